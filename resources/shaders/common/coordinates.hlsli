@@ -1,0 +1,65 @@
+// The three spaces of the 2D pipeline, all with y upward:
+//
+//     logical  the host's 32-bit integers
+//     pixel    floats from the viewport's lower left corner; pixel (i, j) has its centre at (i + 0.5, j + 0.5)
+//     clip     -1..1 across the viewport
+//
+// Float coordinates in a record name pixels, so they take the half pixel of offset_screen_pos, exactly once. Logical
+// coordinates take none.
+#ifndef VX_COORDINATES_HLSLI
+#define VX_COORDINATES_HLSLI
+
+#include "common/globals.hlsli"
+
+float2 PixelToClip(float2 pixel)
+{
+    return pixel * gPixelLen - 1.0;
+}
+
+float2 ClipToPixel(float2 clipPosition)
+{
+    float2 halfSize = 0.5 * gScreenSize;
+    return clipPosition * halfSize + halfSize;
+}
+
+/// The centre is subtracted in integers: near 10^9 a float is 64 units coarse, while what is on screen lies close to
+/// the centre and converts exactly.
+float2 LogicalToClip(int2 logical)
+{
+    float2 offset = float2(logical - int2(gLCSCenterX, gLCSCenterY));
+    return mul(float4(offset, 0.0, 1.0), gLCSMatrix).xy;
+}
+
+float2 LogicalToPixel(int2 logical)
+{
+    return ClipToPixel(LogicalToClip(logical));
+}
+
+/// Pixels per logical unit along each axis.
+float2 LogicalScale()
+{
+    return float2(gLCSMatrix[0][0], gLCSMatrix[1][1]) * 0.5 * gScreenSize;
+}
+
+float2 SnapToPixelCenter(float2 pixel)
+{
+    return trunc(pixel) + 0.5;
+}
+
+/// The clip position of a record's two coordinate words.
+float2 RecordToClip(uint2 words, bool logical)
+{
+    return logical ? LogicalToClip(asint(words)) : PixelToClip(offset_screen_pos(asfloat(words)));
+}
+
+/// The pixel position of a record's two coordinate words, for strokes: without anti-aliasing, logical coordinates
+/// land on pixel centres.
+float2 RecordToPixel(uint2 words, bool logical)
+{
+    float2 mapped = LogicalToPixel(asint(words));
+    if (gNoAAMode != 0)
+        mapped = SnapToPixelCenter(mapped);
+    return logical ? mapped : offset_screen_pos(asfloat(words));
+}
+
+#endif

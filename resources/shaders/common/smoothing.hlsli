@@ -1,0 +1,23 @@
+// The Gaussian edge of lines and arcs.
+#ifndef VX_SMOOTHING_HLSLI
+#define VX_SMOOTHING_HLSLI
+
+#include "common/globals.hlsli"
+
+/// A stroke without a solid core peaks at this share of the kernel.
+static const float kThinStrokePeak = 0.8;
+
+/// The kernel at `excess` pixels beyond the solid part of a stroke. Its peak is above 1; callers saturate.
+float SmoothingKernel(float excess)
+{
+    float width = 0.02 * gGaussSigma;
+    return (1.0 + 0.01 * gGaussTheta) * exp(-2.0 * excess * excess / (width * width));
+}
+
+/// The coverage of a pixel `across` pixels to either side of a thin line.
+float ThinLineCoverage(float across)
+{
+    return saturate(kThinStrokePeak * SmoothingKernel(max(1.2 * abs(across) - 0.075, 0.0)));
+}
+
+#endif
