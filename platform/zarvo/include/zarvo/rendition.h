@@ -1,0 +1,209 @@
+/// The attribute state that comes with every primitive.
+#pragma once
+
+#include <zarvo/contour_set.h>
+#include <zarvo/counted.h>
+#include <zarvo/line_type.h>
+#include <zarvo/material.h>
+#include <zarvo/values.h>
+
+#include <span>
+#include <vector>
+
+class ZT_Renderer_Data;
+
+enum class ZT_Line_Cap : int32_t { Butt = 0, Square = 1, Round = 2, Diamond = 3 };
+enum class ZT_Line_Join : int32_t { Miter = 0, Bevel = 1, Round = 2, Diamond = 3 };
+
+/// What the gaps of a patterned line show.
+enum class ZT_Pattern_Mode : int32_t { Transparent = 0, Contrast = 1 };
+
+/// The fill pattern of faces. Other values name hatch patterns.
+enum class ZT_Face_Mode : int32_t { Stipple = 24, Solid = 64 };
+
+enum class ZT_Marker_Symbol : int32_t { None = 0, Plus = 1, Cross = 2, Square = 3, Diamond = 4 };
+
+/// Line pattern codes. Every code above 0 is a pattern; those not named here are drawn as `Dashed` is.
+namespace ZT_Line_Pattern {
+inline constexpr int32_t Solid = 0;
+inline constexpr int32_t Dashed = 1;
+inline constexpr int32_t Dotted = 2;
+inline constexpr int32_t DashDot = 3;
+inline constexpr int32_t FineDotted = 17;
+inline constexpr int32_t Selection = 18;
+inline constexpr int32_t Custom = 35;  ///< The rendition's own dash list.
+}  // namespace ZT_Line_Pattern
+
+struct ZT_Color_Part final : ZT_Copyable<ZT_Color_Part> {
+    ZT_RGB32 color = ZT_RGB32::from_argb(0xFFFFFFFF);
+    ZT_RGB32 contrast_color;
+    ZT_RGB32 window_color;
+    ZT_Material material;
+};
+
+struct ZT_State_Part final : ZT_Copyable<ZT_State_Part> {
+    static constexpr uint32_t kTransparency = 1 << 3;
+
+    uint32_t flags = 0;
+    bool glow_selector = false;
+    bool integer_coordinates = false;
+    bool arc_from_end = false;
+    bool depth_test = false;
+    int32_t clip_plane_count = 0;
+    int32_t light_count = 0;
+};
+
+struct ZT_Clip_Part final : ZT_Copyable<ZT_Clip_Part> {
+    /// Larger than any window, and small enough to be moved about without overflow.
+    static constexpr ZT_Int_Rectangle kEverything{0, 32767, 0, 32767};
+
+    ZT_Int_Rectangle window_rectangle = kEverything;
+    ZT_Int_Rectangle clip_rectangle = kEverything;
+    ZT_Contour_Set complex_clip;
+    ZT_Int_XY clip_offset;
+};
+
+struct ZT_Line_Part final : ZT_Copyable<ZT_Line_Part> {
+    int32_t pattern = ZT_Line_Pattern::Solid;
+    std::vector<uint16_t> dashes;
+    ZT_Pattern_Mode pattern_mode = ZT_Pattern_Mode::Transparent;
+    int32_t weight = 1;
+    ZT_Face_Mode face_mode = ZT_Face_Mode::Solid;
+    ZT_Line_Cap start_cap = ZT_Line_Cap::Butt;
+    ZT_Line_Cap end_cap = ZT_Line_Cap::Butt;
+    ZT_Line_Join join = ZT_Line_Join::Miter;
+    ZT_Line_Type_Set line_types;
+};
+
+struct ZT_Marker_Part final : ZT_Copyable<ZT_Marker_Part> {
+    ZT_Marker_Symbol symbol = ZT_Marker_Symbol::None;
+    int32_t radius = 3;
+};
+
+struct ZT_Rendition_Data final : ZT_Copyable<ZT_Rendition_Data> {
+    ZT_SharedAttribute<ZT_Color_Part> color{new ZT_Color_Part};
+    ZT_SharedAttribute<ZT_State_Part> state{new ZT_State_Part};
+    ZT_SharedAttribute<ZT_Clip_Part> clip{new ZT_Clip_Part};
+    ZT_SharedAttribute<ZT_Line_Part> line{new ZT_Line_Part};
+    ZT_SharedAttribute<ZT_Marker_Part> marker{new ZT_Marker_Part};
+};
+
+/// A value that is cheap to copy: copies share their parts, and a setter separates the one part it changes. Setting a
+/// value that is already there changes nothing, not even a serial.
+class ZT_Rendition : public ZT_SharedAttribute<ZT_Rendition_Data> {
+public:
+    /// Thin solid white lines and solid faces on black, unclipped, with transparency off.
+    ZARVO_API ZT_Rendition();
+
+    /// The same, with the renderer's whole window as window and clip rectangle.
+    ZARVO_API explicit ZT_Rendition(const ZT_Renderer_Data& renderer);
+
+    // Colour.
+
+    ZT_RGB32 color() const { return get()->color->color; }
+    /// The second colour: the gaps of line and face patterns.
+    ZT_RGB32 contrast_color() const { return get()->color->contrast_color; }
+    ZT_RGB32 window_color() const { return get()->color->window_color; }
+
+    /// Whether the alpha of the rendition's colours counts.
+    bool transparency() const { return (get()->state->flags & ZT_State_Part::kTransparency) != 0; }
+    /// `color` as it is drawn: opaque unless transparency is on.
+    ZT_RGB32 effective(ZT_RGB32 color) const { return transparency() ? color : color.opaque(); }
+
+    /// Sets the drawing colour or, with `contrast`, the second colour.
+    ZARVO_API void set_color(ZT_RGB32 color, bool contrast = false);
+    ZARVO_API void set_window_color(ZT_RGB32 color);
+    ZARVO_API void set_transparency(bool on);
+
+    // Material.
+
+    const ZT_Material& material() const { return get()->color->material; }
+    ZT_Drawing_Mode drawing_mode() const { return material() ? material()->drawing_mode() : ZT_Drawing_Mode::Plain; }
+    bool IsDrawMode7() const { return drawing_mode() == ZT_Drawing_Mode::Glow; }
+    /// All zero unless the drawing mode is Glow.
+    ZT_Glow glow() const {
+        const ZT_Glow* glow = material() ? material()->glow() : nullptr;
+        return glow ? *glow : ZT_Glow{ZT_RGB32::from_argb(0), ZT_RGB32::from_argb(0), 0};
+    }
+    ZT_Texture texture() const { return material() ? material()->texture() : ZT_Texture(); }
+    /// Whether the material is textured by one usable image without an offset.
+    ZARVO_API bool HasImageTexture() const;
+    /// Tells a driver which of its two notices a change to or from glow raises.
+    bool glow_selector() const { return get()->state->glow_selector; }
+
+    ZARVO_API void set_material(const ZT_Material& material);
+    ZARVO_API void set_glow_selector(bool on);
+
+    // Drawing state.
+
+    /// Whether points are in the driver's logical integer space instead of window pixels.
+    bool integer_coordinates() const { return get()->state->integer_coordinates; }
+    /// Whether an arc's line type is measured from its end angle.
+    bool arc_from_end() const { return get()->state->arc_from_end; }
+    bool depth_test() const { return get()->state->depth_test; }
+    int32_t clip_plane_count() const { return get()->state->clip_plane_count; }
+    int32_t light_count() const { return get()->state->light_count; }
+
+    ZARVO_API void set_integer_coordinates(bool on);
+    ZARVO_API void set_arc_from_end(bool on);
+    ZARVO_API void set_depth_test(bool on);
+    ZARVO_API void set_clip_plane_count(int32_t count);
+    ZARVO_API void set_light_count(int32_t count);
+
+    // View and clip.
+
+    /// Changes with every value of this group.
+    uint32_t clip_serial() const { return get()->clip.Serial(); }
+    /// What the window action clears.
+    const ZT_Int_Rectangle& window_rectangle() const { return get()->clip->window_rectangle; }
+    const ZT_Int_Rectangle& clip_rectangle() const { return get()->clip->clip_rectangle; }
+    /// The clip region within the clip rectangle; empty when there is none.
+    const ZT_Contour_Set& complex_clip() const { return get()->clip->complex_clip; }
+    /// Negative by as much as the view sticks out past the window's left or bottom edge.
+    ZT_Int_XY clip_offset() const { return get()->clip->clip_offset; }
+    /// Whether the clip region has to be taken from shifted_complex_clip().
+    bool HasComplexClip() const { return complex_clip() && (clip_offset().x < 0 || clip_offset().y < 0); }
+    /// The clip region in window coordinates: moved by the negative components of the clip offset.
+    ZARVO_API ZT_Contour_Set shifted_complex_clip() const;
+
+    ZARVO_API void set_window_rectangle(const ZT_Int_Rectangle& rectangle);
+    ZARVO_API void set_clip_rectangle(const ZT_Int_Rectangle& rectangle);
+    ZARVO_API void set_complex_clip(const ZT_Contour_Set& region);
+    ZARVO_API void set_clip_offset(ZT_Int_XY offset);
+
+    // Lines and faces.
+
+    /// One of ZT_Line_Pattern; above 0 the line is patterned.
+    int32_t line_pattern() const { return get()->line->pattern; }
+    /// The custom pattern: lengths in pixels, alternately drawn and skipped.
+    std::span<const uint16_t> dash_list() const { return get()->line->dashes; }
+    ZT_Pattern_Mode pattern_mode() const { return get()->line->pattern_mode; }
+    /// In pixels.
+    int32_t line_weight() const { return get()->line->weight; }
+    ZT_Face_Mode face_mode() const { return get()->line->face_mode; }
+    ZT_Line_Cap start_cap() const { return get()->line->start_cap; }
+    ZT_Line_Cap end_cap() const { return get()->line->end_cap; }
+    ZT_Line_Join line_join() const { return get()->line->join; }
+    const ZT_Line_Type_Set& line_type_set() const { return get()->line->line_types; }
+
+    ZARVO_API void set_line_pattern(int32_t code);
+    /// Makes `dashes` the dash list, and the custom pattern the line pattern.
+    ZARVO_API void set_custom_line_pattern(std::vector<uint16_t> dashes);
+    ZARVO_API void set_pattern_mode(ZT_Pattern_Mode mode);
+    ZARVO_API void set_line_weight(int32_t pixels);
+    ZARVO_API void set_face_mode(ZT_Face_Mode mode);
+    ZARVO_API void set_line_caps(ZT_Line_Cap start, ZT_Line_Cap end);
+    ZARVO_API void set_line_join(ZT_Line_Join join);
+    ZARVO_API void set_line_type_set(const ZT_Line_Type_Set& set);
+    /// Drops the line pattern and the line types.
+    ZARVO_API void use_plain_form();
+
+    // Markers.
+
+    ZT_Marker_Symbol marker_symbol() const { return get()->marker->symbol; }
+    /// From a symbol's centre to its edge, in pixels.
+    int32_t marker_radius() const { return get()->marker->radius; }
+
+    ZARVO_API void set_marker_symbol(ZT_Marker_Symbol symbol);
+    ZARVO_API void set_marker_radius(int32_t pixels);
+};

@@ -1,0 +1,63 @@
+/// The standard drawing routines, to which a driver hands what it does not draw itself.
+///
+/// They have no pixels of their own. Each breaks its primitive down and draws the pieces through the renderer's action
+/// table, always as a simpler primitive or with a simpler rendition, so a driver may decline the pieces too:
+///
+///     polygon, ellipse, textured or coloured strip -> strip -> thin plain polyline -> dot
+///     arc, marker, coloured or patterned polyline -> plain polyline -> strip (when wide) or dot
+///     2DI image -> DCI image -> ZT_RGB32 pixels
+#pragma once
+
+#include <zarvo/actions.h>
+#include <zarvo/export.h>
+
+#include <functional>
+#include <string_view>
+
+#define ZARVO_DECLARE_STANDARD_ROUTINES(Space, Point)                                      \
+    ZARVO_API ZT_Draw_Points<Point> ZD_Standard_Draw_##Space##_Polyline;                   \
+    ZARVO_API ZT_Draw_Gouraud<Point> ZD_Standard_Draw_##Space##_Gouraud_Polyline;          \
+    ZARVO_API ZT_Draw_Colorized<Point> ZD_Standard_Draw_##Space##_Colorized_Polyline;      \
+    ZARVO_API ZT_Draw_Points<Point> ZD_Standard_Draw_##Space##_Polytriangle;               \
+    ZARVO_API ZT_Draw_Gouraud<Point> ZD_Standard_Draw_##Space##_Gouraud_Polytriangle;      \
+    ZARVO_API ZT_Draw_Colorized<Point> ZD_Standard_Draw_##Space##_Colorized_Polytriangle;  \
+    ZARVO_API ZT_Draw_Textured<Point> ZD_Standard_Draw_##Space##_Textured_Polytriangle;    \
+    ZARVO_API ZT_Draw_Ellipse<Point> ZD_Standard_Draw_##Space##_Elliptical_Arc
+
+ZARVO_DECLARE_STANDARD_ROUTINES(2D, ZT_Point);
+ZARVO_DECLARE_STANDARD_ROUTINES(DC, ZT_Point);
+ZARVO_DECLARE_STANDARD_ROUTINES(2DI, ZT_DCI_Point);
+ZARVO_DECLARE_STANDARD_ROUTINES(DCI, ZT_DCI_Point);
+ZARVO_DECLARE_STANDARD_ROUTINES(2DD, ZT_Point_D);
+
+#undef ZARVO_DECLARE_STANDARD_ROUTINES
+
+ZARVO_API ZT_Draw_Points<ZT_DCI_Point> ZD_Standard_Draw_2DI_Polymarker;
+ZARVO_API ZT_Draw_Colorized<ZT_DCI_Point> ZD_Standard_Draw_2DI_Colorized_Polymarker;
+ZARVO_API ZT_Draw_Gouraud<ZT_Point> ZD_Standard_Draw_2D_Polygon;
+ZARVO_API ZT_Draw_Ellipse<ZT_DCI_Point> ZD_Standard_Draw_DCI_Ellipse;
+
+/// These draw RGB32, Gray8, CMYK32 and Bitonal images; the other formats have no colours to show.
+ZARVO_API ZT_Draw_Image ZD_Standard_Draw_2DI_Image;
+ZARVO_API ZT_Draw_Image ZD_Standard_Draw_DCI_Image;
+
+/// An arc as one polyline of the 2D or the 2DD space.
+ZARVO_API ZT_Draw_Ellipse<ZT_Point> ZD_Draw_2D_Elliptical_Arc;
+ZARVO_API ZT_Draw_Ellipse<ZT_Point_D> ZD_Draw_2DD_Elliptical_Arc;
+
+/// While it lives, it is told the name of every routine of this header that its thread enters.
+class ZARVO_API ZT_Routine_Observer {
+public:
+    using Callback = std::function<void(std::string_view routine, const ZT_Rendition& rendition)>;
+
+    explicit ZT_Routine_Observer(Callback callback);
+    ZT_Routine_Observer(const ZT_Routine_Observer&) = delete;
+    ZT_Routine_Observer& operator=(const ZT_Routine_Observer&) = delete;
+    ~ZT_Routine_Observer();
+
+    static void notify(std::string_view routine, const ZT_Rendition& rendition);
+
+private:
+    Callback m_callback;
+    ZT_Routine_Observer* m_outer;
+};

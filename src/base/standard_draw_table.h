@@ -1,0 +1,35 @@
+#pragma once
+
+#include <zarvo/actions.h>
+
+#include <tuple>
+
+namespace Brivant::Graphics {
+
+/// The host's standard routines of one coordinate space. Two spaces can share a point type, and so a draw routine;
+/// the table travels with the call so that a declined primitive goes back to the space it came from.
+template <class Point>
+struct StandardDrawTable {
+    ZT_Draw_Points<Point>* Polyline;
+    ZT_Draw_Gouraud<Point>* Gouraud_Polyline;
+    ZT_Draw_Colorized<Point>* Colorized_Polyline;
+    ZT_Draw_Points<Point>* Polytriangle;
+    ZT_Draw_Gouraud<Point>* Gouraud_Polytriangle;
+    ZT_Draw_Colorized<Point>* Colorized_Polytriangle;
+    ZT_Draw_Textured<Point>* Textured_Polytriangle;
+    ZT_Draw_Ellipse<Point>* Elliptical_Arc;
+};
+
+extern const StandardDrawTable<ZT_Point> kStandardDraw2D;
+extern const StandardDrawTable<ZT_Point> kStandardDrawDC;
+extern const StandardDrawTable<ZT_DCI_Point> kStandardDraw2DI;
+extern const StandardDrawTable<ZT_DCI_Point> kStandardDrawDCI;
+extern const StandardDrawTable<ZT_Point_D> kStandardDraw2DD;
+
+template <ZT_Space S>
+constexpr const StandardDrawTable<ZT_Point_Of<S>>& StandardDrawTableOf() {
+    return std::get<static_cast<size_t>(S)>(
+        std::tie(kStandardDraw2D, kStandardDrawDC, kStandardDraw2DI, kStandardDrawDCI, kStandardDraw2DD));
+}
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,25 @@
+/// Applies a host line type on the processor, for the polylines whose pattern the GPU cannot follow.
+#pragma once
+
+#include <zarvo/rendition.h>
+#include <zarvo/values.h>
+
+#include <functional>
+
+namespace Brivant::Graphics::HQ2D {
+
+/// Receives one run: a stretch that is drawn, of two or more points. Two equal points are a dot. The points are valid
+/// only during the call.
+template <class Point>
+using RunCallback = std::function<void(const ZT_Rendition& rendition, int count, const Point* points)>;
+
+/// Cuts a polyline into the runs that the rendition's line-type set draws, and hands them over in order, each with a
+/// copy of the rendition that has no line types. Pieces that touch form one run.
+///
+/// A set of one line type runs on across the vertices of a polyline of three or more points. Otherwise each segment
+/// starts afresh with its own entry of the set, and a set that does not match the segments draws nothing.
+template <class Point>
+void SplitByLineType(const ZT_Rendition& rendition, int count, const Point* points,
+                     const std::type_identity_t<RunCallback<Point>>& callback);
+
+}  // namespace Brivant::Graphics::HQ2D
