@@ -20,13 +20,18 @@ add_library(vx_platform_headers OBJECT ${CMAKE_BINARY_DIR}/empty.cpp)
 target_link_libraries(vx_platform_headers PRIVATE vx_settings)
 target_precompile_headers(vx_platform_headers PRIVATE ${VX_PLATFORM_HEADERS})
 
+function(vx_use_settings target)
+  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/empty.cpp)
+  target_link_libraries(${target} PRIVATE vx_settings)
+  target_precompile_headers(${target} REUSE_FROM vx_platform_headers)
+endfunction()
+
 # vx_sources(TARGET FOLDER...): the target is every source file below the folders, built with our settings.
 function(vx_sources target)
   list(TRANSFORM ARGN APPEND /*.cpp OUTPUT_VARIABLE patterns)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${patterns})
-  target_sources(${target} PRIVATE ${sources} ${CMAKE_BINARY_DIR}/empty.cpp)
-  target_link_libraries(${target} PRIVATE vx_settings)
-  target_precompile_headers(${target} REUSE_FROM vx_platform_headers)
+  target_sources(${target} PRIVATE ${sources})
+  vx_use_settings(${target})
 endfunction()
 
 # The module and its host share one C++ run time, so that exceptions and heap blocks can cross between them.

@@ -14,9 +14,15 @@ namespace {
 using Allocator = void*(uintptr_t, uintptr_t);
 
 /// The C allocators, and operator new and new[] in their plain, non-throwing and aligned forms.
-constexpr std::array<std::string_view, 9> kAllocatorNames = {
-    "malloc", "calloc", "realloc", "_Znwy", "_Znay", "_ZnwyRKSt9nothrow_t", "_ZnayRKSt9nothrow_t",
-    "_ZnwySt11align_val_t", "_ZnaySt11align_val_t"};
+constexpr std::array<std::string_view, 9> kAllocatorNames = {"malloc",
+                                                             "calloc",
+                                                             "realloc",
+                                                             "_Znwy",
+                                                             "_Znay",
+                                                             "_ZnwyRKSt9nothrow_t",
+                                                             "_ZnayRKSt9nothrow_t",
+                                                             "_ZnwySt11align_val_t",
+                                                             "_ZnaySt11align_val_t"};
 
 std::atomic<uint64_t> g_count;
 std::array<Allocator*, kAllocatorNames.size()> g_originals;

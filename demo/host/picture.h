@@ -49,15 +49,24 @@ private:
     std::vector<uint32_t> m_pixels;
 };
 
-constexpr int Alpha(uint32_t color) { return color >> 24; }
-constexpr int Red(uint32_t color) { return (color >> 16) & 0xFF; }
-constexpr int Green(uint32_t color) { return (color >> 8) & 0xFF; }
-constexpr int Blue(uint32_t color) { return color & 0xFF; }
+constexpr int Alpha(uint32_t color) {
+    return color >> 24;
+}
+constexpr int Red(uint32_t color) {
+    return (color >> 16) & 0xFF;
+}
+constexpr int Green(uint32_t color) {
+    return (color >> 8) & 0xFF;
+}
+constexpr int Blue(uint32_t color) {
+    return color & 0xFF;
+}
 
 /// The largest difference between two colours in red, green or blue.
 int ColorDistance(uint32_t a, uint32_t b);
 
-/// The number of pixels whose colours are more than `tolerance` apart. Throws std::invalid_argument when the sizes differ.
+/// The number of pixels whose colours are more than `tolerance` apart. Throws std::invalid_argument when the sizes
+/// differ.
 int CountDifferences(const Picture& a, const Picture& b, int tolerance = 0);
 
 }  // namespace Brivant::Host
