@@ -1,5 +1,9 @@
 #!/bin/bash
 # Runs a Windows program under Wine and, if it reports a crash, turns the reported stack into source lines.
+
+# The build runs without Wine, and starts it only for the generators that it needs.
+[[ -n ${WINEPREFIX:-} ]] || exec "$(dirname "$0")/with_wine.sh" "$0" "$@"
+
 export BRIVVX_CRASH_REPORT=/run/crash.$$
 wine "$@"
 status=$?

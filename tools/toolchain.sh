@@ -98,12 +98,12 @@ in_toolchain() {
 
     bwrap "${mounts[@]}" --unshare-pid --die-with-parent \
         env -u LD_LIBRARY_PATH -u LD_PRELOAD -u CC -u CXX -u CFLAGS -u CXXFLAGS -u LDFLAGS -u TMPDIR -u XDG_RUNTIME_DIR \
-        PATH=/usr/bin:/usr/sbin LC_ALL=C.UTF-8 BRIVVX_IN_TOOLCHAIN=1 \
+        -u WINEPREFIX PATH=/usr/bin:/usr/sbin LC_ALL=C.UTF-8 BRIVVX_WINE_TEMPLATE="$WINE_TEMPLATE" \
         CCACHE_DIR="$CACHE/ccache" CCACHE_BASEDIR="$PROJECT" CCACHE_CONFIGPATH="$PROJECT/tools/ccache.conf" \
         MESA_SHADER_CACHE_DIR="$CACHE/mesa" "$@"
 }
 
-with_wine() { in_toolchain "$PROJECT/tools/with_wine.sh" "$WINE_TEMPLATE" "$@"; }
+with_wine() { in_toolchain "$PROJECT/tools/with_wine.sh" "$@"; }
 
 require_toolchain() {
     command -v bwrap >/dev/null || install_host_packages bubblewrap

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Runs inside the toolchain.
 #   with_wine.sh --create FOLDER        makes the Wine prefix that serves as the template
-#   with_wine.sh TEMPLATE COMMAND...    runs COMMAND with a display and a Wine server of its own
+#   with_wine.sh COMMAND...             runs COMMAND with a display and a Wine server of its own
 # With BRIVVX_USE_DISPLAY set, windows open on the user's display.
 set -euo pipefail
 
@@ -28,8 +28,7 @@ if [[ $1 == --create ]]; then
 fi
 
 # A prefix for this run alone: its own registry and user folders, and the template's system files.
-template=$1
-shift
+template=$BRIVVX_WINE_TEMPLATE
 export WINEPREFIX=/run/wine
 mkdir -p $WINEPREFIX/{dosdevices,drive_c}
 cp "$template"/*.reg "$template/.update-timestamp" $WINEPREFIX

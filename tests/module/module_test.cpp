@@ -12,6 +12,7 @@ namespace {
 
 TEST(Module, LoadsAndCarriesItsResources) {
     const Host::LoadedModule module;
+    EXPECT_EQ(module.Resource(L"ellipseDist", L"VX_IMAGE").size(), 16u << 20);
     EXPECT_TRUE(module.Resource(L"nosuchprogram0vsdx11", L"VX_SHADER").empty());
 }
 

@@ -20,6 +20,11 @@ VX_SHARED uint kDataTextureWidth = 1u << kDataTextureWidthLog2;
 VX_SHARED uint kDrawKeyLogicalBit = 0x80000000u;
 VX_SHARED uint kDrawKeyDepthMask = 0x7FFFFFFFu;
 
+/// The ellipse-distance table: a column for each step of a quarter turn, a row for each hundredth of axis ratio from 1.
+VX_SHARED uint kEllipseTableColumns = 4096;
+VX_SHARED uint kEllipseTableRows = 1024;
+VX_SHARED uint kEllipseTableRowsPerRatio = 100;
+
 /// Texels that one record takes in its data texture.
 VX_SHARED uint kFlatTriangleTexels = 2;
 VX_SHARED uint kGouraudTriangleTexels = 3;
