@@ -1,0 +1,192 @@
+// What a draw action needs of a driver, and the one state synchronisation that runs before every primitive.
+//
+// The 2D pipeline's context is shared by the whole process and is rewritten as little as possible: a driver notes in
+// its dirty bits which groups of state have changed, and brings only those across. Every draw action runs
+//
+//     device.SyncDrawMode<Level>(rendition);           // notices what is new in the rendition
+//     if (refused) return host routine;
+//     device.SyncDrawState<Level>(rendition);          // one test, unless something is dirty
+//     Build(device, rendition, ..., device.StepDrawOrder());
+#pragma once
+
+#include <zarvo/device.h>
+#include <zarvo/image.h>
+#include <zarvo/rendition.h>
+
+#include <bit>
+#include <set>
+
+#include "actions2d/window_geometry.h"
+#include "base/dirty_bits.h"
+#include "base/drawing_configuration.h"
+#include "engine/ref_counted.h"
+#include "hq2d/build_context.h"
+
+namespace Brivant::Graphics {
+
+namespace Engine {
+class BGTarget;
+class BGZBuffer;
+}  // namespace Engine
+
+namespace HQ2D {
+class HQContext;
+}
+
+/// The host images that carry a GPU copy of this module's.
+using ImageRegistry = std::set<ZT_Image_Data*>;
+
+/// Gives each primitive a depth just nearer than the one before, so that the depth test keeps the host's order however
+/// the batches are sorted.
+struct DrawOrder {
+    /// One unit above 2^-24: subtracting it steps through every float of [0.5, 1).
+    static constexpr float kStep = std::bit_cast<float>(0x33800001u);
+    /// The fourth float below 1, the depth that a cleared buffer holds.
+    static constexpr float kFirstDepth = std::bit_cast<float>(0x3F7FFFFCu);
+
+    bool enabled = false;
+    float depth = 0;  ///< The last one handed out.
+    /// For the 3D device's vertices: depth = z * depthScale + depth, and the offsets are added to x and y.
+    float depthScale = 0;
+    float offsetX = 0;
+    float offsetY = 0;
+};
+
+/// The part of a driver that draws through the 2D pipeline. Host thread only.
+class DrawingDevice : public ZT_Device_Data, public HQ2D::HQBuildContext {
+public:
+    /// The object of an action record that a driver has filled.
+    static DrawingDevice& Of(ZT_Renderer_Data& renderer) { return static_cast<DrawingDevice&>(renderer); }
+
+    // The frame of a draw action. `Level` is one of the four level tags; Fallback behaves as Advanced.
+
+    /// Compares the rendition's glow and clip with the last ones seen, raises their dirty bits, and works out the
+    /// render mode.
+    template <class Level>
+    void SyncDrawMode(const ZT_Rendition& rendition);
+    /// `SyncDrawMode` of the levels that can use per-pixel transparency.
+    void UpdateDrawMode(const ZT_Rendition& rendition);
+
+    /// Draws what is pending under the old state, then brings the clip, the dirty state and the render mode into the
+    /// context.
+    template <class Level>
+    void SyncDrawState(const ZT_Rendition& rendition) {
+        if (m_dirty.Any())
+            SyncDirtyState<Level>(rendition);
+    }
+
+    /// The depth of the next primitive: 0 with ordering off. Flushes when the range of depths is used up.
+    float StepDrawOrder();
+
+    // The two halves of `SyncDrawState`, for callers that are not draw actions.
+
+    /// When the clip is dirty: takes it from the rendition and, for a contour that the stencil does not hold yet,
+    /// redraws the stencil.
+    template <class Level>
+    void HQSyncRendition(const ZT_Rendition& rendition);
+    /// Brings the state that the level cares about into the context, after drawing the batches of `groups`.
+    template <class Level>
+    void HQSyncState(const ZT_Rendition& rendition, HQ2D::RendererMask groups);
+
+    // Services for the actions.
+
+    static HQ2D::RenderMode ComputeRenderMode(bool perPixelTransparency, bool antiAliased,
+                                              const ZT_Rendition& rendition) {
+        return HQ2D::RenderMode::Of(antiAliased, bool(rendition.complex_clip()), perPixelTransparency);
+    }
+
+    /// Whether the rendition's line pattern is one that the driver draws itself.
+    bool MatchesSpecialLinePattern(const ZT_Rendition& rendition) const;
+
+    /// Shortens a run of `count` dash steps that is far longer than any screen. `skipped` tells whether it is that
+    /// long. If it then starts two or more steps before a window of `width` by `height`, `position` and `count` move
+    /// past those steps and `parity` tells whether their number was even. False when the run ends before the window.
+    bool SkipDashStepsOutsideWindow(int32_t& count, const ZT_Vector_D& step, ZT_Point_D& position, double width,
+                                    double height, bool& parity, bool& skipped) const;
+
+    const WindowGeometry& Window() const { return m_window; }
+    const LogicalMapping& Mapping() const { return m_mapping; }
+    float DpiScale() const { return m_dpiScale; }
+    /// Between the host's "BeginDrawQuibLongTermData" and "EndDrawQuibLongTermData".
+    bool IsDrawingLongTermData() const { return m_drawingLongTermData; }
+    DirtyBits DirtyState() const { return m_dirty; }
+    void MarkDirty(DirtyBits bits) { m_dirty.Set(bits); }
+    /// Names this driver's record in the transparency manager; unique in the process, and 1 for its first driver.
+    uint64_t Serial() const { return m_serial; }
+
+    float LineThickness() const override { return current_renderer_options().line_thickness(); }
+    virtual const DrawingConfiguration& Configuration() const = 0;
+    virtual ImageRegistry& CachedImages() = 0;
+
+    /// `apply_dirty_state` with a typed mask: draws and empties the batches of `groups`.
+    void FlushGroups(HQ2D::RendererMask groups) { apply_dirty_state(groups.Value()); }
+
+protected:
+    DrawingDevice();
+    ~DrawingDevice() override;
+
+    // Around each redraw of the stencil, which in a transparency section also draws the clip into a texture.
+    virtual void PrepareLongTermClip() = 0;
+    virtual void BindLongTermTarget() = 0;
+    virtual void UnbindLongTermTarget() = 0;
+
+    /// Makes the next primitive with a complex clip redraw the stencil, even if its rendition has not changed.
+    void ForgetStencilClip();
+    /// Recomputes whichever of the two transparency flags the dirty bits put in doubt.
+    void UpdateTransparencyFlags();
+    /// Puts the driver's render mode into the context at once.
+    void ApplyRenderMode();
+    void PushTargets(HQ2D::HQContext& context) const;
+
+    /// The clip of the rendition last synchronised.
+    struct Clip {
+        uint32_t serial = 0;
+        ZT_Int_Rectangle rectangle;
+        ZT_Contour_Set contour;
+    };
+
+    /// What the stencil buffer holds.
+    struct Stencil {
+        bool holdsClip = false;
+        uint32_t contourSerial = 0;
+    };
+
+    DirtyBits m_dirty = kAllDirty;
+    WindowGeometry m_window;
+    LogicalMapping m_mapping;
+    Clip m_clip;
+    Stencil m_stencil;
+    DrawOrder m_drawOrder;
+    float m_gaussTheta = 0;
+    float m_gaussSigma = 0;
+    float m_dpiScale = 1;
+
+    Engine::GIAutoPtrT<Engine::BGTarget> m_colorTarget;
+    Engine::GIAutoPtrT<Engine::BGZBuffer> m_depthTarget;
+
+    bool m_drawingLongTermData = false;
+    /// Per-pixel transparency may be used...
+    bool m_transparencyAllowed = false;
+    /// ...and is, because the host is drawing its long-term data.
+    bool m_transparencyActive = false;
+    /// Set through the private interface.
+    bool m_extraLinePatterns = false;
+
+private:
+    template <class Level>
+    void SyncDirtyState(const ZT_Rendition& rendition);
+    void NoticeRenditionChanges(const ZT_Rendition& rendition);
+    void DrawStencilClip(const ZT_Contour_Set& contour);
+    static void SubmitClipTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* device);
+
+    void PushPatternTextures(HQ2D::HQContext& context);
+    void PushGlowWidth(HQ2D::HQContext& context, const ZT_Rendition& rendition) const;
+    void PushTransparencyTargets(HQ2D::HQContext& context);
+    void PushViewport(HQ2D::HQContext& context) const;
+    void PushTransform(HQ2D::HQContext& context) const;
+    void PushClip(HQ2D::HQContext& context) const;
+
+    const uint64_t m_serial;
+};
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <zarvo/image.h>
+
+#include "actions2d/drawing_device.h"
+#include "engine/ref_counted.h"
+
+namespace Brivant::Graphics {
+
+/// The GPU copy of a host image. The image owns it, and deletes it when its pixels change.
+class HQImageDataCache_2D final : public ZT_Cached_Data {
+public:
+    /// The texture of a cacheable image; with `create`, one is made when the image has none yet. Null otherwise.
+    static Engine::BGTexture* Acquire(DrawingDevice& device, const ZT_Shared_Image& image, bool create);
+
+    ~HQImageDataCache_2D() override;
+
+private:
+    HQImageDataCache_2D(ImageRegistry& registry, ZT_Image_Data& image, Engine::GIAutoPtrT<Engine::BGTexture> texture);
+
+    ImageRegistry& m_registry;  ///< Outlives the cache: it invalidates every image that it lists before it goes.
+    ZT_Image_Data& m_image;
+    Engine::GIAutoPtrT<Engine::BGTexture> m_texture;
+};
+
+}  // namespace Brivant::Graphics

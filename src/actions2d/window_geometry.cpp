@@ -1,0 +1,83 @@
+#include "actions2d/window_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Brivant::Graphics {
+namespace {
+
+/// Unlike std::clamp, defined for a negative device size, which a host can ask for.
+int32_t Limit(int64_t value, int64_t low, int32_t high) {
+    return static_cast<int32_t>(std::min<int64_t>(std::max(value, low), high));
+}
+
+/// Rounds down, also for a negative sum.
+int32_t Midpoint(int32_t a, int32_t b) {
+    return static_cast<int32_t>((int64_t{a} + b) >> 1);
+}
+
+}  // namespace
+
+int32_t SaturateToInt(double value) {
+    using Limits = std::numeric_limits<int32_t>;
+    return std::isnan(value) ? 0 : static_cast<int32_t>(std::clamp<double>(value, Limits::min(), Limits::max()));
+}
+
+PixelBox WindowGeometry::ToTarget(const ZT_Int_Rectangle& rectangle) const {
+    const double left = origin.x;
+    const double bottom = double(origin.y) + size.height;
+    return {SaturateToInt(left + rectangle.left), SaturateToInt(bottom - 1 - rectangle.top),
+            SaturateToInt(left + rectangle.right + 1), SaturateToInt(bottom - rectangle.bottom)};
+}
+
+PixelBox WindowGeometry::ClampRect(const PixelBox& box) const {
+    return {Limit(box.left, 0, deviceSize.width), Limit(box.top, 0, deviceSize.height),
+            Limit(box.right, 0, deviceSize.width), Limit(box.bottom, 0, deviceSize.height)};
+}
+
+PixelBox WindowGeometry::ClampRectToDevice(const PixelBox& box) const {
+    const PixelBox clamped = ClampRect(box);
+    return {clamped.left, clamped.top, Limit(box.right, int64_t{clamped.left} + 1, deviceSize.width),
+            Limit(box.bottom, int64_t{clamped.top} + 1, deviceSize.height)};
+}
+
+PixelBox WindowGeometry::ScaleIntRect(const PixelBox& box) const {
+    const auto scaled = [this](int32_t edge) { return SaturateToInt(double(edge) * scale); };
+    return {scaled(box.left), scaled(box.top), scaled(box.right), scaled(box.bottom)};
+}
+
+IntSize WindowGeometry::ScaleSize(IntSize unscaled) const {
+    return {SaturateToInt(float(unscaled.width) * scale), SaturateToInt(float(unscaled.height) * scale)};
+}
+
+Rect4f WindowGeometry::Viewport() const {
+    const PixelBox window{origin.x, origin.y, SaturateToInt(double(origin.x) + size.width),
+                          SaturateToInt(double(origin.y) + size.height)};
+    return ScaleRect(ClampRect(window).ToRect4f());
+}
+
+IntPoint LogicalMapping::Center() const {
+    return {Midpoint(logical.minX, logical.maxX), Midpoint(logical.minY, logical.maxY)};
+}
+
+std::array<float, 16> LogicalMapping::ClipMatrix(float viewportWidth, float viewportHeight) const {
+    const auto scale = [](double logicalMin, double logicalMax, double mappedMin, double mappedMax, double extent) {
+        return static_cast<float>(2 / (logicalMax - logicalMin) * ((mappedMax - mappedMin) / extent));
+    };
+    const auto offset = [](double mappedMin, double mappedMax, double extent) {
+        return static_cast<float>((mappedMin + mappedMax) / extent - 1);
+    };
+    const float sx = scale(logical.minX, logical.maxX, mapped.minX, mapped.maxX, viewportWidth);
+    const float sy = scale(logical.minY, logical.maxY, mapped.minY, mapped.maxY, viewportHeight);
+    const float tx = offset(mapped.minX, mapped.maxX, viewportWidth);
+    const float ty = offset(mapped.minY, mapped.maxY, viewportHeight);
+    // clang-format off
+    return {sx, 0,  0, tx,
+            0,  sy, 0, ty,
+            0,  0,  1, 0,
+            0,  0,  0, 1};
+    // clang-format on
+}
+
+}  // namespace Brivant::Graphics

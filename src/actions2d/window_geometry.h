@@ -1,0 +1,61 @@
+// The three coordinate systems of a driver, and the conversions between them.
+//
+//   window    the host's: pixels of its window rectangle, y upwards, rectangles inclusive
+//   target    the same pixels counted from the top left of the whole target, y downwards, right and bottom exclusive
+//   device    target coordinates times the backing scale factor: the texels of the screen targets
+#pragma once
+
+#include <zarvo/values.h>
+
+#include <array>
+
+#include "base/rect.h"
+
+namespace Brivant::Graphics {
+
+struct WindowGeometry {
+    IntSize size;
+    IntPoint origin;  ///< The window rectangle's top left corner, in target coordinates.
+    IntSize deviceSize;
+    float scale = 1;  ///< The backing scale factor; never below 1.
+    float inverseScale = 1;
+
+    /// Window coordinates to target coordinates. Edges beyond the range of an integer stop at its ends.
+    PixelBox ToTarget(const ZT_Int_Rectangle& rectangle) const;
+
+    /// Brings every edge within the device size; the box may come out empty.
+    PixelBox ClampRect(const PixelBox& box) const;
+    /// The same, but a box that starts inside the device keeps at least one pixel each way.
+    PixelBox ClampRectToDevice(const PixelBox& box) const;
+
+    Rect4f ScaleRect(const Rect4f& rectangle) const { return rectangle.Scaled(scale); }
+    /// Undoes `ScaleRect`.
+    Rect4f ScaleRectX(const Rect4f& rectangle) const { return rectangle.Scaled(inverseScale); }
+    /// Truncates towards zero.
+    PixelBox ScaleIntRect(const PixelBox& box) const;
+    IntSize ScaleSize(IntSize unscaled) const;
+
+    /// The part of the window rectangle that lies on the device, in device coordinates.
+    Rect4f Viewport() const;
+    /// The same in target coordinates.
+    Rect4f UnscaledViewport() const { return ScaleRectX(Viewport()); }
+};
+
+/// Which rectangle of the window the host's logical integer coordinates are drawn into.
+struct LogicalMapping {
+    RMLogicalRect logical;
+    RMLogicalRect mapped;
+
+    /// The programs subtract this from a logical point, as integers, before any precision is lost to a float.
+    IntPoint Center() const;
+    /// Takes centred logical points to clip space in a viewport of the given unscaled size. The translation is in
+    /// elements 3 and 7.
+    std::array<float, 16> ClipMatrix(float viewportWidth, float viewportHeight) const;
+
+    bool operator==(const LogicalMapping&) const = default;
+};
+
+/// `value` truncated towards zero and held within the range of the result; 0 for a NaN.
+int32_t SaturateToInt(double value);
+
+}  // namespace Brivant::Graphics
