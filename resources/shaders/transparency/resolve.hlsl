@@ -38,7 +38,7 @@ struct Layers
 bool InDirtyBox(uint2 pixel)
 {
     float4 box = floor(max(gClipBox, 0.0));
-    float2 position = float2(pixel.x, floor(gScreenSize.y) - 1.0 - pixel.y);
+    float2 position = float2(pixel.x, floor(gScreenSize.y) - 1.0 - float(pixel.y));
     return all(position >= box.xz) && all(position <= box.yw);
 }
 
