@@ -6,3 +6,16 @@
 #
 # A source has the entry points VertexMain and PixelMain. The variant sets VX_GLOW and VX_OIT, each 0 or 1:
 # 0 plain, 1 glow, 6 per-pixel transparency, 7 glow with per-pixel transparency.
+
+# Polylines and hatch lines
+vx_program(basicsegment lines/basic_segment.hlsl VARIANTS 0 6)
+vx_program(basicline lines/basic_line.hlsl VARIANTS 0 6)
+vx_program(segment lines/smooth_segment.hlsl VARIANTS 0 1 6 7)
+vx_program(simpleline lines/simple_line.hlsl VARIANTS 0 1 6 7)
+vx_program(wideline lines/wide_line.hlsl VARIANTS 0 1 6 7)
+vx_program(ltsimpleline lines/dashed_line.hlsl VARIANTS 0 1 6 7)
+vx_program(ltwideline lines/wide_dashed_line.hlsl VARIANTS 0 1 6 7)
+vx_program(gradientline lines/gradient_line.hlsl VARIANTS 0 1 6 7)
+vx_program(lthatchsimpleline lines/hatch_line.hlsl VARIANTS 0 1 6 7)
+vx_program(lthatchwideline lines/hatch_wide_line.hlsl VARIANTS 0 1 6 7)
+vx_program(lthatchcaps lines/hatch_caps.hlsl VARIANTS 0 1 6 7)

@@ -26,10 +26,40 @@ VX_SHARED uint kEllipseTableRows = 1024;
 VX_SHARED uint kEllipseTableRowsPerRatio = 100;
 
 /// Texels that one record takes in its data texture.
+VX_SHARED uint kSingleSegmentTexels = 2;
 VX_SHARED uint kFlatTriangleTexels = 2;
 VX_SHARED uint kGouraudTriangleTexels = 3;
 VX_SHARED uint kTexturedTriangleTexels = 3;
 VX_SHARED uint kGlowPointTexels = 2;
+
+/// The flags word of a line or arc style. The two differ only in the bits above the logical-coordinates bit.
+VX_SHARED uint kStyleWeightMask = 0xFFFFu;
+VX_SHARED uint kStylePatternRowShift = 16;
+VX_SHARED uint kStylePatternRowMask = 0x1FFu;
+VX_SHARED uint kStyleDottedEndsBit = 1u << 25;
+VX_SHARED uint kStyleLogicalBit = 1u << 26;
+VX_SHARED uint kStyleShapeMask = 3;  // A cap or join style, once shifted down.
+VX_SHARED uint kLineStyleJoinShift = 28;
+VX_SHARED uint kLineStyleCapShift = 30;
+
+/// Points and segments of lines are numbered in 16 bits, which leaves the rest of a word for other uses.
+VX_SHARED uint kLineIndexBits = 16;
+VX_SHARED uint kLineIndexMask = (1u << kLineIndexBits) - 1;
+
+/// The second word of a segment record: the number of its style, and its place in its piece of the polyline.
+VX_SHARED uint kSegmentStyleMask = 0x0FFFFFFFu;
+VX_SHARED uint kSegmentFirstBit = 1u << 28;
+VX_SHARED uint kSegmentLastBit = 1u << 29;
+VX_SHARED uint kSegmentPredecessorBit = 1u << 30;
+VX_SHARED uint kSegmentSuccessorBit = 1u << 31;
+
+/// What an index entry of a wide line draws of its segment, when not the body.
+VX_SHARED uint kWideEntryCapBit = 1u << 16;
+VX_SHARED uint kWideEntryJoinBit = 1u << 17;
+VX_SHARED uint kWideEntryEndCapBit = 1u << 31;
+
+/// Texels that one period of a line-type pattern takes.
+VX_SHARED uint kPatternRowTexels = 256;
 
 #ifdef __cplusplus
 }  // namespace Brivant::Graphics::Shaders

@@ -1,0 +1,15 @@
+// Thin polylines without anti-aliasing, one segment per instance.
+#include "lines/aliased.hlsli"
+#include "lines/polyline_records.hlsli"
+
+Texture2D<uint> gBasicLineIndexTex;
+Texture2D<float> gBasicLineDrawOrderZTex;
+
+Varyings VertexMain(VertexIds ids)
+{
+    SegmentRecord record = LoadSegmentRecord(gLineSegTex, LoadIndex(gBasicLineIndexTex, ids.instance));
+    LineStyle style = LoadLineStyle(record);
+    float depth = DrawOrderDepth(style.depth, gBasicLineDrawOrderZTex, ids.instance);
+    return AliasedLineVertex(ids.vertex, LoadSegment(record, style), HasTag(record, kSegmentLastBit), depth,
+                             style.color);
+}

@@ -1,0 +1,328 @@
+// Wide polylines and hatch lines. An instance is one shape, named by its index entry:
+//
+//     bits 0-15   a segment
+//     bit 16      a cap of that segment, not its body: at its end when it has a predecessor or bit 31 is set
+//     bit 17      the join at its start
+//
+// With DASHED defined, the pattern carves the solid shapes. Dashes are capped and so reach round corners, which is why
+// a body also reads its neighbours' patterns.
+#ifndef VX_LINES_WIDE_HLSLI
+#define VX_LINES_WIDE_HLSLI
+
+#include "lines/polyline_records.hlsli"
+#include "lines/wide_shapes.hlsli"
+#include "stroke/glow.hlsli"
+#include "stroke/joins.hlsli"
+#include "stroke/output.hlsli"
+#include "stroke/wide_dashes.hlsli"
+
+static const uint kShapeBody = 0;
+static const uint kShapeStartCap = 1;
+static const uint kShapeEndCap = 2;
+static const uint kShapeJoin = 3;
+
+struct Varyings
+{
+    float4 position : SV_Position;
+    noperspective float2 pixel : PIXEL0;
+    nointerpolation uint2 shapeAndFlags : SHAPE0;
+    nointerpolation float4 ends[3] : ENDS0;  // Of the previous segment, this one and the next.
+    nointerpolation float3 axes[3] : AXIS0;  // Direction and length.
+#ifdef DASHED
+    nointerpolation float4 patterns[3] : PATTERN0;
+#endif
+    nointerpolation float4 color : COLOR0;
+#if VX_GLOW
+    nointerpolation float4 glow : COLOR1;
+#endif
+};
+
+/// A segment with its pattern properties. All zero where there is none.
+struct Leg
+{
+    Segment segment;
+    float4 pattern;
+};
+
+uint CapStyle(uint flags)
+{
+    return VX_GLOW ? kCapRound : (flags >> kLineStyleCapShift) & kStyleShapeMask;
+}
+
+uint JoinStyle(uint flags)
+{
+    return VX_GLOW ? kJoinRound : (flags >> kLineStyleJoinShift) & kStyleShapeMask;
+}
+
+// ---- Vertex program ----
+
+Leg LoadLeg(SegmentRecord record, LineStyle style)
+{
+    Leg leg = (Leg)0;
+    leg.segment = LoadSegment(record, style);
+#ifdef DASHED
+    leg.pattern = LoadPatternProperties(record, style, leg.segment);
+#endif
+    return leg;
+}
+
+/// The nearest segment before or after that has a length: a repeated point must not break a corner.
+Leg FindNeighbor(SegmentRecord origin, LineStyle style, bool forward)
+{
+    Leg neighbor = (Leg)0;
+    SegmentRecord record = origin;
+    [loop] while (HasTag(record, forward ? kSegmentSuccessorBit : kSegmentPredecessorBit))
+    {
+        record = LoadSegmentRecord(gLineSegTex, NeighborIndex(record, forward));
+        if (record.index == origin.index)
+            break;
+
+        Leg candidate = LoadLeg(record, style);
+        if (HasLength(candidate.segment))
+        {
+            neighbor = candidate;
+            break;
+        }
+    }
+    return neighbor;
+}
+
+uint ShapeOf(uint entry, SegmentRecord record)
+{
+    bool atEnd = (entry & kWideEntryEndCapBit) != 0 || HasTag(record, kSegmentPredecessorBit);
+    uint cap = atEnd ? kShapeEndCap : kShapeStartCap;
+    return (entry & kWideEntryCapBit) != 0 ? cap : (entry & kWideEntryJoinBit) != 0 ? kShapeJoin : kShapeBody;
+}
+
+float2 SquareCorner(float2 center, float2 axis, float2 corner, float halfSize)
+{
+    return center + halfSize * (corner.x * axis + corner.y * LeftNormal(axis));
+}
+
+/// A corner of the quad around a join, relative to the shared point. A mitre gets the box around the wedge between
+/// the two bodies, out to the mitre's length and its fringe.
+float2 JoinQuadCorner(uint style, Corner joint, float2 corner, float weight)
+{
+    float2 halfTurn = HalfTurn(joint);
+    float mitreLength = 0.5 * weight / halfTurn.x;
+    float along = corner.x < 0.0 ? -kEndOverhang : mitreLength + kFringe;
+    float across = corner.y * (QuadHalfWidth(weight) * halfTurn.y + kEndOverhang);
+
+    float2 offset;
+    if (style == kJoinMitre)
+        offset = ExceedsMitreLimit(joint) ? 0.0 : along * joint.outward + across * LeftNormal(joint.outward);
+    else
+        offset = corner * (style == kJoinRound ? QuadHalfWidth(weight) : weight + kFringe);
+    return offset;
+}
+
+Varyings WideLineVertex(VertexIds ids, uint entry, Texture2D<float> drawOrder)
+{
+    SegmentRecord record = LoadSegmentRecord(gLineSegTex, entry & kLineIndexMask);
+    LineStyle style = LoadLineStyle(record);
+    uint shape = ShapeOf(entry, record);
+    Leg leg = LoadLeg(record, style);
+
+    // A segment with a length looks for its neighbours, except at ends that the guard band moved. One without has no
+    // body and no join, and looks only on behalf of its cap, or of a closed line that may have shrunk to a point.
+    bool hasLength = HasLength(leg.segment);
+    bool opensRing = shape == kShapeJoin && HasTag(record, kSegmentFirstBit);
+    bool needsPrevious = hasLength ? shape == kShapeBody || shape == kShapeJoin : shape == kShapeEndCap || opensRing;
+    bool needsNext = shape == (hasLength ? kShapeBody : kShapeStartCap);
+    Leg previous = (Leg)0;
+    Leg next = (Leg)0;
+    if (needsPrevious && leg.segment.trimmed.x == 0.0)
+        previous = FindNeighbor(record, style, false);
+    if (needsNext && leg.segment.trimmed.y == 0.0)
+        next = FindNeighbor(record, style, true);
+
+    float weight = StyleWeight(style.flags);
+    float2 corner = QuadCorner(ids.vertex);
+    float2 pixel = leg.segment.start;  // Where the quad of a shape that is not drawn collapses.
+    if (shape == kShapeBody)
+    {
+        pixel = SegmentQuadCorner(leg.segment, corner, QuadHalfWidth(weight));
+    }
+    else if (shape != kShapeJoin)
+    {
+        if (HasLength(previous.segment))
+            leg = previous;
+        if (HasLength(next.segment))
+            leg = next;
+        float2 end = shape == kShapeEndCap ? leg.segment.end : leg.segment.start;
+        pixel = SquareCorner(end, leg.segment.direction, corner, QuadHalfWidth(weight));
+    }
+    else if (hasLength && HasLength(previous.segment))
+    {
+        Corner joint = MakeCorner(previous.segment.direction, leg.segment.direction);
+        pixel += JoinQuadCorner(JoinStyle(style.flags), joint, corner, weight);
+    }
+    else if (opensRing && !hasLength && !HasLength(previous.segment))
+    {
+        leg.segment.direction = 0.0;  // No midpoint then hides any side of the dot.
+        pixel += corner * QuadHalfWidth(weight);
+    }
+
+    Varyings output;
+    output.position = OutputPosition(pixel, DrawOrderDepth(style.depth, drawOrder, ids.instance));
+    output.pixel = pixel;
+    output.shapeAndFlags = uint2(shape, style.flags);
+    Leg legs[3] = {previous, leg, next};
+    [unroll] for (int i = 0; i < 3; ++i)
+    {
+        output.ends[i] = float4(legs[i].segment.start, legs[i].segment.end);
+        output.axes[i] = float3(legs[i].segment.direction, legs[i].segment.size);
+#ifdef DASHED
+        output.patterns[i] = legs[i].pattern;
+#endif
+    }
+    output.color = style.color;
+#if VX_GLOW
+    output.glow = style.glow;
+#endif
+    return output;
+}
+
+// ---- Pixel program ----
+
+/// What the shapes need to know of the pixel and the line.
+struct WidePixel
+{
+    float2 center;
+    uint flags;
+    float weight;
+    float width;
+    Leg previous;
+    Leg leg;
+    Leg next;
+};
+
+Leg ReceiveLeg(Varyings input, int i)
+{
+    Leg leg = (Leg)0;
+    leg.segment.start = input.ends[i].xy;
+    leg.segment.end = input.ends[i].zw;
+    leg.segment.direction = input.axes[i].xy;
+    leg.segment.size = input.axes[i].z;
+#ifdef DASHED
+    leg.pattern = input.patterns[i];
+#endif
+    return leg;
+}
+
+#ifdef DASHED
+
+/// The pattern as the thin line of the same kind lays it out.
+DashPattern PatternOf(Leg leg, uint flags)
+{
+    DashPattern pattern = MakeDashPattern(leg.pattern, flags);
+#ifdef HATCH
+    pattern.dottedEnds = false;
+#else
+    pattern.startLength -= kEndOverhang;
+    pattern.endLength -= kEndOverhang;
+#endif
+    return pattern;
+}
+
+/// What the dashes and dots of one segment put on the pixel.
+WideInk PatternInk(Leg leg, WidePixel pixel)
+{
+    float2 local = ToSegmentFrame(leg.segment, pixel.center);
+    float outside = max(max(-local.x, local.x - leg.segment.size), abs(local.y));
+
+    WideInk ink = NoInk();
+    if (any(leg.segment.direction != 0.0) && outside < QuadHalfWidth(pixel.weight))
+    {
+        InkDistances nearest = NearestInk(gPatternTex, PatternOf(leg, pixel.flags), local.x, leg.segment.size);
+        ink = WideDashInk(nearest, local.y, CapStyle(pixel.flags), pixel.width);
+    }
+    return ink;
+}
+
+bool DashReaches(Leg leg, bool end, uint flags)
+{
+    return NearestInk(gPatternTex, PatternOf(leg, flags), end ? leg.segment.size : 0.0, leg.segment.size).toDash <= 0.0;
+}
+
+#endif
+
+WideInk BodyInk(WidePixel pixel)
+{
+    float across = abs(ToSegmentFrame(pixel.leg.segment, pixel.center).y);
+    WideInk ink = MakeWideInk(EdgeCoverage(across, 0.5 * pixel.width), across);
+#ifdef DASHED
+    WideInk fromNeighbors = Unite(PatternInk(pixel.previous, pixel), PatternInk(pixel.next, pixel));
+    ink = Intersect(ink, Unite(PatternInk(pixel.leg, pixel), fromNeighbors));
+#endif
+    return ink;
+}
+
+WideInk CapInk(WidePixel pixel, bool atEnd)
+{
+    Segment segment = pixel.leg.segment;
+    float2 offset = pixel.center - (atEnd ? segment.end : segment.start);
+    float2 local = float2(dot(offset, segment.direction), Cross(segment.direction, offset));
+    WideInk ink = MakeWideInk(CapCoverage(CapStyle(pixel.flags), local, pixel.width), length(offset));
+#ifdef DASHED
+    if (!DashReaches(pixel.leg, atEnd, pixel.flags))
+        ink = PatternInk(pixel.leg, pixel);
+#endif
+    return ink;
+}
+
+WideInk JoinInk(WidePixel pixel)
+{
+    float2 offset = pixel.center - pixel.leg.segment.start;
+    uint style = HasLength(pixel.leg.segment) ? JoinStyle(pixel.flags) : kJoinRound;
+    Corner joint = MakeCorner(pixel.previous.segment.direction, pixel.leg.segment.direction);
+    WideInk ink = MakeWideInk(JoinCoverage(style, joint, offset, pixel.width), length(offset));
+#ifdef DASHED
+    if (!DashReaches(pixel.previous, true, pixel.flags) || !DashReaches(pixel.leg, false, pixel.flags))
+        ink = Intersect(ink, Unite(PatternInk(pixel.previous, pixel), PatternInk(pixel.leg, pixel)));
+#endif
+    return ink;
+}
+
+FragmentOutput PixelMain(Varyings input)
+{
+    uint shape = input.shapeAndFlags.x;
+
+    WidePixel pixel;
+    pixel.center = ExactPixel(input.pixel);
+    pixel.flags = input.shapeAndFlags.y;
+    pixel.weight = StyleWeight(pixel.flags);
+    pixel.width = OddWidth(pixel.weight);
+    pixel.previous = ReceiveLeg(input, 0);
+    pixel.leg = ReceiveLeg(input, 1);
+    pixel.next = ReceiveLeg(input, 2);
+    Segment segment = pixel.leg.segment;
+
+    WideInk ink = NoInk();
+    if (shape == kShapeBody)
+    {
+        if (BodyOwns(pixel.previous.segment, segment, pixel.next.segment, pixel.center, pixel.weight))
+            ink = BodyInk(pixel);
+    }
+    else if (shape == kShapeJoin)
+    {
+        if (JoinOwns(pixel.previous.segment, segment, pixel.center, pixel.weight))
+            ink = JoinInk(pixel);
+    }
+    else if (CapOwns(segment, shape == kShapeEndCap, pixel.center, pixel.weight))
+    {
+        ink = CapInk(pixel, shape == kShapeEndCap);
+    }
+
+#if VX_GLOW
+    bool onCap = shape == kShapeStartCap || shape == kShapeEndCap;
+    bool onHairline = shape != kShapeBody || OnOnePixelLine(ToSegmentFrame(segment, pixel.center).y, segment.direction);
+    float4 color = gNoAAMode != 0 ? AliasedGlowColor(ink.radius, pixel.weight, onHairline, input.color, input.glow)
+                                  : SmoothGlowColor(ink.radius, pixel.weight, onCap, input.color, input.glow);
+    return OutputStroke(input.position, color, 1.0);
+#else
+    return OutputStroke(input.position, input.color, ink.coverage);
+#endif
+}
+
+#endif
