@@ -19,11 +19,6 @@ int32_t Midpoint(int32_t a, int32_t b) {
 
 }  // namespace
 
-int32_t SaturateToInt(double value) {
-    using Limits = std::numeric_limits<int32_t>;
-    return std::isnan(value) ? 0 : static_cast<int32_t>(std::clamp<double>(value, Limits::min(), Limits::max()));
-}
-
 PixelBox WindowGeometry::ToTarget(const ZT_Int_Rectangle& rectangle) const {
     const double left = origin.x;
     const double bottom = double(origin.y) + size.height;

@@ -9,6 +9,7 @@
 
 #include <array>
 
+#include "base/coordinates.h"
 #include "base/rect.h"
 
 namespace Brivant::Graphics {
@@ -54,8 +55,5 @@ struct LogicalMapping {
 
     bool operator==(const LogicalMapping&) const = default;
 };
-
-/// `value` truncated towards zero and held within the range of the result; 0 for a NaN.
-int32_t SaturateToInt(double value);
 
 }  // namespace Brivant::Graphics

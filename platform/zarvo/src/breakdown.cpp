@@ -1,0 +1,103 @@
+#include "breakdown.h"
+
+#include <zarvo/device.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace zarvo {
+namespace {
+
+template <class T>
+T narrow(double value) {
+    if constexpr (std::is_integral_v<T>) {
+        using Limits = std::numeric_limits<T>;
+        return std::isnan(value)
+                   ? 0
+                   : static_cast<T>(std::clamp<double>(std::floor(value + 0.5), Limits::min(), Limits::max()));
+    } else {
+        return static_cast<T>(value);
+    }
+}
+
+template <ZT_Space S>
+ZT_Point_Of<S> narrow(const ZT_Point_D& p) {
+    using T = typename ZT_Point_Of<S>::Coordinate;
+    return {narrow<T>(p.x), narrow<T>(p.y), narrow<T>(p.z)};
+}
+
+template <ZT_Space S>
+std::vector<ZT_Point_Of<S>> narrow(Points points) {
+    std::vector<ZT_Point_Of<S>> result(points.size());
+    std::ranges::transform(points, result.begin(), [](const ZT_Point_D& p) { return narrow<S>(p); });
+    return result;
+}
+
+/// Calls `body` with the space as its template argument.
+template <class Body>
+void in_space(ZT_Space space, const Body& body) {
+    switch (space) {
+        case ZT_Space::k2D: return body.template operator()<ZT_Space::k2D>();
+        case ZT_Space::kDC: return body.template operator()<ZT_Space::kDC>();
+        case ZT_Space::k2DI: return body.template operator()<ZT_Space::k2DI>();
+        case ZT_Space::kDCI: return body.template operator()<ZT_Space::kDCI>();
+        case ZT_Space::k2DD: return body.template operator()<ZT_Space::k2DD>();
+    }
+}
+
+}  // namespace
+
+void Canvas::dot(const ZT_Rendition& rendition, const ZT_Point_D& point) const {
+    in_space(m_space, [&]<ZT_Space S> {
+        constexpr ZT_Space kWithDots = S == ZT_Space::k2DD ? ZT_Space::k2D : S;
+        m_renderer.draw(ZT_Actions::Dot<kWithDots>, rendition, narrow<kWithDots>(point), nullptr);
+    });
+}
+
+void Canvas::polyline(const ZT_Rendition& rendition, Points points) const {
+    in_space(m_space, [&]<ZT_Space S> {
+        m_renderer.draw(ZT_Actions::Polyline<S>, rendition, static_cast<int>(points.size()), narrow<S>(points).data());
+    });
+}
+
+void Canvas::strip(const ZT_Rendition& rendition, Points points) const {
+    in_space(m_space, [&]<ZT_Space S> {
+        m_renderer.draw(ZT_Actions::Polytriangle<S>, rendition, static_cast<int>(points.size()),
+                        narrow<S>(points).data());
+    });
+}
+
+void Canvas::gouraud_strip(const ZT_Rendition& rendition, Points points, Colors colors) const {
+    in_space(m_space, [&]<ZT_Space S> {
+        m_renderer.draw(ZT_Actions::GouraudPolytriangle<S>, rendition, static_cast<int>(points.size()),
+                        narrow<S>(points).data(), colors.data());
+    });
+}
+
+Canvas Canvas::fine(const ZT_Rendition& rendition) const {
+    if (rendition.integer_coordinates())
+        return *this;
+    switch (m_space) {
+        case ZT_Space::k2DI: return {m_renderer, ZT_Space::k2D};
+        case ZT_Space::kDCI: return {m_renderer, ZT_Space::kDC};
+        default: return *this;
+    }
+}
+
+ZT_RGB32 lerp(ZT_RGB32 a, ZT_RGB32 b, double t) {
+    const auto channel = [t](double from, double to) { return narrow<uint8_t>(std::lerp(from, to, t)); };
+    return {channel(a.b, b.b), channel(a.g, b.g), channel(a.r, b.r), channel(a.a, b.a)};
+}
+
+int blend_steps(ZT_RGB32 a, ZT_RGB32 b, double length) {
+    const int colors = std::max({std::abs(a.b - b.b), std::abs(a.g - b.g), std::abs(a.r - b.r), std::abs(a.a - b.a)});
+    return std::max(1, std::min(colors, narrow<int>(length)));
+}
+
+ZT_Rendition recolored(ZT_Rendition rendition, const ZT_RGB32* color) {
+    if (color)
+        rendition.set_color(*color);
+    return rendition;
+}
+
+}  // namespace zarvo

@@ -1,0 +1,73 @@
+/// The bodies of the standard routines. They work in double precision whatever the space, and a `Canvas` sends the
+/// pieces back to the actions of the space that the primitive came from.
+#pragma once
+
+#include <zarvo/actions.h>
+#include <zarvo/rendition.h>
+
+#include <span>
+#include <vector>
+
+namespace zarvo {
+
+using Points = std::span<const ZT_Point_D>;
+using Colors = std::span<const ZT_RGB32>;
+
+/// One coordinate space of a renderer. In the integer spaces points are rounded to the nearest.
+class Canvas {
+public:
+    Canvas(ZT_Renderer_Data& renderer, ZT_Space space) : m_renderer(renderer), m_space(space) {}
+
+    void dot(const ZT_Rendition& rendition, const ZT_Point_D& point) const;
+    void polyline(const ZT_Rendition& rendition, Points points) const;
+    void strip(const ZT_Rendition& rendition, Points points) const;
+    void gouraud_strip(const ZT_Rendition& rendition, Points points, Colors colors) const;
+
+    /// Where pieces that lie between pixel centres belong. Logical coordinates stay integers, being finer than pixels.
+    Canvas fine(const ZT_Rendition& rendition) const;
+
+private:
+    ZT_Renderer_Data& m_renderer;
+    ZT_Space m_space;
+};
+
+inline ZT_Point_D lerp(const ZT_Point_D& a, const ZT_Point_D& b, double t) {
+    return {std::lerp(a.x, b.x, t), std::lerp(a.y, b.y, t), std::lerp(a.z, b.z, t)};
+}
+
+inline double planar_distance(const ZT_Point_D& a, const ZT_Point_D& b) {
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+ZT_RGB32 lerp(ZT_RGB32 a, ZT_RGB32 b, double t);
+
+/// How many one-colour pieces a blend over `length` is cut into: no more than it has pixels, or colours.
+int blend_steps(ZT_RGB32 a, ZT_RGB32 b, double length);
+
+/// A copy of the rendition in `*color`; null keeps its own colour.
+ZT_Rendition recolored(ZT_Rendition rendition, const ZT_RGB32* color);
+
+// Lines.
+void draw_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points points);
+void draw_colorized_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points points, Colors colors);
+void draw_gouraud_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points points, Colors colors);
+void draw_marker(const Canvas& canvas, const ZT_Rendition& rendition, const ZT_Point_D& center);
+
+// Faces.
+void draw_strip(const Canvas& canvas, const ZT_Rendition& rendition, Points points);
+void draw_gouraud_strip(const Canvas& canvas, const ZT_Rendition& rendition, Points points, Colors colors);
+void draw_polygon(const Canvas& canvas, const ZT_Rendition& rendition, std::span<const ZT_Point> outline,
+                  const ZT_RGB32* colors);
+
+/// Ellipses. An arc runs anticlockwise from its start to its end, at most once round.
+struct Arc {
+    ZT_Point_D center;
+    ZT_Point_D radii;
+    double start;
+    double end;
+    double rotation;
+};
+void draw_arc(const Canvas& canvas, const ZT_Rendition& rendition, const Arc& arc);
+void draw_sector(const Canvas& canvas, const ZT_Rendition& rendition, const Arc& arc);
+
+}  // namespace zarvo

@@ -1,0 +1,163 @@
+#include <zarvo/rendition.h>
+
+#include <zarvo/device.h>
+
+#include <algorithm>
+
+namespace {
+
+template <class Part>
+constexpr ZT_SharedAttribute<Part> ZT_Rendition_Data::* kHolder = nullptr;
+template <>
+constexpr auto kHolder<ZT_Color_Part> = &ZT_Rendition_Data::color;
+template <>
+constexpr auto kHolder<ZT_State_Part> = &ZT_Rendition_Data::state;
+template <>
+constexpr auto kHolder<ZT_Clip_Part> = &ZT_Rendition_Data::clip;
+template <>
+constexpr auto kHolder<ZT_Line_Part> = &ZT_Rendition_Data::line;
+template <>
+constexpr auto kHolder<ZT_Marker_Part> = &ZT_Rendition_Data::marker;
+
+/// Separates the rendition and the field's part from their sharers, but only for a real change.
+template <class Part, class Value>
+void change(ZT_Rendition& rendition, Value Part::* field, std::type_identity_t<Value> value) {
+    const Part& current = *((*rendition).*kHolder<Part>);
+    if (current.*field != value)
+        (rendition.Detach().*kHolder<Part>).Detach().*field = std::move(value);
+}
+
+}  // namespace
+
+ZT_Rendition::ZT_Rendition() : ZT_SharedAttribute(new ZT_Rendition_Data) {}
+
+ZT_Rendition::ZT_Rendition(const ZT_Renderer_Data& renderer) : ZT_Rendition() {
+    const ZT_Int_XY size = renderer.current_renderer_options().window_size();
+    set_window_rectangle({0, size.x - 1, 0, size.y - 1});
+    set_clip_rectangle(window_rectangle());
+}
+
+bool ZT_Rendition::HasImageTexture() const {
+    if (drawing_mode() != ZT_Drawing_Mode::Textured)
+        return false;
+    const ZT_Texture image = texture();
+    return image && image->kind() == ZT_Texture_Kind::Image && image->offset == ZT_Int_XY{} && image->is_usable();
+}
+
+ZT_Contour_Set ZT_Rendition::shifted_complex_clip() const {
+    ZT_Contour_Set region = complex_clip();
+    if (!HasComplexClip())
+        return region;
+
+    for (ZT_Contour& contour : region.Detach().contours) {
+        for (ZT_Point& point : contour) {
+            point.x += static_cast<float>(std::min(clip_offset().x, 0));
+            point.y += static_cast<float>(std::min(clip_offset().y, 0));
+        }
+    }
+    return region;
+}
+
+void ZT_Rendition::set_color(ZT_RGB32 color, bool contrast) {
+    change(*this, contrast ? &ZT_Color_Part::contrast_color : &ZT_Color_Part::color, color);
+}
+
+void ZT_Rendition::set_transparency(bool on) {
+    const uint32_t others = get()->state->flags & ~ZT_State_Part::kTransparency;
+    change(*this, &ZT_State_Part::flags, on ? others | ZT_State_Part::kTransparency : others);
+}
+
+void ZT_Rendition::set_custom_line_pattern(std::vector<uint16_t> dashes) {
+    change(*this, &ZT_Line_Part::dashes, std::move(dashes));
+    set_line_pattern(ZT_Line_Pattern::Custom);
+}
+
+void ZT_Rendition::set_line_caps(ZT_Line_Cap start, ZT_Line_Cap end) {
+    change(*this, &ZT_Line_Part::start_cap, start);
+    change(*this, &ZT_Line_Part::end_cap, end);
+}
+
+void ZT_Rendition::use_plain_form() {
+    set_line_pattern(ZT_Line_Pattern::Solid);
+    set_line_type_set(ZT_Line_Type_Set::None);
+}
+
+void ZT_Rendition::set_window_color(ZT_RGB32 color) {
+    change(*this, &ZT_Color_Part::window_color, color);
+}
+
+void ZT_Rendition::set_material(const ZT_Material& material) {
+    change(*this, &ZT_Color_Part::material, material);
+}
+
+void ZT_Rendition::set_glow_selector(bool on) {
+    change(*this, &ZT_State_Part::glow_selector, on);
+}
+
+void ZT_Rendition::set_integer_coordinates(bool on) {
+    change(*this, &ZT_State_Part::integer_coordinates, on);
+}
+
+void ZT_Rendition::set_arc_from_end(bool on) {
+    change(*this, &ZT_State_Part::arc_from_end, on);
+}
+
+void ZT_Rendition::set_depth_test(bool on) {
+    change(*this, &ZT_State_Part::depth_test, on);
+}
+
+void ZT_Rendition::set_clip_plane_count(int32_t count) {
+    change(*this, &ZT_State_Part::clip_plane_count, count);
+}
+
+void ZT_Rendition::set_light_count(int32_t count) {
+    change(*this, &ZT_State_Part::light_count, count);
+}
+
+void ZT_Rendition::set_window_rectangle(const ZT_Int_Rectangle& rectangle) {
+    change(*this, &ZT_Clip_Part::window_rectangle, rectangle);
+}
+
+void ZT_Rendition::set_clip_rectangle(const ZT_Int_Rectangle& rectangle) {
+    change(*this, &ZT_Clip_Part::clip_rectangle, rectangle);
+}
+
+void ZT_Rendition::set_complex_clip(const ZT_Contour_Set& region) {
+    change(*this, &ZT_Clip_Part::complex_clip, region);
+}
+
+void ZT_Rendition::set_clip_offset(ZT_Int_XY offset) {
+    change(*this, &ZT_Clip_Part::clip_offset, offset);
+}
+
+void ZT_Rendition::set_line_pattern(int32_t code) {
+    change(*this, &ZT_Line_Part::pattern, code);
+}
+
+void ZT_Rendition::set_pattern_mode(ZT_Pattern_Mode mode) {
+    change(*this, &ZT_Line_Part::pattern_mode, mode);
+}
+
+void ZT_Rendition::set_line_weight(int32_t pixels) {
+    change(*this, &ZT_Line_Part::weight, pixels);
+}
+
+void ZT_Rendition::set_face_mode(ZT_Face_Mode mode) {
+    change(*this, &ZT_Line_Part::face_mode, mode);
+}
+
+void ZT_Rendition::set_line_join(ZT_Line_Join join) {
+    change(*this, &ZT_Line_Part::join, join);
+}
+
+void ZT_Rendition::set_line_type_set(const ZT_Line_Type_Set& set) {
+    change(*this, &ZT_Line_Part::line_types, set);
+}
+
+void ZT_Rendition::set_marker_symbol(ZT_Marker_Symbol symbol) {
+    change(*this, &ZT_Marker_Part::symbol, symbol);
+}
+
+void ZT_Rendition::set_marker_radius(int32_t pixels) {
+    change(*this, &ZT_Marker_Part::radius, pixels);
+}

@@ -1,0 +1,295 @@
+/// Polylines are broken down by distance along the line: the line types leave stretches standing, the line pattern cuts
+/// those again, and a change of colour cuts what remains.
+
+#include "breakdown.h"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <numeric>
+
+namespace zarvo {
+namespace {
+
+/// A pattern that repeats more often than this in one visible stretch is too fine to see, and is drawn solid.
+constexpr double kMaxRepeats = 1 << 16;
+
+/// A part of a polyline, by distance from its first point. Equal ends make a dot.
+struct Stretch {
+    double from;
+    double to;
+};
+
+using Stretch_Sink = std::function<void(Stretch)>;
+
+/// The fractions between which the segment is within `margin` of the clip rectangle; from > to when it never is.
+Stretch visible_fractions(const ZT_Rendition& rendition, const ZT_Point_D& a, const ZT_Point_D& b, double margin) {
+    Stretch inside{0, 1};
+    if (rendition.integer_coordinates())
+        return inside;  // Only the driver knows where logical points land.
+
+    const auto limit = [&](double start, double end, double low, double high) {
+        if (start == end) {
+            if (start < low || start > high)
+                inside = {1, 0};
+            return;
+        }
+        const double at_low = (low - start) / (end - start);
+        const double at_high = (high - start) / (end - start);
+        inside = {std::max(inside.from, std::min(at_low, at_high)), std::min(inside.to, std::max(at_low, at_high))};
+    };
+    const ZT_Int_Rectangle& clip = rendition.clip_rectangle();
+    limit(a.x, b.x, clip.left - margin, clip.right + margin);
+    limit(a.y, b.y, clip.bottom - margin, clip.top + margin);
+    return inside;
+}
+
+class Path {
+public:
+    explicit Path(Points points) : m_points(points), m_distances(points.size()) {
+        for (size_t i = 1; i < points.size(); ++i)
+            m_distances[i] = m_distances[i - 1] + planar_distance(points[i - 1], points[i]);
+    }
+
+    bool is_drawable() const { return m_points.size() >= 2 && std::isfinite(length()); }
+    double length() const { return m_distances.back(); }
+    size_t segment_count() const { return m_points.size() - 1; }
+    Stretch segment(size_t i) const { return {m_distances[i], m_distances[i + 1]}; }
+
+    /// The segment that leaves the point at `distance`, or the last.
+    size_t segment_at(double distance) const {
+        return std::upper_bound(m_distances.begin() + 1, m_distances.end() - 1, distance) - m_distances.begin() - 1;
+    }
+
+    ZT_Point_D point_at(double distance) const {
+        const size_t i = segment_at(distance);
+        const auto [from, to] = segment(i);
+        return lerp(m_points[i], m_points[i + 1], to > from ? (distance - from) / (to - from) : 0);
+    }
+
+    std::vector<ZT_Point_D> slice(Stretch stretch) const {
+        std::vector run{point_at(stretch.from)};
+        for (size_t i = segment_at(stretch.from) + 1; i < segment_count() && m_distances[i] < stretch.to; ++i)
+            run.push_back(m_points[i]);
+        run.push_back(point_at(stretch.to));
+        return run;
+    }
+
+    /// The stretches that come near the clip rectangle. Only these are patterned, so a line costs what shows of it.
+    std::vector<Stretch> visible(const ZT_Rendition& rendition) const {
+        std::vector<Stretch> stretches;
+        const double margin = std::max(rendition.line_weight(), 1) + 2.0 * (rendition.glow().width + 1.0);
+        for (size_t i = 0; i < segment_count(); ++i) {
+            const Stretch fractions = visible_fractions(rendition, m_points[i], m_points[i + 1], margin);
+            if (fractions.from > fractions.to)
+                continue;
+            const auto [from, to] = segment(i);
+            const Stretch stretch{std::lerp(from, to, fractions.from), std::lerp(from, to, fractions.to)};
+            if (!stretches.empty() && stretches.back().to == stretch.from)
+                stretches.back().to = stretch.to;
+            else
+                stretches.push_back(stretch);
+        }
+        return stretches;
+    }
+
+private:
+    Points m_points;
+    std::vector<double> m_distances;
+};
+
+/// Lays `entries` (dashes above 0, gaps below, dots at 0) end to end from `origin`, and yields what falls in `range`.
+void repeat_pattern(std::span<const double> entries, double unit, double origin, Stretch range,
+                    const Stretch_Sink& sink) {
+    const double period = std::accumulate(entries.begin(), entries.end(), 0.0,
+                                          [unit](double sum, double entry) { return sum + std::abs(entry * unit); });
+    const double repeats = (range.to - range.from) / period;
+    if (!(period >= 1 && repeats <= kMaxRepeats && std::isfinite(period + origin)))
+        return sink(range);
+
+    double position = origin + std::floor((range.from - origin) / period) * period;
+    for (int repeat = 0; repeat <= repeats + 1; ++repeat) {
+        for (const double entry : entries) {
+            const double end = position + std::abs(entry * unit);
+            const Stretch piece{std::max(position, range.from), std::min(end, range.to)};
+            if (entry == 0 ? piece.from == piece.to : entry > 0 && piece.from < piece.to)
+                sink(piece);
+            position = end;
+        }
+    }
+}
+
+/// Applies one line type to `whole`, and yields what falls in `range`.
+void apply_line_type(const ZT_Line_Type& type, double scale, Stretch whole, Stretch range, const Stretch_Sink& sink) {
+    const auto within = [&](Stretch s) { return Stretch{std::max(s.from, range.from), std::min(s.to, range.to)}; };
+    const auto yield = [&](Stretch s) {
+        if (const Stretch part = within(s); part.from < part.to || (part.from == part.to && s.from == s.to))
+            sink(part);
+    };
+    if (!type || !type->pattern)
+        return yield(whole);
+
+    const bool end_dots = type->pattern->end_mode == ZT_End_Mode::Dots;
+    const double body_from = std::min(whole.from + std::max(type->start_length * scale, 0.0), whole.to);
+    const double body_to = std::max(whole.to - std::max(type->end_length * scale, 0.0), body_from);
+
+    if (body_from > whole.from)
+        yield({whole.from, end_dots ? whole.from : body_from});
+    if (const Stretch body = within({body_from, body_to}); body.from < body.to)
+        repeat_pattern(type->pattern->entries, type->unit_length * scale, body_from - type->offset * scale, body, sink);
+    if (body_to < whole.to)
+        yield({end_dots ? whole.to : body_to, whole.to});
+}
+
+void apply_line_types(const ZT_Line_Type_Set& set, const Path& path, Stretch range, const Stretch_Sink& sink) {
+    if (!set)
+        return sink(range);
+    if (!set->per_segment())
+        return apply_line_type(set->line_types.front(), set->scale, {0, path.length()}, range, sink);
+
+    size_t segment = 0;
+    for (int32_t entry = 0; entry < set->count && segment < path.segment_count(); ++entry) {
+        if (!std::ranges::binary_search(set->skipped, static_cast<uint32_t>(entry)))
+            apply_line_type(set->line_types[set->first_index + entry], set->scale, path.segment(segment++), range,
+                            sink);
+    }
+}
+
+/// The line pattern in pixels, as entries for repeat_pattern().
+std::vector<double> pattern_entries(const ZT_Rendition& rendition) {
+    switch (rendition.line_pattern()) {
+        case ZT_Line_Pattern::Dotted: return {1, -3};
+        case ZT_Line_Pattern::DashDot: return {8, -4, 1, -4};
+        case ZT_Line_Pattern::FineDotted: return {1, -1};
+        case ZT_Line_Pattern::Selection: return {3, -3};
+        case ZT_Line_Pattern::Custom: {
+            std::vector<double> entries;
+            for (const double length : rendition.dash_list())
+                entries.push_back(entries.size() % 2 == 0 ? length : -length);
+            return entries;
+        }
+        default: return {8, -4};
+    }
+}
+
+/// Calls `paint` for every stretch that shows in the drawing colour, having drawn what the gaps show.
+void for_each_drawn_stretch(const Canvas& canvas, const ZT_Rendition& rendition, const Path& path,
+                            const Stretch_Sink& paint) {
+    const std::vector<double> entries = pattern_entries(rendition);
+    ZT_Rendition underlay = rendition;
+    underlay.use_plain_form();
+    underlay.set_color(rendition.contrast_color());
+
+    for (const Stretch range : path.visible(rendition)) {
+        apply_line_types(rendition.line_type_set(), path, range, [&](Stretch run) {
+            if (rendition.line_pattern() <= 0)
+                return paint(run);
+            if (rendition.pattern_mode() == ZT_Pattern_Mode::Contrast)
+                canvas.polyline(underlay, path.slice(run));
+            repeat_pattern(entries, 1, 0, run, paint);
+        });
+    }
+}
+
+/// Draws segment i in pieces that blend from the first to the second colour of `colors_of(i)`.
+void draw_in_colors(const Canvas& canvas, const ZT_Rendition& rendition, Points points,
+                    const std::function<std::pair<ZT_RGB32, ZT_RGB32>(size_t)>& colors_of) {
+    const Path path(points);
+    if (!path.is_drawable())
+        return;
+    ZT_Rendition plain = rendition;
+    plain.use_plain_form();
+
+    for_each_drawn_stretch(canvas, rendition, path, [&](Stretch run) {
+        size_t i = path.segment_at(run.from);
+        do {
+            const Stretch segment = path.segment(i);
+            const double length = segment.to - segment.from;
+            const auto [first, second] = colors_of(i);
+            const auto color_at = [&](double distance) {
+                return lerp(first, second, length > 0 ? (distance - segment.from) / length : 0);
+            };
+
+            const Stretch part{std::max(run.from, segment.from), std::min(run.to, segment.to)};
+            const int steps = blend_steps(color_at(part.from), color_at(part.to), part.to - part.from);
+            const auto distance_at = [&](double step) { return std::lerp(part.from, part.to, step / steps); };
+            for (int step = 0; step < steps; ++step) {
+                plain.set_color(color_at(distance_at(step + 0.5)));
+                canvas.polyline(plain, path.slice({distance_at(step), distance_at(step + 1)}));
+            }
+        } while (++i < path.segment_count() && path.segment(i).from < run.to);
+    });
+}
+
+/// One dot for every pixel along the major axis.
+void draw_thin_segment(const Canvas& canvas, const ZT_Rendition& rendition, const ZT_Point_D& a, const ZT_Point_D& b) {
+    const auto [from, to] = visible_fractions(rendition, a, b, 0);
+    if (from > to)
+        return;
+    const ZT_Point_D first = lerp(a, b, from);
+    const ZT_Point_D last = lerp(a, b, to);
+    const double steps =
+        std::min(std::ceil(std::max(std::abs(last.x - first.x), std::abs(last.y - first.y))), kMaxRepeats);
+    for (int step = 0; step <= steps; ++step)
+        canvas.dot(rendition, lerp(first, last, step / std::max(steps, 1.0)));
+}
+
+/// A rectangle with square caps, which also fill the joins.
+void draw_wide_segment(const Canvas& canvas, const ZT_Rendition& rendition, const ZT_Point_D& a, const ZT_Point_D& b) {
+    const double length = planar_distance(a, b);
+    const ZT_Vector_D along =
+        (length > 0 ? ZT_Vector_D{(b.x - a.x) / length, (b.y - a.y) / length, 0} : ZT_Vector_D{1, 0, 0}) *
+        (rendition.line_weight() / 2.0);
+    const ZT_Vector_D left{-along.y, along.x, 0};
+    const ZT_Point_D start = a + along * -1;
+    const ZT_Point_D end = b + along;
+    canvas.fine(rendition).strip(rendition, std::array{start + left, start + left * -1, end + left, end + left * -1});
+}
+
+}  // namespace
+
+void draw_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points points) {
+    const Path path(points);
+    if (!path.is_drawable())
+        return;
+
+    if (rendition.line_pattern() > 0 || rendition.line_type_set()) {
+        ZT_Rendition plain = rendition;
+        plain.use_plain_form();
+        for_each_drawn_stretch(canvas, rendition, path, [&](Stretch run) { canvas.polyline(plain, path.slice(run)); });
+        return;
+    }
+
+    const auto draw_segment = rendition.line_weight() > 1 ? draw_wide_segment : draw_thin_segment;
+    for (size_t i = 0; i < path.segment_count(); ++i)
+        draw_segment(canvas, rendition, points[i], points[i + 1]);
+}
+
+void draw_colorized_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points points, Colors colors) {
+    draw_in_colors(canvas, rendition, points, [colors](size_t i) { return std::pair(colors[i], colors[i]); });
+}
+
+void draw_gouraud_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points points, Colors colors) {
+    draw_in_colors(canvas, rendition, points, [colors](size_t i) { return std::pair(colors[i], colors[i + 1]); });
+}
+
+void draw_marker(const Canvas& canvas, const ZT_Rendition& rendition, const ZT_Point_D& center) {
+    ZT_Rendition plain = rendition;
+    plain.use_plain_form();
+    const auto stroke = [&](std::initializer_list<ZT_Vector_D> corners) {
+        std::vector<ZT_Point_D> points;
+        for (const ZT_Vector_D& corner : corners)
+            points.push_back(center + corner * rendition.marker_radius());
+        canvas.polyline(plain, points);
+    };
+
+    switch (rendition.marker_symbol()) {
+        case ZT_Marker_Symbol::Plus: stroke({{-1, 0}, {1, 0}}); return stroke({{0, -1}, {0, 1}});
+        case ZT_Marker_Symbol::Cross: stroke({{-1, -1}, {1, 1}}); return stroke({{-1, 1}, {1, -1}});
+        case ZT_Marker_Symbol::Square: return stroke({{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}});
+        case ZT_Marker_Symbol::Diamond: return stroke({{-1, 0}, {0, -1}, {1, 0}, {0, 1}, {-1, 0}});
+        default: return canvas.dot(rendition, center);
+    }
+}
+
+}  // namespace zarvo

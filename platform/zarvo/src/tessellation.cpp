@@ -1,0 +1,143 @@
+/// A sweep from the bottom up. Between two heights with no vertex and no crossing in between, the edges that span the
+/// slab keep their order, and consecutive pairs of them bound the inside. A trapezoid stays open for as long as its two
+/// edges stay a pair. Neighbours meet only along level lines, so there are no cracks however the corners round.
+
+#include "tessellation.h"
+
+#include <zarvo/contour_set.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace zarvo {
+namespace {
+
+struct Edge {
+    ZT_Point_D low;
+    ZT_Point_D high;
+    size_t low_vertex;
+    size_t high_vertex;
+
+    const Edge* partner = nullptr;  ///< The right side of the open trapezoid whose left side this is.
+    double opened_at = 0;
+
+    double fraction_at(double y) const { return (y - low.y) / (high.y - low.y); }
+    double x_at(double y) const { return std::lerp(low.x, high.x, fraction_at(y)); }
+
+    Corner corner_at(double y) const {
+        const double fraction = fraction_at(y);
+        const ZT_Point point{static_cast<float>(x_at(y)), static_cast<float>(y),
+                             static_cast<float>(std::lerp(low.z, high.z, fraction))};
+        return {point, low_vertex, high_vertex, fraction};
+    }
+};
+
+/// The edges that are not level, ordered by their lower ends.
+std::vector<Edge> collect_edges(std::span<const std::span<const ZT_Point>> contours) {
+    std::vector<Edge> edges;
+    size_t base = 0;
+    for (const std::span<const ZT_Point> contour : contours) {
+        for (size_t i = 0; i < contour.size(); ++i) {
+            if (!std::isfinite(contour[i].x) || !std::isfinite(contour[i].y))
+                return {};
+            const size_t next = (i + 1) % contour.size();
+            const auto [low, high] = contour[i].y < contour[next].y ? std::pair(i, next) : std::pair(next, i);
+            if (contour[low].y != contour[high].y)
+                edges.push_back({ZD_Widen(contour[low]), ZD_Widen(contour[high]), base + low, base + high});
+        }
+        base += contour.size();
+    }
+    std::ranges::sort(edges, {}, [](const Edge& edge) { return edge.low.y; });
+    return edges;
+}
+
+void close_trapezoid(Edge& left, double y, const Strip_Sink& sink) {
+    if (!left.partner)
+        return;
+    const Edge& right = *std::exchange(left.partner, nullptr);
+    const std::array corners{left.corner_at(left.opened_at), right.corner_at(left.opened_at), left.corner_at(y),
+                             right.corner_at(y)};
+    const size_t first = corners[0].point.x == corners[1].point.x ? 1 : 0;
+    const size_t last = corners[2].point.x == corners[3].point.x ? 3 : 4;
+    if (last - first >= 3)
+        sink(std::span(corners).subspan(first, last - first));
+}
+
+/// Orders the edges from left to right, and returns how far up towards `top` that order holds.
+double order_edges(std::vector<Edge*>& active, double bottom, double top) {
+    // Crossings closer to the bottom than a float can tell are taken to lie on it.
+    const double resolution = 1e-7 * std::max({std::abs(bottom), std::abs(top), 1e-3});
+
+    for (bool settled = false; !settled;) {
+        std::ranges::sort(active, {}, [middle = (bottom + top) / 2](const Edge* edge) { return edge->x_at(middle); });
+
+        // Edges that cross inside the slab leave some pair of neighbours out of order at one of its ends.
+        double lowest_crossing = top;
+        for (size_t i = 1; i < active.size(); ++i) {
+            const double gap_below = active[i]->x_at(bottom) - active[i - 1]->x_at(bottom);
+            const double gap_above = active[i]->x_at(top) - active[i - 1]->x_at(top);
+            if (gap_below * gap_above >= 0)
+                continue;
+            const double crossing = std::lerp(bottom, top, gap_below / (gap_below - gap_above));
+            if (crossing > bottom + resolution && crossing < top - resolution)
+                lowest_crossing = std::min(lowest_crossing, crossing);
+        }
+        settled = lowest_crossing == top;
+        top = lowest_crossing;
+    }
+    return top;
+}
+
+}  // namespace
+
+void tessellate(std::span<const std::span<const ZT_Point>> contours, const Strip_Sink& sink) {
+    std::vector<Edge> edges = collect_edges(contours);
+    std::vector<Edge*> active;
+
+    auto waiting = edges.begin();
+    double y = 0;
+    while (waiting != edges.end() || !active.empty()) {
+        if (active.empty())
+            y = waiting->low.y;
+        for (; waiting != edges.end() && waiting->low.y <= y; ++waiting)
+            active.push_back(&*waiting);
+
+        double top = waiting != edges.end() ? waiting->low.y : active.front()->high.y;
+        for (const Edge* edge : active)
+            top = std::min(top, edge->high.y);
+        top = order_edges(active, y, top);
+
+        for (size_t i = 0; i + 1 < active.size(); i += 2) {
+            Edge& left = *active[i];
+            Edge& right = *active[i + 1];
+            close_trapezoid(right, y, sink);
+            if (left.partner != &right) {
+                close_trapezoid(left, y, sink);
+                left.partner = &right;
+                left.opened_at = y;
+            }
+        }
+
+        y = top;
+        for (Edge* edge : active) {
+            if (edge->high.y <= y)
+                close_trapezoid(*edge, y, sink);
+        }
+        std::erase_if(active, [y](const Edge* edge) { return edge->high.y <= y; });
+    }
+}
+
+}  // namespace zarvo
+
+ZT_Contour_Set::ZT_Contour_Set(std::vector<ZT_Contour> contours) : ZT_SharedAttribute(new ZT_Contour_Set_Data) {
+    Detach().contours = std::move(contours);
+}
+
+void ZT_Contour_Set_Data::triangulate(ZT_Triangle_Callback callback, void* context) const {
+    const std::vector<std::span<const ZT_Point>> outlines(contours.begin(), contours.end());
+    zarvo::tessellate(outlines, [&](std::span<const zarvo::Corner> strip) {
+        for (size_t i = 2; i < strip.size(); ++i)
+            callback(strip[i - 2].point, strip[i - 1].point, strip[i].point, context);
+    });
+}

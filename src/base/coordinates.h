@@ -1,0 +1,29 @@
+/// Conversions from double precision that are defined for every value.
+#pragma once
+
+#include <zarvo/values.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+namespace Brivant::Graphics {
+
+/// `value` truncated towards zero and held within the range of the result; 0 for a NaN.
+inline int32_t SaturateToInt(double value) {
+    using Limits = std::numeric_limits<int32_t>;
+    return std::isnan(value) ? 0 : static_cast<int32_t>(std::clamp<double>(value, Limits::min(), Limits::max()));
+}
+
+/// `p` as one of the host's point types: integers truncate towards zero, floats take the nearest value.
+template <class Point>
+Point Narrow(const ZT_Point_D& p) {
+    using T = typename Point::Coordinate;
+    if constexpr (std::is_integral_v<T>)
+        return {SaturateToInt(p.x), SaturateToInt(p.y), SaturateToInt(p.z)};
+    else
+        return {static_cast<T>(p.x), static_cast<T>(p.y), static_cast<T>(p.z)};
+}
+
+}  // namespace Brivant::Graphics
