@@ -141,6 +141,7 @@ public:
 private:
     void BindInputs();
     void BindTargets();
+    void BindScissorRect(const BGVaringStates* varying);
     void BindStates(const BGVaringStates* varying);
     void BindParameters(BGEffect* effect);
 };

@@ -53,7 +53,7 @@ public:
     template <typename Record>
     std::span<Record> Append(size_t count) {
         const size_t bytes = count * sizeof(Record);
-        if (m_data.empty() || bytes > size_t{Remaining()} * m_elementSize)
+        if (m_data.empty() || size_t{m_count} * m_elementSize + bytes > m_data.size())
             return {};
         assert(bytes % m_elementSize == 0);
         const std::span records(reinterpret_cast<Record*>(Cursor()), count);
@@ -108,7 +108,7 @@ using BGTransientVertexBuffer = BGTransientResource<BGVertexBuffer>;
 using BGTransientIndexBuffer = BGTransientResource<BGIndexBuffer>;
 
 /// Grows a texture that keeps its contents: elements are written into a staging copy, which has memory only while it is
-/// mapped, and `UploadRange` copies just the new ones across. Rows must be long enough not to be padded.
+/// mapped, and `UploadRange` copies just the new ones across.
 class BGPersistTexture final : public BGStreamedResource {
 public:
     explicit BGPersistTexture(BGTexture* texture);
@@ -122,8 +122,13 @@ public:
     bool UploadRange() override;
 
 private:
+    size_t RowBytes() const;
+
     GIAutoPtrT<BGTexture> m_texture;
     GIAutoPtrT<BGTexture> m_writableCopy;
+    BGMappedResource m_mapped;
+    /// Stands in for the mapped memory when the API pads its rows, since writers expect the elements back to back.
+    std::vector<std::byte> m_unpaddedRows;
 };
 
 /// Maps sub-resource 0; when the device is out of memory for that, lets it finish its work and tries once more.

@@ -29,6 +29,8 @@ public:
 
 private:
     void Work();
+    /// Waits for the next job; empty once the pool has stopped.
+    Job TakeJob();
 
     /// Serialises `Start` and `Stop`, and guards the two members after it.
     std::mutex m_lifetimeMutex;

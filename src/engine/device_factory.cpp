@@ -1,0 +1,34 @@
+#include "engine/device_factory.h"
+
+#include <atomic>
+
+namespace Brivant::Graphics::Engine {
+namespace {
+
+std::atomic<DeviceApiKind> g_deviceApiKind = DeviceApiKind::D3D11;
+
+template <typename Factory>
+BGDeviceFactory* Instance() {
+    static Factory factory;
+    return &factory;
+}
+
+BGDeviceFactory* FactoryOf(DeviceApiKind kind) {
+    switch (kind) {
+        default: return nullptr;
+    }
+}
+
+}  // namespace
+
+GIAutoPtrT<BGDeviceInterface> SelectDevice(void* nativeDevice, DeviceApiKind kind) {
+    g_deviceApiKind = kind;
+    BGDeviceFactory* factory = FactoryOf(kind);
+    return factory ? factory->CreateDevice(nativeDevice) : nullptr;
+}
+
+DeviceApiKind GetDeviceApiKind() {
+    return g_deviceApiKind;
+}
+
+}  // namespace Brivant::Graphics::Engine
