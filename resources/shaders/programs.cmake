@@ -19,3 +19,22 @@ vx_program(gradientline lines/gradient_line.hlsl VARIANTS 0 1 6 7)
 vx_program(lthatchsimpleline lines/hatch_line.hlsl VARIANTS 0 1 6 7)
 vx_program(lthatchwideline lines/hatch_wide_line.hlsl VARIANTS 0 1 6 7)
 vx_program(lthatchcaps lines/hatch_caps.hlsl VARIANTS 0 1 6 7)
+# Triangles
+vx_program(trianglelist triangles/flat.hlsl VARIANTS 0 1 6 7 DEFINES STRIP=0)
+vx_program(trianglestrip triangles/flat.hlsl VARIANTS 0 1 6 7 DEFINES STRIP=1)
+vx_program(gdtrianglelist triangles/gouraud.hlsl VARIANTS 0 6 DEFINES STRIP=0)
+vx_program(gdtrianglestrip triangles/gouraud.hlsl VARIANTS 0 6 DEFINES STRIP=1)
+vx_program(textrianglelist triangles/textured.hlsl VARIANTS 0 6 DEFINES STRIP=0)
+vx_program(textrianglestrip triangles/textured.hlsl VARIANTS 0 6 DEFINES STRIP=1)
+
+# Points
+vx_program(singledot points/dot.hlsl VARIANTS 0 6)
+vx_program(glowdot points/glow_dot.hlsl VARIANTS 0 6)
+
+# Per-pixel transparency, and its pieces as source text for the effects that are compiled at run time
+vx_program(oit_clear transparency/clear.hlsl)
+vx_program(oit_blend transparency/resolve.hlsl)
+vx_shader_text(OIT_COLOR common/color.h APIS DX11)
+vx_shader_text(OIT_SCREEN common/screen.h APIS DX11)
+vx_shader_text(OIT_COMMON common/oit_base.h APIS DX11)
+vx_shader_text(OIT_FRAG common/oit_frag.h APIS DX11)
