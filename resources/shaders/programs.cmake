@@ -38,3 +38,17 @@ vx_shader_text(OIT_COLOR common/color.h APIS DX11)
 vx_shader_text(OIT_SCREEN common/screen.h APIS DX11)
 vx_shader_text(OIT_COMMON common/oit_base.h APIS DX11)
 vx_shader_text(OIT_FRAG common/oit_frag.h APIS DX11)
+
+# Arcs
+vx_program(ellipse arcs/body.hlsl VARIANTS 0 1 6 7
+           DEFINES CIRCLE=0 DASHED=0 INDEX_TEX=gEllipseIndexTex ORDER_TEX=gEllipticalArcDashDrawOrderZTex)
+vx_program(circle arcs/body.hlsl VARIANTS 0 1 6 7
+           DEFINES CIRCLE=1 DASHED=0 INDEX_TEX=gCircleIndexTex ORDER_TEX=gCircleArcDashDrawOrderZTex)
+vx_program(ellipsecaps arcs/caps.hlsl VARIANTS 0 1 6 7
+           DEFINES DASHED=0 INDEX_TEX=gCapsIndexTex ORDER_TEX=gEllipticalArcCapsDrawOrderZTex)
+vx_program(ltcircle arcs/body.hlsl VARIANTS 0 1 6 7
+           DEFINES CIRCLE=1 DASHED=1 INDEX_TEX=gCircleLineTypeIndexTex ORDER_TEX=gCircleLineTypeDrawOrderZTex)
+vx_program(ltellipsecaps arcs/caps.hlsl VARIANTS 0 1 6 7
+           DEFINES DASHED=1 INDEX_TEX=gCircleLineTypeCapsIndexTex ORDER_TEX=gCircleLineTypeCapsDrawOrderZTex)
+vx_program(ltellipse arcs/body.hlsl VARIANTS 0 1 6 7
+           DEFINES CIRCLE=0 DASHED=1 INDEX_TEX=gEllipseLineTypeIndexTex ORDER_TEX=gEllipticalArcLineTypeDashDrawOrderZTex)

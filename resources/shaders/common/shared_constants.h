@@ -31,6 +31,7 @@ VX_SHARED uint kFlatTriangleTexels = 2;
 VX_SHARED uint kGouraudTriangleTexels = 3;
 VX_SHARED uint kTexturedTriangleTexels = 3;
 VX_SHARED uint kGlowPointTexels = 2;
+VX_SHARED uint kArcTexels = 3;
 
 /// The flags word of a line or arc style. The two differ only in the bits above the logical-coordinates bit.
 VX_SHARED uint kStyleWeightMask = 0xFFFFu;
@@ -39,6 +40,8 @@ VX_SHARED uint kStylePatternRowMask = 0x1FFu;
 VX_SHARED uint kStyleDottedEndsBit = 1u << 25;
 VX_SHARED uint kStyleLogicalBit = 1u << 26;
 VX_SHARED uint kStyleShapeMask = 3;  // A cap or join style, once shifted down.
+VX_SHARED uint kArcCapShift = 27;
+VX_SHARED uint kArcPatternFromEndBit = 1u << 29;
 VX_SHARED uint kLineStyleJoinShift = 28;
 VX_SHARED uint kLineStyleCapShift = 30;
 
