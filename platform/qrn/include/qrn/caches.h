@@ -1,0 +1,134 @@
+// Where a virtual device's resources and states come from. The caches may be used from any thread.
+#pragma once
+
+#include <qrn/export.h>
+#include <qrn/resources.h>
+#include <qrn/states.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+#include <vector>
+
+namespace QRN::Devices {
+
+class Backend;
+
+/// Lists the targets that are handed out, and keeps each alive until it is given back or the device is shut down.
+class QRN_API TargetCache {
+public:
+    explicit TargetCache(std::shared_ptr<Backend> backend);
+
+    /// Null when refused. The contents of a new target are undefined.
+    Ref<ATarget> AcquireTarget(const SurfaceDesc& desc);
+    /// A swap chain for the window. It has one sample a pixel whatever is asked for: the copy into it resolves.
+    Ref<APresentableTarget> AcquirePresentableTarget(void* window, const SurfaceDesc& desc);
+    void GiveBack(const ATarget* target);
+
+    std::size_t Count() const;
+    void Clear();
+
+private:
+    void Keep(Ref<ATarget> target);
+
+    std::shared_ptr<Backend> m_backend;
+    mutable std::mutex m_mutex;
+    std::vector<Ref<ATarget>> m_targets;
+};
+
+class QRN_API TextureCache {
+public:
+    explicit TextureCache(std::shared_ptr<Backend> backend);
+    /// Null when refused.
+    Ref<ATexture> Acquire(const SurfaceDesc& desc);
+
+private:
+    std::shared_ptr<Backend> m_backend;
+};
+
+class QRN_API BufferCache {
+public:
+    explicit BufferCache(std::shared_ptr<Backend> backend);
+    /// Null when refused.
+    Ref<ABuffer> Acquire(const BufferDesc& desc);
+
+private:
+    std::shared_ptr<Backend> m_backend;
+};
+
+/// Gives the one canonical object for all states that are equal.
+template <class... Descs>
+class CanonicalStates {
+public:
+    template <class Desc>
+    Ref<AState<Desc>> Acquire(const AState<Desc>& state) {
+        const std::lock_guard lock(m_mutex);
+        const Desc& desc = state;
+        Ref<AState<Desc>>& canonical = std::get<Table<Desc>>(m_tables)[desc];
+        if (!canonical)
+            canonical = Objects::MakeRef<AState<Desc>>(desc);
+        return canonical;
+    }
+
+private:
+    template <class Desc>
+    using Table = std::map<Desc, Ref<AState<Desc>>>;
+
+    std::mutex m_mutex;
+    std::tuple<Table<Descs>...> m_tables;
+};
+
+class RenderStateCache : public CanonicalStates<BlendDesc, RasterizerDesc, DepthStencilDesc> {};
+
+class QRN_API SamplerStateCache : public CanonicalStates<SamplerDesc> {
+public:
+    using CanonicalStates::Acquire;
+    /// A new state that nobody shares, since callers go on to write its address modes and border colour.
+    Ref<ASamplerState> Acquire(EFilter filter, EAddressMode addressMode);
+};
+
+/// A list of resources made outside the engine, which follow the device's release and restoration. It holds no
+/// references: a resource leaves the list before it is destroyed.
+class QRN_API ResourceCache {
+public:
+    virtual ~ResourceCache();
+
+    void Add(IDeviceResource* resource);
+    void Remove(IDeviceResource* resource);
+    void SetValid(bool valid);
+
+private:
+    std::mutex m_mutex;
+    std::vector<IDeviceResource*> m_resources;
+};
+
+class QRN_API ACacheManager {
+public:
+    explicit ACacheManager(const std::shared_ptr<Backend>& backend);
+    ACacheManager(const ACacheManager&) = delete;
+    ACacheManager& operator=(const ACacheManager&) = delete;
+
+    TargetCache& Targets() { return m_targets; }
+    TextureCache& Textures() { return m_textures; }
+    BufferCache& Buffers() { return m_buffers; }
+    RenderStateCache& RenderStates() { return m_renderStates; }
+    SamplerStateCache& SamplerStates() { return m_samplerStates; }
+
+    /// The cache is destroyed when the device shuts down.
+    void AddResourceCache(std::unique_ptr<ResourceCache> cache);
+    void SetResourcesValid(bool valid);
+    /// Lets go of every target and destroys the added caches.
+    void Clear();
+
+private:
+    TargetCache m_targets;
+    TextureCache m_textures;
+    BufferCache m_buffers;
+    RenderStateCache m_renderStates;
+    SamplerStateCache m_samplerStates;
+    std::mutex m_mutex;
+    std::vector<std::unique_ptr<ResourceCache>> m_addedCaches;
+};
+
+}  // namespace QRN::Devices

@@ -1,0 +1,134 @@
+// What a graphics API supplies to the engine. Everything above this interface is written once for both APIs: argument
+// checks, locking, memory accounting, resolving, fence numbering and the record of what is bound.
+#pragma once
+
+#include <qrn/virtual_device.h>
+
+#include <d3dcommon.h>
+#include <dxgi.h>
+#include <windows.h>
+#include <wrl/client.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+
+namespace QRN::Devices {
+
+using Microsoft::WRL::ComPtr;
+
+/// A native render or depth target with its views. Each back end derives its own, and is handed only those.
+struct NativeTarget {
+    virtual ~NativeTarget() = default;
+
+    void* resource = nullptr;
+    void* targetView = nullptr;
+    void* shaderView = nullptr;
+    int32_t state = 0;     ///< Direct3D 12 only.
+    uint64_t lastUse = 0;  ///< The fence of the engine's last command on it.
+};
+
+class NativeSwapChain {
+public:
+    virtual ~NativeSwapChain() = default;
+    virtual NativeTarget& BackBuffer() = 0;
+    virtual HRESULT Present() = 0;
+};
+
+class NativeReadback {
+public:
+    struct Mapping {
+        const std::byte* rows = nullptr;
+        std::size_t rowPitch = 0;
+    };
+
+    virtual ~NativeReadback() = default;
+    /// The copy into it has completed. No rows on failure.
+    virtual Mapping Map() = 0;
+    virtual void Unmap() = 0;
+};
+
+class NativeBuffer {
+public:
+    virtual ~NativeBuffer() = default;
+    virtual void* Map(EMapType type) = 0;
+    virtual void Unmap() = 0;
+};
+
+/// Callers hold `Lock()` around everything but the queries of the device itself. Creation answers null on failure.
+class Backend {
+public:
+    virtual ~Backend() = default;
+
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(m_mutex); }
+
+    virtual void* NativeDevice() const = 0;
+    virtual void* NativeQueue() const = 0;
+    virtual DXGI_ADAPTER_DESC AdapterDescription() const = 0;
+    virtual bool SupportsFormat(EFormat format, ERasterUsage usage) const = 0;
+    virtual bool SupportsSampleCount(EFormat format, uint32_t count) const = 0;
+
+    virtual std::unique_ptr<NativeTarget> CreateTarget(const SurfaceDesc& desc) = 0;
+    virtual std::unique_ptr<NativeSwapChain> CreateSwapChain(HWND window, const SurfaceDesc& desc) = 0;
+    virtual std::unique_ptr<NativeReadback> CreateReadback(const SurfaceDesc& desc) = 0;
+    virtual std::unique_ptr<NativeBuffer> CreateBuffer(const BufferDesc& desc) = 0;
+
+    // An API with a context binds at once. One with command lists needs these only for draws, and ignores them.
+    virtual void BindTargets(std::span<NativeTarget* const> /*colorTargets*/, NativeTarget* /*depthTarget*/) {}
+    virtual void BindViewport(const std::optional<Box>&) {}
+    virtual void BindScissor(const std::optional<Box>&) {}
+    virtual void BindBlendState(const BlendDesc*) {}
+    virtual void BindRasterizerState(const RasterizerDesc*) {}
+    virtual void BindDepthStencilState(const DepthStencilDesc*) {}
+
+    /// `region` is null for the whole target, else inside it and not empty.
+    virtual void ClearColor(NativeTarget& target, const RECT* region, const Color& color) = 0;
+    virtual void ClearDepthStencil(NativeTarget& target, const RECT* region, const ClearValues& values) = 0;
+    /// Both are described by `desc`, but for the destination's one sample a pixel.
+    virtual void CopyTarget(NativeTarget& source, NativeTarget& destination, const SurfaceDesc& desc) = 0;
+    /// The source has one sample a pixel.
+    virtual void CopyToReadback(NativeTarget& source, NativeReadback& destination) = 0;
+
+    virtual void BeginEvent(const Objects::KString& text) = 0;
+    virtual void EndEvent() = 0;
+    virtual void SetMarker(const Objects::KString& text) = 0;
+
+    /// Frees that percentage of what is kept for reuse.
+    virtual void Trim(uint32_t percent) = 0;
+
+    /// Shut down, or reported lost for a test.
+    bool IsWithdrawn() const;
+    /// That, or removed by the system.
+    bool IsLost() const { return IsWithdrawn() || FAILED(RemovalReason()); }
+    void MarkShutDown() { m_shutDown = true; }
+
+    uint64_t CurrentFence() const { return m_currentFence; }
+    /// Sends what is recorded and signals the current fence after it, which is answered.
+    uint64_t Submit();
+    /// Submits only when the engine has recorded something.
+    void SubmitPending();
+    bool IsComplete(uint64_t fence);
+    void Wait(uint64_t fence);
+
+    /// Notes that a command on `target` has been recorded.
+    void Use(NativeTarget& target);
+
+private:
+    virtual HRESULT RemovalReason() const = 0;
+    virtual void SubmitAndSignal(uint64_t fence) = 0;
+    /// Both are asked only about fences that have been submitted.
+    virtual bool HasCompleted(uint64_t fence) = 0;
+    virtual void BlockUntil(uint64_t fence) = 0;
+
+    mutable std::recursive_mutex m_mutex;
+    std::atomic<bool> m_shutDown = false;
+    uint64_t m_currentFence = 1;
+    bool m_hasPendingCommands = false;
+};
+
+std::shared_ptr<Backend> CreateD3D11Backend(const ACreationParameters& parameters);
+std::shared_ptr<Backend> CreateD3D12Backend(const ACreationParameters& parameters);
+
+}  // namespace QRN::Devices

@@ -1,0 +1,392 @@
+// The engine on Direct3D 11. Commands go straight into the immediate context; a fence is an event query.
+#include <d3d11_1.h>
+
+#include <array>
+#include <deque>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "../backend.h"
+#include "../formats.h"
+#include "region_clear.h"
+
+namespace QRN::Devices {
+namespace {
+
+struct TargetD3D11 final : NativeTarget {
+    ComPtr<ID3D11Texture2D> texture;
+    ComPtr<ID3D11RenderTargetView> colorView;
+    ComPtr<ID3D11DepthStencilView> depthView;
+    ComPtr<ID3D11ShaderResourceView> textureView;
+};
+
+TargetD3D11& Cast(NativeTarget& target) {
+    return static_cast<TargetD3D11&>(target);
+}
+
+/// Gives a texture the views that its bind flags allow.
+std::unique_ptr<TargetD3D11> MakeTarget(ID3D11Device& device, ComPtr<ID3D11Texture2D> texture) {
+    D3D11_TEXTURE2D_DESC desc{};
+    texture->GetDesc(&desc);
+    auto target = std::make_unique<TargetD3D11>();
+    const bool isDepth = (desc.BindFlags & D3D11_BIND_DEPTH_STENCIL) != 0;
+    if (FAILED(isDepth ? device.CreateDepthStencilView(texture.Get(), nullptr, &target->depthView)
+                       : device.CreateRenderTargetView(texture.Get(), nullptr, &target->colorView)))
+        return nullptr;
+    if ((desc.BindFlags & D3D11_BIND_SHADER_RESOURCE) &&
+        FAILED(device.CreateShaderResourceView(texture.Get(), nullptr, &target->textureView)))
+        return nullptr;
+
+    target->resource = static_cast<ID3D11Resource*>(texture.Get());
+    target->targetView = isDepth ? static_cast<void*>(target->depthView.Get()) : target->colorView.Get();
+    target->shaderView = target->textureView.Get();
+    target->texture = std::move(texture);
+    return target;
+}
+
+D3D11_TEXTURE2D_DESC TextureDesc(const SurfaceDesc& desc, D3D11_USAGE usage, UINT bindFlags, UINT cpuAccess) {
+    return {desc.width, desc.height, 1, 1, InfoOf(desc.format).native, {desc.sampleCount, 0}, usage, bindFlags, cpuAccess, 0};
+}
+
+class SwapChainD3D11 final : public NativeSwapChain {
+public:
+    SwapChainD3D11(ComPtr<IDXGISwapChain> swapChain, std::unique_ptr<TargetD3D11> backBuffer)
+        : m_swapChain(std::move(swapChain)), m_backBuffer(std::move(backBuffer)) {}
+
+    NativeTarget& BackBuffer() override { return *m_backBuffer; }
+    HRESULT Present() override { return m_swapChain->Present(0, 0); }
+
+private:
+    ComPtr<IDXGISwapChain> m_swapChain;
+    std::unique_ptr<TargetD3D11> m_backBuffer;
+};
+
+struct ReadbackD3D11 final : NativeReadback {
+    Mapping Map() override {
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        if (FAILED(context->Map(texture.Get(), 0, D3D11_MAP_READ, 0, &mapped)))
+            return {};
+        return {static_cast<const std::byte*>(mapped.pData), mapped.RowPitch};
+    }
+    void Unmap() override { context->Unmap(texture.Get(), 0); }
+
+    ComPtr<ID3D11DeviceContext> context;
+    ComPtr<ID3D11Texture2D> texture;
+};
+
+struct BufferD3D11 final : NativeBuffer {
+    void* Map(EMapType type) override {
+        // A dynamic buffer has no plain write map; whoever asks for one replaces all of it.
+        const D3D11_MAP nativeType = type == EMapType::NoOverwrite ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD;
+        D3D11_MAPPED_SUBRESOURCE mapped{};
+        return SUCCEEDED(context->Map(buffer.Get(), 0, nativeType, 0, &mapped)) ? mapped.pData : nullptr;
+    }
+    void Unmap() override { context->Unmap(buffer.Get(), 0); }
+
+    ComPtr<ID3D11DeviceContext> context;
+    ComPtr<ID3D11Buffer> buffer;
+};
+
+/// The alpha channel's factors may not name a colour.
+D3D11_BLEND AlphaFactor(EBlend factor) {
+    switch (factor) {
+        case EBlend::SourceColor: return D3D11_BLEND_SRC_ALPHA;
+        case EBlend::InverseSourceColor: return D3D11_BLEND_INV_SRC_ALPHA;
+        default: return static_cast<D3D11_BLEND>(factor);
+    }
+}
+
+D3D11_DEPTH_STENCILOP_DESC ToNative(const StencilFace& face) {
+    return {static_cast<D3D11_STENCIL_OP>(face.fail), static_cast<D3D11_STENCIL_OP>(face.depthFail),
+            static_cast<D3D11_STENCIL_OP>(face.pass), static_cast<D3D11_COMPARISON_FUNC>(face.comparison)};
+}
+
+class BackendD3D11 final : public Backend {
+public:
+    bool Initialize(const ACreationParameters& parameters) {
+        const D3D_DRIVER_TYPE type =
+            parameters.deviceType == EDeviceType::Software ? D3D_DRIVER_TYPE_WARP : D3D_DRIVER_TYPE_HARDWARE;
+        const UINT flags = parameters.flags & ACreationParameters::kBgraSupport ? D3D11_CREATE_DEVICE_BGRA_SUPPORT : 0;
+        const D3D_FEATURE_LEVEL level = D3D_FEATURE_LEVEL_11_0;
+        ComPtr<IDXGIDevice> dxgiDevice;
+        if (FAILED(D3D11CreateDevice(nullptr, type, nullptr, flags, &level, 1, D3D11_SDK_VERSION, &m_device, nullptr,
+                                     &m_context)) ||
+            FAILED(m_device.As(&dxgiDevice)) || FAILED(dxgiDevice->GetAdapter(&m_adapter)) ||
+            FAILED(m_adapter->GetParent(IID_PPV_ARGS(&m_factory))))
+            return false;
+        if (FAILED(m_context.As(&m_annotation)))
+            m_annotation = nullptr;  // An older runtime; annotations are then dropped.
+        return m_regionClear.Initialize(*m_device.Get());
+    }
+
+    void* NativeDevice() const override { return m_device.Get(); }
+    void* NativeQueue() const override { return nullptr; }
+
+    DXGI_ADAPTER_DESC AdapterDescription() const override {
+        DXGI_ADAPTER_DESC desc{};
+        return SUCCEEDED(m_adapter->GetDesc(&desc)) ? desc : DXGI_ADAPTER_DESC{};
+    }
+
+    bool SupportsFormat(EFormat format, ERasterUsage usage) const override {
+        UINT needed = D3D11_FORMAT_SUPPORT_TEXTURE2D;
+        if (usage == ERasterUsage::Target)
+            needed |= IsDepthFormat(format) ? D3D11_FORMAT_SUPPORT_DEPTH_STENCIL : D3D11_FORMAT_SUPPORT_RENDER_TARGET;
+        else
+            needed |= usage == ERasterUsage::Texture ? D3D11_FORMAT_SUPPORT_SHADER_SAMPLE : D3D11_FORMAT_SUPPORT_SHADER_LOAD;
+        UINT support = 0;
+        return SUCCEEDED(m_device->CheckFormatSupport(InfoOf(format).native, &support)) && (support & needed) == needed;
+    }
+
+    bool SupportsSampleCount(EFormat format, uint32_t count) const override {
+        UINT levels = 0;
+        return SUCCEEDED(m_device->CheckMultisampleQualityLevels(InfoOf(format).native, count, &levels)) && levels > 0;
+    }
+
+    std::unique_ptr<NativeTarget> CreateTarget(const SurfaceDesc& desc) override {
+        const UINT bindFlags =
+            IsDepthFormat(desc.format) ? D3D11_BIND_DEPTH_STENCIL : D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+        const D3D11_TEXTURE2D_DESC nativeDesc = TextureDesc(desc, D3D11_USAGE_DEFAULT, bindFlags, 0);
+        ComPtr<ID3D11Texture2D> texture;
+        if (FAILED(m_device->CreateTexture2D(&nativeDesc, nullptr, &texture)))
+            return nullptr;
+        return MakeTarget(*m_device.Get(), std::move(texture));
+    }
+
+    std::unique_ptr<NativeSwapChain> CreateSwapChain(HWND window, const SurfaceDesc& desc) override {
+        // The blit model, which leaves the window to GDI for whatever else the application paints in it.
+        DXGI_SWAP_CHAIN_DESC nativeDesc{};
+        nativeDesc.BufferDesc.Width = desc.width;
+        nativeDesc.BufferDesc.Height = desc.height;
+        nativeDesc.BufferDesc.Format = InfoOf(desc.format).native;
+        nativeDesc.SampleDesc.Count = 1;
+        nativeDesc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+        nativeDesc.BufferCount = 1;
+        nativeDesc.OutputWindow = window;
+        nativeDesc.Windowed = TRUE;
+        nativeDesc.SwapEffect = DXGI_SWAP_EFFECT_DISCARD;
+
+        ComPtr<IDXGISwapChain> swapChain;
+        ComPtr<ID3D11Texture2D> texture;
+        if (FAILED(m_factory->CreateSwapChain(m_device.Get(), &nativeDesc, &swapChain)) ||
+            FAILED(swapChain->GetBuffer(0, IID_PPV_ARGS(&texture))))
+            return nullptr;
+        auto backBuffer = MakeTarget(*m_device.Get(), std::move(texture));
+        return backBuffer ? std::make_unique<SwapChainD3D11>(std::move(swapChain), std::move(backBuffer)) : nullptr;
+    }
+
+    std::unique_ptr<NativeReadback> CreateReadback(const SurfaceDesc& desc) override {
+        const D3D11_TEXTURE2D_DESC nativeDesc = TextureDesc(desc, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_READ);
+        auto readback = std::make_unique<ReadbackD3D11>();
+        readback->context = m_context;
+        if (FAILED(m_device->CreateTexture2D(&nativeDesc, nullptr, &readback->texture)))
+            return nullptr;
+        return readback;
+    }
+
+    std::unique_ptr<NativeBuffer> CreateBuffer(const BufferDesc& desc) override {
+        const bool writable = desc.access == EAccess::Write;
+        D3D11_BUFFER_DESC nativeDesc{};
+        nativeDesc.ByteWidth = desc.byteSize;
+        nativeDesc.Usage = writable ? D3D11_USAGE_DYNAMIC : D3D11_USAGE_DEFAULT;
+        nativeDesc.BindFlags = desc.kind == EBufferKind::Vertex ? D3D11_BIND_VERTEX_BUFFER : D3D11_BIND_INDEX_BUFFER;
+        nativeDesc.CPUAccessFlags = writable ? D3D11_CPU_ACCESS_WRITE : 0;
+        auto buffer = std::make_unique<BufferD3D11>();
+        buffer->context = m_context;
+        if (FAILED(m_device->CreateBuffer(&nativeDesc, nullptr, &buffer->buffer)))
+            return nullptr;
+        return buffer;
+    }
+
+    void BindTargets(std::span<NativeTarget* const> colorTargets, NativeTarget* depthTarget) override {
+        std::array<ID3D11RenderTargetView*, AVirtualDevice::kMaxColorTargets> views{};
+        for (std::size_t slot = 0; slot < colorTargets.size(); ++slot)
+            views[slot] = colorTargets[slot] ? Cast(*colorTargets[slot]).colorView.Get() : nullptr;
+        m_context->OMSetRenderTargets(static_cast<UINT>(colorTargets.size()), views.data(),
+                                      depthTarget ? Cast(*depthTarget).depthView.Get() : nullptr);
+    }
+
+    void BindViewport(const std::optional<Box>& box) override {
+        const Box b = box.value_or(Box{});
+        const D3D11_VIEWPORT viewport{b.left, b.top, b.right - b.left, b.bottom - b.top, 0.0f, 1.0f};
+        m_context->RSSetViewports(box ? 1 : 0, &viewport);
+    }
+
+    void BindScissor(const std::optional<Box>& box) override {
+        const Box b = box.value_or(Box{});
+        const D3D11_RECT rect{LONG(b.left), LONG(b.top), LONG(b.right), LONG(b.bottom)};
+        m_context->RSSetScissorRects(box ? 1 : 0, &rect);
+    }
+
+    // The runtime keeps one native object for equal descriptions. A state that it refuses leaves the binding as it is.
+
+    void BindBlendState(const BlendDesc* desc) override {
+        ComPtr<ID3D11BlendState> state;
+        if (desc) {
+            D3D11_BLEND_DESC nativeDesc{};
+            nativeDesc.RenderTarget[0] = {desc->enabled,
+                                          static_cast<D3D11_BLEND>(desc->source),
+                                          static_cast<D3D11_BLEND>(desc->destination),
+                                          D3D11_BLEND_OP_ADD,
+                                          AlphaFactor(desc->source),
+                                          AlphaFactor(desc->destination),
+                                          D3D11_BLEND_OP_ADD,
+                                          D3D11_COLOR_WRITE_ENABLE_ALL};
+            if (FAILED(m_device->CreateBlendState(&nativeDesc, &state)))
+                return;
+        }
+        m_context->OMSetBlendState(state.Get(), nullptr, D3D11_DEFAULT_SAMPLE_MASK);
+    }
+
+    void BindRasterizerState(const RasterizerDesc* desc) override {
+        ComPtr<ID3D11RasterizerState> state;
+        if (desc) {
+            const D3D11_RASTERIZER_DESC nativeDesc{
+                .FillMode = static_cast<D3D11_FILL_MODE>(desc->fillMode),
+                .CullMode = static_cast<D3D11_CULL_MODE>(desc->cullMode),
+                .FrontCounterClockwise = desc->frontCounterClockwise,
+                .DepthBias = desc->depthBias,
+                .DepthBiasClamp = 0.0f,
+                .SlopeScaledDepthBias = desc->slopeScaledDepthBias,
+                .DepthClipEnable = desc->depthClip,
+                .ScissorEnable = desc->scissor,
+                .MultisampleEnable = desc->multisample,
+                .AntialiasedLineEnable = FALSE,
+            };
+            if (FAILED(m_device->CreateRasterizerState(&nativeDesc, &state)))
+                return;
+        }
+        m_context->RSSetState(state.Get());
+    }
+
+    void BindDepthStencilState(const DepthStencilDesc* desc) override {
+        ComPtr<ID3D11DepthStencilState> state;
+        if (desc) {
+            const D3D11_DEPTH_STENCIL_DESC nativeDesc{
+                .DepthEnable = desc->depthTest,
+                .DepthWriteMask = desc->depthWrite ? D3D11_DEPTH_WRITE_MASK_ALL : D3D11_DEPTH_WRITE_MASK_ZERO,
+                .DepthFunc = static_cast<D3D11_COMPARISON_FUNC>(desc->depthComparison),
+                .StencilEnable = desc->stencil,
+                .StencilReadMask = D3D11_DEFAULT_STENCIL_READ_MASK,
+                .StencilWriteMask = D3D11_DEFAULT_STENCIL_WRITE_MASK,
+                .FrontFace = ToNative(desc->front),
+                .BackFace = ToNative(desc->back),
+            };
+            if (FAILED(m_device->CreateDepthStencilState(&nativeDesc, &state)))
+                return;
+        }
+        m_context->OMSetDepthStencilState(state.Get(), 0);
+    }
+
+    void ClearColor(NativeTarget& target, const RECT* region, const Color& color) override {
+        ID3D11RenderTargetView* view = Cast(target).colorView.Get();
+        if (region)
+            m_regionClear.ClearColor(*m_context.Get(), view, *region, color);
+        else
+            m_context->ClearRenderTargetView(view, color.data());
+    }
+
+    void ClearDepthStencil(NativeTarget& target, const RECT* region, const ClearValues& values) override {
+        ID3D11DepthStencilView* view = Cast(target).depthView.Get();
+        const UINT flags =
+            (values.Has(EClear::Depth) ? D3D11_CLEAR_DEPTH : 0) | (values.Has(EClear::Stencil) ? D3D11_CLEAR_STENCIL : 0);
+        if (region)
+            m_regionClear.ClearDepthStencil(*m_context.Get(), view, *region, values);
+        else
+            m_context->ClearDepthStencilView(view, flags, values.depth, values.stencil);
+    }
+
+    void CopyTarget(NativeTarget& source, NativeTarget& destination, const SurfaceDesc& desc) override {
+        ID3D11Texture2D* from = Cast(source).texture.Get();
+        ID3D11Texture2D* to = Cast(destination).texture.Get();
+        if (desc.sampleCount > 1)
+            m_context->ResolveSubresource(to, 0, from, 0, InfoOf(desc.format).native);
+        else
+            m_context->CopyResource(to, from);
+    }
+
+    void CopyToReadback(NativeTarget& source, NativeReadback& destination) override {
+        m_context->CopyResource(static_cast<ReadbackD3D11&>(destination).texture.Get(), Cast(source).texture.Get());
+    }
+
+    void BeginEvent(const Objects::KString& text) override {
+        if (m_annotation)
+            m_annotation->BeginEvent(text.c_str());
+    }
+
+    void EndEvent() override {
+        if (m_annotation)
+            m_annotation->EndEvent();
+    }
+
+    void SetMarker(const Objects::KString& text) override {
+        if (m_annotation)
+            m_annotation->SetMarker(text.c_str());
+    }
+
+    void Trim(uint32_t percent) override { m_idleQueries.resize(m_idleQueries.size() * (100 - percent) / 100); }
+
+private:
+    struct PendingFence {
+        uint64_t value;
+        ComPtr<ID3D11Query> query;
+    };
+
+    HRESULT RemovalReason() const override { return m_device->GetDeviceRemovedReason(); }
+
+    void SubmitAndSignal(uint64_t fence) override {
+        RetireFences();
+        if (ComPtr<ID3D11Query> query = TakeQuery()) {
+            m_context->End(query.Get());
+            m_pendingFences.push_back({fence, std::move(query)});
+        }
+        m_context->Flush();
+    }
+
+    bool HasCompleted(uint64_t fence) override {
+        RetireFences();
+        return m_pendingFences.empty() || m_pendingFences.front().value > fence;
+    }
+
+    void BlockUntil(uint64_t fence) override {
+        while (!HasCompleted(fence))
+            std::this_thread::yield();
+    }
+
+    /// A query that fails, as on a removed device, will never answer: it counts as complete.
+    void RetireFences() {
+        while (!m_pendingFences.empty() && m_context->GetData(m_pendingFences.front().query.Get(), nullptr, 0, 0) != S_FALSE) {
+            m_idleQueries.push_back(std::move(m_pendingFences.front().query));
+            m_pendingFences.pop_front();
+        }
+    }
+
+    ComPtr<ID3D11Query> TakeQuery() {
+        ComPtr<ID3D11Query> query;
+        if (m_idleQueries.empty()) {
+            const D3D11_QUERY_DESC desc{D3D11_QUERY_EVENT, 0};
+            return SUCCEEDED(m_device->CreateQuery(&desc, &query)) ? query : nullptr;
+        }
+        query = std::move(m_idleQueries.back());
+        m_idleQueries.pop_back();
+        return query;
+    }
+
+    ComPtr<ID3D11Device> m_device;
+    ComPtr<ID3D11DeviceContext> m_context;
+    ComPtr<ID3DUserDefinedAnnotation> m_annotation;
+    ComPtr<IDXGIAdapter> m_adapter;
+    ComPtr<IDXGIFactory> m_factory;
+    RegionClear m_regionClear;
+    std::deque<PendingFence> m_pendingFences;
+    std::vector<ComPtr<ID3D11Query>> m_idleQueries;
+};
+
+}  // namespace
+
+std::shared_ptr<Backend> CreateD3D11Backend(const ACreationParameters& parameters) {
+    auto backend = std::make_shared<BackendD3D11>();
+    return backend->Initialize(parameters) ? backend : nullptr;
+}
+
+}  // namespace QRN::Devices

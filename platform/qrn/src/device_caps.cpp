@@ -1,0 +1,40 @@
+#include <qrn/device_caps.h>
+
+#include "backend.h"
+
+namespace QRN::Devices {
+namespace {
+
+/// The next format that holds every channel of `format`.
+EFormat Wider(EFormat format) {
+    switch (format) {
+        case EFormat::B8G8R8X8: return EFormat::B8G8R8A8;
+        case EFormat::B8G8R8A8: return EFormat::R8G8B8A8;
+        case EFormat::R8Signed: return EFormat::R32Float;
+        case EFormat::R32Float: return EFormat::R32G32Float;
+        case EFormat::R32G32Float: return EFormat::R32G32B32Float;
+        case EFormat::R32G32B32Float: return EFormat::R32G32B32A32Float;
+        default: return EFormat::Unknown;
+    }
+}
+
+}  // namespace
+
+ADeviceCaps::ADeviceCaps(std::shared_ptr<const Backend> backend) : m_backend(std::move(backend)) {}
+
+bool ADeviceCaps::SupportsFormat(EFormat format, ERasterUsage usage) const {
+    return format != EFormat::Unknown && m_backend->SupportsFormat(format, usage);
+}
+
+EFormat ADeviceCaps::GetCompatibleFormat(EFormat format, ERasterUsage usage) const {
+    while (format != EFormat::Unknown && !SupportsFormat(format, usage))
+        format = Wider(format);
+    return format;
+}
+
+bool ADeviceCaps::SupportsSampleCount(uint32_t count) const {
+    return m_backend->SupportsSampleCount(EFormat::R8G8B8A8, count) &&
+           m_backend->SupportsSampleCount(EFormat::D24S8, count);
+}
+
+}  // namespace QRN::Devices

@@ -1,0 +1,13 @@
+// The engine's side of <qrn/diagnostics.h>.
+#pragma once
+
+#include <qrn/diagnostics.h>
+
+namespace QRN::Diagnostics {
+
+/// Whether this request is to be refused; uses one refusal up.
+bool TakeRefusal(uint32_t Faults::* count);
+bool IsSet(bool Faults::* fault);
+void Report(const Event& event);
+
+}  // namespace QRN::Diagnostics

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <qrn/resources.h>
+
+#include <dxgiformat.h>
+
+namespace QRN::Devices {
+
+struct FormatInfo {
+    DXGI_FORMAT native = DXGI_FORMAT_UNKNOWN;
+    uint32_t bytesPerTexel = 0;
+};
+
+constexpr FormatInfo InfoOf(EFormat format) {
+    switch (format) {
+        case EFormat::D24S8: return {DXGI_FORMAT_D24_UNORM_S8_UINT, 4};
+        case EFormat::R8Signed: return {DXGI_FORMAT_R8_SNORM, 1};
+        case EFormat::R32Float: return {DXGI_FORMAT_R32_FLOAT, 4};
+        case EFormat::R8G8B8A8: return {DXGI_FORMAT_R8G8B8A8_UNORM, 4};
+        case EFormat::B8G8R8A8: return {DXGI_FORMAT_B8G8R8A8_UNORM, 4};
+        case EFormat::B8G8R8X8: return {DXGI_FORMAT_B8G8R8X8_UNORM, 4};
+        case EFormat::R32G32Float: return {DXGI_FORMAT_R32G32_FLOAT, 8};
+        case EFormat::R32G32B32Float: return {DXGI_FORMAT_R32G32B32_FLOAT, 12};
+        case EFormat::R32G32B32A32Float: return {DXGI_FORMAT_R32G32B32A32_FLOAT, 16};
+        default: return {};
+    }
+}
+
+constexpr bool IsDepthFormat(EFormat format) {
+    return format == EFormat::D24S8;
+}
+
+constexpr uint64_t ByteSize(const SurfaceDesc& desc) {
+    return uint64_t{desc.width} * desc.height * desc.sampleCount * InfoOf(desc.format).bytesPerTexel;
+}
+
+}  // namespace QRN::Devices

@@ -1,0 +1,280 @@
+#include <qrn/virtual_device.h>
+
+#include <algorithm>
+#include <array>
+
+#include "device_resources.h"
+#include "fault_injection.h"
+
+namespace QRN::Devices {
+namespace {
+
+using Diagnostics::EventKind;
+
+/// The part of a rectangle that lies on a surface; nothing when they do not meet.
+std::optional<RECT> Intersect(Pixel topLeft, Pixel bottomRight, const SurfaceDesc& surface) {
+    const RECT region{std::max(topLeft.x, 0), std::max(topLeft.y, 0),
+                      std::min(bottomRight.x, static_cast<int32_t>(surface.width)),
+                      std::min(bottomRight.y, static_cast<int32_t>(surface.height))};
+    return region.left < region.right && region.top < region.bottom ? std::optional(region) : std::nullopt;
+}
+
+bool Covers(const RECT& region, const SurfaceDesc& surface) {
+    return region.right - region.left == static_cast<LONG>(surface.width) &&
+           region.bottom - region.top == static_cast<LONG>(surface.height);
+}
+
+}  // namespace
+
+void _DelegateSet::Add(void* context, Function function) {
+    Remove(context, function);
+    m_delegates.emplace_back(context, function);
+}
+
+void _DelegateSet::Remove(void* context, Function function) {
+    std::erase(m_delegates, std::pair(context, function));
+}
+
+void _DelegateSet::Invoke(AVirtualDevice& device) const {
+    // A delegate may change the set.
+    for (const auto& [context, function] : std::vector(m_delegates))
+        function(context, device);
+}
+
+AVirtualDevice::AVirtualDevice(Objects::UString name, std::shared_ptr<Backend> backend)
+    : m_name(name), m_backend(std::move(backend)), m_caps(m_backend), m_caches(m_backend) {}
+
+AVirtualDevice::~AVirtualDevice() = default;
+
+void* AVirtualDevice::NativeDevice() const {
+    return m_backend->IsWithdrawn() ? nullptr : m_backend->NativeDevice();
+}
+
+void* VirtualDeviceNextGen::DirectCommandQueue() const {
+    return Implementation().NativeQueue();
+}
+
+uint32_t AVirtualDevice::FeatureLevel() const {
+    return D3D_FEATURE_LEVEL_11_0;
+}
+
+AdapterInformation AVirtualDevice::Adapter() const {
+    const Objects::KString description = m_backend->AdapterDescription().Description;
+    const Objects::KString replacement = Diagnostics::PendingFaults().adapterDriver;
+    return {description, replacement.empty() ? L"dxgi.dll:" + description : replacement};
+}
+
+void AVirtualDevice::BeginFrame() {
+    Diagnostics::Report({EventKind::BeginFrame});
+}
+
+void AVirtualDevice::AfterFrameOpen() {
+    const auto lock = m_backend->Lock();
+    BindTargets();
+}
+
+void AVirtualDevice::BeforeFrameClose() {
+    const auto lock = m_backend->Lock();
+    m_backend->SubmitPending();
+}
+
+void AVirtualDevice::EndFrame() {
+    Diagnostics::Report({EventKind::EndFrame});
+    const auto lock = m_backend->Lock();
+    m_backend->SubmitPending();
+}
+
+void AVirtualDevice::Flush(EFlush mode) {
+    Diagnostics::Report({EventKind::Flush, static_cast<uint64_t>(mode)});
+    const auto lock = m_backend->Lock();
+    const uint64_t fence = m_backend->Submit();
+    if (mode == EFlush::Finish || mode == EFlush::WaitForRead)
+        m_backend->Wait(fence);
+}
+
+uint64_t AVirtualDevice::CurrentFence() const {
+    const auto lock = m_backend->Lock();
+    return m_backend->CurrentFence();
+}
+
+uint64_t AVirtualDevice::InsertFence() {
+    const auto lock = m_backend->Lock();
+    Diagnostics::Report({EventKind::InsertFence, m_backend->CurrentFence()});
+    return m_backend->Submit();
+}
+
+bool AVirtualDevice::IsFenceComplete(uint64_t fence) const {
+    const auto lock = m_backend->Lock();
+    return m_backend->IsComplete(fence);
+}
+
+void AVirtualDevice::WaitForFence(uint64_t fence) {
+    Diagnostics::Report({EventKind::WaitForFence, fence});
+    const auto lock = m_backend->Lock();
+    m_backend->Wait(fence);
+}
+
+void AVirtualDevice::SetTargets(std::span<const Ref<ATarget>> colorTargets, const Ref<ATarget>& depthTarget) {
+    const auto lock = m_backend->Lock();
+    colorTargets = colorTargets.first(std::min(colorTargets.size(), kMaxColorTargets));
+    m_colorTargets.assign(colorTargets.begin(), colorTargets.end());
+    m_depthTarget = depthTarget;
+    ResetTargets();
+}
+
+void AVirtualDevice::ResetTargets() {
+    const auto lock = m_backend->Lock();
+    const ATarget* first = !m_colorTargets.empty() && m_colorTargets[0] ? m_colorTargets[0].Get() : m_depthTarget.Get();
+    m_viewport.reset();
+    if (first) {
+        const SurfaceDesc& desc = first->Description();
+        m_viewport = Box{0, 0, static_cast<float>(desc.width), static_cast<float>(desc.height)};
+    }
+    m_scissor = m_viewport;
+    BindTargets();
+}
+
+void AVirtualDevice::BindTargets() {
+    std::array<NativeTarget*, kMaxColorTargets> natives{};
+    std::ranges::transform(m_colorTargets, natives.begin(),
+                           [this](const Ref<ATarget>& target) { return NativeOf(target.Get(), *m_backend); });
+    m_backend->BindTargets(std::span(natives).first(m_colorTargets.size()), NativeOf(m_depthTarget.Get(), *m_backend));
+    m_backend->BindViewport(m_viewport);
+    m_backend->BindScissor(m_scissor);
+}
+
+void AVirtualDevice::SetBlendState(const Ref<ABlendState>& state) {
+    const auto lock = m_backend->Lock();
+    m_backend->BindBlendState(state.Get());
+}
+
+void AVirtualDevice::SetRasterizerState(const Ref<ARasterizerState>& state) {
+    const auto lock = m_backend->Lock();
+    m_backend->BindRasterizerState(state.Get());
+}
+
+void AVirtualDevice::SetDepthStencilState(const Ref<ADepthStencilState>& state) {
+    const auto lock = m_backend->Lock();
+    m_backend->BindDepthStencilState(state.Get());
+}
+
+std::optional<Box> AVirtualDevice::Viewport() const {
+    const auto lock = m_backend->Lock();
+    return m_viewport;
+}
+
+void AVirtualDevice::Viewport(const std::optional<Box>& box) {
+    const auto lock = m_backend->Lock();
+    m_viewport = box;
+    m_backend->BindViewport(box);
+}
+
+std::optional<Box> AVirtualDevice::ScissorRect() const {
+    const auto lock = m_backend->Lock();
+    return m_scissor;
+}
+
+void AVirtualDevice::ScissorRect(const std::optional<Box>& box) {
+    const auto lock = m_backend->Lock();
+    m_scissor = box;
+    m_backend->BindScissor(box);
+}
+
+void AVirtualDevice::Clear(const ClearValues& values) {
+    Clear({0, 0}, {INT32_MAX, INT32_MAX}, values);
+}
+
+void AVirtualDevice::Clear(Pixel topLeft, Pixel bottomRight, const ClearValues& values) {
+    const auto lock = m_backend->Lock();
+    if (m_backend->IsLost())
+        return;
+
+    const auto clear = [&](const Ref<ATarget>& target) {
+        NativeTarget* native = NativeOf(target.Get(), *m_backend);
+        const std::optional<RECT> region = native ? Intersect(topLeft, bottomRight, target->Description()) : std::nullopt;
+        if (!region)
+            return;
+        const RECT* part = Covers(*region, target->Description()) ? nullptr : &*region;
+        m_backend->Use(*native);
+        if (IsDepthFormat(target->Description().format))
+            m_backend->ClearDepthStencil(*native, part, values);
+        else
+            m_backend->ClearColor(*native, part, values.color);
+    };
+    if (values.Has(EClear::Color))
+        std::ranges::for_each(m_colorTargets, clear);
+    if (values.Has(EClear::Depth) || values.Has(EClear::Stencil))
+        clear(m_depthTarget);
+}
+
+bool AVirtualDevice::CopyToPresentable(ATarget& source, APresentableTarget& destination) {
+    const auto lock = m_backend->Lock();
+    NativeTarget* from = NativeOf(&source, *m_backend);
+    NativeTarget* to = NativeOf(&destination, *m_backend);
+    if (!from || !to || from == to || m_backend->IsLost() ||
+        SingleSampled(source.Description()) != destination.Description())
+        return false;
+    m_backend->Use(*from);
+    m_backend->Use(*to);
+    m_backend->CopyTarget(*from, *to, source.Description());
+    return true;
+}
+
+bool AVirtualDevice::CopyToTexture(ATarget& source, ATexture& destination) {
+    auto* texture = dynamic_cast<Texture*>(&destination);
+    return texture && texture->CopyFrom(source);
+}
+
+void AVirtualDevice::BeginEvent(const Objects::KString& text) {
+    const auto lock = m_backend->Lock();
+    m_backend->BeginEvent(text);
+}
+
+void AVirtualDevice::EndEvent() {
+    const auto lock = m_backend->Lock();
+    m_backend->EndEvent();
+}
+
+void AVirtualDevice::SetMarker(const Objects::KString& text) {
+    const auto lock = m_backend->Lock();
+    m_backend->SetMarker(text);
+}
+
+void AVirtualDevice::Configure(const ACreationParameters& parameters) {
+    const std::optional<int64_t> percent = parameters.GetAttachment(Objects::Intern(kReleaseGPUHeap));
+    if (!percent)
+        return;
+    const auto bounded = static_cast<uint32_t>(std::clamp<int64_t>(*percent, 0, 100));
+    Diagnostics::Report({EventKind::ReleaseHeap, bounded});
+    const auto lock = m_backend->Lock();
+    m_backend->Trim(bounded);
+}
+
+void AVirtualDevice::ReleaseResources() {
+    m_releasingDelegates.Invoke(*this);
+    m_caches.SetResourcesValid(false);
+    Close();
+}
+
+void AVirtualDevice::RestoreResources() {
+    m_caches.SetResourcesValid(true);
+    m_restoredDelegates.Invoke(*this);
+}
+
+void AVirtualDevice::Close() {
+    const auto lock = m_backend->Lock();
+    SetTargets({}, nullptr);
+    SetBlendState(nullptr);
+    SetRasterizerState(nullptr);
+    SetDepthStencilState(nullptr);
+    m_backend->Wait(m_backend->CurrentFence());
+}
+
+void AVirtualDevice::Shutdown() {
+    Close();
+    m_dynamicBuffers.clear();
+    m_caches.Clear();
+    m_backend->MarkShutDown();
+}
+
+}  // namespace QRN::Devices
