@@ -77,7 +77,8 @@ void Sys::InitDynamicBuffers(AVirtualDevice& device) {
         return;
     for (std::size_t bufferClass = 0; bufferClass < g_dynamicBufferSet.counts.size(); ++bufferClass) {
         for (uint32_t i = 0; i < g_dynamicBufferSet.counts[bufferClass]; ++i) {
-            if (auto buffer = device.Caches().Buffers().Acquire({.byteSize = g_dynamicBufferSet.byteSizes[bufferClass]}))
+            if (auto buffer =
+                    device.Caches().Buffers().Acquire({.byteSize = g_dynamicBufferSet.byteSizes[bufferClass]}))
                 buffers.push_back(std::move(buffer));
         }
     }

@@ -191,7 +191,8 @@ void AVirtualDevice::Clear(Pixel topLeft, Pixel bottomRight, const ClearValues& 
 
     const auto clear = [&](const Ref<ATarget>& target) {
         NativeTarget* native = NativeOf(target.Get(), *m_backend);
-        const std::optional<RECT> region = native ? Intersect(topLeft, bottomRight, target->Description()) : std::nullopt;
+        const std::optional<RECT> region =
+            native ? Intersect(topLeft, bottomRight, target->Description()) : std::nullopt;
         if (!region)
             return;
         const RECT* part = Covers(*region, target->Description()) ? nullptr : &*region;

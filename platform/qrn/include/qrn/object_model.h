@@ -26,9 +26,9 @@ private:
 
 /// When an engine that pages resources out starts to do so. This one never pages, and only keeps the figures.
 struct MemoryThresholds {
-    float lowMemory = 1.0f;        ///< Fraction of the limit at which memory counts as low.
+    float lowMemory = 1.0f;         ///< Fraction of the limit at which memory counts as low.
     float freeCrawlPercent = 0.0f;  ///< Percentage to free then.
-    float highPressure = 1.0f;     ///< Fraction of the limit at which the pressure counts as high.
+    float highPressure = 1.0f;      ///< Fraction of the limit at which the pressure counts as high.
 
     bool operator==(const MemoryThresholds&) const = default;
 };

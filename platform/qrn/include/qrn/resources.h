@@ -74,7 +74,7 @@ public:
     virtual const SurfaceDesc& Description() const = 0;
 
     /// The render-target or depth-stencil view, and the shader view (null for a depth target). On Direct3D 11 each is
-    /// an interface, not referenced for the caller; on Direct3D 12 the address of a CPU descriptor handle, its `ptr`.
+    /// an interface, not referenced for the caller; on Direct3D 12 the `ptr` of a CPU descriptor handle.
     virtual void* TargetView() const = 0;
     virtual void* ShaderView() const = 0;
     /// The `ID3D11Resource` or `ID3D12Resource`, not referenced for the caller.

@@ -74,10 +74,10 @@ struct ClearValues {
 };
 
 enum class EFlush : uint32_t {
-    Submit = 1,      ///< Hands the recorded commands to the GPU.
-    Finish = 2,      ///< Also waits until the GPU is idle.
+    Submit = 1,       ///< Hands the recorded commands to the GPU.
+    Finish = 2,       ///< Also waits until the GPU is idle.
     WaitForRead = 3,  ///< As `Finish`, ahead of a read-back.
-    Requested = 4,   ///< As `Submit`, at the application's wish.
+    Requested = 4,    ///< As `Submit`, at the application's wish.
 };
 
 struct AdapterInformation {

@@ -46,7 +46,8 @@ std::unique_ptr<TargetD3D11> MakeTarget(ID3D11Device& device, ComPtr<ID3D11Textu
 }
 
 D3D11_TEXTURE2D_DESC TextureDesc(const SurfaceDesc& desc, D3D11_USAGE usage, UINT bindFlags, UINT cpuAccess) {
-    return {desc.width, desc.height, 1, 1, InfoOf(desc.format).native, {desc.sampleCount, 0}, usage, bindFlags, cpuAccess, 0};
+    return {desc.width, desc.height, 1,         1, InfoOf(desc.format).native, {desc.sampleCount, 0},
+            usage,      bindFlags,   cpuAccess, 0};
 }
 
 class SwapChainD3D11 final : public NativeSwapChain {
@@ -78,7 +79,8 @@ struct ReadbackD3D11 final : NativeReadback {
 struct BufferD3D11 final : NativeBuffer {
     void* Map(EMapType type) override {
         // A dynamic buffer has no plain write map; whoever asks for one replaces all of it.
-        const D3D11_MAP nativeType = type == EMapType::NoOverwrite ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD;
+        const D3D11_MAP nativeType =
+            type == EMapType::NoOverwrite ? D3D11_MAP_WRITE_NO_OVERWRITE : D3D11_MAP_WRITE_DISCARD;
         D3D11_MAPPED_SUBRESOURCE mapped{};
         return SUCCEEDED(context->Map(buffer.Get(), 0, nativeType, 0, &mapped)) ? mapped.pData : nullptr;
     }
@@ -133,7 +135,8 @@ public:
         if (usage == ERasterUsage::Target)
             needed |= IsDepthFormat(format) ? D3D11_FORMAT_SUPPORT_DEPTH_STENCIL : D3D11_FORMAT_SUPPORT_RENDER_TARGET;
         else
-            needed |= usage == ERasterUsage::Texture ? D3D11_FORMAT_SUPPORT_SHADER_SAMPLE : D3D11_FORMAT_SUPPORT_SHADER_LOAD;
+            needed |=
+                usage == ERasterUsage::Texture ? D3D11_FORMAT_SUPPORT_SHADER_SAMPLE : D3D11_FORMAT_SUPPORT_SHADER_LOAD;
         UINT support = 0;
         return SUCCEEDED(m_device->CheckFormatSupport(InfoOf(format).native, &support)) && (support & needed) == needed;
     }
@@ -144,8 +147,8 @@ public:
     }
 
     std::unique_ptr<NativeTarget> CreateTarget(const SurfaceDesc& desc) override {
-        const UINT bindFlags =
-            IsDepthFormat(desc.format) ? D3D11_BIND_DEPTH_STENCIL : D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+        const UINT bindFlags = IsDepthFormat(desc.format) ? D3D11_BIND_DEPTH_STENCIL
+                                                          : D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
         const D3D11_TEXTURE2D_DESC nativeDesc = TextureDesc(desc, D3D11_USAGE_DEFAULT, bindFlags, 0);
         ComPtr<ID3D11Texture2D> texture;
         if (FAILED(m_device->CreateTexture2D(&nativeDesc, nullptr, &texture)))
@@ -288,8 +291,8 @@ public:
 
     void ClearDepthStencil(NativeTarget& target, const RECT* region, const ClearValues& values) override {
         ID3D11DepthStencilView* view = Cast(target).depthView.Get();
-        const UINT flags =
-            (values.Has(EClear::Depth) ? D3D11_CLEAR_DEPTH : 0) | (values.Has(EClear::Stencil) ? D3D11_CLEAR_STENCIL : 0);
+        const UINT flags = (values.Has(EClear::Depth) ? D3D11_CLEAR_DEPTH : 0) |
+                           (values.Has(EClear::Stencil) ? D3D11_CLEAR_STENCIL : 0);
         if (region)
             m_regionClear.ClearDepthStencil(*m_context.Get(), view, *region, values);
         else
@@ -355,7 +358,8 @@ private:
 
     /// A query that fails, as on a removed device, will never answer: it counts as complete.
     void RetireFences() {
-        while (!m_pendingFences.empty() && m_context->GetData(m_pendingFences.front().query.Get(), nullptr, 0, 0) != S_FALSE) {
+        while (!m_pendingFences.empty() &&
+               m_context->GetData(m_pendingFences.front().query.Get(), nullptr, 0, 0) != S_FALSE) {
             m_idleQueries.push_back(std::move(m_pendingFences.front().query));
             m_pendingFences.pop_front();
         }

@@ -24,8 +24,8 @@ float4 PixelMain() : SV_Target {
 
 ComPtr<ID3DBlob> Compile(const char* entryPoint, const char* profile) {
     ComPtr<ID3DBlob> code;
-    const HRESULT result =
-        D3DCompile(kSource.data(), kSource.size(), "region_clear", nullptr, nullptr, entryPoint, profile, 0, 0, &code, nullptr);
+    const HRESULT result = D3DCompile(kSource.data(), kSource.size(), "region_clear", nullptr, nullptr, entryPoint,
+                                      profile, 0, 0, &code, nullptr);
     return SUCCEEDED(result) ? code : nullptr;
 }
 

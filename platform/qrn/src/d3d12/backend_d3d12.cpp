@@ -65,13 +65,29 @@ std::unique_ptr<TargetD3D12> MakeTarget(ID3D12Device& device, ComPtr<ID3D12Resou
 }
 
 D3D12_RESOURCE_DESC TextureDesc(const SurfaceDesc& desc, D3D12_RESOURCE_FLAGS flags) {
-    return {D3D12_RESOURCE_DIMENSION_TEXTURE2D, 0, desc.width, desc.height, 1, 1, InfoOf(desc.format).native,
-            {desc.sampleCount, 0}, D3D12_TEXTURE_LAYOUT_UNKNOWN, flags};
+    return {D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+            0,
+            desc.width,
+            desc.height,
+            1,
+            1,
+            InfoOf(desc.format).native,
+            {desc.sampleCount, 0},
+            D3D12_TEXTURE_LAYOUT_UNKNOWN,
+            flags};
 }
 
 D3D12_RESOURCE_DESC LinearDesc(uint64_t byteSize) {
-    return {D3D12_RESOURCE_DIMENSION_BUFFER, 0, byteSize, 1, 1, 1, DXGI_FORMAT_UNKNOWN, {1, 0},
-            D3D12_TEXTURE_LAYOUT_ROW_MAJOR, D3D12_RESOURCE_FLAG_NONE};
+    return {D3D12_RESOURCE_DIMENSION_BUFFER,
+            0,
+            byteSize,
+            1,
+            1,
+            1,
+            DXGI_FORMAT_UNKNOWN,
+            {1, 0},
+            D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
+            D3D12_RESOURCE_FLAG_NONE};
 }
 
 struct ReadbackD3D12 final : NativeReadback {
@@ -135,7 +151,8 @@ public:
         if (usage == ERasterUsage::Target)
             needed |= IsDepthFormat(format) ? D3D12_FORMAT_SUPPORT1_DEPTH_STENCIL : D3D12_FORMAT_SUPPORT1_RENDER_TARGET;
         else
-            needed |= usage == ERasterUsage::Texture ? D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE : D3D12_FORMAT_SUPPORT1_SHADER_LOAD;
+            needed |= usage == ERasterUsage::Texture ? D3D12_FORMAT_SUPPORT1_SHADER_SAMPLE
+                                                     : D3D12_FORMAT_SUPPORT1_SHADER_LOAD;
         D3D12_FEATURE_DATA_FORMAT_SUPPORT support{};
         support.Format = InfoOf(format).native;
         return SUCCEEDED(m_device->CheckFeatureSupport(D3D12_FEATURE_FORMAT_SUPPORT, &support, sizeof(support))) &&
@@ -146,7 +163,8 @@ public:
         D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS levels{};
         levels.Format = InfoOf(format).native;
         levels.SampleCount = count;
-        return SUCCEEDED(m_device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels, sizeof(levels))) &&
+        return SUCCEEDED(
+                   m_device->CheckFeatureSupport(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, &levels, sizeof(levels))) &&
                levels.NumQualityLevels > 0;
     }
 
@@ -172,13 +190,15 @@ public:
 
         auto chain = std::make_unique<SwapChain>(*this);
         ComPtr<IDXGISwapChain1> created;
-        if (FAILED(m_factory->CreateSwapChainForHwnd(m_commands.Queue(), window, &nativeDesc, nullptr, nullptr, &created)) ||
+        if (FAILED(m_factory->CreateSwapChainForHwnd(m_commands.Queue(), window, &nativeDesc, nullptr, nullptr,
+                                                     &created)) ||
             FAILED(created.As(&chain->native)))
             return nullptr;
         for (UINT index = 0; index < chain->buffers.size(); ++index) {
             ComPtr<ID3D12Resource> texture;
             if (SUCCEEDED(created->GetBuffer(index, IID_PPV_ARGS(&texture))))
-                chain->buffers[index] = MakeTarget(*m_device.Get(), texture, Views::Color, D3D12_RESOURCE_STATE_PRESENT);
+                chain->buffers[index] =
+                    MakeTarget(*m_device.Get(), texture, Views::Color, D3D12_RESOURCE_STATE_PRESENT);
             if (!chain->buffers[index])
                 return nullptr;
         }
@@ -190,7 +210,8 @@ public:
         const D3D12_RESOURCE_DESC texture = TextureDesc(desc, D3D12_RESOURCE_FLAG_NONE);
         UINT64 byteSize = 0;
         m_device->GetCopyableFootprints(&texture, 0, 1, 0, &readback->layout, nullptr, nullptr, &byteSize);
-        readback->buffer = CreateResource(D3D12_HEAP_TYPE_READBACK, LinearDesc(byteSize), D3D12_RESOURCE_STATE_COPY_DEST);
+        readback->buffer =
+            CreateResource(D3D12_HEAP_TYPE_READBACK, LinearDesc(byteSize), D3D12_RESOURCE_STATE_COPY_DEST);
         return readback->buffer ? std::move(readback) : nullptr;
     }
 
@@ -212,7 +233,8 @@ public:
         const auto flags = static_cast<D3D12_CLEAR_FLAGS>((values.Has(EClear::Depth) ? D3D12_CLEAR_FLAG_DEPTH : 0) |
                                                           (values.Has(EClear::Stencil) ? D3D12_CLEAR_FLAG_STENCIL : 0));
         if (auto* list = Prepare(target, D3D12_RESOURCE_STATE_DEPTH_WRITE))
-            list->ClearDepthStencilView(Cast(target).TargetHandle(), flags, values.depth, values.stencil, region ? 1 : 0, region);
+            list->ClearDepthStencilView(Cast(target).TargetHandle(), flags, values.depth, values.stencil,
+                                        region ? 1 : 0, region);
     }
 
     void CopyTarget(NativeTarget& source, NativeTarget& destination, const SurfaceDesc& desc) override {
@@ -236,7 +258,8 @@ public:
         const auto& readback = static_cast<ReadbackD3D12&>(destination);
         D3D12_TEXTURE_COPY_LOCATION from{Cast(source).texture.Get(), D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX, {}};
         from.SubresourceIndex = 0;
-        const D3D12_TEXTURE_COPY_LOCATION to{readback.buffer.Get(), D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT, {readback.layout}};
+        const D3D12_TEXTURE_COPY_LOCATION to{
+            readback.buffer.Get(), D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT, {readback.layout}};
         m_commands.Retain(readback.buffer.Get());
         list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
     }
@@ -279,7 +302,9 @@ private:
         std::array<std::unique_ptr<TargetD3D12>, PresentableTarget::kBufferCount> buffers;
     };
 
-    static UINT EventSize(const Objects::KString& text) { return static_cast<UINT>((text.size() + 1) * sizeof(wchar_t)); }
+    static UINT EventSize(const Objects::KString& text) {
+        return static_cast<UINT>((text.size() + 1) * sizeof(wchar_t));
+    }
 
     HRESULT RemovalReason() const override { return m_device->GetDeviceRemovedReason(); }
     void SubmitAndSignal(uint64_t fence) override { m_commands.Submit(fence); }
@@ -291,8 +316,8 @@ private:
         D3D12_HEAP_PROPERTIES heap{};
         heap.Type = heapType;
         ComPtr<ID3D12Resource> resource;
-        const HRESULT result =
-            m_device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr, IID_PPV_ARGS(&resource));
+        const HRESULT result = m_device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, nullptr,
+                                                                 IID_PPV_ARGS(&resource));
         return SUCCEEDED(result) ? resource : nullptr;
     }
 
