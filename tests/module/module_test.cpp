@@ -16,6 +16,25 @@ TEST(Module, LoadsAndCarriesItsResources) {
     EXPECT_TRUE(module.Resource(L"nosuchprogram0vsdx11", L"VX_SHADER").empty());
 }
 
+TEST(Module, ExportsTheHostsInlineHelpers) {
+    const Host::LoadedModule module;
+    for (const char* name : {
+             "_ZNK16ZT_Matrix_Single9transformERK14ZT_Basic_PointIfE",
+             "_ZNK16ZT_Matrix_Double9transformERK14ZT_Basic_PointIdE",
+             "_ZN21ZT_Matrix_Single_Data18invalidate_adjointEv",
+             "_ZN21ZT_Matrix_Double_Data18invalidate_adjointEv",
+             "_ZNK13ZT_Color_Cube8index_ofE8ZT_RGB32",
+             "_ZNK12ZT_Gray_Ramp8index_ofE8ZT_RGB32",
+             "_ZNK6ZT_Fog10density_atEf",
+             "_ZNK11ZT_Fog_Data10density_atEf",
+             "_ZNK20ZT_Shape_Engine_Data10line_shapeESt4spanIK14ZT_Basic_PointIfELy18446744073709551615EE",
+             "_ZNK20ZT_Shape_Engine_Data10fill_shapeESt4spanIK14ZT_Basic_PointIfELy18446744073709551615EE",
+             "_ZNK20ZT_Shape_Engine_Data12marker_shapeERK14ZT_Basic_PointIfE",
+         }) {
+        EXPECT_NE(module.Find<void()>(name), nullptr) << name;
+    }
+}
+
 // The tests that expect no allocations are only as good as the counter.
 TEST(AllocationCounter, SeesEveryAllocation) {
     const Host::AllocationCounter allocations;

@@ -1,0 +1,88 @@
+#include "hq2d/line_type_split.h"
+
+#include <gtest/gtest.h>
+
+#include <format>
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+/// The runs as text: "x,y x,y; x,y x,y x,y".
+template <class Point>
+std::string Split(const ZT_Line_Type_Set& set, const std::vector<Point>& points) {
+    ZT_Rendition rendition;
+    rendition.set_line_weight(3);
+    rendition.set_line_type_set(set);
+
+    std::string runs;
+    HQ2D::SplitByLineType(rendition, int(points.size()), points.data(),
+                          [&](const ZT_Rendition& plain, int count, const Point* run) {
+                              EXPECT_EQ(plain.line_type_set(), ZT_Line_Type_Set::None);
+                              EXPECT_EQ(plain.line_weight(), 3);
+                              for (int i = 0; i < count; ++i)
+                                  runs += std::format("{}{},{}", runs.empty() ? "" : i ? " " : "; ", run[i].x, run[i].y);
+                          });
+    EXPECT_EQ(rendition.line_type_set(), set);
+    return runs;
+}
+
+ZT_Line_Type Type(std::vector<double> pattern, double start = 0, double end = 0, double offset = 0,
+                  ZT_End_Mode ends = ZT_End_Mode::Solid) {
+    return ZT_Line_Type(ZT_Line_Type_Pattern(std::move(pattern), ends), 1, start, end, offset);
+}
+
+TEST(SplitByLineType, ScalesAllFourLengthsForEveryPointType) {
+    const ZT_Line_Type_Set set({Type({6, -2}, 2, 1, 1)}, 2);
+    const char* expected = "10,10 14,10 24,10; 28,10 40,10; 40,14 40,26; 40,30 40,38 40,40";
+    EXPECT_EQ(Split<ZT_DCI_Point>(set, {{10, 10}, {40, 10}, {40, 40}}), expected);
+    EXPECT_EQ(Split<ZT_Point>(set, {{10, 10}, {40, 10}, {40, 40}}), expected);
+    EXPECT_EQ(Split<ZT_Point_D>(set, {{10, 10}, {40, 10}, {40, 40}}), expected);
+    EXPECT_EQ(set->line_types[0]->start_length, 2);
+}
+
+TEST(SplitByLineType, WalksOneLineType) {
+    const std::vector<ZT_DCI_Point> corner{{0, 0}, {10, 0}, {10, 10}};
+    const auto across = [](int length) { return std::vector<ZT_DCI_Point>{{0, 0}, {length, 0}}; };
+    constexpr ZT_End_Mode kDots = ZT_End_Mode::Dots;
+    const struct {
+        ZT_Line_Type type;
+        std::vector<ZT_DCI_Point> points;
+        const char* runs;
+    } cases[] = {
+        {Type({6, -2}), corner, "0,0 6,0; 8,0 10,0 10,4; 10,6 10,10"},
+        {Type({5, -5}), corner, "0,0 5,0; 10,0 10,5"},
+        {Type({0.3, -0.3}), corner, "0,0 10,0 10,10"},
+        {Type({}), corner, "0,0 10,0 10,10"},
+        {Type({6, -2}), {{0, 0}, {3, 0}, {3, 0}, {7, 0}}, "0,0 3,0 6,0"},
+        {Type({3, -3}, 4, 4), across(20), "0,0 4,0 7,0; 10,0 13,0; 16,0 20,0"},
+        {Type({4, -2}, 0, 0, 15), across(20), "0,0 1,0; 3,0 7,0; 9,0 13,0; 15,0 19,0"},
+        {Type({0, -3}, 2, 2, 0, kDots), across(12), "0,0 0,0; 5,0 5,0; 8,0 8,0; 12,0 12,0"},
+        {Type({0, -3}, 0, 0, 0, kDots), across(7), "0,0 0,0; 3,0 3,0; 6,0 6,0"},
+        {Type({-3, -2}, 2, 1), across(10), "0,0 2,0; 9,0 10,0"},
+        {Type({0, 4, -2}), across(10), "0,0 4,0; 6,0 10,0"},
+        {Type({2, -1}), {{0, 0}, {-7, -3}}, "0,0 -1,0; -2,-1 -4,-1; -5,-2 -7,-3"},
+        {Type({2, -1}), {{5, 5}, {5, 5}, {5, 5}}, ""},
+        {ZT_Line_Type::None, {{5, 5}, {5, 5}, {5, 5}}, "5,5 5,5"},
+        {Type({2, -1}), {{5, 5}}, ""},
+        {Type({2, -1}), {{-2'000'000'000, 0}, {2'000'000'000, 0}}, "-2000000000,0 2000000000,0"},
+    };
+    for (const auto& test : cases)
+        EXPECT_EQ(Split(ZT_Line_Type_Set({test.type}), test.points), test.runs) << "case " << &test - cases;
+}
+
+TEST(SplitByLineType, MatchesEntriesWithSegments) {
+    const std::vector<ZT_DCI_Point> corner{{0, 0}, {10, 0}, {10, 10}};
+    const std::vector types{Type({1, -1}), Type({6, -2}), Type({1, -1}), Type({3, -4}), ZT_Line_Type::None};
+
+    EXPECT_EQ(Split(ZT_Line_Type_Set(types, 1, 1, 3, {1}), corner), "0,0 6,0; 8,0 10,0 10,3; 10,7 10,10");
+    EXPECT_EQ(Split(ZT_Line_Type_Set(types, 1, 3, 2), corner), "0,0 3,0; 7,0 10,0 10,10");
+    EXPECT_EQ(Split(ZT_Line_Type_Set(types, 1, 1, 3), corner), "");
+}
+
+TEST(SplitByLineType, SkipsSegmentsThatAreNotFinite) {
+    EXPECT_EQ(Split<ZT_Point>(ZT_Line_Type_Set({Type({3, -2})}), {{INFINITY, 0}, {0, 0}, {9, 0}, {NAN, 0}}),
+              "0,0 3,0; 5,0 8,0");
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

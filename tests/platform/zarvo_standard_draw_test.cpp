@@ -1,0 +1,246 @@
+// The standard routines against a renderer that takes nothing but dots and pixels.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <zarvo/device.h>
+#include <zarvo/rendition.h>
+#include <zarvo/standard_draw.h>
+
+#include <map>
+#include <numbers>
+#include <set>
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using ::testing::ElementsAre;
+using enum ZT_Space;
+
+constexpr uint32_t kWhite = 0xFFFFFFFF;
+constexpr ZT_RGB32 kRed = ZT_RGB32::from_argb(0xFFFF0000);
+constexpr ZT_RGB32 kBlue = ZT_RGB32::from_argb(0xFF0000FF);
+
+class DotRenderer : public ZT_Renderer_Data {
+public:
+    DotRenderer() {
+        current_renderer_options().set_window_size({64, 64});
+        actions().bind(ZT_Actions::Dot<k2D>, *this, Plot);
+        actions().bind(ZT_Actions::Dot<kDC>, *this, Plot);
+        actions().bind(ZT_Actions::Dot<k2DI>, *this, Plot);
+        actions().bind(ZT_Actions::Dot<kDCI>, *this, Plot);
+        actions().bind(ZT_Actions::Image, *this, PlotPixels);
+    }
+
+    ZT_Renderer_Options& options_block() override { return offered_renderer_options(); }
+    const ZT_Renderer_Options& options_block() const override { return offered_renderer_options(); }
+
+    std::map<std::pair<int, int>, uint32_t> pixels;
+
+private:
+    template <class Point>
+    static void Plot(ZT_Renderer_Data& self, const ZT_Rendition& rendition, const Point& p, const ZT_RGB32*) {
+        static_cast<DotRenderer&>(self).pixels[{std::lround(p.x), std::lround(p.y)}] = rendition.color().argb();
+    }
+
+    static void PlotPixels(ZT_Renderer_Data& self, const ZT_Rendition&, const ZT_DCI_Point& start,
+                           const ZT_DCI_Point& end, uint32_t pitch, const void* data, const ZT_Shared_Image*) {
+        for (int y = start.y; y >= end.y; --y) {
+            const auto* row = static_cast<const uint32_t*>(data) + (start.y - y) * pitch / 4;
+            for (int x = start.x; x <= end.x; ++x)
+                static_cast<DotRenderer&>(self).pixels[{x, y}] = row[x - start.x];
+        }
+    }
+};
+
+class StandardDraw : public ::testing::Test {
+protected:
+    uint32_t At(int x, int y) const { return renderer.pixels.contains({x, y}) ? renderer.pixels.at({x, y}) : 0; }
+
+    /// Row `y` from x = 0: '.' for nothing, else the initial of white, red or blue.
+    std::string Row(int y, int width) const {
+        std::string row;
+        for (int x = 0; x < width; ++x)
+            row += At(x, y) == 0 ? '.' : At(x, y) == kWhite ? 'w' : At(x, y) == kRed.argb() ? 'r' : 'b';
+        return row;
+    }
+
+    template <class Body>
+    void InEverySpace(const Body& body) {
+        const auto run = [&]<ZT_Space S>(const char* name) {
+            SCOPED_TRACE(name);
+            renderer.pixels.clear();
+            routines.clear();
+            body.template operator()<S>("ZD_Standard_Draw_" + std::string(name));
+        };
+        run.template operator()<k2D>("2D");
+        run.template operator()<kDC>("DC");
+        run.template operator()<k2DI>("2DI");
+        run.template operator()<kDCI>("DCI");
+        run.template operator()<k2DD>("2DD");
+    }
+
+    DotRenderer renderer;
+    ZT_Rendition rendition{renderer};
+    std::vector<std::string> routines;
+    ZT_Routine_Observer observer{[this](std::string_view name, const ZT_Rendition&) { routines.emplace_back(name); }};
+};
+
+TEST_F(StandardDraw, PatternedLineBecomesPlainRuns) {
+    rendition.set_custom_line_pattern({2, 3});
+    InEverySpace([&]<ZT_Space S>(const std::string& prefix) {
+        const ZT_Point_Of<S> points[] = {{0, 1}, {6, 1}, {12, 1}};
+        renderer.draw(ZT_Actions::Polyline<S>, rendition, 3, points);
+        EXPECT_EQ(Row(1, 14), "www..www..www.");
+        EXPECT_EQ(routines, std::vector(4, prefix + "_Polyline")) << "the dash round the vertex is one run";
+    });
+
+    rendition.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+    rendition.set_color(kRed, true);
+    const ZT_Point points[] = {{0, 2}, {9, 2}};
+    renderer.draw(ZT_Actions::Polyline<k2D>, rendition, 2, points);
+    EXPECT_EQ(Row(2, 11), "wwwrrwwwrr.");
+}
+
+TEST_F(StandardDraw, ALongPatternedLineCostsWhatShowsAndKeepsItsPhase) {
+    rendition.set_custom_line_pattern({2, 3});
+    const ZT_Point_D points[] = {{-5'000'001, 1}, {5'000'000, 1}};
+    renderer.draw(ZT_Actions::Polyline<k2DD>, rendition, 2, points);
+    EXPECT_EQ(Row(1, 10), "ww..www..w");
+    EXPECT_LT(routines.size(), 20u);
+}
+
+TEST_F(StandardDraw, LineTypesFollowThePolylineOrItsSegments) {
+    const ZT_Line_Type type(ZT_Line_Type_Pattern({1, -2}), 1, 1, 1);
+    const ZT_DCI_Point points[] = {{0, 0}, {7, 0}, {18, 0}};
+    rendition.set_line_type_set(ZT_Line_Type_Set({type}, 2));
+    renderer.draw(ZT_Actions::Polyline<kDCI>, rendition, 3, points);
+    EXPECT_EQ(Row(0, 20), "wwwww...www...wwwww.");
+
+    renderer.pixels.clear();
+    rendition.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type::None, ZT_Line_Type::None, type}, 2, 0, 3, {1}));
+    renderer.draw(ZT_Actions::Polyline<kDCI>, rendition, 3, points);
+    EXPECT_EQ(Row(0, 20), "wwwwwwwwwwww...wwww.");
+}
+
+TEST_F(StandardDraw, ColouredLinesBecomeOneColourPieces) {
+    const ZT_RGB32 colors[] = {kRed, kBlue, kRed};
+    InEverySpace([&]<ZT_Space S>(const std::string& prefix) {
+        const ZT_Point_Of<S> points[] = {{0, 0}, {4, 0}, {8, 0}};
+        renderer.draw(ZT_Actions::ColorizedPolyline<S>, rendition, 3, points, colors, true);
+        EXPECT_EQ(Row(0, 10), "rrrrrrrrr.");
+        EXPECT_THAT(routines, ElementsAre(prefix + "_Colorized_Polyline", prefix + "_Polyline"));
+        renderer.draw(ZT_Actions::ColorizedPolyline<S>, rendition, 3, points, colors, false);
+        EXPECT_EQ(Row(0, 10), "rrrrbbbbb.");
+
+        const ZT_Point_Of<S> ends[] = {{0, 5}, {50, 5}};
+        renderer.draw(ZT_Actions::GouraudPolyline<S>, rendition, 2, ends, colors);
+        for (int x = 0; x <= 50; ++x)
+            EXPECT_NEAR(ZT_RGB32::from_argb(At(x, 5)).b, 255.0 * x / 50, 3.1) << x;
+    });
+    EXPECT_EQ(rendition.color().argb(), kWhite);
+}
+
+TEST_F(StandardDraw, EveryKindOfStripFillsItsPixels) {
+    const ZT_RGB32 colors[] = {kRed, kBlue, kRed, kBlue};
+    const ZT_Parameter parameters[4];
+    const ZT_Vector normals[4];
+    InEverySpace([&]<ZT_Space S>(const std::string& prefix) {
+        const ZT_Point_Of<S> square[] = {{2, 2}, {34, 2}, {2, 34}, {34, 34}};
+        renderer.draw(ZT_Actions::TexturedPolytriangle<S>, rendition, 4, square, colors, parameters, 2, nullptr, normals);
+        routines.resize(4);
+        EXPECT_THAT(routines, ElementsAre(prefix + "_Textured_Polytriangle", prefix + "_Textured_Polytriangle",
+                                          prefix + "_Polytriangle", prefix + "_Polyline"));
+        EXPECT_EQ(Row(2, 36), ".." + std::string(32, 'r') + "..");
+        EXPECT_EQ(renderer.pixels.size(), 32u * 32);
+
+        renderer.pixels.clear();
+        renderer.draw(ZT_Actions::ColorizedPolytriangle<S>, rendition, 4, square, colors, false);
+        EXPECT_EQ(renderer.pixels.size(), 32u * 32);
+        for (const auto& [position, color] : renderer.pixels)
+            ASSERT_NEAR(ZT_RGB32::from_argb(color).b, 255.0 * (position.first - 2) / 32, 6);
+    });
+}
+
+TEST_F(StandardDraw, WideLineBecomesAStrip) {
+    rendition.set_line_weight(3);
+    const ZT_DCI_Point points[] = {{2, 5}, {8, 5}};
+    renderer.draw(ZT_Actions::Polyline<kDCI>, rendition, 2, points);
+    EXPECT_EQ(Row(4, 11), ".wwwwwwwww.");
+    EXPECT_EQ(renderer.pixels.size(), 27u);
+}
+
+TEST_F(StandardDraw, ConcavePolygonBecomesTriangles) {
+    const ZT_Point outline[] = {{0, 0}, {6, 0}, {6, 4}, {4, 4}, {4, 2}, {2, 2}, {2, 4}, {0, 4}};
+    const std::vector colors(8, kRed);
+    renderer.draw(ZT_Actions::Polygon2D, rendition, 8, outline, nullptr);
+    EXPECT_EQ(Row(3, 7) + Row(1, 7), "ww..ww.wwwwww.");
+    renderer.draw(ZT_Actions::Polygon2D, rendition, 8, outline, colors.data());
+    EXPECT_EQ(Row(3, 7) + Row(1, 7), "rr..rr.rrrrrr.");
+    EXPECT_EQ(renderer.pixels.size(), 20u);
+}
+
+TEST_F(StandardDraw, MarkersBecomeLines) {
+    const ZT_DCI_Point points[] = {{2, 2}, {8, 2}};
+    const ZT_RGB32 colors[] = {kRed, kBlue};
+    rendition.set_marker_symbol(ZT_Marker_Symbol::Plus);
+    rendition.set_marker_radius(2);
+    renderer.draw(ZT_Actions::ColorizedPolymarker2DI, rendition, 2, points, colors, false);
+    EXPECT_EQ(Row(2, 11), "rrrrr.bbbbb");
+    EXPECT_EQ(Row(4, 11), "..r.....b..");
+}
+
+TEST_F(StandardDraw, ArcsBecomePolylinesAndEllipsesAreFilled) {
+    constexpr double kPi = std::numbers::pi;
+    // The first axis points up, so this is the left half.
+    renderer.draw(ZT_Actions::EllipticalArcDCI, rendition, {30, 30}, {20, 10}, 0, kPi, kPi / 2, &kRed);
+    EXPECT_THAT(routines, ElementsAre("ZD_Standard_Draw_DCI_Elliptical_Arc", "ZD_Standard_Draw_DC_Polyline"));
+    for (const uint32_t end : {At(30, 50), At(20, 30), At(30, 10)})
+        EXPECT_EQ(end, kRed.argb());
+    for (const auto& [p, color] : renderer.pixels) {
+        EXPECT_LE(p.first, 30);
+        EXPECT_NEAR(std::hypot((p.first - 30) / 10.0, (p.second - 30) / 20.0), 1, 0.07);
+    }
+
+    renderer.pixels.clear();
+    renderer.draw(ZT_Actions::EllipseDCI, rendition, {30, 30}, {25, 20}, 0, 2 * kPi, 0, nullptr);
+    EXPECT_NEAR(double(renderer.pixels.size()), kPi * 25 * 20, 20);
+}
+
+TEST_F(StandardDraw, ImagesAreClippedAndConverted) {
+    const uint8_t greys[] = {1, 2, 3, 4, 5, 6};
+    renderer.draw(ZT_Actions::Image2DI, rendition, {-1, 64}, ZT_Shared_Image(3, 2, ZT_Raster_Format::Gray8, 0, greys));
+    EXPECT_THAT(routines, ElementsAre("ZD_Standard_Draw_2DI_Image", "ZD_Standard_Draw_DCI_Image"));
+    EXPECT_EQ(renderer.pixels.size(), 2u);
+    EXPECT_EQ(At(0, 63), 0xFF050505);
+    EXPECT_EQ(At(1, 63), 0xFF060606);
+
+    const uint8_t bits = 0b1011'0000;
+    renderer.draw(ZT_Actions::ImageDCI, rendition, {0, 0}, ZT_Shared_Image(5, 1, ZT_Raster_Format::Bitonal, 0, &bits));
+    EXPECT_EQ(Row(0, 5), "w.ww.");
+}
+
+TEST_F(StandardDraw, DegenerateInputDrawsNothingAndEnds) {
+    const ZT_Point bad[] = {{0, 0}, {INFINITY, 5}, {NAN, 9}};
+    const ZT_RGB32 colors[] = {kRed, kBlue, kRed};
+    rendition.set_line_pattern(ZT_Line_Pattern::Dashed);
+    for (const int count : {-1, 0, 1, 3}) {
+        renderer.draw(ZT_Actions::Polyline<k2D>, rendition, count, bad);
+        renderer.draw(ZT_Actions::GouraudPolyline<k2D>, rendition, count, bad, colors);
+        renderer.draw(ZT_Actions::GouraudPolytriangle<k2D>, rendition, count, bad, colors);
+        renderer.draw(ZT_Actions::Polygon2D, rendition, count, bad, colors);
+    }
+    renderer.draw(ZT_Actions::EllipticalArcDC, rendition, bad[0], bad[1], 0, 1, 0, nullptr);
+    EXPECT_TRUE(renderer.pixels.empty());
+}
+
+TEST_F(StandardDraw, ANewRendererHasEveryRecordAndTheHostsOptions) {
+    for (int index = 0; index < ZT_Action_Table::kRecordCount; ++index) {
+        EXPECT_EQ(renderer.actions()[index].object, &renderer);
+        EXPECT_NE(renderer.actions()[index].function, nullptr);
+    }
+    EXPECT_EQ(renderer.current_options().find("Dpi_Scale")->value().as_float(), 1);
+    EXPECT_TRUE(renderer.set_option("BackingScaleFactor", 2.0f));
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
