@@ -15,13 +15,13 @@ std::string Split(const ZT_Line_Type_Set& set, const std::vector<Point>& points)
     rendition.set_line_type_set(set);
 
     std::string runs;
-    HQ2D::SplitByLineType(rendition, int(points.size()), points.data(),
-                          [&](const ZT_Rendition& plain, int count, const Point* run) {
-                              EXPECT_EQ(plain.line_type_set(), ZT_Line_Type_Set::None);
-                              EXPECT_EQ(plain.line_weight(), 3);
-                              for (int i = 0; i < count; ++i)
-                                  runs += std::format("{}{},{}", runs.empty() ? "" : i ? " " : "; ", run[i].x, run[i].y);
-                          });
+    HQ2D::SplitByLineType(
+        rendition, int(points.size()), points.data(), [&](const ZT_Rendition& plain, int count, const Point* run) {
+            EXPECT_EQ(plain.line_type_set(), ZT_Line_Type_Set::None);
+            EXPECT_EQ(plain.line_weight(), 3);
+            for (int i = 0; i < count; ++i)
+                runs += std::format("{}{},{}", runs.empty() ? "" : i ? " " : "; ", run[i].x, run[i].y);
+        });
     EXPECT_EQ(rendition.line_type_set(), set);
     return runs;
 }

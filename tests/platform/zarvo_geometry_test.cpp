@@ -37,7 +37,9 @@ TEST(HostTriangulation, CoversExactlyTheArea) {
         double area;
     } cases[] = {
         // 20 x 20, less a notch of 20 x 10 / 2 and a hole of 4 x 4 / 2.
-        {"concave with a hole", {{{0, 0}, {20, 0}, {20, 20}, {10, 10}, {0, 20}}, {{8, 4}, {10, 2}, {12, 4}, {10, 6}}}, 292},
+        {"concave with a hole",
+         {{{0, 0}, {20, 0}, {20, 20}, {10, 10}, {0, 20}}, {{8, 4}, {10, 2}, {12, 4}, {10, 6}}},
+         292},
         {"island in a hole",
          {{{0, 0}, {9, 0}, {9, 9}, {0, 9}}, {{2, 2}, {7, 2}, {7, 7}, {2, 7}}, {{4, 4}, {5, 4}, {5, 5}, {4, 5}}},
          57},

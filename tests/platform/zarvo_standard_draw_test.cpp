@@ -146,7 +146,8 @@ TEST_F(StandardDraw, EveryKindOfStripFillsItsPixels) {
     const ZT_Vector normals[4];
     InEverySpace([&]<ZT_Space S>(const std::string& prefix) {
         const ZT_Point_Of<S> square[] = {{2, 2}, {34, 2}, {2, 34}, {34, 34}};
-        renderer.draw(ZT_Actions::TexturedPolytriangle<S>, rendition, 4, square, colors, parameters, 2, nullptr, normals);
+        renderer.draw(ZT_Actions::TexturedPolytriangle<S>, rendition, 4, square, colors, parameters, 2, nullptr,
+                      normals);
         routines.resize(4);
         EXPECT_THAT(routines, ElementsAre(prefix + "_Textured_Polytriangle", prefix + "_Textured_Polytriangle",
                                           prefix + "_Polytriangle", prefix + "_Polyline"));

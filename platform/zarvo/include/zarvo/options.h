@@ -25,7 +25,7 @@ public:
     ZT_Option_Value(const char*) = delete;  ///< Would be taken for a pointer; strings are wide.
     ZT_Option_Value(std::nullptr_t) : m_value(static_cast<void*>(nullptr)) {}
     template <class T>
-    ZT_Option_Value(T* pointer) : m_value(reinterpret_cast<void*>(const_cast<std::remove_const_t<T>*>(pointer))) {}
+    ZT_Option_Value(T* pointer) : m_value(const_cast<void*>(reinterpret_cast<const void*>(pointer))) {}
 
     /// Flags and numbers convert into one another. A value of any other kind reads as zero, empty or null.
     bool as_bool() const { return as_double() != 0; }

@@ -8,13 +8,13 @@
 #include <span>
 
 /// A palette of evenly spaced colours, red varying slowest.
-class ZARVO_HELPER ZT_Color_Cube {
+class ZT_Color_Cube {
 public:
     /// `levels` to a channel, at least 2.
-    explicit ZT_Color_Cube(int32_t levels) : m_levels(std::max(levels, 2)) {}
+    ZARVO_HELPER explicit ZT_Color_Cube(int32_t levels) : m_levels(std::max(levels, 2)) {}
 
-    int32_t size() const { return m_levels * m_levels * m_levels; }
-    int32_t index_of(ZT_RGB32 color) const {
+    ZARVO_HELPER int32_t size() const { return m_levels * m_levels * m_levels; }
+    ZARVO_HELPER int32_t index_of(ZT_RGB32 color) const {
         return (level(color.r) * m_levels + level(color.g)) * m_levels + level(color.b);
     }
 
@@ -25,12 +25,12 @@ private:
 };
 
 /// A palette of evenly spaced greys, from black to white.
-class ZARVO_HELPER ZT_Gray_Ramp {
+class ZT_Gray_Ramp {
 public:
-    explicit ZT_Gray_Ramp(int32_t levels) : m_levels(std::max(levels, 2)) {}
+    ZARVO_HELPER explicit ZT_Gray_Ramp(int32_t levels) : m_levels(std::max(levels, 2)) {}
 
-    int32_t size() const { return m_levels; }
-    int32_t index_of(ZT_RGB32 color) const {
+    ZARVO_HELPER int32_t size() const { return m_levels; }
+    ZARVO_HELPER int32_t index_of(ZT_RGB32 color) const {
         const int32_t luma = (299 * color.r + 587 * color.g + 114 * color.b + 500) / 1000;
         return (luma * (m_levels - 1) + 127) / 255;
     }
@@ -39,16 +39,16 @@ private:
     int32_t m_levels;
 };
 
-class ZARVO_HELPER ZT_Fog_Data final : public ZT_Counted {
+class ZT_Fog_Data final : public ZT_Counted {
 public:
-    ZT_Fog_Data(ZT_RGB32 color, float start, float end) : m_color(color), m_start(start), m_end(end) {}
+    ZARVO_HELPER ZT_Fog_Data(ZT_RGB32 color, float start, float end) : m_color(color), m_start(start), m_end(end) {}
 
     ZT_Counted* clone() const override { return new ZT_Fog_Data(*this); }
 
-    ZT_RGB32 color() const { return m_color; }
+    ZARVO_HELPER ZT_RGB32 color() const { return m_color; }
 
     /// 0 up to the start distance, rising evenly to 1 at the end distance.
-    float density_at(float distance) const {
+    ZARVO_HELPER float density_at(float distance) const {
         if (distance >= m_end)
             return 1;
         return distance <= m_start ? 0 : (distance - m_start) / (m_end - m_start);
@@ -61,12 +61,13 @@ private:
 };
 
 /// An empty handle is no fog.
-class ZARVO_HELPER ZT_Fog : public ZT_SharedAttribute<ZT_Fog_Data> {
+class ZT_Fog : public ZT_SharedAttribute<ZT_Fog_Data> {
 public:
     ZT_Fog() = default;
-    ZT_Fog(ZT_RGB32 color, float start, float end) : ZT_SharedAttribute(new ZT_Fog_Data(color, start, end)) {}
+    ZARVO_HELPER ZT_Fog(ZT_RGB32 color, float start, float end)
+        : ZT_SharedAttribute(new ZT_Fog_Data(color, start, end)) {}
 
-    float density_at(float distance) const { return *this ? get()->density_at(distance) : 0; }
+    ZARVO_HELPER float density_at(float distance) const { return *this ? get()->density_at(distance) : 0; }
 };
 
 /// Lets an application draw lines, fills and markers in shapes of its own. Each operation answers whether it has
