@@ -1,0 +1,187 @@
+// Counts, names, parameters, descriptors, formats and capabilities: the parts of the device layer that need no GPU.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "fake_device.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+struct Counted : GIRefCounted {
+    explicit Counted(std::atomic<int>& deaths) : m_deaths(deaths) {}
+    ~Counted() override { ++m_deaths; }
+    std::atomic<int>& m_deaths;
+};
+
+TEST(RefCount, TheLastReleaseDeletesOnceOnWhateverThread) {
+    std::atomic<int> deaths = 0;
+    auto object = MakeRef<Counted>(deaths);
+    object = object.Get();
+    EXPECT_EQ(object->RefCount(), 1);
+
+    std::vector<std::jthread> threads;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([held = object]() mutable {
+            for (int copies = 0; copies < 10000; ++copies)
+                const GIAutoPtrT<GIRefCounted> copy = held;
+            held = nullptr;
+        });
+    }
+    object = nullptr;
+    threads.clear();
+    EXPECT_EQ(deaths, 1);
+}
+
+TEST(Names, AreInternedByTextAndComparedByIdentity) {
+    GIUStringT<wchar_t> first(L"only here"), second(L"only here");
+    const GIName name = GetGIUStringTable().Intern(first);
+    EXPECT_EQ(GetGIUStringTable().Intern(second), name);
+    EXPECT_EQ(first.Text(), L"");
+    EXPECT_EQ(second.Text(), L"only here");
+    EXPECT_EQ("only here"_name, name);
+    EXPECT_NE("Only here"_name, name);
+    EXPECT_EQ(GetIndexedName(L"VertexBuffer", 5, 2), "VertexBuffer2"_name);
+    EXPECT_EQ(InternCharString("POSITION"), InternCharString("POSITION"));
+
+    // "a" is one byte in the narrow table and, followed by a zero, two in the wide one.
+    EXPECT_EQ(InternWString(L"")->Hash(), 0xcbf29ce484222325);
+    EXPECT_EQ(InternCharString("a")->Hash(), 0xaf63dc4c8601ec8c);
+    EXPECT_EQ("a"_name->Hash(), 0xaf63dc4c8601ec8c * 0x100000001b3);
+
+    GIHashMap<int> map;
+    EXPECT_TRUE(map.Insert(name, 1));
+    EXPECT_FALSE(map.Insert(name, 2));
+    EXPECT_EQ(*map.Find(name), 1);
+    EXPECT_EQ(map.Find(&second), nullptr);
+    EXPECT_EQ(ToUtf8(L"\u00e9\u20ac"), "\xc3\xa9\xe2\x82\xac");
+}
+
+TEST(Parameters, TakeTheirSizeFromTheTypeCode) {
+    const struct {
+        GITypeCode type;
+        uint32_t bits, size;
+    } cases[] = {
+        {GIType::kBool, 0, 1},
+        {GIType::kUint.ArrayOf(3), 0x103000, 12},
+        {GIType::kFloat2, 0x1300020, 8},
+        {GIType::kFloat4x4, 0x2300440, 64},
+        {GITypeCode::Numeric(GITypeClass::Matrix, GIBaseType::Float, 3, 4, 2), 0x2302430, 96},
+        {GITypeCode::Block(20), 0x3300140, 20},
+        {GIType::kTexture, 0x14300000, 8},
+        {GIType::kUnrepresentable, 0xFFFFFFFF, 8},
+        {{0x5300000}, 0x5300000, 0},
+    };
+    for (const auto& [type, bits, size] : cases) {
+        EXPECT_EQ(type.bits, bits);
+        EXPECT_EQ(GIParameter("p"_name, type).ByteSize(), size) << std::hex << bits;
+    }
+}
+
+TEST(Parameters, AreMarkedOnlyByAChange) {
+    GIParameter parameter("p"_name, GIType::kFloat);
+    EXPECT_TRUE(parameter.IsDirty());
+    parameter.ClearDirty();
+    EXPECT_FALSE(parameter.Set(0.0f));
+    EXPECT_FALSE(parameter.IsDirty());
+    EXPECT_TRUE(parameter.Set(2.0f));
+    EXPECT_TRUE(parameter.IsDirty());
+    EXPECT_TRUE(parameter.SetBytes({})) << "no bytes mean zeros";
+    EXPECT_FALSE(parameter.Set(0.0f));
+}
+
+TEST(ParameterSets, GoByNameAndRemoveTheFirstDuplicate) {
+    const auto a = MakeRef<GIParameter>("a"_name, GIType::kFloat, "texcoord"_name);
+    const auto b = MakeRef<GIParameter>("b"_name, GIType::kFloat);
+    GIParameterSet set;
+    for (GIParameter* parameter : {a.Get(), b.Get(), a.Get()})
+        set.Add(parameter);
+
+    EXPECT_FALSE(set.AddIfMissing(MakeRef<GIParameter>("b"_name, GIType::kInt)));
+    EXPECT_TRUE(set.RemoveAt(2));
+    EXPECT_EQ(set.At(0), b);
+    EXPECT_EQ(set.IndexOfSemantic("TEXCOORD"_name), 1u);
+    EXPECT_EQ(set.IndexOfSemantic("TEX"_name), GIParameterSet::kNotFound);
+    set.Clear();
+    EXPECT_FALSE(set.RemoveAt(0));
+    EXPECT_EQ(a->RefCount(), 1);
+}
+
+TEST(Descriptors, ClonesAreUnregisteredAndDropNullDependencies) {
+    BGTextureDesc texture({.width = 7});
+    texture.registeredName = "Name"_name;
+    texture.external = true;
+    texture.dependencies.Insert(0, "Shared"_name);
+    texture.dependencies.Insert(1, nullptr);
+
+    const GIAutoPtrT<BGResourceDesc> clone = texture.Clone();
+    EXPECT_EQ(clone->RefCount(), 1);
+    EXPECT_EQ(clone->registeredName, nullptr);
+    EXPECT_TRUE(clone->external);
+    EXPECT_EQ(clone->dependencies.Size(), 1u);
+    EXPECT_EQ(dynamic_cast<BGTextureDesc&>(*clone).width, 7u);
+
+    BGPipelineStateDesc pipeline;
+    pipeline.name = "Pipeline"_name;
+    pipeline.AddSubresource(BGSubresourceType::Effect, "First"_name);
+    pipeline.SetSubresource(BGSubresourceType::Effect, "Second"_name);
+    const GIAutoPtrT<BGResourceDesc> pipelineClone = pipeline.Clone();
+    EXPECT_EQ(pipelineClone->dependencies.Find(2), "First"_name);
+    EXPECT_EQ(dynamic_cast<BGPipelineStateDesc&>(*pipelineClone).name, nullptr);
+}
+
+TEST(Resources, KeepTheirDeviceAliveAndTellItOfTheirEnd) {
+    const auto device = MakeRef<FakeDevice>();
+    const BGConstBufferDesc desc({{{"x"_name, GIType::kFloat2}, {"x"_name, GIType::kBool}}});
+    GIAutoPtrT<BGConstantBuffer> buffer;
+    EXPECT_FALSE(device->CreateConstantBuffer(nullptr, buffer));
+    ASSERT_TRUE(device->CreateConstantBuffer(&desc, buffer));
+
+    EXPECT_EQ(device->RefCount(), 2);
+    EXPECT_NE(buffer->Descriptor(), &desc);
+    EXPECT_EQ(buffer->Parameters().Count(), 1u);
+    EXPECT_EQ(buffer->FindParameter("x"_name)->Type(), GIType::kFloat2);
+    EXPECT_EQ(buffer->FindParameter("y"_name), nullptr);
+    buffer = nullptr;
+    EXPECT_EQ(device->destroyed, 1);
+    EXPECT_EQ(device->RefCount(), 1);
+}
+
+TEST(PixelFormats, MapToDxgiAndBackToTheLowestNumber) {
+    for (const uint32_t unmapped : {0, 10, 13, 54, 69, 70, 73})
+        EXPECT_EQ(ToDXGIFormat(BGPixelFormat{unmapped}), DXGI_FORMAT_UNKNOWN);
+    const std::map<uint32_t, uint32_t> aliases = {{2, 1}, {25, 21}, {31, 27}, {72, 1}};
+    for (uint32_t number = 1; number <= 72; ++number) {
+        const DXGI_FORMAT native = ToDXGIFormat(BGPixelFormat{number});
+        const uint32_t expected = !native ? 0 : aliases.contains(number) ? aliases.at(number) : number;
+        EXPECT_EQ(uint32_t(FromDXGIFormat(native)), expected);
+    }
+    EXPECT_EQ(BytesPerPixel(BGPixelFormat{63}), 12u);
+    EXPECT_EQ(BytesPerPixel(BGPixelFormat{54}), 4u);
+    EXPECT_EQ(BytesPerPixel(BGPixelFormat::BC3Unorm), 0u);
+}
+
+TEST(GraphicsLevel, PacksSupportAndLimitsWithGuardBits) {
+    // Supports only R32G32 float, and that as a 2D texture (0x20) and a render target (0x4000).
+    struct Caps final : BGDeviceCaps {
+        uint32_t GetAdapterIndex() const override { return 0; }
+        uint32_t QueryFormatSupport(DXGI_FORMAT format) const override {
+            return format == DXGI_FORMAT_R32G32_FLOAT ? 0x4020 : 0;
+        }
+        std::optional<uint32_t> QueryQualityLevels(DXGI_FORMAT, uint32_t) const override { return 1; }
+    };
+    const auto device = MakeRef<FakeDevice>();
+    device->SetCaps(MakeRef<Caps>());
+
+    const BGGraphicsLevel& level = *device->GetGraphicsLevel();
+    EXPECT_EQ(level.featureBits, 1u | 1u << 5 | 1u << 8 | 1u << 25);
+    EXPECT_EQ(level.packedLimits[0], 1ull << 25 | 1ull << 27 | 0x7FFFFFFFull << 28 | 1ull << 60);
+    EXPECT_EQ(level.packedLimits[3] >> 57, 16u | 1u << 6);
+    EXPECT_EQ(level.packedLimits[4], 16384u | 1u << 16);
+    EXPECT_TRUE(device->GetDeviceCaps()->IsFormatSupported(BGPixelFormat::R32Float, {}, 1, 1));
+    EXPECT_FALSE(device->GetDeviceCaps()->IsFormatSupported(BGPixelFormat::R32Float, {}, 2, 1));
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
