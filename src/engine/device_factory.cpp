@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "engine/d3d11/factory.h"
+
 namespace Brivant::Graphics::Engine {
 namespace {
 
@@ -15,6 +17,8 @@ BGDeviceFactory* Instance() {
 
 BGDeviceFactory* FactoryOf(DeviceApiKind kind) {
     switch (kind) {
+        case DeviceApiKind::D3D11: return Instance<BGDeviceFactory_D3D11>();
+        case DeviceApiKind::SoftwareD3D11: return Instance<BGDeviceFactory_SWD3D11>();
         default: return nullptr;
     }
 }

@@ -133,7 +133,8 @@ std::vector<NativeElement> ToD3DInputElements(const BGVertexFormatFields& format
     std::vector<NativeElement> elements;
     for (const BGVertexElement& element : format.elements) {
         NativeElement& native = elements.emplace_back();
-        native.SemanticName = InternCharString(element.semantic ? ToUtf8(element.semantic->Text()).c_str() : "")->CStr();
+        native.SemanticName =
+            InternCharString(element.semantic ? ToUtf8(element.semantic->Text()).c_str() : "")->CStr();
         native.SemanticIndex = element.semanticIndex;
         native.Format = ToDXGIFormat(element.format);
         native.InputSlot = element.inputSlot;

@@ -35,18 +35,26 @@ public:
 
     bool CreateSwapChain(void* nativeSwapChain, GIAutoPtrT<BGTarget>& out) override;
     bool CreateDepthTarget(void* depthView, void* nativeResource, GIAutoPtrT<GITarget>& out) override;
-    bool CreateRenderTarget(void* renderView, void* shaderView, void* nativeResource, GIAutoPtrT<GITarget>& out) override;
-    bool WrapNativeRWBuffer(void* nativeBuffer, void* unorderedAccessView, void* shaderView, uint32_t byteWidth, uint32_t stride, GIAutoPtrT<GIRWBuffer>& out) override;
-    bool OpenSharedTexture(void* shaderView, void* handleOrResource, bool isResource, GIAutoPtrT<GITexture>& out) override;
+    bool CreateRenderTarget(void* renderView, void* shaderView, void* nativeResource,
+                            GIAutoPtrT<GITarget>& out) override;
+    bool WrapNativeRWBuffer(void* nativeBuffer, void* unorderedAccessView, void* shaderView, uint32_t byteWidth,
+                            uint32_t stride, GIAutoPtrT<GIRWBuffer>& out) override;
+    bool OpenSharedTexture(void* shaderView, void* handleOrResource, bool isResource,
+                           GIAutoPtrT<GITexture>& out) override;
 
     bool CreateRWBuffer(const BGRWBufferDesc* desc, GIAutoPtrT<BGRWBuffer>& out, BGBytes data) override;
-    bool CreateVertexBuffer(const BGVertexBufferDesc* desc, GIAutoPtrT<BGVertexBuffer>& out, BGDeviceResource* share, BGBytes data) override;
-    bool CreateIndexBuffer(const BGIndexBufferDesc* desc, GIAutoPtrT<BGIndexBuffer>& out, BGDeviceResource* share, BGBytes data) override;
-    bool CreateTexBuffer(const BGDeviceBufferDesc* desc, GIAutoPtrT<BGTexBuffer>& out, BGDeviceResource* share, BGBytes data) override;
-    bool CreateTexture(const BGTextureDesc* desc, GIAutoPtrT<BGTexture>& out, BGDeviceResource* companion, BGDeviceResource* share, std::span<const void* const> data) override;
+    bool CreateVertexBuffer(const BGVertexBufferDesc* desc, GIAutoPtrT<BGVertexBuffer>& out, BGDeviceResource* share,
+                            BGBytes data) override;
+    bool CreateIndexBuffer(const BGIndexBufferDesc* desc, GIAutoPtrT<BGIndexBuffer>& out, BGDeviceResource* share,
+                           BGBytes data) override;
+    bool CreateTexBuffer(const BGDeviceBufferDesc* desc, GIAutoPtrT<BGTexBuffer>& out, BGDeviceResource* share,
+                         BGBytes data) override;
+    bool CreateTexture(const BGTextureDesc* desc, GIAutoPtrT<BGTexture>& out, BGDeviceResource* companion,
+                       BGDeviceResource* share, std::span<const void* const> data) override;
 
     bool CreateFXEffectFromMemory(BGBytes bytes, const BGEffectDesc* desc, GIAutoPtrT<BGEffect>& out) override;
-    bool CreateShaderEffectFromList(const BGEffectDesc* desc, std::span<BGShader* const> shaders, GIAutoPtrT<BGEffect>& out) override;
+    bool CreateShaderEffectFromList(const BGEffectDesc* desc, std::span<BGShader* const> shaders,
+                                    GIAutoPtrT<BGEffect>& out) override;
     bool CreateSingleShaderEffect(const BGEffectDesc* desc, BGShader* shader, GIAutoPtrT<BGEffect>& out) override;
 
     void ClearTarget(BGTarget* target, const BGColor& color) override;
@@ -70,17 +78,23 @@ public:
     Rect4f GetViewport() const override;
     void SetScissorRect(const Rect4f* rectangle) override;
     Rect4f GetScissorRect() const override;
-    void SetTargets(std::span<BGTarget* const> targets, BGZBuffer* zBuffer, std::span<BGRWBuffer* const> rwBuffers) override;
+    void SetTargets(std::span<BGTarget* const> targets, BGZBuffer* zBuffer,
+                    std::span<BGRWBuffer* const> rwBuffers) override;
     void SaveTargets() override;
     void RestoreTargets() override;
 
     BGDrawResult Draw(BGDrawContext* context, BGEffect* effect, const BGPrimInfo* primInfo) override;
     bool Dispatch(const BGComputeShaderInfo* info, BGDeviceResource* arguments) override;
 
-    BGMappedResource MapResource(BGDeviceResource* resource, int32_t subresource, BGMapKind kind, uint32_t byteOffset, uint32_t byteCount) override;
+    BGMappedResource MapResource(BGDeviceResource* resource, int32_t subresource, BGMapKind kind, uint32_t byteOffset,
+                                 uint32_t byteCount) override;
     void UnmapResource(BGDeviceResource* resource, int32_t subresource) override;
-    bool CopyResource(BGDeviceResource* destination, uint32_t destinationSubresource, BGDeviceResource* source, uint32_t sourceSubresource, uint32_t destinationOffset, uint32_t sourceOffset, uint32_t byteCount) override;
-    bool CopyTexture(BGDeviceResource* destination, uint32_t destinationSubresource, BGDeviceResource* source, uint32_t sourceSubresource, BGTexelPosition sourceMin, BGTexelPosition sourceMax, BGTexelPosition destinationPosition) override;
+    bool CopyResource(BGDeviceResource* destination, uint32_t destinationSubresource, BGDeviceResource* source,
+                      uint32_t sourceSubresource, uint32_t destinationOffset, uint32_t sourceOffset,
+                      uint32_t byteCount) override;
+    bool CopyTexture(BGDeviceResource* destination, uint32_t destinationSubresource, BGDeviceResource* source,
+                     uint32_t sourceSubresource, BGTexelPosition sourceMin, BGTexelPosition sourceMax,
+                     BGTexelPosition destinationPosition) override;
 
 private:
     GIAutoPtrT<GIShader> CreateBackendShader(GIShaderStage stage, BGBytes bytes, const BGShaderDesc& desc) override;

@@ -9,8 +9,8 @@ namespace {
 ComPtr<ID3D11Device> CreateD3D11Device(D3D_DRIVER_TYPE driverType) {
     constexpr D3D_FEATURE_LEVEL kFeatureLevel = D3D_FEATURE_LEVEL_11_0;
     ComPtr<ID3D11Device> device;
-    if (Failed(D3D11CreateDevice(nullptr, driverType, nullptr, 0, &kFeatureLevel, 1, D3D11_SDK_VERSION, &device, nullptr,
-                                 nullptr)))
+    if (Failed(D3D11CreateDevice(nullptr, driverType, nullptr, 0, &kFeatureLevel, 1, D3D11_SDK_VERSION, &device,
+                                 nullptr, nullptr)))
         return nullptr;
     return device;
 }

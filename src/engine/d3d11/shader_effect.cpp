@@ -40,8 +40,8 @@ UINT SizeOf(const Table& table) {
 GIShaderEffectD3D11::GIShaderEffectD3D11(GIDeviceD3D11& device, GIName name, std::span<GIShaderD3D11* const> shaders)
     : GIEffectD3D11(device, name) {
     for (auto shader = shaders.begin(); shader != shaders.end(); ++shader) {
-        const bool replaced = std::any_of(shader + 1, shaders.end(),
-                                          [&](const auto* later) { return later->GetStage() == (*shader)->GetStage(); });
+        const bool replaced = std::any_of(
+            shader + 1, shaders.end(), [&](const auto* later) { return later->GetStage() == (*shader)->GetStage(); });
         if (!replaced)
             AddStage(**shader);
     }
@@ -91,13 +91,15 @@ void GIShaderEffectD3D11::Bind(const Stage& stage) const {
     const StageCallsD3D11& calls = StageCallsD3D11::Of(stage.shader->GetStage());
 
     (context.*calls.setConstantBuffers)(0, SizeOf(stage.constantBuffers), stage.constantBuffers.data());
-    (context.*calls.setSamplers)(0, SizeOf(stage.samplers), Gather<kSamplerRegisters>(stage.samplers, SamplerOf).data());
+    (context.*calls.setSamplers)(0, SizeOf(stage.samplers),
+                                 Gather<kSamplerRegisters>(stage.samplers, SamplerOf).data());
     (context.*calls.setShaderResources)(0, SizeOf(stage.shaderViews),
                                         Gather<kShaderViewRegisters>(stage.shaderViews, ShaderViewOf).data());
     // A pixel shader's unordered-access views belong to the output stage, and are bound with the targets.
     if (stage.shader->GetStage() == GIShaderStage::Compute) {
         context.CSSetUnorderedAccessViews(0, SizeOf(stage.accessViews),
-                                          Gather<kAccessViewRegisters>(stage.accessViews, AccessViewOf).data(), nullptr);
+                                          Gather<kAccessViewRegisters>(stage.accessViews, AccessViewOf).data(),
+                                          nullptr);
     }
     stage.shader->Bind(context);
 }

@@ -70,11 +70,9 @@ std::optional<InitialData> LayOut(std::span<const void* const> data, uint32_t mi
 }
 
 template <typename NativeDesc, typename Native>
-ComPtr<ID3D11Resource> CreateNative(ID3D11Device& device,
-                                    HRESULT (ID3D11Device::*create)(const NativeDesc*, const D3D11_SUBRESOURCE_DATA*,
-                                                                    Native**),
-                                    const NativeDesc& desc, std::span<const void* const> data,
-                                    const DataLayout& layout) {
+ComPtr<ID3D11Resource> CreateNative(
+    ID3D11Device& device, HRESULT (ID3D11Device::*create)(const NativeDesc*, const D3D11_SUBRESOURCE_DATA*, Native**),
+    const NativeDesc& desc, std::span<const void* const> data, const DataLayout& layout) {
     const std::optional<InitialData> records = LayOut(data, desc.MipLevels, layout);
     ComPtr<Native> texture;
     if (!records || Failed((device.*create)(&desc, records->empty() ? nullptr : records->data(), &texture)))
