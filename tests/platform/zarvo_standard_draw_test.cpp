@@ -204,7 +204,12 @@ TEST_F(StandardDraw, ArcsBecomePolylinesAndEllipsesAreFilled) {
 
     renderer.pixels.clear();
     renderer.draw(ZT_Actions::EllipseDCI, rendition, {30, 30}, {25, 20}, 0, 2 * kPi, 0, nullptr);
-    EXPECT_NEAR(double(renderer.pixels.size()), kPi * 25 * 20, 20);
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const double radius = std::hypot((x - 30) / 25.0, (y - 30) / 20.0);
+            EXPECT_TRUE(At(x, y) ? radius <= 1 : radius > 0.99) << x << ", " << y;
+        }
+    }
 }
 
 TEST_F(StandardDraw, ImagesAreClippedAndConverted) {
