@@ -1,0 +1,56 @@
+// The rasteriser's own points, lines and triangles, without anti-aliasing, from ordinary vertex buffers. A vertex is
+//     x y key colour
+// GRADIENT 1 interpolates the colour; TEXTURED 1 multiplies it by the uploaded image, from a second buffer of u v w.
+#include "common/coordinates.hlsli"
+#include "common/fragment.hlsli"
+#include "common/records.hlsli"
+
+#if TEXTURED
+#include "common/image.hlsli"
+#endif
+
+struct Vertex
+{
+    float3 words : POSITION;  // Bit patterns, not numbers.
+    uint color : COLOR;
+#if TEXTURED
+    float3 uvw : TEXCOORD0;
+#endif
+};
+
+struct Varyings
+{
+    float4 position : SV_Position;
+#if GRADIENT
+    noperspective float4 color : COLOR0;
+#else
+    nointerpolation float4 color : COLOR0;
+#endif
+#if TEXTURED
+    noperspective float2 uv : TEXCOORD0;
+#endif
+};
+
+Varyings VertexMain(Vertex vertex)
+{
+    uint3 words = asuint(vertex.words);
+    uint key = words.z;
+    float2 pixel = RecordToPixel(words.xy, gRetainMode || IsLogical(key));
+
+    Varyings output;
+    output.position = float4(PixelToClip(pixel), KeyDepth(key), 1.0);
+    output.color = unpack_color(vertex.color);
+#if TEXTURED
+    output.uv = HostToTextureUV(vertex.uvw.xy);
+#endif
+    return output;
+}
+
+FragmentOutput PixelMain(Varyings input)
+{
+#if TEXTURED
+    return OutputFragment(input.position, SampleImage(input.uv) * input.color);
+#else
+    return OutputFragment(input.position, input.color);
+#endif
+}
