@@ -1,0 +1,104 @@
+#pragma once
+
+// Turning host points into records. The caller has made sure that the stream has room.
+
+#include <bit>
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+
+#include "hq2d/geometry.h"
+#include "hq2d/record_stream.h"
+#include "hq2d/records.h"
+
+namespace Brivant::Graphics::HQ2D {
+
+/// Toward zero. What lies beyond the integers goes to the nearer end of their range, and a NaN to the lower one.
+template <class T>
+constexpr int32_t TruncateCoordinate(T value) {
+    using Limits = std::numeric_limits<int32_t>;
+    if constexpr (std::floating_point<T>) {
+        constexpr T kLowest = Limits::min();  // Exact even as a float, which the highest is not.
+        if (!(value > kLowest))
+            return Limits::min();
+        if (value >= -kLowest)
+            return Limits::max();
+    }
+    return static_cast<int32_t>(value);
+}
+
+template <class T>
+constexpr StoredPoint StoreAsIntegers(const HostPoint<T>& point) {
+    return {static_cast<uint32_t>(TruncateCoordinate(point.x)), static_cast<uint32_t>(TruncateCoordinate(point.y))};
+}
+
+template <class T>
+constexpr StoredPoint StoreAsFloats(const HostPoint<T>& point) {
+    return {std::bit_cast<uint32_t>(static_cast<float>(point.x)), std::bit_cast<uint32_t>(static_cast<float>(point.y))};
+}
+
+template <class T>
+constexpr StoredPoint StorePoint(const HostPoint<T>& point, bool asIntegers) {
+    return asIntegers ? StoreAsIntegers(point) : StoreAsFloats(point);
+}
+
+/// Appends `makeRecord(stored point, index in points)` for every point, choosing the conversion outside the loop.
+/// Returns the number of the first record.
+template <class Record, class T, class MakeRecord>
+uint32_t WritePerPoint(RecordStream<Record>& stream, HostPoints<T> points, bool asIntegers, MakeRecord makeRecord) {
+    const uint32_t first = stream.Size();
+    const std::span<Record> records = stream.Append(points.size());
+    if (asIntegers) {
+        for (size_t i = 0; i < records.size(); ++i)
+            records[i] = makeRecord(StoreAsIntegers(points[i]), i);
+    } else {
+        for (size_t i = 0; i < records.size(); ++i)
+            records[i] = makeRecord(StoreAsFloats(points[i]), i);
+    }
+    return first;
+}
+
+/// Appends first, first + 1, ..., first + count - 1.
+inline void WriteSequentialIndices(IndexStream& stream, uint32_t first, size_t count) {
+    const std::span<uint32_t> indices = stream.Append(count);
+    std::iota(indices.begin(), indices.end(), first);
+}
+
+template <class T>
+uint32_t HQWritePoints(RecordStream<HQLineVertex>& stream, HostPoints<T> points, bool asIntegers) {
+    return WritePerPoint(stream, points, asIntegers, [](StoredPoint position, size_t) { return position; });
+}
+
+template <class T>
+uint32_t HQWriteColoredPoints(RecordStream<HQGradLineVertex>& stream, HostPoints<T> points, HostColors colors,
+                              bool asIntegers) {
+    return WritePerPoint(stream, points, asIntegers, [colors](StoredPoint position, size_t i) {
+        return HQGradLineVertex{position, colors[i].argb()};
+    });
+}
+
+/// `Record` is `HQPointRecord` or `HQGlowPointRecord`.
+template <class Record>
+constexpr Record MakePointRecord(StoredPoint position, ColorWord color, const HQPointStyle& style) {
+    if constexpr (std::same_as<Record, HQGlowPointRecord>)
+        return {position, style.key, color, style.glowColor};
+    else
+        return {position, style.key, color};
+}
+
+template <class Record, class T>
+void HQWritePointRecords(RecordStream<Record>& stream, HostPoints<T> points, ColorWord color, HQPointStyle style) {
+    WritePerPoint(stream, points, style.key.HasIntegerCoordinates(),
+                  [=](StoredPoint position, size_t) { return MakePointRecord<Record>(position, color, style); });
+}
+
+template <class Record, class T>
+void HQWriteColoredPointRecords(RecordStream<Record>& stream, HostPoints<T> points, HostColors colors,
+                                HQPointStyle style) {
+    WritePerPoint(stream, points, style.key.HasIntegerCoordinates(), [=](StoredPoint position, size_t i) {
+        return MakePointRecord<Record>(position, colors[i].argb(), style);
+    });
+}
+
+}  // namespace Brivant::Graphics::HQ2D
