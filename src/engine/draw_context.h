@@ -4,6 +4,8 @@
 
 namespace Brivant::Graphics::Engine {
 
+class BGResourceTable;
+
 /// The per-frame state on which stages run. The renderers derive theirs from it.
 class BGDrawContext : public GIRefCounted {
 public:
@@ -12,7 +14,7 @@ public:
     BGDeviceInterface* Device() const { return m_device; }
 
     /// Readies the frame's targets and constants.
-    virtual void PrepareFrame() {}
+    virtual void PrepareFrame(BGResourceTable&) {}
     /// Forgets the tracked values.
     virtual void ResetValues() {}
 

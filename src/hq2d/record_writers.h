@@ -5,41 +5,31 @@
 #include <bit>
 #include <concepts>
 #include <cstdint>
-#include <limits>
 #include <numeric>
 
+#include "base/coordinates.h"
 #include "hq2d/geometry.h"
 #include "hq2d/record_stream.h"
 #include "hq2d/records.h"
 
 namespace Brivant::Graphics::HQ2D {
 
-/// Toward zero. What lies beyond the integers goes to the nearer end of their range, and a NaN to the lower one.
+/// Truncates toward zero.
 template <class T>
-constexpr int32_t TruncateCoordinate(T value) {
-    using Limits = std::numeric_limits<int32_t>;
-    if constexpr (std::floating_point<T>) {
-        constexpr T kLowest = Limits::min();  // Exact even as a float, which the highest is not.
-        if (!(value > kLowest))
-            return Limits::min();
-        if (value >= -kLowest)
-            return Limits::max();
-    }
-    return static_cast<int32_t>(value);
+StoredPoint StoreAsIntegers(const HostPoint<T>& point) {
+    if constexpr (std::integral<T>)
+        return {static_cast<uint32_t>(point.x), static_cast<uint32_t>(point.y)};
+    else
+        return {static_cast<uint32_t>(SaturateToInt(point.x)), static_cast<uint32_t>(SaturateToInt(point.y))};
 }
 
 template <class T>
-constexpr StoredPoint StoreAsIntegers(const HostPoint<T>& point) {
-    return {static_cast<uint32_t>(TruncateCoordinate(point.x)), static_cast<uint32_t>(TruncateCoordinate(point.y))};
-}
-
-template <class T>
-constexpr StoredPoint StoreAsFloats(const HostPoint<T>& point) {
+StoredPoint StoreAsFloats(const HostPoint<T>& point) {
     return {std::bit_cast<uint32_t>(static_cast<float>(point.x)), std::bit_cast<uint32_t>(static_cast<float>(point.y))};
 }
 
 template <class T>
-constexpr StoredPoint StorePoint(const HostPoint<T>& point, bool asIntegers) {
+StoredPoint StorePoint(const HostPoint<T>& point, bool asIntegers) {
     return asIntegers ? StoreAsIntegers(point) : StoreAsFloats(point);
 }
 

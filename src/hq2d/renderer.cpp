@@ -103,6 +103,9 @@ void HQRenderer::RenderThroughHandle(Table& table) {
 
 void HQRenderer::RenderAlone(Table& table) {
     m_context->PrepareFrame(table);
+    // The batch may be the first to use a pattern.
+    if (m_set)
+        m_set->UploadPendingPatterns();
     UploadStreams();
     SetDrawCounts(table);
     Submit(table);

@@ -1,0 +1,251 @@
+#include "hq2d/basic_builders.h"
+
+#include <algorithm>
+
+#include "hq2d/renderer_set.h"
+#include "hq2d/renderers/basic_prim_renderer.h"
+#include "hq2d/styles.h"
+
+namespace Brivant::Graphics::HQ2D {
+
+namespace {
+
+using Kind = HQBasicKind;
+
+/// Longer runs of colours count as transparent without being looked at.
+constexpr size_t kMaxColorsTested = 4;
+
+bool AreOpaque(HostColors colors) {
+    return colors.size() <= kMaxColorsTested && std::ranges::all_of(colors, &ZT_RGB32::is_opaque);
+}
+
+const HQBasicStyle& BeginPrimitive(HQBuildContext& context, const ZT_Rendition& rendition, float depth, bool opaque) {
+    context.Renderers().SetRenderMode(HQFamily::BasicPrim, context.renderMode);
+    context.basicStyle = {HQDrawKey::Of(depth, rendition.integer_coordinates()), opaque};
+    return context.basicStyle;
+}
+
+/// The depth test alone puts an opaque primitive in its place.
+void AnnounceUnlessOpaque(HQBuildContext& context, HQPrimitiveKind kind) {
+    if (!context.basicStyle.opaque)
+        context.SwitchPrimitiveKind(kind);
+}
+
+HQBasicPrimRenderer& PendingRenderer(HQRendererSet& set) {
+    set.MarkPending(RendererBit::BasicPrim);
+    return *set.Find<HQBasicPrimRenderer>();
+}
+
+/// One line or triangle joins a list, where it needs no strip cut. Returns the number of the last vertex.
+template <class T>
+uint32_t Append(HQRendererSet& set, const HQBasicPrim<T>& geometry, Kind kind) {
+    HQBasicPrimRenderer& renderer = PendingRenderer(set);
+    return IsStrip(kind) ? HQBasicPrimAppendStrip(renderer, geometry, set.Table(), kind)
+                         : HQBasicPrimAppendList(renderer, geometry, set.Table(), kind);
+}
+
+template <class T>
+void AppendLine(HQRendererSet& set, const HQBasicPrim<T>& line, bool appendEndDot) {
+    if (line.points.empty())
+        return;
+
+    // Room for the dot is made first: it has to be in the batch of the vertex that it names.
+    HQBasicPrimRenderer& renderer = PendingRenderer(set);
+    IndexStream& dots = renderer.Indices(Kind::PointList, line.style.opaque);
+    if (appendEndDot && !dots.HasRoom(1))
+        renderer.Render(set.Table());
+
+    const uint32_t lastVertex = Append(set, line, line.points.size() == 2 ? Kind::LineList : Kind::LineStrip);
+    if (appendEndDot)
+        dots.Push(lastVertex);
+}
+
+/// What one way of filling triangles announces and appends to, for a single triangle and for a strip.
+struct Fill {
+    struct Form {
+        HQPrimitiveKind announced;
+        Kind kind;
+    };
+    Form single;
+    Form strip;
+
+    constexpr const Form& For(int pointCount) const { return pointCount == 3 ? single : strip; }
+};
+
+constexpr Fill kFlat{{HQPrimitiveKind::BasicTriangle, Kind::TriangleList},
+                     {HQPrimitiveKind::BasicTriangleStrip, Kind::TriangleStrip}};
+constexpr Fill kGouraud{{HQPrimitiveKind::BasicGouraudTriangle, Kind::GradientTriList},
+                        {HQPrimitiveKind::BasicGouraudStrip, Kind::GradientTriStrip}};
+constexpr Fill kTextured{{HQPrimitiveKind::BasicTexturedTriangle, Kind::TexturedTriList},
+                         {HQPrimitiveKind::BasicTexturedStrip, Kind::TexturedTriStrip}};
+
+template <class T>
+void AppendFlatTriangles(HQBuildContext& context, int count, const HostPoint<T>* points, ColorWord color) {
+    Append(context.Renderers(), HQBasicPrim<T>(HostArray(points, count), color, context.basicStyle),
+           kFlat.For(count).kind);
+}
+
+template <class T>
+void AppendGouraudTriangles(HQBuildContext& context, int count, const HostPoint<T>* points, const ZT_RGB32* colors) {
+    Append(context.Renderers(), HQBasicPrim<T>(HostArray(points, count), HostArray(colors, count), context.basicStyle),
+           kGouraud.For(count).kind);
+}
+
+template <class T>
+void BuildFlatTriangles(HQBuildContext& context, const ZT_Rendition& rendition, int count, const HostPoint<T>* points,
+                        ColorWord color, float depth) {
+    BeginPrimitive(context, rendition, depth, IsOpaque(color));
+    AnnounceUnlessOpaque(context, kFlat.For(count).announced);
+    AppendFlatTriangles(context, count, points, color);
+}
+
+ColorWord HighlightColor(const ZT_Rendition& rendition) {
+    return rendition.glow().highlight_color.argb();
+}
+
+}  // namespace
+
+template <class T>
+void HQBasicPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count, const HostPoint<T>* points,
+                     float depth) {
+    const ColorWord color = DrawingColor(rendition);
+    if (count == 2 && points[0] == points[1]) {
+        HQBasicDots(context, rendition, points, 1, nullptr, true, depth);
+    } else if (count == 2) {
+        HQBasicLineSegment(context, rendition, points, color, depth, true);
+    } else {
+        const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, IsOpaque(color));
+        AnnounceUnlessOpaque(context, HQPrimitiveKind::BasicPolyline);
+        HQSubmitBasicPolyline(context.Renderers(), count, points, color, style);
+    }
+}
+
+template <class T>
+void HQBasicLineSegment(HQBuildContext& context, const ZT_Rendition& rendition, const HostPoint<T>* points,
+                        ColorWord color, float depth, bool appendEndDot) {
+    const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, IsOpaque(color));
+    AnnounceUnlessOpaque(context, HQPrimitiveKind::BasicLineSegment);
+    AppendLine(context.Renderers(), HQBasicPrim<T>(HostArray(points, 2), color, style), appendEndDot);
+}
+
+template <class T>
+void HQSubmitBasicPolyline(HQRendererSet& set, int count, const HostPoint<T>* points, ColorWord color,
+                           const HQBasicStyle& style) {
+    AppendLine(set, HQBasicPrim<T>(HostArray(points, count), color, style), true);
+}
+
+template <class T>
+void HQBasicGouraudPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count,
+                            const HostPoint<T>* points, const ZT_RGB32* colors, float depth) {
+    if (count == 2 && points[0] == points[1]) {
+        HQBasicDots(context, rendition, points, 1, colors, true, depth);
+        return;
+    }
+
+    const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, AreOpaque(HostArray(colors, count)));
+    AnnounceUnlessOpaque(context, HQPrimitiveKind::BasicGouraudPolyline);
+    Append(context.Renderers(), HQBasicPrim<T>(HostArray(points, count), HostArray(colors, count), style),
+           count == 2 ? Kind::GradientLineList : Kind::GradientLineStrip);
+}
+
+template <class T>
+void HQBasicDots(HQBuildContext& context, const ZT_Rendition& rendition, const HostPoint<T>* points, int count,
+                 const ZT_RGB32* colors, bool singleColor, float depth) {
+    const ColorWord color = rendition.effective(colors && count > 0 ? colors[0] : rendition.color()).argb();
+    const bool colorPerPoint = colors && !singleColor && count != 1;
+    const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, !colorPerPoint && IsOpaque(color));
+    AnnounceUnlessOpaque(context, HQPrimitiveKind::BasicDots);
+
+    const HostPoints<T> dots = HostArray(points, count);
+    Append(context.Renderers(),
+           colorPerPoint ? HQBasicPrim<T>(dots, HostArray(colors, count), style) : HQBasicPrim<T>(dots, color, style),
+           Kind::PointList);
+}
+
+template <class T>
+void HQBasicPolytriangle(HQBuildContext& context, const ZT_Rendition& rendition, int count, const HostPoint<T>* points,
+                         float depth) {
+    if (count < 3)
+        return;
+    const ColorWord color = context.highlighting ? HighlightColor(rendition) : DrawingColor(rendition);
+    BuildFlatTriangles(context, rendition, count, points, color, depth);
+}
+
+template <class T>
+void HQBasicGouraudPolytriangle(HQBuildContext& context, const ZT_Rendition& rendition, int count,
+                                const HostPoint<T>* points, const ZT_RGB32* colors, float depth) {
+    if (count < 3)
+        return;
+
+    BeginPrimitive(context, rendition, depth, AreOpaque(HostArray(colors, count)));
+    if (context.highlighting) {
+        AppendFlatTriangles(context, count, points, HighlightColor(rendition));
+    } else {
+        context.SwitchPrimitiveKind(kGouraud.For(count).announced);
+        AppendGouraudTriangles(context, count, points, colors);
+    }
+}
+
+template <class T>
+void HQBasicColorizedPolytriangle(HQBuildContext& context, const ZT_Rendition& rendition, int count,
+                                  const HostPoint<T>* points, const ZT_RGB32* colors, bool singleColor, float depth) {
+    if (count < 3)
+        return;
+
+    if (context.highlighting) {
+        const ColorWord color = HighlightColor(rendition);
+        BeginPrimitive(context, rendition, depth, IsOpaque(color));
+        AppendFlatTriangles(context, count, points, color);
+    } else if (singleColor) {
+        BuildFlatTriangles(context, rendition, count, points, colors[0].argb(), depth);
+    } else {
+        BeginPrimitive(context, rendition, depth, AreOpaque(HostArray(colors, count)));
+        AnnounceUnlessOpaque(context, kGouraud.For(count).announced);
+        AppendGouraudTriangles(context, count, points, colors);
+    }
+}
+
+template <class T>
+void HQBasicTexturedPolytriangle(HQBuildContext& context, const ZT_Rendition& rendition, int count,
+                                 const HostPoint<T>* points, const ZT_RGB32* colors, const ZT_Parameter* uvs,
+                                 float depth, const HQTexturedProps* textureProps) {
+    if (count < 3)
+        return;
+
+    const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, colors[0].is_opaque());
+    if (context.highlighting) {
+        AppendFlatTriangles(context, count, points, HighlightColor(rendition));
+        return;
+    }
+
+    const Fill::Form& form = kTextured.For(count);
+    context.SwitchPrimitiveKind(form.announced);
+    // The constants come first, since a long strip is partly drawn while it is appended.
+    HQRendererSet& set = context.Renderers();
+    if (textureProps)
+        HQRenderer::SetTextureConstants(*textureProps, set.Table());
+    Append(set, HQBasicPrim<T>(HostArray(points, count), colors[0].argb(), style, HostArray(uvs, count)), form.kind);
+}
+
+#define VX_INSTANTIATE_BASIC_BUILDERS(T)                                                                             \
+    template void HQBasicPolyline(HQBuildContext&, const ZT_Rendition&, int, const HostPoint<T>*, float);            \
+    template void HQBasicLineSegment(HQBuildContext&, const ZT_Rendition&, const HostPoint<T>*, ColorWord, float,    \
+                                     bool);                                                                          \
+    template void HQSubmitBasicPolyline(HQRendererSet&, int, const HostPoint<T>*, ColorWord, const HQBasicStyle&);   \
+    template void HQBasicGouraudPolyline(HQBuildContext&, const ZT_Rendition&, int, const HostPoint<T>*,             \
+                                         const ZT_RGB32*, float);                                                    \
+    template void HQBasicDots(HQBuildContext&, const ZT_Rendition&, const HostPoint<T>*, int, const ZT_RGB32*, bool, \
+                              float);                                                                                \
+    template void HQBasicPolytriangle(HQBuildContext&, const ZT_Rendition&, int, const HostPoint<T>*, float);        \
+    template void HQBasicGouraudPolytriangle(HQBuildContext&, const ZT_Rendition&, int, const HostPoint<T>*,         \
+                                             const ZT_RGB32*, float);                                                \
+    template void HQBasicColorizedPolytriangle(HQBuildContext&, const ZT_Rendition&, int, const HostPoint<T>*,       \
+                                               const ZT_RGB32*, bool, float);                                        \
+    template void HQBasicTexturedPolytriangle(HQBuildContext&, const ZT_Rendition&, int, const HostPoint<T>*,        \
+                                              const ZT_RGB32*, const ZT_Parameter*, float, const HQTexturedProps*)
+
+VX_INSTANTIATE_BASIC_BUILDERS(int);
+VX_INSTANTIATE_BASIC_BUILDERS(float);
+VX_INSTANTIATE_BASIC_BUILDERS(double);
+
+}  // namespace Brivant::Graphics::HQ2D

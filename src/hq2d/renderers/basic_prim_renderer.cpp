@@ -1,0 +1,266 @@
+#include "hq2d/renderers/basic_prim_renderer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <format>
+
+#include "hq2d/record_writers.h"
+
+namespace Brivant::Graphics::HQ2D {
+
+using namespace Engine;
+
+namespace {
+
+/// In the order of the program table.
+enum class Shading { Plain, Gradient, Textured };
+constexpr std::wstring_view kEffectStems[] = {L"BasicPrim", L"BasicGradient", L"BasicTextured"};
+
+struct KindDesc {
+    std::wstring_view name;
+    BGTopology topology;
+    Shading shading;
+};
+
+/// By `HQBasicKind`.
+constexpr std::array<KindDesc, HQBasicPrimRenderer::kKindCount> kKinds = {{
+    {L"PointList", BGTopology::PointList, Shading::Plain},
+    {L"LineList", BGTopology::LineList, Shading::Plain},
+    {L"LineStrip", BGTopology::LineStrip, Shading::Plain},
+    {L"GradientLineList", BGTopology::LineList, Shading::Gradient},
+    {L"GradientLineStrip", BGTopology::LineStrip, Shading::Gradient},
+    {L"TriangleList", BGTopology::TriangleList, Shading::Plain},
+    {L"TriangleStrip", BGTopology::TriangleStrip, Shading::Plain},
+    {L"GradientTriList", BGTopology::TriangleList, Shading::Gradient},
+    {L"GradientTriStrip", BGTopology::TriangleStrip, Shading::Gradient},
+    {L"TexturedTriList", BGTopology::TriangleList, Shading::Textured},
+    {L"TexturedTriStrip", BGTopology::TriangleStrip, Shading::Textured},
+}};
+
+/// Fills, then dots, then lines: the order that `HQPrimitiveOrder` promises.
+constexpr HQBasicKind kDrawOrder[] = {
+    HQBasicKind::TriangleList,     HQBasicKind::TriangleStrip,     HQBasicKind::GradientTriList,
+    HQBasicKind::GradientTriStrip, HQBasicKind::TexturedTriList,   HQBasicKind::TexturedTriStrip,
+    HQBasicKind::PointList,        HQBasicKind::LineList,          HQBasicKind::LineStrip,
+    HQBasicKind::GradientLineList, HQBasicKind::GradientLineStrip,
+};
+
+/// Every kind has one pass in each group.
+struct PassGroup {
+    std::wstring_view prefix;
+    HQVariant variant;
+    bool readsOpaqueIndices;
+};
+constexpr PassGroup kPassGroups[] = {
+    {L"Basic", kOITVariant, true},
+    {L"Basic", kPlainVariant, true},
+    {L"BasicTrans", kPlainVariant, false},
+};
+
+constexpr const KindDesc& Describe(HQBasicKind kind) {
+    return kKinds[static_cast<size_t>(kind)];
+}
+
+GIName StageName(bool oit) {
+    return oit ? "BasicPrimOITStage"_name : "BasicPrimStage"_name;
+}
+
+void RegisterVertexFormats(BGResourceTable& table) {
+    // The draw key rides along as the third coordinate.
+    const BGVertexElement position{.semantic = "POSITION"_name, .format = BGPixelFormat::R32G32B32Float};
+    const BGVertexElement color{
+        .semantic = "COLOR"_name, .format = BGPixelFormat::R32Uint, .byteOffset = offsetof(HQBasicVertex, color)};
+    const BGVertexElement uv{.semantic = "TEXCOORD"_name, .format = BGPixelFormat::R32G32B32Float, .inputSlot = 1};
+    table.Register<BGVertexFormatDesc>("BasicPrimFormat"_name, {{position, color}});
+    table.Register<BGVertexFormatDesc>("BasicTexPrimFormat"_name, {{position, color, uv}});
+}
+
+}  // namespace
+
+bool IsStrip(HQBasicKind kind) {
+    const BGTopology topology = Describe(kind).topology;
+    return topology == BGTopology::LineStrip || topology == BGTopology::TriangleStrip;
+}
+
+// ---- Passes ----
+
+struct HQBasicPrimRenderer::PassRecord {
+    Name name;
+    const KindDesc& kind;
+    const PassGroup& group;
+    const IndexStream* indices;
+};
+
+HQBasicPrimRenderer::HQBasicPrimRenderer(BGDeviceInterface* device, HQContext* context) : HQRenderer(device, context) {
+    for (size_t kind = 0; kind < kKindCount; ++kind) {
+        // A strip that fills the vertex buffer still needs its cut.
+        const uint32_t capacity = kMaxVertices + (IsStrip(static_cast<HQBasicKind>(kind)) ? 1 : 0);
+        m_opaqueIndices[kind] = &AddIndexBuffer(std::format(L"Basic{}Index", kKinds[kind].name), capacity);
+        m_transparentIndices[kind] = &AddIndexBuffer(std::format(L"BasicTrans{}Index", kKinds[kind].name), capacity);
+    }
+}
+
+template <class Visit>
+void HQBasicPrimRenderer::ForEachPass(Visit visit) const {
+    for (const PassGroup& group : kPassGroups) {
+        const auto& indices = group.readsOpaqueIndices ? m_opaqueIndices : m_transparentIndices;
+        for (const HQBasicKind kind : kDrawOrder) {
+            const Name name = VariantName(std::format(L"{}{}", group.prefix, Describe(kind).name), group.variant, L"Pass");
+            visit(PassRecord{name, Describe(kind), group, indices[static_cast<size_t>(kind)]});
+        }
+    }
+}
+
+void HQBasicPrimRenderer::CreateResources(Table& table) {
+    for (const HQVariant variant : {kPlainVariant, kOITVariant}) {
+        for (size_t shading = 0; shading < std::size(kEffectStems); ++shading)
+            RegisterEffect(kEffectStems[shading], shading, variant, table);
+    }
+    RegisterVertexFormats(table);
+    RegisterStreams(table);
+    ForEachPass([&](const PassRecord& pass) { RegisterPrimInfo(pass.name, pass.kind.topology, table); });
+    RegisterTexturedResources(table);
+}
+
+void HQBasicPrimRenderer::CreateStreams(Table& table) {
+    HQRenderer::CreateStreams(table);
+
+    m_countedPasses.clear();
+    ForEachPass([&](const PassRecord& pass) {
+        m_countedPasses.push_back(
+            {table.Get<BGPrimInfo>(PrimInfoName(pass.name)), pass.kind.topology, pass.indices, pass.group.variant.oit});
+    });
+}
+
+void HQBasicPrimRenderer::CreateStages() {
+    BGDrawStage& oitStage = CreateDrawStage(StageName(true));
+    BGDrawStage& plainStage = CreateDrawStage(StageName(false));
+    ForEachPass([&](const PassRecord& pass) {
+        if (pass.group.variant.oit)
+            oitStage.AddPass(CreatePass(pass), false);
+        else
+            plainStage.AddPass(CreatePass(pass), pass.group.readsOpaqueIndices);
+    });
+}
+
+GIAutoPtrT<BGDrawPass> HQBasicPrimRenderer::CreatePass(const PassRecord& record) const {
+    const bool oit = record.group.variant.oit;
+    const bool textured = record.kind.shading == Shading::Textured;
+
+    GIAutoPtrT<Pass> pass = CreateGraphicsDrawPass(record.name);
+    BindEffect(*pass, EffectName(kEffectStems[static_cast<size_t>(record.kind.shading)], record.group.variant));
+    SetVertexFormat(*pass, textured ? "BasicTexPrimFormat"_name : "BasicPrimFormat"_name);
+    pass->Bind(BGSlot::VertexBuffer(0), vertices.Name());
+    pass->Bind(BGSlot::IndexBuffer(), record.indices->Name());
+    BindStates(*pass, oit, false);
+    BindTargets(*pass, oit);
+    BindClipTexture(*pass, oit);
+    BindConstantBuffers(*pass, oit, false);
+    if (textured) {
+        pass->Bind(BGSlot::VertexBuffer(1), uvs.Name());
+        BindTexturedResources(*pass);
+    }
+    return pass;
+}
+
+void HQBasicPrimRenderer::ReleaseResources() {
+    m_countedPasses.clear();
+    HQRenderer::ReleaseResources();
+}
+
+// ---- Batches ----
+
+void HQBasicPrimRenderer::Render(Table& table) {
+    if (DrawHandle())
+        RenderThroughHandle(table);
+    else
+        RenderAlone(table);
+}
+
+void HQBasicPrimRenderer::SetDrawCounts(Table&) {
+    for (const CountedPass& pass : m_countedPasses) {
+        const uint32_t indices = pass.oit == Mode().HasPerPixelTransparency() ? pass.indices->Uploaded() : 0;
+        SetCounts(pass.primInfo, pass.topology, {.vertices = indices != 0 ? vertices.Uploaded() : 0, .indices = indices});
+    }
+}
+
+void HQBasicPrimRenderer::Submit(Table& table) {
+    const Name stage = StageName(Mode().HasPerPixelTransparency());
+    SetStageDepthState(stage, MainDepthState(), table);
+    SetRetainMode(table, false);
+    ExecuteStage(stage);
+}
+
+// ---- Writing ----
+
+namespace {
+
+template <class T>
+uint32_t HQWriteBasicVertices(RecordStream<HQBasicVertex>& stream, HostPoints<T> points, ColorWord color,
+                              HQDrawKey key) {
+    return WritePerPoint(stream, points, key.HasIntegerCoordinates(),
+                         [=](StoredPoint position, size_t) { return HQBasicVertex{position, key, color}; });
+}
+
+template <class T>
+uint32_t HQWriteBasicColoredVertices(RecordStream<HQBasicVertex>& stream, HostPoints<T> points, HostColors colors,
+                                     HQDrawKey key) {
+    return WritePerPoint(stream, points, key.HasIntegerCoordinates(),
+                         [=](StoredPoint position, size_t i) { return HQBasicVertex{position, key, colors[i].argb()}; });
+}
+
+void WriteUVs(RecordStream<HQBasicUV>& stream, uint32_t firstVertex, HostUVs uvs) {
+    // One index addresses both buffers, so the places of untextured vertices are skipped.
+    stream.Append(firstVertex - stream.Size());
+    std::ranges::transform(uvs, stream.Append(uvs.size()).begin(),
+                           [](const ZT_Parameter& uv) { return HQBasicUV{uv.u, uv.v, uv.w}; });
+}
+
+/// `sharedPoints` is 0 for a list.
+template <class T>
+uint32_t AppendRun(HQBasicPrimRenderer& renderer, const HQBasicPrim<T>& geometry, BGResourceTable& table,
+                   HQBasicKind kind, size_t sharedPoints) {
+    RecordStream<HQBasicVertex>& vertices = renderer.vertices;
+    IndexStream& indices = renderer.Indices(kind, geometry.style.opaque);
+    const HQDrawKey key = geometry.style.key;
+    const size_t cuts = sharedPoints != 0 ? 1 : 0;
+
+    const auto fits = [&](size_t count) { return vertices.HasRoom(count) && indices.HasRoom(count + cuts); };
+    const auto write = [&](size_t first, size_t count) {
+        const HostPoints<T> points = geometry.points.subspan(first, count);
+        const uint32_t firstVertex =
+            geometry.colors.empty()
+                ? HQWriteBasicVertices(vertices, points, geometry.color, key)
+                : HQWriteBasicColoredVertices(vertices, points, geometry.colors.subspan(first, count), key);
+        if (!geometry.uvs.empty())
+            WriteUVs(renderer.uvs, firstVertex, geometry.uvs.subspan(first, count));
+        WriteSequentialIndices(indices, firstVertex, count);
+        if (cuts != 0)
+            indices.Push(kStripCut);
+    };
+    renderer.WriteInPieces(table, geometry.points.size(), {HQBasicPrimRenderer::kMaxVertices, sharedPoints}, fits, write);
+    return geometry.points.empty() ? 0 : vertices.Size() - 1;
+}
+
+}  // namespace
+
+template <class T>
+uint32_t HQBasicPrimAppendList(HQBasicPrimRenderer& renderer, const HQBasicPrim<T>& geometry, BGResourceTable& table,
+                               HQBasicKind kind) {
+    return AppendRun(renderer, geometry, table, kind, 0);
+}
+
+template <class T>
+uint32_t HQBasicPrimAppendStrip(HQBasicPrimRenderer& renderer, const HQBasicPrim<T>& geometry, BGResourceTable& table,
+                                HQBasicKind kind) {
+    return AppendRun(renderer, geometry, table, kind, Describe(kind).topology == BGTopology::LineStrip ? 1 : 2);
+}
+
+template uint32_t HQBasicPrimAppendList(HQBasicPrimRenderer&, const HQBasicPrim<int>&, BGResourceTable&, HQBasicKind);
+template uint32_t HQBasicPrimAppendList(HQBasicPrimRenderer&, const HQBasicPrim<float>&, BGResourceTable&, HQBasicKind);
+template uint32_t HQBasicPrimAppendList(HQBasicPrimRenderer&, const HQBasicPrim<double>&, BGResourceTable&, HQBasicKind);
+template uint32_t HQBasicPrimAppendStrip(HQBasicPrimRenderer&, const HQBasicPrim<int>&, BGResourceTable&, HQBasicKind);
+template uint32_t HQBasicPrimAppendStrip(HQBasicPrimRenderer&, const HQBasicPrim<float>&, BGResourceTable&, HQBasicKind);
+template uint32_t HQBasicPrimAppendStrip(HQBasicPrimRenderer&, const HQBasicPrim<double>&, BGResourceTable&, HQBasicKind);
+
+}  // namespace Brivant::Graphics::HQ2D
