@@ -111,7 +111,8 @@ void HQContext::WriteConstants(BGResourceTable& table) const {
         control->Set("gNoAAMode"_name, int32_t{!mode.IsAntiAliased()});
         control->Set("gClipMode"_name, mode.IsClipped());
     }
-    if (auto* lists = table.Get<BGConstantBuffer>("OITConstants"_name); lists && tracked.perPixelTransparency.Applied()) {
+    if (auto* lists = table.Get<BGConstantBuffer>("OITConstants"_name);
+        lists && tracked.perPixelTransparency.Applied()) {
         lists->Set("gFrameFlag"_name, values.frameStamp);
         lists->Set("gFragmentBufferSize"_name, values.fragmentBufferSize);
     }

@@ -47,10 +47,10 @@ struct HQPassKind {
 inline constexpr std::array<std::wstring_view, 10> LineShaderBaseNames = {
     L"basicsegment", L"basicsegment", L"segment",      L"basicline",  L"basicline",
     L"simpleline",   L"wideline",     L"ltsimpleline", L"ltwideline", L"gradientline"};
-inline constexpr std::array<std::wstring_view, 6> ArcShaderBaseNames = {
-    L"ellipse", L"circle", L"ellipsecaps", L"ltcircle", L"ltellipsecaps", L"ltellipse"};
-inline constexpr std::array<std::wstring_view, 3> HatchShaderBaseNames = {
-    L"lthatchsimpleline", L"lthatchwideline", L"lthatchcaps"};
+inline constexpr std::array<std::wstring_view, 6> ArcShaderBaseNames = {L"ellipse",  L"circle",        L"ellipsecaps",
+                                                                        L"ltcircle", L"ltellipsecaps", L"ltellipse"};
+inline constexpr std::array<std::wstring_view, 3> HatchShaderBaseNames = {L"lthatchsimpleline", L"lthatchwideline",
+                                                                          L"lthatchcaps"};
 inline constexpr std::array<std::wstring_view, 10> TriangleShaderBaseNames = {
     L"trianglelist",  L"trianglestrip",  L"gdtrianglelist",  L"gdtrianglestrip", L"trianglelist",
     L"trianglestrip", L"gdtrianglelist", L"gdtrianglestrip", L"textrianglelist", L"textrianglestrip"};

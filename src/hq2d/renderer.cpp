@@ -32,7 +32,9 @@ void HQRenderer::RegisterStreams(Table& table) const {
             case HQStream::Storage::DataTexture:
                 RegisterDataTexture(name, format, capacity * recordBytes / BytesPerPixel(format), table);
                 break;
-            case HQStream::Storage::VertexBuffer: RegisterDynamicVertexBuffer(name, recordBytes, capacity, table); break;
+            case HQStream::Storage::VertexBuffer:
+                RegisterDynamicVertexBuffer(name, recordBytes, capacity, table);
+                break;
             case HQStream::Storage::IndexBuffer: RegisterIndexBuffer(name, capacity, table); break;
         }
     }

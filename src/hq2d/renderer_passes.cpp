@@ -31,7 +31,8 @@ private:
 }  // namespace
 
 GIName HQRenderer::VariantName(std::wstring_view stem, HQVariant variant, std::wstring_view role) {
-    return InternWString(std::format(L"{}{}{}{}", stem, variant.glow ? L"Glow" : L"", variant.oit ? L"OIT" : L"", role));
+    return InternWString(
+        std::format(L"{}{}{}{}", stem, variant.glow ? L"Glow" : L"", variant.oit ? L"OIT" : L"", role));
 }
 
 GIName HQRenderer::EffectName(std::wstring_view stem, HQVariant variant, std::wstring_view role) {

@@ -33,14 +33,10 @@ constexpr BGBlendStateFields kBlendOver = BlendState({.source = BGBlendFactor::S
                                                       .sourceAlpha = BGBlendFactor::One,
                                                       .destinationAlpha = BGBlendFactor::InverseSourceAlpha});
 
-constexpr BGDepthStateFields kDepthTested{.depthWrite = true,
-                                          .depthFunction = BGComparison::LessEqual,
-                                          .stencilReadMask = 0,
-                                          .stencilWriteMask = 0};
-constexpr BGDepthStateFields kDepthIgnored{.depthWrite = false,
-                                           .depthFunction = BGComparison::Always,
-                                           .stencilReadMask = 0,
-                                           .stencilWriteMask = 0};
+constexpr BGDepthStateFields kDepthTested{
+    .depthWrite = true, .depthFunction = BGComparison::LessEqual, .stencilReadMask = 0, .stencilWriteMask = 0};
+constexpr BGDepthStateFields kDepthIgnored{
+    .depthWrite = false, .depthFunction = BGComparison::Always, .stencilReadMask = 0, .stencilWriteMask = 0};
 
 /// The stencil is 1 outside the clip region and 0, the reference, inside.
 constexpr BGDepthStateFields InsideClip(BGDepthStateFields state) {
@@ -58,14 +54,13 @@ BGBytes IdentityTable() {
 }
 
 void RegisterIdentityStreams(BGResourceTable& table) {
-    table.Register<BGVertexFormatDesc>(
-        NullInputFormatName(),
-        {{{.semantic = "TEXCOORD"_name, .format = BGPixelFormat::R32Sint},
-          {.semantic = "TEXCOORD"_name,
-           .semanticIndex = 1,
-           .format = BGPixelFormat::R32Sint,
-           .inputSlot = 1,
-           .instanceStepRate = 1}}});
+    table.Register<BGVertexFormatDesc>(NullInputFormatName(),
+                                       {{{.semantic = "TEXCOORD"_name, .format = BGPixelFormat::R32Sint},
+                                         {.semantic = "TEXCOORD"_name,
+                                          .semanticIndex = 1,
+                                          .format = BGPixelFormat::R32Sint,
+                                          .inputSlot = 1,
+                                          .instanceStepRate = 1}}});
     const BGBytes identity = IdentityTable();
     HQRenderer::RegisterStaticVertexBuffer("VB_VertexID"_name, sizeof(uint32_t), identity, table);
     HQRenderer::RegisterStaticVertexBuffer("VB_InstanceID"_name, sizeof(uint32_t), identity, table);

@@ -105,7 +105,8 @@ void HQBasicPrimRenderer::ForEachPass(Visit visit) const {
     for (const PassGroup& group : kPassGroups) {
         const auto& indices = group.readsOpaqueIndices ? m_opaqueIndices : m_transparentIndices;
         for (const HQBasicKind kind : kDrawOrder) {
-            const Name name = VariantName(std::format(L"{}{}", group.prefix, Describe(kind).name), group.variant, L"Pass");
+            const Name name =
+                VariantName(std::format(L"{}{}", group.prefix, Describe(kind).name), group.variant, L"Pass");
             visit(PassRecord{name, Describe(kind), group, indices[static_cast<size_t>(kind)]});
         }
     }
@@ -180,7 +181,8 @@ void HQBasicPrimRenderer::Render(Table& table) {
 void HQBasicPrimRenderer::SetDrawCounts(Table&) {
     for (const CountedPass& pass : m_countedPasses) {
         const uint32_t indices = pass.oit == Mode().HasPerPixelTransparency() ? pass.indices->Uploaded() : 0;
-        SetCounts(pass.primInfo, pass.topology, {.vertices = indices != 0 ? vertices.Uploaded() : 0, .indices = indices});
+        SetCounts(pass.primInfo, pass.topology,
+                  {.vertices = indices != 0 ? vertices.Uploaded() : 0, .indices = indices});
     }
 }
 
@@ -205,8 +207,9 @@ uint32_t HQWriteBasicVertices(RecordStream<HQBasicVertex>& stream, HostPoints<T>
 template <class T>
 uint32_t HQWriteBasicColoredVertices(RecordStream<HQBasicVertex>& stream, HostPoints<T> points, HostColors colors,
                                      HQDrawKey key) {
-    return WritePerPoint(stream, points, key.HasIntegerCoordinates(),
-                         [=](StoredPoint position, size_t i) { return HQBasicVertex{position, key, colors[i].argb()}; });
+    return WritePerPoint(stream, points, key.HasIntegerCoordinates(), [=](StoredPoint position, size_t i) {
+        return HQBasicVertex{position, key, colors[i].argb()};
+    });
 }
 
 void WriteUVs(RecordStream<HQBasicUV>& stream, uint32_t firstVertex, HostUVs uvs) {
@@ -238,7 +241,8 @@ uint32_t AppendRun(HQBasicPrimRenderer& renderer, const HQBasicPrim<T>& geometry
         if (cuts != 0)
             indices.Push(kStripCut);
     };
-    renderer.WriteInPieces(table, geometry.points.size(), {HQBasicPrimRenderer::kMaxVertices, sharedPoints}, fits, write);
+    renderer.WriteInPieces(table, geometry.points.size(), {HQBasicPrimRenderer::kMaxVertices, sharedPoints}, fits,
+                           write);
     return geometry.points.empty() ? 0 : vertices.Size() - 1;
 }
 
@@ -258,9 +262,12 @@ uint32_t HQBasicPrimAppendStrip(HQBasicPrimRenderer& renderer, const HQBasicPrim
 
 template uint32_t HQBasicPrimAppendList(HQBasicPrimRenderer&, const HQBasicPrim<int>&, BGResourceTable&, HQBasicKind);
 template uint32_t HQBasicPrimAppendList(HQBasicPrimRenderer&, const HQBasicPrim<float>&, BGResourceTable&, HQBasicKind);
-template uint32_t HQBasicPrimAppendList(HQBasicPrimRenderer&, const HQBasicPrim<double>&, BGResourceTable&, HQBasicKind);
+template uint32_t HQBasicPrimAppendList(HQBasicPrimRenderer&, const HQBasicPrim<double>&, BGResourceTable&,
+                                        HQBasicKind);
 template uint32_t HQBasicPrimAppendStrip(HQBasicPrimRenderer&, const HQBasicPrim<int>&, BGResourceTable&, HQBasicKind);
-template uint32_t HQBasicPrimAppendStrip(HQBasicPrimRenderer&, const HQBasicPrim<float>&, BGResourceTable&, HQBasicKind);
-template uint32_t HQBasicPrimAppendStrip(HQBasicPrimRenderer&, const HQBasicPrim<double>&, BGResourceTable&, HQBasicKind);
+template uint32_t HQBasicPrimAppendStrip(HQBasicPrimRenderer&, const HQBasicPrim<float>&, BGResourceTable&,
+                                         HQBasicKind);
+template uint32_t HQBasicPrimAppendStrip(HQBasicPrimRenderer&, const HQBasicPrim<double>&, BGResourceTable&,
+                                         HQBasicKind);
 
 }  // namespace Brivant::Graphics::HQ2D
