@@ -10,7 +10,7 @@ namespace {
 using ResourceSlot = BGDrawPass::ResourceSlot;
 
 /// The bits of `UniquePassFlags` that make a pass scissor to its viewport.
-constexpr uint32_t kScissorToViewport = 0x3;
+constexpr uint32_t kScissorToViewport = kClearPassRunning | kStencilPassRunning;
 
 /// A fixed slot, or a numbered run of them, and where it lies in every pass's static table.
 struct FixedSlot {

@@ -47,9 +47,10 @@ enum class BGResourceSlotKind : uint32_t {
     Sampler = 7,
 };
 
-/// Process-wide. While bit 0 or bit 1 is set, as it is for stencil masks and region clears, passes scissor to their
-/// viewport and not to their scissor rectangle.
+/// Process-wide. While either bit below is set, passes scissor to their viewport and not to their scissor rectangle.
 inline uint32_t UniquePassFlags = 0;
+inline constexpr uint32_t kClearPassRunning = 1;
+inline constexpr uint32_t kStencilPassRunning = 2;
 
 class BGDrawPass : public GIRefCounted {
 public:

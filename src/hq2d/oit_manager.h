@@ -51,6 +51,14 @@ struct _ScreenTargets {                                       // NOLINT(bugprone
     void ReleaseTargets();
 };
 
+/// Null for a pair that is missing.
+inline Engine::BGTarget* TargetOf(const Engine::BGTextureTarget* pair) {
+    return pair ? pair->Target() : nullptr;
+}
+inline Engine::BGTexture* TextureOf(const Engine::BGTextureTarget* pair) {
+    return pair ? pair->Texture() : nullptr;
+}
+
 /// Thins out piles of translucent lines: behind the nearest fragment, alpha is scaled by power ^ (fragments / level).
 struct HQLineFading {
     static constexpr int32_t kOff = -1;
@@ -155,7 +163,8 @@ private:
 
     std::unordered_map<ScreenKey, _ScreenTargets> m_screens;
     uint32_t m_frameStamp = kClearingFrameStamp;
-    bool m_headersOverdue = false;  ///< The clearing stamp went by without a section being opened.
+    bool m_headersOverdue =
+        false;  ///< The headers are new, or the clearing stamp has come and no section opened since.
     HQLineFading m_lineFading;
 };
 

@@ -7,6 +7,9 @@
 #include "hq2d/program_names.h"
 #include "hq2d/renderer_set.h"
 #include "hq2d/renderers/basic_prim_renderer.h"
+#include "hq2d/renderers/oit_renderer.h"
+#include "hq2d/renderers/point_renderer.h"
+#include "hq2d/renderers/triangle_renderer.h"
 #include "hq2d/renderers/unique_renderer.h"
 
 namespace Brivant::Graphics::HQ2D {
@@ -42,6 +45,9 @@ std::unique_ptr<HQRenderer> Create(HQRendererSet& set) {
 constexpr FamilySetup kFamilies[] = {
     {HQFamily::Unique, HQLevel::Basic, Create<HQUniqueRenderer>, RegisterStencilShaderNames},
     {HQFamily::BasicPrim, HQLevel::Basic, Create<HQBasicPrimRenderer>, RegisterBasicPrimShaderNames},
+    {HQFamily::Point, HQLevel::Medium, Create<HQPointRenderer>, RegisterDotShaderNames},
+    {HQFamily::Triangle, HQLevel::Medium, Create<HQTriangleRenderer>, RegisterTriangleShaderNames},
+    {HQFamily::Transparency, HQLevel::Advanced, Create<HQLinkedListOITRenderer>, RegisterTransparencyShaderNames},
 };
 
 }  // namespace
@@ -56,6 +62,8 @@ HQRendererSet::HQRendererSet(HQLevel level, BGDeviceInterface& device, HQContext
     if (Reaches(level, HQLevel::Advanced))
         CreateLineTypeManagers();
     CreateRenderers();
+    if (auto* transparency = Find<HQLinkedListOITRenderer>())
+        m_transparencyManager = MakeRef<HQLinkedListOITManager>(m_device, m_context, transparency, m_table.get());
     FinishSetup();
 }
 
@@ -102,6 +110,8 @@ HQRendererSet::~HQRendererSet() {
     for (HQRenderer* renderer : std::exchange(m_list, {}))
         renderer->ReleaseResources();
     m_renderers = {};
+    if (m_transparencyManager)
+        m_transparencyManager->ReleaseAll();
 
     // The table goes last: its shutdown lets the device free what it kept for the resources released before.
     m_stencilTarget = nullptr;

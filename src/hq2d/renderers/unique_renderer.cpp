@@ -15,10 +15,6 @@ namespace {
 /// In the order of the program table.
 enum class Program { Stencil, Clear };
 
-// The bits of `UniquePassFlags`.
-constexpr uint32_t kClearPassRunning = 1;
-constexpr uint32_t kStencilPassRunning = 2;
-
 /// Passes every fragment, and writes the depth if asked.
 constexpr BGDepthStateFields Untested(bool writeDepth) {
     return {.depthEnable = writeDepth, .depthWrite = writeDepth, .depthFunction = BGComparison::Always};
