@@ -68,6 +68,21 @@ uint32_t HQWriteColoredPoints(RecordStream<HQGradLineVertex>& stream, HostPoints
     });
 }
 
+template <class T>
+HQArcRecord MakeArcRecord(const HostPoint<T>& center, const HostPoint<T>& radii, const HQArcStyle& style) {
+    HQArcFlags flags = style.flags;
+    flags.unused = 0;
+    return {.center = StorePoint(center, flags.integerCoordinates),
+            .radii = StorePoint(radii, flags.integerCoordinates),
+            .startAngle = style.startAngle,
+            .endAngle = style.endAngle,
+            .rotation = style.rotation,
+            .color = style.color,
+            .flags = flags,
+            .glowColor = style.glowColor,
+            .depth = style.depth};
+}
+
 /// `Record` is `HQPointRecord` or `HQGlowPointRecord`.
 template <class Record>
 constexpr Record MakePointRecord(StoredPoint position, ColorWord color, const HQPointStyle& style) {
