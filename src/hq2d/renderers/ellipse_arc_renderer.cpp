@@ -48,7 +48,7 @@ constexpr ArcKindDesc kKinds[] = {
 };
 
 /// The plain and the glow passes differ only in their index textures.
-constexpr auto PassesOver(std::wstring_view ArcKindDesc::*indexTexture) {
+constexpr auto PassesOver(std::wstring_view ArcKindDesc::* indexTexture) {
     std::array<HQPassDesc, std::size(kKinds)> passes{};
     std::ranges::transform(kKinds, passes.begin(), [=](const ArcKindDesc& kind) {
         return HQPassDesc{.kind = kind.kind,
@@ -79,7 +79,8 @@ void RegisterDistanceTable(BGResourceTable& table) {
         return;
 
     size_t size = 0;
-    if (const void* lengths = Vornhelm::Brivant::PAL::LoadResource(L"ellipseDist", L"VX_IMAGE", L"", size, ModuleInstance()))
+    if (const void* lengths =
+            Vornhelm::Brivant::PAL::LoadResource(L"ellipseDist", L"VX_IMAGE", L"", size, ModuleInstance()))
         table.Find(name)->SetData(lengths, size);
 }
 
@@ -93,8 +94,10 @@ constexpr HQArcKind BodyKind(bool isCircle, bool patterned) {
 
 HQEllipseArcRenderer::HQEllipseArcRenderer(BGDeviceInterface* device, HQContext* context)
     : HQFamilyRenderer(device, context, kArcs),
-      m_arcs(AddDataStream<HQArcRecord>(kRecords.entry, BGPixelFormat::R32G32B32A32Float, kCapacity * Shaders::kArcTexels)),
-      m_patternProperties(AddDataStream<HQLineTypeSegment>(kPatternProperties.entry, BGPixelFormat::R32G32B32A32Float, kCapacity)) {
+      m_arcs(AddDataStream<HQArcRecord>(kRecords.entry, BGPixelFormat::R32G32B32A32Float,
+                                        kCapacity * Shaders::kArcTexels)),
+      m_patternProperties(
+          AddDataStream<HQLineTypeSegment>(kPatternProperties.entry, BGPixelFormat::R32G32B32A32Float, kCapacity)) {
     m_patternProperties.UploadOnlyWhenWanted();
 }
 
@@ -125,7 +128,8 @@ template <class T>
 void HQEllipseArc<T>::WriteTo(HQRenderer* renderer, BGResourceTable& table) const {
     if (renderer) {
         static_cast<HQEllipseArcRenderer*>(renderer)->Write(MakeArcRecord(center, radii, style), isCircle,
-                                                            style.flags.IsWide() && !style.IsFull(), patternProperties, table);
+                                                            style.flags.IsWide() && !style.IsFull(), patternProperties,
+                                                            table);
     }
 }
 
