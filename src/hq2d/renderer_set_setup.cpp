@@ -7,6 +7,7 @@
 #include "hq2d/program_names.h"
 #include "hq2d/renderer_set.h"
 #include "hq2d/renderers/basic_prim_renderer.h"
+#include "hq2d/renderers/ellipse_arc_renderer.h"
 #include "hq2d/renderers/oit_renderer.h"
 #include "hq2d/renderers/point_renderer.h"
 #include "hq2d/renderers/triangle_renderer.h"
@@ -45,6 +46,7 @@ std::unique_ptr<HQRenderer> Create(HQRendererSet& set) {
 constexpr FamilySetup kFamilies[] = {
     {HQFamily::Unique, HQLevel::Basic, Create<HQUniqueRenderer>, RegisterStencilShaderNames},
     {HQFamily::BasicPrim, HQLevel::Basic, Create<HQBasicPrimRenderer>, RegisterBasicPrimShaderNames},
+    {HQFamily::EllipseArc, HQLevel::Advanced, Create<HQEllipseArcRenderer>, RegisterArcShaderNames},
     {HQFamily::Point, HQLevel::Medium, Create<HQPointRenderer>, RegisterDotShaderNames},
     {HQFamily::Triangle, HQLevel::Medium, Create<HQTriangleRenderer>, RegisterTriangleShaderNames},
     {HQFamily::Transparency, HQLevel::Advanced, Create<HQLinkedListOITRenderer>, RegisterTransparencyShaderNames},
