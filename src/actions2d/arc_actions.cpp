@@ -1,0 +1,44 @@
+#include "actions2d/action_frame.h"
+#include "actions2d/arc_routing.h"
+#include "actions2d/draw_actions.h"
+#include "hq2d/builders.h"
+#include "hq2d/renderer_set.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// A glowing arc whose radii are both below this many pixels is drawn as a glowing dot.
+constexpr double kDotRadius = 0.5;
+
+}  // namespace
+
+template <class Level, class Point>
+void DrawEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, const Point& center, const Point& radii,
+                       double start, double end, double rotation, const ZT_RGB32* color) {
+    device.SyncDrawMode<Level>(rendition);
+    const std::optional<WindowArc> arc =
+        WindowArc::Of(rendition, device.Mapping(), ZD_Widen(center), ZD_Widen(radii), start, end, rotation);
+    if (!arc)
+        return;
+
+    if (arc->radii.x < kDotRadius && arc->radii.y < kDotRadius && rendition.IsDrawMode7())
+        return DrawPolymarker<Level>(device, rendition, &center, 1, color, true);
+    if (UseHostArcPath(device, rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle))
+        return DrawHostEllipticalArc(device, rendition, *arc, color);
+    if (DrawShallowArc(device, rendition, arc->shape))
+        return;
+    if (!device.Renderers().Find(HQ2D::HQFamily::EllipseArc))
+        return DrawHostEllipticalArc(device, rendition, *arc, color);
+
+    HQ2D::HQBuildEllipticalArc(device, rendition, center, radii, start, end, rotation, arc->shape.isCircle,
+                               BeginPrimitive<Level>(device, rendition));
+}
+
+VX_INSTANTIATE(DrawEllipticalArc<HQ2D::HQBasic, ZT_DCI_Point>)
+VX_INSTANTIATE(DrawEllipticalArc<HQ2D::HQBasic, ZT_Point>)
+VX_INSTANTIATE(DrawEllipticalArc<HQ2D::HQMedium, ZT_DCI_Point>)
+VX_INSTANTIATE(DrawEllipticalArc<HQ2D::HQMedium, ZT_Point>)
+VX_INSTANTIATE(DrawEllipticalArc<HQ2D::HQAdvanced, ZT_DCI_Point>)
+VX_INSTANTIATE(DrawEllipticalArc<HQ2D::HQAdvanced, ZT_Point>)
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,155 @@
+#include "actions2d/arc_routing.h"
+
+#include <zarvo/standard_draw.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "base/coordinates.h"
+#include "base/standard_draw_table.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// A sweep above this, a hundredth of a radian short of a turn, is a whole ellipse.
+constexpr float kFullSweep = 6.2731853f;
+
+// The limits of the GPU arc; radii are in pixels.
+constexpr double kMinRadius = 1e-6f;
+constexpr double kMaxAxisRatio = 10;
+constexpr double kSmallRadius = 5;
+constexpr double kMaxAxisRatioWhenSmall = 2;
+constexpr double kMaxEllipseRadius = 50'000;
+constexpr double kMaxWideDashedCircleRadius = 200'000;
+
+/// Above this radius the host flattens an arc in double precision.
+constexpr float kMaxSinglePrecisionRadius = 20'000;
+
+/// Whether `radius` is too small, in itself or beside the other one.
+bool IsTooNarrow(double radius, double other) {
+    return radius < kMinRadius || other / radius > (radius < kSmallRadius ? kMaxAxisRatioWhenSmall : kMaxAxisRatio);
+}
+
+ZT_Rendition WithRoundEnds(ZT_Rendition rendition) {
+    rendition.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
+    rendition.set_line_join(ZT_Line_Join::Round);
+    return rendition;
+}
+
+void DrawFlatArcAsSegment(DrawingDevice& device, const ZT_Rendition& rendition, const ArcChord& chord) {
+    const ZT_DCI_Point ends[] = {Narrow<ZT_DCI_Point>({chord[0].x, chord[0].y}),
+                                 Narrow<ZT_DCI_Point>({chord[1].x, chord[1].y})};
+    device.dispatch_draw(rendition, 2, ends, kStandardDrawDCI);
+}
+
+/// While it lives, the wide lines that the device draws are known to be pieces of an arc.
+class HostArcScope {
+public:
+    explicit HostArcScope(DrawingDevice& device) : m_device(device) { m_device.insideHostArc = true; }
+    ~HostArcScope() { m_device.insideHostArc = false; }
+    HostArcScope(const HostArcScope&) = delete;
+    HostArcScope& operator=(const HostArcScope&) = delete;
+
+private:
+    DrawingDevice& m_device;
+};
+
+}  // namespace
+
+std::optional<WindowArc> WindowArc::Of(const ZT_Rendition& rendition, const LogicalMapping& mapping,
+                                       const ZT_Point_D& center, const ZT_Point_D& radii, double start, double end,
+                                       double rotation) {
+    WindowArc arc{.shape = {}, .radii = radii, .centerZ = center.z};
+    PixelArc& shape = arc.shape;
+    shape.center = {float(center.x), float(center.y)};
+
+    if (rendition.integer_coordinates()) {
+        const auto& [logical, mapped] = mapping;
+        if (logical.minX == logical.maxX || logical.minY == logical.maxY)
+            return std::nullopt;
+        const double scaleX = (double(mapped.maxX) - mapped.minX) / (double(logical.maxX) - logical.minX);
+        const double scaleY = (double(mapped.maxY) - mapped.minY) / (double(logical.maxY) - logical.minY);
+        const IntPoint origin = mapping.Center();
+        shape.center = {float((center.x - origin.x) * scaleX + (double(mapped.minX) + mapped.maxX) * 0.5),
+                        float((center.y - origin.y) * scaleY + (double(mapped.minY) + mapped.maxY) * 0.5)};
+        arc.radii.x *= scaleX;
+        arc.radii.y *= scaleY;
+    }
+
+    shape.rx = float(arc.radii.x);
+    shape.ry = float(arc.radii.y);
+    shape.start = float(start);
+    shape.end = float(end);
+    shape.rotation = float(rotation);
+    shape.isCircle = std::rint(shape.rx) - std::rint(shape.ry) == 0;
+    shape.isFull = shape.end - shape.start > kFullSweep;
+    return arc;
+}
+
+bool ArcSupportsLineWeight(const ZT_Rendition& rendition, double rx, double ry) {
+    const double weight = rendition.line_weight();
+    if (weight <= 1)
+        return true;
+
+    // The half width that a circle of the smaller radius carries...
+    const auto [smaller, larger] = std::minmax(rx, ry);
+    const double reach = std::sqrt(0.25 * smaller + 0.015625) - 0.125;
+
+    // ...and how it falls off with eccentricity: 1 for a circle, in two curves that meet at a ratio of 3.
+    constexpr double kLogScale = 0.25879514;
+    const double ratio = larger / smaller;
+    const double k = (1 - std::log(17.13876453) * kLogScale) * 3 * 0.5;
+    const double falloff = ratio <= 3 ? k / ratio - k + 1 : std::log(48.41629359 / ratio + 1) * kLogScale;
+    return falloff * reach >= weight * 0.5;
+}
+
+bool UseHostArcPath(const DrawingDevice& device, const ZT_Rendition& rendition, double rx, double ry, bool isCircle) {
+    const bool wide = rendition.line_weight() > 1;
+    if (rendition.line_pattern() > 0)
+        return true;
+    if (wide && rendition.face_mode() != ZT_Face_Mode::Solid && !rendition.IsDrawMode7())
+        return true;
+    if (IsTooNarrow(rx, ry) || IsTooNarrow(ry, rx))
+        return true;
+
+    if (isCircle) {
+        if (wide && rendition.line_type_set() != ZT_Line_Type_Set::None && rx > kMaxWideDashedCircleRadius)
+            return true;
+    } else if (!ArcSupportsLineWeight(rendition, rx, ry) || rx > kMaxEllipseRadius || ry > kMaxEllipseRadius) {
+        return true;
+    }
+
+    // The arc programs honour a clip region only through the clip texture of per-pixel transparency.
+    const bool hasClipTexture = device.Configuration().UsesLinkedListTransparency() && device.IsDrawingLongTermData();
+    return rendition.complex_clip() && !hasClipTexture;
+}
+
+bool DrawShallowArc(DrawingDevice& device, const ZT_Rendition& rendition, const PixelArc& arc) {
+    const std::optional<ArcChord> chord = rendition.integer_coordinates() ? std::nullopt : ShallowArcChord(arc);
+    if (chord)
+        DrawFlatArcAsSegment(device, WithRoundEnds(rendition), *chord);
+    return chord.has_value();
+}
+
+void DrawHostEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, const WindowArc& arc,
+                           const ZT_RGB32* color) {
+    const HostArcScope scope(device);
+    ZT_Rendition inPixels = WithRoundEnds(rendition);
+    inPixels.set_integer_coordinates(false);
+
+    PixelArc snapped = arc.shape;
+    if (const std::optional<ArcChord> chord = SnapArcToPixels(snapped))
+        return DrawFlatArcAsSegment(device, inPixels, *chord);
+
+    const ZT_Point_D center{snapped.center.x, snapped.center.y, arc.centerZ};
+    const ZT_Point_D radii{snapped.rx, snapped.ry, arc.radii.z};
+    if (std::max(snapped.rx, snapped.ry) > kMaxSinglePrecisionRadius) {
+        ZD_Draw_2DD_Elliptical_Arc(device, inPixels, center, radii, snapped.start, snapped.end, snapped.rotation, color);
+    } else {
+        ZD_Draw_2D_Elliptical_Arc(device, inPixels, Narrow<ZT_Point>(center), Narrow<ZT_Point>(radii), snapped.start,
+                                  snapped.end, snapped.rotation, color);
+    }
+}
+
+}  // namespace Brivant::Graphics

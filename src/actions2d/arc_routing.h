@@ -1,0 +1,37 @@
+/// The ways round the GPU arc renderer, and the test that chooses them. Both devices use these.
+#pragma once
+
+#include <optional>
+
+#include "actions2d/arc_snapping.h"
+#include "actions2d/drawing_device.h"
+
+namespace Brivant::Graphics {
+
+/// An arc that the host has handed over, brought into window pixels.
+struct WindowArc {
+    /// Applies `mapping` when the rendition has integer coordinates; nothing when its logical rectangle has no size.
+    static std::optional<WindowArc> Of(const ZT_Rendition& rendition, const LogicalMapping& mapping,
+                                       const ZT_Point_D& center, const ZT_Point_D& radii, double start, double end,
+                                       double rotation);
+
+    PixelArc shape;
+    ZT_Point_D radii;  ///< Before they are narrowed to floats; z is the host's.
+    double centerZ = 0;
+};
+
+/// Whether the GPU arc can carry the line weight: a wide line folds over itself where the curve is too tight.
+bool ArcSupportsLineWeight(const ZT_Rendition& rendition, double rx, double ry);
+
+/// Whether an arc of these radii, in pixels, is one that the GPU arc renderer cannot draw well.
+bool UseHostArcPath(const DrawingDevice& device, const ZT_Rendition& rendition, double rx, double ry, bool isCircle);
+
+/// Draws a circular arc that is too shallow to show its curve as one segment; false, with nothing drawn, for any other
+/// arc and for integer coordinates.
+bool DrawShallowArc(DrawingDevice& device, const ZT_Rendition& rendition, const PixelArc& arc);
+
+/// Snaps the arc to pixels and has the host draw it, with round caps and joins. `color` may be null.
+void DrawHostEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, const WindowArc& arc,
+                           const ZT_RGB32* color);
+
+}  // namespace Brivant::Graphics

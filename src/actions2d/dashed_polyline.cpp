@@ -1,0 +1,134 @@
+#include "actions2d/dashed_polyline.h"
+
+#include <zarvo/geometry.h>
+
+#include <cmath>
+
+#include "actions2d/action_frame.h"
+#include "base/coordinates.h"
+#include "hq2d/basic_builders.h"
+#include "hq2d/renderer_set.h"
+#include "hq2d/submit.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// Of a dash and of a gap alike, in pixels at a DPI scale of 1.
+constexpr double kDashLength = 3;
+
+double DashLengthAt(float dpiScale) {
+    return kDashLength * (dpiScale > 0 && std::isfinite(dpiScale) ? dpiScale : 1);
+}
+
+/// Cuts the segments of one polyline into pieces, and hands the drawn ones to the line-segment builder.
+template <bool Basic>
+class Dasher {
+public:
+    Dasher(DrawingDevice& device, const ZT_Rendition& rendition, double dashLength, float depth)
+        : m_device(device),
+          m_rendition(rendition),
+          m_dashLength(dashLength),
+          m_depth(depth),
+          m_maxX(device.Window().deviceSize.width - 1.0),
+          m_maxY(device.Window().deviceSize.height - 1.0) {}
+
+    void Add(const ZT_Point_D& from, const ZT_Point_D& to) {
+        const ZT_Vector_D along = to - from;
+        const double length = std::sqrt(along.x * along.x + along.y * along.y);
+        if (length == 0 || !std::isfinite(length))
+            return;
+        if (m_rendition.pattern_mode() == ZT_Pattern_Mode::Contrast)
+            DrawPiece(from, to, m_rendition.contrast_color());
+
+        if (length <= m_phase) {
+            m_phase -= length;
+            return;
+        }
+        const double rest = length - m_phase;
+        DrawDashedSegment(SaturateToInt(std::ceil(rest / m_dashLength) + 1), from, to, along * (m_dashLength / length),
+                          m_phase / m_dashLength);
+
+        const double period = 2 * m_dashLength;
+        const double intoPeriod = std::fmod(rest, period);
+        m_phase = intoPeriod >= m_dashLength ? period - intoPeriod : -intoPeriod;
+    }
+
+private:
+    /// Walks `steps` - 2 whole steps, alternately drawn and skipped, and a last one that stops at `to`. The walk starts
+    /// `startFraction` steps after `from`.
+    void DrawDashedSegment(int32_t steps, const ZT_Point_D& from, const ZT_Point_D& to, const ZT_Vector_D& step,
+                           double startFraction) {
+        ZT_Point_D position = from + step * startFraction;
+        if ((Outcode(position) & Outcode(to)) != 0)
+            return;
+
+        bool on = true;
+        bool isLongRun = false;
+        if (!m_device.SkipDashStepsOutsideWindow(steps, step, position, m_maxX, m_maxY, on, isLongRun))
+            return;
+
+        // A dash carried over from the last segment is cut at the vertex.
+        ZT_Point_D start = startFraction < 0 ? from : position;
+        for (; steps > 2; --steps) {
+            position = position + step;
+            if (on)
+                DrawPiece(start, position, m_rendition.color());
+            on = !on;
+            start = position;
+            if (isLongRun && (Outcode(start) & SidesAhead(step)) != 0)
+                return;
+        }
+        if (on)
+            DrawPiece(start, to, m_rendition.color());
+    }
+
+    int Outcode(const ZT_Point_D& p) const {
+        using namespace ZT_Outcode;
+        return (p.x < 0 ? Left : 0) | (p.x > m_maxX ? Right : 0) | (p.y < 0 ? Below : 0) | (p.y > m_maxY ? Above : 0);
+    }
+
+    /// The sides of the window beyond which a walk in this direction never comes back.
+    static int SidesAhead(const ZT_Vector_D& step) {
+        using namespace ZT_Outcode;
+        return (step.x < 0 ? Left : 0) | (step.x > 0 ? Right : 0) | (step.y < 0 ? Below : 0) | (step.y > 0 ? Above : 0);
+    }
+
+    void DrawPiece(const ZT_Point_D& from, const ZT_Point_D& to, ZT_RGB32 color) {
+        const ZT_Point_D ends[] = {from, to};
+        const HQ2D::ColorWord drawn = m_rendition.effective(color).argb();
+        HQ2D::HQRendererSet& renderers = m_device.Renderers();
+        renderers.SetRenderMode(HQ2D::HQFamily::BasicPrim, m_device.renderMode);
+        if constexpr (Basic) {
+            HQ2D::HQBasicLineSegment(m_device, m_rendition, ends, drawn, m_depth, /*appendEndDot=*/false);
+        } else {
+            renderers.SetRenderMode(HQ2D::HQFamily::Polyline, m_device.renderMode);
+            HQ2D::HQBuildLineSegment(m_device, m_rendition, ends, drawn, m_depth);
+        }
+    }
+
+    DrawingDevice& m_device;
+    const ZT_Rendition& m_rendition;
+    double m_dashLength;
+    float m_depth;
+    double m_maxX;
+    double m_maxY;
+
+    /// From the start of the next segment to the start of the next dash; negative while a dash is running.
+    double m_phase = 0;
+};
+
+}  // namespace
+
+template <class Level, class Point>
+void DrawDashedPolyline(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points) {
+    static const double dashLength = DashLengthAt(device.DpiScale());
+
+    Dasher<kIsBasic<Level>> dasher(device, rendition, dashLength, device.StepDrawOrder());
+    for (int i = 1; i < count; ++i)
+        dasher.Add(ZD_Widen(points[i - 1]), ZD_Widen(points[i]));
+}
+
+VX_INSTANTIATE_FOR_LEVELS_AND_POINTS(DrawDashedPolyline)
+VX_INSTANTIATE_FOR_POINTS(DrawDashedPolyline, HQFallback)
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,136 @@
+/// Images and textured strips. The texture, its scale and (above Basic) the tint are constants of a draw, not of a
+/// vertex, so each is a batch of its own between two flushes.
+
+#include <array>
+#include <cstring>
+#include <optional>
+
+#include "actions2d/action_frame.h"
+#include "actions2d/draw_actions.h"
+#include "actions2d/image_cache.h"
+#include "hq2d/basic_builders.h"
+#include "hq2d/builders.h"
+#include "hq2d/renderer.h"
+#include "hq2d/renderer_set.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+constexpr ZT_RGB32 kNoTint = ZT_RGB32::from_argb(0xFFFFFFFF);
+
+/// Four-byte pixels, top row first.
+struct Raster {
+    const void* pixels;
+    uint32_t width;
+    uint32_t height;
+    uint32_t rowStride;
+};
+
+/// Binds `cached` or, without one, a copy of the raster, and tells how to sample it. Nothing when there is no texture.
+template <class Level>
+std::optional<HQ2D::HQTexturedProps> BindImage(DrawingDevice& device, const Raster& raster, Engine::BGTexture* cached) {
+    HQ2D::HQRendererSet& renderers = device.Renderers();
+    HQ2D::HQRenderer* renderer = renderers.Find(kIsBasic<Level> ? HQ2D::HQFamily::BasicPrim : HQ2D::HQFamily::Triangle);
+    HQ2D::HQImageSize texture;
+    if (!renderer || !renderer->UploadImage(raster.pixels, raster.width, raster.height, raster.rowStride, texture, cached,
+                                            renderers.Table()))
+        return std::nullopt;
+
+    // The host's bytes go into the RGBA texture blue first, and the programs swap them back.
+    return HQ2D::HQTexturedProps{
+        .uvScale = {float(raster.width) / float(texture.width), float(raster.height) / float(texture.height)},
+        .rgbOrder = false,
+        .alphaEnabled = true};
+}
+
+/// Draws a strip with the image that has just been bound. What was pending has been flushed.
+template <class Level, class Point>
+void DrawTexturedBatch(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
+                       const ZT_RGB32* tint, const ZT_Parameter* parameters, const HQ2D::HQTexturedProps& texture) {
+    const float depth = BeginPrimitive<Level>(device, rendition);
+    if constexpr (kIsBasic<Level>)
+        HQ2D::HQBasicTexturedPolytriangle(device, rendition, count, points, tint, parameters, depth, &texture);
+    else
+        HQ2D::HQBuildTexturedPolytriangle(device, rendition, count, points, tint, parameters, depth, texture);
+    device.flush(false);
+}
+
+/// A translucent image keeps its place among the blended primitives around it; an opaque one has its depth for that.
+template <class Level>
+void DrawOneColorImage(DrawingDevice& device, const ZT_Rendition& rendition, const std::array<ZT_Point, 4>& quad,
+                       const ZT_Image_Data& image) {
+    ZT_RGB32 color;
+    std::memcpy(&color, image.pixels(), sizeof color);
+
+    if (!color.is_opaque())
+        device.flush(false);
+    DrawColorizedPolytriangle<Level>(device, rendition, int(quad.size()), quad.data(), &color, true);
+    if (!color.is_opaque())
+        device.flush(false);
+}
+
+}  // namespace
+
+template <class Level, class Point>
+void DrawTexturedPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
+                              const ZT_RGB32* colors, const ZT_Parameter* parameters, int parameterWidth,
+                              const float* weights, const ZT_Vector* normals, const StandardDrawTable<Point>& table) {
+    const ZT_Texture hostTexture = rendition.texture();
+    const ZT_Shared_Image image = hostTexture ? hostTexture->image(0, 0) : ZT_Shared_Image();
+    if (!image)
+        return DrawPolytriangle<SharedLevel<Level>>(device, rendition, count, points);
+    if (!rendition.HasImageTexture())
+        return;
+    if (rendition.face_mode() != ZT_Face_Mode::Solid || normals)
+        return table.Textured_Polytriangle(device, rendition, count, points, colors, parameters, parameterWidth, weights,
+                                           normals);
+
+    device.SyncDrawMode<Level>(rendition);
+    Engine::BGTexture* cached = HQImageDataCache_2D::Acquire(device, image, true);
+    const Raster raster{image->pixels(), uint32_t(image->width()), uint32_t(image->height()),
+                        uint32_t(image->row_bytes())};
+    if (const auto texture = BindImage<Level>(device, raster, cached)) {
+        device.flush(/*submit=*/!cached);
+        DrawTexturedBatch<Level>(device, rendition, count, points, colors ? colors : &kNoTint, parameters, *texture);
+    }
+}
+
+template <class Level>
+void DrawImage(DrawingDevice& device, const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
+               uint32_t rowStride, const void* pixels, const ZT_Shared_Image* image) {
+    device.SyncDrawMode<Level>(rendition);
+    const int64_t width = int64_t{end.x} - start.x + 1;
+    const int64_t height = int64_t{start.y} - end.y + 1;
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
+        return;
+
+    // The quad reaches half a pixel beyond the outer pixel centres.
+    const float left = float(start.x) - 0.5f;
+    const float right = float(end.x) + 0.5f;
+    const float top = float(start.y) + 0.5f;
+    const float bottom = float(end.y) - 0.5f;
+    const std::array quad{ZT_Point{left, top, float(start.z)}, ZT_Point{right, top, float(end.z)},
+                          ZT_Point{left, bottom, float(start.z)}, ZT_Point{right, bottom, float(end.z)}};
+    static constexpr ZT_Parameter kCorners[] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+
+    Engine::BGTexture* cached = nullptr;
+    if constexpr (!std::is_same_v<Level, HQ2D::HQFallback>) {
+        if (image && *image) {
+            if ((*image)->has(ZT_Image_Flag::OneColor))
+                return DrawOneColorImage<Level>(device, rendition, quad, **image);
+            cached = HQImageDataCache_2D::Acquire(device, *image, true);
+        }
+    }
+
+    if (const auto texture = BindImage<Level>(device, {pixels, uint32_t(width), uint32_t(height), rowStride}, cached)) {
+        device.flush(false);
+        DrawTexturedBatch<Level>(device, rendition, int(quad.size()), quad.data(), &kNoTint, kCorners, *texture);
+    }
+}
+
+VX_INSTANTIATE_FOR_LEVELS_AND_POINTS(DrawTexturedPolytriangle)
+VX_INSTANTIATE_FOR_POINTS(DrawTexturedPolytriangle, HQFallback)
+VX_INSTANTIATE_FOR_LEVELS(DrawImage)
+VX_INSTANTIATE(DrawImage<HQ2D::HQFallback>)
+
+}  // namespace Brivant::Graphics

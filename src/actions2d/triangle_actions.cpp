@@ -1,0 +1,96 @@
+#include <zarvo/geometry.h>
+#include <zarvo/standard_draw.h>
+
+#include <array>
+#include <span>
+#include <vector>
+
+#include "actions2d/action_frame.h"
+#include "actions2d/draw_actions.h"
+#include "hq2d/basic_builders.h"
+#include "hq2d/builders.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// The values of a convex outline in strip order: the first two, then alternately from the back and from the front.
+template <class T>
+class StripOrder {
+public:
+    StripOrder(const T* outline, size_t count) : m_spill(count > kInlineCount ? count : 0) {
+        const std::span<T> strip = m_spill.empty() ? std::span<T>(m_inline) : std::span<T>(m_spill);
+        strip[0] = outline[0];
+        for (size_t i = 1; i < count; ++i)
+            strip[i] = outline[i % 2 != 0 ? (i + 1) / 2 : count - i / 2];
+    }
+
+    const T* Data() const { return m_spill.empty() ? m_inline.data() : m_spill.data(); }
+
+private:
+    /// Polygons up to this size stay off the heap.
+    static constexpr size_t kInlineCount = 64;
+
+    std::array<T, kInlineCount> m_inline;
+    std::vector<T> m_spill;
+};
+
+}  // namespace
+
+template <class Level, class Point>
+void DrawPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points) {
+    device.SyncDrawMode<Level>(rendition);
+    const float depth = BeginPrimitive<Level>(device, rendition);
+    if constexpr (kIsBasic<Level>)
+        HQ2D::HQBasicPolytriangle(device, rendition, count, points, depth);
+    else
+        HQ2D::HQBuildPolytriangle(device, rendition, count, points, depth);
+}
+
+template <class Level, class Point>
+void DrawGouraudPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
+                             const ZT_RGB32* colors) {
+    device.SyncDrawMode<Level>(rendition);
+    const float depth = BeginPrimitive<Level>(device, rendition);
+    if constexpr (kIsBasic<Level>)
+        HQ2D::HQBasicGouraudPolytriangle(device, rendition, count, points, colors, depth);
+    else
+        HQ2D::HQBuildGouraudPolytriangle(device, rendition, count, points, colors, depth);
+}
+
+template <class Level, class Point>
+void DrawColorizedPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
+                               const ZT_RGB32* colors, bool singleColor) {
+    if (!singleColor)
+        return DrawGouraudPolytriangle<Level>(device, rendition, count, points, colors);
+
+    device.SyncDrawMode<Level>(rendition);
+    const float depth = BeginPrimitive<Level>(device, rendition);
+    if constexpr (kIsBasic<Level>)
+        HQ2D::HQBasicColorizedPolytriangle(device, rendition, count, points, colors, singleColor, depth);
+    else
+        HQ2D::HQBuildColorizedPolytriangle(device, rendition, count, points, colors, singleColor, depth);
+}
+
+template <class Level>
+void DrawPolygon(DrawingDevice& device, const ZT_Rendition& rendition, int count, const ZT_Point* points,
+                 const ZT_RGB32* colors) {
+    const ZT_Face_Mode face = rendition.face_mode();
+    if ((face != ZT_Face_Mode::Solid && face != ZT_Face_Mode::Stipple) ||
+        ZD_Rank_Polygon(count, points).kind != ZT_Polygon_Kind::Convex)
+        return ZD_Standard_Draw_2D_Polygon(device, rendition, count, points, colors);
+    if (count < 3)
+        return;
+
+    const StripOrder strip(points, count);
+    if (colors)
+        DrawGouraudPolytriangle<Level>(device, rendition, count, strip.Data(), StripOrder(colors, count).Data());
+    else
+        DrawPolytriangle<Level>(device, rendition, count, strip.Data());
+}
+
+VX_INSTANTIATE_FOR_LEVELS_AND_POINTS(DrawPolytriangle)
+VX_INSTANTIATE_FOR_LEVELS_AND_POINTS(DrawGouraudPolytriangle)
+VX_INSTANTIATE_FOR_LEVELS_AND_POINTS(DrawColorizedPolytriangle)
+VX_INSTANTIATE_FOR_LEVELS(DrawPolygon)
+
+}  // namespace Brivant::Graphics
