@@ -33,9 +33,9 @@ float BeginPrimitive(DrawingDevice& device, const ZT_Rendition& rendition) {
     VX_INSTANTIATE(Action<HQ2D::Level, ZT_Point_D>)
 
 /// Basic, Medium and Advanced.
-#define VX_INSTANTIATE_FOR_LEVELS(Action)    \
-    VX_INSTANTIATE(Action<HQ2D::HQBasic>)    \
-    VX_INSTANTIATE(Action<HQ2D::HQMedium>)   \
+#define VX_INSTANTIATE_FOR_LEVELS(Action)  \
+    VX_INSTANTIATE(Action<HQ2D::HQBasic>)  \
+    VX_INSTANTIATE(Action<HQ2D::HQMedium>) \
     VX_INSTANTIATE(Action<HQ2D::HQAdvanced>)
 
 #define VX_INSTANTIATE_FOR_LEVELS_AND_POINTS(Action) \

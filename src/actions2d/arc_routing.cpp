@@ -145,7 +145,8 @@ void DrawHostEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition,
     const ZT_Point_D center{snapped.center.x, snapped.center.y, arc.centerZ};
     const ZT_Point_D radii{snapped.rx, snapped.ry, arc.radii.z};
     if (std::max(snapped.rx, snapped.ry) > kMaxSinglePrecisionRadius) {
-        ZD_Draw_2DD_Elliptical_Arc(device, inPixels, center, radii, snapped.start, snapped.end, snapped.rotation, color);
+        ZD_Draw_2DD_Elliptical_Arc(device, inPixels, center, radii, snapped.start, snapped.end, snapped.rotation,
+                                   color);
     } else {
         ZD_Draw_2D_Elliptical_Arc(device, inPixels, Narrow<ZT_Point>(center), Narrow<ZT_Point>(radii), snapped.start,
                                   snapped.end, snapped.rotation, color);

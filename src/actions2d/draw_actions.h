@@ -76,7 +76,8 @@ template <class Level>
 void BlitGlyphDots(DrawingDevice& device, const ZT_Rendition& rendition, const ZT_Int_XY& position, ZT_RGB32 color,
                    int width, int height, int pitch, const uint8_t* coverage);
 
-/// For ZT_DCI_Point and ZT_Point. `color` may be null, and counts only where the arc becomes a dot or the host draws it.
+/// For ZT_DCI_Point and ZT_Point. `color` may be null, and counts only where the arc becomes a dot or the host draws
+/// it.
 template <class Level, class Point>
 void DrawEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, const Point& center, const Point& radii,
                        double start, double end, double rotation, const ZT_RGB32* color);

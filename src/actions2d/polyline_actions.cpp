@@ -30,9 +30,10 @@ void DrawAcceptedPolyline(DrawingDevice& device, const ZT_Rendition& rendition, 
     } else if (rendition.line_type_set() == ZT_Line_Type_Set::None) {
         DrawDashedPolyline<Level>(device, rendition, count, points);
     } else {
-        HQ2D::SplitByLineType(rendition, count, points, [&device](const ZT_Rendition& plain, int length, const Point* run) {
-            DrawDashedPolyline<Level>(device, plain, length, run);
-        });
+        HQ2D::SplitByLineType(rendition, count, points,
+                              [&device](const ZT_Rendition& plain, int length, const Point* run) {
+                                  DrawDashedPolyline<Level>(device, plain, length, run);
+                              });
     }
 }
 
@@ -66,9 +67,11 @@ void DrawGouraudPolyline(DrawingDevice& device, const ZT_Rendition& rendition, i
                          const ZT_RGB32* colors, const StandardDrawTable<Point>& table) {
     device.SyncDrawMode<Level>(rendition);
     if constexpr (kIsBasic<Level>) {
-        HQ2D::HQBasicGouraudPolyline(device, rendition, count, points, colors, BeginPrimitive<Level>(device, rendition));
+        HQ2D::HQBasicGouraudPolyline(device, rendition, count, points, colors,
+                                     BeginPrimitive<Level>(device, rendition));
     } else if (rendition.line_type_set() == ZT_Line_Type_Set::None) {
-        HQ2D::HQBuildGradientPolyline(device, rendition, count, points, colors, BeginPrimitive<Level>(device, rendition));
+        HQ2D::HQBuildGradientPolyline(device, rendition, count, points, colors,
+                                      BeginPrimitive<Level>(device, rendition));
     } else {
         table.Gouraud_Polyline(device, rendition, count, points, colors);
     }

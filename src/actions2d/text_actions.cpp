@@ -4,8 +4,8 @@
 namespace Brivant::Graphics {
 
 template <class Level>
-void DrawGlyphText(DrawingDevice& device, const ZT_Rendition& rendition, void*, const ZT_DCI_Point*, const wchar_t*, int,
-                   bool) {
+void DrawGlyphText(DrawingDevice& device, const ZT_Rendition& rendition, void*, const ZT_DCI_Point*, const wchar_t*,
+                   int, bool) {
     device.SyncDrawMode<Level>(rendition);
     BeginPrimitive<Level>(device, rendition);
 }

@@ -32,8 +32,8 @@ std::optional<HQ2D::HQTexturedProps> BindImage(DrawingDevice& device, const Rast
     HQ2D::HQRendererSet& renderers = device.Renderers();
     HQ2D::HQRenderer* renderer = renderers.Find(kIsBasic<Level> ? HQ2D::HQFamily::BasicPrim : HQ2D::HQFamily::Triangle);
     HQ2D::HQImageSize texture;
-    if (!renderer || !renderer->UploadImage(raster.pixels, raster.width, raster.height, raster.rowStride, texture, cached,
-                                            renderers.Table()))
+    if (!renderer || !renderer->UploadImage(raster.pixels, raster.width, raster.height, raster.rowStride, texture,
+                                            cached, renderers.Table()))
         return std::nullopt;
 
     // The host's bytes go into the RGBA texture blue first, and the programs swap them back.
@@ -82,8 +82,8 @@ void DrawTexturedPolytriangle(DrawingDevice& device, const ZT_Rendition& renditi
     if (!rendition.HasImageTexture())
         return;
     if (rendition.face_mode() != ZT_Face_Mode::Solid || normals)
-        return table.Textured_Polytriangle(device, rendition, count, points, colors, parameters, parameterWidth, weights,
-                                           normals);
+        return table.Textured_Polytriangle(device, rendition, count, points, colors, parameters, parameterWidth,
+                                           weights, normals);
 
     device.SyncDrawMode<Level>(rendition);
     Engine::BGTexture* cached = HQImageDataCache_2D::Acquire(device, image, true);

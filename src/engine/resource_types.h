@@ -10,7 +10,10 @@ class BGDeviceResource;
 class BGComputeShaderInfo;
 class BGConstantBuffer;
 class BGPrimInfo;
+class BGTarget;
+class BGTexture;
 class BGVaringStates;
+class BGZBuffer;
 
 template <typename T>
 class BGResourceWrapper;
@@ -27,9 +30,6 @@ using BGBlendState = BGResourceOf<BGResourceType::BlendState, GIBlendState, BGBl
 using BGRasterState = BGResourceOf<BGResourceType::RasterState, GIRasterState, BGRasterStateDesc>;
 using BGDepthState = BGResourceOf<BGResourceType::DepthState, GIDepthState, BGDepthStateDesc>;
 using BGSamplerState = BGResourceOf<BGResourceType::SamplerState, GISamplerState, BGSamplerStateDesc>;
-using BGTarget = BGResourceOf<BGResourceType::Target, GITarget, BGTargetDesc>;
-using BGZBuffer = BGResourceOf<BGResourceType::ZBuffer, GITarget, BGZBufferDesc>;
-using BGTexture = BGResourceOf<BGResourceType::Texture, GITexture, BGTextureDesc>;
 using BGPipelineState = BGResourceOf<BGResourceType::PipelineState, GIPipelineState, BGPipelineStateDesc>;
 
 using BGShader = BGResourceWrapper<GIShader>;

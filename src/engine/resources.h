@@ -71,7 +71,7 @@ private:
 
 /// The resource class of one type: see the aliases (`BGTexture`, `BGTarget`, ...) in resource_types.h.
 template <BGResourceType Type, typename BackendT, typename DescT>
-class BGResourceOf final : public BGResourceWrapper<BackendT> {
+class BGResourceOf : public BGResourceWrapper<BackendT> {
 public:
     static constexpr BGResourceType kType = Type;
 
@@ -82,6 +82,23 @@ public:
     BGResourceType GetResourceType() const override { return Type; }
     /// Null for a resource that was put around an existing back-end object.
     const DescT* Desc() const { return dynamic_cast<const DescT*>(this->Descriptor()); }
+};
+
+// Classes, not aliases, so that the host and the driver can name them without this layer's headers.
+
+class BGTarget final : public BGResourceOf<BGResourceType::Target, GITarget, BGTargetDesc> {
+public:
+    using BGResourceOf::BGResourceOf;
+};
+
+class BGZBuffer final : public BGResourceOf<BGResourceType::ZBuffer, GITarget, BGZBufferDesc> {
+public:
+    using BGResourceOf::BGResourceOf;
+};
+
+class BGTexture final : public BGResourceOf<BGResourceType::Texture, GITexture, BGTextureDesc> {
+public:
+    using BGResourceOf::BGResourceOf;
 };
 
 /// What one draw draws. It is instanced when `instanceCount` is not 0 and indexed when `indexCount` is not 0.
