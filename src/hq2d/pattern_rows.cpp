@@ -68,7 +68,9 @@ void WriteHatchGap(const PatternGap& gap, PatternRow row) {
     auto [fromStart, toEnd] = FirstDistances(gap);
 
     for (size_t texel = first; texel <= last; ++texel, ++fromStart, --toEnd) {
-        const PatternTexel value{Marked(gapBefore + fromStart, dashBefore), Marked(gapAfter + toEnd, dashAfter)};
+        // Rounding can take the last distance a hair below 0, which would flip its mark.
+        const PatternTexel value{Marked(gapBefore + fromStart, dashBefore),
+                                 Marked(gapAfter + std::max(toEnd, 0.0f), dashAfter)};
         const bool onMarkedEdge = (texel == first && dashBefore) || (texel == last && dashAfter);
         row[texel] = onMarkedEdge ? WithSignedZeros(value) : value;
     }

@@ -44,6 +44,11 @@ struct Leg
     float4 pattern;
 };
 
+bool IsCap(uint shape)
+{
+    return shape == kShapeStartCap || shape == kShapeEndCap;
+}
+
 uint CapStyle(uint flags)
 {
     return VX_GLOW ? kCapRound : (flags >> kLineStyleCapShift) & kStyleShapeMask;
@@ -143,7 +148,7 @@ Varyings WideLineVertex(VertexIds ids, uint entry, Texture2D<float> drawOrder)
     {
         pixel = SegmentQuadCorner(leg.segment, corner, QuadHalfWidth(weight));
     }
-    else if (shape != kShapeJoin)
+    else if (IsCap(shape))
     {
         if (HasLength(previous.segment))
             leg = previous;
@@ -210,6 +215,28 @@ Leg ReceiveLeg(Varyings input, int i)
     return leg;
 }
 
+WideInk BodyInk(WidePixel pixel)
+{
+    float across = abs(ToSegmentFrame(pixel.leg.segment, pixel.center).y);
+    return MakeWideInk(EdgeCoverage(across, 0.5 * pixel.width), across);
+}
+
+WideInk CapInk(WidePixel pixel, bool atEnd)
+{
+    Segment segment = pixel.leg.segment;
+    float2 offset = pixel.center - (atEnd ? segment.end : segment.start);
+    float2 local = float2(dot(offset, segment.direction), Cross(segment.direction, offset));
+    return MakeWideInk(CapCoverage(CapStyle(pixel.flags), local, pixel.width), length(offset));
+}
+
+WideInk JoinInk(WidePixel pixel)
+{
+    float2 offset = pixel.center - pixel.leg.segment.start;
+    uint style = HasLength(pixel.leg.segment) ? JoinStyle(pixel.flags) : kJoinRound;
+    Corner joint = MakeCorner(pixel.previous.segment.direction, pixel.leg.segment.direction);
+    return MakeWideInk(JoinCoverage(style, joint, offset, pixel.width), length(offset));
+}
+
 #ifdef DASHED
 
 /// The pattern as the thin line of the same kind lays it out.
@@ -225,64 +252,41 @@ DashPattern PatternOf(Leg leg, uint flags)
     return pattern;
 }
 
-/// What the dashes and dots of one segment put on the pixel.
-WideInk PatternInk(Leg leg, WidePixel pixel)
+/// What the dashes and dots of one segment put on the pixel. `unbroken` tells whether the point of the segment
+/// nearest to the pixel lies in a dash.
+WideInk PatternInk(Leg leg, WidePixel pixel, out bool unbroken)
 {
     float2 local = ToSegmentFrame(leg.segment, pixel.center);
-    float outside = max(max(-local.x, local.x - leg.segment.size), abs(local.y));
+    float outside = max(max(-local.x, local.x - leg.segment.size), 0.0);
 
     WideInk ink = NoInk();
-    if (any(leg.segment.direction != 0.0) && outside < QuadHalfWidth(pixel.weight))
+    unbroken = true;
+    if (any(leg.segment.direction != 0.0))
     {
         InkDistances nearest = NearestInk(gPatternTex, PatternOf(leg, pixel.flags), local.x, leg.segment.size);
         ink = WideDashInk(nearest, local.y, CapStyle(pixel.flags), pixel.width);
+        unbroken = nearest.toDash <= outside;
     }
     return ink;
 }
 
-bool DashReaches(Leg leg, bool end, uint flags)
+/// A cap or join stays whole where a dash runs up to it from every side. Anywhere else the dashes, with their own
+/// caps, are all the ink there is, and at a corner they keep within the solid line's outline.
+WideInk CarveDashes(WideInk solid, uint shape, WidePixel pixel)
 {
-    return NearestInk(gPatternTex, PatternOf(leg, flags), end ? leg.segment.size : 0.0, leg.segment.size).toDash <= 0.0;
-}
+    bool previousUnbroken, unbroken, nextUnbroken;
+    WideInk dashes = Unite(PatternInk(pixel.previous, pixel, previousUnbroken), PatternInk(pixel.leg, pixel, unbroken));
+    dashes = Unite(dashes, PatternInk(pixel.next, pixel, nextUnbroken));
 
-#endif
-
-WideInk BodyInk(WidePixel pixel)
-{
-    float across = abs(ToSegmentFrame(pixel.leg.segment, pixel.center).y);
-    WideInk ink = MakeWideInk(EdgeCoverage(across, 0.5 * pixel.width), across);
-#ifdef DASHED
-    WideInk fromNeighbors = Unite(PatternInk(pixel.previous, pixel), PatternInk(pixel.next, pixel));
-    ink = Intersect(ink, Unite(PatternInk(pixel.leg, pixel), fromNeighbors));
-#endif
+    WideInk ink = Intersect(solid, dashes);
+    if (shape != kShapeBody && previousUnbroken && unbroken)
+        ink = solid;
+    else if (IsCap(shape))
+        ink = dashes;
     return ink;
 }
 
-WideInk CapInk(WidePixel pixel, bool atEnd)
-{
-    Segment segment = pixel.leg.segment;
-    float2 offset = pixel.center - (atEnd ? segment.end : segment.start);
-    float2 local = float2(dot(offset, segment.direction), Cross(segment.direction, offset));
-    WideInk ink = MakeWideInk(CapCoverage(CapStyle(pixel.flags), local, pixel.width), length(offset));
-#ifdef DASHED
-    if (!DashReaches(pixel.leg, atEnd, pixel.flags))
-        ink = PatternInk(pixel.leg, pixel);
 #endif
-    return ink;
-}
-
-WideInk JoinInk(WidePixel pixel)
-{
-    float2 offset = pixel.center - pixel.leg.segment.start;
-    uint style = HasLength(pixel.leg.segment) ? JoinStyle(pixel.flags) : kJoinRound;
-    Corner joint = MakeCorner(pixel.previous.segment.direction, pixel.leg.segment.direction);
-    WideInk ink = MakeWideInk(JoinCoverage(style, joint, offset, pixel.width), length(offset));
-#ifdef DASHED
-    if (!DashReaches(pixel.previous, true, pixel.flags) || !DashReaches(pixel.leg, false, pixel.flags))
-        ink = Intersect(ink, Unite(PatternInk(pixel.previous, pixel), PatternInk(pixel.leg, pixel)));
-#endif
-    return ink;
-}
 
 FragmentOutput PixelMain(Varyings input)
 {
@@ -314,11 +318,15 @@ FragmentOutput PixelMain(Varyings input)
         ink = CapInk(pixel, shape == kShapeEndCap);
     }
 
+#ifdef DASHED
+    if (ink.radius < kFarAway)
+        ink = CarveDashes(ink, shape, pixel);
+#endif
+
 #if VX_GLOW
-    bool onCap = shape == kShapeStartCap || shape == kShapeEndCap;
     bool onHairline = shape != kShapeBody || OnOnePixelLine(ToSegmentFrame(segment, pixel.center).y, segment.direction);
     float4 color = gNoAAMode != 0 ? AliasedGlowColor(ink.radius, pixel.weight, onHairline, input.color, input.glow)
-                                  : SmoothGlowColor(ink.radius, pixel.weight, onCap, input.color, input.glow);
+                                  : SmoothGlowColor(ink.radius, pixel.weight, IsCap(shape), input.color, input.glow);
     return OutputStroke(input.position, color, 1.0);
 #else
     return OutputStroke(input.position, input.color, ink.coverage);
