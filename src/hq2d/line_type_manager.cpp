@@ -19,15 +19,13 @@ LineTypeManager::~LineTypeManager() = default;
 
 void LineTypeManager::CreatePatternTexture(BGDeviceInterface& device, uint32_t capacity) {
     constexpr BGPixelFormat kFormat = BGPixelFormat::R32G32Float;
-    BGTextureDesc desc;
-    desc.kind = BGTextureKind::Texture2D;
-    desc.format = kFormat;
-    desc.width = kPatternRowTexels;
-    desc.height = capacity;
-    desc.depth = 1;
-    desc.arraySize = 1;
-    desc.rowPitch = kPatternRowTexels * device.BytesPerPixel(kFormat);
-    desc.imageSize = capacity * desc.rowPitch;
+    const uint32_t rowPitch = kPatternRowTexels * device.BytesPerPixel(kFormat);
+    const BGTextureDesc desc({.format = kFormat,
+                              .width = kPatternRowTexels,
+                              .height = capacity,
+                              .depth = 1,
+                              .rowPitch = rowPitch,
+                              .slicePitch = capacity * rowPitch});
 
     GIAutoPtrT<BGTexture> texture;
     if (device.CreateTexture(&desc, texture) && texture)

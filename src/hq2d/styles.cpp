@@ -24,18 +24,17 @@ struct Stroke {
 
 /// A highlighted stroke is widened to hold its halo, and takes the highlight colour unless its core is a hairline.
 Stroke StrokeOf(const HQBuildContext& context, const ZT_Rendition& rendition) {
-    if (!context.highlighting) {
-        const uint32_t weight = std::min<uint32_t>(rendition.line_weight(), kMaxWeight);
-        return {.color = DrawingColor(rendition), .weight = std::max(weight, 1u)};
-    }
+    const auto weight = static_cast<uint32_t>(std::clamp(rendition.line_weight(), 1, kMaxWeight));
+    if (!context.highlighting)
+        return {.color = DrawingColor(rendition), .weight = weight};
 
     const ZT_Glow glow = rendition.glow();
-    const float core = context.LineThickness() * static_cast<float>(rendition.line_weight());
+    const float core = context.LineThickness() * static_cast<float>(weight);
     const bool thick = core > 1;
-    const float weight = 2 * (static_cast<float>(glow.width) + 1) + (thick ? core : 1);
+    const float withHalo = 2 * (static_cast<float>(glow.width) + 1) + (thick ? core : 1);
     return {.color = (thick ? glow.highlight_color : rendition.color()).argb(),
             .glowColor = glow.glow_color.argb(),
-            .weight = static_cast<uint32_t>(std::min<float>(weight, kMaxWeight))};
+            .weight = static_cast<uint32_t>(std::min<float>(withHalo, kMaxWeight))};
 }
 
 /// A cap or join style as its two bits; one that the programs do not know is the plainest.
@@ -162,18 +161,16 @@ bool HQSetPointStyle(const HQBuildContext& context, const ZT_Rendition& renditio
 }
 
 std::span<HQLineTypeSegment> LineTypeSegmentBuffer::Resize(size_t count) {
+    const size_t kept = std::min(count, m_count);
     if (count > kInlineCapacity && m_spilled.empty())
-        m_spilled.assign(m_inline.begin(), m_inline.begin() + m_count);
-    if (!m_spilled.empty() || count > kInlineCapacity) {
-        m_spilled.resize(count);
-        m_count = 0;
-        return m_spilled;
-    }
+        m_spilled.assign(m_inline.begin(), m_inline.end());
+    if (!m_spilled.empty())
+        m_spilled.resize(std::max(count, m_spilled.size()));
 
-    if (count > m_count)
-        std::fill(m_inline.begin() + m_count, m_inline.begin() + count, HQLineTypeSegment{});
     m_count = count;
-    return {m_inline.data(), count};
+    const std::span records = (m_spilled.empty() ? std::span<HQLineTypeSegment>(m_inline) : m_spilled).first(count);
+    std::ranges::fill(records.subspan(kept), HQLineTypeSegment{});
+    return records;
 }
 
 std::span<const HQLineTypeSegment> HQBuildLineTypeSegments(const ZT_Line_Type_Set& set, bool unitScale, bool restart,
