@@ -1,0 +1,179 @@
+// The builders of polylines and arcs.
+#include <functional>
+
+#include "base/coordinates.h"
+#include "hq2d/basic_builders.h"
+#include "hq2d/builders.h"
+#include "hq2d/line_type_split.h"
+#include "hq2d/renderer.h"
+#include "hq2d/styles.h"
+#include "hq2d/submit.h"
+
+namespace Brivant::Graphics::HQ2D {
+namespace {
+
+/// Hands the driver's mode to every renderer that a polyline may end up in.
+HQRendererSet& PrepareLineRenderers(HQBuildContext& context) {
+    HQRendererSet& set = context.Renderers();
+    for (const HQFamily family : {HQFamily::BasicPrim, HQFamily::Polyline, HQFamily::HatchLine}) {
+        if (HQRenderer* renderer = set.Find(family))
+            renderer->SetMode(context.renderMode);
+    }
+    return set;
+}
+
+/// Three points that end where they began only go there and back.
+template <class Point>
+bool IsClosed(int count, const Point* points) {
+    return count > 3 && points[0] == points[count - 1];
+}
+
+template <class Point>
+bool IsDot(int count, const Point* points) {
+    return count == 2 && points[0] == points[1];
+}
+
+/// `colors` is null for the rendition's colour.
+template <class Point>
+void SubmitDot(HQBuildContext& context, const ZT_Rendition& rendition, const Point* point, const ZT_RGB32* colors,
+               float depth) {
+    HQSubmitPointList(context, rendition, point, 1, colors, true, depth);
+}
+
+/// Draws the runs into which `SplitByLineType` cuts one polyline, all at that polyline's depth.
+template <class Point>
+struct HQPolylineDashCallback {
+    HQBuildContext& context;
+    float depth;
+    const StandardDrawTable<Point>& table;
+
+    void operator()(const ZT_Rendition& rendition, int count, const Point* points) const {
+        if (!IsDot(count, points)) {
+            HQBuildPolyline(context, rendition, count, points, depth, table);
+        } else if (rendition.line_weight() <= 1) {
+            SubmitDot(context, rendition, points, nullptr, depth);
+        } else {
+            // A point has no weight, so a wide dot is the shortest of lines.
+            const Point stub[] = {points[0], Narrow<Point>(ZD_Widen(points[0]) + ZT_Vector_D{.x = 1})};
+            HQBuildPolyline(context, rendition, 2, stub, depth, table);
+        }
+    }
+};
+
+/// A polyline whose segments each start their own pattern, which the GPU can follow.
+template <class Point>
+void BuildPatternedPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count, const Point* points,
+                            float depth) {
+    HQMakeLineStyle(context, rendition, depth, IsClosed(count, points), context.lineStyle);
+
+    PatternKind kind = PatternKind::Other;
+    LineTypeSegmentBuffer buffer;
+    auto properties =
+        HQBuildLineTypeSegments(rendition.line_type_set(), rendition.integer_coordinates(), false, &kind, buffer);
+    if (kind == PatternKind::Other)
+        return;
+
+    // Segments for which the set has no entry are solid, like those whose line type is none.
+    if (count > std::ssize(properties) + 1)
+        properties = buffer.Resize(count - 1);
+
+    if (kind == PatternKind::Line)
+        HQSubmitPatternedPolyline(context.Renderers(), count, points, properties.data(), context.lineStyle);
+    else
+        HQSubmitHatchline(context.Renderers(), count, points, properties.data(), context.lineStyle);
+}
+
+/// Kept out of line, so that the path of two-point lines does not pay for its large frame.
+template <class Point>
+[[gnu::noinline]] void BuildLineTypedPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count,
+                                              const Point* points, float depth, const StandardDrawTable<Point>& table) {
+    if (rendition.line_type_set()->per_segment() || count <= 2) {
+        BuildPatternedPolyline(context, rendition, count, points, depth);
+    } else {
+        const HQPolylineDashCallback<Point> callback{context, depth, table};
+        SplitByLineType(rendition, count, points, std::cref(callback));
+    }
+}
+
+}  // namespace
+
+template <class Point>
+void HQBuildPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count, const Point* points,
+                     float depth, const StandardDrawTable<Point>& table) {
+    HQRendererSet& set = PrepareLineRenderers(context);
+
+    if (rendition.line_type_set()) {
+        BuildLineTypedPolyline(context, rendition, count, points, depth, table);
+    } else if (IsDot(count, points)) {
+        SubmitDot(context, rendition, points, nullptr, depth);
+    } else if (count == 2 && rendition.line_weight() <= 1 && !context.highlighting) {
+        HQBuildLineSegment(context, rendition, points, DrawingColor(rendition), depth);
+    } else {
+        HQMakeLineStyle(context, rendition, depth, IsClosed(count, points), context.lineStyle);
+        const bool wide = context.lineStyle.flags.IsWide();
+        context.SwitchPrimitiveKind(wide ? HQPrimitiveKind::WidePolyline : HQPrimitiveKind::ThinPolyline);
+        HQSubmitPolyline(set, count, points, context.lineStyle);
+    }
+}
+
+template <class Point>
+void HQBuildGradientPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count, const Point* points,
+                             const ZT_RGB32* colors, float depth) {
+    if (!context.antiAliasing) {
+        HQBasicGouraudPolyline(context, rendition, count, points, colors, depth);
+        return;
+    }
+
+    HQRendererSet& set = PrepareLineRenderers(context);
+    if (rendition.line_type_set())
+        return;
+    if (IsDot(count, points)) {
+        SubmitDot(context, rendition, points, colors, depth);
+        return;
+    }
+
+    HQGradLineStyle& style = context.gradLineStyle;
+    style.depth = depth;
+    style.flags.integerCoordinates = rendition.integer_coordinates();
+    style.flags.closed = IsClosed(count, points);
+    context.SwitchPrimitiveKind(HQPrimitiveKind::GradientPolyline);
+    HQSubmitGradientPolyline(set, count, points, colors, style);
+}
+
+template <class Point>
+void HQBuildEllipticalArc(HQBuildContext& context, const ZT_Rendition& rendition, const Point& center,
+                          const Point& radii, double startAngle, double endAngle, double rotation, bool circle,
+                          float depth) {
+    HQRendererSet& set = context.Renderers();
+    set.SetRenderMode(HQFamily::EllipseArc, context.renderMode);
+
+    HQArcStyle style;
+    HQMakeArcStyle(context, rendition, static_cast<float>(startAngle), static_cast<float>(endAngle),
+                   static_cast<float>(rotation), depth, style);
+    if (!rendition.line_type_set()) {
+        HQSubmitEllipticalArc(set, center, radii, style, nullptr, circle);
+        return;
+    }
+
+    LineTypeSegmentBuffer buffer;
+    const auto properties =
+        HQBuildLineTypeSegments(rendition.line_type_set(), rendition.integer_coordinates(), false, nullptr, buffer);
+    HQSubmitEllipticalArc(set, center, radii, style, properties.empty() ? nullptr : properties.data(), circle);
+}
+
+#define VX_INSTANTIATE_POLYLINE_BUILDERS(Point)                                                                    \
+    template void HQBuildPolyline(HQBuildContext&, const ZT_Rendition&, int, const Point*, float,                  \
+                                  const StandardDrawTable<Point>&);                                                \
+    template void HQBuildGradientPolyline(HQBuildContext&, const ZT_Rendition&, int, const Point*, const ZT_RGB32*, \
+                                          float);
+
+VX_INSTANTIATE_POLYLINE_BUILDERS(ZT_DCI_Point)
+VX_INSTANTIATE_POLYLINE_BUILDERS(ZT_Point)
+VX_INSTANTIATE_POLYLINE_BUILDERS(ZT_Point_D)
+
+template void HQBuildEllipticalArc(HQBuildContext&, const ZT_Rendition&, const ZT_DCI_Point&, const ZT_DCI_Point&,
+                                   double, double, double, bool, float);
+template void HQBuildEllipticalArc(HQBuildContext&, const ZT_Rendition&, const ZT_Point&, const ZT_Point&, double,
+                                   double, double, bool, float);
+
+}  // namespace Brivant::Graphics::HQ2D

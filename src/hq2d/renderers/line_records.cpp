@@ -1,0 +1,81 @@
+#include "hq2d/renderers/line_records.h"
+
+#include <algorithm>
+
+#include "shaders/common/shared_constants.h"
+
+namespace Brivant::Graphics::HQ2D {
+namespace {
+
+using namespace Shaders;
+
+constexpr uint32_t TagBits(SegmentTag tag) {
+    return HQSegmentRecord::Of(0, 0, tag).primitiveWord;
+}
+
+// The programs read a tag as four separate facts.
+static_assert(TagBits(SegmentTag::PlainLast) == kSegmentLastBit);
+static_assert(TagBits(SegmentTag::Only) == (kSegmentFirstBit | kSegmentLastBit));
+static_assert(TagBits(SegmentTag::First) == (kSegmentFirstBit | kSegmentSuccessorBit));
+static_assert(TagBits(SegmentTag::Middle) == (kSegmentPredecessorBit | kSegmentSuccessorBit));
+static_assert(TagBits(SegmentTag::Last) == (kSegmentLastBit | kSegmentPredecessorBit));
+static_assert(TagBits(SegmentTag::ClosedFirst) == (kSegmentFirstBit | TagBits(SegmentTag::Middle)));
+static_assert(TagBits(SegmentTag::ClosedLast) == (kSegmentLastBit | TagBits(SegmentTag::Middle)));
+
+static_assert(HQWideLineIndex::kCap == kWideEntryCapBit && HQWideLineIndex::kJoin == kWideEntryJoinBit &&
+              HQWideLineIndex::kEndOfOnlySegment == kWideEntryEndCapBit);
+
+}  // namespace
+
+void WriteSegmentIndices(std::span<HQSegmentRecord> records, uint32_t primitive, uint32_t firstVertex, bool closed,
+                         bool wide, bool integerCoordinates) {
+    using enum SegmentTag;
+    const bool tagged = wide || integerCoordinates;
+    const bool several = records.size() > 1;
+    const uint32_t lastVertex = firstVertex + static_cast<uint32_t>(records.size()) - 1;
+
+    for (uint32_t vertex = firstVertex; HQSegmentRecord& record : records)
+        record = HQSegmentRecord::Of(vertex++, primitive, tagged ? Middle : Plain);
+
+    if (tagged && closed) {
+        records.back() = HQSegmentRecord::Of(lastVertex, primitive, ClosedLast, firstVertex + 1);
+        records.front() = HQSegmentRecord::Of(firstVertex, primitive, ClosedFirst, lastVertex);
+    } else if (tagged) {
+        records.back() = HQSegmentRecord::Of(lastVertex, primitive, Last);
+        records.front() = HQSegmentRecord::Of(firstVertex, primitive, several ? First : Only);
+    } else if (several) {
+        records.back() = HQSegmentRecord::Of(lastVertex, primitive, PlainLast);
+    }
+}
+
+uint32_t WriteSegmentIndices(RecordStream<HQSegmentRecord>& stream, uint32_t primitive, uint32_t firstVertex,
+                             size_t vertexCount, bool closed, bool wide, bool integerCoordinates) {
+    const uint32_t first = stream.Size();
+    WriteSegmentIndices(stream.Append(vertexCount - 1), primitive, firstVertex, closed, wide, integerCoordinates);
+    return first;
+}
+
+void WriteWideLineIndices(std::span<uint32_t> entries, uint32_t firstSegment, bool closed) {
+    const size_t segmentCount = entries.size() / 2;
+    for (uint32_t i = 0; i < segmentCount; ++i) {
+        entries[2 * i] = (firstSegment + i) | HQWideLineIndex::kJoin;
+        entries[2 * i + 1] = firstSegment + i;
+    }
+    if (!closed) {
+        entries.front() = firstSegment | HQWideLineIndex::kCap;
+        entries.back() = EndCapEntry(firstSegment, segmentCount) | HQWideLineIndex::kCap;
+    }
+}
+
+uint32_t LineStreams::WriteSegments(uint32_t firstVertex, size_t vertexCount, const HQLineStyle& style,
+                                    const HQLineTypeSegment* properties) const {
+    const std::span<HQLineTypeSegment> reserved = patternProperties.Append(vertexCount - 1);
+    if (properties) {
+        std::copy_n(properties, reserved.size(), reserved.begin());
+        patternProperties.MarkWanted();
+    }
+    return WriteSegmentIndices(segments, styles.Push(style), firstVertex, vertexCount, style.flags.closed,
+                               style.flags.IsWide(), style.flags.integerCoordinates);
+}
+
+}  // namespace Brivant::Graphics::HQ2D

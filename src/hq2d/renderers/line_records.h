@@ -1,0 +1,75 @@
+// The records that tie a polyline's points together. Each point is stored once; everything else is small indices:
+//
+//     index entry ---> segment record ---> points v and v + 1
+//     (one instance)                  \--> the piece's style
+//
+// A thin line has an index entry for each segment. A wide one has further entries for its joins and caps.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "hq2d/geometry.h"
+#include "hq2d/record_stream.h"
+#include "hq2d/record_writers.h"
+#include "hq2d/records.h"
+
+namespace Brivant::Graphics::HQ2D {
+
+/// Fills the records of one piece, which has a segment for each of them, from vertex `firstVertex` on. Only wide lines
+/// and lines in integer coordinates are told about their neighbours and their closure.
+void WriteSegmentIndices(std::span<HQSegmentRecord> records, uint32_t primitive, uint32_t firstVertex, bool closed,
+                         bool wide, bool integerCoordinates);
+
+/// Appends the segment records of a piece of two or more points, and returns the number of the first.
+uint32_t WriteSegmentIndices(RecordStream<HQSegmentRecord>& stream, uint32_t primitive, uint32_t firstVertex,
+                             size_t vertexCount, bool closed, bool wide, bool integerCoordinates);
+
+/// A body and a join for each segment; an open piece has two caps in place of its first join.
+constexpr size_t WideLineIndexCount(size_t segmentCount, bool closed) {
+    return 2 * segmentCount + (closed ? 0 : 1);
+}
+
+/// Fills the `WideLineIndexCount` entries of one piece of a wide line, in the order they lie along it.
+void WriteWideLineIndices(std::span<uint32_t> entries, uint32_t firstSegment, bool closed);
+
+inline void WriteWideLineIndices(IndexStream& stream, uint32_t firstSegment, size_t segmentCount, bool closed) {
+    WriteWideLineIndices(stream.Append(WideLineIndexCount(segmentCount, closed)), firstSegment, closed);
+}
+
+/// The entry of a piece's end cap, less the bit that makes it a cap. The only segment of a piece has both caps.
+constexpr uint32_t EndCapEntry(uint32_t firstSegment, size_t segmentCount) {
+    const uint32_t last = firstSegment + static_cast<uint32_t>(segmentCount) - 1;
+    return segmentCount == 1 ? last | HQWideLineIndex::kEndOfOnlySegment : last;
+}
+
+/// The style of `pieceSize` of a line's `pointCount` points: only a line that is written whole can be closed.
+template <class Style>
+constexpr Style PieceStyle(Style style, size_t pieceSize, size_t pointCount) {
+    style.flags.closed = style.flags.closed && pieceSize == pointCount;
+    return style;
+}
+
+/// The four streams that hold polylines or hatch lines. A piece adds fewer records to each of the others than to the
+/// vertex stream, so room there is room in all.
+struct LineStreams {
+    RecordStream<HQLineVertex>& vertices;
+    RecordStream<HQLineStyle>& styles;
+    RecordStream<HQSegmentRecord>& segments;
+    /// Keeps step with `segments` for solid lines too, so that one index finds both.
+    RecordStream<HQLineTypeSegment>& patternProperties;
+
+    /// Appends a piece of two or more points, and returns the number of its first segment. `properties` has a record
+    /// for each segment, or is null.
+    template <class T>
+    uint32_t WritePiece(HostPoints<T> points, const HQLineStyle& style, const HQLineTypeSegment* properties) const {
+        return WriteSegments(HQWritePoints(vertices, points, style.flags.integerCoordinates), points.size(), style,
+                             properties);
+    }
+
+    /// The rest of `WritePiece`, for points that are in the vertex stream.
+    uint32_t WriteSegments(uint32_t firstVertex, size_t vertexCount, const HQLineStyle& style,
+                           const HQLineTypeSegment* properties) const;
+};
+
+}  // namespace Brivant::Graphics::HQ2D
