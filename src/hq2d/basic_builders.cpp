@@ -99,10 +99,6 @@ void BuildFlatTriangles(HQBuildContext& context, const ZT_Rendition& rendition, 
     AppendFlatTriangles(context, count, points, color);
 }
 
-ColorWord HighlightColor(const ZT_Rendition& rendition) {
-    return rendition.glow().highlight_color.argb();
-}
-
 }  // namespace
 
 template <class T>

@@ -161,9 +161,9 @@ void HQBuildEllipticalArc(HQBuildContext& context, const ZT_Rendition& rendition
     HQSubmitEllipticalArc(set, center, radii, style, properties.empty() ? nullptr : properties.data(), circle);
 }
 
-#define VX_INSTANTIATE_POLYLINE_BUILDERS(Point)                                                                    \
-    template void HQBuildPolyline(HQBuildContext&, const ZT_Rendition&, int, const Point*, float,                  \
-                                  const StandardDrawTable<Point>&);                                                \
+#define VX_INSTANTIATE_POLYLINE_BUILDERS(Point)                                                                     \
+    template void HQBuildPolyline(HQBuildContext&, const ZT_Rendition&, int, const Point*, float,                   \
+                                  const StandardDrawTable<Point>&);                                                 \
     template void HQBuildGradientPolyline(HQBuildContext&, const ZT_Rendition&, int, const Point*, const ZT_RGB32*, \
                                           float);
 

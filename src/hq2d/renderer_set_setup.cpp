@@ -8,8 +8,10 @@
 #include "hq2d/renderer_set.h"
 #include "hq2d/renderers/basic_prim_renderer.h"
 #include "hq2d/renderers/ellipse_arc_renderer.h"
+#include "hq2d/renderers/hatch_line_renderer.h"
 #include "hq2d/renderers/oit_renderer.h"
 #include "hq2d/renderers/point_renderer.h"
+#include "hq2d/renderers/polyline_renderer.h"
 #include "hq2d/renderers/triangle_renderer.h"
 #include "hq2d/renderers/unique_renderer.h"
 
@@ -42,13 +44,19 @@ std::unique_ptr<HQRenderer> Create(HQRendererSet& set) {
     return std::make_unique<Renderer>(&set.Device(), &set.Context());
 }
 
+std::unique_ptr<HQRenderer> CreateHatchLineRenderer(HQRendererSet& set) {
+    return std::make_unique<HQHatchLineRenderer>(&set.Device(), &set.Context(), set.HatchLineTypes());
+}
+
 /// In the order in which they register their resources.
 constexpr FamilySetup kFamilies[] = {
     {HQFamily::Unique, HQLevel::Basic, Create<HQUniqueRenderer>, RegisterStencilShaderNames},
     {HQFamily::BasicPrim, HQLevel::Basic, Create<HQBasicPrimRenderer>, RegisterBasicPrimShaderNames},
+    {HQFamily::Polyline, HQLevel::Medium, Create<HQPolylineRenderer>, RegisterShaderVariantNames},
     {HQFamily::EllipseArc, HQLevel::Advanced, Create<HQEllipseArcRenderer>, RegisterArcShaderNames},
     {HQFamily::Point, HQLevel::Medium, Create<HQPointRenderer>, RegisterDotShaderNames},
     {HQFamily::Triangle, HQLevel::Medium, Create<HQTriangleRenderer>, RegisterTriangleShaderNames},
+    {HQFamily::HatchLine, HQLevel::Advanced, CreateHatchLineRenderer, RegisterHatchShaderNames},
     {HQFamily::Transparency, HQLevel::Advanced, Create<HQLinkedListOITRenderer>, RegisterTransparencyShaderNames},
 };
 

@@ -17,6 +17,11 @@ inline ColorWord DrawingColor(const ZT_Rendition& rendition) {
     return rendition.effective(rendition.color()).argb();
 }
 
+/// What fills take in place of their own colours while the driver is highlighting.
+inline ColorWord HighlightColor(const ZT_Rendition& rendition) {
+    return rendition.glow().highlight_color.argb();
+}
+
 /// Fills the style of a polyline or hatch line; a thin line keeps the join and cap bits it had. `retained` puts a hatch
 /// pattern in the retained mode's table. False when the pattern's table is full: the style is complete all the same,
 /// with row 0.

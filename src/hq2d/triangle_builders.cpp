@@ -47,10 +47,6 @@ bool BeginStrip(HQBuildContext& context, const ZT_Rendition& rendition, int coun
     return count >= 3;
 }
 
-ColorWord HighlightColor(const ZT_Rendition& rendition) {
-    return rendition.glow().highlight_color.argb();
-}
-
 /// Begins a strip that brings its own colours. A highlight ignores them and is drawn here, unannounced; false when
 /// that, or too few points, leaves nothing to do.
 template <class Point>

@@ -34,7 +34,7 @@ void WriteSegmentIndices(std::span<HQSegmentRecord> records, uint32_t primitive,
     const bool several = records.size() > 1;
     const uint32_t lastVertex = firstVertex + static_cast<uint32_t>(records.size()) - 1;
 
-    for (uint32_t vertex = firstVertex; HQSegmentRecord& record : records)
+    for (uint32_t vertex = firstVertex; HQSegmentRecord & record : records)
         record = HQSegmentRecord::Of(vertex++, primitive, tagged ? Middle : Plain);
 
     if (tagged && closed) {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "hq2d/line_type_manager.h"
-
 namespace Brivant::Graphics::HQ2D {
 namespace {
 
@@ -100,12 +98,6 @@ HQPolylineRenderer::HQPolylineRenderer(Engine::BGDeviceInterface* device, HQCont
 
 void HQPolylineRenderer::RegisterEffects(const HQBaseLineRenderer& renderer, Table& table) {
     HQFamilyRenderer::RegisterEffects(kPolylines, renderer, table);
-}
-
-void HQPolylineRenderer::UploadStreams() {
-    if (LineTypeManager* patterns = OwningSet() ? OwningSet()->LineTypes() : nullptr)
-        patterns->UploadPendingPatterns();
-    HQBaseLineRenderer::UploadStreams();
 }
 
 IndexStream& HQPolylineRenderer::IndicesFor(const HQLineStyle& style, bool patterned) const {

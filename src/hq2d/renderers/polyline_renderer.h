@@ -33,9 +33,6 @@ public:
     /// The shaders and effects of every line kind, with the programs that `renderer` has been given.
     static void RegisterEffects(const HQBaseLineRenderer& renderer, Table& table);
 
-    /// Also sends new line patterns, which a batch drawn on its own would otherwise miss.
-    void UploadStreams() override;
-
     /// The index stream, and so the pass, that draws a polyline in the current mode.
     IndexStream& IndicesFor(const HQLineStyle& style, bool patterned) const;
 
