@@ -24,7 +24,14 @@ const StageCalls kStageCalls[] = {
     {&Context::CSSetConstantBuffers, &Context::CSSetSamplers, &Context::CSSetShaderResources},
 };
 
-D3D_SHADER_VARIABLE_TYPE ObjectType(const D3D11_SHADER_INPUT_BIND_DESC& binding) {
+D3D_SHADER_VARIABLE_TYPE ObjectType(const D3D11_SHADER_INPUT_BIND_DESC& binding, const EffectSource& source) {
+    // Some compilers report a byte-address buffer as a typed one, so the declaration is asked first.
+    if (const auto declared = source.declaredTypes.find(binding.Name); declared != source.declaredTypes.end()) {
+        if (declared->second == "ByteAddressBuffer")
+            return D3D_SVT_BYTEADDRESS_BUFFER;
+        if (declared->second == "RWByteAddressBuffer")
+            return D3D_SVT_RWBYTEADDRESS_BUFFER;
+    }
     switch (binding.Type) {
         case D3D_SIT_TEXTURE: return binding.Dimension == D3D_SRV_DIMENSION_BUFFER ? D3D_SVT_BUFFER : D3D_SVT_TEXTURE;
         case D3D_SIT_STRUCTURED: return D3D_SVT_STRUCTURED_BUFFER;
@@ -152,7 +159,7 @@ void EffectShader::Reflect(const BuildContext& build) {
             DeclareVariable(build, binding.Name, {.Type = D3D_SVT_SAMPLER});
             m_samplers.push_back({binding.BindPoint, MakeSampler(build, binding.Name)});
         } else {
-            const Variable* variable = DeclareVariable(build, binding.Name, {.Type = ObjectType(binding)});
+            const Variable* variable = DeclareVariable(build, binding.Name, {.Type = ObjectType(binding, build.source)});
             (IsReadOnly(binding.Type) ? m_readViews : m_writeViews).push_back({binding.BindPoint, variable});
         }
     }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <initializer_list>
+#include <utility>
 
 namespace Fx {
 namespace {
@@ -189,7 +190,8 @@ private:
                 if (!isFunction && m_token != "(")  // register(...) and packoffset(...) are not semantics.
                     m_source.semantics.emplace(name, semantic);
             } else {
-                name = CopyToken();
+                const std::string previous = std::exchange(name, CopyToken());
+                m_source.declaredTypes.emplace(name, previous);
             }
         }
     }

@@ -40,7 +40,8 @@ struct EffectSource {
     ByName<std::vector<PassSource>> techniques;
     ByName<StateBlock> stateBlocks;
     ByName<Expression> shaderVariables;
-    ByName<std::string> semantics;  ///< Of global variables; reflection does not report them.
+    ByName<std::string> semantics;      ///< Of global variables; reflection does not report them.
+    ByName<std::string> declaredTypes;  ///< The word before a global variable's name.
 };
 
 /// Parses preprocessed text. Throws EffectError on faulty effect syntax.

@@ -1,0 +1,261 @@
+// What every back end must draw.
+#include <cstring>
+
+#include "device_fixture.h"
+#include "engine/draw_stage.h"
+#include "engine/streamed_resource.h"
+#include "engine/texture_target.h"
+#include "host/loaded_module.h"
+#include "shaders/common/shared_constants.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using DeviceDrawing = DeviceTest;
+INSTANTIATE_ON_EVERY_API(DeviceDrawing);
+
+BGDepthStateFields Stencilled(BGStencilFace face) {
+    return {.stencilEnable = true, .frontFace = face, .backFace = face};
+}
+
+TEST_P(DeviceDrawing, TexturedBlendedAndStencilledOnAnOwnAndAWrappedDevice) {
+    const ComPtr<IUnknown> native = CreateNativeDevice(GetParam());
+    for (const auto& device : {m_device, SelectDevice(native.Get(), GetParam().kind)}) {
+        Scene scene(device);
+        scene.Varying().stencilReference = 5;
+        scene.Use<BGDepthStateDesc>(BGSlot::DepthState(), Stencilled({.pass = BGStencilOp::Replace}));
+        scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), BGBlendStateFields::Uniform({.writeMask = kWriteNoChannels}));
+        scene.DrawBox({1, 2, 7, 5}, kWhite);
+        EXPECT_EQ(scene.Read(), BluePictureWith({}));
+
+        // Added to the blue, and only where the first box marked the stencil.
+        scene.Use<BGDepthStateDesc>(BGSlot::DepthState(), Stencilled({.function = BGComparison::Equal}));
+        scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), BGBlendStateFields::Uniform({.destination = BGBlendFactor::One}));
+        scene.UseParameter(BGResourceSlotKind::Texture, "gImage"_name,
+                           scene.MakeImage(2, {kRed, kGreen, 0xFF404000, 0x00FFFFFF}));
+        scene.DrawBox(Scene::kWhole, kWhite);
+        EXPECT_EQ(scene.Read(), BluePictureWith({{{1, 2, 4, 4}, 0xFFFF00FF},
+                                                 {{4, 2, 7, 4}, 0xFF00FFFF},
+                                                 {{1, 4, 4, 5}, 0xFF4040FF}}));
+    }
+}
+
+TEST_P(DeviceDrawing, TheDefaultBlendStateBlendsColourAndAlphaBySourceAlpha) {
+    Scene scene(m_device);
+    scene.DrawBox(Scene::kWhole, BGColor{1, 0, 0, 0.5f});
+    EXPECT_THAT(scene.Read().At(3, 3), IsWithinOneOf(0xBF800080));
+}
+
+TEST_P(DeviceDrawing, TheViewportPlacesAndTheScissorCutsAtWholePixels) {
+    Scene scene(m_device);
+    scene.Varying().viewport = {4, 0, 8, 4};
+    scene.DrawBox({0, 4, 4, 8}, kRed);
+    scene.Varying().viewport = Scene::kWhole;
+    scene.Varying().scissorRect = {0.9f, 5.5f, 2.99f, 7.2f};
+    scene.DrawBox(Scene::kWhole, kGreen);
+    scene.Varying().scissorRect = {3, 3, 3, 3};
+    scene.DrawBox(Scene::kWhole, kWhite);
+    EXPECT_EQ(scene.Read(), BluePictureWith({{{4, 2, 6, 4}, kRed}, {{0, 5, 2, 7}, kGreen}}));
+}
+
+TEST_P(DeviceDrawing, ADepthClearLeavesTheStencilAndACopyCarriesBoth) {
+    Scene scene(m_device);
+    auto* depth = scene.table.Get<BGZBuffer>("Depth"_name);
+    m_device->ClearZBuffer(depth, 0.25f, 9, BGClearFlag::Depth | BGClearFlag::Stencil);
+    scene.DrawBox(Scene::kWhole, kRed);  // At depth 0.5: hidden.
+    m_device->ClearZBuffer(depth, 0.75f, 1, BGClearFlag::Depth);
+
+    GIAutoPtrT<BGZBuffer> copy;
+    ASSERT_TRUE(m_device->CreateZBuffer(depth->Desc(), copy));
+    m_device->ClearZBuffer(copy, 0.0f, 0, BGClearFlag::Depth | BGClearFlag::Stencil);
+    EXPECT_TRUE(m_device->CopyTexture(copy, kWholeResource, depth, kWholeResource));
+    scene.Use(BGSlot::ZBuffer(), copy);
+    scene.Use<BGDepthStateDesc>(BGSlot::DepthState(), Stencilled({.function = BGComparison::Equal}));
+    scene.Varying().stencilReference = 9;
+    scene.DrawBox({0, 0, 2, 2}, kGreen);
+    EXPECT_EQ(scene.Read(), BluePictureWith({{{0, 0, 2, 2}, kGreen}}));
+}
+
+TEST_P(DeviceDrawing, IndexedAndInstancedDrawsStartWhereTheyAreTold) {
+    constexpr std::string_view kShiftedBoxes = R"(
+        float4 gBox, gColor;
+        float4 VertexMain(float2 corner : POSITION, float shift : TEXCOORD3) : SV_Position {
+            float2 pixel = lerp(gBox.xy, gBox.zw, corner) + float2(shift, 0);
+            return float4(pixel * float2(0.25, -0.25) + float2(-1, 1), 0.5, 1);
+        }
+        float4 PixelMain() : SV_Target { return gColor; }
+    )";
+    constexpr float kShifts[] = {0, 3, 6};
+    constexpr uint16_t kShortIndices[] = {0, 0, 0, 1, 2, 3};
+    constexpr uint32_t kLongIndices[] = {0, 0, 0, 1, 2, 3};
+
+    Scene scene(m_device);
+    scene.UseProgram(kShiftedBoxes);
+    scene.Use<BGVertexFormatDesc>(BGSlot::VertexFormat(), {{{"POSITION"_name, 0, BGPixelFormat::R32G32Float},
+                                                            {"TEXCOORD"_name, 3, BGPixelFormat::R32Float, 2, 0, 1}}});
+    scene.Use<BGVertexBufferDesc>(BGSlot::VertexBuffer(2), {sizeof(kShifts), 4}).SetData(kShifts, sizeof(kShifts));
+    BGPrimInfo& draw = scene.PrimInfo();
+
+    draw.instanceCount = 2;
+    draw.startInstance = 1;
+    scene.DrawBox({0, 0, 1, 1}, kRed);
+
+    draw.indexCount = 4;
+    draw.startIndex = 2;
+    scene.Use<BGIndexBufferDesc>(BGSlot::IndexBuffer(), {sizeof(kShortIndices), 2})
+        .SetData(kShortIndices, sizeof(kShortIndices));
+    scene.DrawBox({0, 2, 1, 3}, kGreen);
+
+    draw.instanceCount = draw.startInstance = 0;
+    scene.Use<BGIndexBufferDesc>(BGSlot::IndexBuffer(), {sizeof(kLongIndices), 4})
+        .SetData(kLongIndices, sizeof(kLongIndices));
+    scene.DrawBox({0, 4, 2, 6}, kWhite);
+
+    EXPECT_EQ(scene.Read(), BluePictureWith({{{3, 0, 4, 1}, kRed},
+                                             {{6, 0, 7, 1}, kRed},
+                                             {{3, 2, 4, 3}, kGreen},
+                                             {{6, 2, 7, 3}, kGreen},
+                                             {{0, 4, 2, 6}, kWhite}}));
+    EXPECT_EQ(m_device->Draw(nullptr, scene.pass.CurrentEffect(), nullptr), BGDrawResult::NothingToDraw);
+}
+
+TEST_P(DeviceDrawing, ARangeMappedWithoutOverwritingLandsAtItsOffset) {
+    constexpr float kLeftHalf[] = {0, 0, 0.5f, 0, 0, 1, 0.5f, 1};
+    constexpr float kRightHalf[] = {0.5f, 0, 1, 0, 0.5f, 1, 1, 1};
+    Scene scene(m_device);
+    const BGVertexBufferDesc desc({64, 8, BGUsage::Dynamic, BGCpuAccess::Write});
+    GIAutoPtrT<BGVertexBuffer> written, sharing;
+    ASSERT_TRUE(m_device->CreateVertexBuffer(&desc, written));
+    ASSERT_TRUE(m_device->CreateVertexBuffer(&desc, sharing, written));
+
+    const auto write = [&](BGMapKind kind, uint32_t offset, const float* corners) {
+        const BGMappedResource mapped = m_device->MapResource(written, -1, kind, offset, 32);
+        ASSERT_TRUE(mapped);
+        std::memcpy(mapped.data, corners, 32);
+        m_device->UnmapResource(written, -1);
+    };
+    write(BGMapKind::WriteDiscard, 0, kLeftHalf);
+    write(BGMapKind::WriteNoOverwrite, 32, kRightHalf);
+    written = nullptr;
+
+    scene.Use(BGSlot::VertexBuffer(0), sharing);
+    scene.DrawBox({0, 0, 8, 2}, kRed);
+    scene.PrimInfo().startVertex = 4;
+    scene.DrawBox({0, 0, 8, 4}, kGreen);
+    EXPECT_EQ(scene.Read(), BluePictureWith({{{0, 0, 4, 2}, kRed}, {{4, 0, 8, 4}, kGreen}}));
+}
+
+TEST_P(DeviceDrawing, ATargetIsDrawnIntoAndThenSampled) {
+    Scene scene(m_device);
+    BGTextureTarget layer(m_device);
+    ASSERT_TRUE(layer.Create(Scene::kSize, Scene::kSize, BGPixelFormat::R8G8B8A8Unorm));
+    m_device->ClearTarget(layer.Target(), ToColor(kGreen));
+    scene.Use(BGSlot::Target(0), layer.Target());
+    scene.DrawBox({0, 0, 4, 8}, kRed);
+
+    scene.pass.Bind(BGSlot::Target(0), "Target"_name);
+    scene.UseParameter(BGResourceSlotKind::Texture, "gImage"_name, layer.Texture());
+    scene.DrawBox({2, 2, 6, 6}, kWhite);
+    EXPECT_EQ(scene.Read(), BluePictureWith({{{2, 2, 4, 6}, kRed}, {{4, 2, 6, 6}, kGreen}}));
+}
+
+TEST_P(DeviceDrawing, ASwapChainPresentsAndResizes) {
+    const TestWindow window;
+    Scene scene(m_device);
+    scene.pass.Bind(BGSlot::ZBuffer(), nullptr);
+    BGTargetDesc desc({.window = window.Handle(), .width = 8, .height = 8, .bufferCount = 2});
+    GIAutoPtrT<BGTarget> swapChain;
+    ASSERT_TRUE(m_device->CreateTarget(&desc, swapChain));
+    EXPECT_EQ(swapChain->Backend()->GetTargetType(), GITargetType::SwapChain);
+    scene.Use(BGSlot::Target(0), swapChain);
+
+    for (const uint32_t size : {8u, 24u, 12u}) {
+        desc.width = desc.height = size;
+        ASSERT_TRUE(m_device->ResizeSwapChain(&desc, swapChain));
+        EXPECT_EQ(swapChain->Desc()->width, size);
+        for (const uint32_t color : {kRed, kGreen, kWhite}) {
+            m_device->ClearTarget(swapChain, ToColor(kBlue));
+            scene.DrawBox({0, 0, 3, 2}, color);
+            const Picture picture = ReadPixels(swapChain, size, size);
+            EXPECT_EQ(picture.Count(color), 6);
+            EXPECT_EQ(picture.Count(kBlue), int(size * size) - 6);
+            EXPECT_EQ(m_device->Present(swapChain, 0, 0), BGDeviceStatus::Ok);
+        }
+    }
+    EXPECT_EQ(m_device->Present(scene.table.Get<BGTarget>("Target"_name), 0, 0), BGDeviceStatus::Ok);
+    EXPECT_EQ(m_device->GetDeviceStatus(), BGDeviceStatus::Ok);
+    m_device->Finish();
+}
+
+/// The road of the 2D renderers: everything registered by name, and the module's own highlighted-dot programs, which
+/// draw one 3 x 3 quad for each record of a data texture.
+TEST_P(DeviceDrawing, AStageDrawsInstancedQuadsFromADataTextureWithTheModulesPrograms) {
+    struct GlowDot {
+        float x, y;
+        uint32_t key, color, glowColor, unused;
+    };
+    static constexpr int32_t kIds[] = {0, 1, 2, 3};
+    const Host::LoadedModule module;
+    VX_EffectGenerator generator(m_device, module.Handle());
+    BGResourceTable table({m_device, &generator});
+
+    table.Register("Effect"_name, MakeRef<BGLinkedEffectDesc>("Effect"_name, "VS"_name, "PS"_name));
+    table.Register("VS"_name, MakeRef<BGVertexShaderDesc>("VS"_name, "glowdot0vs"_name));
+    table.Register("PS"_name, MakeRef<BGPixelShaderDesc>("PS"_name, "glowdot0ps"_name));
+    table.Register<BGVertexFormatDesc>("Format"_name, {{{"TEXCOORD"_name, 0, BGPixelFormat::R32Sint, 0, 0, 0},
+                                                        {"TEXCOORD"_name, 1, BGPixelFormat::R32Sint, 1, 0, 1}}});
+    table.Register<BGVertexBufferDesc>("Ids"_name, {sizeof(kIds), 4, BGUsage::Immutable});
+    table.Find("Ids"_name)->SetData(kIds, sizeof(kIds));
+    table.Register<BGTextureDesc>("Records"_name, {.format = BGPixelFormat::R32G32B32Float,
+                                                   .width = Shaders::kDataTextureWidth,
+                                                   .height = 2,
+                                                   .depth = 1,
+                                                   .rowPitch = 12 * Shaders::kDataTextureWidth,
+                                                   .usage = BGUsage::Dynamic,
+                                                   .cpuAccess = BGCpuAccess::Write});
+    table.Register<BGConstBufferDesc>("Screen"_name, {{{"gInvScreenSize"_name, GIType::kFloat2}}});
+    table.Register<BGTargetDesc>("Target"_name, {.width = 8, .height = 8});
+    table.Register<BGRasterStateDesc>("Raster"_name, {});
+    table.Register<BGDepthStateDesc>("NoDepth"_name, {.depthEnable = false});
+    table.Register<BGPrimInfoDesc>("Quads"_name, {BGTopology::TriangleStrip});
+    table.Register("Varying"_name, MakeRef<BGVaringStatesDesc>());
+    ASSERT_TRUE(table.UpdateAll());
+
+    const auto pass = MakeRef<BGGraphicsDrawPass>("Dots"_name, m_device);
+    for (const auto& [slot, entry] :
+         {std::pair{BGSlot::Effect(), "Effect"_name}, {BGSlot::VertexFormat(), "Format"_name},
+          {BGSlot::VertexBuffer(0), "Ids"_name}, {BGSlot::VertexBuffer(1), "Ids"_name},
+          {BGSlot::Target(0), "Target"_name}, {BGSlot::RasterState(), "Raster"_name},
+          {BGSlot::DepthState(), "NoDepth"_name}, {BGSlot::PrimInfo(), "Quads"_name},
+          {BGSlot::VaringStates(), "Varying"_name}})
+        pass->Bind(slot, entry);
+    pass->BindParameter(BGResourceSlotKind::Texture, "gGlowDotTex"_name, "Records"_name);
+    pass->BindConstants("Screen"_name);
+    BGDrawStage stage("Stage"_name);
+    stage.AddPass(pass, true);
+    stage.ResetPasses(table);
+
+    // Two uploads: the second must not lose the first record.
+    BGTransientTexture records(table.Get<BGTexture>("Records"_name));
+    for (const GlowDot& dot : {GlowDot{1, 6, 0, kRed, kGreen, 0}, GlowDot{5, 2, 0, kWhite, kRed, 0}}) {
+        ASSERT_TRUE(records.Map());
+        records.Append<GlowDot>(1)[0] = dot;
+        records.Unmap();
+        ASSERT_TRUE(records.UploadRange());
+        records.MarkUploaded();
+    }
+    table.Get<BGConstantBuffer>("Screen"_name)->Set("gInvScreenSize"_name, std::array{0.125f, 0.125f});
+    auto& varying = *table.Get<BGVaringStates>("Varying"_name);
+    varying.viewport = varying.scissorRect = Scene::kWhole;
+    table.Get<BGPrimInfo>("Quads"_name)->vertexCount = 4;
+    table.Get<BGPrimInfo>("Quads"_name)->instanceCount = 2;
+    auto* target = table.Get<BGTarget>("Target"_name);
+    m_device->ClearTarget(target, ToColor(kBlue));
+    stage.DrawAll(nullptr);
+    EXPECT_EQ(ReadPixels(target, 8, 8),
+              BluePictureWith(
+                  {{{0, 0, 3, 3}, kGreen}, {{1, 1, 2, 2}, kRed}, {{4, 4, 7, 7}, kRed}, {{5, 5, 6, 6}, kWhite}}));
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -1,0 +1,185 @@
+// What every back end must make, copy and refuse.
+#include <filesystem>
+#include <fstream>
+
+#include "device_fixture.h"
+#include "engine/device_caps.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using DeviceResources = DeviceTest;
+INSTANTIATE_ON_EVERY_API(DeviceResources);
+
+ULONG ReferencesOn(IUnknown* object) {
+    object->AddRef();
+    return object->Release();
+}
+
+TEST_P(DeviceResources, ARefusedCreationAnswersFalseAndLeavesNothingBehind) {
+    const ComPtr<IUnknown> native = CreateNativeDevice(GetParam());
+    const auto wrapped = SelectDevice(native.Get(), GetParam().kind);
+    ASSERT_TRUE(wrapped);
+    BGDeviceInterface& device = *wrapped;
+    const ULONG nativeReferences = ReferencesOn(native.Get());  // Every native object holds one on its device.
+
+    GIAutoPtrT<BGVertexFormat> format;
+    GIAutoPtrT<BGBlendState> blend;
+    GIAutoPtrT<BGRasterState> raster;
+    GIAutoPtrT<BGDepthState> depth;
+    GIAutoPtrT<BGSamplerState> sampler;
+    GIAutoPtrT<BGTarget> target;
+    GIAutoPtrT<BGZBuffer> zBuffer;
+    GIAutoPtrT<BGVertexBuffer> vertices;
+    GIAutoPtrT<BGIndexBuffer> indices;
+    GIAutoPtrT<BGRWBuffer> rwBuffer;
+    GIAutoPtrT<BGTexBuffer> texBuffer;
+    GIAutoPtrT<BGTexture> texture;
+    GIAutoPtrT<BGPixelShader> shader;
+    GIAutoPtrT<BGEffect> effect;
+
+    EXPECT_FALSE(device.CreateVertexFormat(nullptr, format));
+    EXPECT_FALSE(device.CreateBlendState(nullptr, blend));
+    EXPECT_FALSE(device.CreateRasterState(nullptr, raster));
+    EXPECT_FALSE(device.CreateDepthState(nullptr, depth));
+    EXPECT_FALSE(device.CreateSamplerState(nullptr, sampler));
+    EXPECT_FALSE(device.CreateTarget(nullptr, target));
+    EXPECT_FALSE(device.CreateZBuffer(nullptr, zBuffer));
+    EXPECT_FALSE(device.ResizeSwapChain(nullptr, nullptr));
+    EXPECT_FALSE(device.CreateVertexBuffer(nullptr, vertices));
+    EXPECT_FALSE(device.CreateIndexBuffer(nullptr, indices));
+    EXPECT_FALSE(device.CreateRWBuffer(nullptr, rwBuffer));
+    EXPECT_FALSE(device.CreateTexBuffer(nullptr, texBuffer));
+    EXPECT_FALSE(device.CreateTexture(nullptr, texture));
+    EXPECT_FALSE(device.CreatePixelShaderFromSource(kBoxProgram, nullptr, shader));
+    EXPECT_FALSE(device.CreateShaderEffect(nullptr, nullptr, nullptr, effect));
+
+    const std::array<std::byte, 15> shortData = {};
+    const BGBufferFields sixteenBytes{.byteWidth = 16, .stride = 4, .format = BGPixelFormat::R32Uint};
+    BGBufferFields structured = sixteenBytes;
+    structured.flags = BGResourceFlag::Structured;
+    EXPECT_FALSE(device.CreateVertexBuffer(MakeRef<BGVertexBufferDesc>(sixteenBytes), vertices, nullptr, shortData));
+    EXPECT_FALSE(device.CreateIndexBuffer(MakeRef<BGIndexBufferDesc>(sixteenBytes), indices, nullptr, shortData));
+    EXPECT_FALSE(device.CreateTexBuffer(MakeRef<BGTexBufferDesc>(sixteenBytes), texBuffer, nullptr, shortData));
+    EXPECT_FALSE(device.CreateRWBuffer(MakeRef<BGRWBufferDesc>(structured), rwBuffer, shortData));
+
+    for (const BGBufferFields& strideless : {BGBufferFields{.byteWidth = 16, .flags = BGResourceFlag::Structured},
+                                             BGBufferFields{.byteWidth = 16, .flags = BGResourceFlag::RawViews}}) {
+        EXPECT_FALSE(device.CreateRWBuffer(MakeRef<BGRWBufferDesc>(strideless), rwBuffer));
+        EXPECT_FALSE(device.CreateTexBuffer(MakeRef<BGTexBufferDesc>(strideless), texBuffer));
+    }
+
+    const void* const onePointer[] = {shortData.data()};
+    for (const BGTextureFields& fields : {
+             BGTextureFields{.width = 0, .height = 1},
+             BGTextureFields{.kind = BGTextureKind{7}, .width = 1, .height = 1},
+             BGTextureFields{.width = 1, .height = 1, .arraySize = 0, .rowPitch = 4},
+             BGTextureFields{.kind = BGTextureKind::Cube, .width = 1, .height = 1, .rowPitch = 4},
+         })
+        EXPECT_FALSE(device.CreateTexture(MakeRef<BGTextureDesc>(fields), texture, nullptr, nullptr, onePointer));
+    EXPECT_FALSE(device.CreateTarget(MakeRef<BGTargetDesc>(), target));
+    EXPECT_FALSE(device.CreateZBuffer(MakeRef<BGZBufferDesc>(), zBuffer));
+
+    BGPixelShaderDesc shaderDesc;
+    shaderDesc.entryPoint = "PixelMain"_name;
+    shaderDesc.source = "no such file.hlsl"_name;
+    EXPECT_FALSE(device.CreatePixelShaderFromSource("neither code nor HLSL", &shaderDesc, shader));
+    EXPECT_FALSE(device.CreatePixelShaderFromMemory({}, &shaderDesc, shader));
+    EXPECT_FALSE(device.CreatePixelShaderFromFile(&shaderDesc, shader));
+
+    GIAutoPtrT<GITexture> shared;
+    EXPECT_FALSE(device.OpenSharedTexture(nullptr, nullptr, false, shared));
+
+    EXPECT_EQ(device.RefCount(), 1) << "every resource holds a reference on the device";
+    EXPECT_EQ(ReferencesOn(native.Get()), nativeReferences);
+}
+
+TEST_P(DeviceResources, AWrappedDeviceIsLetGoWithTheLastResource) {
+    const ComPtr<IUnknown> native = CreateNativeDevice(GetParam());
+    const ULONG nativeReferences = ReferencesOn(native.Get());
+    {
+        Scene scene(SelectDevice(native.Get(), GetParam().kind));
+        scene.DrawBox(Scene::kWhole, kRed);
+        EXPECT_EQ(scene.Read().At(0, 0), kRed);
+        EXPECT_GT(ReferencesOn(native.Get()), nativeReferences);
+    }
+    EXPECT_EQ(ReferencesOn(native.Get()), nativeReferences);
+}
+
+TEST_P(DeviceResources, InitialDataFillsEachSliceLevelByLevel) {
+    const uint32_t texels[4][4] = {{kGreen, kWhite, kWhite, kGreen}, {0xFF010101}, {kWhite, kWhite, kGreen, kGreen},
+                                   {0xFF020202}};
+    const void* const data[] = {texels[0], texels[1], texels[2], texels[3]};
+    const BGTextureDesc desc({.kind = BGTextureKind::Texture2DArray,
+                              .width = 2,
+                              .height = 2,
+                              .depth = 1,
+                              .arraySize = 2,
+                              .mipLevels = 2,
+                              .rowPitch = 8,
+                              .slicePitch = 16});
+    GIAutoPtrT<BGTexture> texture;
+    ASSERT_TRUE(m_device->CreateTexture(&desc, texture, nullptr, nullptr, data));
+    for (uint32_t subresource = 0; subresource < 4; ++subresource) {
+        const uint32_t size = subresource % 2 == 0 ? 2 : 1;
+        EXPECT_EQ(ReadPixels(texture, size, size, subresource), Picture::FromRgba(texels[subresource], size, size, 8))
+            << "sub-resource " << subresource;
+    }
+}
+
+TEST_P(DeviceResources, CopiesTakeOnlyTheirOwnKindsAndStayInside) {
+    Scene scene(m_device);
+    scene.DrawBox({0, 0, 2, 1}, kRed);
+    auto* target = scene.table.Get<BGTarget>("Target"_name);
+    GIAutoPtrT<BGTarget> other;
+    ASSERT_TRUE(m_device->CreateTarget(target->Desc(), other));
+    m_device->ClearTarget(other, ToColor(kBlue));
+    EXPECT_TRUE(m_device->CopyTexture(other, 0, target, 0, {1, 0, 0}, {3, 2, 1}, {5, 6, 0}));
+    EXPECT_TRUE(m_device->CopyTexture(other, 0, other, 0, {5, 6, 0}, {6, 7, 1}, {0, 0, 0})) << "and copies nothing";
+    EXPECT_EQ(ReadPixels(other, 8, 8), BluePictureWith({{{5, 6, 6, 7}, kRed}}));
+
+    const BGVertexBufferDesc desc({.byteWidth = 16, .stride = 4});
+    GIAutoPtrT<BGVertexBuffer> from, to;
+    ASSERT_TRUE(m_device->CreateVertexBuffer(&desc, from) && m_device->CreateVertexBuffer(&desc, to));
+    EXPECT_TRUE(m_device->CopyResource(to, 0, from, 0, 8, 0, 8));
+    EXPECT_FALSE(m_device->CopyResource(to, 0, from, 0, 8, 0, 9));
+    EXPECT_FALSE(m_device->CopyResource(to, 0, from, 0, 0xFFFFFFFC, 0, 8));
+    EXPECT_FALSE(m_device->CopyResource(to, 0, target, 0, 0, 0, 4));
+    EXPECT_FALSE(m_device->CopyTexture(target, 0, from, 0));
+    EXPECT_FALSE(m_device->MapResource(target, 0, BGMapKind::Read));
+    EXPECT_FALSE(m_device->MapResource(scene.table.Get<BGSamplerState>("Sampler"_name), 0, BGMapKind::Read));
+}
+
+TEST_P(DeviceResources, AShaderFileIsCompiledWithItsMacrosAndItsNeighbours) {
+    const auto folder = std::filesystem::temp_directory_path() / ("shaders" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "level.hlsli") << "static const float kLevel = LEVEL;";
+    const std::string text = "#include \"level.hlsli\"\nfloat4 Main() : SV_Target { return kLevel; }";
+    std::ofstream(folder / "grey.hlsl") << text;
+
+    BGPixelShaderDesc desc;
+    desc.programName = "grey"_name;
+    desc.entryPoint = "Main"_name;
+    desc.macros = {{L"", L"nameless"}, {L"LEVEL", L"0.5"}};
+    GIAutoPtrT<BGPixelShader> shader;
+    EXPECT_FALSE(m_device->CreatePixelShaderFromSource(text, &desc, shader)) << "no file, so no includes";
+    desc.sourceDirectory = InternWString(folder.wstring());
+    EXPECT_TRUE(m_device->CreatePixelShaderFromSource(text, &desc, shader));
+    desc.source = InternWString((folder / "grey.hlsl").wstring());
+    EXPECT_TRUE(m_device->CreatePixelShaderFromFile(&desc, shader));
+    desc.macros.clear();
+    EXPECT_FALSE(m_device->CreatePixelShaderFromFile(&desc, shader));
+    std::filesystem::remove_all(folder);
+}
+
+TEST_P(DeviceResources, TheDeviceKnowsItsApiAdapterAndFormats) {
+    EXPECT_EQ(ToUtf8(m_device->GetApiName()->Text()), GetParam().name);
+    const BGDeviceCaps& caps = *m_device->GetDeviceCaps();
+    EXPECT_NE(caps.GetAdapterIndex(), BGDeviceCaps::kNoAdapter);
+    EXPECT_TRUE(caps.IsFormatSupported(BGPixelFormat::R32Float, BGFormatUsage::Texture2D, 1, 1));
+    EXPECT_FALSE(caps.IsFormatSupported(BGPixelFormat::R32Float, BGFormatUsage::DepthStencil, 1, 1));
+    EXPECT_FALSE(caps.IsFormatSupported(BGPixelFormat::R32Float, {}, 1, 31));
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
