@@ -57,7 +57,8 @@ TEST_F(D3D11Device, APassAllocatesNothingAfterItsFirstDraw) {
 TEST_F(D3D11Device, APassLeavesTheContextAsItFoundIt) {
     Scene scene(m_device);
     GIAutoPtrT<BGBlendState> blend;
-    ASSERT_TRUE(m_device->CreateBlendState(MakeRef<BGBlendStateDesc>(BGBlendStateFields::Uniform({.writeMask = 1})), blend));
+    ASSERT_TRUE(
+        m_device->CreateBlendState(MakeRef<BGBlendStateDesc>(BGBlendStateFields::Uniform({.writeMask = 1})), blend));
     const BGColor factor = {0.25f, 0.5f, 0.75f, 1.0f};
     const Rect4f viewport = {10, 20, 110, 220};
     const Rect4f scissor = {1, 2, 3, 4};
@@ -129,7 +130,8 @@ TEST_F(D3D11Device, ARawBufferWrittenByOnePassIsReadByTheNext) {
         float4 VertexMain(float2 corner : POSITION) : SV_Position {
             return float4(lerp(gBox.xy, gBox.zw, corner) * float2(0.25, -0.25) + float2(-1, 1), 0.5, 1);
         })";
-    const BGRWBufferDesc desc({.byteWidth = 64 * 4, .stride = 4, .flags = BGResourceFlag::RawViews, .format = BGPixelFormat::R32Uint});
+    const BGRWBufferDesc desc(
+        {.byteWidth = 64 * 4, .stride = 4, .flags = BGResourceFlag::RawViews, .format = BGPixelFormat::R32Uint});
     GIAutoPtrT<BGRWBuffer> buffer;
     ASSERT_TRUE(m_device->CreateRWBuffer(&desc, buffer));
     m_device->ClearRWBuffer(buffer, {51, 51, 51, 51}, BGClearFlag::IntegerValues);
@@ -185,7 +187,8 @@ TEST_F(D3D11Device, ViewsMadeElsewhereAreDrawnWithLikeItsOwn) {
     GIAutoPtrT<GITarget> color, depth;
     GIAutoPtrT<GITexture> texture;
     ASSERT_TRUE(m_device->CreateRenderTarget(
-        BackendAs<GIFragmentTargetD3D11>(scene.table.Get<BGTarget>("Target"_name))->RenderView(), nullptr, nullptr, color));
+        BackendAs<GIFragmentTargetD3D11>(scene.table.Get<BGTarget>("Target"_name))->RenderView(), nullptr, nullptr,
+        color));
     ASSERT_TRUE(m_device->CreateDepthTarget(
         BackendAs<GIDepthTargetD3D11>(scene.table.Get<BGZBuffer>("Depth"_name))->DepthView(), nullptr, depth));
     ASSERT_TRUE(m_device->OpenSharedTexture(BackendAs<GITextureD3D11>(image)->ShaderView(), nullptr, false, texture));
@@ -232,10 +235,12 @@ TEST_F(D3D11Device, BufferViewsCoverWholeRecordsOnly) {
         BGResourceFlag flag;
         UINT bindFlags, elements;
     };
-    for (const Case& expected : {Case{BGResourceFlag::Structured, 0x88, 83}, Case{BGResourceFlag::RawViews, 0xAB, 249}}) {
+    for (const Case& expected :
+         {Case{BGResourceFlag::Structured, 0x88, 83}, Case{BGResourceFlag::RawViews, 0xAB, 249}}) {
         // A structured buffer's size must be a multiple of its stride.
         const uint32_t byteWidth = expected.flag == BGResourceFlag::Structured ? 996 : 1000;
-        BGRWBufferDesc desc({.byteWidth = byteWidth, .stride = 12, .flags = expected.flag, .format = BGPixelFormat::R32Uint});
+        BGRWBufferDesc desc(
+            {.byteWidth = byteWidth, .stride = 12, .flags = expected.flag, .format = BGPixelFormat::R32Uint});
         GIAutoPtrT<BGRWBuffer> buffer;
         ASSERT_TRUE(m_device->CreateRWBuffer(&desc, buffer));
         const auto* backend = BackendAs<GIRWBufferD3D11>(buffer);
@@ -274,7 +279,8 @@ TEST_F(D3D11Device, AComputeShaderIsDispatchedDirectlyAndFromABuffer) {
     shaderDesc.entryPoint = "Main"_name;
     const BGTexBufferDesc inputDesc(
         {.byteWidth = 16, .stride = 4, .flags = BGResourceFlag::IndirectArguments, .format = BGPixelFormat::R32Uint});
-    const BGRWBufferDesc outputDesc({.byteWidth = 16, .stride = 4, .flags = BGResourceFlag::RawViews, .format = BGPixelFormat::R32Uint});
+    const BGRWBufferDesc outputDesc(
+        {.byteWidth = 16, .stride = 4, .flags = BGResourceFlag::RawViews, .format = BGPixelFormat::R32Uint});
 
     GIAutoPtrT<BGComputeShader> shader;
     GIAutoPtrT<BGEffect> effect;

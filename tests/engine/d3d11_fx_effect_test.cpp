@@ -63,9 +63,8 @@ TEST_F(D3D11FXEffect, DrawsWithTheFirstPassOfItsTechniqueAndItsOwnStates) {
     scene.DrawBox({0, 0, 4, 1}, kWhite);
 
     // The image twice across, its green dimmed by the tint's initial value, added to the blue.
-    EXPECT_EQ(scene.Read(), BluePictureWith({{{0, 0, 4, 1}, 0xFFFF00FF},
-                                             {{1, 0, 2, 1}, 0xFF0033FF},
-                                             {{3, 0, 4, 1}, 0xFF0033FF}}));
+    EXPECT_EQ(scene.Read(),
+              BluePictureWith({{{0, 0, 4, 1}, 0xFFFF00FF}, {{1, 0, 2, 1}, 0xFF0033FF}, {{3, 0, 4, 1}, 0xFF0033FF}}));
     ComPtr<ID3D11ShaderResourceView> stillBound;
     m_context->PSGetShaderResources(2, 1, &stillBound);
     EXPECT_FALSE(stillBound);
@@ -116,7 +115,8 @@ TEST_F(D3D11FXEffect, ABufferIsWrittenByAComputePassAndByAPassThatGotItWithTheTa
     )";
     const auto compute = Make(kWriters, "Compute"_name);
     const auto draw = Make(kWriters, "Draw"_name);
-    const BGRWBufferDesc desc({.byteWidth = 12, .stride = 4, .flags = BGResourceFlag::RawViews, .format = BGPixelFormat::R32Uint});
+    const BGRWBufferDesc desc(
+        {.byteWidth = 12, .stride = 4, .flags = BGResourceFlag::RawViews, .format = BGPixelFormat::R32Uint});
     GIAutoPtrT<BGRWBuffer> buffer;
     ASSERT_TRUE(compute && draw && m_device->CreateRWBuffer(&desc, buffer));
     m_device->ClearRWBuffer(buffer, {}, BGClearFlag::IntegerValues);

@@ -27,7 +27,8 @@ std::vector<int> Translate(Native (*translate)(Code), std::initializer_list<int>
 TEST(D3DTranslation, CodesOutsideTheirRangeTakeTheDefaults) {
     constexpr int kRead = 0x20000, kWrite = 0x10000;
     EXPECT_THAT(Translate(ToD3DUsage, {0, 1, 2, 3, 4, 5, -1}), ElementsAre(0, 2, 3, 1, 3, 0, 0));
-    EXPECT_THAT(Translate(ToD3DCPUAccess, {0, 1, 2, 3, 4, 5, 6}), ElementsAre(0, kRead, kWrite, kRead, kWrite, kWrite, 0));
+    EXPECT_THAT(Translate(ToD3DCPUAccess, {0, 1, 2, 3, 4, 5, 6}),
+                ElementsAre(0, kRead, kWrite, kRead, kWrite, kWrite, 0));
     EXPECT_THAT(Translate(ToD3DMap, {-1, 0, 1, 3, 4, 5, 6}), ElementsAre(4, 4, 1, 3, 4, 5, 4));
     EXPECT_THAT(Translate(ToD3DComparisonFunc, {0, 1, 8, 9}), ElementsAre(2, 1, 8, 2));
     EXPECT_THAT(Translate(ToD3DStencilOp, {0, 2, 8, 9}), ElementsAre(1, 2, 8, 1));
@@ -35,11 +36,13 @@ TEST(D3DTranslation, CodesOutsideTheirRangeTakeTheDefaults) {
     EXPECT_THAT(Translate(ToD3DBlendOp, {0, 5, 6}), ElementsAre(1, 5, 1));
     EXPECT_THAT(Translate(ToD3DCullMode, {0, 2, 3, 4}), ElementsAre(1, 2, 3, 1));
     EXPECT_THAT(Translate(ToD3DAddressMode, {0, 1, 2, 3, 4}), ElementsAre(1, 2, 3, 4, 3));
-    EXPECT_THAT(Translate(ToD3DTopology, {0, 1, 5, 6, 7, 8, 11, 12, 43, 44}), ElementsAre(0, 1, 5, 0, 0, 10, 13, 33, 64, 0));
+    EXPECT_THAT(Translate(ToD3DTopology, {0, 1, 5, 6, 7, 8, 11, 12, 43, 44}),
+                ElementsAre(0, 1, 5, 0, 0, 10, 13, 33, 64, 0));
     EXPECT_THAT(Translate(ToD3DMiscFlags, {1, 2, 4, 8, 16, 32}), ElementsAre(0x1, 0x4, 0x20, 0x40, 0x10, 0));
-    EXPECT_THAT(Translate(ToDeviceStatus, {S_OK, DXGI_ERROR_DEVICE_HUNG, DXGI_ERROR_DEVICE_REMOVED, DXGI_ERROR_DEVICE_RESET,
-                                           DXGI_ERROR_DRIVER_INTERNAL_ERROR, DXGI_ERROR_INVALID_CALL, E_FAIL}),
-                ElementsAre(0, 1, 2, 3, 4, 5, 0));
+    EXPECT_THAT(
+        Translate(ToDeviceStatus, {S_OK, DXGI_ERROR_DEVICE_HUNG, DXGI_ERROR_DEVICE_REMOVED, DXGI_ERROR_DEVICE_RESET,
+                                   DXGI_ERROR_DRIVER_INTERNAL_ERROR, DXGI_ERROR_INVALID_CALL, E_FAIL}),
+        ElementsAre(0, 1, 2, 3, 4, 5, 0));
 }
 
 TEST(D3DTranslation, TheMagnificationFilterAlsoFiltersMips) {
@@ -47,8 +50,14 @@ TEST(D3DTranslation, TheMagnificationFilterAlsoFiltersMips) {
         uint32_t mode, minify, magnify;
         int native;
     };
-    for (const Case& c : {Case{0, 0, 0, 0x00}, {0, 1, 0, 0x10}, {0, 0, 1, 0x05}, {1, 1, 1, 0x95}, {1, 2, 1, 0xD5},
-                          {2, 0, 2, 0x155}, {3, 1, 0, 0x190}, {4, 2, 2, 0}})
+    for (const Case& c : {Case{0, 0, 0, 0x00},
+                          {0, 1, 0, 0x10},
+                          {0, 0, 1, 0x05},
+                          {1, 1, 1, 0x95},
+                          {1, 2, 1, 0xD5},
+                          {2, 0, 2, 0x155},
+                          {3, 1, 0, 0x190},
+                          {4, 2, 2, 0}})
         EXPECT_EQ(ToD3DFilter({BGFilterMode{c.mode}, BGFilter{c.minify}, BGFilter{c.magnify}}), c.native);
 }
 
@@ -116,7 +125,8 @@ protected:
     /// Adds a stage whose one buffer declares `members`, of which it uses `used`.
     void AddStage(GIShaderStage stage, const std::string& members, const std::string& used) {
         const char* output = stage == GIShaderStage::Vertex ? "SV_Position" : "SV_Target";
-        const std::string source = "cbuffer C {" + members + "} float4 Main() : " + output + " { return " + used + "; }";
+        const std::string source =
+            "cbuffer C {" + members + "} float4 Main() : " + output + " { return " + used + "; }";
         m_constants.AddStage(stage, Reflect(stage, source), m_registry, m_parameters);
     }
 

@@ -30,13 +30,14 @@ TEST_P(DeviceDrawing, TexturedBlendedAndStencilledOnAnOwnAndAWrappedDevice) {
 
         // Added to the blue, and only where the first box marked the stencil.
         scene.Use<BGDepthStateDesc>(BGSlot::DepthState(), Stencilled({.function = BGComparison::Equal}));
-        scene.Use<BGBlendStateDesc>(BGSlot::BlendState(), BGBlendStateFields::Uniform({.destination = BGBlendFactor::One}));
+        scene.Use<BGBlendStateDesc>(BGSlot::BlendState(),
+                                    BGBlendStateFields::Uniform({.destination = BGBlendFactor::One}));
         scene.UseParameter(BGResourceSlotKind::Texture, "gImage"_name,
                            scene.MakeImage(2, {kRed, kGreen, 0xFF404000, 0x00FFFFFF}));
         scene.DrawBox(Scene::kWhole, kWhite);
-        EXPECT_EQ(scene.Read(), BluePictureWith({{{1, 2, 4, 4}, 0xFFFF00FF},
-                                                 {{4, 2, 7, 4}, 0xFF00FFFF},
-                                                 {{1, 4, 4, 5}, 0xFF4040FF}}));
+        EXPECT_EQ(
+            scene.Read(),
+            BluePictureWith({{{1, 2, 4, 4}, 0xFFFF00FF}, {{4, 2, 7, 4}, 0xFF00FFFF}, {{1, 4, 4, 5}, 0xFF4040FF}}));
     }
 }
 
@@ -222,12 +223,15 @@ TEST_P(DeviceDrawing, AStageDrawsInstancedQuadsFromADataTextureWithTheModulesPro
     ASSERT_TRUE(table.UpdateAll());
 
     const auto pass = MakeRef<BGGraphicsDrawPass>("Dots"_name, m_device);
-    for (const auto& [slot, entry] :
-         {std::pair{BGSlot::Effect(), "Effect"_name}, {BGSlot::VertexFormat(), "Format"_name},
-          {BGSlot::VertexBuffer(0), "Ids"_name}, {BGSlot::VertexBuffer(1), "Ids"_name},
-          {BGSlot::Target(0), "Target"_name}, {BGSlot::RasterState(), "Raster"_name},
-          {BGSlot::DepthState(), "NoDepth"_name}, {BGSlot::PrimInfo(), "Quads"_name},
-          {BGSlot::VaringStates(), "Varying"_name}})
+    for (const auto& [slot, entry] : {std::pair{BGSlot::Effect(), "Effect"_name},
+                                      {BGSlot::VertexFormat(), "Format"_name},
+                                      {BGSlot::VertexBuffer(0), "Ids"_name},
+                                      {BGSlot::VertexBuffer(1), "Ids"_name},
+                                      {BGSlot::Target(0), "Target"_name},
+                                      {BGSlot::RasterState(), "Raster"_name},
+                                      {BGSlot::DepthState(), "NoDepth"_name},
+                                      {BGSlot::PrimInfo(), "Quads"_name},
+                                      {BGSlot::VaringStates(), "Varying"_name}})
         pass->Bind(slot, entry);
     pass->BindParameter(BGResourceSlotKind::Texture, "gGlowDotTex"_name, "Records"_name);
     pass->BindConstants("Screen"_name);
@@ -252,9 +256,9 @@ TEST_P(DeviceDrawing, AStageDrawsInstancedQuadsFromADataTextureWithTheModulesPro
     auto* target = table.Get<BGTarget>("Target"_name);
     m_device->ClearTarget(target, ToColor(kBlue));
     stage.DrawAll(nullptr);
-    EXPECT_EQ(ReadPixels(target, 8, 8),
-              BluePictureWith(
-                  {{{0, 0, 3, 3}, kGreen}, {{1, 1, 2, 2}, kRed}, {{4, 4, 7, 7}, kRed}, {{5, 5, 6, 6}, kWhite}}));
+    EXPECT_EQ(
+        ReadPixels(target, 8, 8),
+        BluePictureWith({{{0, 0, 3, 3}, kGreen}, {{1, 1, 2, 2}, kRed}, {{4, 4, 7, 7}, kRed}, {{5, 5, 6, 6}, kWhite}}));
 }
 
 }  // namespace

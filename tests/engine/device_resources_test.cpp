@@ -107,8 +107,8 @@ TEST_P(DeviceResources, AWrappedDeviceIsLetGoWithTheLastResource) {
 }
 
 TEST_P(DeviceResources, InitialDataFillsEachSliceLevelByLevel) {
-    const uint32_t texels[4][4] = {{kGreen, kWhite, kWhite, kGreen}, {0xFF010101}, {kWhite, kWhite, kGreen, kGreen},
-                                   {0xFF020202}};
+    const uint32_t texels[4][4] = {
+        {kGreen, kWhite, kWhite, kGreen}, {0xFF010101}, {kWhite, kWhite, kGreen, kGreen}, {0xFF020202}};
     const void* const data[] = {texels[0], texels[1], texels[2], texels[3]};
     const BGTextureDesc desc({.kind = BGTextureKind::Texture2DArray,
                               .width = 2,

@@ -159,7 +159,8 @@ void EffectShader::Reflect(const BuildContext& build) {
             DeclareVariable(build, binding.Name, {.Type = D3D_SVT_SAMPLER});
             m_samplers.push_back({binding.BindPoint, MakeSampler(build, binding.Name)});
         } else {
-            const Variable* variable = DeclareVariable(build, binding.Name, {.Type = ObjectType(binding, build.source)});
+            const Variable* variable =
+                DeclareVariable(build, binding.Name, {.Type = ObjectType(binding, build.source)});
             (IsReadOnly(binding.Type) ? m_readViews : m_writeViews).push_back({binding.BindPoint, variable});
         }
     }

@@ -22,18 +22,19 @@ ShaderMacroArray::ShaderMacroArray(std::span<const BGMacro> macros) {
 
 ComPtr<ID3DBlob> CompileShaderSource(GIShaderStage stage, const BGShaderDesc& desc, BGBytes source) {
     constexpr const char* kProfiles[kShaderStageCount] = {"vs_5_0", "ps_5_0", "cs_5_0"};
-    if (source.empty() || !desc.entryPoint)
+    if (source.empty())
         return nullptr;
 
     const GIName file = ResolveShaderSource(desc);
     const std::string fileName = file ? ToUtf8(file->Text()) : std::string();
-    const std::string entryPoint = ToUtf8(desc.entryPoint->Text());
+    const std::string entryPoint = desc.entryPoint ? ToUtf8(desc.entryPoint->Text()) : std::string();
     const ShaderMacroArray macros(desc.macros);
 
     ComPtr<ID3DBlob> code;
     if (Failed(D3DCompile(source.data(), source.size(), file ? fileName.c_str() : nullptr, macros.Get(),
-                          file ? D3D_COMPILE_STANDARD_FILE_INCLUDE : nullptr, entryPoint.c_str(),
-                          kProfiles[static_cast<size_t>(stage)], 0, 0, &code, nullptr)))
+                          file ? D3D_COMPILE_STANDARD_FILE_INCLUDE : nullptr,
+                          desc.entryPoint ? entryPoint.c_str() : nullptr, kProfiles[static_cast<size_t>(stage)], 0, 0,
+                          &code, nullptr)))
         return nullptr;
     return code;
 }
