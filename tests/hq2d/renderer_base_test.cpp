@@ -72,7 +72,7 @@ protected:
 
     int TakeDraws() {
         return std::ranges::count_if(std::exchange(device->calls, {}),
-                                     [](const std::string& call) { return call.starts_with("Draw"); });
+                                     [](const std::string& call) { return call.starts_with("draw "); });
     }
 
     void AddDots(int count, bool opaque) {
