@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <format>
 #include <map>
 #include <set>
@@ -132,7 +133,7 @@ public:
         std::vector<std::byte>& bytes = memory[resource];
         if (kind == BGMapKind::WriteDiscard)
             bytes.clear();
-        bytes.resize(256, std::byte{0xEE});
+        bytes.resize(std::max<size_t>({256, bytes.size(), offset + count}), std::byte{0xEE});
         return {bytes.data() + offset, mappedRowPitch};
     }
     void UnmapResource(BGDeviceResource*, int32_t) override { Log("unmap"); }

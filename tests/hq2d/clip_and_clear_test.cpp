@@ -67,7 +67,9 @@ TEST_P(ClipAndClearTest, AConcaveRegionClipsWithinTheScissorButIsMaskedWhole) {
     AddBox(letterU, 10, 10, 19, 49);
     AddBox(letterU, 20, 10, 59, 19);
     AddBox(letterU, 60, 10, 69, 49);
-    const auto inU = [](int x, int y) { return x >= 10 && x < 70 && y >= 10 && y < 50 && (x < 20 || x >= 60 || y < 20); };
+    const auto inU = [](int x, int y) {
+        return x >= 10 && x < 70 && y >= 10 && y < 50 && (x < 20 || x >= 60 || y < 20);
+    };
 
     scene.SetScissor({15, 20, 65, 48});
     scene.SetClipRegion(letterU);
@@ -75,9 +77,9 @@ TEST_P(ClipAndClearTest, AConcaveRegionClipsWithinTheScissorButIsMaskedWhole) {
 
     scene.SetMode(kClipped);
     FloodWhite(0.75f);
-    EXPECT_EQ(CountDifferences(scene.Read(), Painted(kWhite, [&](int x, int y) {
-                                   return inU(x, y) && x >= 15 && x < 65 && y >= 12 && y < 40;
-                               })),
+    EXPECT_EQ(CountDifferences(
+                  scene.Read(),
+                  Painted(kWhite, [&](int x, int y) { return inU(x, y) && x >= 15 && x < 65 && y >= 12 && y < 40; })),
               0);
 
     scene.SetScissor({0, 0, kWidth, kHeight});
