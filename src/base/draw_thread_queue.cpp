@@ -7,6 +7,17 @@
 #include "base/thread_name.h"
 
 namespace Brivant::Graphics {
+namespace {
+
+/// A thread still exists at unload only when the host has left a driver alive, and then the queue must be left too.
+/// At process exit the system has killed the thread inside its wait, and tearing down that condition variable never
+/// returns; at FreeLibrary the thread cannot end while this one holds the loader lock.
+void DestroyDrawThreadAtExit(DrawThreadQueue* queue) {
+    if (!queue->HasThread())
+        delete queue;
+}
+
+}  // namespace
 
 void DrawThreadQueue::EventCloser::operator()(void* event) const {
     CloseHandle(event);
@@ -152,7 +163,8 @@ void DrawThreadQueue::WaitForFrameLatency(uint64_t maxDelay) {
     // After a stop no frame completes any more, so there is nothing to wait for either.
     std::unique_lock lock(m_frameMutex);
     ++m_framesBegun;
-    m_frameCompleted.wait(lock, [&] { return m_stop || m_deviceLost || m_framesCompleted + maxDelay >= m_framesBegun; });
+    m_frameCompleted.wait(lock,
+                          [&] { return m_stop || m_deviceLost || m_framesCompleted + maxDelay >= m_framesBegun; });
 }
 
 void DrawThreadQueue::CompleteFrame() {
@@ -162,8 +174,9 @@ void DrawThreadQueue::CompleteFrame() {
 }
 
 DrawThreadQueue& GetDrawThreadQueue() {
-    static DrawThreadQueue queue;
-    return queue;
+    static const std::unique_ptr<DrawThreadQueue, decltype(&DestroyDrawThreadAtExit)> queue(new DrawThreadQueue,
+                                                                                            DestroyDrawThreadAtExit);
+    return *queue;
 }
 
 }  // namespace Brivant::Graphics

@@ -78,6 +78,7 @@ public:
     /// Reports that the device was removed: sets the stop and device-lost flags and ends every wait.
     void SignalThreadStop();
 
+    [[nodiscard]] bool HasThread() const { return m_thread.joinable(); }
     [[nodiscard]] bool IsAllowed() const { return m_allowed; }
     [[nodiscard]] bool IsRunning() const { return m_running; }
     /// Tasks that touch the device test this first, and do nothing when it is set.

@@ -75,8 +75,9 @@ TEST_F(DrawThreadQueueTest, StartsOnlyWhenAllowedAndKeepsItsOneThread) {
 
 TEST_F(DrawThreadQueueTest, EveryWayOfLeavingTheThreadRunsTheBacklogFirst) {
     const std::function<void()> ways[] = {
-        [&] { m_queue.FlushDrawThread(); }, [&] { m_queue.SetDrawThreadEnabled(false); }, [&] { m_queue.Rearm(); },
-        [&] { m_queue.StopDrawThread(); },  [&] { m_queue.ShutDown(); },
+        [&] { m_queue.FlushDrawThread(); }, [&] { m_queue.SetDrawThreadEnabled(false); },
+        [&] { m_queue.Rearm(); },           [&] { m_queue.StopDrawThread(); },
+        [&] { m_queue.ShutDown(); },
     };
     for (const auto& leave : ways) {
         Start();
@@ -84,6 +85,7 @@ TEST_F(DrawThreadQueueTest, EveryWayOfLeavingTheThreadRunsTheBacklogFirst) {
         leave();
         EXPECT_EQ(m_done, kBacklog) << "way " << &leave - ways;
     }
+    EXPECT_FALSE(m_queue.HasThread());
     EXPECT_EQ(WorkThread(), m_host) << "after a shutdown work is done in place";
 }
 
