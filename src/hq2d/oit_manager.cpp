@@ -77,11 +77,7 @@ void HQLinkedListOITManager::ReleaseAll() {
     m_screens.clear();
     ReleaseFragmentBuffers();
     ReleaseHeaderBuffer();
-    m_sharedWidth = m_sharedHeight = 0;
-    m_sharedColorTarget = nullptr;
-    m_sharedDepthTarget = nullptr;
-    m_sharedZBuffer = nullptr;
-    m_sharedDepthTexture = nullptr;
+    m_shared = {};
     m_renderer = nullptr;
     m_context = nullptr;
     m_device = nullptr;
@@ -164,33 +160,43 @@ void HQLinkedListOITManager::ResetFrameStamp() {
 
 // ---- Screens ----
 
-void HQLinkedListOITManager::CreateSharedTargets(BGPixelFormat colorFormat, BGPixelFormat zBufferFormat) {
-    m_sharedColorTarget = CreateTextureTarget(*m_device, m_sharedWidth, m_sharedHeight, colorFormat);
-    m_sharedDepthTarget = CreateTextureTarget(*m_device, m_sharedWidth, m_sharedHeight, BGPixelFormat::R32Float);
+bool HQLinkedListOITManager::SharedTargets::IsComplete() const {
+    return color && depth && zBuffer && depthTexture;
+}
 
-    const BGZBufferDesc zBufferDesc(m_sharedWidth, m_sharedHeight, zBufferFormat);
-    m_sharedZBuffer = nullptr;
-    m_device->CreateZBuffer(&zBufferDesc, m_sharedZBuffer);
-
+HQLinkedListOITManager::SharedTargets HQLinkedListOITManager::CreateSharedTargets(uint32_t width, uint32_t height,
+                                                                                  BGPixelFormat colorFormat,
+                                                                                  BGPixelFormat zBufferFormat) const {
+    SharedTargets shared;
+    shared.width = width;
+    shared.height = height;
+    shared.color = CreateTextureTarget(*m_device, width, height, colorFormat);
+    shared.depth = CreateTextureTarget(*m_device, width, height, BGPixelFormat::R32Float);
+    const BGZBufferDesc zBufferDesc(width, height, zBufferFormat);
+    m_device->CreateZBuffer(&zBufferDesc, shared.zBuffer);
     // A size that the device has just refused is not worth filling system memory for.
-    m_sharedDepthTexture =
-        m_sharedDepthTarget ? CreateCopiedImageDepths(*m_device, m_sharedWidth, m_sharedHeight) : nullptr;
+    if (shared.depth)
+        shared.depthTexture = CreateCopiedImageDepths(*m_device, width, height);
+    return shared;
 }
 
 bool HQLinkedListOITManager::PrepareScreenTargets(ScreenKey key, uint32_t width, uint32_t height,
                                                   BGPixelFormat colorFormat, BGPixelFormat zBufferFormat) {
-    if (width > m_sharedWidth || height > m_sharedHeight) {
-        m_sharedWidth = std::max(m_sharedWidth, width);
-        m_sharedHeight = std::max(m_sharedHeight, height);
-        CreateSharedTargets(colorFormat, zBufferFormat);
+    SharedTargets shared = m_shared;
+    if (width > shared.width || height > shared.height) {
+        shared = CreateSharedTargets(std::max(shared.width, width), std::max(shared.height, height), colorFormat,
+                                     zBufferFormat);
     }
+    // A refusal fails this screen alone: the others go on with the targets that they fit in.
+    if (shared.IsComplete())
+        m_shared = shared;
 
     _ScreenTargets& screen = GetScreenTargets(key);
-    screen.colorTarget = m_sharedColorTarget;
-    screen.depthTarget = m_sharedDepthTarget;
-    screen.zBuffer = m_sharedZBuffer;
-    screen.depthTexture = m_sharedDepthTexture;
-    return m_sharedColorTarget && m_sharedDepthTarget && m_sharedZBuffer && m_sharedDepthTexture;
+    screen.colorTarget = shared.color;
+    screen.depthTarget = shared.depth;
+    screen.zBuffer = shared.zBuffer;
+    screen.depthTexture = shared.depthTexture;
+    return shared.IsComplete();
 }
 
 void HQLinkedListOITManager::ClearScreenTarget(ScreenKey key) {

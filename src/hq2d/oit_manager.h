@@ -137,9 +137,21 @@ public:
     void ReleaseAll();
 
 private:
+    /// As wide as the widest and as high as the highest screen prepared so far.
+    struct SharedTargets {
+        uint32_t width = 0;
+        uint32_t height = 0;
+        Engine::GIAutoPtrT<Engine::BGTextureTarget> color;
+        Engine::GIAutoPtrT<Engine::BGTextureTarget> depth;
+        Engine::GIAutoPtrT<Engine::BGZBuffer> zBuffer;
+        Engine::GIAutoPtrT<Engine::BGTexture> depthTexture;
+
+        bool IsComplete() const;
+    };
+
     bool UsesLists() const;
     Engine::GIAutoPtrT<Engine::BGRWBuffer> CreateRWBuffer(uint32_t elementCount, uint32_t wordsPerElement) const;
-    void CreateSharedTargets(Engine::BGPixelFormat colorFormat, Engine::BGPixelFormat zBufferFormat);
+    SharedTargets CreateSharedTargets(uint32_t width, uint32_t height, Engine::BGPixelFormat colorFormat, Engine::BGPixelFormat zBufferFormat) const;
     void UpdateBlendConstants(const _ScreenTargets& screen) const;
     void BindResolveResources(const _ScreenTargets& screen) const;
 
@@ -148,14 +160,7 @@ private:
     Engine::BGResourceTable* m_table;
     HQLinkedListOITRenderer* m_renderer;
 
-    // As large as the largest width and the largest height prepared so far.
-    uint32_t m_sharedWidth = 0;
-    uint32_t m_sharedHeight = 0;
-    Engine::GIAutoPtrT<Engine::BGTextureTarget> m_sharedColorTarget;
-    Engine::GIAutoPtrT<Engine::BGTextureTarget> m_sharedDepthTarget;
-    Engine::GIAutoPtrT<Engine::BGZBuffer> m_sharedZBuffer;
-    Engine::GIAutoPtrT<Engine::BGTexture> m_sharedDepthTexture;
-
+    SharedTargets m_shared;
     Engine::GIAutoPtrT<Engine::BGRWBuffer> m_fragmentBuffer;
     Engine::GIAutoPtrT<Engine::BGRWBuffer> m_headerBuffer;
     Engine::GIAutoPtrT<Engine::BGRWBuffer> m_fragmentCounter;
