@@ -35,10 +35,10 @@ struct Layers
 };
 
 /// Compared in floats with the row turned upward, so that neither a box beyond the screen nor the empty box can wrap.
-bool InDirtyBox(uint2 pixel)
+bool InDirtyBox(float2 pixel)
 {
     float4 box = floor(max(gClipBox, 0.0));
-    float2 position = float2(pixel.x, floor(gScreenSize.y) - 1.0 - float(pixel.y));
+    float2 position = float2(pixel.x, floor(gScreenSize.y) - 1.0 - pixel.y);
     return all(position >= box.xz) && all(position <= box.yw);
 }
 
@@ -108,10 +108,10 @@ float3 Composite(float3 back, uint backKey, Layers layers)
 
 float4 PixelMain(float4 position : SV_Position) : SV_Target0
 {
-    uint2 pixel = uint2(position.xy);
-    if (!InDirtyBox(pixel))
+    if (!InDirtyBox(floor(position.xy)))
         discard;
 
+    uint2 pixel = uint2(position.xy);
     float4 back = gBackTex.Load(int3(pixel, 0));
     float backDepth = gDepthTex.Load(int3(pixel, 0));
 
