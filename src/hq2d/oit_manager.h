@@ -151,7 +151,8 @@ private:
 
     bool UsesLists() const;
     Engine::GIAutoPtrT<Engine::BGRWBuffer> CreateRWBuffer(uint32_t elementCount, uint32_t wordsPerElement) const;
-    SharedTargets CreateSharedTargets(uint32_t width, uint32_t height, Engine::BGPixelFormat colorFormat, Engine::BGPixelFormat zBufferFormat) const;
+    SharedTargets CreateSharedTargets(uint32_t width, uint32_t height, Engine::BGPixelFormat colorFormat,
+                                      Engine::BGPixelFormat zBufferFormat) const;
     void UpdateBlendConstants(const _ScreenTargets& screen) const;
     void BindResolveResources(const _ScreenTargets& screen) const;
 

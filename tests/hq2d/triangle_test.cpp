@@ -93,7 +93,9 @@ protected:
         const HostPoint<T> corners[] = {{left, bottom}, {left, top}, {right, bottom}, {right, top}};
         std::array<ZT_RGB32, 4> colors;
         colors.fill(ZT_RGB32::from_argb(color));
-        Submit<T>(fill, topology, corners, color, colors.data(), kWholeImage.data(), style);
+        std::array<ZT_Parameter, 4> middleOfImage;
+        middleOfImage.fill({0.5f, 0.5f});
+        Submit<T>(fill, topology, corners, color, colors.data(), middleOfImage.data(), style);
         if (fill == Fill::Textured)
             scene.Flush();  // A batch has one textured colour.
     }

@@ -7,6 +7,8 @@
 #include <random>
 #include <vector>
 
+#include "base/standard_draw_table.h"
+#include "hq2d/builders.h"
 #include "hq2d/renderers/triangle_renderer.h"
 #include "hq2d/submit.h"
 #include "support/filled_shapes.h"
@@ -32,8 +34,26 @@ constexpr std::array<uint32_t, 3> kLayers = {kHalfRed, 0x8000FF00, 0x800000FF};
 constexpr uint32_t kLayersOnWhite = 0xFF3F5FA0;
 
 /// The ways in which a test covers one pixel.
-enum class Family { FlatTriangle, GouraudStrip, TexturedStrip, HighlightedStrip, Dot, GlowDot, kCount };
+enum class Family {
+    FlatTriangle,
+    GouraudStrip,
+    TexturedStrip,
+    HighlightedStrip,
+    Dot,
+    GlowDot,
+    WideLine,
+    WideArc,
+    kCount
+};
 constexpr int kFamilies = static_cast<int>(Family::kCount);
+
+ZT_Rendition WideStroke(uint32_t color) {
+    ZT_Rendition rendition;
+    rendition.set_color(ZT_RGB32::from_argb(color));
+    rendition.set_transparency(true);
+    rendition.set_line_weight(3);
+    return rendition;
+}
 
 class TransparencyTest : public ::testing::TestWithParam<Api> {
 protected:
@@ -67,6 +87,13 @@ protected:
                 return HQSubmitPolytriangle(set, 4, box.data(), color, {.key = key, .highlighted = true});
             case Family::Dot: return HQSubmitSinglePoint(set, center, color, {.key = key});
             case Family::GlowDot: return HQSubmitSinglePoint(set, center, color, {.key = key, .glowColor = 0x00FFFFFF});
+            case Family::WideLine: {
+                const ZT_Point ends[] = {{x - 2.0f, float(y)}, {x + 2.0f, float(y)}};
+                return HQBuildPolyline(scene, WideStroke(color), 2, ends, depth, StandardDrawTableOf<ZT_Space::kDC>());
+            }
+            case Family::WideArc:
+                return HQBuildEllipticalArc(scene, WideStroke(color), ZT_Point{float(x), y - 4.0f}, ZT_Point{4, 4}, 1.0,
+                                            2.1, 0.0, true, depth);
             case Family::kCount: FAIL();
         }
     }
@@ -79,6 +106,8 @@ INSTANTIATE_ON_EVERY_API(TransparencyTest);
 // Neighbouring draw-order depths differ by one unit in the last place, which every family must carry to its fragments.
 TEST_P(TransparencyTest, LayersOfAnyFamiliesBlendByDepthInAnyOrderOfArrival) {
     TransparencySections sections(scene);
+    const auto columnOf = [](int pair) { return 4 + pair % kFamilies * 8; };
+    const auto rowOf = [](int pair) { return 3 + pair / kFamilies * 6; };
     std::array order = {0, 1, 2};
     do {
         sections.Begin();
@@ -86,15 +115,14 @@ TEST_P(TransparencyTest, LayersOfAnyFamiliesBlendByDepthInAnyOrderOfArrival) {
         for (const int layer : order) {
             for (int pair = 0; pair < kFamilies * kFamilies; ++pair) {
                 const std::array families = {pair % kFamilies, pair / kFamilies, (pair + 1) % kFamilies};
-                Cover(Family(families[layer]), 5 + pair % kFamilies * 10, 4 + pair / kFamilies * 8, kLayers[layer],
-                      depths[layer]);
+                Cover(Family(families[layer]), columnOf(pair), rowOf(pair), kLayers[layer], depths[layer]);
             }
             scene.Flush();
         }
 
         const Picture picture = sections.End();
         for (int pair = 0; pair < kFamilies * kFamilies; ++pair) {
-            const uint32_t pixel = picture.AtDevice(5 + pair % kFamilies * 10, 4 + pair / kFamilies * 8);
+            const uint32_t pixel = picture.AtDevice(columnOf(pair), rowOf(pair));
             EXPECT_LE(ColorDistance(pixel, kLayersOnWhite), 2) << "families " << pair << ": " << std::hex << pixel;
         }
     } while (std::ranges::next_permutation(order).found);
@@ -232,7 +260,8 @@ TEST_P(TransparencyTest, ACopiedImageLiesBehindEverythingAndIsKept) {
     sections.Begin();
     const _ScreenTargets& screen = sections.Screen();
     scene.Device().ClearTarget(screen.colorTarget->Target(), {0, 0, 1, 1});
-    ASSERT_TRUE(scene.Device().CopyTexture(screen.depthTarget->Target(), 0, screen.depthTexture, 0, {}, {20, kHeight, 1}));
+    ASSERT_TRUE(
+        scene.Device().CopyTexture(screen.depthTarget->Target(), 0, screen.depthTexture, 0, {}, {20, kHeight, 1}));
     Fill({10, 0, 19, 9}, kHalfRed);
 
     Picture expected(kWidth, kHeight, kWhite);
@@ -288,7 +317,8 @@ TEST_P(TransparencyTest, OverflowDropsFragmentsButCountsThemAndCorruptsNothing) 
 
     const Picture picture = sections.End();
     const auto countNear = [&](uint32_t color) {
-        return std::ranges::count_if(picture.Pixels(), [=](uint32_t pixel) { return ColorDistance(pixel, color) <= 1; });
+        return std::ranges::count_if(picture.Pixels(),
+                                     [=](uint32_t pixel) { return ColorDistance(pixel, color) <= 1; });
     };
     EXPECT_EQ(countNear(0xFF7FBF3F), kSecondLayerPixels);
     EXPECT_EQ(countNear(kHalfRedOnWhite), kPixels - kSecondLayerPixels);
