@@ -1,0 +1,172 @@
+#include "driver/driver_core.h"
+
+#include "base/draw_thread_queue.h"
+#include "driver/option_table.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// A run of action records, both ends included.
+struct RecordRange {
+    int32_t first;
+    int32_t last;
+};
+
+/// The records that the 2D device fills: triangles, polylines, markers, the polygon, ellipses and arcs, dots, images,
+/// text, read-backs, window and background.
+constexpr RecordRange k2DRecords[] = {{10, 24}, {30, 49}, {62, 62}, {66, 66}, {72, 72},   {79, 80},  {82, 82},
+                                      {84, 87}, {90, 91}, {96, 96}, {98, 98}, {112, 112}, {114, 116}};
+
+ZT_Int_Rectangle ToHost(const RMLogicalRect& rectangle) {
+    return {rectangle.minX, rectangle.maxX, rectangle.minY, rectangle.maxY};
+}
+
+}  // namespace
+
+void DoNothing() {}
+
+Engine::BGColor ToColor(ZT_RGB32 color) {
+    return {color.r / 255.0f, color.g / 255.0f, color.b / 255.0f, color.a / 255.0f};
+}
+
+bool CopyBox(Engine::BGDeviceInterface& device, Engine::BGDeviceResource* destination, IntPoint position,
+             Engine::BGDeviceResource* source, const PixelBox& box) {
+    const auto texel = [](int32_t x, int32_t y, uint32_t z) {
+        return Engine::BGTexelPosition{static_cast<uint32_t>(x), static_cast<uint32_t>(y), z};
+    };
+    return box.IsEmpty() || device.CopyTexture(destination, 0, source, 0, texel(box.left, box.top, 0),
+                                               texel(box.right, box.bottom, 1), texel(position.x, position.y, 0));
+}
+
+bool BrivVXLogicalCoordinatesUpdater::UpdateLogicalCoordinates(const RMLogicalRect& from, const RMLogicalRect& to) {
+    m_driver.get_device_viewport(ToHost(from), ToHost(to));
+    return VX_Global_Core::IsEnabled() && m_driver.Configuration().retainedModeOn;
+}
+
+VX_Driver_Core::VX_Driver_Core() {
+    RegisterDriverOptions(offered_options());
+    RegisterDriverOptions(current_options());
+}
+
+VX_Driver_Core::~VX_Driver_Core() {
+    // The renderers can outlive this driver, and must not call back into it.
+    VX_Global_Core* global = VX_Global_Core::Current();
+    if (global && global->Renderers().DrawHandle() == &m_drawHandle)
+        global->Renderers().SetDrawHandle(nullptr);
+}
+
+void VX_Driver_Core::OfferRendererOptions() {
+    ZT_Renderer_Options& offered = offered_renderer_options();
+    offered.set_backing_store(false);
+    offered.set_buffer_depth(24);
+    offered.set_color_system(ZT_Color_System::TrueColor);
+    offered.set_double_buffering(true);
+    offered.set_pixel_aspect(1);
+    offered.set_complex_clip_supported(true);
+    offered.set_window_origin({m_window.origin.x, m_window.origin.y});
+    offered.set_window_size({m_window.size.width, m_window.size.height});
+}
+
+bool VX_Driver_Core::window_id_changed() {
+    m_windowId = device_options().window_id;
+    if (!m_windowId)
+        m_windowId = create_dummy_view();
+    return m_windowId != nullptr;
+}
+
+void VX_Driver_Core::resize(uint8_t&) {
+    const ZT_Int_XY requested = OptionValue(current_options(), "Device Size").as_int_pair();
+    const bool given = requested.x != 0 && requested.y != 0;
+    m_window.deviceSize = m_window.ScaleSize(given ? IntSize{requested.x, requested.y} : m_window.size);
+}
+
+void VX_Driver_Core::reset() {
+    GetDrawThreadQueue().StopDrawThread();
+    Global().configuration.disabled = true;
+    InstallNoOpActions();
+    DeclareOptionNames(offered_options());
+    DeclareOptionNames(current_options());
+}
+
+void VX_Driver_Core::InstallNoOpActions() {
+    for (const RecordRange& range : k2DRecords) {
+        for (int32_t record = range.first; record <= range.last; ++record)
+            actions().bind(record, *this, &DoNothing);
+    }
+}
+
+bool VX_Driver_Core::CheckDevice() {
+    if (!VX_Global_Core::IsEnabled())
+        return false;
+    if (Global().IsDeviceUsable())
+        return true;
+    reset();
+    return false;
+}
+
+void VX_Driver_Core::NoteOptionChanges(uint8_t changes) {
+    if (changes & OptionChange::kWindow)
+        m_dirty.Set(Dirty::Viewport);
+    if (changes & OptionChange::kTransparency)
+        m_dirty.Set(Dirty::TransparencyAllowed);
+    if (changes & OptionChange::kTargets)
+        m_dirty.Set(Dirty::Targets);
+}
+
+void VX_Driver_Core::ShutDownChangedLevel() {
+    VX_Global_Core& global = Global();
+    const RMRendererSet& renderers = global.Renderers();
+    const bool changed = std::exchange(global.levelChanged, false);
+    if (!changed && !(renderers.IsStarted() && !renderers.Serves(m_level->GetLevel())))
+        return;
+
+    // The renderers may have been started by another driver, at a level that this one has never run.
+    HQDriver& previous = m_startedLevel ? *m_startedLevel : *m_level;
+    global.ReleaseDriverTransparency(*this);
+    DetachDrawHandle();
+    previous.ReleaseTransparencyBuffers();
+    previous.Shutdown();
+    m_targetsStale = true;
+}
+
+void VX_Driver_Core::StartLevel(Engine::BGDeviceInterface* device) {
+    m_level->Start(device);
+    m_startedLevel = m_level;
+    m_hq2dAvailable = Global().IsHQ2DSupported() && Global().Renderers().IsStarted();
+    if (m_hq2dAvailable)
+        AttachDrawHandle();
+    else
+        DetachDrawHandle();
+}
+
+void VX_Driver_Core::AttachDrawHandle() {
+    Global().Renderers().SetDrawHandle(&m_drawHandle);
+    m_dirty.Set(kAllDirty);
+}
+
+void VX_Driver_Core::DetachDrawHandle() {
+    m_dirty.Set(kAllDirty);
+    Global().Renderers().SetDrawHandle(nullptr);
+}
+
+void VX_Driver_Core::TakeOverRenderers() {
+    const RMRendererSet& renderers = Global().Renderers();
+    if (!m_hq2dAvailable || !renderers.IsStarted() || renderers.DrawHandle() == &m_drawHandle)
+        return;
+    // The context still holds the other driver's targets and constants, so its batches go where they belong.
+    flush(true);
+    AttachDrawHandle();
+}
+
+void VX_Driver_Core::CheckDeviceAndFlushGroups() {
+    if (CheckDevice() && m_level)
+        m_level->FlushGroups(HQ2D::kAllRenderers);
+}
+
+void VX_Driver_Core::FlushHQ() {
+    const RMRendererSet& renderers = Global().Renderers();
+    if (m_hq2dAvailable && renderers.IsStarted())
+        renderers.Device().FlushCommands(false);
+}
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,226 @@
+#pragma once
+
+#include <memory>
+
+#include "actions2d/drawing_device.h"
+#include "driver/drawing_level.h"
+#include "driver/global_core.h"
+#include "driver/host_interface.h"
+#include "engine/resources.h"
+#include "hq2d/draw_handle.h"
+
+namespace Brivant::Graphics {
+
+/// What reading the options has found changed: the bits of the `changes` byte that the host's operations pass along.
+namespace OptionChange {
+inline constexpr uint8_t kWindow = 1;
+inline constexpr uint8_t kTransparency = 2;
+inline constexpr uint8_t kTargets = 4;
+}  // namespace OptionChange
+
+/// What `recreate_swap_chain` lets go of; each mode includes those before it.
+namespace SwapChainRelease {
+inline constexpr int32_t kWaitOnly = 0;
+inline constexpr int32_t kTargets = 1;
+inline constexpr int32_t kLevel = 2;
+}  // namespace SwapChainRelease
+
+/// The action of a record that draws nothing.
+void DoNothing();
+
+Engine::BGColor ToColor(ZT_RGB32 color);
+
+/// Copies `box` of one target or texture to `position` in another.
+bool CopyBox(Engine::BGDeviceInterface& device, Engine::BGDeviceResource* destination, IntPoint position,
+             Engine::BGDeviceResource* source, const PixelBox& box);
+
+class VX_Driver_Core;
+
+class BrivVXLogicalCoordinatesUpdater final : public LogicalCoordinatesUpdater {
+public:
+    explicit BrivVXLogicalCoordinatesUpdater(VX_Driver_Core& driver) : m_driver(driver) {}
+
+    bool UpdateLogicalCoordinates(const RMLogicalRect& from, const RMLogicalRect& to) override;
+
+private:
+    VX_Driver_Core& m_driver;
+};
+
+/// What the 2D and the 3D device have in common: the screen targets, the drawing level, the core options and the
+/// long-term transparency sections. Host thread only.
+class VX_Driver_Core : public DrawingDevice {
+public:
+    ~VX_Driver_Core() override;
+
+    /// The driver that an option's command was given; null stays null.
+    static VX_Driver_Core* From(ZT_Device_Data* device) { return static_cast<VX_Driver_Core*>(device); }
+
+    // The host's operations
+
+    ZT_Renderer_Options& options_block() override { return offered_renderer_options(); }
+    const ZT_Renderer_Options& options_block() const override { return offered_renderer_options(); }
+    ZT_Option_Table& data_block() override { return device_option_table(); }
+    /// Copies a region of the picture so far into the background of the next transparency section.
+    void copy_region(const ZT_Int_XY& lower, const ZT_Int_XY& upper) override;
+    bool attach_image_handle(ZT_Shared_Image&, void*) override { return false; }
+    /// Takes the window from the host's device options, or else makes a dummy view. False when there is neither.
+    bool window_id_changed() override;
+    /// Works out the device size from the option "Device Size" and the backing scale.
+    void resize(uint8_t& changes) override;
+    bool options_changed(uint8_t&) override { return false; }
+    void* create_dummy_view() override { return nullptr; }
+    bool create_virtual_device(void*) override { return false; }
+    bool select_device_api(const wchar_t*) override { return false; }
+    /// Stops all drawing in the process, until every driver has been destroyed.
+    void reset() override;
+
+    // For the builders and the actions
+
+    HQ2D::HQRendererSet& Renderers() final { return Global().Renderers().Set(); }
+    void SwitchPrimitiveKind(HQ2D::HQPrimitiveKind kind) final { m_level->SwitchPrimitiveKind(*this, kind); }
+    const DrawingConfiguration& Configuration() const final { return Global().configuration; }
+    ImageRegistry& CachedImages() final { return Global().SharedBlock(); }
+
+    /// Orders the blended primitives of one flush interval, at the levels without per-pixel transparency.
+    struct KindOrder {
+        bool enabled = true;
+        HQ2D::HQPrimitiveKind current = HQ2D::HQPrimitiveKind::None;
+    } kindOrder;
+
+    /// Where the host is in drawing its long-term data, and what it has told the driver besides.
+    struct HostState {
+        bool quibMode = false;
+        bool longTermMode = false;
+        bool copyingLongTermImage = false;
+        bool drawingHighlight = false;
+        bool invalidGeometry = false;
+    } hostState;
+
+    // The shared renderers
+
+    /// Whether an establish has got as far as starting a drawing level.
+    bool IsEstablished() const { return m_startedLevel != nullptr; }
+    bool IsHQ2DAvailable() const { return m_hq2dAvailable; }
+    /// Has the next picture make the screen targets again.
+    void MarkTargetsStale() { m_targetsStale = true; }
+
+    /// Makes this the driver that the renderers call when a stream is full. Both leave all state dirty.
+    void AttachDrawHandle();
+    void DetachDrawHandle();
+    /// When the renderers last drew for another driver: draws what that one left pending, and attaches this one.
+    void TakeOverRenderers();
+
+    /// Draws the pending batches, or resets the driver when the device has become unusable.
+    void CheckDeviceAndFlushGroups();
+    /// The first half of every flush: the retained content, then an unforced submission.
+    void FlushHQ();
+
+    // Long-term transparency
+
+    /// Opens the host's long-term data, which may change the pixels of `changing`.
+    void BeginLongTermData(const ZT_Int_Rectangle& changing);
+    /// Closes it, and composites it into the screen target when it was drawn into the per-pixel lists.
+    void EndLongTermTransparency();
+    /// The background of the long-term data.
+    void SetScreenClearColor(const Engine::BGColor& color);
+    /// Empties the lists and clears the section's targets to the background.
+    void ClearScreenTargets();
+    /// The next section starts from what its targets hold.
+    void SkipNextSectionClear() { m_skipSectionClear = true; }
+    /// Turns per-pixel transparency off for the process when the last section has overflowed the fragment buffer.
+    VX_Redraw CheckOITMemory();
+
+    static VX_Global_Core& Global() { return *VX_Global_Core::Current(); }
+
+protected:
+    VX_Driver_Core();
+
+    /// Fills in the renderer options that every driver offers, with the present window rectangle.
+    void OfferRendererOptions();
+    /// Points every record that a 2D device draws through at `DoNothing`.
+    void InstallNoOpActions();
+    /// Takes the core's commands and interfaces out of reach, by declaring their names again with null values.
+    static void DeclareOptionNames(ZT_Option_Table& table);
+
+    // Reading the options at establish
+
+    /// Takes the window rectangle, the window, its scale and the device size. False when there is no window.
+    bool ReadWindowAndScale(uint8_t& changes);
+    void ReadDpiScale();
+    void ReadGaussOptions();
+    void ReadLineFadingOptions();
+    /// Whether the device can draw without a window.
+    virtual bool HasWindowlessTarget() const { return false; }
+
+    /// Whether drawing may go on. Resets the driver when the device has become unusable.
+    bool CheckDevice();
+    /// Raises the dirty bits that `changes` stands for.
+    void NoteOptionChanges(uint8_t changes);
+    /// Destroys the renderers when the level has changed, so that the new level can build its own.
+    void ShutDownChangedLevel();
+    /// Starts `m_level` on `device`, unless the renderers are there already, and attaches the driver to them.
+    void StartLevel(Engine::BGDeviceInterface* device);
+
+    void PrepareLongTermClip() override;
+    void BindLongTermTarget() override;
+    void UnbindLongTermTarget() override;
+
+    /// Chosen by the latest establish; null before the first.
+    std::shared_ptr<HQDriver> m_level;
+    /// The level that was last started, which is the one to shut down.
+    std::shared_ptr<HQDriver> m_startedLevel;
+    bool m_hq2dAvailable = false;
+
+    void* m_windowId = nullptr;
+    int32_t m_pictureDepth = 0;  ///< Pictures begun and not yet ended.
+
+    // The screen colour and depth targets are the base class's.
+    Engine::GIAutoPtrT<Engine::BGTarget> m_presentableTarget;
+    Engine::GIAutoPtrT<Engine::BGTexture> m_readBackTexture;
+    IntSize m_targetSize;
+    bool m_targetsStale = true;
+    bool m_targetsMadeForTransparency = false;
+
+    struct LineFading {
+        bool on = false;
+        int32_t level = -1;
+        int32_t functionType = 1;
+        float power = 0.5f;
+    } m_lineFading;
+
+    bool m_longTermTargetBound = false;
+    bool m_longTermBegun = false;
+
+private:
+    class VX_DrawHandle final : public HQ2D::HQDrawHandle {
+    public:
+        explicit VX_DrawHandle(VX_Driver_Core& driver) : m_driver(driver) {}
+        void Draw(Engine::BGResourceTable&) override { m_driver.finish(); }
+
+    private:
+        VX_Driver_Core& m_driver;
+    };
+
+    class VX_PrivateInterfaceImp final : public VX_PrivateInterface {
+    public:
+        explicit VX_PrivateInterfaceImp(VX_Driver_Core& driver) : m_driver(driver) {}
+        void EnableExtraLinePatterns(bool on) override { m_driver.m_extraLinePatterns = on; }
+
+    private:
+        VX_Driver_Core& m_driver;
+    };
+
+    void RegisterDriverOptions(ZT_Option_Table& table);
+    void BeginLongTermTransparency(const ZT_Int_Rectangle& changing);
+    bool IsInTransparencySection() const;
+
+    bool m_skipSectionClear = false;
+    VX_DrawHandle m_drawHandle{*this};
+    BrivVXLogicalCoordinatesUpdater m_coordinatesUpdater{*this};
+    VX_PrivateInterfaceImp m_privateInterface{*this};
+};
+
+/// The command behind "Set Logical Bound", which both devices offer.
+void SetLogicalBoundCallback(ZT_Device_Data* driver, const ZT_Int_Rectangle& logical, const ZT_Int_Rectangle& mapped);
+
+}  // namespace Brivant::Graphics

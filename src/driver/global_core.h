@@ -1,0 +1,128 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "actions2d/drawing_device.h"
+#include "base/drawing_configuration.h"
+#include "retained/memory_budget.h"
+#include "retained/renderer_holder.h"
+
+namespace Brivant::Graphics {
+
+namespace HQ2D {
+class HQLinkedListOITManager;
+}
+
+class VX_Driver_Core;
+
+/// The graphics API of the engine's virtual device.
+enum class DeviceKind : uint32_t { Unknown = 0, Direct3D10 = 2, Direct3D11 = 3, Direct3D12 = 4 };
+
+/// What is known of the card's memory, in bytes; 0 until someone has asked it.
+struct GpuMemoryFigures {
+    uint64_t dedicated = 0;
+    uint64_t shared = 0;
+};
+
+/// The sizes of the per-pixel transparency buffers.
+struct TransparencyCapacity {
+    uint32_t fragments = 0;
+    uint32_t pixels = 0;
+
+    static TransparencyCapacity For(GpuMemoryFigures memory, HQGeomFlags geometry);
+
+    bool operator==(const TransparencyCapacity&) const = default;
+};
+
+/// What all drivers of the process share, short of the engine's device: the drawing level, its one set of renderers,
+/// the transparency buffers, and the switch that stops all drawing. Host thread only.
+class VX_Global_Core {
+public:
+    /// The process's instance: made by the first 3D device, deleted by a 3D device that is the last driver to go, and
+    /// null outside that time. It exists for as long as any driver does.
+    static VX_Global_Core* Current() { return s_current; }
+    /// Whether the instance exists and no driver has reset.
+    static bool IsEnabled() { return s_current && !s_current->configuration.disabled; }
+
+    VX_Global_Core(const VX_Global_Core&) = delete;
+    VX_Global_Core& operator=(const VX_Global_Core&) = delete;
+    virtual ~VX_Global_Core();
+
+    DrawingConfiguration configuration;
+    /// The level has changed since a driver last took it, so the renderers have to be built anew.
+    bool levelChanged = true;
+    int32_t rawLevel = 0;  ///< As the application gave it.
+    uint32_t metalMode = 0;
+    bool hqGeomOption = true;  ///< The host option "HQGEOM Flag".
+    /// Where effects are reloaded from during development.
+    std::wstring shaderFolder;
+    GpuMemoryFigures memoryFigures;
+
+    // The device
+
+    virtual DeviceKind GetDeviceKind() const = 0;
+    virtual bool IsSoftwareDevice() const = 0;
+    /// False makes the caller reset itself.
+    virtual bool IsDeviceUsable() = 0;
+    virtual ImageRegistry& SharedBlock() = 0;
+
+    /// Whether the 2D pipeline can run: on Direct3D 11 or 12, unless `GS_DEVICE_LEGACY` is set.
+    bool SupportsHQ2D() const;
+    bool IsHQ2DSupported() const { return SupportsHQ2D(); }
+
+    // Drivers
+
+    const std::set<VX_Driver_Core*>& LiveDrivers() const { return m_liveDrivers; }
+    bool IsLiveDriver(VX_Driver_Core* driver) const { return m_liveDrivers.contains(driver); }
+    void AddDriver(VX_Driver_Core& driver) { m_liveDrivers.insert(&driver); }
+    /// The last driver to go takes the draw thread with it, since no thread can be joined while the module unloads.
+    void RemoveDriver(VX_Driver_Core& driver);
+
+    // The drawing level
+
+    /// Positive levels count round 1, 2, 3; the others stand as they are.
+    void SetConfigurationLevel(int32_t level);
+    void SetTransparencyEnabled(bool on);
+    /// Takes the geometry flags from `2D_GPU_ADOPTION`.
+    void ReadGpuAdoption();
+
+    RMRendererSet& Renderers() { return m_renderers; }
+    /// Releases the transparency buffers and the renderers. Every driver's targets are stale afterwards.
+    void ShutdownRenderers();
+
+    // Retained mode
+
+    /// Answers the retained-mode level that the host should use.
+    int32_t EnableRetainMode(bool on);
+    void SetRetainModeLevel(int32_t level);
+    void ReadMemoryLimits() { m_memoryBudget = RMMemoryBudget::FromEnvironment(); }
+    RMMemoryBudget& MemoryBudget() { return m_memoryBudget; }
+
+    // Per-pixel transparency
+
+    /// Null unless the running level has one. There is one whenever the transparency buffers are ready.
+    HQ2D::HQLinkedListOITManager* TransparencyManager();
+    /// Makes the lists' buffers in the size that the memory allows.
+    bool ConfigureTransparencyBuffers(uint64_t dedicated, uint64_t shared);
+    void ReleaseTransparencyBuffers();
+    /// Gives the driver its targets for the long-term data. True also when the buffers are not in use.
+    bool PrepareDriverTransparency(VX_Driver_Core& driver, uint32_t width, uint32_t height);
+    void ReleaseDriverTransparency(VX_Driver_Core& driver);
+
+protected:
+    /// Throws std::invalid_argument or std::out_of_range when `VX_DRAWTHREAD` is not a number.
+    VX_Global_Core();
+
+private:
+    static inline VX_Global_Core* s_current = nullptr;
+
+    std::set<VX_Driver_Core*> m_liveDrivers;
+    int32_t m_retainModeLevel = 0;
+    RMMemoryBudget m_memoryBudget;
+    RMRendererSet m_renderers;
+    TransparencyCapacity m_capacity;
+};
+
+}  // namespace Brivant::Graphics

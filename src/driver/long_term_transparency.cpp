@@ -1,0 +1,156 @@
+// The host's long-term data, drawn with per-pixel transparency. Between "BeginDrawQuibLongTermData" and its end the
+// primitives go to the transparency manager's targets and lists instead of the screen; the end composites them.
+#include <pal/settings.h>
+
+#include <algorithm>
+
+#include "driver/driver_core.h"
+#include "hq2d/oit_manager.h"
+#include "hq2d/renderer_set.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// Keeps the work of its scope from disturbing the engine's draw context on a 3D device.
+class SavedContextState {
+public:
+    explicit SavedContextState(ZT_Device_Data& driver) : m_driver(driver) { m_driver.save_context_state(); }
+    ~SavedContextState() { m_driver.restore_context_state(); }
+    SavedContextState(const SavedContextState&) = delete;
+    SavedContextState& operator=(const SavedContextState&) = delete;
+
+private:
+    ZT_Device_Data& m_driver;
+};
+
+}  // namespace
+
+void VX_Driver_Core::BeginLongTermData(const ZT_Int_Rectangle& changing) {
+    flush(true);
+    m_drawingLongTermData = true;
+    if (IsInTransparencySection())
+        BeginLongTermTransparency(changing);
+    m_dirty.Set(Dirty::LongTerm);
+    kindOrder.enabled = true;
+}
+
+void VX_Driver_Core::BeginLongTermTransparency(const ZT_Int_Rectangle& changing) {
+    HQ2D::HQLinkedListOITManager& manager = *Global().TransparencyManager();
+    {
+        const SavedContextState saved(*this);
+        manager.GetScreenTargets(Serial()).dirtyBox = m_window.ScaleRect(
+            {float(changing.left), float(changing.bottom), float(changing.right), float(changing.top)});
+        if (!std::exchange(m_skipSectionClear, false))
+            ClearScreenTargets();
+        manager.OpenSection(Serial());
+    }
+    // In a section the order of the batches does not matter, so a full renderer draws its own and nothing else.
+    Global().Renderers().SetDrawHandle(nullptr);
+    // A section clips by a texture, which a clip drawn outside it has not filled.
+    ForgetStencilClip();
+    m_longTermBegun = true;
+}
+
+void VX_Driver_Core::EndLongTermTransparency() {
+    kindOrder.enabled = false;
+    if (Configuration().UsesLinkedListTransparency() && m_colorTarget) {
+        flush(true);
+        {
+            const SavedContextState saved(*this);
+            Global().TransparencyManager()->ResolveScreen(Serial(), m_colorTarget, m_depthTarget);
+        }
+        if (Configuration().geometry.Has(HQGeom::BenchmarkLog))
+            write_benchmark_log();
+        Global().Renderers().SetDrawHandle(&m_drawHandle);
+    }
+
+    m_drawingLongTermData = false;
+    flush(true);
+    const SavedContextState saved(*this);
+    draw_depth_pass();
+    m_dirty.Set(Dirty::LongTerm);
+}
+
+bool VX_Driver_Core::IsInTransparencySection() const {
+    return m_drawingLongTermData && m_colorTarget && Configuration().UsesLinkedListTransparency();
+}
+
+void VX_Driver_Core::SetScreenClearColor(const Engine::BGColor& color) {
+    if (Configuration().transparencyReady)
+        Global().TransparencyManager()->GetScreenTargets(Serial()).clearColor = color;
+}
+
+void VX_Driver_Core::ClearScreenTargets() {
+    if (HQ2D::HQLinkedListOITManager* manager = Global().TransparencyManager())
+        manager->ClearSection(Serial());
+}
+
+void VX_Driver_Core::copy_region(const ZT_Int_XY& lower, const ZT_Int_XY& upper) {
+    if (!VX_Global_Core::IsEnabled() || !Configuration().UsesLinkedListTransparency())
+        return;
+    flush(true);
+
+    const auto [bottom, top] = std::minmax(lower.y, upper.y);
+    const PixelBox unscaled = m_window.ClampRectToDevice(m_window.ToTarget({lower.x, upper.x, bottom, top}));
+    const PixelBox box = m_window.ClampRect(m_window.ScaleIntRect(unscaled));
+
+    const HQ2D::_ScreenTargets& screen = Global().TransparencyManager()->GetScreenTargets(Serial());
+    if (m_colorTarget && screen.colorTarget && screen.depthTarget && screen.depthTexture) {
+        Engine::BGDeviceInterface& device = Global().Renderers().Device();
+        const IntPoint corner{box.left, box.top};
+        if (CopyBox(device, screen.colorTarget->Target(), corner, m_colorTarget, box))
+            CopyBox(device, screen.depthTarget->Target(), corner, screen.depthTexture, box);
+    }
+    SkipNextSectionClear();
+}
+
+void VX_Driver_Core::PrepareLongTermClip() {
+    if (!IsInTransparencySection())
+        return;
+    const SavedContextState saved(*this);
+    Global().TransparencyManager()->ClearScreenTarget(Serial());
+}
+
+void VX_Driver_Core::BindLongTermTarget() {
+    if (!IsInTransparencySection())
+        return;
+    m_longTermTargetBound = true;
+    Global().Renderers().Device().SaveTargets();
+    save_context_state();
+
+    HQ2D::HQLinkedListOITManager& manager = *Global().TransparencyManager();
+    manager.BindScreenTarget(Serial(), m_depthTarget);
+    const Engine::BGTextureTarget* clipMask = manager.GetScreenTargets(Serial()).windowTarget;
+    Renderers().SetStencilTarget(clipMask ? clipMask->Target() : nullptr);
+}
+
+void VX_Driver_Core::UnbindLongTermTarget() {
+    if (!std::exchange(m_longTermTargetBound, false))
+        return;
+    restore_context_state();
+    Global().Renderers().Device().RestoreTargets();
+}
+
+VX_Redraw VX_Driver_Core::CheckOITMemory() {
+    VX_Global_Core& global = Global();
+    if (global.Renderers().Device().ReservedQueryFlag())
+        return VX_Redraw::NotNeeded;
+
+    // Unsigned, as in the programs: a buffer smaller than the reserve never counts as full.
+    HQ2D::HQLinkedListOITManager& manager = *global.TransparencyManager();
+    if (manager.ReadFragmentCount() <= manager.FragmentCapacity() - manager.kFragmentReserve)
+        return VX_Redraw::NotNeeded;
+
+    Vornhelm::Brivant::PAL::Settings::envVars().setString(L"BRIVVX_OIT_FALLBACK", L"1");
+    global.configuration.transparencyOverflow = true;
+    for (VX_Driver_Core* driver : global.LiveDrivers())
+        driver->MarkDirty(Dirty::TransparencyAllowed);
+
+    if (!global.configuration.RequiresFallback())
+        return VX_Redraw::NotNeeded;
+    if (global.configuration.retainedModeOn)
+        global.EnableRetainMode(false);
+    return VX_Redraw::Needed;
+}
+
+}  // namespace Brivant::Graphics
