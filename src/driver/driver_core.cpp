@@ -2,6 +2,7 @@
 
 #include "base/draw_thread_queue.h"
 #include "driver/option_table.h"
+#include "hq2d/renderer_set.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -140,7 +141,11 @@ void VX_Driver_Core::StartLevel(Engine::BGDeviceInterface* device) {
 }
 
 void VX_Driver_Core::AttachDrawHandle() {
-    Global().Renderers().SetDrawHandle(&m_drawHandle);
+    RMRendererSet& renderers = Global().Renderers();
+    renderers.SetDrawHandle(&m_drawHandle);
+    // The stencil pass binds this target beside the driver's depth buffer, so it has to be the driver's own.
+    if (renderers.IsStarted())
+        renderers.Set().SetStencilTarget(offscreen_target());
     m_dirty.Set(kAllDirty);
 }
 

@@ -1,0 +1,67 @@
+#include "actions2d/image_cache.h"
+
+#include "engine/resources.h"
+#include "hq2d/renderer_set.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// Only its address matters.
+char g_typeTag;
+
+}  // namespace
+
+Engine::GIAutoPtrT<Engine::BGTexture> CreateImageTexture(Engine::BGDeviceInterface& device, const ZT_Image_Data& image) {
+    const auto width = static_cast<uint32_t>(image.width());
+    const auto height = static_cast<uint32_t>(image.height());
+    const auto rowPitch = static_cast<uint32_t>(image.row_bytes());
+    if (!image.pixels() || rowPitch < uint64_t{width} * sizeof(ZT_RGB32))
+        return nullptr;
+
+    const Engine::BGTextureDesc desc({.format = Engine::BGPixelFormat::R8G8B8A8Unorm,
+                                      .width = width,
+                                      .height = height,
+                                      .depth = 1,
+                                      .rowPitch = rowPitch,
+                                      .slicePitch = rowPitch * height});
+    const void* const pixels[] = {image.pixels()};
+    Engine::GIAutoPtrT<Engine::BGTexture> texture;
+    device.CreateTexture(&desc, texture, nullptr, nullptr, pixels);
+    return texture;
+}
+
+Engine::BGTexture* HQImageDataCache_2D::Acquire(DrawingDevice& device, const ZT_Shared_Image& image, bool create) {
+    if (!image || !image->has(ZT_Image_Flag::Cacheable))
+        return nullptr;
+
+    const ZT_Cached_Data* data = image->cached_data();
+    const bool cached = data && data->type_tag() == &g_typeTag;
+    Engine::BGTexture* texture = cached ? static_cast<const HQImageDataCache_2D*>(data)->m_texture.Get() : nullptr;
+    if (!create)
+        return texture;
+
+    // An image can outlive the device that its texture was made on.
+    Engine::BGDeviceInterface& renderersDevice = device.Renderers().Device();
+    if (cached && (!texture || texture->Device() == &renderersDevice))
+        return texture;
+
+    // The old cache goes first: it takes the image out of the registry.
+    image->invalidate_cached_data();
+    std::unique_ptr<HQImageDataCache_2D> cache(
+        new HQImageDataCache_2D(device.CachedImages(), *image, CreateImageTexture(renderersDevice, *image)));
+    texture = cache->m_texture;
+    image->set_cached_data(std::move(cache));
+    return texture;
+}
+
+HQImageDataCache_2D::HQImageDataCache_2D(ImageRegistry& registry, ZT_Image_Data& image,
+                                         Engine::GIAutoPtrT<Engine::BGTexture> texture)
+    : ZT_Cached_Data(&g_typeTag), m_registry(registry), m_image(image), m_texture(std::move(texture)) {
+    m_registry.insert(&m_image);
+}
+
+HQImageDataCache_2D::~HQImageDataCache_2D() {
+    m_registry.erase(&m_image);
+}
+
+}  // namespace Brivant::Graphics

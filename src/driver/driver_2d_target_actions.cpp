@@ -1,0 +1,381 @@
+// The 2D device's actions on its targets as a whole: clears, images, read-backs and saved surfaces.
+//
+// A surface that stays on the GPU is known to the host as a placeholder: a one-pixel image whose format says what it
+// stands for ("DynamicColor" or "StaticDepth"), and which the host later draws like any other image.
+#include <zarvo/standard_draw.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "actions2d/action_table.h"
+#include "actions2d/image_cache.h"
+#include "base/coordinates.h"
+#include "base/trace.h"
+#include "driver/driver_2d.h"
+#include "hq2d/driver_draw_context.h"
+#include "hq2d/renderer_set.h"
+#include "hq2d/renderers/unique_renderer.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+using namespace Engine;
+
+/// Saved colours, in device pixels.
+struct SpareSurface2D {
+    IntSize size;
+    GIAutoPtrT<BGTarget> target;
+};
+
+/// What a "DynamicColor" placeholder carries.
+class ImageDataCache2D final : public ZT_Cached_Data {
+public:
+    explicit ImageDataCache2D(std::shared_ptr<SpareSurface2D> surface)
+        : ZT_Cached_Data(&kTypeTag), m_surface(std::move(surface)) {}
+
+    /// Null for an image that carries anything else.
+    static std::shared_ptr<SpareSurface2D> SurfaceOf(const ZT_Image_Data* image) {
+        const ZT_Cached_Data* data = image ? image->cached_data() : nullptr;
+        return data && data->type_tag() == &kTypeTag ? static_cast<const ImageDataCache2D*>(data)->m_surface : nullptr;
+    }
+
+private:
+    static inline char kTypeTag;
+
+    std::shared_ptr<SpareSurface2D> m_surface;
+};
+
+bool IsPlaceholder(ZT_Raster_Format format) {
+    return format >= ZT_Raster_Format::DynamicColor && format <= ZT_Raster_Format::DS8;
+}
+
+/// The pixels of an image whose top left one is at `position`.
+ZT_Int_Rectangle Extent(const ZT_DCI_Point& position, const ZT_Image_Data& image) {
+    return {position.x, SaturateToInt(double(position.x) + image.width() - 1),
+            SaturateToInt(double(position.y) - image.height() + 1), position.y};
+}
+
+bool Contains(const ZT_Int_Rectangle& outer, const ZT_Int_Rectangle& inner) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.bottom >= outer.bottom &&
+           inner.top <= outer.top;
+}
+
+/// Of a rectangle that includes its edges.
+IntSize SizeOf(const ZT_Int_Rectangle& rectangle) {
+    return {SaturateToInt(double(rectangle.right) - rectangle.left + 1),
+            SaturateToInt(double(rectangle.top) - rectangle.bottom + 1)};
+}
+
+/// Shortens `box` so that it stays within its source and, copied to `position`, within its destination.
+PixelBox FitCopy(PixelBox box, IntSize source, IntPoint position, IntSize destination) {
+    box.right = std::min({box.right, source.width, SaturateToInt(double(box.left) + destination.width - position.x)});
+    box.bottom = std::min({box.bottom, source.height, SaturateToInt(double(box.top) + destination.height - position.y)});
+    return box;
+}
+
+}  // namespace
+
+const char* RasterFormatName(ZT_Raster_Format format) {
+    constexpr const char* kNames[] = {"Bitonal", "Index8",  "RGB32", "Depth16",      "Depth32", "Gray8",
+                                      "CMYK32",  "unknown", "Any",   "DynamicColor", "DS1",     "StaticDepth",
+                                      "DS3",     "DS4",     "DS5",   "DS6",          "DS7",     "DS8"};
+    const auto code = static_cast<uint32_t>(format);
+    return code < std::size(kNames) ? kNames[code] : "unknown";
+}
+
+void VX_Driver_2D::InstallTargetActions() {
+    actions().bind(ZT_Actions::Image2DI, *this, draw_2di_image);
+    actions().bind(ZT_Actions::ImageDCI, *this, draw_dci_image);
+    actions().bind(ZT_Actions::ReadColorImageDCI, *this, read_dci_color_image);
+    actions().bind(ZT_Actions::CreateImageTarget, *this, create_image_target);
+    actions().bind(ZT_Actions::Window, *this, draw_window);
+    actions().bind(ZT_Actions::Background, *this, draw_background);
+}
+
+/// Without renderers the targets can still be cleared and read, but no primitive can be drawn.
+void VX_Driver_2D::InstallNoOpPrimitives() {
+    InstallNoOpActions();
+    InstallTargetActions();
+    offered_options().set(Options::BlitGlyph.name, &DoNothing);
+}
+
+void VX_Driver_2D::draw_window(ZT_Renderer_Data& renderer, const ZT_Rendition& view) {
+    Of(renderer).DrawWindow(view);
+}
+
+void VX_Driver_2D::draw_background(ZT_Renderer_Data& renderer, const ZT_Rendition&) {
+    Of(renderer).DrawBackground();
+}
+
+void VX_Driver_2D::draw_2di_image(ZT_Renderer_Data& renderer, const ZT_Rendition& rendition,
+                                  const ZT_DCI_Point& position, const ZT_Shared_Image& image) {
+    if (!image)
+        return;
+    TraceHook(&renderer, "draw2diImage(%s) to (%d %d)", RasterFormatName(image->format()), position.x, position.y);
+    Of(renderer).Draw2DIImage(rendition, position, image);
+}
+
+void VX_Driver_2D::draw_dci_image(ZT_Renderer_Data& renderer, const ZT_Rendition& rendition,
+                                  const ZT_DCI_Point& position, const ZT_Shared_Image& image) {
+    if (!image)
+        return;
+    TraceHook(&renderer, "drawDciImage(%s) to (%d %d)", RasterFormatName(image->format()), position.x, position.y);
+    Of(renderer).DrawDCIImage(rendition, position, image);
+}
+
+void VX_Driver_2D::read_dci_color_image(ZT_Renderer_Data& renderer, const ZT_Rendition&, const ZT_DCI_Point& a,
+                                        const ZT_DCI_Point& b, const ZT_Raster_Format& format, ZT_Shared_Image& image) {
+    TraceHook(&renderer, "readDciColorImage(%s) from (%d %d) to (%d %d)", RasterFormatName(format), a.x, b.y, b.x, a.y);
+    Of(renderer).ReadDCIColorImage(a, b, format, image);
+}
+
+void VX_Driver_2D::create_image_target(ZT_Renderer_Data& renderer, ZT_Shared_Image& image) {
+    Of(renderer).CreateImageTarget(image);
+}
+
+// Clears
+
+void VX_Driver_2D::DrawWindow(const ZT_Rendition& view) {
+    if (!m_colorTarget)
+        return;
+
+    const RMRendererSet& renderers = Global().Renderers();
+    const BGColor color = ToColor(view.window_color());
+    if (renderers.IsStarted())
+        renderers.Context().backgroundColor.Set(color);
+
+    const ZT_Int_Rectangle& window = view.window_rectangle();
+    const IntSize& device = m_window.deviceSize;
+    const PixelBox box = m_window.ToTarget(window);
+    const bool sameSize = window.left == 0 && window.bottom == 0 && m_window.ScaleSize(SizeOf(window)) == device;
+    // One pixel short on the right or at the bottom still counts as the whole.
+    const bool covers = box.left <= 0 && box.top <= 0 && box.right >= device.width - 1 && box.bottom >= device.height - 1;
+
+    if (sameSize || covers)
+        m_device->ClearTarget(m_colorTarget, color);
+    else if (renderers.IsStarted())
+        ClearWindowRegion(box, color);
+}
+
+void VX_Driver_2D::ClearWindowRegion(const PixelBox& box, const BGColor& color) {
+    // The clear is placed on the whole target, whichever viewport the last primitive left in the context, if any.
+    const WindowGeometry wholeTarget{.size = m_window.deviceSize,
+                                     .origin = {},
+                                     .deviceSize = m_window.deviceSize,
+                                     .scale = m_window.scale,
+                                     .inverseScale = m_window.inverseScale};
+    FlushGroups(HQ2D::kAllRenderers);
+    VX_BGDrawContext& context = Global().Renderers().Context();
+    context.SetViewport(wholeTarget.DeviceRect(), wholeTarget.scale, wholeTarget.inverseScale);
+    context.CommitChanges();
+    m_dirty.Set(Dirty::Viewport);
+
+    const float height = float(m_window.deviceSize.height) * m_window.inverseScale;
+    const Rect4f region{float(box.left) - 1, height - float(box.top), float(box.right),
+                        height - (float(box.bottom) + 1)};
+    Renderers().Unique()->ClearRegion(m_colorTarget, m_depthTarget, HQ2D::HQClear::Color, color, 1, {&region, 1},
+                                      Renderers().Table());
+}
+
+void VX_Driver_2D::DrawBackground() {
+    if (!m_depthTarget)
+        return;
+    m_device->ClearZBuffer(m_depthTarget, 1, 0, BGClearFlag::Depth | BGClearFlag::Stencil);
+    ForgetStencilClip();
+}
+
+// Drawing images
+
+void VX_Driver_2D::Draw2DIImage(const ZT_Rendition& rendition, ZT_DCI_Point position, const ZT_Shared_Image& image) {
+    if (IsPlaceholder(image->format())) {
+        if (m_window.ToTarget(Extent(position, *image)).top < 0)
+            position.y = m_window.size.height - 1;
+        DrawDCIImage(rendition, position, image);
+    } else if (HQImageDataCache_2D::Acquire(*this, image, /*create=*/false) ||
+               Contains(rendition.clip_rectangle(), Extent(position, *image))) {
+        DrawDCIImage(rendition, position, image);
+    } else {
+        ZD_Standard_Draw_2DI_Image(*this, rendition, position, image);
+    }
+}
+
+void VX_Driver_2D::DrawDCIImage(const ZT_Rendition& rendition, const ZT_DCI_Point& position,
+                                const ZT_Shared_Image& image) {
+    if (image->format() == ZT_Raster_Format::StaticDepth)
+        return RestoreDepth();
+    if (image->format() == ZT_Raster_Format::DynamicColor)
+        return RestoreSurface(rendition, position, *image);
+
+    const ConfigurationLevel level = Configuration().level;
+    const bool onGpu = image->has(ZT_Image_Flag::Cacheable) && image->format() == ZT_Raster_Format::RGB32 &&
+                       level >= ConfigurationLevel::Basic && level <= ConfigurationLevel::Advanced &&
+                       Global().Renderers().IsStarted();
+    if (!onGpu)
+        return ZD_Standard_Draw_DCI_Image(*this, rendition, position, image);
+
+    const ZT_Int_Rectangle extent = Extent(position, *image);
+    WithDrawingLevel(level, [&]<class Level>(Level) {
+        DrawImage<Level>(*this, rendition, position, {extent.right, extent.bottom, position.z},
+                         static_cast<uint32_t>(image->row_bytes()), image->pixels(), &image);
+    });
+}
+
+void VX_Driver_2D::RestoreDepth() {
+    flush(true);
+    if (!m_savedDepth || m_savedDepthSize != m_window.deviceSize || !m_depthTarget)
+        return;
+    m_device->CopyTexture(m_depthTarget, kWholeResource, m_savedDepth, kWholeResource);
+    // The stencil came back with the depths.
+    ForgetStencilClip();
+}
+
+void VX_Driver_2D::RestoreSurface(const ZT_Rendition& rendition, const ZT_DCI_Point& position,
+                                  ZT_Image_Data& placeholder) {
+    flush(true);
+    const std::shared_ptr<SpareSurface2D> surface = ImageDataCache2D::SurfaceOf(&placeholder);
+    if (!m_depthTarget || !surface || !surface->target)
+        return;
+
+    const IntSize clip = SizeOf(rendition.clip_rectangle());
+    const int32_t width = std::min(clip.width, SaturateToInt(float(surface->size.width) * m_window.inverseScale));
+    const int32_t height = std::min(clip.height, SaturateToInt(float(surface->size.height) * m_window.inverseScale));
+    PixelBox destination = m_window.ToTarget({position.x, position.x, position.y, position.y});
+    destination.right = SaturateToInt(double(destination.left) + width);
+    destination.bottom = SaturateToInt(double(destination.top) + height);
+    destination = m_window.ClampRectToDevice(destination);
+
+    // A surface that does not cover the device starts at the window's corner.
+    PixelBox source = destination;
+    if (!placeholder.has(ZT_Image_Flag::WholeDevice)) {
+        const IntPoint origin = m_window.origin;
+        destination.left = std::max(destination.left, origin.x);
+        destination.top = std::max(destination.top, origin.y);
+        source = {SaturateToInt(double(destination.left) - origin.x), SaturateToInt(double(destination.top) - origin.y),
+                  SaturateToInt(double(destination.right) - origin.x),
+                  SaturateToInt(double(destination.bottom) - origin.y)};
+    }
+
+    destination = m_window.ScaleIntRect(destination);
+    const IntPoint corner{destination.left, destination.top};
+    const PixelBox box = FitCopy(m_window.ScaleIntRect(source), surface->size, corner, m_targetSize);
+    // The host supplies an image again once its cached data is gone.
+    if (!CopyBox(*m_device, m_colorTarget, corner, surface->target, box))
+        placeholder.invalidate_cached_data();
+}
+
+// Reading images
+
+void VX_Driver_2D::ReadDCIColorImage(const ZT_DCI_Point& a, const ZT_DCI_Point& b, ZT_Raster_Format format,
+                                     ZT_Shared_Image& image) {
+    const bool toMemory = format == ZT_Raster_Format::RGB32;
+    const bool toSurface = format == ZT_Raster_Format::Any || format == ZT_Raster_Format::DynamicColor;
+    if (!(toMemory || toSurface) || m_screenFormat == BGPixelFormat::Unknown) {
+        image = {};
+        return;
+    }
+
+    flush(true);
+    if (!m_colorTarget) {
+        image = ZT_Shared_Image(1, 1, ZT_Raster_Format::RGB32);
+        return;
+    }
+
+    const auto [lowY, highY] = std::minmax(a.y, b.y);
+    const IntSize size = m_window.ScaleSize(SizeOf({a.x, b.x, lowY, highY}));
+    constexpr int64_t kMaxPixels = std::numeric_limits<int32_t>::max() / sizeof(ZT_RGB32);
+    if (size.width <= 0 || int64_t{size.width} * size.height > kMaxPixels) {
+        image = {};
+    } else if (toMemory) {
+        // Unlike everywhere else, the rows of this region count from the top.
+        const IntPoint corner{SaturateToInt(double(m_window.origin.x) + a.x),
+                              SaturateToInt(double(m_window.origin.y) + lowY)};
+        ReadPixels(corner, size, image);
+    } else {
+        // A failed copy drops the placeholder's surface, so the second attempt is made with a new one.
+        const ZT_Int_Rectangle region{a.x, b.x, lowY, highY};
+        if (!SaveSurface(region, size, image) && !SaveSurface(region, size, image))
+            image = {};
+    }
+}
+
+bool VX_Driver_2D::SaveSurface(const ZT_Int_Rectangle& region, IntSize regionSize, ZT_Shared_Image& placeholder) {
+    const bool wholeDevice = placeholder && placeholder->has(ZT_Image_Flag::WholeDevice);
+    std::shared_ptr<SpareSurface2D> surface = ImageDataCache2D::SurfaceOf(placeholder.get());
+    const bool isNew = !surface;
+    if (isNew)
+        surface = std::make_shared<SpareSurface2D>();
+
+    const IntSize size = wholeDevice ? m_window.deviceSize : regionSize;
+    if (!surface->target || surface->size != size) {
+        const BGTargetDesc desc({.width = static_cast<uint32_t>(size.width),
+                                 .height = static_cast<uint32_t>(size.height),
+                                 .format = m_screenFormat});
+        *surface = {size, nullptr};
+        m_device->CreateTarget(&desc, surface->target);
+    }
+
+    const PixelBox box = m_window.ScaleIntRect(m_window.ClampRectToDevice(m_window.ToTarget(region)));
+    const IntPoint corner = wholeDevice ? IntPoint{box.left, box.top} : IntPoint{};
+    if (!surface->target ||
+        !CopyBox(*m_device, surface->target, corner, m_colorTarget, FitCopy(box, m_targetSize, corner, size))) {
+        if (placeholder)
+            placeholder->invalidate_cached_data();
+        return false;
+    }
+
+    if (isNew) {
+        placeholder = ZT_Shared_Image(1, 1, ZT_Raster_Format::DynamicColor);
+        placeholder->set_flag(ZT_Image_Flag::WholeDevice, wholeDevice);
+        placeholder->set_cached_data(std::make_unique<ImageDataCache2D>(std::move(surface)));
+    }
+    return true;
+}
+
+/// What lies outside the target reads as zero. A failed map leaves `image` as it was.
+void VX_Driver_2D::ReadPixels(IntPoint corner, IntSize size, ZT_Shared_Image& image) {
+    if (!m_readBackTexture || BytesPerPixel(m_screenFormat) != sizeof(ZT_RGB32))
+        return;
+
+    ZT_Shared_Image result(size.width, size.height, ZT_Raster_Format::RGB32);
+    m_device->CopyTexture(m_readBackTexture, kWholeResource, m_colorTarget, kWholeResource);
+    const BGMappedResource mapped = m_device->MapResource(m_readBackTexture, 0, BGMapKind::Read);
+    if (!mapped)
+        return;
+
+    const bool blueFirst =
+        m_screenFormat == BGPixelFormat::B8G8R8X8Unorm || m_screenFormat == BGPixelFormat::B8G8R8A8Unorm;
+    const PixelBox inside{std::max(corner.x, 0), std::max(corner.y, 0),
+                          std::min(SaturateToInt(double(corner.x) + size.width), m_targetSize.width),
+                          std::min(SaturateToInt(double(corner.y) + size.height), m_targetSize.height)};
+    for (int32_t y = inside.top; y < inside.bottom; ++y) {
+        const auto* from = reinterpret_cast<const ZT_RGB32*>(mapped.data + size_t{mapped.rowPitch} * y);
+        auto* to = reinterpret_cast<ZT_RGB32*>(result->writable_row(y - corner.y).data());
+        for (int32_t x = inside.left; x < inside.right; ++x) {
+            const ZT_RGB32 pixel = from[x];
+            to[x - corner.x] = blueFirst ? pixel.opaque() : ZT_RGB32{pixel.r, pixel.g, pixel.b};
+        }
+    }
+    m_device->UnmapResource(m_readBackTexture, 0);
+    image = std::move(result);
+}
+
+void VX_Driver_2D::CreateImageTarget(ZT_Shared_Image& image) {
+    if (m_screenFormat == BGPixelFormat::Unknown) {
+        image = {};
+        return;
+    }
+
+    flush(true);
+    if (!m_savedDepth || m_savedDepthSize != m_window.deviceSize) {
+        const BGTargetFields size = DeviceSizedTarget();
+        const BGZBufferDesc desc(size.width, size.height);
+        m_savedDepth = nullptr;
+        m_device->CreateZBuffer(&desc, m_savedDepth);
+        m_savedDepthSize = m_window.deviceSize;
+    }
+    if (m_savedDepth && m_depthTarget)
+        m_device->CopyTexture(m_savedDepth, kWholeResource, m_depthTarget, kWholeResource);
+    image = ZT_Shared_Image(1, 1, ZT_Raster_Format::StaticDepth);
+}
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,33 @@
+// What the module exports. The host owns the drivers that it is given, and deletes them through their virtual
+// destructor. An exception from a constructor reaches the host, and leaves nothing behind.
+#include <windows.h>
+
+#include "base/module_instance.h"
+#include "device3d/driver_3d.h"
+#include "driver/driver_2d.h"
+
+using namespace Brivant::Graphics;
+
+extern "C" {
+
+__declspec(dllexport) ZT_Device_Data* ZD_Test_Device(bool test) {
+    return new VX_Driver(test);
+}
+
+__declspec(dllexport) ZT_Device_Data* ZD_Device() {
+    return new VX_Driver(true);
+}
+
+__declspec(dllexport) ZT_Device_Data* ZD_Tramel_Create_HWA_Device() {
+    return new VX_Driver_2D;
+}
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {
+    if (reason == DLL_PROCESS_ATTACH)
+        SetModuleInstance(instance);
+    else if (reason == DLL_PROCESS_DETACH)
+        SetModuleInstance(nullptr);
+    return TRUE;
+}
+
+}  // extern "C"
