@@ -46,7 +46,6 @@ public:
     void SetDrawHandle(HQ2D::HQDrawHandle* handle);
 
 private:
-    HQ2D::HQLevel m_level = HQ2D::HQLevel::Basic;
     Engine::GIAutoPtrT<Engine::BGDeviceInterface> m_device;
     Engine::GIAutoPtrT<VX_BGDrawContext> m_context;
     std::unique_ptr<HQ2D::HQRendererSet> m_set;

@@ -1,0 +1,241 @@
+// Brings a driver's state and a rendition's clip into the 2D pipeline's context.
+#include "actions2d/drawing_device.h"
+#include "hq2d/driver_draw_context.h"
+#include "hq2d/line_type_manager.h"
+#include "hq2d/oit_manager.h"
+#include "hq2d/renderer_set.h"
+#include "hq2d/submit.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+using namespace HQ2D;
+
+/// Advanced, and Fallback, which draws with the same renderers.
+constexpr bool CanUseLists(HQLevel level) {
+    return level == HQLevel::Advanced || level == HQLevel::Fallback;
+}
+
+/// The state for which a level breaks its batches. The other bits wait until one of these is set.
+constexpr DirtyBits BatchBreakingState(HQLevel level) {
+    constexpr DirtyBits kBasic = Dirty::Targets | Dirty::Viewport | Dirty::Clip | Dirty::Transform | Dirty::LongTerm;
+    if (CanUseLists(level))
+        return kAllDirty;
+    return level == HQLevel::Medium ? kBasic | Dirty::Gauss : kBasic;
+}
+
+template <class Resource>
+auto* BackendOf(const Resource& resource) {
+    return resource ? resource->Backend() : nullptr;
+}
+
+Engine::GITarget* TargetOf(const Engine::BGTextureTarget* pair) {
+    return pair ? BackendOf(pair->Target()) : nullptr;
+}
+
+VX_BGDrawContext& ContextOf(HQRendererSet& set) {
+    return static_cast<VX_BGDrawContext&>(set.Context());
+}
+
+}  // namespace
+
+// The render mode
+
+void DrawingDevice::NoticeRenditionChanges(const ZT_Rendition& rendition) {
+    if (const bool glows = rendition.IsDrawMode7(); glows != highlighting) {
+        highlighting = glows;
+        m_dirty.Set(rendition.glow_selector() ? Dirty::SelectedGlow : Dirty::Glow);
+    }
+    if (rendition.clip_serial() != m_clip.serial)
+        m_dirty.Set(Dirty::Clip);
+}
+
+void DrawingDevice::UpdateTransparencyFlags() {
+    if (m_dirty.Has(Dirty::TransparencyAllowed))
+        m_transparencyAllowed = Configuration().UsesLinkedListTransparency();
+    if (m_dirty.Has(Dirty::TransparencyAllowed | Dirty::LongTerm))
+        m_transparencyActive = m_transparencyAllowed && m_drawingLongTermData;
+}
+
+void DrawingDevice::UpdateDrawMode(const ZT_Rendition& rendition) {
+    NoticeRenditionChanges(rendition);
+    if (m_dirty.Has(Dirty::TransparencyAllowed | Dirty::Clip | Dirty::LongTerm)) {
+        UpdateTransparencyFlags();
+        renderMode = ComputeRenderMode(m_transparencyActive, antiAliasing, rendition);
+    }
+}
+
+template <class Level>
+void DrawingDevice::SyncDrawMode(const ZT_Rendition& rendition) {
+    if constexpr (CanUseLists(Level::kLevel)) {
+        UpdateDrawMode(rendition);
+    } else {
+        NoticeRenditionChanges(rendition);
+        m_transparencyAllowed = m_transparencyActive = false;
+        if (m_dirty.Has(Dirty::Clip | Dirty::LongTerm))
+            renderMode = ComputeRenderMode(false, antiAliasing && Level::kLevel != HQLevel::Basic, rendition);
+    }
+}
+
+void DrawingDevice::ApplyRenderMode() {
+    Renderers().Context().ApplyRenderMode(renderMode);
+}
+
+template <class Level>
+void DrawingDevice::SyncDirtyState(const ZT_Rendition& rendition) {
+    HQSyncRendition<Level>(rendition);
+    HQSyncState<Level>(rendition, kAllRenderers);
+    ApplyRenderMode();
+}
+
+// The clip
+
+template <class Level>
+void DrawingDevice::HQSyncRendition(const ZT_Rendition& rendition) {
+    if (!m_dirty.Has(Dirty::Clip))
+        return;
+
+    m_clip = {rendition.clip_serial(), rendition.clip_rectangle(), rendition.complex_clip()};
+    if (m_clip.contour && m_stencil.holdsClip && m_stencil.contourSerial == m_clip.contour.Serial())
+        return;
+
+    const ZT_Contour_Set contour = rendition.HasComplexClip() ? rendition.shifted_complex_clip() : m_clip.contour;
+    if (!contour) {
+        if (std::exchange(m_stencil, {}).holdsClip)
+            flush(true);
+        return;
+    }
+
+    // The stencil pass draws with the context's targets and viewport, so those come first.
+    renderMode = ComputeRenderMode(m_transparencyActive, antiAliasing, rendition);
+    HQSyncState<Level>(rendition, kAllRenderers);
+    ApplyRenderMode();
+
+    DrawStencilClip(contour);
+    m_stencil = {.holdsClip = true, .contourSerial = m_clip.contour.Serial()};
+}
+
+/// Leaves 0 in the stencil inside the contour, and 1 outside.
+void DrawingDevice::DrawStencilClip(const ZT_Contour_Set& contour) {
+    flush(true);
+    PrepareLongTermClip();
+    if (m_depthTarget)
+        Renderers().Device().ClearZBuffer(m_depthTarget, 1, 1, Engine::BGClearFlag::Stencil);
+
+    BindLongTermTarget();
+    contour->triangulate(SubmitClipTriangle, this);
+    FlushGroups(RendererBit::StencilMask);
+    UnbindLongTermTarget();
+}
+
+void DrawingDevice::SubmitClipTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* device) {
+    HQSubmitStencilTriangle(static_cast<DrawingDevice*>(device)->Renderers(), a, b, c);
+}
+
+void DrawingDevice::ForgetStencilClip() {
+    m_stencil.contourSerial = 0;
+    if (m_stencil.holdsClip)
+        m_clip.serial = 0;
+}
+
+// Everything else
+
+template <class Level>
+void DrawingDevice::HQSyncState(const ZT_Rendition& rendition, RendererMask groups) {
+    constexpr bool kSmooth = Level::kLevel != HQLevel::Basic;
+    VX_BGDrawContext& context = ContextOf(Renderers());
+
+    if constexpr (kSmooth) {
+        PushPatternTextures(context);
+        if (m_dirty.Take(Dirty::Glow | Dirty::SelectedGlow))
+            PushGlowWidth(context, rendition);
+    }
+    if (!m_dirty.Has(BatchBreakingState(Level::kLevel)))
+        return;
+
+    // First, because the screen size and the matrix take effect without a commit: what is pending was written for the
+    // old ones.
+    FlushGroups(groups);
+
+    if (m_dirty.Take(Dirty::TransparencyTargets) && CanUseLists(Level::kLevel))
+        PushTransparencyTargets(context);
+    if (m_dirty.Take(Dirty::Targets))
+        PushTargets(context);
+    if (m_dirty.Take(Dirty::Viewport))
+        context.SetViewport(m_window.Viewport(), m_window.scale, m_window.inverseScale);
+    if (m_dirty.Take(Dirty::Transform))
+        PushTransform(context);
+    if (m_dirty.Take(Dirty::Clip))
+        PushClip(context);
+    if (m_dirty.Take(Dirty::TransparencyAllowed | Dirty::LongTerm))
+        context.tracked.perPixelTransparency.Set(m_transparencyActive);
+    if (kSmooth && m_dirty.Take(Dirty::Gauss)) {
+        context.values.gaussTheta = m_gaussTheta;
+        context.values.gaussSigma = m_gaussSigma;
+    }
+    context.CommitChanges();
+}
+
+/// A pattern table keeps its texture for life, so each is staged only until it has been committed once.
+void DrawingDevice::PushPatternTextures(VX_BGDrawContext& context) {
+    const auto push = [](HQContext::TrackedRef<Engine::BGTexture>& slot, const LineTypeManager* patterns) {
+        if (!slot.Applied())
+            slot.Set(patterns ? patterns->Texture() : nullptr);
+    };
+    const HQRendererSet& set = Renderers();
+    push(context.tracked.linePatternTexture, set.LineTypes());
+    push(context.tracked.hatchPatternTexture, set.HatchLineTypes());
+    push(context.tracked.retainedHatchPatternTexture, set.RetainedHatchLineTypes());
+}
+
+/// The first glow drawn with a context fixes the width of all.
+void DrawingDevice::PushGlowWidth(VX_BGDrawContext& context, const ZT_Rendition& rendition) const {
+    if (highlighting && context.values.glowWidth == 0)
+        context.values.glowWidth = (static_cast<float>(rendition.glow().width) + 1) * 2;
+}
+
+void DrawingDevice::PushTransparencyTargets(VX_BGDrawContext& context) {
+    HQLinkedListOITManager* lists = Renderers().TransparencyManager();
+    if (!lists)
+        return;
+
+    const _ScreenTargets& screen = lists->GetScreenTargets(m_serial);
+    context.tracked.oitColorTarget.Set(TargetOf(screen.colorTarget));
+    context.tracked.oitDepthTarget.Set(TargetOf(screen.depthTarget));
+    context.SetClipTexture(offscreen_depth());
+    if (!context.Device()->ReservedQueryFlag()) {
+        context.tracked.headerBuffer.Set(BackendOf(lists->HeaderBuffer()));
+        context.tracked.fragmentBuffer.Set(BackendOf(lists->FragmentBuffer()));
+        context.tracked.fragmentCount.Set(BackendOf(lists->FragmentCounter()));
+    }
+}
+
+void DrawingDevice::PushTargets(VX_BGDrawContext& context) const {
+    context.tracked.screenTarget.Set(BackendOf(m_colorTarget));
+    context.tracked.screenZBuffer.Set(BackendOf(m_depthTarget));
+}
+
+void DrawingDevice::PushTransform(VX_BGDrawContext& context) const {
+    const Rect4f viewport = m_window.UnscaledViewport();
+    context.values.logicalMatrix = m_mapping.ClipMatrix(viewport.Width(), viewport.Height());
+    context.values.logicalCenter = m_mapping.Center();
+}
+
+void DrawingDevice::PushClip(VX_BGDrawContext& context) const {
+    const PixelBox box = m_window.ClampRect(m_window.ToTarget(m_clip.rectangle));
+    context.tracked.scissorRect.Set(m_window.ScaleRect(box.ToRect4f()));
+    context.complexClip.Set(m_clip.contour);
+}
+
+#define VX_INSTANTIATE_STATE_SYNC(Level)                                      \
+    template void DrawingDevice::SyncDrawMode<Level>(const ZT_Rendition&);    \
+    template void DrawingDevice::SyncDirtyState<Level>(const ZT_Rendition&);  \
+    template void DrawingDevice::HQSyncRendition<Level>(const ZT_Rendition&); \
+    template void DrawingDevice::HQSyncState<Level>(const ZT_Rendition&, RendererMask);
+
+VX_INSTANTIATE_STATE_SYNC(HQFallback)
+VX_INSTANTIATE_STATE_SYNC(HQBasic)
+VX_INSTANTIATE_STATE_SYNC(HQMedium)
+VX_INSTANTIATE_STATE_SYNC(HQAdvanced)
+
+}  // namespace Brivant::Graphics
