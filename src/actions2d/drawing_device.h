@@ -29,9 +29,7 @@ class BGTarget;
 class BGZBuffer;
 }  // namespace Engine
 
-namespace HQ2D {
-class HQContext;
-}
+class VX_BGDrawContext;
 
 /// The host images that carry a GPU copy of this module's.
 using ImageRegistry = std::set<ZT_Image_Data*>;
@@ -136,7 +134,7 @@ protected:
     void UpdateTransparencyFlags();
     /// Puts the driver's render mode into the context at once.
     void ApplyRenderMode();
-    void PushTargets(HQ2D::HQContext& context) const;
+    void PushTargets(VX_BGDrawContext& context) const;
 
     /// The clip of the rendition last synchronised.
     struct Clip {
@@ -179,12 +177,11 @@ private:
     void DrawStencilClip(const ZT_Contour_Set& contour);
     static void SubmitClipTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* device);
 
-    void PushPatternTextures(HQ2D::HQContext& context);
-    void PushGlowWidth(HQ2D::HQContext& context, const ZT_Rendition& rendition) const;
-    void PushTransparencyTargets(HQ2D::HQContext& context);
-    void PushViewport(HQ2D::HQContext& context) const;
-    void PushTransform(HQ2D::HQContext& context) const;
-    void PushClip(HQ2D::HQContext& context) const;
+    void PushPatternTextures(VX_BGDrawContext& context);
+    void PushGlowWidth(VX_BGDrawContext& context, const ZT_Rendition& rendition) const;
+    void PushTransparencyTargets(VX_BGDrawContext& context);
+    void PushTransform(VX_BGDrawContext& context) const;
+    void PushClip(VX_BGDrawContext& context) const;
 
     const uint64_t m_serial;
 };

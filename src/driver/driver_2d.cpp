@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "actions2d/action_table.h"
+#include "actions2d/draw_actions.h"
 
 namespace Brivant::Graphics {
 namespace {

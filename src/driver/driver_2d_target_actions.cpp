@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "actions2d/action_table.h"
+#include "actions2d/draw_actions.h"
 #include "actions2d/image_cache.h"
 #include "base/coordinates.h"
 #include "base/trace.h"
@@ -159,21 +159,17 @@ void VX_Driver_2D::DrawWindow(const ZT_Rendition& view) {
 
 void VX_Driver_2D::ClearWindowRegion(const PixelBox& box, const BGColor& color) {
     // The clear is placed on the whole target, whichever viewport the last primitive left in the context, if any.
-    const WindowGeometry wholeTarget{.size = m_window.deviceSize,
-                                     .origin = {},
-                                     .deviceSize = m_window.deviceSize,
-                                     .scale = m_window.scale,
-                                     .inverseScale = m_window.inverseScale};
     FlushGroups(HQ2D::kAllRenderers);
     VX_BGDrawContext& context = Global().Renderers().Context();
-    context.SetViewport(wholeTarget.DeviceRect(), wholeTarget.scale, wholeTarget.inverseScale);
+    context.SetViewport({0, 0, float(m_targetSize.width), float(m_targetSize.height)}, m_window.scale,
+ m_window.inverseScale);
     context.CommitChanges();
     m_dirty.Set(Dirty::Viewport);
 
     const float height = float(m_window.deviceSize.height) * m_window.inverseScale;
     const Rect4f region{float(box.left) - 1, height - float(box.top), float(box.right),
                         height - (float(box.bottom) + 1)};
-    Renderers().Unique()->ClearRegion(m_colorTarget, m_depthTarget, HQ2D::HQClear::Color, color, 1, {&region, 1},
+    Renderers().Find<HQ2D::HQUniqueRenderer>()->ClearRegion(m_colorTarget, m_depthTarget, HQ2D::HQClearBit::Color, color, 1, {&region, 1},
                                       Renderers().Table());
 }
 

@@ -10,15 +10,6 @@ namespace {
 /// About how wide a kept picture is.
 constexpr int kKeptWidth = 768;
 
-const wchar_t* VirtualDeviceOf(Engine::DeviceApiKind kind) {
-    switch (kind) {
-        case Engine::DeviceApiKind::D3D12: return L"Dx12";
-        case Engine::DeviceApiKind::SoftwareD3D11: return L"SWDx11";
-        case Engine::DeviceApiKind::SoftwareD3D12: return L"SWDx12";
-        default: return L"Dx11";
-    }
-}
-
 std::filesystem::path PictureFolder() {
     wchar_t program[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, program, MAX_PATH);
@@ -28,7 +19,8 @@ std::filesystem::path PictureFolder() {
 }  // namespace
 
 View& DriverTest::Open(Host::ViewSettings settings) {
-    settings.virtualDevice = VirtualDeviceOf(GetParam().kind);
+    const std::string_view api = GetParam().name;
+    settings.virtualDevice.assign(api.begin(), api.end());
     return m_view.emplace(m_module, settings);
 }
 

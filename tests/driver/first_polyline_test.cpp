@@ -1,0 +1,200 @@
+// One red line on a dark window, through the module's entry points, and what it has to survive.
+#include <d3d11.h>
+#include <tlhelp32.h>
+#include <wrl/client.h>
+
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+
+void DrawLine(View& view, uint32_t color = kRed, float y = 20) {
+    const ZT_Point line[] = {{10, y}, {50, y}};
+    view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view.Pen(color), 2, line);
+}
+
+Picture WithLine(uint32_t color = kRed, int y = 20, int width = 64, int height = 48) {
+    Picture picture(width, height, kWindowColor);
+    Fill(picture, {10, 50, y, y}, color);
+    return picture;
+}
+
+Picture RenderLine(View& view, uint32_t color = kRed) {
+    view.BeginPicture(kWindowColor);
+    DrawLine(view, color);
+    Picture picture = view.ReadPicture();
+    view.EndPicture();
+    return picture;
+}
+
+using FirstPolyline = DriverTest;
+INSTANTIATE_ON_EVERY_API(FirstPolyline);
+
+TEST_P(FirstPolyline, ColoursExactlyItsPixels) {
+    const Picture picture = RenderLine(CurrentView());
+    KeepPicture(picture, "line");
+    EXPECT_EQ(picture.At(10, 27), kRed);
+    EXPECT_TRUE(SamePicture(picture, WithLine()));
+}
+
+TEST_P(FirstPolyline, SurvivesEstablishResizeAndLevelChanges) {
+    View& view = CurrentView();
+    RenderLine(view, kGreen);
+
+    view.Establish();
+    EXPECT_TRUE(SamePicture(RenderLine(view), WithLine()));
+
+    view.Resize(100, 70);
+    EXPECT_TRUE(SamePicture(RenderLine(view), WithLine(kRed, 20, 100, 70)));
+    view.Resize(64, 48);
+    EXPECT_TRUE(SamePicture(RenderLine(view), WithLine()));
+
+    for (const Level level : {Level::Medium, Level::Advanced, Level::Fallback}) {
+        SCOPED_TRACE(NameOf(level));
+        view.SetLevel(level);
+        EXPECT_EQ(RenderLine(view).AtDevice(30, 20), kRed);
+        view.SetLevel(Level::Basic);
+        EXPECT_TRUE(SamePicture(RenderLine(view), WithLine()));
+    }
+}
+
+TEST_P(FirstPolyline, AskingTwiceForANewLevelStillStartsIt) {
+    View& view = CurrentView();
+    view.Get(Options::SetConfigLevel)(3);
+    view.SetLevel(Level::Advanced);
+
+    // Only the polyline renderer, which Basic lacks, draws wide lines.
+    const Picture picture = Render([](View& view) {
+        ZT_Rendition pen = view.Pen(kRed);
+        pen.set_line_weight(5);
+        const ZT_Point line[] = {{10, 20}, {50, 20}};
+        view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+    });
+    EXPECT_EQ(picture.AtDevice(30, 21), kRed);
+}
+
+// Several devices
+
+class TwoDevices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_HRESULT_SUCCEEDED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
+                                                   D3D11_SDK_VERSION, &m_native, nullptr, nullptr));
+    }
+
+    void OpenBoth(Level level = Level::Basic) {
+        m_small.emplace(m_module, Host::ViewSettings{.level = level, .nativeDevice = m_native.Get()});
+        m_large.emplace(m_module,
+                        Host::ViewSettings{.width = 80, .height = 60, .level = level, .nativeDevice = m_native.Get()});
+    }
+
+    ComPtr<ID3D11Device> m_native;
+    Host::DriverModule m_module;
+    std::optional<View> m_small;
+    std::optional<View> m_large;
+};
+
+TEST_F(TwoDevices, DrawAlternatelyAndEitherCanGoFirst) {
+    for (const bool smallGoesFirst : {true, false}) {
+        OpenBoth();
+        for (int picture = 0; picture < 2; ++picture) {
+            EXPECT_TRUE(SamePicture(RenderLine(*m_small), WithLine()));
+            EXPECT_TRUE(SamePicture(RenderLine(*m_large, kGreen), WithLine(kGreen, 20, 80, 60)));
+        }
+
+        (smallGoesFirst ? m_small : m_large).reset();
+        View& left = smallGoesFirst ? *m_large : *m_small;
+        EXPECT_TRUE(SamePicture(RenderLine(left), WithLine(kRed, 20, left.Width(), left.Height())));
+        m_small.reset();
+        m_large.reset();
+    }
+}
+
+TEST_F(TwoDevices, WhatOneLeftPendingOrOpenStaysInItsOwnWindow) {
+    OpenBoth();
+
+    // The end of a picture does not flush.
+    m_small->BeginPicture(kWindowColor);
+    DrawLine(*m_small);
+    m_small->Device().end_picture_all();
+    EXPECT_TRUE(SamePicture(RenderLine(*m_large, kGreen), WithLine(kGreen, 20, 80, 60)));
+    EXPECT_TRUE(SamePicture(m_small->ReadPicture(), WithLine()));
+
+    m_small->BeginPicture(kWindowColor);
+    DrawLine(*m_small, kRed, 5);
+    EXPECT_TRUE(SamePicture(RenderLine(*m_large, kGreen), WithLine(kGreen, 20, 80, 60)));
+    DrawLine(*m_small);
+    Picture both = WithLine();
+    Fill(both, {10, 50, 5, 5}, kRed);
+    EXPECT_TRUE(SamePicture(m_small->ReadPicture(), both));
+    m_small->EndPicture();
+}
+
+TEST_F(TwoDevices, EachClipsByItsOwnStencil) {
+    OpenBoth(Level::Advanced);
+    for (View* view : {&*m_small, &*m_large, &*m_small}) {
+        view->BeginPicture(kWindowColor);
+        ZT_Rendition pen = view->Pen(kRed);
+        pen.set_complex_clip(ZT_Contour_Set({{{19.5f, 9.5f}, {29.5f, 9.5f}, {29.5f, 29.5f}, {19.5f, 29.5f}}}));
+        const ZT_Point strip[] = {{-1, -1}, {90, -1}, {-1, 90}, {90, 90}};
+        view->Draw(ZT_Actions::Polytriangle<ZT_Space::k2D>, pen, 4, strip);
+
+        Picture expected(view->Width(), view->Height(), kWindowColor);
+        Fill(expected, {20, 29, 10, 29}, kRed);
+        EXPECT_TRUE(SamePicture(view->ReadPicture(), expected));
+        view->EndPicture();
+    }
+}
+
+TEST_F(TwoDevices, ANewDeviceAtAnotherLevelRestartsTheRenderers) {
+    m_small.emplace(m_module, Host::ViewSettings{.level = Level::Advanced, .nativeDevice = m_native.Get()});
+    m_large.emplace(m_module, Host::ViewSettings{.level = Level::Basic, .nativeDevice = m_native.Get()});
+    EXPECT_TRUE(SamePicture(RenderLine(*m_large), WithLine()));
+
+    // Until its own establish the first has the actions of a level that no longer runs; they must do no harm.
+    RenderLine(*m_small);
+    m_small->Establish();
+    EXPECT_TRUE(SamePicture(RenderLine(*m_small), WithLine()));
+}
+
+// Loading and unloading
+
+int CountThreads() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 thread{};
+    thread.dwSize = sizeof(thread);
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &thread); more; more = Thread32Next(snapshot, &thread))
+        count += thread.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snapshot);
+    return count;
+}
+
+using Unloading = ::testing::TestWithParam<Api>;
+INSTANTIATE_ON_EVERY_API(Unloading);
+
+TEST_P(Unloading, RepeatedCyclesLeaveNoThreadAndNoModule) {
+    const std::string_view api = GetParam().name;
+    const auto cycle = [&](Level level) {
+        const Host::DriverModule module;
+        View view(module, {.level = level, .virtualDevice = {api.begin(), api.end()}});
+        EXPECT_EQ(RenderLine(view).AtDevice(30, 20), kRed);
+    };
+
+    // The system's graphics libraries start threads of their own the first time.
+    cycle(Level::Basic);
+    const int threads = CountThreads();
+    for (const Level level : {Level::Basic, Level::Advanced, Level::Basic}) {
+        cycle(level);
+        EXPECT_EQ(GetModuleHandleW(L"BrivVX16.zvd"), nullptr);
+    }
+    EXPECT_LE(CountThreads(), threads);
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
