@@ -11,7 +11,7 @@ const char* RasterFormatName(ZT_Raster_Format format);
 /// The 2D hardware-accelerated device: draws the host's 2D primitives through the 2D pipeline, on a device of its own
 /// making and without the engine library. Everything is drawn into an offscreen colour target, which `update` copies to
 /// the window. Until an establish has succeeded every operation does nothing.
-class VX_Driver_2D final : public VX_Driver_Core {
+class VX_Driver_2D : public VX_Driver_Core {
 public:
     /// Throws std::logic_error when no 3D device has made the process-wide state.
     VX_Driver_2D();

@@ -1,0 +1,265 @@
+// Drivers as the host meets them before, instead of and after drawing: creation, options, failure and reset.
+#include <d3d11.h>
+#include <pal/settings.h>
+#include <qrn/globals.h>
+#include <wrl/client.h>
+
+#include <set>
+
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using Microsoft::WRL::ComPtr;
+using QRN::Brivant::QRNGlobals;
+
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr ZT_Point kLine[] = {{10, 20}, {50, 20}};
+
+void SetEnvironment(const wchar_t* name, const wchar_t* value) {
+    Vornhelm::Brivant::PAL::Settings::envVars().setString(name, value);
+}
+
+/// Everything that a host does to a device in a picture, none of which may need an establish.
+void RunPicture(ZT_Device_Data& device) {
+    const ZT_Rendition rendition(device);
+    device.begin_picture_all();
+    device.draw(ZT_Actions::Window, rendition);
+    device.draw(ZT_Actions::Background, rendition);
+    device.draw(ZT_Actions::Polyline<ZT_Space::kDC>, rendition, 2, kLine);
+    device.sync_rendition(rendition);
+    device.call_stored_function(rendition, nullptr, 4);
+    if (auto* begin = Options::BeginDrawQuibLongTermData.In(device.offered_options())) {
+        begin(&device, {0, 63, 0, 47});
+        Options::EndDrawQuibLongTermData.In(device.offered_options())(&device);
+    }
+    device.flush(true);
+    device.finish();
+    device.end_picture_all();
+    device.update_all({0, 63, 0, 47});
+    device.recreate_swap_chain(2);
+}
+
+TEST(Creation, TheTestFlagDecidesWhoHoldsTheEngineGlobals) {
+    const Host::LoadedModule library;
+    auto* create = library.Find<VX_CreateTestDevice>("ZD_Test_Device");
+    for (const bool test : {true, false}) {
+        Host::DevicePtr first(create(test));
+        Host::DevicePtr second(create(test));
+        EXPECT_EQ(QRNGlobals::refCount(), test ? 1u : 0u);
+        first.reset();
+        EXPECT_EQ(QRNGlobals::refCount(), test ? 1u : 0u);
+        second.reset();
+        EXPECT_EQ(QRNGlobals::refCount(), 0u);
+    }
+}
+
+TEST(Creation, ADrawThreadSettingThatIsNoNumberLeavesNothingBehind) {
+    const Host::LoadedModule library;
+    auto* create3D = library.Find<VX_CreateDevice>("ZD_Device");
+    auto* create2D = library.Find<VX_CreateDevice>("ZD_Tramel_Create_HWA_Device");
+
+    SetEnvironment(L"VX_DRAWTHREAD", L"yes");
+    EXPECT_THROW(create3D(), std::invalid_argument);
+    EXPECT_EQ(QRNGlobals::refCount(), 0u);
+    EXPECT_THROW(create2D(), std::logic_error) << "there is no process-wide state for a 2D device to join";
+
+    SetEnvironment(L"VX_DRAWTHREAD", L"");
+    const Host::DevicePtr device3D(create3D());
+    const Host::DevicePtr device2D(create2D());
+}
+
+TEST(Unestablished, ADeviceDoesNothingUntilItHasALevelAndAWindow) {
+    const Host::DriverModule module;
+    const Host::DevicePtr device = module.Create2DDevice();
+    RunPicture(*device);
+
+    for (const int32_t noLevel : {0, -2}) {
+        Options::SetConfigLevel.In(device->offered_options())(noLevel);
+        EXPECT_EQ(device->establish_all(), kEstablished);
+        RunPicture(*device);
+    }
+
+    Options::SetConfigLevel.In(device->offered_options())(1);
+    EXPECT_EQ(device->establish_all(), kEstablishFailed);
+    RunPicture(*device);
+}
+
+TEST(Unestablished, TargetsThatCannotBeMadeFailTheEstablish) {
+    const Host::DriverModule module;
+    View view(module, {});
+    view.Device().set_option("Device Size", ZT_Int_XY{100'000, 8});
+    EXPECT_EQ(view.Device().establish_all(), kEstablishFailed);
+    RunPicture(view.Device());
+}
+
+TEST(Unestablished, ALegacyDeviceClearsAndReadsBackButDrawsNothing) {
+    SetEnvironment(L"GS_DEVICE_LEGACY", L"0");
+    {
+        const Host::DriverModule module;
+        View view(module, {.level = Level::Advanced});
+        EXPECT_EQ(view.Get(Options::Enable2DRetainMode)(true), 0);
+        EXPECT_FALSE(view.Get(Options::LogicalTransformationMode)());
+
+        view.BeginPicture(kWindowColor);
+        view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view.Pen(kRed), 2, kLine);
+        EXPECT_TRUE(SamePicture(view.ReadPicture(), Picture(64, 48, kWindowColor)));
+        view.EndPicture();
+    }
+    SetEnvironment(L"GS_DEVICE_LEGACY", L"");
+}
+
+TEST(Reset, SilencesItsRecordsAndCommandsAndDisablesTheProcess) {
+    std::optional<Host::DriverModule> module(std::in_place);
+    std::optional<View> view(std::in_place, *module, Host::ViewSettings{});
+    Host::DevicePtr other = module->Create2DDevice();
+
+    // The 2D device's 53 records are the ones that a reset changes, and it gives all the same function.
+    const ZT_Action_Table before = other->actions();
+    other->reset();
+    std::set<int32_t> changed;
+    for (int32_t record = 0; record < ZT_Action_Table::kRecordCount; ++record) {
+        if (other->actions()[record] != before[record]) {
+            changed.insert(record);
+            EXPECT_EQ(other->actions()[record], other->actions()[10]);
+        }
+    }
+    EXPECT_EQ(changed.size(), 53u);
+    for (const int32_t untouched : {9, 25, 29, 50, 64, 81, 113})
+        EXPECT_FALSE(changed.contains(untouched)) << untouched;
+
+    for (const ZT_Option_Table* table : {&other->offered_options(), &other->current_options()}) {
+        for (const char* name : {"SetConfigLevel", "VX_PRIVATE_INTERFACE", "LoadFont", "Set Viewport"}) {
+            ASSERT_NE(table->find(name), nullptr) << name;
+            EXPECT_EQ(table->find(name)->value().as_pointer(), nullptr) << name;
+        }
+    }
+
+    // The other driver keeps its records, but nothing that it is given reaches its target, however much.
+    view->BeginPicture(kWindowColor);
+    const ZT_Rendition pen = view->Pen(kRed);
+    for (int line = 0; line < 50'000; ++line)
+        view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, kLine);
+    EXPECT_EQ(view->ReadPicture().Count(kRed), 0);
+    view->EndPicture();
+    EXPECT_EQ(view->Device().establish_all(), kEstablishFailed);
+
+    // Only new process-wide state draws again.
+    const Host::LoadedModule keepLoaded;
+    other.reset();
+    view.reset();
+    module.emplace();
+    EXPECT_NO_THROW(view.emplace(*module, Host::ViewSettings{}));
+}
+
+TEST(Options, BothTablesHoldTheVocabularyAndItsCommandsIgnoreANullDriver) {
+    const Host::DriverModule module;
+    const Host::DevicePtr device = module.Create2DDevice();
+
+    // The host's two, the core's 36, and the ten of the 2D device's twelve that the core lacks.
+    for (const ZT_Option_Table* table : {&device->offered_options(), &device->current_options()}) {
+        EXPECT_EQ(table->size(), 48u);
+        EXPECT_EQ(table->find("Device Size")->value().as_int_pair(), (ZT_Int_XY{1280, 720}));
+        EXPECT_EQ(table->find("Driver THIS")->value().as_pointer<ZT_Device_Data>(), device.get());
+    }
+    EXPECT_TRUE(device->options_block().complex_clip_supported());
+    EXPECT_EQ(device->options_block().buffer_depth(), 24);
+
+    const ZT_Option_Table& options = device->offered_options();
+    for (const auto command : {Options::EndDrawQuibLongTermData, Options::BeginQuibLongterm, Options::EndQuibLongterm,
+                               Options::BeginCopyQuibLongTermImage, Options::EndCopyQuibLongTermImage,
+                               Options::BeginDrawQuibHighlightData, Options::EndDrawQuibHighlightData})
+        command.In(options)(nullptr);
+    Options::Flush.In(options)(nullptr);
+    EXPECT_EQ(Options::RequireRedrawScreen.In(options)(nullptr, nullptr, nullptr, nullptr), VX_Redraw::NotNeeded);
+
+    EXPECT_FALSE(Options::SetQuibMode.In(options)(true, nullptr));
+    EXPECT_FALSE(Options::SetQuibMode.In(options)(true, device.get()));
+    EXPECT_TRUE(Options::SetQuibMode.In(options)(false, device.get()));
+    Options::SetInvalidGeometry.In(options)(device.get(), true);
+    EXPECT_TRUE(Options::GetInvalidGeometry.In(options)(device.get()));
+    EXPECT_FALSE(Options::GetInvalidGeometry.In(options)(nullptr));
+
+    Options::Set2DRetainModeLevel.In(options)(3);
+    EXPECT_EQ(Options::Enable2DRetainMode.In(options)(true), 3);
+    EXPECT_TRUE(Options::CoordinatesUpdater.In(options)->UpdateLogicalCoordinates({0, 9, 0, 9}, {0, 9, 0, 9}));
+    EXPECT_EQ(Options::Enable2DRetainMode.In(options)(false), 0);
+    EXPECT_FALSE(Options::LogicalTransformationMode.In(options)());
+}
+
+TEST(Options, EstablishHandsOverTheStatusCallbackAndTheScale) {
+    const Host::DriverModule module;
+    View view(module, {.backingScale = 0.75f});
+    EXPECT_EQ(view.Device().current_options().find("BackingScaleFactor")->value().as_float(), 1.0f);
+
+    VX_StatusCallback* callback = nullptr;
+    view.Device().set_option("Driver Status Callback", &callback);
+    view.Establish();
+    ASSERT_NE(callback, nullptr);
+    const int32_t command = 0;
+    EXPECT_EQ(callback(nullptr, &command), 0);
+}
+
+TEST(ForeignSwapChain, TakesThePlaceOfTheWindowAndSetsTheFormat) {
+    const Host::Window window(64, 48);
+    DXGI_SWAP_CHAIN_DESC desc{};
+    desc.BufferDesc = {.Width = 64, .Height = 48, .RefreshRate = {}, .Format = DXGI_FORMAT_B8G8R8A8_UNORM,
+                       .ScanlineOrdering = {}, .Scaling = {}};
+    desc.SampleDesc.Count = 1;
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 1;
+    desc.OutputWindow = window.Handle();
+    desc.Windowed = TRUE;
+    desc.SwapEffect = DXGI_SWAP_EFFECT_SEQUENTIAL;
+    ComPtr<IDXGISwapChain> swapChain;
+    ComPtr<ID3D11Device> native;
+    ComPtr<ID3D11DeviceContext> context;
+    ASSERT_HRESULT_SUCCEEDED(D3D11CreateDeviceAndSwapChain(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
+                                                           D3D11_SDK_VERSION, &desc, &swapChain, &native, nullptr,
+                                                           &context));
+
+    const Host::DriverModule module;
+    const Host::DevicePtr device = module.Create2DDevice();
+    device->set_option("Window ID", native.Get());
+    device->set_option("Context ID", swapChain.Get());
+    device->set_option("Device Size", ZT_Int_XY{});
+    device->current_renderer_options().set_window_size({64, 48});
+    Options::SetConfigLevel.In(device->offered_options())(1);
+    ASSERT_EQ(device->establish_all(), kEstablished);
+
+    ZT_Rendition pen(*device);
+    pen.set_window_color(ZT_RGB32::from_argb(kWindowColor));
+    pen.set_color(ZT_RGB32::from_argb(kRed));
+    device->begin_picture_all();
+    device->draw(ZT_Actions::Window, pen);
+    device->draw(ZT_Actions::Background, pen);
+    device->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, kLine);
+    device->end_picture_all();
+    device->update_all({0, 63, 0, 47});
+
+    Picture expected(64, 48, kWindowColor);
+    Fill(expected, {10, 50, 20, 20}, kRed);
+    ZT_Shared_Image image;
+    device->draw(ZT_Actions::ReadColorImageDCI, pen, {0, 47}, {63, 0}, ZT_Raster_Format::RGB32, image);
+    EXPECT_TRUE(SamePicture(Picture::FromBgra(image->pixels(), 64, 48, image->row_bytes()), expected));
+
+    // The update drew the pending line and brought it to the application's own buffer.
+    ComPtr<ID3D11Texture2D> buffer;
+    ComPtr<ID3D11Texture2D> staging;
+    ASSERT_HRESULT_SUCCEEDED(swapChain->GetBuffer(0, IID_PPV_ARGS(&buffer)));
+    D3D11_TEXTURE2D_DESC texture{};
+    buffer->GetDesc(&texture);
+    texture.Usage = D3D11_USAGE_STAGING;
+    texture.BindFlags = 0;
+    texture.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ASSERT_HRESULT_SUCCEEDED(native->CreateTexture2D(&texture, nullptr, &staging));
+    context->CopyResource(staging.Get(), buffer.Get());
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    ASSERT_HRESULT_SUCCEEDED(context->Map(staging.Get(), 0, D3D11_MAP_READ, 0, &mapped));
+    EXPECT_TRUE(SamePicture(Picture::FromBgra(mapped.pData, 64, 48, mapped.RowPitch), expected));
+    context->Unmap(staging.Get(), 0);
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

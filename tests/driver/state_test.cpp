@@ -1,0 +1,192 @@
+// The state that a driver brings into the shared context, judged by the pixels that it leads to.
+#include <pal/settings.h>
+
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kHalfBlue = 0x800000FF;
+/// `kHalfBlue` over `kRed`.
+constexpr uint32_t kPurple = 0xFF7F0080;
+
+ZT_Contour Outline(const ZT_Int_Rectangle& box) {
+    const float left = box.left - 0.5f, right = box.right + 0.5f, bottom = box.bottom - 0.5f, top = box.top + 0.5f;
+    return {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
+}
+
+void DrawBox(View& view, const ZT_Rendition& pen, const ZT_Int_Rectangle& box) {
+    const ZT_Contour corners = Outline(box);
+    const ZT_Point strip[] = {corners[0], corners[1], corners[3], corners[2]};
+    view.Draw(ZT_Actions::Polytriangle<ZT_Space::k2D>, pen, 4, strip);
+}
+
+Picture With(const ZT_Int_Rectangle& box, uint32_t color, Picture picture = Picture(64, 48, kWindowColor)) {
+    Fill(picture, box, color);
+    return picture;
+}
+
+using DrawState = DriverTest;
+INSTANTIATE_ON_EVERY_API(DrawState);
+
+TEST_P(DrawState, AClipHoldsFromPictureToPictureAndEndsWithItsRendition) {
+    ZT_Rendition clipped = CurrentView().Pen(kRed);
+    clipped.set_clip_rectangle({0, 24, 0, 47});
+    clipped.set_complex_clip(ZT_Contour_Set({Outline({10, 29, 10, 29}), Outline({15, 19, 15, 19})}));
+    const Picture ring = With({15, 19, 15, 19}, kWindowColor, With({10, 24, 10, 29}, kRed));
+
+    ForEachLevel([&] {
+        // Each picture clears the stencil, though the rendition stays the same.
+        for (int picture = 0; picture < 2; ++picture)
+            EXPECT_TRUE(SamePicture(Render([&](View& view) { DrawBox(view, clipped, view.Bounds()); }), ring));
+
+        const Picture mixed = Render([&](View& view) {
+            DrawBox(view, clipped, view.Bounds());
+            DrawBox(view, view.Pen(kGreen), {40, 49, 0, 9});
+        });
+        EXPECT_TRUE(SamePicture(mixed, With({40, 49, 0, 9}, kGreen, ring)));
+    });
+}
+
+TEST_P(DrawState, AViewportMovesWhatFollowsAndNothingBeforeIt) {
+    // The second viewport is 20 x 10 at column 40 and row 8, so its bottom row is y = 30 of the target.
+    const Picture expected = With({42, 59, 31, 39}, kGreen, With({2, 11, 1, 10}, kRed));
+    ForEachLevel([&] {
+        const Picture picture = Render([](View& view) {
+            DrawBox(view, view.Pen(kRed), {2, 11, 1, 10});
+            view.Get(Options::SetViewport)(&view.Device(), {{20, 10}, {40, 30}, {40, 8}});
+            DrawBox(view, view.Pen(kGreen), {2, 99, 1, 99});
+            view.Get(Options::SetViewport)(&view.Device(), {{64, 48}, {0, 0}, {0, 0}});
+        });
+        EXPECT_TRUE(SamePicture(picture, expected));
+    });
+}
+
+TEST_P(DrawState, LogicalCoordinatesMapOffCentreWhateverTheirSign) {
+    for (const int32_t base : {1'000'000'000, -2'000'000'000, -501}) {
+        SCOPED_TRACE(base);
+        ForEachLevel([&] {
+            const Picture picture = Render([&](View& view) {
+                view.Get(Options::Enable2DRetainMode)(true);
+                view.Get(Options::SetLogicalBound)(&view.Device(), {base, base + 1000, base, base + 1000},
+                                                   {40, 60, 4, 14});
+                ZT_Rendition pen = view.Pen(kRed);
+                pen.set_integer_coordinates(true);
+                const ZT_DCI_Point strip[] = {
+                    {base, base}, {base + 500, base}, {base, base + 1000}, {base + 500, base + 1000}};
+                view.Draw(ZT_Actions::Polytriangle<ZT_Space::k2DI>, pen, 4, strip);
+            });
+            EXPECT_TRUE(SamePicture(picture, With({40, 49, 4, 13}, kRed)));
+        });
+    }
+}
+
+TEST_P(DrawState, TheBackingScaleMultipliesTargetViewportAndClip) {
+    Open({.width = 32, .height = 24, .backingScale = 2});
+    ForEachLevel([&] {
+        const Picture picture = Render([](View& view) {
+            ZT_Rendition pen = view.Pen(kRed);
+            pen.set_clip_rectangle({0, 14, 0, 23});
+            DrawBox(view, pen, {5, 19, 5, 9});
+        });
+        EXPECT_TRUE(SamePicture(picture, With({10, 29, 10, 19}, kRed)));
+    });
+}
+
+TEST_P(DrawState, BlendedPrimitivesKeepTheHostsOrderAcrossKinds) {
+    // A strip ranks below a line, so unless the line is flushed first the strip is drawn first and hides behind it.
+    for (const Level level : {Level::Basic, Level::Medium}) {
+        SCOPED_TRACE(NameOf(level));
+        CurrentView().SetLevel(level);
+        const Picture picture = Render([](View& view) {
+            DrawBox(view, view.Pen(0xFF000000), view.Bounds());
+            const ZT_Point line[] = {{5, 20}, {55, 20}};
+            view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view.Pen(0x80FF0000), 2, line);
+            DrawBox(view, view.Pen(kHalfBlue), {20, 40, 10, 30});
+        });
+        EXPECT_LE(Host::ColorDistance(picture.AtDevice(30, 20), 0xFF400080), 2) << std::hex << picture.AtDevice(30, 20);
+    }
+}
+
+using LongTermData = DriverTest;
+INSTANTIATE_ON_EVERY_API(LongTermData);
+
+TEST_P(LongTermData, IsClippedAndCompositedAndWhatFollowsIsDrawnOverIt) {
+    ZT_Rendition glass = CurrentView().Pen(kHalfBlue);
+    glass.set_complex_clip(ZT_Contour_Set({Outline({15, 24, 15, 24})}));
+    const Picture expected =
+        With({20, 39, 20, 21}, kGreen, With({15, 24, 15, 24}, kPurple, With({10, 29, 10, 29}, kRed)));
+
+    ForEachLevel([&] {
+        for (int picture = 0; picture < 2; ++picture) {
+            const Picture drawn = Render([&](View& view) {
+                // The same contour outside the section fills the stencil, but not the section's clip texture.
+                DrawBox(view, glass, {0, 1, 0, 1});
+                view.BeginLongTermData();
+                ZT_Rendition paint = glass;
+                paint.set_color(ZT_RGB32::from_argb(kGreen));
+                DrawBox(view, paint, view.Bounds());
+                DrawBox(view, view.Pen(kRed), {10, 29, 10, 29});
+                DrawBox(view, glass, view.Bounds());
+                view.EndLongTermData();
+                DrawBox(view, view.Pen(kGreen), {20, 39, 20, 21});
+            });
+            EXPECT_TRUE(SamePicture(drawn, expected, 2));
+        }
+    });
+}
+
+TEST_P(LongTermData, ACopiedRegionStaysBehindItToItsLastRow) {
+    Open({.level = Level::Advanced});
+    ZT_Device_Data* device = &CurrentView().Device();
+    const Picture expected = With({12, 14, 12, 14}, kPurple, With({10, 19, 10, 19}, kRed));
+
+    for (const auto& [lower, upper] : {std::pair<ZT_Int_XY, ZT_Int_XY>{{10, 10}, {19, 19}}, {{10, 19}, {19, 10}}}) {
+        const Picture picture = Render([&](View& view) {
+            DrawBox(view, view.Pen(kRed), {10, 19, 10, 19});
+            view.Get(Options::ClearQuibTargets)(device, view.Pen(kRed));
+            view.Get(Options::CopyQuibBackBufferImage)(device, lower, upper);
+            view.Draw(ZT_Actions::Window, view.Pen(kRed));
+            view.Draw(ZT_Actions::Background, view.Pen(kRed));
+
+            view.BeginLongTermData();
+            DrawBox(view, view.Pen(kHalfBlue), {12, 14, 12, 14});
+            view.EndLongTermData();
+        });
+        EXPECT_TRUE(SamePicture(picture, expected, 2));
+    }
+}
+
+TEST_P(LongTermData, OverflowingTheFragmentBufferFallsBackToBlending) {
+    View& view = Open({.width = 512, .height = 512, .level = Level::Advanced});
+    const auto mustRedraw = [&] {
+        return view.Get(Options::RequireRedrawScreen)(&view.Device(), nullptr, nullptr, nullptr) == VX_Redraw::Needed;
+    };
+    const auto drawLayers = [&](int layers) {
+        return RenderLongTerm([&](View&) {
+            DrawBox(view, view.Pen(kRed), view.Bounds());
+            for (int layer = 0; layer < layers; ++layer)
+                DrawBox(view, view.Pen(kHalfBlue), view.Bounds());
+        });
+    };
+    view.Get(Options::Enable2DRetainMode)(true);
+
+    // With no memory figures the buffer holds 2^22 fragments: sixteen layers of this window, less the reserve.
+    drawLayers(15);
+    EXPECT_FALSE(mustRedraw());
+    EXPECT_FALSE(view.Get(Options::RequireFallback)());
+
+    drawLayers(16);
+    EXPECT_TRUE(mustRedraw());
+    EXPECT_TRUE(view.Get(Options::RequireFallback)());
+    EXPECT_FALSE(view.Get(Options::LogicalTransformationMode)());
+    EXPECT_EQ(Vornhelm::Brivant::PAL::Settings::envVars().getString(L"BRIVVX_OIT_FALLBACK"), L"1");
+
+    EXPECT_TRUE(SamePicture(drawLayers(1), Picture(512, 512, kPurple), 2));
+    EXPECT_FALSE(mustRedraw());
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -1,0 +1,146 @@
+// The actions on the targets as a whole: clears, read-backs, and saved colours and depths.
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+
+void DrawBox(View& view, const ZT_Int_Rectangle& box, uint32_t color) {
+    const float left = box.left - 0.5f, right = box.right + 0.5f, bottom = box.bottom - 0.5f, top = box.top + 0.5f;
+    const ZT_Point strip[] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
+    view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, view.Pen(color), 4, strip);
+}
+
+void ClearWindow(View& view, const ZT_Int_Rectangle& rectangle, uint32_t color) {
+    ZT_Rendition window = view.Pen(color);
+    window.set_window_color(ZT_RGB32::from_argb(color));
+    window.set_window_rectangle(rectangle);
+    view.Draw(ZT_Actions::Window, window);
+}
+
+ZT_Shared_Image Read(View& view, ZT_DCI_Point a, ZT_DCI_Point b, ZT_Raster_Format format, ZT_Shared_Image image = {}) {
+    view.Draw(ZT_Actions::ReadColorImageDCI, view.Pen(kRed), a, b, format, image);
+    return image;
+}
+
+Picture PixelsOf(const ZT_Shared_Image& image) {
+    return Picture::FromBgra(image->pixels(), image->width(), image->height(), image->row_bytes());
+}
+
+using TargetActions = DriverTest;
+INSTANTIATE_ON_EVERY_API(TargetActions);
+
+TEST_P(TargetActions, APartialClearNeedsNoPrimitiveBeforeIt) {
+    // The cleared quad begins on the centres of the pixels to its left and above, and so takes those in.
+    Picture expected(64, 48, kWindowColor);
+    Fill(expected, {9, 29, 5, 20}, kGreen);
+    Fill(expected, {40, 44, 30, 34}, kRed);
+    ForEachLevel([&] {
+        const Picture picture = Render([](View& view) {
+            ClearWindow(view, {10, 29, 5, 19}, kGreen);
+            DrawBox(view, {40, 44, 30, 34}, kRed);
+        });
+        EXPECT_TRUE(SamePicture(picture, expected));
+    });
+
+    const Picture onePixelShort = Render([](View& view) { ClearWindow(view, {0, 62, 1, 47}, kGreen); });
+    EXPECT_EQ(onePixelShort.Count(kGreen), 64 * 48);
+}
+
+TEST_P(TargetActions, AReadBackCountsRowsFromTheTopAndIsZeroOutsideTheTarget) {
+    Render([](View& view) {
+        DrawBox(view, {60, 63, 45, 47}, kRed);
+
+        const Picture corner = PixelsOf(Read(view, {58, -1}, {65, 3}, ZT_Raster_Format::RGB32));
+        Picture expected(8, 5, 0);
+        Fill(expected, {0, 5, 0, 3}, kWindowColor);
+        Fill(expected, {2, 5, 1, 3}, kRed);
+        EXPECT_EQ(corner, expected);
+
+        EXPECT_EQ(PixelsOf(Read(view, {-900, 700}, {-899, 701}, ZT_Raster_Format::RGB32)), Picture(2, 2, 0));
+
+        const ZT_Shared_Image old(1, 1, ZT_Raster_Format::RGB32);
+        EXPECT_FALSE(Read(view, {9, 0}, {8, 5}, ZT_Raster_Format::RGB32, old)) << "no columns";
+        EXPECT_FALSE(Read(view, {INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX}, ZT_Raster_Format::RGB32, old));
+        EXPECT_FALSE(Read(view, {0, 0}, {8, 5}, ZT_Raster_Format::Gray8, old)) << "not a format that is served";
+    });
+}
+
+TEST_P(TargetActions, ASavedSurfaceComesBackInALaterPicture) {
+    for (const float scale : {1.0f, 2.0f}) {
+        SCOPED_TRACE(scale);
+        Open({.backingScale = scale});
+        ZT_Shared_Image saved;
+        const Picture original = Render([&](View& view) {
+            saved = Read(view, {0, 47}, {63, 0}, ZT_Raster_Format::Any);
+            DrawBox(view, {5, 20, 5, 40}, kRed);
+            EXPECT_EQ(Read(view, {0, 47}, {63, 0}, ZT_Raster_Format::DynamicColor, saved), saved) << "is reused";
+        });
+        ASSERT_EQ(saved->format(), ZT_Raster_Format::DynamicColor);
+        EXPECT_EQ(original.Count(kRed), 16 * 36 * scale * scale);
+
+        // A position above the window is brought down to its top row.
+        const Picture restored = Render([&](View& view) {
+            DrawBox(view, {30, 40, 30, 40}, kGreen);
+            view.Draw(ZT_Actions::Image2DI, view.Pen(kRed), {0, 90}, saved);
+        });
+        EXPECT_TRUE(SamePicture(restored, original));
+    }
+}
+
+TEST_P(TargetActions, AWholeDeviceSurfaceKeepsARegionInItsPlace) {
+    ZT_Shared_Image saved(1, 1, ZT_Raster_Format::DynamicColor);
+    saved->set_flag(ZT_Image_Flag::WholeDevice);
+    Render([&](View& view) {
+        DrawBox(view, {0, 63, 0, 47}, kRed);
+        saved = Read(view, {10, 29}, {19, 20}, ZT_Raster_Format::DynamicColor, saved);
+    });
+    EXPECT_TRUE(saved->has(ZT_Image_Flag::WholeDevice));
+
+    const Picture restored = Render([&](View& view) {
+        ZT_Rendition region = view.Pen(kRed);
+        region.set_clip_rectangle({10, 19, 20, 29});
+        view.Draw(ZT_Actions::ImageDCI, region, {10, 29}, saved);
+    });
+    Picture expected(64, 48, kWindowColor);
+    Fill(expected, {10, 19, 20, 29}, kRed);
+    EXPECT_TRUE(SamePicture(restored, expected));
+}
+
+TEST_P(TargetActions, SavedDepthsHideLaterPrimitivesUntilTheSizeChanges) {
+    // The tenth primitive of a picture is nearer than the first of the next.
+    ZT_Shared_Image depths;
+    Render([&](View& view) {
+        for (int primitive = 0; primitive < 10; ++primitive)
+            DrawBox(view, {10, 19, 10, 19}, kRed);
+        view.Draw(ZT_Actions::CreateImageTarget, depths);
+    });
+    ASSERT_EQ(depths->format(), ZT_Raster_Format::StaticDepth);
+
+    const auto drawOverSavedDepths = [&](View& view) {
+        view.Draw(ZT_Actions::ImageDCI, view.Pen(kRed), {0, 47}, depths);
+        DrawBox(view, {0, 29, 0, 29}, kGreen);
+    };
+    EXPECT_EQ(Render(drawOverSavedDepths).Count(kGreen), 30 * 30 - 10 * 10);
+    CurrentView().Resize(70, 48);
+    EXPECT_EQ(Render(drawOverSavedDepths).Count(kGreen), 30 * 30);
+}
+
+TEST_P(TargetActions, ACachedImageOutlivesItsDevice) {
+    const std::vector<uint32_t> pixels(4 * 4, kGreen);
+    const ZT_Shared_Image image(4, 4, ZT_Raster_Format::RGB32, 0, pixels.data());
+    image->set_flag(ZT_Image_Flag::Cacheable);
+
+    for (int device = 0; device < 2; ++device) {
+        Open();
+        const Picture picture =
+            Render([&](View& view) { view.Draw(ZT_Actions::Image2DI, view.Pen(kRed), {10, 20}, image); });
+        EXPECT_EQ(picture.Count(kGreen), 16);
+        EXPECT_NE(image->cached_data(), nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
