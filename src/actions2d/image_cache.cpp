@@ -11,7 +11,8 @@ char g_typeTag;
 
 }  // namespace
 
-Engine::GIAutoPtrT<Engine::BGTexture> CreateImageTexture(Engine::BGDeviceInterface& device, const ZT_Image_Data& image) {
+Engine::GIAutoPtrT<Engine::BGTexture> CreateImageTexture(Engine::BGDeviceInterface& device,
+                                                         const ZT_Image_Data& image) {
     const auto width = static_cast<uint32_t>(image.width());
     const auto height = static_cast<uint32_t>(image.height());
     const auto rowPitch = static_cast<uint32_t>(image.row_bytes());

@@ -3,12 +3,12 @@
 #include <zarvo/image.h>
 
 #include "actions2d/drawing_device.h"
-#include "engine/resource_types.h"
+#include "engine/device_interface.h"
 
 namespace Brivant::Graphics {
 
-/// A texture with the image's bytes as they are, four to a texel. Null when the rows are too short for that, or when the
-/// device refuses.
+/// A texture with the image's bytes as they are, four to a texel. Null when the rows are too short for that, or when
+/// the device refuses.
 Engine::GIAutoPtrT<Engine::BGTexture> CreateImageTexture(Engine::BGDeviceInterface& device, const ZT_Image_Data& image);
 
 /// The GPU copy of a host image. The image owns it, and deletes it when its pixels change.

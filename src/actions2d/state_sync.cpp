@@ -29,7 +29,7 @@ auto* BackendOf(const Resource& resource) {
     return resource ? resource->Backend() : nullptr;
 }
 
-Engine::GITarget* TargetOf(const Engine::BGTextureTarget* pair) {
+Engine::GITarget* BackendTargetOf(const Engine::BGTextureTarget* pair) {
     return pair ? BackendOf(pair->Target()) : nullptr;
 }
 
@@ -200,8 +200,8 @@ void DrawingDevice::PushTransparencyTargets(VX_BGDrawContext& context) {
         return;
 
     const _ScreenTargets& screen = lists->GetScreenTargets(m_serial);
-    context.tracked.oitColorTarget.Set(TargetOf(screen.colorTarget));
-    context.tracked.oitDepthTarget.Set(TargetOf(screen.depthTarget));
+    context.tracked.oitColorTarget.Set(BackendTargetOf(screen.colorTarget));
+    context.tracked.oitDepthTarget.Set(BackendTargetOf(screen.depthTarget));
     context.SetClipTexture(offscreen_depth());
     if (!context.Device()->ReservedQueryFlag()) {
         context.tracked.headerBuffer.Set(BackendOf(lists->HeaderBuffer()));

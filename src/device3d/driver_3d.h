@@ -34,7 +34,8 @@ public:
     void save_context_state() override {}
     void restore_context_state() override {}
     void draw_depth_pass() override {}
-    void dispatch_draw(const ZT_Rendition&, int, const ZT_DCI_Point*, const StandardDrawTable<ZT_DCI_Point>&) override {}
+    void dispatch_draw(const ZT_Rendition&, int, const ZT_DCI_Point*, const StandardDrawTable<ZT_DCI_Point>&) override {
+    }
 
 private:
     const bool m_test;

@@ -69,7 +69,8 @@ IntSize SizeOf(const ZT_Int_Rectangle& rectangle) {
 /// Shortens `box` so that it stays within its source and, copied to `position`, within its destination.
 PixelBox FitCopy(PixelBox box, IntSize source, IntPoint position, IntSize destination) {
     box.right = std::min({box.right, source.width, SaturateToInt(double(box.left) + destination.width - position.x)});
-    box.bottom = std::min({box.bottom, source.height, SaturateToInt(double(box.top) + destination.height - position.y)});
+    box.bottom =
+        std::min({box.bottom, source.height, SaturateToInt(double(box.top) + destination.height - position.y)});
     return box;
 }
 
@@ -149,7 +150,8 @@ void VX_Driver_2D::DrawWindow(const ZT_Rendition& view) {
     const PixelBox box = m_window.ToTarget(window);
     const bool sameSize = window.left == 0 && window.bottom == 0 && m_window.ScaleSize(SizeOf(window)) == device;
     // One pixel short on the right or at the bottom still counts as the whole.
-    const bool covers = box.left <= 0 && box.top <= 0 && box.right >= device.width - 1 && box.bottom >= device.height - 1;
+    const bool covers =
+        box.left <= 0 && box.top <= 0 && box.right >= device.width - 1 && box.bottom >= device.height - 1;
 
     if (sameSize || covers)
         m_device->ClearTarget(m_colorTarget, color);
@@ -162,15 +164,15 @@ void VX_Driver_2D::ClearWindowRegion(const PixelBox& box, const BGColor& color) 
     FlushGroups(HQ2D::kAllRenderers);
     VX_BGDrawContext& context = Global().Renderers().Context();
     context.SetViewport({0, 0, float(m_targetSize.width), float(m_targetSize.height)}, m_window.scale,
- m_window.inverseScale);
+                        m_window.inverseScale);
     context.CommitChanges();
     m_dirty.Set(Dirty::Viewport);
 
     const float height = float(m_window.deviceSize.height) * m_window.inverseScale;
     const Rect4f region{float(box.left) - 1, height - float(box.top), float(box.right),
                         height - (float(box.bottom) + 1)};
-    Renderers().Find<HQ2D::HQUniqueRenderer>()->ClearRegion(m_colorTarget, m_depthTarget, HQ2D::HQClearBit::Color, color, 1, {&region, 1},
-                                      Renderers().Table());
+    Renderers().Find<HQ2D::HQUniqueRenderer>()->ClearRegion(m_colorTarget, m_depthTarget, HQ2D::HQClearBit::Color,
+                                                            color, 1, {&region, 1}, Renderers().Table());
 }
 
 void VX_Driver_2D::DrawBackground() {

@@ -136,7 +136,8 @@ bool VX_Global_Core::ConfigureTransparencyBuffers(uint64_t dedicated, uint64_t s
 
     const auto capacity = TransparencyCapacity::For({dedicated, shared}, configuration.geometry);
     HQ2D::HQLinkedListOITManager* manager = TransparencyManager();
-    if (!manager || !manager->CreateFragmentBuffers(capacity.fragments) || !manager->CreateHeaderBuffer(capacity.pixels))
+    if (!manager || !manager->CreateFragmentBuffers(capacity.fragments) ||
+        !manager->CreateHeaderBuffer(capacity.pixels))
         return false;
     m_capacity = capacity;
     return true;

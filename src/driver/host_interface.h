@@ -72,7 +72,8 @@ inline constexpr VX_PointerOption<int32_t(bool on)> Enable2DRetainMode{"Enable2D
 inline constexpr VX_PointerOption<void(int32_t level)> Set2DRetainModeLevel{"Set2DRetainModeLevel"};
 inline constexpr VX_PointerOption<bool()> LogicalTransformationMode{"Logical Transformation Mode"};
 inline constexpr VX_PointerOption<LogicalCoordinatesUpdater> CoordinatesUpdater{"LogicalCoordinatesUpdater"};
-inline constexpr VX_PointerOption<void(ZT_Device_Data*, const ZT_Int_Rectangle& logical, const ZT_Int_Rectangle& mapped)>
+inline constexpr VX_PointerOption<void(ZT_Device_Data*, const ZT_Int_Rectangle& logical,
+                                       const ZT_Int_Rectangle& mapped)>
     SetLogicalBound{"Set Logical Bound"};
 
 // The host's long-term data: the content that it caches between pictures. Drawn between the first two commands, it

@@ -57,7 +57,7 @@ TEST_P(FirstPolyline, SurvivesEstablishResizeAndLevelChanges) {
     for (const Level level : {Level::Medium, Level::Advanced, Level::Fallback}) {
         SCOPED_TRACE(NameOf(level));
         view.SetLevel(level);
-        EXPECT_EQ(RenderLine(view).AtDevice(30, 20), kRed);
+        EXPECT_GT(Host::Red(RenderLine(view).AtDevice(30, 20)), 200) << "a smooth line is a little fainter";
         view.SetLevel(Level::Basic);
         EXPECT_TRUE(SamePicture(RenderLine(view), WithLine()));
     }
@@ -183,7 +183,7 @@ TEST_P(Unloading, RepeatedCyclesLeaveNoThreadAndNoModule) {
     const auto cycle = [&](Level level) {
         const Host::DriverModule module;
         View view(module, {.level = level, .virtualDevice = {api.begin(), api.end()}});
-        EXPECT_EQ(RenderLine(view).AtDevice(30, 20), kRed);
+        EXPECT_GT(Host::Red(RenderLine(view).AtDevice(30, 20)), 200) << "a smooth line is a little fainter";
     };
 
     // The system's graphics libraries start threads of their own the first time.

@@ -122,7 +122,7 @@ TEST_F(Internals, ConfigurationLevelsCountRoundAndChooseTheGeometryFlags) {
         int32_t given, level;
         uint32_t flags;
         bool changed;
-    } kSequence[] = {{3, 3, 4, false}, {5, 2, 3, true},     {4, 1, 27, true},   {6, 3, 4, true},
+    } kSequence[] = {{3, 3, 4, false}, {5, 2, 3, true},    {4, 1, 27, true},   {6, 3, 4, true},
                      {0, 0, 27, true}, {-1, -1, 4, false}, {-3, -3, 27, true}, {2, 2, 3, false}};
     for (const auto& [given, level, flags, changed] : kSequence) {
         SCOPED_TRACE(given);
@@ -188,7 +188,8 @@ TEST(TrackedValues, ChangeExactlyWhenTheyDifferFromWhatIsApplied) {
 TEST(WindowRectangles, ClampToTheDeviceAndSurviveTheExtremes) {
     const WindowGeometry window{.size = {40, 30}, .origin = {10, 5}, .deviceSize = {100, 50}};
     EXPECT_EQ(window.ToTarget({0, 39, 0, 29}), (PixelBox{10, 5, 50, 35}));
-    EXPECT_EQ(window.ClampRect(window.ToTarget({INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX})), (PixelBox{0, 0, 100, 50}));
+    EXPECT_EQ(window.ClampRect(window.ToTarget({INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX})),
+              (PixelBox{0, 0, 100, 50}));
     EXPECT_EQ(window.ClampRectToDevice({-5, -9, -3, -1}), (PixelBox{0, 0, 1, 1}));
     EXPECT_EQ(window.ClampRectToDevice({120, 55, 130, 60}), (PixelBox{100, 50, 100, 50}));
     EXPECT_EQ((LogicalMapping{{-4, 1, INT32_MAX - 2, INT32_MAX}, {}}.Center()), (IntPoint{-2, INT32_MAX - 1}));

@@ -204,8 +204,12 @@ TEST(Options, EstablishHandsOverTheStatusCallbackAndTheScale) {
 TEST(ForeignSwapChain, TakesThePlaceOfTheWindowAndSetsTheFormat) {
     const Host::Window window(64, 48);
     DXGI_SWAP_CHAIN_DESC desc{};
-    desc.BufferDesc = {.Width = 64, .Height = 48, .RefreshRate = {}, .Format = DXGI_FORMAT_B8G8R8A8_UNORM,
-                       .ScanlineOrdering = {}, .Scaling = {}};
+    desc.BufferDesc = {.Width = 64,
+                       .Height = 48,
+                       .RefreshRate = {},
+                       .Format = DXGI_FORMAT_B8G8R8A8_UNORM,
+                       .ScanlineOrdering = {},
+                       .Scaling = {}};
     desc.SampleDesc.Count = 1;
     desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
     desc.BufferCount = 1;

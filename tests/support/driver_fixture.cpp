@@ -65,8 +65,8 @@ Picture DriverTest::RenderLongTerm(const std::function<void(View&)>& draw) {
     KeepPicture(expected, "expected");
     return ::testing::AssertionFailure() << std::format(
                "{} pixels differ; the first, in column {} of row {}, is {:08X} and not {:08X} (see {})",
-               Host::CountDifferences(actual, expected, tolerance), index % actual.Width(), index / actual.Width(), *got,
-               *wanted, KeepPicture(actual, "actual"));
+               Host::CountDifferences(actual, expected, tolerance), index % actual.Width(), index / actual.Width(),
+               *got, *wanted, KeepPicture(actual, "actual"));
 }
 
 std::string KeepPicture(const Picture& picture, const std::string& label) {
