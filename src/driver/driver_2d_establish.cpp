@@ -216,9 +216,10 @@ bool VX_Driver_2D::EnsureScreenTargets() {
     if (reusable && m_targetSize == m_window.deviceSize)
         return true;
 
-    // What is pending belongs to the old targets, and the viewport and the clip are cut to the device size.
+    // What is pending belongs to the old targets. The viewport and the clip are cut to the device size, and the render
+    // mode depends on which targets there are.
     flush(true);
-    m_dirty.Set(Dirty::Targets | Dirty::Viewport | Dirty::Transform | Dirty::Clip);
+    m_dirty.Set(kAllDirty);
     ForgetStencilClip();
 
     if (reusable)

@@ -157,7 +157,17 @@ TEST_F(TwoDevices, ANewDeviceAtAnotherLevelRestartsTheRenderers) {
     EXPECT_TRUE(SamePicture(RenderLine(*m_large), WithLine()));
 
     // Until its own establish the first has the actions of a level that no longer runs; they must do no harm.
-    RenderLine(*m_small);
+    m_small->BeginPicture(kWindowColor);
+    ZT_Rendition wide = m_small->Pen(0x8000FF00);
+    wide.set_line_weight(5);
+    const ZT_Point points[] = {{10, 10}, {30, 30}, {50, 10}};
+    m_small->BeginLongTermData();
+    m_small->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, wide, 3, points);
+    m_small->Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, wide, 3, points);
+    m_small->Draw(ZT_Actions::Dot<ZT_Space::kDC>, wide, points[0], nullptr);
+    m_small->Draw(ZT_Actions::EllipticalArcDC, wide, points[1], points[0], 0, 3, 0, nullptr);
+    m_small->EndLongTermData();
+    m_small->EndPicture();
     m_small->Establish();
     EXPECT_TRUE(SamePicture(RenderLine(*m_small), WithLine()));
 }

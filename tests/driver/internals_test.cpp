@@ -8,12 +8,10 @@
 #include "device3d/driver_3d.h"
 #include "driver/driver_2d.h"
 #include "driver/load_settings.h"
-#include "engine/resource_table.h"
 #include "host/loaded_module.h"
 #include "host/window.h"
 #include "hq2d/driver_draw_context.h"
 #include "hq2d/renderer_set.h"
-#include "support/api.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -37,12 +35,11 @@ class Internals : public ::testing::Test {
 protected:
     Internals() { SetModuleInstance(m_resources.Handle()); }
 
-    void Establish(int32_t level, const char* api = "Dx11") {
+    void Establish(int32_t level) {
         Global().SetConfigurationLevel(level);
         m_driver.device_options().window_id = m_window.Handle();
         m_driver.current_renderer_options().set_window_size({100, 50});
         m_driver.set_option("Device Size", ZT_Int_XY{});
-        m_driver.set_option("Virtual Device", std::wstring(api, api + std::strlen(api)));
         ASSERT_EQ(m_driver.establish_all(), kEstablished);
     }
 

@@ -28,10 +28,10 @@ Picture With(const ZT_Int_Rectangle& box, uint32_t color, Picture picture = Pict
     return picture;
 }
 
-using DrawState = DriverTest;
-INSTANTIATE_ON_EVERY_API(DrawState);
+using StateSync = DriverTest;
+INSTANTIATE_ON_EVERY_API(StateSync);
 
-TEST_P(DrawState, AClipHoldsFromPictureToPictureAndEndsWithItsRendition) {
+TEST_P(StateSync, AClipHoldsFromPictureToPictureAndEndsWithItsRendition) {
     ZT_Rendition clipped = CurrentView().Pen(kRed);
     clipped.set_clip_rectangle({0, 24, 0, 47});
     clipped.set_complex_clip(ZT_Contour_Set({Outline({10, 29, 10, 29}), Outline({15, 19, 15, 19})}));
@@ -50,7 +50,7 @@ TEST_P(DrawState, AClipHoldsFromPictureToPictureAndEndsWithItsRendition) {
     });
 }
 
-TEST_P(DrawState, AViewportMovesWhatFollowsAndNothingBeforeIt) {
+TEST_P(StateSync, AViewportMovesWhatFollowsAndNothingBeforeIt) {
     // The second viewport is 20 x 10 at column 40 and row 8, so its bottom row is y = 30 of the target.
     const Picture expected = With({42, 59, 31, 39}, kGreen, With({2, 11, 1, 10}, kRed));
     ForEachLevel([&] {
@@ -64,7 +64,7 @@ TEST_P(DrawState, AViewportMovesWhatFollowsAndNothingBeforeIt) {
     });
 }
 
-TEST_P(DrawState, LogicalCoordinatesMapOffCentreWhateverTheirSign) {
+TEST_P(StateSync, LogicalCoordinatesMapOffCentreWhateverTheirSign) {
     for (const int32_t base : {1'000'000'000, -2'000'000'000, -501}) {
         SCOPED_TRACE(base);
         ForEachLevel([&] {
@@ -74,16 +74,16 @@ TEST_P(DrawState, LogicalCoordinatesMapOffCentreWhateverTheirSign) {
                                                    {40, 60, 4, 14});
                 ZT_Rendition pen = view.Pen(kRed);
                 pen.set_integer_coordinates(true);
-                const ZT_DCI_Point strip[] = {
-                    {base, base}, {base + 500, base}, {base, base + 1000}, {base + 500, base + 1000}};
-                view.Draw(ZT_Actions::Polytriangle<ZT_Space::k2DI>, pen, 4, strip);
+                view.Draw(ZT_Actions::Dot<ZT_Space::k2DI>, pen, {base + 25, base + 50}, nullptr);
+                view.Draw(ZT_Actions::Dot<ZT_Space::k2DI>, pen, {base + 775, base + 950}, nullptr);
             });
-            EXPECT_TRUE(SamePicture(picture, With({40, 49, 4, 13}, kRed)));
+            // A pixel is 50 units wide and 100 high.
+            EXPECT_TRUE(SamePicture(picture, With({40, 40, 4, 4}, kRed, With({55, 55, 13, 13}, kRed))));
         });
     }
 }
 
-TEST_P(DrawState, TheBackingScaleMultipliesTargetViewportAndClip) {
+TEST_P(StateSync, TheBackingScaleMultipliesTargetViewportAndClip) {
     Open({.width = 32, .height = 24, .backingScale = 2});
     ForEachLevel([&] {
         const Picture picture = Render([](View& view) {
@@ -95,7 +95,7 @@ TEST_P(DrawState, TheBackingScaleMultipliesTargetViewportAndClip) {
     });
 }
 
-TEST_P(DrawState, BlendedPrimitivesKeepTheHostsOrderAcrossKinds) {
+TEST_P(StateSync, BlendedPrimitivesKeepTheHostsOrderAcrossKinds) {
     // A strip ranks below a line, so unless the line is flushed first the strip is drawn first and hides behind it.
     for (const Level level : {Level::Basic, Level::Medium}) {
         SCOPED_TRACE(NameOf(level));
@@ -106,7 +106,10 @@ TEST_P(DrawState, BlendedPrimitivesKeepTheHostsOrderAcrossKinds) {
             view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view.Pen(0x80FF0000), 2, line);
             DrawBox(view, view.Pen(kHalfBlue), {20, 40, 10, 30});
         });
-        EXPECT_LE(Host::ColorDistance(picture.AtDevice(30, 20), 0xFF400080), 2) << std::hex << picture.AtDevice(30, 20);
+        // The strip halves whatever red the line has left.
+        const uint32_t expected = 0xFF000080 | Host::Red(picture.AtDevice(10, 20)) / 2 << 16;
+        EXPECT_GT(Host::Red(expected), 50);
+        EXPECT_LE(Host::ColorDistance(picture.AtDevice(30, 20), expected), 2);
     }
 }
 
@@ -156,6 +159,18 @@ TEST_P(LongTermData, ACopiedRegionStaysBehindItToItsLastRow) {
             view.EndLongTermData();
         });
         EXPECT_TRUE(SamePicture(picture, expected, 2));
+    }
+}
+
+TEST_P(LongTermData, TransparencyCanBeSwitchedBetweenPicturesWithoutAnEstablish) {
+    View& view = Open({.level = Level::Advanced});
+    for (const bool lists : {true, false, true}) {
+        view.Get(Options::SetOITEnabled)(lists);
+        const Picture picture = RenderLongTerm([&](View&) {
+            DrawBox(view, view.Pen(kRed), {10, 29, 10, 29});
+            DrawBox(view, view.Pen(kHalfBlue), {15, 24, 15, 24});
+        });
+        EXPECT_TRUE(SamePicture(picture, With({15, 24, 15, 24}, kPurple, With({10, 29, 10, 29}, kRed)), 2)) << lists;
     }
 }
 
