@@ -87,9 +87,14 @@ InkDistances NearestPatternInk(Texture2D<float2> rows, DashPattern pattern, floa
 
     float blankFrom = gap.dashBefore && gapStart > first ? gapStart : solidBefore ? first : -kFarAway;
     float blankTo = gap.dashAfter && gapEnd < lastDashStart ? gapEnd : solidAfter ? last : kFarAway;
-    bool gapShows = !gap.solid && gapStart <= lastDashStart && gapEnd >= first;
     bool dotAtStart = !gap.solid && !gap.dashBefore && gapStart >= first - 0.5;
     bool dotAtEnd = !gap.solid && !gap.dashAfter && gapEnd <= last + 0.5;
+
+    // A gap that only touches the range must not show as a seam, as between a solid start and the first dash.
+    const float kTouching = 1.0 / 32.0;
+    bool endsTooSoon = gap.dashAfter && gapEnd < first + kTouching;
+    bool startsTooLate = gap.dashBefore && gapStart > lastDashStart - kTouching;
+    bool gapShows = !gap.solid && !endsTooSoon && !startsTooLate;
 
     InkDistances nearest;
     nearest.toDash = gapShows ? min(along - blankFrom, blankTo - along) : -kFarAway;
