@@ -14,7 +14,7 @@
 
 namespace Brivant::Graphics::Testing {
 
-using Points = std::vector<ZT_Point>;
+using Path = std::vector<ZT_Point>;
 
 inline constexpr uint32_t kPaper = 0xFFFFFFFF;
 inline constexpr HQ2D::RenderMode kSmooth{};

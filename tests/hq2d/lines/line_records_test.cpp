@@ -1,0 +1,51 @@
+#include "hq2d/renderers/line_records.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using namespace HQ2D;
+using Words = std::vector<uint32_t>;
+
+TEST(LineRecords, SegmentsAreTaggedWithTheirPlaceInThePiece) {
+    struct Case {
+        const char* name;
+        bool closed, wide, integer;
+        Words vertexWords;
+        Words tags;
+    };
+    const Case cases[] = {
+        {"thin, one segment", false, false, false, {10}, {0x0}},
+        {"thin ignores the closure", true, false, false, {10, 11, 12}, {0x0, 0x0, 0x2}},
+        {"wide, one segment", false, true, false, {10}, {0x3}},
+        {"thin in integers", false, false, true, {10, 11, 12}, {0x9, 0xC, 0x6}},
+        {"wide and closed", true, true, false, {13 << 16 | 10, 11, 12, 11 << 16 | 13}, {0xD, 0xC, 0xC, 0xE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<HQSegmentRecord> records(c.tags.size());
+        WriteSegmentIndices(records, 7, 10, c.closed, c.wide, c.integer);
+        for (size_t i = 0; i < records.size(); ++i) {
+            EXPECT_EQ(records[i].vertexWord, c.vertexWords[i]);
+            EXPECT_EQ(records[i].primitiveWord, c.tags[i] << 28 | 7);
+        }
+    }
+}
+
+TEST(LineRecords, WideLinesListCapsBodiesAndJoinsInOrder) {
+    const auto entries = [](size_t segments, bool closed) {
+        Words words(WideLineIndexCount(segments, closed));
+        WriteWideLineIndices(words, 5, closed);
+        return words;
+    };
+    EXPECT_EQ(entries(1, false), (Words{0x10005, 5, 0x80010005}));
+    EXPECT_EQ(entries(2, false), (Words{0x10005, 5, 0x20006, 6, 0x10006}));
+    EXPECT_EQ(entries(3, true), (Words{0x20005, 5, 0x20006, 6, 0x20007, 7}));
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
