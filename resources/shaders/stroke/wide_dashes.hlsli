@@ -14,6 +14,9 @@ static const float kFarAway = 1e9;  // Pixels.
 /// The last half pixel of a stroke begins no new dash: its cap would be a blot with nothing behind it.
 static const float kShortestLastDash = 0.5;
 
+/// Pixels within which two places along a stroke count as one: more than a pattern's arithmetic can be off by.
+static const float kTouching = 1.0 / 64.0;
+
 struct InkDistances
 {
     float toDash;  // Negative inside a dash, and then exact only within half a pixel of a gap.
@@ -91,7 +94,6 @@ InkDistances NearestPatternInk(Texture2D<float2> rows, DashPattern pattern, floa
     bool dotAtEnd = !gap.solid && !gap.dashAfter && gapEnd <= last + 0.5;
 
     // A gap that only touches the range must not show as a seam, as between a solid start and the first dash.
-    const float kTouching = 1.0 / 32.0;
     bool endsTooSoon = gap.dashAfter && gapEnd < first + kTouching;
     bool startsTooLate = gap.dashBefore && gapStart > lastDashStart - kTouching;
     bool gapShows = !gap.solid && !endsTooSoon && !startsTooLate;
@@ -133,8 +135,8 @@ WideInk WideDashInk(InkDistances nearest, float across, uint capStyle, float wid
 {
     float dash = EdgeCoverage(abs(across), 0.5 * width);
     if (capStyle == kCapButt)  // Box-filtered about the cut, which keeps dashes and gaps their true lengths.
-        dash *= gNoAAMode != 0 ? step(nearest.toDash, 0.0) : saturate(0.5 - nearest.toDash);
-    else if (nearest.toDash > 0.0)
+        dash *= gNoAAMode != 0 ? step(nearest.toDash, kTouching) : saturate(0.5 - nearest.toDash);
+    else if (nearest.toDash > kTouching)
         dash = CapCoverage(capStyle, float2(nearest.toDash, across), width);
 
     float dashRadius = length(float2(max(nearest.toDash, 0.0), across));

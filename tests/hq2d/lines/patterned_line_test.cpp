@@ -71,7 +71,6 @@ TEST_P(PatternedLineTest, DotsAreRound) {
         const auto shoot = [&](HQ2D::RenderMode mode, int weight) {
             return canvas.Shoot(mode, WithLineTypes(Pen(weight), {type}), {{10, 20}, {50, 20}});
         };
-        // Where two gaps meet, at the pattern's start, there is a dot too: look only to the right of that.
         const Picture thin = shoot(kSmooth, 1);
         EXPECT_EQ(Gray(thin, 20, 20), 0);
         for (const auto& [x, y] : {std::pair{19, 20}, {21, 20}, {20, 19}, {20, 21}})
@@ -86,10 +85,10 @@ TEST_P(PatternedLineTest, DotsAreRound) {
 }
 
 TEST_P(PatternedLineTest, DottedEndsReplaceTheEndLengthsUnlessDeclined) {
-    const Pattern pattern({-3, 5, -2}, ZT_End_Mode::Dots);
-    EXPECT_EQ(Along(kAliased, Pen(), ZT_Line_Type(pattern, 1, 5, 5)), "#.......#####.....#####......#");
-    EXPECT_EQ(Along(kAliased, Pen(), ZT_Line_Type(pattern, 1, -0.0, -0.0)).substr(0, 3), "...");
-    EXPECT_EQ(Along(kAliased, Pen(3), ZT_Line_Type(pattern, 1, 5, 5)), "##.....#######...#######....##");
+    const Pattern pattern({5, -5}, ZT_End_Mode::Dots);
+    EXPECT_EQ(Along(kAliased, Pen(), ZT_Line_Type(pattern, 1, 5, 5, 7)), "#.......#####.....#####......#");
+    EXPECT_EQ(Along(kAliased, Pen(), ZT_Line_Type(pattern, 1, -0.0, -0.0, 7)), "...#####.....#####.....#####..");
+    EXPECT_EQ(Along(kAliased, Pen(3), ZT_Line_Type(pattern, 1, 5, 5, 7)), "##.....########..########...##");
 }
 
 TEST_P(PatternedLineTest, OneLineTypeRunsOnAcrossPointsAndSeveralEachStartAfresh) {
