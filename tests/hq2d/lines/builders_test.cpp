@@ -45,7 +45,10 @@ TEST_P(BuilderTest, PolylinesTakeThePathOfTheirKind) {
         {"highlighted", WithGlow(Pen(), 0xFF0000FF, 0, 1), segment, {WidePolyline}, RendererBit::Polyline},
         {"thin polyline", Pen(), corner, {ThinPolyline}, RendererBit::Polyline},
         {"dashed segment", WithLineTypes(Pen(), {dashes}), segment, {}, RendererBit::Polyline},
-        {"split", WithLineTypes(Pen(), {dashes}), corner, {LineSegment, ThinPolyline, LineSegment},
+        {"split",
+         WithLineTypes(Pen(), {dashes}),
+         corner,
+         {LineSegment, ThinPolyline, LineSegment},
          RendererBit::Polyline},
         {"thin dots", WithLineTypes(Pen(), {dots}), corner, {}, RendererBit::Point},
         {"wide dots", WithLineTypes(Pen(2), {dots}), corner, {WidePolyline, WidePolyline}, RendererBit::Polyline},
@@ -66,7 +69,9 @@ TEST_P(BuilderTest, OnlyTrianglesThatMayBlendAreAnnounced) {
     const ZT_RGB32 lastFaint[] = {{}, {}, {.a = 9}};
     const ZT_Rendition pen = Pen(), faintPen = Pen(1, {}, {}, 0x80000000);
 
-    const auto flat = [&](const ZT_Rendition& with, int count) { HQBuildPolytriangle(scene, with, count, strip, 0.5f); };
+    const auto flat = [&](const ZT_Rendition& with, int count) {
+        HQBuildPolytriangle(scene, with, count, strip, 0.5f);
+    };
     const auto gouraud = [&](const ZT_RGB32* colors, int count) {
         HQBuildGouraudPolytriangle(scene, pen, count, strip, colors, 0.5f);
     };

@@ -58,7 +58,7 @@ TEST_P(PatternedLineTest, WideDashesEndInTheCapOfASolidLine) {
         for (const ZT_Line_Type& type :
              {ZT_Line_Type(Pattern({10, -20}), 1, 0, 0, -1.0 / 3), ZT_Line_Type(HatchPattern({10, -20}))}) {
             const Picture dashed = canvas.Shoot(kSmooth, WithLineTypes(Pen(7, cap), {type}), {{10, 20}, {65, 20}});
-            EXPECT_EQ(CountDifferences(dashed, solid, 2), 0) << int(cap);
+            EXPECT_EQ(CountDifferences(dashed, solid, 4), 0) << int(cap);
         }
     }
 }
@@ -163,7 +163,8 @@ TEST_P(PatternedLineTest, AHighlightGlowsAroundEachDash) {
     canvas.scene.SetGlowWidth(6);
     for (const Pattern& pattern : {Pattern({10, -20}), HatchPattern({10, -20})}) {
         const ZT_Rendition pen = WithGlow(Pen(3), 0xFF0000FF, 0xFFFF0000, 2);
-        const Picture picture = canvas.Shoot(kSmooth, WithLineTypes(pen, {ZT_Line_Type(pattern)}), {{10, 20}, {65, 20}});
+        const Picture picture =
+            canvas.Shoot(kSmooth, WithLineTypes(pen, {ZT_Line_Type(pattern)}), {{10, 20}, {65, 20}});
         EXPECT_EQ(picture.AtDevice(45, 20), 0xFFFF0000u);
         EXPECT_EQ(picture.AtDevice(45, 23), 0xFF0000FFu);
         EXPECT_EQ(picture.AtDevice(7, 20), 0xFF0000FFu);

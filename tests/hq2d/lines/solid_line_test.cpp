@@ -47,7 +47,8 @@ TEST_P(SolidLineTest, SmoothLinesHaveTheKernelsProfileInEveryPointType) {
     ExpectColumn(canvas.Shoot<ZT_Point_D>(kSmooth, Pen(), {{10, 20}, {40, 20}, {60, 20}}), 35, 18, thin);
 
     for (const int weight : {4, 5})
-        ExpectColumn(canvas.Shoot(kSmooth, Pen(weight), {{10, 20}, {60, 20}}), 35, 16, {255, 209, 0, 0, 0, 0, 0, 209, 255});
+        ExpectColumn(canvas.Shoot(kSmooth, Pen(weight), {{10, 20}, {60, 20}}), 35, 16,
+                     {255, 209, 0, 0, 0, 0, 0, 209, 255});
 }
 
 TEST_P(SolidLineTest, CoverageFollowsTheDistanceAtAnyAngle) {
@@ -128,15 +129,18 @@ TEST_P(SolidLineTest, AnAliasedCornerHasNoHoleAndBlendsNoPixelTwice) {
         for (int step = -12; step < 12; ++step) {
             const double angle = straightOn + step * std::numbers::pi / 12;
             const ZT_Point end{float(40 + 30 * std::cos(angle)), float(40 + 30 * std::sin(angle))};
-            const Picture picture = canvas.Shoot(kAliased, Pen(kWeight, Cap::Butt, join, kHalfBlack), {start, corner, end});
+            const Picture picture =
+                canvas.Shoot(kAliased, Pen(kWeight, Cap::Butt, join, kHalfBlack), {start, corner, end});
 
             for (int x = 25; x <= 55; ++x) {
                 for (int y = 25; y <= 55; ++y) {
                     const int gray = Gray(picture, x, y);
-                    const double d = std::min(DistanceToSegment(x, y, start, corner), DistanceToSegment(x, y, corner, end));
+                    const double d =
+                        std::min(DistanceToSegment(x, y, start, corner), DistanceToSegment(x, y, corner, end));
                     const bool known = join == Join::Round && std::abs(d - kRadius) > 0.01;
                     const bool inked = known ? d < kRadius : gray != 255;
-                    ASSERT_NEAR(gray, inked ? 127 : 255, 1) << int(join) << ", step " << step << " at " << x << ", " << y;
+                    ASSERT_NEAR(gray, inked ? 127 : 255, 1)
+                        << int(join) << ", step " << step << " at " << x << ", " << y;
                 }
             }
         }
