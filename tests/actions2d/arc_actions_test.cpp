@@ -1,0 +1,164 @@
+#include <numbers>
+
+#include "action_fixture.h"
+#include "actions2d/arc_routing.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+namespace Record = ZT_Actions;
+
+constexpr double kTurn = 2 * std::numbers::pi;
+
+using ArcActions = ActionTest;
+INSTANTIATE_ON_EVERY_API(ArcActions);
+
+bool HasArcRenderer(Level level) {
+    return level == Level::Advanced || level == Level::Fallback;
+}
+
+/// Passes when the picture shows the outline of an upright ellipse about (30, 24), unbroken, and nothing else.
+::testing::AssertionResult IsEllipse(const Picture& picture, double rx, double ry, uint32_t color) {
+    Picture rest = picture;
+    for (double angle = 0; angle < kTurn; angle += 0.02) {
+        const int x = int(std::lround(30 + rx * std::cos(angle)));
+        const int y = int(std::lround(24 + ry * std::sin(angle)));
+        bool inked = false;
+        for (int i = 0; i < 9; ++i)
+            inked |= Host::ColorDistance(picture.AtDevice(x + i % 3 - 1, y + i / 3 - 1), color) < 128;
+        if (!inked)
+            return ::testing::AssertionFailure() << "a gap at " << x << ", " << y << ": " << KeepPicture(picture, "gap");
+        Fill(rest, {x - 1, x + 1, y - 1, y + 1}, kWindowColor);
+    }
+    return SamePicture(rest, Picture(picture.Width(), picture.Height(), kWindowColor), 16);
+}
+
+TEST_P(ArcActions, TheHostDrawsWhereThereIsNoArcRenderer) {
+    AtEveryLevel([&](Level level) {
+        // Only the host honours the colour argument.
+        const ZT_RGB32 green = Rgb(kGreen);
+        const uint32_t color = HasArcRenderer(level) ? kRed : kGreen;
+        const std::vector<std::string> routines(HasArcRenderer(level) ? 0 : 1, "ZD_Draw_2D_Elliptical_Arc");
+
+        EXPECT_TRUE(IsEllipse(Drawn(Record::EllipticalArcDC, Pen(kRed), {30, 24}, {15, 15}, 0, kTurn, 0, &green), 15, 15, color));
+        EXPECT_EQ(HostRoutines(), routines);
+        EXPECT_TRUE(IsEllipse(Drawn(Record::EllipticalArcDCI, Pen(kRed), {30, 24}, {12, 20}, 0, kTurn, kTurn / 4, &green), 20, 12, color));
+        EXPECT_EQ(HostRoutines(), routines);
+        EXPECT_FALSE(Device().insideHostArc);
+
+        const Picture upperLeft = Drawn(Record::EllipticalArcDC, Pen(kRed), {30, 24}, {15, 15}, kTurn / 4, kTurn / 2, 0, nullptr);
+        EXPECT_LT(Host::ColorDistance(upperLeft.AtDevice(19, 35), kRed), 128);
+        EXPECT_EQ(upperLeft.AtDevice(41, 35), kWindowColor);
+        EXPECT_EQ(upperLeft.AtDevice(19, 13), kWindowColor);
+    });
+}
+
+TEST_P(ArcActions, LogicalArcsLandWhereTheMappingSays) {
+    AtEveryLevel([&](Level) {
+        View& view = CurrentView();
+        view.Get(Options::Enable2DRetainMode)(true);
+        ZT_Rendition pen = Pen(kRed);
+        pen.set_integer_coordinates(true);
+        const auto draw = [&](const ZT_Int_Rectangle& logical) {
+            view.Device().get_device_viewport(logical, {10, 50, 4, 44});
+            return Drawn(Record::EllipticalArcDCI, pen, {-3000, 2000}, {1500, 1500}, 0, kTurn, 0, nullptr);
+        };
+        EXPECT_TRUE(IsEllipse(draw({-5000, -1000, 0, 4000}), 15, 15, kRed));
+        EXPECT_TRUE(pen.integer_coordinates());
+        EXPECT_TRUE(SamePicture(draw({-5000, -5000, 0, 4000}), Blank()));
+    });
+}
+
+TEST_P(ArcActions, RoutingKeepsFromTheGpuWhatItCannotDraw) {
+    using Change = void (*)(ZT_Rendition&);
+    constexpr Change kPlain = [](ZT_Rendition&) {};
+    constexpr Change kWide = [](ZT_Rendition& r) { r.set_line_weight(3); };
+    constexpr Change kWideStippled = [](ZT_Rendition& r) {
+        r.set_line_weight(3);
+        r.set_face_mode(ZT_Face_Mode::Stipple);
+    };
+    constexpr Change kWideStippledGlow = [](ZT_Rendition& r) {
+        r.set_line_weight(3);
+        r.set_face_mode(ZT_Face_Mode::Stipple);
+        r.set_material(ZT_Glow_Material({}));
+    };
+    constexpr Change kWideTyped = [](ZT_Rendition& r) {
+        r.set_line_weight(2);
+        r.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type()}));
+    };
+    constexpr Change kPatterned = [](ZT_Rendition& r) { r.set_line_pattern(18); };
+    constexpr Change kClipped = [](ZT_Rendition& r) { r.set_complex_clip(ZT_Contour_Set({{{0, 0}, {9, 0}, {0, 9}}})); };
+    const struct {
+        Change change;
+        double rx, ry;
+        bool host;
+    } cases[] = {
+        {kPlain, 5, 11, false},       {kPlain, 4, 9, true},           {kPlain, 9, 4, true},
+        {kPlain, 6, 60, false},       {kPlain, 6, 61, true},          {kPlain, 0, 0, true},
+        {kPlain, 4e4, 6e4, true},     {kPlain, 3e5, 3e5, false},      {kWide, 3e5, 3e5, false},
+        {kWideTyped, 3e5, 3e5, true}, {kWideTyped, 2e5, 2e5, false},  {kWide, 20, 60, false},
+        {kWide, 20, 80, true},        {kWideStippled, 30, 30, true},  {kWideStippledGlow, 30, 30, false},
+        {kPatterned, 30, 30, true},   {kClipped, 30, 30, true},
+    };
+
+    Open({.level = Level::Advanced});
+    for (const auto& test : cases) {
+        ZT_Rendition pen = Pen(kRed);
+        test.change(pen);
+        EXPECT_EQ(UseHostArcPath(Device(), pen, test.rx, test.ry, test.rx == test.ry), test.host) << &test - cases;
+    }
+    RenderLongTerm([&](View&) {
+        ZT_Rendition pen = Pen(kRed);
+        kClipped(pen);
+        EXPECT_FALSE(UseHostArcPath(Device(), pen, 30, 30, true)) << "per-pixel transparency has a clip texture";
+    });
+}
+
+TEST_P(ArcActions, TheHostGetsRoundEndsAndEnoughPrecision) {
+    Open({.level = Level::Advanced});
+    ZT_Rendition pen = Pen(kRed);
+    pen.set_line_pattern(ZT_Line_Pattern::Selection);
+    const ZT_Routine_Observer observer([&](std::string_view, const ZT_Rendition& rendition) {
+        EXPECT_TRUE(Device().insideHostArc);
+        EXPECT_EQ(rendition.end_cap(), ZT_Line_Cap::Round);
+        EXPECT_EQ(rendition.line_join(), ZT_Line_Join::Round);
+    });
+
+    Drawn(Record::EllipticalArcDC, pen, {0, 0}, {20000, 15000}, 0, 1, 0, nullptr);
+    EXPECT_THAT(HostRoutines(), ElementsAre("ZD_Draw_2D_Elliptical_Arc"));
+    Drawn(Record::EllipticalArcDC, pen, {0, 0}, {20000.5f, 15000}, 0, 1, 0, nullptr);
+    EXPECT_THAT(HostRoutines(), ElementsAre("ZD_Draw_2DD_Elliptical_Arc"));
+    EXPECT_EQ(pen.end_cap(), ZT_Line_Cap::Butt);
+}
+
+TEST_P(ArcActions, ShallowAndTinyArcsBecomeASegmentOrADot) {
+    AtEveryLevel([&](Level) {
+        // The top of a circle of radius 1000: 20 pixels long, with a sagitta of 0.05.
+        const ZT_RGB32 green = Rgb(kGreen);
+        const Picture shallow = Drawn(Record::EllipticalArcDC, Pen(kRed), {30, -980}, {1000, 1000}, -0.01, 0.01, kTurn / 4, &green);
+        EXPECT_THAT(HostRoutines(), IsEmpty());
+        const ZT_DCI_Point chord[] = {{40, 20}, {20, 20}};
+        EXPECT_TRUE(SamePicture(shallow, Drawn(Record::Polyline<ZT_Space::kDCI>, Pen(kRed), 2, chord)));
+
+        ZT_Rendition glowing = Pen(kRed);
+        glowing.set_material(ZT_Glow_Material({Rgb(kBlue), Rgb(kBlue), 2}));
+        const Picture tiny = Drawn(Record::EllipticalArcDC, glowing, {30, 24}, {0.3f, 0.2f}, 0, kTurn, 0, &green);
+        EXPECT_THAT(HostRoutines(), IsEmpty());
+        EXPECT_NE(tiny.AtDevice(30, 24), kWindowColor);
+        EXPECT_TRUE(SamePicture(tiny, Drawn(Record::Dot<ZT_Space::kDC>, glowing, {30, 24}, &green)));
+    });
+}
+
+TEST_P(ArcActions, FilledEllipsesAlwaysGoToTheHost) {
+    AtEveryLevel([&](Level) {
+        const Picture picture = Drawn(Record::EllipseDCI, Pen(kRed), {10, 24}, {6, 4}, 0, kTurn, 0, nullptr);
+        EXPECT_THAT(HostRoutines(), ElementsAre("ZD_Standard_Draw_DCI_Ellipse"));
+        EXPECT_TRUE(RowIs(picture, 24, ".... rrrrrrrrrrr ..."));
+        EXPECT_TRUE(RowIs(picture, 27, "......  rrrrr  ....."));
+    });
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -1,0 +1,103 @@
+#include "action_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+namespace Record = ZT_Actions;
+
+class DotActions : public ActionTest {
+protected:
+    Picture Blitted(const ZT_Rendition& rendition, ZT_Int_XY position, uint32_t color, ZT_Int_XY size, int pitch,
+                    const uint8_t* coverage) {
+        return Render([&](View& view) {
+            const ZT_RGB32 ink = Rgb(color);
+            view.Get(Options::BlitGlyph)(view.Device(), rendition, position, &ink, size.x, size.y, pitch, coverage);
+        });
+    }
+};
+INSTANTIATE_ON_EVERY_API(DotActions);
+
+TEST_P(DotActions, ADotIsOnePixel) {
+    AtEveryLevelAndSpace([&]<ZT_Space S>(Level) {
+        if constexpr (S != ZT_Space::k2DD) {
+            ZT_Rendition pen = Pen(kRed);
+            pen.set_marker_symbol(ZT_Marker_Symbol::Plus);
+            const ZT_RGB32 green = Rgb(0x8000FF00);
+            EXPECT_TRUE(SamePicture(Drawn(Record::Dot<S>, pen, {5, 7}, nullptr), WithRectangle({5, 5, 7, 7}, kRed)));
+            EXPECT_TRUE(SamePicture(Drawn(Record::Dot<S>, pen, {5, 7}, &green), WithRectangle({5, 5, 7, 7}, kGreen)));
+        }
+    });
+}
+
+TEST_P(DotActions, MarkersAreDotsUnlessTheyHaveASymbol) {
+    AtEveryLevel([&](Level) {
+        const ZT_DCI_Point points[] = {{4, 10}, {14, 10}};
+        const ZT_RGB32 colors[] = {Rgb(kGreen), Rgb(kBlue)};
+        ZT_Rendition pen = Pen(kRed);
+        const auto colorized = [&](const ZT_RGB32* list, bool single, int count = 2) {
+            return Drawn(Record::ColorizedPolymarker2DI, pen, count, points, list, single);
+        };
+
+        EXPECT_TRUE(RowIs(Drawn(Record::Polymarker2DI, pen, 2, points), 10, "....r.........r...."));
+        EXPECT_TRUE(RowIs(colorized(colors, true), 10, "....g.........g...."));
+        EXPECT_TRUE(RowIs(colorized(colors, false), 10, "....g.........b...."));
+        EXPECT_TRUE(RowIs(colorized(nullptr, false), 10, "....r.........r...."));
+        EXPECT_TRUE(SamePicture(colorized(colors, false, -1), Blank()));
+        EXPECT_THAT(HostRoutines(), IsEmpty());
+
+        pen.set_marker_symbol(ZT_Marker_Symbol::Plus);
+        EXPECT_TRUE(RowIs(Drawn(Record::Polymarker2DI, pen, 2, points), 10, "  rrrrr  .  rrrrr  "));
+        EXPECT_THAT(HostRoutines(), ElementsAre("ZD_Standard_Draw_2DI_Polymarker"));
+        EXPECT_TRUE(RowIs(colorized(colors, false), 10, "  ggggg  .  bbbbb  "));
+        EXPECT_THAT(HostRoutines(), ElementsAre("ZD_Standard_Draw_2DI_Colorized_Polymarker"));
+    });
+}
+
+TEST_P(DotActions, GlyphCoverageIsAThresholdOrAnAlpha) {
+    AtEveryLevel([&](Level) {
+        const uint8_t coverage[] = {127, 128, 255, 99, 255, 0, 64};
+        ZT_Rendition pen = Pen(kBlue);
+
+        Picture expected = WithRectangle({11, 12, 20, 20}, kRed);
+        Fill(expected, {10, 10, 19, 19}, kRed);
+        EXPECT_TRUE(SamePicture(Blitted(pen, {10, 20}, 0x40FF0000, {3, 2}, 4, coverage), expected));
+
+        // Bottom-up rows, blended.
+        pen.set_transparency(true);
+        expected = Blank();
+        for (int i = 0; i < 6; ++i) {
+            const uint32_t alpha = coverage[4 - i / 3 * 4 + i % 3] * 0xC0 / 255;
+            Fill(expected, {10 + i % 3, 10 + i % 3, 20 - i / 3, 20 - i / 3}, OverWindow(alpha << 24 | 0xFF0000));
+        }
+        EXPECT_TRUE(SamePicture(Blitted(pen, {10, 20}, 0xC0FF0000, {3, 2}, -4, coverage + 4), expected, 1));
+
+        EXPECT_TRUE(SamePicture(Blitted(pen, {10, 20}, 0x00FF0000, {3, 2}, 4, coverage), Blank()));
+        EXPECT_TRUE(SamePicture(Blitted(pen, {10, 20}, kRed, {-3, 2}, 4, coverage), Blank()));
+    });
+}
+
+TEST_P(DotActions, APatternedGlyphIsStippledByDevicePixel) {
+    const std::vector<uint8_t> coverage(16, 255);
+    const auto stippled = [&](ZT_Int_XY position) {
+        ZT_Rendition pen = Pen(kRed);
+        pen.set_color(Rgb(kBlue), true);
+        pen.set_face_mode(ZT_Face_Mode::Stipple);
+        return Blitted(pen, position, kRed, {4, 4}, 4, coverage.data());
+    };
+
+    const Picture picture = stippled({-1, 7});
+    EXPECT_TRUE(RowIs(picture, 7, "rbr."));
+    EXPECT_TRUE(RowIs(picture, 6, "bbb."));
+    EXPECT_TRUE(RowIs(picture, 4, "brb."));
+
+    // At twice the scale the bitmap still has one dot for each device pixel.
+    Open({.backingScale = 2});
+    const Picture fine = stippled({4, 8});
+    EXPECT_EQ(fine.Count(kBlue), 10);
+    EXPECT_EQ(fine.Count(kRed), 6);
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

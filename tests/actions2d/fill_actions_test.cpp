@@ -1,0 +1,233 @@
+#include <numbers>
+
+#include "action_fixture.h"
+#include "host/allocation_counter.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+namespace Record = ZT_Actions;
+
+using FillActions = ActionTest;
+INSTANTIATE_ON_EVERY_API(FillActions);
+
+/// The edges of this strip run through pixel centres, which belong to its left and top edge only.
+template <ZT_Space S>
+constexpr ZT_Point_Of<S> kQuad[] = {{8, 4}, {40, 4}, {8, 20}, {40, 20}};
+constexpr ZT_Int_Rectangle kQuadPixels{8, 39, 5, 20};
+
+constexpr ZT_Parameter kQuadParameters[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+
+std::vector<ZT_Point> RegularPolygon(int corners) {
+    std::vector<ZT_Point> points;
+    for (int i = 0; i < corners; ++i) {
+        const float angle = 2 * std::numbers::pi_v<float> * i / corners;
+        points.push_back({30 + 20 * std::cos(angle), 24 + 20 * std::sin(angle)});
+    }
+    return points;
+}
+
+/// Three by two texels, all different, in rows with padding.
+ZT_Shared_Image TestImage() {
+    constexpr uint32_t kTexels[] = {kRed, kGreen, kBlue, 0xDEADBEEF, 0xFF804020, 0xFF0080C0, 0xFFFFFFFF};
+    return ZT_Shared_Image(3, 2, ZT_Raster_Format::RGB32, 16, kTexels);
+}
+
+uint32_t TexelOf(const ZT_Shared_Image& image, int column, int row) {
+    return reinterpret_cast<const uint32_t*>(image->rows()[row])[column];
+}
+
+void Paste(Picture& picture, const ZT_Shared_Image& image, int left, int top) {
+    for (int row = 0; row < image->height(); ++row) {
+        for (int column = std::max(0, -left); column < image->width(); ++column)
+            Fill(picture, {left + column, left + column, top - row, top - row}, TexelOf(image, column, row));
+    }
+}
+
+TEST_P(FillActions, StripsOfEveryKind) {
+    AtEveryLevelAndSpace([&]<ZT_Space S>(Level) {
+        const ZT_RGB32 colors[] = {Rgb(kGreen), Rgb(kBlue), Rgb(kGreen), Rgb(kBlue)};
+        ZT_Rendition pen = Pen(kRed);
+        pen.set_color(Rgb(0x20FF0000));  // Transparency is off.
+
+        EXPECT_TRUE(SamePicture(Drawn(Record::Polytriangle<S>, pen, 4, kQuad<S>), WithRectangle(kQuadPixels, kRed)));
+        EXPECT_TRUE(SamePicture(Drawn(Record::ColorizedPolytriangle<S>, pen, 4, kQuad<S>, colors, true),
+                                WithRectangle(kQuadPixels, kGreen)));
+
+        Picture ramp = Blank();
+        for (int x = 8; x < 40; ++x)
+            Fill(ramp, {x, x, 5, 20}, 0xFF000000 | 255 * (40 - x) / 32 << 8 | 255 * (x - 8) / 32);
+        EXPECT_TRUE(SamePicture(Drawn(Record::GouraudPolytriangle<S>, pen, 4, kQuad<S>, colors), ramp, 2));
+        EXPECT_TRUE(SamePicture(Drawn(Record::ColorizedPolytriangle<S>, pen, 4, kQuad<S>, colors, false), ramp, 2));
+        EXPECT_THAT(HostRoutines(), IsEmpty());
+
+        EXPECT_TRUE(SamePicture(Drawn(Record::GouraudPolytriangle<S>, pen, 2, kQuad<S>, colors), Blank()));
+    });
+}
+
+TEST_P(FillActions, TexturedStripsAreDrawnFlattenedDroppedOrDeclined) {
+    AtEveryLevelAndSpace([&]<ZT_Space S>(Level) {
+        ZT_Rendition pen = Pen(kBlue);
+        const auto draw = [&](const ZT_RGB32* tint, const ZT_Vector* normals = nullptr) {
+            return Drawn(Record::TexturedPolytriangle<S>, pen, 4, kQuad<S>, tint, kQuadParameters, 2, nullptr, normals);
+        };
+        EXPECT_TRUE(SamePicture(draw(nullptr), WithRectangle(kQuadPixels, kBlue))) << "no texture";
+
+        const ZT_Shared_Image image = TestImage();
+        const ZT_Simple_Image_Texture texture(image);
+        pen.set_material(ZT_Basic_Textured_Material(texture));
+        const Picture textured = draw(nullptr);
+        EXPECT_THAT(HostRoutines(), IsEmpty());
+        for (int i = 0; i < 6; ++i) {
+            const uint32_t middle = textured.AtDevice(13 + 11 * (i % 3), 16 - 8 * (i / 3));
+            EXPECT_LE(Host::ColorDistance(middle, TexelOf(image, i % 3, i / 3)), 16) << "texel " << i;
+        }
+        const ZT_RGB32 tint = Rgb(0xFF4080C0);
+        EXPECT_LE(Host::ColorDistance(draw(&tint).AtDevice(35, 8), 0xFF4080C0), 16);
+
+        const ZT_Vector normals[4];
+        EXPECT_TRUE(SamePicture(draw(nullptr, normals), textured));
+        EXPECT_THAT(HostRoutines(), ElementsAre(Standard("Textured_Polytriangle")));
+        pen.set_face_mode(ZT_Face_Mode::Stipple);
+        EXPECT_TRUE(SamePicture(draw(nullptr), textured));
+        EXPECT_THAT(HostRoutines(), ElementsAre(Standard("Textured_Polytriangle")));
+
+        texture->offset = {1, 0};
+        EXPECT_TRUE(SamePicture(draw(nullptr), Blank()));
+        EXPECT_THAT(HostRoutines(), IsEmpty());
+    });
+}
+
+TEST_P(FillActions, OnlyConvexSolidPolygonsStayOnTheGpu) {
+    AtEveryLevel([&](Level) {
+        // Translucent, so that a triangle drawn twice shows.
+        ZT_Rendition pen = Pen(0x80FF0000);
+        for (const int corners : {3, 6, 64, 65}) {
+            SCOPED_TRACE(corners);
+            const std::vector<ZT_Point> outline = RegularPolygon(corners);
+            pen.set_face_mode(corners == 6 ? ZT_Face_Mode::Stipple : ZT_Face_Mode::Solid);
+            const Picture strip = Drawn(Record::Polygon2D, pen, corners, outline.data(), nullptr);
+            EXPECT_THAT(HostRoutines(), IsEmpty());
+            EXPECT_LE(Host::ColorDistance(strip.AtDevice(30, 24), OverWindow(0x80FF0000)), 1);
+
+            pen.set_face_mode(ZT_Face_Mode{3});
+            const Picture trapezoids = Drawn(Record::Polygon2D, pen, corners, outline.data(), nullptr);
+            EXPECT_THAT(HostRoutines(), ElementsAre("ZD_Standard_Draw_2D_Polygon"));
+            EXPECT_LE(Host::CountDifferences(strip, trapezoids, 1), 4) << "but for centres on the outline";
+        }
+
+        const ZT_Point box[] = {{7.5, 4.5}, {39.5, 4.5}, {39.5, 20.5}, {7.5, 20.5}};
+        const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kGreen), Rgb(kGreen), Rgb(kRed)};
+        const Picture ramp = Drawn(Record::Polygon2D, Pen(kBlue), 4, box, colors);
+        for (const int y : {5, 20})
+            EXPECT_TRUE(RowIs(ramp, y, "........rrr                          ggg."));
+
+        const ZT_Point ell[] = {{7.5, 4.5}, {39.5, 4.5}, {39.5, 9.5}, {19.5, 9.5}, {19.5, 20.5}, {7.5, 20.5}};
+        Picture expected = WithRectangle(kQuadPixels, kRed);
+        Fill(expected, {20, 39, 10, 20}, kWindowColor);
+        EXPECT_TRUE(SamePicture(Drawn(Record::Polygon2D, Pen(kRed), 6, ell, nullptr), expected));
+        EXPECT_THAT(HostRoutines(), ElementsAre("ZD_Standard_Draw_2D_Polygon"));
+        EXPECT_TRUE(SamePicture(Drawn(Record::Polygon2D, Pen(kRed), 0, nullptr, nullptr), Blank()));
+    });
+}
+
+TEST_P(FillActions, ImagesArePixelExactAndTheRightWayUp) {
+    AtEveryLevel([&](Level) {
+        const ZT_Shared_Image image = TestImage();
+        Picture expected = Blank();
+        Paste(expected, image, 10, 20);
+        const auto raw = [&](ZT_DCI_Point end) {
+            return Drawn(Record::Image, Pen(kRed), {10, 20}, end, image->row_bytes(), image->pixels(), &image);
+        };
+        EXPECT_TRUE(SamePicture(raw({12, 19}), expected));
+        EXPECT_TRUE(SamePicture(raw({9, 19}), Blank()));
+        EXPECT_TRUE(SamePicture(raw({12, 25}), Blank()));
+
+        EXPECT_TRUE(SamePicture(Drawn(Record::ImageDCI, Pen(kRed), {10, 20}, image), expected));
+        EXPECT_THAT(HostRoutines(), ElementsAre("ZD_Standard_Draw_DCI_Image"));
+
+        // Two images that share an upload texture, in one picture; the second sticks out of the window.
+        const ZT_Shared_Image other(3, 2, ZT_Raster_Format::RGB32, 0, std::array{kBlue, kBlue, kRed, kGreen, kRed, kBlue}.data());
+        Paste(expected, other, -1, 5);
+        EXPECT_TRUE(SamePicture(Render([&](View& view) {
+                                    view.Draw(Record::Image2DI, Pen(kRed), {10, 20}, image);
+                                    view.Draw(Record::Image2DI, Pen(kRed), {-1, 5}, other);
+                                }),
+                                expected));
+    });
+}
+
+TEST_P(FillActions, ACacheableImageIsCopiedOnce) {
+    AtEveryLevel([&](Level level) {
+        const ZT_Shared_Image image = TestImage();
+        image->set_flag(ZT_Image_Flag::Cacheable);
+        Picture original = Blank();
+        Paste(original, image, 10, 20);
+        EXPECT_TRUE(SamePicture(Drawn(Record::ImageDCI, Pen(kRed), {10, 20}, image), original));
+
+        // A change that the host does not announce shows only if the pixels are read again.
+        std::ranges::fill(image->writable_row(0), 0xFF);
+        Picture changed = Blank();
+        Paste(changed, image, 10, 20);
+        EXPECT_TRUE(SamePicture(Drawn(Record::ImageDCI, Pen(kRed), {10, 20}, image),
+                                level == Level::Fallback ? changed : original));
+        EXPECT_TRUE(SamePicture(Drawn(Record::Image, Pen(kRed), {10, 20}, {12, 19}, 16, image->pixels(), &image), changed));
+
+        image->invalidate_cached_data();
+        EXPECT_TRUE(SamePicture(Drawn(Record::ImageDCI, Pen(kRed), {10, 20}, image), changed));
+    });
+}
+
+TEST_P(FillActions, AOneColourImageIsAFlatQuadOfItsFirstPixel) {
+    AtEveryLevel([&](Level level) {
+        for (const uint32_t color : {kGreen, 0x8000FF00}) {
+            const ZT_Shared_Image image(2, 1, ZT_Raster_Format::RGB32, 0, std::array{color, kRed}.data());
+            image->set_flag(ZT_Image_Flag::Cacheable);
+            image->set_flag(ZT_Image_Flag::OneColor);
+            Picture expected = WithRectangle({10, 11, 20, 20}, OverWindow(color));
+            if (level == Level::Fallback)
+                Fill(expected, {11, 11, 20, 20}, kRed);
+            EXPECT_TRUE(SamePicture(Drawn(Record::ImageDCI, Pen(kRed), {10, 20}, image), expected, 1));
+            EXPECT_EQ(image->cached_data(), nullptr);
+        }
+    });
+}
+
+TEST_P(FillActions, PlainPrimitivesDoNotAllocate) {
+    AtEveryLevel([&](Level) {
+        const ZT_Rendition pen = Pen(kRed);
+        ZT_Rendition dashed = pen;
+        dashed.set_line_pattern(ZT_Line_Pattern::Selection);
+        const std::vector<ZT_Point> points = RegularPolygon(64);
+        const std::vector<ZT_Point> tooMany = RegularPolygon(65);
+        const std::vector colors(64, Rgb(kGreen));
+        constexpr ZT_Space kDC = ZT_Space::kDC;
+
+        Render([&](View& view) {
+            const auto drawAll = [&] {
+                view.Draw(Record::Polyline<kDC>, pen, 2, points.data());
+                view.Draw(Record::Polyline<kDC>, pen, 64, points.data());
+                view.Draw(Record::Polyline<kDC>, dashed, 64, points.data());
+                view.Draw(Record::GouraudPolyline<kDC>, pen, 64, points.data(), colors.data());
+                view.Draw(Record::Polytriangle<kDC>, pen, 64, points.data());
+                view.Draw(Record::Dot<kDC>, pen, points[0], nullptr);
+                view.Draw(Record::Polygon2D, pen, 64, points.data(), nullptr);
+                view.Draw(Record::Polygon2D, pen, 64, points.data(), colors.data());
+            };
+            // Whatever is made on first use, in the flushes between kinds too, is made here.
+            drawAll();
+            drawAll();
+
+            const Host::AllocationCounter allocations(Module().Library().Handle());
+            drawAll();
+            EXPECT_EQ(allocations.Count(), 0u);
+            view.Draw(Record::Polygon2D, pen, 65, tooMany.data(), nullptr);
+            EXPECT_EQ(allocations.Count(), 1u);
+        });
+    });
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -1,0 +1,197 @@
+#include "action_fixture.h"
+#include "hq2d/renderer_set.h"
+#include "hq2d/renderers/basic_prim_renderer.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+namespace Record = ZT_Actions;
+
+using PolylineActions = ActionTest;
+INSTANTIATE_ON_EVERY_API(PolylineActions);
+
+ZT_Line_Type_Set LineTypes(std::vector<double> pattern, size_t entries = 1) {
+    return ZT_Line_Type_Set(std::vector(entries, ZT_Line_Type(ZT_Line_Type_Pattern(std::move(pattern)))));
+}
+
+TEST_P(PolylineActions, PlainLinesStayOnTheGpu) {
+    AtEveryLevelAndSpace([&]<ZT_Space S>(Level level) {
+        const ZT_Point_Of<S> points[] = {{2, 10}, {12, 10}, {12, 30}};
+        const ZT_RGB32 colors[] = {Rgb(kGreen), Rgb(kBlue), Rgb(kBlue)};
+        const ZT_Rendition pen = Pen(kRed);
+
+        const Picture plain = Drawn(Record::Polyline<S>, pen, 3, points);
+        EXPECT_THAT(HostRoutines(), IsEmpty());
+        EXPECT_TRUE(RowIs(plain, 10, ".  rrrrrrrrr  ."));
+        EXPECT_TRUE(RowIs(plain, 20, "........... r ."));
+        if (level == Level::Basic) {
+            EXPECT_EQ(plain.Count(kRed), 31);
+        }
+
+        const Picture oneColor = Drawn(Record::ColorizedPolyline<S>, pen, 3, points, colors, true);
+        EXPECT_THAT(HostRoutines(), IsEmpty());
+        EXPECT_TRUE(SamePicture(oneColor, Drawn(Record::Polyline<S>, Pen(kGreen), 3, points)));
+        EXPECT_EQ(pen.color(), Rgb(kRed));
+        EXPECT_EQ(pen->reference_count(), 1);
+
+        const Picture gouraud = Drawn(Record::GouraudPolyline<S>, pen, 3, points, colors);
+        EXPECT_THAT(HostRoutines(), IsEmpty());
+        EXPECT_LE(Host::ColorDistance(gouraud.AtDevice(7, 10), 0xFF008080), 16);
+        EXPECT_TRUE(RowIs(gouraud, 20, "........... b ."));
+    });
+}
+
+TEST_P(PolylineActions, DeclinedLinesGoToTheRoutineOfTheirSpace) {
+    AtEveryLevelAndSpace([&]<ZT_Space S>(Level level) {
+        const ZT_Point_Of<S> points[] = {{0, 10}, {10, 10}, {20, 10}};
+        const ZT_RGB32 colors[] = {Rgb(kGreen), Rgb(kBlue), Rgb(kBlue)};
+        ZT_Rendition pen = Pen(kRed);
+
+        EXPECT_TRUE(RowIs(Drawn(Record::ColorizedPolyline<S>, pen, 3, points, colors, false), 10, " ggggggggg bbbbbbbbb  ."));
+        EXPECT_THAT(HostRoutines(), ElementsAre(Standard("Colorized_Polyline")));
+
+        pen.set_line_pattern(ZT_Line_Pattern::Dashed);
+        EXPECT_TRUE(RowIs(Drawn(Record::Polyline<S>, pen, 3, points), 10, " rrrrrrr ... rrrrrrr  ."));
+        EXPECT_THAT(HostRoutines(), ElementsAre(Standard("Polyline")));
+
+        EXPECT_TRUE(RowIs(Drawn(Record::ColorizedPolyline<S>, pen, 3, points, colors, true), 10, " ggggggg ... ggggggg  ."));
+        EXPECT_THAT(HostRoutines(), ElementsAre(Standard("Colorized_Polyline"), Standard("Polyline")));
+
+        // A Gouraud line ignores the pattern; Basic ignores its line type too.
+        const ZT_RGB32 blue[] = {Rgb(kBlue), Rgb(kBlue), Rgb(kBlue)};
+        EXPECT_TRUE(RowIs(Drawn(Record::GouraudPolyline<S>, pen, 3, points, blue), 10, " bbbbbbbbbbbbbbbbbbb  ."));
+        EXPECT_THAT(HostRoutines(), IsEmpty());
+        pen.use_plain_form();
+        pen.set_line_type_set(LineTypes({6, -6}));
+        const Picture typed = Drawn(Record::GouraudPolyline<S>, pen, 3, points, blue);
+        EXPECT_TRUE(RowIs(typed, 10, level == Level::Basic ? " bbbbbbbbbbbbbbbbbbb " : " bbbbb ..... bbbbb .."));
+        EXPECT_EQ(HostRoutines(), std::vector(level == Level::Basic ? 0 : 1, Standard("Gouraud_Polyline")));
+    });
+}
+
+TEST_P(PolylineActions, OnlySomePatternsAreEmulated) {
+    const struct {
+        int code;
+        std::vector<uint16_t> dashes;
+        bool extraPatterns;
+        bool emulated;
+    } cases[] = {
+        {18, {}, false, true},
+        {2, {}, false, false},
+        {2, {}, true, true},
+        {17, {}, false, false},
+        {17, {}, true, true},
+        {3, {}, true, false},
+        {35, {12, 2, 6, 6, 4}, false, true},
+        {35, {12, 2, 6, 5}, false, false},
+        {35, {12, 2, 6}, false, false},
+    };
+    const ZT_Point points[] = {{0, 10}, {20, 10}};
+    for (const auto& [code, dashes, extraPatterns, emulated] : cases) {
+        SCOPED_TRACE(code);
+        CurrentView().Get(Options::PrivateInterface).EnableExtraLinePatterns(extraPatterns);
+        ZT_Rendition pen = Pen(kRed);
+        pen.set_custom_line_pattern(dashes);
+        pen.set_line_pattern(code);
+        const Picture picture = Drawn(Record::Polyline<ZT_Space::kDC>, pen, 2, points);
+        EXPECT_EQ(HostRoutines().empty(), emulated);
+        EXPECT_EQ(bool(RowIs(picture, 10, "rrr...rrr...rrr...rr.")), emulated);
+    }
+}
+
+TEST_P(PolylineActions, EmulatedDashesRunOnAcrossVertices) {
+    AtEveryLevelAndSpace([&]<ZT_Space S>(Level) {
+        // One vertex in a dash, one in a gap, and a whole segment within that gap.
+        const ZT_Point_Of<S> points[] = {{0, 10}, {2, 10}, {10, 10}, {11, 10}, {22, 10}};
+        ZT_Rendition pen = Pen(kRed);
+        pen.set_line_pattern(ZT_Line_Pattern::Selection);
+        EXPECT_TRUE(RowIs(Drawn(Record::Polyline<S>, pen, 5, points), 10, " r  .. rr .. rr .. rr .."));
+
+        pen.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        pen.set_color(Rgb(0x000000FF), true);
+        const ZT_Point_Of<S> line[] = {{0, 10}, {22, 10}};
+        const ZT_RGB32 green = Rgb(kGreen);
+        EXPECT_TRUE(RowIs(Drawn(Record::ColorizedPolyline<S>, pen, 2, line, &green, true), 10, " gg bb gg bb gg bb gg  ."));
+
+        // Each run of a line type starts with a dash.
+        pen.set_pattern_mode(ZT_Pattern_Mode::Transparent);
+        pen.set_line_type_set(LineTypes({10, -5}));
+        EXPECT_TRUE(RowIs(Drawn(Record::Polyline<S>, pen, 2, line), 10, " rr .. rr ..... rr ..  ."));
+        EXPECT_THAT(HostRoutines(), IsEmpty());
+    });
+}
+
+TEST_P(PolylineActions, AHugeDashedSegmentCostsOneScreenAndKeepsItsPhase) {
+    AtEveryLevel([&](Level level) {
+        ZT_Rendition pen = Pen(kRed);
+        pen.set_line_pattern(ZT_Line_Pattern::Selection);
+        const Picture picture = Render([&](View& view) {
+            // An even and an odd number of steps before the window, and an end that is nowhere.
+            const ZT_Point_D even[] = {{-3'000'002, 10}, {2'999'998, 10}};
+            const ZT_Point_D odd[] = {{3'000'005, 20}, {-2'999'995, 20}};
+            const ZT_Point_D endless[] = {{0, 30}, {INFINITY, 30}};
+            for (const ZT_Point_D* line : {even, odd, endless})
+                view.Draw(Record::Polyline<ZT_Space::k2DD>, pen, 2, line);
+
+            if (level == Level::Basic) {
+                // Two vertices for each dash that touches the 64 pixels, of which each line has 11 or 12.
+                const auto& written = Device().Renderers().Find<HQ2D::HQBasicPrimRenderer>()->vertices;
+                EXPECT_THAT(written.Size(), ::testing::AllOf(::testing::Ge(44u), ::testing::Le(48u)));
+            }
+        });
+        EXPECT_TRUE(RowIs(picture, 10, "r .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .."));
+        EXPECT_TRUE(RowIs(picture, 20, ".. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. r"));
+        EXPECT_TRUE(RowIs(picture, 30, "........"));
+    });
+}
+
+TEST_P(PolylineActions, TheDashLengthIsThatOfTheFirstUse) {
+    ZT_Rendition pen = Pen(kRed);
+    pen.set_line_pattern(ZT_Line_Pattern::Selection);
+    const ZT_Point points[] = {{0, 10}, {20, 10}};
+    for (const float dpiScale : {2.0f, 1.0f}) {
+        CurrentView().Device().set_option("Dpi_Scale", dpiScale);
+        CurrentView().Establish();
+        EXPECT_TRUE(RowIs(Drawn(Record::Polyline<ZT_Space::kDC>, pen, 2, points), 10, "rrrrrr......rrrrrr..."));
+    }
+}
+
+TEST_P(PolylineActions, LineTypesAreDrawnAboveBasic) {
+    AtEveryLevel([&](Level level) {
+        const ZT_DCI_Point points[] = {{0, 10}, {14, 10}, {34, 10}};
+        const auto row = [&](int count, size_t entries, const char* pattern) {
+            ZT_Rendition pen = Pen(kRed);
+            pen.set_line_type_set(LineTypes({6, -6}, entries));
+            const Picture picture = Drawn(Record::Polyline<ZT_Space::kDCI>, pen, count, points);
+            EXPECT_THAT(HostRoutines(), IsEmpty());
+            return RowIs(picture, 10, level == Level::Basic ? "rrrrrrrrrrrrrrr" : pattern);
+        };
+        EXPECT_TRUE(row(3, 1, "  rrr   ...     r   ...   rrr   .."));
+        EXPECT_TRUE(row(3, 2, "  rrr   ...     rrr   ...   rrr   "));
+        EXPECT_TRUE(row(2, 1, "  rrr   ...     ."));
+    });
+}
+
+TEST_P(PolylineActions, EachPathTakesItsOwnNumberOfDepthSteps) {
+    const ZT_Point points[] = {{0, 10}, {20, 10}};
+    Render([&](View& view) {
+        const auto steps = [&](int pattern, const ZT_Line_Type_Set& types, int count) {
+            ZT_Rendition pen = Pen(kRed);
+            pen.set_line_pattern(pattern);
+            pen.set_line_type_set(types);
+            const float before = Device().StepDrawOrder();
+            view.Draw(Record::Polyline<ZT_Space::kDC>, pen, count, points);
+            return std::lround((before - Device().StepDrawOrder()) / DrawOrder::kStep) - 1;
+        };
+        EXPECT_EQ(steps(-1, {}, 2), 1);
+        EXPECT_EQ(steps(18, {}, 2), 2);
+        EXPECT_EQ(steps(18, {}, 0), 2);
+        EXPECT_EQ(steps(18, LineTypes({4, -4}), 2), 1 + 3);
+        EXPECT_EQ(steps(1, {}, 1), 0) << "declined, and too short for the host to send anything back";
+    });
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
