@@ -87,7 +87,8 @@ void BuildPatternedPolyline(HQBuildContext& context, const ZT_Rendition& renditi
 template <class Point>
 [[gnu::noinline]] void BuildLineTypedPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count,
                                               const Point* points, float depth, const StandardDrawTable<Point>& table) {
-    if (rendition.line_type_set()->per_segment() || count <= 2) {
+    // The Medium level has no pattern tables, and so cuts every line type here.
+    if (context.Renderers().LineTypes() && (rendition.line_type_set()->per_segment() || count <= 2)) {
         BuildPatternedPolyline(context, rendition, count, points, depth);
     } else {
         const HQPolylineDashCallback<Point> callback{context, depth, table};

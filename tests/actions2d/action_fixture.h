@@ -23,8 +23,8 @@ constexpr ZT_RGB32 Rgb(uint32_t argb) {
 /// `color`, by its alpha, over the window colour.
 inline uint32_t OverWindow(uint32_t color) {
     const auto channel = [color](int shift) {
-        const double mixed = std::lerp(double(kWindowColor >> shift & 0xFF), double(color >> shift & 0xFF),
-                                       Host::Alpha(color) / 255.0);
+        const double mixed =
+            std::lerp(double(kWindowColor >> shift & 0xFF), double(color >> shift & 0xFF), Host::Alpha(color) / 255.0);
         return uint32_t(std::lround(mixed)) << shift;
     };
     return 0xFF000000 | channel(16) | channel(8) | channel(0);
@@ -57,7 +57,8 @@ protected:
 
     /// A picture of one call of a record.
     template <class... Arguments>
-    Picture Drawn(ZT_Action<void(ZT_Renderer_Data&, Arguments...)> action, std::type_identity_t<Arguments>... arguments) {
+    Picture Drawn(ZT_Action<void(ZT_Renderer_Data&, Arguments...)> action,
+                  std::type_identity_t<Arguments>... arguments) {
         m_routines.clear();
         return Render([&](View& view) { view.Draw(action, arguments...); });
     }
@@ -82,7 +83,8 @@ protected:
 private:
     std::string m_space;
     std::vector<std::string> m_routines;
-    ZT_Routine_Observer m_observer{[this](std::string_view name, const ZT_Rendition&) { m_routines.emplace_back(name); }};
+    ZT_Routine_Observer m_observer{
+        [this](std::string_view name, const ZT_Rendition&) { m_routines.emplace_back(name); }};
 };
 
 /// Passes when row `y` matches `pattern` from x = 0: r, g and b for those colours, '.' for the window's, and a space
@@ -91,7 +93,12 @@ inline ::testing::AssertionResult RowIs(const Picture& picture, int y, std::stri
     std::string row;
     for (size_t x = 0; x < pattern.size(); ++x) {
         const auto is = [&](uint32_t color) { return Host::ColorDistance(picture.AtDevice(int(x), y), color) < 64; };
-        row += pattern[x] == ' ' ? ' ' : is(kRed) ? 'r' : is(kGreen) ? 'g' : is(kBlue) ? 'b' : is(kWindowColor) ? '.' : '?';
+        row += pattern[x] == ' '  ? ' '
+               : is(kRed)         ? 'r'
+               : is(kGreen)       ? 'g'
+               : is(kBlue)        ? 'b'
+               : is(kWindowColor) ? '.'
+                                  : '?';
     }
     if (row == pattern)
         return ::testing::AssertionSuccess();

@@ -29,7 +29,8 @@ bool HasArcRenderer(Level level) {
         for (int i = 0; i < 9; ++i)
             inked |= Host::ColorDistance(picture.AtDevice(x + i % 3 - 1, y + i / 3 - 1), color) < 128;
         if (!inked)
-            return ::testing::AssertionFailure() << "a gap at " << x << ", " << y << ": " << KeepPicture(picture, "gap");
+            return ::testing::AssertionFailure()
+                   << "a gap at " << x << ", " << y << ": " << KeepPicture(picture, "gap");
         Fill(rest, {x - 1, x + 1, y - 1, y + 1}, kWindowColor);
     }
     return SamePicture(rest, Picture(picture.Width(), picture.Height(), kWindowColor), 16);
@@ -42,13 +43,17 @@ TEST_P(ArcActions, TheHostDrawsWhereThereIsNoArcRenderer) {
         const uint32_t color = HasArcRenderer(level) ? kRed : kGreen;
         const std::vector<std::string> routines(HasArcRenderer(level) ? 0 : 1, "ZD_Draw_2D_Elliptical_Arc");
 
-        EXPECT_TRUE(IsEllipse(Drawn(Record::EllipticalArcDC, Pen(kRed), {30, 24}, {15, 15}, 0, kTurn, 0, &green), 15, 15, color));
+        EXPECT_TRUE(IsEllipse(Drawn(Record::EllipticalArcDC, Pen(kRed), {30, 24}, {15, 15}, 0, kTurn, 0, &green), 15,
+                              15, color));
         EXPECT_EQ(HostRoutines(), routines);
-        EXPECT_TRUE(IsEllipse(Drawn(Record::EllipticalArcDCI, Pen(kRed), {30, 24}, {12, 20}, 0, kTurn, kTurn / 4, &green), 20, 12, color));
+        EXPECT_TRUE(
+            IsEllipse(Drawn(Record::EllipticalArcDCI, Pen(kRed), {30, 24}, {12, 20}, 0, kTurn, kTurn / 4, &green), 20,
+                      12, color));
         EXPECT_EQ(HostRoutines(), routines);
         EXPECT_FALSE(Device().insideHostArc);
 
-        const Picture upperLeft = Drawn(Record::EllipticalArcDC, Pen(kRed), {30, 24}, {15, 15}, kTurn / 4, kTurn / 2, 0, nullptr);
+        const Picture upperLeft =
+            Drawn(Record::EllipticalArcDC, Pen(kRed), {30, 24}, {15, 15}, kTurn / 4, kTurn / 2, 0, nullptr);
         EXPECT_LT(Host::ColorDistance(upperLeft.AtDevice(19, 35), kRed), 128);
         EXPECT_EQ(upperLeft.AtDevice(41, 35), kWindowColor);
         EXPECT_EQ(upperLeft.AtDevice(19, 13), kWindowColor);
@@ -95,11 +100,11 @@ TEST_P(ArcActions, RoutingKeepsFromTheGpuWhatItCannotDraw) {
         double rx, ry;
         bool host;
     } cases[] = {
-        {kPlain, 5, 11, false},       {kPlain, 4, 9, true},           {kPlain, 9, 4, true},
-        {kPlain, 6, 60, false},       {kPlain, 6, 61, true},          {kPlain, 0, 0, true},
-        {kPlain, 4e4, 6e4, true},     {kPlain, 3e5, 3e5, false},      {kWide, 3e5, 3e5, false},
-        {kWideTyped, 3e5, 3e5, true}, {kWideTyped, 2e5, 2e5, false},  {kWide, 20, 60, false},
-        {kWide, 20, 80, true},        {kWideStippled, 30, 30, true},  {kWideStippledGlow, 30, 30, false},
+        {kPlain, 5, 11, false},       {kPlain, 4, 9, true},          {kPlain, 9, 4, true},
+        {kPlain, 6, 60, false},       {kPlain, 6, 61, true},         {kPlain, 0, 0, true},
+        {kPlain, 4e4, 6e4, true},     {kPlain, 3e5, 3e5, false},     {kWide, 3e5, 3e5, false},
+        {kWideTyped, 3e5, 3e5, true}, {kWideTyped, 2e5, 2e5, false}, {kWide, 20, 60, false},
+        {kWide, 20, 80, true},        {kWideStippled, 30, 30, true}, {kWideStippledGlow, 30, 30, false},
         {kPatterned, 30, 30, true},   {kClipped, 30, 30, true},
     };
 
@@ -137,7 +142,8 @@ TEST_P(ArcActions, ShallowAndTinyArcsBecomeASegmentOrADot) {
     AtEveryLevel([&](Level) {
         // The top of a circle of radius 1000: 20 pixels long, with a sagitta of 0.05.
         const ZT_RGB32 green = Rgb(kGreen);
-        const Picture shallow = Drawn(Record::EllipticalArcDC, Pen(kRed), {30, -980}, {1000, 1000}, -0.01, 0.01, kTurn / 4, &green);
+        const Picture shallow =
+            Drawn(Record::EllipticalArcDC, Pen(kRed), {30, -980}, {1000, 1000}, -0.01, 0.01, kTurn / 4, &green);
         EXPECT_THAT(HostRoutines(), IsEmpty());
         const ZT_DCI_Point chord[] = {{40, 20}, {20, 20}};
         EXPECT_TRUE(SamePicture(shallow, Drawn(Record::Polyline<ZT_Space::kDCI>, Pen(kRed), 2, chord)));

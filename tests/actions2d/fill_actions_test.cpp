@@ -149,7 +149,8 @@ TEST_P(FillActions, ImagesArePixelExactAndTheRightWayUp) {
         EXPECT_THAT(HostRoutines(), ElementsAre("ZD_Standard_Draw_DCI_Image"));
 
         // Two images that share an upload texture, in one picture; the second sticks out of the window.
-        const ZT_Shared_Image other(3, 2, ZT_Raster_Format::RGB32, 0, std::array{kBlue, kBlue, kRed, kGreen, kRed, kBlue}.data());
+        const ZT_Shared_Image other(3, 2, ZT_Raster_Format::RGB32, 0,
+                                    std::array{kBlue, kBlue, kRed, kGreen, kRed, kBlue}.data());
         Paste(expected, other, -1, 5);
         EXPECT_TRUE(SamePicture(Render([&](View& view) {
                                     view.Draw(Record::Image2DI, Pen(kRed), {10, 20}, image);
@@ -173,7 +174,8 @@ TEST_P(FillActions, ACacheableImageIsCopiedOnce) {
         Paste(changed, image, 10, 20);
         EXPECT_TRUE(SamePicture(Drawn(Record::ImageDCI, Pen(kRed), {10, 20}, image),
                                 level == Level::Fallback ? changed : original));
-        EXPECT_TRUE(SamePicture(Drawn(Record::Image, Pen(kRed), {10, 20}, {12, 19}, 16, image->pixels(), &image), changed));
+        EXPECT_TRUE(
+            SamePicture(Drawn(Record::Image, Pen(kRed), {10, 20}, {12, 19}, 16, image->pixels(), &image), changed));
 
         image->invalidate_cached_data();
         EXPECT_TRUE(SamePicture(Drawn(Record::ImageDCI, Pen(kRed), {10, 20}, image), changed));

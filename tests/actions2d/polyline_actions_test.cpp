@@ -49,14 +49,16 @@ TEST_P(PolylineActions, DeclinedLinesGoToTheRoutineOfTheirSpace) {
         const ZT_RGB32 colors[] = {Rgb(kGreen), Rgb(kBlue), Rgb(kBlue)};
         ZT_Rendition pen = Pen(kRed);
 
-        EXPECT_TRUE(RowIs(Drawn(Record::ColorizedPolyline<S>, pen, 3, points, colors, false), 10, " ggggggggg bbbbbbbbb  ."));
+        EXPECT_TRUE(
+            RowIs(Drawn(Record::ColorizedPolyline<S>, pen, 3, points, colors, false), 10, " ggggggggg bbbbbbbbb  ."));
         EXPECT_THAT(HostRoutines(), ElementsAre(Standard("Colorized_Polyline")));
 
         pen.set_line_pattern(ZT_Line_Pattern::Dashed);
         EXPECT_TRUE(RowIs(Drawn(Record::Polyline<S>, pen, 3, points), 10, " rrrrrrr ... rrrrrrr  ."));
         EXPECT_THAT(HostRoutines(), ElementsAre(Standard("Polyline")));
 
-        EXPECT_TRUE(RowIs(Drawn(Record::ColorizedPolyline<S>, pen, 3, points, colors, true), 10, " ggggggg ... ggggggg  ."));
+        EXPECT_TRUE(
+            RowIs(Drawn(Record::ColorizedPolyline<S>, pen, 3, points, colors, true), 10, " ggggggg ... ggggggg  ."));
         EXPECT_THAT(HostRoutines(), ElementsAre(Standard("Colorized_Polyline"), Standard("Polyline")));
 
         // A Gouraud line ignores the pattern; Basic ignores its line type too.
@@ -113,7 +115,8 @@ TEST_P(PolylineActions, EmulatedDashesRunOnAcrossVertices) {
         pen.set_color(Rgb(0x000000FF), true);
         const ZT_Point_Of<S> line[] = {{0, 10}, {22, 10}};
         const ZT_RGB32 green = Rgb(kGreen);
-        EXPECT_TRUE(RowIs(Drawn(Record::ColorizedPolyline<S>, pen, 2, line, &green, true), 10, " gg bb gg bb gg bb gg  ."));
+        EXPECT_TRUE(
+            RowIs(Drawn(Record::ColorizedPolyline<S>, pen, 2, line, &green, true), 10, " gg bb gg bb gg bb gg  ."));
 
         // Each run of a line type starts with a dash.
         pen.set_pattern_mode(ZT_Pattern_Mode::Transparent);

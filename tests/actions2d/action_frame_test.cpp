@@ -1,0 +1,101 @@
+// What every action owes to the frame around it: the rendition's clip, and the host's order.
+
+#include <numbers>
+
+#include "action_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+namespace Record = ZT_Actions;
+constexpr ZT_Space kDC = ZT_Space::kDC;
+
+using ActionFrame = ActionTest;
+INSTANTIATE_ON_EVERY_API(ActionFrame);
+
+/// One way through the actions. It draws in the pen's colour, opaque, over (13, 20) and (37, 20).
+struct Path {
+    const char* name;
+    void (*draw)(View&, ZT_Rendition pen);
+};
+
+constexpr ZT_Point kLine[] = {{6, 20}, {44, 20}};
+constexpr ZT_Point kStrip[] = {{6, 16}, {44, 16}, {6, 24}, {44, 24}};
+constexpr ZT_Point kOutline[] = {{6, 16}, {44, 16}, {44, 24}, {6, 24}};
+constexpr ZT_DCI_Point kDots[] = {{13, 20}, {37, 20}};
+constexpr ZT_Parameter kMiddle[] = {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}};
+
+std::vector<ZT_RGB32> Colors(const ZT_Rendition& pen) {
+    return std::vector(32, pen.color());
+}
+
+ZT_Shared_Image Bar(const ZT_Rendition& pen) {
+    return ZT_Shared_Image(32, 1, ZT_Raster_Format::RGB32, 0, Colors(pen).data());
+}
+
+constexpr Path kPaths[] = {
+    {"polyline", [](View& view, ZT_Rendition pen) { view.Draw(Record::Polyline<kDC>, pen, 2, kLine); }},
+    {"dashes",
+     [](View& view, ZT_Rendition pen) {
+         pen.set_line_pattern(ZT_Line_Pattern::Selection);
+         view.Draw(Record::ColorizedPolyline<kDC>, pen, 2, kLine, Colors(pen).data(), true);
+     }},
+    {"Gouraud polyline",
+     [](View& view, ZT_Rendition pen) { view.Draw(Record::GouraudPolyline<kDC>, pen, 2, kLine, Colors(pen).data()); }},
+    {"one-colour strip",
+     [](View& view, ZT_Rendition pen) {
+         view.Draw(Record::ColorizedPolytriangle<kDC>, pen, 4, kStrip, Colors(pen).data(), true);
+     }},
+    {"polygon", [](View& view, ZT_Rendition pen) { view.Draw(Record::Polygon2D, pen, 4, kOutline, nullptr); }},
+    {"Gouraud polygon",
+     [](View& view, ZT_Rendition pen) { view.Draw(Record::Polygon2D, pen, 4, kOutline, Colors(pen).data()); }},
+    {"textured strip",
+     [](View& view, ZT_Rendition pen) {
+         pen.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(Bar(pen))));
+         view.Draw(Record::TexturedPolytriangle<kDC>, pen, 4, kStrip, nullptr, kMiddle, 2, nullptr, nullptr);
+     }},
+    {"image", [](View& view, ZT_Rendition pen) { view.Draw(Record::ImageDCI, pen, {10, 20}, Bar(pen)); }},
+    {"markers", [](View& view, ZT_Rendition pen) { view.Draw(Record::Polymarker2DI, pen, 2, kDots); }},
+    {"circle",
+     [](View& view, ZT_Rendition pen) {
+         view.Draw(Record::EllipticalArcDC, pen, {25, 20}, {12, 12}, 0, 2 * std::numbers::pi, 0, nullptr);
+     }},
+};
+
+constexpr std::string_view kLeftOnly = "             r                       .";
+
+TEST_P(ActionFrame, EveryPathTakesUpANewClip) {
+    AtEveryLevel([&](Level) {
+        for (const auto& [name, draw] : kPaths) {
+            SCOPED_TRACE(name);
+            ZT_Rendition boxed = Pen(kRed);
+            boxed.set_clip_rectangle({0, 25, 0, 47});
+            EXPECT_TRUE(RowIs(Render([&](View& view) { draw(view, boxed); }), 20, kLeftOnly));
+
+            ZT_Rendition cut = Pen(kRed);
+            cut.set_complex_clip(ZT_Contour_Set({{{0, 0}, {50, 0}, {0, 40}}}));
+            EXPECT_TRUE(RowIs(Render([&](View& view) { draw(view, cut); }), 20, kLeftOnly));
+        }
+    });
+}
+
+TEST_P(ActionFrame, EveryPathKeepsItsPlaceBetweenTwoFills) {
+    AtEveryLevel([&](Level) {
+        for (const auto& [name, draw] : kPaths) {
+            SCOPED_TRACE(name);
+            const ZT_Point right[] = {{25, 16}, {44, 16}, {25, 24}, {44, 24}};
+            ZT_Rendition pen = Pen(kBlue);
+            const Picture picture = Render([&](View& view) {
+                view.Draw(Record::Polytriangle<kDC>, pen, 4, kStrip);
+                pen.set_color(Rgb(kRed));
+                draw(view, pen);
+                pen.set_color(Rgb(kGreen));
+                view.Draw(Record::Polytriangle<kDC>, pen, 4, right);
+            });
+            EXPECT_TRUE(RowIs(picture, 20, "             r                       g"));
+        }
+    });
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
