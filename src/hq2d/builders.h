@@ -18,7 +18,7 @@ struct StandardDrawTable;
 namespace Brivant::Graphics::HQ2D {
 
 /// A polyline whose one line type runs on across its points is cut into dashes here; other line types are drawn by the
-/// GPU. `table` is only carried along with the dashes.
+/// GPU, at the levels that have pattern tables. `table` is only carried along with the dashes.
 template <class Point>
 void HQBuildPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count, const Point* points,
                      float depth, const StandardDrawTable<Point>& table);
