@@ -31,6 +31,9 @@ vx_program(textrianglestrip triangles/textured.hlsl VARIANTS 0 6 DEFINES STRIP=1
 vx_program(singledot points/dot.hlsl VARIANTS 0 6)
 vx_program(glowdot points/glow_dot.hlsl VARIANTS 0 6)
 
+# Text
+vx_program(text text/glyph.hlsl VARIANTS 0 1 6 7 APIS DX12)
+
 # Per-pixel transparency, and its pieces as source text for the effects that are compiled at run time
 vx_program(oit_clear transparency/clear.hlsl)
 vx_program(oit_blend transparency/resolve.hlsl)

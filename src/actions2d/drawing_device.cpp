@@ -27,6 +27,14 @@ DrawingDevice::DrawingDevice() : m_serial(++g_driversCreated) {}
 
 DrawingDevice::~DrawingDevice() = default;
 
+void DrawingDevice::FlushForGlyphPage() {
+    // The per-pixel lists sort their fragments, so there the text may be drawn out of turn.
+    if (m_transparencyActive)
+        FlushGroups(HQ2D::RendererBit::Text);
+    else
+        flush(false);
+}
+
 float DrawingDevice::StepDrawOrder() {
     if (!m_drawOrder.enabled) {
         m_drawOrder.depthScale = DrawOrder::kStep;

@@ -112,6 +112,7 @@ public:
     /// Names this driver's record in the transparency manager; unique in the process, and 1 for its first driver.
     uint64_t Serial() const { return m_serial; }
 
+    void FlushForGlyphPage() override;
     float LineThickness() const override { return current_renderer_options().line_thickness(); }
     virtual const DrawingConfiguration& Configuration() const = 0;
     virtual ImageRegistry& CachedImages() = 0;

@@ -7,19 +7,12 @@
 #include <span>
 #include <utility>
 
+#include "base/fnv1a.h"
+
 namespace Brivant::Graphics::Engine {
 namespace {
 
 constexpr size_t kInitialBucketCount = 257;
-
-uint64_t Fnv1a(std::span<const std::byte> bytes) {
-    constexpr uint64_t kOffsetBasis = 0xcbf29ce484222325;
-    constexpr uint64_t kPrime = 0x100000001b3;
-    uint64_t hash = kOffsetBasis;
-    for (const std::byte byte : bytes)
-        hash = (hash ^ std::to_integer<uint64_t>(byte)) * kPrime;
-    return hash;
-}
 
 }  // namespace
 

@@ -31,6 +31,9 @@ public:
     /// Tells the drawing level what comes next; it may draw everything pending first.
     virtual void SwitchPrimitiveKind(HQPrimitiveKind kind) = 0;
 
+    /// Draws at least the pending text, before the text renderer turns to another glyph page.
+    virtual void FlushForGlyphPage() = 0;
+
     /// The host's factor on line weights.
     virtual float LineThickness() const = 0;
 

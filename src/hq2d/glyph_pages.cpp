@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cwctype>
 
+#include "base/fnv1a.h"
 #include "shaders/common/shared_constants.h"
 
 namespace Brivant::Graphics::HQ2D {

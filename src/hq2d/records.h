@@ -297,7 +297,7 @@ struct HQGlyphRecord {
     ColorWord color = 0;
     uint32_t unused = 0;
     std::array<float, 4> linear{};
-    std::array<float, 2> translation{};
+    std::array<uint32_t, 2> translation{};  ///< Floats or integers, like the corners.
     std::array<uint32_t, 2> unusedTail{};
 };
 static_assert(sizeof(HQGlyphRecord) == 144);

@@ -12,6 +12,7 @@
 #include "hq2d/renderers/oit_renderer.h"
 #include "hq2d/renderers/point_renderer.h"
 #include "hq2d/renderers/polyline_renderer.h"
+#include "hq2d/renderers/text_renderer.h"
 #include "hq2d/renderers/triangle_renderer.h"
 #include "hq2d/renderers/unique_renderer.h"
 
@@ -48,6 +49,10 @@ std::unique_ptr<HQRenderer> CreateHatchLineRenderer(HQRendererSet& set) {
     return std::make_unique<HQHatchLineRenderer>(&set.Device(), &set.Context(), set.HatchLineTypes());
 }
 
+std::unique_ptr<HQRenderer> CreateTextRenderer(HQRendererSet& set) {
+    return HQTextRenderer::IsSelected() ? Create<HQTextRenderer>(set) : nullptr;
+}
+
 /// In the order in which they register their resources.
 constexpr FamilySetup kFamilies[] = {
     {HQFamily::Unique, HQLevel::Basic, Create<HQUniqueRenderer>, RegisterStencilShaderNames},
@@ -56,6 +61,7 @@ constexpr FamilySetup kFamilies[] = {
     {HQFamily::EllipseArc, HQLevel::Advanced, Create<HQEllipseArcRenderer>, RegisterArcShaderNames},
     {HQFamily::Point, HQLevel::Medium, Create<HQPointRenderer>, RegisterDotShaderNames},
     {HQFamily::Triangle, HQLevel::Medium, Create<HQTriangleRenderer>, RegisterTriangleShaderNames},
+    {HQFamily::Text, HQLevel::Advanced, CreateTextRenderer, RegisterTextShaderNames},
     {HQFamily::HatchLine, HQLevel::Advanced, CreateHatchLineRenderer, RegisterHatchShaderNames},
     {HQFamily::Transparency, HQLevel::Advanced, Create<HQLinkedListOITRenderer>, RegisterTransparencyShaderNames},
 };

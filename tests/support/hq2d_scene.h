@@ -33,6 +33,7 @@ public:
     HQ2D::HQRendererSet& Renderers() override { return *m_renderers; }
     /// Only notes the kind: the scene never flushes to keep the order of blended primitives.
     void SwitchPrimitiveKind(HQ2D::HQPrimitiveKind kind) override;
+    void FlushForGlyphPage() override { Flush(); }
     float LineThickness() const override { return lineThickness; }
 
     float lineThickness = 1;

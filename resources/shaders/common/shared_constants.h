@@ -32,6 +32,12 @@ VX_SHARED uint kGouraudTriangleTexels = 3;
 VX_SHARED uint kTexturedTriangleTexels = 3;
 VX_SHARED uint kGlowPointTexels = 2;
 VX_SHARED uint kArcTexels = 3;
+VX_SHARED uint kGlyphTexels = 9;
+
+/// A glyph is two triangles, whose corners are the first texels of its record.
+VX_SHARED uint kGlyphCorners = 6;
+/// Texels along each side of a glyph's distance field.
+VX_SHARED uint kGlyphFieldSize = 64;
 
 /// The flags word of a line or arc style. The two differ only in the bits above the logical-coordinates bit.
 VX_SHARED uint kStyleWeightMask = 0xFFFFu;
