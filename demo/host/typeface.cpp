@@ -32,8 +32,9 @@ TextLayout Typeface::LayOut(const TextObject& object, std::wstring_view text) {
         const int32_t right = left + cell.side;
         const int32_t bottom = cell.bottom;
         const int32_t top = bottom + cell.side;
-        layout.corners.insert(layout.corners.end(),
-                              {{right, top}, {right, bottom}, {left, bottom}, {left, top}, {right, top}, {left, bottom}});
+        layout.corners.insert(
+            layout.corners.end(),
+            {{right, top}, {right, bottom}, {left, bottom}, {left, top}, {right, top}, {left, bottom}});
         layout.advance += advance;
     }
     return layout;

@@ -24,9 +24,9 @@ namespace Brivant::Host {
 void SelectTextRenderer();
 
 struct TextStyle {
-    double size = 16;         ///< Pixels to the em.
-    double rotation = 0;      ///< Radians, anticlockwise about the start of the baseline.
-    double oblique = 0;       ///< Radians by which uprights lean to the right.
+    double size = 16;     ///< Pixels to the em.
+    double rotation = 0;  ///< Radians, anticlockwise about the start of the baseline.
+    double oblique = 0;   ///< Radians by which uprights lean to the right.
     double widthFactor = 1;
 };
 

@@ -100,15 +100,13 @@ float FieldCoverage(float2 uv, float layer)
 
 FragmentOutput PixelMain(Varyings input)
 {
-    float2 alongX = ddx_coarse(input.uv);
-    float2 alongY = ddy_coarse(input.uv);
     float layer = float(input.layer);
+    float footprint = abs(ddx_coarse(input.uv.x)) + abs(ddy_coarse(input.uv.x));
 
-    float coverage;
-    if (abs(alongX.x) + abs(alongY.x) <= kLargestFieldFootprint)
+    // Outside the branch, since choosing the mip level takes derivatives.
+    float coverage = gAtlasTexture.Sample(gAtlasSampler, float3(input.uv, layer));
+    if (footprint <= kLargestFieldFootprint)
         coverage = FieldCoverage(input.uv, layer);
-    else
-        coverage = gAtlasTexture.SampleGrad(gAtlasSampler, float3(input.uv, layer), alongX, alongY);
 
     if (coverage == 0.0)
         discard;

@@ -159,8 +159,9 @@ TEST_P(TextPixelTest, TextTooSmallForItsDistanceFieldIsStillTheRightWayUp) {
     object.parameters.setDevicePosition(9.5f - float(scale * lowerLeft.x), 9.5f - float(scale * lowerLeft.y));
 
     Open({.level = Level::Advanced});
-    const Picture picture = Render(
-        [&](View& view) { view.Draw(ZT_Actions::Text, view.Pen(kWhite), &object, layout.corners.data(), L"L", 1, true); });
+    const Picture picture = Render([&](View& view) {
+        view.Draw(ZT_Actions::Text, view.Pen(kWhite), &object, layout.corners.data(), L"L", 1, true);
+    });
     EXPECT_GT(Host::Red(picture.AtDevice(14, 10)), 100) << "the foot";
     EXPECT_GT(Host::Red(picture.AtDevice(11, 16)), 100) << "the stem";
     EXPECT_EQ(picture.AtDevice(15, 16), kWindowColor);
@@ -193,7 +194,9 @@ TEST_P(TextPixelTest, HighlightAndTransparencyChangeOnlyTheColour) {
 TEST_P(TextPixelTest, TextKeepsItsPlaceAmongFills) {
     View& view = Open({.level = Level::Advanced});
     const ZT_Point cover[] = {{-10, -10}, {200, -10}, {-10, 200}};
-    const auto drawCover = [&] { view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, view.Pen(kWindowColor), 3, cover); };
+    const auto drawCover = [&] {
+        view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, view.Pen(kWindowColor), 3, cover);
+    };
     const auto drawWord = [&] { sans.Draw(view, view.Pen(kWhite), kWord, 2, 14, {.size = 24}); };
 
     EXPECT_TRUE(SamePicture(Render([&](View&) { drawCover(), drawWord(); }), RenderWord(view.Pen(kWhite))));

@@ -90,7 +90,8 @@ protected:
         std::vector<ZT_DCI_Point> corners;
         for (int left = 0; corners.size() < 6 * count; left += advance) {
             const int right = left + side;
-            corners.insert(corners.end(), {{right, side}, {right, 0}, {left, 0}, {left, side}, {right, side}, {left, 0}});
+            corners.insert(corners.end(),
+                           {{right, side}, {right, 0}, {left, 0}, {left, side}, {right, side}, {left, 0}});
         }
         return corners;
     }
@@ -146,7 +147,8 @@ TEST_F(TextRendererTest, EachCharacterShowsItsOwnGlyphAndAMissingOneNothing) {
     const int greys[2][4] = {{GreyOf('b'), 0, 0, GreyOf('a')}, {GreyOf('c'), GreyOf('a'), GreyOf('b'), 0}};
     for (int row = 0; row < 2; ++row) {
         for (int column = 0; column < 4; ++column)
-            EXPECT_THAT(GreyAt(picture, 8 + kSide * column, 12 + 20 * row), IsGrey(greys[row][column])) << row << column;
+            EXPECT_THAT(GreyAt(picture, 8 + kSide * column, 12 + 20 * row), IsGrey(greys[row][column]))
+                << row << column;
     }
     EXPECT_EQ(picture.Count(HQScene::kBlack), 64 * 48 - 5 * kSide * kSide);
 }
@@ -281,7 +283,7 @@ TEST_F(TextRendererTest, LogicalTextNearABillionLandsOnItsPixels) {
     // Ten units to the pixel, with the string turned upside down so that the offsets are negative.
     for (const int origin : {1'000'000'000, -1'000'000'000}) {
         scene->Clear();
-        scene->MapLogical({origin, origin, origin + 640, origin + 480}, {0, 0, 64, 48});
+        scene->MapLogical({origin, origin + 640, origin, origin + 480}, {0, 64, 0, 48});
         ZT_Rendition pen = Pen(kWhite);
         pen.set_integer_coordinates(true);
         text.parameters = {.xScale = 0.5, .yScale = 0.5, .rotationAngle = std::numbers::pi};
