@@ -21,6 +21,7 @@ struct BareContext final : HQBuildContext {
 
     HQRendererSet& Renderers() override { throw std::logic_error("a solid style needs no renderers"); }
     void SwitchPrimitiveKind(HQPrimitiveKind) override {}
+    void FlushForGlyphPage() override {}
     float LineThickness() const override { return thickness; }
 };
 
