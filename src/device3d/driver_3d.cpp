@@ -1,13 +1,23 @@
 #include "device3d/driver_3d.h"
 
-#include <qrn/globals.h>
-#include <windows.h>
+#include <qrn/sys.h>
 
-#include "base/draw_thread_queue.h"
-#include "device3d/global.h"
+#include "device3d/overlay_font.h"
+#include "device3d/video_memory.h"
+#include "driver/option_table.h"
 
 namespace Brivant::Graphics {
 namespace {
+
+namespace PAL = Vornhelm::Brivant::PAL;
+
+/// The records of shells, triangle strips, line strips, polytriangles and polylines in three dimensions.
+constexpr int32_t k3DRecords[] = {0, 2, 3, 5, 6};
+
+/// A card with less video memory than this cannot hold a large offscreen picture beside the screen.
+constexpr uint64_t kSmallCardBytes = 130 << 20;
+/// Of the memory that the engine keeps for reuse, what a departing driver has it free.
+constexpr int32_t kHeapPercentFreedOnClose = 30;
 
 IntSize DesktopSize() {
     const HWND desktop = GetDesktopWindow();
@@ -19,25 +29,94 @@ IntSize DesktopSize() {
 
 }  // namespace
 
-VX_Driver::VX_Driver(bool test) : m_test(test) {
-    if (!VX_Global_Core::Current()) {
-        new VX_Global;  // Owned by the drivers together: the last one deletes it.
-        if (m_test)
-            QRN::Brivant::QRNGlobals::instance();
-    }
-    Global().AddDriver(*this);
+VX_Driver::VX_Driver(bool test) {
+    RegisterDriverCapabilities(offered_options());
+    RegisterDriverCapabilities(current_options());
     m_window.size = DesktopSize();
     OfferRendererOptions();
+    InstallDrawActions();
+
+    // Last of all that can throw, so that a failed construction leaves no process-wide state behind.
+    VX_Global& global = VX_Global::Ensure(test);
+    ProbeCardCapabilities();
+    global.recentDrivers.push_back(this);
+    global.AddDriver(*this);
 }
 
 VX_Driver::~VX_Driver() {
+    VX_Global& global = Global();
+    while (m_frameLocks > 0)
+        end_picture();
+    if (IsEstablished())
+        flush(true);
+
     GetDrawThreadQueue().FlushDrawThread();
-    Global().RemoveDriver(*this);
-    if (!Global().LiveDrivers().empty())
-        return;
-    delete &Global();
-    if (m_test)
-        QRN::Brivant::QRNGlobals::delRef();
+    const bool wasSetUp = bool(m_drawContext);
+    recreate_swap_chain(SwapChainRelease::kLevel);
+    global.recentDrivers.remove(this);
+    if (wasSetUp)
+        Record().renderState.ReleaseRenderStates();
+    if (Record().currentDriver == this)
+        Record().currentDriver = nullptr;
+
+    for (const HWND view : m_dummyViews)
+        PAL::DestroyDummyView(view);
+    m_flipView.reset();
+    if (Record().IsDirect3D12())
+        Record().engine.ReleaseHeap(kHeapPercentFreedOnClose);
+
+    global.RemoveDriver(*this);
+    if (global.LiveDrivers().empty()) {
+        if (Record().engine && !m_ownsDynamicBuffers)
+            Devices::Sys::RemoveAllDynamicBufferSets(*Record().engine.Get());
+        VX_Global::Destroy();
+    }
+}
+
+VX_EngineDeviceHolder& VX_Driver::GetDeviceState() {
+    static VX_EngineDeviceHolder none;
+    return VX_Global::Current() ? Record().engine : none;
+}
+
+/// The records of the primitives keep the host's standard routines.
+void VX_Driver::InstallDrawActions() {
+    actions().bind(ZT_Actions::Window, *this, [](ZT_Renderer_Data& driver, const ZT_Rendition& view) {
+        static_cast<VX_Driver&>(driver).DrawWindow(view);
+    });
+    actions().bind(ZT_Actions::Background, *this, [](ZT_Renderer_Data& driver, const ZT_Rendition& view) {
+        static_cast<VX_Driver&>(driver).DrawBackground(view);
+    });
+}
+
+void VX_Driver::ProbeCardCapabilities() {
+    const bool enabled = VX_Global::IsEnabled();
+    set_option("Card Supports Advanced Brivant Rendering", enabled);
+    offered_renderer_options().set_buffer_depth(enabled ? 24 : 0);
+    if (VideoMemoryFigures memory; enabled && QueryVideoMemory(memory))
+        Global().limitOffscreenSize = memory.total < kSmallCardBytes;
+}
+
+void VX_Driver::reset() {
+    VX_Driver_Core::reset();
+    if (!OptionValue(current_options(), "Disable 3d").as_bool()) {
+        for (const int32_t record : k3DRecords)
+            actions().bind(record, *this, &DoNothing);
+    }
+    DeclareOptionNames(offered_options());
+    DeclareOptionNames(current_options());
+    Record().resourcesReleased = true;
+}
+
+void VX_Driver::OnDeviceReleasing(void* driver, Devices::AVirtualDevice&) {
+    Record().resourcesReleased = true;
+    static_cast<VX_Driver*>(driver)->m_bufferSets.DiscardPending();
+    Global().caches.InvalidateImageData();
+}
+
+void VX_Driver::OnDeviceRestored(void* driver, Devices::AVirtualDevice&) {
+    Record().resourcesReleased = false;
+    if (auto& self = *static_cast<VX_Driver*>(driver); self.m_engineColor)
+        self.DrawToTarget({&self.m_engineColor, 1}, self.m_engineDepth, /*keepContents=*/true);
 }
 
 }  // namespace Brivant::Graphics

@@ -1,44 +1,334 @@
+// The 3D device. It draws each picture into a colour and a depth target of the engine's, and shows it by copying that
+// into a swap chain: the engine's, or on Direct3D 12 the device layer's.
+//
+//   driver_3d.cpp           construction, destruction, reset
+//   driver_3d_options.cpp   the options and their commands
+//   driver_3d_establish.cpp choosing the API, the window and the drawing level; reading the options
+//   driver_3d_targets.cpp   device set-up; making, binding and releasing targets
+//   driver_3d_frame.cpp     begin picture, end picture, update
+//   driver_3d_state.cpp     flushes, render state and the choice between the drawing paths
+//   driver_3d_clears.cpp    the window and background actions
+//   driver_3d_reports.cpp   the statistics overlay, the frame-rate event and the benchmark log
 #pragma once
 
+#include <pal/views.h>
+#include <qrn/matrix.h>
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "device3d/driver_stats.h"
+#include "device3d/engine_device.h"
+#include "device3d/global.h"
+#include "device3d/pending_buffers.h"
+#include "device3d/unit_codes.h"
 #include "driver/driver_core.h"
 
 namespace Brivant::Graphics {
 
-/// The 3D device. It makes and deletes the process-wide state; it cannot be established yet, and draws nothing.
+class FontResource;
+struct VX_FontEngineHolder;
+
+/// Host thread only.
 class VX_Driver final : public VX_Driver_Core {
 public:
     /// With `test`, the driver that makes the process-wide state also takes a reference on the engine's globals.
     explicit VX_Driver(bool test);
     ~VX_Driver() override;
 
-    int32_t establish() override { return kEstablishFailed; }
-    void begin_picture() override {}
-    void end_picture() override {}
-    void update(const ZT_Int_Rectangle&) override {}
+    // Establishing
+
+    int32_t establish() override;
+    bool window_id_changed() override;
+    void resize(uint8_t& changes) override;
+    bool options_changed(uint8_t& changes) override;
+    void* create_dummy_view() override;
+    bool select_device_api(const wchar_t* apiName) override;
+    void reset() override;
+
+    // The frame
+
+    /// Takes the process's frame mutex, whatever else happens...
+    void begin_picture() override;
+    /// ...and gives it back.
+    void end_picture() override;
+    void update(const ZT_Int_Rectangle& area) override;
     void after_update() override {}
-    void recreate_swap_chain(int32_t) override {}
-    bool setup_device(bool) override { return false; }
-    bool create_screen_targets() override { return false; }
-    void apply_dirty_state(uint32_t) override {}
-    void get_device_viewport(const ZT_Int_Rectangle&, const ZT_Int_Rectangle&) override {}
-    void sync_rendition(const ZT_Rendition&) override {}
-    bool sync_clip_planes(const ZT_Rendition&, ZT_RGB32*, uint32_t*, bool) override { return false; }
-    void call_stored_function(const ZT_Rendition&, const void*, uint32_t) override {}
-    bool create_offscreen_target(int32_t, int32_t) override { return false; }
-    void release_offscreen_target() override {}
-    Engine::BGTexture* offscreen_depth() override { return nullptr; }
-    Engine::BGTarget* offscreen_target() override { return nullptr; }
-    void flush(bool) override {}
-    void finish() override {}
-    void write_benchmark_log() override {}
-    void save_context_state() override {}
-    void restore_context_state() override {}
-    void draw_depth_pass() override {}
-    void dispatch_draw(const ZT_Rendition&, int, const ZT_DCI_Point*, const StandardDrawTable<ZT_DCI_Point>&) override {
-    }
+
+    // The device and the targets
+
+    bool setup_device(bool createDevice) override;
+    bool create_screen_targets() override;
+    /// Mode 0 gives up the swap chain alone, on Direct3D 12, and the next update makes it again.
+    void recreate_swap_chain(int32_t mode) override;
+    bool create_offscreen_target(int32_t width, int32_t height) override;
+    void release_offscreen_target() override;
+    Engine::BGTexture* offscreen_depth() override { return m_offscreen.texture; }
+    Engine::BGTarget* offscreen_target() override { return m_offscreen.wrapped; }
+    void copy_region(const ZT_Int_XY& lower, const ZT_Int_XY& upper) override;
+
+    /// Binds targets; unless `keepContents`, the depth and the stencil are cleared.
+    void DrawToTarget(std::span<const Ref<Devices::ATarget>> colorTargets, const Ref<Devices::ATarget>& depthTarget,
+                      bool keepContents);
+    /// Binds the screen targets, unless they are bound.
+    void RedrawIncremental();
+
+    // Targets from the engine's cache; null when it refuses. Each goes back through `ReleaseTarget`.
+
+    /// With the screen targets' sample count.
+    Ref<Devices::ATarget> AcquirePresentTarget(IntSize size, Devices::EFormat format);
+    /// In the screen format. After a refusal these two free GPU memory and ask once more.
+    Ref<Devices::ATarget> ReleaseGPUHeapWithRetry(IntSize size);
+    Ref<Devices::ATarget> AcquireTargetLike(const Devices::ATarget& model);
+    static void ReleaseTarget(Ref<Devices::ATarget> target);
+    /// Takes the targets from the half of the other drivers that drew least recently, and trims the engine's heap.
+    void ReleaseGPUHeap();
+
+    // Drawing state
+
+    void flush(bool submit) override;
+    void finish() override;
+    void apply_dirty_state(uint32_t groups) override;
+    void get_device_viewport(const ZT_Int_Rectangle& logical, const ZT_Int_Rectangle& mapped) override;
+    void sync_rendition(const ZT_Rendition& rendition) override;
+    /// Prepares the engine's state for a 2D primitive. False when the engine cannot draw with this rendition.
+    bool sync_clip_planes(const ZT_Rendition& rendition, ZT_RGB32* color, uint32_t* flags, bool smoothShading) override;
+    void call_stored_function(const ZT_Rendition& rendition, const void*, uint32_t groups) override;
+    void dispatch_draw(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points,
+                       const StandardDrawTable<ZT_DCI_Point>& table) override;
+    void write_benchmark_log() override;
+    /// The engine's viewport and scissor rectangle.
+    void save_context_state() override;
+    void restore_context_state() override;
+    void draw_depth_pass() override;
+
+    /// Draws the pending buffer sets among `sets`.
+    void ApplyStateChanges(PendingBufferTable::Mask sets);
+    void SetGlobalToggle(bool smoothShading);
+    void SetGlobalStateWord(Devices::ECullMode cullMode);
+    void SetAlphaTest(bool on, int32_t comparison, float reference);
+    void SetDepthCompareMode(int32_t comparison);
+
+    /// Despite the name, true when the host's mode keeps primitives off the 2D pipeline.
+    bool CanUseHQPath() const;
+    bool ArcNeedsHost(const ZT_Rendition& rendition, double radiusA, double radiusB, bool circular) const;
+    static bool HasTranslucentColors(std::span<const ZT_RGB32> colors);
+
+    /// A window rectangle, and the whole window, in device pixels.
+    Rect4f GetViewportRect(const ZT_Int_Rectangle& rectangle) const;
+    Rect4f GetViewportRectF() const { return m_window.Viewport(); }
+
+    // Clears
+
+    void DrawWindow(const ZT_Rendition& view);
+    void DrawBackground(const ZT_Rendition& view);
+    /// The whole of the bound targets; depth to 1, stencil to 0.
+    void ClearTargets(ClearFlags flags, const Devices::Color& color);
+    void ClearWindowRect(const ZT_Rendition& view, ClearFlags flags, const Devices::Color& color);
+    /// `box` is in target coordinates. One pixel short of the device on the right and at the bottom clears all of it.
+    void ClearRect(const ZT_Rendition& view, ClearFlags flags, const PixelBox& box, const Devices::Color& color);
+
+    // For the status commands
+
+    /// Null stands for a flag that is always false. Answers the previous address.
+    const bool* ExchangeDrawOrderFlag(const bool* flag);
+    DriverStats& Stats() { return m_stats; }
+
+    static VX_Global& Global() { return *VX_Global::Current(); }
 
 private:
-    const bool m_test;
+    /// The functions that the options point to.
+    struct Commands;
+    class ScissorGuard;
+
+    /// How the engine's projection was last set up.
+    enum class Projection : uint32_t { Pixel = 0, Camera = 1, None = 2 };
+    /// Numbered as the materials that draw them.
+    enum class PreviewEffect : uint32_t { Wiggle = 20, TexturedEdge = 21, None = 29 };
+    enum class LineAntiAliasing : uint32_t { Textured = 1, Instanced = 2 };
+
+    static constexpr bool kTrue = true;
+    static constexpr bool kFalse = false;
+
+    static VX_DeviceRecord& Record() { return Global().device; }
+    /// The engine's device holder; an empty one while there is no process-wide state.
+    static VX_EngineDeviceHolder& GetDeviceState();
+
+    // driver_3d.cpp
+    void InstallDrawActions();
+    void ProbeCardCapabilities();
+    static void OnDeviceReleasing(void* driver, Devices::AVirtualDevice&);
+    static void OnDeviceRestored(void* driver, Devices::AVirtualDevice&);
+
+    // driver_3d_options.cpp
+    void RegisterDriverCapabilities(ZT_Option_Table& table);
+    static void DeclareOptionNames(ZT_Option_Table& table);
+    void SetViewport(const VX_Viewport& viewport);
+
+    // driver_3d_establish.cpp
+    template <class Level>
+    int32_t StartDeviceHQ();
+    bool SelectApiAndWaitForDevice();
+    void* SelectDrawWindow(void* window);
+    void SetViewBackground(ZT_RGB32 color);
+    void ReadGpuMemoryBudget(uint8_t& changes);
+    void ReadAntiAliasingType();
+    bool ReadStartupOptions();
+    bool EnsureStartupTargets();
+    void ReadHostAddresses();
+    void WriteCapabilities();
+
+    // driver_3d_targets.cpp
+    bool CreateDevice();
+    void SetupShaderCache();
+    /// Returns when the GPU has run everything that the device layer and the engine have been given.
+    static void FinishAllWork();
+    bool CreateScreenTargetsWithRetry();
+    bool CreatePresentableTarget();
+    void CreateEnginePresentableTarget();
+    Engine::GIAutoPtrT<Engine::BGTarget> CreateTargetWithRetry(const Engine::BGTargetDesc& description);
+    template <class Acquire>
+    auto AcquireWithRetry(Acquire acquire) -> decltype(acquire());
+    void WrapScreenTargets();
+    void BindDefaultStates();
+    void ReleaseSwapChain();
+    void ReleaseScreenTargets();
+    void ReleaseDrawContext();
+    bool HasScreenTargets() const;
+    bool HasSwapChain() const { return m_enginePresentable || m_presentableTarget; }
+    static bool UsesDeviceLayerSwapChain();
+
+    // driver_3d_frame.cpp
+    bool RecreateScreenTargets();
+    void Present();
+    /// Both answer false when the device has been lost.
+    bool PresentThroughDeviceLayer();
+    bool PresentThroughEngine();
+
+    // driver_3d_state.cpp
+    /// Draws what is pending before a field of the shared render state changes.
+    template <class T>
+    void ChangeRenderState(T& field, T value);
+    void SyncFrameState();
+    void SyncDrawOrderFlag();
+    void ClearClippingPlanes();
+    void ChoosePolylinePath(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points,
+                            const StandardDrawTable<ZT_DCI_Point>& table);
+    bool TakesHQPolyline(const ZT_Rendition& rendition) const;
+    void SetAntiAliasing(int32_t type);
+    bool AntiAliasingReady() const;
+    bool IsDrawingShadowMap() const;
+    bool CanUseRenderers() const;
+
+    // driver_3d_clears.cpp
+    bool CanClear();
+    /// Despite the name, true when clears go through the device layer instead of the engine.
+    bool UsesEngineTargets() const;
+    bool ClearsThroughDeviceLayer() const;
+    bool IsFullTargetRect(const ZT_Int_Rectangle& rectangle) const;
+    void ApplyView(const ZT_Rendition& view);
+    void ComputeViewport(const ZT_Rendition& view);
+    void ApplyScissorRect(const ZT_Int_Rectangle& rectangle);
+    static void RestoreScissorBox();
+    void BindScissorState(bool scissor);
+    void FillWindow(const ZT_Rendition& view);
+    void ClearWindowPart(const ZT_Rendition& view, const Devices::Color& color);
+    void ClearBackgroundPart(const ZT_Rendition& view);
+    void ClearRegionThroughDeviceLayer(ClearFlags flags, const PixelBox& pixels, const Devices::Color& color);
+    static void SyncDrawThread();
+
+    // driver_3d_reports.cpp
+    void DrawStatsOverlay(IntPoint corner);
+    void WriteFrameRateEvent() const;
+
+    // The window
+
+    std::unique_ptr<Vornhelm::Brivant::PAL::ChildDXGIFlipModeView> m_flipView;
+    std::vector<HWND> m_dummyViews;
+    bool m_renderOffscreen = false;  ///< The picture is drawn and never shown.
+    bool m_plotting = false;
+    bool m_forceRedraw = false;  ///< The application writes it, through the option "Force Redraw".
+    std::optional<ZT_Rendition> m_windowRendition;
+
+    // The engine's side of the device. The base class holds the device layer's.
+
+    DrawContextPair m_drawContext;
+    Ref<QRN::Objects::SharedMatrix> m_worldMatrix;
+    Ref<QRN::Objects::APlaneSetBase> m_planeSet;
+    Ref<Devices::APresentableTarget> m_enginePresentable;
+    Ref<Devices::ATarget> m_engineColor;
+    Ref<Devices::ATarget> m_engineDepth;
+    /// The swap chain was given up to save memory.
+    bool m_swapChainRecycled = false;
+    /// The engine's dynamic buffers go when this driver's draw context does, not with the device.
+    bool m_ownsDynamicBuffers = true;
+    std::wstring m_shaderCachePath;
+
+    /// The mask that clip regions are drawn into during a transparency section.
+    struct {
+        Ref<Devices::TextureInstance> instance;
+        Engine::GIAutoPtrT<Engine::BGTarget> wrapped;
+        Engine::GIAutoPtrT<Engine::BGTexture> texture;
+    } m_offscreen;
+
+    // Drawing state
+
+    void (DrawingDevice::*m_syncRendition)(const ZT_Rendition&) = nullptr;
+    void (DrawingDevice::*m_syncState)(const ZT_Rendition&, HQ2D::RendererMask) = nullptr;
+    uint32_t m_frameLocks = 0;  ///< How often begin picture has taken the frame mutex.
+    PendingBufferTable m_bufferSets;
+    Projection m_projection = Projection::None;
+    bool m_viewDirty = false;
+    Rect4f m_logicalBound;  ///< The viewport, unscaled, that the logical mapping was recorded with.
+    LineAntiAliasing m_lineAntiAliasing = LineAntiAliasing::Textured;
+    bool m_texturedLinesRequested = false;
+
+    /// Written and read by posted tasks.
+    struct SavedContext {
+        std::optional<Devices::Box> viewport;
+        std::optional<Devices::Box> scissor;
+    };
+    const std::shared_ptr<SavedContext> m_savedContext = std::make_shared<SavedContext>();
+
+    // What the application has set. The pointers are its own, and never null where they start out otherwise.
+
+    struct {
+        const bool* gooch = &kTrue;
+        const bool* phong = &kTrue;
+        const bool* pixelShader3 = &kTrue;
+        const bool* premultipliedUV = &kTrue;
+        const bool* drawOrder = &kFalse;
+    } m_hostFlags;
+
+    const void* m_shadowMapTarget = nullptr;  ///< Set during a depth pass.
+    const VX_ShadowMapSet* m_shadowMapSet = nullptr;
+    const void* m_handednessMatrix = nullptr;
+    const VX_FontEngineHolder* m_fontEngine = nullptr;
+    double m_unitScale = 1;
+    uint32_t m_unitCode = kMetreUnitCode;
+    int32_t m_lineOffset = 0;
+    PreviewEffect m_previewEffect = PreviewEffect::None;
+    float m_incrementalOpacity = 1;
+    Devices::Color m_incrementalBlendColor = {};
+
+    struct {
+        bool active = false;
+        int32_t suspensions = 0;
+    } m_consolidation;
+
+    DriverStats m_stats;
+    Ref<FontResource> m_overlayFont;
 };
+
+template <class T>
+void VX_Driver::ChangeRenderState(T& field, T value) {
+    if (field == value)
+        return;
+    flush(true);
+    field = value;
+}
 
 }  // namespace Brivant::Graphics

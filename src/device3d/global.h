@@ -1,22 +1,100 @@
 #pragma once
 
+#include <qrn/strings.h>
+#include <zarvo/options.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <string>
+
+#include "device3d/device_record.h"
 #include "driver/global_core.h"
 
 namespace Brivant::Graphics {
 
-/// The process-wide device state.
+/// What the drivers keep on host objects, listed so that it can be let go of together.
+struct VX_GlobalCaches {
+    /// Each invalidation takes the image off the list.
+    void InvalidateImageData();
+    bool Holds(const ZT_Shared_Image& image);
+
+    std::recursive_mutex mutex;
+    ImageRegistry images;
+};
+
+/// Switches that the status commands set for as long as the module is loaded.
+struct DebugSwitches {
+    uint32_t debugView = 0;
+    uint32_t windowColorOverride = 0;
+};
+
+extern DebugSwitches g_debugSwitches;
+
+/// The process-wide state: to its base it adds the engine's device, and the frame that all 3D drivers share on it.
 class VX_Global final : public VX_Global_Core {
 public:
+    static constexpr size_t kEffectCount = 21;
+
+    /// Null while there is none.
+    static VX_Global* Current() { return static_cast<VX_Global*>(VX_Global_Core::Current()); }
+    /// The instance, made if need be; that may throw as the base's constructor does. If `shareEngineGlobals` makes it,
+    /// it holds a reference on the engine's globals until it is deleted.
+    static VX_Global& Ensure(bool shareEngineGlobals);
+    /// Deletes the instance and shuts the engine's device down.
+    static void Destroy();
+
+    DeviceKind GetDeviceKind() const override { return device.Kind(); }
+    bool IsSoftwareDevice() const override { return device.IsSoftware(); }
+    bool IsDeviceUsable() override;
+    ImageRegistry& SharedBlock() override { return caches.images; }
+
+    /// Gives a device that is not usable some three seconds to come back, and then answers true all the same. A removed
+    /// Direct3D 12 device never comes back: false at once.
+    bool AwaitDevice();
+    /// Makes a new engine device, and sets every driver up on it. False at the first that fails.
+    bool RecreateDevices();
+
+    // The engine's frame. Each does nothing, and answers false, when the frame is in that state already.
+
+    bool OpenDeviceFrame();
+    bool CloseDeviceFrame();
+    bool IsDeviceFrameOpen() const { return m_deviceFrameOpen; }
+
+    /// The application's way to query and steer the module; see `VX_Status`. `request` is a `VX_StatusRequest`.
+    static int64_t HandleStatusCommand(void* request, const int32_t* command);
+
+    /// Held from begin picture to end picture. The thread that holds it may begin pictures of other drivers.
+    std::recursive_mutex frameMutex;
+    /// How often the application has taken it through a status command.
+    uint32_t externalLocks = 0;
+    /// Begun and not ended, over all 3D drivers.
+    uint32_t openPictures = 0;
+    /// The 3D drivers, by their last begin picture, the least recent first.
+    std::list<VX_Driver*> recentDrivers;
+
+    uint32_t sampleCount = 1;  ///< Of the screen targets.
+    float materialFloat = 0.2f;
+    /// The card has so little memory that offscreen pictures are kept small.
+    bool limitOffscreenSize = false;
+    bool compressTextures = false;
+    std::wstring executableDirectory;
+
+    VX_GlobalCaches caches;
+    /// The names under which the engine knows the 3D device's effects.
+    const std::array<QRN::Objects::UString, kEffectCount> effectNames;
+    /// The module's own options, which "Debugging Parameters" sets.
+    ZT_Option_Table options;
+    VX_DeviceRecord device{*this, sampleCount};
+
+private:
     VX_Global();
     ~VX_Global() override;
 
-    DeviceKind GetDeviceKind() const override { return DeviceKind::Direct3D11; }
-    bool IsSoftwareDevice() const override { return false; }
-    bool IsDeviceUsable() override { return !configuration.disabled; }
-    ImageRegistry& SharedBlock() override { return m_cachedImages; }
-
-private:
-    ImageRegistry m_cachedImages;
+    bool m_sharesEngineGlobals = false;
+    std::atomic<bool> m_deviceFrameOpen = false;
 };
 
 }  // namespace Brivant::Graphics

@@ -38,6 +38,8 @@ private:
 
 float GetBackingScaleFactor(HWND window) {
     const auto bits = reinterpret_cast<uintptr_t>(GetPropW(window, kBackingScaleProperty));
+    if (bits == 0 && (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD))
+        return GetBackingScaleFactor(GetParent(window));
     return std::bit_cast<float>(static_cast<uint32_t>(bits));
 }
 

@@ -114,6 +114,10 @@ void ZT_Rendition::set_light_count(int32_t count) {
     change(*this, &ZT_State_Part::light_count, count);
 }
 
+void ZT_Rendition::set_text_font(uint64_t font) {
+    change(*this, &ZT_State_Part::text_font, font);
+}
+
 void ZT_Rendition::set_window_rectangle(const ZT_Int_Rectangle& rectangle) {
     change(*this, &ZT_Clip_Part::window_rectangle, rectangle);
 }

@@ -8,7 +8,7 @@
 
 namespace Vornhelm::Brivant::PAL {
 
-/// Device pixels per window unit, or 0.0 when the window has no scale of its own.
+/// Device pixels per window unit, which a child window inherits; 0.0 when there is none.
 PAL_API float GetBackingScaleFactor(HWND window);
 /// Gives a window its scale; 0.0 takes it away again.
 PAL_API void SetBackingScaleFactor(HWND window, float scale);

@@ -51,6 +51,7 @@ struct ZT_State_Part final : ZT_Copyable<ZT_State_Part> {
     bool depth_test = false;
     int32_t clip_plane_count = 0;
     int32_t light_count = 0;
+    uint64_t text_font = 0;
 };
 
 struct ZT_Clip_Part final : ZT_Copyable<ZT_Clip_Part> {
@@ -143,12 +144,15 @@ public:
     bool depth_test() const { return get()->state->depth_test; }
     int32_t clip_plane_count() const { return get()->state->clip_plane_count; }
     int32_t light_count() const { return get()->state->light_count; }
+    /// A handle of the application's font engine; 0 for none.
+    uint64_t text_font() const { return get()->state->text_font; }
 
     ZARVO_API void set_integer_coordinates(bool on);
     ZARVO_API void set_arc_from_end(bool on);
     ZARVO_API void set_depth_test(bool on);
     ZARVO_API void set_clip_plane_count(int32_t count);
     ZARVO_API void set_light_count(int32_t count);
+    ZARVO_API void set_text_font(uint64_t font);
 
     // View and clip.
 

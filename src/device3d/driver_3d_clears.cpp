@@ -1,0 +1,258 @@
+// The window action, which clears a view's colour, and the background action, which clears its depth.
+//
+// Clears go to the engine, except on Direct3D 12 while the host draws mostly through the 2D pipeline: there each switch
+// between the engine and the device layer costs a submission, so the device layer clears the same targets itself.
+#include "device3d/driver_3d.h"
+#include "hq2d/basic_builders.h"
+#include "hq2d/driver_draw_context.h"
+#include "hq2d/renderer_set.h"
+#include "hq2d/renderers/unique_renderer.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+using Devices::Color;
+using Devices::EClear;
+
+/// The far end of a shadow map's depths.
+constexpr Color kShadowMapBackground{1, 1, 1, 1};
+
+IntSize SizeOf(const ZT_Int_Rectangle& rectangle) {
+    return {SaturateToInt(1.0 + rectangle.right - rectangle.left), SaturateToInt(1.0 + rectangle.top - rectangle.bottom)};
+}
+
+template <class Bit>
+Flags<Bit> BitIf(bool condition, Bit bit) {
+    return condition ? Flags<Bit>(bit) : Flags<Bit>();
+}
+
+}  // namespace
+
+/// Switches the scissor test off for the length of an action that clears through the engine.
+class VX_Driver::ScissorGuard {
+public:
+    explicit ScissorGuard(VX_Driver& driver) : m_driver(driver), m_scissor(Record().renderState.scissor) {
+        if (!driver.ClearsThroughDeviceLayer())
+            driver.BindScissorState(false);
+    }
+    ~ScissorGuard() { m_driver.ChangeRenderState(Record().renderState.scissor, m_scissor); }
+    ScissorGuard(const ScissorGuard&) = delete;
+    ScissorGuard& operator=(const ScissorGuard&) = delete;
+
+private:
+    VX_Driver& m_driver;
+    const bool m_scissor;
+};
+
+// The two actions
+
+bool VX_Driver::CanClear() {
+    return CheckDevice() && !Record().resourcesReleased;
+}
+
+void VX_Driver::DrawWindow(const ZT_Rendition& view) {
+    if (!CanClear())
+        return;
+    m_stats.BeginWindow();
+    m_windowRendition = view;
+    flush(true);
+    ApplyView(view);
+    const Projection wanted = m_shadowMapTarget ? Projection::Camera : Projection::Pixel;
+    if (m_projection != wanted)
+        m_projection = static_cast<int32_t>(view.clip_serial()) > 0 ? wanted : Projection::None;
+    RedrawIncremental();
+
+    const ScissorGuard scissorOff(*this);
+    const Color color = ToColor(view.window_color());
+    if (!m_renderOffscreen && view.complex_clip()) {
+        FillWindow(view);
+    } else if (m_shadowMapTarget) {
+        ClearTargets(EClear::Color, kShadowMapBackground);
+    } else if (m_renderOffscreen || IsFullTargetRect(view.window_rectangle())) {
+        ClearTargets(EClear::Color, color);
+        SetViewBackground(view.window_color());
+    } else {
+        ClearWindowPart(view, color);
+    }
+
+    if (!Configuration().geometry.Has(HQGeom::NoTransparency))
+        SetScreenClearColor(color);
+}
+
+void VX_Driver::DrawBackground(const ZT_Rendition& view) {
+    if (!CanClear())
+        return;
+    RedrawIncremental();
+    flush(true);
+    ApplyView(view);
+
+    const ScissorGuard scissorOff(*this);
+    if (m_renderOffscreen || IsFullTargetRect(view.window_rectangle()))
+        ClearTargets(EClear::Depth, {});
+    else
+        ClearBackgroundPart(view);
+
+    // Taken first, since a change of the host's flag sets the depth back to 0.
+    SyncDrawOrderFlag();
+    m_drawOrder.depth = DrawOrder::kFirstDepth;
+}
+
+//FILL
+
+/// Direct3D 12 clears a rectangle outright; the older APIs draw it, and so need the scissor test.
+void VX_Driver::ClearWindowPart(const ZT_Rendition& view, const Color& color) {
+    const bool drawn = !Record().IsDirect3D12();
+    if (drawn)
+        BindScissorState(true);
+    ClearWindowRect(view, EClear::Color, color);
+    if (drawn)
+        RestoreScissorBox();
+}
+
+void VX_Driver::ClearBackgroundPart(const ZT_Rendition& view) {
+    if (Record().IsDirect3D12() || !m_engineColor) {
+        ClearWindowRect(view, EClear::Depth, {});
+        return;
+    }
+    const auto bindScreen = [this] { DrawToTarget({&m_engineColor, 1}, m_engineDepth, /*keepContents=*/true); };
+    bindScreen();
+    BindScissorState(true);
+    ClearWindowRect(view, EClear::Depth, {});
+    ApplyScissorRect(view.window_rectangle());
+    bindScreen();
+    RestoreScissorBox();
+}
+
+// The viewport and the scissor
+
+bool VX_Driver::IsFullTargetRect(const ZT_Int_Rectangle& rectangle) const {
+    return rectangle.left == 0 && rectangle.bottom == 0 && m_window.ScaleSize(SizeOf(rectangle)) == m_window.deviceSize;
+}
+
+/// Gives the engine the viewport of a view that it has not seen yet.
+void VX_Driver::ApplyView(const ZT_Rendition& view) {
+    const bool changed = view.integer_coordinates() ? m_viewDirty : Record().viewStamp != view.clip_serial();
+    if (changed && !m_shadowMapTarget)
+        ComputeViewport(view);
+}
+
+void VX_Driver::ComputeViewport(const ZT_Rendition& view) {
+    WindowGeometry window = m_window;
+    if (m_renderOffscreen)
+        window.size = SizeOf(view.window_rectangle());
+    Record().engine.PostDrawTask(window.Viewport());
+}
+
+void VX_Driver::ApplyScissorRect(const ZT_Int_Rectangle& rectangle) {
+    VX_DeviceRecord& record = Record();
+    if (m_renderOffscreen || m_shadowMapTarget) {
+        ChangeRenderState(record.renderState.scissor, false);
+        return;
+    }
+
+    const Rect4f box = m_window.ClampRect(m_window.ScaleIntRect(m_window.ToTarget(rectangle))).ToRect4f();
+    if (box == record.scissorBox)
+        return;
+    flush(true);
+    record.renderState.scissor = true;
+    record.scissorBox = box;
+    record.engine.PostDrawTaskWithRect(box);
+}
+
+void VX_Driver::RestoreScissorBox() {
+    if (const VX_DeviceRecord& record = Record(); record.scissorBox != Rect4f{})
+        record.engine.PostDrawTaskWithRect(record.scissorBox);
+}
+
+void VX_Driver::BindScissorState(bool scissor) {
+    VX_DeviceRecord& record = Record();
+    if (!record.engine)
+        return;
+    ChangeRenderState(record.renderState.scissor, scissor);
+    record.engine.PostRasterizerState(record.renderState.AcquireRasterizerState());
+}
+
+// Clears
+
+bool VX_Driver::UsesEngineTargets() const {
+    return Record().IsDirect3D12() && hostState.quibMode && m_hq2dAvailable;
+}
+
+bool VX_Driver::ClearsThroughDeviceLayer() const {
+    return UsesEngineTargets() && CanUseRenderers() && m_colorTarget && m_depthTarget;
+}
+
+/// Has the engine submit before the device layer next records.
+void VX_Driver::SyncDrawThread() {
+    if (Record().IsDirect3D12())
+        GetDrawThreadQueue().MarkPending(DrawThreadScope::Frame);
+}
+
+void VX_Driver::ClearTargets(ClearFlags flags, const Color& color) {
+    if (!ClearsThroughDeviceLayer()) {
+        // Without targets of its own, the driver would clear those of whichever drew last.
+        if (m_engineColor)
+            Record().engine.PostClearTask(flags, color);
+        return;
+    }
+
+    using Engine::BGClearFlag;
+    Engine::BGDeviceInterface& device = *Record().DeviceLayer();
+    const Engine::BGClearFlags depthFlags =
+        BitIf(flags.Has(EClear::Depth), BGClearFlag::Depth) | BitIf(flags.Has(EClear::Stencil), BGClearFlag::Stencil);
+    if (flags.Has(EClear::Color))
+        device.ClearTarget(m_colorTarget, color);
+    if (depthFlags.Any())
+        device.ClearZBuffer(m_depthTarget, 1, 0, depthFlags);
+    device.FlushCommands(true);
+}
+
+void VX_Driver::ClearWindowRect(const ZT_Rendition& view, ClearFlags flags, const Color& color) {
+    const IntSize size = SizeOf(view.window_rectangle());
+    const PixelBox box = m_renderOffscreen ? PixelBox{0, 0, size.width, size.height} : m_window.ToTarget(view.window_rectangle());
+    ClearRect(view, flags, box, color);
+}
+
+void VX_Driver::ClearRect(const ZT_Rendition& view, ClearFlags flags, const PixelBox& box, const Color& color) {
+    const IntSize& device = m_window.deviceSize;
+    if (box.left <= 0 && box.top <= 0 && box.right >= device.width - 1 && box.bottom >= device.height - 1) {
+        ClearTargets(flags, color);
+        return;
+    }
+
+    const PixelBox pixels = m_window.ClampRect(m_window.ScaleIntRect(box));
+    if (pixels.IsEmpty() || !m_engineColor)
+        return;
+    if (!ClearsThroughDeviceLayer()) {
+        Record().engine.PostClearTask(flags, color, pixels);
+        return;
+    }
+    TakeOverRenderers();
+    if (flags.Has(EClear::Color))
+        (this->*m_syncState)(view, HQ2D::kAllRenderers);
+    ClearRegionThroughDeviceLayer(flags, pixels, color);
+}
+
+void VX_Driver::ClearRegionThroughDeviceLayer(ClearFlags flags, const PixelBox& pixels, const Color& color) {
+    using HQ2D::HQClearBit;
+
+    // Placed in device pixels on the whole target, the region covers just what the engine's clear would.
+    const IntSize& device = m_window.deviceSize;
+    FlushGroups(HQ2D::kAllRenderers);
+    VX_BGDrawContext& context = Global().Renderers().Context();
+    context.SetViewport(PixelBox{0, 0, device.width, device.height}.ToRect4f(), 1, 1);
+    context.CommitChanges();
+    m_dirty.Set(Dirty::Viewport);
+
+    // Whole numbers lie on pixel centres there, with y upwards.
+    const float topRow = float(device.height) - 0.5f;
+    const Rect4f region{pixels.left - 0.5f, topRow - pixels.top, pixels.right - 0.5f, topRow - pixels.bottom};
+    const HQ2D::HQClearMask mask = BitIf(flags.Has(EClear::Color), HQClearBit::Color) |
+                                   BitIf(flags.Has(EClear::Depth), HQClearBit::Depth) |
+                                   BitIf(flags.Has(EClear::Stencil), HQClearBit::Stencil);
+    Renderers().Find<HQ2D::HQUniqueRenderer>()->ClearRegion(m_colorTarget, m_depthTarget, mask, color, 1, {&region, 1},
+                                                           Renderers().Table());
+    GetDrawThreadQueue().MarkPending(DrawThreadScope::Transfer);
+}
+
+}  // namespace Brivant::Graphics

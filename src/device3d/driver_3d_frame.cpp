@@ -1,0 +1,153 @@
+// The 3D device's frame.
+//
+// All drivers draw on one engine device, so the frame mutex lets one thread at a time have pictures open, and the
+// engine's own frame is closed wherever the work of one driver ends and that of another begins. Between an update and
+// the next picture it stands open.
+#include "device3d/driver_3d.h"
+#include "device3d/settings_3d.h"
+#include "driver/load_settings.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// Where the engine neither presents nor waits, this many of its calls may pile up before it is made to submit.
+constexpr uint32_t kMaxUnsubmittedEngineCalls = 4095;
+
+}  // namespace
+
+void VX_Driver::begin_picture() {
+    VX_Global& global = Global();
+    global.frameMutex.lock();
+    ++m_frameLocks;
+    if (!CheckDevice())
+        return;
+
+    global.recentDrivers.splice(global.recentDrivers.end(), global.recentDrivers,
+                                std::ranges::find(global.recentDrivers, this));
+    ++m_pictureDepth;
+    if (global.openPictures++ != 0) {
+        flush(true);
+        global.CloseDeviceFrame();
+    }
+    TakeOverRenderers();
+
+    const bool canPresent = HasSwapChain() || m_swapChainRecycled;
+    if ((!HasScreenTargets() || !canPresent || m_targetsStale) && !RecreateScreenTargets()) {
+        reset();
+        return;
+    }
+
+    if (m_pictureDepth == 1)
+        m_stats.BeginFrame();
+    RedrawIncremental();
+    if (m_level)
+        m_level->BeginFrame();
+    global.OpenDeviceFrame();
+}
+
+bool VX_Driver::RecreateScreenTargets() {
+    recreate_swap_chain(SwapChainRelease::kTargets);
+    if (!CreateScreenTargetsWithRetry())
+        return false;
+
+    if (!Configuration().geometry.Has(HQGeom::NoTransparency)) {
+        if (!Global().PrepareDriverTransparency(*this, m_window.deviceSize.width, m_window.deviceSize.height))
+            return false;
+        AttachDrawHandle();
+    }
+    m_targetsStale = false;
+    return true;
+}
+
+void VX_Driver::end_picture() {
+    if (m_frameLocks == 0)
+        return;
+    VX_Global& global = Global();
+    const std::lock_guard lock(global.frameMutex, std::adopt_lock);
+    --m_frameLocks;
+    if (!CheckDevice())
+        return;
+
+    --m_pictureDepth;
+    flush(true);
+    global.CloseDeviceFrame();
+    if (m_level)
+        m_level->EndFrame();
+    if (m_shadowMapTarget)
+        draw_depth_pass();
+    if (m_pictureDepth == 0)
+        m_stats.EndFrame();
+
+    if (--global.openPictures != 0) {
+        // The picture that this one was nested in goes on, and writes into the same streams.
+        if (m_level)
+            m_level->BeginFrame();
+        global.OpenDeviceFrame();
+    }
+}
+
+void VX_Driver::update(const ZT_Int_Rectangle& area) {
+    VX_DeviceRecord& record = Record();
+    if (!CheckDevice() || m_shadowMapTarget || record.resourcesReleased)
+        return;
+
+    flush(true);
+    if (record.IsDirect3D12() && record.DeviceLayer())
+        record.ReportDeviceLayerMemory();
+
+    const PixelBox shown = m_window.ToTarget(area);
+    const IntPoint corner{shown.left, shown.top};
+    if (g_loadSettings.hudLevel != OverlayLevel::kOff && !m_renderOffscreen && corner == m_window.origin)
+        DrawStatsOverlay(corner);
+    WriteFrameRateEvent();
+
+    Global().CloseDeviceFrame();
+    if (m_swapChainRecycled)
+        CreatePresentableTarget();
+    if (!m_renderOffscreen && m_engineColor && HasSwapChain())
+        Present();
+    if (VX_Global::IsEnabled())
+        Global().OpenDeviceFrame();
+}
+
+void VX_Driver::Present() {
+    if (m_flipView)
+        m_flipView->PinViewOnBottom();
+    if (!(m_presentableTarget ? PresentThroughDeviceLayer() : PresentThroughEngine()))
+        reset();
+}
+
+/// The device layer paces its own presents.
+bool VX_Driver::PresentThroughDeviceLayer() {
+    Engine::BGDeviceInterface& device = *Record().DeviceLayer();
+    DrawThreadQueue& queue = GetDrawThreadQueue();
+    const Engine::BGTexelPosition extent{uint32_t(m_targetSize.width), uint32_t(m_targetSize.height), 1};
+    device.CopyTexture(m_presentableTarget, Engine::kWholeResource, m_colorTarget, Engine::kWholeResource, {}, extent);
+    const Engine::BGDeviceStatus status = device.Present(m_presentableTarget, /*syncInterval=*/0, /*flags=*/0);
+    queue.MarkPending(DrawThreadScope::Transfer);
+    if (status != Engine::BGDeviceStatus::Ok || queue.IsDeviceLost())
+        return false;
+
+    if (queue.GetEntryCount(DrawThreadScope::Frame) > kMaxUnsubmittedEngineCalls) {
+        Record().engine.PostDrawCall(Devices::EFlush::Submit);
+        queue.ResetScope(DrawThreadScope::Frame);
+    }
+    return true;
+}
+
+/// Keeps the host's thread from running ahead of the draw thread, and that from running ahead of the GPU.
+bool VX_Driver::PresentThroughEngine() {
+    const VX_EngineDeviceHolder& engine = Record().engine;
+    DrawThreadQueue& queue = GetDrawThreadQueue();
+    engine.PostCopyToPresentable(m_engineColor, m_enginePresentable);
+    engine.PostPresent(m_enginePresentable);
+    if (queue.IsDeviceLost())
+        return false;
+
+    if (queue.IsRunning())
+        queue.WaitForFrameLatency(Settings3D::MaxDelayFrames());
+    engine.PostFramesInFlightLimit(Settings3D::MaxExecDelayFrames());
+    return true;
+}
+
+}  // namespace Brivant::Graphics

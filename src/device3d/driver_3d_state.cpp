@@ -1,0 +1,335 @@
+// The 3D device's flushes, its render state, and the choice between the 2D pipeline, the engine and the host.
+#include <algorithm>
+
+#include "base/standard_draw_table.h"
+#include "device3d/driver_3d.h"
+#include "hq2d/builders.h"
+//ARCINCLUDE
+
+namespace Brivant::Graphics {
+namespace {
+
+/// Below this a radius is lost in single precision.
+constexpr double kMinArcRadius = 1e-6f;
+/// Beyond these the arc programs lose their precision. Pixels.
+constexpr double kMaxCircleRadius = 200000;
+constexpr double kMaxEllipseRadius = 50000;
+
+/// A textured smooth line takes its end points from a square texture with one texel for each vertex of a full batch.
+constexpr uint32_t kLineDataTextureSide = 256;
+
+/// Whether the ellipse is too thin across `radius` for the distance table.
+bool IsTooFlat(double radius, double otherRadius) {
+    const double ratio = otherRadius / radius;
+    return radius < kMinArcRadius || ratio > 10 || (ratio > 2 && radius < 5);
+}
+
+bool HasWidePatternedFaces(const ZT_Rendition& rendition) {
+    return rendition.line_weight() > 1 && rendition.face_mode() != ZT_Face_Mode::Solid && !rendition.IsDrawMode7();
+}
+
+RMLogicalRect ToLogical(const ZT_Int_Rectangle& rectangle) {
+    return {rectangle.left, rectangle.right, rectangle.bottom, rectangle.top};
+}
+
+}  // namespace
+
+// Flushes
+
+bool VX_Driver::CanUseRenderers() const {
+    return Global().IsHQ2DSupported() && Global().Renderers().IsStarted();
+}
+
+void VX_Driver::flush(bool submit) {
+    FlushHQ();
+    FlushGroups(HQ2D::kAllRenderers);
+    if (m_hq2dAvailable && CanUseRenderers())
+        Global().Renderers().Device().FlushCommands(submit);
+    ApplyStateChanges(PendingBufferTable::kAll);
+    kindOrder.current = HQ2D::HQPrimitiveKind::None;
+}
+
+void VX_Driver::finish() {
+    FlushHQ();
+    CheckDeviceAndFlushGroups();
+    ApplyStateChanges(PendingBufferTable::kAll);
+    kindOrder.current = HQ2D::HQPrimitiveKind::None;
+}
+
+void VX_Driver::apply_dirty_state(uint32_t groups) {
+    if (CheckDevice() && m_level)
+        m_level->FlushAndClearGroups(HQ2D::RendererMask(groups));
+}
+
+void VX_Driver::ApplyStateChanges(PendingBufferTable::Mask sets) {
+    if (!CheckDevice() || !m_bufferSets.FlushPending(sets))
+        return;
+    // The depths are used up: the next primitive applies its view anew, which starts them again.
+    if (m_drawOrder.enabled && m_drawOrder.depth <= 0) {
+        Record().viewStamp = 0;
+        m_viewDirty = true;
+    }
+}
+
+// Render state
+
+void VX_Driver::SetGlobalToggle(bool smoothShading) {
+    ChangeRenderState(Record().renderState.smoothShading, smoothShading);
+}
+
+void VX_Driver::SetGlobalStateWord(Devices::ECullMode cullMode) {
+    if (Record().renderState.cullMode == cullMode)
+        return;
+    ApplyStateChanges(PendingBufferTable::kAll);
+    Record().renderState.cullMode = cullMode;
+}
+
+void VX_Driver::SetDepthCompareMode(int32_t comparison) {
+    const std::lock_guard lock(Global().frameMutex);
+    const Devices::ECompare mapped = MapCompareMode(comparison);
+    if (Record().renderState.depthComparison == mapped)
+        return;
+    ApplyStateChanges(PendingBufferTable::kAll);
+    Record().renderState.depthComparison = mapped;
+}
+
+void VX_Driver::SetAlphaTest(bool on, int32_t comparison, float reference) {
+    const std::lock_guard lock(Global().frameMutex);
+    const Devices::ECompare mapped = MapCompareMode(comparison);
+    if (!m_drawContext || (m_drawContext->alphaTest == on && m_drawContext->alphaComparison == mapped &&
+                           m_drawContext->alphaReference == reference))
+        return;
+
+    flush(true);
+    m_drawContext.Update([=](Devices::ADrawContext& context) {
+        context.alphaTest = on;
+        context.alphaComparison = mapped;
+        if (reference >= 0 && reference <= 1)
+            context.alphaReference = reference;
+    });
+}
+
+void VX_Driver::ClearClippingPlanes() {
+    if (!m_drawContext || !m_drawContext->ClippingPlanes())
+        return;
+    flush(true);
+    m_drawContext.PostClippingPlanes(nullptr);
+    // On Direct3D 12 the draw thread may still be reading the set.
+    if (m_planeSet && !Record().IsDirect3D12())
+        m_planeSet->enabledMask = 0;
+}
+
+void VX_Driver::SetAntiAliasing(int32_t type) {
+    const bool on = type > 0;
+    const bool textured = Configuration().geometry.Has(HQGeom::TexturedLines);
+    if (on == antiAliasing && textured == m_texturedLinesRequested)
+        return;
+
+    m_texturedLinesRequested = textured;
+    antiAliasing = on && AntiAliasingReady();
+    if (!antiAliasing)
+        return;
+    // The buffer sets were made for the materials of the old technique.
+    flush(true);
+    m_bufferSets.DeleteAll();
+    m_lineAntiAliasing = textured ? LineAntiAliasing::Textured : LineAntiAliasing::Instanced;
+}
+
+bool VX_Driver::AntiAliasingReady() const {
+    const DeviceCapabilities& capabilities = Record().Capabilities();
+    if (capabilities.vertexSamplers == 0)
+        return false;
+    return !Configuration().geometry.Has(HQGeom::TexturedLines) ||
+           (capabilities.vertexShader3 &&
+            std::min(capabilities.maxTextureWidth, capabilities.maxTextureHeight) >= kLineDataTextureSide);
+}
+
+const bool* VX_Driver::ExchangeDrawOrderFlag(const bool* flag) {
+    return std::exchange(m_hostFlags.drawOrder, flag ? flag : &kFalse);
+}
+
+void VX_Driver::save_context_state() {
+    if (!Record().engine)
+        *m_savedContext = {};
+    Record().engine.Post([saved = m_savedContext](const Devices::AVirtualDevice& engine) {
+        *saved = {engine.Viewport(), engine.ScissorRect()};
+    });
+}
+
+void VX_Driver::restore_context_state() {
+    Record().engine.Post([saved = m_savedContext](Devices::AVirtualDevice& engine) {
+        engine.ScissorRect(saved->scissor);
+        engine.Viewport(saved->viewport);
+    });
+}
+
+// The view
+
+Rect4f VX_Driver::GetViewportRect(const ZT_Int_Rectangle& rectangle) const {
+    return m_window.ScaleRect(m_window.ClampRect(m_window.ToTarget(rectangle)).ToRect4f());
+}
+
+void VX_Driver::get_device_viewport(const ZT_Int_Rectangle& logical, const ZT_Int_Rectangle& mapped) {
+    if (!VX_Global::IsEnabled() || !Configuration().retainedModeOn || !Record().engine)
+        return;
+
+    const LogicalMapping mapping{ToLogical(logical), ToLogical(mapped)};
+    const Rect4f viewport = m_window.ScaleRectX(Record().engine.CurrentViewport());
+    if (mapping == m_mapping && viewport == m_logicalBound)
+        return;
+
+    flush(true);
+    m_mapping = mapping;
+    m_logicalBound = viewport;
+    m_dirty.Set(Dirty::Transform);
+}
+
+// Synchronisation with a rendition
+
+void VX_Driver::SyncDrawOrderFlag() {
+    if (m_drawOrder.enabled == *m_hostFlags.drawOrder)
+        return;
+    m_drawOrder.enabled = *m_hostFlags.drawOrder;
+    m_drawOrder.depth = 0;
+}
+
+/// What must hold before the 2D pipeline draws for this driver, which it always does with the depth test on.
+void VX_Driver::SyncFrameState() {
+    TakeOverRenderers();
+    if (m_dirty.Has(Dirty::TransparencyAllowed | Dirty::TransparencyTargets | Dirty::Targets | Dirty::LongTerm))
+        RedrawIncremental();
+    SyncDrawOrderFlag();
+    ChangeRenderState(Record().renderState.depthTest, true);
+}
+
+void VX_Driver::sync_rendition(const ZT_Rendition& rendition) {
+    if (!m_syncRendition || !CanUseRenderers())
+        return;
+
+    SyncFrameState();
+    if (std::exchange(highlighting, false))
+        m_dirty.Set(rendition.glow_selector() ? Dirty::SelectedGlow : Dirty::Glow);
+    if (rendition.clip_serial() != m_clip.serial) {
+        m_dirty.Set(Dirty::Clip);
+        ApplyScissorRect(rendition.clip_rectangle());
+        (this->*m_syncRendition)(rendition);
+    }
+    if (m_dirty.Has(Dirty::TransparencyAllowed | Dirty::Clip | Dirty::LongTerm)) {
+        renderMode = ComputeRenderMode(m_transparencyActive, antiAliasing, rendition);
+        ApplyRenderMode();
+    }
+}
+
+void VX_Driver::call_stored_function(const ZT_Rendition& rendition, const void*, uint32_t groups) {
+    if (!m_syncState)
+        throw std::bad_function_call();
+    if (!CanUseRenderers())
+        return;
+
+    SyncFrameState();
+    m_transparencyAllowed = Configuration().UsesLinkedListTransparency();
+    constexpr DirtyBits kTransparency = Dirty::TransparencyAllowed | Dirty::LongTerm;
+    const bool transparencyWasDirty = m_dirty.Has(kTransparency);
+    const bool wasActive = std::exchange(m_transparencyActive, true);
+
+    (this->*m_syncState)(rendition, HQ2D::RendererMask(groups));
+
+    // The next synchronisation has to put the real flag into the context.
+    m_transparencyActive = wasActive;
+    if (!wasActive && transparencyWasDirty)
+        m_dirty.Set(kTransparency);
+}
+
+bool VX_Driver::IsDrawingShadowMap() const {
+    return m_shadowMapTarget || (m_shadowMapSet && m_shadowMapSet->index != VX_ShadowMapSet::kIdle);
+}
+
+bool VX_Driver::sync_clip_planes(const ZT_Rendition& rendition, ZT_RGB32* color, uint32_t* flags, bool smoothShading) {
+    if (IsDrawingShadowMap() || rendition.line_pattern() > 0 || (!CanUseRenderers() && rendition.line_weight() > 1))
+        return false;
+
+    if (color)
+        *color = rendition.effective(rendition.color());
+    if (flags)
+        *flags = 0;
+    sync_rendition(rendition);
+    if (m_projection != Projection::Pixel)
+        m_projection = rendition.light_count() < 1 ? Projection::None : Projection::Pixel;
+    RedrawIncremental();
+
+    RenderStateBlock& state = Record().renderState;
+    if (rendition.transparency())
+        ChangeRenderState(state.blend, true);
+    SyncDrawOrderFlag();
+    ChangeRenderState(state.depthTest, m_drawOrder.enabled || rendition.depth_test());
+    if (const auto level = uint8_t(std::clamp(rendition.line_weight(), 0, 255)); level != state.fadingLevel) {
+        ApplyStateChanges(m_bufferSets.Fading());
+        state.fadingLevel = level;
+    }
+    ApplyView(rendition);
+
+    if (m_drawOrder.enabled && (m_drawOrder.depth -= DrawOrder::kStep) < 0)
+        flush(true);
+    SetGlobalStateWord(Devices::ECullMode::None);
+    ClearClippingPlanes();
+    SetGlobalToggle(smoothShading);
+    return true;
+}
+
+// The drawing paths
+
+bool VX_Driver::HasTranslucentColors(std::span<const ZT_RGB32> colors) {
+    return Record().renderState.blend && !std::ranges::all_of(colors, &ZT_RGB32::is_opaque);
+}
+
+bool VX_Driver::CanUseHQPath() const {
+    if (!hostState.quibMode || !*m_hostFlags.drawOrder)
+        return true;
+    return m_drawingLongTermData ? !m_transparencyAllowed : hostState.longTermMode;
+}
+
+bool VX_Driver::ArcNeedsHost(const ZT_Rendition& rendition, double radiusA, double radiusB, bool circular) const {
+    if (m_previewEffect != PreviewEffect::None || rendition.line_pattern() > 0 || HasWidePatternedFaces(rendition))
+        return true;
+    if (IsTooFlat(radiusA, radiusB) || IsTooFlat(radiusB, radiusA))
+        return true;
+
+    if (circular) {
+        if (rendition.line_type_set() && rendition.line_weight() > 1 && radiusA > kMaxCircleRadius)
+            return true;
+    } else if (!ArcSupportsLineWeight(rendition, radiusA, radiusB) || std::max(radiusA, radiusB) > kMaxEllipseRadius) {
+        return true;
+    }
+    // Only a transparency section clips arcs to a region.
+    return rendition.complex_clip() && !(m_drawingLongTermData && Configuration().UsesLinkedListTransparency());
+}
+
+void VX_Driver::dispatch_draw(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points,
+                              const StandardDrawTable<ZT_DCI_Point>& table) {
+    ChoosePolylinePath(rendition, count, points, table);
+}
+
+void VX_Driver::ChoosePolylinePath(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points,
+                                   const StandardDrawTable<ZT_DCI_Point>& table) {
+    if (!VX_Global::IsEnabled())
+        return;
+    if (m_hq2dAvailable && Global().Renderers().Serves(HQ2D::HQLevel::Advanced)) {
+        UpdateDrawMode(rendition);
+        if (TakesHQPolyline(rendition)) {
+            SyncFrameState();
+            SyncDrawState<HQ2D::HQAdvanced>(rendition);
+            HQ2D::HQBuildPolyline(*this, rendition, count, points, StepDrawOrder(), table);
+            return;
+        }
+    }
+    table.Polyline(*this, rendition, count, points);
+}
+
+bool VX_Driver::TakesHQPolyline(const ZT_Rendition& rendition) const {
+    if (CanUseHQPath() || rendition.line_pattern() > 0 || HasWidePatternedFaces(rendition))
+        return false;
+    const bool wideLinesAllowed = !Configuration().geometry.Has(HQGeom::NoWideLines);
+    return rendition.line_weight() < 2 || highlighting || (wideLinesAllowed && rendition.face_mode() == ZT_Face_Mode::Solid);
+}
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,427 @@
+// Setting the 3D device up on the engine, and making, binding and releasing its targets.
+#include <qrn/sys.h>
+
+#include <algorithm>
+
+#include "device3d/driver_3d.h"
+#include "device3d/overlay_font.h"
+#include "device3d/settings_3d.h"
+#include "device3d/shared_targets.h"
+#include "driver/option_table.h"
+#include "hq2d/oit_manager.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+using Devices::ATarget;
+using Devices::EClear;
+using Devices::EFormat;
+using QRN::Objects::MakeRef;
+
+/// Direct3D 12 renames no buffer, so the engine needs several of each size to cycle through.
+constexpr Devices::DynamicBufferSetDesc kDirect3D12DynamicBuffers{
+    .counts = {4, 4, 1}, .byteSizes = {262144, 2097152, 4194304}, .alignments = {8, 16, 32}};
+
+/// Of the memory that the engine keeps for reuse, what it frees when a target has been refused.
+constexpr int32_t kHeapPercentFreedWhenShort = 90;
+constexpr int kPresentableAttempts = 2;
+
+/// A negative side becomes one that no device can make.
+Devices::SurfaceDesc SurfaceOf(IntSize size, EFormat format, uint32_t sampleCount) {
+    return {static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height), format, sampleCount};
+}
+
+IntSize SizeOf(const ATarget& target) {
+    return {static_cast<int32_t>(target.Description().width), static_cast<int32_t>(target.Description().height)};
+}
+
+/// With its closing backslash.
+std::wstring ExecutableDirectory() {
+    std::wstring path(UNICODE_STRING_MAX_CHARS, L'\0');
+    path.resize(GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+    return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+const wchar_t* ShaderFolderName(DeviceKind kind) {
+    switch (kind) {
+        case DeviceKind::Direct3D10: return L"Direct3D10";
+        case DeviceKind::Direct3D11: return L"Direct3D11";
+        case DeviceKind::Direct3D12: return L"Direct3D12";
+        default: return L"";
+    }
+}
+
+}  // namespace
+
+// The device
+
+bool VX_Driver::setup_device(bool createDevice) {
+    if (!VX_Global::IsEnabled())
+        return false;
+
+    m_ownsDynamicBuffers = !Record().IsDirect3D12() || createDevice;
+    recreate_swap_chain(SwapChainRelease::kLevel);
+    if (createDevice && !CreateDevice())
+        return false;
+
+    VX_EngineDeviceHolder& engine = Record().engine;
+    if (!engine) {
+        reset();
+        return false;
+    }
+    engine->ReleasingDelegates().Add(this, OnDeviceReleasing);
+    engine->RestoredDelegates().Add(this, OnDeviceRestored);
+    m_drawContext = DrawContextPair(MakeRef<Devices::ADrawContext>(engine.Get()));
+    SetupShaderCache();
+
+    if (m_ownsDynamicBuffers) {
+        if (Record().IsDirect3D12())
+            Devices::Sys::DynamicBufferSetDescription(kDirect3D12DynamicBuffers);
+        Devices::Sys::InitDynamicBuffers(*engine.Get());
+    }
+    m_ownsDynamicBuffers = !Record().IsDirect3D12();
+    m_worldMatrix = MakeRef<QRN::Objects::SharedMatrix>();
+    return true;
+}
+
+bool VX_Driver::CreateDevice() {
+    // The renderers and the images' GPU copies belong to the device that is about to go, whichever driver made them.
+    VX_Global& global = Global();
+    if (Record().engine || m_startedLevel) {
+        global.ShutdownRenderers();
+        global.caches.InvalidateImageData();
+    }
+    global.memoryFigures = {};
+    global.CloseDeviceFrame();
+
+    if (Record().CreateVirtualDevice(std::wstring(Record().ApiName()), m_windowId))
+        return true;
+    return Record().IsDirect3D12() && Record().CreateVirtualDevice(L"Dx11", m_windowId);
+}
+
+void VX_Driver::SetupShaderCache() {
+    Global().executableDirectory = ExecutableDirectory();
+    Devices::AFileHandler& files = Devices::Sys::FileHandler();
+    files.effectPaths = files.includePaths = {Global().executableDirectory + ShaderFolderName(Record().Kind())};
+
+    const bool allowed = Record().IsDirect3D12() && Settings3D::AllowsShaderCache();
+    m_shaderCachePath = allowed ? OptionValue(current_options(), "VX Shader Cache Path").as_string() : L"";
+    const bool used = !m_shaderCachePath.empty();
+    if (used)
+        files.cacheDirectory = m_shaderCachePath + L"\\qrn";
+    Record().engine->ReadShaderCache(used);
+    Record().engine->WriteShaderCache(used);
+}
+
+void VX_Driver::FinishAllWork() {
+    if (Engine::BGDeviceInterface* deviceLayer = Record().DeviceLayer())
+        deviceLayer->Finish();
+    Record().engine.Finish();
+}
+
+// Releasing
+
+void VX_Driver::recreate_swap_chain(int32_t mode) {
+    FinishAllWork();
+
+    if (mode >= SwapChainRelease::kTargets) {
+        ReleaseScreenTargets();
+    } else if (Record().IsDirect3D12() && Settings3D::RecyclesSwapChains()) {
+        m_swapChainRecycled = true;
+        ReleaseSwapChain();
+    }
+    m_bufferSets.DeleteAll();
+    if (mode >= SwapChainRelease::kLevel)
+        ReleaseDrawContext();
+}
+
+void VX_Driver::ReleaseSwapChain() {
+    ReleaseTarget(std::exchange(m_enginePresentable, nullptr));
+    m_presentableTarget = nullptr;
+}
+
+void VX_Driver::ReleaseScreenTargets() {
+    if (m_offscreen.instance)
+        Global().ReleaseDriverTransparency(*this);
+    m_colorTarget = nullptr;
+    m_depthTarget = nullptr;
+    ReleaseTarget(std::exchange(m_engineColor, nullptr));
+    ReleaseTarget(std::exchange(m_engineDepth, nullptr));
+    ReleaseSwapChain();
+
+    m_targetsStale = true;
+    m_dirty.Set(kAllDirty);
+    ForgetStencilClip();
+}
+
+void VX_Driver::ReleaseDrawContext() {
+    if (!m_drawContext)
+        return;
+    Devices::AVirtualDevice& engine = *m_drawContext->VirtualDevice();
+    engine.ReleasingDelegates().Remove(this, OnDeviceReleasing);
+    engine.RestoredDelegates().Remove(this, OnDeviceRestored);
+
+    ClearClippingPlanes();
+    m_planeSet = nullptr;
+    m_worldMatrix = nullptr;
+    GetDrawThreadQueue().FlushDrawThread();
+    m_overlayFont = nullptr;
+    if (m_ownsDynamicBuffers)
+        Devices::Sys::RemoveAllDynamicBufferSets(engine);
+    m_drawContext = {};
+}
+
+void VX_Driver::ReleaseTarget(Ref<ATarget> target) {
+    if (!target)
+        return;
+    VX_DeviceRecord& record = Record();
+    if (target == record.currentTarget) {
+        record.engine.PostTargetSetup({}, nullptr);
+        record.currentTarget = nullptr;
+    }
+    GetDrawThreadQueue().FlushDrawThread();
+    target->FinishPendingUse();
+    if (record.engine)
+        record.engine->Caches().Targets().GiveBack(target.Get());
+}
+
+void VX_Driver::ReleaseGPUHeap() {
+    std::vector<VX_Driver*> others;
+    std::ranges::copy_if(Global().recentDrivers, std::back_inserter(others), [this](const VX_Driver* driver) {
+        return driver != this && driver->m_engineColor && !driver->m_renderOffscreen;
+    });
+    others.resize(others.size() / 2);
+
+    const bool direct3D12 = Record().IsDirect3D12();
+    for (VX_Driver* driver : others) {
+        // One whose picture is open is still drawing into its targets.
+        if (driver->m_pictureDepth == 0)
+            driver->recreate_swap_chain(direct3D12 ? SwapChainRelease::kWaitOnly : SwapChainRelease::kTargets);
+    }
+    if (direct3D12)
+        Record().engine.ReleaseHeap(kHeapPercentFreedWhenShort);
+}
+
+// Acquiring
+
+/// Waits for the device, and after a refusal frees GPU memory and asks once more.
+template <class Acquire>
+auto VX_Driver::AcquireWithRetry(Acquire acquire) -> decltype(acquire()) {
+    if (!Record().engine || !Global().AwaitDevice())
+        return nullptr;
+    if (auto target = acquire())
+        return target;
+    ReleaseGPUHeap();
+    return acquire();
+}
+
+Ref<ATarget> VX_Driver::AcquirePresentTarget(IntSize size, EFormat format) {
+    const VX_EngineDeviceHolder& engine = Record().engine;
+    return engine ? engine->Caches().Targets().AcquireTarget(SurfaceOf(size, format, Global().sampleCount)) : nullptr;
+}
+
+Ref<ATarget> VX_Driver::ReleaseGPUHeapWithRetry(IntSize size) {
+    return AcquireWithRetry([&] { return AcquirePresentTarget(size, VX_DeviceRecord::kScreenFormat); });
+}
+
+Ref<ATarget> VX_Driver::AcquireTargetLike(const ATarget& model) {
+    return AcquireWithRetry([&] { return Record().engine->Caches().Targets().AcquireTarget(model.Description()); });
+}
+
+Engine::GIAutoPtrT<Engine::BGTarget> VX_Driver::CreateTargetWithRetry(const Engine::BGTargetDesc& description) {
+    return AcquireWithRetry([&] {
+        Engine::BGDeviceInterface& device = *Record().DeviceLayer();
+        Engine::GIAutoPtrT<Engine::BGTarget> target;
+        if (device.GetDeviceStatus() != Engine::BGDeviceStatus::Removed)
+            device.CreateTarget(&description, target);
+        return target;
+    });
+}
+
+bool VX_Driver::UsesDeviceLayerSwapChain() {
+    return Record().IsDirect3D12() && Settings3D::SwapBufferCount() > 0;
+}
+
+bool VX_Driver::CreatePresentableTarget() {
+    ReleaseSwapChain();
+    if (!m_windowId)
+        return false;
+    if (Record().IsDirect3D12())
+        Global().sampleCount = 1;  // All that the device layer can draw into and copy from there.
+
+    if (UsesDeviceLayerSwapChain()) {
+        m_presentableTarget = CreateTargetWithRetry(Engine::BGTargetDesc({
+            .window = m_windowId,
+            .width = static_cast<uint32_t>(m_window.deviceSize.width),
+            .height = static_cast<uint32_t>(m_window.deviceSize.height),
+            .format = Engine::BGPixelFormat::R8G8B8A8Unorm,
+            .bufferCount = static_cast<uint32_t>(Settings3D::SwapBufferCount()),
+        }));
+    } else {
+        CreateEnginePresentableTarget();
+    }
+
+    if (HasSwapChain())
+        m_swapChainRecycled = false;
+    return HasSwapChain();
+}
+
+/// Multisampling is the first thing to go when memory is short.
+void VX_Driver::CreateEnginePresentableTarget() {
+    for (int attempt = 0; attempt < kPresentableAttempts && !m_enginePresentable; ++attempt) {
+        m_enginePresentable = AcquireWithRetry([this] {
+            const auto surface = SurfaceOf(m_window.deviceSize, VX_DeviceRecord::kScreenFormat, Global().sampleCount);
+            return Record().engine->Caches().Targets().AcquirePresentableTarget(m_windowId, surface);
+        });
+        if (!m_enginePresentable)
+            Global().sampleCount = 1;
+    }
+}
+
+bool VX_Driver::HasScreenTargets() const {
+    return m_engineColor && m_engineDepth && m_targetSize == m_window.deviceSize;
+}
+
+bool VX_Driver::create_screen_targets() {
+    VX_DeviceRecord& record = Record();
+    if (!VX_Global::IsEnabled() || !record.engine)
+        return false;
+    if (m_engineColor)
+        recreate_swap_chain(SwapChainRelease::kTargets);
+    if (!CreatePresentableTarget())
+        return false;
+
+    m_engineColor = ReleaseGPUHeapWithRetry(m_window.deviceSize);
+    if (m_engineColor)
+        m_engineDepth = AcquireWithRetry([this] { return AcquirePresentTarget(m_window.deviceSize, EFormat::D24S8); });
+    if (!m_engineDepth) {
+        ReleaseScreenTargets();
+        return false;
+    }
+    m_targetSize = SizeOf(*m_engineColor);
+    WrapScreenTargets();
+
+    VX_Driver* const previousDriver = record.currentDriver;
+    DrawToTarget({&m_engineColor, 1}, m_engineDepth, /*keepContents=*/false);
+    if (m_renderOffscreen)
+        record.currentDriver = previousDriver;
+
+    record.engine.Post([](Devices::AVirtualDevice& engine) { engine.ResetTargets(); });
+    BindDefaultStates();
+    ClearTargets(EClear::Color | EClear::Depth | EClear::Stencil,
+                 m_windowRendition ? ToColor(m_windowRendition->window_color()) : Devices::Color{0, 0, 0, 1});
+
+    // Closing the frame sends all of this on its way.
+    if (Global().CloseDeviceFrame())
+        Global().OpenDeviceFrame();
+    return true;
+}
+
+void VX_Driver::BindDefaultStates() {
+    RenderStateBlock& state = Record().renderState;
+    state.ReleaseRenderStates();
+    Record().engine.PostRasterizerState(state.AcquireRasterizerState());
+    Record().engine.Post([blend = Ref(state.AcquireBlendState()),
+                          depthStencil = Ref(state.AcquireDepthStencilState())](Devices::AVirtualDevice& engine) {
+        engine.SetBlendState(blend);
+        engine.SetDepthStencilState(depthStencil);
+    });
+}
+
+bool VX_Driver::CreateScreenTargetsWithRetry() {
+    if (create_screen_targets())
+        return true;
+    if (CanUseRenderers())
+        return false;
+    for (VX_Driver_Core* driver : Global().LiveDrivers())
+        driver->recreate_swap_chain(SwapChainRelease::kTargets);
+    return create_screen_targets();
+}
+
+/// The device layer needs them for the 2D pipeline, and for the copy into its own swap chain.
+void VX_Driver::WrapScreenTargets() {
+    Engine::BGDeviceInterface* device = Record().DeviceLayer();
+    if (!device || !(Global().IsHQ2DSupported() || UsesDeviceLayerSwapChain()))
+        return;
+    m_colorTarget = WrapColorTarget(*device, m_engineColor);
+    m_depthTarget = WrapDepthTarget(*device, m_engineDepth);
+    m_dirty.Set(Dirty::Targets);
+}
+
+bool VX_Driver::create_offscreen_target(int32_t width, int32_t height) {
+    release_offscreen_target();
+    Engine::BGDeviceInterface* device = Record().DeviceLayer();
+    if (!device)
+        return false;
+    const Ref<ATarget> mask = Record().engine->Caches().Targets().AcquireTarget(SurfaceOf({width, height}, EFormat::R8Signed, 1));
+    if (!mask)
+        return false;
+
+    m_offscreen.instance = MakeRef<Devices::TextureInstance>(mask);
+    m_offscreen.wrapped = WrapColorTarget(*device, mask);
+    m_offscreen.texture = WrapTexture(*device, *m_offscreen.instance);
+    return m_offscreen.wrapped && m_offscreen.texture;
+}
+
+void VX_Driver::release_offscreen_target() {
+    if (m_offscreen.instance)
+        ReleaseTarget(m_offscreen.instance->Target());
+    m_offscreen = {};
+}
+
+void VX_Driver::copy_region(const ZT_Int_XY& lower, const ZT_Int_XY& upper) {
+    VX_Driver_Core::copy_region(lower, upper);
+    if (Configuration().UsesLinkedListTransparency()) {
+        Global().Renderers().Device().FlushCommands(true);
+        SyncDrawThread();
+    }
+}
+
+// Binding
+
+void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const Ref<ATarget>& depthTarget,
+                             bool keepContents) {
+    flush(true);
+    VX_DeviceRecord& record = Record();
+    if (std::exchange(record.currentDriver, this) != this)
+        m_dirty.Set(kAllDirty);
+
+    record.currentTarget = colorTargets.empty() ? nullptr : colorTargets.front().Get();
+    if (!record.currentTarget || record.resourcesReleased || !VX_Global::IsEnabled()) {
+        m_window.deviceSize = {};
+        return;
+    }
+
+    if (m_drawingLongTermData && Configuration().UsesLinkedListTransparency()) {
+        const auto wrap = [&](size_t index) {
+            return WrapColorTarget(*record.DeviceLayer(), index < colorTargets.size() ? colorTargets[index] : nullptr);
+        };
+        Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), wrap(0), wrap(1));
+    } else {
+        record.engine.PostTargetSetup(colorTargets, depthTarget);
+    }
+
+    if (depthTarget && !keepContents) {
+        ClearTargets(EClear::Depth | EClear::Stencil, {});
+        ForgetStencilClip();
+    }
+    m_window.deviceSize = SizeOf(*record.currentTarget);
+}
+
+void VX_Driver::RedrawIncremental() {
+    const VX_DeviceRecord& record = Record();
+    const bool bound = m_engineColor == record.currentTarget && record.currentDriver == this;
+    if (m_shadowMapTarget || !m_engineColor || (bound && !m_longTermBegun))
+        return;
+
+    // A transparency section binds targets of its own, but leaves the depth as it should be.
+    DrawToTarget({&m_engineColor, 1}, m_engineDepth, /*keepContents=*/std::exchange(m_longTermBegun, false));
+    RestoreScissorBox();
+}
+
+void VX_Driver::draw_depth_pass() {
+    if (m_engineColor)
+        DrawToTarget({&m_engineColor, 1}, m_engineDepth, /*keepContents=*/false);
+}
+
+}  // namespace Brivant::Graphics

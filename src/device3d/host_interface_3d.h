@@ -1,0 +1,101 @@
+// The commands and records that only the 3D device offers to an application. Header only; links against nothing.
+#pragma once
+
+#include <qrn/resources.h>
+
+#include <cstdint>
+
+#include "device3d/font_engine.h"
+#include "driver/host_interface.h"
+
+namespace Brivant::Graphics {
+
+/// What the option "Palette" points to. Its first colour is the background.
+struct VX_Palette {
+    int32_t count = 0;
+    const ZT_RGB32* colors = nullptr;
+};
+
+/// The commands of the function that the 3D device puts in the place of a non-null "Driver Status Callback".
+enum class VX_Status : int32_t {
+    QueryMemory = 0,
+    QueryMemoryAlias = 1,
+    SetDebugView = 2,
+    SetOverlayLevel = 4,
+    ToggleWindowColorOverride = 5,  ///< 0 and all ones replace the mask; any other value flips its bits.
+    SetShaderFolder = 6,            ///< `pointer`: wide text; "." stands for the folder beside the sources.
+    IsEnabled = 7,
+    HasCachedData = 8,  ///< `pointer`: a ZT_Shared_Image.
+    Lock = 9,           ///< Keeps other threads from beginning a picture, until `Unlock` on the same thread.
+    Unlock = 10,
+    SetMaterialFloat = 11,  ///< `value`: the bits of a float.
+    SetSampleCount = 12,
+    Ping = 13,
+    ExchangeDrawOrderFlag = 14,  ///< `pointer`: the address of a bool, in and out.
+    SetNotes = 15,               ///< `pointer` and `secondPointer`: narrow texts for the statistics overlay.
+};
+
+struct VX_StatusRequest {
+    // Video memory in bytes. On Direct3D 12 only the last two are filled in, from the engine's accounts.
+    uint64_t localUsed = 0;
+    uint64_t localTotal = 0;
+    uint64_t nonLocalUsed = 0;
+    uint64_t nonLocalTotal = 0;
+    uint64_t used = 0;
+    uint64_t total = 0;
+
+    uint32_t value = 0;  ///< In or out.
+    const void* pointer = nullptr;
+    const void* secondPointer = nullptr;
+};
+
+namespace Options {
+
+inline constexpr VX_PointerOption<VX_StatusCallback> Status{"Driver Status Callback"};
+
+// The picture.
+
+/// The screen colour target, valid until the next call or until the targets change; null when it cannot be read.
+inline constexpr VX_PointerOption<const QRN::Devices::FrameData*(ZT_Device_Data*)> GetCurrentFrameData{
+    "GetCurrentFrameData"};
+/// With `wait`, returns when the GPU has drawn everything.
+inline constexpr VX_PointerOption<void(const ZT_Device_Handle*, bool wait)> FlushAndWait{"VX Flush"};
+/// Whether the last picture is still in the screen target, so that the host need only draw what has changed.
+inline constexpr VX_PointerOption<bool(ZT_Device_Data*)> ValidBackingStore{"Valid Backing Store"};
+
+// Render state. Comparisons: 0 never, 1 less, 2 less or equal, 3 equal, 4 greater or equal, 5 greater, 6 not equal,
+// 7 always.
+
+inline constexpr VX_PointerOption<void(ZT_Device_Data*, bool on)> ZBufferWrite{"ZBuffer Write"};
+inline constexpr VX_PointerOption<void(ZT_Device_Data*, int32_t comparison)> ZBufferTest{"ZBuffer Test"};
+inline constexpr VX_PointerOption<void(ZT_Device_Data*, bool on, int32_t comparison, float reference)> AlphaTest{
+    "Alpha Test"};
+inline constexpr VX_PointerOption<void(ZT_Device_Data*, int32_t offset)> LineOffset{"Line Offset"};
+/// 0 none, 1 textured edges, 2 wiggles. Answers whether the device has preview effects.
+inline constexpr VX_PointerOption<bool(ZT_Device_Data*, int32_t effect)> PreviewEffect{"Preview Effect"};
+inline constexpr VX_PointerOption<void(ZT_Device_Data*, float opacity)> SetIncrementalOpacity{"Set Incremental Opacity"};
+inline constexpr VX_PointerOption<void(ZT_Device_Data*, const float (&color)[4])> SetIncrementalBlendColor{
+    "Set Incremental Blend Color"};
+
+// Consolidation of small 3D primitives. Suspensions nest.
+
+inline constexpr VX_PointerOption<int32_t(ZT_Device_Data*)> BeginConsolidation{"Begin Consolidation"};
+inline constexpr VX_PointerOption<int32_t(ZT_Device_Data*)> EndConsolidation{"End Consolidation"};
+inline constexpr DriverCommand SuspendConsolidation{"Suspend Consolidation"};
+inline constexpr DriverCommand ResumeConsolidation{"Resume Consolidation"};
+
+// The process's device.
+
+/// The `ID3D11Device` or `ID3D12Device`, not referenced for the caller; null before the first establish.
+inline constexpr VX_PointerOption<void*()> GetGPUDevice{"Get GPU Device"};
+inline constexpr VX_PointerOption<void(bool flush)> GPUFlush{"GPU Flush"};
+inline constexpr VX_PointerOption<void(bool on)> ErrorDialogEnabled{"Error Dialog Enabled"};
+/// Sets the module's own options from the table. There is one: "HQGEOM".
+inline constexpr VX_PointerOption<void(const ZT_Option_Table&)> DebuggingParameters{"Debugging Parameters"};
+inline constexpr VX_PointerOption<bool()> DebuggerAttached{"Debugger Attached"};
+inline constexpr VX_PointerOption<void(const wchar_t*)> DebuggerBeginEvent{"Debugger Begin Event"};
+inline constexpr VX_PointerOption<void()> DebuggerEndEvent{"Debugger End Event"};
+inline constexpr VX_PointerOption<void(const wchar_t*)> DebuggerSetMarker{"Debugger Set Marker"};
+
+}  // namespace Options
+}  // namespace Brivant::Graphics

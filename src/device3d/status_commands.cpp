@@ -1,0 +1,131 @@
+#include <qrn/object_model.h>
+
+#include <bit>
+#include <string_view>
+
+#include "device3d/driver_3d.h"
+#include "device3d/global.h"
+#include "device3d/host_interface_3d.h"
+#include "device3d/video_memory.h"
+#include "driver/load_settings.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// The share of the video memory in use above which a query also frees some.
+constexpr double kHighMemoryUse = 0.85;
+/// Where "." points: relative, so that it is the checkout's folder when the application runs from there.
+constexpr std::wstring_view kDefaultShaderRoot = L"resources";
+
+bool QueryMemory(VX_Global& global, VX_StatusRequest& request, uint32_t selector) {
+    bool answered = true;
+    if (global.device.IsDirect3D12()) {
+        const QRN::Objects::AMemoryMonitor& monitor = QRN::Objects::ObjModel::MemoryMonitor();
+        request.total = monitor.DeviceMemoryLimit();
+        request.used = monitor.GetUsedDeviceMemory();
+    } else {
+        VideoMemoryFigures figures;
+        request.value = 0;
+        answered = QueryVideoMemory(figures, selector);
+        if (answered) {
+            request.localUsed = figures.localUsed;
+            request.localTotal = figures.localTotal;
+            request.nonLocalUsed = figures.nonLocalUsed;
+            request.nonLocalTotal = figures.nonLocalTotal;
+            request.used = figures.used;
+            request.total = figures.total;
+        }
+    }
+
+    if (global.device.currentDriver && double(request.used) > kHighMemoryUse * double(request.total))
+        global.device.currentDriver->ReleaseGPUHeap();
+    return answered;
+}
+
+void ToggleWindowColorOverride(uint32_t bits) {
+    uint32_t& mask = g_debugSwitches.windowColorOverride;
+    mask = bits == 0 || bits == ~0u ? bits : mask ^ bits;
+}
+
+void SetShaderFolder(VX_Global& global, const wchar_t* folder) {
+    global.shaderFolder = folder ? folder : L"";
+    if (global.shaderFolder == L".")
+        global.shaderFolder = std::wstring(kDefaultShaderRoot) + L"\\shaders\\" + global.device.KindName();
+}
+
+bool SetSampleCount(VX_Global& global, uint32_t sampleCount) {
+    if (sampleCount == global.sampleCount)
+        return true;
+    global.caches.InvalidateImageData();
+    global.sampleCount = sampleCount;
+    for (VX_Driver_Core* driver : global.LiveDrivers()) {
+        // A driver that was never established has no window to make targets for.
+        if (!driver->IsEstablished())
+            continue;
+        driver->recreate_swap_chain(SwapChainRelease::kTargets);
+        if (!driver->create_screen_targets())
+            return false;
+    }
+    return true;
+}
+
+std::string TextOrEmpty(const void* text) {
+    return text ? static_cast<const char*>(text) : "";
+}
+
+bool Execute(VX_Global& global, VX_Status command, VX_StatusRequest& request) {
+    VX_Driver* const driver = global.device.currentDriver;
+    switch (command) {
+        case VX_Status::QueryMemory:
+        case VX_Status::QueryMemoryAlias: return QueryMemory(global, request, static_cast<uint32_t>(command));
+        case VX_Status::SetDebugView: g_debugSwitches.debugView = request.value; return true;
+        case VX_Status::SetOverlayLevel: g_loadSettings.hudLevel = static_cast<int32_t>(request.value); return true;
+        case VX_Status::ToggleWindowColorOverride: ToggleWindowColorOverride(request.value); return true;
+        case VX_Status::SetShaderFolder: SetShaderFolder(global, static_cast<const wchar_t*>(request.pointer)); return true;
+        case VX_Status::IsEnabled: request.value = !global.configuration.disabled; return true;
+        case VX_Status::HasCachedData:
+            request.value = request.pointer && global.caches.Holds(*static_cast<const ZT_Shared_Image*>(request.pointer));
+            return true;
+        case VX_Status::Lock:
+            global.frameMutex.lock();
+            ++global.externalLocks;
+            request.value = 1;
+            return true;
+        case VX_Status::Unlock:
+            if (global.externalLocks > 0) {
+                --global.externalLocks;
+                global.frameMutex.unlock();
+            }
+            request.value = 1;
+            return true;
+        case VX_Status::SetMaterialFloat: global.materialFloat = std::bit_cast<float>(request.value); return true;
+        case VX_Status::SetSampleCount: return SetSampleCount(global, request.value);
+        case VX_Status::Ping: return true;
+        case VX_Status::ExchangeDrawOrderFlag:
+            if (driver) {
+                request.pointer = driver->ExchangeDrawOrderFlag(static_cast<const bool*>(request.pointer));
+                global.device.engine.PostClearTask(Devices::EClear::Depth, {});
+                request.value = 1;
+            }
+            return true;
+        case VX_Status::SetNotes:
+            if (driver) {
+                driver->Stats().notes = {TextOrEmpty(request.pointer), TextOrEmpty(request.secondPointer)};
+                request.value = 1;
+            }
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int64_t VX_Global::HandleStatusCommand(void* request, const int32_t* command) {
+    VX_Global* global = Current();
+    if (!global || !request || !command)
+        return 0;
+    const std::lock_guard lock(global->frameMutex);
+    return Execute(*global, VX_Status{*command}, *static_cast<VX_StatusRequest*>(request));
+}
+
+}  // namespace Brivant::Graphics
