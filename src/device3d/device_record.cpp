@@ -146,7 +146,6 @@ bool VX_DeviceRecord::CreateEngineDevice(void* window) {
 
     if (engine.Exchange(nullptr))
         Devices::Sys::Reset();
-    //DRED
 
     // Made on the thread that will drive it.
     Ref<Devices::AVirtualDevice> device;

@@ -2,8 +2,8 @@
 //
 // Clears go to the engine, except on Direct3D 12 while the host draws mostly through the 2D pipeline: there each switch
 // between the engine and the device layer costs a submission, so the device layer clears the same targets itself.
+#include "base/coordinates.h"
 #include "device3d/driver_3d.h"
-#include "hq2d/basic_builders.h"
 #include "hq2d/driver_draw_context.h"
 #include "hq2d/renderer_set.h"
 #include "hq2d/renderers/unique_renderer.h"
@@ -97,7 +97,31 @@ void VX_Driver::DrawBackground(const ZT_Rendition& view) {
     m_drawOrder.depth = DrawOrder::kFirstDepth;
 }
 
-//FILL
+/// No clear can follow a clip region, so the window is painted, as a strip that the 2D pipeline clips.
+void VX_Driver::FillWindow(const ZT_Rendition& view) {
+    if (!m_hq2dAvailable || !CanUseRenderers() || !m_colorTarget)
+        return;
+
+    // Of the view's attributes only the clip applies.
+    ZT_Rendition paint(*this);
+    paint.set_clip_rectangle(view.clip_rectangle());
+    paint.set_complex_clip(view.complex_clip());
+    paint.set_clip_offset(view.clip_offset());
+    paint.set_color(view.window_color().opaque());
+
+    const ZT_Int_Rectangle& window = view.window_rectangle();
+    const int32_t right = SaturateToInt(window.right + 1.0);
+    const int32_t bottom = SaturateToInt(window.bottom - 1.0);
+    const ZT_DCI_Point corners[] = {{window.left, bottom}, {right, bottom}, {window.left, window.top}, {right, window.top}};
+
+    // That pipeline always tests and writes depth: the strip is drawn nearest of all, and its depth cleared again.
+    SyncFrameState();
+    const DrawOrder drawOrder = std::exchange(m_drawOrder, {});
+    (*m_drawStrip)(*this, paint, std::size(corners), corners);
+    m_drawOrder = drawOrder;
+    flush(true);
+    ClearWindowRect(view, EClear::Depth, {});
+}
 
 /// Direct3D 12 clears a rectangle outright; the older APIs draw it, and so need the scissor test.
 void VX_Driver::ClearWindowPart(const ZT_Rendition& view, const Color& color) {

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <thread>
 
+#include "actions2d/draw_actions.h"
 #include "base/module_instance.h"
 #include "device3d/driver_3d.h"
 #include "device3d/host_interface_3d.h"
@@ -69,6 +70,7 @@ int32_t VX_Driver::establish() {
         m_level = std::make_shared<HQDrawingDriver<Level>>();
         m_syncRendition = &DrawingDevice::HQSyncRendition<SyncLevel>;
         m_syncState = &DrawingDevice::HQSyncState<SyncLevel>;
+        m_drawStrip = &DrawPolytriangle<SyncLevel, ZT_DCI_Point>;
         result = StartDeviceHQ<Level>();
     });
     return result;

@@ -1,10 +1,10 @@
 // The 3D device's flushes, its render state, and the choice between the 2D pipeline, the engine and the host.
 #include <algorithm>
 
+#include "actions2d/arc_routing.h"
 #include "base/standard_draw_table.h"
 #include "device3d/driver_3d.h"
 #include "hq2d/builders.h"
-//ARCINCLUDE
 
 namespace Brivant::Graphics {
 namespace {

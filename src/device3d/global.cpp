@@ -45,8 +45,6 @@ HMODULE OwnImage() {
     return found ? static_cast<HMODULE>(region.AllocationBase) : nullptr;
 }
 
-//REPORT
-
 }  // namespace
 
 DebugSwitches g_debugSwitches;
@@ -115,7 +113,6 @@ bool VX_Global::IsDeviceUsable() {
     auto& direct3D12 = *static_cast<ID3D12Device*>(native);
     if (Succeeded(direct3D12.GetDeviceRemovedReason()))
         return true;
-    //CALLREPORT
     GetDrawThreadQueue().StopDrawThread();
     return false;
 }

@@ -27,11 +27,22 @@ public:
     virtual ~VX_PrivateInterface() = default;
 };
 
-/// Places the window rectangle of a 2D device within its target.
+/// The shadow maps of a scene, as far as a driver looks at them.
+struct VX_ShadowMapSet {
+    static constexpr uint32_t kIdle = 0xFFFFFFFF;
+
+    uint32_t index = kIdle;  ///< The map that is being applied.
+};
+
+/// Places the window rectangle of a device within its target.
 struct VX_Viewport {
     ZT_Int_XY size;
     ZT_Int_XY hostOrigin;    ///< Goes into the host's renderer options.
     ZT_Int_XY driverOrigin;  ///< From the target's top left corner.
+
+    // Only a 3D device reads these.
+    const VX_ShadowMapSet* shadowMapSet = nullptr;
+    const void* handednessMatrix = nullptr;
 };
 
 /// What "RequireRedrawScreen" answers.

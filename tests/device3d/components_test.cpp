@@ -1,0 +1,213 @@
+// The components of the 3D device that can be tested without a driver.
+#include <gmock/gmock.h>
+#include <qrn/diagnostics.h>
+#include <qrn/sys.h>
+
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <thread>
+
+#include "device3d/driver_stats.h"
+#include "device3d/fenced_ring.h"
+#include "device3d/pending_buffers.h"
+#include "device3d/render_states.h"
+#include "device3d/unit_codes.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Devices;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+/// Runs the draw thread for as long as it lives.
+struct DrawThread {
+    DrawThread() {
+        queue.SetAllowed(true);
+        queue.SetDrawThreadEnabled(true);
+    }
+    ~DrawThread() { queue.ShutDown(); }
+
+    DrawThreadQueue& queue = GetDrawThreadQueue();
+};
+
+class OnEngineDevice : public testing::Test {
+protected:
+    OnEngineDevice() {
+        ACreationParameters parameters;
+        parameters.deviceName = QRN::Objects::Intern(kVirtualDeviceDx12);
+        m_engine.Exchange(Sys::CreateVirtualDevice(parameters));
+    }
+    ~OnEngineDevice() override {
+        QRN::Diagnostics::SetFaults({});
+        Sys::Reset();
+    }
+
+    Ref<ABuffer> NewBuffer() { return m_engine->Caches().Buffers().Acquire({.byteSize = 64}); }
+
+    VX_EngineDeviceHolder m_engine;
+};
+
+TEST_F(OnEngineDevice, RenderStatesFollowTheirFieldsAndComeBackFromTheCache) {
+    uint32_t sampleCount = 1;
+    RenderStateBlock block(m_engine, sampleCount);
+    EXPECT_EQ(block.DepthStencilKey(), 31);
+    EXPECT_EQ(block.BlendKey(), 202);
+
+    const ARasterizerState* plain = block.AcquireRasterizerState();
+    block.fadingLevel = 200;
+    sampleCount = 4;
+    EXPECT_EQ(block.AcquireRasterizerState()->slopeScaledDepthBias, 50.0f);
+    EXPECT_TRUE(block.AcquireRasterizerState()->multisample);
+    block.fadingLevel = 0;
+    sampleCount = 1;
+    EXPECT_EQ(block.AcquireRasterizerState(), plain);
+
+    block.stencilWrite = true;
+    EXPECT_EQ(block.AcquireDepthStencilState()->front.pass, EStencilOperation::Zero);
+    EXPECT_EQ(block.AcquireBlendState()->source, EBlend::Zero);
+    block.stencilWrite = false;
+    EXPECT_EQ(block.AcquireDepthStencilState()->front.comparison, ECompare::Equal);
+
+    // Samplers with one filter must not share the object that their address modes are written into.
+    const ASamplerState* bordered = block.AcquireSamplerState();
+    block.addressU = EAddressMode::Wrap;
+    EXPECT_EQ(block.AcquireSamplerState()->addressU, EAddressMode::Wrap);
+    EXPECT_EQ(block.AcquireCachedSamplerState()->addressW, EAddressMode::Wrap);
+    EXPECT_EQ(bordered->addressU, EAddressMode::Border);
+    EXPECT_EQ(bordered->addressW, EAddressMode::Border);
+
+    const Ref<ASamplerState> before = block.AcquireSamplerState();
+    block.ReleaseRenderStates();
+    EXPECT_EQ(before->RefCount(), 1u);
+    EXPECT_NE(block.AcquireSamplerState(), before.Get());
+}
+
+TEST_F(OnEngineDevice, RingNeverHandsOutABufferThatTheGpuHasNotPassed) {
+    FencedBufferRing ring;
+    EXPECT_FALSE(ring.Run(m_engine, nullptr));
+
+    // Nothing is submitted, so no fence completes: fresh buffers until the ring is full, and then a wait.
+    const uint64_t fence = m_engine->CurrentFence();
+    std::vector<Ref<ABuffer>> buffers = {NewBuffer()};
+    for (int run = 0; run < 3; ++run) {
+        const Ref<ABuffer> next = ring.Run(m_engine, buffers.back());
+        EXPECT_THAT(buffers, testing::Not(testing::Contains(next)));
+        buffers.push_back(next);
+    }
+    EXPECT_FALSE(m_engine->IsFenceComplete(fence));
+    EXPECT_EQ(ring.Run(m_engine, buffers[3]), buffers[0]);
+    EXPECT_TRUE(m_engine->IsFenceComplete(fence));
+    EXPECT_EQ(ring.Run(m_engine, buffers[0]), buffers[1]);
+}
+
+TEST_F(OnEngineDevice, RingWaitsForTheDrawThreadUnlessThatStops) {
+    const DrawThread thread;
+    const Ref<ATexture> texture = m_engine->Caches().Textures().Acquire({4, 4, EFormat::R8G8B8A8});
+    QRN::Diagnostics::SetFaults({.refusedTextures = 2});
+    DeviceSyncCall ring;
+
+    std::atomic<bool> reached = false;
+    thread.queue.PostToDrawThread([&] {
+        std::this_thread::sleep_for(50ms);
+        reached = true;
+    });
+    const uint64_t fence = m_engine->CurrentFence();
+    EXPECT_EQ(ring.Run(m_engine, texture), texture);
+    EXPECT_TRUE(reached);
+    EXPECT_GT(m_engine->CurrentFence(), fence);
+
+    thread.queue.StopDrawThread();
+    EXPECT_EQ(ring.Run(m_engine, texture), texture);
+}
+
+struct FakeBufferSet final : BufferSet {
+    FakeBufferSet(uint32_t kind, uint32_t format, std::vector<uint32_t>& log) : kind(kind), format(format), log(log) {}
+    uint32_t MaterialKind() const override { return kind; }
+    uint32_t FormatBits() const override { return format; }
+    void Flush() override {
+        GetDrawThreadQueue().Submit(DrawThreadScope::Frame, [this] {
+            std::this_thread::sleep_for(5ms);
+            log.push_back(kind);
+        });
+    }
+
+    uint32_t kind;
+    uint32_t format;
+    std::vector<uint32_t>& log;
+};
+
+TEST(PendingBuffers, AreDrawnLastFirstWithTheTransparentAfterwardsAndOutliveTheirDraws) {
+    const DrawThread thread;
+    std::vector<uint32_t> drawn;
+    PendingBufferTable table;
+    for (const auto& [kind, format] : {std::pair{0, 0x81}, {1, 0x10083}, {13, 0x10081}, {3, 0x3}})
+        table.RegisterPendingBuffers(std::make_unique<FakeBufferSet>(kind, format, drawn));
+    EXPECT_EQ(table.Ordered(), 0b0101u);
+    EXPECT_EQ(table.Textured(), 0b0010u);
+    EXPECT_EQ(table.Fading(), 0b1011u);
+
+    table.MarkPending(0b1111);
+    table.MarkTransparent(0b0100);
+    EXPECT_TRUE(table.FlushPending(0b0111));
+    EXPECT_FALSE(table.FlushPending(0b0111));
+    EXPECT_TRUE(table.FlushPending(table.kAll));
+    table.DeleteAll();
+    EXPECT_THAT(drawn, ElementsAre(1, 0, 13, 3));
+}
+
+TEST(UnitCodes, AreThoseOfTheNearestUnit) {
+    const std::pair<double, uint32_t> cases[] = {{0.0254, 8214}, {1e-10, 8233}, {0.95, 8221},
+                                                 {0.96, 8193},   {1e17, 8242},  {std::numeric_limits<double>::quiet_NaN(), 8193}};
+    for (const auto& [scale, code] : cases)
+        EXPECT_EQ(UnitCodeOfScale(scale), code) << scale;
+}
+
+TEST(StatsOverlay, ShowsWhatItsLevelAsksFor) {
+    DriverStats stats;
+    const auto addFrames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            stats.timer.BeginFrame({});
+            stats.BeginWindow();
+            stats.timer.EndFrame(FrameTimer::Clock::time_point{} + 20ms);
+        }
+    };
+    const auto format = [&](int32_t level) {
+        return FormatStatsOverlay(stats, "VX/Dx11", level, 500, [](VideoMemoryFigures& figures) {
+            figures = {.localUsed = 64 << 20, .localTotal = 256 << 20};
+            return true;
+        });
+    };
+
+    addFrames(20);
+    const StatsOverlay brief = format(1);
+    EXPECT_EQ(brief.text, "\n   FPS:  50.0 -  0.0\n   Driver:  VX/Dx11");
+    // 21 characters in the widest of two lines.
+    EXPECT_THAT(brief.backgroundPanel, ElementsAre(ZT_DCI_Point{4, 496}, ZT_DCI_Point{4, 454}, ZT_DCI_Point{136, 496},
+                                                   ZT_DCI_Point{136, 454}));
+    EXPECT_EQ(brief.graphPanel[5], (ZT_DCI_Point{102, 452}));
+    EXPECT_EQ(brief.memoryBar[3], (ZT_DCI_Point{0, 442}));
+
+    addFrames(1);
+    stats.counts.polylines = {2, 7};
+    stats.counts.sharedDraws = 5;
+    stats.engineMemory = 1 << 20;
+    stats.deviceLayerMemory = 3 << 19;
+    const StatsOverlay full = format(4);
+    EXPECT_EQ(full.text,
+              "\n   FPS:  50.0 - 50.0\n   Driver:  VX/Dx11"
+              "\n   Prims/avg pts: TS 0/0 - LS 0/0 - PL 2/3 - SHL 0/0 - RB 0/0 - PT 0/0 - PM 0/0"
+              "\n   Video mem: 25.0% (64.000/256.000MB)"
+              "\n   Allocated video mem: (QRN 1.000MB / 2DGI 1.500MB)"
+              "\n   Draw calls:   5 shared -   0 cached");
+    EXPECT_EQ(full.memoryBar[2].x, 100);
+
+    stats.retainedMemoryUsed = 1 << 20;
+    stats.retainedMemoryTotal = 2 << 20;
+    EXPECT_THAT(format(2).text, HasSubstr("\n   Video mem 2D RM: 50.0% (1.000/2.000MB)"));
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

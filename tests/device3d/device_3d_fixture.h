@@ -1,0 +1,103 @@
+// A 3D device in a window, driven through the loaded module alone.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <qrn/diagnostics.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "device3d/host_interface_3d.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+
+inline constexpr uint32_t kRed = 0xFFFF0000;
+inline constexpr uint32_t kGreen = 0xFF00FF00;
+
+/// An API, and on Direct3D 12 whether the draw thread runs.
+struct ApiSetup {
+    Api api;
+    bool drawThread = false;
+
+    bool IsDirect3D12() const { return api == kDx12; }
+};
+
+std::ostream& operator<<(std::ostream& stream, const ApiSetup& setup);
+std::vector<ApiSetup> EverySetup();
+
+class View3D {
+public:
+    /// 64 x 48, not established yet.
+    View3D(const Host::DriverModule& module, const std::string& api);
+
+    ZT_Device_Data& Device() { return *m_device; }
+    ZT_Device_Data* operator->() { return m_device.get(); }
+    HWND Window() const { return m_window.Handle(); }
+    ZT_Int_Rectangle Bounds() const { return {0, m_size.x - 1, 0, m_size.y - 1}; }
+    const ZT_Option_Value& Option(const char* name) const { return m_device->current_options().find(name)->value(); }
+
+    template <class T>
+    T& Get(VX_PointerOption<T> option) const {
+        return *option.In(m_device->current_options());
+    }
+
+    /// Takes effect at the next establish.
+    void SetSize(int width, int height, float scale = 1);
+    [[nodiscard]] bool Establish() { return m_device->establish_all() == kEstablished; }
+
+    ZT_Rendition ViewOf(const ZT_Int_Rectangle& rectangle, uint32_t color) const;
+    /// The window action and the background action.
+    void Clear(const ZT_Int_Rectangle& rectangle, uint32_t color);
+    /// Begins a picture and clears all of it.
+    void Begin(uint32_t color = kWindowColor);
+    void EndAndShow();
+    void ShowPlainPicture(uint32_t color = kWindowColor);
+    Picture Read();
+
+    /// Runs a status command and answers its result.
+    int64_t Status(VX_Status command, VX_StatusRequest& request);
+
+private:
+    ZT_Int_XY m_size;
+    Host::Window m_window{64, 48};
+    Host::DevicePtr m_device;
+};
+
+Picture ToPicture(const QRN::Devices::FrameData* frame);
+
+/// The module is loaded on first use, so that a test can set the environment before it reads it.
+class Device3DTest : public ::testing::TestWithParam<ApiSetup> {
+protected:
+    Device3DTest();
+    ~Device3DTest() override;
+
+    /// Until the end of the test.
+    void SetEnvironment(const std::wstring& name, const std::wstring& value);
+    const Host::DriverModule& Module();
+    /// Destroys the views, and unloads the module.
+    void Unload();
+
+    /// On the test's API. The view lives until `Close` or the end of the test.
+    View3D& Create();
+    View3D& Open();
+    void Close(View3D& view);
+
+private:
+    std::map<std::wstring, std::wstring> m_savedEnvironment;
+    std::optional<Host::DriverModule> m_module;
+    std::vector<std::unique_ptr<View3D>> m_views;
+};
+
+}  // namespace Brivant::Graphics::Testing
+
+#define INSTANTIATE_ON_EVERY_SETUP(Fixture) \
+    INSTANTIATE_TEST_SUITE_P(, Fixture, ::testing::ValuesIn(EverySetup()), ::testing::PrintToStringParamName())
+
+#define INSTANTIATE_ON_SETUP(Fixture, ...) \
+    INSTANTIATE_TEST_SUITE_P(, Fixture, ::testing::Values(::Brivant::Graphics::Testing::ApiSetup{__VA_ARGS__}), \
+                             ::testing::PrintToStringParamName())

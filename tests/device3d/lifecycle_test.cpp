@@ -1,0 +1,259 @@
+// Starting, failing, pacing and ending.
+#include <qrn/globals.h>
+#include <qrn/object_model.h>
+#include <qrn/sys.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "device_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+namespace Diagnostics = QRN::Diagnostics;
+using Diagnostics::EventKind;
+using QRN::Brivant::QRNGlobals;
+using QRN::Devices::Sys;
+using QRN::Objects::ObjModel;
+
+using Life3D = Device3DTest;
+INSTANTIATE_ON_EVERY_SETUP(Life3D);
+
+bool HasReset(View3D& view) {
+    VX_StatusRequest request;
+    view.Status(VX_Status::IsEnabled, request);
+    return request.value == 0;
+}
+
+bool Shows(View3D& view, uint32_t color) {
+    view.ShowPlainPicture(color);
+    const Picture picture = view.Read();
+    return picture.Count(color) == picture.Width() * picture.Height();
+}
+
+TEST_P(Life3D, LastDriverTakesTheEngineDeviceWithItAndTheModuleUnloads) {
+    const size_t engineObjects = QRN::Objects::ARefCounted::LiveObjects();
+    for (int round = 0; round < 2; ++round) {
+        View3D& view = Open();
+        EXPECT_TRUE(Shows(view, kRed));
+        EXPECT_EQ(QRNGlobals::refCount(), 1u);
+        EXPECT_EQ(Sys::VirtualDevices().size(), 1u);
+        // The second time with a picture left open.
+        if (round == 1)
+            view.Begin();
+
+        Unload();
+        EXPECT_EQ(GetModuleHandleW(L"BrivVX16.zvd"), nullptr);
+        EXPECT_EQ(QRNGlobals::refCount(), 0u);
+        EXPECT_TRUE(Sys::VirtualDevices().empty());
+        EXPECT_EQ(QRN::Objects::ARefCounted::LiveObjects(), engineObjects);
+        EXPECT_EQ(ObjModel::MemoryMonitor().GetUsedDeviceMemory(), 0u);
+    }
+}
+
+TEST_P(Life3D, LostDeviceEndsInAResetThatStopsEveryDriver) {
+    for (const bool atPresent : {false, true}) {
+        SetEnvironment(L"SWAPBUFFERCOUNT", atPresent ? L"0" : L"");
+        View3D& view = Open();
+        View3D& other = Open();
+        view.ShowPlainPicture();
+        view.Read();
+        const ZT_Action_Record shell = view->actions()[0];
+
+        view.Begin();
+        Diagnostics::SetFaults({.deviceLost = !atPresent, .loseDeviceAtPresent = atPresent});
+        view.EndAndShow();
+        // The draw thread's news arrives within the frames that the host may be ahead.
+        for (int frame = 0; frame < 2; ++frame)
+            view.ShowPlainPicture();
+
+        EXPECT_TRUE(HasReset(view));
+        EXPECT_EQ(view.Option("Get GPU Device").as_pointer(), nullptr);
+        EXPECT_NE(view.Option("Set Viewport").as_pointer(), nullptr);
+        EXPECT_NE(view->actions()[0], shell);
+        EXPECT_EQ(view->actions()[0].function, view->actions()[115].function);
+        EXPECT_FALSE(other.Establish());
+        other.ShowPlainPicture();
+        // The frame mutex is free.
+        std::async(std::launch::async, [&] { other.ShowPlainPicture(); }).get();
+
+        Unload();
+        Diagnostics::SetFaults({});
+    }
+    EXPECT_TRUE(Shows(Open(), kRed));
+}
+
+TEST_P(Life3D, RefusedTargetIsAskedForOnceMoreAndThenResets) {
+    View3D& view = Open();
+    view.SetSize(40, 30);
+    Diagnostics::SetFaults({.refusedTargets = 1});
+    ASSERT_TRUE(view.Establish());
+    EXPECT_TRUE(Shows(view, kRed));
+
+    view.SetSize(30, 20);
+    Diagnostics::SetFaults({.refusedTargets = 2});
+    EXPECT_FALSE(view.Establish());
+    EXPECT_TRUE(HasReset(view));
+    EXPECT_EQ(Sys::VirtualDevices().at(0)->Caches().Targets().Count(), 0u);
+}
+
+TEST_P(Life3D, ShortMemoryTakesTargetsFromTheDriversThatDrewLeastRecently) {
+    SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
+    View3D* views[] = {&Open(), &Open(), &Open(), &Open()};
+    for (const int index : {1, 0, 2, 3})
+        views[index]->ShowPlainPicture();
+    const auto targetCount = [] { return Sys::VirtualDevices().at(0)->Caches().Targets().Count(); };
+    const size_t before = targetCount();
+
+    views[3]->SetSize(40, 30);
+    Diagnostics::SetFaults({.refusedTargets = 1});
+    ASSERT_TRUE(views[3]->Establish());
+
+    // Direct3D 12 takes the swap chain alone; Direct3D 11 the colour, depth and clip-mask targets too.
+    EXPECT_EQ(before - targetCount(), GetParam().IsDirect3D12() ? 1u : 4u);
+    EXPECT_EQ(views[1]->Get(Options::GetCurrentFrameData)(&views[1]->Device()) != nullptr, GetParam().IsDirect3D12());
+    EXPECT_TRUE(Shows(*views[1], kGreen));
+    EXPECT_EQ(targetCount(), before);
+}
+
+TEST_P(Life3D, NothingIsDrawnWhileTheEngineHasReleasedItsResources) {
+    View3D& view = Open();
+    EXPECT_TRUE(Shows(view, kRed));
+    const auto engine = Sys::VirtualDevices().at(0);
+    engine->ReleaseResources();
+    view.ShowPlainPicture(kGreen);
+    EXPECT_EQ(view.Read().At(0, 0), kRed);
+    engine->RestoreResources();
+    EXPECT_TRUE(Shows(view, kGreen));
+}
+
+TEST_P(Life3D, FramesInFlightStayWithinBothLimits) {
+    constexpr size_t kFrames = 12;
+    for (const auto [hostAhead, gpuAhead] : {std::pair<size_t, size_t>{1, 3}, {2, 1}}) {
+        const bool defaults = gpuAhead == 3;
+        SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
+        SetEnvironment(L"MAXDELAYFRAME", defaults ? L"" : L"2");
+        SetEnvironment(L"MAXEXECDELAYFRAME", defaults ? L"" : L"1");
+        View3D& view = Open();
+
+        std::atomic<size_t> presents = 0;
+        std::vector<uint64_t> inserted;
+        std::vector<uint64_t> awaited;
+        size_t mostInFlight = 0;
+        std::thread::id presenter;
+        Diagnostics::SetListener([&](const Diagnostics::Event& event) {
+            if (event.kind == EventKind::InsertFence)
+                inserted.push_back(event.value);
+            if (event.kind == EventKind::WaitForFence)
+                awaited.push_back(event.value);
+            if (event.kind != EventKind::Present)
+                return;
+            mostInFlight = std::max(mostInFlight, inserted.size() - awaited.size());
+            presenter = std::this_thread::get_id();
+            // A slow draw thread, which the host's would outrun if nothing held it back.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ++presents;
+        });
+
+        for (size_t frame = 1; frame <= kFrames; ++frame) {
+            view.ShowPlainPicture();
+            EXPECT_LE(frame - presents, GetParam().drawThread ? hostAhead : 0);
+        }
+        view.Read();
+        Diagnostics::SetListener({});
+
+        EXPECT_EQ(presenter != std::this_thread::get_id(), GetParam().drawThread);
+        EXPECT_EQ(mostInFlight, gpuAhead);
+        ASSERT_EQ(inserted.size(), kFrames);
+        EXPECT_EQ(awaited, std::vector(inserted.begin(), inserted.end() - gpuAhead));
+        Unload();
+    }
+}
+
+TEST_P(Life3D, EngineGetsItsShareOfTheCardsMemory) {
+    const struct {
+        uint64_t dedicatedMiB;
+        const wchar_t* setting;
+        double expectedMiB;
+    } cases[] = {{128, L"", (128 + 1024) * 0.5}, {512, L"0.05", 512 * 0.8}, {512, L"0.25", 128}};
+    for (const auto& [dedicatedMiB, setting, expectedMiB] : cases) {
+        QRNGlobals::setGPUMemory(dedicatedMiB << 20, 1024 << 20);
+        SetEnvironment(L"QRNGPULimitPercent", setting);
+        VX_StatusRequest request;
+        EXPECT_EQ(Open().Status(VX_Status::QueryMemory, request), 1);
+        if (GetParam().IsDirect3D12())
+            EXPECT_NEAR(double(request.total) / (1 << 20), expectedMiB, 0.001);
+        else
+            EXPECT_EQ(ObjModel::GPUMemoryLimit(), uint64_t{1} << 63);
+        EXPECT_LT(request.used, request.total);
+        Unload();
+    }
+    QRNGlobals::setGPUMemory(0, 0);
+}
+
+using Start3D = Device3DTest;
+INSTANTIATE_ON_SETUP(Start3D, kDx12, true);
+
+TEST_P(Start3D, FailedDirect3D12FallsOverToDirect3D11ForGood) {
+    Diagnostics::SetFaults({.failDx12Creation = true});
+    View3D& view = Create();
+    ASSERT_TRUE(view.Establish());
+    EXPECT_EQ(view.Option("Virtual Device").as_string(), L"Dx11");
+    EXPECT_TRUE(Shows(view, kRed));
+
+    Diagnostics::SetFaults({});
+    void* const native = view.Get(Options::GetGPUDevice)();
+    View3D& second = Create();
+    ASSERT_TRUE(second.Establish());
+    EXPECT_EQ(second.Option("Virtual Device").as_string(), L"Dx11");
+    EXPECT_EQ(second.Get(Options::GetGPUDevice)(), native);
+
+    // The flip-model child window is not needed any more.
+    ASSERT_TRUE(view.Establish());
+    EXPECT_EQ(GetWindow(view.Window(), GW_CHILD), nullptr);
+    EXPECT_TRUE(Shows(view, kGreen));
+}
+
+TEST_P(Start3D, ChangeOfApiMovesEveryDriverToTheNewDevice) {
+    View3D& view = Create();
+    View3D& other = Create();
+    // Whichever of these has the lowest address, a 3D device must be the one that creates the engine's.
+    std::vector<Host::DevicePtr> flat;
+    for (int i = 0; i < 4; ++i)
+        flat.push_back(Module().Create2DDevice());
+    other->set_option("Virtual Device", L"Dx11");
+    ASSERT_TRUE(other.Establish());
+
+    // An unknown name makes a new device of the same kind.
+    std::vector<std::pair<std::wstring, std::wstring>> steps = {{L"swDx11", L"swDx11"}, {L"dx11", L"swDx11"}};
+    for (const Api& api : kApis)
+        steps.emplace_back(api == kDx12 ? L"Dx12" : L"Dx11", api == kDx12 ? L"Dx12" : L"Dx11");
+    steps.emplace_back(L"Dx11", L"Dx11");
+    for (const auto& [asked, running] : steps) {
+        view->set_option("Virtual Device", asked);
+        ASSERT_TRUE(view.Establish());
+        EXPECT_EQ(view.Option("Virtual Device").as_string(), running);
+        ASSERT_EQ(Sys::VirtualDevices().size(), 1u);
+        EXPECT_TRUE(Sys::VirtualDevices()[0]->Name()->ends_with(running.substr(running.size() - 4)));
+        EXPECT_TRUE(Shows(view, kRed));
+        EXPECT_TRUE(Shows(other, kGreen));
+    }
+}
+
+TEST_P(Start3D, FailsWithoutADeviceAndOverARemoteDesktop) {
+    Diagnostics::SetFaults({.failDx11Creation = true, .failDx12Creation = true});
+    View3D& view = Create();
+    EXPECT_FALSE(view.Establish());
+    EXPECT_EQ(view.Get(Options::GetGPUDevice)(), nullptr);
+    view.ShowPlainPicture();
+    Unload();
+
+    Diagnostics::SetFaults({.adapterDriver = L"rdpdd.DLL:6.1"});
+    EXPECT_FALSE(Create().Establish());
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -1,0 +1,189 @@
+// The 3D device's options, status commands and reports.
+#include <gmock/gmock.h>
+#include <pal/perf_log.h>
+#include <qrn/sys.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <thread>
+
+#include "device_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using testing::HasSubstr;
+
+using Options3D = Device3DTest;
+INSTANTIATE_ON_EVERY_SETUP(Options3D);
+using Commands3D = Device3DTest;
+INSTANTIATE_ON_SETUP(Commands3D, kDx11);
+
+TEST_P(Commands3D, BothTablesHoldTheWholeVocabulary) {
+    View3D& view = Create();
+    for (const ZT_Option_Table* table : {&view->offered_options(), &view->current_options()}) {
+        // The host's two, the core's, and the device's own.
+        ASSERT_EQ(table->size(), 2u + 36 + 89);
+        EXPECT_EQ(table->begin()[2 + 36].name(), "Driver Supports AntiAliasing");
+        EXPECT_EQ(table->begin()[2 + 36 + 12].name(), "Set Viewport");
+        EXPECT_EQ(table->end()[-1].name(), "VX Flush");
+        EXPECT_EQ(table->find("Driver THIS")->value().as_pointer(), &view.Device());
+    }
+}
+
+TEST_P(Options3D, EstablishWritesBackWhatTheDeviceCanDo) {
+    View3D& view = Create();
+    view->set_option(Options::Status.name, nullptr);
+    view->set_option("VX Shader Cache Path", std::filesystem::temp_directory_path().wstring() + L"device3d");
+    EXPECT_FALSE(view->offered_renderer_options().backing_store());
+    ASSERT_TRUE(view.Establish());
+
+    const bool direct3D12 = GetParam().IsDirect3D12();
+    EXPECT_TRUE(view->offered_renderer_options().backing_store());
+    EXPECT_EQ(view.Option(Options::Status.name).as_pointer(), nullptr);
+    EXPECT_EQ(view.Option("Simultaneous Shadowmaps").as_int(), 6);
+    EXPECT_EQ(view.Get(Options::PreviewEffect)(&view.Device(), 1), !direct3D12);
+    EXPECT_EQ(GetWindow(view.Window(), GW_CHILD) != nullptr, direct3D12);
+
+    const QRN::Devices::AFileHandler& files = QRN::Devices::Sys::FileHandler();
+    ASSERT_EQ(files.effectPaths.size(), 1u);
+    EXPECT_TRUE(files.effectPaths[0].ends_with(direct3D12 ? L"\\Direct3D12" : L"\\Direct3D11"));
+    if (direct3D12) {
+        EXPECT_TRUE(files.cacheDirectory.ends_with(L"device3d\\qrn"));
+    }
+
+    view.Get(Options::DebuggerBeginEvent)(L"picture");
+    view.ShowPlainPicture(kRed);
+    view.Get(Options::DebuggerSetMarker)(nullptr);
+    view.Get(Options::DebuggerEndEvent)();
+    view.Get(Options::GPUFlush)(true);
+    EXPECT_EQ(view.Read().At(0, 0), kRed);
+}
+
+TEST_P(Commands3D, BackingStoreIsValidForTheDriverThatDrewLast) {
+    View3D& view = Open();
+    const auto valid = [&] { return view.Get(Options::ValidBackingStore)(&view.Device()); };
+    EXPECT_TRUE(valid());
+    Open();
+    EXPECT_FALSE(valid());
+    view.ShowPlainPicture();
+    EXPECT_TRUE(valid());
+    *view.Option("Force Redraw").as_pointer<bool>() = true;
+    EXPECT_FALSE(valid());
+}
+
+TEST_P(Commands3D, StatusCommandsAnswerWithOrWithoutACurrentDriver) {
+    View3D& view = Open();
+    const bool flag = true;
+    VX_StatusRequest exchange{.pointer = &flag};
+    EXPECT_EQ(view.Status(VX_Status::ExchangeDrawOrderFlag, exchange), 1);
+    EXPECT_FALSE(*static_cast<const bool*>(exchange.pointer));
+    view.Status(VX_Status::ExchangeDrawOrderFlag, exchange);
+    EXPECT_EQ(exchange.pointer, &flag);
+
+    Close(Open());
+    const struct {
+        int32_t command;
+        const void* pointer;
+        int64_t result;
+        uint32_t value;
+    } cases[] = {{3, nullptr, 0, 7}, {16, nullptr, 0, 7}, {-1, nullptr, 0, 7}, {6, L".", 1, 7},     {6, nullptr, 1, 7},
+                 {7, nullptr, 1, 1}, {8, nullptr, 1, 0},  {13, nullptr, 1, 7}, {14, nullptr, 1, 7}, {15, "note", 1, 7}};
+    for (const auto& [command, pointer, result, value] : cases) {
+        VX_StatusRequest request{.value = 7, .pointer = pointer};
+        EXPECT_EQ(view.Status(VX_Status{command}, request), result) << command;
+        EXPECT_EQ(request.value, value) << command;
+    }
+}
+
+TEST_P(Commands3D, LockKeepsOtherThreadsOutAndSpareUnlocksReleaseNothing) {
+    View3D& view = Open();
+    VX_StatusRequest request;
+    const auto heldOff = [&](auto release) {
+        auto other = std::async(std::launch::async, [&] {
+            VX_StatusRequest ping;
+            view.Status(VX_Status::Ping, ping);
+        });
+        const bool waited = other.wait_for(std::chrono::milliseconds(100)) == std::future_status::timeout;
+        release();
+        return waited;
+    };
+
+    view.Status(VX_Status::Lock, request);
+    EXPECT_TRUE(heldOff([&] { view.Status(VX_Status::Unlock, request); }));
+
+    view.Begin();
+    view.Status(VX_Status::Unlock, request);
+    EXPECT_TRUE(heldOff([&] { view.EndAndShow(); }));
+}
+
+struct RecordingFontEngine final : VX_FontEngine {
+    struct Line {
+        std::string text;
+        ZT_DCI_Point position;
+        uint32_t color;
+    };
+
+    uint64_t AcquireFont(const BrFontDescriptor& descriptor, uint64_t*) override {
+        ++fonts;
+        return descriptor.imp->faceName == L"Verdana" && descriptor.imp->fieldsSet == 0xA3 ? 42 : 0;
+    }
+    void ReleaseFont(uint64_t font) override { fonts -= font == 42; }
+    void DrawString(const ZT_Rendition& rendition, const ZT_DCI_Point& position, std::wstring_view text) override {
+        EXPECT_EQ(rendition.text_font(), 42u);
+        lines.push_back({{text.begin(), text.end()}, position, rendition.color().argb()});
+    }
+    std::array<ZT_Point, 4> MeasureString(const ZT_Rendition&, const ZT_DCI_Point&, std::wstring_view) override { return {}; }
+
+    int fonts = 0;
+    std::vector<Line> lines;
+};
+
+TEST_P(Commands3D, OverlayDrawsItsTextTwiceThroughTheFontEngine) {
+    RecordingFontEngine engine;
+    VX_FontEngineHolder holder{&engine};
+    View3D& view = Create();
+    view->set_option("Font Engine", &holder);
+    ASSERT_TRUE(view.Establish());
+    view.ShowPlainPicture();
+
+    VX_StatusRequest request{.value = 1, .pointer = nullptr, .secondPointer = "second note"};
+    view.Status(VX_Status::SetOverlayLevel, request);
+    view.Status(VX_Status::SetNotes, request);
+    view->update_all({1, 63, 0, 47});
+    EXPECT_TRUE(engine.lines.empty()) << "only an update from the window's corner has the overlay";
+
+    view.ShowPlainPicture();
+    const auto lines = engine.lines;
+    Unload();
+    EXPECT_EQ(engine.fonts, 0);
+    ASSERT_EQ(lines.size(), 8u);
+    EXPECT_EQ(lines[0].text, "");
+    EXPECT_THAT(lines[1].text, HasSubstr("FPS:"));
+    EXPECT_EQ(lines[2].text, "   Driver:  VX/Dx11");
+    EXPECT_EQ(lines[3].text, "   second note");
+    EXPECT_EQ(lines[0].color, 0xAA000000);
+    EXPECT_EQ(lines[4].color, 0xAAFFFF00);
+    EXPECT_EQ(lines[1].position.y, lines[0].position.y - 18);
+    EXPECT_EQ(lines[4].position, (ZT_DCI_Point{lines[0].position.x - 1, lines[0].position.y + 1}));
+}
+
+TEST_P(Commands3D, FrameRateEventStartsWithTheEleventhMeasuredPicture) {
+    View3D& view = Open();
+    int events = 0;
+    Vornhelm::Brivant::PAL::PerfLog_SetVXDriverFPSListener([&](const wchar_t* rate, const wchar_t*) {
+        EXPECT_GT(std::stod(rate), 0);
+        ++events;
+    });
+    for (int picture = 1; picture <= 11; ++picture) {
+        view.Begin();
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));  // Under a millisecond, it would not count.
+        view.EndAndShow();
+        EXPECT_EQ(events, picture > 10);
+    }
+    Vornhelm::Brivant::PAL::PerfLog_SetVXDriverFPSListener({});
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -1,0 +1,266 @@
+// What the 3D device clears and shows.
+#include <zarvo/contour_set.h>
+
+#include "base/standard_draw_table.h"
+#include "device_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using Pictures3D = Device3DTest;
+INSTANTIATE_ON_EVERY_SETUP(Pictures3D);
+
+constexpr ZT_Int_Rectangle kPart{10, 29, 5, 14};
+
+/// The window colour, with `part` in `color`, on a window of that size.
+Picture Expected(const ZT_Int_Rectangle& part, uint32_t color, int width = 64, int height = 48, int scale = 1) {
+    Picture picture(width, height, kWindowColor);
+    Fill(picture, part, color);
+    return picture.Enlarged(scale);
+}
+
+Picture RenderPart(View3D& view, const ZT_Int_Rectangle& part = kPart, uint32_t color = kRed) {
+    view.Begin();
+    view.Clear(part, color);
+    view.EndAndShow();
+    return view.Read();
+}
+
+void SetLevel(View3D& view, Level level) {
+    view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+    ASSERT_TRUE(view.Establish());
+}
+
+TEST_P(Pictures3D, ClearsARectangleAtEveryLevel) {
+    View3D& view = Open();
+    for (const Level level : kLevels) {
+        SetLevel(view, level);
+        // In this mode Direct3D 12 clears through the device layer instead of the engine.
+        for (const bool quibMode : {false, true}) {
+            view.Get(Options::SetQuibMode)(quibMode, &view.Device());
+            EXPECT_TRUE(SamePicture(RenderPart(view), Expected(kPart, kRed))) << NameOf(level) << quibMode;
+        }
+    }
+}
+
+TEST_P(Pictures3D, FollowsTheSizeTheScaleAndTheViewport) {
+    View3D& view = Open();
+    for (const bool quibMode : {false, true}) {
+        SCOPED_TRACE(quibMode);
+        view.Get(Options::SetQuibMode)(quibMode, &view.Device());
+        for (const auto [width, height, scale] : {std::array{100, 30, 1}, {64, 48, 2}, {64, 48, 1}}) {
+            view.SetSize(width, height, float(scale));
+            ASSERT_TRUE(view.Establish());
+            EXPECT_TRUE(SamePicture(RenderPart(view), Expected(kPart, kRed, width, height, scale)));
+        }
+
+        // A window rectangle of 20 x 10 whose top left corner lies at (30, 8) of the target.
+        view.Begin();
+        view.Get(Options::SetViewport)(&view.Device(), {.size = {20, 10}, .hostOrigin = {}, .driverOrigin = {30, 8}});
+        view.Clear({0, 19, 0, 9}, kRed);
+        view.Get(Options::SetViewport)(&view.Device(), {.size = {64, 48}, .hostOrigin = {}, .driverOrigin = {}});
+        view.EndAndShow();
+        EXPECT_TRUE(SamePicture(view.Read(), Expected({30, 49, 30, 39}, kRed)));
+    }
+
+    // Without an establish, the next picture makes the targets again.
+    uint8_t changes = 0;
+    view.SetSize(40, 20);
+    view->resize(changes);
+    view.Get(Options::SetViewport)(&view.Device(), {.size = {40, 20}, .hostOrigin = {}, .driverOrigin = {}});
+    EXPECT_TRUE(SamePicture(RenderPart(view), Expected(kPart, kRed, 40, 20)));
+}
+
+TEST_P(Pictures3D, ClearsAtAndBeyondTheEdges) {
+    const struct {
+        ZT_Int_Rectangle asked, cleared;
+    } cases[] = {
+        {{0, 62, 1, 47}, {0, 63, 0, 47}},  // One pixel short counts as the whole.
+        {{0, 61, 1, 47}, {0, 61, 1, 47}},
+        {{63, 63, 0, 0}, {63, 63, 0, 0}},
+        {{50, INT32_MAX, INT32_MIN, 3}, {50, 63, 0, 3}},
+        {{70, 80, 0, 47}, {0, -1, 0, -1}},
+        {{20, 10, 30, 5}, {0, -1, 0, -1}},
+    };
+    View3D& view = Open();
+    for (const bool quibMode : {false, true}) {
+        view.Get(Options::SetQuibMode)(quibMode, &view.Device());
+        for (const auto& [asked, cleared] : cases)
+            EXPECT_TRUE(SamePicture(RenderPart(view, asked), Expected(cleared, kRed))) << asked.right << quibMode;
+    }
+}
+
+TEST_P(Pictures3D, WindowWithAClipRegionIsFilledInsideItOnly) {
+    View3D& view = Open();
+    for (const Level level : kLevels) {
+        SetLevel(view, level);
+        ZT_Rendition clipped = view.ViewOf(kPart, kRed);
+        clipped.set_complex_clip(ZT_Contour_Set({{{19.5f, -0.5f}, {60.5f, -0.5f}, {60.5f, 9.5f}, {19.5f, 9.5f}}}));
+        view.Begin();
+        view->draw(ZT_Actions::Window, clipped);
+        view.EndAndShow();
+        EXPECT_TRUE(SamePicture(view.Read(), Expected({20, 29, 5, 9}, kRed))) << NameOf(level);
+    }
+}
+
+/// Has the driver draw thin polylines through the 2D pipeline, each nearer than the last.
+void UseDrawOrder(View3D& view) {
+    static constexpr bool kOn = true;
+    view->set_option("Use Draw Order Z Address", &kOn);
+    view.Get(Options::SetQuibMode)(true, &view.Device());
+    ASSERT_TRUE(view.Establish());
+}
+
+void DrawRow(View3D& view, int y, uint32_t color) {
+    ZT_Rendition pen(view.Device());
+    pen.set_color(ZT_RGB32::from_argb(color));
+    pen.set_transparency(true);
+    const ZT_DCI_Point line[] = {{0, y}, {63, y}};
+    view->dispatch_draw(pen, 2, line, kStandardDrawDCI);
+}
+
+TEST_P(Pictures3D, BackgroundClearsTheDepthOfItsRectangleOnly) {
+    View3D& view = Open();
+    UseDrawOrder(view);
+    view.Begin();
+    DrawRow(view, 10, kRed);
+    DrawRow(view, 10, kRed);
+    // The depths start again, so the next line lies behind the last one wherever that one's depth is left.
+    view->draw(ZT_Actions::Background, view.ViewOf(kPart, 0));
+    DrawRow(view, 10, kGreen);
+    view.EndAndShow();
+
+    Picture expected = Expected({0, 63, 10, 10}, kRed);
+    Fill(expected, {10, 29, 10, 10}, kGreen);
+    EXPECT_TRUE(SamePicture(view.Read(), expected));
+}
+
+TEST_P(Pictures3D, LongTermDataIsCompositedIntoTheEnginesTarget) {
+    View3D& view = Open();
+    UseDrawOrder(view);
+    for (int picture = 0; picture < 2; ++picture) {
+        view.Begin(0xFF0000FF);
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        DrawRow(view, 10 + picture, 0x80FF0000);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+
+        Picture expected(64, 48, 0xFF0000FF);
+        Fill(expected, {0, 63, 10 + picture, 10 + picture}, 0xFF80007F);
+        EXPECT_TRUE(SamePicture(view.Read(), expected, 2));
+    }
+}
+
+TEST_P(Pictures3D, NestedPicturesOfTwoDriversKeepToTheirOwnTargets) {
+    View3D& outer = Open();
+    View3D& inner = Open();
+    UseDrawOrder(outer);
+
+    // Frames must alternate strictly between open and closed.
+    int openFrames = -1;
+    bool alternated = true;
+    QRN::Diagnostics::SetListener([&](const QRN::Diagnostics::Event& event) {
+        using enum QRN::Diagnostics::EventKind;
+        if (event.kind == BeginFrame || event.kind == EndFrame)
+            alternated &= std::exchange(openFrames, event.kind == BeginFrame) != (event.kind == BeginFrame);
+    });
+
+    outer.Begin();
+    DrawRow(outer, 30, kGreen);
+    inner.Begin();
+    inner.Clear({0, 4, 0, 4}, kGreen);
+    inner->end_picture_all();
+    outer.Clear(kPart, kRed);
+    DrawRow(outer, 40, kGreen);
+    outer.EndAndShow();
+    inner->update_all(inner.Bounds());
+
+    Picture expected = Expected(kPart, kRed);
+    Fill(expected, {0, 63, 30, 30}, kGreen);
+    Fill(expected, {0, 63, 40, 40}, kGreen);
+    EXPECT_TRUE(SamePicture(outer.Read(), expected));
+    EXPECT_TRUE(SamePicture(inner.Read(), Expected({0, 4, 0, 4}, kGreen)));
+    EXPECT_TRUE(alternated);
+    EXPECT_EQ(openFrames, 1);
+    QRN::Diagnostics::SetListener({});
+
+    Close(outer);
+    EXPECT_TRUE(SamePicture(RenderPart(inner), Expected(kPart, kRed)));
+}
+
+TEST_P(Pictures3D, EnginePresentsThePictureUnlessItIsOffscreen) {
+    SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
+    std::vector<Picture> presented;
+    QRN::Diagnostics::SetListener([&](const QRN::Diagnostics::Event& event) {
+        if (event.target)
+            presented.push_back(ToPicture(event.target->GetFrameData()));
+    });
+
+    View3D& view = Open();
+    view.Get(Options::SetQuibMode)(true, &view.Device());
+    RenderPart(view);
+    ASSERT_EQ(presented.size(), 1u);
+    EXPECT_TRUE(SamePicture(presented[0], Expected(kPart, kRed)));
+
+    // Offscreen, without a window at all, every window action clears the whole target.
+    view->device_options().window_id = nullptr;
+    view->set_option("Render Offscreen", true);
+    ASSERT_TRUE(view.Establish());
+    EXPECT_EQ(view.Option("Offscreen Width").as_int(), 64);
+    EXPECT_TRUE(SamePicture(RenderPart(view), Picture(64, 48, kRed)));
+    EXPECT_EQ(presented.size(), 1u);
+    QRN::Diagnostics::SetListener({});
+}
+
+using Pictures3DOnDx11 = Device3DTest;
+INSTANTIATE_ON_SETUP(Pictures3DOnDx11, kDx11);
+
+TEST_P(Pictures3DOnDx11, A2DDeviceDrawsBesideItOnTheSameDevice) {
+    View3D& view = Open();
+    void* const native = view.Get(Options::GetGPUDevice)();
+    ASSERT_NE(native, nullptr);
+    {
+        View flat(Module(), {.level = Level::Advanced, .nativeDevice = native});
+        for (int round = 0; round < 2; ++round) {
+            flat.BeginPicture(kWindowColor);
+            const ZT_DCI_Point strip[] = {{4, 3}, {9, 3}, {4, 20}, {9, 20}};
+            flat.Draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, flat.Pen(kGreen), 4, strip);
+            // The second time, in the middle of the 2D device's picture.
+            if (round == 1) {
+                EXPECT_TRUE(SamePicture(RenderPart(view), Expected(kPart, kRed)));
+                flat.Draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, flat.Pen(kGreen), 4, strip);
+            }
+            EXPECT_TRUE(SamePicture(flat.ReadPicture(), Expected({4, 8, 4, 20}, kGreen)));
+            flat.EndPicture();
+            EXPECT_TRUE(SamePicture(RenderPart(view), Expected(kPart, kRed)));
+        }
+    }
+    EXPECT_TRUE(SamePicture(RenderPart(view, kPart, kGreen), Expected(kPart, kGreen)));
+}
+
+TEST_P(Pictures3DOnDx11, MultisampledTargetsResolveAndGiveWayWhenRefused) {
+    View3D& view = Create();
+    view->set_option("Full-Screen AntiAliasing", true);
+    ASSERT_TRUE(view.Establish());
+    ASSERT_TRUE(view.Option("Card Supports AntiAliasing").as_bool());
+    EXPECT_TRUE(SamePicture(RenderPart(view), Expected(kPart, kRed)));
+
+    // Asking for the count that is in force does nothing, so a refusal is left unused.
+    const auto sampleCountIs = [&](uint32_t count) {
+        QRN::Diagnostics::SetFaults({.refusedTargets = 1});
+        VX_StatusRequest request{.value = count};
+        EXPECT_EQ(view.Status(VX_Status::SetSampleCount, request), 1);
+        return QRN::Diagnostics::PendingFaults().refusedTargets == 1;
+    };
+    EXPECT_TRUE(sampleCountIs(4));
+
+    QRN::Diagnostics::SetFaults({.refusedPresentableTargets = 2});
+    view.SetSize(50, 40);
+    ASSERT_TRUE(view.Establish());
+    EXPECT_TRUE(sampleCountIs(1));
+    EXPECT_FALSE(sampleCountIs(4));
+    EXPECT_TRUE(SamePicture(RenderPart(view), Expected(kPart, kRed, 50, 40)));
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
