@@ -18,7 +18,8 @@ using Devices::EClear;
 constexpr Color kShadowMapBackground{1, 1, 1, 1};
 
 IntSize SizeOf(const ZT_Int_Rectangle& rectangle) {
-    return {SaturateToInt(1.0 + rectangle.right - rectangle.left), SaturateToInt(1.0 + rectangle.top - rectangle.bottom)};
+    return {SaturateToInt(1.0 + rectangle.right - rectangle.left),
+            SaturateToInt(1.0 + rectangle.top - rectangle.bottom)};
 }
 
 template <class Bit>
@@ -112,7 +113,8 @@ void VX_Driver::FillWindow(const ZT_Rendition& view) {
     const ZT_Int_Rectangle& window = view.window_rectangle();
     const int32_t right = SaturateToInt(window.right + 1.0);
     const int32_t bottom = SaturateToInt(window.bottom - 1.0);
-    const ZT_DCI_Point corners[] = {{window.left, bottom}, {right, bottom}, {window.left, window.top}, {right, window.top}};
+    const ZT_DCI_Point corners[] = {
+        {window.left, bottom}, {right, bottom}, {window.left, window.top}, {right, window.top}};
 
     // That pipeline always tests and writes depth: the strip is drawn nearest of all, and its depth cleared again.
     SyncFrameState();
@@ -233,7 +235,8 @@ void VX_Driver::ClearTargets(ClearFlags flags, const Color& color) {
 
 void VX_Driver::ClearWindowRect(const ZT_Rendition& view, ClearFlags flags, const Color& color) {
     const IntSize size = SizeOf(view.window_rectangle());
-    const PixelBox box = m_renderOffscreen ? PixelBox{0, 0, size.width, size.height} : m_window.ToTarget(view.window_rectangle());
+    const PixelBox box =
+        m_renderOffscreen ? PixelBox{0, 0, size.width, size.height} : m_window.ToTarget(view.window_rectangle());
     ClearRect(view, flags, box, color);
 }
 
@@ -275,7 +278,7 @@ void VX_Driver::ClearRegionThroughDeviceLayer(ClearFlags flags, const PixelBox& 
                                    BitIf(flags.Has(EClear::Depth), HQClearBit::Depth) |
                                    BitIf(flags.Has(EClear::Stencil), HQClearBit::Stencil);
     Renderers().Find<HQ2D::HQUniqueRenderer>()->ClearRegion(m_colorTarget, m_depthTarget, mask, color, 1, {&region, 1},
-                                                           Renderers().Table());
+                                                            Renderers().Table());
     GetDrawThreadQueue().MarkPending(DrawThreadScope::Transfer);
 }
 

@@ -262,9 +262,10 @@ bool VX_Driver::EnsureStartupTargets() {
         sampleCount = fullScreen->value().as_bool() ? 4 : 1;
 
     const bool transparency = !Configuration().geometry.Has(HQGeom::NoTransparency);
-    const bool wasForTransparency = std::exchange(m_targetsMadeForTransparency, Configuration().HasTransparencyBuffers());
-    if (HasScreenTargets() && HasSwapChain() && sampleCount == global.sampleCount && wasForTransparency == transparency &&
-        !m_targetsStale)
+    const bool wasForTransparency =
+        std::exchange(m_targetsMadeForTransparency, Configuration().HasTransparencyBuffers());
+    if (HasScreenTargets() && HasSwapChain() && sampleCount == global.sampleCount &&
+        wasForTransparency == transparency && !m_targetsStale)
         return true;
 
     if (std::exchange(global.sampleCount, sampleCount) != sampleCount)
@@ -307,7 +308,8 @@ void VX_Driver::ReadHostAddresses() {
     if (record.etwEvent)
         record.etwEvent = pointer("ETW Event");
     if (record.drawHooks)
-        record.drawHooks->Set(pointer("Draw Begin"), pointer("Draw End"), pointer("DrawCall Begin"), pointer("DrawCall End"));
+        record.drawHooks->Set(pointer("Draw Begin"), pointer("Draw End"), pointer("DrawCall Begin"),
+                              pointer("DrawCall End"));
 }
 
 void VX_Driver::WriteCapabilities() {

@@ -76,14 +76,16 @@ void VX_Driver::DrawStatsOverlay(IntPoint corner) {
         return;
     if (!m_overlayFont) {
         const std::wstring_view api = record.KindName();
-        m_overlayFont = new FontResourceGDI(*record.engine.Get(), *this, std::string(api.begin(), api.end()), m_fontEngine);
+        m_overlayFont =
+            new FontResourceGDI(*record.engine.Get(), *this, std::string(api.begin(), api.end()), m_fontEngine);
     }
 
     m_stats.engineMemory = static_cast<int64_t>(record.EngineMemory());
     m_stats.deviceLayerMemory = static_cast<int64_t>(record.DeviceLayerMemory());
     const int32_t level = g_loadSettings.hudLevel;
-    const StatsOverlay overlay = FormatStatsOverlay(m_stats, m_overlayFont->Path(), level, m_window.size.height,
-                                                    [](VideoMemoryFigures& figures) { return QueryVideoMemory(figures); });
+    const StatsOverlay overlay =
+        FormatStatsOverlay(m_stats, m_overlayFont->Path(), level, m_window.size.height,
+                           [](VideoMemoryFigures& figures) { return QueryVideoMemory(figures); });
 
     // The overlay lies over the picture, whatever order the host draws in.
     const bool* const hostDrawOrder = ExchangeDrawOrderFlag(nullptr);
@@ -91,7 +93,8 @@ void VX_Driver::DrawStatsOverlay(IntPoint corner) {
     rendition.set_transparency(true);
     DrawPanel(*this, rendition, overlay.backgroundPanel, {kPanelTop, kPanelBottom, kPanelTop, kPanelBottom});
     if (level >= OverlayLevel::kMemory) {
-        DrawPanel(*this, rendition, overlay.graphPanel, {kPlenty, kPlenty, kPlenty, kPlenty, kTight, kTight, kFull, kFull});
+        DrawPanel(*this, rendition, overlay.graphPanel,
+                  {kPlenty, kPlenty, kPlenty, kPlenty, kTight, kTight, kFull, kFull});
         DrawPanel(*this, rendition, overlay.memoryBar, {kBar, kBar, kBar, kBar});
     }
 
@@ -134,8 +137,9 @@ void VX_Driver::write_benchmark_log() {
 
     SYSTEMTIME now{};
     GetLocalTime(&now);
-    std::fprintf(file, "[%4.4d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d] count = %d, limits = %d.\n", now.wYear, now.wMonth, now.wDay,
-                 now.wHour, now.wMinute, now.wSecond, static_cast<int32_t>(count), static_cast<int32_t>(limit));
+    std::fprintf(file, "[%4.4d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d] count = %d, limits = %d.\n", now.wYear, now.wMonth,
+                 now.wDay, now.wHour, now.wMinute, now.wSecond, static_cast<int32_t>(count),
+                 static_cast<int32_t>(limit));
     std::fclose(file);
 }
 

@@ -329,7 +329,8 @@ bool VX_Driver::TakesHQPolyline(const ZT_Rendition& rendition) const {
     if (CanUseHQPath() || rendition.line_pattern() > 0 || HasWidePatternedFaces(rendition))
         return false;
     const bool wideLinesAllowed = !Configuration().geometry.Has(HQGeom::NoWideLines);
-    return rendition.line_weight() < 2 || highlighting || (wideLinesAllowed && rendition.face_mode() == ZT_Face_Mode::Solid);
+    return rendition.line_weight() < 2 || highlighting ||
+           (wideLinesAllowed && rendition.face_mode() == ZT_Face_Mode::Solid);
 }
 
 }  // namespace Brivant::Graphics

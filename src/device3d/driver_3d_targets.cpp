@@ -353,7 +353,8 @@ bool VX_Driver::create_offscreen_target(int32_t width, int32_t height) {
     Engine::BGDeviceInterface* device = Record().DeviceLayer();
     if (!device)
         return false;
-    const Ref<ATarget> mask = Record().engine->Caches().Targets().AcquireTarget(SurfaceOf({width, height}, EFormat::R8Signed, 1));
+    const Ref<ATarget> mask =
+        Record().engine->Caches().Targets().AcquireTarget(SurfaceOf({width, height}, EFormat::R8Signed, 1));
     if (!mask)
         return false;
 

@@ -34,7 +34,9 @@ struct TextBlock {
 };
 
 void AddPrimitiveLine(TextBlock& block, const DriverStats::FrameCounts& c) {
-    const auto average = [](const DriverStats::PrimitiveCount& kind) { return kind.count ? kind.points / kind.count : 0; };
+    const auto average = [](const DriverStats::PrimitiveCount& kind) {
+        return kind.count ? kind.points / kind.count : 0;
+    };
     block.AddLine(0, "\n   Prims/avg pts: TS %d/%d - LS %d/%d - PL %d/%d - SHL %d/%d - RB %d/%d - PT %d/%d - PM %d/%d",
                   c.triangleStrips.count, average(c.triangleStrips), c.lineStrips.count, average(c.lineStrips),
                   c.polylines.count, average(c.polylines), c.shells.count, average(c.shells), c.renderBuffers.count,
@@ -106,7 +108,8 @@ StatsOverlay FormatStatsOverlay(const DriverStats& stats, const std::string& dri
     if (level >= OverlayLevel::kMemory)
         overlay.memoryPercentage = AddMemoryLines(block, stats, queryVideoMemory);
     if (level >= OverlayLevel::kDrawCalls)
-        block.AddLine(0, "\n   Draw calls: %3d shared - %3d cached", stats.counts.sharedDraws, stats.counts.cachedDraws);
+        block.AddLine(0, "\n   Draw calls: %3d shared - %3d cached", stats.counts.sharedDraws,
+                      stats.counts.cachedDraws);
     for (const std::string& note : stats.notes) {
         if (!note.empty())
             block.Add("\n   " + note, note.size() + 1);

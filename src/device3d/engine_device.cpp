@@ -125,7 +125,8 @@ void VX_EngineDeviceHolder::ReleaseHeap(int32_t percent) const {
     m_device->Configure(parameters);
 }
 
-DrawContextPair::DrawContextPair(Ref<Devices::ADrawContext> context) : m_host(std::move(context)), m_drawThread(m_host) {
+DrawContextPair::DrawContextPair(Ref<Devices::ADrawContext> context)
+    : m_host(std::move(context)), m_drawThread(m_host) {
     if (m_host && GetDrawThreadQueue().IsRunning())
         m_drawThread = QRN::Objects::MakeRef<Devices::ADrawContext>(*m_host);
 }

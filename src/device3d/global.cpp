@@ -15,6 +15,7 @@
 #include "base/module_instance.h"
 #include "device3d/driver_3d.h"
 #include "device3d/settings_3d.h"
+#include "device3d/video_memory.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -26,13 +27,12 @@ constexpr std::chrono::milliseconds kDeviceCheckInterval{100};
 
 std::array<QRN::Objects::UString, VX_Global::kEffectCount> InternEffectNames() {
     constexpr std::array<const wchar_t*, VX_Global::kEffectCount> kNames = {
-        L"GoochEffect",          L"PhongEffect",           L"PhongTextureEffect",
-        L"PhongEffectPVC",       L"PhongTextureEffectPVC", L"DepthEffect",
-        L"ShadowMapEffect",      L"LineGlowEffect",        L"PointGlowEffect",
-        L"LineAAEffect",         L"LineInstanceAAEffect",  L"LWLineEffect",
-        L"LineFWiggleEffect",    L"TexturedEdgeEffect",    L"VXSolidEffect",
-        L"VXSolidTextureEffect", L"VXSolidLogicalEffect",  L"DepthMergeEffect",
-        L"SimpleEffect",         L"SimplePVCEffect",       L"TextDTEffect"};
+        L"GoochEffect",           L"PhongEffect",        L"PhongTextureEffect",   L"PhongEffectPVC",
+        L"PhongTextureEffectPVC", L"DepthEffect",        L"ShadowMapEffect",      L"LineGlowEffect",
+        L"PointGlowEffect",       L"LineAAEffect",       L"LineInstanceAAEffect", L"LWLineEffect",
+        L"LineFWiggleEffect",     L"TexturedEdgeEffect", L"VXSolidEffect",        L"VXSolidTextureEffect",
+        L"VXSolidLogicalEffect",  L"DepthMergeEffect",   L"SimpleEffect",         L"SimplePVCEffect",
+        L"TextDTEffect"};
     std::array<QRN::Objects::UString, VX_Global::kEffectCount> names{};
     std::ranges::transform(kNames, names.begin(), QRN::Objects::Intern);
     return names;
@@ -94,6 +94,7 @@ VX_Global::~VX_Global() {
     ShutdownRenderers();
     std::fflush(stdout);
     caches.InvalidateImageData();
+    CloseVideoMemoryQuery();
 }
 
 bool VX_Global::IsDeviceUsable() {

@@ -73,7 +73,8 @@ inline constexpr VX_PointerOption<void(ZT_Device_Data*, bool on, int32_t compari
 inline constexpr VX_PointerOption<void(ZT_Device_Data*, int32_t offset)> LineOffset{"Line Offset"};
 /// 0 none, 1 textured edges, 2 wiggles. Answers whether the device has preview effects.
 inline constexpr VX_PointerOption<bool(ZT_Device_Data*, int32_t effect)> PreviewEffect{"Preview Effect"};
-inline constexpr VX_PointerOption<void(ZT_Device_Data*, float opacity)> SetIncrementalOpacity{"Set Incremental Opacity"};
+inline constexpr VX_PointerOption<void(ZT_Device_Data*, float opacity)> SetIncrementalOpacity{
+    "Set Incremental Opacity"};
 inline constexpr VX_PointerOption<void(ZT_Device_Data*, const float (&color)[4])> SetIncrementalBlendColor{
     "Set Incremental Blend Color"};
 

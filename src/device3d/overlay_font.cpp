@@ -70,7 +70,8 @@ ZT_Rendition FontResourceGDI::RenditionWithFont() const {
 void FontResourceGDI::MeasureText(std::wstring_view text, ZT_Int_Rectangle& rectangle) const {
     if (m_font == 0)
         return;
-    const std::array<ZT_Point, 4> box = m_engine->MeasureString(RenditionWithFont(), {rectangle.left, rectangle.top}, text);
+    const std::array<ZT_Point, 4> box =
+        m_engine->MeasureString(RenditionWithFont(), {rectangle.left, rectangle.top}, text);
     rectangle.right = SaturateToInt(double(rectangle.left) + std::trunc(box[2].x - box[0].x));
     rectangle.bottom = SaturateToInt(double(rectangle.top) - std::trunc(box[2].y - box[0].y));
 }

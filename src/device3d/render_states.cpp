@@ -71,7 +71,8 @@ Ref<ASamplerState> RenderStateBlock::NewSampler(EFilter samplerFilter) const {
 ABlendState* RenderStateBlock::AcquireBlendState() {
     if (stencilWrite)
         return CreateFixedRenderStates().fixedBlend.Get();
-    return m_objects.blend.Acquire(BlendKey(), [this] { return Canonical(BlendDesc{blend, sourceBlend, destinationBlend}); });
+    return m_objects.blend.Acquire(BlendKey(),
+                                   [this] { return Canonical(BlendDesc{blend, sourceBlend, destinationBlend}); });
 }
 
 ARasterizerState* RenderStateBlock::AcquireRasterizerState() {

@@ -18,7 +18,8 @@ GIAutoPtrT<Resource> Share(BGDeviceInterface& device, const GIAutoPtrT<Backend>&
 
 GIAutoPtrT<BGTarget> WrapColorTarget(BGDeviceInterface& device, const Ref<Devices::ATarget>& target) {
     GIAutoPtrT<GITarget> backend;
-    if (!target || !device.CreateRenderTarget(target->TargetView(), target->ShaderView(), target->NativeResource(), backend))
+    if (!target ||
+        !device.CreateRenderTarget(target->TargetView(), target->ShaderView(), target->NativeResource(), backend))
         return nullptr;
     return Share<BGTarget>(device, backend, target);
 }
@@ -33,7 +34,8 @@ GIAutoPtrT<BGZBuffer> WrapDepthTarget(BGDeviceInterface& device, const Ref<Devic
 GIAutoPtrT<BGTexture> WrapTexture(BGDeviceInterface& device, const Devices::TextureInstance& instance) {
     const Ref<Devices::ATarget>& target = instance.Target();
     GIAutoPtrT<GITexture> backend;
-    if (!target || !device.OpenSharedTexture(target->ShaderView(), target->NativeResource(), /*isResource=*/true, backend))
+    if (!target ||
+        !device.OpenSharedTexture(target->ShaderView(), target->NativeResource(), /*isResource=*/true, backend))
         return nullptr;
     return Share<BGTexture>(device, backend, target);
 }

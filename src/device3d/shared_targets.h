@@ -11,8 +11,11 @@ namespace Brivant::Graphics {
 
 // Each answers null for a null target, and when the device layer refuses.
 
-Engine::GIAutoPtrT<Engine::BGTarget> WrapColorTarget(Engine::BGDeviceInterface& device, const Ref<Devices::ATarget>& target);
-Engine::GIAutoPtrT<Engine::BGZBuffer> WrapDepthTarget(Engine::BGDeviceInterface& device, const Ref<Devices::ATarget>& target);
-Engine::GIAutoPtrT<Engine::BGTexture> WrapTexture(Engine::BGDeviceInterface& device, const Devices::TextureInstance& instance);
+Engine::GIAutoPtrT<Engine::BGTarget> WrapColorTarget(Engine::BGDeviceInterface& device,
+                                                     const Ref<Devices::ATarget>& target);
+Engine::GIAutoPtrT<Engine::BGZBuffer> WrapDepthTarget(Engine::BGDeviceInterface& device,
+                                                      const Ref<Devices::ATarget>& target);
+Engine::GIAutoPtrT<Engine::BGTexture> WrapTexture(Engine::BGDeviceInterface& device,
+                                                  const Devices::TextureInstance& instance);
 
 }  // namespace Brivant::Graphics

@@ -81,10 +81,13 @@ bool Execute(VX_Global& global, VX_Status command, VX_StatusRequest& request) {
         case VX_Status::SetDebugView: g_debugSwitches.debugView = request.value; return true;
         case VX_Status::SetOverlayLevel: g_loadSettings.hudLevel = static_cast<int32_t>(request.value); return true;
         case VX_Status::ToggleWindowColorOverride: ToggleWindowColorOverride(request.value); return true;
-        case VX_Status::SetShaderFolder: SetShaderFolder(global, static_cast<const wchar_t*>(request.pointer)); return true;
+        case VX_Status::SetShaderFolder:
+            SetShaderFolder(global, static_cast<const wchar_t*>(request.pointer));
+            return true;
         case VX_Status::IsEnabled: request.value = !global.configuration.disabled; return true;
         case VX_Status::HasCachedData:
-            request.value = request.pointer && global.caches.Holds(*static_cast<const ZT_Shared_Image*>(request.pointer));
+            request.value =
+                request.pointer && global.caches.Holds(*static_cast<const ZT_Shared_Image*>(request.pointer));
             return true;
         case VX_Status::Lock:
             global.frameMutex.lock();

@@ -2,17 +2,21 @@
 
 #include <ddraw.h>
 
+#include <utility>
+
 #include "base/hresult.h"
 
 namespace Brivant::Graphics {
 namespace {
 
-/// Made on first use and never released: that cannot be done safely while the module unloads.
+/// A plain pointer: should it still be set when the module unloads, it cannot be released under the loader lock.
+IDirectDraw7* g_directDraw = nullptr;
+
 IDirectDraw7* DirectDraw() {
-    static IDirectDraw7* directDraw = nullptr;
-    if (!directDraw && Failed(DirectDrawCreateEx(nullptr, reinterpret_cast<void**>(&directDraw), IID_IDirectDraw7, nullptr)))
-        directDraw = nullptr;
-    return directDraw;
+    void* created = nullptr;
+    if (!g_directDraw && Succeeded(DirectDrawCreateEx(nullptr, &created, IID_IDirectDraw7, nullptr)))
+        g_directDraw = static_cast<IDirectDraw7*>(created);
+    return g_directDraw;
 }
 
 bool QueryPool(IDirectDraw7& directDraw, DWORD pool, uint64_t& used, uint64_t& total) {
@@ -39,6 +43,11 @@ bool QueryVideoMemory(VideoMemoryFigures& figures, uint32_t selector) {
     found.total = found.localTotal + found.nonLocalTotal;
     figures = found;
     return true;
+}
+
+void CloseVideoMemoryQuery() {
+    if (IDirectDraw7* directDraw = std::exchange(g_directDraw, nullptr))
+        directDraw->Release();
 }
 
 }  // namespace Brivant::Graphics

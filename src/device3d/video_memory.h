@@ -18,4 +18,7 @@ struct VideoMemoryFigures {
 /// `selector` is the number of the status command that asks, 0 or 1. On failure the figures stay as they are.
 bool QueryVideoMemory(VideoMemoryFigures& figures, uint32_t selector = 0);
 
+/// Releases the DirectDraw object that the first query made and later ones share.
+void CloseVideoMemoryQuery();
+
 }  // namespace Brivant::Graphics

@@ -159,8 +159,9 @@ TEST(PendingBuffers, AreDrawnLastFirstWithTheTransparentAfterwardsAndOutliveThei
 }
 
 TEST(UnitCodes, AreThoseOfTheNearestUnit) {
-    const std::pair<double, uint32_t> cases[] = {{0.0254, 8214}, {1e-10, 8233}, {0.95, 8221},
-                                                 {0.96, 8193},   {1e17, 8242},  {std::numeric_limits<double>::quiet_NaN(), 8193}};
+    const std::pair<double, uint32_t> cases[] = {{0.0254, 8214}, {1e-10, 8233},
+                                                 {0.95, 8221},   {0.96, 8193},
+                                                 {1e17, 8242},   {std::numeric_limits<double>::quiet_NaN(), 8193}};
     for (const auto& [scale, code] : cases)
         EXPECT_EQ(UnitCodeOfScale(scale), code) << scale;
 }

@@ -98,6 +98,6 @@ private:
 #define INSTANTIATE_ON_EVERY_SETUP(Fixture) \
     INSTANTIATE_TEST_SUITE_P(, Fixture, ::testing::ValuesIn(EverySetup()), ::testing::PrintToStringParamName())
 
-#define INSTANTIATE_ON_SETUP(Fixture, ...) \
+#define INSTANTIATE_ON_SETUP(Fixture, ...)                                                                      \
     INSTANTIATE_TEST_SUITE_P(, Fixture, ::testing::Values(::Brivant::Graphics::Testing::ApiSetup{__VA_ARGS__}), \
                              ::testing::PrintToStringParamName())

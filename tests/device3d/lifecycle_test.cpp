@@ -132,7 +132,7 @@ TEST_P(Life3D, NothingIsDrawnWhileTheEngineHasReleasedItsResources) {
 
 TEST_P(Life3D, FramesInFlightStayWithinBothLimits) {
     constexpr size_t kFrames = 12;
-    for (const auto [hostAhead, gpuAhead] : {std::pair<size_t, size_t>{1, 3}, {2, 1}}) {
+    for (const auto& [hostAhead, gpuAhead] : {std::pair<size_t, size_t>{1, 3}, {2, 1}}) {
         const bool defaults = gpuAhead == 3;
         SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
         SetEnvironment(L"MAXDELAYFRAME", defaults ? L"" : L"2");

@@ -134,7 +134,9 @@ struct RecordingFontEngine final : VX_FontEngine {
         EXPECT_EQ(rendition.text_font(), 42u);
         lines.push_back({{text.begin(), text.end()}, position, rendition.color().argb()});
     }
-    std::array<ZT_Point, 4> MeasureString(const ZT_Rendition&, const ZT_DCI_Point&, std::wstring_view) override { return {}; }
+    std::array<ZT_Point, 4> MeasureString(const ZT_Rendition&, const ZT_DCI_Point&, std::wstring_view) override {
+        return {};
+    }
 
     int fonts = 0;
     std::vector<Line> lines;

@@ -48,7 +48,7 @@ TEST_P(Pictures3D, FollowsTheSizeTheScaleAndTheViewport) {
     for (const bool quibMode : {false, true}) {
         SCOPED_TRACE(quibMode);
         view.Get(Options::SetQuibMode)(quibMode, &view.Device());
-        for (const auto [width, height, scale] : {std::array{100, 30, 1}, {64, 48, 2}, {64, 48, 1}}) {
+        for (const auto& [width, height, scale] : {std::array{100, 30, 1}, {64, 48, 2}, {64, 48, 1}}) {
             view.SetSize(width, height, float(scale));
             ASSERT_TRUE(view.Establish());
             EXPECT_TRUE(SamePicture(RenderPart(view), Expected(kPart, kRed, width, height, scale)));

@@ -71,9 +71,9 @@ std::unique_ptr<ChildDXGIFlipModeView> ChildDXGIFlipModeView::Create(HWND parent
     if (!GetClientRect(parent, &client))
         return nullptr;
     std::unique_ptr<ChildDXGIFlipModeView> view(new ChildDXGIFlipModeView(parent));
-    view->m_window =
-        CreateWindowExW(WS_EX_NOPARENTNOTIFY, windowClass.Name(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_DISABLED,
-                        0, 0, client.right, client.bottom, parent, nullptr, ThisLibrary(), nullptr);
+    view->m_window = CreateWindowExW(WS_EX_NOPARENTNOTIFY, windowClass.Name(), L"",
+                                     WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_DISABLED, 0, 0, client.right,
+                                     client.bottom, parent, nullptr, ThisLibrary(), nullptr);
     if (!view->m_window)
         return nullptr;
     SetWindowLongPtrW(view->m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view.get()));
