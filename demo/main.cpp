@@ -1,0 +1,134 @@
+// Loads BrivVX16.zvd as a CAD host does and draws one scene, into a window or a PNG file. What a host has to do is in
+// host/view.cpp; what it draws, in scenes/.
+#include <pal/settings.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <format>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+#include "host/crash_report.h"
+#include "host/view.h"
+#include "scenes/scenes.h"
+
+namespace Brivant::Demo {
+namespace {
+
+using Host::Level;
+
+constexpr Level kLevels[] = {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced};
+
+struct Request {
+    const Scene* scene = FindScene("drawing");
+    Host::ViewSettings view{.width = kSceneWidth, .height = kSceneHeight, .level = Level::Advanced};
+    std::string file;  ///< Empty for a window.
+};
+
+std::string LevelName(Level level) {
+    std::string name = Host::NameOf(level);
+    name.front() = static_cast<char>(std::tolower(name.front()));
+    return name;
+}
+
+std::string Join(const auto& items, auto name) {
+    std::string list;
+    for (const auto& item : items)
+        list += std::format("{}{}", list.empty() ? "" : "|", std::invoke(name, item));
+    return list;
+}
+
+void Apply(Request& request, std::string_view option, std::string_view value) {
+    if (option == "--scene") {
+        request.scene = FindScene(value);
+        if (!request.scene)
+            throw std::runtime_error(std::format("unknown scene '{}' ({})", value, Join(Scenes(), &Scene::name)));
+    } else if (option == "--api") {
+        if (value != "dx11" && value != "dx12")
+            throw std::runtime_error(std::format("unknown API '{}' (dx11|dx12)", value));
+        request.view.virtualDevice = value == "dx12" ? L"Dx12" : L"Dx11";
+    } else if (option == "--level") {
+        const Level* level = std::ranges::find(kLevels, value, LevelName);
+        if (level == std::end(kLevels))
+            throw std::runtime_error(std::format("unknown level '{}' ({})", value, Join(kLevels, LevelName)));
+        request.view.level = *level;
+    } else {
+        request.file = value;
+    }
+}
+
+Request Parse(std::span<char*> arguments) {
+    Request request;
+    for (size_t i = 0; i < arguments.size(); i += 2) {
+        const std::string_view option = arguments[i];
+        if (option != "--scene" && option != "--api" && option != "--level" && option != "--out")
+            throw std::runtime_error(std::format("unknown option '{}' (try --help)", option));
+        if (i + 1 == arguments.size() || *arguments[i + 1] == '\0')
+            throw std::runtime_error(std::format("{} needs a value", option));
+        Apply(request, option, arguments[i + 1]);
+    }
+
+    const Scene& scene = *request.scene;
+    if (!scene.levels.empty() && std::ranges::count(scene.levels, request.view.level) == 0)
+        throw std::runtime_error(std::format("the scene '{}' needs --level {}", scene.name, Join(scene.levels, LevelName)));
+    if (scene.needsFontEngine && request.view.virtualDevice != L"Dx12")
+        throw std::runtime_error(std::format("the scene '{}' needs --api dx12", scene.name));
+    return request;
+}
+
+void WriteFile(const Scene& scene, Host::View& view, const std::string& file) {
+    BeginAndDraw(scene, view);
+    const Host::Picture picture = view.ReadPicture();
+    view.EndPicture();
+    if (!picture.WritePng(file))
+        throw std::runtime_error(std::format("cannot write {}", file));
+    std::printf("%s\n", file.c_str());
+}
+
+/// Draws whenever the window asks for it, until it is closed.
+void ShowWindow(const Scene& scene, Host::View& view) {
+    view.NativeWindow().Show();
+    while (view.NativeWindow().WaitForPaint()) {
+        BeginAndDraw(scene, view);
+        view.EndPicture();
+    }
+}
+
+void Run(const Request& request) {
+    if (request.scene->needsFontEngine)
+        Vornhelm::Brivant::PAL::Settings::envVars().setString(L"FONTENGINETYPE", L"2");
+
+    const Host::DriverModule module;
+    Host::View view(module, request.view);
+    if (request.file.empty())
+        ShowWindow(*request.scene, view);
+    else
+        WriteFile(*request.scene, view, request.file);
+}
+
+void PrintUsage() {
+    std::printf("usage: ./dev demo [--scene %s]\n                  [--api dx11|dx12] [--level %s] [--out FILE.png]\n"
+                "The defaults are drawing, dx11 and advanced.\n",
+                Join(Scenes(), &Scene::name).c_str(), Join(kLevels, LevelName).c_str());
+}
+
+}  // namespace
+}  // namespace Brivant::Demo
+
+int main(int argc, char** argv) {
+    Brivant::Host::InstallCrashReport();
+    const std::span arguments(argv + 1, argv + argc);
+    try {
+        if (std::ranges::count(arguments, std::string_view("--help")) != 0)
+            Brivant::Demo::PrintUsage();
+        else
+            Brivant::Demo::Run(Brivant::Demo::Parse(arguments));
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "demo: %s\n", error.what());
+        return 1;
+    }
+}

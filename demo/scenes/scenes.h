@@ -1,0 +1,38 @@
+// The demo's pictures. Each is the same on every run.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "host/view.h"
+
+namespace Brivant::Demo {
+
+inline constexpr int kSceneWidth = 1000;
+inline constexpr int kSceneHeight = 700;
+
+struct Scene {
+    std::string_view name;
+    /// Draws into a picture that has been begun, and leaves it open.
+    void (*draw)(Host::View& view);
+    /// The levels that can draw it; empty for all.
+    std::span<const Host::Level> levels;
+    /// Distance-field text: Direct3D 12 only, and only with the font engine chosen before the device is established.
+    bool needsFontEngine = false;
+};
+
+std::span<const Scene> Scenes();
+
+/// Null for an unknown name.
+const Scene* FindScene(std::string_view name);
+
+/// Begins a picture on blank paper and draws the scene. The caller may read the picture, and ends it.
+void BeginAndDraw(const Scene& scene, Host::View& view);
+
+void DrawFlange(Host::View& view);
+void DrawLines(Host::View& view);
+void DrawArcs(Host::View& view);
+void DrawFills(Host::View& view);
+void DrawTransparency(Host::View& view);
+
+}  // namespace Brivant::Demo
