@@ -73,7 +73,8 @@ Request Parse(std::span<char*> arguments) {
 
     const Scene& scene = *request.scene;
     if (!scene.levels.empty() && std::ranges::count(scene.levels, request.view.level) == 0)
-        throw std::runtime_error(std::format("the scene '{}' needs --level {}", scene.name, Join(scene.levels, LevelName)));
+        throw std::runtime_error(
+            std::format("the scene '{}' needs --level {}", scene.name, Join(scene.levels, LevelName)));
     if (scene.needsFontEngine && request.view.virtualDevice != L"Dx12")
         throw std::runtime_error(std::format("the scene '{}' needs --api dx12", scene.name));
     return request;
@@ -110,9 +111,10 @@ void Run(const Request& request) {
 }
 
 void PrintUsage() {
-    std::printf("usage: ./dev demo [--scene %s]\n                  [--api dx11|dx12] [--level %s] [--out FILE.png]\n"
-                "The defaults are drawing, dx11 and advanced.\n",
-                Join(Scenes(), &Scene::name).c_str(), Join(kLevels, LevelName).c_str());
+    std::printf(
+        "usage: ./dev demo [--scene %s]\n                  [--api dx11|dx12] [--level %s] [--out FILE.png]\n"
+        "The defaults are drawing, dx11 and advanced.\n",
+        Join(Scenes(), &Scene::name).c_str(), Join(kLevels, LevelName).c_str());
 }
 
 }  // namespace

@@ -7,10 +7,18 @@ namespace {
 
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 
+/// Closing only ends the message loop: the window must outlive the swap chain that presents into it.
+LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_CLOSE)
+        return DefWindowProcW(window, message, wParam, lParam);
+    PostQuitMessage(0);
+    return 0;
+}
+
 const wchar_t* WindowClass() {
     static const wchar_t* const name = [] {
         WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.lpfnWndProc = WindowProcedure;
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
         windowClass.lpszClassName = L"BrivVXHostWindow";
@@ -43,6 +51,16 @@ void Window::Resize(int width, int height) {
 
 void Window::Show() {
     ShowWindow(m_handle, SW_SHOW);
+}
+
+bool Window::WaitForPaint() {
+    MSG message{};
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
+        if (message.message == WM_PAINT)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace Brivant::Host

@@ -17,6 +17,8 @@ public:
 
     void Resize(int width, int height);
     void Show();
+    /// Handles the thread's messages until the window needs a new picture (true) or the user closes it (false).
+    bool WaitForPaint();
 
 private:
     HWND m_handle;

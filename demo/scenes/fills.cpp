@@ -17,7 +17,9 @@ ZT_Shared_Image Chequerboard(int size) {
     for (int row = 0; row < size; ++row) {
         for (int column = 0; column < size; ++column) {
             const bool light = (row * 8 / size + column * 8 / size) % 2 == 0;
-            const ZT_RGB32 tint{.b = 140, .g = static_cast<uint8_t>(column * 255 / size), .r = static_cast<uint8_t>(255 - row * 255 / size)};
+            const ZT_RGB32 tint{.b = 140,
+                                .g = static_cast<uint8_t>(column * 255 / size),
+                                .r = static_cast<uint8_t>(255 - row * 255 / size)};
             pixels.push_back(light ? ZT_RGB32::from_argb(0xFFF4F4F4) : tint);
         }
     }
@@ -41,10 +43,13 @@ void DrawColorWheel(Host::View& view, ZT_Point center) {
     for (const ZT_Point& point : strip) {
         const float hue = std::atan2(point.y - center.y, point.x - center.x);
         const float depth = std::hypot(point.x - center.x, point.y - center.y);
-        const auto channel = [&](int i) { return static_cast<uint8_t>(255 - depth * (1 + std::cos(hue + i * 2 * kPi / 3))); };
+        const auto channel = [&](int i) {
+            return static_cast<uint8_t>(255 - depth * (1 + std::cos(hue + i * 2 * kPi / 3)));
+        };
         colors.push_back({channel(0), channel(1), channel(2)});
     }
-    view.Draw(ZT_Actions::GouraudPolytriangle<ZT_Space::k2D>, view.Pen(kInk), std::ssize(strip), strip.data(), colors.data());
+    view.Draw(ZT_Actions::GouraudPolytriangle<ZT_Space::k2D>, view.Pen(kInk), std::ssize(strip), strip.data(),
+              colors.data());
 }
 
 void DrawTexturedSquare(Host::View& view, ZT_Point center) {
@@ -63,7 +68,8 @@ void DrawClippedBands(Host::View& view, Sheet& sheet, ZT_Point center) {
         ZT_Rendition pen = view.Pen(kPalette[i % std::size(kPalette)]);
         pen.set_complex_clip(region);
         const float x = center.x - 200 + 22 * i;
-        sheet.Fill(pen, {{x, center.y - 135}, {x + 22, center.y - 135}, {x + 82, center.y + 135}, {x + 60, center.y + 135}});
+        sheet.Fill(pen,
+                   {{x, center.y - 135}, {x + 22, center.y - 135}, {x + 82, center.y + 135}, {x + 60, center.y + 135}});
     }
 }
 

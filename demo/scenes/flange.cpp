@@ -92,8 +92,10 @@ void DrawFrontView(Sheet& sheet) {
     const float keyAngle = std::asin(kKeyHalfWidth / kBoreRadius);
     const float keyFoot = y + kBoreRadius * std::cos(keyAngle);
     sheet.Arc(kVisible, kFront, {kBoreRadius, kBoreRadius}, kPi / 2 + keyAngle, 2.5f * kPi - keyAngle);
-    sheet.Polyline(kVisible, {{x - kKeyHalfWidth, keyFoot}, {x - kKeyHalfWidth, y + kKeyTop},
-                              {x + kKeyHalfWidth, y + kKeyTop}, {x + kKeyHalfWidth, keyFoot}});
+    sheet.Polyline(kVisible, {{x - kKeyHalfWidth, keyFoot},
+                              {x - kKeyHalfWidth, y + kKeyTop},
+                              {x + kKeyHalfWidth, y + kKeyTop},
+                              {x + kKeyHalfWidth, keyFoot}});
 
     sheet.Circle(kCenterLine, kFront, kBoltCircleRadius);
     sheet.Polyline(kCenterLine, {{x - kRimRadius - 18, y}, {x + kRimRadius + 18, y}});
@@ -106,7 +108,7 @@ void DrawFrontView(Sheet& sheet) {
     }
 
     DrawCuttingPlane(sheet);
-    Note(sheet, BoltCenter(5), kBoltHoleRadius, 1.05f, 92, L"6 \u00D7 \u00D812 THRU");
+    Note(sheet, BoltCenter(5), kBoltHoleRadius, 1.3f, 130, L"6 \u00D7 \u00D812 THRU");
     Note(sheet, kFront, kBoltCircleRadius, -1.0f, 100, L"\u00D8124 B.C.");
 }
 
@@ -118,9 +120,14 @@ void DrawHalfSection(Sheet& sheet, float side, float boreRadius) {
 
     const Points rim = {at(0, holeOuter), at(0, kRimRadius - kChamfer), at(kChamfer, kRimRadius),
                         at(kPlateThickness, kRimRadius), at(kPlateThickness, holeOuter)};
-    Points hub = {at(kLength - kChamfer, kHubRadius), at(kLength, kHubRadius - kChamfer), at(kLength, boreRadius),
-                  at(kRecessDepth, boreRadius), at(kRecessDepth, kRecessRadius), at(0, kRecessRadius),
-                  at(0, holeInner), at(kPlateThickness, holeInner)};
+    Points hub = {at(kLength - kChamfer, kHubRadius),
+                  at(kLength, kHubRadius - kChamfer),
+                  at(kLength, boreRadius),
+                  at(kRecessDepth, boreRadius),
+                  at(kRecessDepth, kRecessRadius),
+                  at(0, kRecessRadius),
+                  at(0, holeInner),
+                  at(kPlateThickness, holeInner)};
     for (int i = 0; i <= 6; ++i) {
         const ZT_Point fillet = Polar({kPlateThickness + kFillet, kHubRadius + kFillet}, kFillet, kPi + i * kPi / 12);
         hub.push_back(at(fillet.x, fillet.y));

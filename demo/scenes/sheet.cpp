@@ -30,8 +30,9 @@ Glyph Rasterize(wchar_t character, int height) {
     constexpr UINT kFormat = GGO_GRAY8_BITMAP | GGO_UNHINTED;
 
     const HDC context = CreateCompatibleDC(nullptr);
-    const HFONT font = CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
-                                   CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, FF_SWISS, L"DejaVu Sans");
+    const HFONT font =
+        CreateFontW(-height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_TT_ONLY_PRECIS,
+                    CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, FF_SWISS, L"DejaVu Sans");
     SelectObject(context, font);
 
     Glyph glyph;

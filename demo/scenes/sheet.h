@@ -57,7 +57,8 @@ public:
     void Polyline(const Stroke& stroke, const Points& points);
     void Outline(const Stroke& stroke, Points points);
     void Box(const Stroke& stroke, ZT_Point low, ZT_Point high);
-    void Arc(const Stroke& stroke, ZT_Point center, ZT_Point radii, float start = 0, float end = 2 * kPi, float rotation = 0);
+    void Arc(const Stroke& stroke, ZT_Point center, ZT_Point radii, float start = 0, float end = 2 * kPi,
+             float rotation = 0);
     void Circle(const Stroke& stroke, ZT_Point center, float radius) { Arc(stroke, center, {radius, radius}); }
 
     void Fill(const ZT_Rendition& pen, const Points& polygon);

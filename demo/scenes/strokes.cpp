@@ -53,7 +53,8 @@ void DrawDashes(Sheet& sheet) {
     for (float y = 400; const Dashes dashes : kPatterns) {
         sheet.Polyline({.dashes = dashes}, {{40, y}, {320, y}});
         sheet.Polyline({.weight = 3, .dashes = dashes, .cap = ZT_Line_Cap::Round}, {{360, y}, {630, y}});
-        sheet.Polyline({.color = kRed, .dashes = dashes}, {{670, y - 8}, {740, y + 12}, {810, y - 8}, {880, y + 12}, {960, y - 8}});
+        sheet.Polyline({.color = kRed, .dashes = dashes},
+                       {{670, y - 8}, {740, y + 12}, {810, y - 8}, {880, y + 12}, {960, y - 8}});
         y -= 30;
     }
 }
@@ -65,7 +66,8 @@ void DrawAnglesAndGlow(Host::View& view, Sheet& sheet) {
 
     sheet.Label({360, 250}, L"Highlight", 18);
     for (float y = 190; const int weight : {1, 3, 7}) {
-        sheet.Polyline({.weight = weight, .highlighted = true}, {{370, y - 14}, {450, y + 18}, {540, y - 14}, {620, y + 18}});
+        sheet.Polyline({.weight = weight, .highlighted = true},
+                       {{370, y - 14}, {450, y + 18}, {540, y - 14}, {620, y + 18}});
         y -= 60;
     }
 
@@ -77,7 +79,8 @@ void DrawAnglesAndGlow(Host::View& view, Sheet& sheet) {
         spiral.push_back(Polar({810, 130}, i / 4.0f, i * 0.11f));
         colors.push_back({wave(0), wave(2), wave(4)});
     }
-    view.Draw(ZT_Actions::GouraudPolyline<ZT_Space::k2D>, view.Pen(kInk), std::ssize(spiral), spiral.data(), colors.data());
+    view.Draw(ZT_Actions::GouraudPolyline<ZT_Space::k2D>, view.Pen(kInk), std::ssize(spiral), spiral.data(),
+              colors.data());
 }
 
 }  // namespace
@@ -98,7 +101,7 @@ void DrawArcs(Host::View& view) {
 
     sheet.Label({360, 660}, L"Ellipses", 18);
     for (int i = 0; i < 9; ++i)
-        sheet.Arc({.color = kBlue}, {500, 500}, {135, 8.0f + 7 * i}, 0, 2 * kPi, i * kPi / 9);
+        sheet.Arc({.color = kBlue}, {500, 500}, {135, 40}, 0, 2 * kPi, i * kPi / 9);
 
     sheet.Label({680, 660}, L"Caps", 18);
     for (float radius = 36; const auto& [cap, name] : kCaps) {
