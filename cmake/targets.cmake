@@ -9,16 +9,25 @@ else()
   target_compile_options(vx_settings INTERFACE -Wall -Wextra -Werror -Wno-missing-field-initializers)
 endif()
 
+# vx_precompile(TARGET HEADER...), for headers that come with the toolchain.
+function(vx_precompile target)
+  target_precompile_headers(${target} PRIVATE ${ARGN})
+  # GCC never writes the same bytes twice, so ccache is given this file to go by instead.
+  string(REGEX REPLACE "[<>]" "" headers "${ARGN}")
+  file(GENERATE OUTPUT CMakeFiles/${target}.dir/cmake_pch.hxx.gch.sum CONTENT "${CMAKE_CXX_COMPILER_VERSION} ${headers}")
+endfunction()
+
+# Not <format> or <chrono>: they instantiate seconds' worth of templates in every file that sees them.
 set(VX_PLATFORM_HEADERS
     <windows.h> <d3d11_1.h> <d3d12.h> <dxgi1_6.h> <wrl/client.h>
-    <algorithm> <array> <atomic> <cmath> <condition_variable> <cstdint> <cstring> <deque> <format> <functional> <map>
+    <algorithm> <array> <atomic> <cmath> <condition_variable> <cstdint> <cstring> <deque> <functional> <map>
     <memory> <mutex> <optional> <set> <span> <string> <string_view> <thread> <unordered_map> <variant> <vector>)
 
 # Holds the one precompiled copy of the platform headers.
 file(CONFIGURE OUTPUT empty.cpp CONTENT "")
 add_library(vx_platform_headers OBJECT ${CMAKE_BINARY_DIR}/empty.cpp)
 target_link_libraries(vx_platform_headers PRIVATE vx_settings)
-target_precompile_headers(vx_platform_headers PRIVATE ${VX_PLATFORM_HEADERS})
+vx_precompile(vx_platform_headers ${VX_PLATFORM_HEADERS})
 
 function(vx_use_settings target)
   target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/empty.cpp)

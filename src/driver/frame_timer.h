@@ -1,8 +1,8 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
+#include <thread>  // For the steady clock: <chrono> brings in <format>, which costs every includer seconds.
 
 namespace Brivant::Graphics {
 
