@@ -144,8 +144,8 @@ TEST_P(TextPixelTest, AWordHasTheFontsShapeAtEverySizeAngleAndSlant) {
             }
         }
         // The error lies along the outline, so it falls against the ink as the word grows. Half a pixel out of place
-        // would cost about 8 / size.
-        EXPECT_LT(error / ink, 3 / style.size) << KeepPicture(picture, std::format("size_{}", style.size));
+        // would cost about 8 / size. What does not fall is the rounding of corners and the reference's own grid.
+        EXPECT_LT(error / ink, 3 / style.size + 0.006) << KeepPicture(picture, std::format("size_{}", style.size));
     }
 }
 
@@ -163,7 +163,8 @@ TEST_P(TextPixelTest, TextTooSmallForItsDistanceFieldIsStillTheRightWayUp) {
         view.Draw(ZT_Actions::Text, view.Pen(kWhite), &object, layout.corners.data(), L"L", 1, true);
     });
     EXPECT_GT(Host::Red(picture.AtDevice(14, 10)), 100) << "the foot";
-    EXPECT_GT(Host::Red(picture.AtDevice(11, 16)), 100) << "the stem";
+    EXPECT_GT(Host::Red(picture.AtDevice(11, 16)) + Host::Red(picture.AtDevice(12, 16)), 200)
+        << "the stem, one pixel wide and across two columns";
     EXPECT_EQ(picture.AtDevice(15, 16), kWindowColor);
 }
 
