@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "engine/d3d11/factory.h"
+#include "engine/d3d12/factory.h"
 
 namespace Brivant::Graphics::Engine {
 namespace {
@@ -19,8 +20,10 @@ BGDeviceFactory* FactoryOf(DeviceApiKind kind) {
     switch (kind) {
         case DeviceApiKind::D3D11: return Instance<BGDeviceFactory_D3D11>();
         case DeviceApiKind::SoftwareD3D11: return Instance<BGDeviceFactory_SWD3D11>();
-        default: return nullptr;
+        case DeviceApiKind::D3D12: return Instance<BGDeviceFactory_D3D12>();
+        case DeviceApiKind::SoftwareD3D12: return Instance<BGDeviceFactory_SWD3D12>();
     }
+    return nullptr;
 }
 
 }  // namespace

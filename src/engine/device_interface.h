@@ -183,7 +183,7 @@ public:
 
     // Binding
 
-    /// Direct3D 12: draws with this pipeline, if it agrees with the depth state that is set, instead of looking one up.
+    /// Direct3D 12: draws with this pipeline, if it was compiled for the states that are set, instead of looking one up.
     virtual void SetPipelineState(BGPipelineState*) {}
     /// Null binds the API's default state, with factor 1 and all samples.
     virtual void SetBlendState(BGBlendState* state, const BGColor& blendFactor, uint32_t sampleMask) = 0;
@@ -268,7 +268,7 @@ public:
 
     // The Direct3D 12 pipeline cache
 
-    /// `directory` is borrowed until the next call.
+    /// Null for none.
     virtual void SetPipelineLibraryDirectory(const wchar_t* /*directory*/) {}
     /// True when compiled pipelines are loaded from, and will be stored in, that directory.
     virtual bool OpenPipelineLibrary() { return false; }

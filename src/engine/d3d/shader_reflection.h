@@ -15,6 +15,7 @@ struct ShaderResourceDesc {
     GIName name = nullptr;
     uint32_t bindPoint = 0;  ///< The first register.
     uint32_t bindCount = 0;  ///< Registers: the length of an array, else 1.
+    D3D_SRV_DIMENSION dimension = D3D_SRV_DIMENSION_UNKNOWN;
 };
 
 /// A constant-buffer variable. Offsets and sizes are in bytes.
