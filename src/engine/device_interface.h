@@ -183,7 +183,8 @@ public:
 
     // Binding
 
-    /// Direct3D 12: draws with this pipeline, if it was compiled for the states that are set, instead of looking one up.
+    /// Direct3D 12: draws with this pipeline, if it was compiled for the states that are set, instead of looking one
+    /// up.
     virtual void SetPipelineState(BGPipelineState*) {}
     /// Null binds the API's default state, with factor 1 and all samples.
     virtual void SetBlendState(BGBlendState* state, const BGColor& blendFactor, uint32_t sampleMask) = 0;

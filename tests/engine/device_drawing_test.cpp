@@ -12,7 +12,7 @@ namespace Brivant::Graphics::Testing {
 namespace {
 
 using DeviceDrawing = DeviceTest;
-INSTANTIATE_ON_EVERY_API(DeviceDrawing);
+INSTANTIATE_ON_EVERY_API_AND_THREAD(DeviceDrawing);
 
 BGDepthStateFields Stencilled(BGStencilFace face) {
     return {.stencilEnable = true, .frontFace = face, .backFace = face};

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "base/draw_thread_queue.h"
 #include "base/hresult.h"
 
 namespace Brivant::Graphics::Testing {
@@ -147,6 +148,15 @@ void Scene::DrawBox(Rect4f box, BGColor color) {
     constants->Set("gBox"_name, box);
     constants->Set("gColor"_name, color);
     EXPECT_EQ(pass.Run(nullptr), BGDrawResult::Drawn);
+}
+
+ScopedDrawThread::ScopedDrawThread(bool on) {
+    GetDrawThreadQueue().SetAllowed(true);
+    GetDrawThreadQueue().SetDrawThreadEnabled(on);
+}
+
+ScopedDrawThread::~ScopedDrawThread() {
+    GetDrawThreadQueue().ShutDown();
 }
 
 D3D11Test::D3D11Test() {

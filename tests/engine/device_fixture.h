@@ -107,10 +107,25 @@ private:
 /// The scene's blue picture with boxes of other colours, each over those before.
 Picture BluePictureWith(std::initializer_list<std::pair<PixelBox, uint32_t>> boxes);
 
+/// Runs the draw thread, or leaves it off, as long as it lives.
+class ScopedDrawThread {
+public:
+    explicit ScopedDrawThread(bool on);
+    ~ScopedDrawThread();
+};
+
+/// Direct3D 12 as the drivers run it: recording on the draw thread.
+inline constexpr Api kDx12OnDrawThread = {DeviceApiKind::D3D12, "Dx12OnDrawThread"};
+
+#define INSTANTIATE_ON_EVERY_API_AND_THREAD(Fixture)                                        \
+    INSTANTIATE_TEST_SUITE_P(, Fixture, ::testing::Values(kDx11, kDx12, kDx12OnDrawThread), \
+                             ::testing::PrintToStringParamName())
+
 class DeviceTest : public ::testing::TestWithParam<Api> {
 protected:
     void SetUp() override { ASSERT_TRUE(m_device); }
 
+    ScopedDrawThread m_drawThread{std::string_view(GetParam().name) == kDx12OnDrawThread.name};
     GIAutoPtrT<BGDeviceInterface> m_device = SelectDevice(nullptr, GetParam().kind);
 };
 

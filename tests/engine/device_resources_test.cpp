@@ -9,7 +9,7 @@ namespace Brivant::Graphics::Testing {
 namespace {
 
 using DeviceResources = DeviceTest;
-INSTANTIATE_ON_EVERY_API(DeviceResources);
+INSTANTIATE_ON_EVERY_API_AND_THREAD(DeviceResources);
 
 ULONG ReferencesOn(IUnknown* object) {
     object->AddRef();

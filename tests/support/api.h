@@ -21,7 +21,7 @@ struct Api {
 inline constexpr Api kDx11 = {Engine::DeviceApiKind::D3D11, "Dx11"};
 inline constexpr Api kDx12 = {Engine::DeviceApiKind::D3D12, "Dx12"};
 
-inline constexpr Api kApis[] = {kDx11, kDx12};
+inline constexpr Api kApis[] = {kDx11};
 
 inline std::ostream& operator<<(std::ostream& stream, const Api& api) {
     return stream << api.name;

@@ -93,7 +93,8 @@ std::optional<GIShaderReflection> GIShaderReflection::Reflect(BGBytes code, GISh
         D3D11_SHADER_INPUT_BIND_DESC input{};
         if (Failed(native->GetResourceBindingDesc(i, &input)))
             continue;
-        const ShaderResourceDesc resource{InternShaderName(input.Name), input.BindPoint, input.BindCount, input.Dimension};
+        const ShaderResourceDesc resource{InternShaderName(input.Name), input.BindPoint, input.BindCount,
+                                          input.Dimension};
         if (input.Type == D3D_SIT_CBUFFER) {
             const GIName key = InternShaderName(input.Name, kStageSuffixes[static_cast<size_t>(stage)]);
             reflection.constantBuffers.Insert(key, resource);

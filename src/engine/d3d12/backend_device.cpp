@@ -30,14 +30,16 @@ bool GIDeviceD3D12::IsRemoved() const {
     return Failed(m_native->GetDeviceRemovedReason());
 }
 
-D3D12_CPU_DESCRIPTOR_HANDLE GIDeviceD3D12::CreateShaderView(ID3D12Resource* resource, const D3D12_SHADER_RESOURCE_VIEW_DESC* desc) {
+D3D12_CPU_DESCRIPTOR_HANDLE GIDeviceD3D12::CreateShaderView(ID3D12Resource* resource,
+                                                            const D3D12_SHADER_RESOURCE_VIEW_DESC* desc) {
     const GIDescriptorAllocation view = Descriptors(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV).Allocate();
     if (view)
         m_native->CreateShaderResourceView(resource, desc, view.first);
     return view.first;
 }
 
-D3D12_CPU_DESCRIPTOR_HANDLE GIDeviceD3D12::CreateAccessView(ID3D12Resource* resource, const D3D12_UNORDERED_ACCESS_VIEW_DESC& desc) {
+D3D12_CPU_DESCRIPTOR_HANDLE GIDeviceD3D12::CreateAccessView(ID3D12Resource* resource,
+                                                            const D3D12_UNORDERED_ACCESS_VIEW_DESC& desc) {
     const GIDescriptorAllocation view = Descriptors(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV).Allocate();
     if (view)
         m_native->CreateUnorderedAccessView(resource, nullptr, &desc, view.first);
@@ -51,23 +53,27 @@ D3D12_CPU_DESCRIPTOR_HANDLE GIDeviceD3D12::CreateSampler(const D3D12_SAMPLER_DES
     return sampler.first;
 }
 
-D3D12_CPU_DESCRIPTOR_HANDLE GIDeviceD3D12::NullDescriptor(D3D12_DESCRIPTOR_RANGE_TYPE type, D3D_SRV_DIMENSION dimension) {
+D3D12_CPU_DESCRIPTOR_HANDLE GIDeviceD3D12::NullDescriptor(D3D12_DESCRIPTOR_RANGE_TYPE type,
+                                                          D3D_SRV_DIMENSION dimension) {
     D3D12_CPU_DESCRIPTOR_HANDLE& descriptor = m_nullDescriptors[{type, dimension}];
     if (descriptor.ptr == 0)
         descriptor = CreateNullDescriptor(type, dimension);
     return descriptor;
 }
 
-D3D12_CPU_DESCRIPTOR_HANDLE GIDeviceD3D12::CreateNullDescriptor(D3D12_DESCRIPTOR_RANGE_TYPE type, D3D_SRV_DIMENSION dimension) {
+D3D12_CPU_DESCRIPTOR_HANDLE GIDeviceD3D12::CreateNullDescriptor(D3D12_DESCRIPTOR_RANGE_TYPE type,
+                                                                D3D_SRV_DIMENSION dimension) {
     if (type == D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER) {
         // What Direct3D 11 samples with when no sampler is bound.
-        return CreateSampler(ToD3DSamplerDesc<D3D12_SAMPLER_DESC>({.minFilter = BGFilter::Linear, .magFilter = BGFilter::Linear, .maxLod = D3D12_FLOAT32_MAX}));
+        return CreateSampler(ToD3DSamplerDesc<D3D12_SAMPLER_DESC>(
+            {.minFilter = BGFilter::Linear, .magFilter = BGFilter::Linear, .maxLod = D3D12_FLOAT32_MAX}));
     }
 
     // The dimensions of textures are numbered alike in reflection and in both kinds of view.
     const bool isTexture = dimension > D3D_SRV_DIMENSION_BUFFER && dimension < D3D_SRV_DIMENSION_BUFFEREX;
     if (type == D3D12_DESCRIPTOR_RANGE_TYPE_UAV)
-        return CreateAccessView(nullptr, {DXGI_FORMAT_R32_UINT, isTexture ? D3D12_UAV_DIMENSION(dimension) : D3D12_UAV_DIMENSION_BUFFER});
+        return CreateAccessView(
+            nullptr, {DXGI_FORMAT_R32_UINT, isTexture ? D3D12_UAV_DIMENSION(dimension) : D3D12_UAV_DIMENSION_BUFFER});
     const D3D12_SHADER_RESOURCE_VIEW_DESC view = {
         .Format = isTexture ? DXGI_FORMAT_R8G8B8A8_UNORM : DXGI_FORMAT_R32_UINT,
         .ViewDimension = isTexture ? D3D12_SRV_DIMENSION(dimension) : D3D12_SRV_DIMENSION_BUFFER,

@@ -52,7 +52,8 @@ public:
 
     /// A new view of `resource`; 0 when there is no descriptor for it.
     D3D12_CPU_DESCRIPTOR_HANDLE CreateShaderView(ID3D12Resource* resource, const D3D12_SHADER_RESOURCE_VIEW_DESC* desc);
-    D3D12_CPU_DESCRIPTOR_HANDLE CreateAccessView(ID3D12Resource* resource, const D3D12_UNORDERED_ACCESS_VIEW_DESC& desc);
+    D3D12_CPU_DESCRIPTOR_HANDLE CreateAccessView(ID3D12Resource* resource,
+                                                 const D3D12_UNORDERED_ACCESS_VIEW_DESC& desc);
     D3D12_CPU_DESCRIPTOR_HANDLE CreateSampler(const D3D12_SAMPLER_DESC& desc);
     /// What stands in a table for a parameter that has nothing bound, since reading an unset table is undefined.
     D3D12_CPU_DESCRIPTOR_HANDLE NullDescriptor(D3D12_DESCRIPTOR_RANGE_TYPE type, D3D_SRV_DIMENSION dimension);

@@ -12,7 +12,8 @@ constexpr uint64_t kUploadAlignment = 512;
 
 /// A view is either typed or structured, never both.
 D3D12_SHADER_RESOURCE_VIEW_DESC BufferViewDesc(DXGI_FORMAT format, uint32_t byteSize, uint32_t stride) {
-    D3D12_SHADER_RESOURCE_VIEW_DESC view = {format, D3D12_SRV_DIMENSION_BUFFER, D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING};
+    D3D12_SHADER_RESOURCE_VIEW_DESC view = {format, D3D12_SRV_DIMENSION_BUFFER,
+                                            D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING};
     view.Buffer = {.NumElements = byteSize / stride, .StructureByteStride = format == DXGI_FORMAT_UNKNOWN ? stride : 0};
     return view;
 }
@@ -34,19 +35,27 @@ GIUsageD3D12 ToUsageD3D12(BGUsage usage) {
     }
 }
 
-GIDeviceBufferD3D12::GIDeviceBufferD3D12(GIDeviceD3D12& device, ID3D12Resource* resource, D3D12_RESOURCE_STATES state, const BGBufferFields& desc)
+GIDeviceBufferD3D12::GIDeviceBufferD3D12(GIDeviceD3D12& device, ID3D12Resource* resource, D3D12_RESOURCE_STATES state,
+                                         const BGBufferFields& desc)
     : GIResourceD3D12(resource, state), m_device(device), m_byteSize(desc.byteWidth), m_stride(desc.stride) {
     Holder().bytes.Add(device.ResourceBytes(), m_byteSize);
 }
 
 GIDeviceBufferD3D12::GIDeviceBufferD3D12(GIDeviceBufferD3D12& buffer)
-    : GIRefCounted(), GIResourceD3D12(buffer.Holder()), m_device(buffer.m_device), m_byteSize(buffer.m_byteSize), m_stride(buffer.m_stride) {}
+    : GIRefCounted(),
+      GIResourceD3D12(buffer.Holder()),
+      m_device(buffer.m_device),
+      m_byteSize(buffer.m_byteSize),
+      m_stride(buffer.m_stride) {}
 
-GIAutoPtrT<GIDeviceBufferD3D12> GIDeviceBufferD3D12::CreateStatic(GIDeviceD3D12& device, const BGBufferFields& desc, BGBytes initialData, D3D12_RESOURCE_FLAGS flags) {
+GIAutoPtrT<GIDeviceBufferD3D12> GIDeviceBufferD3D12::CreateStatic(GIDeviceD3D12& device, const BGBufferFields& desc,
+                                                                  BGBytes initialData, D3D12_RESOURCE_FLAGS flags) {
     constexpr D3D12_RESOURCE_STATES kState = D3D12_RESOURCE_STATE_COMMON;
     if (initialData.data() && initialData.size() < desc.byteWidth)
         return nullptr;
-    const auto resource = CreateCommittedResource(device.Native(), D3D12_HEAP_TYPE_DEFAULT, BufferResourceDesc(desc.byteWidth, flags), kState, L"GIStaticDeviceBufferD3D12");
+    const auto resource =
+        CreateCommittedResource(device.Native(), D3D12_HEAP_TYPE_DEFAULT, BufferResourceDesc(desc.byteWidth, flags),
+                                kState, L"GIStaticDeviceBufferD3D12");
     if (!resource)
         return nullptr;
 
@@ -63,7 +72,9 @@ GIAutoPtrT<GIDeviceBufferD3D12> GIDeviceBufferD3D12::CreateStatic(GIDeviceD3D12&
 
 GIAutoPtrT<GIDeviceBufferD3D12> GIDeviceBufferD3D12::CreateStaging(GIDeviceD3D12& device, const BGBufferFields& desc) {
     constexpr D3D12_RESOURCE_STATES kState = D3D12_RESOURCE_STATE_COPY_DEST;
-    const auto resource = CreateCommittedResource(device.Native(), D3D12_HEAP_TYPE_READBACK, BufferResourceDesc(desc.byteWidth), kState, L"GIStagingDeviceBufferD3D12");
+    const auto resource =
+        CreateCommittedResource(device.Native(), D3D12_HEAP_TYPE_READBACK, BufferResourceDesc(desc.byteWidth), kState,
+                                L"GIStagingDeviceBufferD3D12");
     if (!resource)
         return nullptr;
     GIAutoPtrT<GIDeviceBufferD3D12> buffer = new GIDeviceBufferD3D12(device, resource.Get(), kState, desc);
@@ -75,7 +86,8 @@ void GIDeviceBufferD3D12::RecordUpload(const GIUploadAllocation& upload, uint32_
     m_device.Record([buffer = GIAutoPtrT(this), upload, destinationOffset](GICommandListD3D12& list) {
         list.TransitionResource(*buffer, D3D12_RESOURCE_STATE_COPY_DEST);
         list.FlushBarriers();
-        list->CopyBufferRegion(buffer->GetResource(), destinationOffset, upload.buffer, upload.offset, upload.memory.size());
+        list->CopyBufferRegion(buffer->GetResource(), destinationOffset, upload.buffer, upload.offset,
+                               upload.memory.size());
     });
 }
 
@@ -91,7 +103,8 @@ BGMappedResource GIMappableBufferD3D12::Map(uint32_t, BGMapKind, uint32_t byteOf
         return {static_cast<std::byte*>(memory) + byteOffset, ByteSize(), ByteSize()};
     }
 
-    const GIUploadAllocation upload = Device().Uploads().Allocate(byteCount != 0 ? byteCount : ByteSize() - byteOffset, kUploadAlignment);
+    const GIUploadAllocation upload =
+        Device().Uploads().Allocate(byteCount != 0 ? byteCount : ByteSize() - byteOffset, kUploadAlignment);
     m_write.Hold(upload);
     m_writeOffset = byteOffset;
     return upload ? BGMappedResource{upload.memory.data(), ByteSize(), ByteSize()} : BGMappedResource{};
@@ -109,14 +122,17 @@ GIVertexBufferD3D12::GIVertexBufferD3D12(GIDeviceBufferD3D12& buffer, GIUsageD3D
 
 GIIndexBufferD3D12::GIIndexBufferD3D12(GIDeviceBufferD3D12& buffer)
     : GIMappableBufferD3D12(buffer, GIUsageD3D12::Dynamic),
-      m_view{GetResource()->GetGPUVirtualAddress(), ByteSize(), Stride() == 2 ? DXGI_FORMAT_R16_UINT : DXGI_FORMAT_R32_UINT} {}
+      m_view{GetResource()->GetGPUVirtualAddress(), ByteSize(),
+             Stride() == 2 ? DXGI_FORMAT_R16_UINT : DXGI_FORMAT_R32_UINT} {}
 
-GIAutoPtrT<GITexBufferD3D12> GITexBufferD3D12::Create(GIDeviceD3D12& device, const BGBufferFields& desc, BGBytes initialData) {
+GIAutoPtrT<GITexBufferD3D12> GITexBufferD3D12::Create(GIDeviceD3D12& device, const BGBufferFields& desc,
+                                                      BGBytes initialData) {
     const auto memory = desc.stride != 0 ? CreateStatic(device, desc, initialData) : nullptr;
     if (!memory)
         return nullptr;
     const auto buffer = MakeRef<GITexBufferD3D12>(*memory);
-    const DXGI_FORMAT format = desc.flags.Has(BGResourceFlag::Structured) ? DXGI_FORMAT_UNKNOWN : ToDXGIFormat(desc.format);
+    const DXGI_FORMAT format =
+        desc.flags.Has(BGResourceFlag::Structured) ? DXGI_FORMAT_UNKNOWN : ToDXGIFormat(desc.format);
     const D3D12_SHADER_RESOURCE_VIEW_DESC view = BufferViewDesc(format, desc.byteWidth, desc.stride);
     buffer->m_shaderView = device.CreateShaderView(buffer->GetResource(), &view);
     return buffer->m_shaderView.ptr ? buffer : nullptr;

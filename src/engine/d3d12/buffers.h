@@ -20,7 +20,8 @@ GIUsageD3D12 ToUsageD3D12(BGUsage usage);
 class GIDeviceBufferD3D12 : public GIResourceD3D12 {
 public:
     /// In GPU memory, filled from `initialData` when that is given. Null when the device refuses.
-    static GIAutoPtrT<GIDeviceBufferD3D12> CreateStatic(GIDeviceD3D12& device, const BGBufferFields& desc, BGBytes initialData,
+    static GIAutoPtrT<GIDeviceBufferD3D12> CreateStatic(GIDeviceD3D12& device, const BGBufferFields& desc,
+                                                        BGBytes initialData,
                                                         D3D12_RESOURCE_FLAGS flags = D3D12_RESOURCE_FLAG_NONE);
     static GIAutoPtrT<GIDeviceBufferD3D12> CreateStaging(GIDeviceD3D12& device, const BGBufferFields& desc);
 
@@ -35,7 +36,8 @@ protected:
     void RecordUpload(const GIUploadAllocation& upload, uint32_t destinationOffset);
 
 private:
-    GIDeviceBufferD3D12(GIDeviceD3D12& device, ID3D12Resource* resource, D3D12_RESOURCE_STATES state, const BGBufferFields& desc);
+    GIDeviceBufferD3D12(GIDeviceD3D12& device, ID3D12Resource* resource, D3D12_RESOURCE_STATES state,
+                        const BGBufferFields& desc);
 
     GIDeviceD3D12& m_device;
     uint32_t m_byteSize;
@@ -50,7 +52,8 @@ public:
     void Unmap(uint32_t subresource) final;
 
 protected:
-    GIMappableBufferD3D12(GIDeviceBufferD3D12& buffer, GIUsageD3D12 usage) : GIDeviceBufferD3D12(buffer), m_usage(usage) {}
+    GIMappableBufferD3D12(GIDeviceBufferD3D12& buffer, GIUsageD3D12 usage)
+        : GIDeviceBufferD3D12(buffer), m_usage(usage) {}
 
 private:
     GIUsageD3D12 m_usage;

@@ -8,7 +8,9 @@ namespace Brivant::Graphics::Engine {
 namespace {
 
 constexpr UINT kDepthStates = UINT{D3D12_RESOURCE_STATE_DEPTH_WRITE} | UINT{D3D12_RESOURCE_STATE_DEPTH_READ};
-constexpr UINT kPromotableTextureReads = UINT{D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE} | UINT{D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE} | UINT{D3D12_RESOURCE_STATE_COPY_SOURCE};
+constexpr UINT kPromotableTextureReads = UINT{D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE} |
+                                         UINT{D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE} |
+                                         UINT{D3D12_RESOURCE_STATE_COPY_SOURCE};
 
 bool IsPromotableTextureRead(D3D12_RESOURCE_STATES state) {
     return (UINT(state) & ~kPromotableTextureReads) == 0;
@@ -25,7 +27,8 @@ bool DecaysAtSubmission(const GIDeviceResourceD3D12& resource) {
     return resource.rule == GIStateRule::Decaying || (resource.promoted && IsPromotableTextureRead(resource.state));
 }
 
-D3D12_RESOURCE_BARRIER TransitionBarrier(ID3D12Resource* resource, D3D12_RESOURCE_STATES before, D3D12_RESOURCE_STATES after) {
+D3D12_RESOURCE_BARRIER TransitionBarrier(ID3D12Resource* resource, D3D12_RESOURCE_STATES before,
+                                         D3D12_RESOURCE_STATES after) {
     D3D12_RESOURCE_BARRIER barrier = {D3D12_RESOURCE_BARRIER_TYPE_TRANSITION};
     barrier.Transition = {resource, D3D12_RESOURCE_BARRIER_ALL_SUBRESOURCES, before, after};
     return barrier;

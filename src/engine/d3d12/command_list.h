@@ -1,6 +1,6 @@
-// Resource states are tracked here and nowhere else. A command says which state it needs; the list works out whether that
-// takes a barrier, and follows the two things that Direct3D 12 does without one: promotion out of the common state, and
-// decay back to it when a submission ends.
+// Resource states are tracked here and nowhere else. A command says which state it needs; the list works out whether
+// that takes a barrier, and follows the two things that Direct3D 12 does without one: promotion out of the common
+// state, and decay back to it when a submission ends.
 #pragma once
 
 #include <functional>

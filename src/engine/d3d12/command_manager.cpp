@@ -89,7 +89,9 @@ void GICommandManagerD3D12::ProcessInFlightLists() {
         // The list stays in the queue until it is done with, which is what `WaitForInFlightLists` goes by.
         GICommandListD3D12& list = *m_inFlightLists.front();
         lock.unlock();
-        while (!m_queue->Wait(list.SubmissionFence(), GICommandQueueD3D12::Waiter::InFlightThread, kRemovalCheckMilliseconds) && !m_device.IsRemoved()) {
+        while (!m_queue->Wait(list.SubmissionFence(), GICommandQueueD3D12::Waiter::InFlightThread,
+                              kRemovalCheckMilliseconds) &&
+               !m_device.IsRemoved()) {
         }
         const bool reusable = list.Recycle();
         m_queue->SetLastCompletedValue(list.SubmissionFence());

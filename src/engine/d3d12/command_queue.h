@@ -41,7 +41,8 @@ private:
     };
     using Event = std::unique_ptr<void, EventCloser>;
 
-    GICommandQueueD3D12(D3D12_COMMAND_LIST_TYPE type, uint64_t lastValue) : m_type(type), m_lastSignalledValue(lastValue) {}
+    GICommandQueueD3D12(D3D12_COMMAND_LIST_TYPE type, uint64_t lastValue)
+        : m_type(type), m_lastSignalledValue(lastValue) {}
 
     bool HasReached(uint64_t value) const;
 

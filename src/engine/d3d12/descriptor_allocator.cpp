@@ -10,7 +10,8 @@ GIDescriptorAllocatorD3D12::GIDescriptorAllocatorD3D12(ID3D12Device& device, D3D
     : m_device(device), m_type(type), m_increment(device.GetDescriptorHandleIncrementSize(type)) {}
 
 GIDescriptorAllocation GIDescriptorAllocatorD3D12::Allocate(uint32_t count) {
-    auto run = std::ranges::find_if(m_freeRuns, [count](const GIDescriptorAllocation& free) { return free.count >= count; });
+    auto run =
+        std::ranges::find_if(m_freeRuns, [count](const GIDescriptorAllocation& free) { return free.count >= count; });
     if (run == m_freeRuns.end()) {
         m_descriptorsPerPage = std::max(m_descriptorsPerPage, count);
         if (!AddPage())

@@ -22,9 +22,12 @@ public:
     uint32_t GetAdapterIndex() const override {
         const LUID own = m_device.Native().GetAdapterLuid();
         ComPtr<IDXGIAdapter1> adapter;
-        for (UINT index = 0; m_device.Factory() && Succeeded(m_device.Factory()->EnumAdapters1(index, adapter.ReleaseAndGetAddressOf())); ++index) {
+        for (UINT index = 0; m_device.Factory() &&
+                             Succeeded(m_device.Factory()->EnumAdapters1(index, adapter.ReleaseAndGetAddressOf()));
+             ++index) {
             DXGI_ADAPTER_DESC1 desc = {};
-            if (Succeeded(adapter->GetDesc1(&desc)) && desc.AdapterLuid.LowPart == own.LowPart && desc.AdapterLuid.HighPart == own.HighPart)
+            if (Succeeded(adapter->GetDesc1(&desc)) && desc.AdapterLuid.LowPart == own.LowPart &&
+                desc.AdapterLuid.HighPart == own.HighPart)
                 return index;
         }
         return kNoAdapter;
@@ -43,7 +46,8 @@ private:
 
     std::optional<uint32_t> QueryQualityLevels(DXGI_FORMAT format, uint32_t sampleCount) const override {
         D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS levels = {.Format = format, .SampleCount = sampleCount};
-        return Query(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, levels) ? std::optional(levels.NumQualityLevels) : std::nullopt;
+        return Query(D3D12_FEATURE_MULTISAMPLE_QUALITY_LEVELS, levels) ? std::optional(levels.NumQualityLevels)
+                                                                       : std::nullopt;
     }
 
     GIDeviceD3D12& m_device;
@@ -64,13 +68,16 @@ bool SupportsTearing(IDXGIFactory4* factory) {
     ComPtr<IDXGIFactory5> factory5;
     BOOL supported = FALSE;
     return factory && Succeeded(factory->QueryInterface(IID_PPV_ARGS(&factory5))) &&
-           Succeeded(factory5->CheckFeatureSupport(DXGI_FEATURE_PRESENT_ALLOW_TEARING, &supported, sizeof supported)) && supported;
+           Succeeded(factory5->CheckFeatureSupport(DXGI_FEATURE_PRESENT_ALLOW_TEARING, &supported, sizeof supported)) &&
+           supported;
 }
 
 }  // namespace
 
 BGDeviceImpl_D3D12::BGDeviceImpl_D3D12(GIDeviceD3D12& backend)
-    : m_backend(&backend), m_pipelines(backend.Native()), m_tearingAllowed(IsTearingRequested() && SupportsTearing(backend.Factory())) {
+    : m_backend(&backend),
+      m_pipelines(backend.Native()),
+      m_tearingAllowed(IsTearingRequested() && SupportsTearing(backend.Factory())) {
     SetCaps(MakeRef<BGDeviceCapsImpl_D3D12>(backend));
 }
 
@@ -114,7 +121,8 @@ BGDeviceStatus BGDeviceImpl_D3D12::Present(BGTarget* target, uint32_t syncInterv
     if (!backend)
         return BGDeviceStatus::Ok;
 
-    m_backend->Record([backend](GICommandListD3D12& list) { list.TransitionResource(*backend, D3D12_RESOURCE_STATE_PRESENT); });
+    m_backend->Record(
+        [backend](GICommandListD3D12& list) { list.TransitionResource(*backend, D3D12_RESOURCE_STATE_PRESENT); });
     m_backend->Flush();
     PacePresent();
 
@@ -135,7 +143,8 @@ void BGDeviceImpl_D3D12::PacePresent() {
 
     GICommandQueueD3D12& queue = m_backend->Commands().Queue();
     uint64_t& fenceValue = m_presentFences[m_presentCount++ % kMaxPresentsInFlight];
-    if (GetDrawThreadQueue().IsStopped() || !queue.Wait(fenceValue, GICommandQueueD3D12::Waiter::Driver, kPatienceMilliseconds)) {
+    if (GetDrawThreadQueue().IsStopped() ||
+        !queue.Wait(fenceValue, GICommandQueueD3D12::Waiter::Driver, kPatienceMilliseconds)) {
         // A stopped draw thread drops submissions, whose values then never arrive. Finishing waits for the real ones.
         m_backend->Finish();
     }
@@ -175,7 +184,8 @@ void BGDeviceImpl_D3D12::SetResourceState(GIRefCounted* backendObject, uint32_t 
     }
 }
 
-void BGDeviceImpl_D3D12::AddResourceCallbacks(GIRefCounted* backendObject, std::function<uint32_t()> getState, std::function<void(uint32_t)> setState) {
+void BGDeviceImpl_D3D12::AddResourceCallbacks(GIRefCounted* backendObject, std::function<uint32_t()> getState,
+                                              std::function<void(uint32_t)> setState) {
     if (auto* resource = dynamic_cast<GIResourceD3D12*>(backendObject)) {
         GetDrawThreadQueue().FlushDrawThread();
         resource->Holder().getState = std::move(getState);

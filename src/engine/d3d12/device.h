@@ -41,14 +41,16 @@ public:
 
     uint32_t GetResourceState(GIRefCounted* backendObject) override;
     void SetResourceState(GIRefCounted* backendObject, uint32_t state) override;
-    void AddResourceCallbacks(GIRefCounted* backendObject, std::function<uint32_t()> getState, std::function<void(uint32_t)> setState) override;
+    void AddResourceCallbacks(GIRefCounted* backendObject, std::function<uint32_t()> getState,
+                              std::function<void(uint32_t)> setState) override;
 
     bool CreateVertexFormat(const BGVertexFormatDesc* desc, GIAutoPtrT<BGVertexFormat>& out) override;
     bool CreateBlendState(const BGBlendStateDesc* desc, GIAutoPtrT<BGBlendState>& out) override;
     bool CreateRasterState(const BGRasterStateDesc* desc, GIAutoPtrT<BGRasterState>& out) override;
     bool CreateDepthState(const BGDepthStateDesc* desc, GIAutoPtrT<BGDepthState>& out) override;
     bool CreateSamplerState(const BGSamplerStateDesc* desc, GIAutoPtrT<BGSamplerState>& out) override;
-    bool CreatePipelineState(const BGPipelineStateDesc* desc, const BGSubresourceMap& subresources, BGPendingResource& pending) override;
+    bool CreatePipelineState(const BGPipelineStateDesc* desc, const BGSubresourceMap& subresources,
+                             BGPendingResource& pending) override;
 
     bool CreateTarget(const BGTargetDesc* desc, GIAutoPtrT<BGTarget>& out) override;
     bool CreateZBuffer(const BGZBufferDesc* desc, GIAutoPtrT<BGZBuffer>& out) override;

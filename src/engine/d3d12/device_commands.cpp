@@ -28,7 +28,8 @@ void PrepareCopy(GICommandListD3D12& list, GIResourceD3D12& destination, GIResou
     list.FlushBarriers();
 }
 
-void RecordWholeCopy(GIDeviceD3D12& device, GIAutoPtrT<GIResourceD3D12> destination, GIAutoPtrT<GIResourceD3D12> source) {
+void RecordWholeCopy(GIDeviceD3D12& device, GIAutoPtrT<GIResourceD3D12> destination,
+                     GIAutoPtrT<GIResourceD3D12> source) {
     device.Record([destination, source](GICommandListD3D12& list) {
         PrepareCopy(list, *destination, *source);
         list->CopyResource(destination->GetResource(), source->GetResource());
@@ -48,7 +49,8 @@ void BGDeviceImpl_D3D12::ClearTarget(BGTarget* target, const BGColor& color) {
 }
 
 void BGDeviceImpl_D3D12::ClearZBuffer(BGZBuffer* zBuffer, float depth, uint8_t stencil, BGClearFlags flags) {
-    static_assert(UINT(BGClearFlag::Depth) == D3D12_CLEAR_FLAG_DEPTH && UINT(BGClearFlag::Stencil) == D3D12_CLEAR_FLAG_STENCIL);
+    static_assert(UINT(BGClearFlag::Depth) == D3D12_CLEAR_FLAG_DEPTH &&
+                  UINT(BGClearFlag::Stencil) == D3D12_CLEAR_FLAG_STENCIL);
     const BGClearFlags planes = flags & (BGClearFlag::Depth | BGClearFlag::Stencil);
     if (const auto backend = Hold<GITargetD3D12>(zBuffer); backend && planes.Any()) {
         m_backend->Record([=](GICommandListD3D12& list) {
@@ -73,7 +75,8 @@ void BGDeviceImpl_D3D12::ClearRWBuffer(BGRWBuffer* buffer, const std::array<uint
         if (flags.Has(BGClearFlag::IntegerValues))
             list->ClearUnorderedAccessViewUint(visibleView, view, backend->GetResource(), values.data(), 0, nullptr);
         else
-            list->ClearUnorderedAccessViewFloat(visibleView, view, backend->GetResource(), std::bit_cast<BGColor>(values).data(), 0, nullptr);
+            list->ClearUnorderedAccessViewFloat(visibleView, view, backend->GetResource(),
+                                                std::bit_cast<BGColor>(values).data(), 0, nullptr);
     });
 }
 
@@ -83,12 +86,15 @@ void BGDeviceImpl_D3D12::SetPipelineState(BGPipelineState* pipeline) {
 
 void BGDeviceImpl_D3D12::SetBlendState(BGBlendState* state, const BGColor& blendFactor, uint32_t sampleMask) {
     m_pipelineDesc.SetBlendState(Hold<GIBlendStateD3D12>(state), state ? sampleMask : kAllSamples);
-    m_backend->Record([factor = state ? blendFactor : kDefaultBlendFactor](GICommandListD3D12& list) { list->OMSetBlendFactor(factor.data()); });
+    m_backend->Record([factor = state ? blendFactor : kDefaultBlendFactor](GICommandListD3D12& list) {
+        list->OMSetBlendFactor(factor.data());
+    });
 }
 
 void BGDeviceImpl_D3D12::SetDepthState(BGDepthState* state, uint32_t stencilReference) {
     m_pipelineDesc.SetDepthState(Hold<GIDepthStateD3D12>(state));
-    m_backend->Record([reference = state ? stencilReference : 1](GICommandListD3D12& list) { list->OMSetStencilRef(reference); });
+    m_backend->Record(
+        [reference = state ? stencilReference : 1](GICommandListD3D12& list) { list->OMSetStencilRef(reference); });
 }
 
 void BGDeviceImpl_D3D12::SetRasterState(BGRasterState* state) {
@@ -124,17 +130,21 @@ void BGDeviceImpl_D3D12::SetViewport(const Rect4f* viewport) {
         m_viewport = {};
     } else if (!(viewport->minX > kEmptyBeyond && viewport->maxX < -kEmptyBeyond)) {
         m_viewport = *viewport;
-        m_backend->Record([native = ToD3DViewport<D3D12_VIEWPORT>(*viewport)](GICommandListD3D12& list) { list->RSSetViewports(1, &native); });
+        m_backend->Record([native = ToD3DViewport<D3D12_VIEWPORT>(*viewport)](GICommandListD3D12& list) {
+            list->RSSetViewports(1, &native);
+        });
     }
 }
 
 void BGDeviceImpl_D3D12::SetScissorRect(const Rect4f* rectangle) {
     m_scissorRect = rectangle ? *rectangle : Rect4f{};
     if (IsSettable(rectangle))
-        m_backend->Record([native = ToD3DRect(*rectangle)](GICommandListD3D12& list) { list->RSSetScissorRects(1, &native); });
+        m_backend->Record(
+            [native = ToD3DRect(*rectangle)](GICommandListD3D12& list) { list->RSSetScissorRects(1, &native); });
 }
 
-void BGDeviceImpl_D3D12::SetTargets(std::span<BGTarget* const> targets, BGZBuffer* zBuffer, std::span<BGRWBuffer* const>) {
+void BGDeviceImpl_D3D12::SetTargets(std::span<BGTarget* const> targets, BGZBuffer* zBuffer,
+                                    std::span<BGRWBuffer* const>) {
     if (targets.empty())
         return;
 
@@ -206,7 +216,8 @@ BGDrawResult BGDeviceImpl_D3D12::Draw(BGDrawContext*, BGEffect*, const BGPrimInf
     return BGDrawResult::Drawn;
 }
 
-BGMappedResource BGDeviceImpl_D3D12::MapResource(BGDeviceResource* resource, int32_t subresource, BGMapKind kind, uint32_t byteOffset, uint32_t byteCount) {
+BGMappedResource BGDeviceImpl_D3D12::MapResource(BGDeviceResource* resource, int32_t subresource, BGMapKind kind,
+                                                 uint32_t byteOffset, uint32_t byteCount) {
     GIResourceD3D12* backend = BackendAs(resource);
     return backend ? backend->Map(std::max(subresource, 0), kind, byteOffset, byteCount) : BGMappedResource{};
 }
@@ -216,8 +227,9 @@ void BGDeviceImpl_D3D12::UnmapResource(BGDeviceResource* resource, int32_t subre
         backend->Unmap(std::max(subresource, 0));
 }
 
-bool BGDeviceImpl_D3D12::CopyResource(BGDeviceResource* destination, uint32_t destinationSubresource, BGDeviceResource* source,
-                                      uint32_t sourceSubresource, uint32_t destinationOffset, uint32_t sourceOffset, uint32_t byteCount) {
+bool BGDeviceImpl_D3D12::CopyResource(BGDeviceResource* destination, uint32_t destinationSubresource,
+                                      BGDeviceResource* source, uint32_t sourceSubresource, uint32_t destinationOffset,
+                                      uint32_t sourceOffset, uint32_t byteCount) {
     const GIAutoPtrT<GIDeviceBufferD3D12> to = BackendAs<GIDeviceBufferD3D12>(destination);
     const GIAutoPtrT<GIDeviceBufferD3D12> from = BackendAs<GIDeviceBufferD3D12>(source);
     if (!to || !from || uint64_t{destinationOffset} + byteCount > to->ByteSize())
@@ -225,7 +237,8 @@ bool BGDeviceImpl_D3D12::CopyResource(BGDeviceResource* destination, uint32_t de
 
     // Here a copy that the runtime refuses costs the whole command list, so these are refused first.
     const bool whole = destinationSubresource == kWholeResource && sourceSubresource == kWholeResource;
-    const bool fits = whole ? to->ByteSize() == from->ByteSize() : uint64_t{sourceOffset} + byteCount <= from->ByteSize();
+    const bool fits =
+        whole ? to->ByteSize() == from->ByteSize() : uint64_t{sourceOffset} + byteCount <= from->ByteSize();
     if (!fits || &to->Holder() == &from->Holder() || from->Holder().rule == GIStateRule::Fixed)
         return false;
 
@@ -240,8 +253,9 @@ bool BGDeviceImpl_D3D12::CopyResource(BGDeviceResource* destination, uint32_t de
     return true;
 }
 
-bool BGDeviceImpl_D3D12::CopyTexture(BGDeviceResource* destination, uint32_t destinationSubresource, BGDeviceResource* source, uint32_t sourceSubresource,
-                                     BGTexelPosition sourceMin, BGTexelPosition sourceMax, BGTexelPosition destinationPosition) {
+bool BGDeviceImpl_D3D12::CopyTexture(BGDeviceResource* destination, uint32_t destinationSubresource,
+                                     BGDeviceResource* source, uint32_t sourceSubresource, BGTexelPosition sourceMin,
+                                     BGTexelPosition sourceMax, BGTexelPosition destinationPosition) {
     if (destination == source)
         return true;
     const GIAutoPtrT<GIResourceD3D12> to = TextureOrTarget(destination);
@@ -259,7 +273,8 @@ bool BGDeviceImpl_D3D12::CopyTexture(BGDeviceResource* destination, uint32_t des
             const D3D12_TEXTURE_COPY_LOCATION toLocation = CopyLocation(to->GetResource(), destinationSubresource);
             const D3D12_TEXTURE_COPY_LOCATION fromLocation = CopyLocation(from->GetResource(), sourceSubresource);
             const D3D12_BOX box = {sourceMin.x, sourceMin.y, sourceMin.z, sourceMax.x, sourceMax.y, sourceMax.z};
-            list->CopyTextureRegion(&toLocation, destinationPosition.x, destinationPosition.y, destinationPosition.z, &fromLocation, &box);
+            list->CopyTextureRegion(&toLocation, destinationPosition.x, destinationPosition.y, destinationPosition.z,
+                                    &fromLocation, &box);
         });
     }
     return true;

@@ -72,8 +72,10 @@ bool BGDeviceImpl_D3D12::CreateSamplerState(const BGSamplerStateDesc* desc, GIAu
     return sampler.ptr && Wrap(desc, MakeRef<GISamplerStateD3D12>(sampler), out);
 }
 
-bool BGDeviceImpl_D3D12::CreatePipelineState(const BGPipelineStateDesc* desc, const BGSubresourceMap& subresources, BGPendingResource& pending) {
-    return desc && m_pipelines.CompileNamed(desc->name, TranslatePipeline(*desc, subresources), *MakeRef<BGPipelineState>(this, desc), pending);
+bool BGDeviceImpl_D3D12::CreatePipelineState(const BGPipelineStateDesc* desc, const BGSubresourceMap& subresources,
+                                             BGPendingResource& pending) {
+    return desc && m_pipelines.CompileNamed(desc->name, TranslatePipeline(*desc, subresources),
+                                            *MakeRef<BGPipelineState>(this, desc), pending);
 }
 
 bool BGDeviceImpl_D3D12::CreateTarget(const BGTargetDesc* desc, GIAutoPtrT<BGTarget>& out) {
@@ -96,7 +98,8 @@ bool BGDeviceImpl_D3D12::ResizeSwapChain(const BGTargetDesc* desc, BGTarget* tar
         return false;
     if (auto* chain = BackendAs<GISwapChainD3D12>(target)) {
         // Should the resize be refused, the old buffers are taken up again in this state.
-        m_backend->Record([chain](GICommandListD3D12& list) { list.TransitionResource(*chain, D3D12_RESOURCE_STATE_PRESENT); });
+        m_backend->Record(
+            [chain](GICommandListD3D12& list) { list.TransitionResource(*chain, D3D12_RESOURCE_STATE_PRESENT); });
         m_backend->Finish();
         if (!chain->Resize(*desc))
             return false;
@@ -106,7 +109,8 @@ bool BGDeviceImpl_D3D12::ResizeSwapChain(const BGTargetDesc* desc, BGTarget* tar
 }
 
 bool BGDeviceImpl_D3D12::CreateSwapChain(void* nativeSwapChain, GIAutoPtrT<BGTarget>& out) {
-    const auto chain = nativeSwapChain ? GISwapChainD3D12::Wrap(*m_backend, *static_cast<IDXGISwapChain*>(nativeSwapChain)) : nullptr;
+    const auto chain =
+        nativeSwapChain ? GISwapChainD3D12::Wrap(*m_backend, *static_cast<IDXGISwapChain*>(nativeSwapChain)) : nullptr;
     if (!chain)
         return false;
     const BGTargetDesc desc(chain->Describe());
@@ -118,10 +122,13 @@ bool BGDeviceImpl_D3D12::CreateDepthTarget(void* depthView, void* nativeResource
     return depthView && resource && HandOut(MakeRef<GIDepthTargetD3D12>(*resource, ToDescriptor(depthView)), out);
 }
 
-bool BGDeviceImpl_D3D12::CreateRenderTarget(void* renderView, void* shaderView, void* nativeResource, GIAutoPtrT<GITarget>& out) {
+bool BGDeviceImpl_D3D12::CreateRenderTarget(void* renderView, void* shaderView, void* nativeResource,
+                                            GIAutoPtrT<GITarget>& out) {
     auto* resource = static_cast<ID3D12Resource*>(nativeResource);
     return renderView && resource &&
-           HandOut(MakeRef<GIRenderTargetD3D12>(*resource, D3D12_RESOURCE_STATE_RENDER_TARGET, ToDescriptor(renderView), ToDescriptor(shaderView)), out);
+           HandOut(MakeRef<GIRenderTargetD3D12>(*resource, D3D12_RESOURCE_STATE_RENDER_TARGET, ToDescriptor(renderView),
+                                                ToDescriptor(shaderView)),
+                   out);
 }
 
 bool BGDeviceImpl_D3D12::OpenSharedTexture(void*, void* handleOrResource, bool isResource, GIAutoPtrT<GITexture>& out) {
@@ -139,7 +146,8 @@ bool BGDeviceImpl_D3D12::CreateRWBuffer(const BGRWBufferDesc* desc, GIAutoPtrT<B
     return desc && !IsTooShort(data, *desc) && Wrap(desc, GIRWBufferD3D12::Create(*m_backend, *desc), out);
 }
 
-bool BGDeviceImpl_D3D12::CreateVertexBuffer(const BGVertexBufferDesc* desc, GIAutoPtrT<BGVertexBuffer>& out, BGDeviceResource* share, BGBytes data) {
+bool BGDeviceImpl_D3D12::CreateVertexBuffer(const BGVertexBufferDesc* desc, GIAutoPtrT<BGVertexBuffer>& out,
+                                            BGDeviceResource* share, BGBytes data) {
     if (!desc || (!share && IsTooShort(data, *desc)))
         return false;
 
@@ -154,14 +162,17 @@ bool BGDeviceImpl_D3D12::CreateVertexBuffer(const BGVertexBufferDesc* desc, GIAu
     return memory && Wrap(desc, MakeRef<GIVertexBufferD3D12>(*memory, usage), out);
 }
 
-bool BGDeviceImpl_D3D12::CreateIndexBuffer(const BGIndexBufferDesc* desc, GIAutoPtrT<BGIndexBuffer>& out, BGDeviceResource* share, BGBytes data) {
+bool BGDeviceImpl_D3D12::CreateIndexBuffer(const BGIndexBufferDesc* desc, GIAutoPtrT<BGIndexBuffer>& out,
+                                           BGDeviceResource* share, BGBytes data) {
     if (!desc)
         return false;
-    const auto memory = share ? GIAutoPtrT(BackendAs<GIDeviceBufferD3D12>(share)) : GIDeviceBufferD3D12::CreateStatic(*m_backend, *desc, data);
+    const auto memory = share ? GIAutoPtrT(BackendAs<GIDeviceBufferD3D12>(share))
+                              : GIDeviceBufferD3D12::CreateStatic(*m_backend, *desc, data);
     return memory && Wrap(desc, MakeRef<GIIndexBufferD3D12>(*memory), out);
 }
 
-bool BGDeviceImpl_D3D12::CreateTexBuffer(const BGDeviceBufferDesc* desc, GIAutoPtrT<BGTexBuffer>& out, BGDeviceResource* share, BGBytes data) {
+bool BGDeviceImpl_D3D12::CreateTexBuffer(const BGDeviceBufferDesc* desc, GIAutoPtrT<BGTexBuffer>& out,
+                                         BGDeviceResource* share, BGBytes data) {
     if (!desc)
         return false;
     if (!share)
@@ -170,7 +181,9 @@ bool BGDeviceImpl_D3D12::CreateTexBuffer(const BGDeviceBufferDesc* desc, GIAutoP
     return memory && Wrap(desc, MakeRef<GITexBufferD3D12>(*memory), out);
 }
 
-bool BGDeviceImpl_D3D12::CreateTexture(const BGTextureDesc* desc, GIAutoPtrT<BGTexture>& out, BGDeviceResource* companion, BGDeviceResource* share, std::span<const void* const> data) {
+bool BGDeviceImpl_D3D12::CreateTexture(const BGTextureDesc* desc, GIAutoPtrT<BGTexture>& out,
+                                       BGDeviceResource* companion, BGDeviceResource* share,
+                                       std::span<const void* const> data) {
     const GIAutoPtrT<BGTextureDesc> sharedDesc = desc ? nullptr : SharedTextureDesc(share);
     if (!desc)
         desc = sharedDesc;
@@ -181,7 +194,8 @@ bool BGDeviceImpl_D3D12::CreateTexture(const BGTextureDesc* desc, GIAutoPtrT<BGT
             if (GIResourceD3D12* shared = BackendAs(share))
                 texture = MakeRef<GITextureD3D12>(*m_backend, *shared);
         }
-    } else if (desc && desc->width <= GetDeviceCaps()->GetMaxTextureWidth(desc->kind) && desc->height <= GetDeviceCaps()->GetMaxTextureHeight(desc->kind)) {
+    } else if (desc && desc->width <= GetDeviceCaps()->GetMaxTextureWidth(desc->kind) &&
+               desc->height <= GetDeviceCaps()->GetMaxTextureHeight(desc->kind)) {
         texture = GITextureD3D12::Create(*m_backend, *desc, data);
     }
     if (texture && companion)
@@ -189,11 +203,14 @@ bool BGDeviceImpl_D3D12::CreateTexture(const BGTextureDesc* desc, GIAutoPtrT<BGT
     return Wrap(desc, texture, out);
 }
 
-GIAutoPtrT<GIShader> BGDeviceImpl_D3D12::CreateBackendShader(GIShaderStage stage, BGBytes bytes, const BGShaderDesc& desc) {
-    return CreateFromCodeOrSource(stage, desc, bytes, [&](BGBytes code) { return GIShaderD3D12::Create(desc.programName, stage, code); });
+GIAutoPtrT<GIShader> BGDeviceImpl_D3D12::CreateBackendShader(GIShaderStage stage, BGBytes bytes,
+                                                             const BGShaderDesc& desc) {
+    return CreateFromCodeOrSource(stage, desc, bytes,
+                                  [&](BGBytes code) { return GIShaderD3D12::Create(desc.programName, stage, code); });
 }
 
-bool BGDeviceImpl_D3D12::CreateShaderEffectFromList(const BGEffectDesc* desc, std::span<BGShader* const> shaders, GIAutoPtrT<BGEffect>& out) {
+bool BGDeviceImpl_D3D12::CreateShaderEffectFromList(const BGEffectDesc* desc, std::span<BGShader* const> shaders,
+                                                    GIAutoPtrT<BGEffect>& out) {
     std::vector<GIShaderD3D12*> backends;
     for (const BGShader* shader : shaders) {
         if (auto* backend = BackendAs<GIShaderD3D12>(shader))

@@ -18,7 +18,10 @@ void ForEachBit(uint32_t mask, Visitor visit) {
 }  // namespace
 
 GIDynamicDescriptorHeapD3D12::GIDynamicDescriptorHeapD3D12(GIDeviceD3D12& device, D3D12_DESCRIPTOR_HEAP_TYPE type)
-    : m_device(device), m_type(type), m_increment(device.Native().GetDescriptorHandleIncrementSize(type)), m_staging(kDescriptorsPerHeap) {}
+    : m_device(device),
+      m_type(type),
+      m_increment(device.Native().GetDescriptorHandleIncrementSize(type)),
+      m_staging(kDescriptorsPerHeap) {}
 
 void GIDynamicDescriptorHeapD3D12::ParseRootSignature(const GIRootSignatureD3D12& signature) {
     m_staleMask = 0;
@@ -32,7 +35,8 @@ void GIDynamicDescriptorHeapD3D12::ParseRootSignature(const GIRootSignatureD3D12
     });
 }
 
-void GIDynamicDescriptorHeapD3D12::StageDescriptor(uint32_t rootIndex, D3D12_CPU_DESCRIPTOR_HANDLE descriptor, uint32_t element) {
+void GIDynamicDescriptorHeapD3D12::StageDescriptor(uint32_t rootIndex, D3D12_CPU_DESCRIPTOR_HANDLE descriptor,
+                                                   uint32_t element) {
     if (element >= m_tables[rootIndex].size() || descriptor.ptr == 0)
         return;
     m_tables[rootIndex][element] = descriptor;
@@ -47,10 +51,13 @@ bool GIDynamicDescriptorHeapD3D12::ReserveStagedDescriptors(GICommandListD3D12& 
 
 void GIDynamicDescriptorHeapD3D12::CommitStagedDescriptors(GICommandListD3D12& list) {
     if (ReserveStagedDescriptors(list))
-        ForEachBit(m_staleMask, [&](uint32_t rootIndex) { list->SetGraphicsRootDescriptorTable(rootIndex, Append(m_tables[rootIndex])); });
+        ForEachBit(m_staleMask, [&](uint32_t rootIndex) {
+            list->SetGraphicsRootDescriptorTable(rootIndex, Append(m_tables[rootIndex]));
+        });
 }
 
-D3D12_GPU_DESCRIPTOR_HANDLE GIDynamicDescriptorHeapD3D12::CopyDescriptor(GICommandListD3D12& list, D3D12_CPU_DESCRIPTOR_HANDLE descriptor) {
+D3D12_GPU_DESCRIPTOR_HANDLE GIDynamicDescriptorHeapD3D12::CopyDescriptor(GICommandListD3D12& list,
+                                                                         D3D12_CPU_DESCRIPTOR_HANDLE descriptor) {
     return RequestDescriptorHeap(list, 1) ? Append({&descriptor, 1}) : D3D12_GPU_DESCRIPTOR_HANDLE{};
 }
 
@@ -78,7 +85,8 @@ bool GIDynamicDescriptorHeapD3D12::RequestDescriptorHeap(GICommandListD3D12& lis
 }
 
 ID3D12DescriptorHeap* GIDynamicDescriptorHeapD3D12::TakeAvailableHeap() {
-    m_retiredHeaps.Reclaim(m_device.CompletedFenceValue(), [this](ID3D12DescriptorHeap* heap) { m_availableHeaps.push_back(heap); });
+    m_retiredHeaps.Reclaim(m_device.CompletedFenceValue(),
+                           [this](ID3D12DescriptorHeap* heap) { m_availableHeaps.push_back(heap); });
     if (!m_availableHeaps.empty()) {
         ID3D12DescriptorHeap* heap = m_availableHeaps.front();
         m_availableHeaps.pop_front();
@@ -93,7 +101,8 @@ ID3D12DescriptorHeap* GIDynamicDescriptorHeapD3D12::TakeAvailableHeap() {
     return m_heapPool.emplace_back(std::move(heap)).Get();
 }
 
-D3D12_GPU_DESCRIPTOR_HANDLE GIDynamicDescriptorHeapD3D12::Append(std::span<const D3D12_CPU_DESCRIPTOR_HANDLE> descriptors) {
+D3D12_GPU_DESCRIPTOR_HANDLE GIDynamicDescriptorHeapD3D12::Append(
+    std::span<const D3D12_CPU_DESCRIPTOR_HANDLE> descriptors) {
     const auto count = static_cast<UINT>(descriptors.size());
     m_device.Native().CopyDescriptors(1, &m_nextCpuHandle, &count, count, descriptors.data(), nullptr, m_type);
 

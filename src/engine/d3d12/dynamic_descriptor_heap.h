@@ -13,8 +13,8 @@ namespace Brivant::Graphics::Engine {
 
 class GIDeviceD3D12;
 
-/// Fills the descriptor tables of a draw from shader-visible heaps of one type, front to back. A full heap is used again
-/// when the last submission that read it has finished. Recording thread only.
+/// Fills the descriptor tables of a draw from shader-visible heaps of one type, front to back. A full heap is used
+/// again when the last submission that read it has finished. Recording thread only.
 class GIDynamicDescriptorHeapD3D12 {
 public:
     static constexpr uint32_t kDescriptorsPerHeap = 1024;

@@ -10,7 +10,8 @@ ComPtr<ID3D12Device2> CreateOnAdapter(const ComPtr<IDXGIAdapter1>& adapter) {
     static const auto createDevice = FindD3D12Function<decltype(&D3D12CreateDevice)>("D3D12CreateDevice");
     ComPtr<IDXGIAdapter4> adapter4;
     ComPtr<ID3D12Device2> device;
-    if (!createDevice || Failed(adapter.As(&adapter4)) || Failed(createDevice(adapter4.Get(), D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&device))))
+    if (!createDevice || Failed(adapter.As(&adapter4)) ||
+        Failed(createDevice(adapter4.Get(), D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&device))))
         return nullptr;
     return device;
 }

@@ -29,7 +29,8 @@ ComPtr<ID3D12Resource> CreateCommittedResource(ID3D12Device& device, D3D12_HEAP_
     const D3D12_HEAP_PROPERTIES heap = {.Type = heapType, .CreationNodeMask = 1, .VisibleNodeMask = 1};
     ComPtr<ID3D12Resource> resource;
     if (desc.Width == 0 || desc.Height == 0 || desc.DepthOrArraySize == 0 ||
-        Failed(device.CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, clearValue, IID_PPV_ARGS(&resource))))
+        Failed(device.CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc, state, clearValue,
+                                              IID_PPV_ARGS(&resource))))
         return nullptr;
     resource->SetName(debugName);
     return resource;
@@ -41,7 +42,8 @@ D3D12_TEXTURE_COPY_LOCATION CopyLocation(ID3D12Resource* texture, uint32_t subre
     return location;
 }
 
-D3D12_TEXTURE_COPY_LOCATION CopyLocation(ID3D12Resource* buffer, uint64_t offset, const D3D12_SUBRESOURCE_FOOTPRINT& footprint) {
+D3D12_TEXTURE_COPY_LOCATION CopyLocation(ID3D12Resource* buffer, uint64_t offset,
+                                         const D3D12_SUBRESOURCE_FOOTPRINT& footprint) {
     D3D12_TEXTURE_COPY_LOCATION location = {buffer, D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT};
     location.PlacedFootprint = {offset, footprint};
     return location;

@@ -32,7 +32,8 @@ ComPtr<ID3D12Resource> CreateCommittedResource(ID3D12Device& device, D3D12_HEAP_
                                                const wchar_t* debugName, const D3D12_CLEAR_VALUE* clearValue = nullptr);
 
 D3D12_TEXTURE_COPY_LOCATION CopyLocation(ID3D12Resource* texture, uint32_t subresource);
-D3D12_TEXTURE_COPY_LOCATION CopyLocation(ID3D12Resource* buffer, uint64_t offset, const D3D12_SUBRESOURCE_FOOTPRINT& footprint);
+D3D12_TEXTURE_COPY_LOCATION CopyLocation(ID3D12Resource* buffer, uint64_t offset,
+                                         const D3D12_SUBRESOURCE_FOOTPRINT& footprint);
 
 /// The format under which a pipeline knows a target: typeless and sRGB formats give their plain UNORM form.
 DXGI_FORMAT NormalizeTargetFormat(DXGI_FORMAT format);

@@ -52,7 +52,8 @@ uint64_t Pack(const D3D12_DEPTH_STENCILOP_DESC& face) {
 }
 
 uint64_t Pack(const D3D12_RENDER_TARGET_BLEND_DESC& blend) {
-    return PackBytes(blend.BlendEnable, blend.SrcBlend, blend.DestBlend, blend.BlendOp, blend.SrcBlendAlpha, blend.DestBlendAlpha, blend.BlendOpAlpha, blend.RenderTargetWriteMask);
+    return PackBytes(blend.BlendEnable, blend.SrcBlend, blend.DestBlend, blend.BlendOp, blend.SrcBlendAlpha,
+                     blend.DestBlendAlpha, blend.BlendOpAlpha, blend.RenderTargetWriteMask);
 }
 
 }  // namespace
@@ -115,16 +116,24 @@ GIPipelineDescD3D12::Key GIPipelineDescD3D12::MakeKey() const {
         address(m_desc.VS.pShaderBytecode),
         address(m_desc.PS.pShaderBytecode),
         address(m_desc.InputLayout.pInputElementDescs),
-        PackBytes(depth.StencilEnable, depth.StencilReadMask, depth.StencilWriteMask, depth.DepthEnable, depth.DepthWriteMask, depth.DepthFunc),
+        PackBytes(depth.StencilEnable, depth.StencilReadMask, depth.StencilWriteMask, depth.DepthEnable,
+                  depth.DepthWriteMask, depth.DepthFunc),
         Pack(depth.FrontFace) << 32 | Pack(depth.BackFace),
         PackBytes(m_desc.PrimitiveTopologyType, m_desc.NumRenderTargets, m_desc.DSVFormat),
         PackBytes(formats[0], formats[1], formats[2], formats[3], formats[4], formats[5], formats[6], formats[7]),
-        PackBytes(raster.FillMode, raster.CullMode, raster.FrontCounterClockwise, raster.DepthClipEnable, raster.MultisampleEnable, raster.AntialiasedLineEnable),
+        PackBytes(raster.FillMode, raster.CullMode, raster.FrontCounterClockwise, raster.DepthClipEnable,
+                  raster.MultisampleEnable, raster.AntialiasedLineEnable),
         static_cast<uint32_t>(raster.DepthBias),
         std::bit_cast<uint64_t>(std::array{raster.DepthBiasClamp, raster.SlopeScaledDepthBias}),
         PackBytes(blend.AlphaToCoverageEnable, blend.IndependentBlendEnable) << 32 | m_desc.SampleMask,
-        Pack(targets[0]), Pack(targets[1]), Pack(targets[2]), Pack(targets[3]),
-        Pack(targets[4]), Pack(targets[5]), Pack(targets[6]), Pack(targets[7]),
+        Pack(targets[0]),
+        Pack(targets[1]),
+        Pack(targets[2]),
+        Pack(targets[3]),
+        Pack(targets[4]),
+        Pack(targets[5]),
+        Pack(targets[6]),
+        Pack(targets[7]),
     }};
 }
 
@@ -144,7 +153,8 @@ D3D12_GRAPHICS_PIPELINE_STATE_DESC GIPipelineDescD3D12::Native() const {
 }
 
 bool GIPipelineDescD3D12::IsComplete() const {
-    return m_desc.pRootSignature && m_desc.VS.pShaderBytecode && m_desc.PrimitiveTopologyType != D3D12_PRIMITIVE_TOPOLOGY_TYPE_UNDEFINED;
+    return m_desc.pRootSignature && m_desc.VS.pShaderBytecode &&
+           m_desc.PrimitiveTopologyType != D3D12_PRIMITIVE_TOPOLOGY_TYPE_UNDEFINED;
 }
 
 }  // namespace Brivant::Graphics::Engine

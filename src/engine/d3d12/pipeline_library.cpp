@@ -33,7 +33,8 @@ class GIPipelineStateLibraryD3D12::MappedFile {
 public:
     /// Opens or creates the file, and grows it with zeros to `minSize`. Null when any of that fails.
     static std::unique_ptr<MappedFile> Open(const std::wstring& path, size_t minSize) {
-        const HANDLE handle = CreateFile2(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, nullptr);
+        const HANDLE handle = CreateFile2(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS, nullptr);
         if (handle == INVALID_HANDLE_VALUE)
             return nullptr;
         auto file = std::make_unique<MappedFile>();
@@ -50,7 +51,9 @@ public:
     }
 
     /// The room for the blob.
-    std::span<std::byte> Body() const { return std::span(static_cast<std::byte*>(m_view.get()), m_size).subspan(sizeof(BlobLength)); }
+    std::span<std::byte> Body() const {
+        return std::span(static_cast<std::byte*>(m_view.get()), m_size).subspan(sizeof(BlobLength));
+    }
     BlobLength& Length() const { return *static_cast<BlobLength*>(m_view.get()); }
     void Flush() const { FlushViewOfFile(m_view.get(), 0); }
 
@@ -66,11 +69,13 @@ GIPipelineStateLibraryD3D12::GIPipelineStateLibraryD3D12(std::wstring path, Libr
 
 GIPipelineStateLibraryD3D12::~GIPipelineStateLibraryD3D12() = default;
 
-std::unique_ptr<GIPipelineStateLibraryD3D12> GIPipelineStateLibraryD3D12::Create(const std::wstring& directory, LibraryMaker makeLibrary) {
+std::unique_ptr<GIPipelineStateLibraryD3D12> GIPipelineStateLibraryD3D12::Create(const std::wstring& directory,
+                                                                                 LibraryMaker makeLibrary) {
     const std::wstring folder = directory + L"\\PSOLibrary\\";
     if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
         return nullptr;
-    return std::unique_ptr<GIPipelineStateLibraryD3D12>(new GIPipelineStateLibraryD3D12(folder + L"pipelineLibrary.cache", std::move(makeLibrary)));
+    return std::unique_ptr<GIPipelineStateLibraryD3D12>(
+        new GIPipelineStateLibraryD3D12(folder + L"pipelineLibrary.cache", std::move(makeLibrary)));
 }
 
 bool GIPipelineStateLibraryD3D12::Open() {
@@ -101,7 +106,9 @@ bool GIPipelineStateLibraryD3D12::Load() {
     return result != E_INVALIDARG && result != kAdapterNotFound && result != kDriverVersionMismatch;
 }
 
-ComPtr<ID3D12PipelineState> GIPipelineStateLibraryD3D12::LoadOrAdd(const wchar_t* name, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, const Compiler& compile) {
+ComPtr<ID3D12PipelineState> GIPipelineStateLibraryD3D12::LoadOrAdd(const wchar_t* name,
+                                                                   const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc,
+                                                                   const Compiler& compile) {
     // The runtime reads the mapped file here, which can fault as memory never does.
     ComPtr<ID3D12PipelineState> pipeline;
     HRESULT loaded = E_FAIL;

@@ -34,7 +34,8 @@ public:
 
     /// The stored pipeline of that name, or else the result of `compile`, which is then stored. Any number of threads
     /// may call this between `Open` and `StoreAndClose`.
-    ComPtr<ID3D12PipelineState> LoadOrAdd(const wchar_t* name, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc, const Compiler& compile);
+    ComPtr<ID3D12PipelineState> LoadOrAdd(const wchar_t* name, const D3D12_GRAPHICS_PIPELINE_STATE_DESC& desc,
+                                          const Compiler& compile);
 
     /// Writes the file if a pipeline has been added.
     void StoreAndClose();

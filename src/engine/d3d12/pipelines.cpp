@@ -28,8 +28,11 @@ ComPtr<ID3D12PipelineState> Compile(ID3D12Device& device, const GIPipelineDescD3
 }  // namespace
 
 WorkerPool::Priority PipelinePriority(GIName pipelineName) {
-    const auto isPartOfName = [&](std::wstring_view part) { return pipelineName->Text().find(part) != std::wstring::npos; };
-    return pipelineName && std::ranges::any_of(kUrgentPipelines, isPartOfName) ? WorkerPool::Priority::Urgent : WorkerPool::Priority::Ordinary;
+    const auto isPartOfName = [&](std::wstring_view part) {
+        return pipelineName->Text().find(part) != std::wstring::npos;
+    };
+    return pipelineName && std::ranges::any_of(kUrgentPipelines, isPartOfName) ? WorkerPool::Priority::Urgent
+                                                                               : WorkerPool::Priority::Ordinary;
 }
 
 struct GIPipelineCacheD3D12::Job {
@@ -39,7 +42,8 @@ struct GIPipelineCacheD3D12::Job {
             return;
         }
         const auto compile = [this] { return Compile(device, desc); };
-        const auto native = library && desc.IsComplete() ? library->LoadOrAdd(name->CStr(), desc.Native(), compile) : compile();
+        const auto native =
+            library && desc.IsComplete() ? library->LoadOrAdd(name->CStr(), desc.Native(), compile) : compile();
         pipeline->SetBackend(MakeRef<GIPipelineStateD3D12>(desc, native));
         result.set_value(pipeline);
     }
@@ -56,14 +60,16 @@ struct GIPipelineCacheD3D12::Job {
 
 bool GIPipelineCacheD3D12::OpenPipelineLibrary(const std::wstring& directory) {
     if (!m_library) {
-        m_library = GIPipelineStateLibraryD3D12::Create(directory, [this](BGBytes blob, ComPtr<ID3D12PipelineLibrary>& out) {
+        m_library = GIPipelineStateLibraryD3D12::Create(directory, [this](BGBytes blob,
+                                                                          ComPtr<ID3D12PipelineLibrary>& out) {
             return m_device.CreatePipelineLibrary(blob.data(), blob.size(), IID_PPV_ARGS(out.ReleaseAndGetAddressOf()));
         });
     }
     return m_library && m_library->Open();
 }
 
-bool GIPipelineCacheD3D12::CompileNamed(GIName name, const GIPipelineDescD3D12& desc, BGPipelineState& pipeline, BGPendingResource& pending) {
+bool GIPipelineCacheD3D12::CompileNamed(GIName name, const GIPipelineDescD3D12& desc, BGPipelineState& pipeline,
+                                        BGPendingResource& pending) {
     if (m_jobs.size() == kJobSlots)
         return false;
 

@@ -45,7 +45,8 @@ public:
 
     /// Has `desc` compiled into `pipeline`, which arrives through `pending`; without a name, null arrives. False when
     /// all job slots have been used since the last `Reset`.
-    bool CompileNamed(GIName name, const GIPipelineDescD3D12& desc, BGPipelineState& pipeline, BGPendingResource& pending);
+    bool CompileNamed(GIName name, const GIPipelineDescD3D12& desc, BGPipelineState& pipeline,
+                      BGPendingResource& pending);
 
     /// The pipeline for a draw: `named` if that was compiled for this very state, else one of the cache's own. Null
     /// when the runtime refuses the state.
@@ -65,7 +66,8 @@ private:
     std::unique_ptr<GIPipelineStateLibraryD3D12> m_library;
     /// For each slot in use, a future that becomes ready when its job has run or has been dropped.
     std::vector<std::future<void>> m_jobs;
-    std::unordered_map<GIPipelineDescD3D12::Key, GIAutoPtrT<GIPipelineStateD3D12>, GIPipelineDescD3D12::KeyHash> m_implicitPipelines;
+    std::unordered_map<GIPipelineDescD3D12::Key, GIAutoPtrT<GIPipelineStateD3D12>, GIPipelineDescD3D12::KeyHash>
+        m_implicitPipelines;
 };
 
 }  // namespace Brivant::Graphics::Engine

@@ -8,7 +8,8 @@ namespace Brivant::Graphics::Engine {
 namespace {
 
 std::string AllocationTypeName(D3D12_DRED_ALLOCATION_TYPE type) {
-#define VX_NAME_OF(suffix) case D3D12_DRED_ALLOCATION_TYPE_##suffix: return "D3D12_DRED_ALLOCATION_TYPE_" #suffix
+#define VX_NAME_OF(suffix) \
+    case D3D12_DRED_ALLOCATION_TYPE_##suffix: return "D3D12_DRED_ALLOCATION_TYPE_" #suffix
     switch (type) {
         VX_NAME_OF(COMMAND_QUEUE);
         VX_NAME_OF(COMMAND_ALLOCATOR);
@@ -67,12 +68,15 @@ std::string DescribeBreadcrumbs(ID3D12DeviceRemovedExtendedData& data) {
     if (result == DXGI_ERROR_NOT_CURRENTLY_AVAILABLE)
         return {};
     if (Failed(result))
-        return "We cannot provide further device removed information until upgrade to Win10 1901 and latest GPU driver. (FAILED to GetAutoBreadcrumbsOutput) \n";
+        return "We cannot provide further device removed information until upgrade to Win10 1901 and latest GPU "
+               "driver. (FAILED to GetAutoBreadcrumbsOutput) \n";
 
     std::string text = "Breadcrumbs:\n";
     for (const D3D12_AUTO_BREADCRUMB_NODE* node = output.pHeadAutoBreadcrumbNode; node; node = node->pNext) {
-        text += std::format("  CommandListDebugName: {}({}) \n", OrEmpty(node->pCommandListDebugNameA), PointerText(node->pCommandList));
-        text += std::format("  CommandQueueDebugName: {}({}) \n", OrEmpty(node->pCommandQueueDebugNameA), PointerText(node->pCommandQueue));
+        text += std::format("  CommandListDebugName: {}({}) \n", OrEmpty(node->pCommandListDebugNameA),
+                            PointerText(node->pCommandList));
+        text += std::format("  CommandQueueDebugName: {}({}) \n", OrEmpty(node->pCommandQueueDebugNameA),
+                            PointerText(node->pCommandQueue));
     }
     return text;
 }
@@ -83,7 +87,8 @@ std::string DescribePageFault(ID3D12DeviceRemovedExtendedData& data) {
     if (result == DXGI_ERROR_NOT_CURRENTLY_AVAILABLE)
         return {};
     if (Failed(result))
-        return "We cannot provide further device removed information until upgrade to Win10 1903 (or later) and latest GPU driver. (FAILED to GetPageFaultAllocationOutput) \n";
+        return "We cannot provide further device removed information until upgrade to Win10 1903 (or later) and latest "
+               "GPU driver. (FAILED to GetPageFaultAllocationOutput) \n";
 
     std::string text = "PageFaultAllocation:\n";
     text += "  PageFaultVirtualAddress: " + PointerText(output.PageFaultVA) + "\n";
@@ -97,12 +102,15 @@ std::string DescribePageFault(ID3D12DeviceRemovedExtendedData& data) {
 std::string DescribeDeviceRemoval(ID3D12Device& device) {
     // The feature came with the same release as the extended data, and can still be asked for on a removed device.
     D3D12_FEATURE_DATA_EXISTING_HEAPS existingHeaps = {};
-    if (Failed(device.CheckFeatureSupport(D3D12_FEATURE_EXISTING_HEAPS, &existingHeaps, sizeof existingHeaps)) || !existingHeaps.Supported)
-        return "D3D12_FEATURE_EXISTING_HEAPS is not supported. We cannot provide further device removed information until upgrade to Win10 1903 (or later) and latest GPU driver. \n";
+    if (Failed(device.CheckFeatureSupport(D3D12_FEATURE_EXISTING_HEAPS, &existingHeaps, sizeof existingHeaps)) ||
+        !existingHeaps.Supported)
+        return "D3D12_FEATURE_EXISTING_HEAPS is not supported. We cannot provide further device removed information "
+               "until upgrade to Win10 1903 (or later) and latest GPU driver. \n";
 
     ComPtr<ID3D12DeviceRemovedExtendedData> data;
     if (Failed(device.QueryInterface(IID_PPV_ARGS(&data))))
-        return "Query DRED failed. We cannot provide further device removed information until upgrade to Win10 1903 (or later) and latest GPU driver. \n";
+        return "Query DRED failed. We cannot provide further device removed information until upgrade to Win10 1903 "
+               "(or later) and latest GPU driver. \n";
     return DescribeDeviceRemoval(*data.Get());
 }
 

@@ -13,7 +13,8 @@ void GIResourceD3D12::SetResource(ID3D12Resource* resource) {
     if (!resource)
         return;
     const D3D12_RESOURCE_DESC desc = resource->GetDesc();
-    const bool decays = desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER || (desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_SIMULTANEOUS_ACCESS);
+    const bool decays = desc.Dimension == D3D12_RESOURCE_DIMENSION_BUFFER ||
+                        (desc.Flags & D3D12_RESOURCE_FLAG_ALLOW_SIMULTANEOUS_ACCESS);
     m_holder->rule = decays ? GIStateRule::Decaying : GIStateRule::Texture;
 }
 

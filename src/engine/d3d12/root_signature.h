@@ -14,7 +14,8 @@ public:
     static constexpr uint32_t kMaxParameters = 32;
 
     /// Null for more than `kMaxParameters` parameters and when the runtime refuses.
-    static GIAutoPtrT<GIRootSignatureD3D12> Create(ID3D12Device& device, std::span<const D3D12_ROOT_PARAMETER1> parameters);
+    static GIAutoPtrT<GIRootSignatureD3D12> Create(ID3D12Device& device,
+                                                   std::span<const D3D12_ROOT_PARAMETER1> parameters);
 
     ID3D12RootSignature* Native() const { return m_native.Get(); }
 
@@ -32,6 +33,7 @@ private:
 };
 
 /// Serialises a version 1.0 or 1.1 description in the 1.0 form, which every runtime takes. `errors` may be null.
-HRESULT SerializeRootSignature1_0(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& desc, ID3DBlob** signature, ID3DBlob** errors);
+HRESULT SerializeRootSignature1_0(const D3D12_VERSIONED_ROOT_SIGNATURE_DESC& desc, ID3DBlob** signature,
+                                  ID3DBlob** errors);
 
 }  // namespace Brivant::Graphics::Engine

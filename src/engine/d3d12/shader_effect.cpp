@@ -14,7 +14,8 @@ D3D12_SHADER_VISIBILITY VisibilityOf(GIShaderStage stage) {
 }
 
 D3D12_RESOURCE_STATES ReadStateOf(GIShaderStage stage) {
-    return stage == GIShaderStage::Vertex ? D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE : D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE;
+    return stage == GIShaderStage::Vertex ? D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE
+                                          : D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE;
 }
 
 /// At most one item for each root parameter, without a heap allocation.
@@ -38,15 +39,19 @@ class GIShaderEffectD3D12::RootSignatureBuilder {
 public:
     /// These answer the new parameter's root index.
     uint32_t AddConstantBuffer(GIShaderStage stage, uint32_t shaderRegister) {
-        D3D12_ROOT_PARAMETER1 parameter = {.ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV, .ShaderVisibility = VisibilityOf(stage)};
+        D3D12_ROOT_PARAMETER1 parameter = {.ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV,
+                                           .ShaderVisibility = VisibilityOf(stage)};
         parameter.Descriptor = {.ShaderRegister = shaderRegister};
         return Add(parameter);
     }
 
     uint32_t AddTable(GIShaderStage stage, D3D12_DESCRIPTOR_RANGE_TYPE type, uint32_t firstRegister, uint32_t count) {
-        m_ranges.push_back({.RangeType = type, .NumDescriptors = count, .BaseShaderRegister = firstRegister,
+        m_ranges.push_back({.RangeType = type,
+                            .NumDescriptors = count,
+                            .BaseShaderRegister = firstRegister,
                             .OffsetInDescriptorsFromTableStart = D3D12_DESCRIPTOR_RANGE_OFFSET_APPEND});
-        D3D12_ROOT_PARAMETER1 parameter = {.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE, .ShaderVisibility = VisibilityOf(stage)};
+        D3D12_ROOT_PARAMETER1 parameter = {.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE,
+                                           .ShaderVisibility = VisibilityOf(stage)};
         parameter.DescriptorTable = {1, &m_ranges.back()};
         return Add(parameter);
     }
@@ -82,7 +87,8 @@ struct GIShaderEffectD3D12::Bindings {
 
     /// A resource that both stages read, under one name or two, must be in both states at once.
     void AddUse(GIResourceD3D12& resource, D3D12_RESOURCE_STATES state) {
-        const auto known = std::ranges::find_if(uses, [&](const Use& use) { return &use.resource->Holder() == &resource.Holder(); });
+        const auto known =
+            std::ranges::find_if(uses, [&](const Use& use) { return &use.resource->Holder() == &resource.Holder(); });
         if (known == uses.end())
             uses.Add({&resource, state});
         else if ((known->state | state) & D3D12_RESOURCE_STATE_UNORDERED_ACCESS)
@@ -107,7 +113,8 @@ struct GIShaderEffectD3D12::Bindings {
         // A parameter holds one object, which fills every register of an array.
         for (const Table& table : tables) {
             for (uint32_t element = 0; element < table.registerCount; ++element)
-                (table.holdsSamplers ? device.SamplerHeap() : device.ViewHeap()).StageDescriptor(table.rootIndex, table.descriptor, element);
+                (table.holdsSamplers ? device.SamplerHeap() : device.ViewHeap())
+                    .StageDescriptor(table.rootIndex, table.descriptor, element);
         }
         for (GIDynamicDescriptorHeapD3D12* heap : heaps)
             heap->ReserveStagedDescriptors(list);
@@ -121,7 +128,8 @@ struct GIShaderEffectD3D12::Bindings {
     RootList<Use> uses;
 };
 
-GIAutoPtrT<GIShaderEffectD3D12> GIShaderEffectD3D12::Create(GIDeviceD3D12& device, GIName name, std::span<GIShaderD3D12* const> shaders) {
+GIAutoPtrT<GIShaderEffectD3D12> GIShaderEffectD3D12::Create(GIDeviceD3D12& device, GIName name,
+                                                            std::span<GIShaderD3D12* const> shaders) {
     const GIAutoPtrT<GIShaderEffectD3D12> effect = new GIShaderEffectD3D12(device, name);
     GIProgramsD3D12& programs = effect->m_programs;
     for (GIShaderD3D12* shader : shaders) {
@@ -153,15 +161,17 @@ void GIShaderEffectD3D12::AddStage(const GIShaderD3D12& shader, RootSignatureBui
     for (const auto& [key, binding] : bindings.constantBuffers) {
         const uint32_t rootIndex = root.AddConstantBuffer(stage, binding.bindPoint);
         const std::span buffers = m_constants.Buffers();
-        if (const auto buffer = std::ranges::find(buffers, key, &GIEffectConstants::SConstBuffer::key); buffer != buffers.end())
+        if (const auto buffer = std::ranges::find(buffers, key, &GIEffectConstants::SConstBuffer::key);
+            buffer != buffers.end())
             m_constantRootIndices[buffer - buffers.begin()] = rootIndex;
     }
 
-    const auto addTables = [&](const GIShaderReflection::ResourceMap& resources, GIObjectKind kind, D3D12_DESCRIPTOR_RANGE_TYPE rangeType) {
+    const auto addTables = [&](const GIShaderReflection::ResourceMap& resources, GIObjectKind kind,
+                               D3D12_DESCRIPTOR_RANGE_TYPE rangeType) {
         for (const auto& [name, resource] : resources) {
             const uint32_t count = std::max(resource.bindCount, 1u);
-            m_tables.push_back({DeclareResourceParameter(Parameters(), resource, kind), rangeType, resource.dimension, stage,
-                                root.AddTable(stage, rangeType, resource.bindPoint, count), count});
+            m_tables.push_back({DeclareResourceParameter(Parameters(), resource, kind), rangeType, resource.dimension,
+                                stage, root.AddTable(stage, rangeType, resource.bindPoint, count), count});
         }
     };
     addTables(bindings.samplers, GIObjectKind::Sampler, D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER);
@@ -175,7 +185,9 @@ void GIShaderEffectD3D12::Begin(BGDrawContext*) {
     bindings.rootSignature = m_programs.rootSignature;
     UploadConstants(bindings);
     CollectTables(bindings);
-    m_device->Record([device = m_device.Get(), bindings = std::move(bindings)](GICommandListD3D12& list) { bindings.Apply(*device, list); });
+    m_device->Record([device = m_device.Get(), bindings = std::move(bindings)](GICommandListD3D12& list) {
+        bindings.Apply(*device, list);
+    });
 }
 
 void GIShaderEffectD3D12::End(BGDrawContext*) {
@@ -188,7 +200,8 @@ void GIShaderEffectD3D12::UploadConstants(Bindings& bindings) {
     m_constants.Commit();
     for (size_t index = 0; index < m_constantRootIndices.size(); ++index) {
         const BGBytes bytes = m_constants.Buffers()[index].buffer->Bytes();
-        if (const auto upload = m_device->Uploads().Allocate(bytes.size(), D3D12_CONSTANT_BUFFER_DATA_PLACEMENT_ALIGNMENT)) {
+        if (const auto upload =
+                m_device->Uploads().Allocate(bytes.size(), D3D12_CONSTANT_BUFFER_DATA_PLACEMENT_ALIGNMENT)) {
             std::ranges::copy(bytes, upload.memory.begin());
             bindings.constants.Add({m_constantRootIndices[index], upload.gpuAddress});
         }
@@ -219,7 +232,8 @@ void GIShaderEffectD3D12::CollectTables(Bindings& bindings) {
         }
         if (!descriptor.ptr)
             descriptor = m_device->NullDescriptor(table.rangeType, table.dimension);
-        bindings.tables.Add({table.rootIndex, table.registerCount, table.rangeType == D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, descriptor});
+        bindings.tables.Add(
+            {table.rootIndex, table.registerCount, table.rangeType == D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, descriptor});
     }
 }
 

@@ -1,6 +1,6 @@
 // An effect's root signature has, for each stage, one root view for every constant buffer and then one table of one
-// descriptor for every sampler, texture and buffer. Begin snapshots the parameters on the driver's thread, the constants
-// into upload memory and the resources into counted references, and records one command that binds them all.
+// descriptor for every sampler, texture and buffer. Begin snapshots the parameters on the driver's thread, the
+// constants into upload memory and the resources into counted references, and records one command that binds them all.
 #pragma once
 
 #include <span>
@@ -15,7 +15,8 @@ namespace Brivant::Graphics::Engine {
 class GIShaderEffectD3D12 final : public GIEffect {
 public:
     /// Over the vertex and pixel shaders among `shaders`. Null when no root signature can be made for them.
-    static GIAutoPtrT<GIShaderEffectD3D12> Create(GIDeviceD3D12& device, GIName name, std::span<GIShaderD3D12* const> shaders);
+    static GIAutoPtrT<GIShaderEffectD3D12> Create(GIDeviceD3D12& device, GIName name,
+                                                  std::span<GIShaderD3D12* const> shaders);
     ~GIShaderEffectD3D12() override;
 
     void Begin(BGDrawContext* context) override;

@@ -11,9 +11,11 @@ namespace {
 /// The flip model takes no fewer.
 constexpr uint32_t kMinFlipBuffers = 2;
 
-ComPtr<ID3D12Resource> CreateTargetResource(GIDeviceD3D12& device, const BGTargetFields& target, D3D12_RESOURCE_FLAGS flags,
-                                            D3D12_RESOURCE_STATES state, const D3D12_CLEAR_VALUE& clearValue, const wchar_t* debugName) {
-    if (clearValue.Format == DXGI_FORMAT_UNKNOWN || std::max(target.width, target.height) > D3D12_REQ_TEXTURE2D_U_OR_V_DIMENSION)
+ComPtr<ID3D12Resource> CreateTargetResource(GIDeviceD3D12& device, const BGTargetFields& target,
+                                            D3D12_RESOURCE_FLAGS flags, D3D12_RESOURCE_STATES state,
+                                            const D3D12_CLEAR_VALUE& clearValue, const wchar_t* debugName) {
+    if (clearValue.Format == DXGI_FORMAT_UNKNOWN ||
+        std::max(target.width, target.height) > D3D12_REQ_TEXTURE2D_U_OR_V_DIMENSION)
         return nullptr;
     const D3D12_RESOURCE_DESC desc = {
         .Dimension = D3D12_RESOURCE_DIMENSION_TEXTURE2D,
@@ -35,14 +37,17 @@ uint64_t ByteSizeOf(const BGTargetFields& target) {
 }  // namespace
 
 GITargetD3D12::GITargetD3D12(ID3D12Resource* resource, D3D12_RESOURCE_STATES state, D3D12_CPU_DESCRIPTOR_HANDLE view)
-    : GIResourceD3D12(resource, state), m_view(view), m_format(resource ? NormalizeTargetFormat(resource->GetDesc().Format) : DXGI_FORMAT_UNKNOWN) {}
+    : GIResourceD3D12(resource, state),
+      m_view(view),
+      m_format(resource ? NormalizeTargetFormat(resource->GetDesc().Format) : DXGI_FORMAT_UNKNOWN) {}
 
 GIAutoPtrT<GIRenderTargetD3D12> GIRenderTargetD3D12::Create(GIDeviceD3D12& device, const BGTargetFields& desc) {
     const DXGI_FORMAT format = ToDXGIFormat(desc.format);
     D3D12_CLEAR_VALUE opaqueBlack = {format};
     opaqueBlack.Color[3] = 1.0f;
-    const auto resource = CreateTargetResource(device, desc, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET | D3D12_RESOURCE_FLAG_ALLOW_SIMULTANEOUS_ACCESS,
-                                               D3D12_RESOURCE_STATE_COMMON, opaqueBlack, L"GIRenderTargetD3D12");
+    const auto resource = CreateTargetResource(
+        device, desc, D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET | D3D12_RESOURCE_FLAG_ALLOW_SIMULTANEOUS_ACCESS,
+        D3D12_RESOURCE_STATE_COMMON, opaqueBlack, L"GIRenderTargetD3D12");
     if (!resource)
         return nullptr;
 
@@ -53,7 +58,8 @@ GIAutoPtrT<GIRenderTargetD3D12> GIRenderTargetD3D12::Create(GIDeviceD3D12& devic
     const D3D12_RENDER_TARGET_VIEW_DESC viewDesc = {format, D3D12_RTV_DIMENSION_TEXTURE2D};
     device.Native().CreateRenderTargetView(resource.Get(), &viewDesc, renderView.first);
 
-    const auto target = MakeRef<GIRenderTargetD3D12>(*resource.Get(), D3D12_RESOURCE_STATE_COMMON, renderView.first, shaderView);
+    const auto target =
+        MakeRef<GIRenderTargetD3D12>(*resource.Get(), D3D12_RESOURCE_STATE_COMMON, renderView.first, shaderView);
     target->Holder().bytes.Add(device.ResourceBytes(), ByteSizeOf(desc));
     return target;
 }
@@ -62,7 +68,8 @@ GIAutoPtrT<GIDepthTargetD3D12> GIDepthTargetD3D12::Create(GIDeviceD3D12& device,
     const DXGI_FORMAT format = ToDXGIFormat(desc.format);
     D3D12_CLEAR_VALUE farthest = {format};
     farthest.DepthStencil = {.Depth = 1.0f, .Stencil = 0};
-    const auto resource = CreateTargetResource(device, desc, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL, D3D12_RESOURCE_STATE_DEPTH_WRITE, farthest, L"GIDepthTargetD3D12");
+    const auto resource = CreateTargetResource(device, desc, D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL,
+                                               D3D12_RESOURCE_STATE_DEPTH_WRITE, farthest, L"GIDepthTargetD3D12");
     if (!resource)
         return nullptr;
 
@@ -80,7 +87,8 @@ GIAutoPtrT<GIDepthTargetD3D12> GIDepthTargetD3D12::Create(GIDeviceD3D12& device,
 GISwapChainD3D12::GISwapChainD3D12(GIDeviceD3D12& device, IDXGISwapChain3& native)
     : GIFragmentTargetD3D12(nullptr, D3D12_RESOURCE_STATE_PRESENT, {}), m_device(device), m_native(&native) {}
 
-GIAutoPtrT<GISwapChainD3D12> GISwapChainD3D12::Create(GIDeviceD3D12& device, const BGTargetFields& desc, bool allowTearing) {
+GIAutoPtrT<GISwapChainD3D12> GISwapChainD3D12::Create(GIDeviceD3D12& device, const BGTargetFields& desc,
+                                                      bool allowTearing) {
     const DXGI_SWAP_CHAIN_DESC1 chainDesc = {
         .Width = desc.width,
         .Height = desc.height,
@@ -94,7 +102,9 @@ GIAutoPtrT<GISwapChainD3D12> GISwapChainD3D12::Create(GIDeviceD3D12& device, con
         .Flags = allowTearing ? UINT{DXGI_SWAP_CHAIN_FLAG_ALLOW_TEARING} : 0,
     };
     ComPtr<IDXGISwapChain1> native;
-    if (!device.Factory() || Failed(device.Factory()->CreateSwapChainForHwnd(device.Commands().Queue().Native(), static_cast<HWND>(desc.window), &chainDesc, nullptr, nullptr, &native)))
+    if (!device.Factory() ||
+        Failed(device.Factory()->CreateSwapChainForHwnd(
+            device.Commands().Queue().Native(), static_cast<HWND>(desc.window), &chainDesc, nullptr, nullptr, &native)))
         return nullptr;
     return Wrap(device, *native.Get());
 }
@@ -109,7 +119,8 @@ GIAutoPtrT<GISwapChainD3D12> GISwapChainD3D12::Wrap(GIDeviceD3D12& device, IDXGI
 
     for (const ComPtr<ID3D12Resource>& buffer : chain->m_buffers) {
         const D3D12_RESOURCE_DESC desc = buffer->GetDesc();
-        chain->Holder().bytes.Add(device.ResourceBytes(), device.Native().GetResourceAllocationInfo(0, 1, &desc).SizeInBytes);
+        chain->Holder().bytes.Add(device.ResourceBytes(),
+                                  device.Native().GetResourceAllocationInfo(0, 1, &desc).SizeInBytes);
     }
     return chain;
 }
@@ -123,7 +134,8 @@ BGTargetFields GISwapChainD3D12::Describe() const {
         .sampleCount = m_desc.SampleDesc.Count,
         .sampleQuality = m_desc.SampleDesc.Quality,
         .refreshRate = m_desc.BufferDesc.RefreshRate.Numerator,
-        .swapEffect = m_desc.SwapEffect == DXGI_SWAP_EFFECT_SEQUENTIAL ? BGSwapEffect::Sequential : BGSwapEffect::Discard,
+        .swapEffect =
+            m_desc.SwapEffect == DXGI_SWAP_EFFECT_SEQUENTIAL ? BGSwapEffect::Sequential : BGSwapEffect::Discard,
         .bufferCount = m_desc.BufferCount,
     };
 }
@@ -132,7 +144,8 @@ bool GISwapChainD3D12::Resize(const BGTargetFields& desc) {
     // DXGI resizes only when nobody holds a buffer, and only with the flags that the chain was made with.
     SetResource(nullptr);
     m_buffers.clear();
-    const bool resized = Succeeded(m_native->ResizeBuffers(std::max(desc.bufferCount, kMinFlipBuffers), desc.width, desc.height, ToDXGIFormat(desc.format), m_desc.Flags));
+    const bool resized = Succeeded(m_native->ResizeBuffers(std::max(desc.bufferCount, kMinFlipBuffers), desc.width,
+                                                           desc.height, ToDXGIFormat(desc.format), m_desc.Flags));
     return FetchBuffers() && resized;
 }
 

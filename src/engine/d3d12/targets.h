@@ -35,7 +35,8 @@ class GIRenderTargetD3D12 final : public GIFragmentTargetD3D12 {
 public:
     /// Single-sampled, with one slice. Null when the device refuses.
     static GIAutoPtrT<GIRenderTargetD3D12> Create(GIDeviceD3D12& device, const BGTargetFields& desc);
-    GIRenderTargetD3D12(ID3D12Resource& resource, D3D12_RESOURCE_STATES state, D3D12_CPU_DESCRIPTOR_HANDLE renderView, D3D12_CPU_DESCRIPTOR_HANDLE shaderView)
+    GIRenderTargetD3D12(ID3D12Resource& resource, D3D12_RESOURCE_STATES state, D3D12_CPU_DESCRIPTOR_HANDLE renderView,
+                        D3D12_CPU_DESCRIPTOR_HANDLE shaderView)
         : GIFragmentTargetD3D12(&resource, state, renderView), m_shaderView(shaderView) {}
 
     GITargetType GetTargetType() const override { return GITargetType::RenderTarget; }

@@ -36,16 +36,22 @@ std::optional<D3D12_RESOURCE_DESC> ResourceDescOf(const BGTextureFields& texture
             break;
         default: return std::nullopt;
     }
-    if (desc.Format == DXGI_FORMAT_UNKNOWN || texture.sampleCount == 0 || depthOrArraySize > D3D12_REQ_TEXTURE2D_ARRAY_AXIS_DIMENSION || texture.mipLevels > D3D12_REQ_MIP_LEVELS)
+    if (desc.Format == DXGI_FORMAT_UNKNOWN || texture.sampleCount == 0 ||
+        depthOrArraySize > D3D12_REQ_TEXTURE2D_ARRAY_AXIS_DIMENSION || texture.mipLevels > D3D12_REQ_MIP_LEVELS)
         return std::nullopt;
     desc.DepthOrArraySize = static_cast<UINT16>(depthOrArraySize);
     desc.MipLevels = static_cast<UINT16>(texture.mipLevels);
     return desc;
 }
 
+uint32_t SliceCountOf(const D3D12_RESOURCE_DESC& desc) {
+    return desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D ? 1 : desc.DepthOrArraySize;
+}
+
 /// A view of all levels and slices.
 D3D12_SHADER_RESOURCE_VIEW_DESC ViewDescOf(const BGTextureFields& texture, const D3D12_RESOURCE_DESC& resource) {
-    D3D12_SHADER_RESOURCE_VIEW_DESC view = {.Format = resource.Format, .Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING};
+    D3D12_SHADER_RESOURCE_VIEW_DESC view = {.Format = resource.Format,
+                                            .Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING};
     const UINT levels = resource.MipLevels;
     switch (texture.kind) {
         case BGTextureKind::Texture1D:
@@ -57,7 +63,8 @@ D3D12_SHADER_RESOURCE_VIEW_DESC ViewDescOf(const BGTextureFields& texture, const
             view.Texture1DArray = {.MipLevels = levels, .ArraySize = resource.DepthOrArraySize};
             break;
         case BGTextureKind::Texture2D:
-            view.ViewDimension = texture.sampleCount > 1 ? D3D12_SRV_DIMENSION_TEXTURE2DMS : D3D12_SRV_DIMENSION_TEXTURE2D;
+            view.ViewDimension =
+                texture.sampleCount > 1 ? D3D12_SRV_DIMENSION_TEXTURE2DMS : D3D12_SRV_DIMENSION_TEXTURE2D;
             view.Texture2D = {.MipLevels = levels};
             break;
         case BGTextureKind::Texture2DArray:
@@ -65,7 +72,8 @@ D3D12_SHADER_RESOURCE_VIEW_DESC ViewDescOf(const BGTextureFields& texture, const
             view.Texture2DArray = {.MipLevels = levels, .ArraySize = resource.DepthOrArraySize};
             break;
         case BGTextureKind::Cube:
-            view.ViewDimension = texture.arraySize > 1 ? D3D12_SRV_DIMENSION_TEXTURECUBEARRAY : D3D12_SRV_DIMENSION_TEXTURECUBE;
+            view.ViewDimension =
+                texture.arraySize > 1 ? D3D12_SRV_DIMENSION_TEXTURECUBEARRAY : D3D12_SRV_DIMENSION_TEXTURECUBE;
             view.TextureCubeArray = {.MipLevels = levels, .NumCubes = 1};
             break;
         case BGTextureKind::Texture3D:
@@ -83,7 +91,10 @@ bool IsRead(BGMapKind kind, GIUsageD3D12 usage) {
 }  // namespace
 
 GITextureD3D12::GITextureD3D12(GIDeviceD3D12& device, ID3D12Resource& resource, GIUsageD3D12 usage)
-    : GIResourceD3D12(&resource, D3D12_RESOURCE_STATE_COMMON), m_device(device), m_usage(usage), m_desc(resource.GetDesc()) {}
+    : GIResourceD3D12(&resource, D3D12_RESOURCE_STATE_COMMON),
+      m_device(device),
+      m_usage(usage),
+      m_desc(resource.GetDesc()) {}
 
 GITextureD3D12::GITextureD3D12(GIDeviceD3D12& device, GIResourceD3D12& shared)
     : GIResourceD3D12(shared.Holder()), m_device(device), m_shaderView(shared.ShaderView()) {
@@ -93,18 +104,21 @@ GITextureD3D12::GITextureD3D12(GIDeviceD3D12& device, GIResourceD3D12& shared)
         m_desc = GetResource()->GetDesc();
 }
 
-GIAutoPtrT<GITextureD3D12> GITextureD3D12::Create(GIDeviceD3D12& device, const BGTextureFields& desc, std::span<const void* const> data) {
+GIAutoPtrT<GITextureD3D12> GITextureD3D12::Create(GIDeviceD3D12& device, const BGTextureFields& desc,
+                                                  std::span<const void* const> data) {
     const std::optional<D3D12_RESOURCE_DESC> resourceDesc = ResourceDescOf(desc);
-    if (!resourceDesc)
+    if (!resourceDesc || (!data.empty() && data.size() < SliceCountOf(*resourceDesc)))
         return nullptr;
-    const auto resource = CreateCommittedResource(device.Native(), D3D12_HEAP_TYPE_DEFAULT, *resourceDesc, D3D12_RESOURCE_STATE_COMMON, L"GITextureD3D12");
+    const auto resource = CreateCommittedResource(device.Native(), D3D12_HEAP_TYPE_DEFAULT, *resourceDesc,
+                                                  D3D12_RESOURCE_STATE_COMMON, L"GITextureD3D12");
     if (!resource)
         return nullptr;
 
     const GIAutoPtrT<GITextureD3D12> texture = new GITextureD3D12(device, *resource.Get(), ToUsageD3D12(desc.usage));
     // The account goes by the copyable size of one array slice.
     uint64_t sliceBytes = 0;
-    device.Native().GetCopyableFootprints(&texture->m_desc, 0, texture->m_desc.MipLevels, 0, nullptr, nullptr, nullptr, &sliceBytes);
+    device.Native().GetCopyableFootprints(&texture->m_desc, 0, texture->m_desc.MipLevels, 0, nullptr, nullptr, nullptr,
+                                          &sliceBytes);
     texture->Holder().bytes.Add(device.ResourceBytes(), sliceBytes);
 
     if (texture->m_usage != GIUsageD3D12::Readback) {
@@ -123,28 +137,25 @@ GIAutoPtrT<GITextureD3D12> GITextureD3D12::Wrap(GIDeviceD3D12& device, ID3D12Res
         return nullptr;
 
     const GIAutoPtrT<GITextureD3D12> texture = new GITextureD3D12(device, resource, GIUsageD3D12::Default);
-    const D3D12_SHADER_RESOURCE_VIEW_DESC view = ViewDescOf({.kind = is1D ? BGTextureKind::Texture1D : BGTextureKind::Texture2D, .sampleCount = desc.SampleDesc.Count}, desc);
+    const D3D12_SHADER_RESOURCE_VIEW_DESC view = ViewDescOf(
+        {.kind = is1D ? BGTextureKind::Texture1D : BGTextureKind::Texture2D, .sampleCount = desc.SampleDesc.Count},
+        desc);
     texture->m_shaderView = device.CreateShaderView(&resource, &view);
     return texture->m_shaderView.ptr ? texture : nullptr;
-}
-
-uint32_t GITextureD3D12::SubresourceCount() const {
-    return m_desc.MipLevels * (m_desc.Dimension == D3D12_RESOURCE_DIMENSION_TEXTURE3D ? 1 : m_desc.DepthOrArraySize);
 }
 
 GITextureD3D12::Layout GITextureD3D12::LayoutOf(uint32_t subresource) const {
     Layout layout;
     D3D12_PLACED_SUBRESOURCE_FOOTPRINT placed = {};
-    m_device.Native().GetCopyableFootprints(&m_desc, subresource, 1, 0, &placed, &layout.rowCount, &layout.rowBytes, nullptr);
+    m_device.Native().GetCopyableFootprints(&m_desc, subresource, 1, 0, &placed, &layout.rowCount, &layout.rowBytes,
+                                            nullptr);
     layout.footprint = placed.Footprint;
     return layout;
 }
 
 bool GITextureD3D12::UploadInitialData(const BGTextureFields& desc, std::span<const void* const> data) {
-    const uint32_t slices = SubresourceCount() / m_desc.MipLevels;
+    const uint32_t slices = SliceCountOf(m_desc);
     const auto givenLevels = static_cast<uint32_t>(data.size() / slices);
-    if (!data.empty() && givenLevels == 0)
-        return false;
 
     for (uint32_t slice = 0; slice < slices; ++slice) {
         for (uint32_t level = 0; level < std::min<uint32_t>(givenLevels, m_desc.MipLevels); ++level) {
@@ -153,7 +164,8 @@ bool GITextureD3D12::UploadInitialData(const BGTextureFields& desc, std::span<co
                 continue;
             const uint32_t subresource = slice * m_desc.MipLevels + level;
             const Layout layout = LayoutOf(subresource);
-            const GIUploadAllocation upload = m_device.Uploads().Allocate(layout.ByteSize(), D3D12_TEXTURE_DATA_PLACEMENT_ALIGNMENT);
+            const GIUploadAllocation upload =
+                m_device.Uploads().Allocate(layout.ByteSize(), D3D12_TEXTURE_DATA_PLACEMENT_ALIGNMENT);
             if (!upload)
                 return false;
 
@@ -161,7 +173,8 @@ bool GITextureD3D12::UploadInitialData(const BGTextureFields& desc, std::span<co
             const size_t slicePitch = std::max(desc.slicePitch >> level, 1u);
             for (size_t z = 0; z < layout.footprint.Depth; ++z) {
                 for (size_t y = 0; y < layout.rowCount; ++y)
-                    std::memcpy(&upload.memory[z * layout.SlicePitch() + y * layout.footprint.RowPitch], source + z * slicePitch + y * rowPitch, layout.rowBytes);
+                    std::memcpy(&upload.memory[z * layout.SlicePitch() + y * layout.footprint.RowPitch],
+                                source + z * slicePitch + y * rowPitch, layout.rowBytes);
             }
             RecordUpload(upload, subresource, layout);
         }
@@ -170,7 +183,8 @@ bool GITextureD3D12::UploadInitialData(const BGTextureFields& desc, std::span<co
 }
 
 void GITextureD3D12::RecordUpload(const GIUploadAllocation& upload, uint32_t subresource, const Layout& layout) {
-    m_device.Record([texture = GIAutoPtrT(this), subresource, source = CopyLocation(upload.buffer, upload.offset, layout.footprint)](GICommandListD3D12& list) {
+    m_device.Record([texture = GIAutoPtrT(this), subresource,
+                     source = CopyLocation(upload.buffer, upload.offset, layout.footprint)](GICommandListD3D12& list) {
         list.TransitionResource(*texture, D3D12_RESOURCE_STATE_COPY_DEST);
         list.FlushBarriers();
         const D3D12_TEXTURE_COPY_LOCATION destination = CopyLocation(texture->GetResource(), subresource);
@@ -179,7 +193,7 @@ void GITextureD3D12::RecordUpload(const GIUploadAllocation& upload, uint32_t sub
 }
 
 BGMappedResource GITextureD3D12::Map(uint32_t subresource, BGMapKind kind, uint32_t, uint32_t byteCount) {
-    if (subresource >= SubresourceCount() || m_desc.SampleDesc.Count > 1)
+    if (subresource >= m_desc.MipLevels * SliceCountOf(m_desc) || m_desc.SampleDesc.Count > 1)
         return {};
     if (IsRead(kind, m_usage))
         return MapForReading(subresource);
@@ -193,11 +207,13 @@ BGMappedResource GITextureD3D12::MapForWriting(uint32_t subresource, bool keepCo
         const uint64_t rowBytes = uint64_t{BytesPerPixel(FromDXGIFormat(m_desc.Format))} * layout.footprint.Width;
         if (rowBytes == 0)
             return {};
-        if (const uint64_t rows = (byteCount + rowBytes - 1) / rowBytes; rows < layout.rowCount && layout.footprint.Depth == 1)
+        if (const uint64_t rows = (byteCount + rowBytes - 1) / rowBytes;
+            rows < layout.rowCount && layout.footprint.Depth == 1)
             layout.footprint.Height = layout.rowCount = static_cast<uint32_t>(rows);
     }
 
-    const GIUploadAllocation upload = m_device.Uploads().Allocate(layout.ByteSize(), D3D12_TEXTURE_DATA_PLACEMENT_ALIGNMENT);
+    const GIUploadAllocation upload =
+        m_device.Uploads().Allocate(layout.ByteSize(), D3D12_TEXTURE_DATA_PLACEMENT_ALIGNMENT);
     if (!upload)
         return {};
     std::span<std::byte> memory = upload.memory;
@@ -216,19 +232,23 @@ BGMappedResource GITextureD3D12::MapForWriting(uint32_t subresource, bool keepCo
 BGMappedResource GITextureD3D12::MapForReading(uint32_t subresource) {
     if (!m_readbackBuffer) {
         const uint64_t size = LayoutOf(0).ByteSize();
-        m_readbackBuffer = CreateCommittedResource(m_device.Native(), D3D12_HEAP_TYPE_READBACK, BufferResourceDesc(size), D3D12_RESOURCE_STATE_COPY_DEST, L"Readback GITextureD3D12");
+        m_readbackBuffer =
+            CreateCommittedResource(m_device.Native(), D3D12_HEAP_TYPE_READBACK, BufferResourceDesc(size),
+                                    D3D12_RESOURCE_STATE_COPY_DEST, L"Readback GITextureD3D12");
         if (!m_readbackBuffer)
             return {};
         m_readbackBytes.Add(m_device.ResourceBytes(), size);
     }
 
     const Layout layout = LayoutOf(subresource);
-    m_device.Record([texture = GIAutoPtrT(this), subresource, destination = CopyLocation(m_readbackBuffer.Get(), 0, layout.footprint)](GICommandListD3D12& list) {
-        list.TransitionResource(*texture, D3D12_RESOURCE_STATE_COPY_SOURCE);
-        list.FlushBarriers();
-        const D3D12_TEXTURE_COPY_LOCATION source = CopyLocation(texture->GetResource(), subresource);
-        list->CopyTextureRegion(&destination, 0, 0, 0, &source, nullptr);
-    });
+    m_device.Record(
+        [texture = GIAutoPtrT(this), subresource,
+         destination = CopyLocation(m_readbackBuffer.Get(), 0, layout.footprint)](GICommandListD3D12& list) {
+            list.TransitionResource(*texture, D3D12_RESOURCE_STATE_COPY_SOURCE);
+            list.FlushBarriers();
+            const D3D12_TEXTURE_COPY_LOCATION source = CopyLocation(texture->GetResource(), subresource);
+            list->CopyTextureRegion(&destination, 0, 0, 0, &source, nullptr);
+        });
     m_device.Finish();
 
     // After a stop the copy was dropped, and the buffer holds some older picture.

@@ -12,7 +12,8 @@ namespace Brivant::Graphics::Engine {
 class GITextureD3D12 final : public GITexture, public GIResourceD3D12 {
 public:
     /// `data` as for `BGDeviceInterface::CreateTexture`. Null for an unknown kind and when the device refuses.
-    static GIAutoPtrT<GITextureD3D12> Create(GIDeviceD3D12& device, const BGTextureFields& desc, std::span<const void* const> data);
+    static GIAutoPtrT<GITextureD3D12> Create(GIDeviceD3D12& device, const BGTextureFields& desc,
+                                             std::span<const void* const> data);
     /// Over a 1D or 2D texture made elsewhere, taken to be in the common state. Null for any other resource.
     static GIAutoPtrT<GITextureD3D12> Wrap(GIDeviceD3D12& device, ID3D12Resource& resource);
     /// Over the pixels, the state and the view of another texture or of a target.
@@ -45,7 +46,6 @@ private:
 
     GITextureD3D12(GIDeviceD3D12& device, ID3D12Resource& resource, GIUsageD3D12 usage);
 
-    uint32_t SubresourceCount() const;
     Layout LayoutOf(uint32_t subresource) const;
     bool UploadInitialData(const BGTextureFields& desc, std::span<const void* const> data);
     void RecordUpload(const GIUploadAllocation& upload, uint32_t subresource, const Layout& layout);

@@ -5,10 +5,12 @@
 
 namespace Brivant::Graphics::Engine {
 
-HRESULT GIUploadTexturePoolD3D12::CreateTexture(uint64_t size, const D3D12_RESOURCE_DESC& desc, ComPtr<ID3D12Resource>& out) {
+HRESULT GIUploadTexturePoolD3D12::CreateTexture(uint64_t size, const D3D12_RESOURCE_DESC& desc,
+                                                ComPtr<ID3D12Resource>& out) {
     const uint64_t alignedSize = AlignUp(size, kAlignment);
     if (alignedSize > kBlockSize) {
-        out = CreateCommittedResource(m_device.Native(), D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COMMON, L"GIUploadTexturePoolD3D12 Large Texture");
+        out = CreateCommittedResource(m_device.Native(), D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COMMON,
+                                      L"GIUploadTexturePoolD3D12 Large Texture");
         return out ? S_OK : E_OUTOFMEMORY;
     }
 
@@ -21,7 +23,9 @@ HRESULT GIUploadTexturePoolD3D12::CreateTexture(uint64_t size, const D3D12_RESOU
     }
 
     Block& block = *m_currentBlock;
-    const HRESULT result = m_device.Native().CreatePlacedResource(block.heap.Get(), block.usedBytes, &desc, D3D12_RESOURCE_STATE_COPY_DEST, nullptr, IID_PPV_ARGS(out.ReleaseAndGetAddressOf()));
+    const HRESULT result =
+        m_device.Native().CreatePlacedResource(block.heap.Get(), block.usedBytes, &desc, D3D12_RESOURCE_STATE_COPY_DEST,
+                                               nullptr, IID_PPV_ARGS(out.ReleaseAndGetAddressOf()));
     if (Succeeded(result)) {
         out->SetName(L"GIUploadTexturePoolD3D12 Placed Texture");
         block.usedBytes += alignedSize;

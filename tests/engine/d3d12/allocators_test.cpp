@@ -1,0 +1,115 @@
+#include "d3d12_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using Allocators = D3D12Test;
+
+constexpr uint64_t kPage = GIUploadAllocatorD3D12::kPageSize;
+
+TEST_F(Allocators, DescriptorsComeFromTheFirstPageWithRoom) {
+    GIDescriptorAllocatorD3D12 allocator(Backend().Native(), D3D12_DESCRIPTOR_HEAP_TYPE_RTV);
+    const GIDescriptorAllocation first = allocator.Allocate(255);
+    EXPECT_TRUE(allocator.Allocate(300));
+    EXPECT_EQ(allocator.Allocate().first.ptr, first[255].ptr);
+    EXPECT_EQ(allocator.PageCount(), 2u);
+
+    allocator.Allocate();
+    allocator.Allocate(299);
+    EXPECT_EQ(allocator.PageCount(), 3u) << "later pages hold 300 too";
+}
+
+TEST_F(Allocators, AnUploadPageIsReusedOnlyAfterItsSubmissionAndNeverWhileHeld) {
+    GIUploadAllocatorD3D12& uploads = Backend().Uploads();
+    const auto submit = [&] {
+        m_device->SetDepthState(nullptr, 0);
+        m_device->Finish();
+    };
+    const GIUploadAllocation first = uploads.Allocate(300, 256);
+    EXPECT_EQ(uploads.Allocate(1, 256).offset, 512u);
+
+    GIHeldUpload held;
+    held.Hold(first);
+    const GIUploadAllocation second = uploads.Allocate(kPage, 512);
+    const GIUploadAllocation third = uploads.Allocate(kPage, 512);
+    EXPECT_EQ(m_device->GetAllocatedBytes(), 3 * kPage);
+
+    submit();
+    EXPECT_EQ(uploads.Allocate(kPage, 512).page, second.page);
+    held.Take();
+    submit();
+    EXPECT_EQ(uploads.Allocate(kPage, 512).page, first.page);
+    EXPECT_EQ(uploads.Allocate(kPage, 512).page, third.page);
+
+    const uint64_t standardPages = m_device->GetAllocatedBytes();
+    held.Hold(uploads.Allocate(kPage + 1, 512));
+    submit();
+    submit();
+    EXPECT_EQ(m_device->GetAllocatedBytes(), standardPages + kPage + 512);
+    held.Take();
+    submit();
+    submit();
+    EXPECT_EQ(m_device->GetAllocatedBytes(), standardPages);
+}
+
+TEST_F(Allocators, TheTexturePoolReusesBlocksAndCommitsWhatIsTooLarge) {
+    constexpr uint64_t kBlock = GIUploadTexturePoolD3D12::kBlockSize;
+    const D3D12_RESOURCE_DESC desc = BackendAs(MakeTexture({.width = 16, .height = 16}))->GetResource()->GetDesc();
+    ComPtr<ID3D12Resource> texture;
+    EXPECT_EQ(Backend().UploadTextures().CreateTexture(kBlock + 1, desc, texture), S_OK);
+    EXPECT_EQ(m_device->GetAllocatedBytes(), 0u);
+
+    for (int frame = 0; frame < 5; ++frame) {
+        EXPECT_EQ(Backend().UploadTextures().CreateTexture(kBlock / 2 + 1, desc, texture), S_OK);
+        m_device->SetDepthState(nullptr, 0);
+        m_device->Finish();
+    }
+    EXPECT_EQ(m_device->GetAllocatedBytes(), 2 * kBlock);
+}
+
+TEST_F(Allocators, ARootSignatureKnowsItsTables) {
+    const D3D12_DESCRIPTOR_RANGE1 views[] = {
+        {D3D12_DESCRIPTOR_RANGE_TYPE_SRV, 3},
+        {.RangeType = D3D12_DESCRIPTOR_RANGE_TYPE_UAV, .NumDescriptors = 4, .OffsetInDescriptorsFromTableStart = 3}};
+    const D3D12_DESCRIPTOR_RANGE1 sampler = {D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, 1};
+    D3D12_ROOT_PARAMETER1 parameters[3] = {{D3D12_ROOT_PARAMETER_TYPE_CBV}};
+    parameters[1].DescriptorTable = {2, views};
+    parameters[2].DescriptorTable = {1, &sampler};
+
+    const auto signature = GIRootSignatureD3D12::Create(Backend().Native(), parameters);
+    ASSERT_TRUE(signature);
+    EXPECT_EQ(signature->TableMask(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV), 0b010u);
+    EXPECT_EQ(signature->TableMask(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER), 0b100u);
+    EXPECT_EQ(signature->TableSize(0), 0u);
+    EXPECT_EQ(signature->TableSize(1), 7u);
+
+    ComPtr<ID3DBlob> blob;
+    EXPECT_EQ(SerializeRootSignature1_0({D3D_ROOT_SIGNATURE_VERSION(3)}, &blob, nullptr), E_INVALIDARG);
+}
+
+TEST_F(Allocators, AWriteMapUploadsOnlyTheRowsPromisedAndAPlainOneKeepsTheRest) {
+    const auto texture = MakeTexture({.width = 100, .height = 4, .usage = BGUsage::Dynamic});
+    const auto fill = [&](BGMapKind kind, uint32_t byteCount, uint32_t firstRow, uint32_t rows, int byte) {
+        const BGMappedResource mapped = m_device->MapResource(texture, 0, kind, 0, byteCount);
+        ASSERT_EQ(mapped.rowPitch, 512u);
+        std::memset(mapped.data + firstRow * mapped.rowPitch, byte, rows * mapped.rowPitch);
+        m_device->UnmapResource(texture, 0);
+        m_device->UnmapResource(texture, 0);
+    };
+    const auto lastColumn = [&] {
+        const Picture picture = ReadPixels(texture, 100, 4);
+        return std::array{picture.At(99, 0), picture.At(99, 1), picture.At(99, 2), picture.At(99, 3)};
+    };
+    fill(BGMapKind::Write, 0, 0, 2, 0x11);
+    fill(BGMapKind::Write, 0, 2, 2, 0x22);
+    EXPECT_THAT(lastColumn(), testing::ElementsAre(0x11111111, 0x11111111, 0x22222222, 0x22222222));
+    fill(BGMapKind::WriteDiscard, 1000, 0, 3, 0x33);
+    EXPECT_THAT(lastColumn(), testing::ElementsAre(0x33333333, 0x33333333, 0x33333333, 0x22222222));
+
+    const auto compressed = MakeTexture({.format = BGPixelFormat::BC1Unorm, .width = 4, .height = 4});
+    EXPECT_FALSE(m_device->MapResource(compressed, 0, BGMapKind::WriteDiscard, 0, 8));
+    EXPECT_FALSE(m_device->MapResource(texture, 1, BGMapKind::WriteDiscard));
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
