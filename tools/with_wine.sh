@@ -7,6 +7,8 @@ set -euo pipefail
 
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
+# Otherwise Direct3D 12 makes descriptor sets of a million entries, which the software Vulkan driver takes seconds to clear.
+export VKD3D_CONFIG=${VKD3D_CONFIG-virtual_heaps}
 
 start_display() {
     local number
