@@ -1,0 +1,129 @@
+// Measures the driver through the DLL and ends with one "name value" line for each figure. The machine's speed drifts,
+// so every figure with a goal is a ratio or a count, and the times behind a ratio are medians of interleaved runs.
+#include <algorithm>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/crash_report.h"
+#include "worker.h"
+#include "workload.h"
+
+namespace Brivant::Bench {
+namespace {
+
+struct Series {
+    const char* api;
+    const char* measurement;
+};
+
+/// The medians of several series, sampled by turns after a round that warms each up.
+std::vector<double> Medians(const std::vector<Series>& series, int rounds) {
+    std::vector<std::pair<std::string_view, std::unique_ptr<Worker>>> workers;
+    const auto workerFor = [&](std::string_view api) -> Worker& {
+        const auto found = std::ranges::find(workers, api, [](const auto& entry) { return entry.first; });
+        return found != workers.end() ? *found->second : *workers.emplace_back(api, std::make_unique<Worker>(api)).second;
+    };
+
+    constexpr int kWarmUpRounds = 2;
+    std::vector<std::vector<double>> samples(series.size());
+    for (int round = -kWarmUpRounds; round < rounds; ++round) {
+        for (size_t i = 0; i < series.size(); ++i) {
+            const double sample = workerFor(series[i].api).Measure(series[i].measurement);
+            if (round >= 0)
+                samples[i].push_back(sample);
+        }
+    }
+
+    std::vector<double> medians;
+    for (size_t i = 0; i < series.size(); ++i) {
+        medians.push_back(Median(samples[i]));
+        std::printf("  %s %-22s %10.5g\n", series[i].api, series[i].measurement, medians.back());
+    }
+    return medians;
+}
+
+double Ratio(Series over, Series under, int rounds) {
+    const std::vector<double> medians = Medians({over, under}, rounds);
+    return medians[0] / medians[1];
+}
+
+double WorseApi(const char* measurement) {
+    return std::ranges::max(Medians({{"Dx11", measurement}, {"Dx12", measurement}}, 3));
+}
+
+double HostNanoseconds(const char* measurement) {
+    return Medians({{"Dx11", measurement}}, 9).front();
+}
+
+/// For what happens once in a process.
+double InNewProcess(const char* api, const char* measurement, int processes) {
+    std::vector<double> samples;
+    for (int i = 0; i < processes; ++i)
+        samples.push_back(Worker(api).Measure(measurement));
+    std::printf("  %s %-22s %10.5g\n", api, measurement, Median(samples));
+    return Median(samples);
+}
+
+struct Figure {
+    std::string_view name;
+    double (*measure)();
+};
+
+constexpr Figure kFigures[] = {
+    {"host.line_ns", [] { return HostNanoseconds("ns_per_line"); }},
+    {"host.wide_line_ns", [] { return HostNanoseconds("ns_per_wide_line"); }},
+    {"host.arc_ns", [] { return HostNanoseconds("ns_per_arc"); }},
+    {"host.triangle_ns", [] { return HostNanoseconds("ns_per_triangle"); }},
+    {"first_frame.dx11_ms", [] { return InNewProcess("Dx11", "first_frame", 3); }},
+    {"first_frame.dx12_ms", [] { return InNewProcess("Dx12", "first_frame", 3); }},
+    {"lines.vs_floor", [] { return Ratio({"Dx11", "lines"}, {"Dx11", "floor"}, 21); }},
+    {"lines.dx12_vs_dx11", [] { return Ratio({"Dx12", "lines"}, {"Dx11", "lines"}, 21); }},
+    {"lines.scaling", [] { return Ratio({"Dx11", "many_lines"}, {"Dx11", "lines"}, 9); }},
+    {"lines.allocations", [] { return WorseApi("allocations_per_line"); }},
+    {"retained.host_cost", [] { return Ratio({"Dx11", "polylines_by_handle"}, {"Dx11", "polylines_immediate"}, 7); }},
+    {"soak.growth", [] { return std::max(InNewProcess("Dx11", "memory_growth", 1), InNewProcess("Dx12", "memory_growth", 1)); }},
+};
+
+/// `selection` is a figure's name, the part of some names before the dot, or empty for all.
+void Run(std::string_view selection) {
+    std::vector<std::pair<std::string_view, double>> results;
+    for (const auto& [name, measure] : kFigures) {
+        if (selection.empty() || selection == name || selection == name.substr(0, name.find('.'))) {
+            results.emplace_back(name, measure());
+            std::fflush(stdout);
+        }
+    }
+    if (results.empty()) {
+        std::string names;
+        for (const Figure& figure : kFigures)
+            names += ' ' + std::string(figure.name);
+        throw std::runtime_error("unknown benchmark '" + std::string(selection) + "'; there are" + names);
+    }
+
+    std::puts("");
+    for (const auto& [name, value] : results)
+        std::printf("%s %.*f\n", name.data(), value < 0.01 ? 6 : 3, value);
+}
+
+}  // namespace
+}  // namespace Brivant::Bench
+
+int main(int argc, char** argv) {
+    using namespace Brivant::Bench;
+    Brivant::Host::InstallCrashReport();
+    try {
+        if (argc == 3 && argv[1] == kWorkerOption)
+            ServeMeasurements(argv[2]);
+        else if (argc <= 2)
+            Run(argc == 2 ? argv[1] : "");
+        else
+            throw std::runtime_error("usage: ./dev bench [NAME]");
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,194 @@
+#include "measurements.h"
+
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "host/allocation_counter.h"
+#include "scenes/scenes.h"
+
+namespace Brivant::Bench {
+namespace {
+
+namespace Options = Graphics::Options;
+
+constexpr size_t kLines = 100'000;
+constexpr size_t kManyLines = 1'000'000;
+constexpr size_t kPolylines = 10'000;
+constexpr size_t kPolylinePoints = 101;
+
+double ResidentBytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)) || counters.WorkingSetSize == 0)
+        throw std::runtime_error("the process's memory cannot be read");
+    return static_cast<double>(counters.WorkingSetSize);
+}
+
+}  // namespace
+
+Measurements::Measurements(std::string_view api)
+    : m_view(m_module, {.width = kTargetSize, .height = kTargetSize, .level = Host::Level::Advanced, .virtualDevice = {api.begin(), api.end()}}) {
+    m_segments = ScatteredSegments(1);
+    Frame([&] { DrawSegments(1); });
+    m_firstFrame = m_sinceLoad.Milliseconds();
+}
+
+double Measurements::Take(std::string_view name) {
+    if (name == "first_frame")
+        return m_firstFrame;
+    if (name == "memory_growth")
+        return MemoryGrowth();
+
+    if (m_segments.size() < kManyLines)
+        m_segments = ScatteredSegments(kManyLines);
+    if (name == "floor")
+        return FloorFrame();
+    if (name == "lines" || name == "many_lines")
+        return LinesFrame(name == "lines" ? kLines : kManyLines);
+    if (name == "allocations_per_line")
+        return AllocationsPerLine();
+    if (name == "polylines_immediate" || name == "polylines_by_handle")
+        return PolylinesHostTime(name == "polylines_by_handle");
+
+    ZT_Rendition pen = m_view.Pen(kLineColor);
+    if (name == "ns_per_line" || name == "ns_per_wide_line") {
+        pen.set_line_weight(name == "ns_per_line" ? 1 : 5);
+        return NanosecondsPerPrimitive([&](const Segment& at) { m_view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, at.ends); });
+    }
+    if (name == "ns_per_arc") {
+        return NanosecondsPerPrimitive([&](const Segment& at) { m_view.Draw(ZT_Actions::EllipticalArcDC, pen, at.ends[0], {10, 10}, 0.5, 2.5, 0.0, nullptr); });
+    }
+    if (name == "ns_per_triangle") {
+        return NanosecondsPerPrimitive([&](const Segment& at) {
+            const ZT_Point corners[] = {at.ends[0], {at.ends[1].x, at.ends[0].y}, at.ends[1]};
+            m_view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, corners);
+        });
+    }
+    throw std::runtime_error("nothing is measured as " + std::string(name));
+}
+
+Host::Picture Measurements::Frame(const std::function<void()>& draw) {
+    m_view.BeginPicture(kBackground);
+    draw();
+    Host::Picture picture = m_view.ReadPicture();
+    m_view.Device().end_picture_all();
+    if (std::ranges::all_of(picture.Pixels(), [](uint32_t pixel) { return pixel == kBackground; }))
+        throw std::runtime_error("the driver drew nothing");
+    return picture;
+}
+
+void Measurements::DrawSegments(size_t count) {
+    const ZT_Rendition pen = m_view.Pen(kLineColor);
+    for (const Segment& segment : std::span(m_segments).first(count))
+        m_view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, segment.ends);
+}
+
+double Measurements::LinesFrame(size_t count) {
+    const Stopwatch stopwatch;
+    Frame([&] { DrawSegments(count); });
+    return stopwatch.Milliseconds();
+}
+
+double Measurements::FloorFrame() {
+    if (!m_floor) {
+        m_floor.emplace(std::span(m_segments).first(kLines));
+        // Rounding may differ, and with it a few pixels at the very edge of a quad.
+        if (Host::CountDifferences(m_floor->Frame(), Frame([&] { DrawSegments(kLines); }), 8) > kTargetSize)
+            throw std::runtime_error("the floor and the driver draw different pictures");
+    }
+    const Stopwatch stopwatch;
+    m_floor->Frame();
+    return stopwatch.Milliseconds();
+}
+
+double Measurements::AllocationsPerLine() {
+    const Host::AllocationCounter allocations(m_module.Library().Handle());
+    LinesFrame(kLines);
+    return static_cast<double>(allocations.Count()) / kLines;
+}
+
+double Measurements::MemoryGrowth() {
+    const auto residentAfter = [&](int frames) {
+        for (int frame = 0; frame < frames; ++frame)
+            Frame([&] { Demo::DrawFlange(m_view); });
+        return ResidentBytes();
+    };
+    const double atFrame100 = residentAfter(100);
+    return residentAfter(900) / atFrame100;
+}
+
+template <class Submit>
+double Measurements::HostTime(size_t count, size_t batch, Submit submit) {
+    double milliseconds = 0;
+    for (size_t first = 0; first < count; first += batch) {
+        const Stopwatch stopwatch;
+        for (size_t i = first; i < std::min(first + batch, count); ++i)
+            submit(i);
+        milliseconds += stopwatch.Milliseconds();
+        m_view.Device().flush(false);
+    }
+    return milliseconds;
+}
+
+template <class Submit>
+double Measurements::NanosecondsPerPrimitive(Submit submit) {
+    constexpr size_t kCount = 20'000;
+    constexpr size_t kBatch = 4000;
+    double milliseconds = 0;
+    Frame([&] { milliseconds = HostTime(kCount, kBatch, [&](size_t i) { submit(m_segments[i]); }); });
+    return milliseconds * 1e6 / kCount;
+}
+
+void Measurements::RetainPolylines() {
+    m_view.Get(Options::SetOITEnabled)(false);
+    m_view.Establish();
+    m_view.Get(Options::Enable2DRetainMode)(true);
+    Graphics::RetainModeInterface& retained = m_view.Get(Options::RetainModeInterface);
+    retained.UpdateLogicalCoordinates({0, kTargetSize, 0, kTargetSize}, {0, kTargetSize, 0, kTargetSize});
+
+    ZT_Rendition pen = m_view.Pen(kLineColor);
+    pen.set_integer_coordinates(true);
+    Frame([&] {
+        m_view.BeginLongTermData();
+        for (const Segment& at : std::span(m_segments).first(kPolylines)) {
+            std::vector<Graphics::RMPoint> zigzag;
+            for (int i = 0; i < static_cast<int>(kPolylinePoints); ++i) {
+                zigzag.push_back({static_cast<int>(at.ends[0].x) + 2 * i, static_cast<int>(at.ends[0].y) + i % 2 * 3});
+                m_polylines.push_back({zigzag.back().x, zigzag.back().y});
+            }
+            m_handles.push_back(retained.AddPolyline(pen, kPolylinePoints, zigzag.data()));
+        }
+        m_view.EndLongTermData();
+    });
+}
+
+double Measurements::PolylinesHostTime(bool byHandle) {
+    constexpr size_t kBatch = 100;
+    if (m_handles.empty())
+        RetainPolylines();
+
+    Graphics::RetainModeInterface& retained = m_view.Get(Options::RetainModeInterface);
+    ZT_Rendition pen = m_view.Pen(kLineColor);
+    pen.set_integer_coordinates(true);
+    const auto queue = [&](size_t i) {
+        if (!retained.DrawHandle(m_handles[i], pen))
+            throw std::runtime_error("a polyline was not retained");
+    };
+    const auto submit = [&](size_t i) {
+        m_view.Draw(ZT_Actions::Polyline<ZT_Space::k2DI>, pen, kPolylinePoints, &m_polylines[i * kPolylinePoints]);
+    };
+
+    double milliseconds = 0;
+    Frame([&] {
+        m_view.BeginLongTermData();
+        milliseconds = byHandle ? HostTime(kPolylines, kBatch, queue) : HostTime(kPolylines, kBatch, submit);
+        m_view.EndLongTermData();
+    });
+    return milliseconds;
+}
+
+}  // namespace Brivant::Bench

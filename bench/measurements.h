@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "floor.h"
+#include "host/view.h"
+#include "workload.h"
+
+namespace Brivant::Bench {
+
+/// The driver on one API at the Advanced level, and what can be measured of it. Every frame ends in a read-back, so the
+/// GPU has finished, and none is presented.
+class Measurements {
+public:
+    explicit Measurements(std::string_view api);
+
+    /// One sample; times are in milliseconds unless the name says otherwise. Throws std::runtime_error for an unknown
+    /// name, or when the driver did not draw what was to be measured.
+    double Take(std::string_view name);
+
+private:
+    Host::Picture Frame(const std::function<void()>& draw);
+    void DrawSegments(size_t count);
+
+    double LinesFrame(size_t count);
+    double FloorFrame();
+    double AllocationsPerLine();
+    double MemoryGrowth();
+
+    /// The calling thread's time in `submit(i)` for every i below `count`, without the flushes: those are made between
+    /// the timed runs of `batch` calls, each too short to fill a stream.
+    template <class Submit>
+    double HostTime(size_t count, size_t batch, Submit submit);
+    template <class Submit>
+    double NanosecondsPerPrimitive(Submit submit);
+
+    void RetainPolylines();
+    double PolylinesHostTime(bool byHandle);
+
+    Stopwatch m_sinceLoad;
+    Host::DriverModule m_module;
+    Host::View m_view;
+    double m_firstFrame = 0;
+    std::vector<Segment> m_segments;
+    std::optional<Floor> m_floor;
+
+    std::vector<ZT_DCI_Point> m_polylines;
+    std::vector<Graphics::RMHandle> m_handles;
+};
+
+}  // namespace Brivant::Bench

@@ -1,0 +1,56 @@
+#include "worker.h"
+
+#include <iostream>
+#include <stdexcept>
+
+#include "measurements.h"
+
+namespace Brivant::Bench {
+
+Worker::Worker(std::string_view api) {
+    HANDLE input = nullptr, requests = nullptr, answers = nullptr, output = nullptr;
+    const bool piped = CreatePipe(&input, &requests, nullptr, 0) && CreatePipe(&answers, &output, nullptr, 0);
+    const Handle childEnds[] = {Handle(input), Handle(output)};
+    m_requests.reset(requests);
+    m_answers.reset(answers);
+    for (const Handle& end : childEnds)
+        SetHandleInformation(end.get(), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    const std::string arguments = "bench " + std::string(kWorkerOption) + " " + std::string(api);
+    std::wstring commandLine(arguments.begin(), arguments.end());
+    STARTUPINFOW startup{.cb = sizeof(startup), .dwFlags = STARTF_USESTDHANDLES, .hStdInput = input, .hStdOutput = output,
+                         .hStdError = GetStdHandle(STD_ERROR_HANDLE)};
+    PROCESS_INFORMATION process{};
+    if (!piped || !CreateProcessW(program, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+        throw std::runtime_error("cannot start a worker process");
+    CloseHandle(process.hThread);
+    m_process.reset(process.hProcess);
+}
+
+Worker::~Worker() {
+    m_requests.reset();
+    WaitForSingleObject(m_process.get(), INFINITE);
+}
+
+double Worker::Measure(std::string_view name) {
+    const std::string request = std::string(name) + '\n';
+    DWORD bytes = 0;
+    double sample = 0;
+    if (!WriteFile(m_requests.get(), request.data(), static_cast<DWORD>(request.size()), &bytes, nullptr) ||
+        !ReadFile(m_answers.get(), &sample, sizeof(sample), &bytes, nullptr) || bytes != sizeof(sample))
+        throw std::runtime_error("no answer for " + std::string(name));
+    return sample;
+}
+
+void ServeMeasurements(std::string_view api) {
+    Measurements measurements(api);
+    for (std::string name; std::getline(std::cin, name);) {
+        const double sample = measurements.Take(name);
+        DWORD bytes = 0;
+        WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), &sample, sizeof(sample), &bytes, nullptr);
+    }
+}
+
+}  // namespace Brivant::Bench

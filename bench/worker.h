@@ -1,0 +1,39 @@
+// The driver's renderers and draw thread are process-wide, so each API is measured in a process of its own. The
+// benchmark keeps such workers alive side by side and asks them for one sample at a time, which interleaves the runs.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace Brivant::Bench {
+
+inline constexpr std::string_view kWorkerOption = "--worker";
+
+/// The parent's end. Throws std::runtime_error when the process cannot be started or has stopped answering.
+class Worker {
+public:
+    /// `api` is "Dx11" or "Dx12".
+    explicit Worker(std::string_view api);
+    ~Worker();
+
+    /// One sample of one of the `Measurements`.
+    double Measure(std::string_view name);
+
+private:
+    struct Closer {
+        void operator()(HANDLE handle) const { CloseHandle(handle); }
+    };
+    using Handle = std::unique_ptr<void, Closer>;
+
+    Handle m_process;
+    Handle m_requests;
+    Handle m_answers;
+};
+
+/// The child's end: answers each name on its input with a sample, until the input ends.
+void ServeMeasurements(std::string_view api);
+
+}  // namespace Brivant::Bench
