@@ -57,14 +57,18 @@ void Check(HRESULT result, const char* what) {
 
 Microsoft::WRL::ComPtr<ID3DBlob> Compile(const char* entryPoint, const char* profile) {
     Microsoft::WRL::ComPtr<ID3DBlob> code;
-    Check(D3DCompile(kPrograms.data(), kPrograms.size(), nullptr, nullptr, nullptr, entryPoint, profile, 0, 0, &code, nullptr), entryPoint);
+    Check(D3DCompile(kPrograms.data(), kPrograms.size(), nullptr, nullptr, nullptr, entryPoint, profile, 0, 0, &code,
+                     nullptr),
+          entryPoint);
     return code;
 }
 
 }  // namespace
 
 Floor::Floor(std::span<const Segment> segments) : m_count(static_cast<UINT>(segments.size())) {
-    Check(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &m_device, nullptr, &m_context), "device");
+    Check(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &m_device,
+                            nullptr, &m_context),
+          "device");
     BindTargets();
     BindPrograms();
     BindStates();
@@ -72,7 +76,8 @@ Floor::Floor(std::span<const Segment> segments) : m_count(static_cast<UINT>(segm
 }
 
 void Floor::BindTargets() {
-    const auto create = [&](DXGI_FORMAT format, UINT bindFlags, D3D11_USAGE usage = D3D11_USAGE_DEFAULT, UINT cpuAccess = 0) {
+    const auto create = [&](DXGI_FORMAT format, UINT bindFlags, D3D11_USAGE usage = D3D11_USAGE_DEFAULT,
+                            UINT cpuAccess = 0) {
         const D3D11_TEXTURE2D_DESC desc{kTargetSize, kTargetSize, 1, 1, format, {1, 0}, usage, bindFlags, cpuAccess};
         ComPtr<ID3D11Texture2D> texture;
         Check(m_device->CreateTexture2D(&desc, nullptr, &texture), "texture");
@@ -100,9 +105,14 @@ void Floor::BindPrograms() {
     ComPtr<ID3D11InputLayout> layout;
     ComPtr<ID3D11VertexShader> vertexShader;
     ComPtr<ID3D11PixelShader> pixelShader;
-    Check(m_device->CreateInputLayout(elements, std::size(elements), vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(), &layout), "input layout");
-    Check(m_device->CreateVertexShader(vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(), nullptr, &vertexShader), "vertex shader");
-    Check(m_device->CreatePixelShader(pixelCode->GetBufferPointer(), pixelCode->GetBufferSize(), nullptr, &pixelShader), "pixel shader");
+    Check(m_device->CreateInputLayout(elements, std::size(elements), vertexCode->GetBufferPointer(),
+                                      vertexCode->GetBufferSize(), &layout),
+          "input layout");
+    Check(m_device->CreateVertexShader(vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(), nullptr,
+                                       &vertexShader),
+          "vertex shader");
+    Check(m_device->CreatePixelShader(pixelCode->GetBufferPointer(), pixelCode->GetBufferSize(), nullptr, &pixelShader),
+          "pixel shader");
     m_context->IASetInputLayout(layout.Get());
     m_context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
     m_context->VSSetShader(vertexShader.Get(), nullptr, 0);
@@ -110,10 +120,13 @@ void Floor::BindPrograms() {
 }
 
 void Floor::BindStates() {
-    const D3D11_BLEND_DESC blend{.RenderTarget = {{TRUE, D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_OP_ADD,
-                                                   D3D11_BLEND_ONE, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_OP_ADD, D3D11_COLOR_WRITE_ENABLE_ALL}}};
-    const D3D11_DEPTH_STENCIL_DESC depth{.DepthEnable = TRUE, .DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL, .DepthFunc = D3D11_COMPARISON_LESS_EQUAL};
-    const D3D11_RASTERIZER_DESC raster{.FillMode = D3D11_FILL_SOLID, .CullMode = D3D11_CULL_NONE, .DepthClipEnable = TRUE};
+    const D3D11_BLEND_DESC blend{
+        .RenderTarget = {{TRUE, D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_OP_ADD, D3D11_BLEND_ONE,
+                          D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_OP_ADD, D3D11_COLOR_WRITE_ENABLE_ALL}}};
+    const D3D11_DEPTH_STENCIL_DESC depth{
+        .DepthEnable = TRUE, .DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL, .DepthFunc = D3D11_COMPARISON_LESS_EQUAL};
+    const D3D11_RASTERIZER_DESC raster{
+        .FillMode = D3D11_FILL_SOLID, .CullMode = D3D11_CULL_NONE, .DepthClipEnable = TRUE};
 
     ComPtr<ID3D11BlendState> blendState;
     ComPtr<ID3D11DepthStencilState> depthState;
@@ -134,7 +147,8 @@ void Floor::BindSegments(std::span<const Segment> segments) {
 
     constexpr UINT kStride = sizeof(Instance);
     constexpr UINT kOffset = 0;
-    const D3D11_BUFFER_DESC desc{.ByteWidth = m_count * kStride, .Usage = D3D11_USAGE_IMMUTABLE, .BindFlags = D3D11_BIND_VERTEX_BUFFER};
+    const D3D11_BUFFER_DESC desc{
+        .ByteWidth = m_count * kStride, .Usage = D3D11_USAGE_IMMUTABLE, .BindFlags = D3D11_BIND_VERTEX_BUFFER};
     const D3D11_SUBRESOURCE_DATA data{.pSysMem = instances.data()};
     ComPtr<ID3D11Buffer> buffer;
     Check(m_device->CreateBuffer(&desc, &data, &buffer), "instance buffer");

@@ -24,7 +24,8 @@ std::vector<double> Medians(const std::vector<Series>& series, int rounds) {
     std::vector<std::pair<std::string_view, std::unique_ptr<Worker>>> workers;
     const auto workerFor = [&](std::string_view api) -> Worker& {
         const auto found = std::ranges::find(workers, api, [](const auto& entry) { return entry.first; });
-        return found != workers.end() ? *found->second : *workers.emplace_back(api, std::make_unique<Worker>(api)).second;
+        return found != workers.end() ? *found->second
+                                      : *workers.emplace_back(api, std::make_unique<Worker>(api)).second;
     };
 
     constexpr int kWarmUpRounds = 2;
@@ -84,7 +85,8 @@ constexpr Figure kFigures[] = {
     {"lines.scaling", [] { return Ratio({"Dx11", "many_lines"}, {"Dx11", "lines"}, 9); }},
     {"lines.allocations", [] { return WorseApi("allocations_per_line"); }},
     {"retained.host_cost", [] { return Ratio({"Dx11", "polylines_by_handle"}, {"Dx11", "polylines_immediate"}, 7); }},
-    {"soak.growth", [] { return std::max(InNewProcess("Dx11", "memory_growth", 1), InNewProcess("Dx12", "memory_growth", 1)); }},
+    {"soak.growth",
+     [] { return std::max(InNewProcess("Dx11", "memory_growth", 1), InNewProcess("Dx12", "memory_growth", 1)); }},
 };
 
 /// `selection` is a figure's name, the part of some names before the dot, or empty for all.

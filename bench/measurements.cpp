@@ -31,7 +31,10 @@ double ResidentBytes() {
 }  // namespace
 
 Measurements::Measurements(std::string_view api)
-    : m_view(m_module, {.width = kTargetSize, .height = kTargetSize, .level = Host::Level::Advanced, .virtualDevice = {api.begin(), api.end()}}) {
+    : m_view(m_module, {.width = kTargetSize,
+                        .height = kTargetSize,
+                        .level = Host::Level::Advanced,
+                        .virtualDevice = {api.begin(), api.end()}}) {
     m_segments = ScatteredSegments(1);
     Frame([&] { DrawSegments(1); });
     m_firstFrame = m_sinceLoad.Milliseconds();
@@ -57,10 +60,13 @@ double Measurements::Take(std::string_view name) {
     ZT_Rendition pen = m_view.Pen(kLineColor);
     if (name == "ns_per_line" || name == "ns_per_wide_line") {
         pen.set_line_weight(name == "ns_per_line" ? 1 : 5);
-        return NanosecondsPerPrimitive([&](const Segment& at) { m_view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, at.ends); });
+        return NanosecondsPerPrimitive(
+            [&](const Segment& at) { m_view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, at.ends); });
     }
     if (name == "ns_per_arc") {
-        return NanosecondsPerPrimitive([&](const Segment& at) { m_view.Draw(ZT_Actions::EllipticalArcDC, pen, at.ends[0], {10, 10}, 0.5, 2.5, 0.0, nullptr); });
+        return NanosecondsPerPrimitive([&](const Segment& at) {
+            m_view.Draw(ZT_Actions::EllipticalArcDC, pen, at.ends[0], {10, 10}, 0.5, 2.5, 0.0, nullptr);
+        });
     }
     if (name == "ns_per_triangle") {
         return NanosecondsPerPrimitive([&](const Segment& at) {

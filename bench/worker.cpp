@@ -20,10 +20,14 @@ Worker::Worker(std::string_view api) {
     GetModuleFileNameW(nullptr, program, MAX_PATH);
     const std::string arguments = "bench " + std::string(kWorkerOption) + " " + std::string(api);
     std::wstring commandLine(arguments.begin(), arguments.end());
-    STARTUPINFOW startup{.cb = sizeof(startup), .dwFlags = STARTF_USESTDHANDLES, .hStdInput = input, .hStdOutput = output,
+    STARTUPINFOW startup{.cb = sizeof(startup),
+                         .dwFlags = STARTF_USESTDHANDLES,
+                         .hStdInput = input,
+                         .hStdOutput = output,
                          .hStdError = GetStdHandle(STD_ERROR_HANDLE)};
     PROCESS_INFORMATION process{};
-    if (!piped || !CreateProcessW(program, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+    if (!piped ||
+        !CreateProcessW(program, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
         throw std::runtime_error("cannot start a worker process");
     CloseHandle(process.hThread);
     m_process.reset(process.hProcess);

@@ -54,4 +54,6 @@ if(MINGW)
   endforeach()
   # Without this, a DLL that marks nothing for export exports everything.
   add_link_options(LINKER:--exclude-all-symbols)
+  # The default linker takes seconds over each test program.
+  add_link_options(-fuse-ld=lld)
 endif()
