@@ -173,7 +173,7 @@ TEST_P(DeviceResources, AShaderFileIsCompiledWithItsMacrosAndItsNeighbours) {
 }
 
 TEST_P(DeviceResources, TheDeviceKnowsItsApiAdapterAndFormats) {
-    EXPECT_EQ(ToUtf8(m_device->GetApiName()->Text()), GetParam().name);
+    EXPECT_EQ(ToUtf8(m_device->GetApiName()->Text()), GetParam().kind == DeviceApiKind::D3D12 ? "Dx12" : "Dx11");
     const BGDeviceCaps& caps = *m_device->GetDeviceCaps();
     EXPECT_NE(caps.GetAdapterIndex(), BGDeviceCaps::kNoAdapter);
     EXPECT_TRUE(caps.IsFormatSupported(BGPixelFormat::R32Float, BGFormatUsage::Texture2D, 1, 1));
