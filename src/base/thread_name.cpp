@@ -31,7 +31,8 @@ void SetThreadDebugName(uint32_t threadId, const char* name) {
     void* handler = AddVectoredExceptionHandler(TRUE, AcceptNameThreadException);
     if (!handler)
         return;
-    const auto arguments = std::bit_cast<std::array<ULONG_PTR, 3>>(ThreadNameRecord{.name = name, .threadId = threadId});
+    const auto arguments =
+        std::bit_cast<std::array<ULONG_PTR, 3>>(ThreadNameRecord{.name = name, .threadId = threadId});
     RaiseException(kNameThreadException, 0, arguments.size(), arguments.data());
     RemoveVectoredExceptionHandler(handler);
 }

@@ -33,8 +33,8 @@ enum class HQPrimitiveKind : uint32_t {
 
 /// By kind, the place of its pass within one flush. Blended primitives reach the target in this order whatever order
 /// they came in, so one that ranks below its predecessor has to wait for the next flush.
-inline constexpr std::array<uint32_t, 25> HQPrimitiveOrder = {
-    0xFFFFFFFF, 10, 13, 13, 13, 13, 2, 3, 5, 6, 7, 8, 10, 13, 13, 13, 13, 13, 12, 2, 3, 5, 6, 7, 8};
+inline constexpr std::array<uint32_t, 25> HQPrimitiveOrder = {0xFFFFFFFF, 10, 13, 13, 13, 13, 2, 3, 5, 6, 7, 8, 10,
+                                                              13,         13, 13, 13, 13, 12, 2, 3, 5, 6, 7, 8};
 
 constexpr uint32_t RankOf(HQPrimitiveKind kind) {
     return HQPrimitiveOrder[static_cast<uint32_t>(kind)];

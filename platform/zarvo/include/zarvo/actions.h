@@ -32,7 +32,8 @@ using ZT_Draw_Points = void(ZT_Renderer_Data&, const ZT_Rendition&, int count, c
 
 /// One colour a point, blended in between. A polygon may pass null, for the rendition's colour.
 template <class P>
-using ZT_Draw_Gouraud = void(ZT_Renderer_Data&, const ZT_Rendition&, int count, const P* points, const ZT_RGB32* colors);
+using ZT_Draw_Gouraud = void(ZT_Renderer_Data&, const ZT_Rendition&, int count, const P* points,
+                             const ZT_RGB32* colors);
 
 /// With `single` everything takes colors[0]; otherwise each segment of a polyline, or each point, has its own.
 template <class P>
@@ -41,9 +42,9 @@ using ZT_Draw_Colorized = void(ZT_Renderer_Data&, const ZT_Rendition&, int count
 
 /// `colors`, `weights` and `normals` may be null.
 template <class P>
-using ZT_Draw_Textured = void(ZT_Renderer_Data&, const ZT_Rendition&, int count, const P* points, const ZT_RGB32* colors,
-                              const ZT_Parameter* parameters, int parameter_width, const float* weights,
-                              const ZT_Vector* normals);
+using ZT_Draw_Textured = void(ZT_Renderer_Data&, const ZT_Rendition&, int count, const P* points,
+                              const ZT_RGB32* colors, const ZT_Parameter* parameters, int parameter_width,
+                              const float* weights, const ZT_Vector* normals);
 
 /// Angles are in radians, anticlockwise; `start` and `end` count from the first axis. `color` may be null.
 template <class P>

@@ -30,5 +30,5 @@ inline constexpr uint8_t Above = 8;
 ZARVO_API int ZD_Clip(const ZT_Int_Rectangle& rectangle, int count, const ZT_Point* points, uint8_t* outcodes);
 
 /// `count` points of an ellipse, evenly spaced in angle from `start` to `end`, both included.
-ZARVO_API void ZD_Generate_Elliptical_Points(const ZT_Point_D& center, const ZT_Point_D& radii, double start, double end,
-                                             double rotation, int count, ZT_Point_D* points);
+ZARVO_API void ZD_Generate_Elliptical_Points(const ZT_Point_D& center, const ZT_Point_D& radii, double start,
+                                             double end, double rotation, int count, ZT_Point_D* points);

@@ -14,14 +14,14 @@
 #include <functional>
 #include <string_view>
 
-#define ZARVO_DECLARE_STANDARD_ROUTINES(Space, Point)                                      \
-    ZARVO_API ZT_Draw_Points<Point> ZD_Standard_Draw_##Space##_Polyline;                   \
-    ZARVO_API ZT_Draw_Gouraud<Point> ZD_Standard_Draw_##Space##_Gouraud_Polyline;          \
-    ZARVO_API ZT_Draw_Colorized<Point> ZD_Standard_Draw_##Space##_Colorized_Polyline;      \
-    ZARVO_API ZT_Draw_Points<Point> ZD_Standard_Draw_##Space##_Polytriangle;               \
-    ZARVO_API ZT_Draw_Gouraud<Point> ZD_Standard_Draw_##Space##_Gouraud_Polytriangle;      \
-    ZARVO_API ZT_Draw_Colorized<Point> ZD_Standard_Draw_##Space##_Colorized_Polytriangle;  \
-    ZARVO_API ZT_Draw_Textured<Point> ZD_Standard_Draw_##Space##_Textured_Polytriangle;    \
+#define ZARVO_DECLARE_STANDARD_ROUTINES(Space, Point)                                     \
+    ZARVO_API ZT_Draw_Points<Point> ZD_Standard_Draw_##Space##_Polyline;                  \
+    ZARVO_API ZT_Draw_Gouraud<Point> ZD_Standard_Draw_##Space##_Gouraud_Polyline;         \
+    ZARVO_API ZT_Draw_Colorized<Point> ZD_Standard_Draw_##Space##_Colorized_Polyline;     \
+    ZARVO_API ZT_Draw_Points<Point> ZD_Standard_Draw_##Space##_Polytriangle;              \
+    ZARVO_API ZT_Draw_Gouraud<Point> ZD_Standard_Draw_##Space##_Gouraud_Polytriangle;     \
+    ZARVO_API ZT_Draw_Colorized<Point> ZD_Standard_Draw_##Space##_Colorized_Polytriangle; \
+    ZARVO_API ZT_Draw_Textured<Point> ZD_Standard_Draw_##Space##_Textured_Polytriangle;   \
     ZARVO_API ZT_Draw_Ellipse<Point> ZD_Standard_Draw_##Space##_Elliptical_Arc
 
 ZARVO_DECLARE_STANDARD_ROUTINES(2D, ZT_Point);
