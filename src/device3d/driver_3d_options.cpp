@@ -224,7 +224,7 @@ void VX_Driver::RegisterDriverCapabilities(ZT_Option_Table& table) {
         Offer(Options::PreviewEffect, Commands::PreviewEffectCallback),
         Offer(Options::SetLogicalBound, SetLogicalBoundCallback),
         {"Dump2DRetainMode", nullptr},
-        {"VX Shader Cache Path", L""},
+        {"VX Shader Cache Path", ZT_String()},
         Offer(Options::GetCurrentFrameData, Commands::GetCurrentFrameDataCallback),
         Offer(Options::FlushAndWait, Commands::VXFlushCallback),
     };

@@ -105,7 +105,9 @@ void VX_Driver::SetupShaderCache() {
     files.effectPaths = files.includePaths = {Global().executableDirectory + ShaderFolderName(Record().Kind())};
 
     const bool allowed = Record().IsDirect3D12() && Settings3D::AllowsShaderCache();
-    m_shaderCachePath = allowed ? OptionValue(current_options(), "VX Shader Cache Path").as_string() : L"";
+    m_shaderCachePath.clear();
+    if (allowed)
+        m_shaderCachePath = OptionValue(current_options(), "VX Shader Cache Path").as_string();
     const bool used = !m_shaderCachePath.empty();
     if (used)
         files.cacheDirectory = m_shaderCachePath + L"\\qrn";

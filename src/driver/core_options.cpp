@@ -164,7 +164,7 @@ void VX_Driver_Core::RegisterDriverOptions(ZT_Option_Table& table) {
     const ZT_Option vocabulary[] = {
         {"Driver Supports 2D Accel", true},
         {"Device Size", ZT_Int_XY{1280, 720}},
-        {"Virtual Device", L""},
+        {"Virtual Device", ZT_String()},
         {"LineFading", 0},
         {"LineFadingLevel", -1},
         {"FadingFunctionType", 1},

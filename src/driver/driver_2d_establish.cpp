@@ -41,7 +41,7 @@ void VX_Driver_2D::RegisterDriverOptions(ZT_Option_Table& table) {
         {"Window ID", nullptr},
         {"Context ID", nullptr},
         {"Device Size", ZT_Int_XY{1280, 720}},
-        {"Virtual Device", L""},
+        {"Virtual Device", ZT_String()},
         Offer(Options::BlitGlyph, BlitGlyphCallback<HQ2D::HQAdvanced>),
         {"Driver THIS", static_cast<ZT_Device_Data*>(this)},
         {"Driver Status Callback", nullptr},
