@@ -1,7 +1,12 @@
 // What only the Direct3D 11 back end does.
 
+#include <d3d11shader.h>
+#include <d3dcompiler.h>
+
 #include "device_fixture.h"
+#include "engine/d3d/translation.h"
 #include "engine/d3d11/buffers.h"
+#include "engine/d3d11/input_layout.h"
 #include "engine/d3d11/targets.h"
 #include "engine/d3d11/textures.h"
 #include "host/allocation_counter.h"
@@ -266,6 +271,40 @@ TEST_F(D3D11Device, AVertexFormatMayBeEmptyOrMixTypes) {
     EXPECT_TRUE(m_device->CreateVertexFormat(&desc, format));
     desc.elements.emplace_back();
     EXPECT_FALSE(m_device->CreateVertexFormat(&desc, format)) << "an element without a semantic";
+}
+
+/// The vertex shader behind an input layout reads none of its inputs; a compiler that dropped them from the signature
+/// would leave the layout without the elements that the real programs read.
+TEST_F(D3D11Device, TheInputSignatureKeepsEveryElementThatNoCodeReads) {
+    const BGVertexFormatFields format{{{"POSITION"_name, 0, BGPixelFormat::R32G32B32Float},
+                                       {"COLOR"_name, 3, BGPixelFormat::R8G8B8A8Unorm, 0, 12},
+                                       {"TEXCOORD"_name, 1, BGPixelFormat::R32G32Uint, 1, 0, 2},
+                                       {"TEXCOORD"_name, 2, BGPixelFormat::R32Sint, 1, 8, 2}}};
+    const auto elements = ToD3DInputElements<D3D11_INPUT_ELEMENT_DESC>(format);
+    const ComPtr<ID3DBlob> code = CompileInputSignature(elements);
+    ASSERT_TRUE(code);
+    ComPtr<ID3D11ShaderReflection> reflection;
+    ASSERT_HRESULT_SUCCEEDED(
+        D3DReflect(code->GetBufferPointer(), code->GetBufferSize(), IID_ID3D11ShaderReflection, &reflection));
+    D3D11_SHADER_DESC shader{};
+    ASSERT_HRESULT_SUCCEEDED(reflection->GetDesc(&shader));
+
+    struct Input {
+        std::string semantic;
+        UINT index;
+        D3D_REGISTER_COMPONENT_TYPE type;
+        bool operator==(const Input&) const = default;
+    };
+    std::vector<Input> inputs;
+    for (UINT i = 0; i < shader.InputParameters; ++i) {
+        D3D11_SIGNATURE_PARAMETER_DESC parameter{};
+        ASSERT_HRESULT_SUCCEEDED(reflection->GetInputParameterDesc(i, &parameter));
+        inputs.push_back({parameter.SemanticName, parameter.SemanticIndex, parameter.ComponentType});
+    }
+    EXPECT_THAT(inputs, ElementsAre(Input{"POSITION", 0, D3D_REGISTER_COMPONENT_FLOAT32},
+                                    Input{"COLOR", 3, D3D_REGISTER_COMPONENT_FLOAT32},
+                                    Input{"TEXCOORD", 1, D3D_REGISTER_COMPONENT_UINT32},
+                                    Input{"TEXCOORD", 2, D3D_REGISTER_COMPONENT_SINT32}));
 }
 
 TEST_F(D3D11Device, AComputeShaderIsDispatchedDirectlyAndFromABuffer) {

@@ -45,12 +45,16 @@ std::string SignatureSource(std::span<const D3D11_INPUT_ELEMENT_DESC> elements) 
 
 }  // namespace
 
-GIAutoPtrT<GIVertexFormatD3D11> CreateInputLayout(ID3D11Device& device, const BGVertexFormatFields& format) {
-    const auto elements = ToD3DInputElements<D3D11_INPUT_ELEMENT_DESC>(format);
+ComPtr<ID3DBlob> CompileInputSignature(std::span<const D3D11_INPUT_ELEMENT_DESC> elements) {
     const std::string source = SignatureSource(elements);
     BGVertexShaderDesc shader;
     shader.entryPoint = "VS"_name;
-    const ComPtr<ID3DBlob> code = CompileShaderSource(GIShaderStage::Vertex, shader, std::as_bytes(std::span(source)));
+    return CompileShaderSource(GIShaderStage::Vertex, shader, std::as_bytes(std::span(source)));
+}
+
+GIAutoPtrT<GIVertexFormatD3D11> CreateInputLayout(ID3D11Device& device, const BGVertexFormatFields& format) {
+    const auto elements = ToD3DInputElements<D3D11_INPUT_ELEMENT_DESC>(format);
+    const ComPtr<ID3DBlob> code = CompileInputSignature(elements);
 
     const D3D11_INPUT_ELEMENT_DESC none{};  // The API wants an array even for no elements.
     ComPtr<ID3D11InputLayout> layout;
