@@ -70,6 +70,25 @@ TEST_F(D3D11FXEffect, DrawsWithTheFirstPassOfItsTechniqueAndItsOwnStates) {
     EXPECT_FALSE(stillBound);
 }
 
+TEST_F(D3D11FXEffect, AppliesUnchangedConstantsWithoutUploadingThemAgain) {
+    Scene scene(m_device);
+    scene.Use(BGSlot::Effect(), Make(kEffect, "Other"_name));
+    scene.DrawBox(Scene::kWhole, kRed);
+    EXPECT_EQ(scene.Read().At(0, 0), kRed);
+
+    // Behind the effect's back: any upload would put the red back.
+    ComPtr<ID3D11Buffer> material;
+    m_context->PSGetConstantBuffers(0, 1, &material);
+    ASSERT_TRUE(material);
+    const BGColor forged[] = {ToColor(kGreen), ToColor(kGreen)};
+    m_context->UpdateSubresource(material.Get(), 0, nullptr, forged, 0, 0);
+    scene.DrawBox(Scene::kWhole, kRed);
+    EXPECT_EQ(scene.Read().At(0, 0), kGreen);
+
+    scene.DrawBox(Scene::kWhole, kWhite);
+    EXPECT_EQ(scene.Read().At(0, 0), kWhite);
+}
+
 TEST_F(D3D11FXEffect, GlobalsBecomeParametersEvenWithoutTheTechnique) {
     const auto effect = Make(kEffect, "Missing"_name);
     ASSERT_TRUE(effect);

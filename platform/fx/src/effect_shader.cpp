@@ -195,9 +195,18 @@ EffectShader::ConstantBuffer EffectShader::MakeConstantBuffer(const BuildContext
 void EffectShader::Apply(ID3D11DeviceContext& context) {
     const StageCalls& calls = kStageCalls[static_cast<size_t>(m_stage)];
     for (auto& [slot, constants] : m_constantBuffers) {
-        for (const auto& [offset, variable] : constants.variables)
-            std::ranges::copy(variable->value, constants.bytes.begin() + offset);
-        context.UpdateSubresource(constants.buffer.Get(), 0, nullptr, constants.bytes.data(), 0, 0);
+        // Only this pass writes its buffers, so values that did not change since the last upload need none.
+        for (const auto& [offset, variable] : constants.variables) {
+            const auto place = constants.bytes.begin() + offset;
+            if (!std::equal(variable->value.begin(), variable->value.end(), place)) {
+                std::ranges::copy(variable->value, place);
+                constants.uploaded = false;
+            }
+        }
+        if (!constants.uploaded) {
+            context.UpdateSubresource(constants.buffer.Get(), 0, nullptr, constants.bytes.data(), 0, 0);
+            constants.uploaded = true;
+        }
         (context.*calls.setConstantBuffers)(slot, 1, constants.buffer.GetAddressOf());
     }
     for (const auto& [slot, sampler] : m_samplers)

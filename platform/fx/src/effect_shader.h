@@ -63,6 +63,7 @@ private:
         ComPtr<ID3D11Buffer> buffer;
         std::vector<std::byte> bytes;
         std::vector<Placed<const Variable*>> variables;
+        bool uploaded = false;  ///< Whether `buffer` holds `bytes`.
     };
 
     void CreateNativeShader(ID3D11Device& device);
