@@ -177,6 +177,12 @@ TEST(GraphicsLevel, PacksSupportAndLimitsWithGuardBits) {
     const BGGraphicsLevel& level = *device->GetGraphicsLevel();
     EXPECT_EQ(level.featureBits, 1u | 1u << 5 | 1u << 8 | 1u << 25);
     EXPECT_EQ(level.packedLimits[0], 1ull << 25 | 1ull << 27 | 0x7FFFFFFFull << 28 | 1ull << 60);
+    // Each field is followed by a clear and a set guard bit; the next field starts after them.
+    const auto field = [](uint64_t value, uint32_t width, uint32_t start) { return (value | 2ull << width) << start; };
+    EXPECT_EQ(level.packedLimits[1],
+              field(32, 6, 0) | field(32, 6, 8) | field(0, 4, 16) | field(16384, 15, 22) | field(16384, 15, 39));
+    EXPECT_EQ(level.packedLimits[2], field(2048, 12, 0) | field(1, 1, 14) | field(16384, 15, 17) |
+                                         field(16384, 15, 34) | field(1, 1, 51) | field(1, 1, 54));
     EXPECT_EQ(level.packedLimits[3] >> 57, 16u | 1u << 6);
     EXPECT_EQ(level.packedLimits[4], 16384u | 1u << 16);
     EXPECT_TRUE(device->GetDeviceCaps()->IsFormatSupported(BGPixelFormat::R32Float, {}, 1, 1));
