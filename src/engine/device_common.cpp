@@ -15,6 +15,12 @@ std::optional<std::string> ReadSourceFile(const BGDeviceProgramDesc* desc) {
     return desc && desc->source ? ReadWholeFile(desc->source->Text()) : std::nullopt;
 }
 
+/// A shader without a source file of its own is read from its directory, under its program name.
+std::optional<std::string> ReadSourceFile(const BGShaderDesc* desc) {
+    const GIName file = desc ? ResolveShaderSource(*desc) : nullptr;
+    return file ? ReadWholeFile(file->Text()) : std::nullopt;
+}
+
 template <typename Resource, typename Desc>
 bool CreateCpuResource(BGDeviceInterface* device, const Desc* desc, GIAutoPtrT<Resource>& out) {
     if (desc)

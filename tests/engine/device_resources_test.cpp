@@ -165,6 +165,9 @@ TEST_P(DeviceResources, AShaderFileIsCompiledWithItsMacrosAndItsNeighbours) {
     EXPECT_FALSE(m_device->CreatePixelShaderFromSource(text, &desc, shader)) << "no file, so no includes";
     desc.sourceDirectory = InternWString(folder.wstring());
     EXPECT_TRUE(m_device->CreatePixelShaderFromSource(text, &desc, shader));
+    EXPECT_TRUE(m_device->CreatePixelShaderFromFile(&desc, shader)) << "the folder's file of the program's name";
+    desc.programName = "missing"_name;
+    EXPECT_FALSE(m_device->CreatePixelShaderFromFile(&desc, shader));
     desc.source = InternWString((folder / "grey.hlsl").wstring());
     EXPECT_TRUE(m_device->CreatePixelShaderFromFile(&desc, shader));
     desc.macros.clear();
