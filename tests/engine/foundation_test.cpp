@@ -1,4 +1,5 @@
 // Counts, names, parameters, descriptors, formats and capabilities: the parts of the device layer that need no GPU.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -129,6 +130,103 @@ TEST(Descriptors, ClonesAreUnregisteredAndDropNullDependencies) {
     const GIAutoPtrT<BGResourceDesc> pipelineClone = pipeline.Clone();
     EXPECT_EQ(pipelineClone->dependencies.Find(2), "First"_name);
     EXPECT_EQ(dynamic_cast<BGPipelineStateDesc&>(*pipelineClone).name, nullptr);
+}
+
+/// The codes that other parts of the driver leave at their defaults, by the numbers that cross the interface.
+TEST(Descriptors, StartAtTheDefaultsThatCallersRelyOn) {
+    const BGBlendStateFields blend;
+    EXPECT_TRUE(blend.independentBlend);
+    EXPECT_FALSE(blend.alphaToCoverage);
+    for (const BGRenderTargetBlend& target : blend.targets) {
+        EXPECT_THAT((std::array{uint32_t(target.source), uint32_t(target.destination), uint32_t(target.operation),
+                                uint32_t(target.sourceAlpha), uint32_t(target.destinationAlpha),
+                                uint32_t(target.alphaOperation)}),
+                    testing::ElementsAre(5, 6, 1, 5, 6, 1));
+        EXPECT_TRUE(target.blendEnable);
+        EXPECT_EQ(target.writeMask, 0x0F);
+    }
+
+    const BGDepthStateFields depth;
+    EXPECT_TRUE(depth.depthEnable && depth.depthWrite && !depth.stencilEnable);
+    EXPECT_EQ(uint32_t(depth.depthFunction), 4u);
+    EXPECT_EQ(depth.stencilReadMask, 0xFF);
+    EXPECT_EQ(depth.stencilWriteMask, 0xFF);
+    for (const BGStencilFace& face : {depth.frontFace, depth.backFace}) {
+        EXPECT_THAT(
+            (std::array{uint32_t(face.fail), uint32_t(face.pass), uint32_t(face.depthFail), uint32_t(face.function)}),
+            testing::ElementsAre(1, 1, 1, 8));
+    }
+
+    const BGRasterStateFields raster;
+    EXPECT_EQ(uint32_t(raster.fillMode), 3u);
+    EXPECT_EQ(uint32_t(raster.cullMode), 1u);
+    EXPECT_TRUE(raster.frontCounterClockwise && raster.depthClipEnable && !raster.scissorEnable);
+
+    const BGSamplerStateFields sampler;
+    EXPECT_THAT((std::array{uint32_t(sampler.addressU), uint32_t(sampler.addressV), uint32_t(sampler.addressW)}),
+                testing::ElementsAre(2, 2, 2));
+    EXPECT_EQ(uint32_t(sampler.comparison), 8u);
+    EXPECT_EQ(sampler.maxAnisotropy, 1u);
+
+    const BGZBufferDesc zBuffer;
+    EXPECT_EQ(uint32_t(zBuffer.format), 1u);
+    EXPECT_EQ(zBuffer.GetResourceType(), BGResourceType::ZBuffer);
+    EXPECT_EQ(BGTargetDesc().GetResourceType(), BGResourceType::Target);
+    EXPECT_THAT((std::array{zBuffer.arraySize, zBuffer.sampleCount, zBuffer.refreshRate, uint32_t(zBuffer.swapEffect),
+                            zBuffer.bufferCount}),
+                testing::ElementsAre(1, 1, 60, 1, 1));
+    EXPECT_EQ(uint32_t(BGTargetDesc().format), 46u);
+
+    const BGTextureDesc texture;
+    EXPECT_THAT((std::array{uint32_t(texture.kind), uint32_t(texture.format), texture.arraySize, texture.mipLevels,
+                            texture.sampleCount}),
+                testing::ElementsAre(3, 46, 1, 1, 1));
+    const BGVertexElement element;
+    EXPECT_EQ(uint32_t(element.format), 66u);
+    EXPECT_EQ(element.inputSlot + element.byteOffset + element.instanceStepRate, 0u);
+    EXPECT_EQ(BGLinkedEffectDesc().GetLinkKind(), BGLinkKind::VertexAndPixel);
+    EXPECT_EQ(BGLinkedEffectDesc().GetResourceType(), BGResourceType::Effect);
+    EXPECT_EQ(BGGeneralEffectDesc().GetLinkKind(), BGLinkKind::None);
+}
+
+TEST(Resources, SmallOnesStartEmptyAndEveryKindKeepsItsTypeNumber) {
+    const auto device = MakeRef<FakeDevice>();
+    GIAutoPtrT<BGPrimInfo> primInfo;
+    GIAutoPtrT<BGVaringStates> varying;
+    GIAutoPtrT<BGComputeShaderInfo> compute;
+    EXPECT_FALSE(device->CreatePrimInfo(nullptr, primInfo));
+    EXPECT_FALSE(device->CreateVaringStates(nullptr, varying));
+    EXPECT_FALSE(device->CreateComputeShaderInfo(nullptr, compute));
+    ASSERT_TRUE(device->CreatePrimInfo(MakeRef<BGPrimInfoDesc>(), primInfo));
+    ASSERT_TRUE(device->CreateVaringStates(MakeRef<BGVaringStatesDesc>(), varying));
+    ASSERT_TRUE(device->CreateComputeShaderInfo(MakeRef<BGComputeShaderInfoDesc>(), compute));
+
+    EXPECT_EQ(uint32_t(primInfo->topology), 4u);
+    EXPECT_EQ(primInfo->vertexCount + primInfo->indexCount + primInfo->instanceCount + primInfo->startVertex +
+                  primInfo->startIndex + primInfo->startInstance,
+              0u);
+    for (const Rect4f& empty : {varying->viewport, varying->scissorRect})
+        EXPECT_EQ(empty, (Rect4f{2e30f, 2e30f, -2e30f, -2e30f}));
+    EXPECT_EQ(varying->blendFactor, (BGColor{0, 0, 0, 0}));
+    EXPECT_EQ(varying->sampleMask, 0xFFFFFFFFu);
+    EXPECT_EQ(varying->stencilReference, 0u);
+    EXPECT_THAT(compute->groupCounts, testing::ElementsAre(0, 0, 0));
+
+    const std::pair<GIAutoPtrT<BGDeviceResource>, uint32_t> kinds[] = {
+        {primInfo.Get(), 11},
+        {compute.Get(), 12},
+        {varying.Get(), 13},
+        {MakeRef<BGTarget>(device), 8},
+        {MakeRef<BGZBuffer>(device), 9},
+        {MakeRef<BGTexture>(device), 15},
+        {MakeRef<BGVertexShader>(device), 17},
+        {MakeRef<BGPixelShader>(device), 18},
+        {MakeRef<BGComputeShader>(device), 19},
+    };
+    for (const auto& [resource, type] : kinds)
+        EXPECT_EQ(uint32_t(resource->GetResourceType()), type);
+    const GIAutoPtrT<BGShader> shader = MakeRef<BGVertexShader>(device);
+    EXPECT_EQ(uint32_t(shader->GetResourceType()), 17u) << "seen as any shader";
 }
 
 TEST(Resources, KeepTheirDeviceAliveAndTellItOfTheirEnd) {
