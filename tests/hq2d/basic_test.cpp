@@ -79,7 +79,7 @@ INSTANTIATE_ON_EVERY_API(BasicTest);
 
 TEST_P(BasicTest, DrawsLinesDotsAndTrianglesFromEveryPointType) {
     Paint(expected, 10, 20, 50, 20, kRed);
-    Paint(expected, 5, 30, 20, 30, kGreen);
+    Paint(expected, 5, 40, 20, 40, kGreen);
     Paint(expected, 20, 30, 20, 40, kGreen);
     Paint(expected, 60, 3, 60, 3, kWhite);
     Paint(expected, 0, 0, 0, 0, kBlue);
@@ -89,7 +89,9 @@ TEST_P(BasicTest, DrawsLinesDotsAndTrianglesFromEveryPointType) {
 
     const auto draw = [&]<class T>(T) {
         const HostPoint<T> segment[] = {{10, 20}, {50, 20}};
-        const HostPoint<T> corner[] = {{5, 30}, {20, 30}, {20, 40}};
+        // The corner turns downward. A line leaves out its last pixel, but the software rasteriser of Direct3D 12
+        // leaves out the lower end of an upward line instead, which would be the corner.
+        const HostPoint<T> corner[] = {{5, 40}, {20, 40}, {20, 30}};
         const HostPoint<T> noLength[] = {{60, 3}, {60, 3}};
         const HostPoint<T> dots[] = {{0, 0}, {63, 47}};
         const ZT_RGB32 dotColors[] = {Rgb(kBlue), Rgb(kRed)};
