@@ -9,6 +9,7 @@
 #include "hq2d/renderers/ellipse_arc_renderer.h"
 #include "hq2d/submit.h"
 #include "support/hq2d_scene.h"
+#include "support/transparency_sections.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -263,6 +264,57 @@ TEST_P(ArcTest, MoreArcsThanABatchAllShowAndNoneAllocates) {
     EXPECT_NEAR(GreyAt(50, 0), 31, 2);
     EXPECT_LT(GreyAt(70, 5), 100);
     EXPECT_EQ(GreyAt(70 * std::cos(25 / 70.0), 70 * std::sin(25 / 70.0)), 255);
+}
+
+TEST_P(ArcTest, PerPixelTransparencyGivesThePictureThatBlendingGives) {
+    // One arc of every kind and both kinds of caps, plain and glowing, none touching another.
+    constexpr uint32_t kInk = 0xA0204000, kGlow = 0x900000FF;
+    const Arc arcs[] = {
+        {.rx = 45, .ry = 20, .color = kInk, .center = {50, 150, 0}},
+        {.rx = 28, .ry = 28, .color = kInk, .center = {150, 160, 0}},
+        {.rx = 40, .ry = 18, .start = 1, .end = 5, .weight = 5, .cap = kRound, .color = kInk, .center = {50, 100, 0}},
+        {.rx = 20, .ry = 20, .color = kInk, .dashed = true, .center = {150, 100, 0}},
+        {.rx = 40,
+         .ry = 15,
+         .start = 2,
+         .end = 6,
+         .weight = 5,
+         .cap = kSquare,
+         .color = kInk,
+         .dashed = true,
+         .center = {50, 45, 0}},
+        {.rx = 20,
+         .ry = 20,
+         .start = 0.5f,
+         .end = 4,
+         .weight = 9,
+         .cap = kRound,
+         .color = kInk,
+         .glow = kGlow,
+         .center = {150, 45, 0}},
+        {.rx = 16, .ry = 5, .weight = 7, .color = kInk, .glow = kGlow, .dashed = true, .center = {100, 190, 0}},
+    };
+    m_scene.SetGlowWidth(4);
+    TransparencySections sections(m_scene);
+    for (const RenderMode mode : {RenderMode{}, kAliased}) {
+        m_scene.SetMode(mode);
+        m_scene.Clear(kWhite);
+        for (const Arc& arc : arcs)
+            Submit(arc);
+        const Picture blended = m_scene.Read();
+        for (const Arc& arc : arcs) {
+            const double middle = (arc.start + arc.end) / 2;
+            EXPECT_NE(blended.AtDevice(std::lround(arc.center.x + arc.rx * std::cos(middle)),
+                                       std::lround(arc.center.y + arc.ry * std::sin(middle))),
+                      kWhite)
+                << &arc - arcs;
+        }
+
+        sections.Begin(mode);
+        for (const Arc& arc : arcs)
+            Submit(arc);
+        EXPECT_EQ(CountDifferences(sections.End(), blended, 4), 0) << "mode " << mode.Value();
+    }
 }
 
 INSTANTIATE_ON_EVERY_API(ArcTest);
