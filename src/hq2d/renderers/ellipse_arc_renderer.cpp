@@ -93,7 +93,7 @@ constexpr HQArcKind BodyKind(bool isCircle, bool patterned) {
 }  // namespace
 
 HQEllipseArcRenderer::HQEllipseArcRenderer(BGDeviceInterface* device, HQContext* context)
-    : HQFamilyRenderer(device, context, kArcs),
+    : HQBaseEllipseArcRenderer(device, context, kArcs),
       m_arcs(AddDataStream<HQArcRecord>(kRecords.entry, BGPixelFormat::R32G32B32A32Float,
                                         kCapacity * Shaders::kArcTexels)),
       m_patternProperties(

@@ -16,7 +16,21 @@ inline constexpr HQPassShape kArcBodyShape{Engine::BGTopology::TriangleStrip, 32
 /// Two quads, and two repeated vertices between them.
 inline constexpr HQPassShape kArcCapsShape{Engine::BGTopology::TriangleStrip, 10};
 
-class HQEllipseArcRenderer final : public HQFamilyRenderer {
+/// What the immediate and the retained renderers of arcs have in common: the programs of the six kinds.
+class HQBaseEllipseArcRenderer : public HQFamilyRenderer {
+public:
+    void SetVertexShaderName(RenderMode mode, HQArcKind kind, bool glow, Name name) {
+        Programs().At(mode, kind, glow).vertex = name;
+    }
+    void SetPixelShaderName(RenderMode mode, HQArcKind kind, bool glow, Name name) {
+        Programs().At(mode, kind, glow).pixel = name;
+    }
+
+protected:
+    using HQFamilyRenderer::HQFamilyRenderer;
+};
+
+class HQEllipseArcRenderer final : public HQBaseEllipseArcRenderer {
 public:
     /// The arcs of one batch.
     static constexpr uint32_t kCapacity = 16384;
