@@ -203,6 +203,7 @@ TEST_P(ArcTest, DashesAreMeasuredAlongTheCurve) {
         {.rx = 90, .ry = 40, .start = 0.7f, .end = 6.5f, .dashed = true},
         {.rx = 30, .ry = 90, .start = 2, .end = 7.5f, .rotation = 0.4f, .dashed = true},
         {.rx = 96, .ry = 8, .start = 0.3f, .end = 2.8f, .dashed = true},
+        {.rx = 2, .ry = 96, .start = -1.2f, .end = 1.3f, .dashed = true},
         {.rx = 80, .ry = 50, .start = 1, .end = 5, .weight = 7, .dashed = true},
     };
     for (const Arc& arc : arcs) {
