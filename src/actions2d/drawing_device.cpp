@@ -61,13 +61,18 @@ bool DrawingDevice::MatchesSpecialLinePattern(const ZT_Rendition& rendition) con
     }
 }
 
+double DrawingDevice::DashStepsToWindow(const ZT_Point_D& position, const ZT_Vector_D& step, double width,
+                                        double height) {
+    return std::max(StepsToReach(position.x, step.x, width), StepsToReach(position.y, step.y, height));
+}
+
 bool DrawingDevice::SkipDashStepsOutsideWindow(int32_t& count, const ZT_Vector_D& step, ZT_Point_D& position,
                                                double width, double height, bool& parity, bool& skipped) const {
     skipped = count > 2 * int64_t{std::max(m_window.deviceSize.width, m_window.deviceSize.height)};
     if (!skipped)
         return true;
 
-    const double outside = std::max(StepsToReach(position.x, step.x, width), StepsToReach(position.y, step.y, height));
+    const double outside = DashStepsToWindow(position, step, width, height);
     if (outside > count)
         return false;
     if (outside >= 2) {

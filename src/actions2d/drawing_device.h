@@ -101,6 +101,9 @@ public:
     /// past those steps and `parity` tells whether their number was even. False when the run ends before the window.
     bool SkipDashStepsOutsideWindow(int32_t& count, const ZT_Vector_D& step, ZT_Point_D& position, double width,
                                     double height, bool& parity, bool& skipped) const;
+    /// How many steps, not always whole, a walk from `position` takes to enter a window of `width` by `height`: 0 from
+    /// inside, and along an axis on which it leads away.
+    static double DashStepsToWindow(const ZT_Point_D& position, const ZT_Vector_D& step, double width, double height);
 
     const WindowGeometry& Window() const { return m_window; }
     const LogicalMapping& Mapping() const { return m_mapping; }

@@ -1,6 +1,7 @@
 #include "action_fixture.h"
 #include "hq2d/renderer_set.h"
 #include "hq2d/renderers/basic_prim_renderer.h"
+#include "hq2d/renderers/polyline_renderer.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -126,6 +127,28 @@ TEST_P(PolylineActions, EmulatedDashesRunOnAcrossVertices) {
     });
 }
 
+/// The pieces of thin lines that wait to be drawn.
+size_t PendingPieces(DrawingDevice& device, Level level) {
+    const HQ2D::HQRendererSet& renderers = device.Renderers();
+    if (level == Level::Basic)
+        return renderers.Find<HQ2D::HQBasicPrimRenderer>()->vertices.Size() / 2;
+    const auto* lines = renderers.Find<HQ2D::HQPolylineRenderer>();
+    return lines->singleSegments.Size() + lines->opaqueSingleSegments.Size();
+}
+
+/// Passes when row `y` is `pattern` repeated, from one of its places.
+::testing::AssertionResult RowRepeats(const Picture& picture, int y, std::string_view pattern) {
+    std::string row;
+    for (size_t shift = 0; shift < pattern.size(); ++shift) {
+        row.clear();
+        while (int(row.size()) < picture.Width())
+            row += pattern;
+        if (RowIs(picture, y, std::string_view(row).substr(shift, picture.Width())))
+            return ::testing::AssertionSuccess();
+    }
+    return RowIs(picture, y, std::string_view(row).substr(0, picture.Width()));
+}
+
 TEST_P(PolylineActions, AHugeDashedSegmentCostsOneScreenAndKeepsItsPhase) {
     AtEveryLevel([&](Level level) {
         ZT_Rendition pen = Pen(kRed);
@@ -137,16 +160,23 @@ TEST_P(PolylineActions, AHugeDashedSegmentCostsOneScreenAndKeepsItsPhase) {
             const ZT_Point_D endless[] = {{0, 30}, {INFINITY, 30}};
             for (const ZT_Point_D* line : {even, odd, endless})
                 view.Draw(Record::Polyline<ZT_Space::k2DD>, pen, 2, line);
+            // One piece for each dash that touches the 64 pixels, of which each line has 11 or 12.
+            EXPECT_THAT(PendingPieces(Device(), level), ::testing::AllOf(::testing::Ge(22u), ::testing::Le(24u)));
 
-            if (level == Level::Basic) {
-                // Two vertices for each dash that touches the 64 pixels, of which each line has 11 or 12.
-                const auto& written = Device().Renderers().Find<HQ2D::HQBasicPrimRenderer>()->vertices;
-                EXPECT_THAT(written.Size(), ::testing::AllOf(::testing::Ge(44u), ::testing::Le(48u)));
-            }
+            // Starts more steps away than a walk can count: 1e15 is 4 more than a multiple of 6, so its dashes cover
+            // [1, 4] and [7, 10], and so on. At 1e19 a double no longer holds the phase, but the dashes are drawn.
+            const ZT_Point_D farther[] = {{1e15, 36}, {-10, 36}};
+            const ZT_Point_D farthest[] = {{-1e19, 42}, {70, 42}};
+            const ZT_Point_D away[] = {{-10, 46}, {1e19, 46}};
+            for (const ZT_Point_D* line : {farther, farthest, away})
+                view.Draw(Record::Polyline<ZT_Space::k2DD>, pen, 2, line);
         });
         EXPECT_TRUE(RowIs(picture, 10, "r .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .."));
         EXPECT_TRUE(RowIs(picture, 20, ".. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. r"));
         EXPECT_TRUE(RowIs(picture, 30, "........"));
+        EXPECT_TRUE(RowIs(picture, 36, ". rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. r"));
+        EXPECT_TRUE(RowRepeats(picture, 42, " rr .."));
+        EXPECT_TRUE(RowIs(picture, 46, ".. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. r"));
     });
 }
 
