@@ -123,13 +123,13 @@ void InstallDrawActions(DrawingDevice& device) {
 }
 
 template <class Level>
-void BlitGlyphCallback(ZT_Renderer_Data& renderer, const ZT_Rendition& rendition, const ZT_Int_XY& position,
-                       const ZT_RGB32* color, int width, int height, int pitch, const uint8_t* coverage) {
+void FreeTypeBlitGlyphFuncCallback(ZT_Renderer_Data& renderer, const ZT_Rendition& rendition, const ZT_Int_XY& position,
+                                   const ZT_RGB32* color, int width, int height, int pitch, const uint8_t* coverage) {
     BlitGlyphDots<Level>(DrawingDevice::Of(renderer), rendition, position, *color, width, height, pitch, coverage);
 }
 
 VX_INSTANTIATE_FOR_LEVELS(InstallDrawActions)
 VX_INSTANTIATE(InstallDrawActions<HQ2D::HQFallback>)
-VX_INSTANTIATE_FOR_LEVELS(BlitGlyphCallback)
+VX_INSTANTIATE_FOR_LEVELS(FreeTypeBlitGlyphFuncCallback)
 
 }  // namespace Brivant::Graphics

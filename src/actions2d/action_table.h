@@ -13,7 +13,7 @@ void InstallDrawActions(DrawingDevice& device);
 
 /// The value of the option "FreeType Blit Glyph Func" at the Basic, Medium and Advanced levels.
 template <class Level>
-void BlitGlyphCallback(ZT_Renderer_Data& renderer, const ZT_Rendition& rendition, const ZT_Int_XY& position,
-                       const ZT_RGB32* color, int width, int height, int pitch, const uint8_t* coverage);
+void FreeTypeBlitGlyphFuncCallback(ZT_Renderer_Data& renderer, const ZT_Rendition& rendition, const ZT_Int_XY& position,
+                                   const ZT_RGB32* color, int width, int height, int pitch, const uint8_t* coverage);
 
 }  // namespace Brivant::Graphics

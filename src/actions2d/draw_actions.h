@@ -83,7 +83,7 @@ void DrawEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, con
                        double start, double end, double rotation, const ZT_RGB32* color);
 
 /// Characters that the host has laid out, with six points of `quads` to each. Draws nothing at a level that has no
-/// text renderer.
+/// text renderer. (Not `DrawText`, which the Windows headers define as a macro.)
 template <class Level>
 void DrawGlyphText(DrawingDevice& device, const ZT_Rendition& rendition, void* font, const ZT_DCI_Point* quads,
                    const wchar_t* text, int count, bool generateNow);

@@ -42,7 +42,7 @@ void VX_Driver_2D::RegisterDriverOptions(ZT_Option_Table& table) {
         {"Context ID", nullptr},
         {"Device Size", ZT_Int_XY{1280, 720}},
         {"Virtual Device", ZT_String()},
-        Offer(Options::BlitGlyph, BlitGlyphCallback<HQ2D::HQAdvanced>),
+        Offer(Options::BlitGlyph, FreeTypeBlitGlyphFuncCallback<HQ2D::HQAdvanced>),
         {"Driver THIS", static_cast<ZT_Device_Data*>(this)},
         {"Driver Status Callback", nullptr},
         {"Driver Status Callback Tramel", &DefaultStatusQueryCallback},
@@ -102,7 +102,7 @@ int32_t VX_Driver_2D::EstablishLevel() {
     if (!VX_Global_Core::IsEnabled())
         return kEstablishFailed;
     if constexpr (Level::kLevel != HQLevel::Fallback)
-        offered_options().set(Options::BlitGlyph.name, &BlitGlyphCallback<Level>);
+        offered_options().set(Options::BlitGlyph.name, &FreeTypeBlitGlyphFuncCallback<Level>);
 
     if (!Start<Level>()) {
         reset();
