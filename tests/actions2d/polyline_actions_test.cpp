@@ -19,13 +19,15 @@ ZT_Line_Type_Set LineTypes(std::vector<double> pattern, size_t entries = 1) {
 
 TEST_P(PolylineActions, PlainLinesStayOnTheGpu) {
     AtEveryLevelAndSpace([&]<ZT_Space S>(Level level) {
-        const ZT_Point_Of<S> points[] = {{2, 10}, {12, 10}, {12, 30}};
+        // The corner turns downward: the software rasteriser of Direct3D 12 leaves out the lower end of an upward line,
+        // where the others leave out its last pixel.
+        const ZT_Point_Of<S> points[] = {{2, 30}, {12, 30}, {12, 10}};
         const ZT_RGB32 colors[] = {Rgb(kGreen), Rgb(kBlue), Rgb(kBlue)};
         const ZT_Rendition pen = Pen(kRed);
 
         const Picture plain = Drawn(Record::Polyline<S>, pen, 3, points);
         EXPECT_THAT(HostRoutines(), IsEmpty());
-        EXPECT_TRUE(RowIs(plain, 10, ".  rrrrrrrrr  ."));
+        EXPECT_TRUE(RowIs(plain, 30, ".  rrrrrrrrr  ."));
         EXPECT_TRUE(RowIs(plain, 20, "........... r ."));
         if (level == Level::Basic) {
             EXPECT_EQ(plain.Count(kRed), 31);
@@ -39,7 +41,7 @@ TEST_P(PolylineActions, PlainLinesStayOnTheGpu) {
 
         const Picture gouraud = Drawn(Record::GouraudPolyline<S>, pen, 3, points, colors);
         EXPECT_THAT(HostRoutines(), IsEmpty());
-        EXPECT_LE(Host::ColorDistance(gouraud.AtDevice(7, 10), 0xFF008080), 16);
+        EXPECT_LE(Host::ColorDistance(gouraud.AtDevice(7, 30), 0xFF008080), 16);
         EXPECT_TRUE(RowIs(gouraud, 20, "........... b ."));
     });
 }
