@@ -1,13 +1,17 @@
 // What cannot be seen from outside the module. These drivers are built from the test program's own copy of the code.
 #include <gtest/gtest.h>
+#include <pal/views.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
+#include "base/draw_thread_queue.h"
 #include "base/module_instance.h"
 #include "device3d/driver_3d.h"
 #include "driver/driver_2d.h"
 #include "driver/load_settings.h"
+#include "engine/device_factory.h"
 #include "host/loaded_module.h"
 #include "host/window.h"
 #include "hq2d/driver_draw_context.h"
@@ -111,6 +115,63 @@ TEST_F(Internals, OnlyAKindOfLowerRankFlushes) {
         m_driver.submissions = 0;
         m_driver.SwitchPrimitiveKind(kind);
         EXPECT_EQ(m_driver.submissions, flushes) << static_cast<int>(kind);
+    }
+}
+
+TEST_F(Internals, SerialsCountTheDriversOfEitherKindFromOne) {
+    EXPECT_EQ(m_anchor.Serial(), 1u);
+    EXPECT_EQ(m_driver.Serial(), 2u);
+    const WatchedDriver third;
+    const VX_Driver fourth(false);
+    EXPECT_EQ(third.Serial(), 3u);
+    EXPECT_EQ(fourth.Serial(), 4u);
+}
+
+TEST_F(Internals, TheDeviceSizeIsTheOptionOrElseTheWindowTimesTheBackingScale) {
+    Vornhelm::Brivant::PAL::SetBackingScaleFactor(m_window.Handle(), 1.5f);
+    m_driver.device_options().window_id = m_window.Handle();
+    m_driver.current_renderer_options().set_window_size({100, 50});
+    ASSERT_EQ(m_driver.establish_all(), kEstablished);
+    EXPECT_EQ(m_driver.Window().deviceSize, (IntSize{1920, 1080})) << "1280 x 720 as registered, whatever the window";
+
+    for (const ZT_Int_XY windowSized : {ZT_Int_XY{0, 0}, ZT_Int_XY{0, 30}, ZT_Int_XY{40, 0}}) {
+        m_driver.set_option("Device Size", windowSized);
+        ASSERT_EQ(m_driver.establish_all(), kEstablished);
+        EXPECT_EQ(m_driver.Window().deviceSize, (IntSize{150, 75})) << windowSized.x << " x " << windowSized.y;
+    }
+}
+
+TEST_F(Internals, TheVirtualDeviceChoosesTheApiAndTheDrawThreadFollowsIt) {
+    using Engine::DeviceApiKind;
+    // The option ignores case; the device-API command does not.
+    constexpr struct {
+        const wchar_t* virtualDevice;
+        DeviceApiKind api;
+    } kOptions[] = {{L"dx12", DeviceApiKind::D3D12},  {L"DX11", DeviceApiKind::D3D11},
+                    {L"Dx12", DeviceApiKind::D3D12},  {L"", DeviceApiKind::D3D11},
+                    {L"Metal", DeviceApiKind::D3D11}, {L"swDX11", DeviceApiKind::SoftwareD3D11}};
+    for (const auto& [virtualDevice, api] : kOptions) {
+        SCOPED_TRACE(std::filesystem::path(virtualDevice).string());
+        WatchedDriver driver;
+        driver.device_options().window_id = m_window.Handle();
+        driver.current_renderer_options().set_window_size({100, 50});
+        driver.set_option("Device Size", ZT_Int_XY{});
+        driver.set_option("Virtual Device", std::wstring(virtualDevice));
+        ASSERT_EQ(driver.establish_all(), kEstablished);
+        EXPECT_EQ(Engine::GetDeviceApiKind(), api);
+        EXPECT_EQ(GetDrawThreadQueue().IsRunning(), Engine::IsD3D12(api));
+    }
+
+    constexpr struct {
+        const wchar_t* name;
+        DeviceApiKind api;
+    } kCommands[] = {{L"Dx12", DeviceApiKind::D3D12}, {L"dx12", DeviceApiKind::D3D11}, {L"DX12", DeviceApiKind::D3D11}};
+    for (const auto& [name, api] : kCommands) {
+        SCOPED_TRACE(std::filesystem::path(name).string());
+        WatchedDriver driver;
+        ASSERT_TRUE(driver.select_device_api(name));
+        EXPECT_EQ(Engine::GetDeviceApiKind(), api);
+        EXPECT_EQ(GetDrawThreadQueue().IsRunning(), Engine::IsD3D12(api));
     }
 }
 
