@@ -25,6 +25,9 @@ class WatchedDriver final : public VX_Driver_2D {
 public:
     int submissions = 0;
 
+    /// Whether per-pixel transparency is in use now.
+    bool TransparencyActive() const { return m_transparencyActive; }
+
     void apply_dirty_state(uint32_t groups) override {
         ++submissions;
         VX_Driver_2D::apply_dirty_state(groups);
@@ -84,6 +87,52 @@ TEST_F(Internals, AnUnchangedRenditionCostsNothingUntilAStreamIsFull) {
         EXPECT_EQ(m_driver.submissions, 1) << "a full stream is drawn through the driver";
         m_driver.end_picture_all();
     }
+}
+
+TEST_F(Internals, SynchronisingForOtherCallersLeavesTheRealState) {
+    Establish(3);
+    m_driver.begin_picture_all();
+    ZT_Rendition pen(m_driver);
+    pen.set_color(ZT_RGB32::from_argb(0x80FF0000));
+
+    // This device has no clip planes: such a rendition changes nothing at all.
+    ZT_Rendition planes(m_driver);
+    planes.set_clip_plane_count(2);
+    const DirtyBits dirty = m_driver.DirtyState();
+    ZT_RGB32 color = ZT_RGB32::from_argb(0x01020304);
+    uint32_t flags = 7;
+    EXPECT_FALSE(m_driver.sync_clip_planes(planes, &color, &flags, false));
+    EXPECT_EQ(color, ZT_RGB32::from_argb(0x01020304));
+    EXPECT_EQ(flags, 7u);
+    EXPECT_EQ(m_driver.DirtyState(), dirty);
+
+    // The colour comes back opaque unless the rendition allows transparency.
+    EXPECT_TRUE(m_driver.sync_clip_planes(pen, &color, &flags, false));
+    EXPECT_EQ(color, ZT_RGB32::from_argb(0xFFFF0000));
+    EXPECT_EQ(flags, 0u);
+    pen.set_transparency(true);
+    EXPECT_TRUE(m_driver.sync_clip_planes(pen, &color, nullptr, false));
+    EXPECT_EQ(color, ZT_RGB32::from_argb(0x80FF0000));
+
+    // The stored synchroniser runs as if per-pixel transparency were in use. A transparency change that was pending
+    // before is owed again afterwards, so that the next synchronisation brings the real flag back; none other is.
+    const TrackedValue<bool>& contextFlag = Global().Renderers().Context().tracked.perPixelTransparency;
+    ASSERT_FALSE(m_driver.DirtyState().Has(Dirty::TransparencyAllowed | Dirty::LongTerm));
+    m_driver.call_stored_function(pen, nullptr, HQ2D::kAllRenderers.Value());
+    EXPECT_FALSE(m_driver.TransparencyActive());
+    EXPECT_FALSE(m_driver.DirtyState().Has(Dirty::TransparencyAllowed | Dirty::LongTerm));
+
+    m_driver.MarkDirty(Dirty::LongTerm);
+    m_driver.call_stored_function(pen, nullptr, HQ2D::kAllRenderers.Value());
+    EXPECT_TRUE(contextFlag.Applied());
+    EXPECT_FALSE(m_driver.TransparencyActive());
+    EXPECT_TRUE(m_driver.DirtyState().Has(Dirty::TransparencyAllowed));
+    EXPECT_TRUE(m_driver.DirtyState().Has(Dirty::LongTerm));
+
+    m_driver.sync_rendition(pen);
+    EXPECT_FALSE(contextFlag.Applied());
+    EXPECT_FALSE(m_driver.DirtyState().Has(Dirty::TransparencyAllowed | Dirty::LongTerm));
+    m_driver.end_picture_all();
 }
 
 TEST_F(Internals, DepthsStepDownFromJustBelowOneAndRestartWithAFlush) {
