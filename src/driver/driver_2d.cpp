@@ -41,7 +41,8 @@ VX_Driver_2D::~VX_Driver_2D() {
     const bool renderersInUse = std::ranges::any_of(Global().LiveDrivers(), [this](const VX_Driver_Core* driver) {
         return driver != this && driver->IsEstablished();
     });
-    if (renderersInUse && IsEstablished()) {
+    // What this driver left pending was drawn when another took the renderers over; that one keeps them.
+    if (renderersInUse && HoldsRenderers()) {
         flush(true);
         DetachDrawHandle();
     }

@@ -156,7 +156,7 @@ void VX_Driver_Core::DetachDrawHandle() {
 
 void VX_Driver_Core::TakeOverRenderers() {
     const RMRendererSet& renderers = Global().Renderers();
-    if (!m_hq2dAvailable || !renderers.IsStarted() || renderers.DrawHandle() == &m_drawHandle)
+    if (!m_hq2dAvailable || !renderers.IsStarted() || HoldsRenderers())
         return;
     // The context still holds the other driver's targets and constants, so its batches go where they belong.
     flush(true);

@@ -107,6 +107,8 @@ public:
     /// Makes this the driver that the renderers call when a stream is full. Both leave all state dirty.
     void AttachDrawHandle();
     void DetachDrawHandle();
+    /// Whether the renderers call this driver when a stream is full.
+    bool HoldsRenderers() const { return Global().Renderers().DrawHandle() == &m_drawHandle; }
     /// When the renderers last drew for another driver: draws what that one left pending, and attaches this one.
     void TakeOverRenderers();
 

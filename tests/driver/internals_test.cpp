@@ -1,10 +1,13 @@
 // What cannot be seen from outside the module. These drivers are built from the test program's own copy of the code.
+#include <d3d11.h>
 #include <gtest/gtest.h>
 #include <pal/views.h>
+#include <wrl/client.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "base/draw_thread_queue.h"
 #include "base/module_instance.h"
@@ -132,6 +135,31 @@ TEST_F(Internals, SynchronisingForOtherCallersLeavesTheRealState) {
     m_driver.sync_rendition(pen);
     EXPECT_FALSE(contextFlag.Applied());
     EXPECT_FALSE(m_driver.DirtyState().Has(Dirty::TransparencyAllowed | Dirty::LongTerm));
+    m_driver.end_picture_all();
+}
+
+TEST_F(Internals, ADriverThatGoesLeavesTheRenderersWithTheOneThatDraws) {
+    Microsoft::WRL::ComPtr<ID3D11Device> native;
+    ASSERT_HRESULT_SUCCEEDED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0,
+                                               D3D11_SDK_VERSION, &native, nullptr, nullptr));
+    const Host::Window otherWindow(100, 50);
+    auto other = std::make_unique<WatchedDriver>();
+    for (const auto& [driver, window] : {std::pair<WatchedDriver*, HWND>{&m_driver, m_window.Handle()},
+                                         std::pair<WatchedDriver*, HWND>{other.get(), otherWindow.Handle()}}) {
+        driver->set_option("Window ID", static_cast<void*>(native.Get()));
+        driver->device_options().window_id = window;
+        driver->current_renderer_options().set_window_size({100, 50});
+        driver->set_option("Device Size", ZT_Int_XY{});
+        ASSERT_EQ(driver->establish_all(), kEstablished);
+    }
+
+    // The picture takes the renderers over from the driver that established last; that one's end must leave them.
+    m_driver.begin_picture_all();
+    const HQ2D::HQDrawHandle* drawing = Global().Renderers().DrawHandle();
+    ASSERT_NE(drawing, nullptr);
+    other.reset();
+    EXPECT_EQ(Global().Renderers().DrawHandle(), drawing);
+    EXPECT_TRUE(Global().Renderers().IsStarted());
     m_driver.end_picture_all();
 }
 
