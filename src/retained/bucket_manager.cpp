@@ -119,9 +119,8 @@ RMHandle RMBucketManager::AddSegments(const ZT_Rendition& rendition, RMPoints po
         return {};
     const RMBucketFlags flags = IsTransparent(rendition) ? RMBucketFlag::Transparent : RMBucketFlags();
     const auto count = static_cast<uint32_t>(points.size());
-    return AddTo<RMLineDrawBucket>(rendition, *kind, flags, count / 2, count, [&](RMLineDrawBucket& bucket) {
-        return bucket.AddSegments(rendition, points);
-    });
+    return AddTo<RMLineDrawBucket>(rendition, *kind, flags, count / 2, count,
+                                   [&](RMLineDrawBucket& bucket) { return bucket.AddSegments(rendition, points); });
 }
 
 RMHandle RMBucketManager::AddPolyline(const ZT_Rendition& rendition, RMPoints points) {
@@ -132,9 +131,8 @@ RMHandle RMBucketManager::AddPolyline(const ZT_Rendition& rendition, RMPoints po
         return {};
     const RMBucketFlags flags = IsTransparent(rendition) ? RMBucketFlag::Transparent : RMBucketFlags();
     const auto count = static_cast<uint32_t>(points.size());
-    return AddTo<RMLineDrawBucket>(rendition, *kind, flags, count - 1, count, [&](RMLineDrawBucket& bucket) {
-        return bucket.AddPolyline(rendition, points);
-    });
+    return AddTo<RMLineDrawBucket>(rendition, *kind, flags, count - 1, count,
+                                   [&](RMLineDrawBucket& bucket) { return bucket.AddPolyline(rendition, points); });
 }
 
 RMHandle RMBucketManager::AddPolylines(const ZT_Rendition& rendition, std::span<const int32_t> counts,
@@ -156,8 +154,9 @@ RMHandle RMBucketManager::AddPolylines(const ZT_Rendition& rendition, std::span<
         return {};
     const RMBucketFlags flags = IsTransparent(rendition) ? RMBucketFlag::Transparent : RMBucketFlags();
     const RMPoints all(points, pointCount);
-    return AddTo<RMLineDrawBucket>(rendition, *kind, flags, uint32_t(segments), uint32_t(vertices),
-                                   [&](RMLineDrawBucket& bucket) { return bucket.AddPolylines(rendition, counts, all); });
+    return AddTo<RMLineDrawBucket>(
+        rendition, *kind, flags, uint32_t(segments), uint32_t(vertices),
+        [&](RMLineDrawBucket& bucket) { return bucket.AddPolylines(rendition, counts, all); });
 }
 
 RMHandle RMBucketManager::AddEllipticalArc(const ZT_Rendition& rendition, IntPoint center, IntPoint radii,
@@ -189,10 +188,9 @@ RMHandle RMBucketManager::AddTriangleStrip(const ZT_Rendition& rendition, RMPoin
     if (points.size() < 3 || !m_driver.PrepareAdd(rendition, colors != nullptr))
         return {};
     const auto triangles = static_cast<uint32_t>(points.size() - 2);
-    return AddTo<RMTriangleDrawBucket>(rendition, RMBucketKind::Triangle, TriangleFlags(rendition, colors, triangles),
-                                       triangles, 3, [&](RMTriangleDrawBucket& bucket) {
-                                           return bucket.AddTriangleStrip(rendition, points, colors);
-                                       });
+    return AddTo<RMTriangleDrawBucket>(
+        rendition, RMBucketKind::Triangle, TriangleFlags(rendition, colors, triangles), triangles, 3,
+        [&](RMTriangleDrawBucket& bucket) { return bucket.AddTriangleStrip(rendition, points, colors); });
 }
 
 RMHandle RMBucketManager::AddTriangleStrips(const ZT_Rendition& rendition, int32_t count, const int32_t* counts,
@@ -463,9 +461,8 @@ void RMBucketManager::FlushFrame() {
         if (bucket && bucket->HasQueued())
             queued.push_back(bucket);
     }
-    std::ranges::stable_sort(queued, {}, [](const RMDrawBucket* bucket) {
-        return RMBucketDrawRank[IndexOf(bucket->Kind())];
-    });
+    std::ranges::stable_sort(queued, {},
+                             [](const RMDrawBucket* bucket) { return RMBucketDrawRank[IndexOf(bucket->Kind())]; });
     for (RMDrawBucket* bucket : queued) {
         if (usable && bucket->Prepare(renderMode))
             bucket->Draw();

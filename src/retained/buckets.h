@@ -113,7 +113,7 @@ public:
     enum SubKind : uint32_t { Thin = 6, Wide = 7 };
 
     RMHQHatchLineDrawBucket(RMDriverLink& driver, const ZT_Rendition& rendition, RMBucketFlags flags,
-                       HQ2D::HQRMRenderer& renderer);
+                            HQ2D::HQRMRenderer& renderer);
 
     uint64_t ComputeKey(const ZT_Rendition& rendition, RMBucketFlags flags) const override;
     bool HasRoom(uint32_t primitives, uint32_t vertices) const override;
@@ -148,7 +148,7 @@ protected:
 class RMHQDotDrawBucket final : public RMDotDrawBucket {
 public:
     RMHQDotDrawBucket(RMDriverLink& driver, const ZT_Rendition& rendition, RMBucketFlags flags,
-                       HQ2D::HQRMRenderer& renderer);
+                      HQ2D::HQRMRenderer& renderer);
 
     bool HasRoom(uint32_t primitives, uint32_t vertices) const override;
     uint32_t PrimitiveCountOf(uint64_t datum) const override { return datum & 0xFFFF; }
@@ -182,7 +182,7 @@ public:
     enum SubKind : uint32_t { Circle = 0, Ellipse = 1, Patterned = 2 };
 
     RMHQEllipseDrawBucket(RMDriverLink& driver, const ZT_Rendition& rendition, RMBucketFlags flags,
-                       HQ2D::HQRMRenderer& renderer);
+                          HQ2D::HQRMRenderer& renderer);
 
     uint64_t ComputeKey(const ZT_Rendition& rendition, RMBucketFlags flags) const override;
     bool HasRoom(uint32_t primitives, uint32_t vertices) const override;
@@ -221,7 +221,7 @@ protected:
 class RMHQTriangleDrawBucket final : public RMTriangleDrawBucket {
 public:
     RMHQTriangleDrawBucket(RMDriverLink& driver, const ZT_Rendition& rendition, RMBucketFlags flags,
-                       HQ2D::HQRMRenderer& renderer);
+                           HQ2D::HQRMRenderer& renderer);
 
     bool HasRoom(uint32_t primitives, uint32_t vertices) const override;
     uint32_t PrimitiveCountOf(uint64_t datum) const override { return (datum >> 16) & 0xFFFF; }

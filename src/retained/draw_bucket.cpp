@@ -67,7 +67,8 @@ uint64_t RMDrawBucket::ComputeKey(const ZT_Rendition&, RMBucketFlags flags) cons
 
 bool RMDrawBucket::CreateRecordTexture(uint32_t record, bool reuseSpare) {
     BGResourceTable& table = m_driver.Process()->Renderers().Set().Table();
-    const BGResourceTable::ResourceEntry* entry = table.Find(HQ2D::HQRenderer::Intern(m_renderer.Describe().records[record].name));
+    const BGResourceTable::ResourceEntry* entry =
+        table.Find(HQ2D::HQRenderer::Intern(m_renderer.Describe().records[record].name));
     const auto* desc = entry ? dynamic_cast<const BGTextureDesc*>(entry->Descriptor()) : nullptr;
     if (!desc)
         return false;

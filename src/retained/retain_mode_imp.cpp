@@ -66,8 +66,8 @@ bool VXRetainModeImp::UpdateLogicalCoordinates(const RMLogicalRect& from, const 
     m_offsetY = to.minY - from.minY * m_scaleY;
     m_scaleRatio = m_scaleX / m_scaleY;
 
-    auto matrix = std::make_shared<std::array<float, 16>>(std::array<float, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0,
-                                                                                 0, 0, 0, 1});
+    auto matrix =
+        std::make_shared<std::array<float, 16>>(std::array<float, 16>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
     (*matrix)[0] = static_cast<float>(m_scaleX);
     (*matrix)[5] = static_cast<float>(m_scaleY);
     (*matrix)[12] = static_cast<float>(m_offsetX);

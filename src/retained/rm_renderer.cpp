@@ -104,8 +104,8 @@ void HQRMRenderer::CreateResources(Table& table) {
         RegisterRMDataTexture(Intern(kind.indices.entry), BGPixelFormat::R32Uint, kind.entries.Of(m_capacity), false,
                               table);
     for (const HQRMPassKindDesc& kind : m_desc.kinds)
-        RegisterRMDataTexture(Intern(kind.drawOrder.entry), BGPixelFormat::R32Float, kind.entries.Of(m_capacity),
-                              false, table);
+        RegisterRMDataTexture(Intern(kind.drawOrder.entry), BGPixelFormat::R32Float, kind.entries.Of(m_capacity), false,
+                              table);
 
     for (const RMStage stage : kStages) {
         for (uint32_t kind = 0; kind < m_desc.kinds.size(); ++kind) {

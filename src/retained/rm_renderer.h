@@ -116,7 +116,9 @@ public:
     Engine::BGRMTransientTexture* SequentialIndices(Table& table);
 
     /// The writable copy that a full bucket has given up, for the next bucket of the same records.
-    Engine::GIAutoPtrT<Engine::BGTexture> TakeSpareWritableCopy() { return std::exchange(m_spareWritableCopy, nullptr); }
+    Engine::GIAutoPtrT<Engine::BGTexture> TakeSpareWritableCopy() {
+        return std::exchange(m_spareWritableCopy, nullptr);
+    }
     void KeepSpareWritableCopy(Engine::GIAutoPtrT<Engine::BGTexture> copy) { m_spareWritableCopy = std::move(copy); }
 
     /// Draws the bucket's lists in the stage of the renderer's mode. The context has been prepared.

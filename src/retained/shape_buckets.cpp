@@ -145,8 +145,8 @@ Sweep Normalise(float start, float end) {
 
 }  // namespace
 
-RMHQEllipseDrawBucket::RMHQEllipseDrawBucket(RMDriverLink& driver, const ZT_Rendition& rendition,
-                                             RMBucketFlags flags, HQRMRenderer& renderer)
+RMHQEllipseDrawBucket::RMHQEllipseDrawBucket(RMDriverLink& driver, const ZT_Rendition& rendition, RMBucketFlags flags,
+                                             HQRMRenderer& renderer)
     : RMEllipseDrawBucket(driver, rendition, RMBucketKind::Ellipse, renderer) {
     m_key = ComputeKey(rendition, flags);
     m_subKind = static_cast<SubKind>(m_key & 0xFFFFFFFF);
@@ -165,9 +165,7 @@ RMHQEllipseDrawBucket::RMHQEllipseDrawBucket(RMDriverLink& driver, const ZT_Rend
 }
 
 uint64_t RMHQEllipseDrawBucket::ComputeKey(const ZT_Rendition& rendition, RMBucketFlags flags) const {
-    const SubKind subKind = IsPatterned(rendition)                 ? Patterned
-                            : flags.Has(RMBucketFlag::Circle)      ? Circle
-                                                                   : Ellipse;
+    const SubKind subKind = IsPatterned(rendition) ? Patterned : flags.Has(RMBucketFlag::Circle) ? Circle : Ellipse;
     return uint64_t{flags.Value()} << 32 | subKind;
 }
 
@@ -201,7 +199,8 @@ uint64_t RMHQEllipseDrawBucket::AddEllipticalArc(const ZT_Rendition& rendition, 
         record.endAngle = style.endAngle;
         record.rotation = style.rotation;
         record.color = style.color;
-        record.flags = std::bit_cast<HQArcFlags>((std::bit_cast<uint32_t>(style.flags) & ~kUnusedArcBits) | kLogicalBit);
+        record.flags =
+            std::bit_cast<HQArcFlags>((std::bit_cast<uint32_t>(style.flags) & ~kUnusedArcBits) | kLogicalBit);
         record.glowColor = style.glowColor;
         record.depth = style.depth;
         if (m_subKind == Patterned) {
@@ -247,8 +246,7 @@ bool RMHQEllipseDrawBucket::WriteLists() {
     }
     written = drawOrder.Finish() && written;
 
-    const uint32_t open =
-        ListedRecords(data, [](uint64_t datum) { return (datum & kFullEllipseBit) != 0 ? 0u : 1u; });
+    const uint32_t open = ListedRecords(data, [](uint64_t datum) { return (datum & kFullEllipseBit) != 0 ? 0u : 1u; });
     RMListWriter caps(IndexList(m_capsPass), open);
     RMListWriter capDepths(DrawOrderList(m_capsPass), open);
     for (size_t i = 0; i < data.size(); ++i) {
@@ -269,8 +267,8 @@ using TriangleRecord = HQRMTriangleRenderer::Record;
 
 }  // namespace
 
-RMHQTriangleDrawBucket::RMHQTriangleDrawBucket(RMDriverLink& driver, const ZT_Rendition& rendition,
-                                               RMBucketFlags flags, HQRMRenderer& renderer)
+RMHQTriangleDrawBucket::RMHQTriangleDrawBucket(RMDriverLink& driver, const ZT_Rendition& rendition, RMBucketFlags flags,
+                                               HQRMRenderer& renderer)
     : RMTriangleDrawBucket(driver, rendition, RMBucketKind::Triangle, renderer),
       m_perVertexColor(flags.Has(RMBucketFlag::PerVertexColor)),
       m_record(m_perVertexColor ? TriangleRecord::Gouraud : TriangleRecord::Flat) {

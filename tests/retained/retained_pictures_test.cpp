@@ -67,7 +67,8 @@ TEST_P(RetainedPictures, AreDrawnAgainByHandleUnderANewWindow) {
         SCOPED_TRACE(NameOf(level));
         OpenAt(level);
         Scene scene;
-        const Picture added = RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) { scene = AddScene(retained); });
+        const Picture added =
+            RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) { scene = AddScene(retained); });
         EXPECT_TRUE(SamePicture(added, ImmediatePicture(kAddWindow, [&](View& view) { DrawScene(view); })));
 
         const Picture again = RetainedPicture(kLaterWindow, [&](RetainModeInterface& retained) {
