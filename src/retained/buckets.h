@@ -144,7 +144,8 @@ protected:
     using RMDrawBucket::RMDrawBucket;
 };
 
-/// Datum: the dots in bits 0-15, the first in bits 16-47. A dot is one texel: x, y, colour.
+/// Datum: the dots in bits 0-15, the first in bits 16-47. A dot is one texel: x, y, colour. Colours are not in a
+/// bucket's key: each record keeps that of the rendition it was added with, as lines and triangles do.
 class RMHQDotDrawBucket final : public RMDotDrawBucket {
 public:
     RMHQDotDrawBucket(RMDriverLink& driver, const ZT_Rendition& rendition, RMBucketFlags flags,
@@ -241,7 +242,8 @@ private:
     uint32_t Triangles() const;
     /// Writes `triangles` triangles, each of three point indices; answers the first.
     template <class Corners>
-    uint64_t Write(uint32_t triangles, RMPoints points, const ZT_RGB32* colors, Corners corners);
+    uint64_t Write(const ZT_Rendition& rendition, uint32_t triangles, RMPoints points, const ZT_RGB32* colors,
+                   Corners corners);
 
     bool m_perVertexColor;
     uint32_t m_record;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "hq2d/renderer_set.h"
-#include "hq2d/styles.h"
 #include "retained/renderer_holder.h"
 
 namespace Brivant::Graphics {
@@ -113,10 +112,6 @@ void RMDrawBucket::CountBufferBytes() {
             bytes += uint64_t{records->Capacity()} * records->ElementSize();
     }
     m_statistics.bufferBytes = m_statistics.freeBytes = bytes;
-}
-
-HQ2D::ColorWord RMDrawBucket::RecordColor() const {
-    return HQ2D::DrawingColor(m_rendition);
 }
 
 bool RMDrawBucket::EnsureMapped() {

@@ -144,9 +144,6 @@ protected:
     /// Sets `bufferBytes` and `freeBytes` to the size of the record textures made so far.
     void CountBufferBytes();
 
-    /// The colour of records that carry one: opaque unless the rendition has transparency on.
-    HQ2D::ColorWord RecordColor() const;
-
     RMDriverLink& Driver() const { return m_driver; }
     const ZT_Rendition& Rendition() const { return m_rendition; }
     std::span<const uint64_t> QueuedData() const { return m_queuedData; }

@@ -224,7 +224,7 @@ uint64_t RMHQLineDrawBucket::AddSegments(const ZT_Rendition& rendition, RMPoints
         const std::span<HQSingleSegmentRecord> records =
             Append<HQSingleSegmentRecord>(LineRecord::SingleSegmentRecords, segments);
         const HQDrawKey key{static_cast<uint32_t>(QueuedCount()) | static_cast<uint32_t>(SegmentTag::Only) << 28};
-        const ColorWord color = RecordColor();
+        const ColorWord color = DrawingColor(rendition);
         for (size_t i = 0; i < records.size(); ++i)
             records[i] = {Store(points[2 * i]), Store(points[2 * i + 1]), key, color};
         const uint32_t first = (Written(LineRecord::SingleSegmentRecords) - 2 * segments) / 2;
@@ -255,7 +255,8 @@ uint64_t RMHQLineDrawBucket::AddPolyline(const ZT_Rendition& rendition, RMPoints
     if (IsThin()) {
         if (!EnsureMapped())
             return 0;
-        const uint32_t first = WriteSingleSegments(points, RecordColor(), static_cast<uint32_t>(QueuedCount()));
+        const uint32_t first =
+            WriteSingleSegments(points, DrawingColor(rendition), static_cast<uint32_t>(QueuedCount()));
         return MakeDatum(Form::Polyline, segments, first, 1);
     }
 
@@ -294,7 +295,7 @@ uint64_t RMHQLineDrawBucket::AddPolylines(const ZT_Rendition& rendition, std::sp
     if (!EnsureMapped())
         return 0;
 
-    const ColorWord color = RecordColor();
+    const ColorWord color = DrawingColor(rendition);
     const auto queuePosition = static_cast<uint32_t>(QueuedCount());
     std::vector<GroupEntry> group;
     uint32_t first = 0;

@@ -76,11 +76,11 @@ bool RMHQDotDrawBucket::HasRoom(uint32_t, uint32_t vertices) const {
     return IsReady() && Written(DotRecord::Dots) + uint64_t{vertices} <= Renderer().Capacity();
 }
 
-uint64_t RMHQDotDrawBucket::AddDots(const ZT_Rendition&, RMPoints points) {
+uint64_t RMHQDotDrawBucket::AddDots(const ZT_Rendition& rendition, RMPoints points) {
     if (points.empty() || !FitsField(points.size()) || !EnsureMapped())
         return 0;
     const std::span<RetainedDotRecord> records = Append<RetainedDotRecord>(DotRecord::Dots, points.size());
-    const ColorWord color = RecordColor();
+    const ColorWord color = DrawingColor(rendition);
     for (size_t i = 0; i < records.size(); ++i)
         records[i] = {Store(points[i]), color};
     const uint64_t first = Written(DotRecord::Dots) - records.size();
@@ -190,7 +190,7 @@ uint64_t RMHQEllipseDrawBucket::AddEllipticalArc(const ZT_Rendition& rendition, 
         record.startAngle = sweep.start;
         record.endAngle = sweep.end;
         record.rotation = rotation;
-        record.color = RecordColor();
+        record.color = DrawingColor(rendition);
         record.flags = std::bit_cast<HQArcFlags>(kThinSolidFlags);
     } else {
         HQArcStyle style;
@@ -294,7 +294,8 @@ bool RMHQTriangleDrawBucket::HasRoom(uint32_t primitives, uint32_t) const {
 }
 
 template <class Corners>
-uint64_t RMHQTriangleDrawBucket::Write(uint32_t triangles, RMPoints points, const ZT_RGB32* colors, Corners corners) {
+uint64_t RMHQTriangleDrawBucket::Write(const ZT_Rendition& rendition, uint32_t triangles, RMPoints points,
+                                       const ZT_RGB32* colors, Corners corners) {
     if (triangles == 0 || !FitsField(triangles) || (m_perVertexColor && !colors) || !EnsureMapped())
         return 0;
     const uint32_t first = Triangles();
@@ -308,7 +309,7 @@ uint64_t RMHQTriangleDrawBucket::Write(uint32_t triangles, RMPoints points, cons
         }
     } else {
         const std::span<HQFlatTriangleRecord> records = Append<HQFlatTriangleRecord>(m_record, triangles);
-        const ColorWord color = RecordColor();
+        const ColorWord color = DrawingColor(rendition);
         for (uint32_t t = 0; t < records.size(); ++t) {
             const std::array<size_t, 3> corner = corners(t);
             records[t] = {{Store(points[corner[0]]), Store(points[corner[1]]), Store(points[corner[2]])}, key, color};
@@ -317,19 +318,20 @@ uint64_t RMHQTriangleDrawBucket::Write(uint32_t triangles, RMPoints points, cons
     return uint64_t{triangles} << 16 | first;
 }
 
-uint64_t RMHQTriangleDrawBucket::AddTriangleStrip(const ZT_Rendition&, RMPoints points, const ZT_RGB32* colors) {
+uint64_t RMHQTriangleDrawBucket::AddTriangleStrip(const ZT_Rendition& rendition, RMPoints points,
+                                                  const ZT_RGB32* colors) {
     if (points.size() < 3)
         return 0;
     const auto triangles = static_cast<uint32_t>(points.size() - 2);
-    return Write(triangles, points, colors, [](size_t t) { return std::array<size_t, 3>{t, t + 1, t + 2}; });
+    return Write(rendition, triangles, points, colors, [](size_t t) { return std::array<size_t, 3>{t, t + 1, t + 2}; });
 }
 
-uint64_t RMHQTriangleDrawBucket::AddTriangleStrips(const ZT_Rendition&, int32_t count, const int32_t* counts,
+uint64_t RMHQTriangleDrawBucket::AddTriangleStrips(const ZT_Rendition& rendition, int32_t count, const int32_t* counts,
                                                    RMPoints points, const ZT_RGB32* colors) {
     if (count < 1)
         return 0;
     if (!counts) {
-        return Write(static_cast<uint32_t>(count), points, colors,
+        return Write(rendition, static_cast<uint32_t>(count), points, colors,
                      [](size_t t) { return std::array<size_t, 3>{3 * t, 3 * t + 1, 3 * t + 2}; });
     }
     // Triangle t of the whole lies in the strip that starts at `starts[s]`, as its triangle t - firsts[s].
@@ -340,7 +342,7 @@ uint64_t RMHQTriangleDrawBucket::AddTriangleStrips(const ZT_Rendition&, int32_t 
             triangleStarts.emplace_back(point + t, t);
         point += static_cast<size_t>(counts[s]);
     }
-    return Write(static_cast<uint32_t>(triangleStarts.size()), points, colors, [&](size_t t) {
+    return Write(rendition, static_cast<uint32_t>(triangleStarts.size()), points, colors, [&](size_t t) {
         const size_t start = triangleStarts[t].first;
         return std::array<size_t, 3>{start, start + 1, start + 2};
     });
