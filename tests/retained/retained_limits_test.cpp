@@ -18,7 +18,7 @@ INSTANTIATE_ON_BOTH_APIS(RetainedLimits);
 TEST_P(RetainedLimits, HandlesKeepTheirOrderAcrossKindsAndAcrossFullBuckets) {
     // Two single segments fill a bucket of thin lines.
     SetEnvironment(L"MAXRMLINEVERTEXCOUNT", L"4");
-    OpenAt(Level::Advanced, false);
+    OpenAt(Level::Advanced, true);
     const RMPoint across[] = {{1000, 2000}, {5000, 2000}};
     const RMPoint down[] = {{3000, 500}, {3000, 4000}};
     const RMPoint elsewhere[] = {{500, 4500}, {5500, 4500}};
