@@ -65,9 +65,11 @@ uint64_t RMDrawBucket::ComputeKey(const ZT_Rendition&, RMBucketFlags flags) cons
 }
 
 bool RMDrawBucket::CreateRecordTexture(uint32_t record, bool reuseSpare) {
-    BGResourceTable& table = m_driver.Process()->Renderers().Set().Table();
+    BGResourceTable* table = m_renderer.ResourceTable();
+    if (!table)
+        return false;
     const BGResourceTable::ResourceEntry* entry =
-        table.Find(HQ2D::HQRenderer::Intern(m_renderer.Describe().records[record].name));
+        table->Find(HQ2D::HQRenderer::Intern(m_renderer.Describe().records[record].name));
     const auto* desc = entry ? dynamic_cast<const BGTextureDesc*>(entry->Descriptor()) : nullptr;
     if (!desc)
         return false;
@@ -75,7 +77,7 @@ bool RMDrawBucket::CreateRecordTexture(uint32_t record, bool reuseSpare) {
     BGTextureDesc own = *desc;
     own.external = false;
     GIAutoPtrT<BGTexture> texture;
-    if (!table.Device()->CreateTexture(&own, texture))
+    if (!table->Device()->CreateTexture(&own, texture))
         return false;
     const GIAutoPtrT<BGTexture> spare = reuseSpare ? m_renderer.TakeSpareWritableCopy() : nullptr;
     m_records[record] = MakeRef<BGPersistTexture>(texture, spare);
@@ -153,7 +155,8 @@ bool RMDrawBucket::CanDrawInOrder() const {
 }
 
 bool RMDrawBucket::UseSequentialIndices(uint32_t kind, uint32_t count) {
-    BGRMTransientTexture* sequence = m_renderer.SequentialIndices(m_driver.Process()->Renderers().Set().Table());
+    BGResourceTable* table = m_renderer.ResourceTable();
+    BGRMTransientTexture* sequence = table ? m_renderer.SequentialIndices(*table) : nullptr;
     if (!sequence || count > sequence->Capacity())
         return false;
     sequence->SetCount(count);
@@ -198,8 +201,8 @@ bool RMDrawBucket::Prepare(uint32_t renderMode) {
 }
 
 void RMDrawBucket::Draw() {
-    if (m_drawable)
-        m_renderer.DrawBucket(m_driver.Process()->Renderers().Set().Table(), m_set);
+    if (m_drawable && m_renderer.ResourceTable())
+        m_renderer.DrawBucket(*m_renderer.ResourceTable(), m_set);
 }
 
 void RMDrawBucket::EndFrame() {

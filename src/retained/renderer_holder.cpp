@@ -63,6 +63,8 @@ void RMRendererSet::StartRetainedRenderers() {
 }
 
 void RMRendererSet::PrepareFrame() const {
+    if (!IsStarted())
+        return;
     HQ2D::HQContext& context = m_set->Context();
     if (const HQ2D::HQLinkedListOITManager* lists = m_set->TransparencyManager()) {
         context.values.frameStamp = lists->FrameStamp();

@@ -94,6 +94,7 @@ void HQRMRenderer::RegisterEffects(Table& table) {
 }
 
 void HQRMRenderer::CreateResources(Table& table) {
+    m_table = &table;
     RegisterCommonResources(table);
     RegisterEffects(table);
     for (const HQRMRecordTextureDesc& record : m_desc.records) {

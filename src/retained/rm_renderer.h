@@ -101,6 +101,8 @@ public:
 
     /// The element count of the family's textures.
     uint32_t Capacity() const { return m_capacity; }
+    /// Where the renderer registered its resources; null before `CreateResources`.
+    Table* ResourceTable() const { return m_table; }
     const HQRMRendererDesc& Describe() const { return m_desc; }
 
     void CreateResources(Table& table) override;
@@ -148,6 +150,7 @@ private:
 
     const HQRMRendererDesc& m_desc;
     uint32_t m_capacity;
+    Table* m_table = nullptr;
     Engine::GIAutoPtrT<Engine::BGTexture> m_spareWritableCopy;
     Engine::GIAutoPtrT<Engine::BGRMTransientTexture> m_sequentialIndices;
     std::array<Engine::GIAutoPtrT<Engine::BGRMTransientTexture>, kMaxRMPassKinds> m_indices;

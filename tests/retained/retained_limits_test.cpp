@@ -185,5 +185,31 @@ TEST_F(RetainedBudget, AnAddEvictsTheDriverDrawnLeastRecently) {
     });
 }
 
+/// A budget of nothing, and one driver: there is nobody to evict.
+class RetainedWithoutBudget : public ::testing::Test {
+protected:
+    struct Environment {
+        Environment() { SetEnvironment(L"MAXRMDEVICEMEMORY", L"0"); }
+    };
+
+    Environment m_environment;
+    Host::DriverModule m_module;
+};
+
+TEST_F(RetainedWithoutBudget, RefusesEveryNewBucket) {
+    View view(m_module, {.level = Level::Advanced});
+    view.Get(Options::Enable2DRetainMode)(true);
+    view.BeginPicture(kWindowColor);
+    view.BeginLongTermData();
+    RetainModeInterface& retained = view.Get(Options::RetainMode);
+    retained.UpdateLogicalCoordinates(kAddWindow, kWindow);
+    const RMPoint dot[] = {{100, 100}};
+    ZT_Rendition pen = view.Pen(kRed);
+    pen.set_integer_coordinates(true);
+    EXPECT_FALSE(retained.AddDots(pen, 1, dot));
+    view.EndLongTermData();
+    view.EndPicture();
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
