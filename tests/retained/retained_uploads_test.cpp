@@ -115,5 +115,16 @@ TEST_F(RetainedUploads, AFullBucketGivesUpItsWritableCopy) {
     EXPECT_EQ(bucket.AddDots(ZT_Rendition(), std::vector<IntPoint>(1)), 0u) << "read-only once full";
 }
 
+TEST_F(RetainedUploads, AListThatCannotBeSentSkipsTheFrameButNotTheNext) {
+    RMHQDotDrawBucket bucket(driver, ZT_Rendition(), {}, renderer);
+    const uint64_t dots = AddDots(bucket, 3);
+    device->mapsToRefuse = 2;  // The list's discard, and the try after the device has finished.
+    EXPECT_FALSE(bucket.Prepare(0));
+    bucket.EndFrame();
+
+    bucket.Queue(dots, driver.StepDrawOrder());
+    EXPECT_TRUE(bucket.Prepare(0));
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
