@@ -10,6 +10,18 @@ namespace Brivant::Graphics {
 
 using RMPoints = std::span<const IntPoint>;
 
+/// Counts and record numbers in a datum are 16-bit fields.
+inline constexpr uint64_t kField = 0xFFFF;
+
+constexpr bool FitsField(uint64_t value) {
+    return value <= kField;
+}
+
+/// A logical point as a record holds it: two signed integers.
+constexpr HQ2D::StoredPoint Store(IntPoint point) {
+    return {static_cast<uint32_t>(point.x), static_cast<uint32_t>(point.y)};
+}
+
 /// Segments and polylines.
 class RMLineDrawBucket : public RMDrawBucket {
 public:
@@ -18,6 +30,9 @@ public:
     virtual uint64_t AddPolyline(const ZT_Rendition& rendition, RMPoints points) = 0;
     /// Every count is at least 1.
     virtual uint64_t AddPolylines(const ZT_Rendition& rendition, std::span<const int32_t> counts, RMPoints points) = 0;
+
+    /// The weight of a line datum is in bits 48-61.
+    bool MatchesWeight(uint64_t datum, int32_t weight) const final;
 
 protected:
     /// Where the renderer keeps the four textures of polylines.
@@ -70,7 +85,6 @@ public:
     uint64_t ComputeKey(const ZT_Rendition& rendition, RMBucketFlags flags) const override;
     bool HasRoom(uint32_t primitives, uint32_t vertices) const override;
     uint32_t PrimitiveCountOf(uint64_t datum) const override { return datum & 0xFFFF; }
-    bool MatchesWeight(uint64_t datum, int32_t weight) const override;
 
     uint64_t AddSegments(const ZT_Rendition& rendition, RMPoints points) override;
     uint64_t AddPolyline(const ZT_Rendition& rendition, RMPoints points) override;
@@ -118,7 +132,6 @@ public:
     uint64_t ComputeKey(const ZT_Rendition& rendition, RMBucketFlags flags) const override;
     bool HasRoom(uint32_t primitives, uint32_t vertices) const override;
     uint32_t PrimitiveCountOf(uint64_t datum) const override { return datum & 0xFFFF; }
-    bool MatchesWeight(uint64_t datum, int32_t weight) const override;
 
     uint64_t AddSegments(const ZT_Rendition& rendition, RMPoints points) override;
     /// Hatches come only as segments.

@@ -19,7 +19,6 @@ using HatchPass = HQRMHatchLineRenderer::Kind;
 /// The three forms of a line datum, in bits 62-63.
 enum class Form : uint64_t { Polyline = 0, Segments = 1, PolylineSet = 2 };
 
-constexpr uint64_t kField = 0xFFFF;
 constexpr uint32_t kWeightShift = 48;
 constexpr uint64_t kWeightMask = 0x3FFF;
 constexpr uint64_t kClosedBit = 1ull << 32;
@@ -39,14 +38,6 @@ constexpr uint32_t SegmentsOf(uint64_t datum) {
 constexpr uint32_t FirstOf(uint64_t datum) {
     return (datum >> 16) & kField;
 }
-constexpr bool FitsField(uint64_t value) {
-    return value <= kField;
-}
-
-StoredPoint Store(IntPoint point) {
-    return {static_cast<uint32_t>(point.x), static_cast<uint32_t>(point.y)};
-}
-
 bool SamePoint(IntPoint a, IntPoint b) {
     return a.x == b.x && a.y == b.y;
 }
@@ -178,7 +169,7 @@ bool RMHQLineDrawBucket::HasRoom(uint32_t primitives, uint32_t vertices) const {
     return Written(LineRecord::Vertices) + uint64_t{vertices} <= capacity;
 }
 
-bool RMHQLineDrawBucket::MatchesWeight(uint64_t datum, int32_t weight) const {
+bool RMLineDrawBucket::MatchesWeight(uint64_t datum, int32_t weight) const {
     return ((datum >> kWeightShift) & kWeightMask) == StoredWeight(weight);
 }
 
@@ -444,10 +435,6 @@ uint64_t RMHQHatchLineDrawBucket::ComputeKey(const ZT_Rendition& rendition, RMBu
 
 bool RMHQHatchLineDrawBucket::HasRoom(uint32_t, uint32_t vertices) const {
     return IsReady() && Written(HatchRecord::Vertices) + uint64_t{vertices} <= Renderer().Capacity();
-}
-
-bool RMHQHatchLineDrawBucket::MatchesWeight(uint64_t datum, int32_t weight) const {
-    return ((datum >> kWeightShift) & kWeightMask) == StoredWeight(weight);
 }
 
 uint64_t RMHQHatchLineDrawBucket::AddSegments(const ZT_Rendition& rendition, RMPoints points) {

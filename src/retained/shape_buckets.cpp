@@ -12,16 +12,6 @@ using namespace HQ2D;
 
 namespace {
 
-constexpr uint64_t kField = 0xFFFF;
-
-constexpr bool FitsField(uint64_t value) {
-    return value <= kField;
-}
-
-StoredPoint Store(IntPoint point) {
-    return {static_cast<uint32_t>(point.x), static_cast<uint32_t>(point.y)};
-}
-
 /// Writes the list of records `first` to `first + count - 1` of each queued datum, and its depth once for each.
 bool WriteRangeLists(RMListWriter& indices, RMListWriter& drawOrder, std::span<const uint64_t> data,
                      std::span<const float> depths, auto rangeOf) {
