@@ -26,6 +26,17 @@ uint64_t KindOf(const RMHandle& handle) {
     return handle.key >> 48;
 }
 
+template <class Bucket>
+std::unique_ptr<RMDrawBucket> MakeBucket(RMDriverLink& driver, const ZT_Rendition& rendition, RMBucketFlags flags,
+                                         HQ2D::HQRMRenderer& renderer) {
+    return std::make_unique<Bucket>(driver, rendition, flags, renderer);
+}
+
+/// By `RMBucketKind`.
+constexpr std::array kMakeBucket = {&MakeBucket<RMHQDotDrawBucket>, &MakeBucket<RMHQLineDrawBucket>,
+                                    &MakeBucket<RMHQHatchLineDrawBucket>, &MakeBucket<RMHQEllipseDrawBucket>,
+                                    &MakeBucket<RMHQTriangleDrawBucket>};
+
 bool AnyTransparent(const ZT_Rendition& rendition, const ZT_RGB32* colors, size_t count) {
     return rendition.transparency() &&
            std::any_of(colors, colors + count, [](const ZT_RGB32& color) { return color.a < 255; });
@@ -263,16 +274,7 @@ std::unique_ptr<RMDrawBucket> RMBucketManager::CreateBucket(const ZT_Rendition& 
         return nullptr;
 
     // A level without the kind's renderer keeps no buckets of it.
-    RMRendererSet& renderers = Process().Renderers();
-    HQ2D::HQRMRenderer* renderer = nullptr;
-    switch (kind) {
-        case RMBucketKind::Dot: renderer = renderers.RetainedPoints(); break;
-        case RMBucketKind::Line: renderer = renderers.RetainedPolylines(); break;
-        case RMBucketKind::HatchLine: renderer = renderers.RetainedHatchLines(); break;
-        case RMBucketKind::Ellipse: renderer = renderers.RetainedArcs(); break;
-        case RMBucketKind::Triangle: renderer = renderers.RetainedTriangles(); break;
-        case RMBucketKind::None: break;
-    }
+    HQ2D::HQRMRenderer* renderer = Process().Renderers().Retained(kind);
     if (!renderer)
         return nullptr;
     const uint32_t capacity = renderer->Capacity();
@@ -280,25 +282,7 @@ std::unique_ptr<RMDrawBucket> RMBucketManager::CreateBucket(const ZT_Rendition& 
     if ((countsPrimitives ? primitives : vertices) > capacity || !CheckBudget(kind, capacity, used))
         return nullptr;
 
-    std::unique_ptr<RMDrawBucket> bucket;
-    switch (kind) {
-        case RMBucketKind::Dot:
-            bucket = std::make_unique<RMHQDotDrawBucket>(m_driver, rendition, flags, *renderer);
-            break;
-        case RMBucketKind::Line:
-            bucket = std::make_unique<RMHQLineDrawBucket>(m_driver, rendition, flags, *renderer);
-            break;
-        case RMBucketKind::HatchLine:
-            bucket = std::make_unique<RMHQHatchLineDrawBucket>(m_driver, rendition, flags, *renderer);
-            break;
-        case RMBucketKind::Ellipse:
-            bucket = std::make_unique<RMHQEllipseDrawBucket>(m_driver, rendition, flags, *renderer);
-            break;
-        case RMBucketKind::Triangle:
-            bucket = std::make_unique<RMHQTriangleDrawBucket>(m_driver, rendition, flags, *renderer);
-            break;
-        case RMBucketKind::None: break;
-    }
+    std::unique_ptr<RMDrawBucket> bucket = kMakeBucket[IndexOf(kind)](m_driver, rendition, flags, *renderer);
     renderer->SetMode(HQ2D::RenderMode(renderMode));
 
     const bool fits = kind == RMBucketKind::Dot       ? bucket->HasRoom(vertices, vertices)

@@ -55,6 +55,9 @@ protected:
     /// the programs find a segment's row at the segment's own number, so a short set would shift every later line.
     static bool BuildPatternRows(const ZT_Rendition& rendition, uint32_t segments, bool segmentsMode, uint32_t start,
                                  std::vector<HQ2D::HQLineTypeSegment>& rows);
+    /// Each pair of points as a polyline of its own, with the rows; answers the datum of separate segments.
+    uint64_t WriteSeparateSegments(const ZT_Rendition& rendition, RMPoints points, const HQ2D::HQLineStyle& style,
+                                   std::span<const HQ2D::HQLineTypeSegment> rows);
     /// Pattern rows are not counted off `freeBytes`.
     void WritePatternRows(std::span<const HQ2D::HQLineTypeSegment> rows);
     /// The style of a retained line: no depth of its own, logical integer coordinates. False when a hatch pattern's

@@ -103,6 +103,18 @@ bool RMLineDrawBucket::BuildPatternRows(const ZT_Rendition& rendition, uint32_t 
     return true;
 }
 
+uint64_t RMLineDrawBucket::WriteSeparateSegments(const ZT_Rendition& rendition, RMPoints points,
+                                                 const HQLineStyle& style, std::span<const HQLineTypeSegment> rows) {
+    const auto segments = static_cast<uint32_t>(points.size() / 2);
+    uint32_t first = 0;
+    for (uint32_t i = 0; i < segments; ++i) {
+        const uint32_t segment = WritePolylineRecords(points.subspan(2 * i, 2), style);
+        first = i == 0 ? segment : first;
+    }
+    WritePatternRows(rows);
+    return MakeDatum(Form::Segments, segments, first, StoredWeight(rendition.line_weight()));
+}
+
 void RMLineDrawBucket::WritePatternRows(std::span<const HQLineTypeSegment> rows) {
     const std::span<HQLineTypeSegment> written = Append<HQLineTypeSegment>(m_lineRecords.patternRows, rows.size());
     std::ranges::copy(rows.first(written.size()), written.begin());
@@ -227,15 +239,7 @@ uint64_t RMHQLineDrawBucket::AddSegments(const ZT_Rendition& rendition, RMPoints
         return 0;
     HQLineStyle style;
     MakeStyle(rendition, false, false, style);
-    if (!EnsureMapped())
-        return 0;
-    uint32_t first = 0;
-    for (uint32_t i = 0; i < segments; ++i) {
-        const uint32_t segment = WritePolylineRecords(points.subspan(2 * i, 2), style);
-        first = i == 0 ? segment : first;
-    }
-    WritePatternRows(rows);
-    return MakeDatum(Form::Segments, segments, first, StoredWeight(rendition.line_weight()));
+    return EnsureMapped() ? WriteSeparateSegments(rendition, points, style, rows) : 0;
 }
 
 uint64_t RMHQLineDrawBucket::AddPolyline(const ZT_Rendition& rendition, RMPoints points) {
@@ -447,14 +451,7 @@ uint64_t RMHQHatchLineDrawBucket::AddSegments(const ZT_Rendition& rendition, RMP
     HQLineStyle style;
     if (!MakeStyle(rendition, false, true, style) || !EnsureMapped())
         return 0;
-
-    uint32_t first = 0;
-    for (uint32_t i = 0; i < segments; ++i) {
-        const uint32_t segment = WritePolylineRecords(points.subspan(2 * i, 2), style);
-        first = i == 0 ? segment : first;
-    }
-    WritePatternRows(rows);
-    return MakeDatum(Form::Segments, segments, first, StoredWeight(rendition.line_weight()));
+    return WriteSeparateSegments(rendition, points, style, rows);
 }
 
 uint32_t RMHQHatchLineDrawBucket::ListEntriesOf(uint64_t datum) const {

@@ -62,6 +62,18 @@ void RMRendererSet::StartRetainedRenderers() {
     }
 }
 
+HQ2D::HQRMRenderer* RMRendererSet::Retained(RMBucketKind kind) const {
+    switch (kind) {
+        case RMBucketKind::Dot: return m_points.get();
+        case RMBucketKind::Line: return m_polylines.get();
+        case RMBucketKind::HatchLine: return m_hatchLines.get();
+        case RMBucketKind::Ellipse: return m_arcs.get();
+        case RMBucketKind::Triangle: return m_triangles.get();
+        case RMBucketKind::None: break;
+    }
+    return nullptr;
+}
+
 void RMRendererSet::PrepareFrame() const {
     if (!IsStarted())
         return;

@@ -4,6 +4,7 @@
 
 #include "engine/ref_counted.h"
 #include "hq2d/render_mode.h"
+#include "retained/retained_types.h"
 
 namespace Brivant::Graphics {
 
@@ -54,6 +55,9 @@ public:
     HQ2D::HQRMPointRenderer* RetainedPoints() const { return m_points.get(); }
     HQ2D::HQRMEllipticalArcRenderer* RetainedArcs() const { return m_arcs.get(); }
     HQ2D::HQRMTriangleRenderer* RetainedTriangles() const { return m_triangles.get(); }
+
+    /// The renderer of a bucket kind; null where the level has none.
+    HQ2D::HQRMRenderer* Retained(RMBucketKind kind) const;
 
     /// Hands the committed state of the context to the resource table, as before every batch.
     void PrepareFrame() const;
