@@ -49,6 +49,7 @@ VX_Driver::~VX_Driver() {
         end_picture();
     if (IsEstablished())
         flush(true);
+    RetainMode().ClearAll();
 
     GetDrawThreadQueue().FlushDrawThread();
     const bool wasSetUp = bool(m_drawContext);

@@ -12,6 +12,14 @@ namespace Brivant::Graphics {
 struct VX_Driver::Commands {
     static VX_Driver* Of(ZT_Device_Data* device) { return dynamic_cast<VX_Driver*>(device); }
 
+    /// Any driver's report: it needs only the driver core.
+    static void Dump2DRetainModeCallback(ZT_Device_Data* device, FILE* stream) {
+        if (!device || !stream)
+            return;
+        if (RMBucketManager* manager = VX_Driver_Core::From(device)->RetainMode().Manager())
+            manager->Dump(stream);
+    }
+
     static void SetViewportCallback(ZT_Device_Data* device, const VX_Viewport& viewport) {
         if (VX_Driver* driver = Of(device))
             driver->SetViewport(viewport);
@@ -223,7 +231,7 @@ void VX_Driver::RegisterDriverCapabilities(ZT_Option_Table& table) {
         Offer(Options::DebuggingParameters, Commands::DebuggingParametersCallback),
         Offer(Options::PreviewEffect, Commands::PreviewEffectCallback),
         Offer(Options::SetLogicalBound, SetLogicalBoundCallback),
-        {"Dump2DRetainMode", nullptr},
+        Offer(Options::Dump2DRetainMode, Commands::Dump2DRetainModeCallback),
         {"VX Shader Cache Path", ZT_String()},
         Offer(Options::GetCurrentFrameData, Commands::GetCurrentFrameDataCallback),
         Offer(Options::FlushAndWait, Commands::VXFlushCallback),
@@ -265,7 +273,7 @@ void VX_Driver::DeclareOptionNames(ZT_Option_Table& table) {
         Options::DebuggingParameters.name,
         Options::PreviewEffect.name,
         Options::SetLogicalBound.name,
-        "Dump2DRetainMode",
+        Options::Dump2DRetainMode.name,
     };
     for (const char* name : kNames)
         table.add({name, nullptr});

@@ -82,6 +82,10 @@ void VX_Driver::DrawStatsOverlay(IntPoint corner) {
 
     m_stats.engineMemory = static_cast<int64_t>(record.EngineMemory());
     m_stats.deviceLayerMemory = static_cast<int64_t>(record.DeviceLayerMemory());
+    if (RetainMode().Manager()) {
+        m_stats.retainedMemoryUsed = static_cast<int64_t>(SumRetainedMemoryOfAllDrivers(Global()));
+        m_stats.retainedMemoryTotal = static_cast<int64_t>(Global().Budget().deviceBudget);
+    }
     const int32_t level = g_loadSettings.hudLevel;
     const StatsOverlay overlay =
         FormatStatsOverlay(m_stats, m_overlayFont->Path(), level, m_window.size.height,

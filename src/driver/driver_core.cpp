@@ -39,9 +39,28 @@ bool CopyBox(Engine::BGDeviceInterface& device, Engine::BGDeviceResource* destin
                                                texel(box.right, box.bottom, 1), texel(position.x, position.y, 0));
 }
 
-bool BrivVXLogicalCoordinatesUpdater::UpdateLogicalCoordinates(const RMLogicalRect& from, const RMLogicalRect& to) {
-    m_driver.get_device_viewport(ToHost(from), ToHost(to));
-    return VX_Global_Core::IsEnabled() && m_driver.Configuration().retainedModeOn;
+/// The bucket's own rendition, with the families that draw retained content among those brought up to date.
+constexpr uint32_t kRetainedRenditionGroups = 4;
+
+bool VX_Driver_Core::PrepareAdd(const ZT_Rendition& rendition, bool perVertexColors) {
+    const bool prepared = sync_clip_planes(rendition, nullptr, nullptr, perVertexColors);
+    if (RMBucketManager* manager = m_retainMode.Manager())
+        manager->renderMode = renderMode.Value();
+    return prepared;
+}
+
+void VX_Driver_Core::SyncRendition(const ZT_Rendition& rendition) {
+    sync_rendition(rendition);
+    if (RMBucketManager* manager = m_retainMode.Manager())
+        manager->renderMode = renderMode.Value();
+}
+
+void VX_Driver_Core::ApplyBucketRendition(const ZT_Rendition& rendition) {
+    call_stored_function(rendition, nullptr, kRetainedRenditionGroups);
+}
+
+void VX_Driver_Core::SetLogicalViewport(const RMLogicalRect& from, const RMLogicalRect& to) {
+    get_device_viewport(ToHost(from), ToHost(to));
 }
 
 VX_Driver_Core::VX_Driver_Core() {
@@ -169,6 +188,8 @@ void VX_Driver_Core::CheckDeviceAndFlushGroups() {
 }
 
 void VX_Driver_Core::FlushHQ() {
+    if (RMBucketManager* manager = m_retainMode.Manager())
+        manager->FlushFrame();
     const RMRendererSet& renderers = Global().Renderers();
     if (m_hq2dAvailable && renderers.IsStarted())
         renderers.Device().FlushCommands(false);

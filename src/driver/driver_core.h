@@ -8,6 +8,7 @@
 #include "driver/host_interface.h"
 #include "engine/resources.h"
 #include "hq2d/draw_handle.h"
+#include "retained/retain_mode_imp.h"
 
 namespace Brivant::Graphics {
 
@@ -34,21 +35,9 @@ Engine::BGColor ToColor(ZT_RGB32 color);
 bool CopyBox(Engine::BGDeviceInterface& device, Engine::BGDeviceResource* destination, IntPoint position,
              Engine::BGDeviceResource* source, const PixelBox& box);
 
-class VX_Driver_Core;
-
-class BrivVXLogicalCoordinatesUpdater final : public LogicalCoordinatesUpdater {
-public:
-    explicit BrivVXLogicalCoordinatesUpdater(VX_Driver_Core& driver) : m_driver(driver) {}
-
-    bool UpdateLogicalCoordinates(const RMLogicalRect& from, const RMLogicalRect& to) override;
-
-private:
-    VX_Driver_Core& m_driver;
-};
-
 /// What the 2D and the 3D device have in common: the screen targets, the drawing level, the core options and the
 /// long-term transparency sections. Host thread only.
-class VX_Driver_Core : public DrawingDevice {
+class VX_Driver_Core : public DrawingDevice, public RMDriverLink {
 public:
     ~VX_Driver_Core() override;
 
@@ -134,6 +123,20 @@ public:
 
     static VX_Global_Core& Global() { return *VX_Global_Core::Current(); }
 
+    // Retained mode
+
+    /// What "RetainModeInterface" and "LogicalCoordinatesUpdater" point to.
+    VXRetainModeImp& RetainMode() { return m_retainMode; }
+    RMProcess* Process() const final { return VX_Global_Core::Current(); }
+    HQ2D::HQBuildContext& BuildContext() final { return *this; }
+    float StepDrawOrder() final { return DrawingDevice::StepDrawOrder(); }
+    bool PrepareAdd(const ZT_Rendition& rendition, bool perVertexColors) final;
+    void SyncRendition(const ZT_Rendition& rendition) final;
+    void ApplyBucketRendition(const ZT_Rendition& rendition) final;
+    bool IsAntiAliased() const final { return antiAliasing; }
+    bool IsDrawingLongTermData() const final { return DrawingDevice::IsDrawingLongTermData(); }
+    void SetLogicalViewport(const RMLogicalRect& from, const RMLogicalRect& to) final;
+
 protected:
     VX_Driver_Core();
 
@@ -218,7 +221,7 @@ private:
 
     bool m_skipSectionClear = false;
     VX_DrawHandle m_drawHandle{*this};
-    BrivVXLogicalCoordinatesUpdater m_coordinatesUpdater{*this};
+    VXRetainModeImp m_retainMode{*this};
     VX_PrivateInterfaceImp m_privateInterface{*this};
 };
 

@@ -104,9 +104,22 @@ void VX_Global_Core::ReadGpuAdoption() {
         configuration.geometry = kAdvancedGeometry;
 }
 
+std::vector<RMBucketManager*> VX_Global_Core::Managers() const {
+    std::vector<RMBucketManager*> managers;
+    for (VX_Driver_Core* driver : m_liveDrivers) {
+        if (RMBucketManager* manager = driver->RetainMode().Manager())
+            managers.push_back(manager);
+    }
+    return managers;
+}
+
 void VX_Global_Core::ShutdownRenderers() {
-    for (VX_Driver_Core* driver : m_liveDrivers)
+    // The buckets draw with the renderers, and go before them.
+    for (VX_Driver_Core* driver : m_liveDrivers) {
         driver->MarkTargetsStale();
+        if (RMBucketManager* manager = driver->RetainMode().Manager())
+            manager->ClearAll();
+    }
     ReleaseTransparencyBuffers();
     m_renderers.Reset();
 }
@@ -115,7 +128,11 @@ int32_t VX_Global_Core::EnableRetainMode(bool on) {
     if (configuration.disabled)
         return 0;
 
-    configuration.retainedModeOn = on && SupportsHQ2D();
+    const bool wasOn = std::exchange(configuration.retainedModeOn, on && SupportsHQ2D());
+    if (wasOn != configuration.retainedModeOn) {
+        for (VX_Driver_Core* driver : m_liveDrivers)
+            driver->RetainMode().Enable(configuration.retainedModeOn);
+    }
     if (!configuration.retainedModeOn)
         return 0;
     if (IsSoftwareDevice())
@@ -124,7 +141,11 @@ int32_t VX_Global_Core::EnableRetainMode(bool on) {
 }
 
 void VX_Global_Core::SetRetainModeLevel(int32_t level) {
-    m_retainModeLevel = level;
+    const bool lowered = level < std::exchange(m_retainModeLevel, level);
+    if (lowered && configuration.retainedModeOn) {
+        for (VX_Driver_Core* driver : m_liveDrivers)
+            driver->RetainMode().ClearAll();
+    }
 }
 
 HQ2D::HQLinkedListOITManager* VX_Global_Core::TransparencyManager() {

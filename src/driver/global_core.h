@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "actions2d/drawing_device.h"
 #include "base/drawing_configuration.h"
 #include "retained/memory_budget.h"
 #include "retained/renderer_holder.h"
+#include "retained/retained_types.h"
 
 namespace Brivant::Graphics {
 
@@ -38,7 +40,7 @@ struct TransparencyCapacity {
 
 /// What all drivers of the process share, short of the engine's device: the drawing level, its one set of renderers,
 /// the transparency buffers, and the switch that stops all drawing. Host thread only.
-class VX_Global_Core {
+class VX_Global_Core : public RMProcess {
 public:
     /// The process's instance: made by the first 3D device, deleted by a 3D device that is the last driver to go, and
     /// null outside that time. It exists for as long as any driver does.
@@ -88,7 +90,6 @@ public:
     /// Takes the geometry flags from `2D_GPU_ADOPTION`.
     void ReadGpuAdoption();
 
-    RMRendererSet& Renderers() { return m_renderers; }
     /// Releases the transparency buffers and the renderers. Every driver's targets are stale afterwards.
     void ShutdownRenderers();
 
@@ -99,6 +100,16 @@ public:
     void SetRetainModeLevel(int32_t level);
     void ReadMemoryLimits() { m_memoryBudget = RMMemoryBudget::FromEnvironment(); }
     RMMemoryBudget& MemoryBudget() { return m_memoryBudget; }
+
+    bool AreDriversDisabled() const final { return configuration.disabled; }
+    bool IsHQ2DUsable() const final { return SupportsHQ2D() && m_renderers.IsStarted(); }
+    int32_t DrawingLevelNumber() const final { return static_cast<int32_t>(configuration.level); }
+    bool IsRetainedModeOn() const final { return configuration.retainedModeOn; }
+    int32_t RetainedModeLevel() const final { return m_retainModeLevel; }
+    bool RequiresFallback() const final { return configuration.RequiresFallback(); }
+    RMMemoryBudget& Budget() final { return m_memoryBudget; }
+    RMRendererSet& Renderers() final { return m_renderers; }
+    std::vector<RMBucketManager*> Managers() const final;
 
     // Per-pixel transparency
 

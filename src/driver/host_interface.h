@@ -5,8 +5,10 @@
 #include <zarvo/device.h>
 
 #include <cstdint>
+#include <cstdio>
 
 #include "retained/logical_coordinates_updater.h"
+#include "retained/retain_mode_interface.h"
 
 namespace Brivant::Graphics {
 
@@ -83,6 +85,10 @@ inline constexpr VX_PointerOption<int32_t(bool on)> Enable2DRetainMode{"Enable2D
 inline constexpr VX_PointerOption<void(int32_t level)> Set2DRetainModeLevel{"Set2DRetainModeLevel"};
 inline constexpr VX_PointerOption<bool()> LogicalTransformationMode{"Logical Transformation Mode"};
 inline constexpr VX_PointerOption<LogicalCoordinatesUpdater> CoordinatesUpdater{"LogicalCoordinatesUpdater"};
+/// The same object as the updater.
+inline constexpr VX_PointerOption<RetainModeInterface> RetainMode{"RetainModeInterface"};
+/// Writes the retained-mode report of a driver, 2D or 3D, to a C stream. Offered by the 3D device.
+inline constexpr VX_PointerOption<void(ZT_Device_Data* driver, FILE* stream)> Dump2DRetainMode{"Dump2DRetainMode"};
 inline constexpr VX_PointerOption<void(ZT_Device_Data*, const ZT_Int_Rectangle& logical,
                                        const ZT_Int_Rectangle& mapped)>
     SetLogicalBound{"Set Logical Bound"};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace Brivant::Graphics::Engine {
 namespace {
@@ -106,10 +107,14 @@ template class BGTransientResource<BGTexture>;
 template class BGTransientResource<BGVertexBuffer>;
 template class BGTransientResource<BGIndexBuffer>;
 
-BGPersistTexture::BGPersistTexture(BGTexture* texture)
+BGPersistTexture::BGPersistTexture(BGTexture* texture, BGTexture* writableCopy)
     : BGStreamedResource(LayoutOf(texture ? texture->Desc() : nullptr)), m_texture(texture) {
     if (CapacityBytes() == 0)
         return;
+    if (writableCopy) {
+        m_writableCopy = writableCopy;
+        return;
+    }
     BGTextureDesc staging = *texture->Desc();
     staging.usage = BGUsage::Staging;
     staging.cpuAccess = BGCpuAccess::Write;
@@ -118,6 +123,11 @@ BGPersistTexture::BGPersistTexture(BGTexture* texture)
 
 BGPersistTexture::~BGPersistTexture() {
     BGPersistTexture::Unmap();
+}
+
+GIAutoPtrT<BGTexture> BGPersistTexture::TakeWritableCopy() {
+    Unmap();
+    return std::exchange(m_writableCopy, nullptr);
 }
 
 size_t BGPersistTexture::RowBytes() const {
@@ -170,6 +180,55 @@ bool BGPersistTexture::UploadRange() {
         element += columns * rows;
     }
     return true;
+}
+
+BGRMTransientTexture::BGRMTransientTexture(BGTexture* full)
+    : BGStreamedResource(LayoutOf(full ? full->Desc() : nullptr)), m_systemCopy(CapacityBytes()) {
+    m_classes[0] = full;
+}
+
+bool BGRMTransientTexture::SelectSizeClass(uint32_t elements) {
+    m_sizeClass = 0;
+    if (elements == 0)
+        return true;
+    if (elements > Capacity() || !m_classes[0])
+        return false;
+
+    const BGTextureDesc& full = *m_classes[0]->Desc();
+    const uint32_t rows = (elements + full.width - 1) / full.width;
+    uint32_t height = full.height;
+    for (uint32_t quarter = height / 4; quarter >= rows && quarter != 0 && m_sizeClass + 1 < kSizeClasses;
+         quarter /= 4) {
+        ++m_sizeClass;
+        height = quarter;
+    }
+    if (!m_classes[m_sizeClass]) {
+        BGTextureDesc smaller = full;
+        smaller.height = height;
+        smaller.slicePitch = smaller.rowPitch * height;
+        m_classes[0]->Device()->CreateTexture(&smaller, m_classes[m_sizeClass]);
+    }
+    return m_classes[m_sizeClass] != nullptr;
+}
+
+bool BGRMTransientTexture::Map() {
+    if (m_systemCopy.empty() || !Current())
+        return false;
+    m_data = m_systemCopy;
+    m_writing = true;
+    return true;
+}
+
+bool BGRMTransientTexture::Unmap() {
+    if (!m_writing || !Current())
+        return false;
+    m_writing = false;
+    return Count() == 0 || Upload(*Current(), m_data.first(size_t{Count()} * ElementSize()), 0);
+}
+
+void BGRMTransientTexture::ReleaseCpuData() {
+    m_data = {};
+    m_systemCopy = std::vector<std::byte>();
 }
 
 }  // namespace Brivant::Graphics::Engine

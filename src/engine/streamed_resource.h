@@ -7,6 +7,7 @@
 //     stream.Reset();
 #pragma once
 
+#include <array>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -111,10 +112,13 @@ using BGTransientIndexBuffer = BGTransientResource<BGIndexBuffer>;
 /// mapped, and `UploadRange` copies just the new ones across.
 class BGPersistTexture final : public BGStreamedResource {
 public:
-    explicit BGPersistTexture(BGTexture* texture);
+    /// Makes a writable copy of its own, unless it is handed one of the same description that is no longer needed.
+    explicit BGPersistTexture(BGTexture* texture, BGTexture* writableCopy = nullptr);
     ~BGPersistTexture() override;
 
     BGTexture* Resource() const { return m_texture; }
+    /// Makes the texture read-only for good, and hands its writable copy to whoever can use it.
+    GIAutoPtrT<BGTexture> TakeWritableCopy();
 
     bool Map() override;
     bool Unmap() override;
@@ -129,6 +133,35 @@ private:
     BGMappedResource m_mapped;
     /// Stands in for the mapped memory when the API pads its rows, since writers expect the elements back to back.
     std::vector<std::byte> m_unpaddedRows;
+};
+
+/// A dynamic texture that is rewritten from its first element whenever it is used, in one of four size classes: the
+/// full height, and a quarter, a sixteenth and a sixty-fourth of it. A short list then binds a small texture, and
+/// discarding it touches only its few rows. The smaller classes are made when first chosen.
+class BGRMTransientTexture final : public BGStreamedResource {
+public:
+    static constexpr uint32_t kSizeClasses = 4;
+
+    /// Over a realised dynamic texture, the full class. A null one gives a stream without capacity.
+    explicit BGRMTransientTexture(BGTexture* full);
+
+    /// Chooses the smallest class that holds `elements`. False, with the full class chosen, when they exceed the
+    /// capacity; false too when the class's texture cannot be made.
+    bool SelectSizeClass(uint32_t elements);
+    uint32_t SizeClass() const { return m_sizeClass; }
+    /// The texture of the chosen class, which is what draws bind; null when it could not be made.
+    BGTexture* Current() const { return m_classes[m_sizeClass]; }
+
+    /// Writing goes into a copy in system memory; `Unmap` sends it to the chosen class.
+    bool Map() override;
+    bool Unmap() override;
+    void ReleaseCpuData() override;
+    bool UploadRange() override { return true; }
+
+private:
+    std::array<GIAutoPtrT<BGTexture>, kSizeClasses> m_classes;
+    uint32_t m_sizeClass = 0;
+    std::vector<std::byte> m_systemCopy;
 };
 
 /// Maps sub-resource 0; when the device is out of memory for that, lets it finish its work and tries once more.

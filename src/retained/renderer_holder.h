@@ -4,6 +4,7 @@
 
 #include "engine/ref_counted.h"
 #include "hq2d/render_mode.h"
+#include "retained/retained_types.h"
 
 namespace Brivant::Graphics {
 
@@ -15,18 +16,25 @@ class BGEffectGenerator;
 namespace HQ2D {
 class HQDrawHandle;
 class HQRendererSet;
+class HQRMRenderer;
+class HQRMPolylineRenderer;
+class HQRMHatchLineRenderer;
+class HQRMPointRenderer;
+class HQRMEllipticalArcRenderer;
+class HQRMTriangleRenderer;
 }  // namespace HQ2D
 
 class VX_BGDrawContext;
 
-/// The renderers of the running drawing level, with their device and draw context. The process has one, and every
-/// driver draws through it.
+/// The renderers of the running drawing level, with their device and draw context, and the renderers of retained
+/// content. The process has one, and every driver draws through it.
 class RMRendererSet {
 public:
     RMRendererSet();
     ~RMRendererSet();
 
-    /// Builds the level's renderers on `device`. A program or resource that cannot be made is left out.
+    /// Builds the level's renderers on `device`. A program or resource that cannot be made is left out. Medium has the
+    /// retained renderers of polylines, dots and triangles, Advanced all five, and Basic none.
     void Start(HQ2D::HQLevel level, Engine::BGDeviceInterface& device,
                std::unique_ptr<Engine::BGEffectGenerator> generator);
     /// Waits for the device and lets go of everything.
@@ -41,14 +49,34 @@ public:
     Engine::BGDeviceInterface& Device() const { return *m_device; }
     VX_BGDrawContext& Context() const { return *m_context; }
 
+    // The retained renderers; null where the level has none.
+    HQ2D::HQRMPolylineRenderer* RetainedPolylines() const { return m_polylines.get(); }
+    HQ2D::HQRMHatchLineRenderer* RetainedHatchLines() const { return m_hatchLines.get(); }
+    HQ2D::HQRMPointRenderer* RetainedPoints() const { return m_points.get(); }
+    HQ2D::HQRMEllipticalArcRenderer* RetainedArcs() const { return m_arcs.get(); }
+    HQ2D::HQRMTriangleRenderer* RetainedTriangles() const { return m_triangles.get(); }
+
+    /// The renderer of a bucket kind; null where the level has none.
+    HQ2D::HQRMRenderer* Retained(RMBucketKind kind) const;
+
+    /// Hands the committed state of the context to the resource table, as before every batch.
+    void PrepareFrame() const;
+
     /// The handle of the driver that the renderers draw for; null for none.
     const HQ2D::HQDrawHandle* DrawHandle() const { return m_drawHandle; }
     void SetDrawHandle(HQ2D::HQDrawHandle* handle);
 
 private:
+    void StartRetainedRenderers();
+
     Engine::GIAutoPtrT<Engine::BGDeviceInterface> m_device;
     Engine::GIAutoPtrT<VX_BGDrawContext> m_context;
     std::unique_ptr<HQ2D::HQRendererSet> m_set;
+    std::unique_ptr<HQ2D::HQRMPolylineRenderer> m_polylines;
+    std::unique_ptr<HQ2D::HQRMHatchLineRenderer> m_hatchLines;
+    std::unique_ptr<HQ2D::HQRMPointRenderer> m_points;
+    std::unique_ptr<HQ2D::HQRMEllipticalArcRenderer> m_arcs;
+    std::unique_ptr<HQ2D::HQRMTriangleRenderer> m_triangles;
     HQ2D::HQDrawHandle* m_drawHandle = nullptr;
 };
 

@@ -133,7 +133,14 @@ public:
         std::vector<std::byte>& bytes = memory[resource];
         if (kind == BGMapKind::WriteDiscard)
             bytes.clear();
-        bytes.resize(std::max<size_t>({256, bytes.size(), offset + count}), std::byte{0xEE});
+        // A map of no particular range covers the whole of a texture, as the APIs' maps do.
+        size_t whole = 0;
+        if (const auto* texture = dynamic_cast<const BGTexture*>(resource); texture && texture->Desc() && count == 0) {
+            const BGTextureDesc& desc = *texture->Desc();
+            whole =
+                size_t{desc.width} * BytesPerPixel(desc.format) * std::max(desc.height, 1u) * std::max(desc.depth, 1u);
+        }
+        bytes.resize(std::max<size_t>({256, bytes.size(), offset + count, whole}), std::byte{0xEE});
         return {bytes.data() + offset, mappedRowPitch};
     }
     void UnmapResource(BGDeviceResource*, int32_t) override { Log("unmap"); }

@@ -1,0 +1,595 @@
+#include "retained/bucket_manager.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "hq2d/renderer_set.h"
+#include "retained/memory_budget.h"
+#include "retained/renderer_holder.h"
+
+namespace Brivant::Graphics {
+
+namespace {
+
+constexpr uint32_t kRetiredSerial = 0xFFFFFFFF;
+
+/// What the budget sets aside for a new bucket of each kind, per unit of its renderer's capacity.
+constexpr std::array<uint32_t, kRMBucketKinds> kBudgetBytesPerUnit = {12, 32, 32, 36, 36};
+
+uint32_t SerialOf(const RMHandle& handle) {
+    return static_cast<uint32_t>(handle.key);
+}
+size_t SlotOf(const RMHandle& handle) {
+    return (handle.key >> 32) & 0xFFFF;
+}
+uint64_t KindOf(const RMHandle& handle) {
+    return handle.key >> 48;
+}
+
+template <class Bucket>
+std::unique_ptr<RMDrawBucket> MakeBucket(RMDriverLink& driver, const ZT_Rendition& rendition, RMBucketFlags flags,
+                                         HQ2D::HQRMRenderer& renderer) {
+    return std::make_unique<Bucket>(driver, rendition, flags, renderer);
+}
+
+/// By `RMBucketKind`.
+constexpr std::array kMakeBucket = {&MakeBucket<RMHQDotDrawBucket>, &MakeBucket<RMHQLineDrawBucket>,
+                                    &MakeBucket<RMHQHatchLineDrawBucket>, &MakeBucket<RMHQEllipseDrawBucket>,
+                                    &MakeBucket<RMHQTriangleDrawBucket>};
+
+bool AnyTransparent(const ZT_Rendition& rendition, const ZT_RGB32* colors, size_t count) {
+    return rendition.transparency() &&
+           std::any_of(colors, colors + count, [](const ZT_RGB32& color) { return color.a < 255; });
+}
+
+}  // namespace
+
+RMBucketManager::RMBucketManager(RMDriverLink& driver) : m_driver(driver) {
+    m_statisticsValid.fill(true);
+    GrowSlots();
+    if (RMProcess* process = m_driver.Process())
+        m_lastUse = process->Budget().frameCounter;
+}
+
+RMBucketManager::~RMBucketManager() {
+    ClearAll();
+}
+
+bool RMBucketManager::IsHQ2DUsable() const {
+    return Process().IsHQ2DUsable();
+}
+
+void RMBucketManager::GrowSlots() {
+    const size_t first = m_slots.size();
+    const size_t added = first == 0 ? kInitialSlots : first;
+    for (size_t i = 0; i < added; ++i) {
+        auto slot = std::make_unique<Slot>();
+        slot->index = static_cast<uint16_t>(first + i);
+        m_slots.push_back(std::move(slot));
+    }
+    for (size_t i = first; i + 1 < m_slots.size(); ++i)
+        m_slots[i]->next = m_slots[i + 1].get();
+    m_slots.back()->next = m_freeHead;
+    m_freeHead = m_slots[first].get();
+}
+
+// ---- Adds ----
+
+RMHandle RMBucketManager::MakeHandle(const RMDrawBucket& bucket, uint64_t datum) const {
+    const uint64_t place = uint64_t(bucket.Kind()) << 16 | bucket.slotIndex;
+    return {m_slots[bucket.slotIndex]->serial | place << 32, datum};
+}
+
+template <class Bucket, class Add>
+RMHandle RMBucketManager::AddTo(const ZT_Rendition& rendition, RMBucketKind kind, RMBucketFlags flags,
+                                uint32_t primitives, uint32_t vertices, Add add) {
+    RMDrawBucket* bucket = GetOrCreateBucket(rendition, kind, flags, primitives, vertices);
+    if (!bucket)
+        return {};
+    const uint64_t datum = add(static_cast<Bucket&>(*bucket));
+    if (datum == 0)
+        return {};
+
+    const RMHandle handle = MakeHandle(*bucket, datum);
+    m_current[IndexOf(kind)] = bucket;
+    RMBucketStatistics& statistics = bucket->MutableStatistics();
+    statistics.handleCount += 1;
+    statistics.primitiveCount += primitives;
+    m_statisticsValid[IndexOf(kind)] = false;
+    AppendToFrame(handle, *bucket);
+    return handle;
+}
+
+RMHandle RMBucketManager::AddDots(const ZT_Rendition& rendition, RMPoints points) {
+    if (points.empty() || !m_driver.PrepareAdd(rendition, false))
+        return {};
+    const auto count = static_cast<uint32_t>(points.size());
+    const RMBucketFlags flags = IsTransparent(rendition) ? RMBucketFlag::Transparent : RMBucketFlags();
+    return AddTo<RMDotDrawBucket>(rendition, RMBucketKind::Dot, flags, count, count,
+                                  [&](RMDotDrawBucket& bucket) { return bucket.AddDots(rendition, points); });
+}
+
+namespace {
+
+/// Where lines go: hatch patterns to their own buckets, which the levels without pattern tables lack.
+std::optional<RMBucketKind> LineKindOf(const ZT_Rendition& rendition, int32_t level) {
+    if (!IsHatchPattern(rendition))
+        return RMBucketKind::Line;
+    if (level == int32_t(RMLevel::Basic) || level == int32_t(RMLevel::Medium))
+        return std::nullopt;
+    return RMBucketKind::HatchLine;
+}
+
+}  // namespace
+
+RMHandle RMBucketManager::AddSegments(const ZT_Rendition& rendition, RMPoints points) {
+    if (points.size() < 2 || !m_driver.PrepareAdd(rendition, false))
+        return {};
+    const std::optional<RMBucketKind> kind = LineKindOf(rendition, Process().DrawingLevelNumber());
+    if (!kind)
+        return {};
+    const RMBucketFlags flags = IsTransparent(rendition) ? RMBucketFlag::Transparent : RMBucketFlags();
+    const auto count = static_cast<uint32_t>(points.size());
+    return AddTo<RMLineDrawBucket>(rendition, *kind, flags, count / 2, count,
+                                   [&](RMLineDrawBucket& bucket) { return bucket.AddSegments(rendition, points); });
+}
+
+RMHandle RMBucketManager::AddPolyline(const ZT_Rendition& rendition, RMPoints points) {
+    if (points.size() < 2 || !m_driver.PrepareAdd(rendition, false))
+        return {};
+    const std::optional<RMBucketKind> kind = LineKindOf(rendition, Process().DrawingLevelNumber());
+    if (!kind)
+        return {};
+    const RMBucketFlags flags = IsTransparent(rendition) ? RMBucketFlag::Transparent : RMBucketFlags();
+    const auto count = static_cast<uint32_t>(points.size());
+    return AddTo<RMLineDrawBucket>(rendition, *kind, flags, count - 1, count,
+                                   [&](RMLineDrawBucket& bucket) { return bucket.AddPolyline(rendition, points); });
+}
+
+RMHandle RMBucketManager::AddPolylines(const ZT_Rendition& rendition, std::span<const int32_t> counts,
+                                       const RMPoint* points) {
+    if (!m_driver.PrepareAdd(rendition, false) || counts.empty() ||
+        std::ranges::any_of(counts, [](int32_t count) { return count < 1; }))
+        return {};
+    uint64_t segments = 0;
+    uint64_t vertices = 0;
+    uint64_t pointCount = 0;
+    for (const int32_t count : counts) {
+        const bool dot = count == 1 && IsHQ2DUsable();
+        segments += dot ? 1 : count - 1;
+        vertices += dot ? 2 : count;
+        pointCount += count;
+    }
+    const std::optional<RMBucketKind> kind = LineKindOf(rendition, Process().DrawingLevelNumber());
+    if (segments == 0 || segments > UINT32_MAX || vertices > UINT32_MAX || !kind)
+        return {};
+    const RMBucketFlags flags = IsTransparent(rendition) ? RMBucketFlag::Transparent : RMBucketFlags();
+    const RMPoints all(points, pointCount);
+    return AddTo<RMLineDrawBucket>(
+        rendition, *kind, flags, uint32_t(segments), uint32_t(vertices),
+        [&](RMLineDrawBucket& bucket) { return bucket.AddPolylines(rendition, counts, all); });
+}
+
+RMHandle RMBucketManager::AddEllipticalArc(const ZT_Rendition& rendition, IntPoint center, IntPoint radii,
+                                           float startAngle, float endAngle, float rotation, bool circle) {
+    if (!m_driver.PrepareAdd(rendition, false))
+        return {};
+    RMBucketFlags flags = IsTransparent(rendition) ? RMBucketFlag::Transparent : RMBucketFlags();
+    if (circle)
+        flags.Set(RMBucketFlag::Circle);
+    return AddTo<RMEllipseDrawBucket>(rendition, RMBucketKind::Ellipse, flags, 1, 1, [&](RMEllipseDrawBucket& bucket) {
+        return bucket.AddEllipticalArc(rendition, center, radii, startAngle, endAngle, rotation);
+    });
+}
+
+namespace {
+
+RMBucketFlags TriangleFlags(const ZT_Rendition& rendition, const ZT_RGB32* colors, size_t triangles) {
+    if (!colors)
+        return IsTransparent(rendition) ? RMBucketFlag::Transparent : RMBucketFlags();
+    RMBucketFlags flags = RMBucketFlag::PerVertexColor;
+    if (AnyTransparent(rendition, colors, 3 * triangles))
+        flags.Set(RMBucketFlag::Transparent);
+    return flags;
+}
+
+}  // namespace
+
+RMHandle RMBucketManager::AddTriangleStrip(const ZT_Rendition& rendition, RMPoints points, const ZT_RGB32* colors) {
+    if (points.size() < 3 || !m_driver.PrepareAdd(rendition, colors != nullptr))
+        return {};
+    const auto triangles = static_cast<uint32_t>(points.size() - 2);
+    return AddTo<RMTriangleDrawBucket>(
+        rendition, RMBucketKind::Triangle, TriangleFlags(rendition, colors, triangles), triangles, 3,
+        [&](RMTriangleDrawBucket& bucket) { return bucket.AddTriangleStrip(rendition, points, colors); });
+}
+
+RMHandle RMBucketManager::AddTriangleStrips(const ZT_Rendition& rendition, int32_t count, const int32_t* counts,
+                                            const RMPoint* points, const ZT_RGB32* colors) {
+    if (!m_driver.PrepareAdd(rendition, colors != nullptr) || count < 1)
+        return {};
+    uint64_t triangles = static_cast<uint64_t>(count);
+    uint64_t pointCount = 3 * triangles;
+    if (counts) {
+        const std::span strips(counts, static_cast<size_t>(count));
+        if (std::ranges::any_of(strips, [](int32_t strip) { return strip < 3; }))
+            return {};
+        pointCount = std::accumulate(strips.begin(), strips.end(), uint64_t{0});
+        triangles = pointCount - 2 * strips.size();
+    }
+    if (triangles < 1 || triangles > UINT32_MAX)
+        return {};
+    const auto total = static_cast<uint32_t>(triangles);
+    return AddTo<RMTriangleDrawBucket>(rendition, RMBucketKind::Triangle, TriangleFlags(rendition, colors, total),
+                                       total, 3, [&](RMTriangleDrawBucket& bucket) {
+                                           return bucket.AddTriangleStrips(rendition, count, counts,
+                                                                           RMPoints(points, pointCount), colors);
+                                       });
+}
+
+// ---- Buckets ----
+
+RMDrawBucket* RMBucketManager::GetOrCreateBucket(const ZT_Rendition& rendition, RMBucketKind kind, RMBucketFlags flags,
+                                                 uint32_t primitives, uint32_t vertices) {
+    const size_t index = IndexOf(kind);
+    RMDrawBucket* candidate = nullptr;
+    if (RMDrawBucket* current = m_current[index]) {
+        const uint64_t key = current->ComputeKey(rendition, flags);
+        if (key == current->Key()) {
+            candidate = current;
+        } else if (const auto found = m_maps[index].find(key); found != m_maps[index].end()) {
+            candidate = found->second;
+        }
+    }
+
+    if (candidate) {
+        if (candidate->HasRoom(primitives, vertices)) {
+            m_current[index] = candidate;
+            return candidate;
+        }
+        candidate->full = true;
+        if (IsHQ2DUsable()) {
+            if (!m_busy && candidate->HasQueued())
+                DrawBucket(*candidate);
+            m_maps[index].erase(candidate->Key());
+        }
+    }
+
+    std::unique_ptr<RMDrawBucket> created = CreateBucket(rendition, kind, flags, primitives, vertices);
+    m_current[index] = created.get();
+    if (!created)
+        return nullptr;
+    RMDrawBucket* bucket = created.get();
+    GiveSlot(std::move(created));
+    return bucket;
+}
+
+std::unique_ptr<RMDrawBucket> RMBucketManager::CreateBucket(const ZT_Rendition& rendition, RMBucketKind kind,
+                                                            RMBucketFlags flags, uint32_t primitives,
+                                                            uint32_t vertices) {
+    if (!m_freeHead && 2 * m_slots.size() > 0xFFFF)
+        return nullptr;
+    const uint64_t used = SumRetainedMemoryOfAllDrivers(Process());
+    if (!IsHQ2DUsable())
+        return nullptr;
+
+    // A level without the kind's renderer keeps no buckets of it.
+    HQ2D::HQRMRenderer* renderer = Process().Renderers().Retained(kind);
+    if (!renderer)
+        return nullptr;
+    const uint32_t capacity = renderer->Capacity();
+    const bool countsPrimitives = kind == RMBucketKind::Ellipse || kind == RMBucketKind::Triangle;
+    if ((countsPrimitives ? primitives : vertices) > capacity || !CheckBudget(kind, capacity, used))
+        return nullptr;
+
+    std::unique_ptr<RMDrawBucket> bucket = kMakeBucket[IndexOf(kind)](m_driver, rendition, flags, *renderer);
+    renderer->SetMode(HQ2D::RenderMode(renderMode));
+
+    const bool fits = kind == RMBucketKind::Dot       ? bucket->HasRoom(vertices, vertices)
+                      : kind == RMBucketKind::Ellipse ? bucket->HasRoom(primitives, primitives)
+                                                      : bucket->HasRoom(primitives, vertices);
+    if (!fits)
+        return nullptr;
+    bucket->lastUse = m_lastUse;
+    return bucket;
+}
+
+bool RMBucketManager::CheckBudget(RMBucketKind kind, uint32_t capacity, uint64_t used) {
+    const uint32_t need = capacity * kBudgetBytesPerUnit[IndexOf(kind)];
+    const uint64_t budget = Process().Budget().deviceBudget;
+    const uint64_t free = budget > used ? budget - used : 0;
+    return free >= need || EvictRetainedDataOfOtherDrivers(Process(), need, *this);
+}
+
+void RMBucketManager::GiveSlot(std::unique_ptr<RMDrawBucket> bucket) {
+    if (!m_freeHead)
+        GrowSlots();
+    Slot& slot = *m_freeHead;
+    m_freeHead = slot.next;
+    slot.next = nullptr;
+    bucket->slotIndex = slot.index;
+    m_highestUsed = std::max<int32_t>(m_highestUsed, slot.index);
+    m_maps[IndexOf(bucket->Kind())][bucket->Key()] = bucket.get();
+    m_statisticsValid[IndexOf(bucket->Kind())] = false;
+    slot.bucket = std::move(bucket);
+}
+
+void RMBucketManager::ReleaseSlot(RMDrawBucket& bucket) {
+    const size_t index = bucket.slotIndex;
+    if (index >= m_slots.size() || m_slots[index]->bucket.get() != &bucket)
+        return;
+    Slot& slot = *m_slots[index];
+    if (int32_t(index) == m_highestUsed)
+        --m_highestUsed;
+    const size_t kind = IndexOf(bucket.Kind());
+    m_maps[kind].erase(bucket.Key());
+    if (m_current[kind] == &bucket)
+        m_current[kind] = nullptr;
+    m_statisticsValid[kind] = false;
+
+    slot.bucket = nullptr;
+    if (++slot.serial != kRetiredSerial) {
+        slot.next = m_freeHead;
+        m_freeHead = &slot;
+    }
+}
+
+void RMBucketManager::DropBucket(RMDrawBucket& bucket) {
+    ReleaseSlot(bucket);
+}
+
+void RMBucketManager::ClearAll() {
+    for (int32_t index = 0; index <= m_highestUsed; ++index) {
+        if (RMDrawBucket* bucket = m_slots[index]->bucket.get())
+            ReleaseSlot(*bucket);
+    }
+    m_current = {};
+    m_statistics = {};
+    m_statisticsValid.fill(true);
+    for (BucketMap& map : m_maps)
+        map.clear();
+    m_highestDrawn = -1;
+    m_highestUsed = -1;
+}
+
+// ---- Handles and frames ----
+
+RMDrawBucket* RMBucketManager::Find(const RMHandle& handle) const {
+    if (handle.key == 0 || handle.datum == 0)
+        return nullptr;
+    const size_t index = SlotOf(handle);
+    if (index >= m_slots.size())
+        return nullptr;
+    const Slot& slot = *m_slots[index];
+    if (slot.serial != SerialOf(handle) || !slot.bucket || KindOf(handle) != uint64_t(slot.bucket->Kind()))
+        return nullptr;
+    return slot.bucket.get();
+}
+
+void RMBucketManager::StampFrame() {
+    m_lastUse = ++Process().Budget().frameCounter;
+}
+
+void RMBucketManager::DrawBucket(RMDrawBucket& bucket) {
+    m_busy = true;
+    StampFrame();
+    if (IsHQ2DUsable() && bucket.Prepare(renderMode))
+        bucket.Draw();
+    bucket.lastUse = m_lastUse;
+    bucket.EndFrame();
+    bucket.fresh = false;
+    m_busy = false;
+}
+
+void RMBucketManager::AppendToFrame(const RMHandle& handle, RMDrawBucket& bucket) {
+    const float depth = m_driver.StepDrawOrder();
+    // The lists have a fixed size: what would not fit is drawn in a batch of its own.
+    if (!bucket.ListsHaveRoomFor(handle.datum, 1) && bucket.HasQueued() && !m_busy)
+        DrawBucket(bucket);
+    bucket.Queue(handle.datum, depth);
+    m_highestDrawn = std::max<int32_t>(m_highestDrawn, bucket.slotIndex);
+}
+
+bool RMBucketManager::DrawHandles(std::span<const RMHandle> handles, const ZT_Rendition& rendition) {
+    if (handles.empty())
+        return true;
+    std::vector<RMDrawBucket*> buckets;
+    buckets.reserve(handles.size());
+    for (const RMHandle& handle : handles) {
+        RMDrawBucket* bucket = Find(handle);
+        if (!bucket || !bucket->MatchesWeight(handle.datum, rendition.line_weight()))
+            return false;
+        buckets.push_back(bucket);
+    }
+    if (IsHQ2DUsable())
+        m_driver.SyncRendition(rendition);
+
+    if (std::ranges::all_of(buckets, [&](const RMDrawBucket* bucket) { return bucket == buckets.front(); })) {
+        RMDrawBucket& bucket = *buckets.front();
+        const float depth = m_driver.StepDrawOrder();
+        for (const RMHandle& handle : handles) {
+            if (!bucket.ListsHaveRoomFor(handle.datum, 1) && bucket.HasQueued() && !m_busy)
+                DrawBucket(bucket);
+            bucket.Queue(handle.datum, depth);
+        }
+        m_highestDrawn = std::max<int32_t>(m_highestDrawn, bucket.slotIndex);
+        return true;
+    }
+    for (size_t i = 0; i < handles.size(); ++i)
+        AppendToFrame(handles[i], *buckets[i]);
+    return true;
+}
+
+void RMBucketManager::ReleaseHandle(const RMHandle& handle) {
+    RMDrawBucket* bucket = Find(handle);
+    if (!bucket)
+        return;
+    bucket->Release(handle.datum);
+    m_statisticsValid[IndexOf(bucket->Kind())] = false;
+    if (bucket->IsEmpty())
+        DropBucket(*bucket);
+}
+
+void RMBucketManager::FlushFrame() {
+    if (m_highestDrawn < 0 || m_busy)
+        return;
+    m_busy = true;
+    StampFrame();
+    const bool usable = IsHQ2DUsable();
+    if (usable)
+        Process().Renderers().Set().UploadPendingPatterns();
+
+    std::vector<RMDrawBucket*> queued;
+    for (int32_t index = 0; index <= m_highestDrawn && index < int32_t(m_slots.size()); ++index) {
+        RMDrawBucket* bucket = m_slots[index]->bucket.get();
+        if (bucket && bucket->HasQueued())
+            queued.push_back(bucket);
+    }
+    std::ranges::stable_sort(queued, {},
+                             [](const RMDrawBucket* bucket) { return RMBucketDrawRank[IndexOf(bucket->Kind())]; });
+    for (RMDrawBucket* bucket : queued) {
+        if (usable && bucket->Prepare(renderMode))
+            bucket->Draw();
+        bucket->lastUse = m_lastUse;
+        bucket->EndFrame();
+    }
+    RefreshStatistics();
+    m_busy = false;
+
+    if (usable) {
+        // Every bucket that lived through a flush, drawn or not, may have lost the order of its records.
+        for (int32_t index = 0; index <= m_highestUsed; ++index) {
+            if (RMDrawBucket* bucket = m_slots[index]->bucket.get())
+                bucket->fresh = false;
+        }
+    } else {
+        m_current = {};
+        for (BucketMap& map : m_maps)
+            map.clear();
+    }
+    m_highestDrawn = -1;
+}
+
+// ---- Statistics ----
+
+void RMBucketManager::RefreshStatistics() {
+    bool anyStale = false;
+    for (size_t kind = 0; kind < kRMBucketKinds; ++kind) {
+        if (!m_statisticsValid[kind]) {
+            m_statistics[kind] = {};
+            anyStale = true;
+        }
+    }
+    if (!anyStale)
+        return;
+    for (int32_t index = 0; index <= m_highestUsed; ++index) {
+        const RMDrawBucket* bucket = m_slots[index]->bucket.get();
+        if (bucket && !m_statisticsValid[IndexOf(bucket->Kind())])
+            m_statistics[IndexOf(bucket->Kind())] += bucket->Statistics();
+    }
+    // Outside a flush the sums are made afresh each time: an add changes a bucket without telling the manager.
+    if (m_busy)
+        m_statisticsValid.fill(true);
+}
+
+RMBucketStatistics RMBucketManager::TotalStatistics() const {
+    RMBucketStatistics total;
+    for (const RMBucketStatistics& kind : m_statistics)
+        total += kind;
+    return total;
+}
+
+void RMBucketManager::QueryStatistics(uint64_t& first, uint64_t& bufferBytes, uint64_t& handleCount) {
+    RefreshStatistics();
+    const RMBucketStatistics total = TotalStatistics();
+    first = 0;
+    bufferBytes = total.bufferBytes;
+    handleCount = total.handleCount;
+}
+
+void RMBucketManager::Dump(FILE* stream) {
+    static constexpr const char* kKindLabels[] = {"Dot Bucket          ", "Line Bucket         ",
+                                                  "Hatch Bucket        ", "Ellipse Bucket      ",
+                                                  "Triangle Bucket     "};
+    static constexpr const char* kTotalEnd =
+        "-------------------------------Retained Bucket Total End------------------------------------\n\n\n";
+
+    RefreshStatistics();
+    std::array<int32_t, kRMBucketKinds> bucketCounts{};
+    for (int32_t index = 0; index <= m_highestUsed; ++index) {
+        const RMDrawBucket* bucket = m_slots[index]->bucket.get();
+        if (bucket && bucket->Statistics().handleCount > 0)
+            ++bucketCounts[IndexOf(bucket->Kind())];
+    }
+    const int32_t total = std::accumulate(bucketCounts.begin(), bucketCounts.end(), 0);
+    // Summed in 32 bits, as the report has always shown them.
+    uint32_t totalBuffer = 0;
+    uint32_t totalHandles = 0;
+    for (const RMBucketStatistics& kind : m_statistics) {
+        totalBuffer += static_cast<uint32_t>(kind.bufferBytes);
+        totalHandles += static_cast<uint32_t>(kind.handleCount);
+    }
+
+    std::fprintf(stream,
+                 "-------------------------------Retained Bucket Total Begin----------------------------------\n");
+    std::fprintf(stream, "Retained Mode Level:       %12d\n", Process().RetainedModeLevel());
+    std::fprintf(stream, "Bucket Total Count:        %12d\n", total);
+    std::fprintf(stream, "Bucket Total Handle Count: %12d\n", static_cast<int32_t>(totalHandles));
+    std::fprintf(stream, "Total Retained Buffer Size:%12d\n\n", static_cast<int32_t>(totalBuffer));
+    if (total == 0) {
+        std::fprintf(stream, "%s", kTotalEnd);
+        return;
+    }
+    std::fprintf(stream, "Retained Bucket Type");
+    std::fprintf(stream, "      Bucket Count");
+    std::fprintf(stream, "   Primitive Count");
+    std::fprintf(stream, "      Handle Count");
+    std::fprintf(stream, "       Buffer Size\n");
+    for (size_t kind = 0; kind < kRMBucketKinds; ++kind) {
+        std::fprintf(stream, "%s", kKindLabels[kind]);
+        std::fprintf(stream, "      %12d", bucketCounts[kind]);
+        std::fprintf(stream, "      %12lld", static_cast<long long>(m_statistics[kind].primitiveCount));
+        std::fprintf(stream, "      %12lld", static_cast<long long>(m_statistics[kind].handleCount));
+        std::fprintf(stream, "      %12lld\n", static_cast<long long>(m_statistics[kind].bufferBytes));
+    }
+    std::fprintf(stream, "%s", kTotalEnd);
+    std::fprintf(stream,
+                 "-------------------------------Retained Bucket Details Begin--------------------------------\n");
+    std::fprintf(stream, "Retained Primitive Type");
+    std::fprintf(stream, "   Primitive Count");
+    std::fprintf(stream, "      Handle Count");
+    std::fprintf(stream, "       Buffer Size\n");
+    for (int32_t index = 0; index <= m_highestUsed; ++index) {
+        if (const RMDrawBucket* bucket = m_slots[index]->bucket.get())
+            bucket->DumpRow(stream);
+    }
+    std::fprintf(stream, "-------------------------------Retained Bucket Details End--------------------------\n\n\n");
+}
+
+// ---- The budget of all drivers ----
+
+uint64_t SumRetainedMemoryOfAllDrivers(RMProcess& process) {
+    uint64_t bytes = 0;
+    for (RMBucketManager* manager : process.Managers()) {
+        manager->RefreshStatistics();
+        bytes += manager->TotalStatistics().bufferBytes;
+    }
+    return bytes;
+}
+
+bool EvictRetainedDataOfOtherDrivers(RMProcess& process, uint64_t need, const RMBucketManager& keep) {
+    std::vector<RMBucketManager*> others = process.Managers();
+    std::erase(others, &keep);
+    std::ranges::sort(others, {}, &RMBucketManager::LastUse);
+    for (RMBucketManager* manager : others) {
+        manager->RefreshStatistics();
+        const uint64_t bytes = manager->TotalStatistics().bufferBytes;
+        manager->ClearAll();
+        if (bytes > need)
+            return true;
+        need -= bytes;
+    }
+    return false;
+}
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,83 @@
+// A view with the retained mode on, and the same primitives drawn immediately for comparison. Logical coordinates are
+// a hundred units to a pixel, so that every logical point lands on a pixel's corner whatever the window's offset.
+#pragma once
+
+#include <zarvo/actions.h>
+
+#include <vector>
+
+#include "driver/host_interface.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+
+inline constexpr uint32_t kRed = 0xFFFF0000;
+inline constexpr uint32_t kGreen = 0xFF00FF00;
+inline constexpr uint32_t kBlue = 0xFF0000FF;
+
+constexpr ZT_RGB32 Rgb(uint32_t argb) {
+    return ZT_RGB32::from_argb(argb);
+}
+
+/// The window of the views, in the host's coordinates.
+inline constexpr RMLogicalRect kWindow{0, 63, 0, 47};
+/// The logical window of the frame that adds, and an off-centre one for later frames.
+inline constexpr RMLogicalRect kAddWindow{0, 6300, 0, 4700};
+inline constexpr RMLogicalRect kLaterWindow{-1300, 5000, 900, 5600};
+
+inline ZT_Int_Rectangle ToHost(const RMLogicalRect& rectangle) {
+    return {rectangle.minX, rectangle.maxX, rectangle.minY, rectangle.maxY};
+}
+
+class RetainedTest : public DriverTest {
+protected:
+    /// A view at `level` with the retained mode on.
+    View& OpenAt(Level level, bool transparency = true) {
+        View& view = Open({.width = 64, .height = 48, .level = level});
+        view.Get(Options::SetOITEnabled)(transparency);
+        view.Establish();
+        view.Get(Options::Enable2DRetainMode)(true);
+        return view;
+    }
+
+    RetainModeInterface& Retained() { return CurrentView().Get(Options::RetainMode); }
+
+    /// A pen whose primitives are in logical integer coordinates.
+    ZT_Rendition LogicalPen(uint32_t color, int32_t weight = 0) {
+        ZT_Rendition pen = CurrentView().Pen(color);
+        pen.set_integer_coordinates(true);
+        pen.set_line_weight(weight);
+        return pen;
+    }
+
+    /// A long-term picture under the logical `window`; `draw` adds or draws retained content.
+    Picture RetainedPicture(const RMLogicalRect& window, const std::function<void(RetainModeInterface&)>& draw) {
+        return RenderLongTerm([&](View&) {
+            EXPECT_TRUE(Retained().UpdateLogicalCoordinates(window, kWindow));
+            draw(Retained());
+        });
+    }
+
+    /// The same, drawn through the action table.
+    Picture ImmediatePicture(const RMLogicalRect& window, const std::function<void(View&)>& draw) {
+        return RenderLongTerm([&](View& view) {
+            view.Device().get_device_viewport(ToHost(window), ToHost(kWindow));
+            draw(view);
+        });
+    }
+};
+
+/// The retained mode is drawn on both APIs.
+#define INSTANTIATE_ON_BOTH_APIS(Fixture)                                                                       \
+    INSTANTIATE_TEST_SUITE_P(                                                                                   \
+        , Fixture, ::testing::Values(::Brivant::Graphics::Testing::kDx11, ::Brivant::Graphics::Testing::kDx12), \
+        ::testing::PrintToStringParamName())
+
+inline std::vector<ZT_DCI_Point> ToHostPoints(std::span<const RMPoint> points) {
+    std::vector<ZT_DCI_Point> host;
+    for (const RMPoint& point : points)
+        host.push_back({point.x, point.y, 0});
+    return host;
+}
+
+}  // namespace Brivant::Graphics::Testing

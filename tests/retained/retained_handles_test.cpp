@@ -1,0 +1,184 @@
+// Handles, their refusals, the statistics and the report, through the host interface.
+#include <cstdio>
+#include <format>
+#include <string>
+
+#include "retained_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+constexpr RMPoint kThreeDots[] = {{1000, 1000}, {1200, 1000}, {1400, 1100}};
+constexpr RMPoint kTwoSegments[] = {{500, 3000}, {2500, 3500}, {600, 3800}, {2600, 3100}};
+
+/// The capacities of the renderers without settings, and the bytes of a texel of each record texture.
+constexpr uint64_t kDotBucketBytes = 32768 * 12;
+constexpr uint64_t kThinLineBucketBytes = 32768 * 12;
+constexpr uint64_t kWideLineBucketBytes = 32768 * (8 + 16 + 8);
+constexpr uint64_t kFlatTriangleBucketBytes = 16384 * 2 * 16;
+
+class RetainedHandles : public RetainedTest {
+protected:
+    /// Runs `body` in a long-term picture under the add window.
+    void InFrame(const std::function<void(RetainModeInterface&)>& body) { RetainedPicture(kAddWindow, body); }
+
+    RMHandle AddDots(RetainModeInterface& retained, int32_t weight = 0) {
+        return retained.AddDots(LogicalPen(kRed, weight), std::size(kThreeDots), kThreeDots);
+    }
+};
+INSTANTIATE_ON_EVERY_API(RetainedHandles);
+
+TEST_P(RetainedHandles, NameASlotAndItsSerialAndGoStaleWithTheirBucket) {
+    OpenAt(Level::Advanced);
+    InFrame([&](RetainModeInterface& retained) {
+        const RMHandle first = AddDots(retained);
+        EXPECT_EQ(first.key, 1u) << "serial 1, slot 0, kind 0";
+        EXPECT_EQ(first.datum, 3u) << "three dots from the first";
+        const RMHandle second = AddDots(retained);
+        EXPECT_EQ(second.datum, 3u << 16 | 3u);
+        const ZT_Rendition pen = LogicalPen(kRed);
+
+        const RMHandle wrongSerial{first.key + 1, first.datum};
+        const RMHandle outsideTable{uint64_t{5000} << 32 | 1, first.datum};
+        const RMHandle emptySlot{uint64_t{1} << 32 | 1, first.datum};
+        for (const RMHandle& stale : {RMHandle{}, wrongSerial, outsideTable, emptySlot})
+            EXPECT_FALSE(retained.DrawHandle(stale, pen)) << std::hex << stale.key;
+
+        // A released handle stays good while its bucket lives; releasing counts each time.
+        retained.ReleaseHandle(first);
+        EXPECT_TRUE(retained.DrawHandle(first, pen));
+        retained.ReleaseHandle(first);
+        EXPECT_FALSE(retained.DrawHandle(second, pen)) << "the bucket went with its last handle";
+        retained.ReleaseHandle(second);
+
+        const RMHandle reused = AddDots(retained);
+        EXPECT_EQ(reused.key, 2u) << "the freed slot, with the next serial";
+        EXPECT_FALSE(retained.DrawHandle(first, pen));
+        retained.ClearAll();
+        EXPECT_FALSE(retained.DrawHandle(reused, pen));
+    });
+}
+
+TEST_P(RetainedHandles, AreDrawnOnlyWithTheirWeightAndWithinLongTermData) {
+    OpenAt(Level::Advanced);
+    RMHandle dots, thin, wide;
+    InFrame([&](RetainModeInterface& retained) {
+        dots = AddDots(retained);
+        EXPECT_FALSE(AddDots(retained, 2)) << "dots are one pixel";
+        thin = retained.AddSegments(LogicalPen(kGreen, 1), std::size(kTwoSegments), kTwoSegments);
+        wide = retained.AddSegments(LogicalPen(kGreen, 4), std::size(kTwoSegments), kTwoSegments);
+
+        EXPECT_TRUE(retained.DrawHandle(dots, LogicalPen(kRed, 1)));
+        EXPECT_FALSE(retained.DrawHandle(dots, LogicalPen(kRed, 2)));
+        EXPECT_TRUE(retained.DrawHandle(thin, LogicalPen(kRed, 0)));
+        EXPECT_FALSE(retained.DrawHandle(thin, LogicalPen(kRed, 2)));
+        EXPECT_TRUE(retained.DrawHandle(wide, LogicalPen(kRed, 4)));
+        EXPECT_FALSE(retained.DrawHandle(wide, LogicalPen(kRed, 3)));
+
+        const RMHandle mixed[] = {dots, thin, wide};
+        EXPECT_FALSE(retained.DrawHandles(3, mixed, LogicalPen(kRed, 1))) << "all or none";
+        EXPECT_TRUE(retained.DrawHandles(2, mixed, LogicalPen(kRed, 1)));
+        EXPECT_TRUE(retained.DrawHandles(0, nullptr, LogicalPen(kRed, 1)));
+    });
+    Render([&](View&) {
+        EXPECT_FALSE(Retained().DrawHandle(dots, LogicalPen(kRed)));
+        EXPECT_FALSE(AddDots(Retained())) << "outside long-term data";
+    });
+}
+
+TEST_P(RetainedHandles, RefuseWhatTheGpuPathCannotKeep) {
+    OpenAt(Level::Advanced);
+    InFrame([&](RetainModeInterface& retained) {
+        const ZT_Rendition pen = LogicalPen(kGreen);
+        const RMPoint one[] = {{100, 100}};
+        EXPECT_FALSE(retained.AddPolyline(pen, 1, one));
+        EXPECT_FALSE(retained.AddSegments(pen, 1, one));
+        EXPECT_FALSE(retained.AddSegments(pen, -3, one));
+        const RMPoint five[] = {{100, 100}, {900, 100}, {100, 500}, {900, 500}, {300, 300}};
+        EXPECT_EQ(retained.AddSegments(pen, 5, five).datum & 0xFFFF, 2u) << "the odd point is ignored";
+
+        ZT_Rendition patterned = LogicalPen(kGreen);
+        patterned.set_line_pattern(ZT_Line_Pattern::Dashed);
+        EXPECT_FALSE(retained.AddSegments(patterned, 4, kTwoSegments)) << "pixel patterns are the host's";
+
+        ZT_Rendition shortSet = LogicalPen(kGreen);
+        shortSet.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({6, -4}), 100)}));
+        const RMPoint three[] = {{100, 100}, {2000, 100}, {2000, 2000}};
+        EXPECT_FALSE(retained.AddPolyline(shortSet, 3, three)) << "one entry cannot serve two segments";
+
+        ZT_Rendition stipple = LogicalPen(kGreen);
+        stipple.set_face_mode(ZT_Face_Mode::Stipple);
+        EXPECT_FALSE(retained.AddTriangleStrip(stipple, 3, three, nullptr));
+
+        EXPECT_FALSE(retained.AddSegments(LogicalPen(kGreen, 16384), 4, kTwoSegments)) << "too wide for a handle";
+    });
+}
+
+TEST_P(RetainedHandles, StatisticsAndTheReportCountBucketsHandlesAndBytes) {
+    OpenAt(Level::Advanced);
+    CurrentView().Get(Options::Set2DRetainModeLevel)(3);
+    const RMPoint strip[] = {{100, 100}, {900, 100}, {100, 900}, {900, 900}};
+    RMHandle dots, thin;
+    InFrame([&](RetainModeInterface& retained) {
+        dots = AddDots(retained);
+        thin = retained.AddSegments(LogicalPen(kGreen), std::size(kTwoSegments), kTwoSegments);
+        retained.AddPolyline(LogicalPen(kGreen, 3), 2, kTwoSegments);
+        retained.AddTriangleStrip(LogicalPen(kBlue), 4, strip, nullptr);
+        retained.ReleaseHandle(thin);
+        retained.AddSegments(LogicalPen(kGreen), 2, kTwoSegments);
+    });
+
+    uint64_t first = 7, bytes = 0, handles = 0;
+    Retained().QueryStatistics(first, bytes, handles);
+    EXPECT_EQ(first, 0u);
+    constexpr uint64_t kTotal =
+        kDotBucketBytes + kThinLineBucketBytes + kWideLineBucketBytes + kFlatTriangleBucketBytes;
+    EXPECT_EQ(bytes, kTotal);
+    EXPECT_EQ(handles, 4u);
+
+    // The report of the 2D device, written by a 3D device's command.
+    const Host::DevicePtr device3D = Module().Create3DDevice();
+    auto* dump = Options::Dump2DRetainMode.In(device3D->offered_options());
+    ASSERT_NE(dump, nullptr);
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    dump(&CurrentView().Device(), file);
+    std::rewind(file);
+    std::string report;
+    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+        report.push_back(char(c));
+    std::fclose(file);
+
+    const auto row = [](const char* label, auto... numbers) {
+        std::string line = label;
+        ((line += std::format("      {:>12}", numbers)), ...);
+        return line + "\n";
+    };
+    std::string expected =
+        "-------------------------------Retained Bucket Total Begin----------------------------------\n"
+        "Retained Mode Level:                  3\n"
+        "Bucket Total Count:                   4\n"
+        "Bucket Total Handle Count:            4\n" +
+        std::format("Total Retained Buffer Size:{:>12}\n\n", kTotal) +
+        "Retained Bucket Type      Bucket Count   Primitive Count      Handle Count       Buffer Size\n" +
+        row("Dot Bucket          ", 1, 3, 1, kDotBucketBytes) +
+        row("Line Bucket         ", 2, 2, 2, kThinLineBucketBytes + kWideLineBucketBytes) +
+        row("Hatch Bucket        ", 0, 0, 0, 0) + row("Ellipse Bucket      ", 0, 0, 0, 0) +
+        row("Triangle Bucket     ", 1, 2, 1, kFlatTriangleBucketBytes) +
+        "-------------------------------Retained Bucket Total End------------------------------------\n\n\n"
+        "-------------------------------Retained Bucket Details Begin--------------------------------\n"
+        "Retained Primitive Type   Primitive Count      Handle Count       Buffer Size\n" +
+        row("Dot Bucket             ", 3, 1, kDotBucketBytes) +
+        row("Line Bucket(NoLW, NoLT)", 1, 1, kThinLineBucketBytes) +
+        row("Line Bucket(LW, NoLT)  ", 1, 1, kWideLineBucketBytes) +
+        row("Triangle Bucket        ", 2, 1, kFlatTriangleBucketBytes) +
+        "-------------------------------Retained Bucket Details End--------------------------\n\n\n";
+    EXPECT_EQ(report, expected);
+
+    Retained().ClearAll();
+    Retained().QueryStatistics(first, bytes, handles);
+    EXPECT_EQ(bytes + handles, 0u);
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -1,0 +1,196 @@
+// Retained primitives drawn again by handle, in a later frame and under another logical window, against the same
+// primitives drawn through the action table.
+#include <array>
+#include <numbers>
+
+#include "retained_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+constexpr ZT_Space kDCI = ZT_Space::kDCI;
+
+/// How a level draws: at Advanced with or without the per-pixel lists.
+struct Configuration {
+    Level level;
+    bool perPixelTransparency;
+    const char* name;
+};
+constexpr Configuration kConfigurations[] = {{Level::Medium, false, "Medium"},
+                                             {Level::Advanced, false, "Advanced without the lists"},
+                                             {Level::Advanced, true, "Advanced with the lists"}};
+
+/// One primitive, added through the retained mode or drawn through the action table.
+struct Primitive {
+    ZT_Rendition pen;
+    std::function<RMHandle(RetainModeInterface&, const ZT_Rendition&)> add;
+    std::function<void(View&, const ZT_Rendition&)> draw;
+};
+
+ZT_Line_Type Dashes(double unit, ZT_Pattern_Class kind = ZT_Pattern_Class::Line) {
+    return ZT_Line_Type(ZT_Line_Type_Pattern({6, -4}, ZT_End_Mode::Solid, kind), unit);
+}
+
+/// A set with an entry for each of `segments` segments, as retained lines need.
+ZT_Line_Type_Set Set(const ZT_Line_Type& type, size_t segments) {
+    return ZT_Line_Type_Set(std::vector<ZT_Line_Type>(segments, type));
+}
+
+Primitive Polyline(ZT_Rendition pen, std::vector<RMPoint> points) {
+    return {pen,
+            [points](RetainModeInterface& retained, const ZT_Rendition& pen) {
+                return retained.AddPolyline(pen, uint32_t(points.size()), points.data());
+            },
+            [points](View& view, const ZT_Rendition& pen) {
+                const std::vector<ZT_DCI_Point> host = ToHostPoints(points);
+                view.Draw(ZT_Actions::Polyline<kDCI>, pen, int(host.size()), host.data());
+            }};
+}
+
+Primitive Segments(ZT_Rendition pen, std::vector<RMPoint> points) {
+    return {pen,
+            [points](RetainModeInterface& retained, const ZT_Rendition& pen) {
+                return retained.AddSegments(pen, int32_t(points.size()), points.data());
+            },
+            [points](View& view, const ZT_Rendition& pen) {
+                const std::vector<ZT_DCI_Point> host = ToHostPoints(points);
+                // Each segment has the set's next entry.
+                const ZT_Line_Type_Set& set = pen.line_type_set();
+                for (size_t i = 0; i + 1 < host.size(); i += 2) {
+                    ZT_Rendition piece = pen;
+                    if (set != ZT_Line_Type_Set::None)
+                        piece.set_line_type_set(ZT_Line_Type_Set({set->line_types[i / 2]}));
+                    view.Draw(ZT_Actions::Polyline<kDCI>, piece, 2, host.data() + i);
+                }
+            }};
+}
+
+Primitive Dots(ZT_Rendition pen, std::vector<RMPoint> points) {
+    return {pen,
+            [points](RetainModeInterface& retained, const ZT_Rendition& pen) {
+                return retained.AddDots(pen, uint32_t(points.size()), points.data());
+            },
+            [points](View& view, const ZT_Rendition& pen) {
+                for (const ZT_DCI_Point& dot : ToHostPoints(points))
+                    view.Draw(ZT_Actions::Dot<kDCI>, pen, dot, nullptr);
+            }};
+}
+
+Primitive Strip(ZT_Rendition pen, std::vector<RMPoint> points, std::vector<ZT_RGB32> colors = {}) {
+    return {pen,
+            [points, colors](RetainModeInterface& retained, const ZT_Rendition& pen) {
+                return retained.AddTriangleStrip(pen, int32_t(points.size()), points.data(),
+                                                 colors.empty() ? nullptr : colors.data());
+            },
+            [points, colors](View& view, const ZT_Rendition& pen) {
+                const std::vector<ZT_DCI_Point> host = ToHostPoints(points);
+                if (colors.empty()) {
+                    view.Draw(ZT_Actions::Polytriangle<kDCI>, pen, int(host.size()), host.data());
+                    return;
+                }
+                // Three colours a triangle, which the action table takes one triangle at a time.
+                for (size_t t = 0; t + 2 < host.size(); ++t)
+                    view.Draw(ZT_Actions::GouraudPolytriangle<kDCI>, pen, 3, host.data() + t, colors.data() + 3 * t);
+            }};
+}
+
+Primitive Arc(ZT_Rendition pen, RMPoint center, RMPoint radii, float start, float end) {
+    return {pen,
+            [=](RetainModeInterface& retained, const ZT_Rendition& pen) {
+                return retained.AddEllipticalArc(pen, &center, &radii, start, end, 0);
+            },
+            [=](View& view, const ZT_Rendition& pen) {
+                view.Draw(ZT_Actions::EllipticalArcDCI, pen, {center.x, center.y, 0}, {radii.x, radii.y, 0}, start, end,
+                          0, nullptr);
+            }};
+}
+
+class RetainedPictures : public RetainedTest {
+protected:
+    /// Adds `scene` under one window, draws it again by handle under another, and compares both frames with the
+    /// action table's pictures of it.
+    void ExpectSameAsImmediate(const std::vector<Primitive>& scene) {
+        std::vector<RMHandle> handles;
+        const Picture added = RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) {
+            for (const Primitive& primitive : scene) {
+                handles.push_back(primitive.add(retained, primitive.pen));
+                EXPECT_TRUE(handles.back()) << "primitive " << handles.size() - 1;
+            }
+        });
+        const auto immediate = [&](const RMLogicalRect& window) {
+            return ImmediatePicture(window, [&](View& view) {
+                for (const Primitive& primitive : scene)
+                    primitive.draw(view, primitive.pen);
+            });
+        };
+        EXPECT_TRUE(SamePicture(added, immediate(kAddWindow)));
+
+        const Picture again = RetainedPicture(kLaterWindow, [&](RetainModeInterface& retained) {
+            for (size_t i = 0; i < scene.size(); ++i)
+                EXPECT_TRUE(retained.DrawHandle(handles[i], scene[i].pen)) << "primitive " << i;
+        });
+        EXPECT_TRUE(SamePicture(again, immediate(kLaterWindow)));
+        EXPECT_FALSE(SamePicture(again, added, 0)) << "the later window shows the scene elsewhere";
+    }
+
+    void ForEachConfiguration(const std::function<void(const Configuration&)>& test) {
+        for (const Configuration& configuration : kConfigurations) {
+            SCOPED_TRACE(configuration.name);
+            OpenAt(configuration.level, configuration.perPixelTransparency);
+            test(configuration);
+        }
+    }
+};
+INSTANTIATE_ON_BOTH_APIS(RetainedPictures);
+
+TEST_P(RetainedPictures, DotsLinesAndTrianglesMatchImmediateDrawing) {
+    ForEachConfiguration([&](const Configuration&) {
+        ExpectSameAsImmediate({
+            Dots(LogicalPen(kRed), {{1000, 1000}, {1200, 1000}, {1400, 1100}}),
+            Segments(LogicalPen(kGreen), {{500, 3000}, {2500, 3500}, {600, 3800}, {2600, 3100}}),
+            Polyline(LogicalPen(kGreen), {{3000, 500}, {4000, 1500}, {5000, 700}, {5900, 2000}}),
+            Polyline(LogicalPen(kBlue, 5), {{3000, 2600}, {4200, 4000}, {5600, 2900}}),
+            Polyline(LogicalPen(kBlue, 3), {{3500, 3000}, {4500, 3000}, {4500, 4400}, {3500, 4400}, {3500, 3000}}),
+            Strip(LogicalPen(0xFFFFFF00), {{800, 1600}, {2400, 1500}, {1000, 2600}, {2600, 2500}}),
+            Strip(LogicalPen(kWindowColor), {{300, 300}, {900, 300}, {300, 900}}, {Rgb(kRed), Rgb(kGreen), Rgb(kBlue)}),
+        });
+    });
+}
+
+TEST_P(RetainedPictures, LineTypesHatchesAndArcsMatchImmediateDrawing) {
+    ForEachConfiguration([&](const Configuration& configuration) {
+        if (configuration.level != Level::Advanced)
+            return;
+        ZT_Rendition dashed = LogicalPen(kGreen);
+        dashed.set_line_type_set(Set(Dashes(100), 3));
+        ZT_Rendition wideDashed = LogicalPen(kRed, 3);
+        wideDashed.set_line_type_set(Set(Dashes(100), 2));
+        ZT_Rendition hatch = LogicalPen(0xFFFF00FF);
+        hatch.set_line_type_set(Set(Dashes(50, ZT_Pattern_Class::Hatch), 3));
+        ZT_Rendition wideArc = LogicalPen(kBlue, 3);
+        ExpectSameAsImmediate({
+            Polyline(dashed, {{500, 500}, {3000, 600}, {3100, 2500}, {5800, 2600}}),
+            Polyline(wideDashed, {{500, 4200}, {3000, 3300}, {5800, 4300}}),
+            Segments(hatch, {{400, 3000}, {2400, 3000}, {400, 3300}, {2400, 3300}, {400, 3600}, {2400, 3600}}),
+            Arc(LogicalPen(kRed), {4500, 1500}, {800, 800}, 0, 2 * std::numbers::pi_v<float>),
+            Arc(wideArc, {1500, 1800}, {700, 700}, 0.5f, 4.0f),
+            Arc(LogicalPen(kGreen), {4800, 3400}, {900, 600}, -1.0f, 2.0f),
+        });
+    });
+}
+
+TEST_P(RetainedPictures, TransparentPrimitivesMatchImmediateDrawing) {
+    ForEachConfiguration([&](const Configuration& configuration) {
+        if (configuration.level != Level::Advanced)
+            return;
+        ExpectSameAsImmediate({
+            Strip(LogicalPen(0x80FFFF00), {{800, 800}, {4400, 800}, {800, 3600}, {4400, 3600}}),
+            Polyline(LogicalPen(0x8000FF00, 6), {{500, 2000}, {5800, 2200}}),
+            Segments(LogicalPen(0xA0FF0000), {{1000, 500}, {5000, 4200}}),
+            Dots(LogicalPen(0x800000FF), {{2000, 4200}, {2100, 4200}}),
+        });
+    });
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -1,0 +1,130 @@
+// What a bucket sends to the GPU, on a device that writes down its calls.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/fake_device.h"
+#include "hq2d/build_context.h"
+#include "hq2d/program_names.h"
+#include "retained/buckets.h"
+#include "retained/memory_budget.h"
+#include "retained/renderer_holder.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using HQ2D::HQRMPointRenderer;
+
+/// A process whose renderers are not the module's: nothing but the bucket under test draws.
+struct FakeProcess final : RMProcess {
+    bool AreDriversDisabled() const override { return false; }
+    bool IsHQ2DUsable() const override { return true; }
+    int32_t DrawingLevelNumber() const override { return 3; }
+    bool IsRetainedModeOn() const override { return true; }
+    int32_t RetainedModeLevel() const override { return 0; }
+    bool RequiresFallback() const override { return false; }
+    RMMemoryBudget& Budget() override { return budget; }
+    RMRendererSet& Renderers() override { return renderers; }
+    std::vector<RMBucketManager*> Managers() const override { return {}; }
+
+    RMMemoryBudget budget;
+    RMRendererSet renderers;
+};
+
+struct FakeDriver final : RMDriverLink, HQ2D::HQBuildContext {
+    RMProcess* Process() const override { return process; }
+    HQ2D::HQBuildContext& BuildContext() override { return *this; }
+    float StepDrawOrder() override { return depth -= 1.0f / 1024; }
+    bool PrepareAdd(const ZT_Rendition&, bool) override { return true; }
+    void SyncRendition(const ZT_Rendition&) override {}
+    void ApplyBucketRendition(const ZT_Rendition&) override {}
+    bool IsAntiAliased() const override { return true; }
+    bool IsDrawingLongTermData() const override { return true; }
+    void SetLogicalViewport(const RMLogicalRect&, const RMLogicalRect&) override {}
+
+    HQ2D::HQRendererSet& Renderers() override { throw std::logic_error("dots need no renderer set"); }
+    void SwitchPrimitiveKind(HQ2D::HQPrimitiveKind) override {}
+    void FlushForGlyphPage() override {}
+    float LineThickness() const override { return 1; }
+
+    RMProcess* process = nullptr;
+    float depth = 1;
+};
+
+class RetainedUploads : public ::testing::Test {
+protected:
+    RetainedUploads() {
+        HQ2D::RegisterDotShaderNames(renderer, table);
+        table.UpdateAll();
+        renderer.CreateStages();
+        renderer.CreateStreams(table);
+        driver.process = &process;
+    }
+
+    /// Adds `count` dots and queues them, as the manager does.
+    uint64_t AddDots(RMHQDotDrawBucket& bucket, size_t count) {
+        const std::vector<IntPoint> points(count, IntPoint{10, 20});
+        const uint64_t datum = bucket.AddDots(ZT_Rendition(), points);
+        bucket.MutableStatistics().handleCount += 1;
+        bucket.MutableStatistics().primitiveCount += count;
+        bucket.Queue(datum, driver.StepDrawOrder());
+        return datum;
+    }
+
+    /// The copies into record textures that a frame of the bucket makes.
+    std::vector<std::string> CopiesOfAFrame(RMHQDotDrawBucket& bucket) {
+        device->calls.clear();
+        EXPECT_TRUE(bucket.Prepare(0));
+        bucket.EndFrame();
+        std::vector<std::string> copies;
+        std::ranges::copy_if(device->calls, std::back_inserter(copies),
+                             [](const std::string& call) { return call.starts_with("copy"); });
+        return copies;
+    }
+
+    GIAutoPtrT<FakeDevice> device = MakeRef<FakeDevice>();
+    GIAutoPtrT<HQ2D::HQContext> context = MakeRef<HQ2D::HQContext>(device);
+    BGResourceTable table{BGResourceCreationContext{device, nullptr}};
+    HQRMPointRenderer renderer{device, context};
+    FakeProcess process;
+    FakeDriver driver;
+};
+
+TEST_F(RetainedUploads, AFrameSendsOnlyWhatWasAddedSinceTheLastOne) {
+    RMHQDotDrawBucket bucket(driver, ZT_Rendition(), {}, renderer);
+    ASSERT_TRUE(bucket.IsReady());
+    const uint64_t first = AddDots(bucket, 5);
+    EXPECT_EQ(first, 5u);
+    EXPECT_THAT(CopiesOfAFrame(bucket), testing::ElementsAre("copy 0,0-5,1 to 0,0"));
+
+    bucket.Queue(first, driver.StepDrawOrder());
+    EXPECT_THAT(CopiesOfAFrame(bucket), testing::IsEmpty()) << "drawing again by handle sends no record";
+
+    // Elements 5 to 2053: the rest of row 0, all of row 1, the head of row 2.
+    EXPECT_EQ(AddDots(bucket, 2049), uint64_t{5} << 16 | 2049);
+    EXPECT_THAT(CopiesOfAFrame(bucket),
+                testing::ElementsAre("copy 5,0-1024,1 to 5,0", "copy 0,1-1024,2 to 0,1", "copy 0,2-6,3 to 0,2"));
+}
+
+TEST_F(RetainedUploads, AFullBucketGivesUpItsWritableCopy) {
+    RMHQDotDrawBucket bucket(driver, ZT_Rendition(), {}, renderer);
+    AddDots(bucket, 3);
+    bucket.full = true;
+    CopiesOfAFrame(bucket);
+    EXPECT_EQ(bucket.AddDots(ZT_Rendition(), std::vector<IntPoint>(1)), 0u) << "read-only once full";
+}
+
+TEST_F(RetainedUploads, AListThatCannotBeSentSkipsTheFrameButNotTheNext) {
+    RMHQDotDrawBucket bucket(driver, ZT_Rendition(), {}, renderer);
+    const uint64_t dots = AddDots(bucket, 3);
+    device->mapsToRefuse = 2;  // The list's discard, and the try after the device has finished.
+    EXPECT_FALSE(bucket.Prepare(0));
+    bucket.EndFrame();
+
+    bucket.Queue(dots, driver.StepDrawOrder());
+    EXPECT_TRUE(bucket.Prepare(0));
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
