@@ -67,12 +67,6 @@ protected:
     }
 };
 
-/// The retained mode is drawn on both APIs.
-#define INSTANTIATE_ON_BOTH_APIS(Fixture)                                                                       \
-    INSTANTIATE_TEST_SUITE_P(                                                                                   \
-        , Fixture, ::testing::Values(::Brivant::Graphics::Testing::kDx11, ::Brivant::Graphics::Testing::kDx12), \
-        ::testing::PrintToStringParamName())
-
 inline std::vector<ZT_DCI_Point> ToHostPoints(std::span<const RMPoint> points) {
     std::vector<ZT_DCI_Point> host;
     for (const RMPoint& point : points)
