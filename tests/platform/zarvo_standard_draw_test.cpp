@@ -6,6 +6,7 @@
 #include <zarvo/rendition.h>
 #include <zarvo/standard_draw.h>
 
+#include <functional>
 #include <map>
 #include <numbers>
 #include <set>
@@ -210,6 +211,63 @@ TEST_F(StandardDraw, ArcsBecomePolylinesAndEllipsesAreFilled) {
             EXPECT_TRUE(At(x, y) ? radius <= 1 : radius > 0.99) << x << ", " << y;
         }
     }
+}
+
+TEST_F(StandardDraw, RoutinesThatDriversCallDirectlyEndInPolylines) {
+    // A half ellipse from the first axis, which points right, round to its far end: (40, 30) over (30, 35) to (20, 30).
+    constexpr double kPi = std::numbers::pi;
+    const ZT_Point center{30, 30};
+    const ZT_Point radii{10, 5};
+    const ZT_DCI_Point centerI{30, 30};
+    const ZT_DCI_Point radiiI{10, 5};
+    const ZT_Point_D centerD{30, 30};
+    const ZT_Point_D radiiD{10, 5};
+    const std::string prefix = "ZD_Standard_Draw_";
+    const struct {
+        std::string routine;
+        std::function<void()> draw;
+        std::string polyline;
+    } cases[] = {
+        {prefix + "2D_Elliptical_Arc",
+         [&] { ZD_Standard_Draw_2D_Elliptical_Arc(renderer, rendition, center, radii, 0, kPi, 0, &kRed); },
+         prefix + "2D_Polyline"},
+        {prefix + "DC_Elliptical_Arc",
+         [&] { ZD_Standard_Draw_DC_Elliptical_Arc(renderer, rendition, center, radii, 0, kPi, 0, &kRed); },
+         prefix + "DC_Polyline"},
+        // Integer centres and radii say nothing of where the curve runs between pixels.
+        {prefix + "2DI_Elliptical_Arc",
+         [&] { ZD_Standard_Draw_2DI_Elliptical_Arc(renderer, rendition, centerI, radiiI, 0, kPi, 0, &kRed); },
+         prefix + "2D_Polyline"},
+        {prefix + "2DD_Elliptical_Arc",
+         [&] { ZD_Standard_Draw_2DD_Elliptical_Arc(renderer, rendition, centerD, radiiD, 0, kPi, 0, &kRed); },
+         prefix + "2DD_Polyline"},
+        {"ZD_Draw_2D_Elliptical_Arc",
+         [&] { ZD_Draw_2D_Elliptical_Arc(renderer, rendition, center, radii, 0, kPi, 0, &kRed); },
+         prefix + "2D_Polyline"},
+        {"ZD_Draw_2DD_Elliptical_Arc",
+         [&] { ZD_Draw_2DD_Elliptical_Arc(renderer, rendition, centerD, radiiD, 0, kPi, 0, &kRed); },
+         prefix + "2DD_Polyline"},
+    };
+    for (const auto& [routine, draw, polyline] : cases) {
+        SCOPED_TRACE(routine);
+        renderer.pixels.clear();
+        routines.clear();
+        draw();
+        EXPECT_THAT(routines, ElementsAre(routine, polyline));
+        for (const uint32_t point : {At(40, 30), At(30, 35), At(20, 30)})
+            EXPECT_EQ(point, kRed.argb());
+        for (const auto& [p, color] : renderer.pixels)
+            EXPECT_GE(p.second, 30) << "the arc runs anticlockwise, over the top";
+    }
+
+    routines.clear();
+    const ZT_DCI_Point markers[] = {{2, 2}, {8, 2}};
+    rendition.set_marker_symbol(ZT_Marker_Symbol::Cross);
+    rendition.set_marker_radius(1);
+    renderer.draw(ZT_Actions::Polymarker2DI, rendition, 2, markers);
+    EXPECT_EQ(routines, (std::vector{prefix + "2DI_Polymarker", prefix + "2DI_Polyline", prefix + "2DI_Polyline",
+                                     prefix + "2DI_Polyline", prefix + "2DI_Polyline"}));
+    EXPECT_EQ(Row(3, 10) + Row(2, 10) + Row(1, 10), ".w.w...w.w..w.....w..w.w...w.w");
 }
 
 TEST_F(StandardDraw, ImagesAreClippedAndConverted) {
