@@ -42,10 +42,27 @@ TEST(PalSettings, ProfileNumbersFallBackUnlessTheyFit) {
     }
 }
 
-TEST(PalResources, MissingResourceHasNoBytes) {
-    std::size_t size = 1;
-    EXPECT_EQ(PAL::LoadResource(L"nothing", L"VX_IMAGE", L"", size, GetModuleHandleW(nullptr)), nullptr);
+TEST(PalResources, FindsNameAndSuffixInAnyCase) {
+    // The module's resources are all named in capitals.
+    const HMODULE module = LoadLibraryExW(L"BrivVX16.zvd", nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+
+    std::size_t size = 0;
+    const auto* program =
+        static_cast<const char*>(PAL::LoadResource(L"wideLine6ps", L"vx_shader", L"Dx11", size, module));
+    ASSERT_NE(program, nullptr);
+    EXPECT_GT(size, 4u);
+    EXPECT_EQ(std::string_view(program, 4), "DXBC");
+
+    // 4096 by 1024 texels of four bytes.
+    EXPECT_NE(PAL::LoadResource(L"EllipseDist", L"VX_IMAGE", L"", size, module), nullptr);
+    EXPECT_EQ(size, 4096u * 1024 * 4);
+
+    size = 1;
+    EXPECT_EQ(PAL::LoadResource(L"wideLine6ps", L"VX_SHADER", L"GL", size, module), nullptr);
     EXPECT_EQ(size, 0u);
+    EXPECT_EQ(PAL::LoadResource(L"nothing", L"VX_IMAGE", L"", size, GetModuleHandleW(nullptr)), nullptr);
+    FreeLibrary(module);
 }
 
 TEST(PalGuard, TurnsFaultsIntoFailureAndLetsCppExceptionsPass) {

@@ -55,5 +55,15 @@ TEST(QrnGlobals, MemoryFiguresAreNeverZero) {
     EXPECT_GT(QRNGlobals::querySharedSystemMemory(0), 0u);
 }
 
+TEST(QrnGlobals, CountsItsReferences) {
+    const uint32_t before = QRNGlobals::refCount();
+    QRNGlobals::instance();
+    QRNGlobals::instance();
+    EXPECT_EQ(QRNGlobals::refCount(), before + 2);
+    QRNGlobals::delRef();
+    QRNGlobals::delRef();
+    EXPECT_EQ(QRNGlobals::refCount(), before);
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

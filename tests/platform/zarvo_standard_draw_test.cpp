@@ -6,6 +6,7 @@
 #include <zarvo/rendition.h>
 #include <zarvo/standard_draw.h>
 
+#include <functional>
 #include <map>
 #include <numbers>
 #include <set>
@@ -212,6 +213,63 @@ TEST_F(StandardDraw, ArcsBecomePolylinesAndEllipsesAreFilled) {
     }
 }
 
+TEST_F(StandardDraw, RoutinesThatDriversCallDirectlyEndInPolylines) {
+    // A half ellipse from the first axis, which points right, round to its far end: (40, 30) over (30, 35) to (20, 30).
+    constexpr double kPi = std::numbers::pi;
+    const ZT_Point center{30, 30};
+    const ZT_Point radii{10, 5};
+    const ZT_DCI_Point centerI{30, 30};
+    const ZT_DCI_Point radiiI{10, 5};
+    const ZT_Point_D centerD{30, 30};
+    const ZT_Point_D radiiD{10, 5};
+    const std::string prefix = "ZD_Standard_Draw_";
+    const struct {
+        std::string routine;
+        std::function<void()> draw;
+        std::string polyline;
+    } cases[] = {
+        {prefix + "2D_Elliptical_Arc",
+         [&] { ZD_Standard_Draw_2D_Elliptical_Arc(renderer, rendition, center, radii, 0, kPi, 0, &kRed); },
+         prefix + "2D_Polyline"},
+        {prefix + "DC_Elliptical_Arc",
+         [&] { ZD_Standard_Draw_DC_Elliptical_Arc(renderer, rendition, center, radii, 0, kPi, 0, &kRed); },
+         prefix + "DC_Polyline"},
+        // Integer centres and radii say nothing of where the curve runs between pixels.
+        {prefix + "2DI_Elliptical_Arc",
+         [&] { ZD_Standard_Draw_2DI_Elliptical_Arc(renderer, rendition, centerI, radiiI, 0, kPi, 0, &kRed); },
+         prefix + "2D_Polyline"},
+        {prefix + "2DD_Elliptical_Arc",
+         [&] { ZD_Standard_Draw_2DD_Elliptical_Arc(renderer, rendition, centerD, radiiD, 0, kPi, 0, &kRed); },
+         prefix + "2DD_Polyline"},
+        {"ZD_Draw_2D_Elliptical_Arc",
+         [&] { ZD_Draw_2D_Elliptical_Arc(renderer, rendition, center, radii, 0, kPi, 0, &kRed); },
+         prefix + "2D_Polyline"},
+        {"ZD_Draw_2DD_Elliptical_Arc",
+         [&] { ZD_Draw_2DD_Elliptical_Arc(renderer, rendition, centerD, radiiD, 0, kPi, 0, &kRed); },
+         prefix + "2DD_Polyline"},
+    };
+    for (const auto& [routine, draw, polyline] : cases) {
+        SCOPED_TRACE(routine);
+        renderer.pixels.clear();
+        routines.clear();
+        draw();
+        EXPECT_THAT(routines, ElementsAre(routine, polyline));
+        for (const uint32_t point : {At(40, 30), At(30, 35), At(20, 30)})
+            EXPECT_EQ(point, kRed.argb());
+        for (const auto& [p, color] : renderer.pixels)
+            EXPECT_GE(p.second, 30) << "the arc runs anticlockwise, over the top";
+    }
+
+    routines.clear();
+    const ZT_DCI_Point markers[] = {{2, 2}, {8, 2}};
+    rendition.set_marker_symbol(ZT_Marker_Symbol::Cross);
+    rendition.set_marker_radius(1);
+    renderer.draw(ZT_Actions::Polymarker2DI, rendition, 2, markers);
+    EXPECT_EQ(routines, (std::vector{prefix + "2DI_Polymarker", prefix + "2DI_Polyline", prefix + "2DI_Polyline",
+                                     prefix + "2DI_Polyline", prefix + "2DI_Polyline"}));
+    EXPECT_EQ(Row(3, 10) + Row(2, 10) + Row(1, 10), ".w.w...w.w..w.....w..w.w...w.w");
+}
+
 TEST_F(StandardDraw, ImagesAreClippedAndConverted) {
     const uint8_t greys[] = {1, 2, 3, 4, 5, 6};
     renderer.draw(ZT_Actions::Image2DI, rendition, {-1, 64}, ZT_Shared_Image(3, 2, ZT_Raster_Format::Gray8, 0, greys));
@@ -237,6 +295,104 @@ TEST_F(StandardDraw, DegenerateInputDrawsNothingAndEnds) {
     }
     renderer.draw(ZT_Actions::EllipticalArcDC, rendition, bad[0], bad[1], 0, 1, 0, nullptr);
     EXPECT_TRUE(renderer.pixels.empty());
+}
+
+/// Keeps the standard routine of each record it guards, and fails when a record is entered again, from within itself,
+/// with the rendition it is still drawing.
+class GuardedRenderer : public DotRenderer {
+public:
+    template <auto Action, class = std::remove_cvref_t<decltype(Action)>>
+    struct Guard;
+
+    template <auto Action, class... Arguments>
+    struct Guard<Action, ZT_Action<void(ZT_Renderer_Data&, const ZT_Rendition&, Arguments...)>> {
+        static inline void (*standard)(ZT_Renderer_Data&, const ZT_Rendition&, Arguments...) = nullptr;
+
+        static void Call(ZT_Renderer_Data& self, const ZT_Rendition& rendition, Arguments... arguments) {
+            auto& open = static_cast<GuardedRenderer&>(self).m_open;
+            const std::pair call{Action.index, rendition.get()};
+            if (std::ranges::find(open, call) != open.end()) {
+                ADD_FAILURE() << "record " << Action.index << " entered again with the rendition it is drawing";
+                return;
+            }
+            open.push_back(call);
+            standard(self, rendition, arguments...);
+            open.pop_back();
+        }
+    };
+
+    template <auto... Actions>
+    void GuardAll() {
+        ((Guard<Actions>::standard = actions().function(Actions), actions().bind(Actions, *this, Guard<Actions>::Call)),
+         ...);
+    }
+
+    template <ZT_Space S>
+    void GuardSpace() {
+        GuardAll<ZT_Actions::Polyline<S>, ZT_Actions::ColorizedPolyline<S>, ZT_Actions::GouraudPolyline<S>,
+                 ZT_Actions::Polytriangle<S>, ZT_Actions::ColorizedPolytriangle<S>, ZT_Actions::GouraudPolytriangle<S>,
+                 ZT_Actions::TexturedPolytriangle<S>>();
+    }
+
+    GuardedRenderer() {
+        GuardSpace<k2D>();
+        GuardSpace<kDC>();
+        GuardSpace<k2DI>();
+        GuardSpace<kDCI>();
+        GuardSpace<k2DD>();
+        GuardAll<ZT_Actions::Polymarker2DI, ZT_Actions::ColorizedPolymarker2DI, ZT_Actions::Polygon2D,
+                 ZT_Actions::EllipseDCI, ZT_Actions::EllipticalArcDC, ZT_Actions::EllipticalArcDCI>();
+    }
+
+private:
+    std::vector<std::pair<int32_t, const ZT_Rendition_Data*>> m_open;
+};
+
+TEST(StandardRoutines, NeverReenterARecordWithTheRenditionTheyAreDrawing) {
+    GuardedRenderer renderer;
+    const ZT_Rendition plain(renderer);
+    std::vector<ZT_Rendition> renditions(5, plain);
+    renditions[1].set_line_weight(3);
+    renditions[2].set_custom_line_pattern({2, 3});
+    renditions[2].set_pattern_mode(ZT_Pattern_Mode::Contrast);
+    renditions[3].set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({2, -1, 0, -1}), 1, 1, 1)}));
+    renditions[3].set_line_weight(2);
+    renditions[4].set_face_mode(ZT_Face_Mode::Stipple);
+    renditions[4].set_marker_symbol(ZT_Marker_Symbol::Square);
+
+    const ZT_RGB32 colors[] = {kRed, kBlue, kRed, kBlue};
+    const ZT_Parameter parameters[4];
+    const ZT_Vector normals[4];
+    for (const ZT_Rendition& rendition : renditions) {
+        const auto inSpace = [&]<ZT_Space S>() {
+            const ZT_Point_Of<S> points[] = {{2, 2}, {20, 3}, {4, 18}, {22, 21}};
+            renderer.draw(ZT_Actions::Polyline<S>, rendition, 4, points);
+            renderer.draw(ZT_Actions::ColorizedPolyline<S>, rendition, 4, points, colors, false);
+            renderer.draw(ZT_Actions::ColorizedPolyline<S>, rendition, 4, points, colors, true);
+            renderer.draw(ZT_Actions::GouraudPolyline<S>, rendition, 4, points, colors);
+            renderer.draw(ZT_Actions::Polytriangle<S>, rendition, 4, points);
+            renderer.draw(ZT_Actions::ColorizedPolytriangle<S>, rendition, 4, points, colors, false);
+            renderer.draw(ZT_Actions::ColorizedPolytriangle<S>, rendition, 4, points, colors, true);
+            renderer.draw(ZT_Actions::GouraudPolytriangle<S>, rendition, 4, points, colors);
+            renderer.draw(ZT_Actions::TexturedPolytriangle<S>, rendition, 4, points, colors, parameters, 2, nullptr,
+                          normals);
+        };
+        inSpace.template operator()<k2D>();
+        inSpace.template operator()<kDC>();
+        inSpace.template operator()<k2DI>();
+        inSpace.template operator()<kDCI>();
+        inSpace.template operator()<k2DD>();
+
+        const ZT_DCI_Point markers[] = {{5, 5}, {15, 5}};
+        renderer.draw(ZT_Actions::Polymarker2DI, rendition, 2, markers);
+        renderer.draw(ZT_Actions::ColorizedPolymarker2DI, rendition, 2, markers, colors, false);
+        const ZT_Point outline[] = {{0, 0}, {6, 0}, {6, 4}, {4, 4}, {4, 2}, {2, 2}, {2, 4}, {0, 4}};
+        renderer.draw(ZT_Actions::Polygon2D, rendition, 8, outline, nullptr);
+        renderer.draw(ZT_Actions::EllipseDCI, rendition, {30, 30}, {12, 8}, 0, 3, 0.5, &kRed);
+        renderer.draw(ZT_Actions::EllipticalArcDC, rendition, {30, 30}, {12, 8}, 0, 3, 0.5, nullptr);
+        renderer.draw(ZT_Actions::EllipticalArcDCI, rendition, {30, 30}, {12, 8}, 1, 0, 0, &kBlue);
+    }
+    EXPECT_FALSE(renderer.pixels.empty());
 }
 
 TEST_F(StandardDraw, ANewRendererHasEveryRecordAndTheHostsOptions) {
