@@ -74,12 +74,13 @@ void DrawColorizedPolytriangle(DrawingDevice& device, const ZT_Rendition& rendit
 template <class Level>
 void DrawPolygon(DrawingDevice& device, const ZT_Rendition& rendition, int count, const ZT_Point* points,
                  const ZT_RGB32* colors) {
+    // Before the ranking, which walks the outline by its count.
+    if (count < 3)
+        return;
     const ZT_Face_Mode face = rendition.face_mode();
     if ((face != ZT_Face_Mode::Solid && face != ZT_Face_Mode::Stipple) ||
         ZD_Rank_Polygon(count, points).kind != ZT_Polygon_Kind::Convex)
         return ZD_Standard_Draw_2D_Polygon(device, rendition, count, points, colors);
-    if (count < 3)
-        return;
 
     const StripOrder strip(points, count);
     if (colors)

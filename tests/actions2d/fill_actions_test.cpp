@@ -1,3 +1,4 @@
+#include <limits>
 #include <numbers>
 
 #include "action_fixture.h"
@@ -130,6 +131,17 @@ TEST_P(FillActions, OnlyConvexSolidPolygonsStayOnTheGpu) {
         EXPECT_TRUE(SamePicture(Drawn(Record::Polygon2D, Pen(kRed), 6, ell, nullptr), expected));
         EXPECT_THAT(HostRoutines(), ElementsAre("ZD_Standard_Draw_2D_Polygon"));
         EXPECT_TRUE(SamePicture(Drawn(Record::Polygon2D, Pen(kRed), 0, nullptr, nullptr), Blank()));
+    });
+}
+
+TEST_P(FillActions, APolygonOfFewerThanThreePointsIsNotLookedAt) {
+    AtEveryLevel([&](Level) {
+        const ZT_Point points[] = {{10, 10}, {30, 10}};
+        for (const int count : {std::numeric_limits<int>::min(), -1, 0, 1, 2}) {
+            SCOPED_TRACE(count);
+            EXPECT_TRUE(SamePicture(Drawn(Record::Polygon2D, Pen(kRed), count, points, nullptr), Blank()));
+            EXPECT_THAT(HostRoutines(), IsEmpty());
+        }
     });
 }
 
