@@ -1,0 +1,710 @@
+#include "call_stream.h"
+
+#include <zarvo/actions.h>
+#include <zarvo/image.h>
+#include <zarvo/material.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <numbers>
+#include <string>
+
+#include "driver/host_interface.h"
+#include "host/typeface.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using Host::Level;
+using Host::View;
+namespace Record = ZT_Actions;
+
+/// The glow width of every glowing pen: the driver keeps the first width that it is given.
+constexpr uint32_t kGlowWidth = 2;
+/// One value in this many is an edge value in a hostile stream.
+constexpr int kStrikeOdds = 10;
+
+template <class T>
+constexpr T kInfinity = std::numeric_limits<T>::infinity();
+template <class T>
+constexpr T kNaN = std::numeric_limits<T>::quiet_NaN();
+
+constexpr int32_t kEdgeIntegers[] = {
+    std::numeric_limits<int32_t>::min(),
+    std::numeric_limits<int32_t>::min() + 1,
+    std::numeric_limits<int32_t>::max(),
+    std::numeric_limits<int32_t>::max() - 1,
+    0,
+    -1,
+    1 << 24,
+    -(1 << 24),
+    1 << 30,
+    -(1 << 30),
+    32767,
+    -32768,
+};
+constexpr float kEdgeFloats[] = {
+    kNaN<float>,
+    kInfinity<float>,
+    -kInfinity<float>,
+    1e19f,
+    -1e19f,
+    std::numeric_limits<float>::max(),
+    -std::numeric_limits<float>::max(),
+    std::numeric_limits<float>::denorm_min(),
+    0.0f,
+    -0.0f,
+    16777217.0f,
+    2147483648.0f,
+};
+constexpr double kEdgeDoubles[] = {
+    kNaN<double>,
+    kInfinity<double>,
+    -kInfinity<double>,
+    1e19,
+    -1e19,
+    std::numeric_limits<double>::max(),
+    -std::numeric_limits<double>::max(),
+    std::numeric_limits<double>::denorm_min(),
+    0.0,
+    -0.0,
+    1e300,
+    9007199254740993.0,
+    2147483648.0,
+};
+constexpr int kEdgeCounts[] = {0, -1, std::numeric_limits<int32_t>::min(), 1};
+
+template <class T>
+std::span<const T> EdgeValues() {
+    if constexpr (std::is_same_v<T, int32_t>)
+        return kEdgeIntegers;
+    else if constexpr (std::is_same_v<T, float>)
+        return kEdgeFloats;
+    else
+        return kEdgeDoubles;
+}
+
+}  // namespace
+
+// Numbers
+
+uint64_t StreamRandom::Next() {
+    uint64_t z = (m_state += 0x9E3779B97F4A7C15);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EB;
+    return z ^ (z >> 31);
+}
+
+int StreamRandom::Below(int count) {
+    return count <= 0 ? 0 : static_cast<int>(Next() % static_cast<uint64_t>(count));
+}
+
+int StreamRandom::Between(int low, int high) {
+    return low + Below(high - low + 1);
+}
+
+double StreamRandom::Real(double low, double high) {
+    return low + (high - low) * static_cast<double>(Next() >> 11) * 0x1.0p-53;
+}
+
+bool CallValues::Strike() {
+    return IsHostile() && m_random.OneIn(kStrikeOdds);
+}
+
+template <class T>
+T CallValues::Edge() {
+    return m_random.Pick(EdgeValues<T>());
+}
+
+int CallValues::EdgeCount() {
+    return m_random.Pick(std::span<const int>(kEdgeCounts));
+}
+
+template <class T>
+T CallValues::Coordinate(double low, double high) {
+    if (Strike())
+        return Edge<T>();
+    const double value = m_random.Real(low, high);
+    if constexpr (std::is_integral_v<T>)
+        return static_cast<T>(std::lround(value));
+    else
+        return static_cast<T>(value);
+}
+
+int32_t CallValues::Integer(int32_t low, int32_t high) {
+    return Strike() ? Edge<int32_t>() : m_random.Between(low, high);
+}
+
+int CallValues::Count(int low, int high) {
+    return Strike() ? EdgeCount() : m_random.Between(low, high);
+}
+
+double CallValues::Real(double low, double high) {
+    return Strike() ? Edge<double>() : m_random.Real(low, high);
+}
+
+ZT_RGB32 CallValues::Color(bool opaque) {
+    const auto argb = static_cast<uint32_t>(m_random.Next());
+    return ZT_RGB32::from_argb(opaque ? argb | 0xFF000000 : argb);
+}
+
+// Patterns
+
+PatternPool::PatternPool(Hostility hostility) {
+    const std::vector<std::vector<double>> ordinary = {
+        {6, -6}, {12, -3, 0, -3}, {2, -2}, {20, -4, 4, -4}, {0, -5}, {8, -2, 0, -2, 0, -2},
+    };
+    for (const auto& entries : ordinary)
+        m_patterns.emplace_back(entries);
+    m_patterns.emplace_back(std::vector<double>{10, -10}, ZT_End_Mode::Dots);
+    m_patterns.emplace_back(std::vector<double>{5, -5}, ZT_End_Mode::Solid, ZT_Pattern_Class::Hatch);
+    if (hostility == Hostility::Ordinary)
+        return;
+
+    // No length, lengths that do not add up, and patterns far finer or coarser than a pixel.
+    const std::vector<std::vector<double>> hostile = {
+        {},
+        {0},
+        {0, 0, 0},
+        {-0.0, 0},
+        {kNaN<double>, -1},
+        {kInfinity<double>, -1},
+        {1, -kInfinity<double>},
+        {1e19, -1e19},
+        {1e-300, -1e-300},
+        {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()},
+        {-3, -4},
+        {1, 2, 3},
+        std::vector<double>(1000, 0.25),
+    };
+    for (const auto& entries : hostile)
+        m_patterns.emplace_back(entries);
+    m_patterns.emplace_back(std::vector<double>{kNaN<double>}, ZT_End_Mode::Dots, ZT_Pattern_Class::Hatch);
+    m_patterns.emplace_back(std::vector<double>{}, ZT_End_Mode::Solid, ZT_Pattern_Class::Hatch);
+    m_patterns.emplace_back(std::vector<double>{0, -0.0}, ZT_End_Mode::Dots);
+}
+
+// Pens
+
+ZT_Int_Rectangle CallContext::ClippedArea() const {
+    const ZT_Int_Rectangle& clip = pen.clip_rectangle();
+    const ZT_Int_Rectangle window = view.Bounds();
+    const ZT_Int_Rectangle area{std::max(clip.left, window.left), std::min(clip.right, window.right),
+                                std::max(clip.bottom, window.bottom), std::min(clip.top, window.top)};
+    return area.left <= area.right && area.bottom <= area.top ? area : window;
+}
+
+namespace {
+
+/// One way of changing a pen, of which each call takes some.
+struct PenChange {
+    int odds;  ///< One call in this many takes it.
+    void (*change)(ZT_Rendition& pen, CallValues& values, const View& view, const PatternPool& patterns);
+};
+
+ZT_Shared_Image SmallImage(CallValues& values, int maxSide) {
+    StreamRandom& random = values.Random();
+    const int width = values.IsHostile() && random.OneIn(8) ? 0 : random.Between(1, maxSide);
+    const int height = values.IsHostile() && random.OneIn(8) ? 0 : random.Between(1, maxSide);
+    ZT_Shared_Image image(width, height, ZT_Raster_Format::RGB32);
+    for (int row = 0; row < height; ++row) {
+        std::span<uint8_t> bytes = image->writable_row(row);
+        for (uint8_t& byte : bytes)
+            byte = static_cast<uint8_t>(random.Next());
+    }
+    return image;
+}
+
+ZT_Line_Type_Set LineTypes(CallValues& values, const PatternPool& patterns) {
+    StreamRandom& random = values.Random();
+    std::vector<ZT_Line_Type> types;
+    const int count = random.Between(1, 3);
+    for (int i = 0; i < count; ++i) {
+        if (random.OneIn(5)) {
+            types.emplace_back();
+            continue;
+        }
+        types.emplace_back(random.Pick(patterns.Patterns()), values.Real(0.5, 6), values.Real(0, 8), values.Real(0, 8),
+                           values.Real(-10, 10));
+    }
+    return ZT_Line_Type_Set(std::move(types), values.Real(0.5, 3));
+}
+
+std::vector<uint16_t> DashList(CallValues& values) {
+    StreamRandom& random = values.Random();
+    std::vector<uint16_t> dashes(static_cast<size_t>(random.Between(values.IsHostile() ? 0 : 1, 6)));
+    for (uint16_t& dash : dashes) {
+        constexpr uint16_t kEdgeDashes[] = {0, 32768, 65535};
+        dash = values.Strike() ? random.Pick(std::span(kEdgeDashes)) : static_cast<uint16_t>(random.Between(1, 12));
+    }
+    return dashes;
+}
+
+const PenChange kPenChanges[] = {
+    {4,
+     [](ZT_Rendition& pen, CallValues& values, const View&, const PatternPool&) {
+         pen.set_transparency(true);
+         pen.set_color(values.Color(false));
+     }},
+    {4, [](ZT_Rendition& pen, CallValues& values, const View&,
+           const PatternPool&) { pen.set_color(values.Color(values.Random().OneIn(2)), true); }},
+    {3, [](ZT_Rendition& pen, CallValues& values, const View&,
+           const PatternPool&) { pen.set_line_weight(values.Integer(1, 9)); }},
+    {5,
+     [](ZT_Rendition& pen, CallValues& values, const View&, const PatternPool&) {
+         constexpr int32_t kCodes[] = {ZT_Line_Pattern::Dashed,    ZT_Line_Pattern::Dotted,
+                                       ZT_Line_Pattern::DashDot,   ZT_Line_Pattern::FineDotted,
+                                       ZT_Line_Pattern::Selection, 5};
+         if (values.Random().OneIn(3))
+             pen.set_custom_line_pattern(DashList(values));
+         else
+             pen.set_line_pattern(values.Strike() ? values.Edge<int32_t>() : values.Random().Pick(std::span(kCodes)));
+         if (values.Random().OneIn(2))
+             pen.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+     }},
+    {4,
+     [](ZT_Rendition& pen, CallValues& values, const View&, const PatternPool&) {
+         StreamRandom& random = values.Random();
+         pen.set_line_caps(ZT_Line_Cap{random.Below(4)}, ZT_Line_Cap{random.Below(4)});
+         pen.set_line_join(ZT_Line_Join{random.Below(4)});
+     }},
+    {5, [](ZT_Rendition& pen, CallValues& values, const View&,
+           const PatternPool& patterns) { pen.set_line_type_set(LineTypes(values, patterns)); }},
+    {7,
+     [](ZT_Rendition& pen, CallValues& values, const View&, const PatternPool&) {
+         constexpr ZT_Face_Mode kModes[] = {ZT_Face_Mode::Stipple, ZT_Face_Mode{3}, ZT_Face_Mode{5}};
+         pen.set_face_mode(values.Random().Pick(std::span(kModes)));
+     }},
+    {8,
+     [](ZT_Rendition& pen, CallValues& values, const View&, const PatternPool&) {
+         pen.set_material(ZT_Glow_Material({values.Color(true), values.Color(true), kGlowWidth}));
+     }},
+    {6,
+     [](ZT_Rendition& pen, CallValues& values, const View&, const PatternPool&) {
+         pen.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(SmallImage(values, 5))));
+     }},
+    {4,
+     [](ZT_Rendition& pen, CallValues& values, const View& view, const PatternPool&) {
+         // The host keeps its clip rectangles within the window's coordinate range; a hostile one may be empty.
+         StreamRandom& random = values.Random();
+         const ZT_Int_Rectangle window = view.Bounds();
+         const int left = random.Between(-4, window.right);
+         const int bottom = random.Between(-4, window.top);
+         const bool empty = values.Strike();
+         pen.set_clip_rectangle({left, empty ? left - 1 : random.Between(left, window.right + 4), bottom,
+                                 empty ? bottom : random.Between(bottom, window.top + 4)});
+     }},
+    {6,
+     [](ZT_Rendition& pen, CallValues& values, const View& view, const PatternPool&) {
+         StreamRandom& random = values.Random();
+         std::vector<ZT_Contour> contours(static_cast<size_t>(random.Between(1, 2)));
+         for (ZT_Contour& contour : contours) {
+             contour.resize(static_cast<size_t>(random.Between(3, 6)));
+             for (ZT_Point& point : contour) {
+                 point = {values.Coordinate<float>(-8, view.Width() + 8),
+                          values.Coordinate<float>(-8, view.Height() + 8)};
+             }
+         }
+         pen.set_complex_clip(ZT_Contour_Set(std::move(contours)));
+     }},
+    {6,
+     [](ZT_Rendition& pen, CallValues& values, const View&, const PatternPool&) {
+         pen.set_marker_symbol(ZT_Marker_Symbol{values.Random().Between(1, 4)});
+         pen.set_marker_radius(values.Integer(1, 6));
+     }},
+};
+
+// Points and arrays
+
+template <ZT_Space S>
+constexpr bool kClippedSpace = S == ZT_Space::kDC || S == ZT_Space::kDCI;
+
+template <ZT_Space S>
+std::vector<ZT_Point_Of<S>> Points(CallContext& context, int count) {
+    using Point = ZT_Point_Of<S>;
+    using Coordinate = typename Point::Coordinate;
+    const ZT_Int_Rectangle area = kClippedSpace<S> ? context.ClippedArea() : context.view.Bounds();
+    const double margin = kClippedSpace<S> ? 0 : std::max(area.right, area.top) / 2.0;
+    std::vector<Point> points(static_cast<size_t>(std::max(count, 0)));
+    for (Point& point : points) {
+        point = {context.values.Coordinate<Coordinate>(area.left - margin, area.right + margin),
+                 context.values.Coordinate<Coordinate>(area.bottom - margin, area.top + margin)};
+    }
+    if (context.values.Strike() && !points.empty()) {
+        // Coincident points: all of them, or runs of them.
+        const bool all = context.Random().OneIn(2);
+        for (size_t i = 1; i < points.size(); ++i) {
+            if (all || context.Random().OneIn(2))
+                points[i] = points[i - 1];
+        }
+    }
+    return points;
+}
+
+std::vector<ZT_RGB32> Colors(CallContext& context, int count) {
+    std::vector<ZT_RGB32> colors(static_cast<size_t>(std::max(count, 1)));
+    for (ZT_RGB32& color : colors)
+        color = context.values.Color(!context.pen.transparency());
+    return colors;
+}
+
+/// A point count: mostly a few, now and then many.
+int PointCount(CallContext& context, int fewest) {
+    return context.values.Count(fewest, context.Random().OneIn(10) ? 300 : 12);
+}
+
+/// Calls `call.template operator()<S>()` for one of the spaces in `spaces`.
+template <ZT_Space... Spaces, class Call>
+void InOneSpace(CallContext& context, const Call& call) {
+    constexpr ZT_Space kSpaces[] = {Spaces...};
+    const ZT_Space chosen = kSpaces[context.Random().Below(sizeof...(Spaces))];
+    ((chosen == Spaces ? call.template operator()<Spaces>() : void()), ...);
+}
+
+template <class Call>
+void InAnySpace(CallContext& context, const Call& call) {
+    InOneSpace<ZT_Space::k2D, ZT_Space::kDC, ZT_Space::k2DI, ZT_Space::kDCI, ZT_Space::k2DD>(context, call);
+}
+
+double Angle(CallValues& values) {
+    return values.Real(-2 * std::numbers::pi, 4 * std::numbers::pi);
+}
+
+template <class Point>
+void DrawArc(CallContext& context, ZT_Action<ZT_Draw_Ellipse<Point>> record) {
+    using Coordinate = typename Point::Coordinate;
+    CallValues& values = context.values;
+    const ZT_Int_Rectangle area = context.ClippedArea();
+    const Point center{values.Coordinate<Coordinate>(area.left, area.right),
+                       values.Coordinate<Coordinate>(area.bottom, area.top)};
+    const double largest = context.Random().OneIn(6) ? 2000 : std::max(context.view.Width(), context.view.Height());
+    const Point radii{values.Coordinate<Coordinate>(0, largest), values.Coordinate<Coordinate>(0, largest)};
+    const ZT_RGB32 color = values.Color(true);
+    context.view.Draw(record, context.pen, center, radii, Angle(values), Angle(values), Angle(values),
+                      context.Random().OneIn(2) ? &color : nullptr);
+}
+
+Host::Typeface& StreamTypeface() {
+    static Host::Typeface typeface;
+    return typeface;
+}
+
+/// Some of the calls of a picture, with the driver's long-term data between them.
+void DrawLongTermData(CallContext& context);
+
+const CallKind kCallKinds[] = {
+    {"polyline", 12, true,
+     [](CallContext& c) {
+         InAnySpace(c, [&]<ZT_Space S>() {
+             const auto points = Points<S>(c, PointCount(c, 2));
+             c.view.Draw(Record::Polyline<S>, c.pen, int(points.size()), points.data());
+         });
+     }},
+    {"colorized polyline", 5, true,
+     [](CallContext& c) {
+         InAnySpace(c, [&]<ZT_Space S>() {
+             const int count = PointCount(c, 2);
+             const auto points = Points<S>(c, count);
+             c.view.Draw(Record::ColorizedPolyline<S>, c.pen, count, points.data(), Colors(c, count).data(),
+                         c.Random().OneIn(2));
+         });
+     }},
+    {"Gouraud polyline", 4, true,
+     [](CallContext& c) {
+         InAnySpace(c, [&]<ZT_Space S>() {
+             const int count = PointCount(c, 2);
+             const auto points = Points<S>(c, count);
+             c.view.Draw(Record::GouraudPolyline<S>, c.pen, count, points.data(), Colors(c, count).data());
+         });
+     }},
+    {"triangle strip", 6, true,
+     [](CallContext& c) {
+         InAnySpace(c, [&]<ZT_Space S>() {
+             const int count = PointCount(c, 3);
+             const auto points = Points<S>(c, count);
+             c.view.Draw(Record::Polytriangle<S>, c.pen, count, points.data());
+         });
+     }},
+    {"colorized strip", 3, true,
+     [](CallContext& c) {
+         InAnySpace(c, [&]<ZT_Space S>() {
+             const int count = PointCount(c, 3);
+             const auto points = Points<S>(c, count);
+             c.view.Draw(Record::ColorizedPolytriangle<S>, c.pen, count, points.data(), Colors(c, count).data(),
+                         c.Random().OneIn(2));
+         });
+     }},
+    {"Gouraud strip", 3, true,
+     [](CallContext& c) {
+         InAnySpace(c, [&]<ZT_Space S>() {
+             const int count = PointCount(c, 3);
+             const auto points = Points<S>(c, count);
+             c.view.Draw(Record::GouraudPolytriangle<S>, c.pen, count, points.data(), Colors(c, count).data());
+         });
+     }},
+    {"textured strip", 4, true,
+     [](CallContext& c) {
+         InAnySpace(c, [&]<ZT_Space S>() {
+             const int count = PointCount(c, 3);
+             const auto points = Points<S>(c, count);
+             std::vector<ZT_Parameter> parameters(static_cast<size_t>(std::max(count, 0)));
+             for (ZT_Parameter& parameter : parameters)
+                 parameter = {c.values.Coordinate<float>(-0.5, 1.5), c.values.Coordinate<float>(-0.5, 1.5), 0};
+             std::vector<float> weights(parameters.size(), 1.0f);
+             std::vector<ZT_Vector> normals(parameters.size(), ZT_Vector{0, 0, 1});
+             const std::vector<ZT_RGB32> tint = Colors(c, count);
+             c.view.Draw(Record::TexturedPolytriangle<S>, c.pen, count, points.data(),
+                         c.Random().OneIn(2) ? tint.data() : nullptr, parameters.data(), c.values.Integer(2, 3),
+                         c.Random().OneIn(3) ? weights.data() : nullptr,
+                         c.Random().OneIn(6) ? normals.data() : nullptr);
+         });
+     }},
+    {"dot", 4, true,
+     [](CallContext& c) {
+         InOneSpace<ZT_Space::k2D, ZT_Space::kDC, ZT_Space::k2DI, ZT_Space::kDCI>(c, [&]<ZT_Space S>() {
+             const auto point = Points<S>(c, 1);
+             const ZT_RGB32 color = c.values.Color(true);
+             c.view.Draw(Record::Dot<S>, c.pen, point[0], c.Random().OneIn(2) ? &color : nullptr);
+         });
+     }},
+    {"markers", 3, true,
+     [](CallContext& c) {
+         const auto points = Points<ZT_Space::k2DI>(c, c.values.Count(1, 10));
+         c.view.Draw(Record::Polymarker2DI, c.pen, int(points.size()), points.data());
+     }},
+    {"colorized markers", 2, true,
+     [](CallContext& c) {
+         const int count = c.values.Count(1, 10);
+         const auto points = Points<ZT_Space::k2DI>(c, count);
+         const std::vector<ZT_RGB32> colors = Colors(c, count);
+         c.view.Draw(Record::ColorizedPolymarker2DI, c.pen, count, points.data(),
+                     c.Random().OneIn(4) ? nullptr : colors.data(), c.Random().OneIn(2));
+     }},
+    {"polygon", 5, true,
+     [](CallContext& c) {
+         const int count = PointCount(c, 3);
+         std::vector<ZT_Point> points = Points<ZT_Space::k2D>(c, count);
+         if (c.Random().OneIn(2)) {
+             // Convex, which the driver keeps on the GPU.
+             const float x = c.values.Coordinate<float>(0, c.view.Width());
+             const float y = c.values.Coordinate<float>(0, c.view.Height());
+             const float radius = c.values.Coordinate<float>(1, c.view.Width());
+             for (size_t i = 0; i < points.size(); ++i) {
+                 const double angle = 2 * std::numbers::pi * double(i) / double(points.size());
+                 points[i] = {x + radius * float(std::cos(angle)), y + radius * float(std::sin(angle))};
+             }
+         }
+         const std::vector<ZT_RGB32> colors = Colors(c, count);
+         c.view.Draw(Record::Polygon2D, c.pen, count, points.data(), c.Random().OneIn(2) ? nullptr : colors.data());
+     }},
+    {"filled ellipse", 1, true, [](CallContext& c) { DrawArc<ZT_DCI_Point>(c, Record::EllipseDCI); }},
+    {"elliptical arc", 5, true, [](CallContext& c) { DrawArc<ZT_Point>(c, Record::EllipticalArcDC); }},
+    {"integer elliptical arc", 4, true, [](CallContext& c) { DrawArc<ZT_DCI_Point>(c, Record::EllipticalArcDCI); }},
+    {"text", 3, false,
+     [](CallContext& c) {
+         // The layout is the host's; its sizes and places come from the stream.
+         using TextObject = Vornhelm::Brivant::PAL::TextObject;
+         CallValues& values = c.values;
+         TextObject& object =
+             StreamTypeface().ForSize(c.Random().Pick(std::span<const double>(std::array{8.0, 24.0, 90.0})));
+         const double scale = values.Real(4, 60) / 1024;
+         object.parameters = {.xScale = scale * values.Real(0.5, 1.5),
+                              .yScale = scale,
+                              .obliqueAngle = values.Real(-0.4, 0.4),
+                              .rotationAngle = values.Real(-3, 3)};
+         object.parameters.setDevicePosition(values.Coordinate<float>(0, c.view.Width()),
+                                             values.Coordinate<float>(0, c.view.Height()));
+         constexpr wchar_t kLetters[] = L"AgW7 .\u00e9\u4e2d";
+         std::wstring text(static_cast<size_t>(c.Random().Between(1, 8)), L'A');
+         for (wchar_t& letter : text)
+             letter = values.Strike() ? wchar_t(c.Random().Pick(std::span<const int>(std::array{0, 0xD800, 0xFFFF})))
+                                      : kLetters[c.Random().Below(int(std::size(kLetters)) - 1)];
+         Host::TextLayout layout = Host::Typeface::LayOut(object, text);
+         for (ZT_DCI_Point& corner : layout.corners) {
+             if (values.Strike())
+                 corner = {values.Edge<int32_t>(), values.Edge<int32_t>()};
+         }
+         const int count = values.Strike() ? values.EdgeCount() : int(text.size());
+         c.view.Draw(Record::Text, c.pen, c.Random().OneIn(8) ? nullptr : &object, layout.corners.data(), text.data(),
+                     count, c.Random().OneIn(2));
+     }},
+    {"pixels", 3, true,
+     [](CallContext& c) {
+         CallValues& values = c.values;
+         const int width = values.Count(1, 12);
+         const int height = values.Count(1, 12);
+         const int64_t left = values.Integer(-4, c.view.Width());
+         const int64_t top = values.Integer(0, c.view.Height() + 4);
+         const int64_t right = left + width - 1;
+         const int64_t bottom = top - height + 1;
+         // A call whose corners do not fit the host's integers cannot be made.
+         if (right != int32_t(right) || bottom != int32_t(bottom))
+             return;
+         const int64_t rowBytes = values.Strike() ? c.Random().Between(0, 3) : 4 * std::max(width, 0);
+         std::vector<uint32_t> pixels(static_cast<size_t>(std::max(width, 1)) *
+                                      static_cast<size_t>(std::max(height, 1)));
+         for (uint32_t& pixel : pixels)
+             pixel = values.Color(true).argb();
+         c.view.Draw(Record::Image, c.pen, {int32_t(left), int32_t(top)}, {int32_t(right), int32_t(bottom)},
+                     uint32_t(rowBytes), pixels.data(), nullptr);
+     }},
+    {"image", 3, true,
+     [](CallContext& c) {
+         const ZT_Shared_Image image = SmallImage(c.values, 12);
+         image->set_flag(ZT_Image_Flag::Cacheable, c.Random().OneIn(2));
+         const ZT_DCI_Point position{c.values.Integer(-4, c.view.Width()), c.values.Integer(0, c.view.Height() + 4)};
+         c.view.Draw(c.Random().OneIn(2) ? Record::Image2DI : Record::ImageDCI, c.pen, position, image);
+     }},
+    {"glyph blit", 2, true,
+     [](CallContext& c) {
+         CallValues& values = c.values;
+         const int width = values.Count(1, 10);
+         const int height = values.Count(1, 10);
+         const int pitch = !values.Strike() ? std::max(width, 0)
+                           : width > 0      ? c.Random().Between(-width, 0)
+                                            : c.Random().Between(-4, 4);
+         // As long as the rows say, whichever way they run.
+         const size_t rows = static_cast<size_t>(std::max(height, 1));
+         std::vector<uint8_t> coverage(rows * static_cast<size_t>(std::abs(pitch)) +
+                                       static_cast<size_t>(std::max(width, 1)));
+         for (uint8_t& byte : coverage)
+             byte = static_cast<uint8_t>(c.Random().Next());
+         const uint8_t* first = pitch < 0 ? coverage.data() + (rows - 1) * size_t(-pitch) : coverage.data();
+         const ZT_RGB32 ink = values.Color(false);
+         const ZT_Int_XY position{values.Integer(-4, c.view.Width()), values.Integer(0, c.view.Height() + 4)};
+         c.view.Get(Options::BlitGlyph)(c.view.Device(), c.pen, position, &ink, width, height, pitch, first);
+     }},
+    {"read back", 1, true,
+     [](CallContext& c) {
+         CallValues& values = c.values;
+         ZT_Shared_Image image;
+         constexpr ZT_Raster_Format kFormats[] = {ZT_Raster_Format::RGB32, ZT_Raster_Format::Any,
+                                                  ZT_Raster_Format::Bitonal, ZT_Raster_Format{99}};
+         c.view.Draw(Record::ReadColorImageDCI, c.pen,
+                     {values.Integer(0, c.view.Width() - 1), values.Integer(0, c.view.Height() - 1)},
+                     {values.Integer(0, c.view.Width() - 1), values.Integer(0, c.view.Height() - 1)},
+                     values.IsHostile() ? c.Random().Pick(std::span(kFormats)) : ZT_Raster_Format::RGB32, image);
+     }},
+    // Kept out of comparisons: on Direct3D 12 a long-term section in a later picture shows garbage after it, which
+    // Direct3D 11 does not, and which is not yet mended.
+    {"keep region", 1, false,
+     [](CallContext& c) {
+         CallValues& values = c.values;
+         c.view.Get(Options::CopyQuibBackBufferImage)(
+             &c.view.Device(), {values.Integer(-2, c.view.Width()), values.Integer(-2, c.view.Height())},
+             {values.Integer(-2, c.view.Width()), values.Integer(-2, c.view.Height())});
+     }},
+    {"long-term data", 2, true, DrawLongTermData},
+};
+
+}  // namespace
+
+std::span<const CallKind> CallKinds() {
+    return kCallKinds;
+}
+
+// The stream
+
+CallStream::CallStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, bool bothApis)
+    : m_seed(seed), m_hostility(hostility), m_random(seed), m_patterns(patterns) {
+    for (const CallKind& kind : CallKinds()) {
+        if (bothApis && !kind.drawsOnBothApis)
+            continue;
+        m_kinds.insert(m_kinds.end(), static_cast<size_t>(kind.weight), &kind);
+    }
+}
+
+namespace {
+
+constexpr Level kStreamLevels[] = {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced};
+
+struct ViewSize {
+    int width;
+    int height;
+};
+
+ViewSize RandomSize(StreamRandom& random) {
+    return {random.Between(8, 160), random.Between(8, 120)};
+}
+
+}  // namespace
+
+void CallStream::Start(View& view) {
+    const ViewSize size = RandomSize(m_random);
+    view.Resize(size.width, size.height);
+    m_level = m_random.Pick(std::span(kStreamLevels));
+    view.SetLevel(m_level);
+}
+
+void CallStream::ChangeView(View& view) {
+    if (m_random.OneIn(3)) {
+        const ViewSize size = RandomSize(m_random);
+        view.Resize(size.width, size.height);
+    }
+    if (m_random.OneIn(4)) {
+        m_level = m_random.Pick(std::span(kStreamLevels));
+        view.SetLevel(m_level);
+    }
+}
+
+Host::Picture CallStream::DrawPicture(View& view) {
+    view.BeginPicture(static_cast<uint32_t>(m_random.Next()) | 0xFF000000);
+    DrawCalls(view, m_random, m_random.Between(6, 30));
+    Host::Picture picture = view.ReadPicture();
+    view.EndPicture();
+    return picture;
+}
+
+ZT_Rendition CallStream::DrawUpPen(View& view, CallValues& values) {
+    ZT_Rendition pen = view.Pen(values.Color(true).argb());
+    for (const PenChange& change : kPenChanges) {
+        if (values.Random().OneIn(change.odds))
+            change.change(pen, values, view, m_patterns);
+    }
+    return pen;
+}
+
+void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
+    for (int i = 0; i < count; ++i) {
+        StreamRandom random(seeds.Next());
+        const int64_t number = m_calls++;
+        if (m_keep && !m_keep(number))
+            continue;
+        CallValues values(random, m_hostility);
+        const CallKind& kind = *random.Pick(m_kinds);
+        CallContext context{*this, view, values, m_patterns, DrawUpPen(view, values)};
+        m_lastCall = kind.name;
+        if (m_trace) {
+            std::printf("call %lld: %s\n", static_cast<long long>(number), kind.name);
+            std::fflush(stdout);
+        }
+        kind.call(context);
+    }
+}
+
+namespace {
+
+void DrawLongTermData(CallContext& context) {
+    // Sections do not nest.
+    if (context.stream.InLongTermData())
+        return;
+    context.stream.SetInLongTermData(true);
+    context.view.BeginLongTermData();
+    context.stream.DrawCalls(context.view, context.Random(), context.Random().Between(1, 8));
+    context.view.EndLongTermData();
+    context.stream.SetInLongTermData(false);
+}
+
+}  // namespace
+
+Host::Picture DrawOrdinaryFrame(View& view, const PatternPool& patterns) {
+    constexpr uint64_t kOrdinarySeed = 0x5EED;
+    CallStream stream(kOrdinarySeed, Hostility::Ordinary, patterns, true);
+    return stream.DrawPicture(view);
+}
+
+}  // namespace Brivant::Graphics::Testing

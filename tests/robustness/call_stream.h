@@ -1,0 +1,182 @@
+// A seeded stream of valid calls through the 2D device's action table and named options, with resizes and level
+// changes between its pictures; and the same stream with edge values in place of some of its numbers.
+//
+// Each kind of call is one entry of `CallKinds()`: its name, how often it comes, and a function that draws up its
+// arguments and makes the call. A new kind of call, such as a retained add or a draw by handle, is one more entry.
+//
+//     CallStream stream(seed, Hostility::Ordinary, patterns);
+//     stream.Start(view);
+//     for (int frame = 0; frame < 4; ++frame) {
+//         stream.ChangeView(view);
+//         const Picture picture = stream.DrawPicture(view);
+//     }
+#pragma once
+
+#include <zarvo/line_type.h>
+#include <zarvo/rendition.h>
+
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <span>
+#include <vector>
+
+#include "host/view.h"
+
+namespace Brivant::Graphics::Testing {
+
+/// Numbers that are the same on every compiler and library (splitmix64), so that a seed names one stream everywhere.
+class StreamRandom {
+public:
+    explicit StreamRandom(uint64_t seed) : m_state(seed) {}
+
+    uint64_t Next();
+    /// In [0, count).
+    int Below(int count);
+    /// In [low, high].
+    int Between(int low, int high);
+    /// In [low, high).
+    double Real(double low, double high);
+    bool OneIn(int n) { return Below(n) == 0; }
+
+    /// One element of an array, a span or a vector.
+    template <class Choices>
+    decltype(auto) Pick(const Choices& choices) {
+        return choices[static_cast<size_t>(Below(static_cast<int>(std::size(choices))))];
+    }
+
+private:
+    uint64_t m_state;
+};
+
+enum class Hostility : uint8_t {
+    Ordinary,  ///< Values that a host sends.
+    Hostile,   ///< Now and then NaN, an infinity, 1e19, an integer limit, a zero or negative count or size.
+};
+
+/// The line-type patterns of one stream, made once for each process: the driver's pattern table keeps a row for every
+/// key that it sees and never gives one back, so a process may show it fewer than 256 keys.
+class PatternPool {
+public:
+    explicit PatternPool(Hostility hostility);
+
+    std::span<const ZT_Line_Type_Pattern> Patterns() const { return m_patterns; }
+
+private:
+    std::vector<ZT_Line_Type_Pattern> m_patterns;
+};
+
+/// The numbers of the calls. An ordinary stream keeps them in the ranges given; a hostile one now and then puts an edge
+/// value of the type in their place.
+class CallValues {
+public:
+    CallValues(StreamRandom& random, Hostility hostility) : m_random(random), m_hostility(hostility) {}
+
+    StreamRandom& Random() { return m_random; }
+    bool IsHostile() const { return m_hostility == Hostility::Hostile; }
+    /// Whether this value is to be an edge value: never in an ordinary stream.
+    bool Strike();
+
+    /// A coordinate of type T (int32_t, float or double), or an edge value of that type.
+    template <class T>
+    T Coordinate(double low, double high);
+    /// In [low, high], or an edge value of int32_t.
+    int32_t Integer(int32_t low, int32_t high);
+    /// In [low, high], or 0 or negative: the length of an array whose count it is.
+    int Count(int low, int high);
+    /// A real in [low, high], or an edge value of double.
+    double Real(double low, double high);
+    /// An edge value of T (int32_t, float or double), whatever the stream.
+    template <class T>
+    T Edge();
+    /// 0, a negative count or 1.
+    int EdgeCount();
+    /// 0xAARRGGBB.
+    ZT_RGB32 Color(bool opaque);
+
+private:
+    StreamRandom& m_random;
+    Hostility m_hostility;
+};
+
+class CallStream;
+
+/// What a call works with. The rendition is drawn up afresh for every call.
+struct CallContext {
+    CallStream& stream;
+    Host::View& view;
+    CallValues& values;
+    const PatternPool& patterns;
+    ZT_Rendition pen;
+
+    StreamRandom& Random() { return values.Random(); }
+    /// Where the clipped spaces' points lie: the window within the pen's clip rectangle.
+    ZT_Int_Rectangle ClippedArea() const;
+};
+
+struct CallKind {
+    const char* name;
+    int weight;            ///< How often it comes, against the other entries.
+    bool drawsOnBothApis;  ///< False for what one API draws and the other does not, which stays out of comparisons.
+    void (*call)(CallContext& context);
+};
+
+std::span<const CallKind> CallKinds();
+
+/// The calls of one seed: a level and a size, and then pictures.
+class CallStream {
+public:
+    /// `bothApis` keeps out the kinds of call that only one API draws.
+    CallStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, bool bothApis);
+
+    uint64_t Seed() const { return m_seed; }
+    /// The level that the stream last set.
+    Host::Level CurrentLevel() const { return m_level; }
+
+    /// The seed's own size and level, whatever the view had before.
+    void Start(Host::View& view);
+    /// Between pictures: now and then a new size or level.
+    void ChangeView(Host::View& view);
+    /// One picture of calls, read back before it is shown. The last call made is in `LastCall()`.
+    Host::Picture DrawPicture(Host::View& view);
+
+    const char* LastCall() const { return m_lastCall; }
+    int64_t Calls() const { return m_calls; }
+
+    /// `count` calls, each drawn up from a seed of its own taken from `seeds`: a call can be left out without changing
+    /// the others. Also for a kind of call that holds others, such as a long-term section.
+    void DrawCalls(Host::View& view, StreamRandom& seeds, int count);
+
+    /// Only the calls whose numbers (from 0, in the order of the stream) pass `keep` are made: for narrowing a finding
+    /// down to the calls that make it.
+    void KeepOnly(std::function<bool(int64_t call)> keep) { m_keep = std::move(keep); }
+    /// Names each call on the standard output as it is made.
+    void Trace(bool on) { m_trace = on; }
+    bool InLongTermData() const { return m_inLongTermData; }
+    void SetInLongTermData(bool inside) { m_inLongTermData = inside; }
+
+private:
+    ZT_Rendition DrawUpPen(Host::View& view, CallValues& values);
+
+    uint64_t m_seed;
+    Hostility m_hostility;
+    StreamRandom m_random;  ///< Sizes, levels, window colours and the seeds of the calls.
+    const PatternPool& m_patterns;
+    std::vector<const CallKind*> m_kinds;  ///< Each as many times as its weight.
+    Host::Level m_level = Host::Level::Basic;
+    const char* m_lastCall = "";
+    int64_t m_calls = 0;
+    bool m_inLongTermData = false;
+    std::function<bool(int64_t)> m_keep;
+    bool m_trace = false;
+};
+
+/// The size and level at which the ordinary frame is drawn.
+inline constexpr int kOrdinaryWidth = 64;
+inline constexpr int kOrdinaryHeight = 48;
+
+/// A fixed picture of ordinary calls at the view's level, with patterns of its own: what a hostile stream must leave
+/// drawable.
+Host::Picture DrawOrdinaryFrame(Host::View& view, const PatternPool& patterns);
+
+}  // namespace Brivant::Graphics::Testing

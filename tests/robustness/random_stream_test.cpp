@@ -1,0 +1,133 @@
+// Seeded streams of calls through the module's entry points, its action table and its named options.
+//
+// Each test plays a short fixed set of seeds. A long campaign names its own, for example
+//
+//     BRIVVX_STREAM_SEEDS=1-2000 ./dev test -L robustness
+//
+// and every failure names its seed, so that the one seed can be played again.
+#include <windows.h>
+
+#include <format>
+#include <future>
+
+#include "stream_player.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using Host::Picture;
+
+constexpr SeedRange kComparedSeeds{1, 4};
+constexpr SeedRange kHostileSeeds{1, 6};
+constexpr int kFrames = 4;
+
+/// The largest difference in a channel that rounding makes between the two APIs.
+constexpr int kRounding = 6;
+/// At the Basic level thin lines are the APIs' own aliased lines, whose pixels the two software rasterisers choose by
+/// rules of their own. Where translucent lines cross, the blend of a moved pixel is found nowhere near in the other
+/// picture; up to this share of a Basic picture may differ so.
+constexpr double kBasicLineShare = 0.03;
+
+std::filesystem::path WorkFolder(const std::string& name) {
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    return std::filesystem::path(program).parent_path() / "streams" / name;
+}
+
+/// Whether `color` is within rounding of a pixel of `picture` next to (x, y), or at it.
+bool NearAPixelOf(const Picture& picture, int x, int y, uint32_t color) {
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int column = x + dx;
+            const int row = y + dy;
+            if (column >= 0 && row >= 0 && column < picture.Width() && row < picture.Height() &&
+                Host::ColorDistance(picture.At(column, row), color) <= kRounding)
+                return true;
+        }
+    }
+    return false;
+}
+
+/// Passes when the pictures agree but for rounding and edge ties: a pixel that differs by more than rounding must
+/// find its colour beside it in the other picture, as where the two rasterisers put an edge through a pixel's centre
+/// on different sides.
+::testing::AssertionResult AgreeButForRoundingAndEdgeTies(const Picture& dx11, const Picture& dx12, Host::Level level) {
+    if (dx11.Width() != dx12.Width() || dx11.Height() != dx12.Height() || dx11.Width() == 0)
+        return ::testing::AssertionFailure() << std::format("the pictures are {} x {} and {} x {}", dx11.Width(),
+                                                            dx11.Height(), dx12.Width(), dx12.Height());
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < dx11.Height(); ++y) {
+        for (int x = 0; x < dx11.Width(); ++x) {
+            const uint32_t a = dx11.At(x, y);
+            const uint32_t b = dx12.At(x, y);
+            if (Host::ColorDistance(a, b) <= kRounding || (NearAPixelOf(dx12, x, y, a) && NearAPixelOf(dx11, x, y, b)))
+                continue;
+            if (wrong++ == 0)
+                first =
+                    std::format("column {} of row {} is {:08X} on Direct3D 11 and {:08X} on Direct3D 12", x, y, a, b);
+        }
+    }
+    const double allowed = level == Host::Level::Basic ? kBasicLineShare * dx11.Width() * dx11.Height() : 0;
+    if (wrong <= allowed)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::format("{} pixels differ; the first, {}", wrong, first);
+}
+
+void ReportFindings(const PlayerReport& report) {
+    for (const std::string& finding : report.findings)
+        ADD_FAILURE() << finding;
+    std::printf("%lld seeds, %lld frames, %lld calls\n", static_cast<long long>(report.seeds),
+                static_cast<long long>(report.frames), static_cast<long long>(report.calls));
+}
+
+TEST(RandomCalls, DrawTheSameOnBothApis) {
+    const SeedRange seeds = SeedsToPlay(kComparedSeeds);
+    const auto job = [&](Api api) {
+        return PlayerJob{.api = api,
+                         .hostility = Hostility::Ordinary,
+                         .firstSeed = seeds.first,
+                         .lastSeed = seeds.last,
+                         .frames = kFrames,
+                         .folder = WorkFolder(std::string("compared.") + api.name)};
+    };
+    const PlayerJob dx11 = job(kDx11);
+    const PlayerJob dx12 = job(kDx12);
+    // Side by side, each in a process of its own.
+    std::future<PlayerReport> dx11Report = std::async(std::launch::async, [&] { return Play(dx11); });
+    const PlayerReport dx12Report = Play(dx12);
+    ReportFindings(dx11Report.get());
+    ReportFindings(dx12Report);
+
+    for (uint64_t seed = seeds.first; seed <= seeds.last; ++seed) {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            const auto [a, level] = ReadPlayedPicture(dx11.folder, seed, frame);
+            const Picture b = ReadPlayedPicture(dx12.folder, seed, frame).picture;
+            const ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(a, b, level);
+            if (same)
+                continue;
+            const std::string stem = (WorkFolder("compared") / std::format("seed-{}.frame-{}", seed, frame)).string();
+            std::filesystem::create_directories(WorkFolder("compared"));
+            a.Enlarged(8).WritePng(stem + ".dx11.png");
+            b.Enlarged(8).WritePng(stem + ".dx12.png");
+            ADD_FAILURE() << std::format("seed {} frame {} at {}: {} (see {}.*.png)", seed, frame, NameOf(level),
+                                         same.message(), stem);
+        }
+    }
+}
+
+class HostileCalls : public ::testing::TestWithParam<Api> {};
+INSTANTIATE_TEST_SUITE_P(, HostileCalls, ::testing::Values(kDx11, kDx12), ::testing::PrintToStringParamName());
+
+TEST_P(HostileCalls, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight) {
+    const SeedRange seeds = SeedsToPlay(kHostileSeeds);
+    ReportFindings(Play({.api = GetParam(),
+                         .hostility = Hostility::Hostile,
+                         .firstSeed = seeds.first,
+                         .lastSeed = seeds.last,
+                         .frames = kFrames,
+                         .folder = WorkFolder(std::string("hostile.") + GetParam().name)}));
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -1,0 +1,320 @@
+#include "stream_player.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <format>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include "host/driver_module.h"
+#include "host/typeface.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using Host::Level;
+using Host::Picture;
+
+/// How the watcher hands a job to its player: the last argument of its command line.
+constexpr wchar_t kJobArgument[] = L"--stream-job=";
+constexpr char kPlayerTest[] = "StreamPlayer.DISABLED_Play";
+/// A player that writes no progress for this long is hung: a frame takes well under a second.
+constexpr auto kHangTime = std::chrono::seconds(90);
+constexpr char kDone[] = "done";
+
+constexpr Level kLevels[] = {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced};
+
+std::string Slurp(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+void Append(const std::filesystem::path& path, const std::string& line) {
+    std::ofstream(path, std::ios::app) << line << '\n';
+}
+
+std::filesystem::path ProgressPath(const PlayerJob& job) {
+    return job.folder / "progress.txt";
+}
+std::filesystem::path FindingsPath(const PlayerJob& job) {
+    return job.folder / "findings.txt";
+}
+std::filesystem::path TotalsPath(const PlayerJob& job) {
+    return job.folder / "totals.txt";
+}
+
+std::string EncodeJob(const PlayerJob& job) {
+    return std::format("{} {} {} {} {} {}", job.api.name, job.hostility == Hostility::Hostile ? "hostile" : "ordinary",
+                       job.firstSeed, job.lastSeed, job.frames, job.folder.string());
+}
+
+PlayerJob DecodeJob(const std::string& text) {
+    std::istringstream in(text);
+    PlayerJob job;
+    std::string api, hostility, folder;
+    in >> api >> hostility >> job.firstSeed >> job.lastSeed >> job.frames;
+    std::getline(in >> std::ws, folder);
+    job.api = api == kDx12.name ? kDx12 : kDx11;
+    job.hostility = hostility == "hostile" ? Hostility::Hostile : Hostility::Ordinary;
+    job.folder = folder;
+    return job;
+}
+
+/// Where a player stands: "seed S frame F", "start" or "done".
+struct Progress {
+    std::optional<uint64_t> seed;
+    int frame = -1;
+    bool done = false;
+    std::string text;
+};
+
+Progress ReadProgress(const PlayerJob& job) {
+    Progress progress;
+    progress.text = Slurp(ProgressPath(job));
+    progress.done = progress.text.starts_with(kDone);
+    uint64_t seed = 0;
+    int frame = 0;
+    if (std::sscanf(progress.text.c_str(), "seed %llu frame %d", &seed, &frame) == 2) {
+        progress.seed = seed;
+        progress.frame = frame;
+    }
+    return progress;
+}
+
+std::wstring Widen(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+/// Runs one player on `job`, and answers its exit code, or nothing when it hung and was stopped.
+std::optional<DWORD> RunPlayer(const PlayerJob& job) {
+    std::filesystem::remove(ProgressPath(job));
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring commandLine = std::format(L"\"{}\" --gtest_filter={} --gtest_also_run_disabled_tests \"{}{}\"",
+                                           program, Widen(kPlayerTest), kJobArgument, Widen(EncodeJob(job)));
+    STARTUPINFOW startup{.cb = sizeof(STARTUPINFOW)};
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(program, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+        throw std::runtime_error(std::format("The player could not be started: error {}", GetLastError()));
+    CloseHandle(process.hThread);
+
+    std::string lastProgress;
+    auto lastChange = std::chrono::steady_clock::now();
+    std::optional<DWORD> exitCode;
+    while (WaitForSingleObject(process.hProcess, 1000) == WAIT_TIMEOUT) {
+        const std::string now = Slurp(ProgressPath(job));
+        if (now != lastProgress) {
+            lastProgress = now;
+            lastChange = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - lastChange > kHangTime) {
+            TerminateProcess(process.hProcess, 1);
+            WaitForSingleObject(process.hProcess, INFINITE);
+            CloseHandle(process.hProcess);
+            return std::nullopt;
+        }
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    exitCode = code;
+    CloseHandle(process.hProcess);
+    return exitCode;
+}
+
+void WriteRaw(const std::filesystem::path& path, const Picture& picture, Level level) {
+    std::ofstream file(path, std::ios::binary);
+    const std::array<int32_t, 3> size{picture.Width(), picture.Height(), static_cast<int32_t>(level)};
+    file.write(reinterpret_cast<const char*>(size.data()), sizeof(size));
+    file.write(reinterpret_cast<const char*>(picture.Pixels().data()),
+               static_cast<std::streamsize>(picture.Pixels().size_bytes()));
+}
+
+}  // namespace
+
+std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uint64_t seed, int frame) {
+    return folder / std::format("seed-{}.frame-{}.raw", seed, frame);
+}
+
+PlayedPicture ReadPlayedPicture(const std::filesystem::path& folder, uint64_t seed, int frame) {
+    std::ifstream file(PlayedPicturePath(folder, seed, frame), std::ios::binary);
+    std::array<int32_t, 3> size{};
+    if (!file.read(reinterpret_cast<char*>(size.data()), sizeof(size)))
+        return {};
+    PlayedPicture played{Picture(size[0], size[1]), static_cast<Level>(size[2])};
+    file.read(reinterpret_cast<char*>(played.picture.Pixels().data()),
+              static_cast<std::streamsize>(played.picture.Pixels().size_bytes()));
+    return played;
+}
+
+SeedRange SeedsToPlay(SeedRange ordinary) {
+    SeedRange range = ordinary;
+    if (const char* text = std::getenv("BRIVVX_STREAM_SEEDS"))
+        std::sscanf(text, "%llu-%llu", &range.first, &range.last);
+    return range;
+}
+
+PlayerReport Play(const PlayerJob& job) {
+    std::filesystem::remove_all(job.folder);
+    std::filesystem::create_directories(job.folder);
+
+    PlayerReport report;
+    PlayerJob part = job;
+    while (part.firstSeed <= part.lastSeed) {
+        const std::optional<DWORD> exitCode = RunPlayer(part);
+        const Progress progress = ReadProgress(part);
+        if (exitCode == 0u && progress.done)
+            break;
+
+        const uint64_t seed = progress.seed.value_or(part.firstSeed);
+        const std::string where = progress.seed ? std::format("seed {} frame {}", seed, progress.frame)
+                                                : std::format("\"{}\" before seed {}", progress.text, seed);
+        report.findings.push_back(exitCode ? std::format("{}: the {} player ended with status {} in {}", job.api.name,
+                                                         job.api.name, *exitCode, where)
+                                           : std::format("{}: the player hung in {}", job.api.name, where));
+        if (!progress.seed || progress.done)
+            break;
+        part.firstSeed = seed + 1;
+    }
+
+    std::istringstream findings(Slurp(FindingsPath(job)));
+    for (std::string line; std::getline(findings, line);)
+        report.findings.push_back(line);
+    std::istringstream totals(Slurp(TotalsPath(job)));
+    for (int64_t frames = 0, calls = 0; totals >> frames >> calls;) {
+        ++report.seeds;
+        report.frames += frames;
+        report.calls += calls;
+    }
+    return report;
+}
+
+namespace {
+
+/// The other half: a player, started by `RunPlayer`, which reads its job from the environment.
+class Player {
+public:
+    explicit Player(PlayerJob job) : m_job(std::move(job)) {}
+
+    void Run() {
+        SetProgress("start");
+        // The module reads the font-engine setting when it first starts a level.
+        if (m_job.api == kDx12)
+            Host::SelectTextRenderer();
+        Host::DriverModule module;
+        const std::string_view api = m_job.api.name;
+        Host::View view(module, {.width = kOrdinaryWidth,
+                                 .height = kOrdinaryHeight,
+                                 .virtualDevice = std::wstring(api.begin(), api.end())});
+        if (IsHostile())
+            DrawReferences(view);
+
+        const PatternPool patterns(m_job.hostility);
+        for (uint64_t seed = m_job.firstSeed; seed <= m_job.lastSeed; ++seed)
+            PlaySeed(view, patterns, seed);
+        SetProgress(kDone);
+    }
+
+private:
+    bool IsHostile() const { return m_job.hostility == Hostility::Hostile; }
+
+    void SetProgress(const std::string& text) const {
+        std::ofstream(ProgressPath(m_job), std::ios::trunc) << text;
+        std::printf("%s\n", text.c_str());
+        std::fflush(stdout);
+    }
+
+    void Finding(const std::string& text) const { Append(FindingsPath(m_job), text); }
+
+    /// The ordinary frame at every level, before any hostile call.
+    void DrawReferences(Host::View& view) {
+        for (const Level level : kLevels) {
+            view.SetLevel(level);
+            m_references[level] = DrawOrdinaryFrame(view, m_ordinaryPatterns);
+        }
+    }
+
+    void PlaySeed(Host::View& view, const PatternPool& patterns, uint64_t seed) {
+        CallStream stream(seed, m_job.hostility, patterns, !IsHostile());
+        ApplyNarrowing(stream);
+        int frame = 0;
+        try {
+            SetProgress(std::format("seed {} frame {}", seed, frame));
+            stream.Start(view);
+            for (; frame < m_job.frames; ++frame) {
+                if (frame > 0)
+                    stream.ChangeView(view);
+                SetProgress(std::format("seed {} frame {} at {}", seed, frame, NameOf(stream.CurrentLevel())));
+                const Picture picture = stream.DrawPicture(view);
+                const std::filesystem::path path = PlayedPicturePath(m_job.folder, seed, frame);
+                if (!IsHostile())
+                    WriteRaw(path, picture, stream.CurrentLevel());
+                if (std::getenv("BRIVVX_STREAM_TRACE"))
+                    picture.Enlarged(8).WritePng(std::filesystem::path(path).replace_extension(".png").string());
+            }
+            if (IsHostile())
+                CheckOrdinaryFrame(view, stream);
+        } catch (const std::exception& error) {
+            Finding(std::format("{}: seed {} frame {}, after a call of \"{}\": {}", m_job.api.name, seed, frame,
+                                stream.LastCall(), error.what()));
+        }
+        Append(TotalsPath(m_job), std::format("{} {}", frame, stream.Calls()));
+    }
+
+    void CheckOrdinaryFrame(Host::View& view, const CallStream& stream) {
+        const Level level = stream.CurrentLevel();
+        view.Resize(kOrdinaryWidth, kOrdinaryHeight);
+        view.SetLevel(level);
+        const Picture picture = DrawOrdinaryFrame(view, m_ordinaryPatterns);
+        const Picture& expected = m_references.at(level);
+        if (picture == expected)
+            return;
+        const std::string stem = (m_job.folder / std::format("seed-{}.{}", stream.Seed(), NameOf(level))).string();
+        picture.Enlarged(8).WritePng(stem + ".after.png");
+        expected.Enlarged(8).WritePng(stem + ".expected.png");
+        Finding(std::format("{}: seed {}: the ordinary frame after it has {} pixels wrong at {} (see {}.*.png)",
+                            m_job.api.name, stream.Seed(), Host::CountDifferences(picture, expected), NameOf(level),
+                            stem));
+    }
+
+    /// BRIVVX_STREAM_CALLS ("FIRST-LAST,NUMBER,...") keeps only those calls, and BRIVVX_STREAM_TRACE names them.
+    static void ApplyNarrowing(CallStream& stream) {
+        stream.Trace(std::getenv("BRIVVX_STREAM_TRACE") != nullptr);
+        const char* text = std::getenv("BRIVVX_STREAM_CALLS");
+        if (!text)
+            return;
+        std::vector<std::pair<int64_t, int64_t>> ranges;
+        std::istringstream in(text);
+        for (std::string part; std::getline(in, part, ',');) {
+            long long first = 0, last = 0;
+            const int read = std::sscanf(part.c_str(), "%lld-%lld", &first, &last);
+            if (read >= 1)
+                ranges.emplace_back(first, read == 2 ? last : first);
+        }
+        stream.KeepOnly([ranges](int64_t call) {
+            return std::ranges::any_of(ranges,
+                                       [&](const auto& range) { return call >= range.first && call <= range.second; });
+        });
+    }
+
+    PlayerJob m_job;
+    PatternPool m_ordinaryPatterns{Hostility::Ordinary};
+    std::map<Level, Picture> m_references;
+};
+
+TEST(StreamPlayer, DISABLED_Play) {
+    const std::wstring_view commandLine = GetCommandLineW();
+    const size_t start = commandLine.find(kJobArgument);
+    ASSERT_NE(start, std::wstring_view::npos) << "a player is started by the stream tests";
+    std::wstring_view job = commandLine.substr(start + std::size(kJobArgument) - 1);
+    job = job.substr(0, job.find(L'"'));
+    Player(DecodeJob(std::string(job.begin(), job.end()))).Run();
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

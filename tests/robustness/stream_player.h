@@ -1,0 +1,59 @@
+// Plays call streams in processes of their own: the renderer set and the draw thread belong to the process, so each
+// API needs one, and a crash or a hang costs the player and not the test that watches it.
+//
+//     const PlayerReport report = Play({.api = kDx11, .hostility = Hostility::Hostile, .firstSeed = 1, .lastSeed = 8,
+//                                       .frames = 4, .folder = folder});
+//     for (const std::string& finding : report.findings) ADD_FAILURE() << finding;
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "call_stream.h"
+#include "support/api.h"
+
+namespace Brivant::Graphics::Testing {
+
+struct PlayerJob {
+    Api api = kDx11;
+    Hostility hostility = Hostility::Ordinary;
+    uint64_t firstSeed = 1;
+    uint64_t lastSeed = 1;
+    int frames = 4;  ///< Pictures for each seed.
+    /// Where the player writes: the pictures of an ordinary stream, its progress, its findings and its totals.
+    std::filesystem::path folder;
+};
+
+struct PlayerReport {
+    /// One line for each fault found, naming its seed: a crash, a hang, a refused establish, a wrong picture.
+    std::vector<std::string> findings;
+    int64_t seeds = 0;
+    int64_t frames = 0;
+    int64_t calls = 0;
+};
+
+/// Plays the seeds of `job` in player processes. A player that crashes or stops making progress is a finding of its
+/// seed, and a new one takes up the seeds after it.
+PlayerReport Play(const PlayerJob& job);
+
+/// The seeds that the tests play: `first` to `last`, unless BRIVVX_STREAM_SEEDS says "FIRST-LAST" (a long campaign).
+struct SeedRange {
+    uint64_t first;
+    uint64_t last;
+};
+SeedRange SeedsToPlay(SeedRange ordinary);
+
+struct PlayedPicture {
+    Host::Picture picture;
+    Host::Level level = Host::Level::Basic;
+};
+
+/// The picture that an ordinary player wrote for a seed's frame, and the level it was drawn at.
+PlayedPicture ReadPlayedPicture(const std::filesystem::path& folder, uint64_t seed, int frame);
+
+/// The file of a seed's frame.
+std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uint64_t seed, int frame);
+
+}  // namespace Brivant::Graphics::Testing
