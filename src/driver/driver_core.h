@@ -118,6 +118,8 @@ public:
     void ClearScreenTargets();
     /// The next section starts from what its targets hold.
     void SkipNextSectionClear() { m_skipSectionClear = true; }
+    /// Targets made or fitted anew hold nothing that was kept, so the next section clears them.
+    void ForgetKeptRegion() { m_skipSectionClear = false; }
     /// Turns per-pixel transparency off for the process when the last section has overflowed the fragment buffer.
     VX_Redraw CheckOITMemory();
 

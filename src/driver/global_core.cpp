@@ -188,6 +188,7 @@ bool VX_Global_Core::PrepareDriverTransparency(VX_Driver_Core& driver, uint32_t 
 
     HQ2D::_ScreenTargets& screen = manager.GetScreenTargets(driver.Serial());
     screen.SetScreenSize(width, height);
+    driver.ForgetKeptRegion();
 
     // No target is large enough for this product to overflow.
     if (const uint32_t pixels = width * height; pixels > m_capacity.pixels) {

@@ -162,6 +162,22 @@ TEST_P(LongTermData, ACopiedRegionStaysBehindItToItsLastRow) {
     }
 }
 
+/// Uninitialised targets show as garbage on Direct3D 12 and as black on Direct3D 11.
+using KeptRegions = DriverTest;
+INSTANTIATE_TEST_SUITE_P(, KeptRegions, ::testing::Values(kDx11, kDx12), ::testing::PrintToStringParamName());
+
+TEST_P(KeptRegions, DoNotOutliveTheTargetsTheyWereKeptIn) {
+    Open({.width = 32, .height = 24, .level = Level::Advanced});
+    Render([&](View& view) {
+        DrawBox(view, view.Pen(kRed), {4, 9, 4, 9});
+        view.Get(Options::CopyQuibBackBufferImage)(&view.Device(), {0, 0}, {31, 23});
+    });
+    // The larger window gets larger targets, which hold nothing of the picture before.
+    CurrentView().Resize(64, 48);
+    const Picture picture = RenderLongTerm([&](View& view) { DrawBox(view, view.Pen(kGreen), {40, 49, 30, 39}); });
+    EXPECT_TRUE(SamePicture(picture, With({40, 49, 30, 39}, kGreen), 2));
+}
+
 TEST_P(LongTermData, TransparencyCanBeSwitchedBetweenPicturesWithoutAnEstablish) {
     View& view = Open({.level = Level::Advanced});
     for (const bool lists : {true, false, true}) {
