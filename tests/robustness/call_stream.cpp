@@ -589,9 +589,7 @@ const CallKind kCallKinds[] = {
                      {values.Integer(0, c.view.Width() - 1), values.Integer(0, c.view.Height() - 1)},
                      values.IsHostile() ? c.Random().Pick(std::span(kFormats)) : ZT_Raster_Format::RGB32, image);
      }},
-    // Kept out of comparisons: on Direct3D 12 a long-term section in a later picture shows garbage after it, which
-    // Direct3D 11 does not, and which is not yet mended.
-    {"keep region", 1, false,
+    {"keep region", 1, true,
      [](CallContext& c) {
          CallValues& values = c.values;
          c.view.Get(Options::CopyQuibBackBufferImage)(
