@@ -210,6 +210,9 @@ void VX_Driver_2D::DrawDCIImage(const ZT_Rendition& rendition, const ZT_DCI_Poin
                        Global().Renderers().IsStarted();
     if (!onGpu)
         return ZD_Standard_Draw_DCI_Image(*this, rendition, position, image);
+    // At the integer limits the saturated extent of an empty image would be one pixel wide, read from no pixels.
+    if (image->width() <= 0 || image->height() <= 0)
+        return;
 
     const ZT_Int_Rectangle extent = Extent(position, *image);
     WithDrawingLevel(level, [&]<class Level>(Level) {

@@ -1,4 +1,6 @@
 // The actions on the targets as a whole: clears, read-backs, and saved colours and depths.
+#include <limits>
+
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -126,6 +128,24 @@ TEST_P(TargetActions, SavedDepthsHideLaterPrimitivesUntilTheSizeChanges) {
     EXPECT_EQ(Render(drawOverSavedDepths).Count(kGreen), 30 * 30 - 10 * 10);
     CurrentView().Resize(70, 48);
     EXPECT_EQ(Render(drawOverSavedDepths).Count(kGreen), 30 * 30);
+}
+
+TEST_P(TargetActions, AnEmptyImageAtTheIntegerLimitsDrawsNothing) {
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    const struct {
+        int32_t width, height;
+        ZT_DCI_Point position;
+    } cases[] = {{0, 4, {kMin, 5}}, {4, 0, {5, kMax}}, {0, 0, {kMin, kMax}}};
+    ForEachLevel([&] {
+        for (const auto& [width, height, position] : cases) {
+            const ZT_Shared_Image image(width, height, ZT_Raster_Format::RGB32);
+            image->set_flag(ZT_Image_Flag::Cacheable);
+            const Picture picture =
+                Render([&](View& view) { view.Draw(ZT_Actions::ImageDCI, view.Pen(kRed), position, image); });
+            EXPECT_EQ(picture.Count(kWindowColor), 64 * 48) << width << " x " << height;
+        }
+    });
 }
 
 TEST_P(TargetActions, ACachedImageOutlivesItsDevice) {
