@@ -18,9 +18,10 @@ constexpr double kNegligible = 1e-12f;
 /// A pattern shorter than one coordinate unit cannot be seen, and is drawn solid.
 constexpr double kShortestPattern = 1.0;
 
-/// A stretch of more repeats than this is drawn solid too. No screen resolves them, and the runs would take memory
-/// without bound.
-constexpr double kMostRepeats = 1 << 20;
+/// A polyline walks at most this many pattern entries, in all its stretches together (a million repeats of a dash and
+/// a gap); a stretch that would pass that is drawn solid too. No screen resolves them, and the runs would take memory
+/// and time without bound.
+constexpr double kMostEntries = 1 << 21;
 
 /// The runs of one polyline, end to end.
 template <class Point>
@@ -41,6 +42,15 @@ public:
     }
 
     void AddRunFromDouble(const ZT_Point_D& a, const ZT_Point_D& b) { AddRun(Narrow<Point>(a), Narrow<Point>(b)); }
+
+    /// Counts the pattern entries that a stretch walks against the polyline's allowance; false, and nothing counted,
+    /// when they do not fit.
+    bool TakeEntries(double entries) {
+        if (!(entries <= kMostEntries - m_entries))
+            return false;
+        m_entries += entries;
+        return true;
+    }
 
     void HandOver(const ZT_Rendition& rendition, const RunCallback<Point>& callback) const {
         const Point* run = m_points.data();
@@ -64,6 +74,7 @@ private:
     std::vector<Point> m_points;
     std::vector<int> m_counts;
     bool m_lastIsDot = false;
+    double m_entries = 0;
 };
 
 /// Follows one line type along consecutive segments: the start length, then the pattern, then the end length.
@@ -139,7 +150,8 @@ private:
     double WalkLineTypePattern(double stretch) {
         if (!(stretch > kNegligible))
             return 0;
-        if (!(m_patternLength >= kShortestPattern) || stretch / m_patternLength > kMostRepeats) {
+        const double entries = stretch / m_patternLength * static_cast<double>(m_entries.size());
+        if (!(m_patternLength >= kShortestPattern) || !m_runs.TakeEntries(entries)) {
             Advance(stretch, true);
             return stretch;
         }

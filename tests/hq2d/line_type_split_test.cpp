@@ -70,6 +70,26 @@ TEST(SplitByLineType, WalksOneLineType) {
         EXPECT_EQ(Split(ZT_Line_Type_Set({test.type}), test.points), test.runs) << "case " << &test - cases;
 }
 
+TEST(SplitByLineType, APolylineWalksAtMostTwoMillionEntriesAndDrawsTheRestSolid) {
+    // Each long segment alone is within the allowance; together they are not. The second then goes solid, as a whole
+    // segment of more repeats does, whichever way the polyline is cut.
+    constexpr int kLong = 1'200'000;
+    const std::vector<ZT_DCI_Point> points{{0, 0}, {kLong, 0}, {kLong, kLong}};
+    for (const ZT_Line_Type_Set& set :
+         {ZT_Line_Type_Set({Type({1, -1})}), ZT_Line_Type_Set({Type({1, -1}), Type({1, -1})})}) {
+        ZT_Rendition rendition;
+        rendition.set_line_type_set(set);
+        std::vector<std::vector<ZT_DCI_Point>> runs;
+        HQ2D::SplitByLineType(
+            rendition, 3, points.data(),
+            [&](const ZT_Rendition&, int count, const ZT_DCI_Point* run) { runs.emplace_back(run, run + count); });
+        ASSERT_EQ(runs.size(), size_t{kLong / 2 + 1});
+        EXPECT_EQ(runs.front(), (std::vector<ZT_DCI_Point>{{0, 0}, {1, 0}}));
+        EXPECT_EQ(runs.back().back(), points.back());
+        EXPECT_EQ(runs.back().front(), (ZT_DCI_Point{kLong, 0}));
+    }
+}
+
 TEST(SplitByLineType, MatchesEntriesWithSegments) {
     const std::vector<ZT_DCI_Point> corner{{0, 0}, {10, 0}, {10, 10}};
     const std::vector types{Type({1, -1}), Type({6, -2}), Type({1, -1}), Type({3, -4}), ZT_Line_Type::None};
