@@ -21,8 +21,9 @@ constexpr SeedRange kComparedSeeds{1, 4};
 constexpr SeedRange kHostileSeeds{1, 6};
 constexpr int kFrames = 4;
 
-/// The largest difference in a channel that rounding makes between the two APIs.
-constexpr int kRounding = 6;
+/// The largest difference in a channel that rounding makes between the two APIs: anti-aliased edges and blends are
+/// computed with other precisions by the two rasterisers.
+constexpr int kRounding = 16;
 /// At the Basic level thin lines are the APIs' own aliased lines, whose pixels the two software rasterisers choose by
 /// rules of their own. Where translucent lines cross, the blend of a moved pixel is found nowhere near in the other
 /// picture; up to this share of a Basic picture may differ so.
