@@ -231,11 +231,22 @@ private:
 
     void Finding(const std::string& text) const { Append(FindingsPath(m_job), text); }
 
-    /// The ordinary frame at every level, before any hostile call.
+    /// The ordinary frame at every level, before any hostile call. It is drawn twice, and the two must agree: a first
+    /// picture at a new level has been seen to lack most of its primitives.
     void DrawReferences(Host::View& view) {
         for (const Level level : kLevels) {
             view.SetLevel(level);
+            const Picture first = DrawOrdinaryFrame(view, m_ordinaryPatterns);
             m_references[level] = DrawOrdinaryFrame(view, m_ordinaryPatterns);
+            if (first != m_references[level]) {
+                const std::string stem = (m_job.folder / std::format("start.{}", NameOf(level))).string();
+                first.Enlarged(8).WritePng(stem + ".first.png");
+                m_references[level].Enlarged(8).WritePng(stem + ".second.png");
+                Finding(std::format(
+                    "{}: the first ordinary frame of a new player at {} has {} pixels unlike the second "
+                    "(see {}.*.png)",
+                    m_job.api.name, NameOf(level), Host::CountDifferences(first, m_references[level]), stem));
+            }
         }
     }
 
