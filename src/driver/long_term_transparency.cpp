@@ -96,6 +96,11 @@ void VX_Driver_Core::copy_region(const ZT_Int_XY& lower, const ZT_Int_XY& upper)
 
     const HQ2D::_ScreenTargets& screen = Global().TransparencyManager()->GetScreenTargets(Serial());
     if (m_colorTarget && screen.colorTarget && screen.depthTarget && screen.depthTexture) {
+        // Only the region is kept: around it the next section starts from its background, as it would without one.
+        if (!m_skipSectionClear) {
+            const SavedContextState saved(*this);
+            ClearScreenTargets();
+        }
         Engine::BGDeviceInterface& device = Global().Renderers().Device();
         const IntPoint corner{box.left, box.top};
         if (CopyBox(device, screen.colorTarget->Target(), corner, m_colorTarget, box))

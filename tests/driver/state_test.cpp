@@ -178,6 +178,22 @@ TEST_P(KeptRegions, DoNotOutliveTheTargetsTheyWereKeptIn) {
     EXPECT_TRUE(SamePicture(picture, With({40, 49, 30, 39}, kGreen), 2));
 }
 
+TEST_P(KeptRegions, KeepNothingAroundThem) {
+    Open({.level = Level::Advanced});
+    ZT_Device_Data* device = &CurrentView().Device();
+    const Picture picture = Render([&](View& view) {
+        DrawBox(view, view.Pen(kRed), {10, 19, 10, 19});
+        view.Get(Options::SetQuibBackground)(device, view.Pen(kRed));
+        view.Get(Options::CopyQuibBackBufferImage)(device, {10, 10}, {19, 19});
+        view.Draw(ZT_Actions::Window, view.Pen(kRed));
+
+        view.BeginLongTermData();
+        DrawBox(view, view.Pen(kHalfBlue), {12, 14, 12, 14});
+        view.EndLongTermData();
+    });
+    EXPECT_TRUE(SamePicture(picture, With({12, 14, 12, 14}, kPurple, With({10, 19, 10, 19}, kRed)), 2));
+}
+
 TEST_P(LongTermData, TransparencyCanBeSwitchedBetweenPicturesWithoutAnEstablish) {
     View& view = Open({.level = Level::Advanced});
     for (const bool lists : {true, false, true}) {
