@@ -162,11 +162,9 @@ TEST_P(LongTermData, ACopiedRegionStaysBehindItToItsLastRow) {
     }
 }
 
-/// Uninitialised targets show as garbage on Direct3D 12 and as black on Direct3D 11.
-using KeptRegions = DriverTest;
-INSTANTIATE_TEST_SUITE_P(, KeptRegions, ::testing::Values(kDx11, kDx12), ::testing::PrintToStringParamName());
+// Targets that nothing has cleared show as garbage on Direct3D 12 and as black on Direct3D 11.
 
-TEST_P(KeptRegions, DoNotOutliveTheTargetsTheyWereKeptIn) {
+TEST_P(LongTermData, AKeptRegionDoesNotOutliveTheTargetsItWasKeptIn) {
     Open({.width = 32, .height = 24, .level = Level::Advanced});
     Render([&](View& view) {
         DrawBox(view, view.Pen(kRed), {4, 9, 4, 9});
@@ -178,7 +176,7 @@ TEST_P(KeptRegions, DoNotOutliveTheTargetsTheyWereKeptIn) {
     EXPECT_TRUE(SamePicture(picture, With({40, 49, 30, 39}, kGreen), 2));
 }
 
-TEST_P(KeptRegions, KeepNothingAroundThem) {
+TEST_P(LongTermData, AKeptRegionKeepsNothingAroundIt) {
     Open({.level = Level::Advanced});
     ZT_Device_Data* device = &CurrentView().Device();
     const Picture picture = Render([&](View& view) {

@@ -118,7 +118,7 @@ TEST(RandomCalls, DrawTheSameOnBothApis) {
 }
 
 class HostileCalls : public ::testing::TestWithParam<Api> {};
-INSTANTIATE_TEST_SUITE_P(, HostileCalls, ::testing::Values(kDx11, kDx12), ::testing::PrintToStringParamName());
+INSTANTIATE_ON_BOTH_APIS(HostileCalls);
 
 TEST_P(HostileCalls, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight) {
     const SeedRange seeds = SeedsToPlay(kHostileSeeds);
