@@ -53,8 +53,10 @@ GIAutoPtrT<GICommandListD3D12> GICommandListD3D12::Create(ID3D12Device& device, 
 }
 
 void GICommandListD3D12::TransitionResource(GIResourceD3D12& resource, D3D12_RESOURCE_STATES state) {
-    if (!m_trackedResources.contains(&resource))
-        m_trackedResources.insert(&resource);
+    const auto tracked = std::ranges::lower_bound(m_trackedResources, &resource, std::less<>(),
+                                                  [](const auto& held) { return held.Get(); });
+    if (tracked == m_trackedResources.end() || tracked->Get() != &resource)
+        m_trackedResources.insert(tracked, &resource);
 
     const D3D12_RESOURCE_STATES before = resource.GetState();
     const bool hasState = state == D3D12_RESOURCE_STATE_COMMON ? before == state : (before & state) == state;
