@@ -76,12 +76,12 @@ TEST_P(Submission, AThousandFramesUseNoMoreThanTheFramesInFlightNeed) {
     EXPECT_LE(m_device->GetAllocatedBytes(), resourceBytes + 9 * GIUploadAllocatorD3D12::kPageSize);
 }
 
-TEST_F(D3D12Test, DrawingInPlaceOnRecycledListsAllocatesNothing) {
-    const ScopedDrawThread drawThread(false);
+TEST_P(Submission, SteadyDrawingAllocatesNothing) {
     Scene scene(m_device);
     const auto target = scene.table.Get<BGTarget>("Target"_name);
     const auto frame = [&] {
-        // More resources than a list that has never been used has room for are tracked in every frame.
+        // A hundred draws fill a shader-visible heap in about five frames, so that heaps, upload pages and lists all
+        // go round during the warm-up.
         for (int draw = 0; draw < 100; ++draw)
             scene.DrawBox(Scene::kWhole, kRed);
         m_device->Present(target, 0, 0);
@@ -92,6 +92,7 @@ TEST_F(D3D12Test, DrawingInPlaceOnRecycledListsAllocatesNothing) {
 
     const Host::AllocationCounter allocations;
     frame();
+    GetDrawThreadQueue().FlushDrawThread();
     EXPECT_EQ(allocations.Count(), 0u);
 }
 
