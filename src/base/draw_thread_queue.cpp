@@ -9,6 +9,9 @@
 namespace Brivant::Graphics {
 namespace {
 
+/// Room for as many tasks as a frame usually posts before the thread takes them: it grows only past that.
+constexpr size_t kTypicalBatch = 1024;
+
 /// A thread still exists at unload only when the host has left a driver alive, and then the queue must be left too.
 /// At process exit the system has killed the thread inside its wait, and tearing down that condition variable never
 /// returns; at FreeLibrary the thread cannot end while this one holds the loader lock.
@@ -26,6 +29,7 @@ void DrawThreadQueue::EventCloser::operator()(void* event) const {
 DrawThreadQueue::DrawThreadQueue() : m_flushEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {
     if (!m_flushEvent)
         throw std::system_error(static_cast<int>(GetLastError()), std::system_category());
+    m_tasks.reserve(kTypicalBatch);
 }
 
 DrawThreadQueue::~DrawThreadQueue() {
@@ -125,7 +129,9 @@ void DrawThreadQueue::SignalThreadStop() {
 }
 
 void DrawThreadQueue::DrawThreadMain() {
-    std::deque<Task> batch;
+    // Two vectors that trade places keep their room, so that a steady stream of tasks allocates nothing.
+    std::vector<Task> batch;
+    batch.reserve(kTypicalBatch);
     for (bool lastPass = false; !lastPass;) {
         {
             std::unique_lock lock(m_queueMutex);
@@ -134,8 +140,11 @@ void DrawThreadQueue::DrawThreadMain() {
             batch.swap(m_tasks);
         }
         // Each task dies before the next runs: what it captured is released by the time a later flush returns.
-        for (; !batch.empty(); batch.pop_front())
-            batch.front()();
+        for (Task& task : batch) {
+            task();
+            task = nullptr;
+        }
+        batch.clear();
     }
 }
 

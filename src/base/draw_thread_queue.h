@@ -14,12 +14,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace Brivant::Graphics {
 
@@ -124,7 +124,7 @@ private:
     void DrawThreadMain();
     void CompleteFrame();
 
-    std::deque<Task> m_tasks;
+    std::vector<Task> m_tasks;
     std::mutex m_queueMutex;  ///< Guards the tasks. The stop flag is raised under it, so that no wake-up is lost.
     std::mutex m_frameMutex;  ///< Guards the frame counters.
     std::condition_variable m_workAvailable;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "device3d/settings_3d.h"
+#include "engine/d3d12/removal_report.h"
 #include "engine/device_factory.h"
 
 namespace Brivant::Graphics {
@@ -146,6 +147,8 @@ bool VX_DeviceRecord::CreateEngineDevice(void* window) {
 
     if (engine.Exchange(nullptr))
         Devices::Sys::Reset();
+    if (m_kind == DeviceKind::Direct3D12 && Settings3D::DeviceRemovalReport())
+        Engine::ForceRemovalDataCollection();
 
     // Made on the thread that will drive it.
     Ref<Devices::AVirtualDevice> device;

@@ -16,6 +16,7 @@
 #include "device3d/driver_3d.h"
 #include "device3d/settings_3d.h"
 #include "device3d/video_memory.h"
+#include "engine/d3d12/removal_report.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -114,6 +115,8 @@ bool VX_Global::IsDeviceUsable() {
     auto& direct3D12 = *static_cast<ID3D12Device*>(native);
     if (Succeeded(direct3D12.GetDeviceRemovedReason()))
         return true;
+    if (const wchar_t* report = Settings3D::DeviceRemovalReport())
+        Engine::ReportDeviceRemoval(direct3D12, report);
     GetDrawThreadQueue().StopDrawThread();
     return false;
 }

@@ -24,9 +24,8 @@ inline constexpr Api kDx12 = {Engine::DeviceApiKind::D3D12, "Dx12"};
 /// Both graphics APIs: the driver's own tests, through the module's entry points, run on each.
 inline constexpr Api kBothApis[] = {kDx11, kDx12};
 
-/// What the 2D pipeline's and the draw actions' pixel tests run on. Direct3D 12 is not among them yet: three of those
-/// tests still fail on it (a point, a polyline kept on the GPU, and the allocation count of plain fills).
-inline constexpr Api kApis[] = {kDx11};
+/// What the 2D pipeline's and the draw actions' pixel tests run on.
+inline constexpr Api kApis[] = {kDx11, kDx12};
 
 inline std::ostream& operator<<(std::ostream& stream, const Api& api) {
     return stream << api.name;

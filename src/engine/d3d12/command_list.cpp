@@ -40,6 +40,9 @@ D3D12_RESOURCE_BARRIER UnorderedAccessBarrier(ID3D12Resource* resource) {
     return barrier;
 }
 
+/// Room that a new list reserves for what one frame usually tracks, so that its first frames do not grow it.
+constexpr size_t kTypicalTrackedResources = 64;
+
 }  // namespace
 
 GIAutoPtrT<GICommandListD3D12> GICommandListD3D12::Create(ID3D12Device& device, D3D12_COMMAND_LIST_TYPE type) {
@@ -49,12 +52,17 @@ GIAutoPtrT<GICommandListD3D12> GICommandListD3D12::Create(ID3D12Device& device, 
         return nullptr;
     list->m_allocator->SetName(L"GICommandListD3D12 Allocator");
     list->m_list->SetName(L"GICommandListD3D12");
+    list->m_pendingBarriers.reserve(kTypicalTrackedResources);
+    list->m_trackedResources.reserve(kTypicalTrackedResources);
+    list->m_keptObjects.reserve(kTypicalTrackedResources);
     return list;
 }
 
 void GICommandListD3D12::TransitionResource(GIResourceD3D12& resource, D3D12_RESOURCE_STATES state) {
-    if (!m_trackedResources.contains(&resource))
-        m_trackedResources.insert(&resource);
+    const auto tracked = std::ranges::lower_bound(m_trackedResources, &resource, std::less<>(),
+                                                  [](const auto& held) { return held.Get(); });
+    if (tracked == m_trackedResources.end() || tracked->Get() != &resource)
+        m_trackedResources.insert(tracked, &resource);
 
     const D3D12_RESOURCE_STATES before = resource.GetState();
     const bool hasState = state == D3D12_RESOURCE_STATE_COMMON ? before == state : (before & state) == state;

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-#include <set>
 #include <span>
 #include <vector>
 
@@ -45,7 +44,8 @@ private:
     ComPtr<ID3D12CommandAllocator> m_allocator;
     ComPtr<ID3D12GraphicsCommandList> m_list;
     std::vector<D3D12_RESOURCE_BARRIER> m_pendingBarriers;
-    std::set<GIAutoPtrT<GIResourceD3D12>, std::less<>> m_trackedResources;
+    /// Sorted by address. A vector, not a set: a recycled list keeps its room, so recording allocates nothing.
+    std::vector<GIAutoPtrT<GIResourceD3D12>> m_trackedResources;
     std::vector<ComPtr<IUnknown>> m_keptObjects;
     uint64_t m_submissionFence = 0;
 };

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -54,7 +53,7 @@ private:
 
     std::mutex m_mutex;  ///< Guards the three members after the condition.
     std::condition_variable m_inFlightChanged;
-    std::deque<GIAutoPtrT<GICommandListD3D12>> m_inFlightLists;
+    GIFifo<GIAutoPtrT<GICommandListD3D12>> m_inFlightLists;
     std::vector<GIAutoPtrT<GICommandListD3D12>> m_listPool;
     bool m_running = true;
 

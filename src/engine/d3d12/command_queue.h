@@ -1,9 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "engine/d3d12/native.h"
 #include "engine/ref_counted.h"
@@ -55,11 +56,40 @@ private:
     Event m_inFlightEvent;
 };
 
+/// A first-in, first-out queue that keeps its room when emptied, unlike std::deque, which frees and allocates blocks
+/// as items stream through. The queues of reusable memory cycle in every frame, so that they must not allocate.
+template <typename T>
+class GIFifo {
+public:
+    bool empty() const { return m_head == m_items.size(); }
+    T& front() { return m_items[m_head]; }
+    void push_back(T item) {
+        // Once half the room lies before the first item, the items move to the front; the room stays.
+        if (m_head != 0 && m_head >= m_items.size() / 2) {
+            std::move(m_items.begin() + static_cast<std::ptrdiff_t>(m_head), m_items.end(), m_items.begin());
+            m_items.resize(m_items.size() - m_head);
+            m_head = 0;
+        }
+        m_items.push_back(std::move(item));
+    }
+    void pop_front() {
+        m_items[m_head++] = T();
+        if (empty()) {
+            m_items.clear();
+            m_head = 0;
+        }
+    }
+
+private:
+    std::vector<T> m_items;
+    size_t m_head = 0;
+};
+
 /// Things that the GPU may still be reading, each until the submission that it was retired at has finished.
 template <typename T>
 class GIRetiredQueue {
 public:
-    void Retire(uint64_t fenceValue, T item) { m_items.emplace_back(fenceValue, std::move(item)); }
+    void Retire(uint64_t fenceValue, T item) { m_items.push_back({fenceValue, std::move(item)}); }
 
     /// Hands over, oldest first, everything retired at or before `completedValue`.
     template <typename Receiver>
@@ -69,7 +99,7 @@ public:
     }
 
 private:
-    std::deque<std::pair<uint64_t, T>> m_items;
+    GIFifo<std::pair<uint64_t, T>> m_items;
 };
 
 }  // namespace Brivant::Graphics::Engine

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <deque>
 #include <span>
 #include <vector>
 
@@ -56,7 +55,7 @@ private:
     uint32_t m_staleMask = 0;
 
     std::vector<ComPtr<ID3D12DescriptorHeap>> m_heapPool;  ///< Owns every heap.
-    std::deque<ID3D12DescriptorHeap*> m_availableHeaps;
+    GIFifo<ID3D12DescriptorHeap*> m_availableHeaps;
     std::vector<ID3D12DescriptorHeap*> m_usedHeaps;
     GIRetiredQueue<ID3D12DescriptorHeap*> m_retiredHeaps;
 

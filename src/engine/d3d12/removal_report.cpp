@@ -1,6 +1,10 @@
 #include "engine/d3d12/removal_report.h"
 
+#include <pal/file_io.h>
+
+#include <cstdio>
 #include <format>
+#include <memory>
 
 #include "base/hresult.h"
 
@@ -98,6 +102,31 @@ std::string DescribePageFault(ID3D12DeviceRemovedExtendedData& data) {
 }
 
 }  // namespace
+
+void ForceRemovalDataCollection() {
+    using GetDebugInterface = decltype(&D3D12GetDebugInterface);
+    const auto getDebugInterface = FindD3D12Function<GetDebugInterface>("D3D12GetDebugInterface");
+    ComPtr<ID3D12DeviceRemovedExtendedDataSettings> settings;
+    if (!getDebugInterface || Failed(getDebugInterface(IID_PPV_ARGS(&settings))))
+        return;
+    settings->SetAutoBreadcrumbsEnablement(D3D12_DRED_ENABLEMENT_FORCED_ON);
+    settings->SetPageFaultEnablement(D3D12_DRED_ENABLEMENT_FORCED_ON);
+}
+
+bool ReportDeviceRemoval(ID3D12Device& device, std::wstring_view destination) {
+    if (destination == kBreakIntoDebugger) {
+        // Without a debugger the break would end the host's process.
+        if (IsDebuggerPresent())
+            DebugBreak();
+        return false;
+    }
+
+    const std::string report = DescribeDeviceRemoval(device);
+    const std::wstring path(destination);
+    const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(
+        Vornhelm::Brivant::PAL::FileIO::openFILE(path.c_str(), L"w"), &std::fclose);
+    return file && std::fprintf(file.get(), "%s", report.c_str()) >= 0;
+}
 
 std::string DescribeDeviceRemoval(ID3D12Device& device) {
     // The feature came with the same release as the extended data, and can still be asked for on a removed device.

@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <deque>
 #include <span>
 #include <vector>
 
@@ -75,7 +74,7 @@ private:
 
     GIDeviceD3D12& m_device;
     Page m_currentPage;
-    std::deque<Page> m_availablePages;
+    GIFifo<Page> m_availablePages;
     std::vector<Page> m_usedPages;
     std::vector<Page> m_largePages;
     GIRetiredQueue<Page> m_retiredPages;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -39,7 +38,7 @@ private:
 
     GIDeviceD3D12& m_device;
     std::unique_ptr<Block> m_currentBlock;
-    std::deque<std::unique_ptr<Block>> m_availableBlocks;
+    GIFifo<std::unique_ptr<Block>> m_availableBlocks;
     std::vector<std::unique_ptr<Block>> m_usedBlocks;
     GIRetiredQueue<std::unique_ptr<Block>> m_retiredBlocks;
 };

@@ -2,12 +2,19 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/d3d12/backend_device.h"
+#include "engine/device_factory.h"
 #include "fake_com.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
 
 using Engine::DescribeDeviceRemoval;
+using Engine::ReportDeviceRemoval;
 
 struct FakeRemovalData final : FakeUnknown<ID3D12DeviceRemovedExtendedData> {
     HRESULT STDMETHODCALLTYPE GetAutoBreadcrumbsOutput(D3D12_DRED_AUTO_BREADCRUMBS_OUTPUT* output) override {
@@ -63,6 +70,42 @@ TEST(RemovalReport, SkipsWhatIsUnavailableAndSaysWhatFailed) {
     EXPECT_THAT(DescribeDeviceRemoval(data),
                 testing::AllOf(testing::StartsWith("We cannot"),
                                testing::EndsWith("(FAILED to GetPageFaultAllocationOutput) \n")));
+}
+
+/// As text: the report is written as text too, with the platform's line ends.
+std::string ReadTextFile(const std::filesystem::path& path) {
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
+TEST(RemovalReport, IsWrittenOverTheNamedFileOrBreaksIntoADebuggerInstead) {
+    // The runtime here keeps no removal data, so the collection is asked for in vain and devices are made as before.
+    Engine::ForceRemovalDataCollection();
+    const auto device = Engine::SelectDevice(nullptr, Engine::DeviceApiKind::D3D12);
+    ASSERT_TRUE(device);
+    auto& native = static_cast<Engine::GIDeviceD3D12*>(device->GetBackendDevice())->Native();
+
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "removal_report_test";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "report.txt";
+    std::ofstream(file) << "an older, longer report that must not show through";
+
+    ASSERT_TRUE(ReportDeviceRemoval(native, file.wstring()));
+    const std::string report = ReadTextFile(file);
+    EXPECT_FALSE(report.empty());
+    EXPECT_EQ(report, DescribeDeviceRemoval(native));
+
+    // No debugger is attached: nothing happens, and no file of that name is made.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    EXPECT_FALSE(ReportDeviceRemoval(native, Engine::kBreakIntoDebugger));
+    EXPECT_FALSE(std::filesystem::exists(folder / "DEBUG_BREAK"));
+    std::filesystem::current_path(before);
+
+    EXPECT_FALSE(ReportDeviceRemoval(native, (folder / "missing" / "report.txt").wstring()));
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

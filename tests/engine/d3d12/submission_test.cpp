@@ -1,5 +1,7 @@
 #include <pal/settings.h>
 
+#include "host/allocation_counter.h"
+
 #include "base/hresult.h"
 #include "d3d12_fixture.h"
 
@@ -72,6 +74,26 @@ TEST_P(Submission, AThousandFramesUseNoMoreThanTheFramesInFlightNeed) {
     EXPECT_LE(Backend().ViewHeap().HeapCount(), 3u);
     EXPECT_LE(Backend().SamplerHeap().HeapCount(), 3u);
     EXPECT_LE(m_device->GetAllocatedBytes(), resourceBytes + 9 * GIUploadAllocatorD3D12::kPageSize);
+}
+
+TEST_P(Submission, SteadyDrawingAllocatesNothing) {
+    Scene scene(m_device);
+    const auto target = scene.table.Get<BGTarget>("Target"_name);
+    const auto frame = [&] {
+        // A hundred draws fill a shader-visible heap in about five frames, so that heaps, upload pages and lists all
+        // go round during the warm-up.
+        for (int draw = 0; draw < 100; ++draw)
+            scene.DrawBox(Scene::kWhole, kRed);
+        m_device->Present(target, 0, 0);
+    };
+    // Enough frames for every list that a frame in flight needs to have been made and recycled.
+    for (int warmUp = 0; warmUp < 100; ++warmUp)
+        frame();
+
+    const Host::AllocationCounter allocations;
+    frame();
+    GetDrawThreadQueue().FlushDrawThread();
+    EXPECT_EQ(allocations.Count(), 0u);
 }
 
 TEST_P(Submission, UnforcedFlushesAreBatchedUntilThe34thOrUntilMuchMemoryIsNew) {
