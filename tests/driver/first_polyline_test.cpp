@@ -33,7 +33,7 @@ Picture RenderLine(View& view, uint32_t color = kRed) {
 }
 
 using FirstPolyline = DriverTest;
-INSTANTIATE_ON_BOTH_APIS(FirstPolyline);
+INSTANTIATE_ON_EVERY_API(FirstPolyline);
 
 TEST_P(FirstPolyline, ColoursExactlyItsPixels) {
     const Picture picture = RenderLine(CurrentView());
@@ -186,7 +186,7 @@ int CountThreads() {
 }
 
 using Unloading = ::testing::TestWithParam<Api>;
-INSTANTIATE_ON_BOTH_APIS(Unloading);
+INSTANTIATE_ON_EVERY_API(Unloading);
 
 TEST_P(Unloading, RepeatedCyclesLeaveNoThreadAndNoModule) {
     const std::string_view api = GetParam().name;

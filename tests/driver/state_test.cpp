@@ -29,7 +29,7 @@ Picture With(const ZT_Int_Rectangle& box, uint32_t color, Picture picture = Pict
 }
 
 using StateSync = DriverTest;
-INSTANTIATE_ON_BOTH_APIS(StateSync);
+INSTANTIATE_ON_EVERY_API(StateSync);
 
 TEST_P(StateSync, AClipHoldsFromPictureToPictureAndEndsWithItsRendition) {
     ZT_Rendition clipped = CurrentView().Pen(kRed);
@@ -114,7 +114,7 @@ TEST_P(StateSync, BlendedPrimitivesKeepTheHostsOrderAcrossKinds) {
 }
 
 using LongTermData = DriverTest;
-INSTANTIATE_ON_BOTH_APIS(LongTermData);
+INSTANTIATE_ON_EVERY_API(LongTermData);
 
 TEST_P(LongTermData, IsClippedAndCompositedAndWhatFollowsIsDrawnOverIt) {
     ZT_Rendition glass = CurrentView().Pen(kHalfBlue);

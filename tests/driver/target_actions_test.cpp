@@ -32,7 +32,7 @@ Picture PixelsOf(const ZT_Shared_Image& image) {
 }
 
 using TargetActions = DriverTest;
-INSTANTIATE_ON_BOTH_APIS(TargetActions);
+INSTANTIATE_ON_EVERY_API(TargetActions);
 
 TEST_P(TargetActions, APartialClearNeedsNoPrimitiveBeforeIt) {
     // The cleared quad begins on the centres of the pixels to its left and above, and so takes those in.

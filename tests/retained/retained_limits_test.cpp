@@ -13,7 +13,7 @@ void SetEnvironment(const wchar_t* name, const wchar_t* value) {
 }
 
 class RetainedLimits : public RetainedTest {};
-INSTANTIATE_ON_BOTH_APIS(RetainedLimits);
+INSTANTIATE_ON_EVERY_API(RetainedLimits);
 
 TEST_P(RetainedLimits, HandlesKeepTheirOrderAcrossKindsAndAcrossFullBuckets) {
     // Two single segments fill a bucket of thin lines.

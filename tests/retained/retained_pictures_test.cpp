@@ -141,7 +141,7 @@ protected:
         }
     }
 };
-INSTANTIATE_ON_BOTH_APIS(RetainedPictures);
+INSTANTIATE_ON_EVERY_API(RetainedPictures);
 
 TEST_P(RetainedPictures, DotsLinesAndTrianglesMatchImmediateDrawing) {
     ForEachConfiguration([&](const Configuration&) {

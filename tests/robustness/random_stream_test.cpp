@@ -118,7 +118,7 @@ TEST(RandomCalls, DrawTheSameOnBothApis) {
 }
 
 class HostileCalls : public ::testing::TestWithParam<Api> {};
-INSTANTIATE_ON_BOTH_APIS(HostileCalls);
+INSTANTIATE_ON_EVERY_API(HostileCalls);
 
 TEST_P(HostileCalls, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight) {
     const SeedRange seeds = SeedsToPlay(kHostileSeeds);

@@ -21,10 +21,7 @@ struct Api {
 inline constexpr Api kDx11 = {Engine::DeviceApiKind::D3D11, "Dx11"};
 inline constexpr Api kDx12 = {Engine::DeviceApiKind::D3D12, "Dx12"};
 
-/// Both graphics APIs: the driver's own tests, through the module's entry points, run on each.
-inline constexpr Api kBothApis[] = {kDx11, kDx12};
-
-/// What the 2D pipeline's and the draw actions' pixel tests run on.
+/// What every pixel test runs on: the renderers', the draw actions' and the driver's.
 inline constexpr Api kApis[] = {kDx11, kDx12};
 
 inline std::ostream& operator<<(std::ostream& stream, const Api& api) {
@@ -32,10 +29,6 @@ inline std::ostream& operator<<(std::ostream& stream, const Api& api) {
 }
 
 }  // namespace Brivant::Graphics::Testing
-
-#define INSTANTIATE_ON_BOTH_APIS(Fixture)                                                             \
-    INSTANTIATE_TEST_SUITE_P(, Fixture, ::testing::ValuesIn(::Brivant::Graphics::Testing::kBothApis), \
-                             ::testing::PrintToStringParamName())
 
 #define INSTANTIATE_ON_EVERY_API(Fixture)                                                         \
     INSTANTIATE_TEST_SUITE_P(, Fixture, ::testing::ValuesIn(::Brivant::Graphics::Testing::kApis), \
