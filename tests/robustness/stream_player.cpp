@@ -15,6 +15,7 @@
 
 #include "host/driver_module.h"
 #include "host/typeface.h"
+#include "support/child_process.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -24,7 +25,6 @@ using Host::Picture;
 
 /// How the watcher hands a job to its player: the last argument of its command line.
 constexpr wchar_t kJobArgument[] = L"--stream-job=";
-constexpr char kPlayerTest[] = "StreamPlayer.DISABLED_Play";
 /// A player that writes no progress for this long is hung: a frame takes well under a second.
 constexpr auto kHangTime = std::chrono::seconds(90);
 constexpr char kDone[] = "done";
@@ -97,8 +97,7 @@ std::optional<DWORD> RunPlayer(const PlayerJob& job) {
     std::filesystem::remove(ProgressPath(job));
     wchar_t program[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::wstring commandLine = std::format(L"\"{}\" --gtest_filter={} --gtest_also_run_disabled_tests \"{}{}\"",
-                                           program, Widen(kPlayerTest), kJobArgument, Widen(EncodeJob(job)));
+    std::wstring commandLine = std::format(L"\"{}\" \"{}{}\"", program, kJobArgument, Widen(EncodeJob(job)));
     STARTUPINFOW startup{.cb = sizeof(STARTUPINFOW)};
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(program, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
@@ -318,14 +317,18 @@ private:
     std::map<Level, Picture> m_references;
 };
 
-TEST(StreamPlayer, DISABLED_Play) {
-    const std::wstring_view commandLine = GetCommandLineW();
-    const size_t start = commandLine.find(kJobArgument);
-    ASSERT_NE(start, std::wstring_view::npos) << "a player is started by the stream tests";
-    std::wstring_view job = commandLine.substr(start + std::size(kJobArgument) - 1);
-    job = job.substr(0, job.find(L'"'));
-    Player(DecodeJob(std::string(job.begin(), job.end()))).Run();
+/// A player's process: it runs no tests, only the job on its command line.
+int RunPlayerProcess(std::wstring_view job) {
+    try {
+        Player(DecodeJob(std::string(job.begin(), job.end()))).Run();
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "the player stopped: %s\n", error.what());
+        return 1;
+    }
 }
+
+const ChildProcessRegistration kPlayerProcess(kJobArgument, RunPlayerProcess);
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -1,0 +1,20 @@
+// Tests that need a process of their own start their test program again with an argument that names the job. Such a
+// run does no tests: `main` hands it to the entry registered for that argument.
+#pragma once
+
+#include <string_view>
+
+namespace Brivant::Graphics::Testing {
+
+/// Takes the text after the argument on the command line, and answers the process's exit code.
+using ChildProcessEntry = int (*)(std::wstring_view job);
+
+/// Registers `entry` for command lines that hold `argument`; `argument` must outlive the program.
+struct ChildProcessRegistration {
+    ChildProcessRegistration(std::wstring_view argument, ChildProcessEntry entry);
+};
+
+/// Runs the entry whose argument the command line holds; false when it holds none.
+bool RunChildProcess(std::wstring_view commandLine, int& exitCode);
+
+}  // namespace Brivant::Graphics::Testing
