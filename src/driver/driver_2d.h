@@ -88,6 +88,12 @@ private:
     bool EnsureScreenTargets();
     bool ResizeScreenTargets();
     bool CreatePresentableTarget();
+    /// The swap chain, if it is one on this driver's window that new drawing targets can go with; null otherwise.
+    Engine::GIAutoPtrT<Engine::BGTarget> KeepableSwapChain() const;
+    /// A kept swap chain is resized when the window's size or the format has changed.
+    bool FitSwapChain();
+    /// The window's swap chain at the window's present size.
+    Engine::BGTargetDesc SwapChainDesc() const;
     bool CreateScreenTargets();
     bool PrepareTransparencyTargets();
     Engine::BGTargetFields DeviceSizedTarget() const;

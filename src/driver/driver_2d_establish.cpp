@@ -224,8 +224,37 @@ bool VX_Driver_2D::EnsureScreenTargets() {
 
     if (reusable)
         return ResizeScreenTargets() && PrepareTransparencyTargets();
+
+    // Wine's Direct3D 11 draws through OpenGL contexts that live on the swap chain's window. When a swap chain is
+    // destroyed and another made on the same window, the old contexts are torn down on its worker thread while the
+    // new ones start, and now and then the device is left with a context that it cannot make current: from then on
+    // it drops draws and clears without an error, so that the first picture at a new level lost primitives. Only the
+    // drawing targets depend on the level, so the window's swap chain is kept and only fitted to the window.
+    GIAutoPtrT<BGTarget> swapChain = KeepableSwapChain();
     recreate_swap_chain(SwapChainRelease::kTargets);
-    return CreatePresentableTarget() && CreateScreenTargets() && PrepareTransparencyTargets();
+    m_presentableTarget = std::move(swapChain);
+    const bool presentable = m_presentableTarget ? FitSwapChain() : CreatePresentableTarget();
+    return presentable && CreateScreenTargets() && PrepareTransparencyTargets();
+}
+
+GIAutoPtrT<BGTarget> VX_Driver_2D::KeepableSwapChain() const {
+    const BGTargetDesc* desc = m_presentableTarget ? m_presentableTarget->Desc() : nullptr;
+    return m_windowId && desc && desc->window == m_windowId ? m_presentableTarget : nullptr;
+}
+
+BGTargetDesc VX_Driver_2D::SwapChainDesc() const {
+    BGTargetDesc swapChain(DeviceSizedTarget());
+    swapChain.window = m_windowId;
+    swapChain.bufferCount = 2;
+    return swapChain;
+}
+
+bool VX_Driver_2D::FitSwapChain() {
+    const BGTargetDesc& current = *m_presentableTarget->Desc();
+    const BGTargetDesc wanted = SwapChainDesc();
+    if (current.width == wanted.width && current.height == wanted.height && current.format == wanted.format)
+        return true;
+    return m_device->ResizeSwapChain(&wanted, m_presentableTarget);
 }
 
 BGTargetFields VX_Driver_2D::DeviceSizedTarget() const {
@@ -238,9 +267,7 @@ bool VX_Driver_2D::ResizeScreenTargets() {
     m_colorTarget = nullptr;
     m_depthTarget = nullptr;
 
-    BGTargetDesc swapChain(DeviceSizedTarget());
-    swapChain.window = m_windowId;
-    swapChain.bufferCount = 2;
+    const BGTargetDesc swapChain = SwapChainDesc();
     if (!m_device->ResizeSwapChain(&swapChain, m_presentableTarget) || !CreateScreenTargets())
         return false;
 

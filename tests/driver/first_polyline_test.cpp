@@ -3,6 +3,8 @@
 #include <tlhelp32.h>
 #include <wrl/client.h>
 
+#include <format>
+
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -60,6 +62,20 @@ TEST_P(FirstPolyline, SurvivesEstablishResizeAndLevelChanges) {
         EXPECT_GT(Host::Red(RenderLine(view).AtDevice(30, 20)), 200) << "a smooth line is a little fainter";
         view.SetLevel(Level::Basic);
         EXPECT_TRUE(SamePicture(RenderLine(view), WithLine()));
+    }
+}
+
+TEST_P(FirstPolyline, TheFirstPictureAfterEveryLevelChangeHasItsLine) {
+    // Each change makes new drawing targets for the same window; no first picture may lose what it draws.
+    View& view = CurrentView();
+    for (int round = 1; round <= 3; ++round) {
+        for (const Level level : {Level::Medium, Level::Advanced, Level::Fallback}) {
+            SCOPED_TRACE(std::format("round {}, {}", round, NameOf(level)));
+            view.SetLevel(level);
+            EXPECT_GT(Host::Red(RenderLine(view).AtDevice(30, 20)), 200) << "a smooth line is a little fainter";
+            view.SetLevel(Level::Basic);
+            EXPECT_TRUE(SamePicture(RenderLine(view), WithLine()));
+        }
     }
 }
 
