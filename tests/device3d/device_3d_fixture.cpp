@@ -15,7 +15,8 @@ std::ostream& operator<<(std::ostream& stream, const ApiSetup& setup) {
 
 std::vector<ApiSetup> EverySetup() {
     std::vector<ApiSetup> setups;
-    for (const Api& api : kApis) {
+    // The 3D device runs on both APIs, whatever the 2D pixel tests are limited to.
+    for (const Api& api : {kDx11, kDx12}) {
         setups.push_back({api, false});
         if (api == kDx12)
             setups.push_back({api, true});
