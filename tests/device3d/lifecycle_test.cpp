@@ -228,10 +228,8 @@ TEST_P(Start3D, ChangeOfApiMovesEveryDriverToTheNewDevice) {
     ASSERT_TRUE(other.Establish());
 
     // An unknown name makes a new device of the same kind.
-    std::vector<std::pair<std::wstring, std::wstring>> steps = {{L"swDx11", L"swDx11"}, {L"dx11", L"swDx11"}};
-    for (const Api& api : kApis)
-        steps.emplace_back(api == kDx12 ? L"Dx12" : L"Dx11", api == kDx12 ? L"Dx12" : L"Dx11");
-    steps.emplace_back(L"Dx11", L"Dx11");
+    const std::pair<std::wstring, std::wstring> steps[] = {
+        {L"swDx11", L"swDx11"}, {L"dx11", L"swDx11"}, {L"Dx11", L"Dx11"}, {L"Dx12", L"Dx12"}, {L"Dx11", L"Dx11"}};
     for (const auto& [asked, running] : steps) {
         view->set_option("Virtual Device", asked);
         ASSERT_TRUE(view.Establish());
