@@ -281,22 +281,25 @@ public:
         m_context->OMSetDepthStencilState(state.Get(), 0);
     }
 
+    // A whole target is cleared by drawing too. Under Wine, whose Direct3D 11 runs over OpenGL, the clear calls now and
+    // then lose the clear, or a draw after it, in the first pictures on targets made anew; a draw keeps its order.
+
     void ClearColor(NativeTarget& target, const RECT* region, const Color& color) override {
         ID3D11RenderTargetView* view = Cast(target).colorView.Get();
-        if (region)
-            m_regionClear.ClearColor(*m_context.Get(), view, *region, color);
-        else
-            m_context->ClearRenderTargetView(view, color.data());
+        const RECT whole = Whole(target);
+        m_regionClear.ClearColor(*m_context.Get(), view, region ? *region : whole, color);
     }
 
     void ClearDepthStencil(NativeTarget& target, const RECT* region, const ClearValues& values) override {
         ID3D11DepthStencilView* view = Cast(target).depthView.Get();
-        const UINT flags = (values.Has(EClear::Depth) ? D3D11_CLEAR_DEPTH : 0) |
-                           (values.Has(EClear::Stencil) ? D3D11_CLEAR_STENCIL : 0);
-        if (region)
-            m_regionClear.ClearDepthStencil(*m_context.Get(), view, *region, values);
-        else
-            m_context->ClearDepthStencilView(view, flags, values.depth, values.stencil);
+        const RECT whole = Whole(target);
+        m_regionClear.ClearDepthStencil(*m_context.Get(), view, region ? *region : whole, values);
+    }
+
+    static RECT Whole(NativeTarget& target) {
+        D3D11_TEXTURE2D_DESC desc{};
+        Cast(target).texture->GetDesc(&desc);
+        return {0, 0, LONG(desc.Width), LONG(desc.Height)};
     }
 
     void CopyTarget(NativeTarget& source, NativeTarget& destination, const SurfaceDesc& desc) override {

@@ -9,8 +9,8 @@
 
 namespace QRN::Devices {
 
-/// Clears part of a target, which Direct3D 11 has no call for, by drawing one triangle over a viewport of that part.
-/// The context is shared, so every binding that the draw needs is put back afterwards.
+/// Clears a rectangle of a target, the whole or a part (which Direct3D 11 has no call for), by drawing one triangle
+/// over a viewport of it. The context is shared, so every binding that the draw needs is put back afterwards.
 class RegionClear {
 public:
     /// False when a program or a state cannot be made.
