@@ -13,6 +13,7 @@
 #include "device3d/pending_buffers.h"
 #include "device3d/render_states.h"
 #include "device3d/unit_codes.h"
+#include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -83,6 +84,38 @@ TEST_F(OnEngineDevice, RenderStatesFollowTheirFieldsAndComeBackFromTheCache) {
     block.ReleaseRenderStates();
     EXPECT_EQ(before->RefCount(), 1u);
     EXPECT_NE(block.AcquireSamplerState(), before.Get());
+}
+
+TEST_F(OnEngineDevice, AWindowKeepsItsSwapChainUntilTheHeapIsReleased) {
+    const Host::Window window(64, 48);
+    TargetCache& targets = m_engine->Caches().Targets();
+    const SurfaceDesc desc{64, 48, EFormat::R8G8B8A8, 1};
+    Ref<APresentableTarget> target = targets.AcquirePresentableTarget(window.Handle(), desc);
+    ASSERT_TRUE(target);
+    const size_t live = QRN::Objects::ARefCounted::LiveObjects();
+
+    // Given back, the swap chain stays with its window, and is handed out again for the same description.
+    targets.GiveBack(target.Get());
+    target = nullptr;
+    EXPECT_EQ(targets.Count(), 0u);
+    EXPECT_EQ(QRN::Objects::ARefCounted::LiveObjects(), live);
+    target = targets.AcquirePresentableTarget(window.Handle(), desc);
+    ASSERT_TRUE(target);
+    EXPECT_EQ(targets.Count(), 1u);
+    EXPECT_EQ(QRN::Objects::ARefCounted::LiveObjects(), live);
+
+    // Another description replaces it: the window never has two.
+    targets.GiveBack(target.Get());
+    target = targets.AcquirePresentableTarget(window.Handle(), {80, 48, EFormat::R8G8B8A8, 1});
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->Description().width, 80u);
+    EXPECT_EQ(QRN::Objects::ARefCounted::LiveObjects(), live);
+
+    // Freeing GPU memory lets go of what is kept.
+    targets.GiveBack(target.Get());
+    target = nullptr;
+    m_engine.ReleaseHeap(90);
+    EXPECT_EQ(QRN::Objects::ARefCounted::LiveObjects(), live - 1);
 }
 
 TEST_F(OnEngineDevice, RingNeverHandsOutABufferThatTheGpuHasNotPassed) {

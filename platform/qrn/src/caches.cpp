@@ -1,5 +1,7 @@
 #include <qrn/caches.h>
 
+#include <algorithm>
+
 #include "device_resources.h"
 #include "fault_injection.h"
 
@@ -40,10 +42,27 @@ Ref<APresentableTarget> TargetCache::AcquirePresentableTarget(void* window, cons
         !IsWindow(static_cast<HWND>(window)))
         return nullptr;
     const auto lock = m_backend->Lock();
+    // A window has room for one swap chain. Replacing it costs a new one its first frames, and under Wine it has now
+    // and then lost a clear or a draw of the first picture after; so the one it had is used again where it fits.
+    Ref<APresentableTarget> kept;
+    {
+        const std::lock_guard cacheLock(m_mutex);
+        const auto idle = std::ranges::find(m_idleSwapChains, window, &IdleSwapChain::window);
+        if (idle != m_idleSwapChains.end()) {
+            kept = std::move(idle->target);
+            m_idleSwapChains.erase(idle);
+        }
+    }
+    if (kept && kept->Description() == SingleSampled(desc)) {
+        Keep(kept);
+        return kept;
+    }
+    kept = nullptr;
+
     auto swapChain = m_backend->CreateSwapChain(static_cast<HWND>(window), SingleSampled(desc));
     if (!swapChain)
         return nullptr;
-    const auto target = MakeRef<PresentableTarget>(m_backend, SingleSampled(desc), std::move(swapChain));
+    const auto target = MakeRef<PresentableTarget>(m_backend, SingleSampled(desc), std::move(swapChain), window);
     Keep(target);
     return target;
 }
@@ -57,7 +76,20 @@ void TargetCache::GiveBack(const ATarget* target) {
     // Destroying a target takes the device's lock, which comes before this one.
     const auto deviceLock = m_backend->Lock();
     const std::lock_guard lock(m_mutex);
+    if (const auto* presentable = dynamic_cast<const PresentableTarget*>(target);
+        presentable && std::ranges::find(m_targets, target, &Ref<ATarget>::Get) != m_targets.end()) {
+        std::erase_if(m_idleSwapChains,
+                      [&](const IdleSwapChain& idle) { return idle.window == presentable->Window(); });
+        m_idleSwapChains.push_back(
+            {presentable->Window(), Ref<APresentableTarget>(const_cast<PresentableTarget*>(presentable))});
+    }
     std::erase(m_targets, target);
+}
+
+void TargetCache::ReleaseIdleSwapChains() {
+    const auto deviceLock = m_backend->Lock();
+    const std::lock_guard lock(m_mutex);
+    m_idleSwapChains.clear();
 }
 
 std::size_t TargetCache::Count() const {
@@ -68,6 +100,7 @@ std::size_t TargetCache::Count() const {
 void TargetCache::Clear() {
     const auto deviceLock = m_backend->Lock();
     const std::lock_guard lock(m_mutex);
+    m_idleSwapChains.clear();
     m_targets.clear();
 }
 

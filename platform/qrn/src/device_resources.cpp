@@ -49,8 +49,8 @@ Target::Target(std::shared_ptr<Backend> backend, const SurfaceDesc& desc, std::u
     : TargetBase(std::move(backend), desc, 1), m_native(std::move(native)) {}
 
 PresentableTarget::PresentableTarget(std::shared_ptr<Backend> backend, const SurfaceDesc& desc,
-                                     std::unique_ptr<NativeSwapChain> swapChain)
-    : TargetBase(std::move(backend), desc, kBufferCount), m_swapChain(std::move(swapChain)) {}
+                                     std::unique_ptr<NativeSwapChain> swapChain, void* window)
+    : TargetBase(std::move(backend), desc, kBufferCount), m_swapChain(std::move(swapChain)), m_window(window) {}
 
 PresentableTarget::~PresentableTarget() {
     // A window has room for one swap chain, and one that the GPU still uses is not gone yet.

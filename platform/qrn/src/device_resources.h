@@ -79,14 +79,16 @@ public:
     static constexpr uint32_t kBufferCount = 2;
 
     PresentableTarget(std::shared_ptr<Backend> backend, const SurfaceDesc& desc,
-                      std::unique_ptr<NativeSwapChain> swapChain);
+                      std::unique_ptr<NativeSwapChain> swapChain, void* window);
     ~PresentableTarget() override;
 
     NativeTarget& Native() const override { return m_swapChain->BackBuffer(); }
     EPresentResult Present() override;
+    void* Window() const { return m_window; }
 
 private:
     std::unique_ptr<NativeSwapChain> m_swapChain;
+    void* m_window = nullptr;
 };
 
 class Texture final : public DeviceResource<ATexture> {

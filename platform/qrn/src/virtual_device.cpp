@@ -248,6 +248,7 @@ void AVirtualDevice::Configure(const ACreationParameters& parameters) {
     const auto bounded = static_cast<uint32_t>(std::clamp<int64_t>(*percent, 0, 100));
     Diagnostics::Report({EventKind::ReleaseHeap, bounded});
     const auto lock = m_backend->Lock();
+    m_caches.Targets().ReleaseIdleSwapChains();
     m_backend->Trim(bounded);
 }
 

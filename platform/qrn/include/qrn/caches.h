@@ -22,19 +22,29 @@ public:
 
     /// Null when refused. The contents of a new target are undefined.
     Ref<ATarget> AcquireTarget(const SurfaceDesc& desc);
-    /// A swap chain for the window. It has one sample a pixel whatever is asked for: the copy into it resolves.
+    /// A swap chain for the window. It has one sample a pixel whatever is asked for: the copy into it resolves. The
+    /// window's last one, given back, is handed out again when it has that description.
     Ref<APresentableTarget> AcquirePresentableTarget(void* window, const SurfaceDesc& desc);
+    /// A swap chain stays with its window until it is asked for again, or `ReleaseIdleSwapChains`.
     void GiveBack(const ATarget* target);
+    void ReleaseIdleSwapChains();
 
+    /// Of the targets handed out.
     std::size_t Count() const;
     void Clear();
 
 private:
+    struct IdleSwapChain {
+        void* window = nullptr;
+        Ref<APresentableTarget> target;
+    };
+
     void Keep(Ref<ATarget> target);
 
     std::shared_ptr<Backend> m_backend;
     mutable std::mutex m_mutex;
     std::vector<Ref<ATarget>> m_targets;
+    std::vector<IdleSwapChain> m_idleSwapChains;
 };
 
 class QRN_API TextureCache {
