@@ -42,8 +42,8 @@ Ref<APresentableTarget> TargetCache::AcquirePresentableTarget(void* window, cons
         !IsWindow(static_cast<HWND>(window)))
         return nullptr;
     const auto lock = m_backend->Lock();
-    // A window has room for one swap chain. Replacing it costs a new one its first frames, and under Wine it has now
-    // and then lost a clear or a draw of the first picture after; so the one it had is used again where it fits.
+    // A window has room for one swap chain, and under Wine a new one for a window has now and then lost a clear or a
+    // draw of the first picture after it: so the one that the window had is handed out again where it fits.
     Ref<APresentableTarget> kept;
     {
         const std::lock_guard cacheLock(m_mutex);
@@ -76,14 +76,15 @@ void TargetCache::GiveBack(const ATarget* target) {
     // Destroying a target takes the device's lock, which comes before this one.
     const auto deviceLock = m_backend->Lock();
     const std::lock_guard lock(m_mutex);
-    if (const auto* presentable = dynamic_cast<const PresentableTarget*>(target);
-        presentable && std::ranges::find(m_targets, target, &Ref<ATarget>::Get) != m_targets.end()) {
+    const auto held = std::ranges::find(m_targets, target, &Ref<ATarget>::Get);
+    if (held == m_targets.end())
+        return;
+    if (auto* presentable = dynamic_cast<PresentableTarget*>(held->Get())) {
         std::erase_if(m_idleSwapChains,
                       [&](const IdleSwapChain& idle) { return idle.window == presentable->Window(); });
-        m_idleSwapChains.push_back(
-            {presentable->Window(), Ref<APresentableTarget>(const_cast<PresentableTarget*>(presentable))});
+        m_idleSwapChains.push_back({presentable->Window(), Ref<APresentableTarget>(presentable)});
     }
-    std::erase(m_targets, target);
+    m_targets.erase(held);
 }
 
 void TargetCache::ReleaseIdleSwapChains() {
