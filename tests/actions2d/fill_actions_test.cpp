@@ -233,6 +233,9 @@ TEST_P(FillActions, PlainPrimitivesDoNotAllocate) {
             // Whatever is made on first use, in the flushes between kinds too, is made here.
             drawAll();
             drawAll();
+            // A read-back waits for the GPU. Without it, a software GPU that has fallen further behind than in the
+            // warm-up makes the pools of command lists grow once inside the counted window.
+            view.ReadPicture();
 
             const Host::AllocationCounter allocations(Module().Library().Handle());
             drawAll();
