@@ -1,6 +1,5 @@
 // Loads BrivVX16.zvd as a CAD host does and draws one scene, into a window or a PNG file. What a host has to do is in
 // host/view.cpp; what it draws, in scenes/.
-#include <pal/settings.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "host/crash_report.h"
+#include "host/typeface.h"
 #include "host/view.h"
 #include "scenes/scenes.h"
 
@@ -100,10 +100,12 @@ void ShowWindow(const Scene& scene, Host::View& view) {
 
 void Run(const Request& request) {
     if (request.scene->needsFontEngine)
-        Vornhelm::Brivant::PAL::Settings::envVars().setString(L"FONTENGINETYPE", L"2");
+        Host::SelectTextRenderer();
 
     const Host::DriverModule module;
     Host::View view(module, request.view);
+    if (request.scene->prepare)
+        request.scene->prepare(view);
     if (request.file.empty())
         ShowWindow(*request.scene, view);
     else

@@ -10,6 +10,8 @@ namespace {
 using Host::Level;
 
 constexpr Level kListLevels[] = {Level::Advanced};
+constexpr Level kTextLevels[] = {Level::Fallback, Level::Advanced};
+constexpr Level kRetainedLevels[] = {Level::Medium, Level::Advanced};
 
 constexpr Scene kScenes[] = {
     {"drawing", DrawFlange},
@@ -17,6 +19,8 @@ constexpr Scene kScenes[] = {
     {"arcs", DrawArcs},
     {"fills", DrawFills},
     {"transparency", DrawTransparency, kListLevels},
+    {"retained", DrawRetained, kRetainedLevels, false, EnableRetainedMode},
+    {"text", DrawLettering, kTextLevels, true},
 };
 
 }  // namespace
