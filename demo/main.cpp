@@ -66,7 +66,8 @@ Request Parse(std::span<char*> arguments) {
         const std::string_view option = arguments[i];
         if (option != "--scene" && option != "--api" && option != "--level" && option != "--out")
             throw std::runtime_error(std::format("unknown option '{}' (try --help)", option));
-        if (i + 1 == arguments.size() || *arguments[i + 1] == '\0')
+        if (i + 1 == arguments.size() || *arguments[i + 1] == '\0' ||
+            std::string_view(arguments[i + 1]).starts_with("--"))
             throw std::runtime_error(std::format("{} needs a value", option));
         Apply(request, option, arguments[i + 1]);
     }
