@@ -1,5 +1,5 @@
 // A floor plan kept on the GPU by the retained mode and drawn again by handle. What the driver refuses to keep, here
-// the centre lines with their dashes in pixels, the host draws through the action table as usual.
+// the planned extension with its line pattern in pixels, the host draws through the action table as usual.
 #include <format>
 #include <functional>
 #include <vector>
@@ -70,14 +70,21 @@ std::vector<Item> Plan(Sheet& sheet) {
         rendition.set_integer_coordinates(true);
         return rendition;
     };
+    // A line type is measured in logical units, so this one has its dashes as long as on the other sheets.
+    ZT_Rendition centre = pen({.color = kFaintInk});
+    centre.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({24, -5, 4, -5}), kUnitsPerPixel)}));
+    // A line pattern is measured in pixels, which retained geometry cannot follow through a change of view.
+    ZT_Rendition planned = pen({.color = kGreen, .weight = 3});
+    planned.set_line_pattern(ZT_Line_Pattern::Dashed);
+
     std::vector<Item> items;
     for (int32_t column = 0; column < 7; ++column) {
         const int32_t x = 1000 + column * 1300;
-        items.push_back(Polyline(pen({.color = kFaintInk, .dashes = Dashes::Center}), {{x, 400}, {x, 6000}}));
+        items.push_back(Polyline(centre, {{x, 400}, {x, 6000}}));
         for (int32_t row = 0; row < 4; ++row) {
             const int32_t y = 1000 + row * 1500;
             if (column == 0)
-                items.push_back(Polyline(pen({.color = kFaintInk, .dashes = Dashes::Center}), {{400, y}, {9400, y}}));
+                items.push_back(Polyline(centre, {{400, y}, {9400, y}}));
             items.push_back(Box(pen({.color = kInk}), {x - 60, y - 60}, {x + 60, y + 60}));
             items.push_back(Circle(pen({.color = kFaintInk}), {x, y}, 200));
         }
@@ -85,6 +92,7 @@ std::vector<Item> Plan(Sheet& sheet) {
     items.push_back(
         Polyline(pen({.weight = 5, .join = ZT_Line_Join::Miter}),
                  {{700, 700}, {9100, 700}, {9100, 5800}, {5200, 5800}, {5200, 4900}, {700, 4900}, {700, 700}}));
+    items.push_back(Polyline(planned, {{700, 4900}, {700, 6400}, {5200, 6400}, {5200, 5800}}));
     items.push_back(Box(pen({.color = WithAlpha(kBlue, 90)}), {3600, 1000}, {6200, 2500}));
     for (int32_t i = 0; i < 5; ++i)
         items.push_back(Circle(pen({.color = kRed, .weight = 3}), {3900 + i * 500, 3300}, 180));
