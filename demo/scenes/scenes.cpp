@@ -14,13 +14,13 @@ constexpr Level kTextLevels[] = {Level::Fallback, Level::Advanced};
 constexpr Level kRetainedLevels[] = {Level::Medium, Level::Advanced};
 
 constexpr Scene kScenes[] = {
-    {"drawing", DrawFlange},
-    {"lines", DrawLines},
-    {"arcs", DrawArcs},
-    {"fills", DrawFills},
-    {"transparency", DrawTransparency, kListLevels},
-    {"retained", DrawRetained, kRetainedLevels, false, EnableRetainedMode},
-    {"text", DrawLettering, kTextLevels, true},
+    {.name = "drawing", .draw = DrawFlange},
+    {.name = "lines", .draw = DrawLines},
+    {.name = "arcs", .draw = DrawArcs},
+    {.name = "fills", .draw = DrawFills},
+    {.name = "transparency", .draw = DrawTransparency, .levels = kListLevels},
+    {.name = "retained", .draw = DrawRetained, .levels = kRetainedLevels, .prepare = EnableRetainedMode},
+    {.name = "text", .draw = DrawLettering, .levels = kTextLevels, .needsFontEngine = true},
 };
 
 }  // namespace
