@@ -2,6 +2,7 @@
 // so every figure with a goal is a ratio or a count, and the times behind a ratio are medians of interleaved runs.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -91,10 +92,16 @@ constexpr Figure kFigures[] = {
 
 /// `selection` is a figure's name, the part of some names before the dot, or empty for all.
 void Run(std::string_view selection) {
-    std::vector<std::pair<std::string_view, double>> results;
+    // A figure that cannot be measured, as when the driver does not offer what it needs, says why and the others go on.
+    std::vector<std::pair<std::string_view, std::optional<double>>> results;
     for (const auto& [name, measure] : kFigures) {
         if (selection.empty() || selection == name || selection == name.substr(0, name.find('.'))) {
-            results.emplace_back(name, measure());
+            try {
+                results.emplace_back(name, measure());
+            } catch (const std::runtime_error& error) {
+                std::printf("  %s is not measured: %s\n", name.data(), error.what());
+                results.emplace_back(name, std::nullopt);
+            }
             std::fflush(stdout);
         }
     }
@@ -106,8 +113,12 @@ void Run(std::string_view selection) {
     }
 
     std::puts("");
-    for (const auto& [name, value] : results)
-        std::printf("%s %.*f\n", name.data(), value < 0.01 ? 6 : 3, value);
+    for (const auto& [name, value] : results) {
+        if (value)
+            std::printf("%s %.*f\n", name.data(), *value < 0.01 ? 6 : 3, *value);
+        else
+            std::printf("%s unmeasured\n", name.data());
+    }
 }
 
 }  // namespace

@@ -153,7 +153,7 @@ void Measurements::RetainPolylines() {
     m_view.Get(Options::SetOITEnabled)(false);
     m_view.Establish();
     m_view.Get(Options::Enable2DRetainMode)(true);
-    Graphics::RetainModeInterface& retained = m_view.Get(Options::RetainModeInterface);
+    Graphics::RetainModeInterface& retained = m_view.Get(Options::RetainMode);
     retained.UpdateLogicalCoordinates({0, kTargetSize, 0, kTargetSize}, {0, kTargetSize, 0, kTargetSize});
 
     ZT_Rendition pen = m_view.Pen(kLineColor);
@@ -177,7 +177,7 @@ double Measurements::PolylinesHostTime(bool byHandle) {
     if (m_handles.empty())
         RetainPolylines();
 
-    Graphics::RetainModeInterface& retained = m_view.Get(Options::RetainModeInterface);
+    Graphics::RetainModeInterface& retained = m_view.Get(Options::RetainMode);
     ZT_Rendition pen = m_view.Pen(kLineColor);
     pen.set_integer_coordinates(true);
     const auto queue = [&](size_t i) {

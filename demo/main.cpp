@@ -1,6 +1,5 @@
 // Loads BrivVX16.zvd as a CAD host does and draws one scene, into a window or a PNG file. What a host has to do is in
 // host/view.cpp; what it draws, in scenes/.
-#include <pal/settings.h>
 #include <windows.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <string>
 
 #include "host/crash_report.h"
+#include "host/typeface.h"
 #include "host/view.h"
 #include "scenes/scenes.h"
 
@@ -66,7 +66,8 @@ Request Parse(std::span<char*> arguments) {
         const std::string_view option = arguments[i];
         if (option != "--scene" && option != "--api" && option != "--level" && option != "--out")
             throw std::runtime_error(std::format("unknown option '{}' (try --help)", option));
-        if (i + 1 == arguments.size() || *arguments[i + 1] == '\0')
+        if (i + 1 == arguments.size() || *arguments[i + 1] == '\0' ||
+            std::string_view(arguments[i + 1]).starts_with("--"))
             throw std::runtime_error(std::format("{} needs a value", option));
         Apply(request, option, arguments[i + 1]);
     }
@@ -100,10 +101,12 @@ void ShowWindow(const Scene& scene, Host::View& view) {
 
 void Run(const Request& request) {
     if (request.scene->needsFontEngine)
-        Vornhelm::Brivant::PAL::Settings::envVars().setString(L"FONTENGINETYPE", L"2");
+        Host::SelectTextRenderer();
 
     const Host::DriverModule module;
     Host::View view(module, request.view);
+    if (request.scene->prepare)
+        request.scene->prepare(view);
     if (request.file.empty())
         ShowWindow(*request.scene, view);
     else

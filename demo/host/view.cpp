@@ -94,4 +94,8 @@ Picture View::ReadPicture() {
     return Picture::FromBgra(image->pixels(), image->width(), image->height(), image->row_bytes());
 }
 
+void View::ThrowNotOffered(const char* option) {
+    throw std::runtime_error(std::string("The driver does not offer ") + option);
+}
+
 }  // namespace Brivant::Host

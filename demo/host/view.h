@@ -93,11 +93,13 @@ public:
     T& Get(Graphics::VX_PointerOption<T> option) const {
         T* target = option.In(m_device->offered_options());
         if (!target)
-            throw std::runtime_error(std::string("The driver does not offer ") + option.name);
+            ThrowNotOffered(option.name);
         return *target;
     }
 
 private:
+    [[noreturn]] static void ThrowNotOffered(const char* option);
+
     ViewSettings m_settings;
     uint32_t m_windowColor = 0xFF000000;
     Window m_window;

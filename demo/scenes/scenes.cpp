@@ -10,13 +10,17 @@ namespace {
 using Host::Level;
 
 constexpr Level kListLevels[] = {Level::Advanced};
+constexpr Level kTextLevels[] = {Level::Fallback, Level::Advanced};
+constexpr Level kRetainedLevels[] = {Level::Medium, Level::Advanced};
 
 constexpr Scene kScenes[] = {
-    {"drawing", DrawFlange},
-    {"lines", DrawLines},
-    {"arcs", DrawArcs},
-    {"fills", DrawFills},
-    {"transparency", DrawTransparency, kListLevels},
+    {.name = "drawing", .draw = DrawFlange},
+    {.name = "lines", .draw = DrawLines},
+    {.name = "arcs", .draw = DrawArcs},
+    {.name = "fills", .draw = DrawFills},
+    {.name = "transparency", .draw = DrawTransparency, .levels = kListLevels},
+    {.name = "retained", .draw = DrawRetained, .levels = kRetainedLevels, .prepare = EnableRetainedMode},
+    {.name = "text", .draw = DrawLettering, .levels = kTextLevels, .needsFontEngine = true},
 };
 
 }  // namespace

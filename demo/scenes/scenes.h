@@ -19,6 +19,8 @@ struct Scene {
     std::span<const Host::Level> levels;
     /// Distance-field text: Direct3D 12 only, and only with the font engine chosen before the device is established.
     bool needsFontEngine = false;
+    /// Called once, after the device has been established and before the first picture; may be null.
+    void (*prepare)(Host::View& view) = nullptr;
 };
 
 std::span<const Scene> Scenes();
@@ -34,5 +36,8 @@ void DrawLines(Host::View& view);
 void DrawArcs(Host::View& view);
 void DrawFills(Host::View& view);
 void DrawTransparency(Host::View& view);
+void DrawLettering(Host::View& view);
+void EnableRetainedMode(Host::View& view);
+void DrawRetained(Host::View& view);
 
 }  // namespace Brivant::Demo

@@ -136,6 +136,11 @@ protected:
     void ForgetStencilClip();
     /// Recomputes whichever of the two transparency flags the dirty bits put in doubt.
     void UpdateTransparencyFlags();
+    /// A level's state synchroniser, which pushes the dirty parts of the driver state into the renderers' context.
+    using StateSynchroniser = void (DrawingDevice::*)(const ZT_Rendition&, HQ2D::RendererMask);
+    /// Runs `sync` for the host's stored function as if the per-pixel lists were in use, which that function draws
+    /// into, and leaves the transparency flags for the next primitive's synchronisation to put right.
+    void SyncStateForStoredFunction(StateSynchroniser sync, const ZT_Rendition& rendition, HQ2D::RendererMask groups);
     /// Puts the driver's render mode into the context at once.
     void ApplyRenderMode();
     void PushTargets(VX_BGDrawContext& context) const;

@@ -1,5 +1,8 @@
 // Brings a driver's state and a rendition's clip into the 2D pipeline's context.
 #include "actions2d/drawing_device.h"
+
+#include <utility>
+
 #include "hq2d/driver_draw_context.h"
 #include "hq2d/line_type_manager.h"
 #include "hq2d/oit_manager.h"
@@ -55,6 +58,21 @@ void DrawingDevice::UpdateTransparencyFlags() {
         m_transparencyAllowed = Configuration().UsesLinkedListTransparency();
     if (m_dirty.Has(Dirty::TransparencyAllowed | Dirty::LongTerm))
         m_transparencyActive = m_transparencyAllowed && m_drawingLongTermData;
+}
+
+void DrawingDevice::SyncStateForStoredFunction(StateSynchroniser sync, const ZT_Rendition& rendition,
+                                               HQ2D::RendererMask groups) {
+    constexpr DirtyBits kTransparency = Dirty::TransparencyAllowed | Dirty::LongTerm;
+    m_transparencyAllowed = Configuration().UsesLinkedListTransparency();
+    const bool transparencyWasDirty = m_dirty.Has(kTransparency);
+    const bool wasActive = std::exchange(m_transparencyActive, true);
+
+    (this->*sync)(rendition, groups);
+
+    // The next synchronisation has to put the real flag into the context.
+    m_transparencyActive = wasActive;
+    if (!wasActive && transparencyWasDirty)
+        m_dirty.Set(kTransparency);
 }
 
 void DrawingDevice::UpdateDrawMode(const ZT_Rendition& rendition) {

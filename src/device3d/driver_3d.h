@@ -277,7 +277,7 @@ private:
     // Drawing state. The first three are the drawing level's, and null before the first establish.
 
     void (DrawingDevice::*m_syncRendition)(const ZT_Rendition&) = nullptr;
-    void (DrawingDevice::*m_syncState)(const ZT_Rendition&, HQ2D::RendererMask) = nullptr;
+    StateSynchroniser m_syncState = nullptr;
     void (*m_drawStrip)(DrawingDevice&, const ZT_Rendition&, int count, const ZT_DCI_Point*) = nullptr;
     uint32_t m_frameLocks = 0;  ///< How often begin picture has taken the frame mutex.
     PendingBufferTable m_bufferSets;

@@ -227,17 +227,7 @@ void VX_Driver::call_stored_function(const ZT_Rendition& rendition, const void*,
         return;
 
     SyncFrameState();
-    m_transparencyAllowed = Configuration().UsesLinkedListTransparency();
-    constexpr DirtyBits kTransparency = Dirty::TransparencyAllowed | Dirty::LongTerm;
-    const bool transparencyWasDirty = m_dirty.Has(kTransparency);
-    const bool wasActive = std::exchange(m_transparencyActive, true);
-
-    (this->*m_syncState)(rendition, HQ2D::RendererMask(groups));
-
-    // The next synchronisation has to put the real flag into the context.
-    m_transparencyActive = wasActive;
-    if (!wasActive && transparencyWasDirty)
-        m_dirty.Set(kTransparency);
+    SyncStateForStoredFunction(m_syncState, rendition, HQ2D::RendererMask(groups));
 }
 
 bool VX_Driver::IsDrawingShadowMap() const {

@@ -202,17 +202,7 @@ void VX_Driver_2D::call_stored_function(const ZT_Rendition& rendition, const voi
     if (!m_syncState || !Global().Renderers().IsStarted())
         return;
 
-    constexpr DirtyBits kTransparency = Dirty::TransparencyAllowed | Dirty::LongTerm;
-    m_transparencyAllowed = Configuration().UsesLinkedListTransparency();
-    const bool transparencyWasDirty = m_dirty.Has(kTransparency);
-    const bool wasActive = std::exchange(m_transparencyActive, true);
-
-    (this->*m_syncState)(rendition, HQ2D::RendererMask(groups));
-
-    // The next synchronisation has to put the real flag into the context.
-    m_transparencyActive = wasActive;
-    if (!wasActive && transparencyWasDirty)
-        m_dirty.Set(kTransparency);
+    SyncStateForStoredFunction(m_syncState, rendition, HQ2D::RendererMask(groups));
 }
 
 void VX_Driver_2D::dispatch_draw(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points,

@@ -67,7 +67,6 @@ public:
 
 private:
     using RenditionSynchroniser = void (DrawingDevice::*)(const ZT_Rendition&);
-    using StateSynchroniser = void (DrawingDevice::*)(const ZT_Rendition&, HQ2D::RendererMask);
 
     static VX_Driver_2D& Of(ZT_Renderer_Data& renderer) { return static_cast<VX_Driver_2D&>(renderer); }
 

@@ -76,7 +76,7 @@ void VX_Global_Core::RemoveDriver(VX_Driver_Core& driver) {
 
 void VX_Global_Core::SetConfigurationLevel(int32_t level) {
     rawLevel = level;
-    metalMode = level == 3;
+    metalMode = level == static_cast<int32_t>(ConfigurationLevel::Advanced);
 
     const int32_t requested = level > 0 ? (level - 1) % 3 + 1 : level;
     const int32_t stored = static_cast<int32_t>(configuration.level);

@@ -67,7 +67,7 @@ uint32_t ReadRMCapacity(const wchar_t* setting, uint32_t fallback) {
     if (!settings.exists(setting))
         return fallback;
 
-    const std::wstring text = settings.getString(setting, L"");
+    const std::wstring text = settings.getString(setting, std::wstring());
     wchar_t* end = nullptr;
     errno = 0;
     const long long value = std::wcstoll(text.c_str(), &end, 10);
