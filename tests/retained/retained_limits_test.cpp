@@ -18,44 +18,47 @@ INSTANTIATE_ON_EVERY_API(RetainedLimits);
 TEST_P(RetainedLimits, HandlesKeepTheirOrderAcrossKindsAndAcrossFullBuckets) {
     // Two single segments fill a bucket of thin lines.
     SetEnvironment(L"MAXRMLINEVERTEXCOUNT", L"4");
-    OpenAt(Level::Advanced, true);
     const RMPoint across[] = {{1000, 2000}, {5000, 2000}};
     const RMPoint down[] = {{3000, 500}, {3000, 4000}};
     const RMPoint elsewhere[] = {{500, 4500}, {5500, 4500}};
     const RMPoint square[] = {{2500, 1500}, {3500, 1500}, {2500, 2500}, {3500, 2500}};
-    std::vector<RMHandle> handles;
-    RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) {
-        handles.push_back(retained.AddSegments(LogicalPen(kRed, 1), 2, across));
-        handles.push_back(retained.AddSegments(LogicalPen(kGreen, 1), 2, down));
-        handles.push_back(retained.AddSegments(LogicalPen(kBlue, 1), 2, elsewhere));
-        handles.push_back(retained.AddTriangleStrip(LogicalPen(0xFFFFFF00), 4, square, nullptr));
-        EXPECT_NE(handles[2].key, handles[0].key) << "the third segment needed a bucket of its own";
-    });
+    ForEachConfiguration([&](const Configuration&) {
+        std::vector<RMHandle> handles;
+        RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) {
+            handles.push_back(retained.AddSegments(LogicalPen(kRed, 1), 2, across));
+            handles.push_back(retained.AddSegments(LogicalPen(kGreen, 1), 2, down));
+            handles.push_back(retained.AddSegments(LogicalPen(kBlue, 1), 2, elsewhere));
+            handles.push_back(retained.AddTriangleStrip(LogicalPen(0xFFFFFF00), 4, square, nullptr));
+            EXPECT_NE(handles[2].key, handles[0].key) << "the third segment needed a bucket of its own";
+        });
 
-    // The segments, in the order they were added, then again reversed, each time with the square between them.
-    for (const bool reversed : {false, true}) {
-        SCOPED_TRACE(reversed ? "reversed" : "as added");
-        const int order[] = {0, 3, 1, 2};
-        const int reverse[] = {2, 1, 3, 0};
-        const auto sequence = reversed ? std::span(reverse) : std::span(order);
-        const Picture retained = RetainedPicture(kLaterWindow, [&](RetainModeInterface& mode) {
-            for (const int i : sequence)
-                EXPECT_TRUE(mode.DrawHandle(handles[i], LogicalPen(kRed, 1)));
-        });
-        const Picture immediate = ImmediatePicture(kLaterWindow, [&](View& view) {
-            const std::vector<ZT_DCI_Point> lines[] = {ToHostPoints(across), ToHostPoints(down),
-                                                       ToHostPoints(elsewhere)};
-            const uint32_t colors[] = {kRed, kGreen, kBlue};
-            const std::vector<ZT_DCI_Point> fill = ToHostPoints(square);
-            for (const int i : sequence) {
-                if (i == 3)
-                    view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, LogicalPen(0xFFFFFF00), 4, fill.data());
-                else
-                    view.Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, LogicalPen(colors[i], 1), 2, lines[i].data());
-            }
-        });
-        EXPECT_TRUE(SamePicture(retained, immediate));
-    }
+        // The segments, in the order they were added, then again reversed, each time with the square between them.
+        std::vector<Picture> pictures;
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(reversed ? "reversed" : "as added");
+            const int order[] = {0, 3, 1, 2};
+            const int reverse[] = {2, 1, 3, 0};
+            const auto sequence = reversed ? std::span(reverse) : std::span(order);
+            pictures.push_back(RetainedPicture(kLaterWindow, [&](RetainModeInterface& mode) {
+                for (const int i : sequence)
+                    EXPECT_TRUE(mode.DrawHandle(handles[i], LogicalPen(kRed, 1)));
+            }));
+            const Picture immediate = ImmediatePicture(kLaterWindow, [&](View& view) {
+                const std::vector<ZT_DCI_Point> lines[] = {ToHostPoints(across), ToHostPoints(down),
+                                                           ToHostPoints(elsewhere)};
+                const uint32_t colors[] = {kRed, kGreen, kBlue};
+                const std::vector<ZT_DCI_Point> fill = ToHostPoints(square);
+                for (const int i : sequence) {
+                    if (i == 3)
+                        view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, LogicalPen(0xFFFFFF00), 4, fill.data());
+                    else
+                        view.Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, LogicalPen(colors[i], 1), 2, lines[i].data());
+                }
+            });
+            EXPECT_TRUE(SamePicture(pictures.back(), immediate));
+        }
+        EXPECT_FALSE(SamePicture(pictures[0], pictures[1])) << "the order shows where the square and lines cross";
+    });
 }
 
 TEST_P(RetainedLimits, AHandleDrawnMoreOftenThanTheListsHoldIsDrawnInSeveralBatches) {

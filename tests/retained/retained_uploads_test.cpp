@@ -163,19 +163,18 @@ TEST_F(RetainedLineUploads, AWideLineSendsAtMostThreeBoxesToEachRecordTexture) {
     // Points 0 to 999, one style, segments 0 to 998: one box in each of the three textures.
     const uint64_t first = AddPolyline(bucket, wide, 1000);
     EXPECT_EQ(first & 0xFFFF, 999u);
-    EXPECT_THAT(CopiesOfAFrame(bucket),
-                testing::UnorderedElementsAre("copy 0,0-1000,1 to 0,0", "copy 0,0-1,1 to 0,0", "copy 0,0-999,1 to 0,0"));
+    EXPECT_THAT(CopiesOfAFrame(bucket), testing::UnorderedElementsAre("copy 0,0-1000,1 to 0,0", "copy 0,0-1,1 to 0,0",
+                                                                      "copy 0,0-999,1 to 0,0"));
 
     bucket.Queue(first, driver.StepDrawOrder());
     EXPECT_THAT(CopiesOfAFrame(bucket), testing::IsEmpty()) << "drawing again by handle sends no record";
 
     // Points 1000 to 2099 and segments 999 to 2097 span three rows each; the second style is one texel.
     AddPolyline(bucket, wide, 1100);
-    EXPECT_THAT(CopiesOfAFrame(bucket),
-                testing::UnorderedElementsAre("copy 1000,0-1024,1 to 1000,0", "copy 0,1-1024,2 to 0,1",
-                                              "copy 0,2-52,3 to 0,2", "copy 1,0-2,1 to 1,0",
-                                              "copy 999,0-1024,1 to 999,0", "copy 0,1-1024,2 to 0,1",
-                                              "copy 0,2-50,3 to 0,2"));
+    EXPECT_THAT(CopiesOfAFrame(bucket), testing::UnorderedElementsAre(
+                                            "copy 1000,0-1024,1 to 1000,0", "copy 0,1-1024,2 to 0,1",
+                                            "copy 0,2-52,3 to 0,2", "copy 1,0-2,1 to 1,0", "copy 999,0-1024,1 to 999,0",
+                                            "copy 0,1-1024,2 to 0,1", "copy 0,2-50,3 to 0,2"));
 }
 
 }  // namespace
