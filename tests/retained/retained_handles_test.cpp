@@ -15,6 +15,7 @@ constexpr RMPoint kTwoSegments[] = {{500, 3000}, {2500, 3500}, {600, 3800}, {260
 constexpr uint64_t kDotBucketBytes = 32768 * 12;
 constexpr uint64_t kThinLineBucketBytes = 32768 * 12;
 constexpr uint64_t kWideLineBucketBytes = 32768 * (8 + 16 + 8);
+constexpr uint64_t kLineTypedBucketBytes = 32768 * (8 + 16 + 8 + 16);
 constexpr uint64_t kFlatTriangleBucketBytes = 16384 * 2 * 16;
 
 class RetainedHandles : public RetainedTest {
@@ -126,13 +127,17 @@ TEST_P(RetainedHandles, StatisticsAndTheReportCountBucketsHandlesAndBytes) {
         retained.AddTriangleStrip(LogicalPen(kBlue), 4, strip, nullptr);
         retained.ReleaseHandle(thin);
         retained.AddSegments(LogicalPen(kGreen), 2, kTwoSegments);
+        // Refused by the bucket made for it, which stays, empty.
+        ZT_Rendition shortSet = LogicalPen(kGreen);
+        shortSet.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({6, -4}), 100)}));
+        EXPECT_FALSE(retained.AddPolyline(shortSet, 3, strip));
     });
 
     uint64_t first = 7, bytes = 0, handles = 0;
     Retained().QueryStatistics(first, bytes, handles);
     EXPECT_EQ(first, 0u);
-    constexpr uint64_t kTotal =
-        kDotBucketBytes + kThinLineBucketBytes + kWideLineBucketBytes + kFlatTriangleBucketBytes;
+    constexpr uint64_t kTotal = kDotBucketBytes + kThinLineBucketBytes + kWideLineBucketBytes + kLineTypedBucketBytes +
+                                kFlatTriangleBucketBytes;
     EXPECT_EQ(bytes, kTotal);
     EXPECT_EQ(handles, 4u);
 
@@ -140,14 +145,19 @@ TEST_P(RetainedHandles, StatisticsAndTheReportCountBucketsHandlesAndBytes) {
     const Host::DevicePtr device3D = Module().Create3DDevice();
     auto* dump = Options::Dump2DRetainMode.In(device3D->offered_options());
     ASSERT_NE(dump, nullptr);
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    dump(&CurrentView().Device(), file);
-    std::rewind(file);
-    std::string report;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
-        report.push_back(char(c));
-    std::fclose(file);
+    const auto report = [&] {
+        std::FILE* file = std::tmpfile();
+        EXPECT_NE(file, nullptr);
+        if (!file)
+            return std::string();
+        dump(&CurrentView().Device(), file);
+        std::rewind(file);
+        std::string text;
+        for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+            text.push_back(char(c));
+        std::fclose(file);
+        return text;
+    };
 
     const auto row = [](const char* label, auto... numbers) {
         std::string line = label;
@@ -162,7 +172,7 @@ TEST_P(RetainedHandles, StatisticsAndTheReportCountBucketsHandlesAndBytes) {
         std::format("Total Retained Buffer Size:{:>12}\n\n", kTotal) +
         "Retained Bucket Type      Bucket Count   Primitive Count      Handle Count       Buffer Size\n" +
         row("Dot Bucket          ", 1, 3, 1, kDotBucketBytes) +
-        row("Line Bucket         ", 2, 2, 2, kThinLineBucketBytes + kWideLineBucketBytes) +
+        row("Line Bucket         ", 2, 2, 2, kThinLineBucketBytes + kWideLineBucketBytes + kLineTypedBucketBytes) +
         row("Hatch Bucket        ", 0, 0, 0, 0) + row("Ellipse Bucket      ", 0, 0, 0, 0) +
         row("Triangle Bucket     ", 1, 2, 1, kFlatTriangleBucketBytes) +
         "-------------------------------Retained Bucket Total End------------------------------------\n\n\n"
@@ -172,12 +182,21 @@ TEST_P(RetainedHandles, StatisticsAndTheReportCountBucketsHandlesAndBytes) {
         row("Line Bucket(NoLW, NoLT)", 1, 1, kThinLineBucketBytes) +
         row("Line Bucket(LW, NoLT)  ", 1, 1, kWideLineBucketBytes) +
         row("Triangle Bucket        ", 2, 1, kFlatTriangleBucketBytes) +
+        row("Line Bucket(NoLW, LT)  ", 0, 0, kLineTypedBucketBytes) +
         "-------------------------------Retained Bucket Details End--------------------------\n\n\n";
-    EXPECT_EQ(report, expected);
+    EXPECT_EQ(report(), expected);
 
     Retained().ClearAll();
     Retained().QueryStatistics(first, bytes, handles);
     EXPECT_EQ(bytes + handles, 0u);
+    EXPECT_EQ(report(),
+              "-------------------------------Retained Bucket Total Begin----------------------------------\n"
+              "Retained Mode Level:                  3\n"
+              "Bucket Total Count:                   0\n"
+              "Bucket Total Handle Count:            0\n"
+              "Total Retained Buffer Size:           0\n\n"
+              "-------------------------------Retained Bucket Total End------------------------------------\n\n\n")
+        << "an empty manager writes the totals only";
 }
 
 }  // namespace
