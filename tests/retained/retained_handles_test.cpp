@@ -115,6 +115,49 @@ TEST_P(RetainedHandles, RefuseWhatTheGpuPathCannotKeep) {
     });
 }
 
+TEST_P(RetainedHandles, ArcsAreCirclesByHowTheyLookInTheView) {
+    OpenAt(Level::Advanced);
+    const RMPoint center{3000, 2000};
+    const auto arc = [&](RMPoint radii, const ZT_Rendition& pen) {
+        return Retained().AddEllipticalArc(pen, &center, &radii, 0.5f, 2.0f, 0);
+    };
+    RenderLongTerm([&](View&) { EXPECT_FALSE(arc({1000, 1000}, LogicalPen(kRed))) << "no logical window yet"; });
+
+    ZT_Rendition dashed = LogicalPen(kRed);
+    dashed.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({6, -4}), 100)}));
+    // x is scaled by 63/2000 and y by 47/1000, so a logical radius along x looks 0.6702 times as long.
+    RenderLongTerm([&](View&) {
+        EXPECT_TRUE(Retained().UpdateLogicalCoordinates({0, 2000, 0, 1000}, kWindow));
+        EXPECT_TRUE(arc({1000, 1000}, LogicalPen(kRed))) << "an ellipse of ratio 0.67";
+        EXPECT_FALSE(arc({1000, 1000}, LogicalPen(kRed, 3))) << "a wide ellipse";
+        EXPECT_FALSE(arc({1000, 1000}, dashed)) << "a patterned ellipse";
+        EXPECT_TRUE(arc({1492, 1000}, LogicalPen(kRed, 3))) << "1492 x 0.6702 = 999.96 is within half a unit";
+        EXPECT_TRUE(arc({1492, 1000}, dashed));
+        EXPECT_FALSE(arc({3100, 1000}, LogicalPen(kRed))) << "ratio 2.08";
+        EXPECT_FALSE(arc({700, 1000}, LogicalPen(kRed))) << "ratio 0.47";
+        EXPECT_NE(arc({1492, 1000}, LogicalPen(kRed)).key, arc({1000, 1000}, LogicalPen(kRed)).key)
+            << "circles and ellipses have buckets of their own";
+    });
+    // Below an x scale of 0.01 (here 63/10000) a radius may be ten units off: 7500 x 0.134 = 1005.3.
+    RenderLongTerm([&](View&) {
+        EXPECT_TRUE(Retained().UpdateLogicalCoordinates({0, 10000, 0, 1000}, kWindow));
+        EXPECT_TRUE(arc({7500, 1000}, LogicalPen(kRed, 3)));
+        EXPECT_FALSE(arc({7600, 1000}, LogicalPen(kRed, 3))) << "1018.7 is too far from 1000";
+    });
+
+    OpenAt(Level::Medium);
+    RenderLongTerm([&](View&) {
+        EXPECT_TRUE(Retained().UpdateLogicalCoordinates(kAddWindow, kWindow));
+        EXPECT_FALSE(arc({1000, 1000}, LogicalPen(kRed))) << "Medium keeps no arcs";
+    });
+}
+
+TEST_P(RetainedHandles, AreOfferedUnderBothNames) {
+    OpenAt(Level::Advanced);
+    LogicalCoordinatesUpdater& updater = CurrentView().Get(Options::CoordinatesUpdater);
+    EXPECT_EQ(&updater, static_cast<LogicalCoordinatesUpdater*>(&Retained()));
+}
+
 TEST_P(RetainedHandles, StatisticsAndTheReportCountBucketsHandlesAndBytes) {
     OpenAt(Level::Advanced);
     CurrentView().Get(Options::Set2DRetainModeLevel)(3);
