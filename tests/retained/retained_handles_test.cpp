@@ -152,6 +152,41 @@ TEST_P(RetainedHandles, ArcsAreCirclesByHowTheyLookInTheView) {
     });
 }
 
+TEST_P(RetainedHandles, MediumKeepsOnlyWhatIsOpaque) {
+    OpenAt(Level::Medium);
+    const RMPoint five[] = {{100, 100}, {900, 100}, {100, 900}, {900, 900}, {1500, 500}};
+    const ZT_RGB32 opaque = Rgb(kRed);
+    const ZT_RGB32 seeThrough = Rgb(0x80FF0000);
+    // The switch on with opaque colours, as a host sets it for a layer that may hold transparency.
+    ZT_Rendition switchOn = LogicalPen(kBlue);
+    switchOn.set_transparency(true);
+    const ZT_Rendition transparent = LogicalPen(0x800000FF);
+    InFrame([&](RetainModeInterface& retained) {
+        EXPECT_FALSE(retained.AddDots(transparent, 2, five));
+        EXPECT_FALSE(retained.AddSegments(transparent, 2, five));
+        EXPECT_FALSE(retained.AddPolyline(transparent, 3, five));
+        EXPECT_FALSE(retained.AddTriangleStrip(transparent, 3, five, nullptr));
+        EXPECT_TRUE(retained.AddTriangleStrip(switchOn, 3, five, nullptr));
+
+        const ZT_RGB32 fourOpaque[] = {opaque, opaque, opaque, opaque, opaque, opaque, opaque, opaque, opaque};
+        const ZT_RGB32 lastOfFourSeeThrough[] = {opaque, opaque, opaque, seeThrough, opaque, opaque};
+        EXPECT_TRUE(retained.AddTriangleStrip(switchOn, 4, five, fourOpaque));
+        EXPECT_FALSE(retained.AddTriangleStrip(switchOn, 4, five, lastOfFourSeeThrough));
+        EXPECT_FALSE(retained.AddTriangleStrip(switchOn, 5, five, fourOpaque)) << "more than four are not looked at";
+        EXPECT_TRUE(retained.AddTriangleStrip(LogicalPen(kBlue), 5, five, fourOpaque)) << "without the switch";
+
+        const int32_t twoStrips[] = {3, 3};
+        const int32_t oneStrip[] = {4};
+        const RMPoint six[] = {{100, 100}, {900, 100}, {100, 900}, {1100, 100}, {1900, 100}, {1100, 900}};
+        EXPECT_FALSE(retained.AddTriangleStrips(switchOn, 2, twoStrips, six, fourOpaque)) << "3 + 3 is past four";
+        EXPECT_TRUE(retained.AddTriangleStrips(switchOn, 1, oneStrip, five, fourOpaque));
+        // Without counts only the first triangle's three colours are looked at.
+        const ZT_RGB32 secondSeeThrough[] = {opaque, opaque, opaque, opaque, seeThrough, opaque};
+        EXPECT_TRUE(retained.AddTriangleStrips(switchOn, 2, nullptr, six, secondSeeThrough));
+        EXPECT_FALSE(retained.AddTriangleStrips(switchOn, 2, nullptr, six, lastOfFourSeeThrough + 1));
+    });
+}
+
 TEST_P(RetainedHandles, AreOfferedUnderBothNames) {
     OpenAt(Level::Advanced);
     LogicalCoordinatesUpdater& updater = CurrentView().Get(Options::CoordinatesUpdater);
