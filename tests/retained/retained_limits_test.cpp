@@ -80,6 +80,29 @@ TEST_P(RetainedLimits, AHandleDrawnMoreOftenThanTheListsHoldIsDrawnInSeveralBatc
     EXPECT_TRUE(SamePicture(added, immediate));
 }
 
+TEST_P(RetainedLimits, TheSlotTableDoublesWhenItsSlotsAreTaken) {
+    // Every dot fills a bucket, so each add makes a bucket of its own.
+    SetEnvironment(L"MAXRMPOINTVERTEXCOUNT", L"1");
+    OpenAt(Level::Advanced);
+    std::vector<RMPoint> dots;
+    for (int32_t i = 0; i < 129; ++i)
+        dots.push_back({100 * (i % 60), 1000 + 100 * (i / 60)});
+    std::vector<RMHandle> handles;
+    RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) {
+        for (const RMPoint& dot : dots)
+            handles.push_back(retained.AddDots(LogicalPen(kRed), 1, &dot));
+    });
+    EXPECT_EQ(handles[127].key, uint64_t{127} << 32 | 1);
+    EXPECT_EQ(handles[128].key, uint64_t{128} << 32 | 1) << "the first of 128 new slots, with serial 1";
+    const Picture again = RetainedPicture(kLaterWindow, [&](RetainModeInterface& retained) {
+        EXPECT_TRUE(retained.DrawHandles(int32_t(handles.size()), handles.data(), LogicalPen(kRed)));
+    });
+    EXPECT_TRUE(SamePicture(again, ImmediatePicture(kLaterWindow, [&](View& view) {
+                                for (const ZT_DCI_Point& dot : ToHostPoints(dots))
+                                    view.Draw(ZT_Actions::Dot<ZT_Space::kDCI>, LogicalPen(kRed), dot, nullptr);
+                            })));
+}
+
 TEST_P(RetainedLimits, ACountBeyondItsFieldIsRefused) {
     SetEnvironment(L"MAXRMPOINTVERTEXCOUNT", L"65536");
     OpenAt(Level::Advanced);
