@@ -103,6 +103,40 @@ TEST_P(RetainedLimits, TheSlotTableDoublesWhenItsSlotsAreTaken) {
                             })));
 }
 
+TEST_P(RetainedLimits, ASegmentQueuedBeyondWhatTheListsHoldKeepsItsDepth) {
+    // The largest bucket of single segments: its lists hold fewer entries than one call queues here, so the call
+    // draws the bucket early, and the segment queued after it starts the next batch with its own depth.
+    SetEnvironment(L"MAXRMLINEVERTEXCOUNT", L"65536");
+    OpenAt(Level::Advanced, false);
+    // Drawn many times over, so off the picture, where blending cannot pile it up.
+    const RMPoint filler[] = {{500, 90000}, {5500, 90000}};
+    const RMPoint down[] = {{3000, 500}, {3000, 4000}};
+    const RMPoint square[] = {{2500, 1500}, {3500, 1500}, {2500, 2500}, {3500, 2500}};
+    RMHandle below, above, fill;
+    RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) {
+        below = retained.AddSegments(LogicalPen(kRed, 1), 2, filler);
+        above = retained.AddSegments(LogicalPen(kGreen, 1), 2, down);
+        fill = retained.AddTriangleStrip(LogicalPen(0xFFFFFF00), 4, square, nullptr);
+        EXPECT_EQ(below.key, above.key) << "one bucket";
+    });
+
+    const std::vector<RMHandle> many(65535, below);
+    const Picture retained = RetainedPicture(kLaterWindow, [&](RetainModeInterface& mode) {
+        EXPECT_TRUE(mode.DrawHandles(int32_t(many.size()), many.data(), LogicalPen(kRed, 1)));
+        EXPECT_TRUE(mode.DrawHandle(fill, LogicalPen(kRed, 1)));
+        EXPECT_TRUE(mode.DrawHandle(above, LogicalPen(kRed, 1))) << "the 65536th entry of the frame";
+    });
+    const Picture immediate = ImmediatePicture(kLaterWindow, [&](View& view) {
+        const std::vector<ZT_DCI_Point> first = ToHostPoints(filler);
+        const std::vector<ZT_DCI_Point> last = ToHostPoints(down);
+        const std::vector<ZT_DCI_Point> fillPoints = ToHostPoints(square);
+        view.Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, LogicalPen(kRed, 1), 2, first.data());
+        view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, LogicalPen(0xFFFFFF00), 4, fillPoints.data());
+        view.Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, LogicalPen(kGreen, 1), 2, last.data());
+    });
+    EXPECT_TRUE(SamePicture(retained, immediate));
+}
+
 TEST_P(RetainedLimits, ACountBeyondItsFieldIsRefused) {
     SetEnvironment(L"MAXRMPOINTVERTEXCOUNT", L"65536");
     OpenAt(Level::Advanced);
