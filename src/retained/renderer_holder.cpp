@@ -21,34 +21,47 @@ void RMRendererSet::Start(HQLevel level, Engine::BGDeviceInterface& device,
     m_device = &device;
     m_context = Engine::MakeRef<VX_BGDrawContext>(&device);
     m_set = std::make_unique<HQ2D::HQRendererSet>(level, device, *m_context, std::move(generator));
-    StartRetainedRenderers();
+    if (level == HQLevel::Medium)
+        SetUpMediumRetainedModeRenderers();
+    else if (level != HQLevel::Basic)
+        SetUpRetainedModeRenderers();
 }
 
-void RMRendererSet::StartRetainedRenderers() {
+void RMRendererSet::SetUpRetainedModeRenderers() {
+    CreateAllRetainedModeRenderers();
+    FinishRetainedModeRenderers();
+}
+
+void RMRendererSet::SetUpMediumRetainedModeRenderers() {
+    CreateRetainedModeRenderers();
+    FinishRetainedModeRenderers();
+}
+
+void RMRendererSet::CreateRetainedModeRenderers() {
+    HQ2D::HQContext* context = m_context.Get();
+    m_polylines = std::make_unique<HQ2D::HQRMPolylineRenderer>(m_device, context);
+    m_points = std::make_unique<HQ2D::HQRMPointRenderer>(m_device, context);
+    m_triangles = std::make_unique<HQ2D::HQRMTriangleRenderer>(m_device, context);
+}
+
+void RMRendererSet::CreateAllRetainedModeRenderers() {
+    CreateRetainedModeRenderers();
+    HQ2D::HQContext* context = m_context.Get();
+    m_hatchLines = std::make_unique<HQ2D::HQRMHatchLineRenderer>(m_device, context);
+    m_arcs = std::make_unique<HQ2D::HQRMEllipticalArcRenderer>(m_device, context);
+}
+
+void RMRendererSet::FinishRetainedModeRenderers() {
     using namespace HQ2D;
-    const HQLevel level = m_set->Level();
-    if (level == HQLevel::Basic)
-        return;
-    const bool complete = level != HQLevel::Medium;
-
     Engine::BGResourceTable& table = m_set->Table();
-    HQContext* context = m_context.Get();
-    m_polylines = std::make_unique<HQRMPolylineRenderer>(m_device, context);
-    m_points = std::make_unique<HQRMPointRenderer>(m_device, context);
-    m_triangles = std::make_unique<HQRMTriangleRenderer>(m_device, context);
-    if (complete) {
-        m_hatchLines = std::make_unique<HQRMHatchLineRenderer>(m_device, context);
-        m_arcs = std::make_unique<HQRMEllipticalArcRenderer>(m_device, context);
-    }
-
     // Naming the programs has each renderer register its resources.
     RegisterShaderVariantNames(*m_polylines, table);
     RegisterDotShaderNames(*m_points, table);
     RegisterTriangleShaderNames(*m_triangles, table);
-    if (complete) {
+    if (m_hatchLines)
         RegisterHatchShaderNames(*m_hatchLines, table);
+    if (m_arcs)
         RegisterArcShaderNames(*m_arcs, table);
-    }
     table.UpdateAll();
 
     HQRMRenderer* const renderers[] = {m_polylines.get(), m_hatchLines.get(), m_points.get(), m_arcs.get(),

@@ -67,7 +67,14 @@ public:
     void SetDrawHandle(HQ2D::HQDrawHandle* handle);
 
 private:
-    void StartRetainedRenderers();
+    /// The retained renderers of Advanced and Fallback: all five.
+    void SetUpRetainedModeRenderers();
+    /// Those of Medium: polylines, dots and triangles.
+    void SetUpMediumRetainedModeRenderers();
+    void CreateRetainedModeRenderers();
+    void CreateAllRetainedModeRenderers();
+    /// Names the programs of the renderers made, and gives them their resources, stages and lists.
+    void FinishRetainedModeRenderers();
 
     Engine::GIAutoPtrT<Engine::BGDeviceInterface> m_device;
     Engine::GIAutoPtrT<VX_BGDrawContext> m_context;

@@ -29,8 +29,27 @@ inline ZT_Int_Rectangle ToHost(const RMLogicalRect& rectangle) {
     return {rectangle.minX, rectangle.maxX, rectangle.minY, rectangle.maxY};
 }
 
+/// How a level draws: at Medium, or at Advanced with or without the per-pixel lists.
+struct Configuration {
+    Level level;
+    bool perPixelTransparency;
+    const char* name;
+};
+inline constexpr Configuration kConfigurations[] = {{Level::Medium, false, "Medium"},
+                                                    {Level::Advanced, false, "Advanced without the lists"},
+                                                    {Level::Advanced, true, "Advanced with the lists"}};
+
 class RetainedTest : public DriverTest {
 protected:
+    /// Runs `test` in a view of each configuration in turn.
+    void ForEachConfiguration(const std::function<void(const Configuration&)>& test) {
+        for (const Configuration& configuration : kConfigurations) {
+            SCOPED_TRACE(configuration.name);
+            OpenAt(configuration.level, configuration.perPixelTransparency);
+            test(configuration);
+        }
+    }
+
     /// A view at `level` with the retained mode on.
     View& OpenAt(Level level, bool transparency = true) {
         View& view = Open({.width = 64, .height = 48, .level = level});

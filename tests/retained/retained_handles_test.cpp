@@ -15,6 +15,7 @@ constexpr RMPoint kTwoSegments[] = {{500, 3000}, {2500, 3500}, {600, 3800}, {260
 constexpr uint64_t kDotBucketBytes = 32768 * 12;
 constexpr uint64_t kThinLineBucketBytes = 32768 * 12;
 constexpr uint64_t kWideLineBucketBytes = 32768 * (8 + 16 + 8);
+constexpr uint64_t kLineTypedBucketBytes = 32768 * (8 + 16 + 8 + 16);
 constexpr uint64_t kFlatTriangleBucketBytes = 16384 * 2 * 16;
 
 class RetainedHandles : public RetainedTest {
@@ -114,6 +115,84 @@ TEST_P(RetainedHandles, RefuseWhatTheGpuPathCannotKeep) {
     });
 }
 
+TEST_P(RetainedHandles, ArcsAreCirclesByHowTheyLookInTheView) {
+    OpenAt(Level::Advanced);
+    const RMPoint center{3000, 2000};
+    const auto arc = [&](RMPoint radii, const ZT_Rendition& pen) {
+        return Retained().AddEllipticalArc(pen, &center, &radii, 0.5f, 2.0f, 0);
+    };
+    RenderLongTerm([&](View&) { EXPECT_FALSE(arc({1000, 1000}, LogicalPen(kRed))) << "no logical window yet"; });
+
+    ZT_Rendition dashed = LogicalPen(kRed);
+    dashed.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({6, -4}), 100)}));
+    // x is scaled by 63/2000 and y by 47/1000, so a logical radius along x looks 0.6702 times as long.
+    RenderLongTerm([&](View&) {
+        EXPECT_TRUE(Retained().UpdateLogicalCoordinates({0, 2000, 0, 1000}, kWindow));
+        EXPECT_TRUE(arc({1000, 1000}, LogicalPen(kRed))) << "an ellipse of ratio 0.67";
+        EXPECT_FALSE(arc({1000, 1000}, LogicalPen(kRed, 3))) << "a wide ellipse";
+        EXPECT_FALSE(arc({1000, 1000}, dashed)) << "a patterned ellipse";
+        EXPECT_TRUE(arc({1492, 1000}, LogicalPen(kRed, 3))) << "1492 x 0.6702 = 999.96 is within half a unit";
+        EXPECT_TRUE(arc({1492, 1000}, dashed));
+        EXPECT_FALSE(arc({3100, 1000}, LogicalPen(kRed))) << "ratio 2.08";
+        EXPECT_FALSE(arc({700, 1000}, LogicalPen(kRed))) << "ratio 0.47";
+        EXPECT_NE(arc({1492, 1000}, LogicalPen(kRed)).key, arc({1000, 1000}, LogicalPen(kRed)).key)
+            << "circles and ellipses have buckets of their own";
+    });
+    // Below an x scale of 0.01 (here 63/10000) a radius may be ten units off: 7500 x 0.134 = 1005.3.
+    RenderLongTerm([&](View&) {
+        EXPECT_TRUE(Retained().UpdateLogicalCoordinates({0, 10000, 0, 1000}, kWindow));
+        EXPECT_TRUE(arc({7500, 1000}, LogicalPen(kRed, 3)));
+        EXPECT_FALSE(arc({7600, 1000}, LogicalPen(kRed, 3))) << "1018.7 is too far from 1000";
+    });
+
+    OpenAt(Level::Medium);
+    RenderLongTerm([&](View&) {
+        EXPECT_TRUE(Retained().UpdateLogicalCoordinates(kAddWindow, kWindow));
+        EXPECT_FALSE(arc({1000, 1000}, LogicalPen(kRed))) << "Medium keeps no arcs";
+    });
+}
+
+TEST_P(RetainedHandles, MediumKeepsOnlyWhatIsOpaque) {
+    OpenAt(Level::Medium);
+    const RMPoint five[] = {{100, 100}, {900, 100}, {100, 900}, {900, 900}, {1500, 500}};
+    const ZT_RGB32 opaque = Rgb(kRed);
+    const ZT_RGB32 seeThrough = Rgb(0x80FF0000);
+    // The switch on with opaque colours, as a host sets it for a layer that may hold transparency.
+    ZT_Rendition switchOn = LogicalPen(kBlue);
+    switchOn.set_transparency(true);
+    const ZT_Rendition transparent = LogicalPen(0x800000FF);
+    InFrame([&](RetainModeInterface& retained) {
+        EXPECT_FALSE(retained.AddDots(transparent, 2, five));
+        EXPECT_FALSE(retained.AddSegments(transparent, 2, five));
+        EXPECT_FALSE(retained.AddPolyline(transparent, 3, five));
+        EXPECT_FALSE(retained.AddTriangleStrip(transparent, 3, five, nullptr));
+        EXPECT_TRUE(retained.AddTriangleStrip(switchOn, 3, five, nullptr));
+
+        const ZT_RGB32 fourOpaque[] = {opaque, opaque, opaque, opaque, opaque, opaque, opaque, opaque, opaque};
+        const ZT_RGB32 lastOfFourSeeThrough[] = {opaque, opaque, opaque, seeThrough, opaque, opaque};
+        EXPECT_TRUE(retained.AddTriangleStrip(switchOn, 4, five, fourOpaque));
+        EXPECT_FALSE(retained.AddTriangleStrip(switchOn, 4, five, lastOfFourSeeThrough));
+        EXPECT_FALSE(retained.AddTriangleStrip(switchOn, 5, five, fourOpaque)) << "more than four are not looked at";
+        EXPECT_TRUE(retained.AddTriangleStrip(LogicalPen(kBlue), 5, five, fourOpaque)) << "without the switch";
+
+        const int32_t twoStrips[] = {3, 3};
+        const int32_t oneStrip[] = {4};
+        const RMPoint six[] = {{100, 100}, {900, 100}, {100, 900}, {1100, 100}, {1900, 100}, {1100, 900}};
+        EXPECT_FALSE(retained.AddTriangleStrips(switchOn, 2, twoStrips, six, fourOpaque)) << "3 + 3 is past four";
+        EXPECT_TRUE(retained.AddTriangleStrips(switchOn, 1, oneStrip, five, fourOpaque));
+        // Without counts only the first triangle's three colours are looked at.
+        const ZT_RGB32 secondSeeThrough[] = {opaque, opaque, opaque, opaque, seeThrough, opaque};
+        EXPECT_TRUE(retained.AddTriangleStrips(switchOn, 2, nullptr, six, secondSeeThrough));
+        EXPECT_FALSE(retained.AddTriangleStrips(switchOn, 2, nullptr, six, lastOfFourSeeThrough + 1));
+    });
+}
+
+TEST_P(RetainedHandles, AreOfferedUnderBothNames) {
+    OpenAt(Level::Advanced);
+    LogicalCoordinatesUpdater& updater = CurrentView().Get(Options::CoordinatesUpdater);
+    EXPECT_EQ(&updater, static_cast<LogicalCoordinatesUpdater*>(&Retained()));
+}
+
 TEST_P(RetainedHandles, StatisticsAndTheReportCountBucketsHandlesAndBytes) {
     OpenAt(Level::Advanced);
     CurrentView().Get(Options::Set2DRetainModeLevel)(3);
@@ -126,13 +205,17 @@ TEST_P(RetainedHandles, StatisticsAndTheReportCountBucketsHandlesAndBytes) {
         retained.AddTriangleStrip(LogicalPen(kBlue), 4, strip, nullptr);
         retained.ReleaseHandle(thin);
         retained.AddSegments(LogicalPen(kGreen), 2, kTwoSegments);
+        // Refused by the bucket made for it, which stays, empty.
+        ZT_Rendition shortSet = LogicalPen(kGreen);
+        shortSet.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({6, -4}), 100)}));
+        EXPECT_FALSE(retained.AddPolyline(shortSet, 3, strip));
     });
 
     uint64_t first = 7, bytes = 0, handles = 0;
     Retained().QueryStatistics(first, bytes, handles);
     EXPECT_EQ(first, 0u);
-    constexpr uint64_t kTotal =
-        kDotBucketBytes + kThinLineBucketBytes + kWideLineBucketBytes + kFlatTriangleBucketBytes;
+    constexpr uint64_t kTotal = kDotBucketBytes + kThinLineBucketBytes + kWideLineBucketBytes + kLineTypedBucketBytes +
+                                kFlatTriangleBucketBytes;
     EXPECT_EQ(bytes, kTotal);
     EXPECT_EQ(handles, 4u);
 
@@ -140,14 +223,19 @@ TEST_P(RetainedHandles, StatisticsAndTheReportCountBucketsHandlesAndBytes) {
     const Host::DevicePtr device3D = Module().Create3DDevice();
     auto* dump = Options::Dump2DRetainMode.In(device3D->offered_options());
     ASSERT_NE(dump, nullptr);
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    dump(&CurrentView().Device(), file);
-    std::rewind(file);
-    std::string report;
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
-        report.push_back(char(c));
-    std::fclose(file);
+    const auto report = [&] {
+        std::FILE* file = std::tmpfile();
+        EXPECT_NE(file, nullptr);
+        if (!file)
+            return std::string();
+        dump(&CurrentView().Device(), file);
+        std::rewind(file);
+        std::string text;
+        for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file))
+            text.push_back(char(c));
+        std::fclose(file);
+        return text;
+    };
 
     const auto row = [](const char* label, auto... numbers) {
         std::string line = label;
@@ -162,7 +250,7 @@ TEST_P(RetainedHandles, StatisticsAndTheReportCountBucketsHandlesAndBytes) {
         std::format("Total Retained Buffer Size:{:>12}\n\n", kTotal) +
         "Retained Bucket Type      Bucket Count   Primitive Count      Handle Count       Buffer Size\n" +
         row("Dot Bucket          ", 1, 3, 1, kDotBucketBytes) +
-        row("Line Bucket         ", 2, 2, 2, kThinLineBucketBytes + kWideLineBucketBytes) +
+        row("Line Bucket         ", 2, 2, 2, kThinLineBucketBytes + kWideLineBucketBytes + kLineTypedBucketBytes) +
         row("Hatch Bucket        ", 0, 0, 0, 0) + row("Ellipse Bucket      ", 0, 0, 0, 0) +
         row("Triangle Bucket     ", 1, 2, 1, kFlatTriangleBucketBytes) +
         "-------------------------------Retained Bucket Total End------------------------------------\n\n\n"
@@ -172,12 +260,21 @@ TEST_P(RetainedHandles, StatisticsAndTheReportCountBucketsHandlesAndBytes) {
         row("Line Bucket(NoLW, NoLT)", 1, 1, kThinLineBucketBytes) +
         row("Line Bucket(LW, NoLT)  ", 1, 1, kWideLineBucketBytes) +
         row("Triangle Bucket        ", 2, 1, kFlatTriangleBucketBytes) +
+        row("Line Bucket(NoLW, LT)  ", 0, 0, kLineTypedBucketBytes) +
         "-------------------------------Retained Bucket Details End--------------------------\n\n\n";
-    EXPECT_EQ(report, expected);
+    EXPECT_EQ(report(), expected);
 
     Retained().ClearAll();
     Retained().QueryStatistics(first, bytes, handles);
     EXPECT_EQ(bytes + handles, 0u);
+    EXPECT_EQ(report(),
+              "-------------------------------Retained Bucket Total Begin----------------------------------\n"
+              "Retained Mode Level:                  3\n"
+              "Bucket Total Count:                   0\n"
+              "Bucket Total Handle Count:            0\n"
+              "Total Retained Buffer Size:           0\n\n"
+              "-------------------------------Retained Bucket Total End------------------------------------\n\n\n")
+        << "an empty manager writes the totals only";
 }
 
 }  // namespace

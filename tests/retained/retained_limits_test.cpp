@@ -18,44 +18,47 @@ INSTANTIATE_ON_EVERY_API(RetainedLimits);
 TEST_P(RetainedLimits, HandlesKeepTheirOrderAcrossKindsAndAcrossFullBuckets) {
     // Two single segments fill a bucket of thin lines.
     SetEnvironment(L"MAXRMLINEVERTEXCOUNT", L"4");
-    OpenAt(Level::Advanced, true);
     const RMPoint across[] = {{1000, 2000}, {5000, 2000}};
     const RMPoint down[] = {{3000, 500}, {3000, 4000}};
     const RMPoint elsewhere[] = {{500, 4500}, {5500, 4500}};
     const RMPoint square[] = {{2500, 1500}, {3500, 1500}, {2500, 2500}, {3500, 2500}};
-    std::vector<RMHandle> handles;
-    RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) {
-        handles.push_back(retained.AddSegments(LogicalPen(kRed, 1), 2, across));
-        handles.push_back(retained.AddSegments(LogicalPen(kGreen, 1), 2, down));
-        handles.push_back(retained.AddSegments(LogicalPen(kBlue, 1), 2, elsewhere));
-        handles.push_back(retained.AddTriangleStrip(LogicalPen(0xFFFFFF00), 4, square, nullptr));
-        EXPECT_NE(handles[2].key, handles[0].key) << "the third segment needed a bucket of its own";
-    });
+    ForEachConfiguration([&](const Configuration&) {
+        std::vector<RMHandle> handles;
+        RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) {
+            handles.push_back(retained.AddSegments(LogicalPen(kRed, 1), 2, across));
+            handles.push_back(retained.AddSegments(LogicalPen(kGreen, 1), 2, down));
+            handles.push_back(retained.AddSegments(LogicalPen(kBlue, 1), 2, elsewhere));
+            handles.push_back(retained.AddTriangleStrip(LogicalPen(0xFFFFFF00), 4, square, nullptr));
+            EXPECT_NE(handles[2].key, handles[0].key) << "the third segment needed a bucket of its own";
+        });
 
-    // The segments, in the order they were added, then again reversed, each time with the square between them.
-    for (const bool reversed : {false, true}) {
-        SCOPED_TRACE(reversed ? "reversed" : "as added");
-        const int order[] = {0, 3, 1, 2};
-        const int reverse[] = {2, 1, 3, 0};
-        const auto sequence = reversed ? std::span(reverse) : std::span(order);
-        const Picture retained = RetainedPicture(kLaterWindow, [&](RetainModeInterface& mode) {
-            for (const int i : sequence)
-                EXPECT_TRUE(mode.DrawHandle(handles[i], LogicalPen(kRed, 1)));
-        });
-        const Picture immediate = ImmediatePicture(kLaterWindow, [&](View& view) {
-            const std::vector<ZT_DCI_Point> lines[] = {ToHostPoints(across), ToHostPoints(down),
-                                                       ToHostPoints(elsewhere)};
-            const uint32_t colors[] = {kRed, kGreen, kBlue};
-            const std::vector<ZT_DCI_Point> fill = ToHostPoints(square);
-            for (const int i : sequence) {
-                if (i == 3)
-                    view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, LogicalPen(0xFFFFFF00), 4, fill.data());
-                else
-                    view.Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, LogicalPen(colors[i], 1), 2, lines[i].data());
-            }
-        });
-        EXPECT_TRUE(SamePicture(retained, immediate));
-    }
+        // The segments, in the order they were added, then again reversed, each time with the square between them.
+        std::vector<Picture> pictures;
+        for (const bool reversed : {false, true}) {
+            SCOPED_TRACE(reversed ? "reversed" : "as added");
+            const int order[] = {0, 3, 1, 2};
+            const int reverse[] = {2, 1, 3, 0};
+            const auto sequence = reversed ? std::span(reverse) : std::span(order);
+            pictures.push_back(RetainedPicture(kLaterWindow, [&](RetainModeInterface& mode) {
+                for (const int i : sequence)
+                    EXPECT_TRUE(mode.DrawHandle(handles[i], LogicalPen(kRed, 1)));
+            }));
+            const Picture immediate = ImmediatePicture(kLaterWindow, [&](View& view) {
+                const std::vector<ZT_DCI_Point> lines[] = {ToHostPoints(across), ToHostPoints(down),
+                                                           ToHostPoints(elsewhere)};
+                const uint32_t colors[] = {kRed, kGreen, kBlue};
+                const std::vector<ZT_DCI_Point> fill = ToHostPoints(square);
+                for (const int i : sequence) {
+                    if (i == 3)
+                        view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, LogicalPen(0xFFFFFF00), 4, fill.data());
+                    else
+                        view.Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, LogicalPen(colors[i], 1), 2, lines[i].data());
+                }
+            });
+            EXPECT_TRUE(SamePicture(pictures.back(), immediate));
+        }
+        EXPECT_FALSE(SamePicture(pictures[0], pictures[1])) << "the order shows where the square and lines cross";
+    });
 }
 
 TEST_P(RetainedLimits, AHandleDrawnMoreOftenThanTheListsHoldIsDrawnInSeveralBatches) {
@@ -75,6 +78,63 @@ TEST_P(RetainedLimits, AHandleDrawnMoreOftenThanTheListsHoldIsDrawnInSeveralBatc
             view.Draw(ZT_Actions::Dot<ZT_Space::kDCI>, LogicalPen(kRed), dot, nullptr);
     });
     EXPECT_TRUE(SamePicture(added, immediate));
+}
+
+TEST_P(RetainedLimits, TheSlotTableDoublesWhenItsSlotsAreTaken) {
+    // Every dot fills a bucket, so each add makes a bucket of its own.
+    SetEnvironment(L"MAXRMPOINTVERTEXCOUNT", L"1");
+    OpenAt(Level::Advanced);
+    std::vector<RMPoint> dots;
+    for (int32_t i = 0; i < 129; ++i)
+        dots.push_back({100 * (i % 60), 1000 + 100 * (i / 60)});
+    std::vector<RMHandle> handles;
+    RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) {
+        for (const RMPoint& dot : dots)
+            handles.push_back(retained.AddDots(LogicalPen(kRed), 1, &dot));
+    });
+    EXPECT_EQ(handles[127].key, uint64_t{127} << 32 | 1);
+    EXPECT_EQ(handles[128].key, uint64_t{128} << 32 | 1) << "the first of 128 new slots, with serial 1";
+    const Picture again = RetainedPicture(kLaterWindow, [&](RetainModeInterface& retained) {
+        EXPECT_TRUE(retained.DrawHandles(int32_t(handles.size()), handles.data(), LogicalPen(kRed)));
+    });
+    EXPECT_TRUE(SamePicture(again, ImmediatePicture(kLaterWindow, [&](View& view) {
+                                for (const ZT_DCI_Point& dot : ToHostPoints(dots))
+                                    view.Draw(ZT_Actions::Dot<ZT_Space::kDCI>, LogicalPen(kRed), dot, nullptr);
+                            })));
+}
+
+TEST_P(RetainedLimits, ASegmentQueuedBeyondWhatTheListsHoldKeepsItsDepth) {
+    // The largest bucket of single segments: its lists hold fewer entries than one call queues here, so the call
+    // draws the bucket early, and the segment queued after it starts the next batch with its own depth.
+    SetEnvironment(L"MAXRMLINEVERTEXCOUNT", L"65536");
+    OpenAt(Level::Advanced, false);
+    // Drawn many times over, so off the picture, where blending cannot pile it up.
+    const RMPoint filler[] = {{500, 90000}, {5500, 90000}};
+    const RMPoint down[] = {{3000, 500}, {3000, 4000}};
+    const RMPoint square[] = {{2500, 1500}, {3500, 1500}, {2500, 2500}, {3500, 2500}};
+    RMHandle below, above, fill;
+    RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) {
+        below = retained.AddSegments(LogicalPen(kRed, 1), 2, filler);
+        above = retained.AddSegments(LogicalPen(kGreen, 1), 2, down);
+        fill = retained.AddTriangleStrip(LogicalPen(0xFFFFFF00), 4, square, nullptr);
+        EXPECT_EQ(below.key, above.key) << "one bucket";
+    });
+
+    const std::vector<RMHandle> many(65535, below);
+    const Picture retained = RetainedPicture(kLaterWindow, [&](RetainModeInterface& mode) {
+        EXPECT_TRUE(mode.DrawHandles(int32_t(many.size()), many.data(), LogicalPen(kRed, 1)));
+        EXPECT_TRUE(mode.DrawHandle(fill, LogicalPen(kRed, 1)));
+        EXPECT_TRUE(mode.DrawHandle(above, LogicalPen(kRed, 1))) << "the 65536th entry of the frame";
+    });
+    const Picture immediate = ImmediatePicture(kLaterWindow, [&](View& view) {
+        const std::vector<ZT_DCI_Point> first = ToHostPoints(filler);
+        const std::vector<ZT_DCI_Point> last = ToHostPoints(down);
+        const std::vector<ZT_DCI_Point> fillPoints = ToHostPoints(square);
+        view.Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, LogicalPen(kRed, 1), 2, first.data());
+        view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, LogicalPen(0xFFFFFF00), 4, fillPoints.data());
+        view.Draw(ZT_Actions::Polyline<ZT_Space::kDCI>, LogicalPen(kGreen, 1), 2, last.data());
+    });
+    EXPECT_TRUE(SamePicture(retained, immediate));
 }
 
 TEST_P(RetainedLimits, ACountBeyondItsFieldIsRefused) {

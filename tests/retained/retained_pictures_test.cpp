@@ -10,16 +10,6 @@ namespace {
 
 constexpr ZT_Space kDCI = ZT_Space::kDCI;
 
-/// How a level draws: at Advanced with or without the per-pixel lists.
-struct Configuration {
-    Level level;
-    bool perPixelTransparency;
-    const char* name;
-};
-constexpr Configuration kConfigurations[] = {{Level::Medium, false, "Medium"},
-                                             {Level::Advanced, false, "Advanced without the lists"},
-                                             {Level::Advanced, true, "Advanced with the lists"}};
-
 /// One primitive, added through the retained mode or drawn through the action table.
 struct Primitive {
     ZT_Rendition pen;
@@ -131,14 +121,6 @@ protected:
         });
         EXPECT_TRUE(SamePicture(again, immediate(kLaterWindow)));
         EXPECT_FALSE(SamePicture(again, added, 0)) << "the later window shows the scene elsewhere";
-    }
-
-    void ForEachConfiguration(const std::function<void(const Configuration&)>& test) {
-        for (const Configuration& configuration : kConfigurations) {
-            SCOPED_TRACE(configuration.name);
-            OpenAt(configuration.level, configuration.perPixelTransparency);
-            test(configuration);
-        }
     }
 };
 INSTANTIATE_ON_EVERY_API(RetainedPictures);

@@ -15,6 +15,7 @@ namespace Brivant::Graphics::Testing {
 namespace {
 
 using HQ2D::HQRMPointRenderer;
+using HQ2D::HQRMPolylineRenderer;
 
 /// A process whose renderers are not the module's: nothing but the bucket under test draws.
 struct FakeProcess final : RMProcess {
@@ -52,28 +53,21 @@ struct FakeDriver final : RMDriverLink, HQ2D::HQBuildContext {
     float depth = 1;
 };
 
-class RetainedUploads : public ::testing::Test {
+/// A renderer of the family `Renderer` on a recording device, and a driver that asks it nothing else.
+template <class Renderer>
+class RecordingRenderer : public ::testing::Test {
 protected:
-    RetainedUploads() {
-        HQ2D::RegisterDotShaderNames(renderer, table);
+    using RegisterNames = void (*)(HQ2D::HQRenderer&, BGResourceTable&);
+    explicit RecordingRenderer(RegisterNames registerNames) {
+        registerNames(renderer, table);
         table.UpdateAll();
         renderer.CreateStages();
         renderer.CreateStreams(table);
         driver.process = &process;
     }
 
-    /// Adds `count` dots and queues them, as the manager does.
-    uint64_t AddDots(RMHQDotDrawBucket& bucket, size_t count) {
-        const std::vector<IntPoint> points(count, IntPoint{10, 20});
-        const uint64_t datum = bucket.AddDots(ZT_Rendition(), points);
-        bucket.MutableStatistics().handleCount += 1;
-        bucket.MutableStatistics().primitiveCount += count;
-        bucket.Queue(datum, driver.StepDrawOrder());
-        return datum;
-    }
-
-    /// The copies into record textures that a frame of the bucket makes.
-    std::vector<std::string> CopiesOfAFrame(RMHQDotDrawBucket& bucket) {
+    /// The copies into record textures that a frame of `bucket` makes.
+    std::vector<std::string> CopiesOfAFrame(RMDrawBucket& bucket) {
         device->calls.clear();
         EXPECT_TRUE(bucket.Prepare(0));
         bucket.EndFrame();
@@ -86,9 +80,24 @@ protected:
     GIAutoPtrT<FakeDevice> device = MakeRef<FakeDevice>();
     GIAutoPtrT<HQ2D::HQContext> context = MakeRef<HQ2D::HQContext>(device);
     BGResourceTable table{BGResourceCreationContext{device, nullptr}};
-    HQRMPointRenderer renderer{device, context};
+    Renderer renderer{device, context};
     FakeProcess process;
     FakeDriver driver;
+};
+
+class RetainedUploads : public RecordingRenderer<HQRMPointRenderer> {
+protected:
+    RetainedUploads() : RecordingRenderer(&HQ2D::RegisterDotShaderNames) {}
+
+    /// Adds `count` dots and queues them, as the manager does.
+    uint64_t AddDots(RMHQDotDrawBucket& bucket, size_t count) {
+        const std::vector<IntPoint> points(count, IntPoint{10, 20});
+        const uint64_t datum = bucket.AddDots(ZT_Rendition(), points);
+        bucket.MutableStatistics().handleCount += 1;
+        bucket.MutableStatistics().primitiveCount += count;
+        bucket.Queue(datum, driver.StepDrawOrder());
+        return datum;
+    }
 };
 
 TEST_F(RetainedUploads, AFrameSendsOnlyWhatWasAddedSinceTheLastOne) {
@@ -124,6 +133,48 @@ TEST_F(RetainedUploads, AListThatCannotBeSentSkipsTheFrameButNotTheNext) {
 
     bucket.Queue(dots, driver.StepDrawOrder());
     EXPECT_TRUE(bucket.Prepare(0));
+}
+
+class RetainedLineUploads : public RecordingRenderer<HQRMPolylineRenderer> {
+protected:
+    RetainedLineUploads() : RecordingRenderer(&HQ2D::RegisterShaderVariantNames) {}
+
+    /// An open polyline of `count` points, queued as the manager queues a new handle.
+    uint64_t AddPolyline(RMHQLineDrawBucket& bucket, const ZT_Rendition& pen, size_t count) {
+        std::vector<IntPoint> points(count);
+        for (size_t i = 0; i < count; ++i)
+            points[i] = {int32_t(i), int32_t(i % 2)};
+        const uint64_t datum = bucket.AddPolyline(pen, points);
+        bucket.MutableStatistics().handleCount += 1;
+        bucket.MutableStatistics().primitiveCount += count - 1;
+        bucket.Queue(datum, driver.StepDrawOrder());
+        return datum;
+    }
+};
+
+TEST_F(RetainedLineUploads, AWideLineSendsAtMostThreeBoxesToEachRecordTexture) {
+    ZT_Rendition wide;
+    wide.set_line_weight(3);
+    wide.set_integer_coordinates(true);
+    RMHQLineDrawBucket bucket(driver, wide, {}, renderer);
+    ASSERT_TRUE(bucket.IsReady());
+    ASSERT_EQ(RMHQLineDrawBucket::SubKindOf(wide), RMHQLineDrawBucket::Wide);
+
+    // Points 0 to 999, one style, segments 0 to 998: one box in each of the three textures.
+    const uint64_t first = AddPolyline(bucket, wide, 1000);
+    EXPECT_EQ(first & 0xFFFF, 999u);
+    EXPECT_THAT(CopiesOfAFrame(bucket), testing::UnorderedElementsAre("copy 0,0-1000,1 to 0,0", "copy 0,0-1,1 to 0,0",
+                                                                      "copy 0,0-999,1 to 0,0"));
+
+    bucket.Queue(first, driver.StepDrawOrder());
+    EXPECT_THAT(CopiesOfAFrame(bucket), testing::IsEmpty()) << "drawing again by handle sends no record";
+
+    // Points 1000 to 2099 and segments 999 to 2097 span three rows each; the second style is one texel.
+    AddPolyline(bucket, wide, 1100);
+    EXPECT_THAT(CopiesOfAFrame(bucket), testing::UnorderedElementsAre(
+                                            "copy 1000,0-1024,1 to 1000,0", "copy 0,1-1024,2 to 0,1",
+                                            "copy 0,2-52,3 to 0,2", "copy 1,0-2,1 to 1,0", "copy 999,0-1024,1 to 999,0",
+                                            "copy 0,1-1024,2 to 0,1", "copy 0,2-50,3 to 0,2"));
 }
 
 }  // namespace
