@@ -25,6 +25,8 @@ namespace Record = ZT_Actions;
 
 /// The glow width of every glowing pen: the driver keeps the first width that it is given.
 constexpr uint32_t kGlowWidth = 2;
+/// How many times more often a retained call comes within long-term data, the only place where it is not refused.
+constexpr int kRetainedInLongTermData = 8;
 /// One value in this many is an edge value in a hostile stream.
 constexpr int kStrikeOdds = 10;
 
@@ -596,7 +598,10 @@ const CallKind kCallKinds[] = {
              &c.view.Device(), {values.Integer(-2, c.view.Width()), values.Integer(-2, c.view.Height())},
              {values.Integer(-2, c.view.Width()), values.Integer(-2, c.view.Height())});
      }},
-    {"long-term data", 2, true, DrawLongTermData},
+    {"long-term data", 4, true, DrawLongTermData},
+    // Outside long-term data these are refused, and drawn immediately; inside it they come more often.
+    {"retained add", 2, true, AddRetained},
+    {"draw by handle", 2, true, DrawRetained},
 };
 
 }  // namespace
@@ -612,7 +617,10 @@ CallStream::CallStream(uint64_t seed, Hostility hostility, const PatternPool& pa
     for (const CallKind& kind : CallKinds()) {
         if (bothApis && !kind.drawsOnBothApis)
             continue;
+        const bool retained = kind.call == AddRetained || kind.call == DrawRetained;
         m_kinds.insert(m_kinds.end(), static_cast<size_t>(kind.weight), &kind);
+        m_longTermKinds.insert(m_longTermKinds.end(),
+                               static_cast<size_t>(kind.weight * (retained ? kRetainedInLongTermData : 1)), &kind);
     }
 }
 
@@ -632,6 +640,8 @@ ViewSize RandomSize(StreamRandom& random) {
 }  // namespace
 
 void CallStream::Start(View& view) {
+    if (RetainModeInterface* retained = Options::RetainMode.In(view.Device().offered_options()))
+        retained->ClearAll();
     const ViewSize size = RandomSize(m_random);
     view.Resize(size.width, size.height);
     m_level = m_random.Pick(std::span(kStreamLevels));
@@ -673,7 +683,7 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
         if (m_keep && !m_keep(number))
             continue;
         CallValues values(random, m_hostility);
-        const CallKind& kind = *random.Pick(m_kinds);
+        const CallKind& kind = *random.Pick(m_inLongTermData ? m_longTermKinds : m_kinds);
         CallContext context{*this, view, values, m_patterns, DrawUpPen(view, values)};
         m_lastCall = kind.name;
         if (m_trace) {

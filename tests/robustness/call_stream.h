@@ -2,7 +2,7 @@
 // changes between its pictures; and the same stream with edge values in place of some of its numbers.
 //
 // Each kind of call is one entry of `CallKinds()`: its name, how often it comes, and a function that draws up its
-// arguments and makes the call. A new kind of call, such as a retained add or a draw by handle, is one more entry.
+// arguments and makes the call. A new kind of call is one more entry; retained adds and draws by handle are two.
 //
 //     CallStream stream(seed, Hostility::Ordinary, patterns);
 //     stream.Start(view);
@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/view.h"
+#include "retained_calls.h"
 
 namespace Brivant::Graphics::Testing {
 
@@ -133,7 +134,7 @@ public:
     /// The level that the stream last set.
     Host::Level CurrentLevel() const { return m_level; }
 
-    /// The seed's own size and level, whatever the view had before.
+    /// The seed's own size and level, with nothing retained, whatever the view had before.
     void Start(Host::View& view);
     /// Between pictures: now and then a new size or level.
     void ChangeView(Host::View& view);
@@ -154,6 +155,8 @@ public:
     void Trace(bool on) { m_trace = on; }
     bool InLongTermData() const { return m_inLongTermData; }
     void SetInLongTermData(bool inside) { m_inLongTermData = inside; }
+    /// What the stream has added and still holds a handle of, across its pictures.
+    std::vector<RetainedEntry>& RetainedEntries() { return m_retained; }
 
 private:
     ZT_Rendition DrawUpPen(Host::View& view, CallValues& values);
@@ -162,11 +165,13 @@ private:
     Hostility m_hostility;
     StreamRandom m_random;  ///< Sizes, levels, window colours and the seeds of the calls.
     const PatternPool& m_patterns;
-    std::vector<const CallKind*> m_kinds;  ///< Each as many times as its weight.
+    std::vector<const CallKind*> m_kinds;          ///< Each as many times as its weight.
+    std::vector<const CallKind*> m_longTermKinds;  ///< The same within long-term data.
     Host::Level m_level = Host::Level::Basic;
     const char* m_lastCall = "";
     int64_t m_calls = 0;
     bool m_inLongTermData = false;
+    std::vector<RetainedEntry> m_retained;
     std::function<bool(int64_t)> m_keep;
     bool m_trace = false;
 };

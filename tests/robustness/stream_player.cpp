@@ -210,6 +210,8 @@ public:
         Host::View view(module, {.width = kOrdinaryWidth,
                                  .height = kOrdinaryHeight,
                                  .virtualDevice = std::wstring(api.begin(), api.end())});
+        // As a host that keeps its content: the streams add and draw by handle.
+        view.Get(Options::Enable2DRetainMode)(true);
         if (IsHostile())
             DrawReferences(view);
 
