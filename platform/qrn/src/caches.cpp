@@ -79,7 +79,8 @@ void TargetCache::GiveBack(const ATarget* target) {
     const auto held = std::ranges::find(m_targets, target, &Ref<ATarget>::Get);
     if (held == m_targets.end())
         return;
-    if (auto* presentable = dynamic_cast<PresentableTarget*>(held->Get())) {
+    // A lost device's swap chain can never present again: it goes, as any target does.
+    if (auto* presentable = dynamic_cast<PresentableTarget*>(held->Get()); presentable && !m_backend->IsLost()) {
         std::erase_if(m_idleSwapChains,
                       [&](const IdleSwapChain& idle) { return idle.window == presentable->Window(); });
         m_idleSwapChains.push_back({presentable->Window(), Ref<APresentableTarget>(presentable)});
