@@ -113,6 +113,13 @@ void DrawingDevice::HQSyncRendition(const ZT_Rendition& rendition) {
     if (!m_dirty.Has(Dirty::Clip))
         return;
 
+    // A stencil change ends what is queued, retained buckets among it. They draw first, under the state they were
+    // queued with, before any of this rendition's clip reaches the device: their draw syncs state of its own.
+    const ZT_Contour_Set& wanted = rendition.complex_clip();
+    const bool keepsStencil = wanted && m_stencil.holdsClip && m_stencil.contourSerial == wanted.Serial();
+    if ((wanted || m_stencil.holdsClip) && !keepsStencil)
+        flush(true);
+
     m_clip = {rendition.clip_serial(), rendition.clip_rectangle(), rendition.complex_clip()};
     if (m_clip.contour && m_stencil.holdsClip && m_stencil.contourSerial == m_clip.contour.Serial())
         return;

@@ -84,6 +84,27 @@ Primitive Strip(ZT_Rendition pen, std::vector<RMPoint> points, std::vector<ZT_RG
             }};
 }
 
+/// Strips one after another in one add, with three colours for each triangle of the whole.
+Primitive Strips(ZT_Rendition pen, std::vector<int32_t> counts, std::vector<RMPoint> points,
+                 std::vector<ZT_RGB32> colors) {
+    return {pen,
+            [=](RetainModeInterface& retained, const ZT_Rendition& pen) {
+                return retained.AddTriangleStrips(pen, int32_t(counts.size()), counts.data(), points.data(),
+                                                  colors.data());
+            },
+            [=](View& view, const ZT_Rendition& pen) {
+                const std::vector<ZT_DCI_Point> host = ToHostPoints(points);
+                size_t first = 0;
+                size_t triangle = 0;
+                for (const int32_t count : counts) {
+                    for (size_t t = 0; t + 2 < size_t(count); ++t, ++triangle)
+                        view.Draw(ZT_Actions::GouraudPolytriangle<kDCI>, pen, 3, host.data() + first + t,
+                                  colors.data() + 3 * triangle);
+                    first += size_t(count);
+                }
+            }};
+}
+
 Primitive Arc(ZT_Rendition pen, RMPoint center, RMPoint radii, float start, float end) {
     return {pen,
             [=](RetainModeInterface& retained, const ZT_Rendition& pen) {
@@ -136,6 +157,42 @@ TEST_P(RetainedPictures, DotsLinesAndTrianglesMatchImmediateDrawing) {
             Strip(LogicalPen(0xFFFFFF00), {{800, 1600}, {2400, 1500}, {1000, 2600}, {2600, 2500}}),
             Strip(LogicalPen(kWindowColor), {{300, 300}, {900, 300}, {300, 900}}, {Rgb(kRed), Rgb(kGreen), Rgb(kBlue)}),
         });
+    });
+}
+
+TEST_P(RetainedPictures, SeveralColouredStripsInOneAddMatchImmediateDrawing) {
+    // Four zigzag strips in bands of their own, eighteen triangles in all, each triangle with its own colours.
+    const std::vector<int32_t> counts{8, 6, 4, 8};
+    std::vector<RMPoint> points;
+    for (size_t strip = 0; strip < counts.size(); ++strip) {
+        const int32_t top = 200 + 1150 * int32_t(strip);
+        for (int32_t i = 0; i < counts[strip]; ++i)
+            points.push_back({300 + 700 * i, i % 2 == 0 ? top : top + 900});
+    }
+    const uint32_t palette[] = {kRed, kGreen, kBlue, 0xFFFFFF00, 0xFFFF00FF, 0xFF00FFFF, 0xFFFFFFFF};
+    std::vector<ZT_RGB32> colors;
+    for (size_t corner = 0; corner < 3 * 18; ++corner)
+        colors.push_back(Rgb(palette[corner % std::size(palette)]));
+
+    ForEachConfiguration([&](const Configuration&) {
+        const Primitive strips = Strips(LogicalPen(kWindowColor, 1), counts, points, colors);
+        ExpectSameAsImmediate({strips});
+
+        // A dot with a complex clip after the add, in the same frame: the clip is the dot's alone, and the queued
+        // strips draw under their own.
+        ZT_Rendition clipped = CurrentView().Pen(kRed);
+        clipped.set_line_weight(2);
+        clipped.set_complex_clip(ZT_Contour_Set(std::vector<ZT_Contour>{{{0, 0}, {20, 0}, {20, 20}}}));
+        const ZT_DCI_Point dot{10, 5, 0};
+        const Picture added = RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) {
+            EXPECT_TRUE(strips.add(retained, strips.pen));
+            CurrentView().Draw(ZT_Actions::Dot<kDCI>, clipped, dot, nullptr);
+        });
+        const Picture immediate = ImmediatePicture(kAddWindow, [&](View& view) {
+            strips.draw(view, strips.pen);
+            view.Draw(ZT_Actions::Dot<kDCI>, clipped, dot, nullptr);
+        });
+        EXPECT_TRUE(SamePicture(added, immediate));
     });
 }
 
