@@ -122,28 +122,27 @@ std::optional<RMBucketKind> LineKindOf(const ZT_Rendition& rendition, int32_t le
 
 }  // namespace
 
-RMHandle RMBucketManager::AddSegments(const ZT_Rendition& rendition, RMPoints points) {
+template <class Add>
+RMHandle RMBucketManager::AddLinePoints(const ZT_Rendition& rendition, RMPoints points, uint32_t segments, Add add) {
     if (points.size() < 2 || !m_driver.PrepareAdd(rendition, false))
         return {};
     const std::optional<RMBucketKind> kind = LineKindOf(rendition, Process().DrawingLevelNumber());
     if (!kind)
         return {};
     const RMBucketFlags flags = IsTransparent(rendition) ? RMBucketFlag::Transparent : RMBucketFlags();
-    const auto count = static_cast<uint32_t>(points.size());
-    return AddTo<RMLineDrawBucket>(rendition, *kind, flags, count / 2, count,
-                                   [&](RMLineDrawBucket& bucket) { return bucket.AddSegments(rendition, points); });
+    return AddTo<RMLineDrawBucket>(rendition, *kind, flags, segments, static_cast<uint32_t>(points.size()), add);
+}
+
+RMHandle RMBucketManager::AddSegments(const ZT_Rendition& rendition, RMPoints points) {
+    const auto pairs = static_cast<uint32_t>(points.size() / 2);
+    return AddLinePoints(rendition, points, pairs,
+                         [&](RMLineDrawBucket& bucket) { return bucket.AddSegments(rendition, points); });
 }
 
 RMHandle RMBucketManager::AddPolyline(const ZT_Rendition& rendition, RMPoints points) {
-    if (points.size() < 2 || !m_driver.PrepareAdd(rendition, false))
-        return {};
-    const std::optional<RMBucketKind> kind = LineKindOf(rendition, Process().DrawingLevelNumber());
-    if (!kind)
-        return {};
-    const RMBucketFlags flags = IsTransparent(rendition) ? RMBucketFlag::Transparent : RMBucketFlags();
-    const auto count = static_cast<uint32_t>(points.size());
-    return AddTo<RMLineDrawBucket>(rendition, *kind, flags, count - 1, count,
-                                   [&](RMLineDrawBucket& bucket) { return bucket.AddPolyline(rendition, points); });
+    const auto segments = static_cast<uint32_t>(points.size()) - 1;
+    return AddLinePoints(rendition, points, segments,
+                         [&](RMLineDrawBucket& bucket) { return bucket.AddPolyline(rendition, points); });
 }
 
 RMHandle RMBucketManager::AddPolylines(const ZT_Rendition& rendition, std::span<const int32_t> counts,

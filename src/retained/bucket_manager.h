@@ -113,6 +113,9 @@ private:
     template <class Bucket, class Add>
     RMHandle AddTo(const ZT_Rendition& rendition, RMBucketKind kind, RMBucketFlags flags, uint32_t primitives,
                    uint32_t vertices, Add add);
+    /// The add protocol for a run of at least two points that makes `segments` line segments.
+    template <class Add>
+    RMHandle AddLinePoints(const ZT_Rendition& rendition, RMPoints points, uint32_t segments, Add add);
     RMHandle MakeHandle(const RMDrawBucket& bucket, uint64_t datum) const;
 
     /// Draws one bucket now, and stamps it.
