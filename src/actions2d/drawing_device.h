@@ -139,7 +139,8 @@ protected:
     /// A level's state synchroniser, which pushes the dirty parts of the driver state into the renderers' context.
     using StateSynchroniser = void (DrawingDevice::*)(const ZT_Rendition&, HQ2D::RendererMask);
     /// Runs `sync` for the host's stored function as if the per-pixel lists were in use, which that function draws
-    /// into, and leaves the transparency flags for the next primitive's synchronisation to put right.
+    /// into, and leaves the transparency flags for the next primitive's synchronisation to put right. A rendition that
+    /// does not glow leaves the glow bits to that synchronisation too.
     void SyncStateForStoredFunction(StateSynchroniser sync, const ZT_Rendition& rendition, HQ2D::RendererMask groups);
     /// Puts the driver's render mode into the context at once.
     void ApplyRenderMode();

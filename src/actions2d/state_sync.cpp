@@ -66,9 +66,16 @@ void DrawingDevice::SyncStateForStoredFunction(StateSynchroniser sync, const ZT_
     m_transparencyAllowed = Configuration().UsesLinkedListTransparency();
     const bool transparencyWasDirty = m_dirty.Has(kTransparency);
     const bool wasActive = std::exchange(m_transparencyActive, true);
+    // The glow flag is that of the primitive whose action may have led here, such as a retained bucket drawn by the
+    // flush of a glowing image. A rendition that does not glow has no width to give, and the first width taken stays
+    // for the context's life: the glow bits wait for the next synchronisation of a primitive of the driver's own.
+    constexpr DirtyBits kGlow = Dirty::Glow | Dirty::SelectedGlow;
+    const DirtyBits heldGlow = rendition.IsDrawMode7() ? DirtyBits{} : m_dirty & kGlow;
+    m_dirty.Clear(heldGlow);
 
     (this->*sync)(rendition, groups);
 
+    m_dirty.Set(heldGlow);
     // The next synchronisation has to put the real flag into the context.
     m_transparencyActive = wasActive;
     if (!wasActive && transparencyWasDirty)

@@ -3,6 +3,7 @@
 #include <numbers>
 
 #include "action_fixture.h"
+#include "driver/host_interface.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -95,6 +96,66 @@ TEST_P(ActionFrame, EveryPathKeepsItsPlaceBetweenTwoFills) {
             EXPECT_TRUE(RowIs(picture, 20, "             r                       g"));
         }
     });
+}
+
+/// Paths that draw what is pending, retained content among it, after they have taken up their rendition and before
+/// they bring its state across. Each draws with a glowing `pen`.
+constexpr Path kPathsThatDrawPendingFirst[] = {
+    {"image", [](View& view, ZT_Rendition pen) { view.Draw(Record::ImageDCI, pen, {10, 20}, Bar(pen)); }},
+    {"pixels",
+     [](View& view, ZT_Rendition pen) {
+         const std::vector<ZT_RGB32> pixels = Colors(pen);
+         view.Draw(Record::Image, pen, {10, 20}, {41, 20}, 4 * 32, pixels.data(), nullptr);
+     }},
+    {"translucent one-colour image",
+     [](View& view, ZT_Rendition pen) {
+         const ZT_Shared_Image image(2, 1, ZT_Raster_Format::RGB32, 0, std::array{0x8000FF00u, 0x8000FF00u}.data());
+         image->set_flag(ZT_Image_Flag::OneColor);
+         view.Draw(Record::ImageDCI, pen, {10, 20}, image);
+     }},
+    {"polyline with a new complex clip",
+     [](View& view, ZT_Rendition pen) {
+         pen.set_complex_clip(ZT_Contour_Set({{{0, 0}, {50, 0}, {0, 40}}}));
+         view.Draw(Record::Polyline<kDC>, pen, 2, kLine);
+     }},
+};
+
+TEST_P(ActionFrame, RetainedContentDrawnWithinAGlowingActionLeavesTheGlowWidthToThatAction) {
+    // The first glowing primitive of a level fixes the width of every glow: 2 x (2 + 1) pixels, so that its halo
+    // reaches 3 pixels from the centre of a thin line.
+    ZT_Rendition glowing = Pen(kRed);
+    glowing.set_material(ZT_Glow_Material({Rgb(kBlue), Rgb(kGreen), 2}));
+    const auto glowingLine = [&](View& view) { view.Draw(Record::Polyline<kDC>, glowing, 2, kLine); };
+    const RMLogicalRect window{0, 63, 0, 47};
+    const RMPoint corner[] = {{56, 2}, {62, 2}, {56, 8}};
+
+    for (const Level level : {Level::Medium, Level::Advanced}) {
+        SCOPED_TRACE(Host::NameOf(level));
+        View& view = Open({.level = level});
+        view.Get(Options::Enable2DRetainMode)(true);
+        const Picture expected = Render(glowingLine);
+        // A red core one pixel high, and the blue halo one and two pixels from it.
+        for (const int y : {18, 19, 20, 21, 22}) {
+            const uint32_t pixel = expected.AtDevice(25, y);
+            EXPECT_EQ(Host::Red(pixel) > Host::Blue(pixel), y == 20) << "row " << y;
+        }
+
+        for (const auto& [name, draw] : kPathsThatDrawPendingFirst) {
+            SCOPED_TRACE(name);
+            // A level of its own, whose glow width is not fixed yet.
+            view.SetLevel(Level::Basic);
+            view.SetLevel(level);
+            RenderLongTerm([&](View& view) {
+                RetainModeInterface& retained = view.Get(Options::RetainMode);
+                retained.UpdateLogicalCoordinates(window, window);
+                ZT_Rendition plain = Pen(kBlue);
+                plain.set_integer_coordinates(true);
+                ASSERT_TRUE(retained.AddTriangleStrip(plain, 3, corner, nullptr));
+                draw(view, glowing);
+            });
+            EXPECT_TRUE(SamePicture(Render(glowingLine), expected));
+        }
+    }
 }
 
 }  // namespace
