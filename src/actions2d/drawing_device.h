@@ -127,6 +127,9 @@ protected:
     DrawingDevice();
     ~DrawingDevice() override;
 
+    /// Draws the retained content queued so far, which otherwise waits for the driver's next flush.
+    virtual void DrawQueuedRetainedContent() = 0;
+
     // Around each redraw of the stencil, which in a transparency section also draws the clip into a texture.
     virtual void PrepareLongTermClip() = 0;
     virtual void BindLongTermTarget() = 0;
@@ -184,6 +187,9 @@ private:
     template <class Level>
     void SyncDirtyState(const ZT_Rendition& rendition);
     void NoticeRenditionChanges(const ZT_Rendition& rendition);
+    /// Before a rendition's clip is taken: draws the queued retained buckets, and with `everything` the pending batches
+    /// too, under the state that they were queued with, and leaves the rendition's noted changes still to be pushed.
+    void DrawQueuedUnderHeldState(bool everything);
     void DrawStencilClip(const ZT_Contour_Set& contour);
     static void SubmitClipTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* device);
 

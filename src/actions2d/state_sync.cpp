@@ -120,12 +120,12 @@ void DrawingDevice::HQSyncRendition(const ZT_Rendition& rendition) {
     if (!m_dirty.Has(Dirty::Clip))
         return;
 
-    // A stencil change ends what is queued, retained buckets among it. They draw first, under the state they were
-    // queued with, before any of this rendition's clip reaches the device: their draw syncs state of its own.
+    // What is queued was queued under the clip that the driver still holds, and draws under it before any of this
+    // rendition's clip reaches the device. A new stencil ends everything; a new rectangle ends the retained buckets,
+    // which otherwise wait for the next flush (the immediate batches end when the new clip is pushed).
     const ZT_Contour_Set& wanted = rendition.complex_clip();
     const bool keepsStencil = wanted && m_stencil.holdsClip && m_stencil.contourSerial == wanted.Serial();
-    if ((wanted || m_stencil.holdsClip) && !keepsStencil)
-        flush(true);
+    DrawQueuedUnderHeldState((wanted || m_stencil.holdsClip) && !keepsStencil);
 
     m_clip = {rendition.clip_serial(), rendition.clip_rectangle(), rendition.complex_clip()};
     if (m_clip.contour && m_stencil.holdsClip && m_stencil.contourSerial == m_clip.contour.Serial())
@@ -145,6 +145,17 @@ void DrawingDevice::HQSyncRendition(const ZT_Rendition& rendition) {
 
     DrawStencilClip(contour);
     m_stencil = {.holdsClip = true, .contourSerial = m_clip.contour.Serial()};
+}
+
+void DrawingDevice::DrawQueuedUnderHeldState(bool everything) {
+    // The buckets' state step pushes the driver's state as it stands and takes its dirty bits; the bits stay set for
+    // the rendition whose changes they note.
+    const DirtyBits pending = m_dirty;
+    if (everything)
+        flush(true);
+    else
+        DrawQueuedRetainedContent();
+    m_dirty.Set(pending);
 }
 
 /// Leaves 0 in the stencil inside the contour, and 1 outside.

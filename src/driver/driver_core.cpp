@@ -187,9 +187,13 @@ void VX_Driver_Core::CheckDeviceAndFlushGroups() {
         m_level->FlushGroups(HQ2D::kAllRenderers);
 }
 
-void VX_Driver_Core::FlushHQ() {
+void VX_Driver_Core::DrawQueuedRetainedContent() {
     if (RMBucketManager* manager = m_retainMode.Manager())
         manager->FlushFrame();
+}
+
+void VX_Driver_Core::FlushHQ() {
+    DrawQueuedRetainedContent();
     const RMRendererSet& renderers = Global().Renderers();
     if (m_hq2dAvailable && renderers.IsStarted())
         renderers.Device().FlushCommands(false);

@@ -135,6 +135,7 @@ public:
     bool PrepareAdd(const ZT_Rendition& rendition, bool perVertexColors) final;
     void SyncRendition(const ZT_Rendition& rendition) final;
     void ApplyBucketRendition(const ZT_Rendition& rendition) final;
+    void DrawQueuedRetainedContent() final;
     bool IsAntiAliased() const final { return antiAliasing; }
     bool IsDrawingLongTermData() const final { return DrawingDevice::IsDrawingLongTermData(); }
     void SetLogicalViewport(const RMLogicalRect& from, const RMLogicalRect& to) final;
