@@ -1,5 +1,6 @@
 // Retained primitives drawn again by handle, in a later frame and under another logical window, against the same
 // primitives drawn through the action table.
+#include <algorithm>
 #include <array>
 #include <numbers>
 
@@ -193,6 +194,87 @@ TEST_P(RetainedPictures, SeveralColouredStripsInOneAddMatchImmediateDrawing) {
             view.Draw(ZT_Actions::Dot<kDCI>, clipped, dot, nullptr);
         });
         EXPECT_TRUE(SamePicture(added, immediate));
+    });
+}
+
+TEST_P(RetainedPictures, EveryKindUnderAClipRegionDrawsItsUnclippedPixelsInsideAndNothingOutside) {
+    // Two boxes of region, the second cut by the clip rectangle at column 47. (Immediate arcs under a region go to the
+    // host unless the per-pixel lists clip them, so the unclipped retained picture is the measure here.)
+    constexpr ZT_Int_Rectangle kBoxes[] = {{4, 27, 4, 43}, {32, 59, 10, 37}};
+    constexpr ZT_Int_Rectangle kRectangle{0, 47, 0, 47};
+    std::vector<ZT_Contour> contours;
+    for (const ZT_Int_Rectangle& box : kBoxes) {
+        const float left = box.left - 0.5f, right = box.right + 0.5f, bottom = box.bottom - 0.5f, top = box.top + 0.5f;
+        contours.push_back({{left, bottom}, {right, bottom}, {right, top}, {left, top}});
+    }
+    const ZT_Contour_Set region(std::move(contours));
+    const auto clip = [&](const Picture& unclipped) {
+        Picture picture(unclipped.Width(), unclipped.Height(), kWindowColor);
+        for (const ZT_Int_Rectangle& box : kBoxes) {
+            for (int y = box.bottom; y <= box.top; ++y) {
+                for (int x = box.left; x <= std::min(box.right, kRectangle.right); ++x)
+                    picture.At(x, picture.Height() - 1 - y) = unclipped.At(x, picture.Height() - 1 - y);
+            }
+        }
+        return picture;
+    };
+
+    ForEachConfiguration([&](const Configuration& configuration) {
+        // The scene with pens from `pen`: a grey strip over the whole window first, so that the region's outline
+        // shows, then every kind of bucket.
+        const auto scene = [&](const std::function<ZT_Rendition(uint32_t, int32_t)>& pen) {
+            std::vector<Primitive> primitives{
+                Strip(pen(0xFF404040, 0), {{-2000, -2000}, {-2000, 7000}, {8000, -2000}, {8000, 7000}}),
+                Dots(pen(kRed, 0), {{1000, 1000}, {3500, 2000}, {5000, 4500}, {3000, 3000}}),
+                Segments(pen(kGreen, 0), {{100, 3000}, {6200, 3500}, {600, 4600}, {2600, 100}}),
+                Polyline(pen(kGreen, 0), {{300, 500}, {4000, 1500}, {5000, 700}, {6200, 4600}}),
+                Polyline(pen(kBlue, 5), {{200, 2600}, {4200, 4600}, {6200, 1900}}),
+                Strip(pen(0xFFFFFF00, 0), {{800, 1600}, {5400, 1500}, {1000, 2600}, {5600, 2500}}),
+                Strip(pen(kWindowColor, 0), {{2000, 300}, {6000, 300}, {2000, 4400}},
+                      {Rgb(kRed), Rgb(kGreen), Rgb(kBlue)}),
+            };
+            if (configuration.level != Level::Advanced)
+                return primitives;
+            ZT_Rendition dashed = pen(kRed, 0);
+            dashed.set_line_type_set(Set(Dashes(100), 3));
+            ZT_Rendition hatch = pen(0xFFFF00FF, 0);
+            hatch.set_line_type_set(Set(Dashes(50, ZT_Pattern_Class::Hatch), 2));
+            primitives.push_back(Polyline(dashed, {{500, 4000}, {3000, 4300}, {3100, 200}, {6200, 900}}));
+            primitives.push_back(Segments(hatch, {{100, 1200}, {6200, 1200}, {100, 3900}, {6200, 3900}}));
+            primitives.push_back(Arc(pen(kBlue, 0), {3100, 2400}, {2000, 2000}, 0, 2 * std::numbers::pi_v<float>));
+            primitives.push_back(Arc(pen(kRed, 0), {3000, 2300}, {2800, 1900}, -1.0f, 2.0f));
+            primitives.push_back(Strip(pen(0x80FF00FF, 0), {{1500, 1000}, {1500, 3800}, {6000, 1000}, {6000, 3800}}));
+            return primitives;
+        };
+        const std::vector<Primitive> plain =
+            scene([&](uint32_t color, int32_t weight) { return LogicalPen(color, weight); });
+        const std::vector<Primitive> clipped = scene([&](uint32_t color, int32_t weight) {
+            ZT_Rendition pen = LogicalPen(color, weight);
+            pen.set_clip_rectangle(kRectangle);
+            pen.set_complex_clip(region);
+            return pen;
+        });
+
+        // Added, then drawn by handle under another logical window.
+        std::vector<RMHandle> handles[2];
+        for (const RMLogicalRect& window : {kAddWindow, kLaterWindow}) {
+            Picture pictures[2];
+            for (int clipping = 0; clipping < 2; ++clipping) {
+                const std::vector<Primitive>& primitives = clipping ? clipped : plain;
+                std::vector<RMHandle>& kept = handles[clipping];
+                pictures[clipping] = RetainedPicture(window, [&](RetainModeInterface& retained) {
+                    for (size_t i = 0; i < primitives.size(); ++i) {
+                        if (kept.size() < primitives.size())
+                            kept.push_back(primitives[i].add(retained, primitives[i].pen));
+                        else
+                            EXPECT_TRUE(retained.DrawHandle(kept[i], primitives[i].pen));
+                        EXPECT_TRUE(kept[i]) << "primitive " << i;
+                    }
+                });
+            }
+            EXPECT_TRUE(SamePicture(pictures[1], clip(pictures[0])))
+                << (window.minX == kAddWindow.minX ? "added" : "drawn by handle");
+        }
     });
 }
 
