@@ -118,6 +118,11 @@ constexpr Path kPathsThatDrawPendingFirst[] = {
          pen.set_complex_clip(ZT_Contour_Set({{{0, 0}, {50, 0}, {0, 40}}}));
          view.Draw(Record::Polyline<kDC>, pen, 2, kLine);
      }},
+    {"polyline with a new clip rectangle",
+     [](View& view, ZT_Rendition pen) {
+         pen.set_clip_rectangle({0, 50, 0, 47});
+         view.Draw(Record::Polyline<kDC>, pen, 2, kLine);
+     }},
 };
 
 TEST_P(ActionFrame, RetainedContentDrawnWithinAGlowingActionLeavesTheGlowWidthToThatAction) {
