@@ -210,8 +210,10 @@ void VX_Driver::sync_rendition(const ZT_Rendition& rendition) {
     if (std::exchange(highlighting, false))
         m_dirty.Set(rendition.glow_selector() ? Dirty::SelectedGlow : Dirty::Glow);
     if (rendition.clip_serial() != m_clip.serial) {
-        m_dirty.Set(Dirty::Clip);
+        // A new scissor flushes. The retained buckets that the flush draws push a dirty clip, the one they were
+        // queued under, and take its mark before this rendition's clip is taken in: so the mark follows the flush.
         ApplyScissorRect(rendition.clip_rectangle());
+        m_dirty.Set(Dirty::Clip);
         (this->*m_syncRendition)(rendition);
     }
     if (m_dirty.Has(Dirty::TransparencyAllowed | Dirty::Clip | Dirty::LongTerm)) {

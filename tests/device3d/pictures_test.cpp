@@ -212,6 +212,39 @@ TEST_P(Pictures3D, EnginePresentsThePictureUnlessItIsOffscreen) {
     QRN::Diagnostics::SetListener({});
 }
 
+TEST_P(Pictures3D, RetainedContentKeepsTheClipOfItsAdd) {
+    View3D& view = Open();
+    SetLevel(view, Level::Advanced);
+    UseDrawOrder(view);
+    view.Get(Options::Enable2DRetainMode)(true);
+    RetainModeInterface& retained = view.Get(Options::RetainMode);
+    // Two strips over the whole window: the first cut to the left half by its clip rectangle, the second to a box by
+    // its clip region within the right half.
+    const RMPoint cover[] = {{-100, -100}, {-100, 600}, {800, -100}, {800, 600}};
+    const auto pen = [&](uint32_t color, const ZT_Int_Rectangle& clip) {
+        ZT_Rendition rendition(view.Device());
+        rendition.set_color(ZT_RGB32::from_argb(color));
+        rendition.set_integer_coordinates(true);
+        rendition.set_clip_rectangle(clip);
+        return rendition;
+    };
+    view.Begin();
+    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+    EXPECT_TRUE(retained.UpdateLogicalCoordinates({0, 630, 0, 470}, {0, 63, 0, 47}));
+    EXPECT_TRUE(retained.AddTriangleStrip(pen(kRed, {0, 31, 0, 47}), 4, cover, nullptr));
+    ZT_Rendition second = pen(0xFF00FF00, {32, 63, 0, 47});
+    second.set_complex_clip(ZT_Contour_Set({{{39.5f, 9.5f}, {55.5f, 9.5f}, {55.5f, 30.5f}, {39.5f, 30.5f}}}));
+    EXPECT_TRUE(retained.AddTriangleStrip(second, 4, cover, nullptr));
+    // Then a line across the window, unclipped, drawn at once while both strips wait for the flush.
+    DrawRow(view, 40, 0xFF0000FF);
+    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    view.EndAndShow();
+    Picture expected = Expected({0, 31, 0, 47}, kRed);
+    Fill(expected, {40, 55, 10, 30}, 0xFF00FF00);
+    Fill(expected, {0, 63, 40, 40}, 0xFF0000FF);
+    EXPECT_TRUE(SamePicture(view.Read(), expected));
+}
+
 using Pictures3DOnDx11 = Device3DTest;
 INSTANTIATE_ON_SETUP(Pictures3DOnDx11, kDx11);
 
