@@ -397,6 +397,10 @@ Host::Typeface& StreamTypeface() {
 
 /// Some of the calls of a picture, with the driver's long-term data between them.
 void DrawLongTermData(CallContext& context);
+/// How many calls a long-term section holds: the first number that it draws after its pen.
+int CallsInLongTermData(StreamRandom& random) {
+    return random.Between(1, 8);
+}
 
 const CallKind kCallKinds[] = {
     {"polyline", 12, true,
@@ -680,11 +684,15 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
     for (int i = 0; i < count; ++i) {
         StreamRandom random(seeds.Next());
         const int64_t number = m_calls++;
-        if (m_keep && !m_keep(number))
-            continue;
         CallValues values(random, m_hostility);
         const CallKind& kind = *random.Pick(m_inLongTermData ? m_longTermKinds : m_kinds);
         CallContext context{*this, view, values, m_patterns, DrawUpPen(view, values)};
+        if (m_keep && !m_keep(number)) {
+            // A section left out still numbers the calls that it holds, so that every later call keeps its number.
+            if (kind.call == DrawLongTermData && !m_inLongTermData)
+                m_calls += CallsInLongTermData(context.Random());
+            continue;
+        }
         m_lastCall = kind.name;
         if (m_trace) {
             std::printf("call %lld: %s\n", static_cast<long long>(number), kind.name);
@@ -702,7 +710,8 @@ void DrawLongTermData(CallContext& context) {
         return;
     context.stream.SetInLongTermData(true);
     context.view.BeginLongTermData();
-    context.stream.DrawCalls(context.view, context.Random(), context.Random().Between(1, 8));
+    const int count = CallsInLongTermData(context.Random());
+    context.stream.DrawCalls(context.view, context.Random(), count);
     context.view.EndLongTermData();
     context.stream.SetInLongTermData(false);
 }

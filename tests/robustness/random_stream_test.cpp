@@ -8,7 +8,12 @@
 #include <windows.h>
 
 #include <format>
+#include <functional>
 #include <future>
+#include <vector>
+
+#include "host/driver_module.h"
+#include "host/view.h"
 
 #include "stream_player.h"
 
@@ -115,6 +120,50 @@ TEST(RandomCalls, DrawTheSameOnBothApis) {
                                          same.message(), stem);
         }
     }
+}
+
+/// The calls of `seed` that `keep` lets through, by number; and how many numbers the stream gave.
+struct KeptCalls {
+    std::vector<int64_t> asked;
+    int64_t numbered = 0;
+};
+
+KeptCalls PlayKeeping(Host::View& view, uint64_t seed, const std::function<bool(int64_t)>& keep) {
+    const PatternPool patterns(Hostility::Ordinary);
+    CallStream stream(seed, Hostility::Ordinary, patterns, true);
+    KeptCalls kept;
+    stream.KeepOnly([&](int64_t call) {
+        kept.asked.push_back(call);
+        return keep(call);
+    });
+    stream.Start(view);
+    for (int frame = 0; frame < kFrames; ++frame) {
+        if (frame > 0)
+            stream.ChangeView(view);
+        stream.DrawPicture(view);
+    }
+    kept.numbered = stream.Calls();
+    return kept;
+}
+
+// A narrowed stream names its calls by the numbers of the whole stream, so a long-term section that is left out must
+// still number the calls that it holds.
+TEST(CallStreams, NumberEveryCallWhicheverAreLeftOut) {
+    Host::DriverModule module;
+    Host::View view(module, {.width = kOrdinaryWidth, .height = kOrdinaryHeight, .virtualDevice = L"Dx11"});
+    view.Get(Options::Enable2DRetainMode)(true);
+    // Seed 28 holds four long-term sections in its four pictures.
+    constexpr uint64_t kSeed = 28;
+    const KeptCalls all = PlayKeeping(view, kSeed, [](int64_t) { return true; });
+    const KeptCalls none = PlayKeeping(view, kSeed, [](int64_t) { return false; });
+    const KeptCalls odd = PlayKeeping(view, kSeed, [](int64_t call) { return call % 2 == 1; });
+
+    ASSERT_GT(all.numbered, 0);
+    EXPECT_EQ(none.numbered, all.numbered);
+    EXPECT_EQ(odd.numbered, all.numbered);
+    // Without the sections' calls, which are asked about only where their section is kept.
+    EXPECT_LT(none.asked.size(), all.asked.size());
+    EXPECT_TRUE(std::ranges::is_sorted(none.asked));
 }
 
 class HostileCalls : public ::testing::TestWithParam<Api> {};
