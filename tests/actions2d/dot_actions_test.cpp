@@ -31,6 +31,27 @@ TEST_P(DotActions, ADotIsOnePixel) {
     });
 }
 
+// With a logical unit a pixel wide and an even sum of the logical rectangle's edges, the logical points fall on the
+// pixels' corners, where the two APIs' rasterisers settle a point's pixel each by a rule of its own.
+TEST_P(DotActions, ALogicalDotOnAPixelsCornerIsThePixelAboveAndToTheRight) {
+    AtEveryLevel([&](Level) {
+        constexpr ZT_Int_Rectangle kLogical{0, 62, 0, 46};
+        const ZT_DCI_Point points[] = {{0, 0}, {62, 46}, {31, 0}, {0, 23}, {62, 0}, {17, 46}, {40, 9}};
+        const Picture picture = Render([&](View& view) {
+            view.Get(Options::Enable2DRetainMode)(true);
+            view.Get(Options::SetLogicalBound)(&view.Device(), kLogical, kLogical);
+            ZT_Rendition pen = view.Pen(kRed);
+            pen.set_integer_coordinates(true);
+            for (const ZT_DCI_Point& point : points)
+                view.Draw(Record::Dot<ZT_Space::kDCI>, pen, point, nullptr);
+        });
+        Picture expected = Blank();
+        for (const ZT_DCI_Point& point : points)
+            Fill(expected, {point.x, point.x, point.y, point.y}, kRed);
+        EXPECT_TRUE(SamePicture(picture, expected));
+    });
+}
+
 TEST_P(DotActions, MarkersAreDotsUnlessTheyHaveASymbol) {
     AtEveryLevel([&](Level) {
         const ZT_DCI_Point points[] = {{4, 10}, {14, 10}};

@@ -41,9 +41,16 @@ float2 LogicalScale()
     return float2(gLCSMatrix[0][0], gLCSMatrix[1][1]) * 0.5 * gScreenSize;
 }
 
+/// How far below a pixel's edge a mapped point still counts as on it, in pixels. A logical point whose mapping is exact
+/// lands on a pixel's corner; the float arithmetic of the mapping puts it a hair either side, and truncating that
+/// alone would move half such points a pixel down or to the left.
+static const float kEdgeTolerance = 1.0 / 64.0;
+
+/// The centre of the pixel that holds `pixel`, a point on a pixel's corner counting as in the pixel above and to
+/// its right.
 float2 SnapToPixelCenter(float2 pixel)
 {
-    return trunc(pixel) + 0.5;
+    return trunc(pixel + kEdgeTolerance) + 0.5;
 }
 
 /// The clip position of a record's two coordinate words.

@@ -34,8 +34,13 @@ Varyings VertexMain(VertexIds ids)
     uint key = record.z;
     float depth = DrawOrderDepth(KeyDepth(key), gDotDrawOrderZTex, ids.instance);
 
+    // A point list puts a dot on the pixel whose centre it covers. A logical point can fall on a pixel's corner, where
+    // the APIs' rasterisers each choose a pixel of their own, or one off the window; it is drawn on its own pixel.
+    bool logical = IsLogical(key);
+    float2 pixel = logical ? SnapToPixelCenter(LogicalToPixel(asint(record.xy))) : offset_screen_pos(asfloat(record.xy));
+
     Varyings output;
-    output.position = float4(RecordToClip(record.xy, IsLogical(key)), depth, 1.0);
+    output.position = float4(PixelToClip(pixel), depth, 1.0);
     output.color = unpack_color(record.w);
     return output;
 }
