@@ -409,7 +409,8 @@ const CallKind kCallKinds[] = {
              const auto points = Points<S>(c, PointCount(c, 2));
              c.view.Draw(Record::Polyline<S>, c.pen, int(points.size()), points.data());
          });
-     }},
+     },
+     true},
     {"colorized polyline", 5, true,
      [](CallContext& c) {
          InAnySpace(c, [&]<ZT_Space S>() {
@@ -418,7 +419,8 @@ const CallKind kCallKinds[] = {
              c.view.Draw(Record::ColorizedPolyline<S>, c.pen, count, points.data(), Colors(c, count).data(),
                          c.Random().OneIn(2));
          });
-     }},
+     },
+     true},
     {"Gouraud polyline", 4, true,
      [](CallContext& c) {
          InAnySpace(c, [&]<ZT_Space S>() {
@@ -426,7 +428,8 @@ const CallKind kCallKinds[] = {
              const auto points = Points<S>(c, count);
              c.view.Draw(Record::GouraudPolyline<S>, c.pen, count, points.data(), Colors(c, count).data());
          });
-     }},
+     },
+     true},
     {"triangle strip", 6, true,
      [](CallContext& c) {
          InAnySpace(c, [&]<ZT_Space S>() {
@@ -481,7 +484,8 @@ const CallKind kCallKinds[] = {
      [](CallContext& c) {
          const auto points = Points<ZT_Space::k2DI>(c, c.values.Count(1, 10));
          c.view.Draw(Record::Polymarker2DI, c.pen, int(points.size()), points.data());
-     }},
+     },
+     true},
     {"colorized markers", 2, true,
      [](CallContext& c) {
          const int count = c.values.Count(1, 10);
@@ -489,7 +493,8 @@ const CallKind kCallKinds[] = {
          const std::vector<ZT_RGB32> colors = Colors(c, count);
          c.view.Draw(Record::ColorizedPolymarker2DI, c.pen, count, points.data(),
                      c.Random().OneIn(4) ? nullptr : colors.data(), c.Random().OneIn(2));
-     }},
+     },
+     true},
     {"polygon", 5, true,
      [](CallContext& c) {
          const int count = PointCount(c, 3);
@@ -508,8 +513,9 @@ const CallKind kCallKinds[] = {
          c.view.Draw(Record::Polygon2D, c.pen, count, points.data(), c.Random().OneIn(2) ? nullptr : colors.data());
      }},
     {"filled ellipse", 1, true, [](CallContext& c) { DrawArc<ZT_DCI_Point>(c, Record::EllipseDCI); }},
-    {"elliptical arc", 5, true, [](CallContext& c) { DrawArc<ZT_Point>(c, Record::EllipticalArcDC); }},
-    {"integer elliptical arc", 4, true, [](CallContext& c) { DrawArc<ZT_DCI_Point>(c, Record::EllipticalArcDCI); }},
+    {"elliptical arc", 5, true, [](CallContext& c) { DrawArc<ZT_Point>(c, Record::EllipticalArcDC); }, true},
+    {"integer elliptical arc", 4, true, [](CallContext& c) { DrawArc<ZT_DCI_Point>(c, Record::EllipticalArcDCI); },
+     true},
     {"text", 3, false,
      [](CallContext& c) {
          // The layout is the host's; its sizes and places come from the stream.
@@ -664,7 +670,8 @@ void CallStream::ChangeView(View& view) {
 }
 
 Host::Picture CallStream::DrawPicture(View& view) {
-    view.BeginPicture(static_cast<uint32_t>(m_random.Next()) | 0xFF000000);
+    m_windowColor = static_cast<uint32_t>(m_random.Next()) | 0xFF000000;
+    view.BeginPicture(m_windowColor);
     DrawCalls(view, m_random, m_random.Between(6, 30));
     Host::Picture picture = view.ReadPicture();
     view.EndPicture();
@@ -687,7 +694,9 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
         CallValues values(random, m_hostility);
         const CallKind& kind = *random.Pick(m_inLongTermData ? m_longTermKinds : m_kinds);
         CallContext context{*this, view, values, m_patterns, DrawUpPen(view, values)};
-        if (m_keep && !m_keep(number)) {
+        const bool retained = kind.call == AddRetained || kind.call == DrawRetained;
+        const bool leftOutAsNoStroke = m_strokesOnly && !kind.strokes && !retained && kind.call != DrawLongTermData;
+        if ((m_keep && !m_keep(number)) || leftOutAsNoStroke) {
             // A section left out still numbers the calls that it holds, so that every later call keeps its number.
             if (kind.call == DrawLongTermData && !m_inLongTermData)
                 m_calls += CallsInLongTermData(context.Random());

@@ -120,6 +120,8 @@ struct CallKind {
     int weight;            ///< How often it comes, against the other entries.
     bool drawsOnBothApis;  ///< False for what one API draws and the other does not, which stays out of comparisons.
     void (*call)(CallContext& context);
+    /// Whether it draws lines, which at the Basic level are the APIs' own aliased lines, or line-drawn marker symbols.
+    bool strokes = false;
 };
 
 std::span<const CallKind> CallKinds();
@@ -141,6 +143,8 @@ public:
     /// One picture of calls, read back before it is shown. The last call made is in `LastCall()`.
     Host::Picture DrawPicture(Host::View& view);
 
+    /// The window colour of the last picture, 0xAARRGGBB.
+    uint32_t WindowColor() const { return m_windowColor; }
     const char* LastCall() const { return m_lastCall; }
     int64_t Calls() const { return m_calls; }
 
@@ -151,6 +155,11 @@ public:
     /// Only the calls whose numbers (from 0, in the order of the stream) pass `keep` are made: for narrowing a finding
     /// down to the calls that make it.
     void KeepOnly(std::function<bool(int64_t call)> keep) { m_keep = std::move(keep); }
+    /// Makes only the calls that draw lines, and of the retained primitives drawn immediately only the lines; sections
+    /// and retained calls keep their numbers and handles. A picture of these shows where the lines of the whole
+    /// stream's picture lie.
+    void KeepOnlyStrokes() { m_strokesOnly = true; }
+    bool StrokesOnly() const { return m_strokesOnly; }
     /// Names each call on the standard output as it is made.
     void Trace(bool on) { m_trace = on; }
     bool InLongTermData() const { return m_inLongTermData; }
@@ -174,6 +183,8 @@ private:
     std::vector<RetainedEntry> m_retained;
     std::function<bool(int64_t)> m_keep;
     bool m_trace = false;
+    bool m_strokesOnly = false;
+    uint32_t m_windowColor = 0;
 };
 
 /// The size and level at which the ordinary frame is drawn.

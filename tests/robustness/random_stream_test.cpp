@@ -29,11 +29,11 @@ constexpr int kFrames = 4;
 /// The largest difference in a channel that rounding makes between the two APIs: anti-aliased edges and blends are
 /// computed with other precisions by the two rasterisers.
 constexpr int kRounding = 16;
-/// At the Basic level thin lines are the APIs' own aliased lines, whose pixels the two software rasterisers choose by
-/// rules of their own. Where translucent lines cross, the blend of a moved pixel is found nowhere near in the other
-/// picture; up to this share of a Basic picture may differ so.
-constexpr double kBasicLineShare = 0.03;
-
+/// At the Basic level lines are drawn as the APIs' own aliased lines, whose pixels the two software rasterisers choose
+/// by rules of their own: for the same native line list between the same points they differ in which end pixel is
+/// left out and in the pixels at a step of the line. Where such lines cross, the pixel shows another line's colour,
+/// found nowhere near in the other picture. So at Basic a pixel that differs is passed where either API drew a line of
+/// the same picture (`ReadPlayedStrokes`), and only there.
 std::filesystem::path WorkFolder(const std::string& name) {
     wchar_t program[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, program, MAX_PATH);
@@ -57,7 +57,56 @@ bool NearAPixelOf(const Picture& picture, int x, int y, uint32_t color) {
 /// Passes when the pictures agree but for rounding and edge ties: a pixel that differs by more than rounding must
 /// find its colour beside it in the other picture, as where the two rasterisers put an edge through a pixel's centre
 /// on different sides.
-::testing::AssertionResult AgreeButForRoundingAndEdgeTies(const Picture& dx11, const Picture& dx12, Host::Level level) {
+/// Where the lines of a Basic picture lie on both APIs; empty at the other levels.
+struct StrokesOfPicture {
+    Picture dx11;
+    Picture dx12;
+
+    bool OnALine(int x, int y) const { return dx11.Width() > 0 && (dx11.At(x, y) == kLine || dx12.At(x, y) == kLine); }
+};
+
+/// How many pixels (x, y) has in `lines` within one pixel of it, itself excluded.
+int LinePixelsAround(const Picture& lines, int x, int y) {
+    int count = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int column = x + dx;
+            const int row = y + dy;
+            count += (dx != 0 || dy != 0) && column >= 0 && row >= 0 && column < lines.Width() &&
+                     row < lines.Height() && lines.At(column, row) == kLine;
+        }
+    }
+    return count;
+}
+
+/// The lines themselves must lie in the same places: a line pixel of one API has one of the other's next to it or on
+/// it, unless it stands alone, as a line shorter than a pixel does, which one rasteriser draws as a pixel and the
+/// other not at all.
+::testing::AssertionResult LinesLieAlike(const StrokesOfPicture& strokes) {
+    const auto stray = [](const Picture& lines, const Picture& other, int x, int y) {
+        return lines.At(x, y) == kLine && other.At(x, y) != kLine && LinePixelsAround(other, x, y) == 0 &&
+               LinePixelsAround(lines, x, y) > 0;
+    };
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < strokes.dx11.Height(); ++y) {
+        for (int x = 0; x < strokes.dx11.Width(); ++x) {
+            const bool on11 = stray(strokes.dx11, strokes.dx12, x, y);
+            if (!on11 && !stray(strokes.dx12, strokes.dx11, x, y))
+                continue;
+            if (wrong++ == 0)
+                first = std::format("column {} of row {} is on a line on Direct3D {} and on none near it on the other",
+                                    x, y, on11 ? 11 : 12);
+        }
+    }
+    if (wrong == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::format("the lines alone: {} pixels differ; the first, {}", wrong,
+                                                        first);
+}
+
+::testing::AssertionResult AgreeButForRoundingAndEdgeTies(const Picture& dx11, const Picture& dx12,
+                                                          const StrokesOfPicture& strokes) {
     if (dx11.Width() != dx12.Width() || dx11.Height() != dx12.Height() || dx11.Width() == 0)
         return ::testing::AssertionFailure() << std::format("the pictures are {} x {} and {} x {}", dx11.Width(),
                                                             dx11.Height(), dx12.Width(), dx12.Height());
@@ -67,15 +116,15 @@ bool NearAPixelOf(const Picture& picture, int x, int y, uint32_t color) {
         for (int x = 0; x < dx11.Width(); ++x) {
             const uint32_t a = dx11.At(x, y);
             const uint32_t b = dx12.At(x, y);
-            if (Host::ColorDistance(a, b) <= kRounding || (NearAPixelOf(dx12, x, y, a) && NearAPixelOf(dx11, x, y, b)))
+            if (Host::ColorDistance(a, b) <= kRounding ||
+                (NearAPixelOf(dx12, x, y, a) && NearAPixelOf(dx11, x, y, b)) || strokes.OnALine(x, y))
                 continue;
             if (wrong++ == 0)
                 first =
                     std::format("column {} of row {} is {:08X} on Direct3D 11 and {:08X} on Direct3D 12", x, y, a, b);
         }
     }
-    const double allowed = level == Host::Level::Basic ? kBasicLineShare * dx11.Width() * dx11.Height() : 0;
-    if (wrong <= allowed)
+    if (wrong == 0)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << std::format("{} pixels differ; the first, {}", wrong, first);
 }
@@ -109,13 +158,26 @@ TEST(RandomCalls, DrawTheSameOnBothApis) {
         for (int frame = 0; frame < kFrames; ++frame) {
             const auto [a, level] = ReadPlayedPicture(dx11.folder, seed, frame);
             const Picture b = ReadPlayedPicture(dx12.folder, seed, frame).picture;
-            const ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(a, b, level);
+            StrokesOfPicture strokes;
+            if (level == Host::Level::Basic) {
+                strokes = {ReadPlayedStrokes(dx11.folder, seed, frame).picture,
+                           ReadPlayedStrokes(dx12.folder, seed, frame).picture};
+                ASSERT_EQ(strokes.dx11.Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
+                ASSERT_EQ(strokes.dx12.Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
+            }
+            ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(a, b, strokes);
+            if (same && level == Host::Level::Basic)
+                same = LinesLieAlike(strokes);
             if (same)
                 continue;
             const std::string stem = (WorkFolder("compared") / std::format("seed-{}.frame-{}", seed, frame)).string();
             std::filesystem::create_directories(WorkFolder("compared"));
             a.Enlarged(8).WritePng(stem + ".dx11.png");
             b.Enlarged(8).WritePng(stem + ".dx12.png");
+            if (strokes.dx11.Width() > 0) {
+                strokes.dx11.Enlarged(8).WritePng(stem + ".dx11.lines.png");
+                strokes.dx12.Enlarged(8).WritePng(stem + ".dx12.lines.png");
+            }
             ADD_FAILURE() << std::format("seed {} frame {} at {}: {} (see {}.*.png)", seed, frame, NameOf(level),
                                          same.message(), stem);
         }

@@ -152,8 +152,15 @@ size_t DrawStrip(View& view, const ZT_Rendition& pen, std::span<const ZT_DCI_Poi
     return 3 * t;
 }
 
+bool IsStroke(const RetainedPrimitive& primitive) {
+    return primitive.kind == Kind::Segments || primitive.kind == Kind::Polyline || primitive.kind == Kind::Polylines ||
+           primitive.kind == Kind::Arc;
+}
+
 /// What a host draws where the add was refused: the same primitive through the action table.
-void DrawImmediately(View& view, const ZT_Rendition& pen, const RetainedPrimitive& primitive) {
+void DrawImmediately(View& view, const ZT_Rendition& pen, const RetainedPrimitive& primitive, bool strokesOnly) {
+    if (strokesOnly && !IsStroke(primitive))
+        return;
     const std::vector<ZT_DCI_Point> points = HostPoints(primitive.points);
     switch (primitive.kind) {
         case Kind::Dots:
@@ -210,7 +217,7 @@ RMHandle AddOrDraw(CallContext& context, RetainModeInterface& retained, const ZT
     retained.UpdateLogicalCoordinates(window, window);
     const RMHandle handle = Add(retained, pen, primitive);
     if (!handle)
-        DrawImmediately(context.view, pen, primitive);
+        DrawImmediately(context.view, pen, primitive, context.stream.StrokesOnly());
     return handle;
 }
 

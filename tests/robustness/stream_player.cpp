@@ -134,14 +134,8 @@ void WriteRaw(const std::filesystem::path& path, const Picture& picture, Level l
                static_cast<std::streamsize>(picture.Pixels().size_bytes()));
 }
 
-}  // namespace
-
-std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uint64_t seed, int frame) {
-    return folder / std::format("seed-{}.frame-{}.raw", seed, frame);
-}
-
-PlayedPicture ReadPlayedPicture(const std::filesystem::path& folder, uint64_t seed, int frame) {
-    std::ifstream file(PlayedPicturePath(folder, seed, frame), std::ios::binary);
+PlayedPicture ReadRaw(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
     std::array<int32_t, 3> size{};
     if (!file.read(reinterpret_cast<char*>(size.data()), sizeof(size)))
         return {};
@@ -149,6 +143,24 @@ PlayedPicture ReadPlayedPicture(const std::filesystem::path& folder, uint64_t se
     file.read(reinterpret_cast<char*>(played.picture.Pixels().data()),
               static_cast<std::streamsize>(played.picture.Pixels().size_bytes()));
     return played;
+}
+
+}  // namespace
+
+std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uint64_t seed, int frame) {
+    return folder / std::format("seed-{}.frame-{}.raw", seed, frame);
+}
+
+std::filesystem::path PlayedStrokesPath(const std::filesystem::path& folder, uint64_t seed, int frame) {
+    return folder / std::format("seed-{}.frame-{}.strokes.raw", seed, frame);
+}
+
+PlayedPicture ReadPlayedPicture(const std::filesystem::path& folder, uint64_t seed, int frame) {
+    return ReadRaw(PlayedPicturePath(folder, seed, frame));
+}
+
+PlayedPicture ReadPlayedStrokes(const std::filesystem::path& folder, uint64_t seed, int frame) {
+    return ReadRaw(PlayedStrokesPath(folder, seed, frame));
 }
 
 SeedRange SeedsToPlay(SeedRange ordinary) {
@@ -271,11 +283,34 @@ private:
             }
             if (IsHostile())
                 CheckOrdinaryFrame(view, stream);
+            else
+                DrawStrokes(view, patterns, seed);
         } catch (const std::exception& error) {
             Finding(std::format("{}: seed {} frame {}, after a call of \"{}\": {}", m_job.api.name, seed, frame,
                                 stream.LastCall(), error.what()));
         }
         Append(TotalsPath(m_job), std::format("{} {}", frame, stream.Calls()));
+    }
+
+    /// The seed's pictures again with only their lines, for each picture drawn at the Basic level: where the lines lie
+    /// on this API, as `kLine` and `kNoLine`.
+    void DrawStrokes(Host::View& view, const PatternPool& patterns, uint64_t seed) {
+        CallStream strokes(seed, m_job.hostility, patterns, true);
+        ApplyNarrowing(strokes);
+        strokes.Trace(false);
+        strokes.KeepOnlyStrokes();
+        strokes.Start(view);
+        for (int frame = 0; frame < m_job.frames; ++frame) {
+            if (frame > 0)
+                strokes.ChangeView(view);
+            const Picture picture = strokes.DrawPicture(view);
+            if (strokes.CurrentLevel() != Level::Basic)
+                continue;
+            Picture lines(picture.Width(), picture.Height());
+            for (size_t i = 0; i < picture.Pixels().size(); ++i)
+                lines.Pixels()[i] = picture.Pixels()[i] == strokes.WindowColor() ? kNoLine : kLine;
+            WriteRaw(PlayedStrokesPath(m_job.folder, seed, frame), lines, Level::Basic);
+        }
     }
 
     void CheckOrdinaryFrame(Host::View& view, const CallStream& stream) {

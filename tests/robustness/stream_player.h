@@ -56,4 +56,12 @@ PlayedPicture ReadPlayedPicture(const std::filesystem::path& folder, uint64_t se
 /// The file of a seed's frame.
 std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uint64_t seed, int frame);
 
+/// For a frame drawn at the Basic level, where the frame's lines lie: the pixels that the same frame with only the
+/// calls that draw lines (`CallStream::KeepOnlyStrokes`) changes from its window colour are `kLine`, the others
+/// `kNoLine`. An empty picture for a frame at another level.
+inline constexpr uint32_t kLine = 0xFFFFFFFF;
+inline constexpr uint32_t kNoLine = 0xFF000000;
+PlayedPicture ReadPlayedStrokes(const std::filesystem::path& folder, uint64_t seed, int frame);
+std::filesystem::path PlayedStrokesPath(const std::filesystem::path& folder, uint64_t seed, int frame);
+
 }  // namespace Brivant::Graphics::Testing
