@@ -278,6 +278,28 @@ TEST_P(RetainedPictures, EveryKindUnderAClipRegionDrawsItsUnclippedPixelsInsideA
     });
 }
 
+// Queued retained content in a section with per-pixel transparency is drawn at a later flush, and must still lie behind
+// what was drawn after it. Once a window had shrunk, Direct3D 11 drew it in front.
+TEST_P(RetainedPictures, AQueuedStripStaysBehindWhatIsDrawnAfterItWhenTheWindowHasShrunk) {
+    View& view = Open({.width = 153, .height = 91, .level = Level::Advanced});
+    view.Get(Options::Enable2DRetainMode)(true);
+    Render([](View&) {});
+    view.Resize(91, 23);
+    const RMLogicalRect window{0, 90, 0, 22};
+    const Picture picture = RenderLongTerm([&](View& view) {
+        EXPECT_TRUE(Retained().UpdateLogicalCoordinates(window, window));
+        const RMPoint strip[] = {{9, 11}, {76, 8}, {19, 9}, {28, 1}};
+        EXPECT_TRUE(Retained().AddTriangleStrip(LogicalPen(kBlue), 4, strip, nullptr));
+        const ZT_Point whole[] = {{-1, -1}, {92, -1}, {-1, 24}, {92, 24}};
+        view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, view.Pen(kRed), 4, whole);
+        // Any later primitive flushes the strip's batch before the queued bucket is drawn.
+        view.Draw(ZT_Actions::Dot<ZT_Space::kDCI>, view.Pen(kGreen), {79, 14}, nullptr);
+    });
+    Picture expected(91, 23, kRed);
+    Fill(expected, {79, 79, 14, 14}, kGreen);
+    EXPECT_TRUE(SamePicture(picture, expected));
+}
+
 TEST_P(RetainedPictures, LineTypesHatchesAndArcsMatchImmediateDrawing) {
     ForEachConfiguration([&](const Configuration& configuration) {
         if (configuration.level != Level::Advanced)
