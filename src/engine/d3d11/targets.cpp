@@ -66,6 +66,12 @@ GIAutoPtrT<GISwapChainD3D11> GISwapChainD3D11::Adopt(const GIDeviceD3D11& device
     return target->AcquireBackBuffer(device.Native()) ? target : nullptr;
 }
 
+// The members would let the chain go before the buffer. Wine's Direct3D 11 then finds the buffer still held, cuts it
+// off from its chain, and destroys it later through a context that still points at the destroyed chain.
+GISwapChainD3D11::~GISwapChainD3D11() {
+    SetRenderView(nullptr);
+}
+
 GIAutoPtrT<BGTargetDesc> GISwapChainD3D11::Describe() const {
     DXGI_SWAP_CHAIN_DESC desc{};
     if (Failed(m_swapChain->GetDesc(&desc)))

@@ -46,6 +46,9 @@ public:
     static GIAutoPtrT<GISwapChainD3D11> Create(const GIDeviceD3D11& device, const BGTargetFields& fields);
     static GIAutoPtrT<GISwapChainD3D11> Adopt(const GIDeviceD3D11& device, IDXGISwapChain& swapChain);
 
+    /// Lets go of buffer 0 and its view before the chain.
+    ~GISwapChainD3D11() override;
+
     GITargetType GetTargetType() const override { return GITargetType::SwapChain; }
     IDXGISwapChain& Native() const { return *m_swapChain.Get(); }
 
