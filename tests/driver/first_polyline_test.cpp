@@ -131,6 +131,20 @@ TEST_F(TwoDevices, DrawAlternatelyAndEitherCanGoFirst) {
     }
 }
 
+TEST_F(TwoDevices, AViewOpenedAfterAnotherClosedDrawsItsFirstPicture) {
+    // The device stays while one view closes and another opens, as a host replaces a view. Each view presented last
+    // before it closed, so that its swap chain was the one that the device drew through.
+    OpenBoth();
+    for (int round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(std::format("round {}", round));
+        EXPECT_TRUE(SamePicture(RenderLine(*m_small), WithLine()));
+        EXPECT_TRUE(SamePicture(RenderLine(*m_large, kGreen), WithLine(kGreen, 20, 80, 60)));
+        m_large.reset();
+        m_large.emplace(m_module, Host::ViewSettings{.width = 80, .height = 60, .nativeDevice = m_native.Get()});
+        EXPECT_TRUE(SamePicture(RenderLine(*m_large, kGreen), WithLine(kGreen, 20, 80, 60)));
+    }
+}
+
 TEST_F(TwoDevices, WhatOneLeftPendingOrOpenStaysInItsOwnWindow) {
     OpenBoth();
 

@@ -58,7 +58,16 @@ GIAutoPtrT<GISwapChainD3D11> GISwapChainD3D11::Create(const GIDeviceD3D11& devic
     ComPtr<IDXGISwapChain> swapChain;
     if (!device.Factory() || Failed(device.Factory()->CreateSwapChain(&device.Native(), &desc, &swapChain)))
         return nullptr;
-    return Adopt(device, *swapChain.Get());
+    GIAutoPtrT<GISwapChainD3D11> target = Adopt(device, *swapChain.Get());
+    // Wine's Direct3D 11 draws through one OpenGL context, which follows the swap chain whose buffer it last touched,
+    // and keeps pointing at that chain after it is destroyed: until a live chain's buffer is touched, it may then drop
+    // every draw and clear, or fault. A host that closes one view and opens another would lose the new one's first
+    // picture; touching the new buffer at once moves the context onto the new chain.
+    if (target) {
+        constexpr float kBlack[4] = {0, 0, 0, 1};
+        device.Context().ClearRenderTargetView(target->RenderView(), kBlack);
+    }
+    return target;
 }
 
 GIAutoPtrT<GISwapChainD3D11> GISwapChainD3D11::Adopt(const GIDeviceD3D11& device, IDXGISwapChain& swapChain) {
