@@ -3,8 +3,10 @@
 #include <tlhelp32.h>
 #include <wrl/client.h>
 
+#include <cstdio>
 #include <format>
 
+#include "support/child_process.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -131,18 +133,60 @@ TEST_F(TwoDevices, DrawAlternatelyAndEitherCanGoFirst) {
     }
 }
 
-TEST_F(TwoDevices, AViewOpenedAfterAnotherClosedDrawsItsFirstPicture) {
-    // The device stays while one view closes and another opens, as a host replaces a view. Each view presented last
-    // before it closed, so that its swap chain was the one that the device drew through.
-    OpenBoth();
-    for (int round = 1; round <= 3; ++round) {
-        SCOPED_TRACE(std::format("round {}", round));
-        EXPECT_TRUE(SamePicture(RenderLine(*m_small), WithLine()));
-        EXPECT_TRUE(SamePicture(RenderLine(*m_large, kGreen), WithLine(kGreen, 20, 80, 60)));
-        m_large.reset();
-        m_large.emplace(m_module, Host::ViewSettings{.width = 80, .height = 60, .nativeDevice = m_native.Get()});
-        EXPECT_TRUE(SamePicture(RenderLine(*m_large, kGreen), WithLine(kGreen, 20, 80, 60)));
+// Wine's Direct3D 11 keeps reading the window of the swap chain that it last drew through after that chain is
+// destroyed, and what it finds there decides whether it drops draws. So this runs in a process of its own in which Wine
+// fills freed memory, where a read of a destroyed chain shows every time.
+constexpr wchar_t kReplacedViewJob[] = L"--replaced-view-job=";
+
+/// Closes the view that presented last, and draws new pictures in the one left and in one opened after: 0 when both
+/// have their lines.
+int DrawAfterTheLastPresentedViewCloses(std::wstring_view) {
+    try {
+        ComPtr<ID3D11Device> native;
+        if (FAILED(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
+                                     &native, nullptr, nullptr)))
+            return 2;
+        const Host::DriverModule module;
+        const Host::ViewSettings large{.width = 80, .height = 60, .nativeDevice = native.Get()};
+        std::optional<View> left(std::in_place, module, Host::ViewSettings{.nativeDevice = native.Get()});
+        std::optional<View> closing(std::in_place, module, large);
+        RenderLine(*left);
+        RenderLine(*closing);
+        closing.reset();
+
+        const bool leftDraws = RenderLine(*left, kGreen) == WithLine(kGreen);
+        View opened(module, large);
+        const bool openedDraws = RenderLine(opened, kGreen) == WithLine(kGreen, 20, 80, 60);
+        std::printf("the view left %s its picture; the view opened %s\n", leftDraws ? "drew" : "lost",
+                    openedDraws ? "drew" : "lost");
+        return leftDraws && openedDraws ? 0 : 1;
+    } catch (const std::exception& error) {
+        std::printf("%s\n", error.what());
+        return 2;
     }
+}
+
+const ChildProcessRegistration kReplacedView(kReplacedViewJob, DrawAfterTheLastPresentedViewCloses);
+
+TEST(ReplacedViews, TheViewLeftAndTheViewOpenedDrawTheirNextPictures) {
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring commandLine = std::format(L"\"{}\" \"{}\"", program, kReplacedViewJob);
+    wchar_t debugChannels[256] = {};
+    const bool hadChannels = GetEnvironmentVariableW(L"WINEDEBUG", debugChannels, std::size(debugChannels)) != 0;
+    SetEnvironmentVariableW(L"WINEDEBUG", L"-all,warn+heap");
+    STARTUPINFOW startup{.cb = sizeof(STARTUPINFOW)};
+    PROCESS_INFORMATION process{};
+    const BOOL started =
+        CreateProcessW(program, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    SetEnvironmentVariableW(L"WINEDEBUG", hadChannels ? debugChannels : nullptr);
+    ASSERT_TRUE(started) << "error " << GetLastError();
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(exitCode, 0u);
 }
 
 TEST_F(TwoDevices, WhatOneLeftPendingOrOpenStaysInItsOwnWindow) {

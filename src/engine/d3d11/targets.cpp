@@ -1,5 +1,9 @@
 #include "engine/d3d11/targets.h"
 
+#include <map>
+#include <mutex>
+#include <vector>
+
 #include "base/hresult.h"
 #include "engine/d3d/translation.h"
 #include "engine/d3d11/textures.h"
@@ -24,6 +28,38 @@ ComPtr<ID3D11Texture2D> CreateTargetTexture(ID3D11Device& device, const BGTarget
     return Succeeded(device.CreateTexture2D(&desc, nullptr, &texture)) ? texture : nullptr;
 }
 
+/// The swap chains made here that still live, by native device (drivers that share one have a wrapper each), the
+/// newest last.
+class LiveSwapChains {
+public:
+    void Add(ID3D11Device* device, GISwapChainD3D11* chain) {
+        const std::scoped_lock lock(m_lock);
+        m_chains[device].push_back(chain);
+    }
+
+    /// Answers the newest that is left.
+    GISwapChainD3D11* Remove(ID3D11Device* device, GISwapChainD3D11* chain) {
+        const std::scoped_lock lock(m_lock);
+        const auto found = m_chains.find(device);
+        if (found == m_chains.end())
+            return nullptr;
+        std::erase(found->second, chain);
+        if (!found->second.empty())
+            return found->second.back();
+        m_chains.erase(found);
+        return nullptr;
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<ID3D11Device*, std::vector<GISwapChainD3D11*>> m_chains;
+};
+
+LiveSwapChains& Live() {
+    static LiveSwapChains live;
+    return live;
+}
+
 }  // namespace
 
 void GIFragmentTargetD3D11::SetRenderView(ID3D11RenderTargetView* view) {
@@ -41,7 +77,7 @@ GIAutoPtrT<GIRenderTargetD3D11> GIRenderTargetD3D11::Create(ID3D11Device& device
     return MakeRef<GIRenderTargetD3D11>(*renderView.Get(), shaderView.Get());
 }
 
-GIAutoPtrT<GISwapChainD3D11> GISwapChainD3D11::Create(const GIDeviceD3D11& device, const BGTargetFields& fields) {
+GIAutoPtrT<GISwapChainD3D11> GISwapChainD3D11::Create(GIDeviceD3D11& device, const BGTargetFields& fields) {
     DXGI_SWAP_CHAIN_DESC desc{};
     desc.BufferDesc.Width = fields.width;
     desc.BufferDesc.Height = fields.height;
@@ -59,14 +95,11 @@ GIAutoPtrT<GISwapChainD3D11> GISwapChainD3D11::Create(const GIDeviceD3D11& devic
     if (!device.Factory() || Failed(device.Factory()->CreateSwapChain(&device.Native(), &desc, &swapChain)))
         return nullptr;
     GIAutoPtrT<GISwapChainD3D11> target = Adopt(device, *swapChain.Get());
-    // Wine's Direct3D 11 draws through one OpenGL context, which follows the swap chain whose buffer it last touched,
-    // and keeps pointing at that chain after it is destroyed: until a live chain's buffer is touched, it may then drop
-    // every draw and clear, or fault. A host that closes one view and opens another would lose the new one's first
-    // picture; touching the new buffer at once moves the context onto the new chain.
-    if (target) {
-        constexpr float kBlack[4] = {0, 0, 0, 1};
-        device.Context().ClearRenderTargetView(target->RenderView(), kBlack);
-    }
+    if (!target)
+        return nullptr;
+    target->m_owner = &device;
+    Live().Add(&device.Native(), target.Get());
+    target->TouchBackBuffer();
     return target;
 }
 
@@ -75,10 +108,27 @@ GIAutoPtrT<GISwapChainD3D11> GISwapChainD3D11::Adopt(const GIDeviceD3D11& device
     return target->AcquireBackBuffer(device.Native()) ? target : nullptr;
 }
 
-// The members would let the chain go before the buffer. Wine's Direct3D 11 then finds the buffer still held, cuts it
-// off from its chain, and destroys it later through a context that still points at the destroyed chain.
+// Wine's Direct3D 11 draws through one OpenGL context, which follows the swap chain whose buffer it last touched and
+// keeps pointing at that chain after it is destroyed. Until a live chain's buffer is touched, it then reads the window
+// from the destroyed chain's memory: once that memory is reused, it drops every draw and clear without an error, so
+// that a view lost its first picture after another view closed, or after its own swap chain was made anew; once that
+// memory is returned to the system, it faults. So a chain made here is touched at once, and when one goes while others
+// of the device live, the newest of those is touched.
+
 GISwapChainD3D11::~GISwapChainD3D11() {
+    // The members would let the chain go before its buffer, which Wine then finds still held and cuts off from it.
     SetRenderView(nullptr);
+    m_swapChain.Reset();
+    if (!m_owner)
+        return;
+    if (GISwapChainD3D11* newest = Live().Remove(&m_owner->Native(), this))
+        newest->TouchBackBuffer();
+}
+
+void GISwapChainD3D11::TouchBackBuffer() {
+    constexpr float kBlack[4] = {0, 0, 0, 1};
+    if (m_owner && RenderView())
+        m_owner->Context().ClearRenderTargetView(RenderView(), kBlack);
 }
 
 GIAutoPtrT<BGTargetDesc> GISwapChainD3D11::Describe() const {

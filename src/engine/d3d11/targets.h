@@ -43,7 +43,7 @@ public:
 /// Draws into buffer 0 of a swap chain. The object stays the same across resizes.
 class GISwapChainD3D11 final : public GIFragmentTargetD3D11 {
 public:
-    static GIAutoPtrT<GISwapChainD3D11> Create(const GIDeviceD3D11& device, const BGTargetFields& fields);
+    static GIAutoPtrT<GISwapChainD3D11> Create(GIDeviceD3D11& device, const BGTargetFields& fields);
     static GIAutoPtrT<GISwapChainD3D11> Adopt(const GIDeviceD3D11& device, IDXGISwapChain& swapChain);
 
     /// Lets go of buffer 0 and its view before the chain.
@@ -62,8 +62,12 @@ private:
 
     bool AcquireBackBuffer(ID3D11Device& device);
     void ReleaseBackBuffer(ID3D11DeviceContext& context);
+    /// Clears buffer 0, which the next picture overwrites whole before it is presented.
+    void TouchBackBuffer();
 
     ComPtr<IDXGISwapChain> m_swapChain;
+    /// Set for a chain that the device made itself; a host's chain is never touched.
+    GIAutoPtrT<GIDeviceD3D11> m_owner;
 };
 
 class GIDepthTargetD3D11 final : public GITargetD3D11 {
