@@ -169,24 +169,7 @@ int DrawAfterTheLastPresentedViewCloses(std::wstring_view) {
 const ChildProcessRegistration kReplacedView(kReplacedViewJob, DrawAfterTheLastPresentedViewCloses);
 
 TEST(ReplacedViews, TheViewLeftAndTheViewOpenedDrawTheirNextPictures) {
-    wchar_t program[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, program, MAX_PATH);
-    std::wstring commandLine = std::format(L"\"{}\" \"{}\"", program, kReplacedViewJob);
-    wchar_t debugChannels[256] = {};
-    const bool hadChannels = GetEnvironmentVariableW(L"WINEDEBUG", debugChannels, std::size(debugChannels)) != 0;
-    SetEnvironmentVariableW(L"WINEDEBUG", L"-all,warn+heap");
-    STARTUPINFOW startup{.cb = sizeof(STARTUPINFOW)};
-    PROCESS_INFORMATION process{};
-    const BOOL started =
-        CreateProcessW(program, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    SetEnvironmentVariableW(L"WINEDEBUG", hadChannels ? debugChannels : nullptr);
-    ASSERT_TRUE(started) << "error " << GetLastError();
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    EXPECT_EQ(exitCode, 0u);
+    EXPECT_EQ(RunWithFreedMemoryFilled(std::format(L"\"{}\"", kReplacedViewJob)), 0u);
 }
 
 TEST_F(TwoDevices, WhatOneLeftPendingOrOpenStaysInItsOwnWindow) {
