@@ -1,8 +1,12 @@
 // What the 3D device clears and shows.
 #include <zarvo/contour_set.h>
 
+#include <string>
+#include <string_view>
+
 #include "base/standard_draw_table.h"
 #include "device_3d_fixture.h"
+#include "support/child_process.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -293,6 +297,18 @@ TEST_P(Pictures3DOnDx11, MultisampledTargetsResolveAndGiveWayWhenRefused) {
     EXPECT_TRUE(sampleCountIs(1));
     EXPECT_FALSE(sampleCountIs(4));
     EXPECT_TRUE(SamePicture(RenderPart(view), Expected(kPart, kRed, 50, 40)));
+}
+
+// A new size or sample count replaces the window's swap chain. Wine's Direct3D 11 draws through a context that keeps
+// pointing at a destroyed chain until a live chain's buffer is touched, and loses draws when the chain's memory has
+// been reused; with freed memory filled, these pictures lose them every time unless the new chain is touched at once.
+TEST(ReplacedSwapChains, TheFirstPicturesAfterANewSizeOrSampleCountAreWhole) {
+    for (const std::string_view test : {"Pictures3D.FollowsTheSizeTheScaleAndTheViewport/Dx11",
+                                        "Pictures3DOnDx11.MultisampledTargetsResolveAndGiveWayWhenRefused/Dx11",
+                                        "Life3D.ShortMemoryTakesTargetsFromTheDriversThatDrewLeastRecently/Dx11"}) {
+        SCOPED_TRACE(test);
+        EXPECT_EQ(RunWithFreedMemoryFilled(L"--gtest_filter=" + std::wstring(test.begin(), test.end())), 0u);
+    }
 }
 
 }  // namespace

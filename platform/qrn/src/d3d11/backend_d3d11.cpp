@@ -175,7 +175,15 @@ public:
             FAILED(swapChain->GetBuffer(0, IID_PPV_ARGS(&texture))))
             return nullptr;
         auto backBuffer = MakeTarget(*m_device.Get(), std::move(texture));
-        return backBuffer ? std::make_unique<SwapChainD3D11>(std::move(swapChain), std::move(backBuffer)) : nullptr;
+        if (!backBuffer)
+            return nullptr;
+        // Wine's Direct3D 11 draws through one OpenGL context, which follows the swap chain whose buffer it last
+        // touched and keeps pointing at that chain after it is destroyed, as when a resized window's chain is replaced:
+        // until a live chain's buffer is touched it may drop every draw and clear. So the new buffer is touched at
+        // once.
+        constexpr float kBlack[4] = {0, 0, 0, 1};
+        m_context->ClearRenderTargetView(backBuffer->colorView.Get(), kBlack);
+        return std::make_unique<SwapChainD3D11>(std::move(swapChain), std::move(backBuffer));
     }
 
     std::unique_ptr<NativeReadback> CreateReadback(const SurfaceDesc& desc) override {
