@@ -46,7 +46,7 @@ public:
     static GIAutoPtrT<GISwapChainD3D11> Create(GIDeviceD3D11& device, const BGTargetFields& fields);
     static GIAutoPtrT<GISwapChainD3D11> Adopt(const GIDeviceD3D11& device, IDXGISwapChain& swapChain);
 
-    /// Lets go of buffer 0 and its view before the chain.
+    /// Lets go of buffer 0 and its view before the chain, then touches the newest chain left on the device.
     ~GISwapChainD3D11() override;
 
     GITargetType GetTargetType() const override { return GITargetType::SwapChain; }
