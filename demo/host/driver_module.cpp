@@ -12,7 +12,7 @@ DriverModule::DriverModule() : m_anchor(Create3DDevice()) {}
 DevicePtr DriverModule::Create(const char* entryPoint) const {
     auto* create = m_library.Find<Graphics::VX_CreateDevice>(entryPoint);
     if (!create)
-        throw std::runtime_error(std::string("The module does not export ") + entryPoint);
+        throw std::runtime_error(std::string("the module does not export ") + entryPoint);
     return DevicePtr(create());
 }
 

@@ -7,7 +7,8 @@
 
 namespace Brivant::Host {
 
-/// BrivVX16.zvd, loaded from the program's own folder for the life of this object.
+/// BrivVX16.zvd, loaded for the life of this object. It is looked for by name, in the system's order for any DLL, which
+/// starts with the program's own folder, where the build puts it.
 class LoadedModule {
 public:
     /// Throws std::runtime_error when the module cannot be loaded.

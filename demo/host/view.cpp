@@ -33,7 +33,7 @@ View::View(const DriverModule& module, const ViewSettings& settings)
 
 void View::Establish() {
     if (m_device->establish_all() != Graphics::kEstablished)
-        throw std::runtime_error("The 2D device could not be established");
+        throw std::runtime_error("the 2D device could not be established");
 }
 
 void View::Resize(int width, int height) {
@@ -90,12 +90,12 @@ Picture View::ReadPicture() {
     Draw(ZT_Actions::ReadColorImageDCI, Pen(m_windowColor), {0, Height() - 1}, {Width() - 1, 0},
          ZT_Raster_Format::RGB32, image);
     if (!image)
-        throw std::runtime_error("The driver gave no image");
+        throw std::runtime_error("the driver gave no image");
     return Picture::FromBgra(image->pixels(), image->width(), image->height(), image->row_bytes());
 }
 
 void View::ThrowNotOffered(const char* option) {
-    throw std::runtime_error(std::string("The driver does not offer ") + option);
+    throw std::runtime_error(std::string("the driver does not offer ") + option);
 }
 
 }  // namespace Brivant::Host

@@ -34,7 +34,7 @@ Window::Window(int width, int height, const wchar_t* title)
     : m_handle(CreateWindowW(WindowClass(), title, kStyle, 0, 0, width, height, nullptr, nullptr,
                              GetModuleHandleW(nullptr), nullptr)) {
     if (!m_handle)
-        throw std::runtime_error("The window could not be created");
+        throw std::runtime_error("the window could not be created");
     Resize(width, height);
 }
 
