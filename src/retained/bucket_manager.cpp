@@ -39,7 +39,7 @@ constexpr std::array kMakeBucket = {&MakeBucket<RMHQDotDrawBucket>, &MakeBucket<
 
 bool AnyTransparent(const ZT_Rendition& rendition, const ZT_RGB32* colors, size_t count) {
     return rendition.transparency() &&
-           std::any_of(colors, colors + count, [](const ZT_RGB32& color) { return color.a < 255; });
+           std::any_of(colors, colors + count, [](const ZT_RGB32& color) { return !color.is_opaque(); });
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "retained/retain_mode_imp.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace Brivant::Graphics {
 
@@ -138,10 +140,10 @@ bool VXRetainModeImp::PassesMediumTransparency(const ZT_Rendition& rendition, co
     if (Level() != int32_t(RMLevel::Medium) || !rendition.transparency())
         return true;
     if (!colors)
-        return rendition.color().a == 255;
+        return rendition.color().is_opaque();
     if (vertices > kMostColoredVertices)
         return false;
-    return std::all_of(colors, colors + vertices, [](const ZT_RGB32& color) { return color.a == 255; });
+    return std::all_of(colors, colors + vertices, std::mem_fn(&ZT_RGB32::is_opaque));
 }
 
 RMHandle VXRetainModeImp::AddTriangleStrip(const ZT_Rendition& rendition, int32_t vertexCount, const RMPoint* points,

@@ -73,7 +73,7 @@ inline bool IsHatchPattern(const ZT_Rendition& rendition) {
 
 /// Transparency is on and the colour is not opaque.
 inline bool IsTransparent(const ZT_Rendition& rendition) {
-    return rendition.transparency() && rendition.color().a != 255;
+    return rendition.transparency() && !rendition.color().is_opaque();
 }
 
 /// The drawing levels as the process counts them.
