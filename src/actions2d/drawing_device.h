@@ -137,6 +137,10 @@ protected:
 
     /// Makes the next primitive with a complex clip redraw the stencil, even if its rendition has not changed.
     void ForgetStencilClip();
+    /// Records the host's logical window, the rectangle it maps to, and the unscaled viewport they were given for.
+    /// When any of them has changed, what is batched is drawn under the old mapping first and the transform is marked
+    /// dirty.
+    void SetLogicalMapping(const ZT_Int_Rectangle& logical, const ZT_Int_Rectangle& mapped, const Rect4f& viewport);
     /// Recomputes whichever of the two transparency flags the dirty bits put in doubt.
     void UpdateTransparencyFlags();
     /// A level's state synchroniser, which pushes the dirty parts of the driver state into the renderers' context.
@@ -165,6 +169,7 @@ protected:
     DirtyBits m_dirty = kAllDirty;
     WindowGeometry m_window;
     LogicalMapping m_mapping;
+    Rect4f m_logicalBound;  ///< The viewport, unscaled, that the logical mapping was recorded with.
     Clip m_clip;
     Stencil m_stencil;
     DrawOrder m_drawOrder;

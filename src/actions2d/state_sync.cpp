@@ -27,6 +27,10 @@ constexpr DirtyBits BatchBreakingState(HQLevel level) {
     return level == HQLevel::Medium ? kBasic | Dirty::Gauss : kBasic;
 }
 
+RMLogicalRect ToLogical(const ZT_Int_Rectangle& rectangle) {
+    return {rectangle.left, rectangle.right, rectangle.bottom, rectangle.top};
+}
+
 template <class Resource>
 auto* BackendOf(const Resource& resource) {
     return resource ? resource->Backend() : nullptr;
@@ -179,6 +183,18 @@ void DrawingDevice::ForgetStencilClip() {
     m_stencil.contourSerial = 0;
     if (m_stencil.holdsClip)
         m_clip.serial = 0;
+}
+
+void DrawingDevice::SetLogicalMapping(const ZT_Int_Rectangle& logical, const ZT_Int_Rectangle& mapped,
+                                      const Rect4f& viewport) {
+    const LogicalMapping mapping{ToLogical(logical), ToLogical(mapped)};
+    if (mapping == m_mapping && viewport == m_logicalBound)
+        return;
+
+    flush(true);
+    m_mapping = mapping;
+    m_logicalBound = viewport;
+    m_dirty.Set(Dirty::Transform);
 }
 
 // Everything else

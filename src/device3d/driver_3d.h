@@ -283,7 +283,6 @@ private:
     PendingBufferTable m_bufferSets;
     Projection m_projection = Projection::None;
     bool m_viewDirty = false;
-    Rect4f m_logicalBound;  ///< The viewport, unscaled, that the logical mapping was recorded with.
     LineAntiAliasing m_lineAntiAliasing = LineAntiAliasing::Textured;
     bool m_texturedLinesRequested = false;
 

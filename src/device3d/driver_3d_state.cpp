@@ -28,10 +28,6 @@ bool HasWidePatternedFaces(const ZT_Rendition& rendition) {
     return rendition.line_weight() > 1 && rendition.face_mode() != ZT_Face_Mode::Solid && !rendition.IsDrawMode7();
 }
 
-RMLogicalRect ToLogical(const ZT_Int_Rectangle& rectangle) {
-    return {rectangle.left, rectangle.right, rectangle.bottom, rectangle.top};
-}
-
 }  // namespace
 
 // Flushes
@@ -172,16 +168,7 @@ Rect4f VX_Driver::GetViewportRect(const ZT_Int_Rectangle& rectangle) const {
 void VX_Driver::get_device_viewport(const ZT_Int_Rectangle& logical, const ZT_Int_Rectangle& mapped) {
     if (!VX_Global::IsEnabled() || !Configuration().retainedModeOn || !Record().engine)
         return;
-
-    const LogicalMapping mapping{ToLogical(logical), ToLogical(mapped)};
-    const Rect4f viewport = m_window.ScaleRectX(Record().engine.CurrentViewport());
-    if (mapping == m_mapping && viewport == m_logicalBound)
-        return;
-
-    flush(true);
-    m_mapping = mapping;
-    m_logicalBound = viewport;
-    m_dirty.Set(Dirty::Transform);
+    SetLogicalMapping(logical, mapped, m_window.ScaleRectX(Record().engine.CurrentViewport()));
 }
 
 // Synchronisation with a rendition

@@ -15,10 +15,6 @@ namespace {
 /// What a flush of the whole driver asks for: every family, and one bit that belongs to none.
 constexpr HQ2D::RendererMask kFlushEverything{0x97Fu};
 
-RMLogicalRect ToLogical(const ZT_Int_Rectangle& rectangle) {
-    return {rectangle.left, rectangle.right, rectangle.bottom, rectangle.top};
-}
-
 }  // namespace
 
 VX_Driver_2D::VX_Driver_2D() {
@@ -154,16 +150,7 @@ void VX_Driver_2D::apply_dirty_state(uint32_t groups) {
 void VX_Driver_2D::get_device_viewport(const ZT_Int_Rectangle& logical, const ZT_Int_Rectangle& mapped) {
     if (!VX_Global_Core::IsEnabled() || !Configuration().retainedModeOn)
         return;
-
-    const LogicalMapping mapping{ToLogical(logical), ToLogical(mapped)};
-    const Rect4f viewport = m_window.UnscaledViewport();
-    if (mapping == m_mapping && viewport == m_logicalBound)
-        return;
-
-    flush(true);
-    m_mapping = mapping;
-    m_logicalBound = viewport;
-    m_dirty.Set(Dirty::Transform);
+    SetLogicalMapping(logical, mapped, m_window.UnscaledViewport());
 }
 
 void VX_Driver_2D::sync_rendition(const ZT_Rendition& rendition) {

@@ -134,9 +134,6 @@ private:
     Engine::GIAutoPtrT<Engine::BGTarget> m_offscreenTarget;
     Engine::GIAutoPtrT<Engine::BGTexture> m_offscreenTexture;
 
-    /// The viewport for which the logical mapping was recorded.
-    Rect4f m_logicalBound;
-
     // Of the last level other than Fallback that was established; null before that.
     RenditionSynchroniser m_syncRendition = nullptr;
     StateSynchroniser m_syncState = nullptr;
