@@ -16,7 +16,7 @@ using Graphics::RMPoint;
 
 /// Ten logical units to a pixel.
 constexpr int32_t kUnitsPerPixel = 10;
-constexpr Graphics::RMLogicalRect kPlan{0, kSceneWidth* kUnitsPerPixel - 1, 0, kSceneHeight* kUnitsPerPixel - 1};
+constexpr Graphics::RMLogicalRect kPlan{0, (kSceneWidth * kUnitsPerPixel) - 1, 0, (kSceneHeight * kUnitsPerPixel) - 1};
 constexpr Graphics::RMLogicalRect kWindow{0, kSceneWidth - 1, 0, kSceneHeight - 1};
 
 /// One primitive of the plan, in logical coordinates: how to keep it, and how to draw it when it is not kept.

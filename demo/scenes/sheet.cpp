@@ -1,5 +1,7 @@
 #include "scenes/sheet.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>

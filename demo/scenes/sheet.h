@@ -1,10 +1,7 @@
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <numbers>
-#include <span>
 #include <string_view>
 #include <vector>
 
