@@ -8,17 +8,10 @@
 #include <vector>
 
 #include "actions2d/drawing_device.h"
+#include "support/colors.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
-
-inline constexpr uint32_t kRed = 0xFFFF0000;
-inline constexpr uint32_t kGreen = 0xFF00FF00;
-inline constexpr uint32_t kBlue = 0xFF0000FF;
-
-constexpr ZT_RGB32 Rgb(uint32_t argb) {
-    return ZT_RGB32::from_argb(argb);
-}
 
 /// `color`, by its alpha, over the window colour.
 inline uint32_t OverWindow(uint32_t color) {

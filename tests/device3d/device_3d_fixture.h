@@ -12,12 +12,10 @@
 #include <vector>
 
 #include "device3d/host_interface_3d.h"
+#include "support/colors.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
-
-inline constexpr uint32_t kRed = 0xFFFF0000;
-inline constexpr uint32_t kGreen = 0xFF00FF00;
 
 /// An API, and on Direct3D 12 whether the draw thread runs.
 struct ApiSetup {

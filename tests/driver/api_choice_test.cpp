@@ -4,12 +4,11 @@
 // unrecognised name gives Direct3D 11 without a word, which is why this is checked at all.
 #include <windows.h>
 
+#include "support/colors.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
-
-constexpr uint32_t kRed = 0xFFFF0000;
 
 bool Direct3D12IsLoaded() {
     return GetModuleHandleW(L"d3d12.dll") != nullptr;

@@ -7,15 +7,13 @@
 #include <format>
 
 #include "support/child_process.h"
+#include "support/colors.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
 
 using Microsoft::WRL::ComPtr;
-
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
 
 void DrawLine(View& view, uint32_t color = kRed, float y = 20) {
     const ZT_Point line[] = {{10, y}, {50, y}};

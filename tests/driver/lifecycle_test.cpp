@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "support/colors.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -14,7 +15,6 @@ namespace {
 using Microsoft::WRL::ComPtr;
 using QRN::Brivant::QRNGlobals;
 
-constexpr uint32_t kRed = 0xFFFF0000;
 constexpr ZT_Point kLine[] = {{10, 20}, {50, 20}};
 
 void SetEnvironment(const wchar_t* name, const wchar_t* value) {

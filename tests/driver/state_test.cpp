@@ -1,13 +1,12 @@
 // The state that a driver brings into the shared context, judged by the pixels that it leads to.
 #include <pal/settings.h>
 
+#include "support/colors.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
 
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
 constexpr uint32_t kHalfBlue = 0x800000FF;
 /// `kHalfBlue` over `kRed`.
 constexpr uint32_t kPurple = 0xFF7F0080;

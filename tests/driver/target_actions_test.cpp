@@ -1,13 +1,11 @@
 // The actions on the targets as a whole: clears, read-backs, and saved colours and depths.
 #include <limits>
 
+#include "support/colors.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
-
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
 
 void DrawBox(View& view, const ZT_Int_Rectangle& box, uint32_t color) {
     const float left = box.left - 0.5f, right = box.right + 0.5f, bottom = box.bottom - 0.5f, top = box.top + 0.5f;

@@ -13,17 +13,13 @@
 #include "engine/effect_generator.h"
 #include "host/picture.h"
 #include "support/api.h"
+#include "support/colors.h"
 
 namespace Brivant::Graphics::Testing {
 
 using namespace Engine;
 using Host::Picture;
 using Microsoft::WRL::ComPtr;
-
-inline constexpr uint32_t kRed = 0xFFFF0000;
-inline constexpr uint32_t kGreen = 0xFF00FF00;
-inline constexpr uint32_t kBlue = 0xFF0000FF;
-inline constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 /// 0xAARRGGBB as four floats.
 BGColor ToColor(uint32_t argb);

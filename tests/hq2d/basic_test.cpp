@@ -9,6 +9,7 @@
 #include "hq2d/basic_builders.h"
 #include "hq2d/draw_handle.h"
 #include "hq2d/renderers/basic_prim_renderer.h"
+#include "support/colors.h"
 #include "support/hq2d_scene.h"
 
 namespace Brivant::Graphics::Testing {
@@ -20,16 +21,7 @@ using ::testing::IsEmpty;
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
-constexpr uint32_t kBlack = HQScene::kBlack;
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
-constexpr uint32_t kBlue = 0xFF0000FF;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr RenderMode kAliased{RenderMode::kNoAntiAliasing};
-
-constexpr ZT_RGB32 Rgb(uint32_t color) {
-    return ZT_RGB32::from_argb(color);
-}
 
 ZT_Rendition Colored(uint32_t color) {
     ZT_Rendition rendition;

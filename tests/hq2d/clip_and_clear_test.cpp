@@ -7,6 +7,7 @@
 #include "hq2d/basic_builders.h"
 #include "hq2d/renderers/unique_renderer.h"
 #include "hq2d/shared_names.h"
+#include "support/colors.h"
 #include "support/hq2d_scene.h"
 
 namespace Brivant::Graphics::Testing {
@@ -17,9 +18,6 @@ using namespace HQ2D;
 
 constexpr int kWidth = 100;
 constexpr int kHeight = 60;
-constexpr uint32_t kBlack = HQScene::kBlack;
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr BGColor kRedColor = {1, 0, 0, 1};
 constexpr RenderMode kClipped{RenderMode::kClipped};
 

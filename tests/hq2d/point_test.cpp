@@ -6,6 +6,7 @@
 #include "host/allocation_counter.h"
 #include "hq2d/renderers/point_renderer.h"
 #include "hq2d/submit.h"
+#include "support/colors.h"
 #include "support/filled_shapes.h"
 #include "support/hq2d_scene.h"
 #include "support/transparency_sections.h"
@@ -17,11 +18,6 @@ using namespace HQ2D;
 
 constexpr int kWidth = 250;
 constexpr int kHeight = 200;
-constexpr uint32_t kBlack = HQScene::kBlack;
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
-constexpr uint32_t kBlue = 0xFF0000FF;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 /// Paints a dot, inside its glow when it has one, as far as `visible(x, y)`.
 void PaintDot(Picture& picture, int x, int y, uint32_t color, uint32_t glowColor, auto visible) {

@@ -9,6 +9,7 @@
 #include "hq2d/line_type_manager.h"
 #include "hq2d/renderer.h"
 #include "hq2d/submit.h"
+#include "support/colors.h"
 #include "support/hq2d_scene.h"
 
 namespace Brivant::Graphics::Testing {
@@ -16,8 +17,6 @@ namespace {
 
 using namespace HQ2D;
 using ::testing::ElementsAre;
-
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 class RendererSetTest : public ::testing::TestWithParam<Api> {};
 INSTANTIATE_ON_EVERY_API(RendererSetTest);

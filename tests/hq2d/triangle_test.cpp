@@ -8,6 +8,7 @@
 #include "host/allocation_counter.h"
 #include "hq2d/renderers/triangle_renderer.h"
 #include "hq2d/submit.h"
+#include "support/colors.h"
 #include "support/filled_shapes.h"
 #include "support/hq2d_scene.h"
 #include "support/transparency_sections.h"
@@ -21,11 +22,6 @@ using ::testing::ElementsAre;
 
 constexpr int kWidth = 100;
 constexpr int kHeight = 170;
-constexpr uint32_t kBlack = HQScene::kBlack;
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
-constexpr uint32_t kBlue = 0xFF0000FF;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 
 /// Logical coordinates are pixel edges plus this, which a float still holds exactly.
 constexpr int kLogicalOrigin = -5'000'000;

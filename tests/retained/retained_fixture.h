@@ -7,17 +7,10 @@
 #include <vector>
 
 #include "driver/host_interface.h"
+#include "support/colors.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
-
-inline constexpr uint32_t kRed = 0xFFFF0000;
-inline constexpr uint32_t kGreen = 0xFF00FF00;
-inline constexpr uint32_t kBlue = 0xFF0000FF;
-
-constexpr ZT_RGB32 Rgb(uint32_t argb) {
-    return ZT_RGB32::from_argb(argb);
-}
 
 /// The window of the views, in the host's coordinates.
 inline constexpr RMLogicalRect kWindow{0, 63, 0, 47};

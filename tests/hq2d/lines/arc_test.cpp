@@ -8,6 +8,7 @@
 #include "hq2d/line_type_manager.h"
 #include "hq2d/renderers/ellipse_arc_renderer.h"
 #include "hq2d/submit.h"
+#include "support/colors.h"
 #include "support/hq2d_scene.h"
 #include "support/transparency_sections.h"
 
@@ -19,7 +20,6 @@ using Host::Red;
 
 constexpr double kPi = std::numbers::pi;
 constexpr float kTurn = 2 * std::numbers::pi_v<float>;
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr int kSize = 200;
 constexpr int kMiddle = kSize / 2;
 constexpr RenderMode kAliased{RenderMode::kNoAntiAliasing};

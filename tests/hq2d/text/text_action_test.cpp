@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/typeface.h"
+#include "support/colors.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -16,7 +17,6 @@ namespace {
 using Host::TextStyle;
 using Vornhelm::Brivant::PAL::Settings::envVars;
 
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 /// Neither it nor any of its letters looks the same mirrored or upside down.
 constexpr std::wstring_view kWord = L"Fig 7";
 

@@ -13,6 +13,7 @@
 #include "host/allocation_counter.h"
 #include "host/typeface.h"
 #include "hq2d/submit_text.h"
+#include "support/colors.h"
 #include "support/hq2d_scene.h"
 #include "support/transparency_sections.h"
 
@@ -25,7 +26,6 @@ using testing::ElementsAre;
 using testing::FloatNear;
 using testing::Pointwise;
 
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr wchar_t kUnobtainable = L'?';
 
 /// The grey in which a character comes out when it is large, white on black.

@@ -4,12 +4,12 @@
 #include <string_view>
 
 #include "host/loaded_module.h"
+#include "support/colors.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFFFF;
 /// Red, then green, then blue, each at alpha 128, make (63, 95, 160) on white.
 constexpr std::array<uint32_t, 3> kLayers = {0x80FF0000, 0x8000FF00, 0x800000FF};
 constexpr uint32_t kLayersOnWhite = 0xFF3F5FA0;

@@ -11,6 +11,7 @@
 #include "hq2d/builders.h"
 #include "hq2d/renderers/triangle_renderer.h"
 #include "hq2d/submit.h"
+#include "support/colors.h"
 #include "support/filled_shapes.h"
 #include "support/transparency_sections.h"
 
@@ -24,8 +25,6 @@ using Host::ColorDistance;
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
 constexpr PixelRange kWholeScreen{0, 0, kWidth - 1, kHeight - 1};
-constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr uint32_t kBlue = 0xFF0000FF;
 constexpr uint32_t kHalfRed = 0x80FF0000;
 constexpr uint32_t kHalfRedOnWhite = 0xFFFF7F7F;
 
