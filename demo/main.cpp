@@ -72,12 +72,15 @@ Request Parse(std::span<char*> arguments) {
         Apply(request, option, arguments[i + 1]);
     }
 
+    // Everything that the scene needs and did not get, in one line.
     const Scene& scene = *request.scene;
-    if (!scene.levels.empty() && std::ranges::count(scene.levels, request.view.level) == 0)
-        throw std::runtime_error(
-            std::format("the scene '{}' needs --level {}", scene.name, Join(scene.levels, LevelName)));
+    std::string missing;
     if (scene.needsFontEngine && request.view.virtualDevice != L"Dx12")
-        throw std::runtime_error(std::format("the scene '{}' needs --api dx12", scene.name));
+        missing = "--api dx12";
+    if (!scene.levels.empty() && std::ranges::count(scene.levels, request.view.level) == 0)
+        missing += std::format("{}--level {}", missing.empty() ? "" : " and ", Join(scene.levels, LevelName));
+    if (!missing.empty())
+        throw std::runtime_error(std::format("the scene '{}' needs {}", scene.name, missing));
     return request;
 }
 
