@@ -1,4 +1,6 @@
 // What the 3D device tells about itself: the statistics overlay, the frame-rate event and the benchmark log.
+#include <windows.h>
+
 #include <pal/perf_log.h>
 #include <psapi.h>
 #include <qrn/os.h>
