@@ -1,5 +1,8 @@
+#include <algorithm>
+#include <format>
 #include <limits>
 #include <numbers>
+#include <ranges>
 
 #include "action_fixture.h"
 #include "host/allocation_counter.h"
@@ -207,6 +210,54 @@ TEST_P(FillActions, AOneColourImageIsAFlatQuadOfItsFirstPixel) {
             EXPECT_EQ(image->cached_data(), nullptr);
         }
     });
+}
+
+// A Gouraud triangle clipped at the edges of a short window, one vertex about nine window heights above it: every pixel
+// has the colours of the plane through its vertices. Each vertex has one channel to itself, so a channel is the weight
+// of its vertex at the pixel's centre.
+TEST_P(FillActions, AGouraudTriangleReachingFarOutsideTheWindowKeepsItsColourPlane) {
+    constexpr int kHeight = 9;
+    // Pixels from the lower left corner, y upward; a pixel's centre is half a pixel in. The triangle is the one of a
+    // random stream that showed the fault: nearby values of its coordinates happened to be drawn right.
+    constexpr ZT_Point_D kCorners[] = {{-16.655033537557919, 81.006454389953717},
+                                       {217.1560733784703, -4.0703756884303459},
+                                       {45.218443035958998, -1.1738585008132816}};
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kGreen), Rgb(kBlue)};
+    const auto weight = [&](int vertex, double x, double y) {
+        const ZT_Point_D& a = kCorners[(vertex + 1) % 3];
+        const ZT_Point_D& b = kCorners[(vertex + 2) % 3];
+        const ZT_Point_D& c = kCorners[vertex];
+        const auto side = [&](double px, double py) { return (b.x - a.x) * (py - a.y) - (b.y - a.y) * (px - a.x); };
+        return side(x, y) / side(c.x, c.y);
+    };
+    for (const Level level : kLevels) {
+        SCOPED_TRACE(NameOf(level));
+        Open({.width = 152, .height = kHeight, .level = level});
+        const Picture picture = Drawn(Record::GouraudPolytriangle<ZT_Space::k2DD>, Pen(kRed), 3, kCorners, colors);
+        int inside = 0;
+        int wrong = 0;
+        std::string first;
+        for (int row = 0; row < kHeight; ++row) {
+            for (int x = 0; x < picture.Width(); ++x) {
+                const double centerX = x + 0.5;
+                const double centerY = kHeight - row - 0.5;
+                if (std::ranges::any_of(std::views::iota(0, 3),
+                                        [&](int v) { return weight(v, centerX, centerY) < 0.02; }))
+                    continue;  // Outside, or too near an edge to tell.
+                ++inside;
+                uint32_t expected = 0xFF000000;
+                for (int v = 0; v < 3; ++v)
+                    expected |= uint32_t(std::lround(255 * weight(v, centerX, centerY))) << (16 - 8 * v);
+                const uint32_t drawn = picture.At(x, row);
+                if (Host::ColorDistance(drawn, expected) <= 3)
+                    continue;
+                if (wrong++ == 0)
+                    first = std::format("column {} of row {} is {:08X}, not {:08X}", x, row, drawn, expected);
+            }
+        }
+        EXPECT_GT(inside, 400);
+        EXPECT_EQ(wrong, 0) << first;
+    }
 }
 
 TEST_P(FillActions, PlainPrimitivesDoNotAllocate) {

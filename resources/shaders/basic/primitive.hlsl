@@ -22,12 +22,12 @@ struct Varyings
 {
     float4 position : SV_Position;
 #if GRADIENT
-    noperspective float4 color : COLOR0;
+    float4 color : COLOR0;
 #else
     nointerpolation float4 color : COLOR0;
 #endif
 #if TEXTURED
-    noperspective float2 uv : TEXCOORD0;
+    float2 uv : TEXCOORD0;
 #endif
 };
 

@@ -6,6 +6,10 @@
 //
 // Float coordinates in a record name pixels, so they take the half pixel of offset_screen_pos, exactly once. Logical
 // coordinates take none.
+//
+// Every clip position has w = 1, so a varying is interpolated linearly in the window as it stands. No program marks its
+// varyings noperspective: for some triangles reaching far beyond a small window (a vertex nine window heights away),
+// both rasterisers gave such varyings values off their plane, each API others, while plain ones stayed exact.
 #ifndef VX_COORDINATES_HLSLI
 #define VX_COORDINATES_HLSLI
 

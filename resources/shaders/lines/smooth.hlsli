@@ -10,9 +10,9 @@
 struct Varyings
 {
     float4 position : SV_Position;
-    noperspective float across : DISTANCE0;
+    float across : DISTANCE0;
 #ifdef GRADIENT
-    noperspective float4 color : COLOR0;
+    float4 color : COLOR0;
 #else
     nointerpolation float4 color : COLOR0;
 #endif

@@ -10,7 +10,7 @@
 struct Varyings
 {
     float4 position : SV_Position;
-    noperspective float2 pixel : PIXEL0;
+    float2 pixel : PIXEL0;
     nointerpolation float4 ends : ENDS0;
     nointerpolation float2 direction : DIRECTION0;
     nointerpolation float4 pattern : PATTERN0;

@@ -24,7 +24,7 @@ static const uint kShapeJoin = 3;
 struct Varyings
 {
     float4 position : SV_Position;
-    noperspective float2 pixel : PIXEL0;
+    float2 pixel : PIXEL0;
     nointerpolation uint2 shapeAndFlags : SHAPE0;
     nointerpolation float4 ends[3] : ENDS0;  // Of the previous segment, this one and the next.
     nointerpolation float3 axes[3] : AXIS0;  // Direction and length.

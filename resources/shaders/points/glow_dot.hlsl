@@ -15,7 +15,7 @@ struct Varyings
     float4 position : SV_Position;
     nointerpolation float4 color : COLOR0;
     nointerpolation float4 glowColor : COLOR1;
-    noperspective float2 offset : TEXCOORD0;  // Pixels from the dot; unlike SV_Position, right in any viewport.
+    float2 offset : TEXCOORD0;  // Pixels from the dot; unlike SV_Position, right in any viewport.
 };
 
 Varyings VertexMain(VertexIds ids)

@@ -11,7 +11,7 @@
 struct Varyings
 {
     float4 position : SV_Position;
-    noperspective float4 color : COLOR0;
+    float4 color : COLOR0;
 };
 
 Varyings MakeVertex(uint2 coordinates, uint key, float depth, uint color)

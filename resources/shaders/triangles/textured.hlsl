@@ -16,7 +16,7 @@ struct Varyings
 {
     float4 position : SV_Position;
     nointerpolation float4 color : COLOR0;
-    noperspective float2 uv : TEXCOORD0;
+    float2 uv : TEXCOORD0;
 };
 
 #if STRIP
