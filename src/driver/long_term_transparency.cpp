@@ -97,9 +97,10 @@ void VX_Driver_Core::copy_region(const ZT_Int_XY& lower, const ZT_Int_XY& upper)
     const HQ2D::_ScreenTargets& screen = Global().TransparencyManager()->GetScreenTargets(Serial());
     if (m_colorTarget && screen.colorTarget && screen.depthTarget && screen.depthTexture) {
         // Only the region is kept: around it the next section starts from its background, as it would without one.
+        // Within an open section its lists stay: fragments drawn after this must not take the places of those before.
         if (!m_skipSectionClear) {
             const SavedContextState saved(*this);
-            ClearScreenTargets();
+            Global().TransparencyManager()->ClearSection(Serial(), /*resetCounter=*/!IsInTransparencySection());
         }
         Engine::BGDeviceInterface& device = Global().Renderers().Device();
         const IntPoint corner{box.left, box.top};

@@ -221,8 +221,8 @@ void HQLinkedListOITManager::BindScreenTargetsWithOIT(ScreenKey key, BGTarget* t
 
 // ---- Sections ----
 
-void HQLinkedListOITManager::ClearSection(ScreenKey key) {
-    if (m_fragmentCounter)
+void HQLinkedListOITManager::ClearSection(ScreenKey key, bool resetCounter) {
+    if (m_fragmentCounter && resetCounter)
         Fill(*m_device, m_fragmentCounter, 0);
 
     const _ScreenTargets& screen = GetScreenTargets(key);

@@ -124,8 +124,9 @@ public:
 
     // Sections
 
-    /// Empties the fragment buffer, and clears the record's targets to its clear colour and the far depth.
-    void ClearSection(ScreenKey key);
+    /// Empties the fragment buffer (unless `resetCounter` is false, for a section still open), and clears the record's
+    /// targets to its clear colour and the far depth.
+    void ClearSection(ScreenKey key, bool resetCounter = true);
     /// Clears the headers when the stamp has come round, binds the targets and lists, and calls `PublishListState`.
     void OpenSection(ScreenKey key);
     /// Gives the appending programs the frame stamp, the fragment capacity and the screen's row width.

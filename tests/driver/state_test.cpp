@@ -191,6 +191,34 @@ TEST_P(LongTermData, AKeptRegionKeepsNothingAroundIt) {
     EXPECT_TRUE(SamePicture(picture, With({12, 14, 12, 14}, kPurple, With({10, 19, 10, 19}, kRed)), 2));
 }
 
+TEST_P(LongTermData, ARegionKeptInsideASectionLeavesItsListsAlone) {
+    Open({.level = Level::Advanced});
+    ZT_Device_Data* device = &CurrentView().Device();
+    const Picture picture = Render([&](View& view) {
+        view.BeginLongTermData();
+        DrawBox(view, view.Pen(kHalfBlue), {10, 14, 10, 14});
+        view.Get(Options::CopyQuibBackBufferImage)(device, {50, 40}, {55, 45});
+        DrawBox(view, view.Pen(0x8000FF00), {20, 29, 20, 29});
+        view.EndLongTermData();
+    });
+    // Half blue and half green over the window colour 102030.
+    const auto within2 = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > 2)
+                return false;
+        return true;
+    };
+    int wrongA = 0, wrongB = 0;
+    for (int y = 10; y <= 14; ++y)
+        for (int x = 10; x <= 14; ++x)
+            wrongA += !within2(picture.AtDevice(x, y), 0xFF081098);
+    for (int y = 20; y <= 29; ++y)
+        for (int x = 20; x <= 29; ++x)
+            wrongB += !within2(picture.AtDevice(x, y), 0xFF089018);
+    EXPECT_EQ(wrongA, 0) << std::hex << picture.AtDevice(12, 12);
+    EXPECT_EQ(wrongB, 0) << std::hex << picture.AtDevice(25, 25);
+}
+
 TEST_P(LongTermData, TransparencyCanBeSwitchedBetweenPicturesWithoutAnEstablish) {
     View& view = Open({.level = Level::Advanced});
     for (const bool lists : {true, false, true}) {
