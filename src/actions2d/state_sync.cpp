@@ -261,6 +261,7 @@ void DrawingDevice::PushTransparencyTargets(VX_BGDrawContext& context) {
     const _ScreenTargets& screen = lists->GetScreenTargets(m_serial);
     context.tracked.oitColorTarget.Set(BackendTargetOf(screen.colorTarget));
     context.tracked.oitDepthTarget.Set(BackendTargetOf(screen.depthTarget));
+    context.tracked.oitZBuffer.Set(BackendOf(screen.zBuffer));
     context.SetClipTexture(offscreen_depth());
     if (!context.Device()->ReservedQueryFlag()) {
         context.tracked.headerBuffer.Set(BackendOf(lists->HeaderBuffer()));

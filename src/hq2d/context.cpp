@@ -16,10 +16,11 @@ constexpr Rect4f kZeroRect{0, 0, 0, 0};
 
 /// The values under which a pending batch must not be drawn once they change: all but the render mode.
 auto BatchBreakingValues(auto& tracked) {
-    return std::tie(tracked.oitColorTarget, tracked.oitDepthTarget, tracked.screenTarget, tracked.screenZBuffer,
-                    tracked.headerBuffer, tracked.fragmentBuffer, tracked.fragmentCount, tracked.clipTexture,
-                    tracked.linePatternTexture, tracked.hatchPatternTexture, tracked.retainedHatchPatternTexture,
-                    tracked.viewport, tracked.scissorRect, tracked.perPixelTransparency);
+    return std::tie(tracked.oitColorTarget, tracked.oitDepthTarget, tracked.oitZBuffer, tracked.screenTarget,
+                    tracked.screenZBuffer, tracked.headerBuffer, tracked.fragmentBuffer, tracked.fragmentCount,
+                    tracked.clipTexture, tracked.linePatternTexture, tracked.hatchPatternTexture,
+                    tracked.retainedHatchPatternTexture, tracked.viewport, tracked.scissorRect,
+                    tracked.perPixelTransparency);
 }
 
 }  // namespace
@@ -52,8 +53,8 @@ void HQContext::ResetValues() {
     m_wrappers = {};
     m_pendingClipOwner = m_appliedClipOwner = nullptr;
 
-    for (auto* target :
-         {&tracked.oitColorTarget, &tracked.oitDepthTarget, &tracked.screenTarget, &tracked.screenZBuffer})
+    for (auto* target : {&tracked.oitColorTarget, &tracked.oitDepthTarget, &tracked.oitZBuffer, &tracked.screenTarget,
+                         &tracked.screenZBuffer})
         target->Set(nullptr);
     for (auto* buffer : {&tracked.headerBuffer, &tracked.fragmentBuffer, &tracked.fragmentCount})
         buffer->Set(nullptr);
@@ -92,6 +93,7 @@ void HQContext::BindExternal(GIName name, GIAutoPtrT<Wrapper>& wrapper, const Tr
 void HQContext::BindResources(BGResourceTable& table) {
     BindExternal("OITColorTarget"_name, m_wrappers.oitColorTarget, tracked.oitColorTarget, table);
     BindExternal("OITDepthTarget"_name, m_wrappers.oitDepthTarget, tracked.oitDepthTarget, table);
+    BindExternal("OITZBuffer"_name, m_wrappers.oitZBuffer, tracked.oitZBuffer, table);
     BindExternal("ScreenTarget"_name, m_wrappers.screenTarget, tracked.screenTarget, table);
     BindExternal("ScreenZBuffer"_name, m_wrappers.screenZBuffer, tracked.screenZBuffer, table);
     BindExternal("HeaderBuffer"_name, m_wrappers.headerBuffer, tracked.headerBuffer, table);

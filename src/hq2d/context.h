@@ -26,6 +26,8 @@ public:
     struct TrackedValues {
         TrackedRef<Engine::GITarget> oitColorTarget;
         TrackedRef<Engine::GITarget> oitDepthTarget;
+        /// The depth test of a section: as large as the section's targets, which the screen's own need not be.
+        TrackedRef<Engine::GITarget> oitZBuffer;
         TrackedRef<Engine::GITarget> screenTarget;
         TrackedRef<Engine::GITarget> screenZBuffer;
         TrackedRef<Engine::GIRWBuffer> headerBuffer;
@@ -83,6 +85,7 @@ private:
     struct Wrappers {
         Engine::GIAutoPtrT<Engine::BGTarget> oitColorTarget;
         Engine::GIAutoPtrT<Engine::BGTarget> oitDepthTarget;
+        Engine::GIAutoPtrT<Engine::BGZBuffer> oitZBuffer;
         Engine::GIAutoPtrT<Engine::BGTarget> screenTarget;
         Engine::GIAutoPtrT<Engine::BGZBuffer> screenZBuffer;
         Engine::GIAutoPtrT<Engine::BGRWBuffer> headerBuffer;

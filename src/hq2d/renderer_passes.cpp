@@ -98,11 +98,15 @@ void HQRenderer::BindStates(Pass& pass, bool transparency, bool depthTest) const
 }
 
 void HQRenderer::BindTargets(Pass& pass, bool transparency) {
-    pass.Bind(BGSlot::ZBuffer(), "ScreenZBuffer"_name);
     if (!transparency) {
+        pass.Bind(BGSlot::ZBuffer(), "ScreenZBuffer"_name);
         pass.Bind(BGSlot::Target(0), "ScreenTarget"_name);
         return;
     }
+
+    // The section's targets are shared by every screen and as large as the largest, so its z-buffer is theirs, not
+    // the screen's: Direct3D 11 uses a depth buffer only with targets of its size, and drops the depth test otherwise.
+    pass.Bind(BGSlot::ZBuffer(), "OITZBuffer"_name);
 
     // Read-write buffers follow the targets, so two empty targets put them in the registers u4 to u6.
     pass.Bind(BGSlot::Target(0), "OITColorTarget"_name);

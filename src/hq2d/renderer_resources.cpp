@@ -92,7 +92,8 @@ bool HQRenderer::RegisterCommonResources(Table& table) {
 
     for (const Name target : {"OITColorTarget"_name, "OITDepthTarget"_name, "NULLTarget"_name, "ScreenTarget"_name})
         RegisterTarget(target, table);
-    RegisterZBuffer("ScreenZBuffer"_name, table);
+    for (const Name zBuffer : {"OITZBuffer"_name, "ScreenZBuffer"_name})
+        RegisterZBuffer(zBuffer, table);
     for (const Name buffer : {"HeaderBuffer"_name, "FragmentBuffer"_name, "FragmentCount"_name})
         RegisterRWBuffer(buffer, table);
     RegisterTexture(VP_ClipTexName(), table);

@@ -25,6 +25,7 @@ TransparencySections::TransparencySections(HQScene& scene, uint32_t fragmentCapa
     HQContext& context = scene.Context();
     context.tracked.oitColorTarget.Set(screen.colorTarget->Target()->Backend());
     context.tracked.oitDepthTarget.Set(screen.depthTarget->Target()->Backend());
+    context.tracked.oitZBuffer.Set(screen.zBuffer->Backend());
     context.tracked.headerBuffer.Set(m_manager.HeaderBuffer()->Backend());
     context.tracked.fragmentBuffer.Set(m_manager.FragmentBuffer()->Backend());
     context.tracked.fragmentCount.Set(m_manager.FragmentCounter()->Backend());

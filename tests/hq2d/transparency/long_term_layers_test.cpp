@@ -81,6 +81,30 @@ TEST_P(LongTermLayers, BlendInTheHostsOrderWhateverTheirFamilies) {
     }
 }
 
+// The section's targets keep the size of the largest window yet, here the window before it shrank. Dots drawn over a
+// wide line are flushed before it, and must stay in front of it all the same.
+TEST_P(LongTermLayers, StayInTheHostsOrderAfterTheWindowShrank) {
+    View& view = Open({.width = kSize, .height = kSize + 24, .level = Level::Advanced});
+    Render([](View&) {});
+    view.Resize(kSize, kSize / 2);
+
+    constexpr int kDots = 12;
+    constexpr float kRow = 20;
+    const Picture picture = RenderLongTerm([&](View& drawn) {
+        ZT_Rendition pen = drawn.Pen(kBlack);
+        pen.set_line_weight(5);
+        const ZT_Point line[] = {{4, kRow}, {kSize - 4, kRow}};
+        drawn.Draw(ZT_Actions::Polyline<ZT_Space::k2D>, pen, 2, line);
+        pen.set_color(Rgb(kRed));
+        for (int dot = 0; dot < kDots; ++dot)
+            drawn.Draw(ZT_Actions::Dot<ZT_Space::k2D>, pen, ZT_Point{float(8 + 9 * dot), kRow}, nullptr);
+    });
+
+    for (int dot = 0; dot < kDots; ++dot)
+        EXPECT_EQ(picture.AtDevice(8 + 9 * dot, int(kRow)), kRed) << "dot " << dot;
+    EXPECT_EQ(picture.AtDevice(12, int(kRow)), kBlack);
+}
+
 // The effect loader pastes these together, and has no include files to offer them.
 TEST(TransparencySources, AreResourcesThatIncludeNothingOncePasted) {
     const Host::LoadedModule module;

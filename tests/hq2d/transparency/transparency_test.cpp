@@ -351,6 +351,28 @@ TEST_P(TransparencyTest, SharedTargetsOnlyGrowAndRecordsKeepTheirs) {
     EXPECT_TRUE(prepare(1, 80, 60));
 }
 
+// A larger screen, another driver's or this one's before a resize, leaves the shared targets larger than the screen.
+// The section's depth test must hold there too: a flush draws its batches in an order of its own, and only the depth
+// keeps a nearer opaque surface in front of a farther one drawn after it.
+TEST_P(TransparencyTest, OpaqueSurfacesKeepTheirDepthOrderInTargetsLargerThanTheScreen) {
+    constexpr ScreenKey kLargerScreen = 8;
+    ASSERT_TRUE(set.TransparencyManager()->PrepareScreenTargets(
+        kLargerScreen, kWidth + 16, kHeight + 12, BGPixelFormat::R8G8B8A8Unorm, BGPixelFormat::D24UnormS8Uint));
+    TransparencySections sections(scene);
+    ASSERT_GT(sections.Screen().colorTarget->Target()->Desc()->height, uint32_t{kHeight});
+
+    sections.Begin();
+    const float farther = scene.NextDepth();
+    const float nearer = scene.NextDepth();
+    constexpr PixelRange kSquare{10, 10, 29, 29};
+    Fill(kSquare, kRed, nearer);
+    Fill(kSquare, kBlue, farther);
+
+    Picture expected(kWidth, kHeight, kWhite);
+    Paint(expected, kSquare, kRed);
+    EXPECT_EQ(CountDifferences(sections.End(), expected), 0);
+}
+
 TEST_P(TransparencyTest, AScreenThatWasNeverPreparedDrawsNothing) {
     HQLinkedListOITManager& manager = *set.TransparencyManager();
     EXPECT_EQ(manager.ReadFragmentCount(), 0u);
