@@ -684,6 +684,9 @@ ZT_Rendition CallStream::DrawUpPen(View& view, CallValues& values) {
         if (values.Random().OneIn(change.odds))
             change.change(pen, values, view, m_patterns);
     }
+    // After all the changes, so that the calls draw up the same numbers.
+    if (m_withoutClipRegions)
+        pen.set_complex_clip(ZT_Contour_Set());
     return pen;
 }
 

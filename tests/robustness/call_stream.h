@@ -160,6 +160,9 @@ public:
     /// stream's picture lie.
     void KeepOnlyStrokes() { m_strokesOnly = true; }
     bool StrokesOnly() const { return m_strokesOnly; }
+    /// Draws every call without its pen's clip region, and otherwise as it is: where the stream's lines lie before a
+    /// region cuts them.
+    void LeaveOutClipRegions() { m_withoutClipRegions = true; }
     /// Names each call on the standard output as it is made.
     void Trace(bool on) { m_trace = on; }
     bool InLongTermData() const { return m_inLongTermData; }
@@ -184,6 +187,7 @@ private:
     std::function<bool(int64_t)> m_keep;
     bool m_trace = false;
     bool m_strokesOnly = false;
+    bool m_withoutClipRegions = false;
     uint32_t m_windowColor = 0;
 };
 

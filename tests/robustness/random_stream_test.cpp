@@ -61,6 +61,9 @@ bool NearAPixelOf(const Picture& picture, int x, int y, uint32_t color) {
 struct StrokesOfPicture {
     Picture dx11;
     Picture dx12;
+    /// The same lines without their clip regions.
+    Picture dx11Unclipped;
+    Picture dx12Unclipped;
 
     bool OnALine(int x, int y) const { return dx11.Width() > 0 && (dx11.At(x, y) == kLine || dx12.At(x, y) == kLine); }
 };
@@ -79,20 +82,27 @@ int LinePixelsAround(const Picture& lines, int x, int y) {
     return count;
 }
 
+/// Whether the other API's rasteriser leaves (x, y) out of a line that it draws beside it, as Direct3D 11 does with a
+/// pixel that Direct3D 12 adds at a step. A clip region that keeps only such pixels of a line, as a sliver along it
+/// can, shows them on one API and nothing near them on the other.
+bool LeftOutByTheOther(const Picture& otherUnclipped, int x, int y) {
+    return otherUnclipped.At(x, y) != kLine && LinePixelsAround(otherUnclipped, x, y) > 0;
+}
+
 /// The lines themselves must lie in the same places: a line pixel of one API has one of the other's next to it or on
 /// it, unless it stands alone, as a line shorter than a pixel does, which one rasteriser draws as a pixel and the
-/// other not at all.
+/// other not at all, or the other's rasteriser leaves it out of the same line.
 ::testing::AssertionResult LinesLieAlike(const StrokesOfPicture& strokes) {
-    const auto stray = [](const Picture& lines, const Picture& other, int x, int y) {
+    const auto stray = [](const Picture& lines, const Picture& other, const Picture& otherUnclipped, int x, int y) {
         return lines.At(x, y) == kLine && other.At(x, y) != kLine && LinePixelsAround(other, x, y) == 0 &&
-               LinePixelsAround(lines, x, y) > 0;
+               LinePixelsAround(lines, x, y) > 0 && !LeftOutByTheOther(otherUnclipped, x, y);
     };
     int wrong = 0;
     std::string first;
     for (int y = 0; y < strokes.dx11.Height(); ++y) {
         for (int x = 0; x < strokes.dx11.Width(); ++x) {
-            const bool on11 = stray(strokes.dx11, strokes.dx12, x, y);
-            if (!on11 && !stray(strokes.dx12, strokes.dx11, x, y))
+            const bool on11 = stray(strokes.dx11, strokes.dx12, strokes.dx12Unclipped, x, y);
+            if (!on11 && !stray(strokes.dx12, strokes.dx11, strokes.dx11Unclipped, x, y))
                 continue;
             if (wrong++ == 0)
                 first = std::format("column {} of row {} is on a line on Direct3D {} and on none near it on the other",
@@ -161,9 +171,12 @@ TEST(RandomCalls, DrawTheSameOnBothApis) {
             StrokesOfPicture strokes;
             if (level == Host::Level::Basic) {
                 strokes = {ReadPlayedStrokes(dx11.folder, seed, frame).picture,
-                           ReadPlayedStrokes(dx12.folder, seed, frame).picture};
-                ASSERT_EQ(strokes.dx11.Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
-                ASSERT_EQ(strokes.dx12.Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
+                           ReadPlayedStrokes(dx12.folder, seed, frame).picture,
+                           ReadPlayedUnclippedStrokes(dx11.folder, seed, frame).picture,
+                           ReadPlayedUnclippedStrokes(dx12.folder, seed, frame).picture};
+                for (const Picture* lines :
+                     {&strokes.dx11, &strokes.dx12, &strokes.dx11Unclipped, &strokes.dx12Unclipped})
+                    ASSERT_EQ(lines->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
             }
             ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(a, b, strokes);
             if (same && level == Host::Level::Basic)
@@ -182,6 +195,47 @@ TEST(RandomCalls, DrawTheSameOnBothApis) {
                                          same.message(), stem);
         }
     }
+}
+
+/// Pixels as (column, row).
+using PixelList = std::vector<std::pair<int, int>>;
+
+/// A picture of lines with its line pixels at `pixels`.
+Picture LinesAt(const PixelList& pixels) {
+    Picture lines(8, 8, kNoLine);
+    for (const auto& [x, y] : pixels)
+        lines.At(x, y) = kLine;
+    return lines;
+}
+
+struct ClippedLinesCase {
+    const char* name;
+    PixelList dx11;
+    PixelList dx12;
+    bool alike;
+};
+
+// A shallow line as the two rasterisers draw it without a clip region: Direct3D 12 adds a pixel above each step.
+const PixelList kDx11Line = {{2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 5}};
+const PixelList kDx12Line = {{2, 2}, {3, 3}, {4, 3}, {4, 4}, {5, 4}, {5, 5}, {6, 5}};
+
+TEST(ComparedLines, PassOnlyThePixelsThatOneRasteriserLeavesOutOfTheSameLine) {
+    const ClippedLinesCase cases[] = {
+        // A sliver of a region along the line keeps only the pixels added at the steps.
+        {"the step pixels alone", {}, {{4, 3}, {5, 4}}, true},
+        {"the whole line", kDx11Line, kDx12Line, true},
+        // Pixels that both rasterisers put on the line are clipped on one API and not on the other.
+        {"a clip left out on Direct3D 12", {}, {{4, 4}, {5, 5}}, false},
+        {"a clip left out on Direct3D 11", {{3, 3}, {4, 4}}, {}, false},
+        {"a step pixel with one that both have", {}, {{4, 3}, {4, 4}}, false},
+    };
+    for (const ClippedLinesCase& test : cases) {
+        const StrokesOfPicture strokes{LinesAt(test.dx11), LinesAt(test.dx12), LinesAt(kDx11Line), LinesAt(kDx12Line)};
+        EXPECT_EQ(bool(LinesLieAlike(strokes)), test.alike) << test.name;
+    }
+    // Without the same line on the other API, two pixels of a line on one of them are a line that the other lost.
+    const StrokesOfPicture lost{LinesAt({}), LinesAt({{4, 3}, {5, 4}}), LinesAt({}), LinesAt({{4, 3}, {5, 4}})};
+    EXPECT_FALSE(LinesLieAlike(lost));
 }
 
 /// The calls of `seed` that `keep` lets through, by number; and how many numbers the stream gave.

@@ -155,12 +155,20 @@ std::filesystem::path PlayedStrokesPath(const std::filesystem::path& folder, uin
     return folder / std::format("seed-{}.frame-{}.strokes.raw", seed, frame);
 }
 
+std::filesystem::path PlayedUnclippedStrokesPath(const std::filesystem::path& folder, uint64_t seed, int frame) {
+    return folder / std::format("seed-{}.frame-{}.unclipped-strokes.raw", seed, frame);
+}
+
 PlayedPicture ReadPlayedPicture(const std::filesystem::path& folder, uint64_t seed, int frame) {
     return ReadRaw(PlayedPicturePath(folder, seed, frame));
 }
 
 PlayedPicture ReadPlayedStrokes(const std::filesystem::path& folder, uint64_t seed, int frame) {
     return ReadRaw(PlayedStrokesPath(folder, seed, frame));
+}
+
+PlayedPicture ReadPlayedUnclippedStrokes(const std::filesystem::path& folder, uint64_t seed, int frame) {
+    return ReadRaw(PlayedUnclippedStrokesPath(folder, seed, frame));
 }
 
 SeedRange SeedsToPlay(SeedRange ordinary) {
@@ -281,10 +289,12 @@ private:
                 if (std::getenv("BRIVVX_STREAM_TRACE"))
                     picture.Enlarged(8).WritePng(std::filesystem::path(path).replace_extension(".png").string());
             }
-            if (IsHostile())
+            if (IsHostile()) {
                 CheckOrdinaryFrame(view, stream);
-            else
+            } else {
                 DrawStrokes(view, patterns, seed);
+                DrawStrokes(view, patterns, seed, ClipRegions::LeftOut);
+            }
         } catch (const std::exception& error) {
             Finding(std::format("{}: seed {} frame {}, after a call of \"{}\": {}", m_job.api.name, seed, frame,
                                 stream.LastCall(), error.what()));
@@ -292,13 +302,18 @@ private:
         Append(TotalsPath(m_job), std::format("{} {}", frame, stream.Calls()));
     }
 
+    enum class ClipRegions : uint8_t { Kept, LeftOut };
+
     /// The seed's pictures again with only their lines, for each picture drawn at the Basic level: where the lines lie
     /// on this API, as `kLine` and `kNoLine`.
-    void DrawStrokes(Host::View& view, const PatternPool& patterns, uint64_t seed) {
+    void DrawStrokes(Host::View& view, const PatternPool& patterns, uint64_t seed,
+                     ClipRegions regions = ClipRegions::Kept) {
         CallStream strokes(seed, m_job.hostility, patterns, true);
         ApplyNarrowing(strokes);
         strokes.Trace(false);
         strokes.KeepOnlyStrokes();
+        if (regions == ClipRegions::LeftOut)
+            strokes.LeaveOutClipRegions();
         strokes.Start(view);
         for (int frame = 0; frame < m_job.frames; ++frame) {
             if (frame > 0)
@@ -309,7 +324,9 @@ private:
             Picture lines(picture.Width(), picture.Height());
             for (size_t i = 0; i < picture.Pixels().size(); ++i)
                 lines.Pixels()[i] = picture.Pixels()[i] == strokes.WindowColor() ? kNoLine : kLine;
-            WriteRaw(PlayedStrokesPath(m_job.folder, seed, frame), lines, Level::Basic);
+            WriteRaw(regions == ClipRegions::Kept ? PlayedStrokesPath(m_job.folder, seed, frame)
+                                                  : PlayedUnclippedStrokesPath(m_job.folder, seed, frame),
+                     lines, Level::Basic);
         }
     }
 

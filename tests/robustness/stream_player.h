@@ -64,4 +64,9 @@ inline constexpr uint32_t kNoLine = 0xFF000000;
 PlayedPicture ReadPlayedStrokes(const std::filesystem::path& folder, uint64_t seed, int frame);
 std::filesystem::path PlayedStrokesPath(const std::filesystem::path& folder, uint64_t seed, int frame);
 
+/// The same lines drawn without their clip regions (`CallStream::LeaveOutClipRegions`): where the rasteriser puts
+/// them before a region cuts them.
+PlayedPicture ReadPlayedUnclippedStrokes(const std::filesystem::path& folder, uint64_t seed, int frame);
+std::filesystem::path PlayedUnclippedStrokesPath(const std::filesystem::path& folder, uint64_t seed, int frame);
+
 }  // namespace Brivant::Graphics::Testing
