@@ -59,8 +59,9 @@ FragmentOutput PixelMain(Varyings input)
     float2 p = LocalPixel(arc, input.pixel);
     float2 fromEnd = p - input.end.xy;
     float2 offset = float2(dot(fromEnd, input.end.zw), Cross(input.end.zw, fromEnd));
-    if (offset.x < kCapOverlap && OnArc(arc, OffsetFromEllipse(arc.radii, p).angle))
-        discard;  // The body's.
+    // The body's pixels are discarded last: discarded before the dashes are reckoned, they made Direct3D 12's
+    // software rasteriser keep the whole cap on pixels of a dashed arc that ends in a gap.
+    bool body = offset.x < kCapOverlap && OnArc(arc, OffsetFromEllipse(arc.radii, p).angle);
 
     float width = ArcWidth(arc);
     WideInk ink = MakeWideInk(CapCoverage(ArcCapStyle(arc), offset, width), length(offset));
@@ -73,5 +74,7 @@ FragmentOutput PixelMain(Varyings input)
         ink = WideDashInk(NearestInk(gPatternTex, pattern, along, input.lengths.x), offset.y, ArcCapStyle(arc), width);
     }
 #endif
+    if (body)
+        discard;
     return OutputArc(input.position, arc, ink, true);
 }

@@ -53,27 +53,22 @@ WideInk Intersect(WideInk a, WideInk b)
 
 /// The gap at `position` or, in a dash, one within half a pixel: a dash's texels do not say where it ends. Distances
 /// are from `position` either way.
+///
+/// The sample that is kept is taken afresh at its shift, not copied out of a branch: on Direct3D 12 the software
+/// rasteriser lost such copies now and then, and the dots of highlighted wide dashed lines moved by up to a fifth of a
+/// pixel against Direct3D 11; picking the fields out of the three samples one by one instead closed some gaps there.
 PatternSample SampleNearbyGap(Texture2D<float2> rows, DashPattern pattern, float position)
 {
-    PatternSample gap = SamplePattern(rows, pattern, position);
-    if (gap.solid)
-    {
-        PatternSample ahead = SamplePattern(rows, pattern, position + 0.5);
-        PatternSample behind = SamplePattern(rows, pattern, position - 0.5);
-        float shift = 0.0;
-        if (!ahead.solid && ahead.dashBefore)
-        {
-            gap = ahead;
-            shift = 0.5;
-        }
-        else if (!behind.solid && behind.dashAfter)
-        {
-            gap = behind;
-            shift = -0.5;
-        }
-        gap.pastStart -= shift;
-        gap.beforeEnd += shift;
-    }
+    PatternSample here = SamplePattern(rows, pattern, position);
+    PatternSample ahead = SamplePattern(rows, pattern, position + 0.5);
+    PatternSample behind = SamplePattern(rows, pattern, position - 0.5);
+    bool takeAhead = here.solid && !ahead.solid && ahead.dashBefore;
+    bool takeBehind = here.solid && !takeAhead && !behind.solid && behind.dashAfter;
+    float shift = 0.5 * (float(takeAhead) - float(takeBehind));
+
+    PatternSample gap = SamplePattern(rows, pattern, position + shift);
+    gap.pastStart -= shift;
+    gap.beforeEnd += shift;
     return gap;
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <format>
 
 #include "line_canvas.h"
 
@@ -169,6 +170,57 @@ TEST_P(PatternedLineTest, AHighlightGlowsAroundEachDash) {
         EXPECT_EQ(picture.AtDevice(45, 23), 0xFF0000FFu);
         EXPECT_EQ(picture.AtDevice(7, 20), 0xFF0000FFu);
         EXPECT_EQ(picture.AtDevice(30, 20), kPaper);
+    }
+}
+
+// A highlighted wide stroke's colour follows the distance from its ink: the highlight colour within the core, then
+// a blend into the glow colour over one pixel. Around a dot between two dashes the ink is the nearer of the dot's
+// centre and the dashes' centre lines, wherever the pixels lie against the dashes.
+TEST_P(PatternedLineTest, AHighlightedDotBetweenDashesGlowsByItsDistance) {
+    constexpr uint32_t kHighlight = 0xFFFF0000;
+    constexpr uint32_t kGlow = 0xFF0000FF;
+    canvas.scene.SetGlowWidth(2);
+    // Weight 3 with a glow of 2 makes a stroke of 9 pixels with a core of 7, whose glow is too narrow to fade: it
+    // ends 1.5 pixels beyond the core.
+    const ZT_Rendition pen = WithGlow(Pen(3), kGlow, kHighlight, 2);
+    constexpr double kCoreRadius = 3.5;
+    constexpr double kGlowEnd = kCoreRadius + 1.5;
+
+    // Dashes of 8 with gaps of 6 about a dot. The pattern begins a third of a pixel before the line, so that its
+    // positions are measured from the centre of the pixel that the first point names.
+    const ZT_Line_Type type(Pattern({8, -6, 0, -6}), 1, 0, 0, -1.0 / 3);
+    const Path lines[] = {{{10, 20}, {70, 20}},         {{10, 20.25f}, {70, 20.25f}}, {{10, 20.5f}, {70, 20.5f}},
+                          {{10, 20.75f}, {70, 20.75f}}, {{10, 12}, {70, 33}},         {{12, 40}, {66, 5.5f}}};
+    for (const Path& line : lines) {
+        const double startX = line[0].x + 0.5;
+        const double startY = line[0].y + 0.5;
+        const double length = std::hypot(line[1].x - line[0].x, line[1].y - line[0].y);
+        const double ux = (line[1].x - line[0].x) / length;
+        const double uy = (line[1].y - line[0].y) / length;
+        const Picture picture = canvas.Shoot(kSmooth, WithLineTypes(pen, {type}), line);
+
+        int checked = 0;
+        for (int py = 0; py < picture.Height(); ++py) {
+            for (int px = 0; px < picture.Width(); ++px) {
+                const double along = (px + 0.5 - startX) * ux + (py + 0.5 - startY) * uy;
+                const double across = (py + 0.5 - startY) * ux - (px + 0.5 - startX) * uy;
+                if (along < 6 || along > length - 6)
+                    continue;
+                // Within a period of 20, positions 0 to 8 are a dash and 14 a dot.
+                const double phase = std::fmod(along, 20.0);
+                const double toDash = std::min(std::max(phase - 8, 0.0), 20 - phase);
+                const double ink = std::hypot(std::min(toDash, std::abs(phase - 14)), across);
+                if (ink > kGlowEnd - 0.1)
+                    continue;
+                const double blend = std::clamp(ink - kCoreRadius, 0.0, 1.0);
+                const uint32_t color = picture.AtDevice(px, py);
+                const auto where = std::format("pixel {}, {} of the line from {}, {}", px, py, line[0].x, line[0].y);
+                EXPECT_NEAR(Host::Red(color), 255 * (1 - blend), 3) << where;
+                EXPECT_NEAR(Host::Blue(color), 255 * blend, 3) << where;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 300) << line[0].y;
     }
 }
 
