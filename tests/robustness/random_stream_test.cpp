@@ -89,9 +89,32 @@ bool LeftOutByTheOther(const Picture& otherUnclipped, int x, int y) {
     return otherUnclipped.At(x, y) != kLine && LinePixelsAround(otherUnclipped, x, y) > 0;
 }
 
+/// Whether the line pixel (x, y) of `unclipped` and the one line pixel beside it are the whole of a line there, with
+/// no pixel of `otherUnclipped` at or beside either. A line of about a pixel and a half that starts and ends within the
+/// two pixels that it crosses is drawn as those two by Direct3D 12's rasteriser, and not at all by Direct3D 11's, which
+/// draws a pixel only where a line leaves the diamond inscribed in it. A dash of a line pattern that the end of a line
+/// type's dash cuts short is such a line.
+bool ATwoPixelLine(const Picture& unclipped, const Picture& otherUnclipped, int x, int y) {
+    if (unclipped.At(x, y) != kLine || LinePixelsAround(unclipped, x, y) != 1)
+        return false;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int column = x + dx;
+            const int row = y + dy;
+            if ((dx != 0 || dy != 0) && column >= 0 && row >= 0 && column < unclipped.Width() &&
+                row < unclipped.Height() && unclipped.At(column, row) == kLine)
+                return LinePixelsAround(unclipped, column, row) == 1 && otherUnclipped.At(column, row) != kLine &&
+                       LinePixelsAround(otherUnclipped, column, row) == 0 && otherUnclipped.At(x, y) != kLine &&
+                       LinePixelsAround(otherUnclipped, x, y) == 0;
+        }
+    }
+    return false;
+}
+
 /// The lines themselves must lie in the same places: a line pixel of one API has one of the other's next to it or on
 /// it, unless it stands alone, as a line shorter than a pixel does, which one rasteriser draws as a pixel and the
-/// other not at all, or the other's rasteriser leaves it out of the same line.
+/// other not at all, or the other's rasteriser leaves it out of the same line. Direct3D 12 may also show a line of
+/// two pixels that Direct3D 11 leaves out whole.
 ::testing::AssertionResult LinesLieAlike(const StrokesOfPicture& strokes) {
     const auto stray = [](const Picture& lines, const Picture& other, const Picture& otherUnclipped, int x, int y) {
         return lines.At(x, y) == kLine && other.At(x, y) != kLine && LinePixelsAround(other, x, y) == 0 &&
@@ -102,7 +125,8 @@ bool LeftOutByTheOther(const Picture& otherUnclipped, int x, int y) {
     for (int y = 0; y < strokes.dx11.Height(); ++y) {
         for (int x = 0; x < strokes.dx11.Width(); ++x) {
             const bool on11 = stray(strokes.dx11, strokes.dx12, strokes.dx12Unclipped, x, y);
-            if (!on11 && !stray(strokes.dx12, strokes.dx11, strokes.dx11Unclipped, x, y))
+            if (!on11 && (!stray(strokes.dx12, strokes.dx11, strokes.dx11Unclipped, x, y) ||
+                          ATwoPixelLine(strokes.dx12Unclipped, strokes.dx11Unclipped, x, y)))
                 continue;
             if (wrong++ == 0)
                 first = std::format("column {} of row {} is on a line on Direct3D {} and on none near it on the other",
@@ -208,16 +232,22 @@ Picture LinesAt(const PixelList& pixels) {
     return lines;
 }
 
+// A shallow line as the two rasterisers draw it without a clip region: Direct3D 12 adds a pixel above each step.
+const PixelList kDx11Line = {{2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 5}};
+const PixelList kDx12Line = {{2, 2}, {3, 3}, {4, 3}, {4, 4}, {5, 4}, {5, 5}, {6, 5}};
+
 struct ClippedLinesCase {
     const char* name;
     PixelList dx11;
     PixelList dx12;
     bool alike;
+    /// The same lines without their clip regions.
+    PixelList dx11Unclipped = kDx11Line;
+    PixelList dx12Unclipped = kDx12Line;
 };
 
-// A shallow line as the two rasterisers draw it without a clip region: Direct3D 12 adds a pixel above each step.
-const PixelList kDx11Line = {{2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 5}};
-const PixelList kDx12Line = {{2, 2}, {3, 3}, {4, 3}, {4, 4}, {5, 4}, {5, 5}, {6, 5}};
+// A line of two pixels on Direct3D 12 alone, from (1.08, 0.66) to (1.90, 1.58) in the window's pixels.
+const PixelList kTwoPixelLine = {{1, 0}, {1, 1}};
 
 TEST(ComparedLines, PassOnlyThePixelsThatOneRasteriserLeavesOutOfTheSameLine) {
     const ClippedLinesCase cases[] = {
@@ -228,14 +258,18 @@ TEST(ComparedLines, PassOnlyThePixelsThatOneRasteriserLeavesOutOfTheSameLine) {
         {"a clip left out on Direct3D 12", {}, {{4, 4}, {5, 5}}, false},
         {"a clip left out on Direct3D 11", {{3, 3}, {4, 4}}, {}, false},
         {"a step pixel with one that both have", {}, {{4, 3}, {4, 4}}, false},
+        // Without the same line on the other API, two pixels of a line on one of them are a line that the other lost.
+        {"the step pixels of a line lost on Direct3D 11", {}, {{4, 3}, {5, 4}}, false, {}, kDx12Line},
+        {"a line of two pixels on Direct3D 12", {}, kTwoPixelLine, true, {}, kTwoPixelLine},
+        {"a line of two pixels on Direct3D 11", kTwoPixelLine, {}, false, kTwoPixelLine, {}},
+        {"a line of three pixels on Direct3D 12", {}, {{1, 0}, {1, 1}, {2, 2}}, false, {}, {{1, 0}, {1, 1}, {2, 2}}},
+        {"two pixels of a clipped line on Direct3D 12", {}, {{1, 0}, {1, 1}}, false, {}, {{1, 0}, {1, 1}, {2, 2}}},
     };
     for (const ClippedLinesCase& test : cases) {
-        const StrokesOfPicture strokes{LinesAt(test.dx11), LinesAt(test.dx12), LinesAt(kDx11Line), LinesAt(kDx12Line)};
+        const StrokesOfPicture strokes{LinesAt(test.dx11), LinesAt(test.dx12), LinesAt(test.dx11Unclipped),
+                                       LinesAt(test.dx12Unclipped)};
         EXPECT_EQ(bool(LinesLieAlike(strokes)), test.alike) << test.name;
     }
-    // Without the same line on the other API, two pixels of a line on one of them are a line that the other lost.
-    const StrokesOfPicture lost{LinesAt({}), LinesAt({{4, 3}, {5, 4}}), LinesAt({}), LinesAt({{4, 3}, {5, 4}})};
-    EXPECT_FALSE(LinesLieAlike(lost));
 }
 
 /// The calls of `seed` that `keep` lets through, by number; and how many numbers the stream gave.
