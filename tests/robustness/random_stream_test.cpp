@@ -84,16 +84,19 @@ int LinePixelsAround(const Picture& lines, int x, int y) {
 
 /// Whether the other API's rasteriser leaves (x, y) out of a line that it draws beside it, as Direct3D 11 does with a
 /// pixel that Direct3D 12 adds at a step. A clip region that keeps only such pixels of a line, as a sliver along it
-/// can, shows them on one API and nothing near them on the other.
-bool LeftOutByTheOther(const Picture& otherUnclipped, int x, int y) {
-    return otherUnclipped.At(x, y) != kLine && LinePixelsAround(otherUnclipped, x, y) > 0;
+/// can, shows them on one API and nothing near them on the other. The pixel must lie on its own API's unclipped line
+/// too: a clip region only takes pixels away.
+bool LeftOutByTheOther(const Picture& ownUnclipped, const Picture& otherUnclipped, int x, int y) {
+    return ownUnclipped.At(x, y) == kLine && otherUnclipped.At(x, y) != kLine &&
+           LinePixelsAround(otherUnclipped, x, y) > 0;
 }
 
 /// Whether the line pixel (x, y) of `unclipped` and the one line pixel beside it are the whole of a line there, with
 /// no pixel of `otherUnclipped` at or beside either. A line of about a pixel and a half that starts and ends within the
 /// two pixels that it crosses is drawn as those two by Direct3D 12's rasteriser, and not at all by Direct3D 11's, which
 /// draws a pixel only where a line leaves the diamond inscribed in it. A dash of a line pattern that the end of a line
-/// type's dash cuts short is such a line.
+/// type's dash cuts short is such a line. A fault that lost a whole line of two pixels on Direct3D 11 alone would pass
+/// here unseen, as a lost line shorter than a pixel does.
 bool ATwoPixelLine(const Picture& unclipped, const Picture& otherUnclipped, int x, int y) {
     if (unclipped.At(x, y) != kLine || LinePixelsAround(unclipped, x, y) != 1)
         return false;
@@ -116,16 +119,17 @@ bool ATwoPixelLine(const Picture& unclipped, const Picture& otherUnclipped, int 
 /// other not at all, or the other's rasteriser leaves it out of the same line. Direct3D 12 may also show a line of
 /// two pixels that Direct3D 11 leaves out whole.
 ::testing::AssertionResult LinesLieAlike(const StrokesOfPicture& strokes) {
-    const auto stray = [](const Picture& lines, const Picture& other, const Picture& otherUnclipped, int x, int y) {
+    const auto stray = [](const Picture& lines, const Picture& other, const Picture& ownUnclipped,
+                          const Picture& otherUnclipped, int x, int y) {
         return lines.At(x, y) == kLine && other.At(x, y) != kLine && LinePixelsAround(other, x, y) == 0 &&
-               LinePixelsAround(lines, x, y) > 0 && !LeftOutByTheOther(otherUnclipped, x, y);
+               LinePixelsAround(lines, x, y) > 0 && !LeftOutByTheOther(ownUnclipped, otherUnclipped, x, y);
     };
     int wrong = 0;
     std::string first;
     for (int y = 0; y < strokes.dx11.Height(); ++y) {
         for (int x = 0; x < strokes.dx11.Width(); ++x) {
-            const bool on11 = stray(strokes.dx11, strokes.dx12, strokes.dx12Unclipped, x, y);
-            if (!on11 && (!stray(strokes.dx12, strokes.dx11, strokes.dx11Unclipped, x, y) ||
+            const bool on11 = stray(strokes.dx11, strokes.dx12, strokes.dx11Unclipped, strokes.dx12Unclipped, x, y);
+            if (!on11 && (!stray(strokes.dx12, strokes.dx11, strokes.dx12Unclipped, strokes.dx11Unclipped, x, y) ||
                           ATwoPixelLine(strokes.dx12Unclipped, strokes.dx11Unclipped, x, y)))
                 continue;
             if (wrong++ == 0)
@@ -258,6 +262,8 @@ TEST(ComparedLines, PassOnlyThePixelsThatOneRasteriserLeavesOutOfTheSameLine) {
         {"a clip left out on Direct3D 12", {}, {{4, 4}, {5, 5}}, false},
         {"a clip left out on Direct3D 11", {{3, 3}, {4, 4}}, {}, false},
         {"a step pixel with one that both have", {}, {{4, 3}, {4, 4}}, false},
+        // Beside the other's line, but on no line of its own API drawn without the clip: the clip made them.
+        {"pixels that the clip added on Direct3D 12", {}, {{4, 2}, {5, 3}}, false},
         // Without the same line on the other API, two pixels of a line on one of them are a line that the other lost.
         {"the step pixels of a line lost on Direct3D 11", {}, {{4, 3}, {5, 4}}, false, {}, kDx12Line},
         {"a line of two pixels on Direct3D 12", {}, kTwoPixelLine, true, {}, kTwoPixelLine},
