@@ -29,6 +29,10 @@ class BGTarget;
 class BGZBuffer;
 }  // namespace Engine
 
+namespace HQ2D {
+struct _ScreenTargets;  // NOLINT(bugprone-reserved-identifier)
+}  // namespace HQ2D
+
 class VX_BGDrawContext;
 
 /// The host images that carry a GPU copy of this module's.
@@ -201,6 +205,7 @@ private:
     void PushPatternTextures(VX_BGDrawContext& context);
     void PushGlowWidth(VX_BGDrawContext& context, const ZT_Rendition& rendition) const;
     void PushTransparencyTargets(VX_BGDrawContext& context);
+    bool ScreenDepthFits(const HQ2D::_ScreenTargets& screen) const;
     void PushTransform(VX_BGDrawContext& context) const;
     void PushClip(VX_BGDrawContext& context) const;
 

@@ -216,7 +216,9 @@ void DrawingDevice::HQSyncState(const ZT_Rendition& rendition, RendererMask grou
     // old ones.
     FlushGroups(groups);
 
-    if (m_dirty.Take(Dirty::TransparencyTargets) && CanUseLists(Level::kLevel))
+    // The section's depth test follows the screen's depth buffer too.
+    const bool newTargets = m_dirty.Has(Dirty::Targets);
+    if ((m_dirty.Take(Dirty::TransparencyTargets) || newTargets) && CanUseLists(Level::kLevel))
         PushTransparencyTargets(context);
     if (m_dirty.Take(Dirty::Targets))
         PushTargets(context);
@@ -261,13 +263,23 @@ void DrawingDevice::PushTransparencyTargets(VX_BGDrawContext& context) {
     const _ScreenTargets& screen = lists->GetScreenTargets(m_serial);
     context.tracked.oitColorTarget.Set(BackendTargetOf(screen.colorTarget));
     context.tracked.oitDepthTarget.Set(BackendTargetOf(screen.depthTarget));
-    context.tracked.oitZBuffer.Set(BackendOf(screen.zBuffer));
+    context.tracked.oitZBuffer.Set(BackendOf(ScreenDepthFits(screen) ? m_depthTarget : screen.zBuffer));
     context.SetClipTexture(offscreen_depth());
     if (!context.Device()->ReservedQueryFlag()) {
         context.tracked.headerBuffer.Set(BackendOf(lists->HeaderBuffer()));
         context.tracked.fragmentBuffer.Set(BackendOf(lists->FragmentBuffer()));
         context.tracked.fragmentCount.Set(BackendOf(lists->FragmentCounter()));
     }
+}
+
+/// A section tests depth against the screen's own buffer, which holds what was drawn before it, where that buffer is as
+/// large as the section's targets. Those are shared by all windows and keep the size of the largest so far, and
+/// Direct3D 11 drops a depth buffer smaller than its targets; after the window shrank, the section tests against the
+/// targets' own, which its start cleared.
+bool DrawingDevice::ScreenDepthFits(const HQ2D::_ScreenTargets& screen) const {
+    const Engine::BGZBufferDesc* shared = screen.zBuffer ? screen.zBuffer->Desc() : nullptr;
+    return m_depthTarget && shared && std::cmp_greater_equal(m_window.deviceSize.width, shared->width) &&
+           std::cmp_greater_equal(m_window.deviceSize.height, shared->height);
 }
 
 void DrawingDevice::PushTargets(VX_BGDrawContext& context) const {

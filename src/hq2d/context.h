@@ -26,7 +26,8 @@ public:
     struct TrackedValues {
         TrackedRef<Engine::GITarget> oitColorTarget;
         TrackedRef<Engine::GITarget> oitDepthTarget;
-        /// The depth test of a section: as large as the section's targets, which the screen's own need not be.
+        /// The depth test of a section: the screen's depth buffer, or the section's own where the screen's is smaller
+        /// than the section's targets.
         TrackedRef<Engine::GITarget> oitZBuffer;
         TrackedRef<Engine::GITarget> screenTarget;
         TrackedRef<Engine::GITarget> screenZBuffer;

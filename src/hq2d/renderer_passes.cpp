@@ -104,8 +104,8 @@ void HQRenderer::BindTargets(Pass& pass, bool transparency) {
         return;
     }
 
-    // The section's targets are shared by every screen and as large as the largest, so its z-buffer is theirs, not
-    // the screen's: Direct3D 11 uses a depth buffer only with targets of its size, and drops the depth test otherwise.
+    // The section's targets are shared by every screen and as large as the largest, so its z-buffer is the screen's
+    // only where that is as large as they are: Direct3D 11 drops the depth test with a smaller one.
     pass.Bind(BGSlot::ZBuffer(), "OITZBuffer"_name);
 
     // Read-write buffers follow the targets, so two empty targets put them in the registers u4 to u6.

@@ -155,6 +155,26 @@ TEST_P(Pictures3D, LongTermDataIsCompositedIntoTheEnginesTarget) {
     }
 }
 
+// A section's content is depth-tested against what the picture drew before it, like any other.
+TEST_P(Pictures3D, LongTermDataLiesBehindWhatTheBackgroundLeftNearer) {
+    View3D& view = Open();
+    UseDrawOrder(view);
+    view.Begin();
+    DrawRow(view, 10, kRed);
+    DrawRow(view, 10, kRed);
+    view->draw(ZT_Actions::Background, view.ViewOf(kPart, 0));
+    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+    DrawRow(view, 10, kGreen);
+    DrawRow(view, 20, kGreen);
+    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    view.EndAndShow();
+
+    Picture expected = Expected({0, 63, 10, 10}, kRed);
+    Fill(expected, {10, 29, 10, 10}, kGreen);
+    Fill(expected, {0, 63, 20, 20}, kGreen);
+    EXPECT_TRUE(SamePicture(view.Read(), expected));
+}
+
 TEST_P(Pictures3D, NestedPicturesOfTwoDriversKeepToTheirOwnTargets) {
     View3D& outer = Open();
     View3D& inner = Open();
