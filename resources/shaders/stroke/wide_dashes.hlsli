@@ -54,9 +54,8 @@ WideInk Intersect(WideInk a, WideInk b)
 /// The gap at `position` or, in a dash, one within half a pixel: a dash's texels do not say where it ends. Distances
 /// are from `position` either way.
 ///
-/// The sample that is kept is taken afresh at its shift, not copied out of a branch: on Direct3D 12 the software
-/// rasteriser lost such copies now and then, and the dots of highlighted wide dashed lines moved by up to a fifth of a
-/// pixel against Direct3D 11; picking the fields out of the three samples one by one instead closed some gaps there.
+/// The sample that is kept is taken afresh at its shift rather than picked among the three: Direct3D 12 has computed
+/// wrong distances from a sample picked that way.
 PatternSample SampleNearbyGap(Texture2D<float2> rows, DashPattern pattern, float position)
 {
     PatternSample here = SamplePattern(rows, pattern, position);
