@@ -272,14 +272,16 @@ void DrawingDevice::PushTransparencyTargets(VX_BGDrawContext& context) {
     }
 }
 
-/// A section tests depth against the screen's own buffer, which holds what was drawn before it, where that buffer is as
-/// large as the section's targets. Those are shared by all windows and keep the size of the largest so far, and
-/// Direct3D 11 drops a depth buffer smaller than its targets; after the window shrank, the section tests against the
-/// targets' own, which its start cleared.
+/// A section tests depth against the screen's own buffer, which holds what was drawn before it, where that buffer can
+/// serve the section's targets. Those are shared by all windows and keep the size of the largest so far, with one
+/// sample a pixel, and Direct3D 11 does not draw with a depth buffer smaller than its targets or of another sample
+/// count; a window smaller than the largest, or multisampled, tests against the targets' own buffer, which the
+/// section's start cleared: there the section's content does not go behind what was drawn before it.
 bool DrawingDevice::ScreenDepthFits(const HQ2D::_ScreenTargets& screen) const {
+    const Engine::BGZBufferDesc* own = m_depthTarget ? m_depthTarget->Desc() : nullptr;
     const Engine::BGZBufferDesc* shared = screen.zBuffer ? screen.zBuffer->Desc() : nullptr;
-    return m_depthTarget && shared && std::cmp_greater_equal(m_window.deviceSize.width, shared->width) &&
-           std::cmp_greater_equal(m_window.deviceSize.height, shared->height);
+    return own && shared && own->sampleCount == shared->sampleCount && own->width >= shared->width &&
+           own->height >= shared->height;
 }
 
 void DrawingDevice::PushTargets(VX_BGDrawContext& context) const {

@@ -28,7 +28,13 @@ GIAutoPtrT<BGZBuffer> WrapDepthTarget(BGDeviceInterface& device, const Ref<Devic
     GIAutoPtrT<GITarget> backend;
     if (!target || !device.CreateDepthTarget(target->TargetView(), target->NativeResource(), backend))
         return nullptr;
-    return Share<BGZBuffer>(device, backend, target);
+    // A transparency section asks whether the buffer can serve its targets.
+    const Devices::SurfaceDesc& surface = target->Description();
+    BGZBufferDesc shape(surface.width, surface.height);
+    shape.sampleCount = surface.sampleCount;
+    GIAutoPtrT<BGZBuffer> wrapped = Share<BGZBuffer>(device, backend, target);
+    wrapped->SetDescriptor(&shape);
+    return wrapped;
 }
 
 GIAutoPtrT<BGTexture> WrapTexture(BGDeviceInterface& device, const Devices::TextureInstance& instance) {

@@ -275,6 +275,8 @@ bool VX_Driver_2D::ResizeScreenTargets() {
     if (const RMRendererSet& renderers = Global().Renderers(); renderers.IsStarted()) {
         VX_BGDrawContext& context = renderers.Context();
         PushTargets(context);
+        // Chosen again, for the new size, before the next section draws.
+        context.tracked.oitZBuffer.Set(nullptr);
         m_dirty.Clear(Dirty::Targets);
         context.CommitChanges();
         context.PrepareFrame(renderers.Set().Table());

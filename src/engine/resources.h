@@ -26,7 +26,7 @@ public:
 
     BGDeviceInterface* Device() const { return m_device; }
 
-    /// Null for a resource that was put around an existing back-end object.
+    /// Null for a resource that was put around an existing back-end object, unless its maker gave the object's shape.
     const BGResourceDesc* Descriptor() const { return m_descriptor; }
     /// Keeps a clone of `descriptor`.
     void SetDescriptor(const BGResourceDesc* descriptor) { m_descriptor = descriptor ? descriptor->Clone() : nullptr; }
@@ -80,7 +80,7 @@ public:
     ~BGResourceOf() override { this->NotifyDestroyed(); }
 
     BGResourceType GetResourceType() const override { return Type; }
-    /// Null for a resource that was put around an existing back-end object.
+    /// Null where `Descriptor` is.
     const DescT* Desc() const { return dynamic_cast<const DescT*>(this->Descriptor()); }
 };
 

@@ -26,8 +26,8 @@ public:
     struct TrackedValues {
         TrackedRef<Engine::GITarget> oitColorTarget;
         TrackedRef<Engine::GITarget> oitDepthTarget;
-        /// The depth test of a section: the screen's depth buffer, or the section's own where the screen's is smaller
-        /// than the section's targets.
+        /// The depth test of a section: the screen's depth buffer, or the section's own where the screen's cannot
+        /// serve the section's targets.
         TrackedRef<Engine::GITarget> oitZBuffer;
         TrackedRef<Engine::GITarget> screenTarget;
         TrackedRef<Engine::GITarget> screenZBuffer;

@@ -105,7 +105,7 @@ void HQRenderer::BindTargets(Pass& pass, bool transparency) {
     }
 
     // The section's targets are shared by every screen and as large as the largest, so its z-buffer is the screen's
-    // only where that is as large as they are: Direct3D 11 drops the depth test with a smaller one.
+    // only where that can serve them: Direct3D 11 drops the depth test with a smaller or multisampled one.
     pass.Bind(BGSlot::ZBuffer(), "OITZBuffer"_name);
 
     // Read-write buffers follow the targets, so two empty targets put them in the registers u4 to u6.
