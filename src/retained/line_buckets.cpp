@@ -1,6 +1,7 @@
 // Segments, polylines and hatch lines.
 #include <algorithm>
 
+#include "base/coordinates.h"
 #include "hq2d/renderers/line_records.h"
 #include "hq2d/styles.h"
 #include "retained/buckets.h"
@@ -297,7 +298,9 @@ uint64_t RMHQLineDrawBucket::AddPolylines(const ZT_Rendition& rendition, std::sp
     size_t next = 0;
     for (size_t i = 0; i < counts.size(); ++i) {
         const auto count = static_cast<size_t>(counts[i]);
-        const IntPoint single[] = {points[next], {points[next].x + 1, points[next].y}};
+        // At the largest coordinate there is no unit to the right, and the segment keeps no length.
+        const IntPoint& point = points[next];
+        const IntPoint single[] = {point, {SaturateToInt(double(point.x) + 1), point.y}};
         const RMPoints piece = count < 2 ? RMPoints(single) : points.subspan(next, count);
         next += count;
 

@@ -322,6 +322,25 @@ TEST_P(RetainedPictures, LineTypesHatchesAndArcsMatchImmediateDrawing) {
     });
 }
 
+// A polyline of one point is a segment to the next unit on the right, which the largest coordinate does not have: there
+// it stays a point, far outside the window, and the polyline after it is drawn as it would be alone.
+TEST_P(RetainedPictures, APolylineOfOnePointAtTheLargestCoordinateLeavesTheNextAsItWouldBeAlone) {
+    ForEachConfiguration([&](const Configuration&) {
+        const RMPoint alone[] = {{3000, 500}, {4000, 1500}};
+        for (const int32_t weight : {0, 3}) {
+            const Picture expected = RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) {
+                EXPECT_TRUE(retained.AddPolyline(LogicalPen(kGreen, weight), 2, alone));
+            });
+            const Picture picture = RetainedPicture(kAddWindow, [&](RetainModeInterface& retained) {
+                const int32_t counts[] = {1, 2};
+                const RMPoint points[] = {{INT32_MAX, 1000}, alone[0], alone[1]};
+                EXPECT_TRUE(retained.AddPolylines(LogicalPen(kGreen, weight), 2, counts, points));
+            });
+            EXPECT_TRUE(SamePicture(picture, expected)) << "weight " << weight;
+        }
+    });
+}
+
 TEST_P(RetainedPictures, TransparentPrimitivesMatchImmediateDrawing) {
     ForEachConfiguration([&](const Configuration& configuration) {
         if (configuration.level != Level::Advanced)
