@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <format>
@@ -11,6 +12,8 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "host/driver_module.h"
@@ -172,10 +175,25 @@ PlayedPicture ReadPlayedUnclippedStrokes(const std::filesystem::path& folder, ui
 }
 
 SeedRange SeedsToPlay(SeedRange ordinary) {
-    SeedRange range = ordinary;
-    if (const char* text = std::getenv("BRIVVX_STREAM_SEEDS"))
-        std::sscanf(text, "%llu-%llu", &range.first, &range.last);
-    return range;
+    const char* text = std::getenv("BRIVVX_STREAM_SEEDS");
+    if (!text)
+        return ordinary;
+
+    const std::string_view value(text);
+    const auto number = [](std::string_view digits) -> std::optional<uint64_t> {
+        uint64_t parsed = 0;
+        const char* end = digits.data() + digits.size();
+        const auto [stop, error] = std::from_chars(digits.data(), end, parsed);
+        return !digits.empty() && error == std::errc() && stop == end ? std::optional(parsed) : std::nullopt;
+    };
+    const size_t dash = value.find('-');
+    const std::optional<uint64_t> first = number(value.substr(0, dash));
+    const std::optional<uint64_t> last = dash == value.npos ? first : number(value.substr(dash + 1));
+    // A campaign that plays nothing must not pass.
+    if (!first || !last || *last < *first)
+        throw std::invalid_argument(
+            std::format("BRIVVX_STREAM_SEEDS is \"{}\": give a seed, or a first and a last seed joined by -", value));
+    return {*first, *last};
 }
 
 PlayerReport Play(const PlayerJob& job) {

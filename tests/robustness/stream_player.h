@@ -38,7 +38,8 @@ struct PlayerReport {
 /// seed, and a new one takes up the seeds after it.
 PlayerReport Play(const PlayerJob& job);
 
-/// The seeds that the tests play: `first` to `last`, unless BRIVVX_STREAM_SEEDS says "FIRST-LAST" (a long campaign).
+/// The seeds that the tests play: `first` to `last`, unless BRIVVX_STREAM_SEEDS says "FIRST-LAST" (a long campaign) or
+/// "SEED"; anything else in it throws.
 struct SeedRange {
     uint64_t first;
     uint64_t last;
