@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/allocation_counter.h"
 #include "scenes/scenes.h"
 
 namespace Brivant::Bench {
@@ -112,9 +111,11 @@ double Measurements::FloorFrame() {
 }
 
 double Measurements::AllocationsPerLine() {
-    const Host::AllocationCounter allocations(m_module.Library().Handle());
+    if (!m_allocations)
+        m_allocations.emplace(m_module.Library().Handle());
+    const uint64_t before = m_allocations->Count();
     LinesFrame(kLines);
-    return static_cast<double>(allocations.Count()) / kLines;
+    return static_cast<double>(m_allocations->Count() - before) / kLines;
 }
 
 double Measurements::MemoryGrowth() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "floor.h"
+#include "host/allocation_counter.h"
 #include "host/view.h"
 #include "workload.h"
 
@@ -43,6 +44,8 @@ private:
 
     Stopwatch m_sinceLoad;
     Host::DriverModule m_module;
+    /// Kept from the first count on, so that what the draw thread does after one frame has ended counts in the next.
+    std::optional<Host::AllocationCounter> m_allocations;
     Host::View m_view;
     double m_firstFrame = 0;
     std::vector<Segment> m_segments;

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <stdexcept>
 
+#include "host/allocation_counter.h"
 #include "measurements.h"
 
 namespace Brivant::Bench {
@@ -49,6 +50,8 @@ double Worker::Measure(std::string_view name) {
 }
 
 void ServeMeasurements(std::string_view api) {
+    // The Direct3D 12 back end keeps pools on the default memory resource, which it takes when the device is made.
+    Host::AllocationCounter::CountDefaultMemoryResource();
     Measurements measurements(api);
     for (std::string name; std::getline(std::cin, name);) {
         const double sample = measurements.Take(name);

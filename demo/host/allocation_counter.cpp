@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <memory_resource>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -25,6 +26,7 @@ constexpr std::array<std::string_view, 9> kAllocatorNames = {"malloc",
                                                              "_ZnaySt11align_val_t"};
 
 std::atomic<uint64_t> g_count;
+std::atomic<bool> g_counting;
 std::array<Allocator*, kAllocatorNames.size()> g_originals;
 
 template <size_t Index>
@@ -36,6 +38,25 @@ void* CountAndAllocate(uintptr_t first, uintptr_t second) {
 constexpr auto kCountingAllocators = []<size_t... Index>(std::index_sequence<Index...>) {
     return std::array{&CountAndAllocate<Index>...};
 }(std::make_index_sequence<kAllocatorNames.size()>());
+
+/// The default resource that was, plus a count of what is taken from it while a counter lives.
+class CountingResource final : public std::pmr::memory_resource {
+public:
+    explicit CountingResource(std::pmr::memory_resource* upstream) : m_upstream(upstream) {}
+
+private:
+    void* do_allocate(size_t bytes, size_t alignment) override {
+        if (g_counting.load(std::memory_order_relaxed))
+            g_count.fetch_add(1, std::memory_order_relaxed);
+        return m_upstream->allocate(bytes, alignment);
+    }
+    void do_deallocate(void* memory, size_t bytes, size_t alignment) override {
+        m_upstream->deallocate(memory, bytes, alignment);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+    std::pmr::memory_resource* m_upstream;
+};
 
 void WriteSlot(void** slot, void* function) {
     DWORD protection = 0;
@@ -50,6 +71,12 @@ T* AtOffset(HMODULE module, uintptr_t offset) {
 }
 
 }  // namespace
+
+void AllocationCounter::CountDefaultMemoryResource() {
+    // It stays the default for the rest of the process, so it is never destroyed.
+    static auto* const resource = new CountingResource(std::pmr::get_default_resource());
+    std::pmr::set_default_resource(resource);
+}
 
 AllocationCounter::AllocationCounter(HMODULE module) {
     const auto* headers = AtOffset<IMAGE_NT_HEADERS>(module, AtOffset<IMAGE_DOS_HEADER>(module, 0)->e_lfanew);
@@ -73,9 +100,11 @@ AllocationCounter::AllocationCounter(HMODULE module) {
     if (m_redirections.empty())
         throw std::runtime_error("the module imports no allocator");
     g_count = 0;
+    g_counting = true;
 }
 
 AllocationCounter::~AllocationCounter() {
+    g_counting = false;
     for (const Redirection& redirection : m_redirections)
         WriteSlot(redirection.slot, redirection.original);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <memory_resource>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,17 @@ TEST(AllocationCounter, SeesEveryAllocation) {
     const auto one = std::make_unique<int>();
     const std::vector<int> many(100);
     EXPECT_EQ(allocations.Count(), 2u);
+}
+
+// A memory resource takes its memory inside the C++ library, where the counter's redirected imports do not reach.
+TEST(AllocationCounter, SeesWhatAMemoryResourceTakesFromTheDefaultOne) {
+    Host::AllocationCounter::CountDefaultMemoryResource();
+    std::pmr::monotonic_buffer_resource arena;  // Built on the default of the moment, as a module's pools are.
+    const Host::AllocationCounter allocations;
+    const void* first = arena.allocate(16);
+    const void* second = arena.allocate(16);  // From the same buffer.
+    EXPECT_NE(first, second);
+    EXPECT_EQ(allocations.Count(), 1u);
 }
 
 }  // namespace
