@@ -406,8 +406,9 @@ const CallKind kCallKinds[] = {
     {"polyline", 12, true,
      [](CallContext& c) {
          InAnySpace(c, [&]<ZT_Space S>() {
-             const auto points = Points<S>(c, PointCount(c, 2));
-             c.view.Draw(Record::Polyline<S>, c.pen, int(points.size()), points.data());
+             const int count = PointCount(c, 2);
+             const auto points = Points<S>(c, count);
+             c.view.Draw(Record::Polyline<S>, c.pen, count, points.data());
          });
      },
      true},
@@ -482,8 +483,9 @@ const CallKind kCallKinds[] = {
      }},
     {"markers", 3, true,
      [](CallContext& c) {
-         const auto points = Points<ZT_Space::k2DI>(c, c.values.Count(1, 10));
-         c.view.Draw(Record::Polymarker2DI, c.pen, int(points.size()), points.data());
+         const int count = c.values.Count(1, 10);
+         const auto points = Points<ZT_Space::k2DI>(c, count);
+         c.view.Draw(Record::Polymarker2DI, c.pen, count, points.data());
      },
      true},
     {"colorized markers", 2, true,

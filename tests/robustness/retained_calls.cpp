@@ -257,9 +257,9 @@ void DrawRetained(CallContext& context) {
         return;
     }
     if (random.OneIn(4)) {
-        // Several at once, all or none.
-        const int count = random.Between(0, int(entries.size()));
-        std::vector<RMHandle> handles(static_cast<size_t>(count));
+        // Several at once, all or none; a hostile count may be none or negative.
+        const int count = context.values.Count(0, int(entries.size()));
+        std::vector<RMHandle> handles(static_cast<size_t>(std::max(count, 0)));
         for (RMHandle& handle : handles)
             handle = random.Pick(entries).handle;
         retained->DrawHandles(count, handles.data(), pen);
