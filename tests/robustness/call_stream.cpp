@@ -12,6 +12,7 @@
 #include <limits>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "driver/host_interface.h"
 #include "host/typeface.h"
@@ -596,12 +597,29 @@ const CallKind kCallKinds[] = {
      [](CallContext& c) {
          CallValues& values = c.values;
          ZT_Shared_Image image;
+         if (c.Random().OneIn(4)) {
+             // The depth kept as an image target, which drawing its placeholder puts back.
+             c.view.Draw(Record::CreateImageTarget, image);
+             if (image && c.Random().OneIn(2))
+                 c.view.Draw(Record::ImageDCI, c.pen, {0, c.view.Height() - 1}, image);
+             return;
+         }
          constexpr ZT_Raster_Format kFormats[] = {ZT_Raster_Format::RGB32, ZT_Raster_Format::Any,
                                                   ZT_Raster_Format::Bitonal, ZT_Raster_Format{99}};
-         c.view.Draw(Record::ReadColorImageDCI, c.pen,
-                     {values.Integer(0, c.view.Width() - 1), values.Integer(0, c.view.Height() - 1)},
-                     {values.Integer(0, c.view.Width() - 1), values.Integer(0, c.view.Height() - 1)},
-                     values.IsHostile() ? c.Random().Pick(std::span(kFormats)) : ZT_Raster_Format::RGB32, image);
+         const ZT_DCI_Point first{values.Integer(0, c.view.Width() - 1), values.Integer(0, c.view.Height() - 1)};
+         const ZT_DCI_Point second{values.Integer(0, c.view.Width() - 1), values.Integer(0, c.view.Height() - 1)};
+         // Into memory, or kept on the GPU behind a placeholder.
+         const ZT_Raster_Format format = values.IsHostile()    ? c.Random().Pick(std::span(kFormats))
+                                         : c.Random().OneIn(2) ? ZT_Raster_Format::RGB32
+                                                               : ZT_Raster_Format::Any;
+         c.view.Draw(Record::ReadColorImageDCI, c.pen, first, second, format, image);
+         // Drawn back over the region that it was read from. The rows of one read into memory count from the top.
+         const auto [low, high] = std::minmax(first.y, second.y);
+         const int64_t top = format == ZT_Raster_Format::RGB32 ? int64_t{c.view.Height()} - 1 - low : high;
+         if (image && std::in_range<int32_t>(top) && c.Random().OneIn(2)) {
+             c.view.Draw(c.Random().OneIn(2) ? Record::Image2DI : Record::ImageDCI, c.pen,
+                         {first.x, static_cast<int32_t>(top)}, image);
+         }
      }},
     {"keep region", 1, true,
      [](CallContext& c) {
