@@ -692,10 +692,24 @@ void CallStream::ChangeView(View& view) {
 Host::Picture CallStream::DrawPicture(View& view) {
     m_windowColor = static_cast<uint32_t>(m_random.Next()) | 0xFF000000;
     view.BeginPicture(m_windowColor);
+    if (!m_retained.empty())
+        RedrawKeptContent(view);
     DrawCalls(view, m_random, m_random.Between(6, 30));
     Host::Picture picture = view.ReadPicture();
     view.EndPicture();
     return picture;
+}
+
+void CallStream::RedrawKeptContent(View& view) {
+    // Its numbers come from the seed and the calls so far, so that the stream's own stay as they are.
+    StreamRandom random(m_seed ^ static_cast<uint64_t>(m_calls));
+    CallValues values(random, m_hostility);
+    CallContext context{*this, view, values, m_patterns, DrawUpPen(view, values)};
+    m_inLongTermData = true;
+    view.BeginLongTermData();
+    RedrawRetained(context);
+    view.EndLongTermData();
+    m_inLongTermData = false;
 }
 
 ZT_Rendition CallStream::DrawUpPen(View& view, CallValues& values) {
@@ -743,6 +757,7 @@ void DrawLongTermData(CallContext& context) {
     context.stream.SetInLongTermData(true);
     context.view.BeginLongTermData();
     const int count = CallsInLongTermData(context.Random());
+    RedrawRetained(context);
     context.stream.DrawCalls(context.view, context.Random(), count);
     context.view.EndLongTermData();
     context.stream.SetInLongTermData(false);

@@ -169,9 +169,15 @@ public:
     void SetInLongTermData(bool inside) { m_inLongTermData = inside; }
     /// What the stream has added and still holds a handle of, across its pictures.
     std::vector<RetainedEntry>& RetainedEntries() { return m_retained; }
+    /// Draws by handle that the driver took: without them the stream says nothing of retained content kept between
+    /// pictures.
+    void CountDrawByHandle() { ++m_drawsByHandle; }
+    int64_t DrawsByHandle() const { return m_drawsByHandle; }
 
 private:
     ZT_Rendition DrawUpPen(Host::View& view, CallValues& values);
+    /// As a host that keeps content begins a picture: a long-term section that draws by handle what the stream holds.
+    void RedrawKeptContent(Host::View& view);
 
     uint64_t m_seed;
     Hostility m_hostility;
@@ -184,6 +190,7 @@ private:
     int64_t m_calls = 0;
     bool m_inLongTermData = false;
     std::vector<RetainedEntry> m_retained;
+    int64_t m_drawsByHandle = 0;
     std::function<bool(int64_t)> m_keep;
     bool m_trace = false;
     bool m_strokesOnly = false;

@@ -170,8 +170,9 @@ bool ATwoPixelLine(const Picture& unclipped, const Picture& otherUnclipped, int 
 void ReportFindings(const PlayerReport& report) {
     for (const std::string& finding : report.findings)
         ADD_FAILURE() << finding;
-    std::printf("%lld seeds, %lld frames, %lld calls\n", static_cast<long long>(report.seeds),
-                static_cast<long long>(report.frames), static_cast<long long>(report.calls));
+    std::printf("%lld seeds, %lld frames, %lld calls, %lld draws by handle\n", static_cast<long long>(report.seeds),
+                static_cast<long long>(report.frames), static_cast<long long>(report.calls),
+                static_cast<long long>(report.drawsByHandle));
 }
 
 TEST(RandomCalls, DrawTheSameOnBothApis) {
@@ -189,8 +190,14 @@ TEST(RandomCalls, DrawTheSameOnBothApis) {
     // Side by side, each in a process of its own.
     std::future<PlayerReport> dx11Report = std::async(std::launch::async, [&] { return Play(dx11); });
     const PlayerReport dx12Report = Play(dx12);
-    ReportFindings(dx11Report.get());
+    const PlayerReport dx11Played = dx11Report.get();
+    ReportFindings(dx11Played);
     ReportFindings(dx12Report);
+    // A retained mode that refused every add would pass unseen, since a host draws a refused add immediately.
+    if (seeds.first == kComparedSeeds.first && seeds.last == kComparedSeeds.last) {
+        EXPECT_GT(dx11Played.drawsByHandle, 0) << "Direct3D 11 drew nothing by handle";
+        EXPECT_GT(dx12Report.drawsByHandle, 0) << "Direct3D 12 drew nothing by handle";
+    }
 
     for (uint64_t seed = seeds.first; seed <= seeds.last; ++seed) {
         for (int frame = 0; frame < kFrames; ++frame) {

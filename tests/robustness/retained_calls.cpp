@@ -232,7 +232,7 @@ void AddRetained(CallContext& context) {
     if (!retained)
         return;
     const ZT_Rendition pen = LogicalPen(context);
-    RetainedEntry entry{DrawUpPrimitive(context), {}};
+    RetainedEntry entry{DrawUpPrimitive(context), {}, pen.line_weight()};
     entry.handle = AddOrDraw(context, *retained, pen, entry.primitive);
     if (!entry.handle)
         return;
@@ -249,7 +249,13 @@ void DrawRetained(CallContext& context) {
     if (!retained || entries.empty())
         return;
     StreamRandom& random = context.Random();
-    const ZT_Rendition pen = LogicalPen(context);
+    ZT_Rendition pen = LogicalPen(context);
+    // A host draws by handle with the rendition that it added with, so mostly with the same line weight; now and then
+    // another one, which the driver must turn away.
+    const auto withWeightOf = [&](const RetainedEntry& entry) {
+        if (!random.OneIn(4))
+            pen.set_line_weight(entry.lineWeight);
+    };
 
     if (random.OneIn(40)) {
         retained->ClearAll();
@@ -260,9 +266,16 @@ void DrawRetained(CallContext& context) {
         // Several at once, all or none; a hostile count may be none or negative.
         const int count = context.values.Count(0, int(entries.size()));
         std::vector<RMHandle> handles(static_cast<size_t>(std::max(count, 0)));
-        for (RMHandle& handle : handles)
-            handle = random.Pick(entries).handle;
-        retained->DrawHandles(count, handles.data(), pen);
+        const RetainedEntry* first = nullptr;
+        for (RMHandle& handle : handles) {
+            const RetainedEntry& picked = random.Pick(entries);
+            handle = picked.handle;
+            first = first ? first : &picked;
+        }
+        if (first)
+            withWeightOf(*first);
+        if (retained->DrawHandles(count, handles.data(), pen) && count > 0)
+            context.stream.CountDrawByHandle();
         return;
     }
     if (context.values.IsHostile() && random.OneIn(8)) {
@@ -279,13 +292,36 @@ void DrawRetained(CallContext& context) {
         entries.erase(entries.begin() + std::ptrdiff_t(index));
         return;
     }
-    if (retained->DrawHandle(entry.handle, pen))
+    withWeightOf(entry);
+    if (retained->DrawHandle(entry.handle, pen)) {
+        context.stream.CountDrawByHandle();
         return;
+    }
     // Gone stale, or another weight: the host lets it go and adds it again.
     retained->ReleaseHandle(entry.handle);
     entry.handle = AddOrDraw(context, *retained, pen, entry.primitive);
+    entry.lineWeight = pen.line_weight();
     if (!entry.handle)
         entries.erase(entries.begin() + std::ptrdiff_t(index));
+}
+
+void RedrawRetained(CallContext& context) {
+    RetainModeInterface* retained = RetainedInterface(context);
+    if (!retained)
+        return;
+    std::vector<RetainedEntry>& entries = context.stream.RetainedEntries();
+    ZT_Rendition pen = LogicalPen(context);
+    for (auto entry = entries.begin(); entry != entries.end();) {
+        pen.set_line_weight(entry->lineWeight);
+        if (retained->DrawHandle(entry->handle, pen)) {
+            context.stream.CountDrawByHandle();
+            ++entry;
+            continue;
+        }
+        retained->ReleaseHandle(entry->handle);
+        entry->handle = AddOrDraw(context, *retained, pen, entry->primitive);
+        entry = entry->handle ? entry + 1 : entries.erase(entry);
+    }
 }
 
 }  // namespace Brivant::Graphics::Testing

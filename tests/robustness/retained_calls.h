@@ -25,15 +25,19 @@ struct RetainedPrimitive {
     float angles[3] = {};          ///< Start, end and rotation of an arc, in radians.
 };
 
-/// A primitive that the stream added, with the handle that it was given.
+/// A primitive that the stream added, with the handle that it was given and the line weight that it was added with.
 struct RetainedEntry {
     RetainedPrimitive primitive;
     RMHandle handle;
+    int32_t lineWeight = 1;
 };
 
 /// The call kinds: an add, and a draw by handle that now and then releases the handle or clears all.
 void AddRetained(CallContext& context);
 void DrawRetained(CallContext& context);
+/// What a host does as its long-term content begins: draws by handle all that it keeps, and adds again what has gone
+/// stale.
+void RedrawRetained(CallContext& context);
 
 /// The driver's retained interface, or null where it is not offered.
 RetainModeInterface* RetainedInterface(CallContext& context);

@@ -223,10 +223,11 @@ PlayerReport Play(const PlayerJob& job) {
     for (std::string line; std::getline(findings, line);)
         report.findings.push_back(line);
     std::istringstream totals(Slurp(TotalsPath(job)));
-    for (int64_t frames = 0, calls = 0; totals >> frames >> calls;) {
+    for (int64_t frames = 0, calls = 0, drawsByHandle = 0; totals >> frames >> calls >> drawsByHandle;) {
         ++report.seeds;
         report.frames += frames;
         report.calls += calls;
+        report.drawsByHandle += drawsByHandle;
     }
     return report;
 }
@@ -317,7 +318,7 @@ private:
             Finding(std::format("{}: seed {} frame {}, after a call of \"{}\": {}", m_job.api.name, seed, frame,
                                 stream.LastCall(), error.what()));
         }
-        Append(TotalsPath(m_job), std::format("{} {}", frame, stream.Calls()));
+        Append(TotalsPath(m_job), std::format("{} {} {}", frame, stream.Calls(), stream.DrawsByHandle()));
     }
 
     enum class ClipRegions : uint8_t { Kept, LeftOut };

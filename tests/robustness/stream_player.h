@@ -32,6 +32,7 @@ struct PlayerReport {
     int64_t seeds = 0;
     int64_t frames = 0;
     int64_t calls = 0;
+    int64_t drawsByHandle = 0;  ///< Draws by handle that the driver took.
 };
 
 /// Plays the seeds of `job` in player processes. A player that crashes or stops making progress is a finding of its
