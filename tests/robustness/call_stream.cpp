@@ -396,6 +396,12 @@ Host::Typeface& StreamTypeface() {
     return typeface;
 }
 
+/// Markers without a symbol are dots, which no rasteriser draws as a line: a picture of the lines alone leaves them
+/// out, so that they are compared as strictly as every other primitive that is no line.
+bool DotsAmongStrokes(const CallContext& context) {
+    return context.stream.StrokesOnly() && context.pen.marker_symbol() == ZT_Marker_Symbol::None;
+}
+
 /// Some of the calls of a picture, with the driver's long-term data between them.
 void DrawLongTermData(CallContext& context);
 /// How many calls a long-term section holds: the first number that it draws after its pen.
@@ -486,6 +492,8 @@ const CallKind kCallKinds[] = {
      [](CallContext& c) {
          const int count = c.values.Count(1, 10);
          const auto points = Points<ZT_Space::k2DI>(c, count);
+         if (DotsAmongStrokes(c))
+             return;
          c.view.Draw(Record::Polymarker2DI, c.pen, count, points.data());
      },
      true},
@@ -494,6 +502,8 @@ const CallKind kCallKinds[] = {
          const int count = c.values.Count(1, 10);
          const auto points = Points<ZT_Space::k2DI>(c, count);
          const std::vector<ZT_RGB32> colors = Colors(c, count);
+         if (DotsAmongStrokes(c))
+             return;
          c.view.Draw(Record::ColorizedPolymarker2DI, c.pen, count, points.data(),
                      c.Random().OneIn(4) ? nullptr : colors.data(), c.Random().OneIn(2));
      },
