@@ -18,6 +18,10 @@ constexpr std::pair<ZT_Line_Join, const wchar_t*> kJoins[] = {{ZT_Line_Join::Mit
                                                               {ZT_Line_Join::Diamond, L"diamond"}};
 constexpr Dashes kPatterns[] = {Dashes::Hidden, Dashes::Center, Dashes::Phantom, Dashes::Dotted};
 
+/// The path of a wide line, drawn over it to show where caps and joins begin. It lets the line through, since a level
+/// that draws every line thin draws both on the same pixels.
+constexpr Stroke kPath{.color = WithAlpha(kPaper, 0x99)};
+
 void DrawWeights(Sheet& sheet) {
     sheet.Label({40, 660}, L"Weights", 18);
     float y = 630;
@@ -34,7 +38,7 @@ void DrawCapsAndJoins(Sheet& sheet) {
         const Points line = {{450, y}, {600, y}};
         sheet.Label({360, y - 5}, name, 13, Align::Left, kFaintInk);
         sheet.Polyline({.color = kBlue, .weight = 23, .cap = cap}, line);
-        sheet.Polyline({.color = kPaper}, line);
+        sheet.Polyline(kPath, line);
         y -= 42;
     }
 
@@ -43,7 +47,7 @@ void DrawCapsAndJoins(Sheet& sheet) {
         const Points corner = {{x, 520}, {x + 24, 605}, {x + 48, 520}};
         sheet.Label({x + 24, 490}, name, 13, Align::Center, kFaintInk);
         sheet.Polyline({.color = kGreen, .weight = 17, .join = join}, corner);
-        sheet.Polyline({.color = kPaper}, corner);
+        sheet.Polyline(kPath, corner);
         x += 76;
     }
 }
