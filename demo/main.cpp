@@ -1,11 +1,10 @@
 // Loads BrivVX16.zvd as a CAD host does and draws one scene, into a window or a PNG file. What a host has to do is in
 // host/view.cpp; what it draws, in scenes/.
-#include <windows.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <format>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
