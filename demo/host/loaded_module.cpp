@@ -2,12 +2,16 @@
 
 #include <format>
 #include <stdexcept>
+#include <system_error>
 
 namespace Brivant::Host {
 
 LoadedModule::LoadedModule() : m_handle(LoadLibraryW(L"BrivVX16.zvd")) {
-    if (!m_handle)
-        throw std::runtime_error(std::format("cannot load BrivVX16.zvd (Windows error {})", GetLastError()));
+    if (!m_handle) {
+        const DWORD error = GetLastError();
+        throw std::runtime_error(std::format("cannot load BrivVX16.zvd: {} (Windows error {})",
+                                             std::system_category().message(error), error));
+    }
 }
 
 LoadedModule::~LoadedModule() {
