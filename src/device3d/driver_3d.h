@@ -221,7 +221,6 @@ private:
     void SetAntiAliasing(int32_t type);
     bool AntiAliasingReady() const;
     bool IsDrawingShadowMap() const;
-    bool CanUseRenderers() const;
 
     // driver_3d_clears.cpp
     bool CanClear();

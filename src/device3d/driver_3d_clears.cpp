@@ -100,7 +100,7 @@ void VX_Driver::DrawBackground(const ZT_Rendition& view) {
 
 /// No clear can follow a clip region, so the window is painted, as a strip that the 2D pipeline clips.
 void VX_Driver::FillWindow(const ZT_Rendition& view) {
-    if (!m_hq2dAvailable || !CanUseRenderers() || !m_colorTarget)
+    if (!m_hq2dAvailable || !Global().IsHQ2DUsable() || !m_colorTarget)
         return;
 
     // Of the view's attributes only the clip applies.
@@ -205,7 +205,7 @@ bool VX_Driver::UsesEngineTargets() const {
 }
 
 bool VX_Driver::ClearsThroughDeviceLayer() const {
-    return UsesEngineTargets() && CanUseRenderers() && m_colorTarget && m_depthTarget;
+    return UsesEngineTargets() && Global().IsHQ2DUsable() && m_colorTarget && m_depthTarget;
 }
 
 /// Has the engine submit before the device layer next records.

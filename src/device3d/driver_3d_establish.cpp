@@ -201,7 +201,7 @@ bool VX_Driver::options_changed(uint8_t& changes) {
             Record().SetPipelineLibraryDirectory(m_shaderCachePath);
         StartLevel(Record().DeviceLayer());
     }
-    return Global().IsHQ2DSupported();
+    return Global().SupportsHQ2D();
 }
 
 /// A refusal does not fail the establish: the level then draws without per-pixel transparency.
@@ -272,14 +272,14 @@ bool VX_Driver::EnsureStartupTargets() {
         global.caches.InvalidateImageData();
     recreate_swap_chain(SwapChainRelease::kTargets);
     // A new device would pull the ground from under running renderers.
-    if (!create_screen_targets() && (CanUseRenderers() || !global.RecreateDevices() || !create_screen_targets()))
+    if (!create_screen_targets() && (global.IsHQ2DUsable() || !global.RecreateDevices() || !create_screen_targets()))
         return false;
 
     // Without its transparency targets the driver still draws, so a refusal is no failure here.
     if (transparency)
         global.PrepareDriverTransparency(*this, m_window.deviceSize.width, m_window.deviceSize.height);
     m_targetsStale = false;
-    if (CanUseRenderers())
+    if (global.IsHQ2DUsable())
         AttachDrawHandle();
     else
         DetachDrawHandle();

@@ -32,14 +32,10 @@ bool HasWidePatternedFaces(const ZT_Rendition& rendition) {
 
 // Flushes
 
-bool VX_Driver::CanUseRenderers() const {
-    return Global().IsHQ2DSupported() && Global().Renderers().IsStarted();
-}
-
 void VX_Driver::flush(bool submit) {
     FlushHQ();
     FlushGroups(HQ2D::kAllRenderers);
-    if (m_hq2dAvailable && CanUseRenderers())
+    if (m_hq2dAvailable && Global().IsHQ2DUsable())
         Global().Renderers().Device().FlushCommands(submit);
     ApplyStateChanges(PendingBufferTable::kAll);
     kindOrder.current = HQ2D::HQPrimitiveKind::None;
@@ -190,7 +186,7 @@ void VX_Driver::SyncFrameState() {
 }
 
 void VX_Driver::sync_rendition(const ZT_Rendition& rendition) {
-    if (!m_syncRendition || !CanUseRenderers())
+    if (!m_syncRendition || !Global().IsHQ2DUsable())
         return;
 
     SyncFrameState();
@@ -212,7 +208,7 @@ void VX_Driver::sync_rendition(const ZT_Rendition& rendition) {
 void VX_Driver::call_stored_function(const ZT_Rendition& rendition, const void*, uint32_t groups) {
     if (!m_syncState)
         throw std::bad_function_call();
-    if (!CanUseRenderers())
+    if (!Global().IsHQ2DUsable())
         return;
 
     SyncFrameState();
@@ -224,7 +220,8 @@ bool VX_Driver::IsDrawingShadowMap() const {
 }
 
 bool VX_Driver::sync_clip_planes(const ZT_Rendition& rendition, ZT_RGB32* color, uint32_t* flags, bool smoothShading) {
-    if (IsDrawingShadowMap() || rendition.line_pattern() > 0 || (!CanUseRenderers() && rendition.line_weight() > 1))
+    if (IsDrawingShadowMap() || rendition.line_pattern() > 0 ||
+        (!Global().IsHQ2DUsable() && rendition.line_weight() > 1))
         return false;
 
     if (color)

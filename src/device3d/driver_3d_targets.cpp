@@ -333,7 +333,7 @@ void VX_Driver::BindDefaultStates() {
 bool VX_Driver::CreateScreenTargetsWithRetry() {
     if (create_screen_targets())
         return true;
-    if (CanUseRenderers())
+    if (Global().IsHQ2DUsable())
         return false;
     for (VX_Driver_Core* driver : Global().LiveDrivers())
         driver->recreate_swap_chain(SwapChainRelease::kTargets);
@@ -343,7 +343,7 @@ bool VX_Driver::CreateScreenTargetsWithRetry() {
 /// The device layer needs them for the 2D pipeline, and for the copy into its own swap chain.
 void VX_Driver::WrapScreenTargets() {
     Engine::BGDeviceInterface* device = Record().DeviceLayer();
-    if (!device || !(Global().IsHQ2DSupported() || UsesDeviceLayerSwapChain()))
+    if (!device || !(Global().SupportsHQ2D() || UsesDeviceLayerSwapChain()))
         return;
     m_colorTarget = WrapColorTarget(*device, m_engineColor);
     m_depthTarget = WrapDepthTarget(*device, m_engineDepth);

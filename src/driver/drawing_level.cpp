@@ -18,8 +18,7 @@ VX_Global_Core& Global() {
 
 /// The renderers, when they are started and may run on the present device.
 HQRendererSet* RunningSet() {
-    const RMRendererSet& renderers = Global().Renderers();
-    return renderers.IsStarted() && Global().IsHQ2DSupported() ? &renderers.Set() : nullptr;
+    return Global().IsHQ2DUsable() ? &Global().Renderers().Set() : nullptr;
 }
 
 /// Basic and Medium blend as they draw, so all that is opaque has to be there before anything is blended over it.
@@ -69,7 +68,7 @@ void HQDrawingDriver<Level>::EndFrame() {
 template <class Level>
 void HQDrawingDriver<Level>::Start(Engine::BGDeviceInterface* device) {
     VX_Global_Core& global = Global();
-    if (!device || !global.IsHQ2DSupported() || global.Renderers().IsStarted())
+    if (!device || !global.SupportsHQ2D() || global.Renderers().IsStarted())
         return;
     global.Renderers().Start(
         Level::kLevel, *device,

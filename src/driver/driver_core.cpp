@@ -152,7 +152,7 @@ void VX_Driver_Core::ShutDownChangedLevel() {
 void VX_Driver_Core::StartLevel(Engine::BGDeviceInterface* device) {
     m_level->Start(device);
     m_startedLevel = m_level;
-    m_hq2dAvailable = Global().IsHQ2DSupported() && Global().Renderers().IsStarted();
+    m_hq2dAvailable = Global().IsHQ2DUsable();
     if (m_hq2dAvailable)
         AttachDrawHandle();
     else

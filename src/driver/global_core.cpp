@@ -84,7 +84,7 @@ void VX_Global_Core::SetConfigurationLevel(int32_t level) {
     if (requested != stored && int64_t{stored} + requested != -1)
         levelChanged = true;
 
-    configuration.level = IsHQ2DSupported() ? ConfigurationLevel{requested} : ConfigurationLevel::Unsupported;
+    configuration.level = SupportsHQ2D() ? ConfigurationLevel{requested} : ConfigurationLevel::Unsupported;
     configuration.geometry = GeometryOf(configuration.level);
 }
 

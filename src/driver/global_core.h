@@ -72,7 +72,6 @@ public:
 
     /// Whether the 2D pipeline can run: on Direct3D 11 or 12, unless `GS_DEVICE_LEGACY` is set.
     bool SupportsHQ2D() const;
-    bool IsHQ2DSupported() const { return SupportsHQ2D(); }
 
     // Drivers
 
