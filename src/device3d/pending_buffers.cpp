@@ -13,9 +13,9 @@ constexpr uint32_t kNormalBit = 0x2;
 constexpr uint32_t kColorBit = 0x80;
 constexpr uint32_t kTextureCoordinateBits = 0x30000;
 
-/// Line glow, point glow and the face overlay are drawn over the picture, whatever its texture and fading.
 bool IsOverlayKind(uint32_t materialKind) {
-    return materialKind == 13 || materialKind == 14 || materialKind == 18;
+    return materialKind == kLineGlowMaterial || materialKind == kPointGlowMaterial ||
+           materialKind == kFaceOverlayMaterial;
 }
 
 }  // namespace

@@ -6,11 +6,19 @@
 
 namespace Brivant::Graphics {
 
+/// The kinds of material whose geometry is drawn over the picture, whatever its texture and fading.
+enum MaterialKindNumber : uint32_t {
+    kLineGlowMaterial = 13,
+    kPointGlowMaterial = 14,
+    kFaceOverlayMaterial = 18,
+};
+
 /// Geometry of one vertex format and material, staged for one engine draw, as the driver's flushes see it.
 class BufferSet {
 public:
     virtual ~BufferSet() = default;
 
+    /// The number of the material's kind, as in `MaterialKindNumber`.
     virtual uint32_t MaterialKind() const = 0;
     /// The engine's bits for the components of a vertex.
     virtual uint32_t FormatBits() const = 0;

@@ -176,7 +176,7 @@ TEST(PendingBuffers, AreDrawnLastFirstWithTheTransparentAfterwardsAndOutliveThei
     const DrawThread thread;
     std::vector<uint32_t> drawn;
     PendingBufferTable table;
-    for (const auto& [kind, format] : {std::pair{0, 0x81}, {1, 0x10083}, {13, 0x10081}, {3, 0x3}})
+    for (const auto& [kind, format] : {std::pair{0u, 0x81u}, {1u, 0x10083u}, {kLineGlowMaterial, 0x10081u}, {3u, 0x3u}})
         table.RegisterPendingBuffers(std::make_unique<FakeBufferSet>(kind, format, drawn));
     EXPECT_EQ(table.Ordered(), 0b0101u);
     EXPECT_EQ(table.Textured(), 0b0010u);
@@ -188,7 +188,7 @@ TEST(PendingBuffers, AreDrawnLastFirstWithTheTransparentAfterwardsAndOutliveThei
     EXPECT_FALSE(table.FlushPending(0b0111));
     EXPECT_TRUE(table.FlushPending(table.kAll));
     table.DeleteAll();
-    EXPECT_THAT(drawn, ElementsAre(1, 0, 13, 3));
+    EXPECT_THAT(drawn, ElementsAre(1, 0, kLineGlowMaterial, 3));
 }
 
 TEST(UnitCodes, AreThoseOfTheNearestUnit) {
