@@ -28,7 +28,7 @@ struct Request {
 };
 
 std::string LevelName(Level level) {
-    std::string name = Host::NameOf(level);
+    std::string name = NameOf(level);
     name.front() = static_cast<char>(std::tolower(name.front()));
     return name;
 }

@@ -9,16 +9,6 @@ namespace Brivant::Host {
 
 namespace Options = Graphics::Options;
 
-const char* NameOf(Level level) {
-    switch (level) {
-        case Level::Fallback: return "Fallback";
-        case Level::Basic: return "Basic";
-        case Level::Medium: return "Medium";
-        case Level::Advanced: return "Advanced";
-    }
-    return "unknown";
-}
-
 View::View(const DriverModule& module, const ViewSettings& settings)
     : m_settings(settings), m_window(settings.width, settings.height), m_device(module.Create2DDevice()) {
     Vornhelm::Brivant::PAL::SetBackingScaleFactor(m_window.Handle(), settings.backingScale);

@@ -26,10 +26,8 @@
 
 namespace Brivant::Host {
 
-/// The numbers that "SetConfigLevel" takes. The level belongs to the process, not to one view.
-enum class Level : int32_t { Fallback = -1, Basic = 1, Medium = 2, Advanced = 3 };
-
-const char* NameOf(Level level);
+/// What "SetConfigLevel" takes. The level belongs to the process, not to one view.
+using Level = Graphics::ConfigurationLevel;
 
 struct ViewSettings {
     int width = 64;

@@ -2,20 +2,10 @@
 
 #include <cstdint>
 
+#include "base/configuration_level.h"
 #include "base/flags.h"
 
 namespace Brivant::Graphics {
-
-/// The quality that the application asks for with "SetConfigLevel". Any other number can be stored too, and
-/// starts no drawing level.
-enum class ConfigurationLevel : int32_t {
-    Unsupported = -3,  ///< The 2D pipeline cannot run on this device.
-    Fallback = -1,
-    Basic = 1,
-    Medium = 2,
-    Advanced = 3,
-    AdvancedAlias = 4,
-};
 
 /// Switches of the 2D pipeline's geometry paths.
 enum class HQGeom : uint32_t {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/configuration_level.h"
 #include "retained/logical_coordinates_updater.h"
 #include "retained/retain_mode_interface.h"
 
@@ -72,6 +73,7 @@ using ViewCommand = VX_PointerOption<void(ZT_Device_Data*, const ZT_Rendition& v
 
 // Process-wide. A new level takes effect at the next establish.
 
+/// `level` is a `ConfigurationLevel`, as a number.
 inline constexpr VX_PointerOption<void(int32_t level)> SetConfigLevel{"SetConfigLevel"};
 inline constexpr VX_PointerOption<void(bool on)> SetOITEnabled{"SetOITEnabled"};
 inline constexpr VX_PointerOption<void(uint32_t mode)> SetMetalMode{"SetMetalMode"};

@@ -135,7 +135,7 @@ TEST_P(ActionFrame, RetainedContentDrawnWithinAGlowingActionLeavesTheGlowWidthTo
     const RMPoint corner[] = {{56, 2}, {62, 2}, {56, 8}};
 
     for (const Level level : {Level::Medium, Level::Advanced}) {
-        SCOPED_TRACE(Host::NameOf(level));
+        SCOPED_TRACE(NameOf(level));
         View& view = Open({.level = level});
         view.Get(Options::Enable2DRetainMode)(true);
         const Picture expected = Render(glowingLine);

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(, TextPixelTest, testing::Values(kDx12), testing::Print
 
 TEST_P(TextActionTest, OnlyTheCompleteLevelsOnDirect3D12DrawTextAndTheRestOfThePictureIsUnharmed) {
     for (const Level level : kLevels) {
-        SCOPED_TRACE(Host::NameOf(level));
+        SCOPED_TRACE(NameOf(level));
         CurrentView().SetLevel(level);
         const Picture picture = Render([&](View& view) {
             const ZT_Point triangle[] = {{0, 0}, {60, 0}, {0, 6}};
