@@ -81,7 +81,7 @@ TEST_P(FirstPolyline, TheFirstPictureAfterEveryLevelChangeHasItsLine) {
 
 TEST_P(FirstPolyline, AskingTwiceForANewLevelStillStartsIt) {
     View& view = CurrentView();
-    view.Get(Options::SetConfigLevel)(3);
+    view.Get(Options::SetConfigLevel)(static_cast<int32_t>(Level::Advanced));
     view.SetLevel(Level::Advanced);
 
     // Only the polyline renderer, which Basic lacks, draws wide lines.
