@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <format>
+#include <fstream>
 #include <functional>
 #include <span>
 #include <stdexcept>
@@ -83,6 +85,16 @@ Request Parse(std::span<char*> arguments) {
     return request;
 }
 
+/// Before any device is made, so that the error is all there is to it.
+void CheckWritable(const std::string& file) {
+    std::error_code error;
+    const bool existed = std::filesystem::exists(file, error);
+    if (!std::ofstream(file, std::ios::app | std::ios::binary))
+        throw std::runtime_error(std::format("cannot write {}", file));
+    if (!existed)
+        std::filesystem::remove(file, error);
+}
+
 void WriteFile(const Scene& scene, Host::View& view, const std::string& file) {
     BeginAndDraw(scene, view);
     const Host::Picture picture = view.ReadPicture();
@@ -102,6 +114,8 @@ void ShowWindow(const Scene& scene, Host::View& view) {
 }
 
 void Run(const Request& request) {
+    if (!request.file.empty())
+        CheckWritable(request.file);
     if (request.scene->needsFontEngine)
         Host::SelectTextRenderer();
 
