@@ -123,20 +123,29 @@ void DrawRow(View3D& view, int y, uint32_t color) {
     view->dispatch_draw(pen, 2, line, kStandardDrawDCI);
 }
 
-TEST_P(Pictures3D, BackgroundClearsTheDepthOfItsRectangleOnly) {
+// The depths start again after a background, so the next line lies behind the last one wherever that one's depth is
+// left: inside a long-term section too, whose content is tested against what the picture drew before it.
+TEST_P(Pictures3D, BackgroundClearsTheDepthOfItsRectangleOnlyForLongTermDataToo) {
     View3D& view = Open();
     UseDrawOrder(view);
-    view.Begin();
-    DrawRow(view, 10, kRed);
-    DrawRow(view, 10, kRed);
-    // The depths start again, so the next line lies behind the last one wherever that one's depth is left.
-    view->draw(ZT_Actions::Background, view.ViewOf(kPart, 0));
-    DrawRow(view, 10, kGreen);
-    view.EndAndShow();
+    for (const bool longTerm : {false, true}) {
+        view.Begin();
+        DrawRow(view, 10, kRed);
+        DrawRow(view, 10, kRed);
+        view->draw(ZT_Actions::Background, view.ViewOf(kPart, 0));
+        if (longTerm)
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        DrawRow(view, 10, kGreen);
+        DrawRow(view, 20, kGreen);
+        if (longTerm)
+            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
 
-    Picture expected = Expected({0, 63, 10, 10}, kRed);
-    Fill(expected, {10, 29, 10, 10}, kGreen);
-    EXPECT_TRUE(SamePicture(view.Read(), expected));
+        Picture expected = Expected({0, 63, 10, 10}, kRed);
+        Fill(expected, {10, 29, 10, 10}, kGreen);
+        Fill(expected, {0, 63, 20, 20}, kGreen);
+        EXPECT_TRUE(SamePicture(view.Read(), expected)) << (longTerm ? "in a long-term section" : "outside one");
+    }
 }
 
 TEST_P(Pictures3D, LongTermDataIsCompositedIntoTheEnginesTarget) {
@@ -153,26 +162,6 @@ TEST_P(Pictures3D, LongTermDataIsCompositedIntoTheEnginesTarget) {
         Fill(expected, {0, 63, 10 + picture, 10 + picture}, 0xFF80007F);
         EXPECT_TRUE(SamePicture(view.Read(), expected, 2));
     }
-}
-
-// A section's content is depth-tested against what the picture drew before it, like any other.
-TEST_P(Pictures3D, LongTermDataLiesBehindWhatTheBackgroundLeftNearer) {
-    View3D& view = Open();
-    UseDrawOrder(view);
-    view.Begin();
-    DrawRow(view, 10, kRed);
-    DrawRow(view, 10, kRed);
-    view->draw(ZT_Actions::Background, view.ViewOf(kPart, 0));
-    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-    DrawRow(view, 10, kGreen);
-    DrawRow(view, 20, kGreen);
-    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
-    view.EndAndShow();
-
-    Picture expected = Expected({0, 63, 10, 10}, kRed);
-    Fill(expected, {10, 29, 10, 10}, kGreen);
-    Fill(expected, {0, 63, 20, 20}, kGreen);
-    EXPECT_TRUE(SamePicture(view.Read(), expected));
 }
 
 TEST_P(Pictures3D, NestedPicturesOfTwoDriversKeepToTheirOwnTargets) {
