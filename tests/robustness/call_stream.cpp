@@ -350,8 +350,12 @@ std::vector<ZT_Point_Of<S>> Points(CallContext& context, int count) {
 
 std::vector<ZT_RGB32> Colors(CallContext& context, int count) {
     std::vector<ZT_RGB32> colors(static_cast<size_t>(std::max(count, 1)));
-    for (ZT_RGB32& color : colors)
+    for (ZT_RGB32& color : colors) {
         color = context.values.Color(!context.pen.transparency());
+        // After the colour is drawn up, so that the call's other numbers stay as they are.
+        if (context.stream.WithoutVertexColors())
+            color = context.pen.color();
+    }
     return colors;
 }
 

@@ -163,6 +163,11 @@ public:
     /// Draws every call without its pen's clip region, and otherwise as it is: where the stream's lines lie before a
     /// region cuts them.
     void LeaveOutClipRegions() { m_withoutClipRegions = true; }
+    /// Gives every vertex of a call its pen's colour, and otherwise draws it as it is. Where the segments of a line of
+    /// many colours are a pixel or two long, the two rasterisers' rules for a segment's end pixel show another
+    /// segment's colour at nearly every pixel; with one colour a line's colour can be compared pixel for pixel.
+    void LeaveOutVertexColors() { m_withoutVertexColors = true; }
+    bool WithoutVertexColors() const { return m_withoutVertexColors; }
     /// Names each call on the standard output as it is made.
     void Trace(bool on) { m_trace = on; }
     bool InLongTermData() const { return m_inLongTermData; }
@@ -195,6 +200,7 @@ private:
     bool m_trace = false;
     bool m_strokesOnly = false;
     bool m_withoutClipRegions = false;
+    bool m_withoutVertexColors = false;
     uint32_t m_windowColor = 0;
 };
 

@@ -162,6 +162,10 @@ std::filesystem::path PlayedUnclippedStrokesPath(const std::filesystem::path& fo
     return folder / std::format("seed-{}.frame-{}.unclipped-strokes.raw", seed, frame);
 }
 
+std::filesystem::path PlayedStrokeColorsPath(const std::filesystem::path& folder, uint64_t seed, int frame) {
+    return folder / std::format("seed-{}.frame-{}.stroke-colors.raw", seed, frame);
+}
+
 PlayedPicture ReadPlayedPicture(const std::filesystem::path& folder, uint64_t seed, int frame) {
     return ReadRaw(PlayedPicturePath(folder, seed, frame));
 }
@@ -172,6 +176,10 @@ PlayedPicture ReadPlayedStrokes(const std::filesystem::path& folder, uint64_t se
 
 PlayedPicture ReadPlayedUnclippedStrokes(const std::filesystem::path& folder, uint64_t seed, int frame) {
     return ReadRaw(PlayedUnclippedStrokesPath(folder, seed, frame));
+}
+
+PlayedPicture ReadPlayedStrokeColors(const std::filesystem::path& folder, uint64_t seed, int frame) {
+    return ReadRaw(PlayedStrokeColorsPath(folder, seed, frame));
 }
 
 SeedRange SeedsToPlay(SeedRange ordinary) {
@@ -313,6 +321,7 @@ private:
             } else {
                 DrawStrokes(view, patterns, seed);
                 DrawStrokes(view, patterns, seed, ClipRegions::LeftOut);
+                DrawStrokeColors(view, patterns, seed);
             }
         } catch (const std::exception& error) {
             Finding(std::format("{}: seed {} frame {}, after a call of \"{}\": {}", m_job.api.name, seed, frame,
@@ -346,6 +355,24 @@ private:
             WriteRaw(regions == ClipRegions::Kept ? PlayedStrokesPath(m_job.folder, seed, frame)
                                                   : PlayedUnclippedStrokesPath(m_job.folder, seed, frame),
                      lines, Level::Basic);
+        }
+    }
+
+    /// The seed's pictures again with only their lines, each in one colour, as they are drawn: the colours of the
+    /// lines.
+    void DrawStrokeColors(Host::View& view, const PatternPool& patterns, uint64_t seed) {
+        CallStream strokes(seed, m_job.hostility, patterns, true);
+        ApplyNarrowing(strokes);
+        strokes.Trace(false);
+        strokes.KeepOnlyStrokes();
+        strokes.LeaveOutVertexColors();
+        strokes.Start(view);
+        for (int frame = 0; frame < m_job.frames; ++frame) {
+            if (frame > 0)
+                strokes.ChangeView(view);
+            const Picture picture = strokes.DrawPicture(view);
+            if (strokes.CurrentLevel() == Level::Basic)
+                WriteRaw(PlayedStrokeColorsPath(m_job.folder, seed, frame), picture, Level::Basic);
         }
     }
 

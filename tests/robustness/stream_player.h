@@ -71,4 +71,9 @@ std::filesystem::path PlayedStrokesPath(const std::filesystem::path& folder, uin
 PlayedPicture ReadPlayedUnclippedStrokes(const std::filesystem::path& folder, uint64_t seed, int frame);
 std::filesystem::path PlayedUnclippedStrokesPath(const std::filesystem::path& folder, uint64_t seed, int frame);
 
+/// The same lines with their clip regions, each in one colour (`CallStream::LeaveOutVertexColors`), as they are drawn
+/// over the window colour.
+PlayedPicture ReadPlayedStrokeColors(const std::filesystem::path& folder, uint64_t seed, int frame);
+std::filesystem::path PlayedStrokeColorsPath(const std::filesystem::path& folder, uint64_t seed, int frame);
+
 }  // namespace Brivant::Graphics::Testing
