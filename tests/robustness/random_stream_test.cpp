@@ -10,6 +10,8 @@
 #include <format>
 #include <functional>
 #include <future>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "host/driver_module.h"
@@ -64,6 +66,9 @@ struct StrokesOfPicture {
     /// The same lines without their clip regions.
     Picture dx11Unclipped;
     Picture dx12Unclipped;
+    /// The lines with their clip regions as they are drawn over the window colour, each line in its pen's colour.
+    Picture dx11Colors;
+    Picture dx12Colors;
 
     bool OnALine(int x, int y) const { return dx11.Width() > 0 && (dx11.At(x, y) == kLine || dx12.At(x, y) == kLine); }
 };
@@ -143,6 +148,66 @@ bool ATwoPixelLine(const Picture& unclipped, const Picture& otherUnclipped, int 
                                                         first);
 }
 
+/// Whether (x, y) lies on a plain stretch of a line on both APIs: both draw a line there, both draw the same of the
+/// pixels around it, and those hold at most two line pixels, its neighbours along the line. No step of the line and no
+/// other line that either picture shows is beside it.
+bool OnTheSamePlainStretch(const StrokesOfPicture& strokes, int x, int y) {
+    if (strokes.dx11.At(x, y) != kLine || strokes.dx12.At(x, y) != kLine || LinePixelsAround(strokes.dx11, x, y) > 2)
+        return false;
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int column = x + dx;
+            const int row = y + dy;
+            if (column >= 0 && row >= 0 && column < strokes.dx11.Width() && row < strokes.dx11.Height() &&
+                (strokes.dx11.At(column, row) == kLine) != (strokes.dx12.At(column, row) == kLine))
+                return false;
+        }
+    }
+    return true;
+}
+
+/// Whether (x, y) is on the same plain stretch of a line on both APIs, in colours of the lines alone that differ by
+/// more than rounding, neither found beside it in the other picture of the lines.
+bool ColoredUnlike(const StrokesOfPicture& strokes, int x, int y) {
+    if (x < 0 || y < 0 || x >= strokes.dx11.Width() || y >= strokes.dx11.Height())
+        return false;
+    const uint32_t a = strokes.dx11Colors.At(x, y);
+    const uint32_t b = strokes.dx12Colors.At(x, y);
+    return Host::ColorDistance(a, b) > kRounding && OnTheSamePlainStretch(strokes, x, y) &&
+           !(NearAPixelOf(strokes.dx12Colors, x, y, a) && NearAPixelOf(strokes.dx11Colors, x, y, b));
+}
+
+/// The lines must be drawn in the same colours, which the pixels that the Basic comparison passes as a line's do not
+/// show. Two pixels side by side on a plain stretch of a line must not both differ: a line drawn in a wrong colour or
+/// blended wrongly differs at every pixel of it. One such pixel alone passes. A line shorter than a pixel, which one
+/// rasteriser draws and the other not, can lie on another line, and the end pixel of a line that Direct3D 11 leaves
+/// out can too; neither changes where the lines lie. A line of a pattern's colour and its contrast colour shows either
+/// at a pixel where the two rasterisers put a dash's end apart, and beside it the other. Where lines cross or tangle,
+/// the steps let different lines cover a pixel on the two APIs, so a wrong colour within a tangle goes unseen, as does
+/// a wrong line shorter than three pixels.
+::testing::AssertionResult LinesColoredAlike(const StrokesOfPicture& strokes) {
+    int wrong = 0;
+    std::string first;
+    for (int y = 0; y < strokes.dx11.Height(); ++y) {
+        for (int x = 0; x < strokes.dx11.Width(); ++x) {
+            if (!ColoredUnlike(strokes, x, y))
+                continue;
+            bool paired = false;
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx)
+                    paired = paired || ((dx != 0 || dy != 0) && ColoredUnlike(strokes, x + dx, y + dy));
+            }
+            if (paired && wrong++ == 0)
+                first = std::format("column {} of row {} is {:08X} on Direct3D 11 and {:08X} on Direct3D 12", x, y,
+                                    strokes.dx11Colors.At(x, y), strokes.dx12Colors.At(x, y));
+        }
+    }
+    if (wrong == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::format(
+               "the lines alone: {} pixels of plain stretches of line differ in colour; the first, {}", wrong, first);
+}
+
 ::testing::AssertionResult AgreeButForRoundingAndEdgeTies(const Picture& dx11, const Picture& dx12,
                                                           const StrokesOfPicture& strokes) {
     if (dx11.Width() != dx12.Width() || dx11.Height() != dx12.Height() || dx11.Width() == 0)
@@ -208,14 +273,18 @@ TEST(RandomCalls, DrawTheSameOnBothApis) {
                 strokes = {ReadPlayedStrokes(dx11.folder, seed, frame).picture,
                            ReadPlayedStrokes(dx12.folder, seed, frame).picture,
                            ReadPlayedUnclippedStrokes(dx11.folder, seed, frame).picture,
-                           ReadPlayedUnclippedStrokes(dx12.folder, seed, frame).picture};
-                for (const Picture* lines :
-                     {&strokes.dx11, &strokes.dx12, &strokes.dx11Unclipped, &strokes.dx12Unclipped})
+                           ReadPlayedUnclippedStrokes(dx12.folder, seed, frame).picture,
+                           ReadPlayedStrokeColors(dx11.folder, seed, frame).picture,
+                           ReadPlayedStrokeColors(dx12.folder, seed, frame).picture};
+                for (const Picture* lines : {&strokes.dx11, &strokes.dx12, &strokes.dx11Unclipped,
+                                             &strokes.dx12Unclipped, &strokes.dx11Colors, &strokes.dx12Colors})
                     ASSERT_EQ(lines->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
             }
             ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(a, b, strokes);
             if (same && level == Host::Level::Basic)
                 same = LinesLieAlike(strokes);
+            if (same && level == Host::Level::Basic)
+                same = LinesColoredAlike(strokes);
             if (same)
                 continue;
             const std::string stem = (WorkFolder("compared") / std::format("seed-{}.frame-{}", seed, frame)).string();
@@ -225,6 +294,8 @@ TEST(RandomCalls, DrawTheSameOnBothApis) {
             if (strokes.dx11.Width() > 0) {
                 strokes.dx11.Enlarged(8).WritePng(stem + ".dx11.lines.png");
                 strokes.dx12.Enlarged(8).WritePng(stem + ".dx12.lines.png");
+                strokes.dx11Colors.Enlarged(8).WritePng(stem + ".dx11.line-colors.png");
+                strokes.dx12Colors.Enlarged(8).WritePng(stem + ".dx12.line-colors.png");
             }
             ADD_FAILURE() << std::format("seed {} frame {} at {}: {} (see {}.*.png)", seed, frame, NameOf(level),
                                          same.message(), stem);
@@ -282,6 +353,84 @@ TEST(ComparedLines, PassOnlyThePixelsThatOneRasteriserLeavesOutOfTheSameLine) {
         const StrokesOfPicture strokes{LinesAt(test.dx11), LinesAt(test.dx12), LinesAt(test.dx11Unclipped),
                                        LinesAt(test.dx12Unclipped)};
         EXPECT_EQ(bool(LinesLieAlike(strokes)), test.alike) << test.name;
+    }
+}
+
+/// Pixels as (column, row) and their colours.
+using ColoredPixels = std::vector<std::tuple<int, int, uint32_t>>;
+
+constexpr uint32_t kWindow = 0xFF202020;
+constexpr uint32_t kRed = 0xFFE02020;
+constexpr uint32_t kBlue = 0xFF2020E0;
+constexpr uint32_t kContrast = 0xFF000000;
+
+/// A line along row 3 from column 1 to column 6, in one colour, and a line down column 4 from row 5 to row 7.
+ColoredPixels TwoLines(uint32_t along, uint32_t down) {
+    ColoredPixels pixels;
+    for (int x = 1; x <= 6; ++x)
+        pixels.emplace_back(x, 3, along);
+    for (int y = 5; y <= 7; ++y)
+        pixels.emplace_back(4, y, down);
+    return pixels;
+}
+
+/// `pixels` with those of `changes` in their colours.
+ColoredPixels Changed(ColoredPixels pixels, const ColoredPixels& changes) {
+    for (const auto& [x, y, color] : changes) {
+        for (auto& [column, row, pixel] : pixels) {
+            if (column == x && row == y)
+                pixel = color;
+        }
+    }
+    return pixels;
+}
+
+/// The lines of `pixels` over the window colour, and where they lie.
+std::pair<Picture, Picture> LinesIn(const ColoredPixels& pixels) {
+    Picture colors(8, 8, kWindow);
+    Picture lines(8, 8, kNoLine);
+    for (const auto& [x, y, color] : pixels) {
+        colors.At(x, y) = color;
+        lines.At(x, y) = kLine;
+    }
+    return {colors, lines};
+}
+
+struct ColoredLinesCase {
+    const char* name;
+    ColoredPixels dx11;
+    ColoredPixels dx12;
+    bool alike;
+};
+
+TEST(ComparedLines, FailTwoPixelsSideBySideOfAPlainStretchInAnotherColour) {
+    const ColoredPixels lines = TwoLines(kRed, kBlue);
+    // The line along the row as a pattern draws it in its colour and its contrast colour, a pixel of each in turn, and
+    // two of each.
+    const ColoredPixels dots = Changed(lines, {{2, 3, kContrast}, {4, 3, kContrast}, {6, 3, kContrast}});
+    const ColoredPixels dashes = Changed(lines, {{3, 3, kContrast}, {4, 3, kContrast}});
+    const ColoredLinesCase cases[] = {
+        {"the same colours", lines, lines, true},
+        {"a colour within rounding", lines, Changed(lines, {{3, 3, kRed + 0x0C0C}, {4, 3, kRed - 0x0C0000}}), true},
+        {"a line in another colour on Direct3D 12", lines, TwoLines(kBlue, kBlue), false},
+        {"the short line in another colour on Direct3D 11", TwoLines(kRed, kRed), lines, false},
+        {"a line translucent on one API and opaque on the other", lines, TwoLines(0xFF802020, kBlue), false},
+        // A line shorter than a pixel, drawn by one rasteriser alone, on the other line.
+        {"one pixel of another colour", lines, Changed(lines, {{3, 3, 0xFF20E020}}), true},
+        {"two pixels side by side of another colour", lines, Changed(lines, {{3, 3, 0xFF20E020}, {4, 3, 0xFF20E020}}),
+         false},
+        {"two pixels apart of another colour", lines, Changed(lines, {{2, 3, 0xFF20E020}, {4, 3, 0xFF20E020}}), true},
+        // The ends of the dashes a pixel apart on the two APIs.
+        {"a pattern's dots a pixel apart", dots,
+         Changed(lines, {{1, 3, kContrast}, {3, 3, kContrast}, {5, 3, kContrast}}), true},
+        {"a pattern's dashes in another colour", dashes,
+         Changed(TwoLines(kBlue, kBlue), {{3, 3, kContrast}, {4, 3, kContrast}}), false},
+    };
+    for (const ColoredLinesCase& test : cases) {
+        const auto [dx11Colors, dx11] = LinesIn(test.dx11);
+        const auto [dx12Colors, dx12] = LinesIn(test.dx12);
+        const StrokesOfPicture strokes{dx11, dx12, dx11, dx12, dx11Colors, dx12Colors};
+        EXPECT_EQ(bool(LinesColoredAlike(strokes)), test.alike) << test.name;
     }
 }
 
