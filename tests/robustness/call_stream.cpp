@@ -747,7 +747,8 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
         CallContext context{*this, view, values, m_patterns, DrawUpPen(view, values)};
         const bool retained = kind.call == AddRetained || kind.call == DrawRetained;
         const bool leftOutAsNoStroke = m_strokesOnly && !kind.strokes && !retained && kind.call != DrawLongTermData;
-        if ((m_keep && !m_keep(number)) || leftOutAsNoStroke) {
+        const bool leftOutForItsPen = kind.strokes && LeavesOutStrokesOf(context.pen);
+        if ((m_keep && !m_keep(number)) || leftOutAsNoStroke || leftOutForItsPen) {
             // A section left out still numbers the calls that it holds, so that every later call keeps its number.
             if (kind.call == DrawLongTermData && !m_inLongTermData)
                 m_calls += CallsInLongTermData(context.Random());

@@ -168,6 +168,12 @@ public:
     /// segment's colour at nearly every pixel; with one colour a line's colour can be compared pixel for pixel.
     void LeaveOutVertexColors() { m_withoutVertexColors = true; }
     bool WithoutVertexColors() const { return m_withoutVertexColors; }
+    /// Of the calls that draw lines, makes only those whose pens pass `keep`, and draws a refused add only where its
+    /// pen passes. Retained calls are made as they are, so that the stream keeps the same handles: what the driver
+    /// draws of what it keeps shows whatever the pen. A picture of these shows where such lines lie, such as the
+    /// translucent ones, over whatever their pixels show in the whole picture of the lines.
+    void KeepOnlyStrokesOf(std::function<bool(const ZT_Rendition& pen)> keep) { m_keepPen = std::move(keep); }
+    bool LeavesOutStrokesOf(const ZT_Rendition& pen) const { return m_keepPen && !m_keepPen(pen); }
     /// Names each call on the standard output as it is made.
     void Trace(bool on) { m_trace = on; }
     bool InLongTermData() const { return m_inLongTermData; }
@@ -201,6 +207,7 @@ private:
     bool m_strokesOnly = false;
     bool m_withoutClipRegions = false;
     bool m_withoutVertexColors = false;
+    std::function<bool(const ZT_Rendition&)> m_keepPen;
     uint32_t m_windowColor = 0;
 };
 

@@ -216,7 +216,7 @@ RMHandle AddOrDraw(CallContext& context, RetainModeInterface& retained, const ZT
     const RMLogicalRect window{bounds.left, bounds.right, bounds.bottom, bounds.top};
     retained.UpdateLogicalCoordinates(window, window);
     const RMHandle handle = Add(retained, pen, primitive);
-    if (!handle)
+    if (!handle && !context.stream.LeavesOutStrokesOf(pen))
         DrawImmediately(context.view, pen, primitive, context.stream.StrokesOnly());
     return handle;
 }

@@ -162,6 +162,15 @@ std::filesystem::path PlayedUnclippedStrokesPath(const std::filesystem::path& fo
     return folder / std::format("seed-{}.frame-{}.unclipped-strokes.raw", seed, frame);
 }
 
+std::filesystem::path PlayedTranslucentStrokesPath(const std::filesystem::path& folder, uint64_t seed, int frame) {
+    return folder / std::format("seed-{}.frame-{}.translucent-strokes.raw", seed, frame);
+}
+
+std::filesystem::path PlayedTranslucentOverContrastStrokesPath(const std::filesystem::path& folder, uint64_t seed,
+                                                               int frame) {
+    return folder / std::format("seed-{}.frame-{}.translucent-over-contrast-strokes.raw", seed, frame);
+}
+
 std::filesystem::path PlayedStrokeColorsPath(const std::filesystem::path& folder, uint64_t seed, int frame) {
     return folder / std::format("seed-{}.frame-{}.stroke-colors.raw", seed, frame);
 }
@@ -176,6 +185,14 @@ PlayedPicture ReadPlayedStrokes(const std::filesystem::path& folder, uint64_t se
 
 PlayedPicture ReadPlayedUnclippedStrokes(const std::filesystem::path& folder, uint64_t seed, int frame) {
     return ReadRaw(PlayedUnclippedStrokesPath(folder, seed, frame));
+}
+
+PlayedPicture ReadPlayedTranslucentStrokes(const std::filesystem::path& folder, uint64_t seed, int frame) {
+    return ReadRaw(PlayedTranslucentStrokesPath(folder, seed, frame));
+}
+
+PlayedPicture ReadPlayedTranslucentOverContrastStrokes(const std::filesystem::path& folder, uint64_t seed, int frame) {
+    return ReadRaw(PlayedTranslucentOverContrastStrokesPath(folder, seed, frame));
 }
 
 PlayedPicture ReadPlayedStrokeColors(const std::filesystem::path& folder, uint64_t seed, int frame) {
@@ -319,8 +336,10 @@ private:
             if (IsHostile()) {
                 CheckOrdinaryFrame(view, stream);
             } else {
-                DrawStrokes(view, patterns, seed);
-                DrawStrokes(view, patterns, seed, ClipRegions::LeftOut);
+                DrawStrokes(view, patterns, seed, StrokesDrawn::All);
+                DrawStrokes(view, patterns, seed, StrokesDrawn::Unclipped);
+                DrawStrokes(view, patterns, seed, StrokesDrawn::Translucent);
+                DrawStrokes(view, patterns, seed, StrokesDrawn::TranslucentOverContrast);
                 DrawStrokeColors(view, patterns, seed);
             }
         } catch (const std::exception& error) {
@@ -330,18 +349,43 @@ private:
         Append(TotalsPath(m_job), std::format("{} {} {}", frame, stream.Calls(), stream.DrawsByHandle()));
     }
 
-    enum class ClipRegions : uint8_t { Kept, LeftOut };
+    enum class StrokesDrawn : uint8_t {
+        All,                      ///< Every line as it is drawn.
+        Unclipped,                ///< Every line without its clip region.
+        Translucent,              ///< Only the lines of translucent pens.
+        TranslucentOverContrast,  ///< Only those of translucent pens that draw dashes over a line of the contrast
+                                  ///< colour.
+    };
+
+    static bool Translucent(const ZT_Rendition& pen) { return pen.transparency(); }
+    static bool TranslucentOverContrast(const ZT_Rendition& pen) {
+        return pen.transparency() && pen.line_pattern() != 0 && pen.pattern_mode() == ZT_Pattern_Mode::Contrast;
+    }
+
+    static std::filesystem::path StrokesPath(const PlayerJob& job, StrokesDrawn drawn, uint64_t seed, int frame) {
+        switch (drawn) {
+            case StrokesDrawn::All: return PlayedStrokesPath(job.folder, seed, frame);
+            case StrokesDrawn::Unclipped: return PlayedUnclippedStrokesPath(job.folder, seed, frame);
+            case StrokesDrawn::Translucent: return PlayedTranslucentStrokesPath(job.folder, seed, frame);
+            case StrokesDrawn::TranslucentOverContrast:
+                return PlayedTranslucentOverContrastStrokesPath(job.folder, seed, frame);
+        }
+        throw std::logic_error("an unknown set of lines");
+    }
 
     /// The seed's pictures again with only their lines, for each picture drawn at the Basic level: where the lines lie
     /// on this API, as `kLine` and `kNoLine`.
-    void DrawStrokes(Host::View& view, const PatternPool& patterns, uint64_t seed,
-                     ClipRegions regions = ClipRegions::Kept) {
+    void DrawStrokes(Host::View& view, const PatternPool& patterns, uint64_t seed, StrokesDrawn drawn) {
         CallStream strokes(seed, m_job.hostility, patterns, true);
         ApplyNarrowing(strokes);
         strokes.Trace(false);
         strokes.KeepOnlyStrokes();
-        if (regions == ClipRegions::LeftOut)
+        if (drawn == StrokesDrawn::Unclipped)
             strokes.LeaveOutClipRegions();
+        if (drawn == StrokesDrawn::Translucent)
+            strokes.KeepOnlyStrokesOf(Translucent);
+        if (drawn == StrokesDrawn::TranslucentOverContrast)
+            strokes.KeepOnlyStrokesOf(TranslucentOverContrast);
         strokes.Start(view);
         for (int frame = 0; frame < m_job.frames; ++frame) {
             if (frame > 0)
@@ -352,9 +396,7 @@ private:
             Picture lines(picture.Width(), picture.Height());
             for (size_t i = 0; i < picture.Pixels().size(); ++i)
                 lines.Pixels()[i] = picture.Pixels()[i] == strokes.WindowColor() ? kNoLine : kLine;
-            WriteRaw(regions == ClipRegions::Kept ? PlayedStrokesPath(m_job.folder, seed, frame)
-                                                  : PlayedUnclippedStrokesPath(m_job.folder, seed, frame),
-                     lines, Level::Basic);
+            WriteRaw(StrokesPath(m_job, drawn, seed, frame), lines, Level::Basic);
         }
     }
 

@@ -71,6 +71,15 @@ std::filesystem::path PlayedStrokesPath(const std::filesystem::path& folder, uin
 PlayedPicture ReadPlayedUnclippedStrokes(const std::filesystem::path& folder, uint64_t seed, int frame);
 std::filesystem::path PlayedUnclippedStrokesPath(const std::filesystem::path& folder, uint64_t seed, int frame);
 
+/// Of the same lines with their clip regions, where those of translucent pens lie (`CallStream::KeepOnlyStrokesOf`), as
+/// `kLine` and `kNoLine`; and where those lie whose pens are translucent and have a line pattern in the contrast mode,
+/// which draws the whole line in the contrast colour and the dashes over it.
+PlayedPicture ReadPlayedTranslucentStrokes(const std::filesystem::path& folder, uint64_t seed, int frame);
+std::filesystem::path PlayedTranslucentStrokesPath(const std::filesystem::path& folder, uint64_t seed, int frame);
+PlayedPicture ReadPlayedTranslucentOverContrastStrokes(const std::filesystem::path& folder, uint64_t seed, int frame);
+std::filesystem::path PlayedTranslucentOverContrastStrokesPath(const std::filesystem::path& folder, uint64_t seed,
+                                                               int frame);
+
 /// The same lines with their clip regions, each in one colour (`CallStream::LeaveOutVertexColors`), as they are drawn
 /// over the window colour.
 PlayedPicture ReadPlayedStrokeColors(const std::filesystem::path& folder, uint64_t seed, int frame);
