@@ -10,6 +10,7 @@
 #include <format>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -69,6 +70,12 @@ struct StrokesOfPicture {
     /// The lines with their clip regions as they are drawn over the window colour, each line in its pen's colour.
     Picture dx11Colors;
     Picture dx12Colors;
+    /// Where the lines of translucent pens lie among them, and those whose dashes are drawn over a line of the
+    /// contrast colour.
+    Picture dx11Translucent;
+    Picture dx12Translucent;
+    Picture dx11TranslucentOverContrast;
+    Picture dx12TranslucentOverContrast;
 
     bool OnALine(int x, int y) const { return dx11.Width() > 0 && (dx11.At(x, y) == kLine || dx12.At(x, y) == kLine); }
 };
@@ -166,15 +173,44 @@ bool OnTheSamePlainStretch(const StrokesOfPicture& strokes, int x, int y) {
     return true;
 }
 
+/// Whether (x, y) is seen on either API through a translucent line over what the pictures of where lines lie cannot
+/// show. A translucent line with a pattern in the contrast mode is drawn whole in the contrast colour and then dash by
+/// dash over it, each piece a line of its own, and the two rasterisers put the pieces' end pixels differently: where
+/// one API shows a dash blended once over the contrast colour, the other can show it blended twice, over the window,
+/// or not at all. A translucent line with a line of an opaque pen beside it can run over that line, whose steps beneath
+/// it either API can show. Either way the blend on one API is found nowhere near in the other picture. What the driver
+/// draws of the lines that it keeps counts as both.
+bool UnderATranslucentLine(const StrokesOfPicture& strokes, int x, int y) {
+    if (strokes.dx11TranslucentOverContrast.At(x, y) == kLine || strokes.dx12TranslucentOverContrast.At(x, y) == kLine)
+        return true;
+    if (strokes.dx11Translucent.At(x, y) != kLine && strokes.dx12Translucent.At(x, y) != kLine)
+        return false;
+    const auto opaqueLine = [](const Picture& lines, const Picture& translucent, int column, int row) {
+        return lines.At(column, row) == kLine && translucent.At(column, row) != kLine;
+    };
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int column = x + dx;
+            const int row = y + dy;
+            if (column >= 0 && row >= 0 && column < strokes.dx11.Width() && row < strokes.dx11.Height() &&
+                (opaqueLine(strokes.dx11, strokes.dx11Translucent, column, row) ||
+                 opaqueLine(strokes.dx12, strokes.dx12Translucent, column, row)))
+                return true;
+        }
+    }
+    return false;
+}
+
 /// Whether (x, y) is on the same plain stretch of a line on both APIs, in colours of the lines alone that differ by
-/// more than rounding, neither found beside it in the other picture of the lines.
+/// more than rounding, neither found beside it in the other picture of the lines, and not under a translucent line.
 bool ColoredUnlike(const StrokesOfPicture& strokes, int x, int y) {
     if (x < 0 || y < 0 || x >= strokes.dx11.Width() || y >= strokes.dx11.Height())
         return false;
     const uint32_t a = strokes.dx11Colors.At(x, y);
     const uint32_t b = strokes.dx12Colors.At(x, y);
     return Host::ColorDistance(a, b) > kRounding && OnTheSamePlainStretch(strokes, x, y) &&
-           !(NearAPixelOf(strokes.dx12Colors, x, y, a) && NearAPixelOf(strokes.dx11Colors, x, y, b));
+           !(NearAPixelOf(strokes.dx12Colors, x, y, a) && NearAPixelOf(strokes.dx11Colors, x, y, b)) &&
+           !UnderATranslucentLine(strokes, x, y);
 }
 
 /// The lines must be drawn in the same colours, which the pixels that the Basic comparison passes as a line's do not
@@ -184,7 +220,9 @@ bool ColoredUnlike(const StrokesOfPicture& strokes, int x, int y) {
 /// out can too; neither changes where the lines lie. A line of a pattern's colour and its contrast colour shows either
 /// at a pixel where the two rasterisers put a dash's end apart, and beside it the other. Where lines cross or tangle,
 /// the steps let different lines cover a pixel on the two APIs, so a wrong colour within a tangle goes unseen, as does
-/// a wrong line shorter than three pixels.
+/// a wrong line shorter than three pixels. So does a wrong colour on a translucent line in the contrast mode of a
+/// pattern or beside an opaque line; a translucent line alone over the window, as most are, is compared, and so is one
+/// drawn opaque.
 ::testing::AssertionResult LinesColoredAlike(const StrokesOfPicture& strokes) {
     int wrong = 0;
     std::string first;
@@ -275,9 +313,15 @@ TEST(RandomCalls, DrawTheSameOnBothApis) {
                            ReadPlayedUnclippedStrokes(dx11.folder, seed, frame).picture,
                            ReadPlayedUnclippedStrokes(dx12.folder, seed, frame).picture,
                            ReadPlayedStrokeColors(dx11.folder, seed, frame).picture,
-                           ReadPlayedStrokeColors(dx12.folder, seed, frame).picture};
-                for (const Picture* lines : {&strokes.dx11, &strokes.dx12, &strokes.dx11Unclipped,
-                                             &strokes.dx12Unclipped, &strokes.dx11Colors, &strokes.dx12Colors})
+                           ReadPlayedStrokeColors(dx12.folder, seed, frame).picture,
+                           ReadPlayedTranslucentStrokes(dx11.folder, seed, frame).picture,
+                           ReadPlayedTranslucentStrokes(dx12.folder, seed, frame).picture,
+                           ReadPlayedTranslucentOverContrastStrokes(dx11.folder, seed, frame).picture,
+                           ReadPlayedTranslucentOverContrastStrokes(dx12.folder, seed, frame).picture};
+                for (const Picture* lines :
+                     {&strokes.dx11, &strokes.dx12, &strokes.dx11Unclipped, &strokes.dx12Unclipped, &strokes.dx11Colors,
+                      &strokes.dx12Colors, &strokes.dx11Translucent, &strokes.dx12Translucent,
+                      &strokes.dx11TranslucentOverContrast, &strokes.dx12TranslucentOverContrast})
                     ASSERT_EQ(lines->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
             }
             ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(a, b, strokes);
@@ -401,7 +445,19 @@ struct ColoredLinesCase {
     ColoredPixels dx11;
     ColoredPixels dx12;
     bool alike;
+    /// Where translucent lines lie among them, on both APIs, and whether they draw their dashes over a line of the
+    /// contrast colour.
+    PixelList translucent = {};
+    bool overContrast = false;
 };
+
+/// The line along the row with the pixels of its columns 1 to 6 at `columns`.
+PixelList AlongTheRow(std::initializer_list<int> columns) {
+    PixelList pixels;
+    for (const int x : columns)
+        pixels.emplace_back(x, 3);
+    return pixels;
+}
 
 TEST(ComparedLines, FailTwoPixelsSideBySideOfAPlainStretchInAnotherColour) {
     const ColoredPixels lines = TwoLines(kRed, kBlue);
@@ -414,7 +470,18 @@ TEST(ComparedLines, FailTwoPixelsSideBySideOfAPlainStretchInAnotherColour) {
         {"a colour within rounding", lines, Changed(lines, {{3, 3, kRed + 0x0C0C}, {4, 3, kRed - 0x0C0000}}), true},
         {"a line in another colour on Direct3D 12", lines, TwoLines(kBlue, kBlue), false},
         {"the short line in another colour on Direct3D 11", TwoLines(kRed, kRed), lines, false},
-        {"a line translucent on one API and opaque on the other", lines, TwoLines(0xFF802020, kBlue), false},
+        {"a line translucent on one API and opaque on the other", lines, TwoLines(0xFF802020, kBlue), false,
+         AlongTheRow({1, 2, 3, 4, 5, 6})},
+        // A dash of a translucent purple line over the opaque line along the row, which is blue beneath it on Direct3D
+        // 11 and black on Direct3D 12, as where a dash's end of a pattern beneath lies apart on the two APIs.
+        {"a translucent dash over another dash colour", Changed(lines, {{3, 3, 0xFF6A67D8}, {4, 3, 0xFF6A67D8}}),
+         Changed(lines, {{3, 3, 0xFF615EC5}, {4, 3, 0xFF615EC5}}), true, AlongTheRow({3, 4})},
+        {"a translucent line alone in another colour", TwoLines(0xFF6A67D8, kBlue), TwoLines(0xFF615EC5, kBlue), false,
+         AlongTheRow({1, 2, 3, 4, 5, 6})},
+        // Two pixels where its dash is blended once over its contrast colour on Direct3D 11 and twice on Direct3D 12.
+        {"a translucent line's dash over its contrast colour", TwoLines(0xFF6A67D8, kBlue),
+         Changed(TwoLines(0xFF6A67D8, kBlue), {{3, 3, 0xFF615EC5}, {4, 3, 0xFF615EC5}}), true,
+         AlongTheRow({1, 2, 3, 4, 5, 6}), true},
         // A line shorter than a pixel, drawn by one rasteriser alone, on the other line.
         {"one pixel of another colour", lines, Changed(lines, {{3, 3, 0xFF20E020}}), true},
         {"two pixels side by side of another colour", lines, Changed(lines, {{3, 3, 0xFF20E020}, {4, 3, 0xFF20E020}}),
@@ -429,7 +496,10 @@ TEST(ComparedLines, FailTwoPixelsSideBySideOfAPlainStretchInAnotherColour) {
     for (const ColoredLinesCase& test : cases) {
         const auto [dx11Colors, dx11] = LinesIn(test.dx11);
         const auto [dx12Colors, dx12] = LinesIn(test.dx12);
-        const StrokesOfPicture strokes{dx11, dx12, dx11, dx12, dx11Colors, dx12Colors};
+        const Picture translucent = LinesAt(test.translucent);
+        const Picture overContrast = LinesAt(test.overContrast ? test.translucent : PixelList{});
+        const StrokesOfPicture strokes{dx11,       dx12,        dx11,        dx12,         dx11Colors,
+                                       dx12Colors, translucent, translucent, overContrast, overContrast};
         EXPECT_EQ(bool(LinesColoredAlike(strokes)), test.alike) << test.name;
     }
 }
