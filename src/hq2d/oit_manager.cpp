@@ -110,6 +110,9 @@ bool HQLinkedListOITManager::CreateFragmentBuffers(uint32_t fragmentCount) {
     ReleaseFragmentBuffers();
     m_fragmentBuffer = CreateRWBuffer(fragmentCount, kFragmentWords);
     m_fragmentCounter = CreateRWBuffer(1, kCounterWords);
+    // A new buffer's contents are undefined, and the count is read before the first section may have cleared it.
+    if (m_fragmentCounter)
+        Fill(*m_device, m_fragmentCounter, 0);
     const BGVertexBufferDesc readback({.byteWidth = kCounterBytes,
                                        .stride = kCounterBytes,
                                        .usage = BGUsage::Readback,

@@ -373,6 +373,22 @@ TEST_P(TransparencyTest, OpaqueSurfacesKeepTheirDepthOrderInTargetsLargerThanThe
     EXPECT_EQ(CountDifferences(sections.End(), expected), 0);
 }
 
+// Asked before the first section that clears it, a new counter must count nothing: "RequireRedrawScreen" reads it, and
+// a count above the capacity switches the whole process to its transparency fallback for good. Memory that the lists
+// filled, or that headers filled with ones, comes back to new buffers.
+TEST_P(TransparencyTest, NewFragmentBuffersCountNoFragmentsWhateverTheirMemoryHeldBefore) {
+    TransparencySections sections(scene, 1 << 12);
+    HQLinkedListOITManager& manager = sections.Manager();
+    for (int round = 0; round < 4; ++round) {
+        sections.Begin();
+        Fill(kWholeScreen, kHalfRed);
+        sections.End();
+        ASSERT_TRUE(manager.CreateHeaderBuffer(kWidth * kHeight));
+        ASSERT_TRUE(manager.CreateFragmentBuffers(1 << 12));
+        EXPECT_EQ(manager.ReadFragmentCount(), 0u) << "round " << round;
+    }
+}
+
 TEST_P(TransparencyTest, AScreenThatWasNeverPreparedDrawsNothing) {
     HQLinkedListOITManager& manager = *set.TransparencyManager();
     EXPECT_EQ(manager.ReadFragmentCount(), 0u);
