@@ -44,6 +44,12 @@ void View::SetLevel(Level level) {
     Establish();
 }
 
+void View::SetBackingScale(float scale) {
+    m_settings.backingScale = scale;
+    Vornhelm::Brivant::PAL::SetBackingScaleFactor(m_window.Handle(), scale);
+    Resize(m_settings.width, m_settings.height);
+}
+
 void View::BeginPicture(uint32_t windowColor) {
     m_windowColor = windowColor;
     m_device->begin_picture_all();

@@ -60,6 +60,8 @@ public:
     void Establish();
     void Resize(int width, int height);
     void SetLevel(Level level);
+    /// Device pixels for each pixel of the host's: the window grows by it, the picture with it.
+    void SetBackingScale(float scale);
 
     // A picture
 
