@@ -16,6 +16,7 @@
 
 #include "driver/host_interface.h"
 #include "host/typeface.h"
+#include "option_calls.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -642,7 +643,7 @@ const CallKind kCallKinds[] = {
              &c.view.Device(), {values.Integer(-2, c.view.Width()), values.Integer(-2, c.view.Height())},
              {values.Integer(-2, c.view.Width()), values.Integer(-2, c.view.Height())});
      }},
-    {"long-term data", 4, true, DrawLongTermData},
+    {"long-term data", 4, true, DrawLongTermData, false, true},
     // Outside long-term data these are refused, and drawn immediately; inside it they come more often.
     {"retained add", 2, true, AddRetained},
     {"draw by handle", 2, true, DrawRetained},
@@ -656,15 +657,19 @@ std::span<const CallKind> CallKinds() {
 
 // The stream
 
-CallStream::CallStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, bool bothApis)
-    : m_seed(seed), m_hostility(hostility), m_random(seed), m_patterns(patterns) {
-    for (const CallKind& kind : CallKinds()) {
-        if (bothApis && !kind.drawsOnBothApis)
-            continue;
-        const bool retained = kind.call == AddRetained || kind.call == DrawRetained;
-        m_kinds.insert(m_kinds.end(), static_cast<size_t>(kind.weight), &kind);
-        m_longTermKinds.insert(m_longTermKinds.end(),
-                               static_cast<size_t>(kind.weight * (retained ? kRetainedInLongTermData : 1)), &kind);
+CallStream::CallStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, bool bothApis,
+                       bool callsOptions)
+    : m_seed(seed), m_hostility(hostility), m_random(seed), m_patterns(patterns), m_callsOptions(callsOptions) {
+    for (std::span<const CallKind> kinds :
+         {CallKinds(), callsOptions ? OptionCallKinds() : std::span<const CallKind>()}) {
+        for (const CallKind& kind : kinds) {
+            if (bothApis && !kind.drawsOnBothApis)
+                continue;
+            const bool retained = kind.call == AddRetained || kind.call == DrawRetained;
+            m_kinds.insert(m_kinds.end(), static_cast<size_t>(kind.weight), &kind);
+            m_longTermKinds.insert(m_longTermKinds.end(),
+                                   static_cast<size_t>(kind.weight * (retained ? kRetainedInLongTermData : 1)), &kind);
+        }
     }
 }
 
@@ -684,6 +689,7 @@ ViewSize RandomSize(StreamRandom& random) {
 }  // namespace
 
 void CallStream::Start(View& view) {
+    RestoreSettings(view);
     if (RetainModeInterface* retained = Options::RetainMode.In(view.Device().offered_options()))
         retained->ClearAll();
     const ViewSize size = RandomSize(m_random);
@@ -700,6 +706,10 @@ void CallStream::ChangeView(View& view) {
     if (m_random.OneIn(4)) {
         m_level = m_random.Pick(std::span(kStreamLevels));
         view.SetLevel(m_level);
+    }
+    if (m_callsOptions) {
+        CallValues values(m_random, m_hostility);
+        ChangeSettings(view, values);
     }
 }
 
@@ -746,7 +756,8 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
         const CallKind& kind = *random.Pick(m_inLongTermData ? m_longTermKinds : m_kinds);
         CallContext context{*this, view, values, m_patterns, DrawUpPen(view, values)};
         const bool retained = kind.call == AddRetained || kind.call == DrawRetained;
-        const bool leftOutAsNoStroke = m_strokesOnly && !kind.strokes && !retained && kind.call != DrawLongTermData;
+        const bool leftOutAsNoStroke =
+            m_strokesOnly && !kind.strokes && !retained && !kind.holdsCalls && !kind.changesLines;
         const bool leftOutForItsPen = kind.strokes && LeavesOutStrokesOf(context.pen);
         if ((m_keep && !m_keep(number)) || leftOutAsNoStroke || leftOutForItsPen) {
             // A section left out still numbers the calls that it holds, so that every later call keeps its number.
@@ -761,6 +772,15 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
         }
         kind.call(context);
     }
+}
+
+void CallStream::CallOneWithin(CallContext& context) {
+    const CallKind& kind = *context.Random().Pick(m_inLongTermData ? m_longTermKinds : m_kinds);
+    const bool retained = kind.call == AddRetained || kind.call == DrawRetained;
+    if (kind.holdsCalls || (m_strokesOnly && !kind.strokes && !retained && !kind.changesLines) ||
+        (kind.strokes && LeavesOutStrokesOf(context.pen)))
+        return;
+    kind.call(context);
 }
 
 namespace {
@@ -782,7 +802,7 @@ void DrawLongTermData(CallContext& context) {
 
 Host::Picture DrawOrdinaryFrame(View& view, const PatternPool& patterns) {
     constexpr uint64_t kOrdinarySeed = 0x5EED;
-    CallStream stream(kOrdinarySeed, Hostility::Ordinary, patterns, true);
+    CallStream stream(kOrdinarySeed, Hostility::Ordinary, patterns, true, false);
     return stream.DrawPicture(view);
 }
 

@@ -122,6 +122,11 @@ struct CallKind {
     void (*call)(CallContext& context);
     /// Whether it draws lines, which at the Basic level are the APIs' own aliased lines, or line-drawn marker symbols.
     bool strokes = false;
+    /// Whether it makes other calls of the stream, as a long-term section or a command bracket does. Such calls do not
+    /// nest in a bracket, and are never left out of a picture of the lines alone.
+    bool holdsCalls = false;
+    /// Whether it changes how later lines are drawn, so that a picture of the lines alone keeps it too.
+    bool changesLines = false;
 };
 
 std::span<const CallKind> CallKinds();
@@ -129,8 +134,10 @@ std::span<const CallKind> CallKinds();
 /// The calls of one seed: a level and a size, and then pictures.
 class CallStream {
 public:
-    /// `bothApis` keeps out the kinds of call that only one API draws.
-    CallStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, bool bothApis);
+    /// `bothApis` keeps out the kinds of call that only one API draws; `callsOptions` adds the named options' calls
+    /// and settings to the drawing.
+    CallStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, bool bothApis,
+               bool callsOptions = true);
 
     uint64_t Seed() const { return m_seed; }
     /// The level that the stream last set.
@@ -151,6 +158,8 @@ public:
     /// `count` calls, each drawn up from a seed of its own taken from `seeds`: a call can be left out without changing
     /// the others. Also for a kind of call that holds others, such as a long-term section.
     void DrawCalls(Host::View& view, StreamRandom& seeds, int count);
+    /// One call of a kind that holds none, drawn up within `context`'s numbers: what a command bracket holds.
+    void CallOneWithin(CallContext& context);
 
     /// Only the calls whose numbers (from 0, in the order of the stream) pass `keep` are made: for narrowing a finding
     /// down to the calls that make it.
@@ -208,6 +217,7 @@ private:
     bool m_withoutClipRegions = false;
     bool m_withoutVertexColors = false;
     std::function<bool(const ZT_Rendition&)> m_keepPen;
+    bool m_callsOptions = true;
     uint32_t m_windowColor = 0;
 };
 
@@ -215,8 +225,8 @@ private:
 inline constexpr int kOrdinaryWidth = 64;
 inline constexpr int kOrdinaryHeight = 48;
 
-/// A fixed picture of ordinary calls at the view's level, with patterns of its own: what a hostile stream must leave
-/// drawable.
+/// A fixed picture of ordinary drawing calls at the view's level, with patterns of its own and none of the named
+/// options: what a hostile stream must leave drawable.
 Host::Picture DrawOrdinaryFrame(Host::View& view, const PatternPool& patterns);
 
 }  // namespace Brivant::Graphics::Testing

@@ -534,7 +534,7 @@ TEST(CallStreams, NumberEveryCallWhicheverAreLeftOut) {
     Host::DriverModule module;
     Host::View view(module, {.width = kOrdinaryWidth, .height = kOrdinaryHeight, .virtualDevice = L"Dx11"});
     view.Get(Options::Enable2DRetainMode)(true);
-    // Seed 28 holds four long-term sections in its four pictures.
+    // Seed 28 holds four long-term sections in its pictures.
     constexpr uint64_t kSeed = 28;
     const KeptCalls all = PlayKeeping(view, kSeed, [](int64_t) { return true; });
     const KeptCalls none = PlayKeeping(view, kSeed, [](int64_t) { return false; });

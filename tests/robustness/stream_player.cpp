@@ -18,6 +18,7 @@
 
 #include "host/driver_module.h"
 #include "host/typeface.h"
+#include "option_calls.h"
 #include "support/child_process.h"
 
 namespace Brivant::Graphics::Testing {
@@ -420,6 +421,7 @@ private:
 
     void CheckOrdinaryFrame(Host::View& view, const CallStream& stream) {
         const Level level = stream.CurrentLevel();
+        RestoreSettings(view);
         view.Resize(kOrdinaryWidth, kOrdinaryHeight);
         view.SetLevel(level);
         const Picture picture = DrawOrdinaryFrame(view, m_ordinaryPatterns);

@@ -1,0 +1,68 @@
+// The named options of the 2D device in a call stream: the commands and queries that a host calls during a picture,
+// and the settings that it changes between pictures and that take effect at the next establish.
+//
+// The compared stream gives them values whose effect both APIs draw alike; the hostile one now and then an edge value,
+// or null where the option takes a pointer that may be null. What a setting changes is put back as each seed starts,
+// and before the ordinary frame that a hostile seed must leave drawable.
+//
+// Left out of both streams, since the stream must keep its device: "Window ID As Device" false and "Context ID", which
+// take the window from the device, and "Virtual Device", which chooses the API of a device that exists already.
+#pragma once
+
+#include <span>
+
+namespace Brivant::Host {
+class View;
+}
+
+namespace Brivant::Graphics::Testing {
+
+struct CallContext;
+struct CallKind;
+class CallValues;
+
+/// The calls during a picture, as entries of the stream's table of kinds.
+std::span<const CallKind> OptionCallKinds();
+
+// Brackets around one other call.
+
+/// "BeginDrawQuibHighlightData" and "EndDrawQuibHighlightData".
+void CallHighlighted(CallContext& context);
+/// "BeginQuibLongterm" and "EndQuibLongterm".
+void CallInLongTermMode(CallContext& context);
+/// "BeginCopyQuibLongTermImage" and "EndCopyQuibLongTermImage".
+void CallCopyingLongTermImage(CallContext& context);
+
+// Commands and queries.
+
+/// "ClearQuibTargets", with the picture's window colour or another.
+void ClearLongTermTargets(CallContext& context);
+/// "SetQuibMode".
+void SetQuibMode(CallContext& context);
+/// "SetInvalidGeometry", and "GetInvalidGeometry", which must answer what was set.
+void MarkInvalidGeometry(CallContext& context);
+/// "Driver THIS", "Logical Transformation Mode", "RequireFallback", "RequireRedrawScreen" and "GetImageFromHandle".
+void AskTheDriver(CallContext& context);
+/// The retained mode's statistics, whose first figure is always 0.
+void QueryRetainedStatistics(CallContext& context);
+/// "VX Flush", through a host handle.
+void FlushThroughHandle(CallContext& context);
+/// The status queries of "Driver Status Callback Tramel" and of the function that establish stores for the
+/// application; they handle no query, and answer 0.
+void QueryStatus(CallContext& context);
+/// The private interface's "EnableExtraLinePatterns".
+void SwitchExtraLinePatterns(CallContext& context);
+/// A logical mapping through "Set Logical Bound" and the retained mode's updater: the window onto itself, a part of
+/// it magnified, or the view panned.
+void MapLogicalCoordinates(CallContext& context);
+
+// Between pictures.
+
+/// Now and then a backing scale, quality options, process-wide switches, a viewport or a status variable, each
+/// followed by an establish.
+void ChangeSettings(Host::View& view, CallValues& values);
+/// What every seed starts from: the defaults of all that `ChangeSettings` and the calls above change. The stream's
+/// own size and level, set after it, put back the window, the viewport and the transparency switch.
+void RestoreSettings(Host::View& view);
+
+}  // namespace Brivant::Graphics::Testing
