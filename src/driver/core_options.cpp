@@ -45,6 +45,8 @@ void BeginCopyQuibLongTermImageCallback(ZT_Device_Data* device) {
     if (VX_Driver_Core* driver = Enabled(device))
         driver->hostState.copyingLongTermImage = true;
     if (VX_Driver_Core* driver = WithTransparency(device)) {
+        // What is still batched belongs to the picture before the clear, as for the other commands that clear.
+        driver->flush(true);
         driver->ClearScreenTargets();
         driver->SkipNextSectionClear();
     }
