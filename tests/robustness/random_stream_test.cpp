@@ -32,11 +32,6 @@ constexpr int kFrames = 4;
 /// The largest difference in a channel that rounding makes between the two APIs: anti-aliased edges and blends are
 /// computed with other precisions by the two rasterisers.
 constexpr int kRounding = 16;
-/// At the Basic level lines are drawn as the APIs' own aliased lines, whose pixels the two software rasterisers choose
-/// by rules of their own: for the same native line list between the same points they differ in which end pixel is
-/// left out and in the pixels at a step of the line. Where such lines cross, the pixel shows another line's colour,
-/// found nowhere near in the other picture. So at Basic a pixel that differs is passed where either API drew a line of
-/// the same picture (`ReadPlayedStrokes`), and only there.
 std::filesystem::path WorkFolder(const std::string& name) {
     wchar_t program[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, program, MAX_PATH);
@@ -57,9 +52,6 @@ bool NearAPixelOf(const Picture& picture, int x, int y, uint32_t color) {
     return false;
 }
 
-/// Passes when the pictures agree but for rounding and edge ties: a pixel that differs by more than rounding must
-/// find its colour beside it in the other picture, as where the two rasterisers put an edge through a pixel's centre
-/// on different sides.
 /// Where the lines of a Basic picture lie on both APIs; empty at the other levels.
 struct StrokesOfPicture {
     Picture dx11;
@@ -246,6 +238,14 @@ bool ColoredUnlike(const StrokesOfPicture& strokes, int x, int y) {
                "the lines alone: {} pixels of plain stretches of line differ in colour; the first, {}", wrong, first);
 }
 
+/// Passes when the pictures agree but for rounding and edge ties: a pixel that differs by more than rounding must
+/// find its colour beside it in the other picture, as where the two rasterisers put an edge through a pixel's centre
+/// on different sides.
+/// At the Basic level lines are drawn as the APIs' own aliased lines, whose pixels the two software rasterisers choose
+/// by rules of their own: for the same native line list between the same points they differ in which end pixel is
+/// left out and in the pixels at a step of the line. Where such lines cross, the pixel shows another line's colour,
+/// found nowhere near in the other picture. So at Basic a pixel that differs is passed where either API drew a line of
+/// the same picture (`ReadPlayedStrokes`), and only there.
 ::testing::AssertionResult AgreeButForRoundingAndEdgeTies(const Picture& dx11, const Picture& dx12,
                                                           const StrokesOfPicture& strokes) {
     if (dx11.Width() != dx12.Width() || dx11.Height() != dx12.Height() || dx11.Width() == 0)
