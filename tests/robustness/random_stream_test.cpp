@@ -7,6 +7,8 @@
 // and every failure names its seed, so that the one seed can be played again.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <format>
 #include <functional>
 #include <future>
@@ -38,18 +40,27 @@ std::filesystem::path WorkFolder(const std::string& name) {
     return std::filesystem::path(program).parent_path() / "streams" / name;
 }
 
-/// Whether `color` is within rounding of a pixel of `picture` next to (x, y), or at it.
-bool NearAPixelOf(const Picture& picture, int x, int y, uint32_t color) {
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int column = x + dx;
-            const int row = y + dy;
-            if (column >= 0 && row >= 0 && column < picture.Width() && row < picture.Height() &&
-                Host::ColorDistance(picture.At(column, row), color) <= kRounding)
-                return true;
+/// Whether the pixel (x, y) itself is among those that `PixelsAround` looks at.
+enum class Centre : uint8_t { Included, LeftOut };
+
+/// How many pixels within one pixel of (x, y), inside a picture of `width` by `height`, pass `test(column, row)`.
+template <typename Test>
+int PixelsAround(int width, int height, int x, int y, Centre centre, Test test) {
+    int count = 0;
+    for (int row = std::max(y - 1, 0); row <= std::min(y + 1, height - 1); ++row) {
+        for (int column = std::max(x - 1, 0); column <= std::min(x + 1, width - 1); ++column) {
+            if (centre == Centre::Included || column != x || row != y)
+                count += test(column, row) ? 1 : 0;
         }
     }
-    return false;
+    return count;
+}
+
+/// Whether `color` is within rounding of a pixel of `picture` next to (x, y), or at it.
+bool NearAPixelOf(const Picture& picture, int x, int y, uint32_t color) {
+    return PixelsAround(picture.Width(), picture.Height(), x, y, Centre::Included, [&](int column, int row) {
+               return Host::ColorDistance(picture.At(column, row), color) <= kRounding;
+           }) > 0;
 }
 
 /// Where the lines of a Basic picture lie on both APIs; empty at the other levels.
@@ -74,16 +85,8 @@ struct StrokesOfPicture {
 
 /// How many pixels (x, y) has in `lines` within one pixel of it, itself excluded.
 int LinePixelsAround(const Picture& lines, int x, int y) {
-    int count = 0;
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int column = x + dx;
-            const int row = y + dy;
-            count += (dx != 0 || dy != 0) && column >= 0 && row >= 0 && column < lines.Width() &&
-                     row < lines.Height() && lines.At(column, row) == kLine;
-        }
-    }
-    return count;
+    return PixelsAround(lines.Width(), lines.Height(), x, y, Centre::LeftOut,
+                        [&](int column, int row) { return lines.At(column, row) == kLine; });
 }
 
 /// Whether the other API's rasteriser leaves (x, y) out of a line that it draws beside it, as Direct3D 11 does with a
@@ -102,20 +105,14 @@ bool LeftOutByTheOther(const Picture& ownUnclipped, const Picture& otherUnclippe
 /// type's dash cuts short is such a line. A fault that lost a whole line of two pixels on Direct3D 11 alone would pass
 /// here unseen, as a lost line shorter than a pixel does.
 bool ATwoPixelLine(const Picture& unclipped, const Picture& otherUnclipped, int x, int y) {
-    if (unclipped.At(x, y) != kLine || LinePixelsAround(unclipped, x, y) != 1)
+    if (unclipped.At(x, y) != kLine || LinePixelsAround(unclipped, x, y) != 1 || otherUnclipped.At(x, y) == kLine ||
+        LinePixelsAround(otherUnclipped, x, y) != 0)
         return false;
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int column = x + dx;
-            const int row = y + dy;
-            if ((dx != 0 || dy != 0) && column >= 0 && row >= 0 && column < unclipped.Width() &&
-                row < unclipped.Height() && unclipped.At(column, row) == kLine)
-                return LinePixelsAround(unclipped, column, row) == 1 && otherUnclipped.At(column, row) != kLine &&
-                       LinePixelsAround(otherUnclipped, column, row) == 0 && otherUnclipped.At(x, y) != kLine &&
-                       LinePixelsAround(otherUnclipped, x, y) == 0;
-        }
-    }
-    return false;
+    // The one line pixel beside it.
+    return PixelsAround(unclipped.Width(), unclipped.Height(), x, y, Centre::LeftOut, [&](int column, int row) {
+               return unclipped.At(column, row) == kLine && LinePixelsAround(unclipped, column, row) == 1 &&
+                      otherUnclipped.At(column, row) != kLine && LinePixelsAround(otherUnclipped, column, row) == 0;
+           }) == 1;
 }
 
 /// The lines themselves must lie in the same places: a line pixel of one API has one of the other's next to it or on
@@ -153,16 +150,9 @@ bool ATwoPixelLine(const Picture& unclipped, const Picture& otherUnclipped, int 
 bool OnTheSamePlainStretch(const StrokesOfPicture& strokes, int x, int y) {
     if (strokes.dx11.At(x, y) != kLine || strokes.dx12.At(x, y) != kLine || LinePixelsAround(strokes.dx11, x, y) > 2)
         return false;
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int column = x + dx;
-            const int row = y + dy;
-            if (column >= 0 && row >= 0 && column < strokes.dx11.Width() && row < strokes.dx11.Height() &&
-                (strokes.dx11.At(column, row) == kLine) != (strokes.dx12.At(column, row) == kLine))
-                return false;
-        }
-    }
-    return true;
+    return PixelsAround(strokes.dx11.Width(), strokes.dx11.Height(), x, y, Centre::Included, [&](int column, int row) {
+               return (strokes.dx11.At(column, row) == kLine) != (strokes.dx12.At(column, row) == kLine);
+           }) == 0;
 }
 
 /// Whether (x, y) is seen on either API through a translucent line over what the pictures of where lines lie cannot
@@ -180,24 +170,15 @@ bool UnderATranslucentLine(const StrokesOfPicture& strokes, int x, int y) {
     const auto opaqueLine = [](const Picture& lines, const Picture& translucent, int column, int row) {
         return lines.At(column, row) == kLine && translucent.At(column, row) != kLine;
     };
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int column = x + dx;
-            const int row = y + dy;
-            if (column >= 0 && row >= 0 && column < strokes.dx11.Width() && row < strokes.dx11.Height() &&
-                (opaqueLine(strokes.dx11, strokes.dx11Translucent, column, row) ||
-                 opaqueLine(strokes.dx12, strokes.dx12Translucent, column, row)))
-                return true;
-        }
-    }
-    return false;
+    return PixelsAround(strokes.dx11.Width(), strokes.dx11.Height(), x, y, Centre::Included, [&](int column, int row) {
+               return opaqueLine(strokes.dx11, strokes.dx11Translucent, column, row) ||
+                      opaqueLine(strokes.dx12, strokes.dx12Translucent, column, row);
+           }) > 0;
 }
 
 /// Whether (x, y) is on the same plain stretch of a line on both APIs, in colours of the lines alone that differ by
 /// more than rounding, neither found beside it in the other picture of the lines, and not under a translucent line.
 bool ColoredUnlike(const StrokesOfPicture& strokes, int x, int y) {
-    if (x < 0 || y < 0 || x >= strokes.dx11.Width() || y >= strokes.dx11.Height())
-        return false;
     const uint32_t a = strokes.dx11Colors.At(x, y);
     const uint32_t b = strokes.dx12Colors.At(x, y);
     return Host::ColorDistance(a, b) > kRounding && OnTheSamePlainStretch(strokes, x, y) &&
@@ -222,11 +203,9 @@ bool ColoredUnlike(const StrokesOfPicture& strokes, int x, int y) {
         for (int x = 0; x < strokes.dx11.Width(); ++x) {
             if (!ColoredUnlike(strokes, x, y))
                 continue;
-            bool paired = false;
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx)
-                    paired = paired || ((dx != 0 || dy != 0) && ColoredUnlike(strokes, x + dx, y + dy));
-            }
+            const bool paired =
+                PixelsAround(strokes.dx11.Width(), strokes.dx11.Height(), x, y, Centre::LeftOut,
+                             [&](int column, int row) { return ColoredUnlike(strokes, column, row); }) > 0;
             if (paired && wrong++ == 0)
                 first = std::format("column {} of row {} is {:08X} on Direct3D 11 and {:08X} on Direct3D 12", x, y,
                                     strokes.dx11Colors.At(x, y), strokes.dx12Colors.At(x, y));
