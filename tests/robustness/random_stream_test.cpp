@@ -386,6 +386,15 @@ constexpr uint32_t kWindow = 0xFF202020;
 constexpr uint32_t kRed = 0xFFE02020;
 constexpr uint32_t kBlue = 0xFF2020E0;
 constexpr uint32_t kContrast = 0xFF000000;
+constexpr uint32_t kPurple = 0xFFC040C0;
+
+/// `color` at an opacity of one half over `beneath`.
+constexpr uint32_t HalfOver(uint32_t color, uint32_t beneath) {
+    uint32_t blend = 0xFF000000;
+    for (const int shift : {0, 8, 16})
+        blend |= ((((color >> shift) & 0xFF) + ((beneath >> shift) & 0xFF)) / 2) << shift;
+    return blend;
+}
 
 /// A line along row 3 from column 1 to column 6, in one colour, and a line down column 4 from row 5 to row 7.
 ColoredPixels TwoLines(uint32_t along, uint32_t down) {
@@ -451,16 +460,21 @@ TEST(ComparedLines, FailTwoPixelsSideBySideOfAPlainStretchInAnotherColour) {
         {"the short line in another colour on Direct3D 11", TwoLines(kRed, kRed), lines, false},
         {"a line translucent on one API and opaque on the other", lines, TwoLines(0xFF802020, kBlue), false,
          AlongTheRow({1, 2, 3, 4, 5, 6})},
-        // A dash of a translucent purple line over the opaque line along the row, which is blue beneath it on Direct3D
-        // 11 and black on Direct3D 12, as where a dash's end of a pattern beneath lies apart on the two APIs.
-        {"a translucent dash over another dash colour", Changed(lines, {{3, 3, 0xFF6A67D8}, {4, 3, 0xFF6A67D8}}),
-         Changed(lines, {{3, 3, 0xFF615EC5}, {4, 3, 0xFF615EC5}}), true, AlongTheRow({3, 4})},
-        {"a translucent line alone in another colour", TwoLines(0xFF6A67D8, kBlue), TwoLines(0xFF615EC5, kBlue), false,
-         AlongTheRow({1, 2, 3, 4, 5, 6})},
+        // A dash of a translucent purple line over the opaque red line along the row, which is red beneath it on
+        // Direct3D 11 and in a pattern's contrast colour on Direct3D 12, as where the dash ends of a pattern beneath
+        // lie apart on the two APIs.
+        {"a translucent dash over another dash colour",
+         Changed(lines, {{3, 3, HalfOver(kPurple, kRed)}, {4, 3, HalfOver(kPurple, kRed)}}),
+         Changed(lines, {{3, 3, HalfOver(kPurple, kContrast)}, {4, 3, HalfOver(kPurple, kContrast)}}), true,
+         AlongTheRow({3, 4})},
+        {"a translucent line alone in another colour", TwoLines(HalfOver(kPurple, kWindow), kBlue),
+         TwoLines(HalfOver(kRed, kWindow), kBlue), false, AlongTheRow({1, 2, 3, 4, 5, 6})},
         // Two pixels where its dash is blended once over its contrast colour on Direct3D 11 and twice on Direct3D 12.
-        {"a translucent line's dash over its contrast colour", TwoLines(0xFF6A67D8, kBlue),
-         Changed(TwoLines(0xFF6A67D8, kBlue), {{3, 3, 0xFF615EC5}, {4, 3, 0xFF615EC5}}), true,
-         AlongTheRow({1, 2, 3, 4, 5, 6}), true},
+        {"a translucent line's dash over its contrast colour", TwoLines(HalfOver(kPurple, kContrast), kBlue),
+         Changed(TwoLines(HalfOver(kPurple, kContrast), kBlue),
+                 {{3, 3, HalfOver(kPurple, HalfOver(kPurple, kContrast))},
+                  {4, 3, HalfOver(kPurple, HalfOver(kPurple, kContrast))}}),
+         true, AlongTheRow({1, 2, 3, 4, 5, 6}), true},
         // A line shorter than a pixel, drawn by one rasteriser alone, on the other line.
         {"one pixel of another colour", lines, Changed(lines, {{3, 3, 0xFF20E020}}), true},
         {"two pixels side by side of another colour", lines, Changed(lines, {{3, 3, 0xFF20E020}, {4, 3, 0xFF20E020}}),
