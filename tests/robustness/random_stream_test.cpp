@@ -224,7 +224,7 @@ bool ColoredUnlike(const StrokesOfPicture& strokes, int x, int y) {
 /// by rules of their own: for the same native line list between the same points they differ in which end pixel is
 /// left out and in the pixels at a step of the line. Where such lines cross, the pixel shows another line's colour,
 /// found nowhere near in the other picture. So at Basic a pixel that differs is passed where either API drew a line of
-/// the same picture (`ReadPlayedStrokes`), and only there.
+/// the same picture (`PlayedKind::Strokes`), and only there.
 ::testing::AssertionResult AgreeButForRoundingAndEdgeTies(const Picture& dx11, const Picture& dx12,
                                                           const StrokesOfPicture& strokes) {
     if (dx11.Width() != dx12.Width() || dx11.Height() != dx12.Height() || dx11.Width() == 0)
@@ -287,16 +287,19 @@ TEST(RandomCalls, DrawTheSameOnBothApis) {
             const Picture b = ReadPlayedPicture(dx12.folder, seed, frame).picture;
             StrokesOfPicture strokes;
             if (level == Host::Level::Basic) {
-                strokes = {ReadPlayedStrokes(dx11.folder, seed, frame).picture,
-                           ReadPlayedStrokes(dx12.folder, seed, frame).picture,
-                           ReadPlayedUnclippedStrokes(dx11.folder, seed, frame).picture,
-                           ReadPlayedUnclippedStrokes(dx12.folder, seed, frame).picture,
-                           ReadPlayedStrokeColors(dx11.folder, seed, frame).picture,
-                           ReadPlayedStrokeColors(dx12.folder, seed, frame).picture,
-                           ReadPlayedTranslucentStrokes(dx11.folder, seed, frame).picture,
-                           ReadPlayedTranslucentStrokes(dx12.folder, seed, frame).picture,
-                           ReadPlayedTranslucentOverContrastStrokes(dx11.folder, seed, frame).picture,
-                           ReadPlayedTranslucentOverContrastStrokes(dx12.folder, seed, frame).picture};
+                const auto read = [&](const PlayerJob& played, PlayedKind kind) {
+                    return ReadPlayedPicture(played.folder, seed, frame, kind).picture;
+                };
+                strokes = {read(dx11, PlayedKind::Strokes),
+                           read(dx12, PlayedKind::Strokes),
+                           read(dx11, PlayedKind::UnclippedStrokes),
+                           read(dx12, PlayedKind::UnclippedStrokes),
+                           read(dx11, PlayedKind::StrokeColors),
+                           read(dx12, PlayedKind::StrokeColors),
+                           read(dx11, PlayedKind::TranslucentStrokes),
+                           read(dx12, PlayedKind::TranslucentStrokes),
+                           read(dx11, PlayedKind::TranslucentOverContrastStrokes),
+                           read(dx12, PlayedKind::TranslucentOverContrastStrokes)};
                 for (const Picture* lines :
                      {&strokes.dx11, &strokes.dx12, &strokes.dx11Unclipped, &strokes.dx12Unclipped, &strokes.dx11Colors,
                       &strokes.dx12Colors, &strokes.dx11Translucent, &strokes.dx12Translucent,

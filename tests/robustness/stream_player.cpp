@@ -151,53 +151,24 @@ PlayedPicture ReadRaw(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uint64_t seed, int frame) {
-    return folder / std::format("seed-{}.frame-{}.raw", seed, frame);
+std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uint64_t seed, int frame,
+                                        PlayedKind kind) {
+    const std::string_view suffix = [kind] {
+        switch (kind) {
+            case PlayedKind::Picture: return "";
+            case PlayedKind::Strokes: return ".strokes";
+            case PlayedKind::UnclippedStrokes: return ".unclipped-strokes";
+            case PlayedKind::TranslucentStrokes: return ".translucent-strokes";
+            case PlayedKind::TranslucentOverContrastStrokes: return ".translucent-over-contrast-strokes";
+            case PlayedKind::StrokeColors: return ".stroke-colors";
+        }
+        throw std::logic_error("an unknown kind of played picture");
+    }();
+    return folder / std::format("seed-{}.frame-{}{}.raw", seed, frame, suffix);
 }
 
-std::filesystem::path PlayedStrokesPath(const std::filesystem::path& folder, uint64_t seed, int frame) {
-    return folder / std::format("seed-{}.frame-{}.strokes.raw", seed, frame);
-}
-
-std::filesystem::path PlayedUnclippedStrokesPath(const std::filesystem::path& folder, uint64_t seed, int frame) {
-    return folder / std::format("seed-{}.frame-{}.unclipped-strokes.raw", seed, frame);
-}
-
-std::filesystem::path PlayedTranslucentStrokesPath(const std::filesystem::path& folder, uint64_t seed, int frame) {
-    return folder / std::format("seed-{}.frame-{}.translucent-strokes.raw", seed, frame);
-}
-
-std::filesystem::path PlayedTranslucentOverContrastStrokesPath(const std::filesystem::path& folder, uint64_t seed,
-                                                               int frame) {
-    return folder / std::format("seed-{}.frame-{}.translucent-over-contrast-strokes.raw", seed, frame);
-}
-
-std::filesystem::path PlayedStrokeColorsPath(const std::filesystem::path& folder, uint64_t seed, int frame) {
-    return folder / std::format("seed-{}.frame-{}.stroke-colors.raw", seed, frame);
-}
-
-PlayedPicture ReadPlayedPicture(const std::filesystem::path& folder, uint64_t seed, int frame) {
-    return ReadRaw(PlayedPicturePath(folder, seed, frame));
-}
-
-PlayedPicture ReadPlayedStrokes(const std::filesystem::path& folder, uint64_t seed, int frame) {
-    return ReadRaw(PlayedStrokesPath(folder, seed, frame));
-}
-
-PlayedPicture ReadPlayedUnclippedStrokes(const std::filesystem::path& folder, uint64_t seed, int frame) {
-    return ReadRaw(PlayedUnclippedStrokesPath(folder, seed, frame));
-}
-
-PlayedPicture ReadPlayedTranslucentStrokes(const std::filesystem::path& folder, uint64_t seed, int frame) {
-    return ReadRaw(PlayedTranslucentStrokesPath(folder, seed, frame));
-}
-
-PlayedPicture ReadPlayedTranslucentOverContrastStrokes(const std::filesystem::path& folder, uint64_t seed, int frame) {
-    return ReadRaw(PlayedTranslucentOverContrastStrokesPath(folder, seed, frame));
-}
-
-PlayedPicture ReadPlayedStrokeColors(const std::filesystem::path& folder, uint64_t seed, int frame) {
-    return ReadRaw(PlayedStrokeColorsPath(folder, seed, frame));
+PlayedPicture ReadPlayedPicture(const std::filesystem::path& folder, uint64_t seed, int frame, PlayedKind kind) {
+    return ReadRaw(PlayedPicturePath(folder, seed, frame, kind));
 }
 
 SeedRange SeedsToPlay(SeedRange ordinary) {
@@ -337,10 +308,10 @@ private:
             if (IsHostile()) {
                 CheckOrdinaryFrame(view, stream);
             } else {
-                DrawStrokes(view, patterns, seed, StrokesDrawn::All);
-                DrawStrokes(view, patterns, seed, StrokesDrawn::Unclipped);
-                DrawStrokes(view, patterns, seed, StrokesDrawn::Translucent);
-                DrawStrokes(view, patterns, seed, StrokesDrawn::TranslucentOverContrast);
+                for (const PlayedKind strokes :
+                     {PlayedKind::Strokes, PlayedKind::UnclippedStrokes, PlayedKind::TranslucentStrokes,
+                      PlayedKind::TranslucentOverContrastStrokes})
+                    DrawStrokes(view, patterns, seed, strokes);
                 DrawStrokeColors(view, patterns, seed);
             }
         } catch (const std::exception& error) {
@@ -350,42 +321,23 @@ private:
         Append(TotalsPath(m_job), std::format("{} {} {}", frame, stream.Calls(), stream.DrawsByHandle()));
     }
 
-    enum class StrokesDrawn : uint8_t {
-        All,                      ///< Every line as it is drawn.
-        Unclipped,                ///< Every line without its clip region.
-        Translucent,              ///< Only the lines of translucent pens.
-        TranslucentOverContrast,  ///< Only those of translucent pens that draw dashes over a line of the contrast
-                                  ///< colour.
-    };
-
     static bool Translucent(const ZT_Rendition& pen) { return pen.transparency(); }
     static bool TranslucentOverContrast(const ZT_Rendition& pen) {
         return pen.transparency() && pen.line_pattern() != 0 && pen.pattern_mode() == ZT_Pattern_Mode::Contrast;
     }
 
-    static std::filesystem::path StrokesPath(const PlayerJob& job, StrokesDrawn drawn, uint64_t seed, int frame) {
-        switch (drawn) {
-            case StrokesDrawn::All: return PlayedStrokesPath(job.folder, seed, frame);
-            case StrokesDrawn::Unclipped: return PlayedUnclippedStrokesPath(job.folder, seed, frame);
-            case StrokesDrawn::Translucent: return PlayedTranslucentStrokesPath(job.folder, seed, frame);
-            case StrokesDrawn::TranslucentOverContrast:
-                return PlayedTranslucentOverContrastStrokesPath(job.folder, seed, frame);
-        }
-        throw std::logic_error("an unknown set of lines");
-    }
-
     /// The seed's pictures again with only their lines, for each picture drawn at the Basic level: where the lines lie
     /// on this API, as `kLine` and `kNoLine`.
-    void DrawStrokes(Host::View& view, const PatternPool& patterns, uint64_t seed, StrokesDrawn drawn) {
+    void DrawStrokes(Host::View& view, const PatternPool& patterns, uint64_t seed, PlayedKind drawn) {
         CallStream strokes(seed, m_job.hostility, patterns, true);
         ApplyNarrowing(strokes);
         strokes.Trace(false);
         strokes.KeepOnlyStrokes();
-        if (drawn == StrokesDrawn::Unclipped)
+        if (drawn == PlayedKind::UnclippedStrokes)
             strokes.LeaveOutClipRegions();
-        if (drawn == StrokesDrawn::Translucent)
+        if (drawn == PlayedKind::TranslucentStrokes)
             strokes.KeepOnlyStrokesOf(Translucent);
-        if (drawn == StrokesDrawn::TranslucentOverContrast)
+        if (drawn == PlayedKind::TranslucentOverContrastStrokes)
             strokes.KeepOnlyStrokesOf(TranslucentOverContrast);
         strokes.Start(view);
         for (int frame = 0; frame < m_job.frames; ++frame) {
@@ -397,7 +349,7 @@ private:
             Picture lines(picture.Width(), picture.Height());
             for (size_t i = 0; i < picture.Pixels().size(); ++i)
                 lines.Pixels()[i] = picture.Pixels()[i] == strokes.WindowColor() ? kNoLine : kLine;
-            WriteRaw(StrokesPath(m_job, drawn, seed, frame), lines, Level::Basic);
+            WriteRaw(PlayedPicturePath(m_job.folder, seed, frame, drawn), lines, Level::Basic);
         }
     }
 
@@ -415,7 +367,7 @@ private:
                 strokes.ChangeView(view);
             const Picture picture = strokes.DrawPicture(view);
             if (strokes.CurrentLevel() == Level::Basic)
-                WriteRaw(PlayedStrokeColorsPath(m_job.folder, seed, frame), picture, Level::Basic);
+                WriteRaw(PlayedPicturePath(m_job.folder, seed, frame, PlayedKind::StrokeColors), picture, Level::Basic);
         }
     }
 

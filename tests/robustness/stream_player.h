@@ -52,37 +52,37 @@ struct PlayedPicture {
     Host::Level level = Host::Level::Basic;
 };
 
-/// The picture that an ordinary player wrote for a seed's frame, and the level it was drawn at.
-PlayedPicture ReadPlayedPicture(const std::filesystem::path& folder, uint64_t seed, int frame);
-
-/// The file of a seed's frame.
-std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uint64_t seed, int frame);
-
-/// For a frame drawn at the Basic level, where the frame's lines lie: the pixels that the same frame with only the
-/// calls that draw lines (`CallStream::KeepOnlyStrokes`) changes from its window colour are `kLine`, the others
-/// `kNoLine`. An empty picture for a frame at another level.
+/// What an ordinary player writes for each of a seed's frames: the frame as drawn, and for a frame drawn at the Basic
+/// level, pictures of its lines alone.
+enum class PlayedKind : uint8_t {
+    /// The frame as drawn, and the level it was drawn at.
+    Picture,
+    /// Where the frame's lines lie: the pixels that the same frame with only the calls that draw lines
+    /// (`CallStream::KeepOnlyStrokes`) changes from its window colour are `kLine`, the others `kNoLine`.
+    Strokes,
+    /// The same lines drawn without their clip regions (`CallStream::LeaveOutClipRegions`): where the rasteriser puts
+    /// them before a region cuts them.
+    UnclippedStrokes,
+    /// Of the same lines with their clip regions, where those of translucent pens lie
+    /// (`CallStream::KeepOnlyStrokesOf`),
+    /// as `kLine` and `kNoLine`.
+    TranslucentStrokes,
+    /// Where those lie whose pens are translucent and have a line pattern in the contrast mode, which draws the whole
+    /// line in the contrast colour and the dashes over it.
+    TranslucentOverContrastStrokes,
+    /// The same lines with their clip regions, each in one colour (`CallStream::LeaveOutVertexColors`), as they are
+    /// drawn over the window colour.
+    StrokeColors,
+};
 inline constexpr uint32_t kLine = 0xFFFFFFFF;
 inline constexpr uint32_t kNoLine = 0xFF000000;
-PlayedPicture ReadPlayedStrokes(const std::filesystem::path& folder, uint64_t seed, int frame);
-std::filesystem::path PlayedStrokesPath(const std::filesystem::path& folder, uint64_t seed, int frame);
 
-/// The same lines drawn without their clip regions (`CallStream::LeaveOutClipRegions`): where the rasteriser puts
-/// them before a region cuts them.
-PlayedPicture ReadPlayedUnclippedStrokes(const std::filesystem::path& folder, uint64_t seed, int frame);
-std::filesystem::path PlayedUnclippedStrokesPath(const std::filesystem::path& folder, uint64_t seed, int frame);
-
-/// Of the same lines with their clip regions, where those of translucent pens lie (`CallStream::KeepOnlyStrokesOf`), as
-/// `kLine` and `kNoLine`; and where those lie whose pens are translucent and have a line pattern in the contrast mode,
-/// which draws the whole line in the contrast colour and the dashes over it.
-PlayedPicture ReadPlayedTranslucentStrokes(const std::filesystem::path& folder, uint64_t seed, int frame);
-std::filesystem::path PlayedTranslucentStrokesPath(const std::filesystem::path& folder, uint64_t seed, int frame);
-PlayedPicture ReadPlayedTranslucentOverContrastStrokes(const std::filesystem::path& folder, uint64_t seed, int frame);
-std::filesystem::path PlayedTranslucentOverContrastStrokesPath(const std::filesystem::path& folder, uint64_t seed,
-                                                               int frame);
-
-/// The same lines with their clip regions, each in one colour (`CallStream::LeaveOutVertexColors`), as they are drawn
-/// over the window colour.
-PlayedPicture ReadPlayedStrokeColors(const std::filesystem::path& folder, uint64_t seed, int frame);
-std::filesystem::path PlayedStrokeColorsPath(const std::filesystem::path& folder, uint64_t seed, int frame);
+/// The file of a seed's frame.
+std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uint64_t seed, int frame,
+                                        PlayedKind kind = PlayedKind::Picture);
+/// What a player wrote there; an empty picture where it wrote nothing (the pictures of lines of a frame at another
+/// level than Basic).
+PlayedPicture ReadPlayedPicture(const std::filesystem::path& folder, uint64_t seed, int frame,
+                                PlayedKind kind = PlayedKind::Picture);
 
 }  // namespace Brivant::Graphics::Testing
