@@ -219,6 +219,22 @@ TEST_P(LongTermData, ARegionKeptInsideASectionLeavesItsListsAlone) {
     EXPECT_EQ(wrongB, 0) << std::hex << picture.AtDevice(25, 25);
 }
 
+TEST_P(LongTermData, TheCopyOfTheImageWipesWhatTheSectionDrewBeforeIt) {
+    // An opaque box goes to the section's colour and depth targets, which the copy's clear wipes; a translucent one's
+    // lists outlive the clear, so only an opaque box shows whether it was drawn before the clear or after. Nothing
+    // flushes it on its way: it is still batched when the copy begins, and belongs to the picture before the clear.
+    Open({.level = Level::Advanced});
+    const Picture picture = Render([](View& view) {
+        view.BeginLongTermData();
+        DrawBox(view, view.Pen(kRed), {10, 19, 10, 19});
+        view.Get(Options::BeginCopyQuibLongTermImage)(&view.Device());
+        view.Get(Options::EndCopyQuibLongTermImage)(&view.Device());
+        DrawBox(view, view.Pen(kGreen), {30, 39, 20, 29});
+        view.EndLongTermData();
+    });
+    EXPECT_TRUE(SamePicture(picture, With({30, 39, 20, 29}, kGreen)));
+}
+
 TEST_P(LongTermData, TransparencyCanBeSwitchedBetweenPicturesWithoutAnEstablish) {
     View& view = Open({.level = Level::Advanced});
     for (const bool lists : {true, false, true}) {
