@@ -114,7 +114,8 @@ public:
     void EndLongTermTransparency();
     /// The background of the long-term data.
     void SetScreenClearColor(const Engine::BGColor& color);
-    /// Empties the lists and clears the section's targets to the background.
+    /// Clears the section's targets to the background, and empties the lists unless a section is open, since
+    /// fragments drawn later in it must not take the places of those its lists still hold.
     void ClearScreenTargets();
     /// The next section starts from what its targets hold.
     void SkipNextSectionClear() { m_skipSectionClear = true; }

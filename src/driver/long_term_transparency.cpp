@@ -41,7 +41,7 @@ void VX_Driver_Core::BeginLongTermTransparency(const ZT_Int_Rectangle& changing)
         manager.GetScreenTargets(Serial()).dirtyBox = m_window.ScaleRect(
             {float(changing.left), float(changing.bottom), float(changing.right), float(changing.top)});
         if (!std::exchange(m_skipSectionClear, false))
-            ClearScreenTargets();
+            manager.ClearSection(Serial());
         manager.OpenSection(Serial());
     }
     // In a section the order of the batches does not matter, so a full renderer draws its own and nothing else.
@@ -82,7 +82,7 @@ void VX_Driver_Core::SetScreenClearColor(const Engine::BGColor& color) {
 
 void VX_Driver_Core::ClearScreenTargets() {
     if (HQ2D::HQLinkedListOITManager* manager = Global().TransparencyManager())
-        manager->ClearSection(Serial());
+        manager->ClearSection(Serial(), /*resetCounter=*/!IsInTransparencySection());
 }
 
 void VX_Driver_Core::copy_region(const ZT_Int_XY& lower, const ZT_Int_XY& upper) {

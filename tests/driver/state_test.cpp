@@ -235,6 +235,30 @@ TEST_P(LongTermData, TheCopyOfTheImageWipesWhatTheSectionDrewBeforeIt) {
     EXPECT_TRUE(SamePicture(picture, With({30, 39, 20, 29}, kGreen)));
 }
 
+TEST_P(LongTermData, ClearingInsideASectionLeavesItsListsAlone) {
+    // Half blue and half green over the window colour 102030. Had the clear started the fragment count again, the
+    // green box's fragments would take the places of the blue one's, to which the blue pixels' lists still lead.
+    const Picture expected = With({20, 29, 20, 29}, 0xFF089018, With({10, 14, 10, 14}, 0xFF081098));
+    Open({.level = Level::Advanced});
+    // The copy comes last: it leaves the next section to start from its targets and the counter where it was.
+    for (const bool copy : {false, true}) {
+        SCOPED_TRACE(copy ? "copy of the image" : "clear of the targets");
+        const Picture picture = Render([copy](View& view) {
+            view.BeginLongTermData();
+            DrawBox(view, view.Pen(kHalfBlue), {10, 14, 10, 14});
+            if (copy) {
+                view.Get(Options::BeginCopyQuibLongTermImage)(&view.Device());
+                view.Get(Options::EndCopyQuibLongTermImage)(&view.Device());
+            } else {
+                view.Get(Options::ClearQuibTargets)(&view.Device(), view.Pen(kWindowColor));
+            }
+            DrawBox(view, view.Pen(0x8000FF00), {20, 29, 20, 29});
+            view.EndLongTermData();
+        });
+        EXPECT_TRUE(SamePicture(picture, expected, 2));
+    }
+}
+
 TEST_P(LongTermData, TransparencyCanBeSwitchedBetweenPicturesWithoutAnEstablish) {
     View& view = Open({.level = Level::Advanced});
     for (const bool lists : {true, false, true}) {
