@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "action_fixture.h"
 #include "hq2d/renderer_set.h"
 #include "hq2d/renderers/basic_prim_renderer.h"
@@ -191,6 +193,17 @@ TEST_P(PolylineActions, TheDashLengthIsThatOfTheFirstUse) {
         CurrentView().Establish();
         EXPECT_TRUE(RowIs(Drawn(Record::Polyline<ZT_Space::kDC>, pen, 2, points), 10, "rrrrrr......rrrrrr..."));
     }
+}
+
+// A scale whose dash would be shorter than a pixel is taken as 1, as one of 0 or less is: the least positive float
+// made dashes so short that one 20-pixel segment took billions of pieces, and the frame never ended.
+TEST_P(PolylineActions, ADpiScaleTooSmallForAPixelOfDashDrawsTheDashesOfScaleOne) {
+    ZT_Rendition pen = Pen(kRed);
+    pen.set_line_pattern(ZT_Line_Pattern::Selection);
+    const ZT_Point points[] = {{0, 10}, {20, 10}};
+    CurrentView().Device().set_option("Dpi_Scale", std::numeric_limits<float>::denorm_min());
+    CurrentView().Establish();
+    EXPECT_TRUE(RowIs(Drawn(Record::Polyline<ZT_Space::kDC>, pen, 2, points), 10, "rrr...rrr...rrr...rr."));
 }
 
 TEST_P(PolylineActions, LineTypesAreDrawnAboveBasic) {
