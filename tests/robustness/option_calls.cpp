@@ -61,8 +61,8 @@ RMLogicalRect WindowOf(const View& view) {
 }
 
 void MapLogical(View& view, const RMLogicalRect& from, const RMLogicalRect& to) {
-    if (RetainModeInterface* retained = Options::RetainMode.In(view.Device().offered_options()))
-        retained->UpdateLogicalCoordinates(from, to);
+    if (LogicalCoordinatesUpdater* updater = Options::CoordinatesUpdater.In(view.Device().offered_options()))
+        updater->UpdateLogicalCoordinates(from, to);
     view.Get(Options::SetLogicalBound)(&view.Device(), HostRectangle(from), HostRectangle(to));
 }
 
@@ -138,8 +138,10 @@ void ChangeViewport(View& view, CallValues& values) {
 /// Where the driver is to store its status function: an application's variable, or none.
 void ChangeStatusVariable(View& view, CallValues& values) {
     g_statusCallback = nullptr;
-    view.Device().set_option("Driver Status Callback", values.Random().OneIn(3) ? nullptr : &g_statusCallback);
+    const bool given = !values.Random().OneIn(3);
+    view.Device().set_option("Driver Status Callback", given ? &g_statusCallback : nullptr);
     view.Establish();
+    Require(!given || g_statusCallback, "establish stored no status function in the application's variable");
 }
 
 struct SettingsChange {

@@ -52,7 +52,7 @@ void FlushThroughHandle(CallContext& context);
 void QueryStatus(CallContext& context);
 /// The private interface's "EnableExtraLinePatterns".
 void SwitchExtraLinePatterns(CallContext& context);
-/// A logical mapping through "Set Logical Bound" and the retained mode's updater: the window onto itself, a part of
+/// A logical mapping through "Set Logical Bound" and "LogicalCoordinatesUpdater": the window onto itself, a part of
 /// it magnified, or the view panned.
 void MapLogicalCoordinates(CallContext& context);
 
