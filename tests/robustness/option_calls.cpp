@@ -105,7 +105,9 @@ void ChangeQualityOptions(View& view, CallValues& values) {
     device.set_option("FadingPower", FloatOption(values, 0.25, 2));
     device.set_option("GaussTheta", FloatOption(values, 1, 20));
     device.set_option("GaussSigma", FloatOption(values, 10, 80));
-    device.set_option("Dpi_Scale", FloatOption(values, 1, 2));
+    // The first dashed line of the process fixes the dash length for good, so that an ordinary scale other than 1 would
+    // make a seed's dashes depend on the seeds played before it: one played alone would not draw the same.
+    device.set_option("Dpi_Scale", values.Strike() ? values.Edge<float>() : 1.0f);
     device.set_option("HQGEOM Flag", !random.OneIn(4));
     view.Establish();
 }
