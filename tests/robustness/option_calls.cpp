@@ -180,7 +180,12 @@ void ClearLongTermTargets(CallContext& context) {
 }
 
 void SetQuibMode(CallContext& context) {
-    context.view.Get(Options::SetQuibMode)(context.Random().OneIn(2), Driver(context));
+    ZT_Device_Data* driver = Driver(context);
+    const bool mode = context.Random().OneIn(2);
+    context.view.Get(Options::SetQuibMode)(mode, driver);
+    // Set once more, it answers the mode it has just taken.
+    Require(context.view.Get(Options::SetQuibMode)(mode, driver) == (driver && mode),
+            "\"SetQuibMode\" did not answer the mode that it had set before");
 }
 
 void MarkInvalidGeometry(CallContext& context) {
