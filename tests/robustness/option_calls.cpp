@@ -55,11 +55,6 @@ ZT_Int_Rectangle HostRectangle(const RMLogicalRect& rectangle) {
     return {rectangle.minX, rectangle.maxX, rectangle.minY, rectangle.maxY};
 }
 
-RMLogicalRect WindowOf(const View& view) {
-    const ZT_Int_Rectangle bounds = view.Bounds();
-    return {bounds.left, bounds.right, bounds.bottom, bounds.top};
-}
-
 void MapLogical(View& view, const RMLogicalRect& from, const RMLogicalRect& to) {
     if (LogicalCoordinatesUpdater* updater = Options::CoordinatesUpdater.In(view.Device().offered_options()))
         updater->UpdateLogicalCoordinates(from, to);
@@ -157,6 +152,11 @@ const SettingsChange kSettingsChanges[] = {
 };
 
 }  // namespace
+
+RMLogicalRect WindowOf(const View& view) {
+    const ZT_Int_Rectangle bounds = view.Bounds();
+    return {bounds.left, bounds.right, bounds.bottom, bounds.top};
+}
 
 // Brackets
 

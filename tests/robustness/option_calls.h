@@ -11,6 +11,8 @@
 
 #include <span>
 
+#include "driver/host_interface.h"
+
 namespace Brivant::Host {
 class View;
 }
@@ -20,6 +22,9 @@ namespace Brivant::Graphics::Testing {
 struct CallContext;
 struct CallKind;
 class CallValues;
+
+/// The view's window as a logical rectangle: what a logical mapping of the window onto itself maps from and to.
+RMLogicalRect WindowOf(const Host::View& view);
 
 /// The calls during a picture, as entries of the stream's table of kinds.
 std::span<const CallKind> OptionCallKinds();

@@ -8,6 +8,7 @@
 
 #include "call_stream.h"
 #include "driver/host_interface.h"
+#include "option_calls.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -212,8 +213,7 @@ ZT_Rendition LogicalPen(CallContext& context) {
 RMHandle AddOrDraw(CallContext& context, RetainModeInterface& retained, const ZT_Rendition& pen,
                    const RetainedPrimitive& primitive) {
     // Logical coordinates are the window's own, as they are for the action table's calls.
-    const ZT_Int_Rectangle bounds = context.view.Bounds();
-    const RMLogicalRect window{bounds.left, bounds.right, bounds.bottom, bounds.top};
+    const RMLogicalRect window = WindowOf(context.view);
     retained.UpdateLogicalCoordinates(window, window);
     const RMHandle handle = Add(retained, pen, primitive);
     if (!handle && !context.stream.LeavesOutStrokesOf(pen))
