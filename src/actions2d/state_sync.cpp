@@ -142,8 +142,9 @@ void DrawingDevice::HQSyncRendition(const ZT_Rendition& rendition) {
         return;
     }
 
-    // The stencil pass draws with the context's targets and viewport, so those come first.
-    renderMode = ComputeRenderMode(m_transparencyActive, antiAliasing, rendition);
+    // The stencil pass draws with the context's targets and viewport, so those come first. The Basic level draws
+    // without anti-aliasing under a clip region too: its lines put logical points on pixel centres only then.
+    renderMode = ComputeRenderMode(m_transparencyActive, antiAliasing && Level::kLevel != HQLevel::Basic, rendition);
     HQSyncState<Level>(rendition, kAllRenderers);
     ApplyRenderMode();
 
