@@ -50,8 +50,7 @@ public:
     Ref<Resource> Run(Devices::AVirtualDevice* device, Ref<Resource> used, MakeLike makeLike);
     /// Makes fresh resources through the device's cache.
     Ref<Resource> Run(Devices::AVirtualDevice* device, Ref<Resource> used) {
-        return Run(device, std::move(used),
-                   [device](const Resource& model) { return AcquireLike(*device, model); });
+        return Run(device, std::move(used), [device](const Resource& model) { return AcquireLike(*device, model); });
     }
 
     /// Lets go of every resource, as when the device releases its own; the ring starts again from its first slot.
@@ -92,8 +91,8 @@ private:
 
 /// The vertex or index buffers of one buffer set, on Direct3D 12, which does not rename a buffer that is overwritten.
 using FencedBufferRing = FencedRing<Devices::ABuffer, 3>;
-/// The texture instances of one data texture, on Direct3D 12: each refill of the texture writes into an instance that no
-/// queued draw still reads.
+/// The texture instances of one data texture, on Direct3D 12: each refill of the texture writes into an instance that
+/// no queued draw still reads.
 using FencedResourceRing = FencedRing<Devices::TextureInstance, 4>;
 /// The read-back textures of one size. In the steady state a run answers the texture of the run before, whose copy has
 /// finished, so that reading it does not stall.
