@@ -164,7 +164,7 @@ void VX_Driver::ReleaseDrawContext() {
     engine.RestoredDelegates().Remove(this, OnDeviceRestored);
 
     ClearClippingPlanes();
-    m_planeSet = nullptr;
+    m_cuttingPlanes = {};
     m_worldMatrix = nullptr;
     GetDrawThreadQueue().FlushDrawThread();
     m_overlayFont = nullptr;
