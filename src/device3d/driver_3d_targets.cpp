@@ -388,6 +388,8 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
     VX_DeviceRecord& record = Record();
     if (std::exchange(record.currentDriver, this) != this)
         m_dirty.Set(kAllDirty);
+    // The stencil of the target now bound holds no region that the record knows of.
+    record.clipStamp = 0;
 
     record.currentTarget = colorTargets.empty() ? nullptr : colorTargets.front().Get();
     if (!record.currentTarget || record.resourcesReleased || !VX_Global::IsEnabled()) {
