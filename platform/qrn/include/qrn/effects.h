@@ -11,6 +11,7 @@
 #include <qrn/mutex.h>
 #include <qrn/parameters.h>
 #include <qrn/resources.h>
+#include <qrn/shader_macro.h>
 #include <qrn/states.h>
 #include <qrn/strings.h>
 #include <qrn/vertex_format.h>
@@ -25,13 +26,6 @@ namespace QRN::Devices {
 class ADrawContext;
 class AVirtualDevice;
 class EffectInstance;
-
-/// One macro of a program variant. A macro list ends at an entry whose name is null.
-struct ShaderMacro {
-    Objects::UStringA name = nullptr;
-    Objects::UStringA definition = nullptr;
-};
-static_assert(sizeof(ShaderMacro) == 16);
 
 namespace ShaderSourceKind {
 inline constexpr uint32_t kEffectFile = 1;  ///< A whole effect file: techniques and passes name the programs.
