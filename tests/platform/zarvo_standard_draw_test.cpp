@@ -90,8 +90,8 @@ protected:
     int widePolylines = 0;
     ZT_Routine_Observer observer{[this](std::string_view name, const ZT_Rendition& r) {
         routines.emplace_back(name);
-        const bool plain = name.ends_with("_Polyline") && !name.ends_with("ized_Polyline") &&
-                           !name.ends_with("Gouraud_Polyline");
+        const bool plain =
+            name.ends_with("_Polyline") && !name.ends_with("ized_Polyline") && !name.ends_with("Gouraud_Polyline");
         widePolylines += plain && r.line_weight() > 1;
     }};
 };
@@ -377,7 +377,8 @@ TEST_F(StandardDraw, ShellsReachThePixelsThroughTheDCFaces) {
     ASSERT_GE(routines.size(), 3u);
     EXPECT_EQ(routines[0], "ZD_Standard_Draw_3D_Shell");
     EXPECT_EQ(routines[1], "ZD_Standard_Draw_DC_Polytriangle");
-    EXPECT_EQ(std::ranges::count_if(routines, [](const std::string& r) { return r.find("_3D_") != std::string::npos; }), 1);
+    EXPECT_EQ(std::ranges::count_if(routines, [](const std::string& r) { return r.find("_3D_") != std::string::npos; }),
+              1);
 
     // A face takes the colour of the face that its last corner names.
     ZT_Complex_Segment_Set_Data& data = shell.Detach();
@@ -442,7 +443,8 @@ TEST_F(StandardDraw, StripsTakeTheirColoursOnePerPointOrPerPiece) {
     const int32_t list[] = {0, ~1, 0, 2, ~3, ~1};
     two.Detach().set_connectivity(list);
     renderer.draw(ZT_Actions::Linestrip3D, rendition, two);
-    EXPECT_EQ(Row(20, 42), std::string(10, '.') + std::string(11, 'w') + std::string(9, '.') + std::string(11, 'w') + ".");
+    EXPECT_EQ(Row(20, 42),
+              std::string(10, '.') + std::string(11, 'w') + std::string(9, '.') + std::string(11, 'w') + ".");
 
     // A strip of triangles with one colour a point is blended.
     renderer.pixels.clear();

@@ -79,10 +79,9 @@ public:
         // centres lie on its edges, are theirs; lines at the centres.
         const ZT_Int_Rectangle& clip = rendition.clip_rectangle();
         const auto sides = [&](double margin) {
-            return std::array{combine(x, 1, w, -(clip.left - margin), Left),
-                              combine(w, clip.right + margin, x, -1, Right),
-                              combine(y, 1, w, -(clip.bottom - margin), Below),
-                              combine(w, clip.top + margin, y, -1, Above)};
+            return std::array{
+                combine(x, 1, w, -(clip.left - margin), Left), combine(w, clip.right + margin, x, -1, Right),
+                combine(y, 1, w, -(clip.bottom - margin), Below), combine(w, clip.top + margin, y, -1, Above)};
         };
         m_face_planes = m_planes;
         const std::array at_centres = sides(0);
@@ -232,8 +231,8 @@ public:
                 return m_renderer.draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, m_rendition, count,
                                        strip.data(), &color, true);
             case Coloring::PerVertex:
-                return m_renderer.draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, m_rendition, count,
-                                       strip.data(), colors.data());
+                return m_renderer.draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, m_rendition, count, strip.data(),
+                                       colors.data());
         }
     }
 
@@ -391,8 +390,8 @@ void draw_strips(ZT_Renderer_Data& renderer, const ZT_Rendition& rendition, cons
 }  // namespace
 }  // namespace zarvo
 
-int ZD_Transform_And_Clip(const ZT_Rendition& rendition, int count, const ZT_Point* points, ZT_Point* device,
-                          float* w, uint16_t* outcodes) {
+int ZD_Transform_And_Clip(const ZT_Rendition& rendition, int count, const ZT_Point* points, ZT_Point* device, float* w,
+                          uint16_t* outcodes) {
     return zarvo::transform_and_clip(rendition, count, points, device, w, outcodes);
 }
 
