@@ -165,6 +165,27 @@ TEST_P(ViewBridge, CameraDrawsInItsViewWhateverWasDrawnBetween) {
     driver.end_picture_all();
 }
 
+TEST_P(ViewBridge, EachDriverLoadsTheCuttingPlanesItWasGiven) {
+    VX_Driver& a = Open(64, 48);
+    VX_Driver& b = Open(64, 48);
+    ZT_Rendition p(a);
+    p.set_cutting_planes(ZT_Cutting_Plane_Set({{1, 0, 0, -5}}));
+    ZT_Rendition q(b);
+    q.set_cutting_planes(ZT_Cutting_Plane_Set({{0, 1, 0, -5}}));
+
+    b.ApplyCuttingPlanes(q);
+    a.ApplyCuttingPlanes(p);
+    b.ApplyCuttingPlanes(p);
+    const QRN::Objects::APlaneSetBase* planes = b.DrawContext()->ClippingPlanes().Get();
+    ASSERT_TRUE(planes);
+    EXPECT_EQ(planes->enabledMask, 1);
+    EXPECT_EQ(planes->planes, (std::vector<std::array<float, 4>>{{-1, -0.0f, -0.0f, 5}}));
+
+    // A rendition without planes takes them away.
+    b.ApplyCuttingPlanes(ZT_Rendition(b));
+    EXPECT_FALSE(b.DrawContext()->ClippingPlanes());
+}
+
 TEST_P(ViewBridge, LogicalCoordinatesMapThroughTheUnscaledViewport) {
     VX_Driver& driver = Open(400, 300, false, 2);
     VX_Global::Current()->configuration.retainedModeOn = true;
