@@ -566,6 +566,24 @@ TEST_P(QrnDraw, SpecializationVariantsAreProgramsOfTheirOwnAndBindAllWhenVariant
     EXPECT_EQ(effect->VariantCount(), 3u);
 }
 
+TEST_P(QrnDraw, EveryVariantOfTheStockSolidEffectComesFromTheProgramStore) {
+    // Vertex colour, texture and flat colour in every combination; the fixture fails on a program compiled at run time.
+    auto* effect =
+        dynamic_cast<ASpecializationEffect*>(m_device->Caches().Effects().Acquire(Intern(kStockSolid)).Get());
+    ASSERT_TRUE(effect);
+    for (uint64_t key = 0; key < 8; ++key) {
+        const Ref<VertexFormat> format = effect->RequiredVertexFormatForKey(key, 0, nullptr);
+        if (!format) {
+            ADD_FAILURE() << "variant " << key;
+            continue;
+        }
+        const uint32_t expected =
+            FormatBit::kPosition | (key & 1 ? FormatBit::kColor : 0) | (key & 2 ? FormatBit::kTexCoord0 : 0);
+        EXPECT_EQ(format->FormatBits(false), expected) << key;
+    }
+    EXPECT_EQ(effect->VariantCount(), 8u);
+}
+
 TEST_P(QrnDraw, EightEnabledClipPlanesCutInWorldSpacePackedFromTheFirst) {
     // Each plane cuts the target: four sides and four corners. The disabled ones would cut everything away.
     constexpr std::array<float, 4> kNothing = {0, 0, 0, -1};
