@@ -23,7 +23,7 @@
 #include "device3d/driver_stats.h"
 #include "device3d/engine_device.h"
 #include "device3d/global.h"
-#include "device3d/pending_buffers.h"
+#include "batches/pending_buffers.h"
 #include "device3d/unit_codes.h"
 #include "driver/driver_core.h"
 

@@ -10,7 +10,7 @@
 
 #include "device3d/driver_stats.h"
 #include "device3d/fenced_ring.h"
-#include "device3d/pending_buffers.h"
+#include "batches/pending_buffers.h"
 #include "device3d/render_states.h"
 #include "device3d/unit_codes.h"
 #include "support/driver_fixture.h"
