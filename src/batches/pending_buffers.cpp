@@ -32,7 +32,7 @@ PendingBufferTable::PendingBufferTable() {
 }
 
 PendingBufferTable::Mask PendingBufferTable::RegisterPendingBuffers(std::unique_ptr<BufferSet> set) {
-    auto free = std::ranges::find(m_sets, nullptr);
+    auto free = std::ranges::find_if(m_sets, [](const auto& entry) { return !entry; });
     if (free == m_sets.end()) {
         if (m_sets.size() == kMaxSets)
             return 0;
