@@ -7,6 +7,7 @@
 // slot counts as finished, since nothing posted after the stop reaches the GPU either.
 #pragma once
 
+#include <qrn/buffers.h>
 #include <qrn/resources.h>
 #include <qrn/virtual_device.h>
 
@@ -34,6 +35,8 @@ Ref<Devices::ABuffer> AcquireLike(Devices::AVirtualDevice& device, const Devices
 Ref<Devices::ATexture> AcquireLike(Devices::AVirtualDevice& device, const Devices::ATexture& model);
 /// A buffer is about to be overwritten by the CPU, so the GPU must have finished with it.
 void AwaitReuse(Devices::AVirtualDevice& device, const Devices::ABuffer& buffer, uint64_t fence);
+void AwaitReuse(Devices::AVirtualDevice& device, const Devices::AVertexBuffer& buffer, uint64_t fence);
+void AwaitReuse(Devices::AVirtualDevice& device, const Devices::AIndexBuffer& buffer, uint64_t fence);
 /// What refills a texture is recorded after the work that reads it, so it is enough that that work is submitted.
 void AwaitReuse(Devices::AVirtualDevice& device, const Devices::ATexture& texture, uint64_t fence);
 void AwaitReuse(Devices::AVirtualDevice& device, const Devices::TextureInstance& instance, uint64_t fence);

@@ -87,9 +87,7 @@ bool PendingBufferTable::FlushPending(Mask sets) {
 void PendingBufferTable::FlushBatchSet(Mask bit) {
     BufferSet* set = At(bit);
     const bool pending = (m_pending & bit) != 0;
-    m_pending &= ~bit;
-    m_transparent &= ~bit;
-    m_overlay &= ~bit;
+    TakeOff(bit);
     if (set && pending)
         set->Flush();
 }
@@ -100,9 +98,7 @@ void PendingBufferTable::ApplyStateBits(Mask mask, Mask keep) {
         const Mask bit = Mask{1} << entry;
         if ((bit & mask & m_pending & ~keep) == 0)
             continue;
-        m_pending &= ~bit;
-        m_transparent &= ~bit;
-        m_overlay &= ~bit;
+        TakeOff(bit);
         if (m_sets[entry])
             m_sets[entry]->Flush();
     }

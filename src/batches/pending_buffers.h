@@ -84,6 +84,12 @@ public:
     bool FlushPending(Mask sets);
     /// Draws one set, if it is pending, and takes it off the pending, transparent and overlay masks.
     void FlushBatchSet(Mask bit);
+    /// Takes the sets off the pending, transparent and overlay masks without drawing them.
+    void TakeOff(Mask sets) {
+        m_pending &= ~sets;
+        m_transparent &= ~sets;
+        m_overlay &= ~sets;
+    }
 
     // Batches by key
 

@@ -18,13 +18,13 @@ void VX_Material::TakeInstance(Ref<Devices::IRenderEffect> effect) {
 }
 
 Ref<Devices::IRenderEffect> VX_Material::FindEffect(Devices::AVirtualDevice& device, QRN::Objects::UString key) {
-    return device.Effects().Acquire(key, &device);
+    return device.Caches().Effects().Acquire(key, &device);
 }
 
 void VX_Material::RegisterEffect(Devices::AVirtualDevice& device, QRN::Objects::UString key,
                                  Devices::IRenderEffect& effect) {
     effect.Name(key);
-    device.Effects().Add({.name = key, .kind = 255}, &effect);
+    device.Caches().Effects().Add({.name = key, .kind = 255}, &effect);
 }
 
 uint32_t VX_Material::CorrectedVertexFlags(uint32_t formatBits) {

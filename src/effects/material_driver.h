@@ -40,8 +40,12 @@ public:
     /// The texture of the driver's current texture record; null without a record, which is usual before the first
     /// textured draw, and null once the driver is no longer among the live ones.
     virtual Devices::TextureInstance* CurrentTexture() const = 0;
+    /// The current texture record asks for decal blending; false without one.
+    virtual bool CurrentTextureIsDecal() const = 0;
+    /// The shared render state blends.
+    virtual bool BlendEnabled() const = 0;
     virtual FragmentFacts Fragments() const = 0;
-    virtual LogicalMapping2D LogicalMapping() const = 0;
+    virtual LogicalMapping2D LogicalCoordinates() const = 0;
 
 protected:
     ~MaterialDriver() = default;

@@ -72,8 +72,10 @@ bool HasEnabledPlane(const Devices::ADrawContext& context) {
     return (planes->enabledMask & firstCount) != 0;
 }
 
+/// The bound rasterizer state says whether colours are interpolated across a primitive; the API's default does.
 bool Interpolates(const Devices::ADrawContext& context) {
-    return context.VirtualDevice()->InterpolatesVertexColors();
+    const Ref<Devices::ARasterizerState> state = context.VirtualDevice()->RasterizerState();
+    return !state || state->smoothShading;
 }
 
 }  // namespace
@@ -88,7 +90,7 @@ bool VXSolidEffectInstance::IsTransparent(const Devices::ADrawContext* context, 
         return true;
     const auto source = static_cast<SolidColorSource>(values.GetInt(SolidParameter::kColorSource));
     if (source == SolidColorSource::ExtraColor) {
-        const float alpha = color ? color->a : (context ? context->ExtraColorAndAlpha().a : 1.0f);
+        const float alpha = color ? (*color)[3] : (context ? context->ExtraColorAndAlpha()[3] : 1.0f);
         if (alpha < 1.0f)
             return true;
     }

@@ -1,0 +1,43 @@
+// A 3D device made in the test's own process, so that a test can hand geometry to its batch writers and look at its
+// batches and materials, on the test's API. The resources come from the loaded module.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "device3d/device_3d_fixture.h"
+#include "device3d/driver_3d.h"
+#include "host/loaded_module.h"
+#include "host/window.h"
+
+namespace Brivant::Graphics::Testing {
+
+class EnginePathTest : public ::testing::TestWithParam<ApiSetup> {
+public:
+    static constexpr int kWidth = 200;
+    static constexpr int kHeight = 100;
+
+protected:
+    /// Established at the Advanced level, with draw order off.
+    EnginePathTest();
+    ~EnginePathTest() override;
+
+    VX_Driver& Driver() { return *m_driver; }
+    /// Begins a picture, cleared white. Until the driver maps its own pixels, the draw context maps the host's pixel
+    /// coordinates to clip space so that host point (x, y) lies on the centre of pixel (x, y), y up.
+    void Begin();
+    /// Ends the picture and reads it back.
+    Picture EndAndRead();
+
+private:
+    Host::LoadedModule m_module;
+    Host::Window m_window{kWidth, kHeight};
+    std::unique_ptr<VX_Driver> m_driver;
+};
+
+/// The columns of `row` (counted from the top) whose pixel is `color`.
+std::vector<int> ColumnsOf(const Picture& picture, int row, uint32_t color);
+
+}  // namespace Brivant::Graphics::Testing
