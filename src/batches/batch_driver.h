@@ -3,9 +3,11 @@
 
 #include <qrn/draw_context.h>
 #include <qrn/matrix.h>
+#include <zarvo/values.h>
 
 #include <cstdint>
 
+#include "base/rect.h"
 #include "batches/pending_buffers.h"
 #include "driver/global_core.h"
 #include "effects/material_driver.h"
@@ -54,6 +56,13 @@ public:
     virtual void FlushBatches(PendingBufferTable::Mask sets) = 0;
     /// Draws what the 2D pipeline holds, at the levels whose 2D primitives share the targets with the batches.
     virtual void FlushHQBeforeBatch() = 0;
+    /// The device's size in pixels.
+    virtual IntSize DeviceSize() const = 0;
+    /// Shortens a dash run far longer than the device to the steps from where it enters a window of `width` by
+    /// `height`: `position` and `count` move past the skipped steps, `on` follows their parity and `clipped` says
+    /// whether the run was that long. False when the run never enters the window.
+    virtual bool SkipDashSteps(int32_t& count, const ZT_Vector_D& step, ZT_Point_D& position, double width,
+                               double height, bool& on, bool& clipped) const = 0;
 
     // For the draws
 

@@ -1,5 +1,7 @@
 #include "batches/polyline_batch.h"
 
+#include <limits>
+
 #include "effects/material.h"
 
 namespace Brivant::Graphics {
@@ -127,6 +129,76 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
     WritePointVertex(*set, place, OnePixelRight(last), colorOf(count - 1), false);
     set->AppendIndex(static_cast<uint16_t>(end - 1));
     set->AppendIndex(static_cast<uint16_t>(end));
+}
+
+namespace {
+
+/// Bits of the sides of a device of width w and height h that a point lies beyond.
+uint32_t Outcode(const ZT_Point_D& point, double right, double top) {
+    return (point.x < 0 ? 1u : 0u) | (point.x > right ? 2u : 0u) | (point.y < 0 ? 4u : 0u) | (point.y > top ? 8u : 0u);
+}
+
+/// The point has passed the edge of the window that the step leads toward.
+bool HasLeft(const ZT_Point_D& point, const ZT_Vector_D& step, double right, double top) {
+    return (step.x > 0 && point.x > right) || (step.x < 0 && point.x < 0) || (step.y > 0 && point.y > top) ||
+           (step.y < 0 && point.y < 0);
+}
+
+}  // namespace
+
+void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start, const ZT_Point_D& end,
+                   const ZT_Vector_D& step, const ZT_RGB32& color, double phase) {
+    const IntSize device = driver.DeviceSize();
+    const double right = device.width - 1;
+    const double top = device.height - 1;
+    ZT_Point_D position = start + step * phase;
+    if ((Outcode(position, right, top) & Outcode(end, right, top)) != 0)
+        return;
+    bool on = true;
+    bool clipped = false;
+    auto steps = static_cast<int32_t>(std::min<uint32_t>(count, std::numeric_limits<int32_t>::max()));
+    if (!driver.SkipDashSteps(steps, step, position, right, top, on, clipped))
+        return;
+    // Before the phase point the run starts at the piece's own start.
+    const ZT_Point_D first = phase < 0 ? start : position;
+
+    // Where each point of the run lies, walked one step at a time; a clipped run ends at the first step past the
+    // window, whose point closes the segment in progress.
+    uint32_t points = static_cast<uint32_t>(steps);
+    bool endsAtEnd = true;
+    if (clipped) {
+        ZT_Point_D walk = position;
+        for (uint32_t i = 1; i + 1 < points; ++i) {
+            walk = walk + step;
+            if (HasLeft(walk, step, right, top)) {
+                points = i + 1;
+                endsAtEnd = false;
+                break;
+            }
+        }
+    }
+
+    const BatchFacts facts = driver.Facts();
+    const bool translucent = !color.is_opaque();
+    VX_Buffers* set = AcquireLineBatch(driver, facts, translucent);
+    if (!set)
+        return;
+    const VertexPlacement place = driver.Placement();
+    // The chunks ask for each point once, except that the next chunk starts again from the last one.
+    uint32_t walked = 0;
+    ZT_Point_D at = position;
+    const auto pointAt = [&](uint32_t i) -> ZT_Point_D {
+        if (i == 0)
+            return first;
+        if (i + 1 == points && endsAtEnd)
+            return end;
+        for (; walked < i; ++walked)
+            at = at + step;
+        return at;
+    };
+    WriteLineRun(
+        *set, points, [&](uint32_t i) { WritePointVertex(*set, place, pointAt(i), color, false); },
+        [on](uint32_t i) { return (i % 2 == 0) == on; });
 }
 
 #define VX_INSTANTIATE_POLYLINE_BATCH(P)                                                                     \

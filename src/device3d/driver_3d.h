@@ -156,6 +156,11 @@ public:
     VertexPlacement Placement() const override;
     void FlushBatches(PendingBufferTable::Mask sets) override { ApplyStateChanges(sets); }
     void FlushHQBeforeBatch() override;
+    IntSize DeviceSize() const override { return Window().deviceSize; }
+    bool SkipDashSteps(int32_t& count, const ZT_Vector_D& step, ZT_Point_D& position, double width, double height,
+                       bool& on, bool& clipped) const override {
+        return SkipDashStepsOutsideWindow(count, step, position, width, height, on, clipped);
+    }
     Ref<Devices::ADrawContext> DrawThreadContext() const override;
     QRN::Objects::ADevMatrix WorldMatrix() const override;
     void PostDrawStates() override;
