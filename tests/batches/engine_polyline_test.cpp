@@ -81,5 +81,74 @@ TEST_P(EnginePolylines, DrawNothingAndDoNotFaultWithoutAnEffectSource) {
     EXPECT_TRUE(SamePicture(EndAndRead(), Row(20, 0, -1, kBlack)));
 }
 
+/// What the writers stage, on one API: the line batch's vertices by their x, and its indices.
+class LineStaging : public EnginePathTest {
+protected:
+    const VX_Buffers* LineBatch() {
+        const auto& batches = Driver().BufferSets().Batches();
+        return batches.size() == 1 ? static_cast<const VX_Buffers*>(batches.begin()->second) : nullptr;
+    }
+    std::vector<float> Xs() {
+        std::vector<float> xs;
+        const VX_Buffers* set = LineBatch();
+        const auto words = set->Vertices().Written();
+        for (size_t at = 0; at < words.size(); at += set->WordsPerVertex())
+            xs.push_back(std::bit_cast<float>(words[at]));
+        return xs;
+    }
+    std::vector<uint16_t> Indices() {
+        const auto written = LineBatch()->Indices().Written();
+        return {written.begin(), written.end()};
+    }
+};
+INSTANTIATE_ON_SETUP(LineStaging, kDx11, false);
+
+TEST_P(LineStaging, EndAnOpenPolylineWithADot) {
+    Begin();
+    const ZT_Point open[] = {{10, 20, 0}, {20, 20, 0}, {30, 25, 0}};
+    const ZT_RGB32 black = Rgb(kBlack);
+    EnqueuePolyline(Driver(), 3, open, &black, 0);
+    // With draw order off the dot is a one-pixel line of its own.
+    EXPECT_THAT(Xs(), ElementsAre(10, 20, 30, 30, 31));
+    EXPECT_THAT(Indices(), ElementsAre(0, 1, 1, 2, 3, 4));
+    EndAndRead();
+}
+
+TEST_P(LineStaging, EndATranslucentPolylineWithOneMoreSegment) {
+    Begin();
+    const ZT_Point open[] = {{10, 20, 0}, {20, 20, 0}, {30, 25, 0}};
+    const ZT_RGB32 translucent = ZT_RGB32::from_argb(0x80000000);
+    EnqueuePolyline(Driver(), 3, open, &translucent, 0);
+    // A dot would blend twice over the line's last pixel.
+    EXPECT_EQ(Driver().BufferSets().Batches().begin()->first, 0x0016010020000081u);
+    EXPECT_THAT(Xs(), ElementsAre(10, 20, 30, 31));
+    EXPECT_THAT(Indices(), ElementsAre(0, 1, 1, 2, 2, 3));
+    EndAndRead();
+}
+
+TEST_P(LineStaging, GiveAClosedPolylineNoEndPixel) {
+    Begin();
+    const ZT_DCI_Point closed[] = {{10, 20, 0}, {20, 30, 0}, {10, 20, 0}};
+    const ZT_RGB32 black = Rgb(kBlack);
+    EnqueuePolyline(Driver(), 3, closed, &black, 0);
+    EXPECT_THAT(Xs(), ElementsAre(10, 20, 10));
+    EXPECT_THAT(Indices(), ElementsAre(0, 1, 1, 2));
+    EndAndRead();
+}
+
+TEST_P(LineStaging, DrawEveryOtherStepOfADashRunAndNothingBeyondTheWindow) {
+    Begin();
+    const ZT_RGB32 black = Rgb(kBlack);
+    // Wholly above the window: no batch is even made.
+    EnqueueDashes(Driver(), 5, {10, 150, 0}, {50, 150, 0}, {10, 0, 0}, black, 0);
+    EXPECT_EQ(LineBatch(), nullptr);
+
+    // A dash, then a gap.
+    EnqueueDashes(Driver(), 3, {10, 20, 0}, {30, 20, 0}, {10, 0, 0}, black, 0);
+    EXPECT_THAT(Xs(), ElementsAre(10, 20, 30));
+    EXPECT_THAT(Indices(), ElementsAre(0, 1));
+    EndAndRead();
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
