@@ -105,6 +105,9 @@ public:
     Rect4f scissorBox;
     /// The clip serial of the view last applied; 0 has the next one applied whatever it is.
     uint32_t viewStamp = 0;
+    /// The serial of the clip region that the current driver's stencil holds for the engine's draws; 0 for none, and
+    /// whenever the stencil may have lost it: a depth target bound, a stencil cleared, another driver current.
+    uint32_t clipStamp = 0;
     /// A 3D driver has reset, or the engine has released its resources: nothing is drawn or shown.
     bool resourcesReleased = false;
 

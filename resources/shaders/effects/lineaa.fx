@@ -21,6 +21,23 @@
 #define VX_FRAGMENT_LISTS 0
 #endif
 
+// Compiled as a plain effect the fixed-function code comes as macros; a specialization effect has it in front.
+#if VX_EFFECT_API == 12
+#ifdef DX12_CLIPPING_CODE
+DX12_CLIPPING_CODE
+#endif
+#ifdef DX12_ALPHA_CODE
+DX12_ALPHA_CODE
+#endif
+#else
+#ifdef DX10_CLIPPING_CODE
+DX10_CLIPPING_CODE
+#endif
+#ifdef DX10_ALPHA_CODE
+DX10_ALPHA_CODE
+#endif
+#endif
+
 static const float kLineWidth = 1.5;           // Pixels.
 static const float kLineSoftness = 0.4;        // Base of the fall-off across the edge.
 static const float kEndExtension = 0.00133;    // Along the line, beyond each end, in clip units per pixel width.

@@ -22,6 +22,23 @@
 #define VX_FRAGMENT_LISTS 0
 #endif
 
+// Compiled as a plain effect the fixed-function code comes as macros; a specialization effect has it in front.
+#if VX_EFFECT_API == 12
+#ifdef DX12_CLIPPING_CODE
+DX12_CLIPPING_CODE
+#endif
+#ifdef DX12_ALPHA_CODE
+DX12_ALPHA_CODE
+#endif
+#else
+#ifdef DX10_CLIPPING_CODE
+DX10_CLIPPING_CODE
+#endif
+#ifdef DX10_ALPHA_CODE
+DX10_ALPHA_CODE
+#endif
+#endif
+
 #if VX_EFFECT_API == 12
 cbuffer QRN_GroupItem_GlobalParams : register(b3)
 {
