@@ -1,7 +1,8 @@
 // Plain polylines and dots of the 3D device's engine path: line lists of one-pixel lines in the batches of the solid
 // material, with the last pixel of an open polyline completed.
 //
-// Coloured vertex, 16 bytes, as every line, dot and coloured-triangle batch of materials 0, 22 and 24 holds it:
+// Coloured vertex, 16 bytes, as every line, dot and coloured-triangle batch of materials 0, 22 and 24 holds it; a
+// textured vertex (materials 1, 23 and 25) adds u and 1 - v:
 //   x, y   float, with the driver's logical offsets; or int32 truncated toward zero, without them, for integer
 //          logical coordinates
 //   depth  float: z x depth scale + draw-order depth
@@ -52,6 +53,18 @@ void WritePointVertex(VX_Buffers& set, const VertexPlacement& place, const P& po
     set.AppendFloat(static_cast<float>(static_cast<Wide>(point.z) * static_cast<Wide>(place.depthScale) +
                                        static_cast<Wide>(place.drawOrderDepth)));
     set.AppendWord(color.argb());
+}
+
+/// Appends one textured vertex: the coloured vertex in float mode, worked out in double, then u and 1 - v.
+inline void WriteTexturedVertex(VX_Buffers& set, const VertexPlacement& place, const ZT_Point_D& point,
+                                const ZT_RGB32& color, float u, float v) {
+    set.MarkPending();
+    set.AppendFloat(static_cast<float>(point.x + place.offsetX));
+    set.AppendFloat(static_cast<float>(point.y + place.offsetY));
+    set.AppendFloat(static_cast<float>(point.z * place.depthScale + place.drawOrderDepth));
+    set.AppendWord(color.argb());
+    set.AppendFloat(u);
+    set.AppendFloat(1.0f - v);
 }
 
 /// Writes `count` points as a line list: `vertex(i)` appends point i's vertex, and segment i from point i to i + 1 is
