@@ -1,6 +1,7 @@
 #include "batches/engine_path_fixture.h"
 
 #include <pal/settings.h>
+#include <qrn/diagnostics.h>
 #include <qrn/draw_context.h>
 
 #include <stdexcept>
@@ -15,6 +16,10 @@ namespace Brivant::Graphics::Testing {
 namespace PAL = Vornhelm::Brivant::PAL;
 
 EnginePathTest::EnginePathTest() {
+    QRN::Diagnostics::SetListener([this](const QRN::Diagnostics::Event& event) {
+        if (event.kind == QRN::Diagnostics::EventKind::ProgramMiss)
+            m_misses.push_back(event.detail);
+    });
     PAL::Settings::envVars().setString(L"VX_DRAWTHREAD", GetParam().drawThread ? L"1" : L"0");
     m_driver = std::make_unique<VX_Driver>(false);
     // The process-wide state took the test program's own image, which has no resources.
@@ -32,6 +37,7 @@ EnginePathTest::EnginePathTest() {
 
 EnginePathTest::~EnginePathTest() {
     m_driver.reset();
+    QRN::Diagnostics::SetListener({});
     SetModuleInstance(nullptr);
 }
 

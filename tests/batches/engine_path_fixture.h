@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "device3d/device_3d_fixture.h"
@@ -30,11 +31,14 @@ protected:
     void Begin();
     /// Ends the picture and reads it back.
     Picture EndAndRead();
+    /// The programs that the engine had to compile at run time, or could not compile.
+    const std::vector<std::string>& ProgramMisses() const { return m_misses; }
 
 private:
     Host::LoadedModule m_module;
     Host::Window m_window{kWidth, kHeight};
     std::unique_ptr<VX_Driver> m_driver;
+    std::vector<std::string> m_misses;
 };
 
 /// The columns of `row` (counted from the top) whose pixel is `color`.

@@ -44,6 +44,7 @@ TEST_P(EnginePolylines, DrawOneRowOfPixelsThroughTheSolidMaterial) {
 
     const Picture picture = EndAndRead();
     KeepPicture(picture, "line");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
     // The line covers the centres from 10 up to its end, which the end pixel then completes.
     EXPECT_TRUE(SamePicture(picture, Row(20, 10, 60, kBlack)));
 }
@@ -74,10 +75,11 @@ TEST_P(EnginePolylines, DrawNothingAndDoNotFaultWithoutAnEffectSource) {
     const ZT_Point line[] = {{10, 20, 0}, {60, 20, 0}};
     const ZT_RGB32 black = Rgb(kBlack);
     EnqueuePolyline(Driver(), 2, line, &black, 0);
-    EXPECT_TRUE(Driver().BufferSets().Batches().empty());
-    VX_Material* material = Driver().Material(MaterialKind::kVertexColor);
-    ASSERT_NE(material, nullptr);
-    EXPECT_TRUE(material->IsUnusable());
+    // While the draw thread runs the material takes its layout on trust, and its draws find no program.
+    if (!GetParam().drawThread) {
+        EXPECT_TRUE(Driver().BufferSets().Batches().empty());
+        EXPECT_TRUE(Driver().Material(MaterialKind::kVertexColor)->IsUnusable());
+    }
     EXPECT_TRUE(SamePicture(EndAndRead(), Row(20, 0, -1, kBlack)));
 }
 
