@@ -23,6 +23,11 @@ inline constexpr uint16_t Left = 1;
 inline constexpr uint16_t Right = 2;
 inline constexpr uint16_t Below = 4;
 inline constexpr uint16_t Above = 8;
+/// Of a point taken through a view: before the near plane or behind the eye, so that its window position means
+/// nothing; or nearer than the depth range begins.
+inline constexpr uint16_t Near = 16;
+/// Beyond the depth range.
+inline constexpr uint16_t Far = 32;
 }  // namespace ZT_Outcode
 
 /// Fills one outcode a point. Returns `count` when every point is inside, 0 when all lie beyond one side, so that
@@ -30,6 +35,18 @@ inline constexpr uint16_t Above = 8;
 ZARVO_API int ZD_Clip(const ZT_Int_Rectangle& rectangle, int count, const ZT_DCI_Point* points, uint16_t* outcodes);
 ZARVO_API int ZD_Clip(const ZT_Int_Rectangle& rectangle, int count, const ZT_Point* points, uint16_t* outcodes);
 ZARVO_API int ZD_Clip(const ZT_Int_Rectangle& rectangle, int count, const ZT_Point_D* points, uint16_t* outcodes);
+
+class ZT_Rendition;
+
+/// Takes points of the rendition's object space to the window as its view sees them: x and y in pixels, y up, and
+/// the depth times 2^24 as z. `w` receives each point's homogeneous w: for a perspective camera its distance from the
+/// eye along the line of sight, in eye distances; 1 for an orthographic one. The outcodes tell the sides of the clip
+/// rectangle that a point lies beyond, and Near or Far for the depth. Returns `count` when every point is inside, 0
+/// when all share a reason to be invisible (and for no points), and -1 otherwise.
+ZARVO_API int ZD_Transform_And_Clip(const ZT_Rendition& rendition, int count, const ZT_Point* points, ZT_Point* device,
+                                    float* w, uint16_t* outcodes);
+ZARVO_API int ZD_Transform_And_Clip(const ZT_Rendition& rendition, int count, const ZT_Point_D* points,
+                                    ZT_Point* device, float* w, uint16_t* outcodes);
 
 /// The angle in [0, pi] whose cosine is `cosine`, taken into [-1, 1] first, so that a cosine that rounding has pushed
 /// a hair past either end still has its angle. What is not a number gives 0.
