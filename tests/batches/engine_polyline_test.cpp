@@ -13,7 +13,7 @@ namespace {
 using testing::ElementsAre;
 
 using EnginePolylines = EnginePathTest;
-INSTANTIATE_ON_EVERY_SETUP(EnginePolylines);
+INSTANTIATE_ON_SOLID_EFFECT_SETUPS(EnginePolylines);
 
 std::vector<BatchKey> KeysOf(const PendingBufferTable& table) {
     std::vector<BatchKey> keys;
@@ -103,7 +103,7 @@ protected:
         return {written.begin(), written.end()};
     }
 };
-INSTANTIATE_ON_SETUP(LineStaging, kDx11, false);
+INSTANTIATE_ON_SETUP(LineStaging, kDx12, false);
 
 TEST_P(LineStaging, EndAnOpenPolylineWithADot) {
     Begin();

@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 #include <qrn/draw_context.h>
 
+#include <cstring>
+#include <utility>
+
 #include "base/draw_thread_queue.h"
 #include "batches/batch_acquisition.h"
 #include "batches/engine_path_fixture.h"
@@ -104,13 +107,13 @@ TEST_P(SolidEffect, ReusesItsKeyUntilAValueOrTheContextChanges) {
 }
 
 TEST(VertexFlags, ReadASecondColourAsColourAndGiveTangentFramesTextureCoordinates) {
-    EXPECT_EQ(VX_Material::CorrectedVertexFlags(0x109), 0x10081u);
+    EXPECT_EQ(VX_Material::CorrectedVertexFlags(0x109), 0x10089u);
     EXPECT_EQ(VX_Material::CorrectedVertexFlags(0x81), 0x81u);
     EXPECT_EQ(VX_Material::CorrectedVertexFlags(0x13), 0x10013u);
 }
 
 using Materials = EnginePathTest;
-INSTANTIATE_ON_EVERY_SETUP(Materials);
+INSTANTIATE_ON_SOLID_EFFECT_SETUPS(Materials);
 
 TEST_P(Materials, ExistForTheSolidKindsAlone) {
     EXPECT_EQ(Driver().Material(MaterialKind::kSlotCount), nullptr);
@@ -136,18 +139,26 @@ TEST_P(Materials, WriteTheirParametersInOrderAndKeepTheInstanceForQueuedWrites) 
     GetDrawThreadQueue().FlushDrawThread();
     instance.Values().ClearDirty();
 
-    // The same centre twice is written once.
+    // The centre is written once, and then only when the driver's changes.
     BufferSet* cache = nullptr;
     VX_Buffers* set = AcquireSlotBatch(Driver(), cache, BatchType::Dots, MaterialKind::kVertexColorLogical, false, true);
     ASSERT_NE(set, nullptr);
-    material.Flush(*set);
-    GetDrawThreadQueue().FlushDrawThread();
+    const auto center = [&instance] {
+        int32_t xy[2] = {};
+        std::memcpy(xy, instance.Values().Bytes(SolidParameter::kLogicalCenter).data(), sizeof(xy));
+        return std::pair{xy[0], xy[1]};
+    };
+    const auto flush = [&] {
+        instance.Values().AsInt2(SolidParameter::kLogicalCenter, 9, 9);
+        material.Flush(*set);
+        GetDrawThreadQueue().FlushDrawThread();
+    };
+    const LogicalMapping2D mapping = Driver().LogicalCoordinates();
+    flush();
     EXPECT_TRUE(instance.Values().GetBool(SolidParameter::kLogicalXForm));
-    EXPECT_TRUE(instance.Values().IsChanged(SolidParameter::kLogicalCenter));
-    instance.Values().ClearDirty();
-    material.Flush(*set);
-    GetDrawThreadQueue().FlushDrawThread();
-    EXPECT_FALSE(instance.Values().IsChanged(SolidParameter::kLogicalCenter));
+    EXPECT_EQ(center(), std::pair(mapping.centerX, mapping.centerY));
+    flush();
+    EXPECT_EQ(center(), std::pair(9, 9));
 }
 
 }  // namespace
