@@ -53,7 +53,8 @@ bool GuardedCopy(void* destination, std::span<const T> source) {
         std::span<const T> source;
     } copy{destination, source};
     const Copy* pointer = &copy;
-    return callWithSEH([pointer] { std::memcpy(pointer->destination, pointer->source.data(), pointer->source.size_bytes()); });
+    return callWithSEH(
+        [pointer] { std::memcpy(pointer->destination, pointer->source.data(), pointer->source.size_bytes()); });
 }
 
 }  // namespace
@@ -114,10 +115,10 @@ void VX_Buffers::AcquireEngineBuffers() {
 }
 
 void VX_Buffers::BuildRenderItem() {
-    m_mesh = QRN::Objects::MakeRef<Devices::SimpleMesh>(static_cast<uint32_t>(m_primitive), m_vertexBuffer,
-                                                        m_indexBuffer);
-    m_renderItem = QRN::Objects::MakeRef<Devices::RenderItem>(QRN::Objects::MakeRef<QRN::Objects::SharedMatrix>(),
-                                                              m_mesh);
+    m_mesh =
+        QRN::Objects::MakeRef<Devices::SimpleMesh>(static_cast<uint32_t>(m_primitive), m_vertexBuffer, m_indexBuffer);
+    m_renderItem =
+        QRN::Objects::MakeRef<Devices::RenderItem>(QRN::Objects::MakeRef<QRN::Objects::SharedMatrix>(), m_mesh);
 }
 
 void VX_Buffers::SetMaterial(VX_Material* material) {

@@ -1,5 +1,5 @@
-// A driver's batches: the buffer sets it has registered, each known by one bit of 64-bit masks, the map from batch key to
-// set, and the masks that say which sets hold geometry not drawn yet and in what order they must be drawn.
+// A driver's batches: the buffer sets it has registered, each known by one bit of 64-bit masks, the map from batch key
+// to set, and the masks that say which sets hold geometry not drawn yet and in what order they must be drawn.
 #pragma once
 
 #include <array>
@@ -35,13 +35,13 @@ public:
 /// The writers' own one-entry caches in front of the batch map: each call site that can produce one key keeps the set
 /// it got last, and asks the map again only once the caches are cleared.
 enum class BatchCacheEntry : uint32_t {
-    VertexLines,              ///< Material 0's line batch.
-    VertexColorLines,         ///< Material 22's.
-    TransparentVertexLines,   ///< Their translucent twins, under per-pixel transparency.
+    VertexLines,             ///< Material 0's line batch.
+    VertexColorLines,        ///< Material 22's.
+    TransparentVertexLines,  ///< Their translucent twins, under per-pixel transparency.
     TransparentVertexColorLines,
     VertexPoints,
     VertexColorPoints,
-    LogicalPoints,            ///< Material 24's, whose vertices carry integer coordinates.
+    LogicalPoints,  ///< Material 24's, whose vertices carry integer coordinates.
     TransparentVertexPoints,
     TransparentVertexColorPoints,
     TransparentLogicalPoints,

@@ -12,7 +12,7 @@ constexpr uint32_t kVertexMaterialDeviceKind = 5;
 
 uint32_t LineMaterialKind(const BatchFacts& facts) {
     return static_cast<uint32_t>(facts.deviceKind) == kVertexMaterialDeviceKind ? MaterialKind::kVertex
-                                                                                 : MaterialKind::kVertexColor;
+                                                                                : MaterialKind::kVertexColor;
 }
 
 BatchCacheEntry LineEntry(uint32_t kind, bool separateTransparent) {
@@ -201,8 +201,8 @@ void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start,
         [on](uint32_t i) { return (i % 2 == 0) == on; });
 }
 
-#define VX_INSTANTIATE_POLYLINE_BATCH(P)                                                                     \
-    template void EnqueueDot<P>(BatchDriver&, const P&, const ZT_RGB32&, bool, bool);                        \
+#define VX_INSTANTIATE_POLYLINE_BATCH(P)                                              \
+    template void EnqueueDot<P>(BatchDriver&, const P&, const ZT_RGB32&, bool, bool); \
     template void EnqueuePolyline<P>(BatchDriver&, uint32_t, const P*, const ZT_RGB32*, int32_t);
 VX_INSTANTIATE_POLYLINE_BATCH(ZT_DCI_Point)
 VX_INSTANTIATE_POLYLINE_BATCH(ZT_Point)

@@ -104,12 +104,11 @@ void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool
 
 /// A polyline of `count` points, each with the colour at `colors` advanced by `colorStride` (0 or 1) per point.
 template <class P>
-void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
-                     int32_t colorStride);
+void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors, int32_t colorStride);
 
 /// A plain dash run along one straight piece of a patterned polyline: `count` points from `start` at
-/// `start` + (`phase` + k) x `step`, the last at `end`, joined alternately by a dash and a gap, a dash first. A run that
-/// lies beyond one edge of the device draws nothing; one far longer than the device starts where it enters it and
+/// `start` + (`phase` + k) x `step`, the last at `end`, joined alternately by a dash and a gap, a dash first. A run
+/// that lies beyond one edge of the device draws nothing; one far longer than the device starts where it enters it and
 /// stops once it has left it. Anti-aliased runs are the anti-aliased writers'.
 void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start, const ZT_Point_D& end,
                    const ZT_Vector_D& step, const ZT_RGB32& color, double phase);

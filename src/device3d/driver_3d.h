@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "batches/batch_driver.h"
+#include "batches/pending_buffers.h"
 #include "device3d/cutting_planes.h"
 #include "device3d/driver_stats.h"
 #include "device3d/engine_device.h"
 #include "device3d/global.h"
-#include "batches/batch_driver.h"
-#include "batches/pending_buffers.h"
 #include "device3d/unit_codes.h"
 #include "driver/driver_core.h"
 #include "effects/material.h"

@@ -142,8 +142,7 @@ private:
 };
 
 template <class MakeEffect>
-VX_Material::VX_Material(MaterialDriver& driver, QRN::Objects::UString effectKey, uint32_t kind,
-                         MakeEffect makeEffect)
+VX_Material::VX_Material(MaterialDriver& driver, QRN::Objects::UString effectKey, uint32_t kind, MakeEffect makeEffect)
     : m_driver(&driver), m_kind(kind) {
     Devices::AVirtualDevice* device = driver.EngineDevice();
     if (!device)

@@ -15,8 +15,8 @@ namespace Devices = QRN::Devices;
 struct FragmentFacts {
     /// Fragments go to the per-pixel lists: the driver draws long-term data, the lists are on and usable.
     bool linkedLists = false;
-    bool drawsClipRegion = false;     ///< The driver is drawing a clip region into its mask.
-    bool clipRegionApplies = false;   ///< A clip region's mask limits what is drawn.
+    bool drawsClipRegion = false;    ///< The driver is drawing a clip region into its mask.
+    bool clipRegionApplies = false;  ///< A clip region's mask limits what is drawn.
     Devices::TextureInstance* clipTexture = nullptr;
     uint32_t fragmentCapacity = 0;
     uint32_t frameStamp = 0;

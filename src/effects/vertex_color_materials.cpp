@@ -45,15 +45,16 @@ void VX_VertexColorVX::Flush(VX_Buffers&) {
 void VX_VertexColorTextureVX::SetTexture(Devices::TextureInstance* texture) {
     const bool decal = Driver().CurrentTextureIsDecal();
     const bool alpha = Driver().BlendEnabled();
-    WriteParameters([texture = Ref<Devices::TextureInstance>(texture), decal, alpha](Devices::EffectInstance& instance) {
-        Devices::ParameterValues& values = instance.Values();
-        values.AsTexture(SolidParameter::kTexture, nullptr);
-        if (!texture)
-            return;
-        values.AsTexture(SolidParameter::kTexture, texture.Get());
-        values.AsBool(SolidParameter::kTextureAlphaFlag, alpha);
-        values.AsInt(SolidParameter::kTextureBlendMode, decal ? 1 : 0);
-    });
+    WriteParameters(
+        [texture = Ref<Devices::TextureInstance>(texture), decal, alpha](Devices::EffectInstance& instance) {
+            Devices::ParameterValues& values = instance.Values();
+            values.AsTexture(SolidParameter::kTexture, nullptr);
+            if (!texture)
+                return;
+            values.AsTexture(SolidParameter::kTexture, texture.Get());
+            values.AsBool(SolidParameter::kTextureAlphaFlag, alpha);
+            values.AsInt(SolidParameter::kTextureBlendMode, decal ? 1 : 0);
+        });
     ApplySolidFragmentState();
 }
 

@@ -14,10 +14,18 @@ using QRN::Objects::Intern;
 using QRN::Objects::InternA;
 using QRN::Objects::UString;
 
-constexpr const char* kSolidMacros[] = {
-    "NO_COLOR_INTERPOLATION", "VERTEX_COLORS",         "TEXTURE",         "VERTEX_COLORS_ALPHA",
-    "EXTRA_COLOR",            "CLIPPING",              "LINKED_LIST_OIT_ENABLE", "LINKED_LIST_OIT_TRANSPARENT",
-    "USE_CLIP_REGION",        "DRAW_CLIP_REGION",      "DRAW_ORDER_Z",    "LOGICAL_XFORM"};
+constexpr const char* kSolidMacros[] = {"NO_COLOR_INTERPOLATION",
+                                        "VERTEX_COLORS",
+                                        "TEXTURE",
+                                        "VERTEX_COLORS_ALPHA",
+                                        "EXTRA_COLOR",
+                                        "CLIPPING",
+                                        "LINKED_LIST_OIT_ENABLE",
+                                        "LINKED_LIST_OIT_TRANSPARENT",
+                                        "USE_CLIP_REGION",
+                                        "DRAW_CLIP_REGION",
+                                        "DRAW_ORDER_Z",
+                                        "LOGICAL_XFORM"};
 constexpr uint32_t kMacroCount = std::size(kSolidMacros);
 
 /// The variables of the source that the instance's values are copied into, by their semantics.
@@ -36,11 +44,16 @@ constexpr uint32_t kCount = 10;
 }  // namespace Bound
 
 const std::array<UString, Bound::kCount>& BoundNames() {
-    static const std::array<UString, Bound::kCount> names = {
-        Intern(L"Color"),          Intern(L"Opacity"),          Intern(L"Texture"),
-        Intern(L"TextureFlag"),    Intern(L"TextureSampler"),   Intern(L"TextureTransform"),
-        Intern(L"TextureAlphaFlag"), Intern(L"TextureDecalFlag"), Intern(L"ClipTexture"),
-        Intern(L"SwapTextureRB")};
+    static const std::array<UString, Bound::kCount> names = {Intern(L"Color"),
+                                                             Intern(L"Opacity"),
+                                                             Intern(L"Texture"),
+                                                             Intern(L"TextureFlag"),
+                                                             Intern(L"TextureSampler"),
+                                                             Intern(L"TextureTransform"),
+                                                             Intern(L"TextureAlphaFlag"),
+                                                             Intern(L"TextureDecalFlag"),
+                                                             Intern(L"ClipTexture"),
+                                                             Intern(L"SwapTextureRB")};
     return names;
 }
 
@@ -218,8 +231,7 @@ uint64_t VXSolidEffect::ComputeSpecializationKey(VXSolidEffectInstance& instance
     return key;
 }
 
-Ref<Devices::VertexFormat> VXSolidEffect::RequiredVertexFormat(const Devices::EffectInstance* instance,
-                                                               const void*) {
+Ref<Devices::VertexFormat> VXSolidEffect::RequiredVertexFormat(const Devices::EffectInstance* instance, const void*) {
     if (!instance) {
         if (const Devices::SpecializedEffect* current = CurrentVariant(); current && current->Effect())
             return current->Effect()->RequiredVertexFormat(nullptr, nullptr);

@@ -1,6 +1,6 @@
-// The solid effect: plain lines, dots, dashes and triangles with one colour or a colour per vertex, optionally textured,
-// optionally in integer logical coordinates, with draw-order depth, clipping planes and per-pixel transparency. One
-// source, compiled into a variant per key; bit k of the key defines macro k of `kSolidMacros`.
+// The solid effect: plain lines, dots, dashes and triangles with one colour or a colour per vertex, optionally
+// textured, optionally in integer logical coordinates, with draw-order depth, clipping planes and per-pixel
+// transparency. One source, compiled into a variant per key; bit k of the key defines macro k of `kSolidMacros`.
 #pragma once
 
 #include <qrn/effects.h>

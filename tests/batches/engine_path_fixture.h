@@ -45,7 +45,7 @@ private:
 /// does not compile yet.
 std::vector<ApiSetup> SolidEffectSetups();
 
-#define INSTANTIATE_ON_SOLID_EFFECT_SETUPS(Fixture)                                                           \
+#define INSTANTIATE_ON_SOLID_EFFECT_SETUPS(Fixture)                                                             \
     INSTANTIATE_TEST_SUITE_P(, Fixture, ::testing::ValuesIn(::Brivant::Graphics::Testing::SolidEffectSetups()), \
                              ::testing::PrintToStringParamName())
 

@@ -118,8 +118,8 @@ INSTANTIATE_ON_SOLID_EFFECT_SETUPS(Materials);
 TEST_P(Materials, ExistForTheSolidKindsAlone) {
     EXPECT_EQ(Driver().Material(MaterialKind::kSlotCount), nullptr);
     EXPECT_EQ(Driver().Material(99), nullptr);
-    for (const uint32_t kind : {MaterialKind::kVertexColor, MaterialKind::kVertexColorTexture,
-                                MaterialKind::kVertexColorLogical}) {
+    for (const uint32_t kind :
+         {MaterialKind::kVertexColor, MaterialKind::kVertexColorTexture, MaterialKind::kVertexColorLogical}) {
         VX_Material* material = Driver().Material(kind);
         ASSERT_NE(material, nullptr) << kind;
         EXPECT_EQ(material->Kind(), kind);
@@ -141,7 +141,8 @@ TEST_P(Materials, WriteTheirParametersInOrderAndKeepTheInstanceForQueuedWrites) 
 
     // The centre is written once, and then only when the driver's changes.
     BufferSet* cache = nullptr;
-    VX_Buffers* set = AcquireSlotBatch(Driver(), cache, BatchType::Dots, MaterialKind::kVertexColorLogical, false, true);
+    VX_Buffers* set =
+        AcquireSlotBatch(Driver(), cache, BatchType::Dots, MaterialKind::kVertexColorLogical, false, true);
     ASSERT_NE(set, nullptr);
     const auto center = [&instance] {
         int32_t xy[2] = {};
