@@ -92,8 +92,10 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
-/// The vertex or index buffers of one buffer set, on Direct3D 12, which does not rename a buffer that is overwritten.
-using FencedBufferRing = FencedRing<Devices::ABuffer, 3>;
+/// The vertex or the index buffers of one buffer set, on Direct3D 12, which does not rename a buffer that is
+/// overwritten. A set makes fresh ones with the usage and access it made its own with.
+template <class Buffer>
+using FencedBufferRing = FencedRing<Buffer, 3>;
 /// The texture instances of one data texture, on Direct3D 12: each refill of the texture writes into an instance that
 /// no queued draw still reads.
 using FencedResourceRing = FencedRing<Devices::TextureInstance, 4>;
