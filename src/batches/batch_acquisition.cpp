@@ -14,7 +14,7 @@ VX_Buffers* CreateBatch(BatchDriver& driver, BatchKey key, BatchType type, VX_Ma
     if (!rule)
         return nullptr;
     std::unique_ptr<VX_Buffers> made =
-        material.CreateBuffer(driver, static_cast<uint32_t>(rule->primitive), rule->flag, rule->capacity);
+        material.CreateBuffer(driver, rule->primitive, rule->flag, rule->capacity);
     if (!made)
         return nullptr;
     VX_Buffers* set = made.get();

@@ -68,7 +68,8 @@ public:
 
     /// The draw context that the draw thread works on; null without one.
     virtual Ref<Devices::ADrawContext> DrawThreadContext() const = 0;
-    virtual QRN::Objects::ADevMatrix WorldMatrix() const = 0;
+    /// A copy of the world matrix, as the draws posted now must see it.
+    virtual QRN::Objects::ADevMatrix WorldTransform() const = 0;
     /// Posts the rasterizer, depth-stencil and blend states of the shared render state.
     virtual void PostDrawStates() = 0;
     /// The application's functions around each draw.

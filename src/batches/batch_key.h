@@ -7,10 +7,14 @@
 //   low bits    the vertex format's component bits
 #pragma once
 
+#include <qrn/meshes.h>
+
 #include <cstdint>
 #include <optional>
 
 namespace Brivant::Graphics {
+
+namespace Devices = QRN::Devices;
 
 using BatchKey = uint64_t;
 
@@ -26,17 +30,9 @@ enum class BatchType : uint64_t {
     TexturedEdges = 0x1000000000,
 };
 
-/// The engine's primitive kinds, as the meshes of buffer sets take them.
-enum class PrimitiveKind : uint32_t {
-    PointList = 1,
-    LineList = 2,
-    TriangleList = 4,
-    LineListAdjacency = 8,  ///< Four indices a primitive.
-};
-
 /// How a batch of one type is made.
 struct BatchRule {
-    PrimitiveKind primitive = PrimitiveKind::TriangleList;
+    uint32_t primitive = Devices::PrimitiveKind::kTriangleList;  ///< Of the engine's meshes.
     uint32_t capacity = 0;  ///< In units of 1,024 vertices.
     bool flag = false;      ///< Passed on to the material's buffer creation.
 };
@@ -46,16 +42,16 @@ inline constexpr uint32_t kTangentFormatBits = 0x18;
 /// Empty for a type without a batch.
 constexpr std::optional<BatchRule> BatchRuleFor(BatchType type, uint32_t formatBits) {
     switch (type) {
-        case BatchType::Dots: return BatchRule{PrimitiveKind::PointList, 16, false};
-        case BatchType::Lines: return BatchRule{PrimitiveKind::LineList, 32, false};
+        case BatchType::Dots: return BatchRule{Devices::PrimitiveKind::kPointList, 16, false};
+        case BatchType::Lines: return BatchRule{Devices::PrimitiveKind::kLineList, 32, false};
         // Tangent frames make a vertex long, and such triangles are few.
         case BatchType::Triangles:
-            return BatchRule{PrimitiveKind::TriangleList, (formatBits & kTangentFormatBits) ? 1u : 16u, false};
-        case BatchType::TexturedAALines: return BatchRule{PrimitiveKind::TriangleList, 64, true};
-        case BatchType::InstancedAALines: return BatchRule{PrimitiveKind::TriangleList, 64, true};
-        case BatchType::LineWeightSegments: return BatchRule{PrimitiveKind::TriangleList, 64, false};
-        case BatchType::LineWeightPolylines: return BatchRule{PrimitiveKind::TriangleList, 64, false};
-        case BatchType::TexturedEdges: return BatchRule{PrimitiveKind::LineListAdjacency, 32, false};
+            return BatchRule{Devices::PrimitiveKind::kTriangleList, (formatBits & kTangentFormatBits) ? 1u : 16u, false};
+        case BatchType::TexturedAALines: return BatchRule{Devices::PrimitiveKind::kTriangleList, 64, true};
+        case BatchType::InstancedAALines: return BatchRule{Devices::PrimitiveKind::kTriangleList, 64, true};
+        case BatchType::LineWeightSegments: return BatchRule{Devices::PrimitiveKind::kTriangleList, 64, false};
+        case BatchType::LineWeightPolylines: return BatchRule{Devices::PrimitiveKind::kTriangleList, 64, false};
+        case BatchType::TexturedEdges: return BatchRule{Devices::PrimitiveKind::kLineListAdjacency, 32, false};
     }
     return std::nullopt;
 }

@@ -24,24 +24,14 @@ constexpr uint32_t kWriteAccess = 2;
 constexpr uint32_t kShaderResourceState = 4;
 constexpr uint32_t kTangentFrameState = 6;
 
-uint32_t IndexCapacityFor(PrimitiveKind primitive, uint32_t vertices) {
+uint32_t IndexCapacityFor(uint32_t primitive, uint32_t vertices) {
     switch (primitive) {
-        case PrimitiveKind::PointList: return 0;
-        case PrimitiveKind::LineList: return 3 * vertices / 2;
-        case PrimitiveKind::LineListAdjacency: return 4 * vertices - 4;
-        case PrimitiveKind::TriangleList: break;
+        case Devices::PrimitiveKind::kPointList: return 0;
+        case Devices::PrimitiveKind::kLineList: return 3 * vertices / 2;
+        case Devices::PrimitiveKind::kLineListAdjacency: return 4 * vertices - 4;
+        case Devices::PrimitiveKind::kTriangleList: break;
     }
     return 2 * vertices;
-}
-
-uint32_t IndicesPerPrimitive(PrimitiveKind primitive) {
-    switch (primitive) {
-        case PrimitiveKind::PointList: return 1;
-        case PrimitiveKind::LineList: return 2;
-        case PrimitiveKind::TriangleList: return 3;
-        case PrimitiveKind::LineListAdjacency: return 4;
-    }
-    return 1;
 }
 
 /// Copies `words` to a mapped range through the structured-exception guard, so that a device lost during the copy
@@ -73,7 +63,7 @@ struct VX_Buffers::DrawRecord {
     DrawCallHook drawCallEnd = nullptr;
 };
 
-VX_Buffers::VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, PrimitiveKind primitive,
+VX_Buffers::VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t primitive,
                        uint32_t materialKind, uint32_t capacity)
     : m_driver(driver), m_format(std::move(format)), m_primitive(primitive), m_materialKind(materialKind) {
     m_vertexCapacity = std::min(capacity * 1024, kMaxVertices);
@@ -116,7 +106,7 @@ void VX_Buffers::AcquireEngineBuffers() {
 
 void VX_Buffers::BuildRenderItem() {
     m_mesh =
-        QRN::Objects::MakeRef<Devices::SimpleMesh>(static_cast<uint32_t>(m_primitive), m_vertexBuffer, m_indexBuffer);
+        QRN::Objects::MakeRef<Devices::SimpleMesh>(m_primitive, m_vertexBuffer, m_indexBuffer);
     m_renderItem =
         QRN::Objects::MakeRef<Devices::RenderItem>(QRN::Objects::MakeRef<QRN::Objects::SharedMatrix>(), m_mesh);
 }
@@ -249,7 +239,7 @@ void VX_Buffers::SubmitDraw() {
 
     DrawRecord record{.instance = m_material->InstanceRef(),
                       .renderItem = m_renderItem,
-                      .world = m_driver.WorldMatrix(),
+                      .world = m_driver.WorldTransform(),
                       .context = std::move(context),
                       .device = device,
                       .drawCallBegin = m_driver.DrawCallBeginHook(),
@@ -259,7 +249,7 @@ void VX_Buffers::SubmitDraw() {
         const uint32_t first = threaded ? m_firstPendingIndex : m_indexBuffer->FirstIndex();
         const uint32_t indices = threaded ? m_pendingIndexCount : m_indexBuffer->Count() - m_indexBuffer->FirstIndex();
         record.start = first;
-        record.count = indices / IndicesPerPrimitive(m_primitive);
+        record.count = indices / std::max(Devices::IndicesPerPrimitive(m_primitive), 1u);
     } else {
         record.start = m_vertices.PendingStart() / m_wordsPerVertex;
         record.count = m_vertices.PendingCount() / m_wordsPerVertex;
@@ -345,7 +335,7 @@ std::unique_ptr<VX_Buffers> VX_Material::CreateBuffer(BatchDriver& driver, uint3
     if (IsUnusable())
         return nullptr;
     auto set = std::make_unique<VX_Buffers>(driver, Devices::AcquireFormat(VertexFlags()),
-                                            static_cast<PrimitiveKind>(primitiveKind), Kind(), capacity);
+                                            primitiveKind, Kind(), capacity);
     return set->IsReleased() ? nullptr : std::move(set);
 }
 

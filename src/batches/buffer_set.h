@@ -31,7 +31,7 @@ public:
 
     /// A batch set for `capacity` times 1,024 vertices of the format, at most `kMaxVertices`. Without an engine
     /// device, or when the engine refuses the vertex buffer, it starts released and draws nothing.
-    VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, PrimitiveKind primitive, uint32_t materialKind,
+    VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t primitive, uint32_t materialKind,
                uint32_t capacity);
     ~VX_Buffers() override;
     VX_Buffers(const VX_Buffers&) = delete;
@@ -64,7 +64,7 @@ public:
     PendingBufferTable::Mask BatchBit() const { return m_batchBit; }
     void SetTransparency(bool transparent) { m_transparent = transparent; }
     bool IsReleased() const { return m_released; }
-    PrimitiveKind Primitive() const { return m_primitive; }
+    uint32_t Primitive() const { return m_primitive; }
     uint32_t WordsPerVertex() const { return m_wordsPerVertex; }
     uint32_t VertexCapacity() const { return m_vertexCapacity; }
     uint32_t IndexCapacity() const { return m_indexCapacity; }
@@ -92,8 +92,8 @@ private:
 
     /// On Direct3D 12, which renames nothing, each refill of the staging goes to buffers that no queued draw reads.
     struct Rings {
-        FencedRing<Devices::AVertexBuffer, 3> vertices;
-        FencedRing<Devices::AIndexBuffer, 3> indices;
+        FencedBufferRing<Devices::AVertexBuffer> vertices;
+        FencedBufferRing<Devices::AIndexBuffer> indices;
     };
 
     void AcquireEngineBuffers();
@@ -110,7 +110,7 @@ private:
     PendingBufferTable::Mask m_batchBit = 0;
     Ref<Devices::VertexFormat> m_format;
     uint32_t m_formatBits = 0;
-    PrimitiveKind m_primitive = PrimitiveKind::TriangleList;
+    uint32_t m_primitive = Devices::PrimitiveKind::kTriangleList;
     uint32_t m_materialKind = 0;
     uint32_t m_wordsPerVertex = 0;
     uint32_t m_vertexCapacity = 0;

@@ -193,7 +193,7 @@ public:
         return SkipDashStepsOutsideWindow(count, step, position, width, height, on, clipped);
     }
     Ref<Devices::ADrawContext> DrawThreadContext() const override;
-    QRN::Objects::ADevMatrix WorldMatrix() const override;
+    QRN::Objects::ADevMatrix WorldTransform() const override;
     void PostDrawStates() override;
     void OnDrawBegin() override;
     void OnDrawEnd() override;

@@ -57,14 +57,12 @@ FragmentFacts VX_Driver::Fragments() const {
 }
 
 LogicalMapping2D VX_Driver::LogicalCoordinates() const {
-    const IntPoint center = Mapping().Center();
-    const Rect4f viewport = m_window.UnscaledViewport();
     // The 2D pipeline's matrix is for column vectors, the engine's for row vectors.
-    const std::array<float, 16> clip = Mapping().ClipMatrix(viewport.Width(), viewport.Height());
-    LogicalMapping2D mapping{.centerX = center.x, .centerY = center.y};
+    const LogicalProjection& projection = m_logicalProjection;
+    LogicalMapping2D mapping{.centerX = projection.center.x, .centerY = projection.center.y};
     for (size_t row = 0; row < 4; ++row)
         for (size_t column = 0; column < 4; ++column)
-            mapping.matrix.m[row][column] = clip[column * 4 + row];
+            mapping.matrix.m[row][column] = projection.matrix[column * 4 + row];
     return mapping;
 }
 
@@ -95,7 +93,7 @@ Ref<Devices::ADrawContext> VX_Driver::DrawThreadContext() const {
     return m_drawContext ? m_drawContext.DrawThreadContext() : nullptr;
 }
 
-QRN::Objects::ADevMatrix VX_Driver::WorldMatrix() const {
+QRN::Objects::ADevMatrix VX_Driver::WorldTransform() const {
     return m_worldMatrix ? static_cast<const QRN::Objects::ADevMatrix&>(*m_worldMatrix) : QRN::Objects::ADevMatrix{};
 }
 

@@ -114,19 +114,19 @@ TEST(BatchKeys, AreMaterialTransparencyFormatAndType) {
     struct Case {
         BatchType type;
         uint32_t format;
-        PrimitiveKind primitive;
+        uint32_t primitive;
         uint32_t capacity;
         bool flag;
     };
     const Case cases[] = {
-        {BatchType::Dots, 0x81, PrimitiveKind::PointList, 16, false},
-        {BatchType::Lines, 0x81, PrimitiveKind::LineList, 32, false},
-        {BatchType::Triangles, 0x81, PrimitiveKind::TriangleList, 16, false},
-        {BatchType::Triangles, 0x8B, PrimitiveKind::TriangleList, 1, false},
-        {BatchType::TexturedAALines, 0x81, PrimitiveKind::TriangleList, 64, true},
-        {BatchType::InstancedAALines, 0x81, PrimitiveKind::TriangleList, 64, true},
-        {BatchType::LineWeightPolylines, 0x81, PrimitiveKind::TriangleList, 64, false},
-        {BatchType::TexturedEdges, 0x81, PrimitiveKind::LineListAdjacency, 32, false},
+        {BatchType::Dots, 0x81, Devices::PrimitiveKind::kPointList, 16, false},
+        {BatchType::Lines, 0x81, Devices::PrimitiveKind::kLineList, 32, false},
+        {BatchType::Triangles, 0x81, Devices::PrimitiveKind::kTriangleList, 16, false},
+        {BatchType::Triangles, 0x8B, Devices::PrimitiveKind::kTriangleList, 1, false},
+        {BatchType::TexturedAALines, 0x81, Devices::PrimitiveKind::kTriangleList, 64, true},
+        {BatchType::InstancedAALines, 0x81, Devices::PrimitiveKind::kTriangleList, 64, true},
+        {BatchType::LineWeightPolylines, 0x81, Devices::PrimitiveKind::kTriangleList, 64, false},
+        {BatchType::TexturedEdges, 0x81, Devices::PrimitiveKind::kLineListAdjacency, 32, false},
     };
     for (const Case& c : cases) {
         const auto rule = BatchRuleFor(c.type, c.format);

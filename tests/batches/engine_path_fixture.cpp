@@ -50,14 +50,7 @@ void EnginePathTest::Begin() {
     device.draw(ZT_Actions::Window, view);
     device.draw(ZT_Actions::Background, view);
 
-    // Row vectors: x' = (2x + 1) / w - 1, so that integer coordinates fall on pixel centres.
-    QRN::Objects::ADevMatrix pixels;
-    pixels.m[0][0] = 2.0f / kWidth;
-    pixels.m[1][1] = 2.0f / kHeight;
-    pixels.m[3][0] = 1.0f / kWidth - 1.0f;
-    pixels.m[3][1] = 1.0f / kHeight - 1.0f;
-    GetDrawThreadQueue().FlushDrawThread();
-    m_driver->DrawThreadContext()->ProjMatrix(QRN::Objects::MakeRef<QRN::Objects::SharedMatrix>(pixels));
+    m_driver->UpdateViewMatrices(view);
 }
 
 Picture EnginePathTest::EndAndRead() {

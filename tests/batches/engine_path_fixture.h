@@ -26,8 +26,7 @@ protected:
     ~EnginePathTest() override;
 
     VX_Driver& Driver() { return *m_driver; }
-    /// Begins a picture, cleared white. Until the driver maps its own pixels, the draw context maps the host's pixel
-    /// coordinates to clip space so that host point (x, y) lies on the centre of pixel (x, y), y up.
+    /// Begins a picture, cleared white, in the pixel projection of the whole window.
     void Begin();
     /// Ends the picture and reads it back.
     Picture EndAndRead();

@@ -45,17 +45,29 @@ TEST_P(EnginePolylines, DrawOneRowOfPixelsThroughTheSolidMaterial) {
     const Picture picture = EndAndRead();
     KeepPicture(picture, "line");
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
-    // The line covers the centres from 10 up to its end, which the end pixel then completes.
-    EXPECT_TRUE(SamePicture(picture, Row(20, 10, 60, kBlack)));
+    // Its ends lie on pixel corners, which the rasteriser rounds; either way one row of about 50 pixels.
+    int rows = 0;
+    for (int row = 0; row < kHeight; ++row) {
+        const std::vector<int> columns = ColumnsOf(picture, row, kBlack);
+        if (columns.empty())
+            continue;
+        ++rows;
+        EXPECT_NEAR(columns.front(), 10, 1);
+        EXPECT_NEAR(columns.size(), 50, 1);
+        EXPECT_EQ(columns.back() - columns.front() + 1, int(columns.size())) << "a gap in row " << row;
+    }
+    EXPECT_EQ(rows, 1);
+    EXPECT_EQ(picture.Count(kBlack) + picture.Count(kWhite), kWidth * kHeight);
 }
 
 TEST_P(EnginePolylines, SplitALongPolylineAtTheSeamWithoutALostOrDoubledPixel) {
     Begin();
     // 24,578 points: the first fill of the line batch takes 24,576 segments, the next the seam segment and the end.
     std::vector<ZT_Point> points(24578);
+    // Host point (x + 0.5, y - 0.5) lies on the centre of pixel (x, y).
     for (size_t i = 0; i < points.size(); ++i)
-        points[i] = {i % 2 == 0 ? 10.0f : 40.0f, 20, 0};
-    points.back() = {70, 20, 0};
+        points[i] = {i % 2 == 0 ? 10.5f : 40.5f, 19.5f, 0};
+    points.back() = {70.5f, 19.5f, 0};
     const ZT_RGB32 black = Rgb(kBlack);
     EnqueuePolyline(Driver(), static_cast<uint32_t>(points.size()), points.data(), &black, 0);
 
