@@ -6,6 +6,7 @@
 #include <qrn/effect_cache.h>
 #include <qrn/sys.h>
 
+#include <array>
 #include <cstring>
 #include <format>
 #include <string>
@@ -83,13 +84,15 @@ protected:
     }
 
     /// Clears the target to black, and draws a quad over all of it whose left and right edges have their colours.
-    Host::Picture DrawQuad(const std::vector<std::string>& variant, uint32_t left, uint32_t right) {
+    Host::Picture DrawQuad(const std::vector<std::string>& variant, uint32_t left, uint32_t right,
+                           bool lineEffect = false) {
         m_device->Clear({.flags = 1, .color = {0, 0, 0, 1}});
         const VariantMacros macros(variant);
         EffectSourceDesc desc;
         desc.macros = &macros;
-        desc.resourceName = L"vxsolid";
-        desc.entryPoints = {"VS_Solid", "", "", "", "PS_Solid"};
+        desc.resourceName = lineEffect ? L"lineaa" : L"vxsolid";
+        desc.entryPoints = lineEffect ? std::array<std::string, 5>{"VS_VertexColor", "", "", "", "PS_VertexColor"}
+                                      : std::array<std::string, 5>{"VS_Solid", "", "", "", "PS_Solid"};
         const Ref<IRenderEffect> effect = AcquireLegacyEffect(*m_device, desc);
         EXPECT_TRUE(effect);
         if (!effect)
@@ -129,7 +132,7 @@ protected:
             return {};
         Host::Picture picture =
             Host::Picture::FromRgba(frame->bytes.data(), int(frame->width), int(frame->height), frame->width * 4);
-        std::string label = "vxsolid";
+        std::string label = lineEffect ? "lineaa" : "vxsolid";
         for (const std::string& macro : variant)
             label += "." + macro;
         KeepPicture(picture, label);
@@ -184,6 +187,12 @@ TEST_P(EffectSourcesDraw, TheAlphaTestDiscardsByTheVertexAlpha) {
     EXPECT_EQ(DrawnColumns(DrawQuad(variant, 0xC8FF0000, 0xC8FF0000)).size(), kWidth);  // 0.784 is.
     m_context->alphaTest = false;
     EXPECT_EQ(DrawnColumns(DrawQuad(variant, 0x80FF0000, 0x80FF0000)).size(), kWidth);
+}
+
+TEST_P(EffectSourcesDraw, TheLineEffectsTrianglesTakeTheirVertexColours) {
+    // Without anti-aliasing the line effect draws what it is given, as the solid one does.
+    const Host::Picture picture = DrawQuad({}, 0xFF3366CC, 0xFF3366CC, true);
+    EXPECT_EQ(picture.At(kWidth / 2, kHeight / 2), 0xFF3366CCu) << std::format("{:08X}", picture.At(32, 4));
 }
 
 INSTANTIATE_TEST_SUITE_P(, EffectSourcesDraw, ::testing::Values(DeviceKind::Direct3D11, DeviceKind::Direct3D12),
