@@ -17,6 +17,7 @@
 #include "effects/legacy_effect_source.h"
 #include "effects/shader_macros.h"
 #include "host/loaded_module.h"
+#include "program_misses.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -56,10 +57,6 @@ protected:
     EffectSourcesDraw() {
         SetModuleInstance(m_module.Handle());
         VX_Global::Current()->device.SetApiName(GetParam() == DeviceKind::Direct3D12 ? L"Dx12" : L"Dx11");
-        QRN::Diagnostics::SetListener([](const QRN::Diagnostics::Event& event) {
-            if (event.kind == QRN::Diagnostics::EventKind::ProgramMiss)
-                ADD_FAILURE() << "the program store lacks " << event.detail;
-        });
         ACreationParameters parameters;
         parameters.deviceName = Intern(GetParam() == DeviceKind::Direct3D12 ? kVirtualDeviceDx12 : kVirtualDeviceDx11);
         m_device = Sys::CreateVirtualDevice(parameters);
@@ -75,7 +72,6 @@ protected:
         m_context->ProjMatrix(MakeRef<SharedMatrix>(projection));
     }
     ~EffectSourcesDraw() override {
-        QRN::Diagnostics::SetListener({});
         m_context = nullptr;
         m_target = nullptr;
         m_device = nullptr;
@@ -148,6 +144,7 @@ protected:
         return columns;
     }
 
+    NoProgramMisses m_noMisses;
     Host::LoadedModule m_module;
     VX_Driver m_anchor{false};
     Ref<AVirtualDevice> m_device;
