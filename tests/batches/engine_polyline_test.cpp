@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/draw_thread_queue.h"
 #include "batches/engine_path_fixture.h"
 #include "batches/polyline_batch.h"
 #include "support/driver_fixture.h"
@@ -178,6 +179,8 @@ TEST_P(EnginePolylines, UploadWhatEachFlushAddsAndDrawItFromWhereItStarts) {
     Driver().flush(true);
     EnqueuePolyline(Driver(), static_cast<uint32_t>(c.size()), c.data(), &black, 0);
     Driver().flush(true);
+    // The draws are logged as the draw thread makes them.
+    GetDrawThreadQueue().FlushDrawThread();
     const std::vector<QRN::Diagnostics::LogRecord> log = QRN::Diagnostics::DrawLog();
     QRN::Diagnostics::LogDraws(false);
     EndAndRead();
