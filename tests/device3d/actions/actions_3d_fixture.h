@@ -1,0 +1,71 @@
+// The 3D device's draw actions through the loaded module, with a record of the host routines and of the engine-path
+// bodies that they reach.
+#pragma once
+
+#include <zarvo/standard_draw.h>
+
+#include <string>
+#include <vector>
+
+#include "../device_3d_fixture.h"
+#include "device3d/driver_3d.h"
+
+namespace Brivant::Graphics::Testing {
+
+/// One entry of an engine-path body or a Fallback dispatcher.
+struct EngineEntry {
+    std::string body;
+    std::string point;
+    const void* table = nullptr;
+
+    friend bool operator==(const EngineEntry&, const EngineEntry&) = default;
+};
+
+class Actions3DTest : public Device3DTest {
+protected:
+    /// A 64 x 48 view at `level`, in Quib mode (unless `quibMode` is false) with the draw-order byte set: the gate
+    /// open. Its engine bodies are recorded.
+    View3D& OpenAt(Level level, bool quibMode = true);
+    /// Takes effect at the next establish.
+    void SetGeometryFlags(View3D& view, int32_t flags);
+    void Reestablish(View3D& view) { ASSERT_TRUE(view.Establish()); }
+
+    static VX_Driver& DriverOf(View3D& view) { return static_cast<VX_Driver&>(view.Device()); }
+    static ZT_Rendition Pen(View3D& view, uint32_t color);
+
+    /// Calls one record between a begin and an end picture, forgetting what was entered before, and answers the
+    /// picture.
+    template <class... Arguments>
+    Picture Drawn(View3D& view, ZT_Action<void(ZT_Renderer_Data&, Arguments...)> action,
+                  std::type_identity_t<Arguments>... arguments) {
+        view.Begin();
+        m_routines.clear();
+        m_entries.clear();
+        view->draw(action, arguments...);
+        view.EndAndShow();
+        return view.Read();
+    }
+
+    /// Host routines entered since the last `Drawn`, in order.
+    const std::vector<std::string>& Routines() const { return m_routines; }
+    /// Engine bodies and Fallback dispatchers entered since the last `Drawn`, in order.
+    const std::vector<EngineEntry>& Entries() const { return m_entries; }
+    void ForgetEntries() {
+        m_routines.clear();
+        m_entries.clear();
+    }
+
+    /// The draw-order byte that the views point "Use Draw Order Z Address" at.
+    bool drawOrder = true;
+
+private:
+    std::vector<std::string> m_routines;
+    std::vector<EngineEntry> m_entries;
+    ZT_Routine_Observer m_observer{
+        [this](std::string_view name, const ZT_Rendition&) { m_routines.emplace_back(name); }};
+};
+
+/// Counts the pixels of `picture` that differ from `background`.
+int InkedPixels(const Picture& picture, uint32_t background = kWindowColor);
+
+}  // namespace Brivant::Graphics::Testing
