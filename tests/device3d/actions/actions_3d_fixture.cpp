@@ -12,10 +12,35 @@ View3D& Actions3DTest::OpenAt(Level level, bool quibMode) {
     view.Get(Options::SetQuibMode)(quibMode, &view.Device());
     if (!view.Establish())
         throw std::runtime_error("The 3D device could not be established");
-    DriverOf(view).engineBodyProbe = [this](std::string_view body, std::string_view point, const void* table) {
-        m_entries.push_back({std::string(body), std::string(point), table});
+    DriverOf(view).engineBodyProbe = [this, &view](std::string_view body, std::string_view point,
+                                                   const void* table) {
+        m_entries.push_back({std::string(body), std::string(point), SpaceOf(view, point, table)});
     };
     return view;
+}
+
+/// The module's tables are its own, with its own addresses of the host's routines: a table is known by the name of the
+/// routine that its polyline entry enters, here with no points, which draws nothing.
+std::string Actions3DTest::SpaceOf(View3D& view, std::string_view point, const void* table) {
+    if (!table)
+        return {};
+    std::string entered;
+    m_resolving = true;
+    {
+        const ZT_Routine_Observer observer([&](std::string_view name, const ZT_Rendition&) { entered = name; });
+        const ZT_Rendition none;
+        if (point == "ZT_Point")
+            static_cast<const StandardDrawTable<ZT_Point>*>(table)->Polyline(view.Device(), none, 0, nullptr);
+        else if (point == "ZT_DCI_Point")
+            static_cast<const StandardDrawTable<ZT_DCI_Point>*>(table)->Polyline(view.Device(), none, 0, nullptr);
+        else
+            static_cast<const StandardDrawTable<ZT_Point_D>*>(table)->Polyline(view.Device(), none, 0, nullptr);
+    }
+    m_resolving = false;
+    // ZD_Standard_Draw_<space>_Polyline
+    constexpr std::string_view kPrefix = "ZD_Standard_Draw_";
+    return entered.starts_with(kPrefix) ? entered.substr(kPrefix.size(), entered.rfind('_') - kPrefix.size())
+                                        : "unknown";
 }
 
 void Actions3DTest::SetGeometryFlags(View3D& view, int32_t flags) {

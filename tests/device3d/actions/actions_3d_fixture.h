@@ -4,6 +4,7 @@
 
 #include <zarvo/standard_draw.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,12 @@ namespace Brivant::Graphics::Testing {
 struct EngineEntry {
     std::string body;
     std::string point;
-    const void* table = nullptr;
+    std::string space;  ///< Of the table it was handed: "2D", "DC", "2DI", "DCI", "2DD", or empty for none.
 
     friend bool operator==(const EngineEntry&, const EngineEntry&) = default;
+    friend std::ostream& operator<<(std::ostream& stream, const EngineEntry& entry) {
+        return stream << entry.body << '<' << entry.point << ">(" << entry.space << ')';
+    }
 };
 
 class Actions3DTest : public Device3DTest {
@@ -59,10 +63,16 @@ protected:
     bool drawOrder = true;
 
 private:
+    std::string SpaceOf(View3D& view, std::string_view point, const void* table);
+
+    bool m_resolving = false;
     std::vector<std::string> m_routines;
     std::vector<EngineEntry> m_entries;
     ZT_Routine_Observer m_observer{
-        [this](std::string_view name, const ZT_Rendition&) { m_routines.emplace_back(name); }};
+        [this](std::string_view name, const ZT_Rendition&) {
+            if (!m_resolving)
+                m_routines.emplace_back(name);
+        }};
 };
 
 /// Counts the pixels of `picture` that differ from `background`.
