@@ -9,6 +9,7 @@
 #include "device3d/engine_device.h"
 #include "device3d/render_states.h"
 #include "driver/global_core.h"
+#include "effects/effect_loader.h"
 #include "engine/device_interface.h"
 
 namespace Brivant::Graphics {
@@ -114,6 +115,8 @@ public:
     // Both come with the engine device.
     std::optional<void*> etwEvent;
     std::optional<VX_DrawHooks> drawHooks;
+    /// Made for each engine device, and holding it.
+    Ref<VX_EffectLoader> effectLoader;
 
 private:
     bool CreateEngineDevice(void* window);
