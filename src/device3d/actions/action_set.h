@@ -41,9 +41,13 @@ public:
 
     // The frame
 
-    /// Whether the 2D pipeline may draw this primitive: renderers that serve the level, and the level's gate.
+    /// Whether the 2D pipeline is there for this driver: renderers that serve the level.
+    static bool IsReady(const VX_Driver& driver);
+    /// Whether the 2D pipeline may draw this primitive: the level's gate, and the pipeline ready.
     static bool IsGateOpen(const VX_Driver& driver);
-    /// The gate, then what must hold before the 2D pipeline draws for this driver. False with the gate closed.
+    /// What must hold before the 2D pipeline draws for this driver.
+    static void PrepareFrame(VX_Driver& driver, const ZT_Rendition& rendition);
+    /// The gate, then `PrepareFrame`. False, with nothing done, when the gate is closed.
     static bool EnterHQPath(VX_Driver& driver, const ZT_Rendition& rendition);
     /// The prologue without the gate, for the primitives that take the 2D pipeline whenever it is ready.
     static bool EnterHQPathUngated(VX_Driver& driver, const ZT_Rendition& rendition);

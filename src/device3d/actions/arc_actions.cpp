@@ -37,9 +37,10 @@ void VX_ActionSet<Level>::EllipticalArc(VX_Driver& driver, const ZT_Rendition& r
             return;
         }
         if (driver.m_previewEffect == VX_Driver::PreviewEffect::None && IsGateOpen(driver) &&
-            !UseHostArcPath(driver, rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle) &&
-            EnterHQPathUngated(driver, rendition))
+            !UseHostArcPath(driver, rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle)) {
+            PrepareFrame(driver, rendition);
             return Graphics::DrawEllipticalArc<Level>(driver, rendition, center, radii, start, end, rotation, color);
+        }
         DrawHostEllipticalArc(driver, rendition, *arc, color);
     }
 }

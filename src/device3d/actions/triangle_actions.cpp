@@ -127,9 +127,9 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
                                     const StandardDrawTable<P>& table, const ZT_Texture& texture) {
     driver.SyncDrawMode<Level>(rendition);
     // Every level asks what Advanced asks, long-term conditions included.
-    if (!VX_ActionSet<Level>::IsGateOpen(driver) || driver.CanUseHQPath() ||
-        !VX_ActionSet<Level>::EnterHQPathUngated(driver, rendition))
+    if (!VX_ActionSet<Level>::IsGateOpen(driver) || driver.CanUseHQPath())
         return false;
+    VX_ActionSet<Level>::PrepareFrame(driver, rendition);
 
     const ZT_Shared_Image image = texture->image(0, 0);
     const bool longTerm = IsLongTermTransparency(driver);
