@@ -90,8 +90,8 @@ protected:
     int widePolylines = 0;
     ZT_Routine_Observer observer{[this](std::string_view name, const ZT_Rendition& r) {
         routines.emplace_back(name);
-        const bool plain = name.ends_with("_Polyline") && !name.ends_with("ized_Polyline") &&
-                           !name.ends_with("Gouraud_Polyline");
+        const bool plain =
+            name.ends_with("_Polyline") && !name.ends_with("ized_Polyline") && !name.ends_with("Gouraud_Polyline");
         widePolylines += plain && r.line_weight() > 1;
     }};
 };
@@ -400,7 +400,8 @@ TEST_F(StandardDraw, ShellsReachThePixelsThroughTheDCFaces) {
     ASSERT_GE(routines.size(), 3u);
     EXPECT_EQ(routines[0], "ZD_Standard_Draw_3D_Shell");
     EXPECT_EQ(routines[1], "ZD_Standard_Draw_DC_Polytriangle");
-    EXPECT_EQ(std::ranges::count_if(routines, [](const std::string& r) { return r.find("_3D_") != std::string::npos; }), 1);
+    EXPECT_EQ(std::ranges::count_if(routines, [](const std::string& r) { return r.find("_3D_") != std::string::npos; }),
+              1);
 
     // A face takes the colour of the face that its last corner names.
     ZT_Complex_Segment_Set_Data& data = shell.Detach();
@@ -411,6 +412,23 @@ TEST_F(StandardDraw, ShellsReachThePixelsThroughTheDCFaces) {
     renderer.draw(ZT_Actions::Shell3D, rendition, shell);
     EXPECT_EQ(At(17, 17), kRed.argb());
     EXPECT_EQ(At(46, 46), kBlue.argb());
+    rendition.set_face_flags(ZT_Face_Flag::IgnoreFaceColors);
+    renderer.draw(ZT_Actions::Shell3D, rendition, shell);
+    EXPECT_EQ(At(17, 17), kWhite);
+    EXPECT_EQ(At(46, 46), kWhite);
+
+    // A cutting plane takes away the points where x > 0: the right half.
+    renderer.pixels.clear();
+    rendition.set_cutting_planes(ZT_Cutting_Plane_Set({{1, 0, 0, 0}}));
+    renderer.draw(ZT_Actions::Shell3D, rendition, shell);
+    EXPECT_EQ(renderer.pixels.size(), 16u * 32);
+    EXPECT_EQ(Row(30, 50), std::string(16, '.') + std::string(16, 'w') + std::string(18, '.'));
+    const ZT_Point points[] = {{-0.25f, 0, 0}, {0.25f, 0, 0}};
+    ZT_Point device[2];
+    float w[2];
+    uint16_t outcodes[2];
+    EXPECT_EQ(ZD_Transform_And_Clip(rendition, 2, points, device, w, outcodes), -1);
+    EXPECT_THAT(outcodes, ElementsAre(0, ZT_Outcode::Cut));
 }
 
 TEST_F(StandardDraw, AFaceReachingBehindTheEyeShowsWhatLiesInFront) {
@@ -465,7 +483,8 @@ TEST_F(StandardDraw, StripsTakeTheirColoursOnePerPointOrPerPiece) {
     const int32_t list[] = {0, ~1, 0, 2, ~3, ~1};
     two.Detach().set_connectivity(list);
     renderer.draw(ZT_Actions::Linestrip3D, rendition, two);
-    EXPECT_EQ(Row(20, 42), std::string(10, '.') + std::string(11, 'w') + std::string(9, '.') + std::string(11, 'w') + ".");
+    EXPECT_EQ(Row(20, 42),
+              std::string(10, '.') + std::string(11, 'w') + std::string(9, '.') + std::string(11, 'w') + ".");
 
     // A strip of triangles with one colour a point is blended.
     renderer.pixels.clear();
@@ -481,14 +500,6 @@ TEST_F(StandardDraw, StripsTakeTheirColoursOnePerPointOrPerPiece) {
         EXPECT_NEAR(ZT_RGB32::from_argb(At(46, y)).b, 255, 16) << y;
         EXPECT_NEAR(ZT_RGB32::from_argb(At(32, y)).b, 128, 16) << y;
     }
-}
-
-/// What the standard routines may change of a rendition as they break a primitive down.
-auto DrawingAttributes(const ZT_Rendition& r) {
-    return std::tuple(r.color().argb(), r.contrast_color().argb(), r.line_weight(), r.line_pattern(),
-                      std::vector(r.dash_list().begin(), r.dash_list().end()), r.pattern_mode(), r.face_mode(),
-                      r.line_type_set().object(), r.light_count(), r.marker_symbol(), r.marker_radius(),
-                      r.material().object(), r.integer_coordinates());
 }
 
 /// Binds each record to the standard routine that a driver would hand it to when it declines it, and fails when a
@@ -520,10 +531,12 @@ private:
 
     struct OpenCall {
         int32_t record;
-        decltype(DrawingAttributes(std::declval<const ZT_Rendition&>())) attributes;
+        ZT_Rendition rendition;
         int missing;  ///< Colours, normals and the like that the caller left out: a routine may drop them.
 
-        friend bool operator==(const OpenCall&, const OpenCall&) = default;
+        bool Repeats(const OpenCall& other) const {
+            return record == other.record && missing == other.missing && rendition.draws_like(other.rendition);
+        }
     };
 
     template <class T>
@@ -554,8 +567,8 @@ private:
 
         static void Call(ZT_Renderer_Data& self, const ZT_Rendition& rendition, Arguments... arguments) {
             auto& renderer = static_cast<GuardedRenderer&>(self);
-            OpenCall call{Action.index, DrawingAttributes(rendition), (0 + ... + IsMissing(arguments))};
-            if (std::ranges::find(renderer.m_open, call) != renderer.m_open.end()) {
+            OpenCall call{Action.index, rendition, (0 + ... + IsMissing(arguments))};
+            if (std::ranges::any_of(renderer.m_open, [&](const OpenCall& open) { return open.Repeats(call); })) {
                 ADD_FAILURE() << "record " << Action.index << " entered again with the rendition it is drawing";
                 return;
             }
