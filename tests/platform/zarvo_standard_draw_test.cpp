@@ -467,6 +467,29 @@ TEST_F(StandardDraw, AFaceReachingBehindTheEyeShowsWhatLiesInFront) {
     EXPECT_EQ(ZD_Transform_And_Clip(rendition, 1, aside + 1, device, w, outcodes), 0);
 }
 
+TEST_F(StandardDraw, ALineReachingBehindTheEyeEndsAtTheEdgeOfTheClip) {
+    static std::vector<ZT_Point> drawn;
+    drawn.clear();
+    renderer.actions().bind(ZT_Actions::Polyline<kDC>, renderer,
+                            [](ZT_Renderer_Data&, const ZT_Rendition&, int count, const ZT_Point* points) {
+                                drawn.assign(points, points + count);
+                            });
+    // From the middle of the window's left half away to the right, past the eye.
+    const ZT_Point ends[] = {{-0.5f, 0, 0}, {1.5f, 0, 10}};
+    renderer.draw(ZT_Actions::Polyline3D, rendition, ZT_Polyline(ends));
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_FLOAT_EQ(drawn[0].x, 15.5);
+    EXPECT_FLOAT_EQ(drawn[1].x, 63) << "the last pixel centre of the clip rectangle";
+    EXPECT_FLOAT_EQ(drawn[0].y, 31.5);
+    EXPECT_FLOAT_EQ(drawn[1].y, 31.5);
+    EXPECT_LT(drawn[1].z, drawn[0].z) << "nearer the eye, less deep";
+
+    drawn.clear();
+    const ZT_Point behind[] = {{0, 0, 6}, {1, 0, 9}};
+    renderer.draw(ZT_Actions::Polyline3D, rendition, ZT_Polyline(behind));
+    EXPECT_TRUE(drawn.empty());
+}
+
 TEST_F(StandardDraw, StripsTakeTheirColoursOnePerPointOrPerPiece) {
     const ZT_Point points[] = {OnPixel(16, 32), OnPixel(32, 32), OnPixel(48, 32)};
     ZT_Linestrip strip(points);

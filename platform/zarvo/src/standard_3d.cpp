@@ -1,9 +1,8 @@
 /// The standard 3D routines. Each takes its primitive's points from object space to the window as the rendition's
 /// view sees them, cuts away what lies before the near plane, beyond a cutting plane, outside the depth range or
-/// outside the clip rectangle,
-/// and draws what remains through the DC records: faces as convex strips, lines as polylines. The cuts are made
-/// before the division by w, where every one of them is a plane, so that a face that reaches behind the eye still
-/// shows the part of it that lies in front.
+/// outside the clip rectangle, and draws what remains through the DC records: faces as convex strips, lines as
+/// polylines. The cuts are made before the division by w, where every one of them is a plane, so that a face that
+/// reaches behind the eye still shows the part of it that lies in front.
 
 #include <zarvo/standard_draw.h>
 
