@@ -17,6 +17,7 @@
 #include "effects/legacy_effect_source.h"
 #include "effects/shader_macros.h"
 #include "host/loaded_module.h"
+#include "program_misses.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -56,10 +57,6 @@ protected:
     EffectSourcesDraw() {
         SetModuleInstance(m_module.Handle());
         VX_Global::Current()->device.SetApiName(GetParam() == DeviceKind::Direct3D12 ? L"Dx12" : L"Dx11");
-        QRN::Diagnostics::SetListener([](const QRN::Diagnostics::Event& event) {
-            if (event.kind == QRN::Diagnostics::EventKind::ProgramMiss)
-                ADD_FAILURE() << "the program store lacks " << event.detail;
-        });
         ACreationParameters parameters;
         parameters.deviceName = Intern(GetParam() == DeviceKind::Direct3D12 ? kVirtualDeviceDx12 : kVirtualDeviceDx11);
         m_device = Sys::CreateVirtualDevice(parameters);
@@ -75,7 +72,6 @@ protected:
         m_context->ProjMatrix(MakeRef<SharedMatrix>(projection));
     }
     ~EffectSourcesDraw() override {
-        QRN::Diagnostics::SetListener({});
         m_context = nullptr;
         m_target = nullptr;
         m_device = nullptr;
@@ -148,6 +144,7 @@ protected:
         return columns;
     }
 
+    NoProgramMisses m_noMisses;
     Host::LoadedModule m_module;
     VX_Driver m_anchor{false};
     Ref<AVirtualDevice> m_device;
@@ -176,6 +173,28 @@ TEST_P(EffectSourcesDraw, ColoursAreInterpolatedUnlessTheVariantSaysNot) {
     for (int y = 0; y < int(kHeight); ++y)
         for (int x = 0; x < int(kWidth); ++x)
             EXPECT_TRUE(flat.At(x, y) == 0xFFFF0000u || flat.At(x, y) == 0xFF0000FFu) << x << ", " << y;
+}
+
+TEST_P(EffectSourcesDraw, ClipPlanesCutInBothOutputs) {
+    const auto cut = [&](std::vector<std::array<float, 4>> planes, uint16_t enabled) {
+        const auto set = MakeRef<QRN::Objects::APlaneSetBase>();
+        set->planes = std::move(planes);
+        set->enabledMask = enabled;
+        m_context->ClippingPlanes(set);
+        return DrawnColumns(DrawQuad({"VERTEX_COLORS", "CLIPPING"}, 0xFFFFFFFF, 0xFFFFFFFF));
+    };
+    // Keeps x < 30: the pixel centres 0.5 to 29.5.
+    const std::vector<int> kept = cut({{-1, 0, 0, 30}}, 0x1);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.front(), 0);
+    EXPECT_EQ(kept.back(), 29);
+    EXPECT_EQ(kept.size(), 30u);
+
+    // The fifth plane comes through the second output.
+    const std::array<float, 4> keepAll = {0, 0, 0, 1};
+    EXPECT_EQ(cut({keepAll, keepAll, keepAll, keepAll, {-1, 0, 0, 30}}, 0x1F), kept);
+    // Disabled, it cuts nothing.
+    EXPECT_EQ(cut({keepAll, keepAll, keepAll, keepAll, {-1, 0, 0, 30}}, 0x0F).size(), kWidth);
 }
 
 TEST_P(EffectSourcesDraw, TheAlphaTestDiscardsByTheVertexAlpha) {
