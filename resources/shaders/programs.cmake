@@ -3,6 +3,7 @@
 #
 #   vx_program(BASE SOURCE [VARIANTS digit...] [DEFINES NAME=VALUE...] [APIS DX11|DX12...])
 #   vx_shader_text(NAME SOURCE [APIS DX11|DX12...])
+#   vx_effect_text(NAME SOURCE APIS DX10|DX11|DX12...)
 #
 # A source has the entry points VertexMain and PixelMain. The variant sets VX_GLOW and VX_OIT, each 0 or 1:
 # 0 plain, 1 glow, 6 per-pixel transparency, 7 glow with per-pixel transparency.
@@ -41,6 +42,10 @@ vx_shader_text(OIT_COLOR common/color.h APIS DX11)
 vx_shader_text(OIT_SCREEN common/screen.h APIS DX11)
 vx_shader_text(OIT_COMMON common/oit_base.h APIS DX11)
 vx_shader_text(OIT_FRAG common/oit_frag.h APIS DX11)
+
+# The 3D device's effects: one body each, which the engine compiles in variants at run time
+vx_effect_text(VXSOLID effects/vxsolid.fx APIS DX10 DX11 DX12)
+vx_effect_text(LINEAA effects/lineaa.fx APIS DX10 DX11 DX12)
 
 # Arcs
 vx_program(ellipse arcs/body.hlsl VARIANTS 0 1 6 7

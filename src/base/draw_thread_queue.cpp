@@ -83,6 +83,7 @@ void DrawThreadQueue::Rearm() {
     if (m_stop)
         JoinDrawThread();  // A thread that has seen the stop flag is leaving and cannot be used again.
     m_stop = false;
+    m_stopSource = {};
     m_deviceLost = false;
     m_running = false;
     m_closingScopes = false;
@@ -106,6 +107,7 @@ void DrawThreadQueue::JoinDrawThread() {
         const std::lock_guard lock(m_queueMutex);
         m_stop = true;
     }
+    m_stopSource.request_stop();
     m_workAvailable.notify_one();
     m_thread.join();
 }
@@ -115,6 +117,7 @@ void DrawThreadQueue::ShutDown() {
     JoinDrawThread();
     m_running = false;
     m_stop = false;
+    m_stopSource = {};
 }
 
 void DrawThreadQueue::SignalThreadStop() {
@@ -124,6 +127,7 @@ void DrawThreadQueue::SignalThreadStop() {
         m_stop = true;
         m_deviceLost = true;
     }
+    m_stopSource.request_stop();
     const std::lock_guard lock(m_frameMutex);
     m_frameCompleted.notify_one();
 }

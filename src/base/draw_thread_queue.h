@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -84,6 +85,9 @@ public:
     /// Tasks that touch the device test this first, and do nothing when it is set.
     [[nodiscard]] bool IsStopped() const { return m_stop; }
     [[nodiscard]] bool IsDeviceLost() const { return m_deviceLost; }
+    /// Asked to stop when the stop flag is raised, so that a wait for a task's result can end when the task will never
+    /// run: pass it to `std::condition_variable_any::wait`. A token taken before a `Rearm` stays stopped.
+    [[nodiscard]] std::stop_token StopToken() const { return m_stopSource.get_token(); }
 
     // Scopes.
 
@@ -135,6 +139,8 @@ private:
     std::atomic<bool> m_allowed = false;
     std::atomic<bool> m_stop = false;
     std::atomic<bool> m_deviceLost = false;
+    /// Stopped together with `m_stop`, renewed when that is cleared.
+    std::stop_source m_stopSource;
 
     uint64_t m_framesBegun = 0;
     uint64_t m_framesCompleted = 0;

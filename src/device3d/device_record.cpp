@@ -81,6 +81,7 @@ VX_DeviceRecord::VX_DeviceRecord(VX_Global_Core& global, const uint32_t& sampleC
 
 VX_DeviceRecord::~VX_DeviceRecord() {
     m_global.configuration.transparencyOverflow = false;
+    effectLoader = nullptr;
     ReleaseDeviceLayer();
 }
 
@@ -113,6 +114,8 @@ bool VX_DeviceRecord::CreateVirtualDevice(const std::wstring& apiName, void* win
 
     // The old device layer finishes its work through the queue as it was set up for it.
     ReleaseDeviceLayer();
+    // The loader belongs to the device that is being replaced; a failed creation leaves none.
+    effectLoader = nullptr;
     RearmDrawThread(IsDirect3D12());
     currentTarget = nullptr;
     scissorBox = {};
@@ -132,6 +135,7 @@ bool VX_DeviceRecord::CreateVirtualDevice(const std::wstring& apiName, void* win
     ReadCapabilities();
     etwEvent.emplace(nullptr);
     drawHooks.emplace();
+    effectLoader = QRN::Objects::MakeRef<VX_EffectLoader>(engine.Get());
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "device3d/engine_device.h"
 #include "device3d/render_states.h"
 #include "driver/global_core.h"
+#include "effects/effect_loader.h"
 #include "engine/device_interface.h"
 
 namespace Brivant::Graphics {
@@ -105,12 +106,17 @@ public:
     Rect4f scissorBox;
     /// The clip serial of the view last applied; 0 has the next one applied whatever it is.
     uint32_t viewStamp = 0;
+    /// The serial of the clip region that the current driver's stencil holds for the engine's draws; 0 for none, and
+    /// whenever the stencil may have lost it: a depth target bound, a stencil cleared, another driver current.
+    uint32_t clipStamp = 0;
     /// A 3D driver has reset, or the engine has released its resources: nothing is drawn or shown.
     bool resourcesReleased = false;
 
     // Both come with the engine device.
     std::optional<void*> etwEvent;
     std::optional<VX_DrawHooks> drawHooks;
+    /// Made for each engine device, and holding it.
+    Ref<VX_EffectLoader> effectLoader;
 
 private:
     bool CreateEngineDevice(void* window);

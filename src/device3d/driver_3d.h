@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "device3d/cutting_planes.h"
 #include "device3d/driver_stats.h"
 #include "device3d/engine_device.h"
 #include "device3d/global.h"
@@ -256,7 +257,7 @@ private:
 
     DrawContextPair m_drawContext;
     Ref<QRN::Objects::SharedMatrix> m_worldMatrix;
-    Ref<QRN::Objects::APlaneSetBase> m_planeSet;
+    VX_CuttingPlanes m_cuttingPlanes;
     Ref<Devices::APresentableTarget> m_enginePresentable;
     Ref<Devices::ATarget> m_engineColor;
     Ref<Devices::ATarget> m_engineDepth;

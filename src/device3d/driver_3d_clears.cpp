@@ -176,11 +176,12 @@ void VX_Driver::ApplyScissorRect(const ZT_Int_Rectangle& rectangle) {
         return;
     }
 
+    // A logical-coordinate or shadow-map target may have switched the test off under this very rectangle.
+    ChangeRenderState(record.renderState.scissor, true);
     const Rect4f box = m_window.ClampRect(m_window.ScaleIntRect(m_window.ToTarget(rectangle))).ToRect4f();
     if (box == record.scissorBox)
         return;
     flush(true);
-    record.renderState.scissor = true;
     record.scissorBox = box;
     record.engine.PostDrawTaskWithRect(box);
 }
@@ -215,6 +216,8 @@ void VX_Driver::SyncDrawThread() {
 }
 
 void VX_Driver::ClearTargets(ClearFlags flags, const Color& color) {
+    if (flags.Has(EClear::Stencil))
+        Record().clipStamp = 0;
     if (!ClearsThroughDeviceLayer()) {
         // Without targets of its own, the driver would clear those of whichever drew last.
         if (m_engineColor)
@@ -241,6 +244,8 @@ void VX_Driver::ClearWindowRect(const ZT_Rendition& view, ClearFlags flags, cons
 }
 
 void VX_Driver::ClearRect(const ZT_Rendition& view, ClearFlags flags, const PixelBox& box, const Color& color) {
+    if (flags.Has(EClear::Stencil))
+        Record().clipStamp = 0;
     const IntSize& device = m_window.deviceSize;
     if (box.left <= 0 && box.top <= 0 && box.right >= device.width - 1 && box.bottom >= device.height - 1) {
         ClearTargets(flags, color);

@@ -102,13 +102,7 @@ void VX_Driver::SetAlphaTest(bool on, int32_t comparison, float reference) {
 }
 
 void VX_Driver::ClearClippingPlanes() {
-    if (!m_drawContext || !m_drawContext->ClippingPlanes())
-        return;
-    flush(true);
-    m_drawContext.PostClippingPlanes(nullptr);
-    // On Direct3D 12 the draw thread may still be reading the set.
-    if (m_planeSet && !Record().IsDirect3D12())
-        m_planeSet->enabledMask = 0;
+    m_cuttingPlanes.Remove(m_drawContext, Record().IsDirect3D12(), [this](bool submit) { flush(submit); });
 }
 
 void VX_Driver::SetAntiAliasing(int32_t type) {

@@ -164,7 +164,7 @@ void VX_Driver::ReleaseDrawContext() {
     engine.RestoredDelegates().Remove(this, OnDeviceRestored);
 
     ClearClippingPlanes();
-    m_planeSet = nullptr;
+    m_cuttingPlanes = {};
     m_worldMatrix = nullptr;
     GetDrawThreadQueue().FlushDrawThread();
     m_overlayFont = nullptr;
@@ -388,6 +388,8 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
     VX_DeviceRecord& record = Record();
     if (std::exchange(record.currentDriver, this) != this)
         m_dirty.Set(kAllDirty);
+    // The stencil of the target now bound holds no region that the record knows of.
+    record.clipStamp = 0;
 
     record.currentTarget = colorTargets.empty() ? nullptr : colorTargets.front().Get();
     if (!record.currentTarget || record.resourcesReleased || !VX_Global::IsEnabled()) {

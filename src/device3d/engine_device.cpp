@@ -89,8 +89,10 @@ Rect4f VX_EngineDeviceHolder::CurrentViewport() const {
     return box ? Rect4f{box->left, box->top, box->right, box->bottom} : Rect4f{};
 }
 
-void VX_EngineDeviceHolder::PostClearTask(ClearFlags flags, const Devices::Color& color) const {
-    Post([values = Devices::ClearValues{flags.Value(), color}](AVirtualDevice& device) { device.Clear(values); });
+void VX_EngineDeviceHolder::PostClearTask(ClearFlags flags, const Devices::Color& color, uint8_t stencil) const {
+    Post([values = Devices::ClearValues{flags.Value(), color, 1.0f, stencil}](AVirtualDevice& device) {
+        device.Clear(values);
+    });
     GetDrawThreadQueue().MarkPending(DrawThreadScope::Frame);
 }
 

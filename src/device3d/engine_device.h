@@ -75,9 +75,9 @@ public:
     /// The viewport, without waiting for the draw thread: while that runs, the last one given to `PostDrawTask`.
     Rect4f CurrentViewport() const;
 
-    // Commands. Depth is cleared to 1 and stencil to 0.
+    // Commands. Depth is cleared to 1.
 
-    void PostClearTask(ClearFlags flags, const Devices::Color& color) const;
+    void PostClearTask(ClearFlags flags, const Devices::Color& color, uint8_t stencil = 0) const;
     void PostClearTask(ClearFlags flags, const Devices::Color& color, const PixelBox& region) const;
     void PostCopyToPresentable(Ref<Devices::ATarget> source, Ref<Devices::APresentableTarget> destination) const;
     /// A lost device stops the draw thread.

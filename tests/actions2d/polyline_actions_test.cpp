@@ -64,7 +64,7 @@ TEST_P(PolylineActions, DeclinedLinesGoToTheRoutineOfTheirSpace) {
 
         EXPECT_TRUE(
             RowIs(Drawn(Record::ColorizedPolyline<S>, pen, 3, points, colors, true), 10, " ggggggg ... ggggggg  ."));
-        EXPECT_THAT(HostRoutines(), ElementsAre(Standard("Colorized_Polyline"), Standard("Polyline")));
+        EXPECT_THAT(HostRoutines(), ElementsAre(Standard("Colorized_Polyline")));
 
         // A Gouraud line ignores the pattern; Basic ignores its line type too.
         const ZT_RGB32 blue[] = {Rgb(kBlue), Rgb(kBlue), Rgb(kBlue)};

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "device3d/driver_stats.h"
-#include "device3d/fenced_ring.h"
 #include "device3d/pending_buffers.h"
 #include "device3d/render_states.h"
 #include "device3d/unit_codes.h"
@@ -116,44 +115,6 @@ TEST_F(OnEngineDevice, AWindowKeepsItsSwapChainUntilTheHeapIsReleased) {
     target = nullptr;
     m_engine.ReleaseHeap(90);
     EXPECT_EQ(QRN::Objects::ARefCounted::LiveObjects(), live - 1);
-}
-
-TEST_F(OnEngineDevice, RingNeverHandsOutABufferThatTheGpuHasNotPassed) {
-    FencedBufferRing ring;
-    EXPECT_FALSE(ring.Run(m_engine, nullptr));
-
-    // Nothing is submitted, so no fence completes: fresh buffers until the ring is full, and then a wait.
-    const uint64_t fence = m_engine->CurrentFence();
-    std::vector<Ref<ABuffer>> buffers = {NewBuffer()};
-    for (int run = 0; run < 3; ++run) {
-        const Ref<ABuffer> next = ring.Run(m_engine, buffers.back());
-        EXPECT_THAT(buffers, testing::Not(testing::Contains(next)));
-        buffers.push_back(next);
-    }
-    EXPECT_FALSE(m_engine->IsFenceComplete(fence));
-    EXPECT_EQ(ring.Run(m_engine, buffers[3]), buffers[0]);
-    EXPECT_TRUE(m_engine->IsFenceComplete(fence));
-    EXPECT_EQ(ring.Run(m_engine, buffers[0]), buffers[1]);
-}
-
-TEST_F(OnEngineDevice, RingWaitsForTheDrawThreadUnlessThatStops) {
-    const DrawThread thread;
-    const Ref<ATexture> texture = m_engine->Caches().Textures().Acquire({4, 4, EFormat::R8G8B8A8});
-    QRN::Diagnostics::SetFaults({.refusedTextures = 2});
-    DeviceSyncCall ring;
-
-    std::atomic<bool> reached = false;
-    thread.queue.PostToDrawThread([&] {
-        std::this_thread::sleep_for(50ms);
-        reached = true;
-    });
-    const uint64_t fence = m_engine->CurrentFence();
-    EXPECT_EQ(ring.Run(m_engine, texture), texture);
-    EXPECT_TRUE(reached);
-    EXPECT_GT(m_engine->CurrentFence(), fence);
-
-    thread.queue.StopDrawThread();
-    EXPECT_EQ(ring.Run(m_engine, texture), texture);
 }
 
 struct FakeBufferSet final : BufferSet {

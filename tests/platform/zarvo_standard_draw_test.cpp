@@ -71,6 +71,7 @@ protected:
             SCOPED_TRACE(name);
             renderer.pixels.clear();
             routines.clear();
+            widePolylines = 0;
             body.template operator()<S>("ZD_Standard_Draw_" + std::string(name));
         };
         run.template operator()<k2D>("2D");
@@ -83,7 +84,13 @@ protected:
     DotRenderer renderer;
     ZT_Rendition rendition{renderer};
     std::vector<std::string> routines;
-    ZT_Routine_Observer observer{[this](std::string_view name, const ZT_Rendition&) { routines.emplace_back(name); }};
+    int widePolylines = 0;
+    ZT_Routine_Observer observer{[this](std::string_view name, const ZT_Rendition& r) {
+        routines.emplace_back(name);
+        const bool plain = name.ends_with("_Polyline") && !name.ends_with("ized_Polyline") &&
+                           !name.ends_with("Gouraud_Polyline");
+        widePolylines += plain && r.line_weight() > 1;
+    }};
 };
 
 TEST_F(StandardDraw, PatternedLineBecomesPlainRuns) {
@@ -129,7 +136,7 @@ TEST_F(StandardDraw, ColouredLinesBecomeOneColourPieces) {
         const ZT_Point_Of<S> points[] = {{0, 0}, {4, 0}, {8, 0}};
         renderer.draw(ZT_Actions::ColorizedPolyline<S>, rendition, 3, points, colors, true);
         EXPECT_EQ(Row(0, 10), "rrrrrrrrr.");
-        EXPECT_THAT(routines, ElementsAre(prefix + "_Colorized_Polyline", prefix + "_Polyline"));
+        EXPECT_THAT(routines, ElementsAre(prefix + "_Colorized_Polyline"));
         renderer.draw(ZT_Actions::ColorizedPolyline<S>, rendition, 3, points, colors, false);
         EXPECT_EQ(Row(0, 10), "rrrrbbbbb.");
 
@@ -169,6 +176,56 @@ TEST_F(StandardDraw, WideLineBecomesAStrip) {
     renderer.draw(ZT_Actions::Polyline<kDCI>, rendition, 2, points);
     EXPECT_EQ(Row(4, 11), ".wwwwwwwww.");
     EXPECT_EQ(renderer.pixels.size(), 27u);
+}
+
+TEST_F(StandardDraw, WideColouredLinesComeBackAsStrips) {
+    // Weight 3 about y = 5: rows 4 to 6. Colour i belongs to the segment that starts at point i; the list has one
+    // colour a point, and the last is not drawn.
+    rendition.set_line_weight(3);
+    const ZT_RGB32 colors[] = {kRed, kBlue, ZT_RGB32::from_argb(0xFF00FF00)};
+    InEverySpace([&]<ZT_Space S>(const std::string& prefix) {
+        const ZT_Point_Of<S> points[] = {{2, 5}, {6, 5}, {10, 5}};
+        renderer.draw(ZT_Actions::ColorizedPolyline<S>, rendition, 3, points, colors, false);
+        for (const int y : {4, 5, 6})
+            EXPECT_EQ(Row(y, 13), ".rrrrrbbbbbb.") << y;
+        EXPECT_EQ(Row(3, 13) + Row(7, 13), std::string(26, '.'));
+        EXPECT_EQ(routines.front(), prefix + "_Colorized_Polyline");
+        EXPECT_EQ(widePolylines, 0) << "no wide polyline comes back";
+
+        renderer.pixels.clear();
+        routines.clear();
+        widePolylines = 0;
+        const ZT_RGB32 ends[] = {kRed, kBlue};
+        const ZT_Point_Of<S> line[] = {{2, 5}, {40, 5}};
+        renderer.draw(ZT_Actions::GouraudPolyline<S>, rendition, 2, line, ends);
+        EXPECT_EQ(widePolylines, 0);
+        EXPECT_EQ(At(1, 5), At(2, 5)) << "the square cap of the first piece";
+        EXPECT_EQ(At(41, 5), At(40, 5));
+        EXPECT_EQ(At(0, 5) + At(42, 5), 0u);
+        for (int x = 2; x <= 40; ++x) {
+            const ZT_RGB32 color = ZT_RGB32::from_argb(At(x, 4));
+            EXPECT_EQ(At(x, 6), color.argb()) << x;
+            EXPECT_NEAR(color.b, 255.0 * (x - 2) / 38, 8) << x;
+        }
+    });
+}
+
+TEST_F(StandardDraw, AOneColourLineIsDrawnInItsColourWithoutComingBack) {
+    rendition.set_line_weight(3);
+    const ZT_DCI_Point points[] = {{2, 5}, {8, 5}};
+    ZD_Standard_Draw_DCI_Colorized_Polyline(renderer, rendition, 2, points, &kRed, true);
+    EXPECT_EQ(Row(4, 11) + Row(6, 11), ".rrrrrrrrr..rrrrrrrrr.");
+    EXPECT_EQ(routines.front(), "ZD_Standard_Draw_DCI_Colorized_Polyline");
+    EXPECT_EQ(routines[1], "ZD_Standard_Draw_DC_Polytriangle");
+    EXPECT_EQ(std::ranges::count(routines, "ZD_Standard_Draw_DC_Polyline"), 6) << "three rows of two triangles";
+    EXPECT_EQ(routines.size(), 8u);
+
+    renderer.pixels.clear();
+    rendition.set_line_weight(1);
+    ZD_Standard_Draw_2D_Colorized_Polyline(renderer, rendition, 2, std::array<ZT_Point, 2>{{{0, 1}, {4, 1}}}.data(),
+                                           nullptr, false);
+    EXPECT_EQ(Row(1, 6), "wwwww.");
+    EXPECT_EQ(rendition.color().argb(), kWhite);
 }
 
 TEST_F(StandardDraw, ConcavePolygonBecomesTriangles) {
@@ -297,27 +354,110 @@ TEST_F(StandardDraw, DegenerateInputDrawsNothingAndEnds) {
     EXPECT_TRUE(renderer.pixels.empty());
 }
 
-/// Keeps the standard routine of each record it guards, and fails when a record is entered again, from within itself,
-/// with the rendition it is still drawing.
+/// What the standard routines may change of a rendition as they break a primitive down.
+auto DrawingAttributes(const ZT_Rendition& r) {
+    return std::tuple(r.color().argb(), r.contrast_color().argb(), r.line_weight(), r.line_pattern(),
+                      std::vector(r.dash_list().begin(), r.dash_list().end()), r.pattern_mode(), r.face_mode(),
+                      r.line_type_set().object(), r.light_count(), r.marker_symbol(), r.marker_radius(),
+                      r.material().object(), r.integer_coordinates());
+}
+
+/// Binds each record to the standard routine that a driver would hand it to when it declines it, and fails when a
+/// record is entered again, from within itself, with a rendition that draws as the one it is still drawing and with
+/// nothing more left out, or when the routines nest deeper than any breakdown should.
 class GuardedRenderer : public DotRenderer {
 public:
+    /// How a declined primitive reaches the host: each record to its own routine, or as the 3D device does, which
+    /// hands a wide line without a pattern (line types or not) to the coloured routine, in the line's colour, and
+    /// every coloured line to it with one colour.
+    enum class Routing { Own, LikeThe3DDevice };
+
+    explicit GuardedRenderer(Routing routing) : m_routing(routing) {
+        GuardSpace<k2D>();
+        GuardSpace<kDC>();
+        GuardSpace<k2DI>();
+        GuardSpace<kDCI>();
+        GuardSpace<k2DD>();
+        GuardAll<ZT_Actions::Polymarker2DI, ZT_Actions::ColorizedPolymarker2DI, ZT_Actions::Polygon2D,
+                 ZT_Actions::EllipseDCI, ZT_Actions::EllipticalArcDC, ZT_Actions::EllipticalArcDCI,
+                 ZT_Actions::Image2DI, ZT_Actions::ImageDCI>();
+    }
+
+    size_t deepest = 0;
+
+private:
+    static constexpr size_t kDeepestBreakdown = 12;
+
+    struct OpenCall {
+        int32_t record;
+        decltype(DrawingAttributes(std::declval<const ZT_Rendition&>())) attributes;
+        int missing;  ///< Colours, normals and the like that the caller left out: a routine may drop them.
+
+        friend bool operator==(const OpenCall&, const OpenCall&) = default;
+    };
+
+    template <class T>
+    static int IsMissing(const T& argument) {
+        if constexpr (std::is_pointer_v<T>)
+            return argument == nullptr;
+        return 0;
+    }
+
+    /// The point type of a routine that takes a count and points first.
+    template <class... Arguments>
+    struct PointsOf {
+        using type = void;
+    };
+    template <class Point, class... Rest>
+    struct PointsOf<int, const Point*, Rest...> {
+        using type = Point;
+    };
+
     template <auto Action, class = std::remove_cvref_t<decltype(Action)>>
     struct Guard;
 
     template <auto Action, class... Arguments>
     struct Guard<Action, ZT_Action<void(ZT_Renderer_Data&, const ZT_Rendition&, Arguments...)>> {
         static inline void (*standard)(ZT_Renderer_Data&, const ZT_Rendition&, Arguments...) = nullptr;
+        /// For a polyline record: the coloured routine of its space.
+        static inline ZT_Action_Record::AnyFunction* colorized = nullptr;
 
         static void Call(ZT_Renderer_Data& self, const ZT_Rendition& rendition, Arguments... arguments) {
-            auto& open = static_cast<GuardedRenderer&>(self).m_open;
-            const std::pair call{Action.index, rendition.get()};
-            if (std::ranges::find(open, call) != open.end()) {
+            auto& renderer = static_cast<GuardedRenderer&>(self);
+            OpenCall call{Action.index, DrawingAttributes(rendition), (0 + ... + IsMissing(arguments))};
+            if (std::ranges::find(renderer.m_open, call) != renderer.m_open.end()) {
                 ADD_FAILURE() << "record " << Action.index << " entered again with the rendition it is drawing";
                 return;
             }
-            open.push_back(call);
+            if (renderer.m_open.size() >= kDeepestBreakdown) {
+                ADD_FAILURE() << "record " << Action.index << " at depth " << renderer.m_open.size();
+                return;
+            }
+            renderer.m_open.push_back(std::move(call));
+            renderer.deepest = std::max(renderer.deepest, renderer.m_open.size());
+            if (renderer.m_routing == Routing::LikeThe3DDevice)
+                LikeThe3DDevice(self, rendition, arguments...);
+            else
+                standard(self, rendition, arguments...);
+            renderer.m_open.pop_back();
+        }
+
+        static void LikeThe3DDevice(ZT_Renderer_Data& self, const ZT_Rendition& rendition, Arguments... arguments) {
+            using Point = typename PointsOf<Arguments...>::type;
+            if constexpr (!std::is_void_v<Point>) {
+                using Colorized = ZT_Draw_Colorized<Point>;
+                const ZT_RGB32 color = rendition.color();
+                if constexpr (sizeof...(Arguments) == 2) {
+                    if (colorized && rendition.line_pattern() <= 0 && rendition.line_weight() >= 2)
+                        return reinterpret_cast<Colorized*>(colorized)(self, rendition, arguments..., &color, true);
+                } else if constexpr (std::is_same_v<std::remove_cvref_t<decltype(Action)>, ZT_Action<Colorized>>) {
+                    const auto [count, points, colors, single] = std::tuple(arguments...);
+                    if (Action.index < ZT_Actions::ColorizedPolytriangle<k2D>.index ||
+                        Action.index > ZT_Actions::ColorizedPolytriangle<k2DD>.index)
+                        return standard(self, rendition, count, points, colors ? colors : &color, true);
+                }
+            }
             standard(self, rendition, arguments...);
-            open.pop_back();
         }
     };
 
@@ -329,70 +469,92 @@ public:
 
     template <ZT_Space S>
     void GuardSpace() {
+        Guard<ZT_Actions::Polyline<S>>::colorized =
+            reinterpret_cast<ZT_Action_Record::AnyFunction*>(actions().function(ZT_Actions::ColorizedPolyline<S>));
         GuardAll<ZT_Actions::Polyline<S>, ZT_Actions::ColorizedPolyline<S>, ZT_Actions::GouraudPolyline<S>,
                  ZT_Actions::Polytriangle<S>, ZT_Actions::ColorizedPolytriangle<S>, ZT_Actions::GouraudPolytriangle<S>,
                  ZT_Actions::TexturedPolytriangle<S>>();
     }
 
-    GuardedRenderer() {
-        GuardSpace<k2D>();
-        GuardSpace<kDC>();
-        GuardSpace<k2DI>();
-        GuardSpace<kDCI>();
-        GuardSpace<k2DD>();
-        GuardAll<ZT_Actions::Polymarker2DI, ZT_Actions::ColorizedPolymarker2DI, ZT_Actions::Polygon2D,
-                 ZT_Actions::EllipseDCI, ZT_Actions::EllipticalArcDC, ZT_Actions::EllipticalArcDCI>();
-    }
-
-private:
-    std::vector<std::pair<int32_t, const ZT_Rendition_Data*>> m_open;
+    Routing m_routing;
+    std::vector<OpenCall> m_open;
 };
 
-TEST(StandardRoutines, NeverReenterARecordWithTheRenditionTheyAreDrawing) {
-    GuardedRenderer renderer;
-    const ZT_Rendition plain(renderer);
-    std::vector<ZT_Rendition> renditions(5, plain);
-    renditions[1].set_line_weight(3);
-    renditions[2].set_custom_line_pattern({2, 3});
-    renditions[2].set_pattern_mode(ZT_Pattern_Mode::Contrast);
-    renditions[3].set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({2, -1, 0, -1}), 1, 1, 1)}));
-    renditions[3].set_line_weight(2);
-    renditions[4].set_face_mode(ZT_Face_Mode::Stipple);
-    renditions[4].set_marker_symbol(ZT_Marker_Symbol::Square);
-
+/// Every standard routine, in every space, with renditions that ask for each kind of breakdown.
+void DrawWithEveryRoutine(ZT_Renderer_Data& renderer, const ZT_Rendition& rendition) {
+    constexpr double kPi = std::numbers::pi;
     const ZT_RGB32 colors[] = {kRed, kBlue, kRed, kBlue};
     const ZT_Parameter parameters[4];
     const ZT_Vector normals[4];
-    for (const ZT_Rendition& rendition : renditions) {
-        const auto inSpace = [&]<ZT_Space S>() {
-            const ZT_Point_Of<S> points[] = {{2, 2}, {20, 3}, {4, 18}, {22, 21}};
-            renderer.draw(ZT_Actions::Polyline<S>, rendition, 4, points);
-            renderer.draw(ZT_Actions::ColorizedPolyline<S>, rendition, 4, points, colors, false);
-            renderer.draw(ZT_Actions::ColorizedPolyline<S>, rendition, 4, points, colors, true);
-            renderer.draw(ZT_Actions::GouraudPolyline<S>, rendition, 4, points, colors);
-            renderer.draw(ZT_Actions::Polytriangle<S>, rendition, 4, points);
-            renderer.draw(ZT_Actions::ColorizedPolytriangle<S>, rendition, 4, points, colors, false);
-            renderer.draw(ZT_Actions::ColorizedPolytriangle<S>, rendition, 4, points, colors, true);
-            renderer.draw(ZT_Actions::GouraudPolytriangle<S>, rendition, 4, points, colors);
-            renderer.draw(ZT_Actions::TexturedPolytriangle<S>, rendition, 4, points, colors, parameters, 2, nullptr,
-                          normals);
-        };
-        inSpace.template operator()<k2D>();
-        inSpace.template operator()<kDC>();
-        inSpace.template operator()<k2DI>();
-        inSpace.template operator()<kDCI>();
-        inSpace.template operator()<k2DD>();
+    const auto inSpace = [&]<ZT_Space S>() {
+        const ZT_Point_Of<S> points[] = {{2, 2}, {20, 3}, {4, 18}, {22, 21}};
+        renderer.draw(ZT_Actions::Polyline<S>, rendition, 4, points);
+        renderer.draw(ZT_Actions::ColorizedPolyline<S>, rendition, 4, points, colors, false);
+        renderer.draw(ZT_Actions::ColorizedPolyline<S>, rendition, 4, points, colors, true);
+        renderer.draw(ZT_Actions::ColorizedPolyline<S>, rendition, 4, points, nullptr, false);
+        renderer.draw(ZT_Actions::GouraudPolyline<S>, rendition, 4, points, colors);
+        renderer.draw(ZT_Actions::Polytriangle<S>, rendition, 4, points);
+        renderer.draw(ZT_Actions::ColorizedPolytriangle<S>, rendition, 4, points, colors, false);
+        renderer.draw(ZT_Actions::ColorizedPolytriangle<S>, rendition, 4, points, colors, true);
+        renderer.draw(ZT_Actions::GouraudPolytriangle<S>, rendition, 4, points, colors);
+        renderer.draw(ZT_Actions::TexturedPolytriangle<S>, rendition, 4, points, colors, parameters, 2, nullptr,
+                      normals);
+    };
+    inSpace.template operator()<k2D>();
+    inSpace.template operator()<kDC>();
+    inSpace.template operator()<k2DI>();
+    inSpace.template operator()<kDCI>();
+    inSpace.template operator()<k2DD>();
 
-        const ZT_DCI_Point markers[] = {{5, 5}, {15, 5}};
-        renderer.draw(ZT_Actions::Polymarker2DI, rendition, 2, markers);
-        renderer.draw(ZT_Actions::ColorizedPolymarker2DI, rendition, 2, markers, colors, false);
-        const ZT_Point outline[] = {{0, 0}, {6, 0}, {6, 4}, {4, 4}, {4, 2}, {2, 2}, {2, 4}, {0, 4}};
-        renderer.draw(ZT_Actions::Polygon2D, rendition, 8, outline, nullptr);
-        renderer.draw(ZT_Actions::EllipseDCI, rendition, {30, 30}, {12, 8}, 0, 3, 0.5, &kRed);
-        renderer.draw(ZT_Actions::EllipticalArcDC, rendition, {30, 30}, {12, 8}, 0, 3, 0.5, nullptr);
-        renderer.draw(ZT_Actions::EllipticalArcDCI, rendition, {30, 30}, {12, 8}, 1, 0, 0, &kBlue);
+    const ZT_DCI_Point markers[] = {{5, 5}, {15, 5}};
+    renderer.draw(ZT_Actions::Polymarker2DI, rendition, 2, markers);
+    renderer.draw(ZT_Actions::ColorizedPolymarker2DI, rendition, 2, markers, colors, false);
+    const ZT_Point outline[] = {{0, 0}, {6, 0}, {6, 4}, {4, 4}, {4, 2}, {2, 2}, {2, 4}, {0, 4}};
+    renderer.draw(ZT_Actions::Polygon2D, rendition, 8, outline, nullptr);
+    renderer.draw(ZT_Actions::Polygon2D, rendition, 4, outline, colors);
+    renderer.draw(ZT_Actions::EllipseDCI, rendition, {30, 30}, {12, 8}, 0, 3, 0.5, &kRed);
+    renderer.draw(ZT_Actions::EllipticalArcDC, rendition, {30, 30}, {12, 8}, 0, 3, 0.5, nullptr);
+    renderer.draw(ZT_Actions::EllipticalArcDCI, rendition, {30, 30}, {12, 8}, 1, 0, 0, &kBlue);
+    ZD_Standard_Draw_2D_Elliptical_Arc(renderer, rendition, {30, 30}, {12, 8}, 0, 3, 0.5, &kBlue);
+    ZD_Standard_Draw_DC_Elliptical_Arc(renderer, rendition, {30, 30}, {12, 8}, 0, 3, 0.5, &kBlue);
+    ZD_Standard_Draw_2DI_Elliptical_Arc(renderer, rendition, {30, 30}, {12, 8}, 0, 3, 0.5, &kBlue);
+    ZD_Standard_Draw_DCI_Elliptical_Arc(renderer, rendition, {30, 30}, {12, 8}, 0, 3, 0.5, &kBlue);
+    ZD_Standard_Draw_2DD_Elliptical_Arc(renderer, rendition, {30, 30}, {12, 8}, 0, 3, 0.5, &kBlue);
+    ZD_Draw_2D_Elliptical_Arc(renderer, rendition, {30, 30}, {12, 8}, 0, kPi, 0, nullptr);
+    ZD_Draw_2DD_Elliptical_Arc(renderer, rendition, {30, 30}, {12, 8}, 0, kPi, 0, nullptr);
+    const uint32_t pixels[] = {kWhite, kRed.argb(), kBlue.argb(), kWhite};
+    renderer.draw(ZT_Actions::Image2DI, rendition, {3, 3}, ZT_Shared_Image(2, 2, ZT_Raster_Format::RGB32, 8, pixels));
+}
+
+TEST(StandardRoutines, NeverReenterARecordWithTheRenditionTheyAreDrawing) {
+    for (const auto routing : {GuardedRenderer::Routing::Own, GuardedRenderer::Routing::LikeThe3DDevice}) {
+        SCOPED_TRACE(routing == GuardedRenderer::Routing::Own ? "own routines" : "like the 3D device");
+        GuardedRenderer renderer(routing);
+        const ZT_Rendition plain(renderer);
+        std::vector<ZT_Rendition> renditions(7, plain);
+        renditions[1].set_line_weight(3);
+        renditions[2].set_custom_line_pattern({2, 3});
+        renditions[2].set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        renditions[3].set_line_type_set(
+            ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({2, -1, 0, -1}), 1, 1, 1)}));
+        renditions[3].set_line_weight(2);
+        renditions[4].set_face_mode(ZT_Face_Mode::Stipple);
+        renditions[4].set_marker_symbol(ZT_Marker_Symbol::Square);
+        renditions[5].set_line_weight(4);
+        renditions[5].set_custom_line_pattern({5, 2});
+        renditions[5].set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        renditions[5].set_marker_symbol(ZT_Marker_Symbol::Plus);
+        renditions[5].set_marker_radius(3);
+        renditions[6].set_line_weight(2);
+        renditions[6].set_marker_symbol(ZT_Marker_Symbol::Diamond);
+        renditions[6].set_marker_radius(4);
+        renditions[6].set_light_count(1);
+
+        for (const ZT_Rendition& rendition : renditions)
+            DrawWithEveryRoutine(renderer, rendition);
+        EXPECT_FALSE(renderer.pixels.empty());
+        EXPECT_GE(renderer.deepest, 3u) << "the guard sees the pieces come back through the records";
     }
-    EXPECT_FALSE(renderer.pixels.empty());
 }
 
 TEST_F(StandardDraw, ANewRendererHasEveryRecordAndTheHostsOptions) {

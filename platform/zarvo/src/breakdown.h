@@ -49,6 +49,8 @@ ZT_Rendition recolored(ZT_Rendition rendition, const ZT_RGB32* color);
 
 // Lines.
 void draw_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points points);
+/// A polyline drawn as if it had neither line pattern nor line types: as strips when wide, else as dots.
+void draw_plain_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points points);
 void draw_colorized_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points points, Colors colors);
 void draw_gouraud_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points points, Colors colors);
 void draw_marker(const Canvas& canvas, const ZT_Rendition& rendition, const ZT_Point_D& center);

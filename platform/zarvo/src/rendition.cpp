@@ -15,6 +15,8 @@ constexpr auto kHolder<ZT_State_Part> = &ZT_Rendition_Data::state;
 template <>
 constexpr auto kHolder<ZT_Clip_Part> = &ZT_Rendition_Data::clip;
 template <>
+constexpr auto kHolder<ZT_View_Part> = &ZT_Rendition_Data::view;
+template <>
 constexpr auto kHolder<ZT_Line_Part> = &ZT_Rendition_Data::line;
 template <>
 constexpr auto kHolder<ZT_Marker_Part> = &ZT_Rendition_Data::marker;
@@ -27,7 +29,40 @@ void change(ZT_Rendition& rendition, Value Part::* field, std::type_identity_t<V
         (rendition.Detach().*kHolder<Part>).Detach().*field = std::move(value);
 }
 
+/// The same for a value of the view, which also brings the view's matrices up to date.
+template <class Value>
+void change_view(ZT_Rendition& rendition, Value ZT_View_Part::* field, const Value& value) {
+    if (rendition->view.get()->*field == value)
+        return;
+    ZT_View_Part& part = rendition.Detach().view.Detach();
+    part.*field = value;
+    part.update_derived();
+}
+
 }  // namespace
+
+ZT_View_Part::ZT_View_Part() {
+    update_derived();
+}
+
+void ZT_View_Part::update_derived() {
+    viewing = ZT_Matrix(camera.viewing_matrix(), ZT_Precision::Double);
+
+    const ZT_Int_Rectangle& view = view_rectangle;
+    const double width = double(view.right) - view.left + 1;
+    const double height = double(view.top) - view.bottom + 1;
+    projection = modelling;
+    projection.multiply(ZT_Matrix(ZD_Camera_Projection(camera, width, height, handedness == 1), ZT_Precision::Double));
+
+    // From -1 to 1 onto the outer edges of the view's first and last pixels.
+    constexpr double kDepthScale = 16777216.0;
+    const ZT_Matrix_Elements<double> to_window{{{width / 2, 0, 0, 0},
+                                                {0, height / 2, 0, 0},
+                                                {0, 0, kDepthScale, 0},
+                                                {view.left - 0.5 + width / 2, view.bottom - 0.5 + height / 2, 0, 1}}};
+    object_to_projected = projection;
+    object_to_projected.multiply(ZT_Matrix(to_window, ZT_Precision::Double));
+}
 
 ZT_Rendition::ZT_Rendition() : ZT_SharedAttribute(new ZT_Rendition_Data) {}
 
@@ -35,6 +70,8 @@ ZT_Rendition::ZT_Rendition(const ZT_Renderer_Data& renderer) : ZT_Rendition() {
     const ZT_Int_XY size = renderer.current_renderer_options().window_size();
     set_window_rectangle({0, size.x - 1, 0, size.y - 1});
     set_clip_rectangle(window_rectangle());
+    set_view_rectangle(window_rectangle());
+    set_window_sub_rectangle(window_rectangle());
 }
 
 bool ZT_Rendition::HasImageTexture() const {
@@ -103,7 +140,27 @@ void ZT_Rendition::set_arc_from_end(bool on) {
 }
 
 void ZT_Rendition::set_depth_test(bool on) {
-    change(*this, &ZT_State_Part::depth_test, on);
+    change_view(*this, &ZT_View_Part::depth_test, on);
+}
+
+void ZT_Rendition::set_handedness(int32_t handedness) {
+    change_view(*this, &ZT_View_Part::handedness, handedness);
+}
+
+void ZT_Rendition::set_view_rectangle(const ZT_Int_Rectangle& rectangle) {
+    change_view(*this, &ZT_View_Part::view_rectangle, rectangle);
+}
+
+void ZT_Rendition::set_window_sub_rectangle(const ZT_Int_Rectangle& rectangle) {
+    change_view(*this, &ZT_View_Part::window_sub_rectangle, rectangle);
+}
+
+void ZT_Rendition::set_camera(const ZT_Camera& camera) {
+    change_view(*this, &ZT_View_Part::camera, camera);
+}
+
+void ZT_Rendition::set_modelling_matrix(const ZT_Matrix& matrix) {
+    change_view(*this, &ZT_View_Part::modelling, matrix);
 }
 
 void ZT_Rendition::set_clip_plane_count(int32_t count) {

@@ -44,14 +44,16 @@ struct Routines {
         draw_gouraud_polyline(enter(), rendition, widen(count, points), {colors, size_of(count)});
     }
 
+    /// Draws a line of one colour here, as the polyline routine would, and never hands it back to the polyline
+    /// record: a driver hands its wide one-colour lines to this routine, and would be handed them back.
     void colorized_polyline(int count, const Point* points, const ZT_RGB32* colors, bool single) const {
         const Canvas canvas = enter();
         if (count < 2)
             return;
-        if (single || !colors)
-            renderer.draw(ZT_Actions::Polyline<S>, recolored(rendition, colors), count, points);
+        if (colors && !single)
+            draw_colorized_polyline(canvas, rendition, widen(count, points), {colors, size_of(count)});
         else
-            draw_colorized_polyline(canvas, rendition, widen(count, points), {colors, size_of(count - 1)});
+            draw_polyline(canvas, recolored(rendition, colors), widen(count, points));
     }
 
     void polytriangle(int count, const Point* points) const { draw_strip(enter(), rendition, widen(count, points)); }
@@ -61,13 +63,13 @@ struct Routines {
     }
 
     void colorized_polytriangle(int count, const Point* points, const ZT_RGB32* colors, bool single) const {
-        enter();
+        const Canvas canvas = enter();
         if (count < 3)
             return;
         if (single || !colors)
             renderer.draw(ZT_Actions::Polytriangle<S>, recolored(rendition, colors), count, points);
         else
-            renderer.draw(ZT_Actions::GouraudPolytriangle<S>, rendition, count, points, colors);
+            draw_gouraud_strip(canvas, rendition, widen(count, points), {colors, size_of(count)});
     }
 
     /// Offers the strip again without face pattern and lighting; declined even so, it loses its texture.

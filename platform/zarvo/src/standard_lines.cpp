@@ -191,7 +191,44 @@ void for_each_drawn_stretch(const Canvas& canvas, const ZT_Rendition& rendition,
     }
 }
 
-/// Draws segment i in pieces that blend from the first to the second colour of `colors_of(i)`.
+/// One dot for every pixel along the major axis.
+void draw_thin_segment(const Canvas& canvas, const ZT_Rendition& rendition, const ZT_Point_D& a, const ZT_Point_D& b) {
+    const auto [from, to] = visible_fractions(rendition, a, b, 0);
+    if (from > to)
+        return;
+    const ZT_Point_D first = lerp(a, b, from);
+    const ZT_Point_D last = lerp(a, b, to);
+    const double steps =
+        std::min(std::ceil(std::max(std::abs(last.x - first.x), std::abs(last.y - first.y))), kMaxRepeats);
+    for (int step = 0; step <= steps; ++step)
+        canvas.dot(rendition, lerp(first, last, step / std::max(steps, 1.0)));
+}
+
+/// A rectangle the width of the line. An end that is `capped` reaches half the weight beyond its point, which also
+/// fills a join; an end that is not stops at its point, where the next piece of the line begins.
+void draw_wide_segment(const Canvas& canvas, const ZT_Rendition& rendition, const ZT_Point_D& a, const ZT_Point_D& b,
+                       bool capped_start = true, bool capped_end = true) {
+    const double length = planar_distance(a, b);
+    const ZT_Vector_D along =
+        (length > 0 ? ZT_Vector_D{(b.x - a.x) / length, (b.y - a.y) / length, 0} : ZT_Vector_D{1, 0, 0}) *
+        (rendition.line_weight() / 2.0);
+    const ZT_Vector_D left{-along.y, along.x, 0};
+    const ZT_Point_D start = capped_start ? a + along * -1 : a;
+    const ZT_Point_D end = capped_end ? b + along : b;
+    canvas.fine(rendition).strip(rendition, std::array{start + left, start + left * -1, end + left, end + left * -1});
+}
+
+/// A wide polyline as strips, one rectangle a segment; the joins within it are filled, its two ends as asked.
+void draw_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points points, bool capped_start,
+                   bool capped_end) {
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        draw_wide_segment(canvas, rendition, points[i], points[i + 1], i > 0 || capped_start,
+                          i + 2 < points.size() || capped_end);
+}
+
+/// Draws segment i in pieces that blend from the first to the second colour of `colors_of(i)`. A thin piece goes back
+/// as a plain polyline of one colour; a wide one as strips, since a driver may hand a wide one-colour polyline back to
+/// the coloured routine, which would then never end.
 void draw_in_colors(const Canvas& canvas, const ZT_Rendition& rendition, Points points,
                     const std::function<std::pair<ZT_RGB32, ZT_RGB32>(size_t)>& colors_of) {
     const Path path(points);
@@ -199,6 +236,7 @@ void draw_in_colors(const Canvas& canvas, const ZT_Rendition& rendition, Points 
         return;
     ZT_Rendition plain = rendition;
     plain.use_plain_form();
+    const bool wide = rendition.line_weight() > 1;
 
     for_each_drawn_stretch(canvas, rendition, path, [&](Stretch run) {
         size_t i = path.segment_at(run.from);
@@ -215,35 +253,14 @@ void draw_in_colors(const Canvas& canvas, const ZT_Rendition& rendition, Points 
             const auto distance_at = [&](double step) { return std::lerp(part.from, part.to, step / steps); };
             for (int step = 0; step < steps; ++step) {
                 plain.set_color(color_at(distance_at(step + 0.5)));
-                canvas.polyline(plain, path.slice({distance_at(step), distance_at(step + 1)}));
+                const Stretch piece{distance_at(step), distance_at(step + 1)};
+                if (wide)
+                    draw_wide_run(canvas, plain, path.slice(piece), piece.from == run.from, piece.to == run.to);
+                else
+                    canvas.polyline(plain, path.slice(piece));
             }
         } while (++i < path.segment_count() && path.segment(i).from < run.to);
     });
-}
-
-/// One dot for every pixel along the major axis.
-void draw_thin_segment(const Canvas& canvas, const ZT_Rendition& rendition, const ZT_Point_D& a, const ZT_Point_D& b) {
-    const auto [from, to] = visible_fractions(rendition, a, b, 0);
-    if (from > to)
-        return;
-    const ZT_Point_D first = lerp(a, b, from);
-    const ZT_Point_D last = lerp(a, b, to);
-    const double steps =
-        std::min(std::ceil(std::max(std::abs(last.x - first.x), std::abs(last.y - first.y))), kMaxRepeats);
-    for (int step = 0; step <= steps; ++step)
-        canvas.dot(rendition, lerp(first, last, step / std::max(steps, 1.0)));
-}
-
-/// A rectangle with square caps, which also fill the joins.
-void draw_wide_segment(const Canvas& canvas, const ZT_Rendition& rendition, const ZT_Point_D& a, const ZT_Point_D& b) {
-    const double length = planar_distance(a, b);
-    const ZT_Vector_D along =
-        (length > 0 ? ZT_Vector_D{(b.x - a.x) / length, (b.y - a.y) / length, 0} : ZT_Vector_D{1, 0, 0}) *
-        (rendition.line_weight() / 2.0);
-    const ZT_Vector_D left{-along.y, along.x, 0};
-    const ZT_Point_D start = a + along * -1;
-    const ZT_Point_D end = b + along;
-    canvas.fine(rendition).strip(rendition, std::array{start + left, start + left * -1, end + left, end + left * -1});
 }
 
 }  // namespace
@@ -259,10 +276,16 @@ void draw_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points p
         for_each_drawn_stretch(canvas, rendition, path, [&](Stretch run) { canvas.polyline(plain, path.slice(run)); });
         return;
     }
+    draw_plain_polyline(canvas, rendition, points);
+}
 
-    const auto draw_segment = rendition.line_weight() > 1 ? draw_wide_segment : draw_thin_segment;
-    for (size_t i = 0; i < path.segment_count(); ++i)
-        draw_segment(canvas, rendition, points[i], points[i + 1]);
+void draw_plain_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points points) {
+    if (!Path(points).is_drawable())
+        return;
+    if (rendition.line_weight() > 1)
+        return draw_wide_run(canvas, rendition, points, true, true);
+    for (size_t i = 0; i + 1 < points.size(); ++i)
+        draw_thin_segment(canvas, rendition, points[i], points[i + 1]);
 }
 
 void draw_colorized_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points points, Colors colors) {

@@ -35,7 +35,8 @@ template <class P>
 using ZT_Draw_Gouraud = void(ZT_Renderer_Data&, const ZT_Rendition&, int count, const P* points,
                              const ZT_RGB32* colors);
 
-/// With `single` everything takes colors[0]; otherwise each segment of a polyline, or each point, has its own.
+/// With `single` everything takes colors[0]; otherwise the list holds one colour a point, and each segment of a
+/// polyline takes the colour of the point that it starts from.
 template <class P>
 using ZT_Draw_Colorized = void(ZT_Renderer_Data&, const ZT_Rendition&, int count, const P* points,
                                const ZT_RGB32* colors, bool single);

@@ -150,15 +150,25 @@ private:
     const void* m_type_tag;
 };
 
-/// The hook through which a host object owns cached data. The data dies with the object.
+/// The hook through which a host object owns cached data. The data dies with the object. A copy of the object starts
+/// without any, and so does an object that is assigned new contents: what was cached describes the old contents.
 class ZT_Cached_Data_Hook {
 public:
+    ZT_Cached_Data_Hook() = default;
+    ZT_Cached_Data_Hook(const ZT_Cached_Data_Hook&) {}
+    ZT_Cached_Data_Hook& operator=(const ZT_Cached_Data_Hook&) {
+        invalidate_cached_data();
+        return *this;
+    }
+    ~ZT_Cached_Data_Hook() = default;
+
     ZT_Cached_Data* cached_data() const { return m_cached_data.get(); }
 
-    /// Deletes whatever was attached before.
-    void set_cached_data(std::unique_ptr<ZT_Cached_Data> data) { m_cached_data = std::move(data); }
-    void invalidate_cached_data() { m_cached_data.reset(); }
+    /// Deletes whatever was attached before. Cached data is not part of the contents, so a driver may attach it to an
+    /// object that it may only read.
+    void set_cached_data(std::unique_ptr<ZT_Cached_Data> data) const { m_cached_data = std::move(data); }
+    void invalidate_cached_data() const { m_cached_data.reset(); }
 
 private:
-    std::unique_ptr<ZT_Cached_Data> m_cached_data;
+    mutable std::unique_ptr<ZT_Cached_Data> m_cached_data;
 };

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <optional>
+#include <type_traits>
 
 template <class T>
 using ZT_Matrix_Elements = std::array<std::array<T, 4>, 4>;
@@ -35,6 +36,31 @@ struct ZT_Basic_Matrix_Data : ZT_Counted {
         };
         const T w = column(3) != 0 ? column(3) : 1;
         return {column(0) / w, column(1) / w, column(2) / w};
+    }
+
+    /// The point through the matrix, as apply() does.
+    ZT_Basic_Point<T> transform(const ZT_Basic_Point<T>& p) const { return apply(p); }
+
+    /// A direction, such as a normal: through the upper 3 x 3 block alone, so no translation and no division by w.
+    ZT_Basic_Vector<T> transform_direction(const ZT_Basic_Vector<T>& v) const {
+        const auto column = [&](int j) { return v.x * elements[0][j] + v.y * elements[1][j] + v.z * elements[2][j]; };
+        return {column(0), column(1), column(2)};
+    }
+
+    /// The plane through `point` that `normal` points away from, carried through the matrix as a plane: the matrix
+    /// applied to its coefficients (a, b, c, d) as a column. Gives the third coefficient of the result. Through the
+    /// adjoint of an object-to-projected matrix, whose determinant is negative for a camera over right-handed space,
+    /// it is positive exactly when the face looks towards the viewer.
+    T transform(const ZT_Basic_Vector<T>& normal, const ZT_Basic_Point<T>& point) const {
+        const T d = -(normal.x * point.x + normal.y * point.y + normal.z * point.z);
+        return elements[2][0] * normal.x + elements[2][1] * normal.y + elements[2][2] * normal.z + elements[2][3] * d;
+    }
+
+    /// Of the upper 3 x 3 block: negative when the matrix mirrors.
+    T determinant3() const {
+        const auto& m = elements;
+        return m[2][0] * (m[0][1] * m[1][2] - m[0][2] * m[1][1]) - m[2][1] * (m[0][0] * m[1][2] - m[0][2] * m[1][0]) +
+               m[2][2] * (m[0][0] * m[1][1] - m[0][1] * m[1][0]);
     }
 
     ZT_Matrix_Elements<T> times(const ZT_Basic_Matrix_Data& other) const {
@@ -99,4 +125,42 @@ public:
     using ZT_Basic_Matrix::ZT_Basic_Matrix;
 
     ZARVO_HELPER ZT_Point_D transform(const ZT_Point_D& point) const { return get()->apply(point); }
+};
+
+enum class ZT_Precision : int32_t { Single = 0, Double = 1 };
+
+/// A matrix in either precision, or none, which acts as the identity. A value, as the two typed matrices are.
+class ZARVO_API ZT_Matrix : public ZT_CountedHandle {
+public:
+    ZT_Matrix() = default;
+    ZT_Matrix(const ZT_Matrix_Single& matrix) : ZT_CountedHandle(matrix) {}
+    ZT_Matrix(const ZT_Matrix_Double& matrix) : ZT_CountedHandle(matrix) {}
+    ZT_Matrix(const ZT_Matrix_Elements<double>& elements, ZT_Precision precision);
+
+    /// Null unless the matrix holds data of that precision.
+    const ZT_Matrix_Single_Data* single_data() const;
+    const ZT_Matrix_Double_Data* double_data() const;
+    bool is_double() const { return double_data() != nullptr; }
+
+    /// Gives an empty handle the identity in the precision asked for; a matrix that has data keeps it.
+    void allocate(ZT_Precision precision = ZT_Precision::Single);
+
+    /// The identity when empty.
+    ZT_Matrix_Elements<double> elements() const;
+    void set(const ZT_Matrix_Elements<double>& elements);
+
+    /// Each in the matrix's own precision, widened or narrowed at the ends.
+    ZT_Point transform(const ZT_Point& point) const;
+    ZT_Point_D transform(const ZT_Point_D& point) const;
+    /// Through the upper 3 x 3 block: for directions and normals, which have no position and no w.
+    ZT_Vector transform_direction(const ZT_Vector& vector) const;
+    ZT_Vector_D transform_direction(const ZT_Vector_D& vector) const;
+
+    /// Applies `other` after this matrix, in double precision unless both are single. An empty matrix is the identity.
+    void multiply(const ZT_Matrix& other);
+    /// A new matrix of the same precision holding the transposed cofactors; empty for an empty matrix.
+    ZT_Matrix adjoint() const;
+    /// Of the upper 3 x 3 block; 1 for an empty matrix.
+    double determinant3() const;
+    bool is_mirroring() const { return determinant3() < 0; }
 };

@@ -1,10 +1,12 @@
 /// The attribute state that comes with every primitive.
 #pragma once
 
+#include <zarvo/camera.h>
 #include <zarvo/contour_set.h>
 #include <zarvo/counted.h>
 #include <zarvo/line_type.h>
 #include <zarvo/material.h>
+#include <zarvo/matrix.h>
 #include <zarvo/values.h>
 
 #include <span>
@@ -48,7 +50,6 @@ struct ZT_State_Part final : ZT_Copyable<ZT_State_Part> {
     bool glow_selector = false;
     bool integer_coordinates = false;
     bool arc_from_end = false;
-    bool depth_test = false;
     int32_t clip_plane_count = 0;
     int32_t light_count = 0;
     uint64_t text_font = 0;
@@ -62,6 +63,34 @@ struct ZT_Clip_Part final : ZT_Copyable<ZT_Clip_Part> {
     ZT_Int_Rectangle clip_rectangle = kEverything;
     ZT_Contour_Set complex_clip;
     ZT_Int_XY clip_offset;
+};
+
+/// How 3D geometry is seen. Its serial is the view stamp: it changes with every value of the part.
+struct ZARVO_API ZT_View_Part final : ZT_Copyable<ZT_View_Part> {
+    ZT_View_Part();
+
+    bool depth_test = false;
+    int32_t handedness = 0;  ///< 1: the view is mirrored.
+    /// Where the view lies in the window, in pixels.
+    ZT_Int_Rectangle view_rectangle = ZT_Clip_Part::kEverything;
+    /// The part of the window that may be drawn in.
+    ZT_Int_Rectangle window_sub_rectangle = ZT_Clip_Part::kEverything;
+    /// Empty until one is set; an empty camera is seen through as the default one.
+    ZT_Camera camera;
+    /// Object to world space; empty is the identity.
+    ZT_Matrix modelling;
+
+    // Made from the values above by update_derived(), in double precision.
+
+    /// World space to the camera's frame.
+    ZT_Matrix viewing;
+    /// Object space to homogeneous projected coordinates, as ZD_Camera_Projection gives them for the view.
+    ZT_Matrix projection;
+    /// Object space to window pixels: x and y across the view rectangle (pixel centres on whole numbers, y up) and
+    /// the depth times 2^24 as z, all over w.
+    ZT_Matrix object_to_projected;
+
+    void update_derived();
 };
 
 struct ZT_Line_Part final : ZT_Copyable<ZT_Line_Part> {
@@ -85,6 +114,7 @@ struct ZT_Rendition_Data final : ZT_Copyable<ZT_Rendition_Data> {
     ZT_SharedAttribute<ZT_Color_Part> color{new ZT_Color_Part};
     ZT_SharedAttribute<ZT_State_Part> state{new ZT_State_Part};
     ZT_SharedAttribute<ZT_Clip_Part> clip{new ZT_Clip_Part};
+    ZT_SharedAttribute<ZT_View_Part> view{new ZT_View_Part};
     ZT_SharedAttribute<ZT_Line_Part> line{new ZT_Line_Part};
     ZT_SharedAttribute<ZT_Marker_Part> marker{new ZT_Marker_Part};
 };
@@ -141,7 +171,6 @@ public:
     bool integer_coordinates() const { return get()->state->integer_coordinates; }
     /// Whether an arc's line type is measured from its end angle.
     bool arc_from_end() const { return get()->state->arc_from_end; }
-    bool depth_test() const { return get()->state->depth_test; }
     int32_t clip_plane_count() const { return get()->state->clip_plane_count; }
     int32_t light_count() const { return get()->state->light_count; }
     /// A handle of the application's font engine; 0 for none.
@@ -149,7 +178,6 @@ public:
 
     ZARVO_API void set_integer_coordinates(bool on);
     ZARVO_API void set_arc_from_end(bool on);
-    ZARVO_API void set_depth_test(bool on);
     ZARVO_API void set_clip_plane_count(int32_t count);
     ZARVO_API void set_light_count(int32_t count);
     ZARVO_API void set_text_font(uint64_t font);
@@ -174,6 +202,29 @@ public:
     ZARVO_API void set_clip_rectangle(const ZT_Int_Rectangle& rectangle);
     ZARVO_API void set_complex_clip(const ZT_Contour_Set& region);
     ZARVO_API void set_clip_offset(ZT_Int_XY offset);
+
+    // 3D view.
+
+    /// The view stamp: changes with every value of this group, and never is 0.
+    uint32_t view_serial() const { return get()->view.Serial(); }
+    bool depth_test() const { return get()->view->depth_test; }
+    /// 1 when the view is mirrored.
+    int32_t handedness() const { return get()->view->handedness; }
+    const ZT_Int_Rectangle& view_rectangle() const { return get()->view->view_rectangle; }
+    const ZT_Int_Rectangle& window_sub_rectangle() const { return get()->view->window_sub_rectangle; }
+    /// Empty when none was set: ZT_Camera::allocate() on a copy gives the default one, which the view uses.
+    const ZT_Camera& camera() const { return get()->view->camera; }
+    const ZT_Matrix& modelling_matrix() const { return get()->view->modelling; }
+    const ZT_Matrix& viewing_matrix() const { return get()->view->viewing; }
+    const ZT_Matrix& projection_matrix() const { return get()->view->projection; }
+    const ZT_Matrix& object_to_projected() const { return get()->view->object_to_projected; }
+
+    ZARVO_API void set_depth_test(bool on);
+    ZARVO_API void set_handedness(int32_t handedness);
+    ZARVO_API void set_view_rectangle(const ZT_Int_Rectangle& rectangle);
+    ZARVO_API void set_window_sub_rectangle(const ZT_Int_Rectangle& rectangle);
+    ZARVO_API void set_camera(const ZT_Camera& camera);
+    ZARVO_API void set_modelling_matrix(const ZT_Matrix& matrix);
 
     // Lines and faces.
 

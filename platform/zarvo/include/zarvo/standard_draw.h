@@ -1,10 +1,13 @@
 /// The standard drawing routines, to which a driver hands what it does not draw itself.
 ///
 /// They have no pixels of their own. Each breaks its primitive down and draws the pieces through the renderer's action
-/// table, always as a simpler primitive or with a simpler rendition, so a driver may decline the pieces too:
+/// table, always as a simpler primitive or with a simpler rendition, so a driver may decline the pieces too, and may
+/// hand a declined primitive to a sibling routine of the same family, as one-colour lines to the coloured one:
 ///
-///     polygon, ellipse, textured or coloured strip -> strip -> thin plain polyline -> dot
-///     arc, marker, coloured or patterned polyline -> plain polyline -> strip (when wide) or dot
+///     polygon, ellipse, textured, coloured or Gouraud strip -> one-colour strip -> thin plain polyline -> dot
+///     arc, marker, patterned polyline (in one colour or in a colour given) -> plain polyline
+///     coloured or Gouraud polyline -> thin plain polyline (when thin) or one-colour strip (when wide)
+///     plain polyline (in one colour or in a colour given) -> strip (when wide) or dot
 ///     2DI image -> DCI image -> ZT_RGB32 pixels
 #pragma once
 

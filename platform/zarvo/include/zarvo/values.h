@@ -103,3 +103,23 @@ struct ZT_RGB32 {
     friend constexpr bool operator==(const ZT_RGB32&, const ZT_RGB32&) = default;
 };
 static_assert(sizeof(ZT_RGB32) == 4);
+
+/// A colour of four channels from 0 to 1, straight alpha: the form in which an application hands colours over.
+struct ZT_RGBA {
+    float r = 0;
+    float g = 0;
+    float b = 0;
+    float a = 1;
+
+    /// Each channel clamped to [0, 1] and rounded to the nearest of 256 steps; NaN gives 0.
+    constexpr ZT_RGB32 rgb32() const {
+        const auto channel = [](float value) {
+            const float clamped = value >= 1 ? 1.0f : (value > 0 ? value : 0.0f);
+            return static_cast<uint8_t>(clamped * 255.0f + 0.5f);
+        };
+        return {channel(b), channel(g), channel(r), channel(a)};
+    }
+
+    friend constexpr bool operator==(const ZT_RGBA&, const ZT_RGBA&) = default;
+};
+static_assert(sizeof(ZT_RGBA) == 16);

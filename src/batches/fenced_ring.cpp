@@ -1,0 +1,35 @@
+#include "batches/fenced_ring.h"
+
+namespace Brivant::Graphics {
+
+Ref<Devices::ABuffer> AcquireLike(Devices::AVirtualDevice& device, const Devices::ABuffer& model) {
+    return device.Caches().Buffers().Acquire(model.Description());
+}
+
+Ref<Devices::ATexture> AcquireLike(Devices::AVirtualDevice& device, const Devices::ATexture& model) {
+    return device.Caches().Textures().Acquire(model.Description());
+}
+
+void AwaitReuse(Devices::AVirtualDevice& device, const Devices::ABuffer&, uint64_t fence) {
+    device.WaitForFence(fence);
+}
+
+namespace {
+
+/// The fence is that of the commands being recorded when it was taken: they may not have been submitted yet.
+void SubmitThrough(Devices::AVirtualDevice& device, uint64_t fence) {
+    if (fence >= device.CurrentFence())
+        device.Flush(Devices::EFlush::WaitForRead);
+}
+
+}  // namespace
+
+void AwaitReuse(Devices::AVirtualDevice& device, const Devices::ATexture&, uint64_t fence) {
+    SubmitThrough(device, fence);
+}
+
+void AwaitReuse(Devices::AVirtualDevice& device, const Devices::TextureInstance&, uint64_t fence) {
+    SubmitThrough(device, fence);
+}
+
+}  // namespace Brivant::Graphics

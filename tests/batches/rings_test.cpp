@@ -1,0 +1,227 @@
+// The rings through which buffer sets and data textures take turns with the GPU.
+#include <gmock/gmock.h>
+#include <qrn/diagnostics.h>
+#include <qrn/sys.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "batches/fenced_ring.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace Devices;
+using testing::Contains;
+using testing::Not;
+
+/// Runs the draw thread for as long as it lives.
+struct DrawThread {
+    DrawThread() {
+        queue.SetAllowed(true);
+        queue.SetDrawThreadEnabled(true);
+    }
+    ~DrawThread() { queue.ShutDown(); }
+
+    DrawThreadQueue& queue = GetDrawThreadQueue();
+};
+
+/// Holds the draw thread up until released, so that what is posted behind it stays unrecorded.
+class Blocker {
+public:
+    explicit Blocker(DrawThreadQueue& queue) {
+        queue.PostToDrawThread([released = m_released] {
+            while (!*released)
+                std::this_thread::sleep_for(1ms);
+        });
+    }
+    ~Blocker() { Release(); }
+    void Release() { *m_released = true; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_released = std::make_shared<std::atomic<bool>>(false);
+};
+
+class Rings : public testing::Test {
+protected:
+    Rings() {
+        ACreationParameters parameters;
+        parameters.deviceName = QRN::Objects::Intern(kVirtualDeviceDx12);
+        m_device = Sys::CreateVirtualDevice(parameters);
+        QRN::Diagnostics::SetListener([this](const QRN::Diagnostics::Event& event) {
+            if (event.kind == QRN::Diagnostics::EventKind::WaitForFence)
+                ++m_waits;
+        });
+    }
+    ~Rings() override {
+        QRN::Diagnostics::SetListener({});
+        QRN::Diagnostics::SetFaults({});
+        m_device = nullptr;
+        Sys::Reset();
+    }
+
+    Ref<ABuffer> NewBuffer() { return m_device->Caches().Buffers().Acquire({.byteSize = 64}); }
+
+    /// Texture instances that differ, over one target: the rings only care which instance is which.
+    auto InstanceMaker() {
+        return [this](const TextureInstance&) {
+            ++m_made;
+            return QRN::Objects::MakeRef<TextureInstance>(m_target);
+        };
+    }
+
+    Ref<AVirtualDevice> m_device;
+    Ref<ATarget> m_target = nullptr;
+    std::atomic<int> m_waits = 0;
+    int m_made = 0;
+};
+
+TEST_F(Rings, BufferRingTakesThreeFreshBuffersThenWaitsOnceForTheFirst) {
+    FencedBufferRing ring;
+    EXPECT_FALSE(ring.Run(m_device.Get(), nullptr));
+    EXPECT_FALSE(ring.Run(nullptr, NewBuffer()));
+    EXPECT_EQ(ring.HeldCount(), 0u);
+
+    // Nothing is submitted, so no fence completes: fresh buffers until the ring is full, and then a wait.
+    const uint64_t fence = m_device->CurrentFence();
+    std::vector<Ref<ABuffer>> buffers = {NewBuffer()};
+    for (int exchange = 1; exchange <= 3; ++exchange) {
+        const Ref<ABuffer> next = ring.Run(m_device.Get(), buffers.back());
+        EXPECT_THAT(buffers, Not(Contains(next)));
+        buffers.push_back(next);
+    }
+    EXPECT_EQ(m_waits, 0);
+    EXPECT_FALSE(m_device->IsFenceComplete(fence));
+
+    EXPECT_EQ(ring.Run(m_device.Get(), buffers[3]), buffers[0]);
+    EXPECT_EQ(m_waits, 1);
+    EXPECT_TRUE(m_device->IsFenceComplete(fence));
+    // The wait covered the next one too, which is reclaimed without another.
+    EXPECT_EQ(ring.Run(m_device.Get(), buffers[0]), buffers[1]);
+    EXPECT_EQ(m_waits, 1);
+}
+
+TEST_F(Rings, AFinishedSlotIsReclaimedBeforeTheRingIsFull) {
+    FencedBufferRing ring;
+    const Ref<ABuffer> first = NewBuffer();
+    const Ref<ABuffer> second = ring.Run(m_device.Get(), first);
+    m_device->WaitForFence(m_device->InsertFence());
+    m_waits = 0;
+
+    EXPECT_EQ(ring.Run(m_device.Get(), second), first);
+    EXPECT_EQ(m_waits, 0);
+    EXPECT_EQ(ring.HeldCount(), 1u);
+}
+
+TEST_F(Rings, ReleaseEmptiesTheRingAndStartsItAgain) {
+    FencedBufferRing ring;
+    Ref<ABuffer> buffer = NewBuffer();
+    for (int exchange = 0; exchange < 3; ++exchange)
+        buffer = ring.Run(m_device.Get(), buffer);
+    ring.Release();
+    EXPECT_EQ(ring.HeldCount(), 0u);
+
+    std::vector<Ref<ABuffer>> handedOut = {buffer};
+    for (int exchange = 0; exchange < 3; ++exchange) {
+        handedOut.push_back(ring.Run(m_device.Get(), handedOut.back()));
+        EXPECT_THAT(std::vector(handedOut.begin(), handedOut.end() - 1), Not(Contains(handedOut.back())));
+    }
+    EXPECT_EQ(m_waits, 0);
+}
+
+TEST_F(Rings, TextureInstanceRingMakesFourThenWaitsForTheOldestRecord) {
+    const DrawThread thread;
+    m_target = m_device->Caches().Targets().AcquireTarget({4, 4, EFormat::R32G32B32A32Float});
+    ASSERT_TRUE(m_target);
+    FencedResourceRing ring;
+
+    // The draw thread reaches the first hand-over only after the sleep, so the fifth exchange, which finds the ring
+    // full, has to wait for that record.
+    std::atomic<bool> reached = false;
+    thread.queue.PostToDrawThread([&reached] {
+        std::this_thread::sleep_for(100ms);
+        reached = true;
+    });
+    std::vector<Ref<TextureInstance>> instances = {QRN::Objects::MakeRef<TextureInstance>(m_target)};
+    for (int exchange = 1; exchange <= 4; ++exchange)
+        instances.push_back(ring.Run(m_device.Get(), instances.back(), InstanceMaker()));
+    EXPECT_EQ(m_made, 4);
+
+    const uint64_t fence = m_device->CurrentFence();
+    EXPECT_EQ(ring.Run(m_device.Get(), instances[4], InstanceMaker()), instances[0]);
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(m_made, 4);
+    // Its fence was that of the commands still being recorded: they are submitted before the instance is refilled.
+    EXPECT_GT(m_device->CurrentFence(), fence);
+}
+
+TEST_F(Rings, WhatCannotBeMadeIsTheOldestAfterItsRecordAndFence) {
+    const DrawThread thread;
+    FencedBufferRing ring;
+    const Ref<ABuffer> only = NewBuffer();
+    QRN::Diagnostics::SetFaults({.refusedBuffers = 1});
+
+    // The slot just written is the oldest: its draw is still queued behind the sleep.
+    std::atomic<bool> reached = false;
+    thread.queue.PostToDrawThread([&reached] {
+        std::this_thread::sleep_for(50ms);
+        reached = true;
+    });
+    EXPECT_EQ(ring.Run(m_device.Get(), only), only);
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(m_waits, 1);
+}
+
+TEST_F(Rings, AFullRingStopsWaitingWhenTheDrawThreadStops) {
+    for (const bool lost : {false, true}) {
+        SCOPED_TRACE(lost ? "device lost" : "thread stopped");
+        const DrawThread thread;
+        FencedBufferRing ring;
+        std::vector<Ref<ABuffer>> buffers = {NewBuffer()};
+        auto blocker = std::make_unique<Blocker>(thread.queue);
+        for (int exchange = 0; exchange < 3; ++exchange)
+            buffers.push_back(ring.Run(m_device.Get(), buffers.back()));
+
+        if (lost) {
+            // The hand-overs never record their fences: the stop itself has to end the wait.
+            std::thread stopper([&thread] {
+                std::this_thread::sleep_for(50ms);
+                thread.queue.SignalThreadStop();
+            });
+            EXPECT_EQ(ring.Run(m_device.Get(), buffers[3]), buffers[0]);
+            stopper.join();
+            blocker.reset();
+        } else {
+            blocker->Release();
+            thread.queue.StopDrawThread();
+            EXPECT_EQ(ring.Run(m_device.Get(), buffers[3]), buffers[0]);
+        }
+        thread.queue.Rearm();
+    }
+}
+
+TEST_F(Rings, ReadBackRingWaitsForTheDrawThreadUnlessThatStops) {
+    const DrawThread thread;
+    const Ref<ATexture> texture = m_device->Caches().Textures().Acquire({4, 4, EFormat::R8G8B8A8});
+    QRN::Diagnostics::SetFaults({.refusedTextures = 2});
+    DeviceSyncCall ring;
+
+    std::atomic<bool> reached = false;
+    thread.queue.PostToDrawThread([&] {
+        std::this_thread::sleep_for(50ms);
+        reached = true;
+    });
+    const uint64_t fence = m_device->CurrentFence();
+    EXPECT_EQ(ring.Run(m_device.Get(), texture), texture);
+    EXPECT_TRUE(reached);
+    EXPECT_GT(m_device->CurrentFence(), fence);
+
+    thread.queue.StopDrawThread();
+    EXPECT_EQ(ring.Run(m_device.Get(), texture), texture);
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -1,0 +1,123 @@
+// The loader that the engine asks for effect texts.
+#include <gtest/gtest.h>
+#include <qrn/sys.h>
+
+#include <string>
+
+#include "base/module_instance.h"
+#include "device3d/driver_3d.h"
+#include "effects/effect_loader.h"
+#include "host/loaded_module.h"
+#include "host/window.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using QRN::Devices::AVirtualDevice;
+using QRN::Devices::BGEffectLoader;
+using QRN::Objects::Intern;
+using QRN::Objects::MakeRef;
+using QRN::Objects::Ref;
+
+class EffectLoader : public ::testing::TestWithParam<DeviceKind> {
+protected:
+    EffectLoader() {
+        SetModuleInstance(m_module.Handle());
+        Global().device.SetApiName(GetParam() == DeviceKind::Direct3D12 ? L"Dx12" : L"Dx11");
+    }
+    ~EffectLoader() override {
+        m_device = nullptr;
+        QRN::Devices::Sys::Reset();
+        SetModuleInstance(nullptr);
+    }
+
+    static VX_Global& Global() { return *VX_Global::Current(); }
+
+    std::string Resource(const wchar_t* name) const {
+        const std::span<const std::byte> bytes = m_module.Resource(name, L"VX_SHADER");
+        return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+    }
+
+    /// The engine's device of the API under test.
+    AVirtualDevice& Device() {
+        if (!m_device) {
+            QRN::Devices::ACreationParameters parameters;
+            parameters.deviceName =
+                Intern(GetParam() == DeviceKind::Direct3D12 ? L"VirtualDeviceDx12" : L"VirtualDeviceDx11");
+            m_device = QRN::Devices::Sys::CreateVirtualDevice(parameters);
+        }
+        return *m_device;
+    }
+
+    Host::LoadedModule m_module;
+    VX_Driver m_anchor{false};
+    Ref<AVirtualDevice> m_device;
+};
+
+TEST_P(EffectLoader, AnswersTheResourceOfTheDevicesApiUnlessEffectsComeFromAFolder) {
+    const std::size_t loaders = BGEffectLoader::LiveCount();
+    const uint32_t deviceReferences = Device().RefCount();
+    const Ref<VX_EffectLoader> loader = MakeRef<VX_EffectLoader>(Ref(&Device()));
+    EXPECT_EQ(BGEffectLoader::LiveCount(), loaders + 1);
+    EXPECT_EQ(Device().RefCount(), deviceReferences + 1);
+    EXPECT_EQ(loader->GetInterface(Intern(L"BGEffectLoader")), loader.Get());
+    EXPECT_EQ(loader->GetInterface(Intern(L"IRenderEffect")), nullptr);
+    EXPECT_EQ(loader->ClassName(), Intern(L"BGEffectLoader"));
+
+    const std::string expected = Resource(GetParam() == DeviceKind::Direct3D12 ? L"VXSOLIDDX12" : L"VXSOLIDDX11");
+    for (const wchar_t* folder : {L"", L"-anything"}) {
+        Global().shaderFolder = folder;
+        QRN::Objects::KStringA text;
+        ASSERT_TRUE(loader->LoadEffectText(Intern(L"VXSolid"), text));
+        EXPECT_EQ(text, expected);
+
+        char* data = nullptr;
+        std::size_t size = 0;
+        ASSERT_TRUE(loader->LoadEffectData(Intern(L"vxsolid"), data, size));
+        const std::unique_ptr<char[]> copy(data);
+        EXPECT_EQ(std::string(copy.get(), size), expected);
+        EXPECT_EQ(copy[size], '\0');
+    }
+
+    QRN::Objects::KStringA text = "untouched";
+    char* data = nullptr;
+    std::size_t size = 0;
+    EXPECT_FALSE(loader->LoadEffectText(Intern(L"nosuchsource"), text));
+    Global().shaderFolder = L"C:/effects";
+    EXPECT_FALSE(loader->LoadEffectText(Intern(L"vxsolid"), text));
+    EXPECT_FALSE(loader->LoadEffectData(Intern(L"vxsolid"), data, size));
+    EXPECT_EQ(text, "untouched");
+    EXPECT_EQ(data, nullptr);
+}
+
+TEST_P(EffectLoader, TheLastReferenceLetsGoOfTheDevice) {
+    const std::size_t loaders = BGEffectLoader::LiveCount();
+    const uint32_t deviceReferences = Device().RefCount();
+    {
+        const Ref<VX_EffectLoader> loader = MakeRef<VX_EffectLoader>(Ref(&Device()));
+    }
+    EXPECT_EQ(BGEffectLoader::LiveCount(), loaders);
+    EXPECT_EQ(Device().RefCount(), deviceReferences);
+}
+
+INSTANTIATE_TEST_SUITE_P(, EffectLoader, ::testing::Values(DeviceKind::Direct3D11, DeviceKind::Direct3D12),
+                         [](const auto& info) { return info.param == DeviceKind::Direct3D12 ? "Dx12" : "Dx11"; });
+
+TEST(EffectLoaderOfTheDevice, ComesWithEveryEngineDeviceAndGoesWithIt) {
+    const std::size_t loaders = BGEffectLoader::LiveCount();
+    {
+        Host::Window window{32, 16};
+        VX_Driver driver{false};
+        driver.device_options().window_id = window.Handle();
+        driver.current_renderer_options().set_window_size({32, 16});
+        ASSERT_EQ(driver.establish_all(), kEstablished);
+        VX_DeviceRecord& record = VX_Global::Current()->device;
+        ASSERT_TRUE(record.effectLoader);
+        EXPECT_EQ(BGEffectLoader::LiveCount(), loaders + 1);
+        EXPECT_EQ(record.effectLoader->GetInterface(Intern(L"BGEffectLoader")), record.effectLoader.Get());
+    }
+    EXPECT_EQ(BGEffectLoader::LiveCount(), loaders);
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
