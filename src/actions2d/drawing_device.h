@@ -141,6 +141,8 @@ protected:
 
     /// Makes the next primitive with a complex clip redraw the stencil, even if its rendition has not changed.
     void ForgetStencilClip();
+    /// Leaves 0 in the stencil inside the contour, and 1 outside.
+    void DrawStencilClip(const ZT_Contour_Set& contour);
     /// Records the host's logical window, the rectangle it maps to, and the unscaled viewport they were given for.
     /// When any of them has changed, what is batched is drawn under the old mapping first and the transform is marked
     /// dirty.
@@ -199,7 +201,6 @@ private:
     /// Before a rendition's clip is taken: draws the queued retained buckets, and with `everything` the pending batches
     /// too, under the state that they were queued with, and leaves the rendition's noted changes still to be pushed.
     void DrawQueuedUnderHeldState(bool everything);
-    void DrawStencilClip(const ZT_Contour_Set& contour);
     static void SubmitClipTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* device);
 
     void PushPatternTextures(VX_BGDrawContext& context);

@@ -14,6 +14,14 @@ void AwaitReuse(Devices::AVirtualDevice& device, const Devices::ABuffer&, uint64
     device.WaitForFence(fence);
 }
 
+void AwaitReuse(Devices::AVirtualDevice& device, const Devices::AVertexBuffer&, uint64_t fence) {
+    device.WaitForFence(fence);
+}
+
+void AwaitReuse(Devices::AVirtualDevice& device, const Devices::AIndexBuffer&, uint64_t fence) {
+    device.WaitForFence(fence);
+}
+
 namespace {
 
 /// The fence is that of the commands being recorded when it was taken: they may not have been submitted yet.

@@ -7,6 +7,7 @@
 // slot counts as finished, since nothing posted after the stop reaches the GPU either.
 #pragma once
 
+#include <qrn/buffers.h>
 #include <qrn/resources.h>
 #include <qrn/virtual_device.h>
 
@@ -34,6 +35,8 @@ Ref<Devices::ABuffer> AcquireLike(Devices::AVirtualDevice& device, const Devices
 Ref<Devices::ATexture> AcquireLike(Devices::AVirtualDevice& device, const Devices::ATexture& model);
 /// A buffer is about to be overwritten by the CPU, so the GPU must have finished with it.
 void AwaitReuse(Devices::AVirtualDevice& device, const Devices::ABuffer& buffer, uint64_t fence);
+void AwaitReuse(Devices::AVirtualDevice& device, const Devices::AVertexBuffer& buffer, uint64_t fence);
+void AwaitReuse(Devices::AVirtualDevice& device, const Devices::AIndexBuffer& buffer, uint64_t fence);
 /// What refills a texture is recorded after the work that reads it, so it is enough that that work is submitted.
 void AwaitReuse(Devices::AVirtualDevice& device, const Devices::ATexture& texture, uint64_t fence);
 void AwaitReuse(Devices::AVirtualDevice& device, const Devices::TextureInstance& instance, uint64_t fence);
@@ -89,8 +92,10 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
-/// The vertex or index buffers of one buffer set, on Direct3D 12, which does not rename a buffer that is overwritten.
-using FencedBufferRing = FencedRing<Devices::ABuffer, 3>;
+/// The vertex or the index buffers of one buffer set, on Direct3D 12, which does not rename a buffer that is
+/// overwritten. A set makes fresh ones with the usage and access it made its own with.
+template <class Buffer>
+using FencedBufferRing = FencedRing<Buffer, 3>;
 /// The texture instances of one data texture, on Direct3D 12: each refill of the texture writes into an instance that
 /// no queued draw still reads.
 using FencedResourceRing = FencedRing<Devices::TextureInstance, 4>;

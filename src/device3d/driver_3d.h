@@ -14,6 +14,7 @@
 #include <pal/views.h>
 #include <qrn/matrix.h>
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <span>
@@ -121,6 +122,36 @@ public:
     /// A window rectangle, and the whole window, in device pixels.
     Rect4f GetViewportRect(const ZT_Int_Rectangle& rectangle) const;
     Rect4f GetViewportRectF() const { return m_window.Viewport(); }
+
+    // The view: what the engine's draw context shows
+
+    /// The logical-coordinate matrix and centre, as the programs of logical coordinates take them.
+    struct LogicalProjection {
+        std::array<float, 16> matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        IntPoint center;
+    };
+
+    /// Before each 2D primitive of the engine path: pixel drawing of the rendition's view.
+    void UpdateViewMatrices(const ZT_Rendition& view);
+    /// With `force`, for the stencil pass alone, which leaves the view stamp as it is.
+    void SetPixelProjection(const ZT_Rendition& view, bool force);
+    /// Before each 3D primitive: camera drawing of the rendition's view.
+    void UpdateCameraView(const ZT_Rendition& view);
+    void ApplyViewport(const ZT_Rendition& view);
+    /// Brings the scissor, the clip region and the depth steps to the view; `flushFirst` draws what is pending first.
+    void SyncViewClip(const ZT_Rendition& view, bool flushFirst);
+    LogicalProjection BuildPixelProjection() const;
+    const LogicalProjection& LogicalCoordinateProjection() const { return m_logicalProjection; }
+    /// Draws the view's clip region into the stencil for the engine's draws; null for no view, and no region.
+    void ApplyComplexClip(const ZT_Rendition* view);
+    /// While a region is drawn into the stencil the draws write it; otherwise they test it.
+    void SetClipStencilWrite(bool write);
+    /// A clip region applies to the current rendition.
+    bool IsClipActive() const { return m_clipActive; }
+    /// What the engine draws with for this driver; empty until the device is set up.
+    const DrawContextPair& DrawContext() const { return m_drawContext; }
+    /// The world matrix of the items drawn under the current view.
+    const Ref<QRN::Objects::SharedMatrix>& WorldMatrix() const { return m_worldMatrix; }
 
     // Clears
 
@@ -240,6 +271,15 @@ private:
     void ClearRegionThroughDeviceLayer(ClearFlags flags, const PixelBox& pixels, const Devices::Color& color);
     static void SyncDrawThread();
 
+    // driver_3d_view.cpp
+    void PostProjMatrix(Ref<QRN::Objects::SharedMatrix> matrix);
+    void PostViewMatrix(Ref<QRN::Objects::SharedMatrix> matrix);
+    /// Becomes `kind` when the stamp applies, and none otherwise; stays as it is when it is `kind` already.
+    void SetProjectionKind(Projection kind, bool stampApplies);
+    void SetLogicalOffsets();
+    bool PixelViewChanged(const ZT_Rendition& view) const;
+    bool TakesHQClipPass() const;
+
     // driver_3d_reports.cpp
     void DrawStatsOverlay(IntPoint corner);
     void WriteFrameRateEvent() const;
@@ -282,7 +322,12 @@ private:
     uint32_t m_frameLocks = 0;  ///< How often begin picture has taken the frame mutex.
     PendingBufferTable m_bufferSets;
     Projection m_projection = Projection::None;
-    bool m_viewDirty = false;
+    bool m_viewDirty = false;  ///< A view in logical coordinates is to be applied anew.
+    bool m_forceViewUpdate = false;
+    bool m_viewportClipped = false;  ///< The camera's view reaches past the window.
+    bool m_targetRefresh = false;    ///< The stencil has been drawn since the target was bound.
+    bool m_clipActive = false;
+    LogicalProjection m_logicalProjection;
     LineAntiAliasing m_lineAntiAliasing = LineAntiAliasing::Textured;
     bool m_texturedLinesRequested = false;
 

@@ -163,6 +163,7 @@ void VX_Driver::ApplyView(const ZT_Rendition& view) {
 }
 
 void VX_Driver::ComputeViewport(const ZT_Rendition& view) {
+    m_forceViewUpdate = false;
     WindowGeometry window = m_window;
     if (m_renderOffscreen)
         window.size = SizeOf(view.window_rectangle());

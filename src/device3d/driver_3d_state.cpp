@@ -4,6 +4,7 @@
 #include "actions2d/arc_routing.h"
 #include "base/standard_draw_table.h"
 #include "device3d/driver_3d.h"
+#include "effects/effect_loader.h"
 #include "hq2d/builders.h"
 
 namespace Brivant::Graphics {
@@ -61,6 +62,7 @@ void VX_Driver::ApplyStateChanges(PendingBufferTable::Mask sets) {
         Record().viewStamp = 0;
         m_viewDirty = true;
     }
+    ResetActiveEffect(Record().engine.Get());
 }
 
 // Render state

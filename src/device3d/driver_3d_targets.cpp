@@ -386,8 +386,11 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
                              bool keepContents) {
     flush(true);
     VX_DeviceRecord& record = Record();
-    if (std::exchange(record.currentDriver, this) != this)
+    if (std::exchange(record.currentDriver, this) != this) {
         m_dirty.Set(kAllDirty);
+        // The view stamp is that of another driver's draw context.
+        record.viewStamp = 0;
+    }
     // The stencil of the target now bound holds no region that the record knows of.
     record.clipStamp = 0;
 

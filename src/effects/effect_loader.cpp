@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/draw_thread_queue.h"
 #include "effects/effect_source.h"
 
 namespace Brivant::Graphics {
@@ -39,6 +40,21 @@ bool VX_EffectLoader::LoadEffectData(QRN::Objects::UString name, char*& data, st
     size = bytes->size();
     data = copy.release();
     return true;
+}
+
+void ResetActiveEffect(QRN::Devices::AVirtualDevice* device) {
+    if (!device)
+        return;
+    DrawThreadQueue& queue = GetDrawThreadQueue();
+    queue.Submit(DrawThreadScope::Frame, [&queue, device = QRN::Objects::Ref(device)] {
+        if (queue.IsStopped())
+            return;
+        if (const QRN::Objects::Ref<QRN::Devices::IRenderEffect> active = device->ActiveEffect()) {
+            active->Terminate();
+            device->ActiveEffect(nullptr);
+        }
+    });
+    queue.MarkPending(DrawThreadScope::Frame);
 }
 
 }  // namespace Brivant::Graphics

@@ -1,4 +1,5 @@
-// The module's side of the engine's effect loading: the loader that the engine asks for effect texts by name.
+// The module's side of the engine's effect loading: the loader that the engine asks for effect texts by name, and the
+// reset of the effect that the engine's device has active.
 #pragma once
 
 #include <qrn/effect_loader.h>
@@ -21,5 +22,9 @@ protected:
 private:
     QRN::Objects::Ref<QRN::Devices::AVirtualDevice> m_device;
 };
+
+/// Terminates the device's active effect and leaves it with none, in order with the draw thread's work. Nothing
+/// without a device.
+void ResetActiveEffect(QRN::Devices::AVirtualDevice* device);
 
 }  // namespace Brivant::Graphics

@@ -2,8 +2,10 @@
 // whole on Direct3D 10 and 11 and as five stage programs on Direct3D 12, with the clip and alpha-test macros.
 #pragma once
 
+#include <qrn/effects.h>
 #include <qrn/shader_macro.h>
 #include <qrn/strings.h>
+#include <qrn/virtual_device.h>
 
 #include <array>
 #include <string>
@@ -49,5 +51,11 @@ struct LegacyEffectRequest {
 };
 
 LegacyEffectRequest PlanLegacyEffect(DeviceKind kind, std::wstring_view shaderFolder, const EffectSourceDesc& desc);
+
+/// The engine effect of the description on `device`, from the shader folder's file when it names a folder that has
+/// one, else from the module's resource, with the process's device kind; null when there is no source or it does not
+/// compile. The caller holds a reference either way.
+QRN::Objects::Ref<QRN::Devices::IRenderEffect> AcquireLegacyEffect(QRN::Devices::AVirtualDevice& device,
+                                                                   const EffectSourceDesc& desc);
 
 }  // namespace Brivant::Graphics

@@ -3,8 +3,11 @@
 #include <qrn/diagnostics.h>
 #include <qrn/sys.h>
 
+#include <qrn/vertex_format.h>
+
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -80,7 +83,7 @@ protected:
 };
 
 TEST_F(Rings, BufferRingTakesThreeFreshBuffersThenWaitsOnceForTheFirst) {
-    FencedBufferRing ring;
+    FencedBufferRing<ABuffer> ring;
     EXPECT_FALSE(ring.Run(m_device.Get(), nullptr));
     EXPECT_FALSE(ring.Run(nullptr, NewBuffer()));
     EXPECT_EQ(ring.HeldCount(), 0u);
@@ -104,8 +107,46 @@ TEST_F(Rings, BufferRingTakesThreeFreshBuffersThenWaitsOnceForTheFirst) {
     EXPECT_EQ(m_waits, 1);
 }
 
+// As a buffer set's flush exchanges them: its vertex buffer, then its index buffer.
+TEST_F(Rings, BothRingsOfASetGetTheirFirstBuffersBackAfterOneWait) {
+    const DrawThread thread;
+    const Ref<VertexFormat> format = AcquireFormat(FormatBit::kPosition | FormatBit::kColor);
+    BufferCache& cache = m_device->Caches().Buffers();
+    const auto newVertices = [&](const AVertexBuffer& model) {
+        return cache.Acquire(model.VertexFormat(), model.StreamIndex(), model.Capacity(), nullptr, 1, 2);
+    };
+    const auto newIndices = [&](const AIndexBuffer& model) {
+        return cache.Acquire(model.Room(), model.Is32Bit() ? 1 : 0, true, nullptr, 1, 2);
+    };
+    FencedBufferRing<AVertexBuffer> vertexRing;
+    FencedBufferRing<AIndexBuffer> indexRing;
+    std::vector<Ref<AVertexBuffer>> vertices = {cache.Acquire(format, 0, 32768, nullptr, 1, 2)};
+    std::vector<Ref<AIndexBuffer>> indices = {cache.Acquire(49152, 0, true, nullptr, 1, 2)};
+    ASSERT_TRUE(vertices[0] && indices[0]);
+
+    // Both buffers of an exchange are handed over under one fence, so the fourth waits once, in the vertex ring, and
+    // the index ring finds the same fence passed.
+    for (int exchange = 1; exchange <= 4; ++exchange) {
+        vertices.push_back(vertexRing.Run(m_device.Get(), vertices.back(), newVertices));
+        indices.push_back(indexRing.Run(m_device.Get(), indices.back(), newIndices));
+        EXPECT_EQ(m_waits, exchange < 4 ? 0 : 1) << "exchange " << exchange;
+    }
+    EXPECT_EQ(vertices[4], vertices[0]);
+    EXPECT_EQ(indices[4], indices[0]);
+    const auto distinct = [](const auto& buffers) {
+        std::set<const void*> seen;
+        for (const auto& buffer : buffers)
+            seen.insert(buffer.Get());
+        return seen.size();
+    };
+    EXPECT_EQ(distinct(vertices), 4u);
+    EXPECT_EQ(distinct(indices), 4u);
+    EXPECT_EQ(vertices[1]->Capacity(), 32768u);
+    EXPECT_EQ(indices[1]->Room(), 49152u);
+}
+
 TEST_F(Rings, AFinishedSlotIsReclaimedBeforeTheRingIsFull) {
-    FencedBufferRing ring;
+    FencedBufferRing<ABuffer> ring;
     const Ref<ABuffer> first = NewBuffer();
     const Ref<ABuffer> second = ring.Run(m_device.Get(), first);
     m_device->WaitForFence(m_device->InsertFence());
@@ -117,7 +158,7 @@ TEST_F(Rings, AFinishedSlotIsReclaimedBeforeTheRingIsFull) {
 }
 
 TEST_F(Rings, ReleaseEmptiesTheRingAndStartsItAgain) {
-    FencedBufferRing ring;
+    FencedBufferRing<ABuffer> ring;
     Ref<ABuffer> buffer = NewBuffer();
     for (int exchange = 0; exchange < 3; ++exchange)
         buffer = ring.Run(m_device.Get(), buffer);
@@ -160,7 +201,7 @@ TEST_F(Rings, TextureInstanceRingMakesFourThenWaitsForTheOldestRecord) {
 
 TEST_F(Rings, WhatCannotBeMadeIsTheOldestAfterItsRecordAndFence) {
     const DrawThread thread;
-    FencedBufferRing ring;
+    FencedBufferRing<ABuffer> ring;
     const Ref<ABuffer> only = NewBuffer();
     QRN::Diagnostics::SetFaults({.refusedBuffers = 1});
 
@@ -179,7 +220,7 @@ TEST_F(Rings, AFullRingStopsWaitingWhenTheDrawThreadStops) {
     for (const bool lost : {false, true}) {
         SCOPED_TRACE(lost ? "device lost" : "thread stopped");
         const DrawThread thread;
-        FencedBufferRing ring;
+        FencedBufferRing<ABuffer> ring;
         std::vector<Ref<ABuffer>> buffers = {NewBuffer()};
         auto blocker = std::make_unique<Blocker>(thread.queue);
         for (int exchange = 0; exchange < 3; ++exchange)

@@ -1,12 +1,21 @@
-// The loader that the engine asks for effect texts.
+// The loader that the engine asks for effect texts, the acquisition of the legacy effects through the engine's effect
+// cache, and the reset of the device's active effect.
 #include <gtest/gtest.h>
+#include <qrn/diagnostics.h>
+#include <qrn/effect_cache.h>
+#include <qrn/stock_effects.h>
 #include <qrn/sys.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
+#include "base/draw_thread_queue.h"
 #include "base/module_instance.h"
 #include "device3d/driver_3d.h"
 #include "effects/effect_loader.h"
+#include "effects/legacy_effect_source.h"
+#include "effects/shader_macros.h"
 #include "host/loaded_module.h"
 #include "host/window.h"
 
@@ -15,6 +24,7 @@ namespace {
 
 using QRN::Devices::AVirtualDevice;
 using QRN::Devices::BGEffectLoader;
+using QRN::Devices::IRenderEffect;
 using QRN::Objects::Intern;
 using QRN::Objects::MakeRef;
 using QRN::Objects::Ref;
@@ -24,8 +34,14 @@ protected:
     EffectLoader() {
         SetModuleInstance(m_module.Handle());
         Global().device.SetApiName(GetParam() == DeviceKind::Direct3D12 ? L"Dx12" : L"Dx11");
+        // Every program that the tests reach is in the store: the run-time compiler cannot make all of them.
+        QRN::Diagnostics::SetListener([](const QRN::Diagnostics::Event& event) {
+            if (event.kind == QRN::Diagnostics::EventKind::ProgramMiss)
+                ADD_FAILURE() << "the program store lacks " << event.detail;
+        });
     }
     ~EffectLoader() override {
+        QRN::Diagnostics::SetListener({});
         m_device = nullptr;
         QRN::Devices::Sys::Reset();
         SetModuleInstance(nullptr);
@@ -47,6 +63,15 @@ protected:
             m_device = QRN::Devices::Sys::CreateVirtualDevice(parameters);
         }
         return *m_device;
+    }
+
+    /// The solid effect's source taken as a legacy effect.
+    static EffectSourceDesc SolidDesc(const ShaderPreProcessor& macros, const wchar_t* name = L"vxsolid") {
+        EffectSourceDesc desc;
+        desc.macros = &macros;
+        desc.resourceName = name;
+        desc.entryPoints = {"VS_Solid", "", "", "", "PS_Solid"};
+        return desc;
     }
 
     Host::LoadedModule m_module;
@@ -100,8 +125,68 @@ TEST_P(EffectLoader, TheLastReferenceLetsGoOfTheDevice) {
     EXPECT_EQ(Device().RefCount(), deviceReferences);
 }
 
-INSTANTIATE_TEST_SUITE_P(, EffectLoader, ::testing::Values(DeviceKind::Direct3D11, DeviceKind::Direct3D12),
-                         [](const auto& info) { return info.param == DeviceKind::Direct3D12 ? "Dx12" : "Dx11"; });
+/// Direct3D 11 hands the engine the whole effect file, which the engine stand-in does not compile yet; until it does,
+/// these run on Direct3D 12 alone.
+class LegacyEffects : public EffectLoader {};
+
+TEST_P(LegacyEffects, ComeFromTheirResourceWithTheMacrosOfTheApi) {
+    const BasicShaderMacros macros;
+    const Ref<IRenderEffect> effect = AcquireLegacyEffect(Device(), SolidDesc(macros));
+    ASSERT_TRUE(effect);
+    // The cache made it once, and both the cache and the caller hold it.
+    EXPECT_EQ(AcquireLegacyEffect(Device(), SolidDesc(macros)), effect);
+    EXPECT_EQ(effect->RefCount(), 2u);
+
+    EXPECT_FALSE(AcquireLegacyEffect(Device(), SolidDesc(macros, L"nosuchsource")));
+}
+
+TEST_P(LegacyEffects, ComeFromTheFolderFirstAndFromTheResourcesWhereItLacksThem) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("brivvx_effects_" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "solidfile.fx", std::ios::binary)
+        << Resource(GetParam() == DeviceKind::Direct3D12 ? L"VXSOLIDDX12" : L"VXSOLIDDX11");
+    Global().shaderFolder = folder.wstring();
+
+    const BasicShaderMacros macros;
+    EXPECT_TRUE(AcquireLegacyEffect(Device(), SolidDesc(macros, L"solidfile")));
+    EXPECT_TRUE(AcquireLegacyEffect(Device(), SolidDesc(macros, L"vxsolid")));
+    EXPECT_FALSE(AcquireLegacyEffect(Device(), SolidDesc(macros, L"nosuchsource")));
+    std::filesystem::remove_all(folder);
+}
+
+TEST_P(EffectLoader, TheResetTerminatesTheActiveEffectUnlessTheQueueHasStopped) {
+    const Ref<IRenderEffect> effect = Device().Caches().Effects().Acquire(Intern(QRN::Devices::kStockSolid));
+    ASSERT_TRUE(effect);
+    DrawThreadQueue& queue = GetDrawThreadQueue();
+    queue.SetAllowed(true);
+    for (const bool drawThread : {false, true}) {
+        SCOPED_TRACE(drawThread);
+        queue.Rearm();
+        queue.SetDrawThreadEnabled(drawThread);
+        Device().ActiveEffect(effect);
+        ResetActiveEffect(&Device());
+        queue.FlushDrawThread();
+        EXPECT_FALSE(Device().ActiveEffect());
+        EXPECT_TRUE(queue.IsPending(DrawThreadScope::Frame));
+    }
+
+    queue.StopDrawThread();
+    Device().ActiveEffect(effect);
+    ResetActiveEffect(&Device());
+    EXPECT_EQ(Device().ActiveEffect(), effect);
+    Device().ActiveEffect(nullptr);
+    ResetActiveEffect(nullptr);
+    queue.Rearm();
+    queue.SetDrawThreadEnabled(false);
+}
+
+std::string ApiName(const ::testing::TestParamInfo<DeviceKind>& info) {
+    return info.param == DeviceKind::Direct3D12 ? "Dx12" : "Dx11";
+}
+
+INSTANTIATE_TEST_SUITE_P(, EffectLoader, ::testing::Values(DeviceKind::Direct3D11, DeviceKind::Direct3D12), ApiName);
+INSTANTIATE_TEST_SUITE_P(, LegacyEffects, ::testing::Values(DeviceKind::Direct3D12), ApiName);
 
 TEST(EffectLoaderOfTheDevice, ComesWithEveryEngineDeviceAndGoesWithIt) {
     const std::size_t loaders = BGEffectLoader::LiveCount();

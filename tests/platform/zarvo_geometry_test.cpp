@@ -3,6 +3,7 @@
 #include <zarvo/geometry.h>
 
 #include <array>
+#include <numbers>
 #include <random>
 
 namespace Brivant::Graphics::Testing {
@@ -77,6 +78,89 @@ TEST(HostTriangulation, TangledContoursCoverTheInsideOnce) {
     }
 }
 
+double TwiceSignedArea(std::span<const ZT_Point> polygon) {
+    double sum = 0;
+    for (size_t i = 0; i < polygon.size(); ++i) {
+        const ZT_Point& a = polygon[i];
+        const ZT_Point& b = polygon[(i + 1) % polygon.size()];
+        sum += double(a.x) * b.y - double(b.x) * a.y;
+    }
+    return sum;
+}
+
+std::vector<ZT_Contour> Polygonize(const ZT_Contour_Set_Data& set) {
+    std::vector<ZT_Contour> polygons;
+    set.polygonize(
+        [](int count, const ZT_Point* points, void* list) {
+            static_cast<std::vector<ZT_Contour>*>(list)->emplace_back(points, points + count);
+        },
+        &polygons);
+    return polygons;
+}
+
+TEST(HostContours, PolygonsAreConvexAndCoverTheRegionOnce) {
+    const ZT_Contour_Set region({{{0, 0}, {20, 0}, {20, 20}, {10, 10}, {0, 20}}, {{8, 4}, {10, 2}, {12, 4}, {10, 6}}});
+    const std::vector<ZT_Contour> polygons = Polygonize(*region);
+    double area = 0;
+    for (const ZT_Contour& polygon : polygons) {
+        ASSERT_GE(polygon.size(), 3u);
+        ASSERT_LE(polygon.size(), 4u);
+        // Convex, corners in order round: every turn the same way.
+        for (size_t i = 0; i < polygon.size(); ++i) {
+            const std::array turn{polygon[i], polygon[(i + 1) % polygon.size()], polygon[(i + 2) % polygon.size()]};
+            EXPECT_GE(TwiceSignedArea(turn) * TwiceSignedArea(polygon), 0);
+        }
+        area += std::abs(TwiceSignedArea(polygon)) / 2;
+    }
+    EXPECT_EQ(area, 292);
+}
+
+TEST(HostContours, IntersectionKeepsWhatLiesInsideBoth) {
+    const ZT_Contour_Set frame({{{0, 0}, {12, 0}, {12, 12}, {0, 12}}, {{4, 4}, {8, 4}, {8, 8}, {4, 8}}});
+    const ZT_Contour_Set diamond({{{6, -2}, {14, 6}, {6, 14}, {-2, 6}}});
+    const ZT_Contour_Set visible = frame->process(ZT_Contour_Operation::Intersection, *diamond);
+    ASSERT_TRUE(visible);
+    EXPECT_GT(visible->count(), 0);
+
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> anywhere(-3, 15);
+    for (int sample = 0; sample < 400; ++sample) {
+        const double x = anywhere(random);
+        const double y = anywhere(random);
+        const bool inFrame = Surrounds(frame->contours[0], x, y) != Surrounds(frame->contours[1], x, y);
+        const bool inDiamond = Surrounds(diamond->contours[0], x, y);
+        EXPECT_EQ(std::ranges::count_if(visible->contours, [&](const ZT_Contour& c) { return Surrounds(c, x, y); }),
+                  inFrame && inDiamond ? 1 : 0)
+            << x << ", " << y;
+    }
+
+    const ZT_Contour_Set apart({{{20, 20}, {30, 20}, {20, 30}}});
+    EXPECT_FALSE(frame->process(ZT_Contour_Operation::Intersection, *apart));
+}
+
+TEST(HostContours, ContoursAreSeenAlongTheirPlaneUnlessAProjectionIsForced) {
+    // An upright square in the plane y = 3: seen along z it has no area.
+    const ZT_Point square[] = {{0, 3, 0}, {4, 3, 0}, {4, 3, 5}, {0, 3, 5}};
+    ZT_Contour_Set upright(4, square);
+    double area = 0;
+    for (const auto& [a, b, c] : Triangulate(upright->contours)) {
+        EXPECT_EQ(a.y, 3);
+        EXPECT_EQ(b.y, 3);
+        EXPECT_EQ(c.y, 3);
+        area += std::hypot((b.z - a.z) * (c.x - a.x) - (b.x - a.x) * (c.z - a.z), 0) / 2;
+    }
+    EXPECT_EQ(area, 20) << "the corners are back in the square's plane";
+
+    upright.Detach().force_projection({0, 0, 1});
+    std::vector<Triangle> seenAlongZ;
+    upright->triangulate(
+        [](const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* list) {
+            static_cast<std::vector<Triangle>*>(list)->push_back({a, b, c});
+        },
+        &seenAlongZ);
+    EXPECT_TRUE(seenAlongZ.empty());
+}
+
 TEST(HostGeometry, OnlyConvexPolygonsHaveRankZero) {
     using enum ZT_Polygon_Kind;
     const std::pair<ZT_Contour, ZT_Polygon_Kind> cases[] = {
@@ -93,14 +177,68 @@ TEST(HostGeometry, OnlyConvexPolygonsHaveRankZero) {
         EXPECT_EQ(ZD_Rank_Polygon(int(test.first.size()), test.first.data()).kind, test.second) << &test - cases;
 }
 
-TEST(HostGeometry, ClipTellsInsideFromInvisible) {
+TEST(HostGeometry, ClipTellsInsideFromInvisibleForEveryPointType) {
     const ZT_Int_Rectangle box{0, 10, 0, 10};
-    const ZT_Point points[] = {{0, 0}, {10, 10}, {-1, 5}, {-3, 11}, {11, 5}};
-    uint8_t codes[3];
-    EXPECT_EQ(ZD_Clip(box, 2, points, codes), 2);
-    EXPECT_EQ(ZD_Clip(box, 2, points + 2, codes), 0);
-    EXPECT_EQ(ZD_Clip(box, 3, points + 2, codes), -1);
-    EXPECT_EQ(codes[1], ZT_Outcode::Left | ZT_Outcode::Above);
+    const auto check = [&]<class Point>(std::type_identity<Point>) {
+        const Point points[] = {{0, 0}, {10, 10}, {-1, 5}, {-3, 11}, {11, 5}};
+        uint16_t codes[3];
+        EXPECT_EQ(ZD_Clip(box, 2, points, codes), 2);
+        EXPECT_EQ(ZD_Clip(box, 2, points + 2, codes), 0) << "both beyond the left side";
+        EXPECT_EQ(ZD_Clip(box, 3, points + 2, codes), -1);
+        EXPECT_EQ(codes[1], ZT_Outcode::Left | ZT_Outcode::Above);
+        EXPECT_EQ(codes[2], ZT_Outcode::Right);
+        EXPECT_EQ(ZD_Clip(box, 0, points, codes), 0);
+    };
+    check(std::type_identity<ZT_DCI_Point>());
+    check(std::type_identity<ZT_Point>());
+    check(std::type_identity<ZT_Point_D>());
+
+    // A point that is not a number could be anywhere: nothing drawn through it is taken as inside.
+    const ZT_Point unknown[] = {{NAN, 5}, {5, 5}};
+    uint16_t codes[2];
+    EXPECT_EQ(ZD_Clip(box, 2, unknown, codes), -1);
+    EXPECT_EQ(codes[0], ZT_Outcode::Left | ZT_Outcode::Right);
+    const ZT_Point_D distant[] = {{INFINITY, 5}, {1e300, 5}};
+    EXPECT_EQ(ZD_Clip(box, 2, distant, codes), 0);
+}
+
+TEST(HostGeometry, ArcCosineTakesCosinesPastEitherEnd) {
+    EXPECT_EQ(ZD_ACos(1), 0);
+    EXPECT_EQ(ZD_ACos(1.0000001f), 0);
+    EXPECT_FLOAT_EQ(ZD_ACos(-1.0000001f), std::numbers::pi_v<float>);
+    EXPECT_FLOAT_EQ(ZD_ACos(0.5f), std::numbers::pi_v<float> / 3);
+    EXPECT_EQ(ZD_ACos(NAN), 0);
+}
+
+TEST(HostGeometry, ShrinkMovesEveryEdgeInwards) {
+    const struct {
+        const char* name;
+        ZT_Contour outline;
+        int amount;
+        ZT_Contour shrunk;
+    } cases[] = {
+        {"anticlockwise", {{0, 0, 7}, {10, 0, 7}, {10, 10, 7}, {0, 10, 7}}, 2, {{2, 2, 7}, {8, 2, 7}, {8, 8, 7}, {2, 8, 7}}},
+        {"clockwise", {{0, 0}, {0, 10}, {10, 10}, {10, 0}}, 3, {{3, 3}, {3, 7}, {7, 7}, {7, 3}}},
+        // Legs 16 and 12 hold a circle of radius 4 about (12, 4); shrunk by 2, the triangle is half as large about it.
+        {"with a repeated point and a point on an edge",
+         {{0, 0}, {0, 0}, {8, 0}, {16, 0}, {16, 12}},
+         2,
+         {{6, 2}, {6, 2}, {8, 2}, {14, 2}, {14, 8}}},
+        {"no area", {{0, 0}, {5, 5}, {10, 10}}, 2, {{0, 0}, {5, 5}, {10, 10}}},
+        {"not finite", {{0, 0}, {5, 0}, {0, NAN}}, 2, {{0, 0}, {5, 0}, {0, NAN}}},
+    };
+    for (const auto& [name, outline, amount, shrunk] : cases) {
+        SCOPED_TRACE(name);
+        ZT_Contour points = outline;
+        ZD_Shrink_DC_Polygon(int(points.size()), points.data(), amount);
+        for (size_t i = 0; i < points.size(); ++i) {
+            EXPECT_NEAR(points[i].x, shrunk[i].x, 1e-5) << i;
+            if (!std::isnan(shrunk[i].y)) {
+                EXPECT_NEAR(points[i].y, shrunk[i].y, 1e-5) << i;
+            }
+            EXPECT_EQ(points[i].z, shrunk[i].z) << i;
+        }
+    }
 }
 
 }  // namespace

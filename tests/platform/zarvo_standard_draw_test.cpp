@@ -3,12 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zarvo/device.h>
+#include <zarvo/geometry.h>
+#include <zarvo/geometry3d.h>
 #include <zarvo/rendition.h>
 #include <zarvo/standard_draw.h>
 
 #include <functional>
 #include <map>
 #include <numbers>
+#include <ranges>
 #include <set>
 
 namespace Brivant::Graphics::Testing {
@@ -354,6 +357,109 @@ TEST_F(StandardDraw, DegenerateInputDrawsNothingAndEnds) {
     EXPECT_TRUE(renderer.pixels.empty());
 }
 
+/// Object points at z = 0 that the default camera, 5 away and seeing a field of 2 by 2, puts on pixel centres of the
+/// 64 by 64 window: x = -0.5 and 0.5 lie on the outer edges of pixels 16 and 47.
+ZT_Point OnPixel(double x, double y) {
+    return {float((x + 0.5) / 32 - 1), float((y + 0.5) / 32 - 1), 0};
+}
+
+TEST_F(StandardDraw, ShellsReachThePixelsThroughTheDCFaces) {
+    const ZT_Point corners[] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {-0.5f, 0.5f, 0}, {0.5f, 0.5f, 0}};
+    ZT_Shell shell(corners);
+    const int32_t sizes[] = {4};
+    const int32_t run[] = {0, 1, 2, 3};
+    shell.Detach().set_polygons(sizes, run);
+    renderer.draw(ZT_Actions::Shell3D, rendition, shell);
+    EXPECT_EQ(renderer.pixels.size(), 32u * 32);
+    EXPECT_EQ(Row(16, 50), std::string(16, '.') + std::string(32, 'w') + "..");
+    EXPECT_EQ(Row(47, 50), Row(16, 50));
+    EXPECT_EQ(Row(15, 50) + Row(48, 50), std::string(100, '.'));
+    ASSERT_GE(routines.size(), 3u);
+    EXPECT_EQ(routines[0], "ZD_Standard_Draw_3D_Shell");
+    EXPECT_EQ(routines[1], "ZD_Standard_Draw_DC_Polytriangle");
+    EXPECT_EQ(std::ranges::count_if(routines, [](const std::string& r) { return r.find("_3D_") != std::string::npos; }), 1);
+
+    // A face takes the colour of the face that its last corner names.
+    ZT_Complex_Segment_Set_Data& data = shell.Detach();
+    const ZT_RGB32 faces[] = {kRed, kBlue};
+    const int32_t faceOfCorner[] = {0, 0, 0, 1};
+    data.set_segment_colors(faces);
+    data.set_corner_list(ZT_Corner_List::FaceColor, faceOfCorner);
+    renderer.draw(ZT_Actions::Shell3D, rendition, shell);
+    EXPECT_EQ(At(17, 17), kRed.argb());
+    EXPECT_EQ(At(46, 46), kBlue.argb());
+}
+
+TEST_F(StandardDraw, AFaceReachingBehindTheEyeShowsWhatLiesInFront) {
+    // The apex lies behind the eye: without the cut at the near plane it would land below the view, mirrored. Seen
+    // from the eye, the face rises from its lower edge out of the top of the view.
+    const ZT_Point corners[] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0, 2, 10}};
+    renderer.draw(ZT_Actions::Polytriangle3D, rendition, ZT_Polytriangle(corners));
+    ASSERT_FALSE(renderer.pixels.empty());
+    const auto [lowest, highest] = std::ranges::minmax(renderer.pixels | std::views::keys | std::views::values);
+    EXPECT_EQ(lowest, 16);
+    EXPECT_EQ(highest, 63) << "the part near the eye is cut at the top of the window";
+    EXPECT_EQ(Row(16, 64), std::string(16, '.') + std::string(32, 'w') + std::string(16, '.'));
+    EXPECT_EQ(Row(63, 64), std::string(64, 'w'));
+    for (const auto& [position, color] : renderer.pixels) {
+        EXPECT_GE(position.first, 0);
+        EXPECT_LE(position.first, 63);
+    }
+
+    ZT_Point device[3];
+    float w[3];
+    uint16_t outcodes[3];
+    EXPECT_EQ(ZD_Transform_And_Clip(rendition, 3, corners, device, w, outcodes), -1);
+    EXPECT_THAT(outcodes, ElementsAre(0, 0, ZT_Outcode::Near));
+    EXPECT_FLOAT_EQ(device[0].x, 15.5);
+    EXPECT_FLOAT_EQ(device[1].y, 15.5);
+    EXPECT_FLOAT_EQ(w[0], 1);
+    EXPECT_LT(w[2], 0);
+    const ZT_Point_D aside[] = {{0, 0, 4}, {100, 0, 0}, {-100, 0, 0}};
+    EXPECT_EQ(ZD_Transform_And_Clip(rendition, 3, aside, device, w, outcodes), -1);
+    EXPECT_THAT(outcodes, ElementsAre(0, ZT_Outcode::Right, ZT_Outcode::Left));
+    EXPECT_FLOAT_EQ(w[0], 0.2f);
+    EXPECT_GT(device[0].z, 0);
+    EXPECT_LT(device[0].z, device[1].z) << "nearer the eye, less deep";
+    EXPECT_LT(device[1].z, 1 << 24);
+    EXPECT_EQ(ZD_Transform_And_Clip(rendition, 2, aside + 1, device, w, outcodes), -1);
+    EXPECT_EQ(ZD_Transform_And_Clip(rendition, 1, aside + 1, device, w, outcodes), 0);
+}
+
+TEST_F(StandardDraw, StripsTakeTheirColoursOnePerPointOrPerPiece) {
+    const ZT_Point points[] = {OnPixel(16, 32), OnPixel(32, 32), OnPixel(48, 32)};
+    ZT_Linestrip strip(points);
+    const ZT_RGB32 segments[] = {kRed, kBlue};
+    strip.Detach().set_segment_colors(segments);
+    renderer.draw(ZT_Actions::Linestrip3D, rendition, strip);
+    EXPECT_EQ(Row(32, 50), std::string(16, '.') + std::string(16, 'r') + std::string(17, 'b') + ".");
+    EXPECT_EQ(routines[1], "ZD_Standard_Draw_DC_Colorized_Polyline");
+
+    // Two strips in one list: no line between the end of one and the start of the next.
+    renderer.pixels.clear();
+    const ZT_Point four[] = {OnPixel(10, 20), OnPixel(20, 20), OnPixel(30, 20), OnPixel(40, 20)};
+    ZT_Linestrip two(four);
+    const int32_t list[] = {0, ~1, 0, 2, ~3, ~1};
+    two.Detach().set_connectivity(list);
+    renderer.draw(ZT_Actions::Linestrip3D, rendition, two);
+    EXPECT_EQ(Row(20, 42), std::string(10, '.') + std::string(11, 'w') + std::string(9, '.') + std::string(11, 'w') + ".");
+
+    // A strip of triangles with one colour a point is blended.
+    renderer.pixels.clear();
+    routines.clear();
+    const ZT_Point square[] = {OnPixel(16, 16), OnPixel(48, 16), OnPixel(16, 48), OnPixel(48, 48)};
+    ZT_Tristrip faces(square);
+    const ZT_RGB32 colors[] = {kRed, kBlue, kRed, kBlue};
+    faces.Detach().set_vertex_colors(colors);
+    renderer.draw(ZT_Actions::Tristrip3D, rendition, faces);
+    EXPECT_EQ(routines[1], "ZD_Standard_Draw_DC_Gouraud_Polytriangle");
+    for (const int y : {17, 30, 46}) {
+        EXPECT_NEAR(ZT_RGB32::from_argb(At(17, y)).r, 255, 16) << y;
+        EXPECT_NEAR(ZT_RGB32::from_argb(At(46, y)).b, 255, 16) << y;
+        EXPECT_NEAR(ZT_RGB32::from_argb(At(32, y)).b, 128, 16) << y;
+    }
+}
+
 /// What the standard routines may change of a rendition as they break a primitive down.
 auto DrawingAttributes(const ZT_Rendition& r) {
     return std::tuple(r.color().argb(), r.contrast_color().argb(), r.line_weight(), r.line_pattern(),
@@ -380,7 +486,8 @@ public:
         GuardSpace<k2DD>();
         GuardAll<ZT_Actions::Polymarker2DI, ZT_Actions::ColorizedPolymarker2DI, ZT_Actions::Polygon2D,
                  ZT_Actions::EllipseDCI, ZT_Actions::EllipticalArcDC, ZT_Actions::EllipticalArcDCI,
-                 ZT_Actions::Image2DI, ZT_Actions::ImageDCI>();
+                 ZT_Actions::Image2DI, ZT_Actions::ImageDCI, ZT_Actions::Shell3D, ZT_Actions::Tristrip3D,
+                 ZT_Actions::Linestrip3D, ZT_Actions::Polytriangle3D, ZT_Actions::Polyline3D>();
     }
 
     size_t deepest = 0;
@@ -522,6 +629,23 @@ void DrawWithEveryRoutine(ZT_Renderer_Data& renderer, const ZT_Rendition& rendit
     ZD_Standard_Draw_2DD_Elliptical_Arc(renderer, rendition, {30, 30}, {12, 8}, 0, 3, 0.5, &kBlue);
     ZD_Draw_2D_Elliptical_Arc(renderer, rendition, {30, 30}, {12, 8}, 0, kPi, 0, nullptr);
     ZD_Draw_2DD_Elliptical_Arc(renderer, rendition, {30, 30}, {12, 8}, 0, kPi, 0, nullptr);
+    const ZT_Point points3D[] = {OnPixel(2, 2), OnPixel(20, 3), OnPixel(4, 18), OnPixel(22, 21), {0, 0.5f, 10}};
+    ZT_Shell shell(points3D);
+    const int32_t sizes[] = {5};
+    const int32_t run[] = {0, 1, 2, 3, 4};
+    shell.Detach().set_polygons(sizes, run);
+    renderer.draw(ZT_Actions::Shell3D, rendition, shell);
+    ZT_Tristrip strip(points3D);
+    renderer.draw(ZT_Actions::Tristrip3D, rendition, strip);
+    strip.Detach().set_vertex_colors(std::array{kRed, kBlue, kRed, kBlue, kRed});
+    renderer.draw(ZT_Actions::Tristrip3D, rendition, strip);
+    ZT_Linestrip lines(points3D);
+    renderer.draw(ZT_Actions::Linestrip3D, rendition, lines);
+    lines.Detach().set_segment_colors(colors);
+    renderer.draw(ZT_Actions::Linestrip3D, rendition, lines);
+    renderer.draw(ZT_Actions::Polytriangle3D, rendition, ZT_Polytriangle(points3D));
+    renderer.draw(ZT_Actions::Polyline3D, rendition, ZT_Polyline(points3D));
+
     const uint32_t pixels[] = {kWhite, kRed.argb(), kBlue.argb(), kWhite};
     renderer.draw(ZT_Actions::Image2DI, rendition, {3, 3}, ZT_Shared_Image(2, 2, ZT_Raster_Format::RGB32, 8, pixels));
 }

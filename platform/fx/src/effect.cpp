@@ -7,8 +7,8 @@
 #include <functional>
 #include <new>
 
+#include <fx/effect_source.h>
 #include "effect_shader.h"
-#include "effect_source.h"
 #include "state_blocks.h"
 
 namespace Fx {

@@ -9,7 +9,7 @@
 
 #include <fx/effect.h>
 
-#include "effect_source.h"
+#include <fx/effect_source.h>
 
 namespace Fx {
 

@@ -1,4 +1,4 @@
-#include "effect_source.h"
+#include <fx/effect_source.h>
 
 #include <algorithm>
 #include <cctype>

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "effect_source.h"
+#include <fx/effect_source.h>
 
 namespace Fx {
 

@@ -36,4 +36,9 @@ void Backend::Use(NativeTarget& target) {
     m_hasPendingCommands = true;
 }
 
+void Backend::Use(NativeBuffer& buffer) {
+    buffer.lastUse = m_currentFence;
+    m_hasPendingCommands = true;
+}
+
 }  // namespace QRN::Devices

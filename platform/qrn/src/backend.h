@@ -15,6 +15,8 @@
 #include <optional>
 #include <span>
 
+#include "draw_call.h"
+
 namespace QRN::Devices {
 
 using Microsoft::WRL::ComPtr;
@@ -53,8 +55,13 @@ public:
 class NativeBuffer {
 public:
     virtual ~NativeBuffer() = default;
+    /// The whole buffer, for writing; null on failure.
     virtual void* Map(EMapType type) = 0;
     virtual void Unmap() = 0;
+    /// The `ID3D11Buffer` or `ID3D12Resource`.
+    virtual void* Native() const = 0;
+
+    uint64_t lastUse = 0;  ///< The fence of the last draw that read it.
 };
 
 /// Callers hold `Lock()` around everything but the queries of the device itself. Creation answers null on failure.
@@ -69,11 +76,15 @@ public:
     virtual DXGI_ADAPTER_DESC AdapterDescription() const = 0;
     virtual bool SupportsFormat(EFormat format, ERasterUsage usage) const = 0;
     virtual bool SupportsSampleCount(EFormat format, uint32_t count) const = 0;
+    /// Whether a mapped buffer renames its memory, so that a map cannot keep the contents (Direct3D 11).
+    virtual bool KeepsBufferCopies() const = 0;
 
     virtual std::unique_ptr<NativeTarget> CreateTarget(const SurfaceDesc& desc) = 0;
     virtual std::unique_ptr<NativeSwapChain> CreateSwapChain(HWND window, const SurfaceDesc& desc) = 0;
     virtual std::unique_ptr<NativeReadback> CreateReadback(const SurfaceDesc& desc) = 0;
     virtual std::unique_ptr<NativeBuffer> CreateBuffer(const BufferDesc& desc) = 0;
+    /// Null when the native device refuses the programs.
+    virtual std::unique_ptr<NativeProgram> CreateProgram(const ProgramCode& code) = 0;
 
     // An API with a context binds at once. One with command lists needs these only for draws, and ignores them.
     virtual void BindTargets(std::span<NativeTarget* const> /*colorTargets*/, NativeTarget* /*depthTarget*/) {}
@@ -90,6 +101,8 @@ public:
     virtual void CopyTarget(NativeTarget& source, NativeTarget& destination, const SurfaceDesc& desc) = 0;
     /// The source has one sample a pixel.
     virtual void CopyToReadback(NativeTarget& source, NativeReadback& destination) = 0;
+    /// Records one draw. Direct3D 11 draws into what is bound, and puts back every binding it changes.
+    virtual void Draw(const DrawCall& call) = 0;
 
     virtual void BeginEvent(const Objects::KString& text) = 0;
     virtual void EndEvent() = 0;
@@ -114,6 +127,7 @@ public:
 
     /// Notes that a command on `target` has been recorded.
     void Use(NativeTarget& target);
+    void Use(NativeBuffer& buffer);
 
 private:
     virtual HRESULT RemovalReason() const = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "buffers.h"
 #include "device_resources.h"
 #include "fault_injection.h"
 
@@ -127,6 +128,23 @@ Ref<ABuffer> BufferCache::Acquire(const BufferDesc& desc) {
     return native ? MakeRef<Buffer>(m_backend, desc, std::move(native)) : nullptr;
 }
 
+Ref<AVertexBuffer> BufferCache::Acquire(const Ref<VertexFormat>& format, uint32_t stream, uint32_t count,
+                                        const void* data, uint32_t usage, uint32_t access, uint32_t /*state*/,
+                                        bool /*keep*/) {
+    if (!Grants(m_backend, &Faults::refusedBuffers))
+        return nullptr;
+    return MakeVertexBuffer(m_backend, format, stream, count, data, static_cast<EUsage>(usage),
+                            static_cast<EAccess>(access));
+}
+
+Ref<AIndexBuffer> BufferCache::Acquire(uint32_t count, uint32_t elementFormat, bool /*keep*/, const void* data,
+                                       uint32_t usage, uint32_t access, uint32_t /*state*/, bool /*keepToo*/) {
+    if (!Grants(m_backend, &Faults::refusedBuffers) || elementFormat > 1)
+        return nullptr;
+    return MakeIndexBuffer(m_backend, count, elementFormat == 1, data, static_cast<EUsage>(usage),
+                           static_cast<EAccess>(access));
+}
+
 Ref<ASamplerState> SamplerStateCache::Acquire(EFilter filter, EAddressMode addressMode) {
     SamplerDesc desc{.filter = filter};
     if (addressMode != EAddressMode::Unspecified)
@@ -171,6 +189,7 @@ void ACacheManager::SetResourcesValid(bool valid) {
 }
 
 void ACacheManager::Clear() {
+    m_effects.Clear();
     m_targets.Clear();
     const std::lock_guard lock(m_mutex);
     m_addedCaches.clear();

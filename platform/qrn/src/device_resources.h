@@ -18,8 +18,11 @@ public:
     uint64_t MemorySize() const final { return m_byteSize; }
 
 protected:
-    DeviceResource(std::shared_ptr<Backend> backend, uint64_t byteSize)
-        : m_backend(std::move(backend)), m_byteSize(static_cast<int64_t>(byteSize)) {
+    template <class... Args>
+    DeviceResource(std::shared_ptr<Backend> backend, uint64_t byteSize, Args&&... interfaceArguments)
+        : Interface(std::forward<Args>(interfaceArguments)...),
+          m_backend(std::move(backend)),
+          m_byteSize(static_cast<int64_t>(byteSize)) {
         Objects::ObjModel::MemoryMonitor().AddDeviceMemory(m_byteSize);
     }
     ~DeviceResource() override { Objects::ObjModel::MemoryMonitor().AddDeviceMemory(-m_byteSize); }

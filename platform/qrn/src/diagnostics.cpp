@@ -1,3 +1,4 @@
+#include <format>
 #include <mutex>
 #include <utility>
 
@@ -9,6 +10,18 @@ namespace {
 std::mutex g_mutex;
 Faults g_faults;
 std::function<void(const Event&)> g_listener;
+bool g_logging = false;
+std::vector<LogRecord> g_log;
+
+const char* PrimitiveName(uint32_t kind) {
+    switch (kind) {
+        case 1: return "points";
+        case 2: return "lines";
+        case 4: return "triangles";
+        case 8: return "lines-adjacency";
+        default: return "unknown";
+    }
+}
 
 }  // namespace
 
@@ -48,6 +61,42 @@ void Report(const Event& event) {
     lock.unlock();
     if (listener)
         listener(event);
+}
+
+}  // namespace QRN::Diagnostics
+
+namespace QRN::Diagnostics {
+
+void LogDraws(bool enabled) {
+    const std::lock_guard lock(g_mutex);
+    g_logging = enabled;
+    g_log.clear();
+}
+
+std::vector<LogRecord> DrawLog() {
+    const std::lock_guard lock(g_mutex);
+    return g_log;
+}
+
+void Log(const LogRecord& record) {
+    const std::lock_guard lock(g_mutex);
+    if (g_logging)
+        g_log.push_back(record);
+}
+
+std::string Describe(const LogRecord& record) {
+    switch (record.kind) {
+        case LogKind::Draw:
+            return std::format("draw {}{} start {} count {}{}", PrimitiveName(record.primitiveKind),
+                               record.indexed ? " indexed" : "", record.start, record.count,
+                               record.instances ? std::format(" instances {}", record.instances) : "");
+        case LogKind::Map:
+            return std::format("map buffer {} type {} offset {} count {}", record.buffer, record.mapType, record.start,
+                               record.count);
+        case LogKind::Write:
+            return std::format("write buffer {} offset {} count {}", record.buffer, record.start, record.count);
+    }
+    return {};
 }
 
 }  // namespace QRN::Diagnostics

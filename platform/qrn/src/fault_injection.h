@@ -9,5 +9,7 @@ namespace QRN::Diagnostics {
 bool TakeRefusal(uint32_t Faults::* count);
 bool IsSet(bool Faults::* fault);
 void Report(const Event& event);
+/// Adds to the draw log when it is on.
+void Log(const LogRecord& record);
 
 }  // namespace QRN::Diagnostics

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "device_access.h"
 #include "device_resources.h"
 #include "fault_injection.h"
 
@@ -42,7 +43,9 @@ void _DelegateSet::Invoke(AVirtualDevice& device) const {
 }
 
 AVirtualDevice::AVirtualDevice(Objects::UString name, std::shared_ptr<Backend> backend)
-    : m_name(name), m_backend(std::move(backend)), m_caps(m_backend), m_caches(m_backend) {}
+    : m_name(name), m_backend(std::move(backend)), m_caps(m_backend), m_caches(m_backend) {
+    m_caches.Effects().Bind(this);
+}
 
 AVirtualDevice::~AVirtualDevice() = default;
 
@@ -145,17 +148,70 @@ void AVirtualDevice::BindTargets() {
 
 void AVirtualDevice::SetBlendState(const Ref<ABlendState>& state) {
     const auto lock = m_backend->Lock();
+    m_blendState = state;
     m_backend->BindBlendState(state.Get());
 }
 
 void AVirtualDevice::SetRasterizerState(const Ref<ARasterizerState>& state) {
     const auto lock = m_backend->Lock();
+    m_rasterizerState = state;
     m_backend->BindRasterizerState(state.Get());
 }
 
 void AVirtualDevice::SetDepthStencilState(const Ref<ADepthStencilState>& state) {
     const auto lock = m_backend->Lock();
+    m_depthStencilState = state;
     m_backend->BindDepthStencilState(state.Get());
+}
+
+Ref<ABlendState> AVirtualDevice::BlendState() const {
+    const auto lock = m_backend->Lock();
+    return m_blendState;
+}
+
+Ref<ARasterizerState> AVirtualDevice::RasterizerState() const {
+    const auto lock = m_backend->Lock();
+    return m_rasterizerState;
+}
+
+Ref<ADepthStencilState> AVirtualDevice::DepthStencilState() const {
+    const auto lock = m_backend->Lock();
+    return m_depthStencilState;
+}
+
+Ref<IRenderEffect> AVirtualDevice::ActiveEffect() const {
+    const auto lock = m_backend->Lock();
+    return m_activeEffect;
+}
+
+void AVirtualDevice::ActiveEffect(Ref<IRenderEffect> effect) {
+    const auto lock = m_backend->Lock();
+    m_activeEffect = std::move(effect);
+}
+
+OutputState DeviceAccess::Output(const AVirtualDevice& device) {
+    OutputState output;
+    for (const Ref<ATarget>& target : device.m_colorTargets) {
+        NativeTarget* native = NativeOf(target.Get(), *device.m_backend);
+        output.colorTargets.push_back(native);
+        output.colorFormats.push_back(native ? InfoOf(target->Description().format).native : DXGI_FORMAT_UNKNOWN);
+        if (native)
+            output.sampleCount = target->Description().sampleCount;
+    }
+    output.depthTarget = NativeOf(device.m_depthTarget.Get(), *device.m_backend);
+    if (output.depthTarget) {
+        output.depthFormat = InfoOf(device.m_depthTarget->Description().format).native;
+        output.sampleCount = device.m_depthTarget->Description().sampleCount;
+    }
+    output.viewport = device.m_viewport;
+    output.scissor = device.m_scissor;
+    if (device.m_blendState)
+        output.blend = *device.m_blendState;
+    if (device.m_rasterizerState)
+        output.rasterizer = *device.m_rasterizerState;
+    if (device.m_depthStencilState)
+        output.depthStencil = *device.m_depthStencilState;
+    return output;
 }
 
 std::optional<Box> AVirtualDevice::Viewport() const {
@@ -274,6 +330,7 @@ void AVirtualDevice::Close() {
 
 void AVirtualDevice::Shutdown() {
     Close();
+    ActiveEffect(nullptr);
     m_dynamicBuffers.clear();
     m_caches.Clear();
     m_backend->MarkShutDown();

@@ -37,6 +37,11 @@ void install_standard_routines(ZT_Renderer_Data& renderer) {
     table.bind(EllipticalArcDCI, renderer, ZD_Standard_Draw_DCI_Elliptical_Arc);
     table.bind(Image2DI, renderer, ZD_Standard_Draw_2DI_Image);
     table.bind(ImageDCI, renderer, ZD_Standard_Draw_DCI_Image);
+    table.bind(Shell3D, renderer, ZD_Standard_Draw_3D_Shell);
+    table.bind(Tristrip3D, renderer, ZD_Standard_Draw_3D_Tristrip);
+    table.bind(Linestrip3D, renderer, ZD_Standard_Draw_3D_Linestrip);
+    table.bind(Polytriangle3D, renderer, ZD_Standard_Draw_3D_Polytriangle);
+    table.bind(Polyline3D, renderer, ZD_Standard_Draw_3D_Polyline);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 /// A sweep from the bottom up. Between two heights with no vertex and no crossing in between, the edges that span the
-/// slab keep their order, and consecutive pairs of them bound the inside. A trapezoid stays open for as long as its two
-/// edges stay a pair. Neighbours meet only along level lines, so there are no cracks however the corners round.
+/// slab keep their order, and each edge crossed from left to right changes the side of its region, so neighbours bound
+/// the inside wherever the regions' rule holds between them. A trapezoid stays open for as long as its two edges stay
+/// such neighbours. Neighbours meet only along level lines, so there are no cracks however the corners round.
 
 #include "tessellation.h"
 
-#include <zarvo/contour_set.h>
-
 #include <algorithm>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace zarvo {
@@ -18,6 +18,7 @@ struct Edge {
     ZT_Point_D high;
     size_t low_vertex;
     size_t high_vertex;
+    uint32_t region;
 
     const Edge* partner = nullptr;  ///< The right side of the open trapezoid whose left side this is.
     double opened_at = 0;
@@ -34,17 +35,19 @@ struct Edge {
 };
 
 /// The edges that are not level, ordered by their lower ends.
-std::vector<Edge> collect_edges(std::span<const std::span<const ZT_Point>> contours) {
+std::vector<Edge> collect_edges(std::span<const std::span<const ZT_Point>> contours,
+                                std::span<const uint32_t> regions) {
     std::vector<Edge> edges;
     size_t base = 0;
-    for (const std::span<const ZT_Point> contour : contours) {
+    for (size_t c = 0; c < contours.size(); ++c) {
+        const std::span<const ZT_Point> contour = contours[c];
         for (size_t i = 0; i < contour.size(); ++i) {
             if (!std::isfinite(contour[i].x) || !std::isfinite(contour[i].y))
                 return {};
             const size_t next = (i + 1) % contour.size();
             const auto [low, high] = contour[i].y < contour[next].y ? std::pair(i, next) : std::pair(next, i);
             if (contour[low].y != contour[high].y)
-                edges.push_back({ZD_Widen(contour[low]), ZD_Widen(contour[high]), base + low, base + high});
+                edges.push_back({ZD_Widen(contour[low]), ZD_Widen(contour[high]), base + low, base + high, regions[c]});
         }
         base += contour.size();
     }
@@ -92,8 +95,15 @@ double order_edges(std::vector<Edge*>& active, double bottom, double top) {
 }  // namespace
 
 void tessellate(std::span<const std::span<const ZT_Point>> contours, const Strip_Sink& sink) {
-    std::vector<Edge> edges = collect_edges(contours);
+    const std::vector<uint32_t> one_region(contours.size(), 1);
+    tessellate(contours, one_region, [](uint32_t surrounding) { return surrounding != 0; }, sink);
+}
+
+void tessellate(std::span<const std::span<const ZT_Point>> contours, std::span<const uint32_t> regions,
+                const std::function<bool(uint32_t)>& inside, const Strip_Sink& sink) {
+    std::vector<Edge> edges = collect_edges(contours, regions);
     std::vector<Edge*> active;
+    std::vector<const Edge*> partners;
 
     auto waiting = edges.begin();
     double y = 0;
@@ -108,15 +118,21 @@ void tessellate(std::span<const std::span<const ZT_Point>> contours, const Strip
             top = std::min(top, edge->high.y);
         top = order_edges(active, y, top);
 
-        for (size_t i = 0; i + 1 < active.size(); i += 2) {
+        // Left of the slab's first edge no region surrounds anything; each edge crossed changes its region's side.
+        partners.assign(active.size(), nullptr);
+        uint32_t surrounding = 0;
+        for (size_t i = 0; i + 1 < active.size(); ++i) {
+            surrounding ^= active[i]->region;
+            if (inside(surrounding))
+                partners[i] = active[i + 1];
+        }
+        for (size_t i = 0; i < active.size(); ++i) {
             Edge& left = *active[i];
-            Edge& right = *active[i + 1];
-            close_trapezoid(right, y, sink);
-            if (left.partner != &right) {
-                close_trapezoid(left, y, sink);
-                left.partner = &right;
-                left.opened_at = y;
-            }
+            if (left.partner == partners[i])
+                continue;
+            close_trapezoid(left, y, sink);
+            left.partner = partners[i];
+            left.opened_at = y;
         }
 
         y = top;
@@ -129,15 +145,3 @@ void tessellate(std::span<const std::span<const ZT_Point>> contours, const Strip
 }
 
 }  // namespace zarvo
-
-ZT_Contour_Set::ZT_Contour_Set(std::vector<ZT_Contour> contours) : ZT_SharedAttribute(new ZT_Contour_Set_Data) {
-    Detach().contours = std::move(contours);
-}
-
-void ZT_Contour_Set_Data::triangulate(ZT_Triangle_Callback callback, void* context) const {
-    const std::vector<std::span<const ZT_Point>> outlines(contours.begin(), contours.end());
-    zarvo::tessellate(outlines, [&](std::span<const zarvo::Corner> strip) {
-        for (size_t i = 2; i < strip.size(); ++i)
-            callback(strip[i - 2].point, strip[i - 1].point, strip[i].point, context);
-    });
-}

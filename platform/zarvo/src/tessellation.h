@@ -23,4 +23,9 @@ using Strip_Sink = std::function<void(std::span<const Corner>)>;
 /// other; an outline with a coordinate that is not finite has no inside.
 void tessellate(std::span<const std::span<const ZT_Point>> contours, const Strip_Sink& sink);
 
+/// The same for the points where `inside` holds of the bits of the regions that surround them: contour i belongs to
+/// the region `regions[i]` (one bit), and a region surrounds the points that an odd number of its contours do.
+void tessellate(std::span<const std::span<const ZT_Point>> contours, std::span<const uint32_t> regions,
+                const std::function<bool(uint32_t)>& inside, const Strip_Sink& sink);
+
 }  // namespace zarvo

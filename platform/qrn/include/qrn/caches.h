@@ -1,9 +1,12 @@
 // Where a virtual device's resources and states come from. The caches may be used from any thread.
 #pragma once
 
+#include <qrn/buffers.h>
+#include <qrn/effect_cache.h>
 #include <qrn/export.h>
 #include <qrn/resources.h>
 #include <qrn/states.h>
+#include <qrn/vertex_format.h>
 
 #include <map>
 #include <memory>
@@ -62,6 +65,15 @@ public:
     explicit BufferCache(std::shared_ptr<Backend> backend);
     /// Null when refused.
     Ref<ABuffer> Acquire(const BufferDesc& desc);
+    /// A vertex buffer with room for `count` vertices of `stream` of the format (of its first stream when it has no
+    /// such stream), filled from `data` when given. `usage` is an `EUsage`; only `EAccess::Write` buffers can be
+    /// mapped. `state` and `keep` are accepted for callers that pass them and change nothing. Null when refused.
+    Ref<AVertexBuffer> Acquire(const Ref<VertexFormat>& format, uint32_t stream, uint32_t count, const void* data,
+                               uint32_t usage, uint32_t access, uint32_t state = 0, bool keep = true);
+    /// An index buffer of `count` indices, 16-bit for element format 0 and 32-bit for 1. The other arguments are as
+    /// for vertex buffers.
+    Ref<AIndexBuffer> Acquire(uint32_t count, uint32_t elementFormat, bool keep, const void* data, uint32_t usage,
+                              uint32_t access, uint32_t state = 0, bool keepToo = true);
 
 private:
     std::shared_ptr<Backend> m_backend;
@@ -124,6 +136,7 @@ public:
     BufferCache& Buffers() { return m_buffers; }
     RenderStateCache& RenderStates() { return m_renderStates; }
     SamplerStateCache& SamplerStates() { return m_samplerStates; }
+    EffectCache& Effects() { return m_effects; }
 
     /// The cache is destroyed when the device shuts down.
     void AddResourceCache(std::unique_ptr<ResourceCache> cache);
@@ -137,6 +150,7 @@ private:
     BufferCache m_buffers;
     RenderStateCache m_renderStates;
     SamplerStateCache m_samplerStates;
+    EffectCache m_effects;
     std::mutex m_mutex;
     std::vector<std::unique_ptr<ResourceCache>> m_addedCaches;
 };

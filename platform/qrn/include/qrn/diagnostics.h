@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace QRN::Diagnostics {
 
@@ -29,15 +31,50 @@ QRN_API void SetFaults(const Faults& faults);
 /// With the counts that are left.
 QRN_API Faults PendingFaults();
 
-enum class EventKind { BeginFrame, EndFrame, Flush, InsertFence, WaitForFence, Present, ReleaseHeap };
+enum class EventKind {
+    BeginFrame,
+    EndFrame,
+    Flush,
+    InsertFence,
+    WaitForFence,
+    Present,
+    ReleaseHeap,
+    /// A program that the program store does not hold, compiled at run time (`detail` names it), or refused.
+    ProgramMiss,
+};
 
 struct Event {
     EventKind kind;
     uint64_t value = 0;                  ///< The flush mode, the fence, or the percentage to release.
     Devices::ATarget* target = nullptr;  ///< What is about to be presented.
+    std::string detail = {};
 };
 
 /// Called on the thread that makes the call, before the call takes effect. An empty listener removes the last one.
 QRN_API void SetListener(std::function<void(const Event&)> listener);
+
+// The draw log: what the engine drew and wrote, in order, while it is on.
+
+enum class LogKind { Draw, Map, Write };
+
+struct LogRecord {
+    LogKind kind = LogKind::Draw;
+    uint64_t buffer = 0;         ///< A buffer's serial (from 1, in the order of making), for maps and writes.
+    uint32_t primitiveKind = 0;  ///< Of a draw.
+    uint32_t start = 0;          ///< First vertex or index of a draw; offset of a map or write, in words or indices.
+    uint32_t count = 0;          ///< Vertices or indices of a draw, words or indices of a map or write (0: to the end).
+    uint32_t instances = 0;      ///< Of an instanced draw; 0 otherwise.
+    uint32_t mapType = 0;        ///< An `EMapType` value.
+    bool indexed = false;
+
+    bool operator==(const LogRecord&) const = default;
+};
+
+/// Starts an empty log, or stops and empties it.
+QRN_API void LogDraws(bool enabled);
+/// The records so far; the log goes on.
+QRN_API std::vector<LogRecord> DrawLog();
+/// One line, such as "draw triangles indexed start 0 count 6" or "map buffer 3 type 5 offset 16 count 8".
+QRN_API std::string Describe(const LogRecord& record);
 
 }  // namespace QRN::Diagnostics

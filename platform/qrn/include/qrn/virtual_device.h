@@ -12,6 +12,7 @@
 #include <qrn/attachable.h>
 #include <qrn/caches.h>
 #include <qrn/device_caps.h>
+#include <qrn/effects.h>
 #include <qrn/export.h>
 #include <qrn/resources.h>
 #include <qrn/states.h>
@@ -148,6 +149,14 @@ public:
     void SetBlendState(const Ref<ABlendState>& state);
     void SetRasterizerState(const Ref<ARasterizerState>& state);
     void SetDepthStencilState(const Ref<ADepthStencilState>& state);
+    /// The states that draws use; null for the API's defaults.
+    Ref<ABlendState> BlendState() const;
+    Ref<ARasterizerState> RasterizerState() const;
+    Ref<ADepthStencilState> DepthStencilState() const;
+
+    /// The effect that was last activated and not terminated; null when none.
+    Ref<IRenderEffect> ActiveEffect() const;
+    void ActiveEffect(Ref<IRenderEffect> effect);
     std::optional<Box> Viewport() const;
     void Viewport(const std::optional<Box>& box);
     std::optional<Box> ScissorRect() const;
@@ -194,6 +203,8 @@ protected:
     Backend& Implementation() const { return *m_backend; }
 
 private:
+    friend struct DeviceAccess;
+
     void BindTargets();
 
     Objects::UString m_name;
@@ -208,6 +219,10 @@ private:
     Ref<ATarget> m_depthTarget;
     std::optional<Box> m_viewport;
     std::optional<Box> m_scissor;
+    Ref<ABlendState> m_blendState;
+    Ref<ARasterizerState> m_rasterizerState;
+    Ref<ADepthStencilState> m_depthStencilState;
+    Ref<IRenderEffect> m_activeEffect;
     bool m_readShaderCache = false;
     bool m_writeShaderCache = false;
 };

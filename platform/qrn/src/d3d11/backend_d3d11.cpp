@@ -9,7 +9,9 @@
 
 #include "../backend.h"
 #include "../formats.h"
+#include "draw_d3d11.h"
 #include "region_clear.h"
+#include "states_d3d11.h"
 
 namespace QRN::Devices {
 namespace {
@@ -85,24 +87,11 @@ struct BufferD3D11 final : NativeBuffer {
         return SUCCEEDED(context->Map(buffer.Get(), 0, nativeType, 0, &mapped)) ? mapped.pData : nullptr;
     }
     void Unmap() override { context->Unmap(buffer.Get(), 0); }
+    void* Native() const override { return buffer.Get(); }
 
     ComPtr<ID3D11DeviceContext> context;
     ComPtr<ID3D11Buffer> buffer;
 };
-
-/// The alpha channel's factors may not name a colour.
-D3D11_BLEND AlphaFactor(EBlend factor) {
-    switch (factor) {
-        case EBlend::SourceColor: return D3D11_BLEND_SRC_ALPHA;
-        case EBlend::InverseSourceColor: return D3D11_BLEND_INV_SRC_ALPHA;
-        default: return static_cast<D3D11_BLEND>(factor);
-    }
-}
-
-D3D11_DEPTH_STENCILOP_DESC ToNative(const StencilFace& face) {
-    return {static_cast<D3D11_STENCIL_OP>(face.fail), static_cast<D3D11_STENCIL_OP>(face.depthFail),
-            static_cast<D3D11_STENCIL_OP>(face.pass), static_cast<D3D11_COMPARISON_FUNC>(face.comparison)};
-}
 
 class BackendD3D11 final : public Backend {
 public:
@@ -119,6 +108,7 @@ public:
             return false;
         if (FAILED(m_context.As(&m_annotation)))
             m_annotation = nullptr;  // An older runtime; annotations are then dropped.
+        m_drawer = std::make_unique<DrawerD3D11>(*m_device.Get(), *m_context.Get());
         return m_regionClear.Initialize(*m_device.Get());
     }
 
@@ -140,6 +130,8 @@ public:
         UINT support = 0;
         return SUCCEEDED(m_device->CheckFormatSupport(InfoOf(format).native, &support)) && (support & needed) == needed;
     }
+
+    bool KeepsBufferCopies() const override { return true; }
 
     bool SupportsSampleCount(EFormat format, uint32_t count) const override {
         UINT levels = 0;
@@ -232,60 +224,23 @@ public:
     // The runtime keeps one native object for equal descriptions. A state that it refuses leaves the binding as it is.
 
     void BindBlendState(const BlendDesc* desc) override {
-        ComPtr<ID3D11BlendState> state;
-        if (desc) {
-            D3D11_BLEND_DESC nativeDesc{};
-            nativeDesc.RenderTarget[0] = {desc->enabled,
-                                          static_cast<D3D11_BLEND>(desc->source),
-                                          static_cast<D3D11_BLEND>(desc->destination),
-                                          D3D11_BLEND_OP_ADD,
-                                          AlphaFactor(desc->source),
-                                          AlphaFactor(desc->destination),
-                                          D3D11_BLEND_OP_ADD,
-                                          D3D11_COLOR_WRITE_ENABLE_ALL};
-            if (FAILED(m_device->CreateBlendState(&nativeDesc, &state)))
-                return;
-        }
+        ComPtr<ID3D11BlendState> state = desc ? MakeBlendState(*m_device.Get(), *desc) : nullptr;
+        if (desc && !state)
+            return;
         m_context->OMSetBlendState(state.Get(), nullptr, D3D11_DEFAULT_SAMPLE_MASK);
     }
 
     void BindRasterizerState(const RasterizerDesc* desc) override {
-        ComPtr<ID3D11RasterizerState> state;
-        if (desc) {
-            const D3D11_RASTERIZER_DESC nativeDesc{
-                .FillMode = static_cast<D3D11_FILL_MODE>(desc->fillMode),
-                .CullMode = static_cast<D3D11_CULL_MODE>(desc->cullMode),
-                .FrontCounterClockwise = desc->frontCounterClockwise,
-                .DepthBias = desc->depthBias,
-                .DepthBiasClamp = 0.0f,
-                .SlopeScaledDepthBias = desc->slopeScaledDepthBias,
-                .DepthClipEnable = desc->depthClip,
-                .ScissorEnable = desc->scissor,
-                .MultisampleEnable = desc->multisample,
-                .AntialiasedLineEnable = FALSE,
-            };
-            if (FAILED(m_device->CreateRasterizerState(&nativeDesc, &state)))
-                return;
-        }
+        ComPtr<ID3D11RasterizerState> state = desc ? MakeRasterizerState(*m_device.Get(), *desc) : nullptr;
+        if (desc && !state)
+            return;
         m_context->RSSetState(state.Get());
     }
 
     void BindDepthStencilState(const DepthStencilDesc* desc) override {
-        ComPtr<ID3D11DepthStencilState> state;
-        if (desc) {
-            const D3D11_DEPTH_STENCIL_DESC nativeDesc{
-                .DepthEnable = desc->depthTest,
-                .DepthWriteMask = desc->depthWrite ? D3D11_DEPTH_WRITE_MASK_ALL : D3D11_DEPTH_WRITE_MASK_ZERO,
-                .DepthFunc = static_cast<D3D11_COMPARISON_FUNC>(desc->depthComparison),
-                .StencilEnable = desc->stencil,
-                .StencilReadMask = D3D11_DEFAULT_STENCIL_READ_MASK,
-                .StencilWriteMask = D3D11_DEFAULT_STENCIL_WRITE_MASK,
-                .FrontFace = ToNative(desc->front),
-                .BackFace = ToNative(desc->back),
-            };
-            if (FAILED(m_device->CreateDepthStencilState(&nativeDesc, &state)))
-                return;
-        }
+        ComPtr<ID3D11DepthStencilState> state = desc ? MakeDepthStencilState(*m_device.Get(), *desc) : nullptr;
+        if (desc && !state)
+            return;
         m_context->OMSetDepthStencilState(state.Get(), 0);
     }
 
@@ -322,6 +277,12 @@ public:
     void CopyToReadback(NativeTarget& source, NativeReadback& destination) override {
         m_context->CopyResource(static_cast<ReadbackD3D11&>(destination).texture.Get(), Cast(source).texture.Get());
     }
+
+    std::unique_ptr<NativeProgram> CreateProgram(const ProgramCode& code) override {
+        return m_drawer->CreateProgram(code);
+    }
+
+    void Draw(const DrawCall& call) override { m_drawer->Draw(call); }
 
     void BeginEvent(const Objects::KString& text) override {
         if (m_annotation)
@@ -393,6 +354,7 @@ private:
     ComPtr<IDXGIAdapter> m_adapter;
     ComPtr<IDXGIFactory> m_factory;
     RegionClear m_regionClear;
+    std::unique_ptr<DrawerD3D11> m_drawer;
     std::deque<PendingFence> m_pendingFences;
     std::vector<ComPtr<ID3D11Query>> m_idleQueries;
 };

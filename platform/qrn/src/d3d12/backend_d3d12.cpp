@@ -9,6 +9,7 @@
 #include "../device_resources.h"
 #include "../formats.h"
 #include "command_stream.h"
+#include "draw_d3d12.h"
 
 namespace QRN::Devices {
 namespace {
@@ -113,6 +114,7 @@ struct BufferD3D12 final : NativeBuffer {
         return SUCCEEDED(buffer->Map(0, &nothingRead, &bytes)) ? bytes : nullptr;
     }
     void Unmap() override { buffer->Unmap(0, nullptr); }
+    void* Native() const override { return buffer.Get(); }
 
     ComPtr<ID3D12Resource> buffer;
 };
@@ -133,9 +135,13 @@ public:
         const HRESULT found = parameters.deviceType == EDeviceType::Software
                                   ? m_factory->EnumWarpAdapter(IID_PPV_ARGS(&m_adapter))
                                   : m_factory->EnumAdapters(0, &m_adapter);
-        return SUCCEEDED(found) &&
-               SUCCEEDED(createDevice(m_adapter.Get(), D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&m_device))) &&
-               m_commands.Initialize(m_device.Get());
+        if (FAILED(found) || FAILED(createDevice(m_adapter.Get(), D3D_FEATURE_LEVEL_11_0, IID_PPV_ARGS(&m_device))) ||
+            !m_commands.Initialize(m_device.Get()))
+            return false;
+        m_drawer = std::make_unique<DrawerD3D12>(
+            *this, *m_device.Get(), m_commands,
+            [this](NativeTarget& target, D3D12_RESOURCE_STATES state) { return Prepare(target, state); });
+        return true;
     }
 
     void* NativeDevice() const override { return m_device.Get(); }
@@ -158,6 +164,8 @@ public:
         return SUCCEEDED(m_device->CheckFeatureSupport(D3D12_FEATURE_FORMAT_SUPPORT, &support, sizeof(support))) &&
                (support.Support1 & needed) == needed;
     }
+
+    bool KeepsBufferCopies() const override { return false; }
 
     bool SupportsSampleCount(EFormat format, uint32_t count) const override {
         D3D12_FEATURE_DATA_MULTISAMPLE_QUALITY_LEVELS levels{};
@@ -264,6 +272,12 @@ public:
         list->CopyTextureRegion(&to, 0, 0, 0, &from, nullptr);
     }
 
+    std::unique_ptr<NativeProgram> CreateProgram(const ProgramCode& code) override {
+        return m_drawer->CreateProgram(code);
+    }
+
+    void Draw(const DrawCall& call) override { m_drawer->Draw(call); }
+
     // Annotations go on the queue, since a span may enclose any number of lists, the user's among them.
 
     void BeginEvent(const Objects::KString& text) override {
@@ -343,6 +357,8 @@ private:
     ComPtr<IDXGIFactory4> m_factory;
     ComPtr<IDXGIAdapter> m_adapter;
     ComPtr<ID3D12Device> m_device;
+    /// Destroyed after the commands, which wait for the GPU, since its pages and pipelines may still be in use.
+    std::unique_ptr<DrawerD3D12> m_drawer;
     CommandStream m_commands;
 };
 

@@ -12,6 +12,10 @@
 
 class ZT_Renderer_Data;
 class ZT_Rendition;
+class ZT_Point_Set;
+class ZT_Tristrip;
+class ZT_Linestrip;
+class ZT_Shell;
 class ZT_Shared_Image;
 enum class ZT_Raster_Format : int32_t;
 
@@ -79,6 +83,13 @@ using ZT_Draw_View = void(ZT_Renderer_Data&, const ZT_Rendition&);
 using ZT_Blit_Glyph = void(ZT_Renderer_Data&, const ZT_Rendition&, const ZT_Int_XY& position, const ZT_RGB32* color,
                            int width, int height, int pitch, const uint8_t* coverage);
 
+/// 3D primitives, in the object space of the rendition's view.
+using ZT_Draw_Shell = void(ZT_Renderer_Data&, const ZT_Rendition&, const ZT_Shell& shell);
+using ZT_Draw_Tristrip = void(ZT_Renderer_Data&, const ZT_Rendition&, const ZT_Tristrip& strip);
+using ZT_Draw_Linestrip = void(ZT_Renderer_Data&, const ZT_Rendition&, const ZT_Linestrip& strip);
+/// A polyline through the points in order, or triangles as a strip of them.
+using ZT_Draw_Point_Set = void(ZT_Renderer_Data&, const ZT_Rendition&, const ZT_Point_Set& points);
+
 /// Names a record of the table, and knows the signature of its function.
 template <class Signature>
 struct ZT_Action {
@@ -91,6 +102,12 @@ template <template <class> class Signature, int32_t First, ZT_Space S>
 inline constexpr ZT_Action<Signature<ZT_Point_Of<S>>> InGroup{First + static_cast<int32_t>(S)};
 
 // clang-format off
+inline constexpr ZT_Action<ZT_Draw_Shell>     Shell3D{0};
+inline constexpr ZT_Action<ZT_Draw_Tristrip>  Tristrip3D{2};
+inline constexpr ZT_Action<ZT_Draw_Linestrip> Linestrip3D{3};
+inline constexpr ZT_Action<ZT_Draw_Point_Set> Polytriangle3D{5};
+inline constexpr ZT_Action<ZT_Draw_Point_Set> Polyline3D{6};
+
 template <ZT_Space S> inline constexpr auto Polytriangle          = InGroup<ZT_Draw_Points,    10, S>;
 template <ZT_Space S> inline constexpr auto ColorizedPolytriangle = InGroup<ZT_Draw_Colorized, 15, S>;
 template <ZT_Space S> inline constexpr auto GouraudPolytriangle   = InGroup<ZT_Draw_Gouraud,   20, S>;

@@ -9,6 +9,7 @@
 ///     coloured or Gouraud polyline -> thin plain polyline (when thin) or one-colour strip (when wide)
 ///     plain polyline (in one colour or in a colour given) -> strip (when wide) or dot
 ///     2DI image -> DCI image -> ZT_RGB32 pixels
+///     3D shell, strip, polyline or polytriangle -> DC strips or polylines, seen through the rendition's view
 #pragma once
 
 #include <zarvo/actions.h>
@@ -39,6 +40,16 @@ ZARVO_API ZT_Draw_Points<ZT_DCI_Point> ZD_Standard_Draw_2DI_Polymarker;
 ZARVO_API ZT_Draw_Colorized<ZT_DCI_Point> ZD_Standard_Draw_2DI_Colorized_Polymarker;
 ZARVO_API ZT_Draw_Gouraud<ZT_Point> ZD_Standard_Draw_2D_Polygon;
 ZARVO_API ZT_Draw_Ellipse<ZT_DCI_Point> ZD_Standard_Draw_DCI_Ellipse;
+
+/// Take the primitive to the window through the rendition's view and cut away what lies before the near plane,
+/// outside the depth range or outside the clip rectangle; the faces and lines that remain go to the DC records. A
+/// shell or strip with one colour a point is drawn blended, one with a colour a face or segment in those, others in
+/// the rendition's colour. Nothing is lit.
+ZARVO_API ZT_Draw_Shell ZD_Standard_Draw_3D_Shell;
+ZARVO_API ZT_Draw_Tristrip ZD_Standard_Draw_3D_Tristrip;
+ZARVO_API ZT_Draw_Linestrip ZD_Standard_Draw_3D_Linestrip;
+ZARVO_API ZT_Draw_Point_Set ZD_Standard_Draw_3D_Polytriangle;
+ZARVO_API ZT_Draw_Point_Set ZD_Standard_Draw_3D_Polyline;
 
 /// These draw RGB32, Gray8, CMYK32 and Bitonal images; the other formats have no colours to show.
 ZARVO_API ZT_Draw_Image ZD_Standard_Draw_2DI_Image;

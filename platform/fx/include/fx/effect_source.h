@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <fx/effect.h>
+
 namespace Fx {
 
 /// Raised wherever an effect cannot be made; the runtime's entry point turns it into a result code.
@@ -45,9 +47,9 @@ struct EffectSource {
 };
 
 /// Parses preprocessed text. Throws EffectError on faulty effect syntax.
-EffectSource ParseEffectSource(std::string_view text);
+FX_API EffectSource ParseEffectSource(std::string_view text);
 
 /// Keywords, state names and state values are matched without regard to case.
-bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+FX_API bool EqualsIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace Fx

@@ -1,0 +1,66 @@
+// The effects of a virtual device, shared by name.
+//
+// Two kinds of entry are kept apart: effects that callers `Add` under a key, and effects that the cache compiles,
+// keyed by name and macro set, so that variants of one name with different macros are different effects. The stock
+// effects ("Stock_Solid", ...) are made on their first acquisition by name.
+#pragma once
+
+#include <qrn/effects.h>
+#include <qrn/export.h>
+#include <qrn/strings.h>
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace QRN::Devices {
+
+class AVirtualDevice;
+
+/// The key of an added effect.
+struct EffectHashKey {
+    Objects::UString name = nullptr;
+    uint32_t kind = 255;  ///< Callers' effects use 255.
+
+    auto operator<=>(const EffectHashKey&) const = default;
+};
+
+class QRN_API EffectCache {
+public:
+    EffectCache() = default;
+    EffectCache(const EffectCache&) = delete;
+    EffectCache& operator=(const EffectCache&) = delete;
+
+    /// By name: an added effect of that name, else a compiled one made without macros, else a stock effect. Null when
+    /// there is none. `device` is accepted for callers that pass it; the cache serves its own device.
+    Ref<IRenderEffect> Acquire(Objects::UString name, AVirtualDevice* device = nullptr);
+    /// Compiles the stage sources with the macros (`macroCount` of them) into an effect under the name of the first
+    /// record's technique, or returns the one made before from the same name and macros. Null when no program of
+    /// the sources compiles; a failed compilation is not tried again.
+    Ref<IRenderEffect> Acquire(const ShaderSource* sources, uint32_t count, const ShaderMacro* macros,
+                               uint32_t macroCount, uint64_t reserved, AVirtualDevice* device = nullptr);
+    /// Keeps a reference on the effect under the key, replacing what was there.
+    void Add(const EffectHashKey& key, IRenderEffect* effect);
+
+    /// Effects compiled, and effects added.
+    std::size_t CompiledCount() const;
+    std::size_t AddedCount() const;
+
+    /// For the device: whom to make the effects for, and when to let go of them all.
+    void Bind(AVirtualDevice* device) { m_device = device; }
+    void Clear();
+
+private:
+    using CompiledKey = std::pair<std::string, std::vector<std::pair<std::string, std::string>>>;
+
+    AVirtualDevice* m_device = nullptr;
+    mutable std::recursive_mutex m_mutex;
+    std::map<EffectHashKey, Ref<IRenderEffect>> m_added;
+    std::map<CompiledKey, Ref<IRenderEffect>> m_compiled;  ///< Null for a failed compilation.
+    std::map<Objects::UString, Ref<IRenderEffect>> m_stock;
+};
+
+}  // namespace QRN::Devices

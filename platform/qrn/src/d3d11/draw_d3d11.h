@@ -1,0 +1,38 @@
+// Draws on Direct3D 11. The immediate context is shared with the user, so every draw binds all it needs and puts
+// back what it changed: input assembly, programs, constant buffers and states. It leaves the targets alone: the user's
+// per-pixel transparency buffers are bound beside them, and rebinding the targets would unbind those.
+#pragma once
+
+#include <d3d11.h>
+#include <wrl/client.h>
+
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "../draw_call.h"
+
+namespace QRN::Devices {
+
+class DrawerD3D11 {
+public:
+    DrawerD3D11(ID3D11Device& device, ID3D11DeviceContext& context) : m_device(&device), m_context(&context) {}
+
+    std::unique_ptr<NativeProgram> CreateProgram(const ProgramCode& code);
+    void Draw(const DrawCall& call);
+
+private:
+    using LayoutKey = std::pair<uint64_t, std::vector<InputElement>>;
+
+    ID3D11InputLayout* InputLayout(const DrawCall& call);
+    /// A dynamic buffer holding `bytes`, one per register and size, written anew for each draw.
+    ID3D11Buffer* ConstantBuffer(const ConstantData& data);
+
+    Microsoft::WRL::ComPtr<ID3D11Device> m_device;
+    Microsoft::WRL::ComPtr<ID3D11DeviceContext> m_context;
+    std::map<LayoutKey, Microsoft::WRL::ComPtr<ID3D11InputLayout>> m_layouts;
+    std::map<std::pair<uint32_t, uint32_t>, Microsoft::WRL::ComPtr<ID3D11Buffer>> m_constantBuffers;
+};
+
+}  // namespace QRN::Devices

@@ -1,0 +1,294 @@
+#include "draw_d3d12.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace QRN::Devices {
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+/// Constant-buffer views start at multiples of this.
+constexpr uint64_t kConstantAlignment = D3D12_CONSTANT_BUFFER_DATA_PLACEMENT_ALIGNMENT;
+constexpr uint64_t kUploadPageBytes = 256 * 1024;
+/// Without scissoring the rasteriser still clips to a box: one that covers any target.
+constexpr D3D12_RECT kNoScissor = {0, 0, D3D12_REQ_TEXTURE2D_U_OR_V_DIMENSION, D3D12_REQ_TEXTURE2D_U_OR_V_DIMENSION};
+
+struct ProgramD3D12 final : NativeProgram {
+    std::vector<std::byte> vertex;
+    std::vector<std::byte> geometry;
+    std::vector<std::byte> pixel;
+    ComPtr<ID3D12RootSignature> rootSignature;
+    std::vector<uint32_t> constantSlots;  ///< The register of each root parameter, in order.
+};
+
+PFN_D3D12_SERIALIZE_ROOT_SIGNATURE SerializeEntryPoint() {
+    static const HMODULE runtime = LoadLibraryExW(L"d3d12.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    void* entryPoint =
+        runtime ? reinterpret_cast<void*>(GetProcAddress(runtime, "D3D12SerializeRootSignature")) : nullptr;
+    return reinterpret_cast<PFN_D3D12_SERIALIZE_ROOT_SIGNATURE>(entryPoint);
+}
+
+D3D12_BLEND_DESC ToNative(const BlendDesc& desc) {
+    const auto alphaFactor = [](EBlend factor) {
+        switch (factor) {
+            case EBlend::SourceColor: return D3D12_BLEND_SRC_ALPHA;
+            case EBlend::InverseSourceColor: return D3D12_BLEND_INV_SRC_ALPHA;
+            default: return static_cast<D3D12_BLEND>(factor);
+        }
+    };
+    D3D12_BLEND_DESC native{};
+    native.RenderTarget[0] = {desc.enabled,
+                              FALSE,
+                              static_cast<D3D12_BLEND>(desc.source),
+                              static_cast<D3D12_BLEND>(desc.destination),
+                              D3D12_BLEND_OP_ADD,
+                              alphaFactor(desc.source),
+                              alphaFactor(desc.destination),
+                              D3D12_BLEND_OP_ADD,
+                              D3D12_LOGIC_OP_NOOP,
+                              D3D12_COLOR_WRITE_ENABLE_ALL};
+    return native;
+}
+
+D3D12_RASTERIZER_DESC ToNative(const RasterizerDesc& desc) {
+    return {static_cast<D3D12_FILL_MODE>(desc.fillMode),
+            static_cast<D3D12_CULL_MODE>(desc.cullMode),
+            desc.frontCounterClockwise,
+            desc.depthBias,
+            0.0f,
+            desc.slopeScaledDepthBias,
+            desc.depthClip,
+            desc.multisample,
+            FALSE,
+            0,
+            D3D12_CONSERVATIVE_RASTERIZATION_MODE_OFF};
+}
+
+D3D12_DEPTH_STENCILOP_DESC ToNative(const StencilFace& face) {
+    return {static_cast<D3D12_STENCIL_OP>(face.fail), static_cast<D3D12_STENCIL_OP>(face.depthFail),
+            static_cast<D3D12_STENCIL_OP>(face.pass), static_cast<D3D12_COMPARISON_FUNC>(face.comparison)};
+}
+
+D3D12_DEPTH_STENCIL_DESC ToNative(const DepthStencilDesc& desc, bool hasDepth) {
+    return {hasDepth && desc.depthTest,
+            desc.depthWrite ? D3D12_DEPTH_WRITE_MASK_ALL : D3D12_DEPTH_WRITE_MASK_ZERO,
+            static_cast<D3D12_COMPARISON_FUNC>(desc.depthComparison),
+            hasDepth && desc.stencil,
+            D3D12_DEFAULT_STENCIL_READ_MASK,
+            D3D12_DEFAULT_STENCIL_WRITE_MASK,
+            ToNative(desc.front),
+            ToNative(desc.back)};
+}
+
+D3D12_PRIMITIVE_TOPOLOGY_TYPE TopologyType(D3D_PRIMITIVE_TOPOLOGY topology) {
+    switch (topology) {
+        case D3D_PRIMITIVE_TOPOLOGY_POINTLIST: return D3D12_PRIMITIVE_TOPOLOGY_TYPE_POINT;
+        case D3D_PRIMITIVE_TOPOLOGY_LINELIST:
+        case D3D_PRIMITIVE_TOPOLOGY_LINELIST_ADJ: return D3D12_PRIMITIVE_TOPOLOGY_TYPE_LINE;
+        default: return D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+    }
+}
+
+D3D12_SHADER_BYTECODE Bytecode(const std::vector<std::byte>& code) {
+    return {code.empty() ? nullptr : code.data(), code.size()};
+}
+
+}  // namespace
+
+DrawerD3D12::DrawerD3D12(Backend& backend, ID3D12Device& device, CommandStream& commands, PrepareTarget prepare)
+    : m_backend(backend), m_device(&device), m_commands(commands), m_prepare(std::move(prepare)) {}
+
+DrawerD3D12::~DrawerD3D12() {
+    for (UploadPage& page : m_pages)
+        page.buffer->Unmap(0, nullptr);
+}
+
+std::unique_ptr<NativeProgram> DrawerD3D12::CreateProgram(const ProgramCode& code) {
+    auto program = std::make_unique<ProgramD3D12>();
+    std::vector<D3D12_ROOT_PARAMETER> parameters;
+    for (const ConstantBufferLayout& buffer : code.layout.constantBuffers) {
+        D3D12_ROOT_PARAMETER parameter{};
+        parameter.ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
+        parameter.Descriptor = {buffer.slot, 0};
+        parameter.ShaderVisibility = D3D12_SHADER_VISIBILITY_ALL;
+        parameters.push_back(parameter);
+        program->constantSlots.push_back(buffer.slot);
+    }
+    const D3D12_ROOT_SIGNATURE_DESC desc{static_cast<UINT>(parameters.size()), parameters.data(), 0, nullptr,
+                                         D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
+    const PFN_D3D12_SERIALIZE_ROOT_SIGNATURE serialize = SerializeEntryPoint();
+    ComPtr<ID3DBlob> blob;
+    if (!serialize || FAILED(serialize(&desc, D3D_ROOT_SIGNATURE_VERSION_1, &blob, nullptr)) ||
+        FAILED(m_device->CreateRootSignature(0, blob->GetBufferPointer(), blob->GetBufferSize(),
+                                             IID_PPV_ARGS(&program->rootSignature))))
+        return nullptr;
+    program->vertex = code.vertex;
+    program->geometry = code.geometry;
+    program->pixel = code.pixel;
+    return program;
+}
+
+ID3D12PipelineState* DrawerD3D12::PipelineFor(const DrawCall& call) {
+    const OutputState& output = *call.output;
+    PipelineKey key{call.programId,     call.inputLayout,    output.blend,
+                    output.rasterizer,  output.depthStencil, output.colorFormats,
+                    output.depthFormat, output.sampleCount,  TopologyType(call.topology)};
+    Pipeline& pipeline = m_pipelines[key];
+    if (pipeline.state)
+        return pipeline.state.Get();
+
+    const auto& program = static_cast<const ProgramD3D12&>(*call.program);
+    std::vector<D3D12_INPUT_ELEMENT_DESC> elements;
+    for (const InputElement& element : call.inputLayout)
+        elements.push_back({element.semantic.c_str(), element.semanticIndex, element.format, element.stream,
+                            element.byteOffset,
+                            element.perInstance ? D3D12_INPUT_CLASSIFICATION_PER_INSTANCE_DATA
+                                                : D3D12_INPUT_CLASSIFICATION_PER_VERTEX_DATA,
+                            element.perInstance ? 1u : 0u});
+    D3D12_GRAPHICS_PIPELINE_STATE_DESC desc{};
+    desc.pRootSignature = program.rootSignature.Get();
+    desc.VS = Bytecode(program.vertex);
+    desc.GS = Bytecode(program.geometry);
+    desc.PS = Bytecode(program.pixel);
+    desc.BlendState = ToNative(output.blend);
+    desc.SampleMask = UINT_MAX;
+    desc.RasterizerState = ToNative(output.rasterizer);
+    desc.DepthStencilState = ToNative(output.depthStencil, output.depthTarget != nullptr);
+    desc.InputLayout = {elements.data(), static_cast<UINT>(elements.size())};
+    desc.PrimitiveTopologyType = key.topologyType;
+    desc.NumRenderTargets = static_cast<UINT>(std::min<std::size_t>(output.colorFormats.size(), 8));
+    for (UINT index = 0; index < desc.NumRenderTargets; ++index)
+        desc.RTVFormats[index] = output.colorFormats[index];
+    desc.DSVFormat = output.depthFormat;
+    desc.SampleDesc = {output.sampleCount, 0};
+    if (FAILED(m_device->CreateGraphicsPipelineState(&desc, IID_PPV_ARGS(&pipeline.state)))) {
+        m_pipelines.erase(key);
+        return nullptr;
+    }
+    pipeline.rootSignature = program.rootSignature;
+    return pipeline.state.Get();
+}
+
+D3D12_GPU_VIRTUAL_ADDRESS DrawerD3D12::Upload(const std::vector<std::byte>& bytes) {
+    const uint64_t size =
+        (std::max<uint64_t>(bytes.size(), 1) + kConstantAlignment - 1) / kConstantAlignment * kConstantAlignment;
+    if (size > kUploadPageBytes)
+        return 0;
+    const uint64_t fence = m_backend.CurrentFence();
+    if (m_currentPage >= m_pages.size() || m_pages[m_currentPage].used + size > kUploadPageBytes) {
+        // A page that the GPU has finished with is filled again from its start.
+        m_currentPage = SIZE_MAX;
+        for (std::size_t index = 0; index < m_pages.size(); ++index) {
+            if (m_backend.IsComplete(m_pages[index].lastUse) && m_pages[index].lastUse < fence) {
+                m_pages[index].used = 0;
+                m_currentPage = index;
+                break;
+            }
+        }
+        if (m_currentPage == SIZE_MAX) {
+            UploadPage page;
+            D3D12_HEAP_PROPERTIES heap{};
+            heap.Type = D3D12_HEAP_TYPE_UPLOAD;
+            const D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_BUFFER,
+                                           0,
+                                           kUploadPageBytes,
+                                           1,
+                                           1,
+                                           1,
+                                           DXGI_FORMAT_UNKNOWN,
+                                           {1, 0},
+                                           D3D12_TEXTURE_LAYOUT_ROW_MAJOR,
+                                           D3D12_RESOURCE_FLAG_NONE};
+            void* mapped = nullptr;
+            const D3D12_RANGE nothingRead{};
+            if (FAILED(m_device->CreateCommittedResource(&heap, D3D12_HEAP_FLAG_NONE, &desc,
+                                                         D3D12_RESOURCE_STATE_GENERIC_READ, nullptr,
+                                                         IID_PPV_ARGS(&page.buffer))) ||
+                FAILED(page.buffer->Map(0, &nothingRead, &mapped)))
+                return 0;
+            page.bytes = static_cast<std::byte*>(mapped);
+            m_pages.push_back(std::move(page));
+            m_currentPage = m_pages.size() - 1;
+        }
+    }
+    UploadPage& page = m_pages[m_currentPage];
+    std::memcpy(page.bytes + page.used, bytes.data(), bytes.size());
+    const D3D12_GPU_VIRTUAL_ADDRESS address = page.buffer->GetGPUVirtualAddress() + page.used;
+    page.used += size;
+    page.lastUse = fence;
+    return address;
+}
+
+void DrawerD3D12::Draw(const DrawCall& call) {
+    const OutputState& output = *call.output;
+    const auto& program = static_cast<const ProgramD3D12&>(*call.program);
+    ID3D12PipelineState* pipeline = PipelineFor(call);
+    if (!pipeline || !output.viewport)
+        return;
+
+    std::vector<D3D12_GPU_VIRTUAL_ADDRESS> constants;
+    for (const uint32_t slot : program.constantSlots) {
+        const auto data = std::ranges::find(call.constants, slot, &ConstantData::slot);
+        const D3D12_GPU_VIRTUAL_ADDRESS address =
+            Upload(data != call.constants.end() ? data->bytes : std::vector<std::byte>());
+        if (!address)
+            return;
+        constants.push_back(address);
+    }
+
+    ID3D12GraphicsCommandList* list = nullptr;
+    std::vector<D3D12_CPU_DESCRIPTOR_HANDLE> colorHandles;
+    for (NativeTarget* target : output.colorTargets) {
+        if (!target)
+            return;
+        list = m_prepare(*target, D3D12_RESOURCE_STATE_RENDER_TARGET);
+        colorHandles.push_back({reinterpret_cast<SIZE_T>(target->targetView)});
+    }
+    D3D12_CPU_DESCRIPTOR_HANDLE depthHandle{};
+    if (output.depthTarget) {
+        list = m_prepare(*output.depthTarget, D3D12_RESOURCE_STATE_DEPTH_WRITE);
+        depthHandle = {reinterpret_cast<SIZE_T>(output.depthTarget->targetView)};
+    }
+    if (!list)
+        return;
+
+    list->OMSetRenderTargets(static_cast<UINT>(colorHandles.size()), colorHandles.data(), FALSE,
+                             output.depthTarget ? &depthHandle : nullptr);
+    const Box box = *output.viewport;
+    const D3D12_VIEWPORT viewport{box.left, box.top, box.right - box.left, box.bottom - box.top, 0.0f, 1.0f};
+    list->RSSetViewports(1, &viewport);
+    const D3D12_RECT scissor = output.rasterizer.scissor && output.scissor
+                                   ? D3D12_RECT{LONG(output.scissor->left), LONG(output.scissor->top),
+                                                LONG(output.scissor->right), LONG(output.scissor->bottom)}
+                                   : kNoScissor;
+    list->RSSetScissorRects(1, &scissor);
+    list->OMSetStencilRef(output.stencilReference);
+    list->SetGraphicsRootSignature(program.rootSignature.Get());
+    list->SetPipelineState(pipeline);
+    for (UINT index = 0; index < constants.size(); ++index)
+        list->SetGraphicsRootConstantBufferView(index, constants[index]);
+    list->IASetPrimitiveTopology(call.topology);
+
+    std::vector<D3D12_VERTEX_BUFFER_VIEW> views;
+    for (const StreamBinding& stream : call.streams) {
+        auto* resource = static_cast<ID3D12Resource*>(stream.buffer->Native());
+        m_commands.Retain(resource);
+        views.push_back({resource->GetGPUVirtualAddress() + stream.byteOffset, stream.byteSize, stream.stride});
+    }
+    list->IASetVertexBuffers(0, static_cast<UINT>(views.size()), views.data());
+    if (call.indices) {
+        auto* resource = static_cast<ID3D12Resource*>(call.indices->Native());
+        m_commands.Retain(resource);
+        const D3D12_INDEX_BUFFER_VIEW view{resource->GetGPUVirtualAddress(),
+                                           static_cast<UINT>(resource->GetDesc().Width),
+                                           call.indices32 ? DXGI_FORMAT_R32_UINT : DXGI_FORMAT_R16_UINT};
+        list->IASetIndexBuffer(&view);
+        list->DrawIndexedInstanced(call.count, call.instanceCount, call.start, 0, 0);
+    } else {
+        list->DrawInstanced(call.count, call.instanceCount, call.start, 0);
+    }
+    m_commands.Retain(pipeline);
+}
+
+}  // namespace QRN::Devices

@@ -1,0 +1,68 @@
+// Draws on Direct3D 12: a root signature for each program (a root constant-buffer view for each of its constant
+// buffers), pipeline states cached by everything they are made from, and constants in upload pages that are reused
+// once the GPU has passed the fence of their last use.
+#pragma once
+
+#include <d3d12.h>
+#include <wrl/client.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "../backend.h"
+#include "command_stream.h"
+
+namespace QRN::Devices {
+
+class DrawerD3D12 {
+public:
+    /// Moves a target into a state on the open list and answers that list; null when no list can be had.
+    using PrepareTarget = std::function<ID3D12GraphicsCommandList*(NativeTarget&, D3D12_RESOURCE_STATES)>;
+
+    DrawerD3D12(Backend& backend, ID3D12Device& device, CommandStream& commands, PrepareTarget prepare);
+    ~DrawerD3D12();
+
+    std::unique_ptr<NativeProgram> CreateProgram(const ProgramCode& code);
+    void Draw(const DrawCall& call);
+
+private:
+    struct PipelineKey {
+        uint64_t programId = 0;
+        std::vector<InputElement> inputLayout;
+        BlendDesc blend;
+        RasterizerDesc rasterizer;
+        DepthStencilDesc depthStencil;
+        std::vector<DXGI_FORMAT> colorFormats;
+        DXGI_FORMAT depthFormat = DXGI_FORMAT_UNKNOWN;
+        uint32_t sampleCount = 1;
+        D3D12_PRIMITIVE_TOPOLOGY_TYPE topologyType = D3D12_PRIMITIVE_TOPOLOGY_TYPE_TRIANGLE;
+
+        auto operator<=>(const PipelineKey&) const = default;
+    };
+    struct Pipeline {
+        Microsoft::WRL::ComPtr<ID3D12PipelineState> state;
+        Microsoft::WRL::ComPtr<ID3D12RootSignature> rootSignature;  ///< Kept while lists may use it.
+    };
+    struct UploadPage {
+        Microsoft::WRL::ComPtr<ID3D12Resource> buffer;
+        std::byte* bytes = nullptr;
+        uint64_t used = 0;
+        uint64_t lastUse = 0;  ///< The fence of the last commands that read it.
+    };
+
+    ID3D12PipelineState* PipelineFor(const DrawCall& call);
+    /// Where `bytes` now lie for the GPU; 0 when no memory can be had.
+    D3D12_GPU_VIRTUAL_ADDRESS Upload(const std::vector<std::byte>& bytes);
+
+    Backend& m_backend;
+    Microsoft::WRL::ComPtr<ID3D12Device> m_device;
+    CommandStream& m_commands;
+    PrepareTarget m_prepare;
+    std::map<PipelineKey, Pipeline> m_pipelines;
+    std::vector<UploadPage> m_pages;
+    std::size_t m_currentPage = SIZE_MAX;
+};
+
+}  // namespace QRN::Devices

@@ -1,0 +1,288 @@
+#include "draw_submission.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <fx/effect_source.h>
+
+#include "buffers.h"
+#include "device_access.h"
+#include "fault_injection.h"
+#include "shader_effect.h"
+
+namespace QRN::Devices {
+namespace {
+
+constexpr uint32_t kRegisterBytes = 16;
+
+using Matrix = Objects::ADevMatrix;
+
+Matrix MatrixOf(const Ref<Objects::SharedMatrix>& shared) {
+    return shared ? static_cast<const Matrix&>(*shared) : Matrix{};
+}
+
+Matrix Product(const Matrix& first, const Matrix& second) {
+    Matrix product;
+    product.SetMultiply(first, second);
+    return product;
+}
+
+/// A matrix as the program declares it: column-major storage holds each column in a register.
+void WriteMatrix(std::byte* at, std::size_t room, const ConstantVariable& variable, const Matrix& matrix) {
+    const bool columnMajor = variable.variableClass == D3D_SVC_MATRIX_COLUMNS;
+    const uint32_t registers = columnMajor ? variable.columns : variable.rows;
+    const uint32_t lanes = columnMajor ? variable.rows : variable.columns;
+    for (uint32_t r = 0; r < std::min(registers, 4u); ++r) {
+        for (uint32_t lane = 0; lane < std::min(lanes, 4u); ++lane) {
+            const std::size_t offset = std::size_t{r} * kRegisterBytes + lane * 4;
+            if (offset + 4 > room)
+                return;
+            const float value = columnMajor ? matrix.m[lane][r] : matrix.m[r][lane];
+            std::memcpy(at + offset, &value, 4);
+        }
+    }
+}
+
+/// A value of the effect's parameters: arrays put each element at the start of a register, as programs read them.
+void WriteParameter(std::byte* at, std::size_t room, const ConstantVariable& variable, const AParameter& parameter,
+                    const std::vector<std::byte>& bytes) {
+    const uint32_t elements = std::max(variable.elements, 1u);
+    const uint32_t elementBytes = ElementSize(parameter.Type());
+    const bool isMatrix = parameter.Type() == EParameterType::Matrix;
+    const uint32_t stride =
+        isMatrix ? 4 * kRegisterBytes : (variable.elements ? std::max(kRegisterBytes, elementBytes) : elementBytes);
+    for (uint32_t element = 0; element < elements; ++element) {
+        const std::size_t source = std::size_t{element} * elementBytes;
+        const std::size_t target = std::size_t{element} * stride;
+        if (source + elementBytes > bytes.size() || target >= room)
+            return;
+        if (isMatrix) {
+            Matrix matrix;
+            std::memcpy(matrix.m, bytes.data() + source, sizeof(matrix.m));
+            WriteMatrix(at + target, room - target, variable, matrix);
+        } else {
+            std::memcpy(at + target, bytes.data() + source, std::min<std::size_t>(elementBytes, room - target));
+        }
+    }
+}
+
+struct SystemFacts {
+    Matrix world;
+    Matrix view;
+    Matrix projection;
+    std::optional<Box> viewport;
+    bool colorIsDword = false;
+};
+
+void WriteSystemValue(std::byte* at, std::size_t room, const ConstantVariable& variable, SystemValue value,
+                      const ADrawContext& context, const SystemFacts& facts) {
+    const auto write = [&](const void* bytes, std::size_t size) { std::memcpy(at, bytes, std::min(size, room)); };
+    switch (value) {
+        case SystemValue::World: WriteMatrix(at, room, variable, facts.world); break;
+        case SystemValue::View: WriteMatrix(at, room, variable, facts.view); break;
+        case SystemValue::Projection: WriteMatrix(at, room, variable, facts.projection); break;
+        case SystemValue::WorldView: WriteMatrix(at, room, variable, Product(facts.world, facts.view)); break;
+        case SystemValue::WorldViewProjection:
+            WriteMatrix(at, room, variable, Product(Product(facts.world, facts.view), facts.projection));
+            break;
+        case SystemValue::ViewInverse: {
+            Matrix inverse = facts.view;
+            inverse.Invert();
+            WriteMatrix(at, room, variable, inverse);
+            break;
+        }
+        case SystemValue::ViewportPixelSize: {
+            const Box box = facts.viewport.value_or(Box{});
+            const float size[] = {box.right - box.left, box.bottom - box.top};
+            write(size, sizeof(size));
+            break;
+        }
+        case SystemValue::ExtraColorAndAlpha: write(context.ExtraColorAndAlpha().data(), 16); break;
+        case SystemValue::VertexColorIsDword: {
+            const int32_t flag = facts.colorIsDword ? 1 : 0;
+            write(&flag, 4);
+            break;
+        }
+        case SystemValue::AlphaTestFunction: {
+            const auto function = static_cast<int32_t>(context.alphaTest ? context.alphaComparison : ECompare::Always);
+            write(&function, 4);
+            break;
+        }
+        case SystemValue::AlphaTestReference: write(&context.alphaReference, 4); break;
+        case SystemValue::TransparencyTechnique: {
+            const auto& scheme = context.ActiveGraphicScheme();
+            const int32_t technique = scheme ? static_cast<int32_t>(scheme->TransparencyTechnique()) : 0;
+            write(&technique, 4);
+            break;
+        }
+        default: break;  // Zero until the engine feeds it.
+    }
+}
+
+bool SemanticIs(const InputParameter& input, const char* semantic) {
+    return Fx::EqualsIgnoringCase(input.semantic, semantic);
+}
+
+uint32_t UsageOf(const InputParameter& input) {
+    if (SemanticIs(input, "POSITION"))
+        return FieldUsage::kPosition;
+    if (SemanticIs(input, "NORMAL"))
+        return FieldUsage::kNormal;
+    if (SemanticIs(input, "TANGENT"))
+        return FieldUsage::kTangent;
+    if (SemanticIs(input, "BINORMAL"))
+        return FieldUsage::kBitangent;
+    if (SemanticIs(input, "COLOR"))
+        return FieldUsage::kColor;
+    return FieldUsage::kTexCoord;
+}
+
+/// The native format that reads a field as the input declares it: integer inputs get the words unchanged.
+DXGI_FORMAT FormatFor(const VertexField& field, const InputParameter& input) {
+    const bool isUint = input.componentType == D3D_REGISTER_COMPONENT_UINT32;
+    const bool isSint = input.componentType == D3D_REGISTER_COMPONENT_SINT32;
+    if (field.type == FieldType::kPackedBytes)
+        return isUint ? DXGI_FORMAT_R32_UINT : isSint ? DXGI_FORMAT_R32_SINT : DXGI_FORMAT_R8G8B8A8_UNORM;
+    static constexpr DXGI_FORMAT kFloat[] = {DXGI_FORMAT_R32_FLOAT, DXGI_FORMAT_R32G32_FLOAT,
+                                             DXGI_FORMAT_R32G32B32_FLOAT, DXGI_FORMAT_R32G32B32A32_FLOAT};
+    static constexpr DXGI_FORMAT kUint[] = {DXGI_FORMAT_R32_UINT, DXGI_FORMAT_R32G32_UINT, DXGI_FORMAT_R32G32B32_UINT,
+                                            DXGI_FORMAT_R32G32B32A32_UINT};
+    static constexpr DXGI_FORMAT kSint[] = {DXGI_FORMAT_R32_SINT, DXGI_FORMAT_R32G32_SINT, DXGI_FORMAT_R32G32B32_SINT,
+                                            DXGI_FORMAT_R32G32B32A32_SINT};
+    const uint32_t words = field.Words() - 1;
+    return isUint ? kUint[words] : isSint ? kSint[words] : kFloat[words];
+}
+
+/// The element for each input that a stream feeds; false when an input finds no field.
+bool MatchInputs(const ShaderPass& pass, const GeometryDraw& draw, std::vector<InputElement>& elements,
+                 bool& colorIsDword) {
+    for (const InputParameter& input : pass.layout.inputs) {
+        if (input.systemValue)
+            continue;
+        const uint32_t usage = UsageOf(input);
+        uint32_t textureFields = 0;
+        bool found = false;
+        for (uint32_t slot = 0; slot < draw.streams.size() && !found; ++slot) {
+            const AVertexBuffer* buffer = draw.streams[slot];
+            if (!buffer)
+                continue;
+            for (const VertexField& field : buffer->VertexFormat()->Fields()) {
+                if (field.stream != buffer->StreamIndex() || field.usage != usage)
+                    continue;
+                if (usage == FieldUsage::kTexCoord && textureFields++ != input.semanticIndex)
+                    continue;
+                elements.push_back({input.semantic, input.semanticIndex, FormatFor(field, input), slot,
+                                    field.offset * 4, draw.instanced && slot == 1});
+                colorIsDword |= usage == FieldUsage::kColor && field.type == FieldType::kPackedBytes;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+D3D_PRIMITIVE_TOPOLOGY TopologyOf(uint32_t kind) {
+    switch (kind) {
+        case PrimitiveKind::kPointList: return D3D_PRIMITIVE_TOPOLOGY_POINTLIST;
+        case PrimitiveKind::kLineList: return D3D_PRIMITIVE_TOPOLOGY_LINELIST;
+        case PrimitiveKind::kLineListAdjacency: return D3D_PRIMITIVE_TOPOLOGY_LINELIST_ADJ;
+        default: return D3D_PRIMITIVE_TOPOLOGY_TRIANGLELIST;
+    }
+}
+
+}  // namespace
+
+void SubmitGeometry(ADrawContext& context, const GeometryDraw& draw) {
+    const ShaderPass* pass = context.ActivePass();
+    const ParameterValues* values = context.ActivePassValues();
+    AVirtualDevice* device = context.VirtualDevice().Get();
+    if (!pass || !values || !device || !draw.streams[0] || draw.count == 0)
+        return;
+    const std::shared_ptr<Backend>& backend = DeviceAccess::BackendOf(*device);
+    if (pass->backend != backend)
+        return;
+
+    DrawCall call{.program = pass->native.get(), .programId = pass->id, .topology = TopologyOf(draw.primitiveKind)};
+    bool colorIsDword = false;
+    if (!MatchInputs(*pass, draw, call.inputLayout, colorIsDword))
+        return;
+
+    // The streams, and the range the draw reads of them.
+    std::array<const BufferStorage*, 2> storages = {};
+    for (uint32_t slot = 0; slot < draw.streams.size(); ++slot) {
+        const AVertexBuffer* buffer = draw.streams[slot];
+        if (!buffer)
+            continue;
+        storages[slot] = StorageOf(buffer);
+        const uint32_t first = slot == 1 ? draw.firstInstance : 0;
+        if (!storages[slot] || first > buffer->Capacity())
+            return;
+        const uint32_t stride = buffer->Stride();
+        call.streams.push_back(
+            {&storages[slot]->Native(), stride, first * stride, (buffer->Capacity() - first) * stride});
+    }
+    const uint32_t vertexRoom = draw.streams[0]->Capacity();
+    const BufferStorage* indexStorage = draw.indices ? StorageOf(draw.indices) : nullptr;
+    if (draw.indices) {
+        if (!indexStorage || draw.start > draw.indices->Room() || draw.count > draw.indices->Room() - draw.start)
+            return;
+        call.indices = &indexStorage->Native();
+        call.indices32 = draw.indices->Is32Bit();
+    } else if (draw.start > vertexRoom || draw.count > vertexRoom - draw.start) {
+        return;
+    }
+    if (draw.instanced && (!draw.streams[1] || draw.instances > draw.streams[1]->Capacity() - draw.firstInstance))
+        return;
+    call.count = draw.count;
+    call.start = draw.start;
+    call.instanced = draw.instanced;
+    call.instanceCount = draw.instanced ? draw.instances : 1;
+
+    const auto lock = backend->Lock();
+    if (backend->IsLost())
+        return;
+    const OutputState output = DeviceAccess::Output(*device);
+    call.output = &output;
+
+    const RenderItem* item = context.ActiveItem().Get();
+    const SystemFacts facts{item ? MatrixOf(item->WorldMatrix()) : Matrix{}, MatrixOf(context.ViewMatrix()),
+                            MatrixOf(context.ProjMatrix()), output.viewport, colorIsDword};
+    for (const BufferFeed& feed : pass->buffers) {
+        ConstantData data{feed.buffer->slot, std::vector<std::byte>(feed.buffer->size)};
+        for (const VariableFeed& variable : feed.variables) {
+            const ConstantVariable& layout = *variable.variable;
+            if (layout.offset >= data.bytes.size())
+                continue;
+            std::byte* at = data.bytes.data() + layout.offset;
+            const std::size_t room = std::min<std::size_t>(layout.size, data.bytes.size() - layout.offset);
+            if (variable.system != SystemValue::None)
+                WriteSystemValue(at, room, layout, variable.system, context, facts);
+            else if (const AParameter* parameter = pass->parameters->At(variable.parameter))
+                WriteParameter(at, room, layout, *parameter, values->Bytes(variable.parameter));
+        }
+        call.constants.push_back(std::move(data));
+    }
+
+    for (const StreamBinding& stream : call.streams)
+        backend->Use(*stream.buffer);
+    if (call.indices)
+        backend->Use(*call.indices);
+    for (NativeTarget* target : output.colorTargets)
+        if (target)
+            backend->Use(*target);
+    if (output.depthTarget)
+        backend->Use(*output.depthTarget);
+    backend->Draw(call);
+    context.AdvanceDrawValue();
+    Diagnostics::Log({.kind = Diagnostics::LogKind::Draw,
+                      .primitiveKind = draw.primitiveKind,
+                      .start = draw.start,
+                      .count = draw.count,
+                      .instances = draw.instanced ? draw.instances : 0,
+                      .indexed = draw.indices != nullptr});
+}
+
+}  // namespace QRN::Devices

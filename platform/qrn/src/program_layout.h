@@ -1,0 +1,65 @@
+// What reflection finds in compiled programs: constant buffers, bound resources and vertex inputs, merged over stages.
+#pragma once
+
+#include <d3d11shader.h>
+#include <d3dcommon.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace QRN::Devices {
+
+namespace StageBit {
+inline constexpr uint32_t kVertex = 1;
+inline constexpr uint32_t kGeometry = 2;
+inline constexpr uint32_t kPixel = 4;
+}  // namespace StageBit
+
+struct ConstantVariable {
+    std::string name;
+    uint32_t offset = 0;  ///< Bytes from the start of the buffer.
+    uint32_t size = 0;
+    D3D_SHADER_VARIABLE_CLASS variableClass = D3D_SVC_SCALAR;
+    D3D_SHADER_VARIABLE_TYPE type = D3D_SVT_FLOAT;
+    uint32_t rows = 1;
+    uint32_t columns = 1;
+    uint32_t elements = 0;  ///< 0 unless an array.
+};
+
+struct ConstantBufferLayout {
+    std::string name;
+    uint32_t slot = 0;
+    uint32_t size = 0;
+    uint32_t stages = 0;
+    std::vector<ConstantVariable> variables;
+};
+
+struct ResourceBinding {
+    std::string name;
+    D3D_SHADER_INPUT_TYPE type = D3D_SIT_TEXTURE;
+    uint32_t slot = 0;
+    uint32_t stages = 0;
+};
+
+struct InputParameter {
+    std::string semantic;
+    uint32_t semanticIndex = 0;
+    D3D_REGISTER_COMPONENT_TYPE componentType = D3D_REGISTER_COMPONENT_FLOAT32;
+    uint32_t components = 4;   ///< How many the program declares.
+    bool systemValue = false;  ///< Such as SV_VertexID, which no stream feeds.
+};
+
+struct ProgramLayout {
+    std::vector<ConstantBufferLayout> constantBuffers;
+    std::vector<ResourceBinding> textures;
+    std::vector<ResourceBinding> samplers;
+    std::vector<InputParameter> inputs;
+};
+
+/// Adds one stage's findings; false when the bytecode cannot be reflected.
+bool ReflectStage(std::span<const std::byte> bytecode, uint32_t stage, ProgramLayout& layout);
+
+}  // namespace QRN::Devices

@@ -1,0 +1,68 @@
+// The effects that the engine compiles: one pass of programs, with parameters taken from reflection.
+#pragma once
+
+#include <qrn/effects.h>
+
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "draw_call.h"
+#include "program_store.h"
+#include "system_values.h"
+
+namespace QRN::Devices {
+
+class Backend;
+
+/// Where one constant-buffer variable of a pass takes its value from.
+struct VariableFeed {
+    const ConstantVariable* variable = nullptr;
+    SystemValue system = SystemValue::None;
+    int32_t parameter = -1;  ///< In the effect's parameters, when not a system value.
+};
+
+struct BufferFeed {
+    const ConstantBufferLayout* buffer = nullptr;
+    std::vector<VariableFeed> variables;
+};
+
+/// The programs of one pass, as the geometry's `Draw` binds them.
+class ShaderPass {
+public:
+    std::unique_ptr<NativeProgram> native;
+    uint64_t id = 0;
+    ProgramLayout layout;
+    std::vector<BufferFeed> buffers;
+    const ParameterSet* parameters = nullptr;  ///< Of the effect that owns the pass.
+    std::shared_ptr<Backend> backend;          ///< The one the programs were made on.
+};
+
+/// The sources of an effect and the macros of one variant.
+struct EffectRecipe {
+    std::vector<ShaderSource> sources;
+    MacroList macros;
+};
+
+class ShaderEffect final : public ARenderEffect {
+public:
+    /// Null when no stage compiles, or the vertex or pixel stage is missing.
+    static Ref<ShaderEffect> Compile(AVirtualDevice& device, const EffectRecipe& recipe);
+
+    Ref<VertexFormat> RequiredVertexFormat(const EffectInstance* instance, const void* stages) override;
+    uint32_t GetPassCount(ADrawContext& context) override;
+    void ActivatePass(ADrawContext& context, uint32_t pass) override;
+    void PassesFinished(ADrawContext& context) override;
+
+    const ShaderPass& Pass() const { return *m_pass; }
+
+private:
+    explicit ShaderEffect(AVirtualDevice& device) : ARenderEffect(device) {}
+    bool Build(const EffectRecipe& recipe);
+
+    std::unique_ptr<ShaderPass> m_pass;
+    Ref<VertexFormat> m_format;
+};
+
+}  // namespace QRN::Devices

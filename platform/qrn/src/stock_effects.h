@@ -1,0 +1,10 @@
+// Makers of the stock effects, for the effect cache.
+#pragma once
+
+#include <qrn/effects.h>
+
+namespace QRN::Devices {
+
+Ref<IRenderEffect> MakeStockSolid(AVirtualDevice& device);
+
+}  // namespace QRN::Devices

@@ -1,0 +1,267 @@
+// The bridge from a host view to the engine's draw context: matrices, viewport, scissor, and the clip region.
+//
+// Every primitive of the engine path first brings the context up to date: a 2D one through `UpdateViewMatrices`
+// (pixel drawing), a 3D one through `UpdateCameraView` (camera drawing). The process's view stamp says what the
+// context shows: the view's serial for pixel drawing, its negation for camera drawing, 0 for nothing, so that the next
+// primitive of the same view costs one comparison, and a switch between the two ways of drawing rebuilds.
+//
+// Each change goes to the host thread's draw context at once and to the draw thread's copy in the order of posting.
+#include "device3d/driver_3d.h"
+#include "device3d/view_bridge.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+using QRN::Objects::MakeRef;
+using QRN::Objects::SharedMatrix;
+
+/// The depth of a 2D primitive without draw order rises by one step of a 24-bit depth buffer per unit of its z.
+constexpr float kPixelDepthScale = 5.960465e-8f;
+/// A logical point (x + 0.5, y - 0.5) lands on the centre of pixel (x, y) once y is moved by this.
+constexpr float kPixelCentreOffsetY = 1.0f;
+/// With draw order, the host places the points of its ordered primitives itself: they are not moved.
+constexpr float kDrawOrderOffset = 0.0f;
+
+/// The camera stamp of a view: the negated serial, in the same 32 bits.
+uint32_t CameraStamp(const ZT_Rendition& view) {
+    return 0u - view.view_serial();
+}
+
+bool IsPositive(uint32_t stamp) {
+    return static_cast<int32_t>(stamp) > 0;
+}
+
+CameraFrame FrameOf(const ZT_Camera& camera) {
+    const ZT_Camera_Setup setup = camera.setup();
+    return {
+        .eyeDistance = camera.eye_distance(),
+        .fieldWidth = setup.field_width,
+        .fieldHeight = setup.field_height,
+        .orthographic = setup.projection != 0,
+        .nearFactor = setup.near_factor,
+        .depthFactor = setup.depth_factor,
+        .stretched = setup.stretch,
+    };
+}
+
+Ref<SharedMatrix> Shared(const ADevMatrix& matrix) {
+    return MakeRef<SharedMatrix>(matrix);
+}
+
+}  // namespace
+
+// Matrices
+
+void VX_Driver::PostProjMatrix(Ref<SharedMatrix> matrix) {
+    m_drawContext.Update([matrix = std::move(matrix)](Devices::ADrawContext& context) { context.ProjMatrix(matrix); });
+}
+
+void VX_Driver::PostViewMatrix(Ref<SharedMatrix> matrix) {
+    m_drawContext.Update([matrix = std::move(matrix)](Devices::ADrawContext& context) { context.ViewMatrix(matrix); });
+}
+
+void VX_Driver::SetProjectionKind(Projection kind, bool stampApplies) {
+    if (m_projection != kind)
+        m_projection = stampApplies ? kind : Projection::None;
+}
+
+void VX_Driver::SetLogicalOffsets() {
+    if (m_drawOrder.enabled) {
+        m_drawOrder.offsetX = kDrawOrderOffset;
+        m_drawOrder.offsetY = kDrawOrderOffset;
+    } else {
+        m_drawOrder.offsetY = kPixelCentreOffsetY;
+    }
+}
+
+bool VX_Driver::PixelViewChanged(const ZT_Rendition& view) const {
+    return view.integer_coordinates() ? m_viewDirty : Record().viewStamp != view.view_serial();
+}
+
+void VX_Driver::UpdateViewMatrices(const ZT_Rendition& view) {
+    if (!VX_Global::Current() || (!PixelViewChanged(view) && !m_forceViewUpdate))
+        return;
+    ComputeViewport(view);
+    if (!PixelViewChanged(view))
+        return;
+
+    if (!view.integer_coordinates()) {
+        SetPixelProjection(view, /*force=*/false);
+        return;
+    }
+    SetLogicalOffsets();
+    SyncViewClip(view, /*flushFirst=*/m_projection == Projection::Camera || m_renderOffscreen);
+    m_logicalProjection = BuildPixelProjection();
+    SetProjectionKind(Projection::Pixel, IsPositive(Record().viewStamp));
+}
+
+VX_Driver::LogicalProjection VX_Driver::BuildPixelProjection() const {
+    const Rect4f viewport = GetViewportRectF().Scaled(m_window.inverseScale);
+    return {m_mapping.ClipMatrix(viewport.Width(), viewport.Height()), m_mapping.Center()};
+}
+
+void VX_Driver::SetPixelProjection(const ZT_Rendition& view, bool force) {
+    SetLogicalOffsets();
+    if (!Record().engine || !m_drawContext)
+        return;
+
+    const Rect4f viewport = m_window.ScaleRectX(Record().engine.CurrentViewport());
+    const double width = viewport.Width();
+    const double height = viewport.Height();
+    if (force) {
+        flush(true);
+    } else {
+        const Ref<SharedMatrix>& current = m_drawContext->ProjMatrix();
+        const bool unchanged = m_projection != Projection::Camera && !m_renderOffscreen && current &&
+                               IsPixelProjection(*current, width, height);
+        SyncViewClip(view, /*flushFirst=*/!unchanged);
+    }
+
+    PostProjMatrix(Shared(PixelProjection(width, height)));
+    PostViewMatrix(Shared({}));
+    ADevMatrix world;
+    if (m_renderOffscreen) {
+        // The target holds the window sub-rectangle alone, from its own corner.
+        world.m[3][0] = -float(view.window_sub_rectangle().left);
+        world.m[3][1] = -float(view.window_sub_rectangle().bottom);
+    }
+    m_worldMatrix = Shared(world);
+
+    if (!force) {
+        Record().viewStamp = view.view_serial();
+        SetProjectionKind(Projection::Pixel, IsPositive(Record().viewStamp));
+    }
+}
+
+void VX_Driver::UpdateCameraView(const ZT_Rendition& view) {
+    const uint32_t stamp = CameraStamp(view);
+    if (Record().viewStamp == stamp && !m_forceViewUpdate)
+        return;
+
+    SyncViewClip(view, /*flushFirst=*/true);
+    m_drawOrder.offsetX = 0;
+    m_drawOrder.offsetY = 0;
+    m_drawOrder.depth = 0;
+    m_drawOrder.depthScale = 1;
+    ApplyViewport(view);
+    if (Record().viewStamp == stamp || !m_drawContext)
+        return;
+
+    const CameraFrame camera = FrameOf(view.camera());
+    CameraPlacement placement{
+        .view = view.view_rectangle(),
+        .window = m_window.size,
+        .mirrored = view.handedness() == 1,
+        .viewportClipped = m_viewportClipped,
+    };
+    if (m_renderOffscreen && !m_shadowMapTarget)
+        placement.subRectangle = view.window_sub_rectangle();
+    PostProjMatrix(Shared(BuildFittedProjection(camera, placement)));
+    PostViewMatrix(Shared(BuildViewMatrix(camera, MakeDevMatrix(view.viewing_matrix().elements()))));
+    m_worldMatrix = Shared(MakeDevMatrix(view.modelling_matrix().elements()));
+    Record().viewStamp = stamp;
+    SetProjectionKind(Projection::Camera, stamp != 0);
+}
+
+// The viewport and the scissor
+
+void VX_Driver::ApplyViewport(const ZT_Rendition& view) {
+    m_forceViewUpdate = false;
+    m_viewportClipped = false;
+    const IntPoint origin = m_window.origin;
+    PixelBox box;
+    if (m_shadowMapTarget) {
+        // The whole of the map, which is the bound target.
+        const PixelBox device{0, 0, m_window.deviceSize.width, m_window.deviceSize.height};
+        Record().engine.PostDrawTask(device.ToRect4f());
+        return;
+    }
+    if (m_renderOffscreen) {
+        const ZT_Int_Rectangle& sub = view.window_sub_rectangle();
+        box = {origin.x, origin.y, SaturateToInt(1.0 + origin.x + sub.right - sub.left),
+               SaturateToInt(1.0 + origin.y + sub.top - sub.bottom)};
+    } else {
+        const CameraViewport placed = PlaceCameraViewport(m_window, view.view_rectangle());
+        box = placed.box;
+        m_viewportClipped = placed.clipped;
+    }
+    Record().engine.PostDrawTask(m_window.ClampRect(m_window.ScaleIntRect(box)).ToRect4f());
+}
+
+void VX_Driver::SyncViewClip(const ZT_Rendition& view, bool flushFirst) {
+    if (m_drawOrder.enabled && m_drawOrder.depth <= 0)
+        DrawBackground(view);
+    else if (flushFirst)
+        flush(true);
+
+    ApplyScissorRect(view.window_sub_rectangle());
+
+    // A logical-coordinate target is drawn unclipped.
+    const bool applies = !m_renderOffscreen && bool(view.complex_clip());
+    const VX_DeviceRecord& record = Record();
+    const bool current = applies ? record.renderState.clipStencil && record.clipStamp == view.complex_clip().Serial()
+                                 : !record.renderState.clipStencil;
+    if (!current) {
+        flush(true);
+        Record().viewStamp = 0;
+        m_viewDirty = true;
+        ApplyComplexClip(applies ? &view : nullptr);
+    }
+
+    if (m_drawOrder.enabled) {
+        m_drawOrder.depthScale = 0;
+    } else {
+        m_drawOrder.depth = 0;
+        m_drawOrder.depthScale = kPixelDepthScale;
+    }
+}
+
+// The clip region
+
+void VX_Driver::SetClipStencilWrite(bool write) {
+    RenderStateBlock& state = Record().renderState;
+    if (state.clipStencil == write)
+        flush(true);
+    state.stencilWrite = write;
+    state.clipStencil = !write;
+}
+
+bool VX_Driver::TakesHQClipPass() const {
+    return Record().IsDirect3D12() && hostState.quibMode && m_hq2dAvailable && Global().IsHQ2DUsable() &&
+           !CanUseHQPath() && m_drawingLongTermData && m_colorTarget && Configuration().UsesLinkedListTransparency();
+}
+
+void VX_Driver::ApplyComplexClip(const ZT_Rendition* view) {
+    RenderStateBlock& state = Record().renderState;
+    m_clipActive = false;
+    if (m_renderOffscreen)
+        return;
+    const ZT_Contour_Set* region = view && view->complex_clip() ? &view->complex_clip() : nullptr;
+    if (!region) {
+        if (state.clipStencil) {
+            flush(true);
+            state.clipStencil = false;
+        }
+        m_clipActive = view != nullptr;
+        return;
+    }
+
+    flush(true);
+    // Only the 2D pipeline's stencil pass is built; without it the region stays unapplied, and the clip inactive.
+    if (!TakesHQClipPass())
+        return;
+    // The pass draws with the context's targets and viewport, so the level's state goes first.
+    renderMode = ComputeRenderMode(m_transparencyActive, antiAliasing, *view);
+    if (m_syncState)
+        (this->*m_syncState)(*view, HQ2D::kAllRenderers);
+    ApplyRenderMode();
+    state.clipStencil = false;
+    DrawStencilClip(view->HasComplexClip() ? view->shifted_complex_clip() : *region);
+    state.clipStencil = true;
+
+    Record().clipStamp = region->Serial();
+    m_targetRefresh = true;
+    m_clipActive = true;
+}
+
+}  // namespace Brivant::Graphics

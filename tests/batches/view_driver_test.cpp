@@ -1,0 +1,230 @@
+// What a 3D device gives the engine for a view: viewport, scissor and matrices, drawn with the test program's own copy
+// of the driver.
+#include <gtest/gtest.h>
+#include <pal/settings.h>
+#include <pal/views.h>
+#include <qrn/draw_context.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <qrn/stock_effects.h>
+#include <qrn/vertex_format.h>
+
+#include "base/draw_thread_queue.h"
+#include "base/module_instance.h"
+#include "device3d/driver_3d.h"
+#include "device3d/host_interface_3d.h"
+#include "device3d/view_bridge.h"
+#include "host/loaded_module.h"
+#include "host/picture.h"
+#include "host/window.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+namespace PAL = Vornhelm::Brivant::PAL;
+using QRN::Devices::Box;
+
+struct Setup {
+    const char* api;
+    bool drawThread;
+};
+
+std::ostream& operator<<(std::ostream& stream, const Setup& setup) {
+    return stream << setup.api << (setup.drawThread ? "_Threaded" : "");
+}
+
+class ViewBridge : public testing::TestWithParam<Setup> {
+protected:
+    ViewBridge() {
+        SetModuleInstance(m_resources.Handle());
+        PAL::Settings::envVars().setString(L"VX_DRAWTHREAD", GetParam().drawThread ? L"1" : L"0");
+    }
+
+    /// Established, with its window of `width` by `height`.
+    VX_Driver& Open(int width, int height, bool offscreen = false, float scale = 1) {
+        auto& [window, driver] =
+            m_drivers.emplace_back(std::make_unique<Host::Window>(int(width * scale), int(height * scale)),
+                                   std::make_unique<VX_Driver>(m_drivers.empty()));
+        PAL::SetBackingScaleFactor(window->Handle(), scale);
+        driver->device_options().window_id = window->Handle();
+        const std::string api = GetParam().api;
+        driver->set_option("Virtual Device", std::wstring(api.begin(), api.end()));
+        driver->set_option("Render Offscreen", offscreen);
+        driver->current_renderer_options().set_window_size({width, height});
+        driver->set_option("Device Size", ZT_Int_XY{width, height});
+        EXPECT_EQ(driver->establish_all(), kEstablished);
+        return *driver;
+    }
+
+    static bool ScissorTestOn() { return VX_Global::Current()->device.renderState.scissor; }
+    static QRN::Devices::AVirtualDevice& Engine() { return *VX_Global::Current()->device.engine.Get(); }
+    /// What the engine holds once the draw thread has caught up.
+    static std::optional<Box> Viewport() {
+        GetDrawThreadQueue().FlushDrawThread();
+        return Engine().Viewport();
+    }
+    static std::optional<Box> Scissor() {
+        GetDrawThreadQueue().FlushDrawThread();
+        return Engine().ScissorRect();
+    }
+
+    /// A square of `color` about the origin, `size` across, drawn as the driver's draw tasks draw, through its context.
+    static void DrawSquare(VX_Driver& driver, float size, const QRN::Devices::Color& color) {
+        using namespace QRN::Devices;
+        AVirtualDevice& engine = Engine();
+        const Ref<VertexFormat> format = AcquireFormat(FormatBit::kPosition);
+        const float h = size / 2;
+        const float corners[] = {-h, -h, 0, h, -h, 0, h, h, 0, -h, h, 0};
+        const Ref<AVertexBuffer> vertices = engine.Caches().Buffers().Acquire(format, 0, 4, corners, 1, 2);
+        // Both windings, so that the cull mode does not matter.
+        const uint16_t indices[] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
+        const Ref<AIndexBuffer> indexBuffer = engine.Caches().Buffers().Acquire(12, 0, true, indices, 1, 2);
+        ASSERT_TRUE(vertices && indexBuffer);
+        const Ref<EffectInstance> instance =
+            engine.Caches().Effects().Acquire(QRN::Objects::Intern(kStockSolid))->NewInstance();
+        auto* solid = dynamic_cast<SolidEffectInstance*>(instance.Get());
+        ASSERT_TRUE(solid);
+        solid->ColorSource(ColorSource::kMaterial);
+        solid->Color(color);
+        const auto mesh = QRN::Objects::MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, indexBuffer);
+        const auto item = QRN::Objects::MakeRef<RenderItem>(driver.WorldMatrix(), mesh);
+        item->Instance(instance);
+
+        GetDrawThreadQueue().Submit(DrawThreadScope::Frame, [context = driver.DrawContext().DrawThreadContext(), item] {
+            context->ActiveItem(item);
+            EffectInstance& effectInstance = *item->Instance();
+            IRenderEffect& effect = effectInstance.Effect();
+            effect.Activate(*context, 0);
+            effectInstance.Apply(*context);
+            for (uint32_t pass = 0; pass < effect.GetPassCount(*context); ++pass) {
+                effect.ActivatePass(*context, pass);
+                context->ActiveGeometry()->Draw(*context, context->DrawValue(), 0, 4);
+            }
+            effect.PassesFinished(*context);
+            context->ActiveItem(nullptr);
+        });
+    }
+
+    static Host::Picture Read(VX_Driver& driver) {
+        const QRN::Devices::FrameData* frame = (*Options::GetCurrentFrameData.In(driver.current_options()))(&driver);
+        EXPECT_TRUE(frame);
+        return frame ? Host::Picture::FromRgba(frame->bytes.data(), int(frame->width), int(frame->height),
+                                               int(frame->width) * 4)
+                     : Host::Picture(1, 1, 0);
+    }
+
+    Host::LoadedModule m_resources;
+    std::vector<std::pair<std::unique_ptr<Host::Window>, std::unique_ptr<VX_Driver>>> m_drivers;
+};
+
+TEST_P(ViewBridge, CameraDrawsInItsViewWhateverWasDrawnBetween) {
+    VX_Driver& driver = Open(200, 100);
+    ZT_Rendition view(driver);
+    view.set_view_rectangle({10, 59, 70, 89});
+    view.set_window_sub_rectangle({10, 59, 70, 89});
+    const Box expected{10, 10, 60, 30};
+
+    // Each draw binds its driver's targets first.
+    driver.begin_picture_all();
+    driver.RedrawIncremental();
+    driver.UpdateCameraView(view);
+    EXPECT_EQ(Viewport(), expected);
+    EXPECT_EQ(Scissor(), expected);
+    const Ref<QRN::Objects::SharedMatrix> projection = driver.DrawContext()->ProjMatrix();
+    ASSERT_TRUE(projection);
+
+    // The same view again changes nothing; a 2D primitive of it switches to pixel drawing.
+    driver.UpdateCameraView(view);
+    EXPECT_EQ(driver.DrawContext()->ProjMatrix(), projection);
+    driver.UpdateViewMatrices(view);
+    EXPECT_TRUE(IsPixelProjection(*driver.DrawContext()->ProjMatrix(), 200, 100));
+    driver.UpdateCameraView(view);
+    EXPECT_EQ(*driver.DrawContext()->ProjMatrix(), *projection);
+    driver.end_picture_all();
+
+    // An offscreen picture of the same view, by another driver, sets the engine's viewport for its own target.
+    VX_Driver& offscreen = Open(64, 48, true);
+    offscreen.begin_picture_all();
+    offscreen.RedrawIncremental();
+    offscreen.UpdateCameraView(view);
+    EXPECT_EQ(Viewport(), (Box{0, 0, 50, 20}));
+    EXPECT_FALSE(ScissorTestOn());
+    offscreen.end_picture_all();
+
+    // The scissor rectangle is the same as before, and the test has to come back on for it.
+    driver.begin_picture_all();
+    driver.RedrawIncremental();
+    driver.UpdateCameraView(view);
+    EXPECT_EQ(Viewport(), expected);
+    EXPECT_EQ(Scissor(), expected);
+    EXPECT_TRUE(ScissorTestOn());
+    driver.end_picture_all();
+}
+
+TEST_P(ViewBridge, LogicalCoordinatesMapThroughTheUnscaledViewport) {
+    VX_Driver& driver = Open(400, 300, false, 2);
+    VX_Global::Current()->configuration.retainedModeOn = true;
+    driver.begin_picture_all();
+    driver.RedrawIncremental();
+    driver.get_device_viewport({-4, 3, -1000, 1000}, {0, 400, 0, 300});
+
+    const VX_Driver::LogicalProjection projection = driver.BuildPixelProjection();
+    EXPECT_FLOAT_EQ(projection.matrix[0], 2.0f / 7);
+    EXPECT_FLOAT_EQ(projection.matrix[5], 0.001f);
+    EXPECT_EQ(projection.matrix[3], 0);
+    EXPECT_EQ(projection.matrix[7], 0);
+    EXPECT_EQ(projection.center, (IntPoint{-1, 0}));
+    driver.end_picture_all();
+}
+
+TEST_P(ViewBridge, CameraPaintsItsViewExactly) {
+    constexpr uint32_t kWhite = 0xFFFFFFFF;
+    constexpr uint32_t kRed = 0xFFFF0000;
+    VX_Driver& driver = Open(200, 100);
+    ZT_Rendition view(driver);
+    view.set_window_color(ZT_RGB32::from_argb(kWhite));
+    view.set_view_rectangle({10, 59, 70, 89});
+    view.set_window_sub_rectangle({10, 59, 70, 89});
+    view.set_camera(
+        ZT_Camera({.field_width = 2, .field_height = 2, .projection = 1, .stretch = true}, ZT_Precision::Single));
+
+    // Far larger than the field: the viewport and the scissor alone bound what is painted.
+    const auto paint = [&](VX_Driver& device) {
+        device.begin_picture_all();
+        device.draw(ZT_Actions::Window, view);
+        device.draw(ZT_Actions::Background, view);
+        device.RedrawIncremental();
+        device.UpdateCameraView(view);
+        DrawSquare(device, 6, {1, 0, 0, 1});
+        device.end_picture_all();
+        device.update_all({0, 199, 0, 99});
+    };
+    const auto check = [&](const std::string& label) {
+        const Host::Picture picture = Read(driver);
+        KeepPicture(picture, label);
+        ASSERT_EQ(picture.Width(), 200);
+        for (int row = 0; row < 100; ++row) {
+            for (int x = 0; x < 200; ++x) {
+                const bool inside = x >= 10 && x <= 59 && row >= 10 && row <= 29;
+                ASSERT_EQ(picture.At(x, row), inside ? kRed : kWhite) << label << " at " << x << ", row " << row;
+            }
+        }
+    };
+    paint(driver);
+    check("first");
+
+    // An offscreen picture of the same view in between.
+    paint(Open(64, 48, true));
+    paint(driver);
+    check("after offscreen");
+}
+
+INSTANTIATE_TEST_SUITE_P(, ViewBridge, testing::Values(Setup{"Dx11", false}, Setup{"Dx12", false}, Setup{"Dx12", true}),
+                         testing::PrintToStringParamName());
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
