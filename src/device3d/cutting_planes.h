@@ -5,6 +5,7 @@
 #pragma once
 
 #include <qrn/draw_context.h>
+#include <zarvo/rendition.h>
 
 #include <array>
 #include <cstdint>
@@ -13,13 +14,6 @@
 #include "device3d/engine_device.h"
 
 namespace Brivant::Graphics {
-
-struct CuttingPlane {
-    float a = 0;
-    float b = 0;
-    float c = 0;
-    float d = 0;
-};
 
 /// One driver's clipping planes, and the host's stamp of the plane set they were made from. The stamp stays with the
 /// planes: another driver applying the same set makes planes of its own, and a driver that comes back to a set it
@@ -32,7 +26,7 @@ public:
     /// what is pending under the old planes. On Direct3D 12 the draw thread may be reading a set the context was
     /// given, so a set that is taken away keeps its switches.
     template <class Flush>
-    void Apply(DrawContextPair& context, std::span<const CuttingPlane> planes, uint32_t stamp, bool direct3D12,
+    void Apply(DrawContextPair& context, std::span<const ZT_Plane> planes, uint32_t stamp, bool direct3D12,
                Flush flush);
     /// Takes the planes away from `context`, if it has any.
     template <class Flush>
@@ -49,7 +43,7 @@ private:
 };
 
 template <class Flush>
-void VX_CuttingPlanes::Apply(DrawContextPair& context, std::span<const CuttingPlane> planes, uint32_t stamp,
+void VX_CuttingPlanes::Apply(DrawContextPair& context, std::span<const ZT_Plane> planes, uint32_t stamp,
                              bool direct3D12, Flush flush) {
     if (!context)
         return;
@@ -69,8 +63,8 @@ void VX_CuttingPlanes::Apply(DrawContextPair& context, std::span<const CuttingPl
 
     flush(true);
     m_engineSet = QRN::Objects::MakeRef<QRN::Objects::APlaneSetBase>();
-    const std::span<const CuttingPlane> loaded = planes.first(std::min(planes.size(), kMaxPlanes));
-    for (const CuttingPlane& plane : loaded)
+    const std::span<const ZT_Plane> loaded = planes.first(std::min(planes.size(), kMaxPlanes));
+    for (const ZT_Plane& plane : loaded)
         m_engineSet->planes.push_back({-plane.a, -plane.b, -plane.c, -plane.d});
     m_engineSet->enabledMask = EnabledMask(loaded.size());
     m_stamp = stamp;

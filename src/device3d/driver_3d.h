@@ -146,6 +146,8 @@ public:
     void ApplyComplexClip(const ZT_Rendition* view);
     /// While a region is drawn into the stencil the draws write it; otherwise they test it.
     void SetClipStencilWrite(bool write);
+    /// Gives the draw context the rendition's cutting planes, or takes its planes away when it has none.
+    void ApplyCuttingPlanes(const ZT_Rendition& rendition);
     /// A clip region applies to the current rendition.
     bool IsClipActive() const { return m_clipActive; }
     /// What the engine draws with for this driver; empty until the device is set up.
@@ -298,6 +300,7 @@ private:
     DrawContextPair m_drawContext;
     Ref<QRN::Objects::SharedMatrix> m_worldMatrix;
     VX_CuttingPlanes m_cuttingPlanes;
+    ZT_Cutting_Plane_Set m_cuttingPlaneSet;  ///< The host's, as last applied.
     Ref<Devices::APresentableTarget> m_enginePresentable;
     Ref<Devices::ATarget> m_engineColor;
     Ref<Devices::ATarget> m_engineDepth;

@@ -216,6 +216,15 @@ void VX_Driver::SyncViewClip(const ZT_Rendition& view, bool flushFirst) {
     }
 }
 
+// Cutting planes
+
+void VX_Driver::ApplyCuttingPlanes(const ZT_Rendition& rendition) {
+    m_cuttingPlaneSet = rendition.cutting_planes();
+    const uint32_t stamp = m_cuttingPlaneSet ? m_cuttingPlaneSet.Serial() : 0;
+    m_cuttingPlanes.Apply(m_drawContext, m_cuttingPlaneSet.planes(), stamp, Record().IsDirect3D12(),
+                          [this](bool submit) { flush(submit); });
+}
+
 // The clip region
 
 void VX_Driver::SetClipStencilWrite(bool write) {

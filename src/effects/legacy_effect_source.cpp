@@ -1,9 +1,7 @@
 #include "effects/legacy_effect_source.h"
 
-#include <pal/file_io.h>
 #include <qrn/effect_cache.h>
 
-#include <cstdio>
 #include <optional>
 
 #include "effects/effect_source.h"
@@ -72,54 +70,55 @@ LegacyEffectRequest PlanLegacyEffect(DeviceKind kind, std::wstring_view shaderFo
 
 namespace {
 
-/// The file's bytes; none when it cannot be read.
-std::optional<std::string> ReadEffectFile(const std::wstring& path) {
-    std::FILE* file = Vornhelm::Brivant::PAL::FileIO::openFILE(path.c_str(), L"rb");
-    if (!file)
-        return std::nullopt;
-    std::string text;
-    char block[4096];
-    for (size_t read; (read = std::fread(block, 1, sizeof(block), file)) > 0;)
-        text.append(block, read);
-    std::fclose(file);
-    return text;
+/// The order in which the stages go to the cache: vertex, pixel, then the other three; as positions in the
+/// description's order.
+constexpr size_t kStageOrder[] = {0, 4, 1, 2, 3};
+
+/// Kinds 2 and 3 take the whole effect file, kind 4 its five stage programs.
+bool TakesWholeEffect(DeviceKind kind) {
+    return kind == DeviceKind::Direct3D10 || kind == DeviceKind::Direct3D11;
 }
 
-/// The five stage programs of a Direct3D 12 effect over one text, vertex first and pixel second.
-Ref<IRenderEffect> AcquireStages(QRN::Devices::EffectCache& cache, const LegacyEffectRequest& request,
-                                 std::string_view text) {
-    constexpr size_t kOrder[] = {0, 4, 1, 2, 3};
+uint32_t MacroCount(const LegacyEffectRequest& request) {
+    return static_cast<uint32_t>(request.macros.size());
+}
+
+/// The development folder's file; null when it cannot be read or does not compile.
+Ref<IRenderEffect> AcquireFile(QRN::Devices::EffectCache& cache, DeviceKind kind, const LegacyEffectRequest& request) {
+    if (TakesWholeEffect(kind))
+        return cache.Acquire(Intern(request.filePath), request.filePath, request.key, request.macros.data(),
+                             MacroCount(request), nullptr);
+    if (kind != DeviceKind::Direct3D12)
+        return nullptr;
+    std::array<QRN::Devices::ShaderSourceFile, 5> files;
+    for (size_t record = 0; record < files.size(); ++record) {
+        const size_t entry = kStageOrder[record];
+        files[record] = {request.filePath,
+                         {request.entryPoints[entry]},
+                         request.technique,
+                         QRN::Devices::ShaderSourceKind::kStage,
+                         kEntryPointStages[entry]};
+    }
+    return cache.Acquire(files.data(), static_cast<uint32_t>(files.size()), request.macros.data(), MacroCount(request),
+                         0, nullptr);
+}
+
+/// The module's resource; null when it does not compile.
+Ref<IRenderEffect> AcquireResource(QRN::Devices::EffectCache& cache, DeviceKind kind,
+                                   const LegacyEffectRequest& request, std::string_view bytes) {
+    if (TakesWholeEffect(kind))
+        return cache.Acquire(bytes.data(), bytes.size(), request.key, request.macros.data(), MacroCount(request),
+                             nullptr);
+    if (kind != DeviceKind::Direct3D12 || bytes.size() > UINT32_MAX)
+        return nullptr;
     std::array<QRN::Devices::ShaderSource, 5> sources;
     for (size_t record = 0; record < sources.size(); ++record) {
-        const size_t entry = kOrder[record];
-        sources[record] = {text.data(),       static_cast<uint32_t>(text.size()),     {request.entryPoints[entry]},
+        const size_t entry = kStageOrder[record];
+        sources[record] = {bytes.data(),      static_cast<uint32_t>(bytes.size()),    {request.entryPoints[entry]},
                            request.technique, QRN::Devices::ShaderSourceKind::kStage, kEntryPointStages[entry]};
     }
     return cache.Acquire(sources.data(), static_cast<uint32_t>(sources.size()), request.macros.data(),
-                         static_cast<uint32_t>(request.macros.size()), 0, nullptr);
-}
-
-/// A whole effect file, whose technique is the key.
-Ref<IRenderEffect> AcquireEffectFile(QRN::Devices::EffectCache& cache, const LegacyEffectRequest& request,
-                                     std::string_view text) {
-    const QRN::Devices::ShaderSource source{text.data(),
-                                            static_cast<uint32_t>(text.size()),
-                                            {},
-                                            InternA(Narrow(*request.key)),
-                                            QRN::Devices::ShaderSourceKind::kEffectFile,
-                                            QRN::Devices::ShaderStage::kWholeEffect};
-    return cache.Acquire(&source, 1, request.macros.data(), static_cast<uint32_t>(request.macros.size()), 0, nullptr);
-}
-
-Ref<IRenderEffect> AcquireFrom(QRN::Devices::EffectCache& cache, DeviceKind kind, const LegacyEffectRequest& request,
-                               std::string_view text) {
-    if (text.size() > UINT32_MAX)
-        return nullptr;
-    if (kind == DeviceKind::Direct3D12)
-        return AcquireStages(cache, request, text);
-    if (kind == DeviceKind::Direct3D10 || kind == DeviceKind::Direct3D11)
-        return AcquireEffectFile(cache, request, text);
-    return nullptr;
+                         MacroCount(request), 0, nullptr);
 }
 
 }  // namespace
@@ -132,14 +131,13 @@ Ref<IRenderEffect> AcquireLegacyEffect(QRN::Devices::AVirtualDevice& device, con
     const LegacyEffectRequest request = PlanLegacyEffect(kind, global->shaderFolder, desc);
     QRN::Devices::EffectCache& cache = device.Caches().Effects();
 
-    // A development folder comes first; what it lacks comes from the resources.
+    // A development folder comes first; what it lacks comes from the resources. Both give the caller a reference.
     if (!request.filePath.empty())
-        if (const std::optional<std::string> text = ReadEffectFile(request.filePath))
-            if (Ref<IRenderEffect> effect = AcquireFrom(cache, kind, request, *text))
-                return effect;
+        if (Ref<IRenderEffect> effect = AcquireFile(cache, kind, request))
+            return effect;
 
     const std::optional<std::string_view> resource = FindShaderResource(request.resourceName, DeviceSuffix(kind));
-    return resource ? AcquireFrom(cache, kind, request, *resource) : nullptr;
+    return resource ? AcquireResource(cache, kind, request, *resource) : nullptr;
 }
 
 }  // namespace Brivant::Graphics

@@ -183,8 +183,8 @@ protected:
 using Planes = std::vector<std::array<float, 4>>;
 
 TEST_F(CuttingPlanes, EachDriverKeepsTheStampOfItsOwnPlanes) {
-    const CuttingPlane p[] = {{1, 0, 0, -5}};
-    const CuttingPlane q[] = {{0, 1, 0, -5}};
+    const ZT_Plane p[] = {{1, 0, 0, -5}};
+    const ZT_Plane q[] = {{0, 1, 0, -5}};
     constexpr uint32_t kStampP = 7;
     constexpr uint32_t kStampQ = 8;
     DrawContextPair contextA = NewContext();
@@ -206,7 +206,7 @@ TEST_F(CuttingPlanes, EachDriverKeepsTheStampOfItsOwnPlanes) {
 }
 
 TEST_F(CuttingPlanes, SameSetIsGivenAgainAndAnEmptyOneTakesThemAway) {
-    const CuttingPlane planes[] = {{0, 0, 1, -5}, {1, 2, 3, 4}};
+    const ZT_Plane planes[] = {{0, 0, 1, -5}, {1, 2, 3, 4}};
     for (const bool direct3D12 : {false, true}) {
         SCOPED_TRACE(direct3D12 ? "Direct3D 12" : "Direct3D 11");
         DrawContextPair context = NewContext();
@@ -236,7 +236,7 @@ TEST_F(CuttingPlanes, SameSetIsGivenAgainAndAnEmptyOneTakesThemAway) {
 }
 
 TEST_F(CuttingPlanes, NoMoreThanEightAreLoaded) {
-    const std::vector<CuttingPlane> planes(10, CuttingPlane{1, 0, 0, 0});
+    const std::vector<ZT_Plane> planes(10, ZT_Plane{1, 0, 0, 0});
     DrawContextPair context = NewContext();
     VX_CuttingPlanes driver;
     driver.Apply(context, planes, 1, false, Counter());

@@ -74,11 +74,15 @@ protected:
 
     /// A square of `color` about the origin, `size` across, drawn as the driver's draw tasks draw, through its context.
     static void DrawSquare(VX_Driver& driver, float size, const QRN::Devices::Color& color) {
+        DrawRectangle(driver, -size / 2, -size / 2, size / 2, size / 2, color);
+    }
+
+    static void DrawRectangle(VX_Driver& driver, float x0, float y0, float x1, float y1,
+                              const QRN::Devices::Color& color) {
         using namespace QRN::Devices;
         AVirtualDevice& engine = Engine();
         const Ref<VertexFormat> format = AcquireFormat(FormatBit::kPosition);
-        const float h = size / 2;
-        const float corners[] = {-h, -h, 0, h, -h, 0, h, h, 0, -h, h, 0};
+        const float corners[] = {x0, y0, 0, x1, y0, 0, x1, y1, 0, x0, y1, 0};
         const Ref<AVertexBuffer> vertices = engine.Caches().Buffers().Acquire(format, 0, 4, corners, 1, 2);
         // Both windings, so that the cull mode does not matter.
         const uint16_t indices[] = {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2};
@@ -163,6 +167,57 @@ TEST_P(ViewBridge, CameraDrawsInItsViewWhateverWasDrawnBetween) {
     EXPECT_EQ(Scissor(), expected);
     EXPECT_TRUE(ScissorTestOn());
     driver.end_picture_all();
+}
+
+// Window pixels, y up, through the pixel projection: a rectangle from (10, 10) to (20, 15) covers the pixels from
+// column 10 to 19 and from row 10 to 14 counted from the bottom.
+TEST_P(ViewBridge, PixelDrawingPutsWindowPixelsOnTheTarget) {
+    constexpr uint32_t kWhite = 0xFFFFFFFF;
+    constexpr uint32_t kBlue = 0xFF0000FF;
+    VX_Driver& driver = Open(64, 48);
+    ZT_Rendition view(driver);
+    view.set_window_color(ZT_RGB32::from_argb(kWhite));
+
+    driver.begin_picture_all();
+    driver.draw(ZT_Actions::Window, view);
+    driver.draw(ZT_Actions::Background, view);
+    driver.RedrawIncremental();
+    driver.UpdateViewMatrices(view);
+    EXPECT_TRUE(IsPixelProjection(*driver.DrawContext()->ProjMatrix(), 64, 48));
+    EXPECT_EQ(*driver.WorldMatrix(), ADevMatrix{});
+    DrawRectangle(driver, 10, 10, 20, 15, {0, 0, 1, 1});
+    driver.end_picture_all();
+    driver.update_all({0, 63, 0, 47});
+
+    const Host::Picture picture = Read(driver);
+    KeepPicture(picture, "pixels");
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const bool inside = x >= 10 && x <= 19 && y >= 10 && y <= 14;
+            ASSERT_EQ(picture.AtDevice(x, y), inside ? kBlue : kWhite) << "at " << x << ", " << y;
+        }
+    }
+}
+
+TEST_P(ViewBridge, EachDriverLoadsTheCuttingPlanesItWasGiven) {
+    VX_Driver& a = Open(64, 48);
+    VX_Driver& b = Open(64, 48);
+    ZT_Rendition p(a);
+    p.set_cutting_planes(ZT_Cutting_Plane_Set({{1, 0, 0, -5}}));
+    ZT_Rendition q(b);
+    q.set_cutting_planes(ZT_Cutting_Plane_Set({{0, 1, 0, -5}}));
+
+    b.ApplyCuttingPlanes(q);
+    a.ApplyCuttingPlanes(p);
+    b.ApplyCuttingPlanes(p);
+    const QRN::Objects::APlaneSetBase* planes = b.DrawContext()->ClippingPlanes().Get();
+    ASSERT_TRUE(planes);
+    EXPECT_EQ(planes->enabledMask, 1);
+    EXPECT_EQ(planes->planes, (std::vector<std::array<float, 4>>{{-1, -0.0f, -0.0f, 5}}));
+
+    // A rendition without planes takes them away.
+    b.ApplyCuttingPlanes(ZT_Rendition(b));
+    EXPECT_FALSE(b.DrawContext()->ClippingPlanes());
 }
 
 TEST_P(ViewBridge, LogicalCoordinatesMapThroughTheUnscaledViewport) {

@@ -125,11 +125,7 @@ TEST_P(EffectLoader, TheLastReferenceLetsGoOfTheDevice) {
     EXPECT_EQ(Device().RefCount(), deviceReferences);
 }
 
-/// Direct3D 11 hands the engine the whole effect file, which the engine stand-in does not compile yet; until it does,
-/// these run on Direct3D 12 alone.
-class LegacyEffects : public EffectLoader {};
-
-TEST_P(LegacyEffects, ComeFromTheirResourceWithTheMacrosOfTheApi) {
+TEST_P(EffectLoader, LegacyEffectsComeFromTheirResourceWithTheMacrosOfTheApi) {
     const BasicShaderMacros macros;
     const Ref<IRenderEffect> effect = AcquireLegacyEffect(Device(), SolidDesc(macros));
     ASSERT_TRUE(effect);
@@ -140,7 +136,7 @@ TEST_P(LegacyEffects, ComeFromTheirResourceWithTheMacrosOfTheApi) {
     EXPECT_FALSE(AcquireLegacyEffect(Device(), SolidDesc(macros, L"nosuchsource")));
 }
 
-TEST_P(LegacyEffects, ComeFromTheFolderFirstAndFromTheResourcesWhereItLacksThem) {
+TEST_P(EffectLoader, LegacyEffectsComeFromTheFolderFirstAndFromTheResourcesWhereItLacksThem) {
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("brivvx_effects_" + std::to_string(GetCurrentProcessId()));
     std::filesystem::create_directories(folder);
@@ -186,7 +182,6 @@ std::string ApiName(const ::testing::TestParamInfo<DeviceKind>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, EffectLoader, ::testing::Values(DeviceKind::Direct3D11, DeviceKind::Direct3D12), ApiName);
-INSTANTIATE_TEST_SUITE_P(, LegacyEffects, ::testing::Values(DeviceKind::Direct3D12), ApiName);
 
 TEST(EffectLoaderOfTheDevice, ComesWithEveryEngineDeviceAndGoesWithIt) {
     const std::size_t loaders = BGEffectLoader::LiveCount();

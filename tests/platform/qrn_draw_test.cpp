@@ -1,6 +1,7 @@
 // The engine stand-in draws: meshes through render items, effects and the draw context, read back pixel for pixel.
 #include <qrn/diagnostics.h>
 #include <qrn/draw_context.h>
+#include <qrn/effect_loader.h>
 #include <qrn/object_model.h>
 #include <qrn/stock_effects.h>
 #include <qrn/sys.h>
@@ -148,6 +149,20 @@ protected:
             std::thread(draw).join();
         else
             draw();
+    }
+
+    /// Two triangles over the pixels [left, right) x [top, bottom), drawn with the instance.
+    void DrawRectangle(const Ref<EffectInstance>& instance, float left, float top, float right, float bottom) {
+        struct Position {
+            float x, y, z;
+        };
+        const Ref<AVertexBuffer> vertices =
+            Vertices<Position>(AcquireFormat(FormatBit::kPosition), 0,
+                               {{left, top, 0}, {right, top, 0}, {right, bottom, 0}, {left, bottom, 0}});
+        const auto item = MakeRef<RenderItem>(
+            nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, Indices({0, 1, 2, 0, 2, 3})));
+        item->Instance(instance);
+        Draw(item, 0, 2);
     }
 
     Host::Picture Picture() {
@@ -336,6 +351,218 @@ TEST_P(QrnDraw, InstancedQuadsReadTheirSecondStreamFromItsFirstInstance) {
     }));
     ASSERT_EQ(Diagnostics::DrawLog().size(), 1u);
     EXPECT_EQ(Diagnostics::Describe(Diagnostics::DrawLog()[0]), "draw triangles indexed start 0 count 6 instances 2");
+}
+
+// An effect file whose techniques and macros choose the colour it draws.
+constexpr std::string_view kEffectFile = R"(
+cbuffer QRN_GroupItem_GlobalParams { float4x4 WorldViewProjection : WorldViewProjection; };
+float4 Tint : TintColor = float4(1, 1, 1, 1);
+float4 MainVS(float3 position : POSITION) : SV_Position { return mul(float4(position, 1), WorldViewProjection); }
+float4 MainPS() : SV_Target {
+#ifdef HALF
+    return Tint * float4(0.5, 0.5, 0.5, 1);
+#else
+    return Tint;
+#endif
+}
+float4 ShadowPS() : SV_Target { return float4(0, 0, 1, 1); }
+technique11 Main { pass P0 { SetVertexShader(CompileShader(vs_5_0, MainVS())); SetPixelShader(CompileShader(ps_5_0, MainPS())); } }
+technique11 Shadow { pass P0 { SetVertexShader(CompileShader(vs_5_0, MainVS())); SetPixelShader(CompileShader(ps_5_0, ShadowPS())); } }
+)";
+
+TEST_P(QrnDraw, EffectFilesDrawTheTechniqueOfTheirKeyAndEachMacroSetIsAnEffectOfItsOwn) {
+    EffectCache& cache = m_device->Caches().Effects();
+    const ShaderMacro half[] = {{InternA("HALF"), InternA("1")}};
+    const Ref<IRenderEffect> plain =
+        cache.Acquire(kEffectFile.data(), kEffectFile.size(), Intern(L"Tinted"), nullptr, 0);
+    const Ref<IRenderEffect> halved = cache.Acquire(kEffectFile.data(), kEffectFile.size(), Intern(L"Tinted"), half, 1);
+    const Ref<IRenderEffect> shadow = cache.Acquire(kEffectFile.data(), kEffectFile.size(), Intern(L"Shadow"), half, 1);
+    ASSERT_TRUE(plain && halved && shadow);
+    EXPECT_NE(plain, halved);
+    EXPECT_EQ(cache.Acquire(kEffectFile.data(), kEffectFile.size(), Intern(L"Tinted"), half, 1), halved);
+    EXPECT_EQ(cache.CompiledCount(), 3u);
+    EXPECT_EQ(cache.Acquire(Intern(L"Tinted")), plain) << "by name: the one made without macros";
+
+    // The variable is found by its semantic as well as its name, and feeds the program.
+    const int32_t tint = plain->Parameters().IndexOfSemantic(Intern(L"TintColor"));
+    ASSERT_GE(tint, 0);
+    EXPECT_EQ(plain->Parameters().IndexOf(Intern(L"Tint")), tint);
+    const struct {
+        Ref<IRenderEffect> effect;
+        uint32_t expected;
+    } cases[] = {{plain, Argb(102, 204, 50)}, {halved, Argb(51, 102, 25)}, {shadow, Argb(0, 0, 255)}};
+    float left = 0;
+    for (const auto& [effect, expected] : cases) {
+        const Ref<EffectInstance> instance = effect->NewInstance();
+        instance->Values().AsFloat4(effect->Parameters().IndexOf(Intern(L"Tint")), 102.0f / 255, 204.0f / 255,
+                                    50.0f / 255, 1.0f);
+        DrawRectangle(instance, left, 0, left + 8, kHeight);
+        left += 8;
+    }
+    const Host::Picture picture = Picture();
+    for (int band = 0; band < 3; ++band)
+        EXPECT_EQ(picture.At(band * 8 + 4, 8), cases[band].expected) << band;
+}
+
+TEST_P(QrnDraw, AddedEffectsAreKeptApartFromCompiledOnesOfTheSameName) {
+    EffectCache& cache = m_device->Caches().Effects();
+    const Ref<IRenderEffect> added = MakeRef<ARenderEffect>(*m_device);
+    const uint32_t references = added->RefCount();
+    cache.Add({Intern(L"LineGlowEffect")}, added.Get());
+    EXPECT_EQ(added->RefCount(), references + 1);
+    const Ref<IRenderEffect> compiled =
+        cache.Acquire(kEffectFile.data(), kEffectFile.size(), Intern(L"LineGlowEffect"), nullptr, 0);
+    ASSERT_TRUE(compiled);
+    EXPECT_NE(compiled, added);
+    EXPECT_EQ(cache.Acquire(Intern(L"LineGlowEffect")), added);
+    EXPECT_EQ(cache.AddedCount(), 1u);
+    EXPECT_EQ(cache.CompiledCount(), 1u);
+
+    // Text without a technique gives no effect, and is not tried again.
+    constexpr std::string_view kNoTechnique = "float4 MainPS() : SV_Target { return 1; }";
+    EXPECT_FALSE(cache.Acquire(kNoTechnique.data(), kNoTechnique.size(), Intern(L"Broken"), nullptr, 0));
+    EXPECT_FALSE(cache.Acquire(kNoTechnique.data(), kNoTechnique.size(), Intern(L"Broken"), nullptr, 0));
+    EXPECT_EQ(cache.CompiledCount(), 2u);
+    // Nor does a compiled effect block, which this engine cannot read.
+    constexpr unsigned char kBlock[] = {0x01, 0x20, 0xFF, 0xFE, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_FALSE(cache.Acquire(kBlock, sizeof(kBlock), Intern(L"lineglowbin"), nullptr, 0));
+}
+
+/// Loads one effect by name, as the module's loader does.
+class TextLoader final : public BGEffectLoader {
+public:
+    explicit TextLoader(Ref<AVirtualDevice> device) : m_device(std::move(device)) {}
+
+    bool LoadEffectText(QRN::Objects::UString name, QRN::Objects::KStringA& text) override {
+        ++loads;
+        if (name != Intern(L"FromLoader"))
+            return false;
+        text = kEffectFile;
+        return true;
+    }
+    bool LoadEffectData(QRN::Objects::UString, char*&, std::size_t&) override { return false; }
+
+    int loads = 0;
+
+private:
+    AVirtualDevice* LoaderDevice() const override { return m_device.Get(); }
+    Ref<AVirtualDevice> m_device;
+};
+
+TEST_P(QrnDraw, NamesTheCacheLacksAreAskedOfTheDevicesLoaderWhichTheDeviceDoesNotHold) {
+    const uint32_t deviceReferences = m_device->RefCount();
+    Ref<TextLoader> loader = MakeRef<TextLoader>(m_device);
+    EXPECT_EQ(loader->RefCount(), 1u);
+    EXPECT_EQ(m_device->RefCount(), deviceReferences + 1);
+    EffectCache& cache = m_device->Caches().Effects();
+    const Ref<IRenderEffect> loaded = cache.Acquire(Intern(L"FromLoader"));
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(cache.Acquire(Intern(L"FromLoader")), loaded);
+    EXPECT_FALSE(cache.Acquire(Intern(L"Absent")));
+    EXPECT_EQ(loader->loads, 2) << "once for each name; the loaded one is kept";
+    EXPECT_EQ(loader->RefCount(), 1u);
+    loader = nullptr;
+    EXPECT_EQ(BGEffectLoader::LiveCount(), 0u);
+    EXPECT_FALSE(cache.Acquire(Intern(L"Absent")));
+}
+
+constexpr std::string_view kTintSource = R"(
+cbuffer QRN_GroupItem_GlobalParams : register(b0) { float4x4 WorldViewProjection : WorldViewProjection; };
+cbuffer Tint_Params : register(b3) { float Strength : TintStrength; };
+struct Input {
+    float3 position : POSITION;
+#ifdef WITH_COLOR
+    float4 color : COLOR;
+#endif
+};
+float4 TintVS(Input input) : SV_Position { return mul(float4(input.position, 1), WorldViewProjection); }
+float4 TintPS() : SV_Target {
+#ifdef RED
+    float4 color = float4(1, 0, 0, 1);
+#else
+    float4 color = float4(0, 1, 0, 1);
+#endif
+    return float4(color.rgb * Strength, 1);
+}
+)";
+
+/// A specialization effect whose key is one of its parameters, and which notes every bind.
+class TintEffect final : public ASpecializationEffect {
+public:
+    static constexpr int32_t kStrength = 0;
+    static constexpr int32_t kKey = 1;
+
+    explicit TintEffect(AVirtualDevice& device) : ASpecializationEffect(device) {
+        static const char* const kMacros[] = {"RED", "GREEN", "WITH_COLOR"};
+        const QRN::Objects::UString names[] = {Intern(L"TintStrength")};
+        const ShaderSource sources[] = {
+            {kTintSource.data(),
+             uint32_t(kTintSource.size()),
+             {InternA("TintVS")},
+             InternA("Tint"),
+             ShaderSourceKind::kStage,
+             ShaderStage::kVertex},
+            {kTintSource.data(),
+             uint32_t(kTintSource.size()),
+             {InternA("TintPS")},
+             InternA("Tint"),
+             ShaderSourceKind::kStage,
+             ShaderStage::kPixel},
+        };
+        InitializeSpecializationTable(sources, 2, kMacros, 3, names, 1);
+        Parameters().Add(MakeRef<AParameter>(Intern(L"TintStrength"), EParameterType::Float));
+        Parameters().Add(MakeRef<AParameter>(Intern(L"Key"), EParameterType::Int));
+        InitializeTextureIndexMap();
+    }
+
+    void Update(ADrawContext& context, EffectInstance& instance) override {
+        ARenderEffect::Update(context, instance);
+        Ref<EffectInstance> variant;
+        if (UpdateSpecialization(variant, &context, static_cast<ASpecializationEffectInstance&>(instance),
+                                 instance.Values().GetInt(kKey), 0, nullptr))
+            CurrentVariant()->Effect()->Update(context, *variant);
+    }
+
+    void BindSpecializedParameters(void* reserved, ASpecializationEffectInstance& source, EffectInstance& variant,
+                                   bool force) override {
+        binds.push_back(force);
+        ASpecializationEffect::BindSpecializedParameters(reserved, source, variant, force);
+    }
+
+    std::vector<bool> binds;
+};
+
+TEST_P(QrnDraw, SpecializationVariantsAreProgramsOfTheirOwnAndBindAllWhenVariantOrSourceChanges) {
+    const auto effect = MakeRef<TintEffect>(*m_device);
+    EXPECT_TRUE(effect->TextureParameters().empty());
+    const Ref<EffectInstance> first = effect->NewInstance();
+    const Ref<EffectInstance> second = effect->NewInstance();
+    for (const Ref<EffectInstance>& instance : {first, second}) {
+        instance->Values().AsFloat(TintEffect::kStrength, 1.0f);
+        instance->Values().AsInt(TintEffect::kKey, 1);
+    }
+
+    DrawRectangle(first, 0, 0, 4, kHeight);  // The red variant, made and bound whole.
+    DrawRectangle(first, 4, 0, 8, kHeight);  // Nothing changed.
+    first->Values().AsFloat(TintEffect::kStrength, 0.6f);
+    DrawRectangle(first, 8, 0, 12, kHeight);    // Only the strength, which changed.
+    DrawRectangle(second, 12, 0, 16, kHeight);  // Another source.
+    first->Values().AsInt(TintEffect::kKey, 2);
+    DrawRectangle(first, 16, 0, 20, kHeight);  // Another variant.
+    EXPECT_EQ(effect->binds, (std::vector<bool>{true, false, false, true, true}));
+    EXPECT_EQ(effect->VariantCount(), 2u);
+    EXPECT_EQ(first->CachedKey(), 2u);
+
+    const Host::Picture picture = Picture();
+    const uint32_t expected[] = {Argb(255, 0, 0), Argb(255, 0, 0), Argb(153, 0, 0), Argb(255, 0, 0), Argb(0, 153, 0)};
+    for (int band = 0; band < 5; ++band)
+        EXPECT_EQ(picture.At(band * 4 + 2, 8), expected[band]) << band;
+
+    // The format of a variant comes from its vertex program's inputs.
+    EXPECT_EQ(effect->RequiredVertexFormatForKey(1, 0, nullptr)->FormatBits(false), FormatBit::kPosition);
+    EXPECT_EQ(effect->RequiredVertexFormatForKey(4 | 1, 0, nullptr)->FormatBits(false),
+              FormatBit::kPosition | FormatBit::kColor);
+    EXPECT_EQ(effect->VariantCount(), 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, QrnDraw,

@@ -153,11 +153,9 @@ TEST(HostContours, ContoursAreSeenAlongTheirPlaneUnlessAProjectionIsForced) {
 
     upright.Detach().force_projection({0, 0, 1});
     std::vector<Triangle> seenAlongZ;
-    upright->triangulate(
-        [](const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* list) {
-            static_cast<std::vector<Triangle>*>(list)->push_back({a, b, c});
-        },
-        &seenAlongZ);
+    upright->triangulate([](const ZT_Point& a, const ZT_Point& b, const ZT_Point& c,
+                            void* list) { static_cast<std::vector<Triangle>*>(list)->push_back({a, b, c}); },
+                         &seenAlongZ);
     EXPECT_TRUE(seenAlongZ.empty());
 }
 
@@ -217,7 +215,10 @@ TEST(HostGeometry, ShrinkMovesEveryEdgeInwards) {
         int amount;
         ZT_Contour shrunk;
     } cases[] = {
-        {"anticlockwise", {{0, 0, 7}, {10, 0, 7}, {10, 10, 7}, {0, 10, 7}}, 2, {{2, 2, 7}, {8, 2, 7}, {8, 8, 7}, {2, 8, 7}}},
+        {"anticlockwise",
+         {{0, 0, 7}, {10, 0, 7}, {10, 10, 7}, {0, 10, 7}},
+         2,
+         {{2, 2, 7}, {8, 2, 7}, {8, 8, 7}, {2, 8, 7}}},
         {"clockwise", {{0, 0}, {0, 10}, {10, 10}, {10, 0}}, 3, {{3, 3}, {3, 7}, {7, 7}, {7, 3}}},
         // Legs 16 and 12 hold a circle of radius 4 about (12, 4); shrunk by 2, the triangle is half as large about it.
         {"with a repeated point and a point on an edge",

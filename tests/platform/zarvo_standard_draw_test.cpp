@@ -90,8 +90,8 @@ protected:
     int widePolylines = 0;
     ZT_Routine_Observer observer{[this](std::string_view name, const ZT_Rendition& r) {
         routines.emplace_back(name);
-        const bool plain = name.ends_with("_Polyline") && !name.ends_with("ized_Polyline") &&
-                           !name.ends_with("Gouraud_Polyline");
+        const bool plain =
+            name.ends_with("_Polyline") && !name.ends_with("ized_Polyline") && !name.ends_with("Gouraud_Polyline");
         widePolylines += plain && r.line_weight() > 1;
     }};
 };
@@ -377,7 +377,8 @@ TEST_F(StandardDraw, ShellsReachThePixelsThroughTheDCFaces) {
     ASSERT_GE(routines.size(), 3u);
     EXPECT_EQ(routines[0], "ZD_Standard_Draw_3D_Shell");
     EXPECT_EQ(routines[1], "ZD_Standard_Draw_DC_Polytriangle");
-    EXPECT_EQ(std::ranges::count_if(routines, [](const std::string& r) { return r.find("_3D_") != std::string::npos; }), 1);
+    EXPECT_EQ(std::ranges::count_if(routines, [](const std::string& r) { return r.find("_3D_") != std::string::npos; }),
+              1);
 
     // A face takes the colour of the face that its last corner names.
     ZT_Complex_Segment_Set_Data& data = shell.Detach();
@@ -388,6 +389,23 @@ TEST_F(StandardDraw, ShellsReachThePixelsThroughTheDCFaces) {
     renderer.draw(ZT_Actions::Shell3D, rendition, shell);
     EXPECT_EQ(At(17, 17), kRed.argb());
     EXPECT_EQ(At(46, 46), kBlue.argb());
+    rendition.set_face_flags(ZT_Face_Flag::IgnoreFaceColors);
+    renderer.draw(ZT_Actions::Shell3D, rendition, shell);
+    EXPECT_EQ(At(17, 17), kWhite);
+    EXPECT_EQ(At(46, 46), kWhite);
+
+    // A cutting plane takes away the points where x > 0: the right half.
+    renderer.pixels.clear();
+    rendition.set_cutting_planes(ZT_Cutting_Plane_Set({{1, 0, 0, 0}}));
+    renderer.draw(ZT_Actions::Shell3D, rendition, shell);
+    EXPECT_EQ(renderer.pixels.size(), 16u * 32);
+    EXPECT_EQ(Row(30, 50), std::string(16, '.') + std::string(16, 'w') + std::string(18, '.'));
+    const ZT_Point points[] = {{-0.25f, 0, 0}, {0.25f, 0, 0}};
+    ZT_Point device[2];
+    float w[2];
+    uint16_t outcodes[2];
+    EXPECT_EQ(ZD_Transform_And_Clip(rendition, 2, points, device, w, outcodes), -1);
+    EXPECT_THAT(outcodes, ElementsAre(0, ZT_Outcode::Cut));
 }
 
 TEST_F(StandardDraw, AFaceReachingBehindTheEyeShowsWhatLiesInFront) {
@@ -426,6 +444,29 @@ TEST_F(StandardDraw, AFaceReachingBehindTheEyeShowsWhatLiesInFront) {
     EXPECT_EQ(ZD_Transform_And_Clip(rendition, 1, aside + 1, device, w, outcodes), 0);
 }
 
+TEST_F(StandardDraw, ALineReachingBehindTheEyeEndsAtTheEdgeOfTheClip) {
+    static std::vector<ZT_Point> drawn;
+    drawn.clear();
+    renderer.actions().bind(ZT_Actions::Polyline<kDC>, renderer,
+                            [](ZT_Renderer_Data&, const ZT_Rendition&, int count, const ZT_Point* points) {
+                                drawn.assign(points, points + count);
+                            });
+    // From the middle of the window's left half away to the right, past the eye.
+    const ZT_Point ends[] = {{-0.5f, 0, 0}, {1.5f, 0, 10}};
+    renderer.draw(ZT_Actions::Polyline3D, rendition, ZT_Polyline(ends));
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_FLOAT_EQ(drawn[0].x, 15.5);
+    EXPECT_FLOAT_EQ(drawn[1].x, 63) << "the last pixel centre of the clip rectangle";
+    EXPECT_FLOAT_EQ(drawn[0].y, 31.5);
+    EXPECT_FLOAT_EQ(drawn[1].y, 31.5);
+    EXPECT_LT(drawn[1].z, drawn[0].z) << "nearer the eye, less deep";
+
+    drawn.clear();
+    const ZT_Point behind[] = {{0, 0, 6}, {1, 0, 9}};
+    renderer.draw(ZT_Actions::Polyline3D, rendition, ZT_Polyline(behind));
+    EXPECT_TRUE(drawn.empty());
+}
+
 TEST_F(StandardDraw, StripsTakeTheirColoursOnePerPointOrPerPiece) {
     const ZT_Point points[] = {OnPixel(16, 32), OnPixel(32, 32), OnPixel(48, 32)};
     ZT_Linestrip strip(points);
@@ -442,7 +483,8 @@ TEST_F(StandardDraw, StripsTakeTheirColoursOnePerPointOrPerPiece) {
     const int32_t list[] = {0, ~1, 0, 2, ~3, ~1};
     two.Detach().set_connectivity(list);
     renderer.draw(ZT_Actions::Linestrip3D, rendition, two);
-    EXPECT_EQ(Row(20, 42), std::string(10, '.') + std::string(11, 'w') + std::string(9, '.') + std::string(11, 'w') + ".");
+    EXPECT_EQ(Row(20, 42),
+              std::string(10, '.') + std::string(11, 'w') + std::string(9, '.') + std::string(11, 'w') + ".");
 
     // A strip of triangles with one colour a point is blended.
     renderer.pixels.clear();
@@ -458,14 +500,6 @@ TEST_F(StandardDraw, StripsTakeTheirColoursOnePerPointOrPerPiece) {
         EXPECT_NEAR(ZT_RGB32::from_argb(At(46, y)).b, 255, 16) << y;
         EXPECT_NEAR(ZT_RGB32::from_argb(At(32, y)).b, 128, 16) << y;
     }
-}
-
-/// What the standard routines may change of a rendition as they break a primitive down.
-auto DrawingAttributes(const ZT_Rendition& r) {
-    return std::tuple(r.color().argb(), r.contrast_color().argb(), r.line_weight(), r.line_pattern(),
-                      std::vector(r.dash_list().begin(), r.dash_list().end()), r.pattern_mode(), r.face_mode(),
-                      r.line_type_set().object(), r.light_count(), r.marker_symbol(), r.marker_radius(),
-                      r.material().object(), r.integer_coordinates());
 }
 
 /// Binds each record to the standard routine that a driver would hand it to when it declines it, and fails when a
@@ -497,10 +531,12 @@ private:
 
     struct OpenCall {
         int32_t record;
-        decltype(DrawingAttributes(std::declval<const ZT_Rendition&>())) attributes;
+        ZT_Rendition rendition;
         int missing;  ///< Colours, normals and the like that the caller left out: a routine may drop them.
 
-        friend bool operator==(const OpenCall&, const OpenCall&) = default;
+        bool Repeats(const OpenCall& other) const {
+            return record == other.record && missing == other.missing && rendition.draws_like(other.rendition);
+        }
     };
 
     template <class T>
@@ -531,8 +567,8 @@ private:
 
         static void Call(ZT_Renderer_Data& self, const ZT_Rendition& rendition, Arguments... arguments) {
             auto& renderer = static_cast<GuardedRenderer&>(self);
-            OpenCall call{Action.index, DrawingAttributes(rendition), (0 + ... + IsMissing(arguments))};
-            if (std::ranges::find(renderer.m_open, call) != renderer.m_open.end()) {
+            OpenCall call{Action.index, rendition, (0 + ... + IsMissing(arguments))};
+            if (std::ranges::any_of(renderer.m_open, [&](const OpenCall& open) { return open.Repeats(call); })) {
                 ADD_FAILURE() << "record " << Action.index << " entered again with the rendition it is drawing";
                 return;
             }

@@ -54,9 +54,9 @@ struct StreamBinding {
     uint32_t byteSize = 0;  ///< From the offset to the buffer's end.
 };
 
-/// The bytes of one constant buffer at its register.
+/// The bytes of one constant buffer, at its register in each stage that reads it.
 struct ConstantData {
-    uint32_t slot = 0;
+    StageSlots slots = {-1, -1, -1};
     std::vector<std::byte> bytes;
 };
 

@@ -251,7 +251,7 @@ void SubmitGeometry(ADrawContext& context, const GeometryDraw& draw) {
     const SystemFacts facts{item ? MatrixOf(item->WorldMatrix()) : Matrix{}, MatrixOf(context.ViewMatrix()),
                             MatrixOf(context.ProjMatrix()), output.viewport, colorIsDword};
     for (const BufferFeed& feed : pass->buffers) {
-        ConstantData data{feed.buffer->slot, std::vector<std::byte>(feed.buffer->size)};
+        ConstantData data{feed.buffer->slots, std::vector<std::byte>(feed.buffer->size)};
         for (const VariableFeed& variable : feed.variables) {
             const ConstantVariable& layout = *variable.variable;
             if (layout.offset >= data.bytes.size())

@@ -2,6 +2,14 @@
 #include <qrn/stock_effects.h>
 #include <qrn/virtual_device.h>
 
+#include <qrn/effect_loader.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
 #include "shader_effect.h"
 #include "stock_effects.h"
 
@@ -9,6 +17,29 @@ namespace QRN::Devices {
 namespace {
 
 using StockMaker = Ref<IRenderEffect> (*)(AVirtualDevice&);
+
+std::string Narrow(Objects::UString text) {
+    return text ? std::string(text->begin(), text->end()) : std::string();
+}
+
+/// Up to a NUL, which callers may put after the text.
+std::size_t TextLength(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    return static_cast<std::size_t>(std::find(bytes, bytes + size, '\0') - bytes);
+}
+
+/// Effect text has no NUL but one that may end it; a compiled effect block has them in its first words.
+bool IsText(const void* data, std::size_t size) {
+    const std::size_t length = TextLength(data, size);
+    return length > 0 && length + 1 >= size;
+}
+
+std::optional<std::string> ReadFile(const Objects::KString& path) {
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
 
 StockMaker StockMakerOf(Objects::UString name) {
     if (name == Objects::Intern(kStockSolid))
@@ -31,24 +62,76 @@ Ref<IRenderEffect> EffectCache::Acquire(Objects::UString name, AVirtualDevice* /
     if (!stock && m_device)
         if (const StockMaker make = StockMakerOf(name))
             stock = make(*m_device);
-    return stock;
+    if (stock)
+        return stock;
+    m_stock.erase(name);
+    return m_device ? BGEffectLoader::AcquireThroughLoaders(*m_device, name) : nullptr;
 }
 
-Ref<IRenderEffect> EffectCache::Acquire(const ShaderSource* sources, uint32_t count, const ShaderMacro* macros,
-                                        uint32_t macroCount, uint64_t /*reserved*/, AVirtualDevice* /*device*/) {
-    if (!sources || count == 0 || !m_device)
+Ref<IRenderEffect> EffectCache::Compiled(std::vector<ShaderSource> sources, const std::string& name,
+                                         const ShaderMacro* macros, uint32_t macroCount) {
+    if (sources.empty() || !m_device)
         return nullptr;
-    EffectRecipe recipe{{sources, sources + count}, {}};
+    EffectRecipe recipe{std::move(sources), {}};
     for (uint32_t index = 0; index < macroCount && macros && macros[index].name; ++index)
         recipe.macros.emplace_back(*macros[index].name,
                                    macros[index].definition ? *macros[index].definition : std::string());
-    const CompiledKey key{sources[0].technique ? *sources[0].technique : std::string(), recipe.macros};
+    const CompiledKey key{name, recipe.macros};
 
     const std::lock_guard lock(m_mutex);
     const auto [entry, isNew] = m_compiled.try_emplace(key);
     if (isNew)
         entry->second = ShaderEffect::Compile(*m_device, recipe);
     return entry->second;
+}
+
+Ref<IRenderEffect> EffectCache::Acquire(const ShaderSource* sources, uint32_t count, const ShaderMacro* macros,
+                                        uint32_t macroCount, uint64_t /*reserved*/, AVirtualDevice* /*device*/) {
+    if (!sources || count == 0)
+        return nullptr;
+    return Compiled({sources, sources + count}, sources[0].technique ? *sources[0].technique : std::string(), macros,
+                    macroCount);
+}
+
+Ref<IRenderEffect> EffectCache::Acquire(const void* data, std::size_t size, Objects::UString key,
+                                        const ShaderMacro* macros, uint32_t macroCount, AVirtualDevice* /*device*/) {
+    if (!data || size == 0 || !IsText(data, size))
+        return nullptr;
+    const std::string name = Narrow(key);
+    const ShaderSource whole{static_cast<const char*>(data),
+                             static_cast<uint32_t>(TextLength(data, size)),
+                             {},
+                             key ? Objects::InternA(name) : nullptr,
+                             ShaderSourceKind::kEffectFile,
+                             ShaderStage::kWholeEffect};
+    return Compiled({whole}, name, macros, macroCount);
+}
+
+Ref<IRenderEffect> EffectCache::Acquire(Objects::UString /*pathName*/, const Objects::KString& path,
+                                        Objects::UString key, const ShaderMacro* macros, uint32_t macroCount,
+                                        AVirtualDevice* device) {
+    const std::optional<std::string> text = ReadFile(path);
+    return text ? Acquire(text->data(), text->size(), key, macros, macroCount, device) : nullptr;
+}
+
+Ref<IRenderEffect> EffectCache::Acquire(const ShaderSourceFile* files, uint32_t count, const ShaderMacro* macros,
+                                        uint32_t macroCount, uint64_t reserved, AVirtualDevice* device) {
+    if (!files || count == 0)
+        return nullptr;
+    std::vector<std::string> texts;
+    std::vector<ShaderSource> sources;
+    texts.reserve(count);
+    for (uint32_t index = 0; index < count; ++index) {
+        std::optional<std::string> text = ReadFile(files[index].path);
+        if (!text)
+            return nullptr;
+        texts.push_back(std::move(*text));
+    }
+    for (uint32_t index = 0; index < count; ++index)
+        sources.push_back({texts[index].data(), static_cast<uint32_t>(texts[index].size()), files[index].entryPoints,
+                           files[index].technique, files[index].kind, files[index].stage});
+    // The compiled programs keep nothing of the texts, which go when this returns.
+    return Acquire(sources.data(), count, macros, macroCount, reserved, device);
 }
 
 void EffectCache::Add(const EffectHashKey& key, IRenderEffect* effect) {

@@ -10,12 +10,10 @@ namespace QRN::Devices {
 namespace {
 
 void AddBinding(std::vector<ResourceBinding>& bindings, const D3D11_SHADER_INPUT_BIND_DESC& desc, uint32_t stage) {
-    const auto found = std::ranges::find(bindings, desc.Name, &ResourceBinding::name);
-    if (found != bindings.end()) {
-        found->stages |= stage;
-        return;
-    }
-    bindings.push_back({desc.Name, desc.Type, desc.BindPoint, stage});
+    auto found = std::ranges::find(bindings, desc.Name, &ResourceBinding::name);
+    if (found == bindings.end())
+        found = bindings.insert(bindings.end(), {desc.Name, desc.Type});
+    found->slots[StageIndex(stage)] = static_cast<int32_t>(desc.BindPoint);
 }
 
 ConstantBufferLayout ReflectConstantBuffer(ID3D11ShaderReflectionConstantBuffer& buffer,
@@ -49,7 +47,7 @@ bool ReflectStage(std::span<const std::byte> bytecode, uint32_t stage, ProgramLa
         if (binding.Type == D3D_SIT_CBUFFER) {
             const auto found = std::ranges::find(layout.constantBuffers, binding.Name, &ConstantBufferLayout::name);
             if (found != layout.constantBuffers.end()) {
-                found->stages |= stage;
+                found->slots[StageIndex(stage)] = static_cast<int32_t>(binding.BindPoint);
                 continue;
             }
             ID3D11ShaderReflectionConstantBuffer* buffer = reflection->GetConstantBufferByName(binding.Name);
@@ -57,8 +55,7 @@ bool ReflectStage(std::span<const std::byte> bytecode, uint32_t stage, ProgramLa
             if (!buffer || FAILED(buffer->GetDesc(&bufferDesc)))
                 return false;
             ConstantBufferLayout reflected = ReflectConstantBuffer(*buffer, bufferDesc);
-            reflected.slot = binding.BindPoint;
-            reflected.stages = stage;
+            reflected.slots[StageIndex(stage)] = static_cast<int32_t>(binding.BindPoint);
             layout.constantBuffers.push_back(std::move(reflected));
         } else if (binding.Type == D3D_SIT_SAMPLER) {
             AddBinding(layout.samplers, binding, stage);

@@ -4,6 +4,7 @@
 #include <d3d11shader.h>
 #include <d3dcommon.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -18,6 +19,15 @@ inline constexpr uint32_t kGeometry = 2;
 inline constexpr uint32_t kPixel = 4;
 }  // namespace StageBit
 
+/// The stages, in the order of the per-stage registers below.
+inline constexpr uint32_t kProgramStages = 3;
+constexpr uint32_t StageIndex(uint32_t stageBit) {
+    return stageBit == StageBit::kVertex ? 0 : stageBit == StageBit::kGeometry ? 1 : 2;
+}
+
+/// A register in each stage; -1 where the stage does not read the resource. Each stage numbers its own.
+using StageSlots = std::array<int32_t, kProgramStages>;
+
 struct ConstantVariable {
     std::string name;
     uint32_t offset = 0;  ///< Bytes from the start of the buffer.
@@ -31,17 +41,15 @@ struct ConstantVariable {
 
 struct ConstantBufferLayout {
     std::string name;
-    uint32_t slot = 0;
+    StageSlots slots = {-1, -1, -1};
     uint32_t size = 0;
-    uint32_t stages = 0;
     std::vector<ConstantVariable> variables;
 };
 
 struct ResourceBinding {
     std::string name;
     D3D_SHADER_INPUT_TYPE type = D3D_SIT_TEXTURE;
-    uint32_t slot = 0;
-    uint32_t stages = 0;
+    StageSlots slots = {-1, -1, -1};
 };
 
 struct InputParameter {

@@ -22,23 +22,6 @@ Objects::UString InternNarrow(std::string_view text) {
     return Objects::Intern(std::wstring(text.begin(), text.end()));
 }
 
-/// The semantics of the global variables, from the source as the compiler sees it under the macros.
-Fx::ByName<std::string> Semantics(std::string_view source, const MacroList& macros) {
-    std::vector<D3D_SHADER_MACRO> defines;
-    for (const auto& [name, definition] : macros)
-        defines.push_back({name.c_str(), definition.c_str()});
-    defines.push_back({nullptr, nullptr});
-    Microsoft::WRL::ComPtr<ID3DBlob> text;
-    std::string preprocessed(source);
-    if (SUCCEEDED(D3DPreprocess(source.data(), source.size(), nullptr, defines.data(), nullptr, &text, nullptr)))
-        preprocessed.assign(static_cast<const char*>(text->GetBufferPointer()), text->GetBufferSize());
-    try {
-        return Fx::ParseEffectSource(preprocessed).semantics;
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
 EParameterType ParameterType(const ConstantVariable& variable) {
     const bool integer = variable.type == D3D_SVT_INT || variable.type == D3D_SVT_UINT;
     if (variable.variableClass == D3D_SVC_MATRIX_COLUMNS || variable.variableClass == D3D_SVC_MATRIX_ROWS)
@@ -84,6 +67,75 @@ const char* ProfileOf(uint32_t stage) {
     }
 }
 
+std::string Preprocessed(std::string_view source, const MacroList& macros) {
+    std::vector<D3D_SHADER_MACRO> defines;
+    for (const auto& [name, definition] : macros)
+        defines.push_back({name.c_str(), definition.c_str()});
+    defines.push_back({nullptr, nullptr});
+    Microsoft::WRL::ComPtr<ID3DBlob> text;
+    if (FAILED(D3DPreprocess(source.data(), source.size(), nullptr, defines.data(), nullptr, &text, nullptr)))
+        return {};
+    return {static_cast<const char*>(text->GetBufferPointer()), text->GetBufferSize()};
+}
+
+Fx::ByName<std::string> Semantics(std::string_view source, const MacroList& macros) {
+    std::string text = Preprocessed(source, macros);
+    try {
+        return Fx::ParseEffectSource(text.empty() ? std::string(source) : text).semantics;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+/// One stage to compile: the text as the compiler gets it, with the macros still to apply.
+struct StageProgram {
+    uint32_t stage = 0;
+    std::string text;
+    const MacroList* macros = nullptr;
+    std::string entryPoint;
+    std::string profile;
+};
+
+/// The stages of an effect file: the first pass of the technique of that name, else of "Main", else of the first.
+/// The file's own state assignments are not applied: draws take the device's states.
+bool EffectFileStages(const ShaderSource& source, const MacroList& macros, std::vector<StageProgram>& stages,
+                      Fx::ByName<std::string>& semantics) {
+    const std::string text = Preprocessed({source.text, source.length}, macros);
+    if (text.empty())
+        return false;
+    Fx::EffectSource effect;
+    try {
+        effect = Fx::ParseEffectSource(text);
+    } catch (const std::exception&) {
+        return false;
+    }
+    auto technique = source.technique ? effect.techniques.find(*source.technique) : effect.techniques.end();
+    if (technique == effect.techniques.end())
+        technique = effect.techniques.find("Main");
+    if (technique == effect.techniques.end())
+        technique = effect.techniques.begin();
+    if (technique == effect.techniques.end() || technique->second.empty())
+        return false;
+    static const MacroList kExpanded;
+    for (const Fx::Expression& call : technique->second.front()) {
+        const uint32_t stage = Fx::EqualsIgnoringCase(call.text, "SetVertexShader")     ? ShaderStage::kVertex
+                               : Fx::EqualsIgnoringCase(call.text, "SetGeometryShader") ? ShaderStage::kGeometry
+                               : Fx::EqualsIgnoringCase(call.text, "SetPixelShader")    ? ShaderStage::kPixel
+                                                                                        : 0;
+        if (!stage || call.arguments.size() != 1)
+            continue;
+        const auto variable = effect.shaderVariables.find(call.arguments[0].text);
+        const Fx::Expression& compile = variable != effect.shaderVariables.end() ? variable->second : call.arguments[0];
+        if (!Fx::EqualsIgnoringCase(compile.text, "CompileShader") || compile.arguments.size() != 2)
+            continue;  // NULL, or a stage this engine does not make.
+        if (!compile.arguments[1].arguments.empty())
+            return false;  // Entry points with uniform arguments are not compiled here.
+        stages.push_back({stage, effect.hlsl, &kExpanded, compile.arguments[1].text, compile.arguments[0].text});
+    }
+    semantics.merge(effect.semantics);
+    return true;
+}
+
 }  // namespace
 
 Ref<ShaderEffect> ShaderEffect::Compile(AVirtualDevice& device, const EffectRecipe& recipe) {
@@ -96,24 +148,34 @@ bool ShaderEffect::Build(const EffectRecipe& recipe) {
     pass->backend = DeviceAccess::BackendOf(*Device());
     ProgramCode code;
     Fx::ByName<std::string> semantics;
+    std::vector<StageProgram> stages;
     for (const ShaderSource& source : recipe.sources) {
+        if (!source.text)
+            continue;
+        if (source.kind == ShaderSourceKind::kEffectFile) {
+            if (!EffectFileStages(source, recipe.macros, stages, semantics))
+                return false;
+            continue;
+        }
         const char* profile = ProfileOf(source.stage);
-        if (source.kind != ShaderSourceKind::kStage || !profile || source.entryPoints.empty() ||
-            !source.entryPoints[0] || source.entryPoints[0]->empty() || !source.text)
+        if (!profile || source.entryPoints.empty() || !source.entryPoints[0] || source.entryPoints[0]->empty())
             continue;
         const std::string_view text(source.text, source.length);
-        std::vector<std::byte> bytecode = ObtainProgram({text, recipe.macros, *source.entryPoints[0], profile});
+        stages.push_back({source.stage, std::string(text), &recipe.macros, *source.entryPoints[0], profile});
+        semantics.merge(Semantics(text, recipe.macros));
+    }
+    for (const StageProgram& stage : stages) {
+        std::vector<std::byte> bytecode = ObtainProgram({stage.text, *stage.macros, stage.entryPoint, stage.profile});
         if (bytecode.empty())
             return false;
-        const uint32_t stageBit = source.stage == ShaderStage::kVertex     ? StageBit::kVertex
-                                  : source.stage == ShaderStage::kGeometry ? StageBit::kGeometry
-                                                                           : StageBit::kPixel;
+        const uint32_t stageBit = stage.stage == ShaderStage::kVertex     ? StageBit::kVertex
+                                  : stage.stage == ShaderStage::kGeometry ? StageBit::kGeometry
+                                                                          : StageBit::kPixel;
         if (!ReflectStage(bytecode, stageBit, code.layout))
             return false;
-        semantics.merge(Semantics(text, recipe.macros));
-        (source.stage == ShaderStage::kVertex     ? code.vertex
-         : source.stage == ShaderStage::kGeometry ? code.geometry
-                                                  : code.pixel) = std::move(bytecode);
+        (stage.stage == ShaderStage::kVertex     ? code.vertex
+         : stage.stage == ShaderStage::kGeometry ? code.geometry
+                                                 : code.pixel) = std::move(bytecode);
     }
     if (code.vertex.empty() || code.pixel.empty())
         return false;

@@ -74,7 +74,9 @@ void cut(const ZT_Contour_Set_Data& data, const std::function<void(std::span<con
             } else {
                 const ZT_Point& from = vertices[corner.from];
                 const ZT_Point& to = vertices[corner.to];
-                const auto along = [&](float a, float b) { return static_cast<float>(std::lerp(a, b, corner.fraction)); };
+                const auto along = [&](float a, float b) {
+                    return static_cast<float>(std::lerp(a, b, corner.fraction));
+                };
                 points[i] = {along(from.x, to.x), along(from.y, to.y), along(from.z, to.z)};
             }
         }

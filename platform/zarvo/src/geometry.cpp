@@ -46,10 +46,9 @@ int clip_points(const ZT_Int_Rectangle& rectangle, int count, const Point* point
     for (int i = 0; i < count; ++i) {
         const ZT_Point_D p = ZD_Widen(points[i]);
         // Written so that a coordinate that is not a number lies beyond both sides.
-        outcodes[i] = (!(p.x >= rectangle.left) ? ZT_Outcode::Left : 0) |
-                      (!(p.x <= rectangle.right) ? ZT_Outcode::Right : 0) |
-                      (!(p.y >= rectangle.bottom) ? ZT_Outcode::Below : 0) |
-                      (!(p.y <= rectangle.top) ? ZT_Outcode::Above : 0);
+        outcodes[i] =
+            (!(p.x >= rectangle.left) ? ZT_Outcode::Left : 0) | (!(p.x <= rectangle.right) ? ZT_Outcode::Right : 0) |
+            (!(p.y >= rectangle.bottom) ? ZT_Outcode::Below : 0) | (!(p.y <= rectangle.top) ? ZT_Outcode::Above : 0);
         beyond_any |= outcodes[i];
         beyond_all &= outcodes[i];
     }
@@ -108,9 +107,9 @@ void ZD_Shrink_DC_Polygon(int count, ZT_Point* points, int amount) {
         const ZT_Vector_D after = inward_normal(p, distinct(i, 1));
         // Both edges move by `amount`: their crossing lies along the bisector, 1 / cos(half the turn) away.
         const double cosine_sum = 1 + before.x * after.x + before.y * after.y;
-        const ZT_Vector_D offset = cosine_sum > 1e-6 ? ZT_Vector_D{before.x + after.x, before.y + after.y, 0} *
-                                                           (amount / cosine_sum)
-                                                     : before * static_cast<double>(amount);
+        const ZT_Vector_D offset = cosine_sum > 1e-6
+                                       ? ZT_Vector_D{before.x + after.x, before.y + after.y, 0} * (amount / cosine_sum)
+                                       : before * static_cast<double>(amount);
         shrunk[i] = {static_cast<float>(p.x + offset.x), static_cast<float>(p.y + offset.y), points[i].z};
     }
     std::ranges::copy(shrunk, points);

@@ -2,22 +2,6 @@
 
 namespace {
 
-class Image_Texture final : public ZT_Texture_Data {
-public:
-    explicit Image_Texture(ZT_Shared_Image image) : m_image(std::move(image)) {}
-
-    ZT_Texture_Kind kind() const override { return ZT_Texture_Kind::Image; }
-    bool is_usable() const override {
-        return m_image && m_image->format() == ZT_Raster_Format::RGB32 && m_image->width() > 0 && m_image->height() > 0;
-    }
-    ZT_Shared_Image image(int32_t level, int32_t face) const override {
-        return level == 0 && face == 0 ? m_image : ZT_Shared_Image();
-    }
-
-private:
-    ZT_Shared_Image m_image;
-};
-
 class Textured_Material final : public ZT_Material_Data {
 public:
     explicit Textured_Material(ZT_Texture texture) : m_texture(std::move(texture)) {}
@@ -41,9 +25,6 @@ private:
 };
 
 }  // namespace
-
-ZT_Simple_Image_Texture::ZT_Simple_Image_Texture(ZT_Shared_Image image)
-    : ZT_Texture(new Image_Texture(std::move(image))) {}
 
 ZT_Basic_Textured_Material::ZT_Basic_Textured_Material(ZT_Texture texture)
     : ZT_Material(new Textured_Material(std::move(texture))) {}

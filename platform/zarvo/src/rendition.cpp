@@ -3,6 +3,7 @@
 #include <zarvo/device.h>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -20,6 +21,14 @@ template <>
 constexpr auto kHolder<ZT_Line_Part> = &ZT_Rendition_Data::line;
 template <>
 constexpr auto kHolder<ZT_Marker_Part> = &ZT_Rendition_Data::marker;
+template <>
+constexpr auto kHolder<ZT_Face_Part> = &ZT_Rendition_Data::face;
+template <>
+constexpr auto kHolder<ZT_Fill_Part> = &ZT_Rendition_Data::fill;
+template <>
+constexpr auto kHolder<ZT_Material_Part> = &ZT_Rendition_Data::material;
+template <>
+constexpr auto kHolder<ZT_Text_Part> = &ZT_Rendition_Data::text;
 
 /// Separates the rendition and the field's part from their sharers, but only for a real change.
 template <class Part, class Value>
@@ -37,6 +46,76 @@ void change_view(ZT_Rendition& rendition, Value ZT_View_Part::* field, const Val
     ZT_View_Part& part = rendition.Detach().view.Detach();
     part.*field = value;
     part.update_derived();
+}
+
+void change_flag(ZT_Rendition& rendition, uint32_t flag, bool on) {
+    const uint32_t others = rendition->state->flags & ~flag;
+    change(rendition, &ZT_State_Part::flags, on ? others | flag : others);
+}
+
+// What draws_like() compares, part by part. Plain == makes NaN unequal to everything; so that it does so even when
+// both sides hold the same NaN, values that may be floating-point are compared also where the part is shared.
+
+bool same_values(const ZT_Color_Part& a, const ZT_Color_Part& b) {
+    return a.color == b.color && a.contrast_color == b.contrast_color && a.window_color == b.window_color &&
+           a.material == b.material;
+}
+
+bool same_values(const ZT_State_Part& a, const ZT_State_Part& b) {
+    return a.flags == b.flags && a.underlay == b.underlay && a.glow_selector == b.glow_selector &&
+           a.integer_coordinates == b.integer_coordinates && a.arc_from_end == b.arc_from_end &&
+           a.clip_plane_count == b.clip_plane_count && a.light_count == b.light_count;
+}
+
+bool same_values(const ZT_Clip_Part& a, const ZT_Clip_Part& b) {
+    return a.window_rectangle == b.window_rectangle && a.clip_rectangle == b.clip_rectangle &&
+           a.complex_clip == b.complex_clip && a.clip_offset == b.clip_offset;
+}
+
+/// Leaves out the modelling matrix, and what is made from it.
+bool same_values(const ZT_View_Part& a, const ZT_View_Part& b) {
+    return a.depth_test == b.depth_test && a.handedness == b.handedness && a.view_rectangle == b.view_rectangle &&
+           a.window_sub_rectangle == b.window_sub_rectangle && a.camera.is_double() == b.camera.is_double() &&
+           a.camera.setup() == b.camera.setup();
+}
+
+bool same_values(const ZT_Line_Part& a, const ZT_Line_Part& b) {
+    return a.pattern == b.pattern && a.dashes == b.dashes && a.pattern_mode == b.pattern_mode && a.weight == b.weight &&
+           a.start_cap == b.start_cap && a.end_cap == b.end_cap && a.join == b.join && a.line_types == b.line_types;
+}
+
+bool same_values(const ZT_Marker_Part& a, const ZT_Marker_Part& b) {
+    return a.symbol == b.symbol && a.radius == b.radius;
+}
+
+bool same_values(const ZT_Face_Part& a, const ZT_Face_Part& b) {
+    return a.flags == b.flags && a.shading_mode == b.shading_mode && a.single_sided == b.single_sided &&
+           a.screen_mode == b.screen_mode && std::ranges::equal(a.cutting_planes.planes(), b.cutting_planes.planes());
+}
+
+bool same_values(const ZT_Fill_Part& a, const ZT_Fill_Part& b) {
+    return a.face_mode == b.face_mode && a.fading == b.fading;
+}
+
+bool same_values(const ZT_Material_Part& a, const ZT_Material_Part& b) {
+    const auto same_shader = [](const ZT_Shader& x, const ZT_Shader& y) {
+        return x.kind() == y.kind() && x.material().texture() == y.material().texture();
+    };
+    const auto same_surface = [](const ZT_Surface& x, const ZT_Surface& y) {
+        return x && y ? static_cast<const ZT_Surface_Values&>(*x) == *y : x == y;
+    };
+    return a.lights.same_lights(b.lights) && same_shader(a.shader, b.shader) && same_surface(a.surface, b.surface);
+}
+
+bool same_values(const ZT_Text_Part& a, const ZT_Text_Part& b) {
+    return a.font == b.font;
+}
+
+template <class Part>
+bool same_part(const ZT_SharedAttribute<Part>& a, const ZT_SharedAttribute<Part>& b) {
+    constexpr bool kHasFloats = std::is_same_v<Part, ZT_View_Part> || std::is_same_v<Part, ZT_Face_Part> ||
+                                std::is_same_v<Part, ZT_Material_Part>;
+    return (!kHasFloats && a == b) || same_values(*a, *b);
 }
 
 }  // namespace
@@ -100,8 +179,73 @@ void ZT_Rendition::set_color(ZT_RGB32 color, bool contrast) {
 }
 
 void ZT_Rendition::set_transparency(bool on) {
-    const uint32_t others = get()->state->flags & ~ZT_State_Part::kTransparency;
-    change(*this, &ZT_State_Part::flags, on ? others | ZT_State_Part::kTransparency : others);
+    change_flag(*this, ZT_State_Part::kTransparency, on);
+}
+
+void ZT_Rendition::set_anti_aliasing(bool on) {
+    change_flag(*this, ZT_State_Part::kAntiAliasing, on);
+}
+
+void ZT_Rendition::set_underlay(int32_t mode) {
+    change(*this, &ZT_State_Part::underlay, mode);
+}
+
+void ZT_Rendition::validate_hard_complex_clip() const {
+    const ZT_Clip_Part& clip = *get()->clip;
+    if (hard_complex_clip_valid())
+        return;
+    clip.hard_clip = shifted_complex_clip();
+    clip.hard_clip_serial = clip.serial();
+}
+
+const ZT_Contour_Set& ZT_Rendition::hard_complex_clip() const {
+    validate_hard_complex_clip();
+    return get()->clip->hard_clip;
+}
+
+bool ZT_Rendition::draws_like(const ZT_Rendition& other) const {
+    const ZT_Rendition_Data& a = **this;
+    const ZT_Rendition_Data& b = *other;
+    return same_part(a.color, b.color) && same_part(a.state, b.state) && same_part(a.clip, b.clip) &&
+           same_part(a.view, b.view) && same_part(a.line, b.line) && same_part(a.marker, b.marker) &&
+           same_part(a.face, b.face) && same_part(a.fill, b.fill) && same_part(a.material, b.material) &&
+           same_part(a.text, b.text);
+}
+
+void ZT_Rendition::set_face_flags(uint32_t flags) {
+    change(*this, &ZT_Face_Part::flags, flags);
+}
+
+void ZT_Rendition::set_shading_mode(ZT_Shading_Mode mode) {
+    change(*this, &ZT_Face_Part::shading_mode, mode);
+}
+
+void ZT_Rendition::set_single_sided(bool on) {
+    change(*this, &ZT_Face_Part::single_sided, on);
+}
+
+void ZT_Rendition::set_screen_mode(bool on) {
+    change(*this, &ZT_Face_Part::screen_mode, on);
+}
+
+void ZT_Rendition::set_cutting_planes(const ZT_Cutting_Plane_Set& planes) {
+    change(*this, &ZT_Face_Part::cutting_planes, planes);
+}
+
+void ZT_Rendition::set_fading(int32_t level) {
+    change(*this, &ZT_Fill_Part::fading, level);
+}
+
+void ZT_Rendition::set_light_list(const ZT_Light_List& lights) {
+    change(*this, &ZT_Material_Part::lights, lights);
+}
+
+void ZT_Rendition::set_shader(const ZT_Shader& shader) {
+    change(*this, &ZT_Material_Part::shader, shader);
+}
+
+void ZT_Rendition::set_surface(const ZT_Surface& surface) {
+    change(*this, &ZT_Material_Part::surface, surface);
 }
 
 void ZT_Rendition::set_custom_line_pattern(std::vector<uint16_t> dashes) {
@@ -172,7 +316,7 @@ void ZT_Rendition::set_light_count(int32_t count) {
 }
 
 void ZT_Rendition::set_text_font(uint64_t font) {
-    change(*this, &ZT_State_Part::text_font, font);
+    change(*this, &ZT_Text_Part::font, font);
 }
 
 void ZT_Rendition::set_window_rectangle(const ZT_Int_Rectangle& rectangle) {
@@ -204,7 +348,7 @@ void ZT_Rendition::set_line_weight(int32_t pixels) {
 }
 
 void ZT_Rendition::set_face_mode(ZT_Face_Mode mode) {
-    change(*this, &ZT_Line_Part::face_mode, mode);
+    change(*this, &ZT_Fill_Part::face_mode, mode);
 }
 
 void ZT_Rendition::set_line_join(ZT_Line_Join join) {

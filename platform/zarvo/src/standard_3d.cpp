@@ -1,8 +1,8 @@
 /// The standard 3D routines. Each takes its primitive's points from object space to the window as the rendition's
-/// view sees them, cuts away what lies before the near plane, outside the depth range or outside the clip rectangle,
-/// and draws what remains through the DC records: faces as convex strips, lines as polylines. The cuts are made
-/// before the division by w, where every one of them is a plane, so that a face that reaches behind the eye still
-/// shows the part of it that lies in front.
+/// view sees them, cuts away what lies before the near plane, beyond a cutting plane, outside the depth range or
+/// outside the clip rectangle, and draws what remains through the DC records: faces as convex strips, lines as
+/// polylines. The cuts are made before the division by w, where every one of them is a plane, so that a face that
+/// reaches behind the eye still shows the part of it that lies in front.
 
 #include <zarvo/standard_draw.h>
 
@@ -72,6 +72,9 @@ public:
             m_in_front = Plane{in_front, Near};
             m_planes.push_back(*m_in_front);
         }
+        // A cutting plane cuts away the points where a x + b y + c z + d is above 0.
+        for (const ZT_Plane& cut : rendition.cutting_planes().planes())
+            m_planes.push_back({{-cut.a, -cut.b, -cut.c, -cut.d}, Cut});
         m_planes.push_back(combine(z, 1, w, 0, Near));         // depth >= 0
         m_planes.push_back(combine(w, kDeepest, z, -1, Far));  // depth <= the deepest
 
@@ -79,10 +82,9 @@ public:
         // centres lie on its edges, are theirs; lines at the centres.
         const ZT_Int_Rectangle& clip = rendition.clip_rectangle();
         const auto sides = [&](double margin) {
-            return std::array{combine(x, 1, w, -(clip.left - margin), Left),
-                              combine(w, clip.right + margin, x, -1, Right),
-                              combine(y, 1, w, -(clip.bottom - margin), Below),
-                              combine(w, clip.top + margin, y, -1, Above)};
+            return std::array{
+                combine(x, 1, w, -(clip.left - margin), Left), combine(w, clip.right + margin, x, -1, Right),
+                combine(y, 1, w, -(clip.bottom - margin), Below), combine(w, clip.top + margin, y, -1, Above)};
         };
         m_face_planes = m_planes;
         const std::array at_centres = sides(0);
@@ -232,8 +234,8 @@ public:
                 return m_renderer.draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, m_rendition, count,
                                        strip.data(), &color, true);
             case Coloring::PerVertex:
-                return m_renderer.draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, m_rendition, count,
-                                       strip.data(), colors.data());
+                return m_renderer.draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, m_rendition, count, strip.data(),
+                                       colors.data());
         }
     }
 
@@ -342,10 +344,11 @@ struct SetColors {
     std::span<const ZT_RGB32> pieces;
 };
 
-SetColors colors_of(const ZT_Segment_Set_Data& set) {
-    if (set.vertex_colors().size() == static_cast<size_t>(set.point_count()))
+SetColors colors_of(const ZT_Segment_Set_Data& set, uint32_t face_flags) {
+    if (!(face_flags & ZT_Face_Flag::IgnoreVertexColors) &&
+        set.vertex_colors().size() == static_cast<size_t>(set.point_count()))
         return {Coloring::PerVertex, set.vertex_colors(), {}};
-    if (!set.segment_colors().empty())
+    if (!(face_flags & ZT_Face_Flag::IgnoreFaceColors) && !set.segment_colors().empty())
         return {Coloring::PerPiece, {}, set.segment_colors()};
     return {};
 }
@@ -361,7 +364,7 @@ std::vector<int32_t> natural_list(int32_t point_count, int lead) {
 
 void draw_strips(ZT_Renderer_Data& renderer, const ZT_Rendition& rendition, const ZT_Segment_Set_Data& set, int lead) {
     const std::vector<ZT_Point_D> points = points_of(set);
-    const SetColors colors = colors_of(set);
+    const SetColors colors = colors_of(set, rendition.face_flags());
     Drawer drawer(renderer, rendition, colors.coloring);
     const auto vertex = [&](int32_t point) {
         return Vertex{points[point], colors.vertex.empty() ? rendition.color() : colors.vertex[point]};
@@ -391,8 +394,8 @@ void draw_strips(ZT_Renderer_Data& renderer, const ZT_Rendition& rendition, cons
 }  // namespace
 }  // namespace zarvo
 
-int ZD_Transform_And_Clip(const ZT_Rendition& rendition, int count, const ZT_Point* points, ZT_Point* device,
-                          float* w, uint16_t* outcodes) {
+int ZD_Transform_And_Clip(const ZT_Rendition& rendition, int count, const ZT_Point* points, ZT_Point* device, float* w,
+                          uint16_t* outcodes) {
     return zarvo::transform_and_clip(rendition, count, points, device, w, outcodes);
 }
 
@@ -461,8 +464,11 @@ void ZD_Standard_Draw_3D_Shell(ZT_Renderer_Data& renderer, const ZT_Rendition& r
             return std::nullopt;
         return face_colors[face_color_list[corner]];
     };
-    const bool per_vertex = !corners.empty() && vertex_color(0).has_value();
-    const bool per_face = !per_vertex && !corners.empty() && face_color(0).has_value();
+    const uint32_t flags = rendition.face_flags();
+    const bool per_vertex =
+        !(flags & ZT_Face_Flag::IgnoreVertexColors) && !corners.empty() && vertex_color(0).has_value();
+    const bool per_face =
+        !per_vertex && !(flags & ZT_Face_Flag::IgnoreFaceColors) && !corners.empty() && face_color(0).has_value();
     zarvo::Drawer drawer(renderer, rendition,
                          per_vertex ? zarvo::Coloring::PerVertex
                          : per_face ? zarvo::Coloring::PerPiece

@@ -34,13 +34,26 @@ public:
     EffectCache(const EffectCache&) = delete;
     EffectCache& operator=(const EffectCache&) = delete;
 
-    /// By name: an added effect of that name, else a compiled one made without macros, else a stock effect. Null when
-    /// there is none. `device` is accepted for callers that pass it; the cache serves its own device.
+    /// By name: an added effect of that name, else a compiled one made without macros, else a stock effect, else
+    /// what a live effect loader of the device loads by that name. Null when there is none. `device` is accepted for
+    /// callers that pass it; the cache serves its own device.
     Ref<IRenderEffect> Acquire(Objects::UString name, AVirtualDevice* device = nullptr);
+    /// An effect file's text (`size` bytes, a NUL after them allowed) compiled under the macros: the technique named
+    /// by the key, else "Main", else the first, and its first pass. Kept under the key and macros; null when it does
+    /// not compile, and for compiled effect blocks, which this engine does not read.
+    Ref<IRenderEffect> Acquire(const void* data, std::size_t size, Objects::UString key, const ShaderMacro* macros,
+                               uint32_t macroCount, AVirtualDevice* device = nullptr);
+    /// As the text form, with the text read from the file at `path`; null when it cannot be read. `pathName` is
+    /// accepted for callers that pass it.
+    Ref<IRenderEffect> Acquire(Objects::UString pathName, const Objects::KString& path, Objects::UString key,
+                               const ShaderMacro* macros, uint32_t macroCount, AVirtualDevice* device = nullptr);
     /// Compiles the stage sources with the macros (`macroCount` of them) into an effect under the name of the first
     /// record's technique, or returns the one made before from the same name and macros. Null when no program of
     /// the sources compiles; a failed compilation is not tried again.
     Ref<IRenderEffect> Acquire(const ShaderSource* sources, uint32_t count, const ShaderMacro* macros,
+                               uint32_t macroCount, uint64_t reserved, AVirtualDevice* device = nullptr);
+    /// As the stage-source form, with each text read from its file; null when a file cannot be read.
+    Ref<IRenderEffect> Acquire(const ShaderSourceFile* files, uint32_t count, const ShaderMacro* macros,
                                uint32_t macroCount, uint64_t reserved, AVirtualDevice* device = nullptr);
     /// Keeps a reference on the effect under the key, replacing what was there.
     void Add(const EffectHashKey& key, IRenderEffect* effect);
@@ -55,6 +68,9 @@ public:
 
 private:
     using CompiledKey = std::pair<std::string, std::vector<std::pair<std::string, std::string>>>;
+
+    Ref<IRenderEffect> Compiled(std::vector<ShaderSource> sources, const std::string& name, const ShaderMacro* macros,
+                                uint32_t macroCount);
 
     AVirtualDevice* m_device = nullptr;
     mutable std::recursive_mutex m_mutex;

@@ -1,10 +1,11 @@
 // How the engine reads effect sources that live outside it. Their owner derives from `BGEffectLoader` and answers by
-// name; the acquisitions then compile what it answers through the device's effect cache.
+// name.
 #pragma once
 
 #include <qrn/effects.h>
 #include <qrn/export.h>
 #include <qrn/ref_counted.h>
+#include <qrn/shader_macro.h>
 #include <qrn/strings.h>
 
 #include <cstddef>
@@ -30,26 +31,32 @@ public:
     /// none.
     virtual bool LoadEffectData(Objects::UString name, char*& data, std::size_t& size) = 0;
 
-    // Effects compiled from an effect file, whose technique is the key, on the loader's device. Null when the loader
-    // has no device, there is no such source, or it does not compile.
+    // Acquisitions from the device's effect cache, as the loader's users ask for them. Each answers null when its
+    // source cannot be had or does not compile.
 
     Ref<IRenderEffect> AcquireFromText(const Objects::KStringA& text, const ShaderMacro* macros, uint32_t macroCount,
                                        Objects::UString key);
     Ref<IRenderEffect> AcquireFromData(const void* data, std::size_t size, const ShaderMacro* macros,
                                        uint32_t macroCount, Objects::UString key);
+    /// `LoadEffectText`, then as `AcquireFromText`.
     Ref<IRenderEffect> AcquireByName(Objects::UString name, Objects::UString key, const ShaderMacro* macros,
                                      uint32_t macroCount);
+    /// `LoadEffectData`, then as `AcquireFromData`.
     Ref<IRenderEffect> AcquireDataByName(Objects::UString name, Objects::UString key, const ShaderMacro* macros,
                                          uint32_t macroCount);
-    /// `secondName` is accepted for callers that pass it.
+    /// The effect file at `path`. `secondName` is accepted for callers that pass it.
     Ref<IRenderEffect> AcquireFromFile(Objects::UString key, const Objects::KString& path, Objects::UString secondName,
                                        const ShaderMacro* macros, uint32_t macroCount);
+
+    /// What the first live loader of `device` that has an effect of that name acquires by it; the effect cache asks
+    /// this for names it has nothing under. The device holds no loader: each loader holds its device.
+    static Ref<IRenderEffect> AcquireThroughLoaders(AVirtualDevice& device, Objects::UString name);
 
 protected:
     BGEffectLoader();
     ~BGEffectLoader() override;
 
-    /// Whose effect cache the acquisitions use; null when there is none.
+    /// The device that the loader serves; null when there is none.
     virtual AVirtualDevice* LoaderDevice() const = 0;
 };
 

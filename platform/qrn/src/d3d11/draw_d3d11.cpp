@@ -126,7 +126,7 @@ ID3D11InputLayout* DrawerD3D11::InputLayout(const DrawCall& call) {
 
 ID3D11Buffer* DrawerD3D11::ConstantBuffer(const ConstantData& data) {
     const auto size = static_cast<uint32_t>((data.bytes.size() + 15) / 16 * 16);
-    ComPtr<ID3D11Buffer>& buffer = m_constantBuffers[{data.slot, size}];
+    ComPtr<ID3D11Buffer>& buffer = m_constantBuffers[{data.slots, size}];
     if (!buffer) {
         const D3D11_BUFFER_DESC desc{size, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0,
                                      0};
@@ -167,9 +167,12 @@ void DrawerD3D11::Draw(const DrawCall& call) {
     m_context->PSSetShader(program.pixel.Get(), nullptr, 0);
     for (const ConstantData& data : call.constants) {
         ID3D11Buffer* buffer = ConstantBuffer(data);
-        m_context->VSSetConstantBuffers(data.slot, 1, &buffer);
-        m_context->GSSetConstantBuffers(data.slot, 1, &buffer);
-        m_context->PSSetConstantBuffers(data.slot, 1, &buffer);
+        if (data.slots[0] >= 0)
+            m_context->VSSetConstantBuffers(data.slots[0], 1, &buffer);
+        if (data.slots[1] >= 0)
+            m_context->GSSetConstantBuffers(data.slots[1], 1, &buffer);
+        if (data.slots[2] >= 0)
+            m_context->PSSetConstantBuffers(data.slots[2], 1, &buffer);
     }
     m_context->RSSetState(rasterizer.Get());
     m_context->OMSetBlendState(blend.Get(), nullptr, D3D11_DEFAULT_SAMPLE_MASK);

@@ -32,7 +32,7 @@ private:
     Microsoft::WRL::ComPtr<ID3D11Device> m_device;
     Microsoft::WRL::ComPtr<ID3D11DeviceContext> m_context;
     std::map<LayoutKey, Microsoft::WRL::ComPtr<ID3D11InputLayout>> m_layouts;
-    std::map<std::pair<uint32_t, uint32_t>, Microsoft::WRL::ComPtr<ID3D11Buffer>> m_constantBuffers;
+    std::map<std::pair<StageSlots, uint32_t>, Microsoft::WRL::ComPtr<ID3D11Buffer>> m_constantBuffers;
 };
 
 }  // namespace QRN::Devices

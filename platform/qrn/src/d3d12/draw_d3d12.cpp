@@ -19,7 +19,7 @@ struct ProgramD3D12 final : NativeProgram {
     std::vector<std::byte> geometry;
     std::vector<std::byte> pixel;
     ComPtr<ID3D12RootSignature> rootSignature;
-    std::vector<uint32_t> constantSlots;  ///< The register of each root parameter, in order.
+    std::vector<std::size_t> rootBuffers;  ///< For each root parameter, the constant buffer it shows, by index.
 };
 
 PFN_D3D12_SERIALIZE_ROOT_SIGNATURE SerializeEntryPoint() {
@@ -107,13 +107,21 @@ DrawerD3D12::~DrawerD3D12() {
 std::unique_ptr<NativeProgram> DrawerD3D12::CreateProgram(const ProgramCode& code) {
     auto program = std::make_unique<ProgramD3D12>();
     std::vector<D3D12_ROOT_PARAMETER> parameters;
-    for (const ConstantBufferLayout& buffer : code.layout.constantBuffers) {
-        D3D12_ROOT_PARAMETER parameter{};
-        parameter.ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
-        parameter.Descriptor = {buffer.slot, 0};
-        parameter.ShaderVisibility = D3D12_SHADER_VISIBILITY_ALL;
-        parameters.push_back(parameter);
-        program->constantSlots.push_back(buffer.slot);
+    // Each stage numbers its registers, so a buffer gets a parameter for each stage that reads it.
+    constexpr D3D12_SHADER_VISIBILITY kVisibility[kProgramStages] = {
+        D3D12_SHADER_VISIBILITY_VERTEX, D3D12_SHADER_VISIBILITY_GEOMETRY, D3D12_SHADER_VISIBILITY_PIXEL};
+    for (std::size_t index = 0; index < code.layout.constantBuffers.size(); ++index) {
+        const ConstantBufferLayout& buffer = code.layout.constantBuffers[index];
+        for (uint32_t stage = 0; stage < kProgramStages; ++stage) {
+            if (buffer.slots[stage] < 0)
+                continue;
+            D3D12_ROOT_PARAMETER parameter{};
+            parameter.ParameterType = D3D12_ROOT_PARAMETER_TYPE_CBV;
+            parameter.Descriptor = {static_cast<UINT>(buffer.slots[stage]), 0};
+            parameter.ShaderVisibility = kVisibility[stage];
+            parameters.push_back(parameter);
+            program->rootBuffers.push_back(index);
+        }
     }
     const D3D12_ROOT_SIGNATURE_DESC desc{static_cast<UINT>(parameters.size()), parameters.data(), 0, nullptr,
                                          D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
@@ -227,14 +235,18 @@ void DrawerD3D12::Draw(const DrawCall& call) {
     if (!pipeline || !output.viewport)
         return;
 
-    std::vector<D3D12_GPU_VIRTUAL_ADDRESS> constants;
-    for (const uint32_t slot : program.constantSlots) {
-        const auto data = std::ranges::find(call.constants, slot, &ConstantData::slot);
-        const D3D12_GPU_VIRTUAL_ADDRESS address =
-            Upload(data != call.constants.end() ? data->bytes : std::vector<std::byte>());
-        if (!address)
+    // The constants come in the order of the program's buffers.
+    std::vector<D3D12_GPU_VIRTUAL_ADDRESS> buffers;
+    for (const ConstantData& data : call.constants) {
+        buffers.push_back(Upload(data.bytes));
+        if (!buffers.back())
             return;
-        constants.push_back(address);
+    }
+    std::vector<D3D12_GPU_VIRTUAL_ADDRESS> constants;
+    for (const std::size_t buffer : program.rootBuffers) {
+        if (buffer >= buffers.size())
+            return;
+        constants.push_back(buffers[buffer]);
     }
 
     ID3D12GraphicsCommandList* list = nullptr;

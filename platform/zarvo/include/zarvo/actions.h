@@ -79,6 +79,12 @@ using ZT_Create_Image = void(ZT_Renderer_Data&, ZT_Shared_Image& image);
 
 using ZT_Draw_View = void(ZT_Renderer_Data&, const ZT_Rendition&);
 
+/// What the option "FreeType Distance Transform Func" points to: one glyph, whose `corners` are the four corners of its
+/// quad; `bitmap` has one byte a texel, `row_bytes` a row, and `code` is its character code.
+using ZT_Distance_Transform_Glyph = void(ZT_Renderer_Data&, const ZT_Rendition&, const ZT_DCI_Point* corners,
+                                         const ZT_RGB32* color, int width, int height, int row_bytes, uint32_t code,
+                                         const uint8_t* bitmap);
+
 /// What the option "FreeType Blit Glyph Func" points to. `coverage` has one byte a pixel, its first at `position`.
 using ZT_Blit_Glyph = void(ZT_Renderer_Data&, const ZT_Rendition&, const ZT_Int_XY& position, const ZT_RGB32* color,
                            int width, int height, int pitch, const uint8_t* coverage);

@@ -22,6 +22,8 @@ struct ZT_Camera_Setup {
     /// Orthographic: depth is kept this many eye distances before and behind the target.
     double depth_factor = 1;
     bool stretch = false;  ///< Fill the view whatever its shape, instead of keeping the field's proportions.
+
+    friend constexpr bool operator==(const ZT_Camera_Setup&, const ZT_Camera_Setup&) = default;
 };
 
 template <class T>

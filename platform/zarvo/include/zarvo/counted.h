@@ -3,14 +3,25 @@
 
 #include <zarvo/export.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
 
 struct Zarvo_Global {
+    using Face_Pattern = std::array<uint8_t, 8>;
+
     /// The last change serial given out. Serials start at 1, so 0 never names a state.
     std::atomic<uint32_t> change_serial{0};
+
+    /// The 8 x 8 patterns of the face modes below Solid, by mode: one byte a row, the top row first; bit c of a
+    /// row, bit 0 the leftmost, is set where the second colour shows. Stipple is a checkerboard.
+    std::array<Face_Pattern, 64> face_patterns = [] {
+        std::array<Face_Pattern, 64> patterns{};
+        patterns[24] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+        return patterns;
+    }();
 
     uint32_t next_serial() { return change_serial.fetch_add(1, std::memory_order_relaxed) + 1; }
 };

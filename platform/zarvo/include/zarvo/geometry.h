@@ -28,6 +28,8 @@ inline constexpr uint16_t Above = 8;
 inline constexpr uint16_t Near = 16;
 /// Beyond the depth range.
 inline constexpr uint16_t Far = 32;
+/// On the side that a cutting plane of the rendition cuts away.
+inline constexpr uint16_t Cut = 64;
 }  // namespace ZT_Outcode
 
 /// Fills one outcode a point. Returns `count` when every point is inside, 0 when all lie beyond one side, so that
@@ -41,7 +43,7 @@ class ZT_Rendition;
 /// Takes points of the rendition's object space to the window as its view sees them: x and y in pixels, y up, and
 /// the depth times 2^24 as z. `w` receives each point's homogeneous w: for a perspective camera its distance from the
 /// eye along the line of sight, in eye distances; 1 for an orthographic one. The outcodes tell the sides of the clip
-/// rectangle that a point lies beyond, and Near or Far for the depth. Returns `count` when every point is inside, 0
+/// rectangle that a point lies beyond, Near or Far for the depth, and Cut for a point that a cutting plane cuts away. Returns `count` when every point is inside, 0
 /// when all share a reason to be invisible (and for no points), and -1 otherwise.
 ZARVO_API int ZD_Transform_And_Clip(const ZT_Rendition& rendition, int count, const ZT_Point* points, ZT_Point* device,
                                     float* w, uint16_t* outcodes);

@@ -4,6 +4,7 @@
 #include <zarvo/camera.h>
 #include <zarvo/contour_set.h>
 #include <zarvo/counted.h>
+#include <zarvo/lighting.h>
 #include <zarvo/line_type.h>
 #include <zarvo/material.h>
 #include <zarvo/matrix.h>
@@ -15,7 +16,13 @@
 class ZT_Renderer_Data;
 
 enum class ZT_Line_Cap : int32_t { Butt = 0, Square = 1, Round = 2, Diamond = 3 };
-enum class ZT_Line_Join : int32_t { Miter = 0, Bevel = 1, Round = 2, Diamond = 3 };
+enum class ZT_Line_Join : int32_t {
+    Miter = 0,
+    Bevel = 1,
+    Round = 2,
+    Diamond = 3,
+    Outline = 4,  ///< A wide closed line is drawn as the outline of its area.
+};
 
 /// What the gaps of a patterned line show.
 enum class ZT_Pattern_Mode : int32_t { Transparent = 0, Contrast = 1 };
@@ -43,16 +50,18 @@ struct ZT_Color_Part final : ZT_Copyable<ZT_Color_Part> {
     ZT_Material material;
 };
 
+/// The mode flags and what goes with them.
 struct ZT_State_Part final : ZT_Copyable<ZT_State_Part> {
+    static constexpr uint32_t kAntiAliasing = 1 << 1;
     static constexpr uint32_t kTransparency = 1 << 3;
 
     uint32_t flags = 0;
+    int32_t underlay = 0;  ///< 1: a patterned line first lies in the second colour as a solid line.
     bool glow_selector = false;
     bool integer_coordinates = false;
     bool arc_from_end = false;
     int32_t clip_plane_count = 0;
     int32_t light_count = 0;
-    uint64_t text_font = 0;
 };
 
 struct ZT_Clip_Part final : ZT_Copyable<ZT_Clip_Part> {
@@ -63,6 +72,10 @@ struct ZT_Clip_Part final : ZT_Copyable<ZT_Clip_Part> {
     ZT_Int_Rectangle clip_rectangle = kEverything;
     ZT_Contour_Set complex_clip;
     ZT_Int_XY clip_offset;
+
+    /// The clip region in window coordinates, made on demand; current while its serial is the part's.
+    mutable ZT_Contour_Set hard_clip;
+    mutable uint32_t hard_clip_serial = 0;
 };
 
 /// How 3D geometry is seen. Its serial is the view stamp: it changes with every value of the part.
@@ -98,7 +111,6 @@ struct ZT_Line_Part final : ZT_Copyable<ZT_Line_Part> {
     std::vector<uint16_t> dashes;
     ZT_Pattern_Mode pattern_mode = ZT_Pattern_Mode::Transparent;
     int32_t weight = 1;
-    ZT_Face_Mode face_mode = ZT_Face_Mode::Solid;
     ZT_Line_Cap start_cap = ZT_Line_Cap::Butt;
     ZT_Line_Cap end_cap = ZT_Line_Cap::Butt;
     ZT_Line_Join join = ZT_Line_Join::Miter;
@@ -110,6 +122,75 @@ struct ZT_Marker_Part final : ZT_Copyable<ZT_Marker_Part> {
     int32_t radius = 3;
 };
 
+/// One plane of a cutting-plane set: the points where a x + b y + c z + d is above 0 are cut away.
+struct ZT_Plane {
+    float a = 0;
+    float b = 0;
+    float c = 0;
+    float d = 0;
+
+    friend constexpr bool operator==(const ZT_Plane&, const ZT_Plane&) = default;
+};
+
+struct ZT_Cutting_Plane_Set_Data final : ZT_Copyable<ZT_Cutting_Plane_Set_Data> {
+    std::vector<ZT_Plane> planes;
+};
+
+/// Planes that cut 3D geometry, in object space. Its serial is the plane stamp; an empty handle is no planes.
+class ZT_Cutting_Plane_Set : public ZT_SharedAttribute<ZT_Cutting_Plane_Set_Data> {
+public:
+    ZT_Cutting_Plane_Set() = default;
+    explicit ZT_Cutting_Plane_Set(std::vector<ZT_Plane> planes) : ZT_SharedAttribute(new ZT_Cutting_Plane_Set_Data) {
+        Detach().planes = std::move(planes);
+    }
+
+    int32_t count() const { return *this ? static_cast<int32_t>(get()->planes.size()) : 0; }
+    std::span<const ZT_Plane> planes() const {
+        return *this ? std::span<const ZT_Plane>(get()->planes) : std::span<const ZT_Plane>();
+    }
+};
+
+namespace ZT_Face_Flag {
+inline constexpr uint32_t Blend = 0x08;               ///< Blend faces with what lies behind.
+inline constexpr uint32_t ReverseCulling = 0x10;      ///< Cull the faces that would be kept, and keep the others.
+inline constexpr uint32_t Edges = 0x20;               ///< Draw the edges of triangle strips as well.
+inline constexpr uint32_t IgnoreVertexColors = 0x40;  ///< Faces take no colour from their vertices.
+inline constexpr uint32_t IgnoreFaceColors = 0x80;    ///< Faces take no colour of their own.
+}  // namespace ZT_Face_Flag
+
+enum class ZT_Shading_Mode : int32_t {
+    Flat = 1,      ///< One colour a face.
+    Smooth = 2,    ///< Lit at the vertices, blended in between.
+    PerPixel = 3,  ///< Lit at every pixel.
+};
+
+/// How 3D faces are drawn.
+struct ZT_Face_Part final : ZT_Copyable<ZT_Face_Part> {
+    uint32_t flags = 0;  ///< ZT_Face_Flag bits.
+    ZT_Shading_Mode shading_mode = ZT_Shading_Mode::Smooth;
+    bool single_sided = false;  ///< Faces seen from behind may be left out.
+    bool screen_mode =
+        false;  ///< Primitives are in the logical coordinates of the screen, not seen through the camera.
+    ZT_Cutting_Plane_Set cutting_planes;
+};
+
+/// How areas are filled.
+struct ZT_Fill_Part final : ZT_Copyable<ZT_Fill_Part> {
+    ZT_Face_Mode face_mode = ZT_Face_Mode::Solid;
+    int32_t fading = 0;  ///< How far geometry fades into the background: 0 not at all, 255 fully.
+};
+
+/// How 3D surfaces are lit and shaded.
+struct ZT_Material_Part final : ZT_Copyable<ZT_Material_Part> {
+    ZT_Light_List lights;
+    ZT_Shader shader;
+    ZT_Surface surface;
+};
+
+struct ZT_Text_Part final : ZT_Copyable<ZT_Text_Part> {
+    uint64_t font = 0;  ///< A handle of the application's font engine; 0 for none.
+};
+
 struct ZT_Rendition_Data final : ZT_Copyable<ZT_Rendition_Data> {
     ZT_SharedAttribute<ZT_Color_Part> color{new ZT_Color_Part};
     ZT_SharedAttribute<ZT_State_Part> state{new ZT_State_Part};
@@ -117,6 +198,10 @@ struct ZT_Rendition_Data final : ZT_Copyable<ZT_Rendition_Data> {
     ZT_SharedAttribute<ZT_View_Part> view{new ZT_View_Part};
     ZT_SharedAttribute<ZT_Line_Part> line{new ZT_Line_Part};
     ZT_SharedAttribute<ZT_Marker_Part> marker{new ZT_Marker_Part};
+    ZT_SharedAttribute<ZT_Face_Part> face{new ZT_Face_Part};
+    ZT_SharedAttribute<ZT_Fill_Part> fill{new ZT_Fill_Part};
+    ZT_SharedAttribute<ZT_Material_Part> material{new ZT_Material_Part};
+    ZT_SharedAttribute<ZT_Text_Part> text{new ZT_Text_Part};
 };
 
 /// A value that is cheap to copy: copies share their parts, and a setter separates the one part it changes. Setting a
@@ -138,6 +223,10 @@ public:
 
     /// Whether the alpha of the rendition's colours counts.
     bool transparency() const { return (get()->state->flags & ZT_State_Part::kTransparency) != 0; }
+    /// Whether lines are asked to be drawn with smooth edges.
+    bool anti_aliasing() const { return (get()->state->flags & ZT_State_Part::kAntiAliasing) != 0; }
+    /// ZT_State_Part flag bits.
+    uint32_t mode_flags() const { return get()->state->flags; }
     /// `color` as it is drawn: opaque unless transparency is on.
     ZT_RGB32 effective(ZT_RGB32 color) const { return transparency() ? color : color.opaque(); }
 
@@ -145,6 +234,7 @@ public:
     ZARVO_API void set_color(ZT_RGB32 color, bool contrast = false);
     ZARVO_API void set_window_color(ZT_RGB32 color);
     ZARVO_API void set_transparency(bool on);
+    ZARVO_API void set_anti_aliasing(bool on);
 
     // Material.
 
@@ -174,13 +264,16 @@ public:
     int32_t clip_plane_count() const { return get()->state->clip_plane_count; }
     int32_t light_count() const { return get()->state->light_count; }
     /// A handle of the application's font engine; 0 for none.
-    uint64_t text_font() const { return get()->state->text_font; }
+    uint64_t text_font() const { return get()->text->font; }
+    /// 1 when a patterned line is to lie on a solid one in the second colour.
+    int32_t underlay() const { return get()->state->underlay; }
 
     ZARVO_API void set_integer_coordinates(bool on);
     ZARVO_API void set_arc_from_end(bool on);
     ZARVO_API void set_clip_plane_count(int32_t count);
     ZARVO_API void set_light_count(int32_t count);
     ZARVO_API void set_text_font(uint64_t font);
+    ZARVO_API void set_underlay(int32_t mode);
 
     // View and clip.
 
@@ -197,6 +290,11 @@ public:
     bool HasComplexClip() const { return complex_clip() && (clip_offset().x < 0 || clip_offset().y < 0); }
     /// The clip region in window coordinates: moved by the negative components of the clip offset.
     ZARVO_API ZT_Contour_Set shifted_complex_clip() const;
+    /// Whether hard_complex_clip() is current; validate_hard_complex_clip() makes it so.
+    bool hard_complex_clip_valid() const { return get()->clip->hard_clip_serial == get()->clip->serial(); }
+    ZARVO_API void validate_hard_complex_clip() const;
+    /// shifted_complex_clip(), made once for each value of the clip: renditions that share their clip share it.
+    ZARVO_API const ZT_Contour_Set& hard_complex_clip() const;
 
     ZARVO_API void set_window_rectangle(const ZT_Int_Rectangle& rectangle);
     ZARVO_API void set_clip_rectangle(const ZT_Int_Rectangle& rectangle);
@@ -235,7 +333,8 @@ public:
     ZT_Pattern_Mode pattern_mode() const { return get()->line->pattern_mode; }
     /// In pixels.
     int32_t line_weight() const { return get()->line->weight; }
-    ZT_Face_Mode face_mode() const { return get()->line->face_mode; }
+    /// The fill pattern of faces.
+    ZT_Face_Mode face_mode() const { return get()->fill->face_mode; }
     ZT_Line_Cap start_cap() const { return get()->line->start_cap; }
     ZT_Line_Cap end_cap() const { return get()->line->end_cap; }
     ZT_Line_Join line_join() const { return get()->line->join; }
@@ -252,6 +351,41 @@ public:
     ZARVO_API void set_line_type_set(const ZT_Line_Type_Set& set);
     /// Drops the line pattern and the line types.
     ZARVO_API void use_plain_form();
+
+    // 3D faces and surfaces.
+
+    /// ZT_Face_Flag bits.
+    uint32_t face_flags() const { return get()->face->flags; }
+    ZT_Shading_Mode shading_mode() const { return get()->face->shading_mode; }
+    bool single_sided() const { return get()->face->single_sided; }
+    bool screen_mode() const { return get()->face->screen_mode; }
+    /// Empty when there are none.
+    const ZT_Cutting_Plane_Set& cutting_planes() const { return get()->face->cutting_planes; }
+    /// 0 to 255: how far geometry fades into the background.
+    int32_t fading() const { return get()->fill->fading; }
+    /// Empty when there is none.
+    const ZT_Light_List& light_list() const { return get()->material->lights; }
+    const ZT_Shader& shader() const { return get()->material->shader; }
+    /// The shader's material; empty when there is none.
+    ZT_Extended_Material extended_material() const { return shader().material(); }
+    /// Empty when there is none.
+    const ZT_Surface& surface() const { return get()->material->surface; }
+
+    ZARVO_API void set_face_flags(uint32_t flags);
+    ZARVO_API void set_shading_mode(ZT_Shading_Mode mode);
+    ZARVO_API void set_single_sided(bool on);
+    ZARVO_API void set_screen_mode(bool on);
+    ZARVO_API void set_cutting_planes(const ZT_Cutting_Plane_Set& planes);
+    ZARVO_API void set_fading(int32_t level);
+    ZARVO_API void set_light_list(const ZT_Light_List& lights);
+    ZARVO_API void set_shader(const ZT_Shader& shader);
+    ZARVO_API void set_surface(const ZT_Surface& surface);
+
+    /// Whether the two draw alike whatever their modelling matrices: every other attribute is equal, and a
+    /// floating-point value is unequal to NaN and NaN to itself, even where both renditions share it. Light lists,
+    /// cutting planes, cameras and surface materials count by their contents; images, textures, materials of lines
+    /// and fills, clip regions and line types by their identity.
+    ZARVO_API bool draws_like(const ZT_Rendition& other) const;
 
     // Markers.
 

@@ -42,9 +42,9 @@ ZARVO_API ZT_Draw_Gouraud<ZT_Point> ZD_Standard_Draw_2D_Polygon;
 ZARVO_API ZT_Draw_Ellipse<ZT_DCI_Point> ZD_Standard_Draw_DCI_Ellipse;
 
 /// Take the primitive to the window through the rendition's view and cut away what lies before the near plane,
-/// outside the depth range or outside the clip rectangle; the faces and lines that remain go to the DC records. A
-/// shell or strip with one colour a point is drawn blended, one with a colour a face or segment in those, others in
-/// the rendition's colour. Nothing is lit.
+/// beyond a cutting plane, outside the depth range or outside the clip rectangle; the faces and lines that remain go
+/// to the DC records. A shell or strip with one colour a point is drawn blended, one with a colour a face or segment
+/// in those, others in the rendition's colour, as far as the face flags let them keep their colours. Nothing is lit.
 ZARVO_API ZT_Draw_Shell ZD_Standard_Draw_3D_Shell;
 ZARVO_API ZT_Draw_Tristrip ZD_Standard_Draw_3D_Tristrip;
 ZARVO_API ZT_Draw_Linestrip ZD_Standard_Draw_3D_Linestrip;
