@@ -154,4 +154,14 @@ private:
 /// The process-wide queue, built on first use. No thread is started here.
 DrawThreadQueue& GetDrawThreadQueue();
 
+/// Does `work` in the draw thread's frame scope. Once the queue has stopped it is dropped, even when already posted.
+template <class Work>
+void PostFrameWork(Work work) {
+    DrawThreadQueue& queue = GetDrawThreadQueue();
+    queue.Submit(DrawThreadScope::Frame, [&queue, work = std::move(work)] {
+        if (!queue.IsStopped())
+            work();
+    });
+}
+
 }  // namespace Brivant::Graphics

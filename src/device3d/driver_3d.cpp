@@ -2,6 +2,7 @@
 
 #include <qrn/sys.h>
 
+#include "batches/buffer_set.h"
 #include "device3d/overlay_font.h"
 #include "device3d/video_memory.h"
 #include "driver/option_table.h"
@@ -54,6 +55,8 @@ VX_Driver::~VX_Driver() {
     GetDrawThreadQueue().FlushDrawThread();
     const bool wasSetUp = bool(m_drawContext);
     recreate_swap_chain(SwapChainRelease::kLevel);
+    // Their effects belong to the engine device, which may go with the process-wide state below.
+    m_materials = {};
     global.recentDrivers.remove(this);
     if (wasSetUp)
         Record().renderState.ReleaseRenderStates();
@@ -110,13 +113,20 @@ void VX_Driver::reset() {
 
 void VX_Driver::OnDeviceReleasing(void* driver, Devices::AVirtualDevice&) {
     Record().resourcesReleased = true;
-    static_cast<VX_Driver*>(driver)->m_bufferSets.DiscardPending();
+    PendingBufferTable& sets = static_cast<VX_Driver*>(driver)->m_bufferSets;
+    sets.DiscardPending();
+    for (const auto& [key, set] : sets.Batches())
+        static_cast<VX_Buffers*>(set)->ReleaseResources();
+    sets.ClearCaches();
     Global().caches.InvalidateImageData();
 }
 
 void VX_Driver::OnDeviceRestored(void* driver, Devices::AVirtualDevice&) {
     Record().resourcesReleased = false;
-    if (auto& self = *static_cast<VX_Driver*>(driver); self.m_engineColor)
+    auto& self = *static_cast<VX_Driver*>(driver);
+    for (const auto& [key, set] : self.m_bufferSets.Batches())
+        static_cast<VX_Buffers*>(set)->RestoreResources();
+    if (self.m_engineColor)
         self.DrawToTarget({&self.m_engineColor, 1}, self.m_engineDepth, /*keepContents=*/true);
 }
 

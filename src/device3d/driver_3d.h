@@ -21,13 +21,15 @@
 #include <string>
 #include <vector>
 
+#include "batches/batch_driver.h"
+#include "batches/pending_buffers.h"
 #include "device3d/cutting_planes.h"
 #include "device3d/driver_stats.h"
 #include "device3d/engine_device.h"
 #include "device3d/global.h"
-#include "device3d/pending_buffers.h"
 #include "device3d/unit_codes.h"
 #include "driver/driver_core.h"
+#include "effects/material.h"
 
 namespace Brivant::Graphics {
 
@@ -35,7 +37,7 @@ class FontResource;
 struct VX_FontEngineHolder;
 
 /// Host thread only.
-class VX_Driver final : public VX_Driver_Core {
+class VX_Driver final : public VX_Driver_Core, public BatchDriver {
 public:
     /// With `test`, the driver that makes the process-wide state also takes a reference on the engine's globals.
     explicit VX_Driver(bool test);
@@ -172,6 +174,34 @@ public:
     DriverStats& Stats() { return m_stats; }
 
     static VX_Global& Global() { return *VX_Global::Current(); }
+
+    // What the batches and materials of the engine path see of the driver (driver_3d_batches.cpp)
+
+    Devices::AVirtualDevice* EngineDevice() const override { return GetDeviceState().Get(); }
+    Devices::TextureInstance* CurrentTexture() const override;
+    bool CurrentTextureIsDecal() const override;
+    bool BlendEnabled() const override;
+    FragmentFacts Fragments() const override;
+    LogicalMapping2D LogicalCoordinates() const override;
+    PendingBufferTable& BufferSets() override { return m_bufferSets; }
+    VX_Material* Material(uint32_t kind) override;
+    BatchFacts Facts() const override;
+    VertexPlacement Placement() const override;
+    void FlushBatches(PendingBufferTable::Mask sets) override { ApplyStateChanges(sets); }
+    void FlushHQBeforeBatch() override;
+    IntSize DeviceSize() const override { return Window().deviceSize; }
+    bool SkipDashSteps(int32_t& count, const ZT_Vector_D& step, ZT_Point_D& position, double width, double height,
+                       bool& on, bool& clipped) const override {
+        return SkipDashStepsOutsideWindow(count, step, position, width, height, on, clipped);
+    }
+    Ref<Devices::ADrawContext> DrawThreadContext() const override;
+    QRN::Objects::ADevMatrix WorldTransform() const override;
+    void PostDrawStates() override;
+    void OnDrawBegin() override;
+    void OnDrawEnd() override;
+    DrawCallHook DrawCallBeginHook() const override;
+    DrawCallHook DrawCallEndHook() const override;
+    void CountDrawCall() override { m_stats.counts.sharedDraws += 1; }
 
 private:
     /// The functions that the options point to.
@@ -323,6 +353,8 @@ private:
     StateSynchroniser m_syncState = nullptr;
     void (*m_drawStrip)(DrawingDevice&, const ZT_Rendition&, int count, const ZT_DCI_Point*) = nullptr;
     uint32_t m_frameLocks = 0;  ///< How often begin picture has taken the frame mutex.
+    /// One of each kind, made on first use. Before the buffer sets, which point to them, so that the sets go first.
+    std::array<std::unique_ptr<VX_Material>, MaterialKind::kSlotCount> m_materials;
     PendingBufferTable m_bufferSets;
     Projection m_projection = Projection::None;
     bool m_viewDirty = false;  ///< A view in logical coordinates is to be applied anew.

@@ -24,16 +24,6 @@ template <>
 inline constexpr bool kIsFlagEnum<Devices::EClear> = true;
 using ClearFlags = Flags<Devices::EClear>;
 
-/// Does `work` in the draw thread's frame scope. Once the queue has stopped it is dropped, even when already posted.
-template <class Work>
-void PostFrameWork(Work work) {
-    DrawThreadQueue& queue = GetDrawThreadQueue();
-    queue.Submit(DrawThreadScope::Frame, [&queue, work = std::move(work)] {
-        if (!queue.IsStopped())
-            work();
-    });
-}
-
 /// The process's one engine device. Without one, every operation does nothing. Host thread only.
 class VX_EngineDeviceHolder {
 public:

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "device3d/driver_stats.h"
-#include "device3d/pending_buffers.h"
 #include "device3d/render_states.h"
 #include "device3d/unit_codes.h"
 #include "support/driver_fixture.h"
@@ -115,41 +114,6 @@ TEST_F(OnEngineDevice, AWindowKeepsItsSwapChainUntilTheHeapIsReleased) {
     target = nullptr;
     m_engine.ReleaseHeap(90);
     EXPECT_EQ(QRN::Objects::ARefCounted::LiveObjects(), live - 1);
-}
-
-struct FakeBufferSet final : BufferSet {
-    FakeBufferSet(uint32_t kind, uint32_t format, std::vector<uint32_t>& log) : kind(kind), format(format), log(log) {}
-    uint32_t MaterialKind() const override { return kind; }
-    uint32_t FormatBits() const override { return format; }
-    void Flush() override {
-        GetDrawThreadQueue().Submit(DrawThreadScope::Frame, [this] {
-            std::this_thread::sleep_for(5ms);
-            log.push_back(kind);
-        });
-    }
-
-    uint32_t kind;
-    uint32_t format;
-    std::vector<uint32_t>& log;
-};
-
-TEST(PendingBuffers, AreDrawnLastFirstWithTheTransparentAfterwardsAndOutliveTheirDraws) {
-    const DrawThread thread;
-    std::vector<uint32_t> drawn;
-    PendingBufferTable table;
-    for (const auto& [kind, format] : {std::pair{0u, 0x81u}, {1u, 0x10083u}, {kLineGlowMaterial, 0x10081u}, {3u, 0x3u}})
-        table.RegisterPendingBuffers(std::make_unique<FakeBufferSet>(kind, format, drawn));
-    EXPECT_EQ(table.Ordered(), 0b0101u);
-    EXPECT_EQ(table.Textured(), 0b0010u);
-    EXPECT_EQ(table.Fading(), 0b1011u);
-
-    table.MarkPending(0b1111);
-    table.MarkTransparent(0b0100);
-    EXPECT_TRUE(table.FlushPending(0b0111));
-    EXPECT_FALSE(table.FlushPending(0b0111));
-    EXPECT_TRUE(table.FlushPending(table.kAll));
-    table.DeleteAll();
-    EXPECT_THAT(drawn, ElementsAre(1, 0, kLineGlowMaterial, 3));
 }
 
 TEST(UnitCodes, AreThoseOfTheNearestUnit) {

@@ -18,6 +18,7 @@
 #include "effects/shader_macros.h"
 #include "host/loaded_module.h"
 #include "host/window.h"
+#include "program_misses.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -34,14 +35,8 @@ protected:
     EffectLoader() {
         SetModuleInstance(m_module.Handle());
         Global().device.SetApiName(GetParam() == DeviceKind::Direct3D12 ? L"Dx12" : L"Dx11");
-        // Every program that the tests reach is in the store: the run-time compiler cannot make all of them.
-        QRN::Diagnostics::SetListener([](const QRN::Diagnostics::Event& event) {
-            if (event.kind == QRN::Diagnostics::EventKind::ProgramMiss)
-                ADD_FAILURE() << "the program store lacks " << event.detail;
-        });
     }
     ~EffectLoader() override {
-        QRN::Diagnostics::SetListener({});
         m_device = nullptr;
         QRN::Devices::Sys::Reset();
         SetModuleInstance(nullptr);
@@ -74,6 +69,7 @@ protected:
         return desc;
     }
 
+    NoProgramMisses m_noMisses;
     Host::LoadedModule m_module;
     VX_Driver m_anchor{false};
     Ref<AVirtualDevice> m_device;

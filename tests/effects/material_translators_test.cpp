@@ -9,6 +9,7 @@
 
 #include "base/draw_thread_queue.h"
 #include "effects/material_translators.h"
+#include "program_misses.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -51,6 +52,7 @@ protected:
             quick.GetAttachmentRefCountedData(Intern(kCompleteTranslationAttachment)));
     }
 
+    NoProgramMisses m_noMisses;
     Ref<QRN::Devices::AVirtualDevice> m_device;
     const int m_asset = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <format>
 #include <functional>
@@ -563,6 +564,162 @@ TEST_P(QrnDraw, SpecializationVariantsAreProgramsOfTheirOwnAndBindAllWhenVariant
     EXPECT_EQ(effect->RequiredVertexFormatForKey(4 | 1, 0, nullptr)->FormatBits(false),
               FormatBit::kPosition | FormatBit::kColor);
     EXPECT_EQ(effect->VariantCount(), 3u);
+}
+
+TEST_P(QrnDraw, EveryVariantOfTheStockSolidEffectComesFromTheProgramStore) {
+    // Vertex colour, texture and flat colour in every combination; the fixture fails on a program compiled at run time.
+    auto* effect =
+        dynamic_cast<ASpecializationEffect*>(m_device->Caches().Effects().Acquire(Intern(kStockSolid)).Get());
+    ASSERT_TRUE(effect);
+    for (uint64_t key = 0; key < 8; ++key) {
+        const Ref<VertexFormat> format = effect->RequiredVertexFormatForKey(key, 0, nullptr);
+        if (!format) {
+            ADD_FAILURE() << "variant " << key;
+            continue;
+        }
+        const uint32_t expected =
+            FormatBit::kPosition | (key & 1 ? FormatBit::kColor : 0) | (key & 2 ? FormatBit::kTexCoord0 : 0);
+        EXPECT_EQ(format->FormatBits(false), expected) << key;
+    }
+    EXPECT_EQ(effect->VariantCount(), 8u);
+}
+
+TEST_P(QrnDraw, EightEnabledClipPlanesCutInWorldSpacePackedFromTheFirst) {
+    // Each plane cuts the target: four sides and four corners. The disabled ones would cut everything away.
+    constexpr std::array<float, 4> kNothing = {0, 0, 0, -1};
+    const auto planes = MakeRef<QRN::Objects::APlaneSetBase>();
+    planes->planes = {{1, 0, 0, -2},  kNothing,         {-1, 0, 0, 20},    {0, 1, 0, -1},    kNothing,
+                      {0, -1, 0, 14}, {1, 1, 0, -6.5f}, {-1, 1, 0, 15.5f}, {1, -1, 0, 9.5f}, {-1, -1, 0, 30.5f}};
+    planes->enabledMask = 0b1111101101;
+    m_context->ClippingPlanes(planes);
+    const Ref<SolidEffectInstance> instance = SolidInstance();
+    ASSERT_TRUE(instance);
+    instance->Color({0, 1, 0, 1});
+    // The model lies 4 pixels up and left of the world, which the planes are in.
+    struct Position {
+        float x, y, z;
+    };
+    const Ref<AVertexBuffer> vertices = Vertices<Position>(AcquireFormat(FormatBit::kPosition), 0,
+                                                           {{-4, -4, 0}, {20, -4, 0}, {20, 12, 0}, {-4, 12, 0}});
+    ADevMatrix world;
+    world.m[3][0] = world.m[3][1] = 4;
+    const auto item =
+        MakeRef<RenderItem>(MakeRef<SharedMatrix>(world),
+                            MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, Indices({0, 1, 2, 0, 2, 3})));
+    item->Instance(instance);
+    Draw(item, 0, 2);
+
+    const uint32_t green = Argb(0, 255, 0);
+    EXPECT_TRUE(Shows(Picture(), [&](int column, int row) {
+        const float x = column + 0.5f;
+        const float y = row + 0.5f;
+        const bool kept = x >= 2 && x <= 20 && y >= 1 && y <= 14 && x + y >= 6.5f && x - y <= 15.5f && y - x <= 9.5f &&
+                          x + y <= 30.5f;
+        return kept ? green : kBlack;
+    }));
+}
+
+TEST_P(QrnDraw, TheAlphaTestOfTheContextDiscardsByItsFunctionAndFlatShadingKeepsTheFirstVertexColour) {
+    const Ref<SolidEffectInstance> translucent = SolidInstance();
+    ASSERT_TRUE(translucent);
+    translucent->Color({1, 0, 0, 0.6f});
+    EXPECT_TRUE(translucent->IsTransparent());
+    DrawRectangle(translucent, 0, 0, 4, 8);  // The test is off.
+    m_context->alphaTest = true;
+    m_context->alphaComparison = ECompare::Greater;
+    m_context->alphaReference = 0.4f;
+    DrawRectangle(translucent, 4, 0, 8, 8);
+    m_context->alphaReference = 0.8f;
+    DrawRectangle(translucent, 8, 0, 12, 8);
+    m_context->alphaTest = false;
+
+    // Without smooth shading every triangle takes its first vertex's colour.
+    m_device->SetRasterizerState(
+        MakeRef<ARasterizerState>(RasterizerDesc{.cullMode = ECullMode::None, .smoothShading = false}));
+    const Ref<AVertexBuffer> vertices = Vertices<ColoredVertex>(
+        AcquireFormat(FormatBit::kPosition | FormatBit::kColor), 0,
+        {{12, 8, 0, 0xFFFF0000}, {24, 8, 0, 0xFF0000FF}, {24, 16, 0, 0xFF0000FF}, {12, 16, 0, 0xFF0000FF}});
+    const Ref<SolidEffectInstance> colored = SolidInstance();
+    colored->ColorSource(ColorSource::kVertex);
+    const auto item = MakeRef<RenderItem>(
+        nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, Indices({0, 1, 2, 0, 2, 3})));
+    item->Instance(colored);
+    Draw(item, 0, 2);
+
+    const uint32_t red = 0x99FF0000;
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) {
+        if (y < 8)
+            return x < 8 ? red : kBlack;
+        return x >= 12 ? Argb(255, 0, 0) : kBlack;
+    }));
+}
+
+constexpr std::string_view kWordsSource = R"(
+cbuffer QRN_GroupItem_GlobalParams : register(b0) { float4x4 WorldViewProjection : WorldViewProjection; };
+struct Input {
+    float3 corner : POSITION;
+    uint4 words : TEXCOORD0;
+    uint2 instanceWords : TEXCOORD1;
+};
+struct Output {
+    float4 position : SV_Position;
+    nointerpolation float4 color : COLOR;
+};
+Output WordsVS(Input input) {
+    Output output;
+    output.position = mul(float4(input.corner, 1), WorldViewProjection);
+    const bool same = input.words.x == 0x00000001u && input.words.y == 0x7FC00001u && input.words.z == 0xFF800123u &&
+                      input.words.w == 0x80000000u && input.instanceWords.x == 0x7F800001u &&
+                      input.instanceWords.y == 0xDEADBEEFu;
+    output.color = same ? float4(0, 1, 0, 1) : float4(1, 0, 0, 1);
+    return output;
+}
+float4 WordsPS(Output input) : SV_Target { return input.color; }
+)";
+
+TEST_P(QrnDraw, IntegerInputsReceiveDenormalAndNaNPatternsBitForBitFromBothStreams) {
+    const ShaderSource sources[] = {
+        {kWordsSource.data(),
+         uint32_t(kWordsSource.size()),
+         {InternA("WordsVS")},
+         InternA("Words"),
+         ShaderSourceKind::kStage,
+         ShaderStage::kVertex},
+        {kWordsSource.data(),
+         uint32_t(kWordsSource.size()),
+         {InternA("WordsPS")},
+         InternA("Words"),
+         ShaderSourceKind::kStage,
+         ShaderStage::kPixel},
+    };
+    const Ref<IRenderEffect> effect = m_device->Caches().Effects().Acquire(sources, 2, nullptr, 0, 0);
+    ASSERT_TRUE(effect);
+    const auto format = MakeRef<VertexFormat>(std::vector<VertexField>{
+        {FieldType::kWord3, FieldUsage::kPosition, 0, 0},
+        {FieldType::kWord4, FieldUsage::kTexCoord, 3, 0},
+        {FieldType::kWord2, FieldUsage::kTexCoord, 0, 1},
+    });
+    struct Vertex {
+        float x, y, z;
+        uint32_t words[4];
+    };
+    constexpr uint32_t kWords[4] = {0x00000001, 0x7FC00001, 0xFF800123, 0x80000000};
+    std::vector<Vertex> corners = {{2, 2, 0, {}}, {10, 2, 0, {}}, {10, 6, 0, {}}, {2, 6, 0, {}}};
+    for (Vertex& corner : corners)
+        std::memcpy(corner.words, kWords, sizeof(kWords));
+    struct InstanceWords {
+        uint32_t words[2];
+    };
+    const auto instances =
+        MakeRef<BaseInstanceBuffer>(Vertices<InstanceWords>(format, 1, {{{0x7F800001, 0xDEADBEEF}}}));
+    const auto mesh = MakeRef<InstancedMesh>(PrimitiveKind::kTriangleList, Vertices<Vertex>(format, 0, corners),
+                                             Indices({0, 1, 2, 0, 2, 3}), instances);
+    mesh->InstanceCount(1);
+    const auto item = MakeRef<RenderItem>(nullptr, mesh);
+    item->Instance(effect->NewInstance());
+    Draw(item, 0, 0);
+    EXPECT_TRUE(
+        Shows(Picture(), [&](int x, int y) { return x >= 2 && x < 10 && y >= 2 && y < 6 ? Argb(0, 255, 0) : kBlack; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, QrnDraw,

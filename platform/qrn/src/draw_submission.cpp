@@ -14,6 +14,8 @@ namespace QRN::Devices {
 namespace {
 
 constexpr uint32_t kRegisterBytes = 16;
+/// Clip distances that a program can output.
+constexpr std::size_t kMaxClipPlanes = 8;
 
 using Matrix = Objects::ADevMatrix;
 
@@ -66,6 +68,18 @@ void WriteParameter(std::byte* at, std::size_t room, const ConstantVariable& var
     }
 }
 
+/// Up to eight planes of the context whose enable bits are set, with their indices.
+std::vector<std::pair<uint32_t, std::array<float, 4>>> EnabledPlanes(const ADrawContext& context) {
+    std::vector<std::pair<uint32_t, std::array<float, 4>>> enabled;
+    const Objects::APlaneSetBase* planes = context.ClippingPlanes().Get();
+    if (!planes)
+        return enabled;
+    for (uint32_t index = 0; index < planes->planes.size() && index < 16 && enabled.size() < kMaxClipPlanes; ++index)
+        if (planes->enabledMask & (1u << index))
+            enabled.emplace_back(index, planes->planes[index]);
+    return enabled;
+}
+
 struct SystemFacts {
     Matrix world;
     Matrix view;
@@ -101,6 +115,22 @@ void WriteSystemValue(std::byte* at, std::size_t room, const ConstantVariable& v
         case SystemValue::VertexColorIsDword: {
             const int32_t flag = facts.colorIsDword ? 1 : 0;
             write(&flag, 4);
+            break;
+        }
+        case SystemValue::ClippingPlanes: {
+            // The enabled planes, packed from the first: the programs take them in order up to the count.
+            uint32_t packed = 0;
+            for (const auto& [index, plane] : EnabledPlanes(context)) {
+                (void)index;
+                if (std::size_t{packed} * kRegisterBytes + sizeof(plane) > room)
+                    break;
+                std::memcpy(at + std::size_t{packed++} * kRegisterBytes, plane.data(), sizeof(plane));
+            }
+            break;
+        }
+        case SystemValue::ClippingPlaneCount: {
+            const auto count = static_cast<int32_t>(EnabledPlanes(context).size());
+            write(&count, 4);
             break;
         }
         case SystemValue::AlphaTestFunction: {

@@ -164,10 +164,15 @@ bool ShaderEffect::Build(const EffectRecipe& recipe) {
         stages.push_back({source.stage, std::string(text), &recipe.macros, *source.entryPoints[0], profile});
         semantics.merge(Semantics(text, recipe.macros));
     }
-    for (const StageProgram& stage : stages) {
-        std::vector<std::byte> bytecode = ObtainProgram({stage.text, *stage.macros, stage.entryPoint, stage.profile});
-        if (bytecode.empty())
-            return false;
+    // Every stage is asked for before any failure counts, so that one run reports all the programs the store lacks.
+    std::vector<std::vector<std::byte>> programs;
+    for (const StageProgram& stage : stages)
+        programs.push_back(ObtainProgram({stage.text, *stage.macros, stage.entryPoint, stage.profile}));
+    if (std::ranges::any_of(programs, &std::vector<std::byte>::empty))
+        return false;
+    for (std::size_t index = 0; index < stages.size(); ++index) {
+        const StageProgram& stage = stages[index];
+        std::vector<std::byte>& bytecode = programs[index];
         const uint32_t stageBit = stage.stage == ShaderStage::kVertex     ? StageBit::kVertex
                                   : stage.stage == ShaderStage::kGeometry ? StageBit::kGeometry
                                                                           : StageBit::kPixel;

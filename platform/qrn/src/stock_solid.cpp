@@ -27,7 +27,8 @@ enum SolidParameter : int32_t {
 /// Key bits, one for each macro.
 constexpr uint64_t kVertexColorBit = 1;
 constexpr uint64_t kTextureBit = 2;
-constexpr std::array<const char*, 2> kMacros = {"VERTEX_COLOR", "TEXTURE"};
+constexpr uint64_t kFlatColorBit = 4;
+constexpr std::array<const char*, 3> kMacros = {"VERTEX_COLOR", "TEXTURE", "NO_COLOR_INTERPOLATION"};
 
 /// The variables of the programs that the instance's values go to, by semantic or name.
 enum SolidVariable : uint32_t {
@@ -92,7 +93,9 @@ public:
         ARenderEffect::Update(context, instance);
         auto* solid = dynamic_cast<ASpecializationEffectInstance*>(&instance);
         Ref<EffectInstance> variant;
-        if (solid && UpdateSpecialization(variant, &context, *solid, KeyOf(instance), 0, nullptr))
+        const bool flat = context.VirtualDevice() && !context.VirtualDevice()->InterpolatesColors();
+        const uint64_t key = KeyOf(instance) | (flat ? kFlatColorBit : 0);
+        if (solid && UpdateSpecialization(variant, &context, *solid, key, 0, nullptr))
             CurrentVariant()->Effect()->Update(context, *variant);
     }
 

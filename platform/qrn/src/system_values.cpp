@@ -38,7 +38,10 @@ SystemValue Find(std::string_view text) {
 SystemValue SystemValueOf(std::string_view semantic, std::string_view name, std::string_view bufferName) {
     if (!semantic.empty())
         return Find(semantic);
-    return bufferName.starts_with("QRN_") ? Find(name) : SystemValue::None;
+    if (!bufferName.starts_with("QRN_"))
+        return SystemValue::None;
+    // The engine's buffers may name their variables "g_Name".
+    return Find(name.starts_with("g_") ? name.substr(2) : name);
 }
 
 }  // namespace QRN::Devices

@@ -179,6 +179,11 @@ Ref<ADepthStencilState> AVirtualDevice::DepthStencilState() const {
     return m_depthStencilState;
 }
 
+bool AVirtualDevice::InterpolatesColors() const {
+    const auto lock = m_backend->Lock();
+    return !m_rasterizerState || m_rasterizerState->smoothShading;
+}
+
 Ref<IRenderEffect> AVirtualDevice::ActiveEffect() const {
     const auto lock = m_backend->Lock();
     return m_activeEffect;

@@ -1,5 +1,6 @@
 #include <zarvo/geometry3d.h>
 
+#include <algorithm>
 #include <numeric>
 #include <stdexcept>
 

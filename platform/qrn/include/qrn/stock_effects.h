@@ -7,7 +7,9 @@
 //   with a texture t sampled at TEXCOORD0: TextureBlendMode 1 (decal): rgb = lerp(rgb, t.rgb, t.a), else rgb *= t.rgb;
 //   alpha *= t.a when TextureAlphaFlag
 //   output = (rgb, alpha) * the draw context's extra colour and alpha
-// It reads POSITION, COLOR with ColorSource 2, and TEXCOORD0 with a texture. An instance is transparent, and drawn
+// The colour is not interpolated while the device's rasterizer state has smooth shading off. The draw context's enabled
+// clip planes (world space) and alpha test apply. It reads POSITION, COLOR with ColorSource 2, and TEXCOORD0 with a
+// texture. An instance is transparent, and drawn
 // blended, when the output alpha can be below 1: Color's alpha below 1, vertex alpha in use, or texture alpha in use.
 #pragma once
 

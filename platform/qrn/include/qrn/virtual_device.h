@@ -154,6 +154,9 @@ public:
     Ref<ARasterizerState> RasterizerState() const;
     Ref<ADepthStencilState> DepthStencilState() const;
 
+    /// False while the bound rasterizer state has smooth shading off: the programs then keep each primitive's colour.
+    bool InterpolatesColors() const;
+
     /// The effect that was last activated and not terminated; null when none.
     Ref<IRenderEffect> ActiveEffect() const;
     void ActiveEffect(Ref<IRenderEffect> effect);

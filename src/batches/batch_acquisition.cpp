@@ -1,0 +1,93 @@
+#include "batches/batch_acquisition.h"
+
+#include <memory>
+
+#include "effects/material.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// Makes the batch of `key` and enters it in the table and the map. Null, and nothing entered, when the material
+/// gives no set or the table is full.
+VX_Buffers* CreateBatch(BatchDriver& driver, BatchKey key, BatchType type, VX_Material& material) {
+    const auto rule = BatchRuleFor(type, material.VertexFlags());
+    if (!rule)
+        return nullptr;
+    std::unique_ptr<VX_Buffers> made =
+        material.CreateBuffer(driver, rule->primitive, rule->flag, rule->capacity);
+    if (!made)
+        return nullptr;
+    VX_Buffers* set = made.get();
+    PendingBufferTable& table = driver.BufferSets();
+    const PendingBufferTable::Mask bit = table.RegisterPendingBuffers(std::move(made));
+    if (bit == 0)
+        return nullptr;
+    set->SetBatchBit(bit);
+    table.AddBatch(key, *set);
+    return set;
+}
+
+VX_Buffers* FindOrCreateBatch(BatchDriver& driver, BatchType type, VX_Material& material, bool transparent) {
+    material.Prepare();
+    if (material.IsUnusable())
+        return nullptr;
+    const BatchKey key = MakeBatchKey(material.Kind(), transparent, material.VertexFlags(), type);
+    auto* set = static_cast<VX_Buffers*>(driver.BufferSets().FindBatch(key));
+    if (!set) {
+        set = CreateBatch(driver, key, type, material);
+        if (!set)
+            return nullptr;
+        if (transparent)
+            set->SetTransparency(true);
+        material.AttachBuffer(*set);
+    }
+    set->SetMaterial(&material);
+    return set;
+}
+
+}  // namespace
+
+VX_Buffers* AcquireBatch(BatchDriver& driver, BufferSet*& cache, BatchType type, VX_Material* material,
+                         bool transparent, bool ordered) {
+    auto* set = static_cast<VX_Buffers*>(cache);
+    if (!set) {
+        if (!material)
+            return nullptr;
+        set = FindOrCreateBatch(driver, type, *material, transparent);
+        if (!set)
+            return nullptr;
+        cache = set;
+    }
+
+    PendingBufferTable& table = driver.BufferSets();
+    const PendingBufferTable::Mask bit = set->BatchBit();
+    const BatchFacts facts = driver.Facts();
+    if (facts.linkedLists) {
+        if (transparent)
+            table.MarkTransparent(bit);
+        return set;
+    }
+
+    const PendingBufferTable::Mask others = table.Ordered() & table.Pending();
+    if (!facts.orderSuspended && ordered && (others & ~bit) != 0 && facts.projection == ProjectionKind::Pixel) {
+        if (facts.drawOrder) {
+            if (!transparent)
+                return set;
+            if ((others & ~bit & table.Transparent()) == 0) {
+                table.MarkTransparent(bit);
+                return set;
+            }
+        }
+        driver.FlushBatches(others);
+    }
+    if (transparent)
+        table.MarkTransparent(bit);
+    return set;
+}
+
+VX_Buffers* AcquireSlotBatch(BatchDriver& driver, BufferSet*& cache, BatchType type, uint32_t kind, bool transparent,
+                             bool ordered) {
+    return AcquireBatch(driver, cache, type, cache ? nullptr : driver.Material(kind), transparent, ordered);
+}
+
+}  // namespace Brivant::Graphics

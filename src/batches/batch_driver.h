@@ -1,0 +1,87 @@
+// What batches and their writers read of, and ask of, the driver that owns them. The 3D device implements it.
+#pragma once
+
+#include <qrn/draw_context.h>
+#include <qrn/matrix.h>
+#include <zarvo/values.h>
+
+#include <cstdint>
+
+#include "base/rect.h"
+#include "batches/pending_buffers.h"
+#include "driver/global_core.h"
+#include "effects/material_driver.h"
+
+namespace Brivant::Graphics {
+
+class VX_Material;
+class VX_Buffers;
+
+using QRN::Objects::Ref;
+
+/// How the driver's projection was last set up.
+enum class ProjectionKind : uint32_t { Pixel = 0, Camera = 1, None = 2 };
+
+/// The facts that decide which batch a primitive goes to and what must be drawn before it.
+struct BatchFacts {
+    DeviceKind deviceKind = DeviceKind::Direct3D11;
+    ProjectionKind projection = ProjectionKind::None;
+    bool drawOrder = false;       ///< The host's draw-order switch, as copied for the primitive.
+    bool orderSuspended = false;  ///< Everything was flushed around a nested host draw.
+    /// Translucent primitives go to batches of their own and to the per-pixel lists: the lists are on and usable,
+    /// and the driver draws long-term data.
+    bool linkedLists = false;
+    bool blend = false;  ///< The shared render state blends: colours per point then count as translucent.
+};
+
+/// Where a vertex goes: x and y get the offsets, z is scaled and raised by the draw-order depth.
+struct VertexPlacement {
+    float offsetX = 0;
+    float offsetY = 0;
+    float depthScale = 1;
+    float drawOrderDepth = 0;
+};
+
+/// An application's function around one draw call of the engine.
+using DrawCallHook = void (*)();
+
+class BatchDriver : public MaterialDriver {
+public:
+    virtual PendingBufferTable& BufferSets() = 0;
+    /// The driver's material of the kind, made on first use; null for a kind it has no class for.
+    virtual VX_Material* Material(uint32_t kind) = 0;
+    virtual BatchFacts Facts() const = 0;
+    virtual VertexPlacement Placement() const = 0;
+    /// Draws the pending sets among `sets`, the opaque first.
+    virtual void FlushBatches(PendingBufferTable::Mask sets) = 0;
+    /// Draws what the 2D pipeline holds, at the levels whose 2D primitives share the targets with the batches.
+    virtual void FlushHQBeforeBatch() = 0;
+    /// The device's size in pixels.
+    virtual IntSize DeviceSize() const = 0;
+    /// Shortens a dash run far longer than the device to the steps from where it enters a window of `width` by
+    /// `height`: `position` and `count` move past the skipped steps, `on` follows their parity and `clipped` says
+    /// whether the run was that long. False when the run never enters the window.
+    virtual bool SkipDashSteps(int32_t& count, const ZT_Vector_D& step, ZT_Point_D& position, double width,
+                               double height, bool& on, bool& clipped) const = 0;
+
+    // For the draws
+
+    /// The draw context that the draw thread works on; null without one.
+    virtual Ref<Devices::ADrawContext> DrawThreadContext() const = 0;
+    /// A copy of the world matrix, as the draws posted now must see it.
+    virtual QRN::Objects::ADevMatrix WorldTransform() const = 0;
+    /// Posts the rasterizer, depth-stencil and blend states of the shared render state.
+    virtual void PostDrawStates() = 0;
+    /// The application's functions around each draw.
+    virtual void OnDrawBegin() = 0;
+    virtual void OnDrawEnd() = 0;
+    /// Called on the draw thread around each pass's draw; null when the application gave none.
+    virtual DrawCallHook DrawCallBeginHook() const = 0;
+    virtual DrawCallHook DrawCallEndHook() const = 0;
+    virtual void CountDrawCall() = 0;
+
+protected:
+    ~BatchDriver() = default;
+};
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,342 @@
+#include "batches/buffer_set.h"
+
+#include <pal/seh.h>
+#include <qrn/draw_context.h>
+#include <qrn/effects.h>
+#include <qrn/virtual_device.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/draw_thread_queue.h"
+#include "effects/material.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+using Vornhelm::Brivant::PAL::SEH::callWithSEH;
+
+/// The flag of every range map; the engine reads it as a plain write.
+constexpr uint32_t kMapFlags = 0x20;
+/// Engine arguments of the buffers of batch sets: written often by the CPU.
+constexpr uint32_t kDynamicUsage = 1;
+constexpr uint32_t kWriteAccess = 2;
+constexpr uint32_t kShaderResourceState = 4;
+constexpr uint32_t kTangentFrameState = 6;
+
+uint32_t IndexCapacityFor(uint32_t primitive, uint32_t vertices) {
+    switch (primitive) {
+        case Devices::PrimitiveKind::kPointList: return 0;
+        case Devices::PrimitiveKind::kLineList: return 3 * vertices / 2;
+        case Devices::PrimitiveKind::kLineListAdjacency: return 4 * vertices - 4;
+        case Devices::PrimitiveKind::kTriangleList: break;
+    }
+    return 2 * vertices;
+}
+
+/// Copies `words` to a mapped range through the structured-exception guard, so that a device lost during the copy
+/// costs the batch and not the process. The guarded body captures one pointer, so no allocation is made.
+template <class T>
+bool GuardedCopy(void* destination, std::span<const T> source) {
+    struct Copy {
+        void* destination;
+        std::span<const T> source;
+    } copy{destination, source};
+    const Copy* pointer = &copy;
+    return callWithSEH(
+        [pointer] { std::memcpy(pointer->destination, pointer->source.data(), pointer->source.size_bytes()); });
+}
+
+}  // namespace
+
+/// What one posted draw needs; it holds its own references.
+struct VX_Buffers::DrawRecord {
+    Ref<Devices::EffectInstance> instance;
+    Ref<Devices::RenderItem> renderItem;
+    QRN::Objects::ADevMatrix world;
+    Ref<Devices::ADrawContext> context;
+    Devices::Color extraColor = {1, 1, 1, 1};
+    uint32_t start = 0;
+    uint32_t count = 0;
+    Ref<Devices::AVirtualDevice> device;
+    DrawCallHook drawCallBegin = nullptr;
+    DrawCallHook drawCallEnd = nullptr;
+};
+
+VX_Buffers::VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t primitive,
+                       uint32_t materialKind, uint32_t capacity)
+    : m_driver(driver), m_format(std::move(format)), m_primitive(primitive), m_materialKind(materialKind) {
+    m_vertexCapacity = std::min(capacity * 1024, kMaxVertices);
+    m_indexCapacity = IndexCapacityFor(primitive, m_vertexCapacity);
+    // The format, not the engine's buffer, says how long a vertex is: a set must know it even when refused a buffer.
+    m_wordsPerVertex = m_format ? m_format->WordsPerVertex(0) : 0;
+    m_formatBits = m_format ? m_format->FormatBits(false) : 0;
+    if (m_wordsPerVertex == 0) {
+        m_released = true;
+        return;
+    }
+    m_vertices.Allocate(m_wordsPerVertex * m_vertexCapacity);
+    if (m_indexCapacity > 0)
+        m_indices.Allocate(m_indexCapacity);
+    AcquireEngineBuffers();
+    if (!m_vertexBuffer)
+        m_released = true;
+}
+
+VX_Buffers::~VX_Buffers() = default;
+
+void VX_Buffers::AcquireEngineBuffers() {
+    Devices::AVirtualDevice* device = m_driver.EngineDevice();
+    if (!device)
+        return;
+    const bool direct3D12 = m_driver.Facts().deviceKind == DeviceKind::Direct3D12;
+    const bool tangents = (m_formatBits & kTangentFormatBits) != 0;
+    m_bufferState = tangents && direct3D12 ? kTangentFrameState : kShaderResourceState;
+    Devices::BufferCache& cache = device->Caches().Buffers();
+    m_vertexBuffer =
+        cache.Acquire(m_format, 0, m_vertexCapacity, nullptr, kDynamicUsage, kWriteAccess, m_bufferState, true);
+    if (m_vertexBuffer && m_indexCapacity > 0)
+        m_indexBuffer =
+            cache.Acquire(m_indexCapacity, 0, true, nullptr, kDynamicUsage, kWriteAccess, m_bufferState, true);
+    if (m_vertexBuffer)
+        BuildRenderItem();
+    if (direct3D12 && !m_rings)
+        m_rings = std::make_unique<Rings>();
+}
+
+void VX_Buffers::BuildRenderItem() {
+    m_mesh =
+        QRN::Objects::MakeRef<Devices::SimpleMesh>(m_primitive, m_vertexBuffer, m_indexBuffer);
+    m_renderItem =
+        QRN::Objects::MakeRef<Devices::RenderItem>(QRN::Objects::MakeRef<QRN::Objects::SharedMatrix>(), m_mesh);
+}
+
+void VX_Buffers::SetMaterial(VX_Material* material) {
+    if (material == m_material)
+        return;
+    if (m_batchBit && m_material)
+        Flush();
+    m_material = material;
+}
+
+void VX_Buffers::Flush() {
+    if (m_drawing)
+        return;
+    DrawPending(true);
+    m_vertices.MarkDrawn();
+    m_indices.MarkDrawn();
+}
+
+void VX_Buffers::FlushAndRewind(bool flushOthers) {
+    if (m_drawing)
+        return;
+    DrawPending(flushOthers);
+    // Drawn or not, what was staged is gone: the bit must not lead a later flush to it.
+    m_driver.BufferSets().TakeOff(m_batchBit);
+    if (m_rings && !m_released)
+        ExchangeBuffers();
+    m_vertices.Rewind();
+    m_indices.Rewind();
+}
+
+void VX_Buffers::ExchangeBuffers() {
+    Devices::AVirtualDevice* device = m_driver.EngineDevice();
+    if (!device)
+        return;
+    Devices::BufferCache& cache = device->Caches().Buffers();
+    const uint32_t state = m_bufferState;
+    m_vertexBuffer = m_rings->vertices.Run(device, m_vertexBuffer, [&](const Devices::AVertexBuffer& model) {
+        return cache.Acquire(model.VertexFormat(), 0, model.Capacity(), nullptr, kDynamicUsage, kWriteAccess, state,
+                             true);
+    });
+    if (m_indexBuffer) {
+        m_indexBuffer = m_rings->indices.Run(device, m_indexBuffer, [&](const Devices::AIndexBuffer& model) {
+            return cache.Acquire(model.Room(), model.Is32Bit() ? 1 : 0, true, nullptr, kDynamicUsage, kWriteAccess,
+                                 state, true);
+        });
+    }
+    RebindMeshBuffers();
+}
+
+void VX_Buffers::DrawPending(bool flushOthers) {
+    if (m_released || m_drawing)
+        return;
+    m_driver.FlushHQBeforeBatch();
+    m_drawing = true;
+    if (m_material && !m_material->IsUnusable() && m_vertices.HasPending()) {
+        const BatchFacts facts = m_driver.Facts();
+        PendingBufferTable& table = m_driver.BufferSets();
+        const bool orderedTransparent = (table.Transparent() & table.Ordered() & m_batchBit) != 0;
+        if (flushOthers && !facts.orderSuspended && !facts.linkedLists && orderedTransparent &&
+            facts.projection == ProjectionKind::Pixel)
+            m_driver.FlushBatches(table.Pending() & ~m_batchBit);
+        if (UploadVertices()) {
+            if (facts.linkedLists) {
+                PostFrameWork([instance = m_material->InstanceRef(), transparent = m_transparent] {
+                    instance->IsTransparent(transparent);
+                });
+            }
+            m_material->Flush(*this);
+            // Stale indices must not be drawn: without them the batch is lost, as a failed vertex upload is.
+            if (!m_indexBuffer || UploadIndices())
+                SubmitDraw();
+            m_material->ApplyDrawState();
+            m_driver.CountDrawCall();
+        }
+    }
+    m_drawing = false;
+}
+
+bool VX_Buffers::UploadVertices() {
+    Devices::AVertexBuffer& buffer = *m_vertexBuffer;
+    buffer.Stream(0);
+    buffer.SetCount(m_vertices.Used() / m_wordsPerVertex);
+    const bool appending = m_vertices.PendingStart() != 0;
+    const auto type = appending ? Devices::EMapType::NoOverwrite : Devices::EMapType::Discard;
+    const uint32_t offset = appending ? m_vertices.PendingStart() : 0;
+    const uint32_t count = appending ? m_vertices.PendingCount() : Devices::kWholeRange;
+    void* mapped = buffer.Map(0, type, offset, count, kMapFlags);
+    if (!mapped)
+        return false;
+    const bool copied = GuardedCopy(mapped, m_vertices.Pending());
+    buffer.Unmap();
+    return copied;
+}
+
+bool VX_Buffers::UploadIndices() {
+    Devices::AIndexBuffer& buffer = *m_indexBuffer;
+    m_pendingIndexCount = m_indices.PendingCount();
+    m_firstPendingIndex = m_indices.PendingStart();
+    if (!GetDrawThreadQueue().IsRunning()) {
+        buffer.SetCount(m_indices.Used());
+        if (m_firstPendingIndex <= buffer.Capacity())
+            buffer.FirstIndex(m_firstPendingIndex);
+    }
+    const bool appending = m_firstPendingIndex != 0;
+    const auto type = appending ? Devices::EMapType::NoOverwrite : Devices::EMapType::Discard;
+    const uint32_t offset = appending ? m_firstPendingIndex : 0;
+    const uint32_t count = appending ? m_pendingIndexCount : Devices::kWholeRange;
+    void* mapped = buffer.Map(type, offset, count, kMapFlags);
+    if (!mapped)
+        return false;
+    const bool copied = GuardedCopy(mapped, m_indices.Pending());
+    buffer.Unmap();
+    return copied;
+}
+
+void VX_Buffers::SubmitDraw() {
+    Ref<Devices::ADrawContext> context = m_driver.DrawThreadContext();
+    if (!context || !m_material || !m_material->Instance())
+        return;
+    Ref<Devices::AVirtualDevice> device(m_material->Instance()->Effect().Device());
+    if (!device)
+        return;
+
+    m_driver.PostDrawStates();
+    DrawThreadQueue& queue = GetDrawThreadQueue();
+    if (m_driver.Facts().linkedLists)
+        PostFrameWork([device] { device->SetBlendState(nullptr); });
+
+    DrawRecord record{.instance = m_material->InstanceRef(),
+                      .renderItem = m_renderItem,
+                      .world = m_driver.WorldTransform(),
+                      .context = std::move(context),
+                      .device = device,
+                      .drawCallBegin = m_driver.DrawCallBeginHook(),
+                      .drawCallEnd = m_driver.DrawCallEndHook()};
+    if (m_indexBuffer) {
+        const bool threaded = queue.IsRunning();
+        const uint32_t first = threaded ? m_firstPendingIndex : m_indexBuffer->FirstIndex();
+        const uint32_t indices = threaded ? m_pendingIndexCount : m_indexBuffer->Count() - m_indexBuffer->FirstIndex();
+        record.start = first;
+        record.count = indices / std::max(Devices::IndicesPerPrimitive(m_primitive), 1u);
+    } else {
+        record.start = m_vertices.PendingStart() / m_wordsPerVertex;
+        record.count = m_vertices.PendingCount() / m_wordsPerVertex;
+        if (record.count == 0)
+            record.count = m_vertexBuffer->Size(0) / m_wordsPerVertex;
+    }
+
+    m_driver.OnDrawBegin();
+    PostFrameWork([record = std::move(record)] { DrawTask(record); });
+    m_material->ClearPrepared();
+    m_driver.OnDrawEnd();
+}
+
+void VX_Buffers::DrawTask(const DrawRecord& record) {
+    Devices::ADrawContext& context = *record.context;
+    Devices::RenderItem& item = *record.renderItem;
+    if (item.WorldMatrix())
+        static_cast<QRN::Objects::ADevMatrix&>(*item.WorldMatrix()) = record.world;
+    item.Instance(record.instance);
+    context.ActiveItem(record.renderItem);
+    Devices::ARenderGeometry* geometry = context.ActiveGeometry();
+    if (!geometry)
+        return;
+    context.ExtraColorAndAlpha(record.extraColor);
+
+    Devices::IRenderEffect& effect = record.instance->Effect();
+    effect.Activate(context, 0);
+    record.instance->Apply(context);
+    const uint32_t passes = effect.GetPassCount(context);
+    for (uint32_t pass = 0; pass < passes; ++pass) {
+        effect.ActivatePass(context, pass);
+        if (record.drawCallBegin)
+            record.drawCallBegin();
+        geometry->Draw(context, context.DrawValue(), record.start, record.count);
+        if (record.drawCallEnd)
+            record.drawCallEnd();
+    }
+    effect.PassesFinished(context);
+}
+
+void VX_Buffers::ReleaseResources() {
+    m_released = true;
+    m_material = nullptr;
+    m_vertexBuffer = nullptr;
+    m_indexBuffer = nullptr;
+    m_mesh = nullptr;
+    m_renderItem = nullptr;
+    if (m_rings) {
+        m_rings->vertices.Release();
+        m_rings->indices.Release();
+    }
+}
+
+void VX_Buffers::RestoreResources() {
+    if (m_vertexBuffer || !m_driver.EngineDevice() || m_wordsPerVertex == 0)
+        return;
+    AcquireEngineBuffers();
+    if (m_materialKind < MaterialKind::kSlotCount) {
+        if (VX_Material* material = m_driver.Material(m_materialKind)) {
+            SetMaterial(material);
+            material->AttachBuffer(*this);
+        }
+    }
+    m_released = !m_vertexBuffer;
+}
+
+void VX_Buffers::RebindMeshBuffers() {
+    PostFrameWork([mesh = m_mesh, vertices = m_vertexBuffer, indices = m_indexBuffer] {
+        if (!mesh)
+            return;
+        mesh->VertexBuffer(vertices);
+        mesh->IndexBuffer(indices);
+    });
+}
+
+// The material's own batch, defined here beside the sets.
+
+std::unique_ptr<VX_Buffers> VX_Material::CreateBuffer(BatchDriver& driver, uint32_t primitiveKind, bool,
+                                                      uint32_t capacity) {
+    if (!driver.EngineDevice())
+        return nullptr;
+    Prepare();
+    if (IsUnusable())
+        return nullptr;
+    auto set = std::make_unique<VX_Buffers>(driver, Devices::AcquireFormat(VertexFlags()),
+                                            primitiveKind, Kind(), capacity);
+    return set->IsReleased() ? nullptr : std::move(set);
+}
+
+}  // namespace Brivant::Graphics

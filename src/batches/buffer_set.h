@@ -1,0 +1,137 @@
+// A buffer set: the unit in which the 3D device hands geometry to the engine. One engine vertex buffer and one index
+// buffer with a system-memory copy of each, the mesh and render item that draw them, and the material that shades
+// them. Writers append to the copies; a draw uploads what is pending and posts one engine draw.
+//
+// The draw task never touches the set: it carries counted references to everything it uses, so that a set may be
+// deleted, or its buffers exchanged, while its draws are still queued.
+#pragma once
+
+#include <qrn/buffers.h>
+#include <qrn/meshes.h>
+#include <qrn/vertex_format.h>
+
+#include <bit>
+#include <cstdint>
+#include <memory>
+
+#include "batches/batch_driver.h"
+#include "batches/batch_key.h"
+#include "batches/fenced_ring.h"
+#include "batches/pending_buffers.h"
+#include "batches/staging.h"
+
+namespace Brivant::Graphics {
+
+class VX_Material;
+
+/// Host thread only.
+class VX_Buffers : public BufferSet {
+public:
+    static constexpr uint32_t kMaxVertices = 65536;
+
+    /// A batch set for `capacity` times 1,024 vertices of the format, at most `kMaxVertices`. Without an engine
+    /// device, or when the engine refuses the vertex buffer, it starts released and draws nothing.
+    VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t primitive, uint32_t materialKind,
+               uint32_t capacity);
+    ~VX_Buffers() override;
+    VX_Buffers(const VX_Buffers&) = delete;
+    VX_Buffers& operator=(const VX_Buffers&) = delete;
+
+    // BufferSet
+
+    uint32_t MaterialKind() const override { return m_materialKind; }
+    uint32_t FormatBits() const override { return m_formatBits; }
+    /// Draws what is pending, after which the set fills on behind it.
+    void Flush() override;
+
+    /// Gives up every engine resource; the staged contents stay.
+    virtual void ReleaseResources();
+    /// Takes new engine buffers and the material of its kind again.
+    virtual void RestoreResources();
+    /// Has the mesh draw from the current engine buffers, in order with the draws posted before.
+    virtual void RebindMeshBuffers();
+
+    /// Switches the material, drawing what is pending with the old one first.
+    void SetMaterial(VX_Material* material);
+    VX_Material* Material() const { return m_material; }
+    /// Uploads and draws what is pending. Does nothing while released, or when re-entered.
+    void DrawPending(bool flushOthers);
+    /// Draws what is pending and starts the staging again from the beginning. The writers call this when a primitive
+    /// does not fit.
+    void FlushAndRewind(bool flushOthers);
+
+    void SetBatchBit(PendingBufferTable::Mask bit) { m_batchBit = bit; }
+    PendingBufferTable::Mask BatchBit() const { return m_batchBit; }
+    void SetTransparency(bool transparent) { m_transparent = transparent; }
+    bool IsReleased() const { return m_released; }
+    uint32_t Primitive() const { return m_primitive; }
+    uint32_t WordsPerVertex() const { return m_wordsPerVertex; }
+    uint32_t VertexCapacity() const { return m_vertexCapacity; }
+    uint32_t IndexCapacity() const { return m_indexCapacity; }
+    const FastBufferSys<uint32_t>& Vertices() const { return m_vertices; }
+    const FastBufferSys<uint16_t>& Indices() const { return m_indices; }
+    const Ref<Devices::AVertexBuffer>& EngineVertices() const { return m_vertexBuffer; }
+    const Ref<Devices::AIndexBuffer>& EngineIndices() const { return m_indexBuffer; }
+
+    // What a writer does. It measures the room first, and never appends more.
+
+    /// Whole vertices that still fit.
+    int32_t VertexRoom() const {
+        return static_cast<int32_t>(m_vertices.Room()) / static_cast<int32_t>(m_wordsPerVertex);
+    }
+    uint32_t IndexRoom() const { return m_indices.Room(); }
+    /// The index of the next vertex, counted from the start of the staging, not from what is pending.
+    uint32_t NextVertexIndex() const { return m_vertices.Used() / m_wordsPerVertex; }
+    void AppendWord(uint32_t word) { m_vertices.Append(word); }
+    void AppendFloat(float value) { m_vertices.Append(std::bit_cast<uint32_t>(value)); }
+    void AppendIndex(uint16_t index) { m_indices.Append(index); }
+    void MarkPending() { m_driver.BufferSets().MarkPending(m_batchBit); }
+
+private:
+    struct DrawRecord;
+
+    /// On Direct3D 12, which renames nothing, each refill of the staging goes to buffers that no queued draw reads.
+    struct Rings {
+        FencedBufferRing<Devices::AVertexBuffer> vertices;
+        FencedBufferRing<Devices::AIndexBuffer> indices;
+    };
+
+    void AcquireEngineBuffers();
+    /// Hands the engine buffers to the rings and takes the next ones.
+    void ExchangeBuffers();
+    void BuildRenderItem();
+    /// False when the map is refused or the copy faults; nothing is drawn then.
+    bool UploadVertices();
+    bool UploadIndices();
+    void SubmitDraw();
+    static void DrawTask(const DrawRecord& record);
+
+    BatchDriver& m_driver;
+    PendingBufferTable::Mask m_batchBit = 0;
+    Ref<Devices::VertexFormat> m_format;
+    uint32_t m_formatBits = 0;
+    uint32_t m_primitive = Devices::PrimitiveKind::kTriangleList;
+    uint32_t m_materialKind = 0;
+    uint32_t m_wordsPerVertex = 0;
+    uint32_t m_vertexCapacity = 0;
+    uint32_t m_indexCapacity = 0;
+    /// Of the last index upload, for draws posted while the draw thread runs.
+    uint32_t m_pendingIndexCount = 0;
+    uint32_t m_firstPendingIndex = 0;
+    VX_Material* m_material = nullptr;
+
+    FastBufferSys<uint32_t> m_vertices;
+    FastBufferSys<uint16_t> m_indices;
+    Ref<Devices::AVertexBuffer> m_vertexBuffer;
+    Ref<Devices::AIndexBuffer> m_indexBuffer;
+    Ref<Devices::SimpleMesh> m_mesh;
+    Ref<Devices::RenderItem> m_renderItem;
+    std::unique_ptr<Rings> m_rings;
+    uint32_t m_bufferState = 0;  ///< The engine's state argument for the set's buffers.
+
+    bool m_released = false;
+    bool m_drawing = false;
+    bool m_transparent = false;
+};
+
+}  // namespace Brivant::Graphics

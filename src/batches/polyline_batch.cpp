@@ -1,0 +1,212 @@
+#include "batches/polyline_batch.h"
+
+#include <limits>
+
+#include "effects/material.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// The engine's plain vertex material stands in on a device kind that has no solid effect.
+constexpr uint32_t kVertexMaterialDeviceKind = 5;
+
+uint32_t LineMaterialKind(const BatchFacts& facts) {
+    return static_cast<uint32_t>(facts.deviceKind) == kVertexMaterialDeviceKind ? MaterialKind::kVertex
+                                                                                : MaterialKind::kVertexColor;
+}
+
+BatchCacheEntry LineEntry(uint32_t kind, bool separateTransparent) {
+    if (kind == MaterialKind::kVertex)
+        return separateTransparent ? BatchCacheEntry::TransparentVertexLines : BatchCacheEntry::VertexLines;
+    return separateTransparent ? BatchCacheEntry::TransparentVertexColorLines : BatchCacheEntry::VertexColorLines;
+}
+
+BatchCacheEntry PointEntry(uint32_t kind, bool separateTransparent) {
+    switch (kind) {
+        case MaterialKind::kVertex:
+            return separateTransparent ? BatchCacheEntry::TransparentVertexPoints : BatchCacheEntry::VertexPoints;
+        case MaterialKind::kVertexColorLogical:
+            return separateTransparent ? BatchCacheEntry::TransparentLogicalPoints : BatchCacheEntry::LogicalPoints;
+        default:
+            return separateTransparent ? BatchCacheEntry::TransparentVertexColorPoints
+                                       : BatchCacheEntry::VertexColorPoints;
+    }
+}
+
+VX_Buffers* AcquireLineBatch(BatchDriver& driver, const BatchFacts& facts, bool translucent) {
+    const uint32_t kind = LineMaterialKind(facts);
+    BufferSet*& cache = driver.BufferSets().Cached(LineEntry(kind, translucent && facts.linkedLists));
+    return AcquireSlotBatch(driver, cache, BatchType::Lines, kind, translucent, /*ordered=*/true);
+}
+
+template <class P>
+bool SamePoint(const P& a, const P& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+template <class P>
+P OnePixelRight(P point) {
+    point.x += 1;
+    return point;
+}
+
+}  // namespace
+
+bool IsTranslucent(std::span<const ZT_RGB32> colors, bool perPoint, bool blend) {
+    if (colors.empty())
+        return false;
+    if (!perPoint)
+        return !colors.front().is_opaque();
+    return blend && std::ranges::any_of(colors, [](const ZT_RGB32& color) { return !color.is_opaque(); });
+}
+
+template <class P>
+void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool integerCoordinates,
+                bool allowTranslucent) {
+    const BatchFacts facts = driver.Facts();
+    const VertexPlacement place = driver.Placement();
+    const bool translucent = !color.is_opaque();
+    if (facts.drawOrder) {
+        const bool transparent = translucent && allowTranslucent;
+        const bool vertexMaterial = static_cast<uint32_t>(facts.deviceKind) == kVertexMaterialDeviceKind ||
+                                    facts.projection != ProjectionKind::Pixel;
+        const uint32_t kind = vertexMaterial       ? MaterialKind::kVertex
+                              : integerCoordinates ? MaterialKind::kVertexColorLogical
+                                                   : MaterialKind::kVertexColor;
+        BufferSet*& cache = driver.BufferSets().Cached(PointEntry(kind, transparent && facts.linkedLists));
+        VX_Buffers* set = AcquireSlotBatch(driver, cache, BatchType::Dots, kind, transparent, true);
+        if (!set)
+            return;
+        if (set->VertexRoom() < 1)
+            set->FlushAndRewind(true);
+        WritePointVertex(*set, place, point, color, integerCoordinates && kind != MaterialKind::kVertex);
+        return;
+    }
+    VX_Buffers* set = AcquireLineBatch(driver, facts, translucent);
+    if (!set)
+        return;
+    if (set->VertexRoom() < 2 || set->IndexRoom() < 2)
+        set->FlushAndRewind(allowTranslucent);
+    const uint32_t base = set->NextVertexIndex();
+    WritePointVertex(*set, place, point, color, false);
+    WritePointVertex(*set, place, OnePixelRight(point), color, false);
+    set->AppendIndex(static_cast<uint16_t>(base));
+    set->AppendIndex(static_cast<uint16_t>(base + 1));
+}
+
+template <class P>
+void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
+                     int32_t colorStride) {
+    if (count == 0)
+        return;
+    const BatchFacts facts = driver.Facts();
+    const bool perPoint = colorStride != 0;
+    const bool translucent = IsTranslucent({colors, perPoint ? count : 1}, perPoint, facts.blend);
+    VX_Buffers* set = AcquireLineBatch(driver, facts, translucent);
+    if (!set)
+        return;
+
+    const VertexPlacement place = driver.Placement();
+    const auto colorOf = [&](uint32_t i) -> const ZT_RGB32& { return colors[perPoint ? i : 0]; };
+    WriteLineRun(
+        *set, count, [&](uint32_t i) { WritePointVertex(*set, place, points[i], colorOf(i), false); },
+        [](uint32_t) { return true; });
+
+    const bool open = facts.projection == ProjectionKind::Pixel && !SamePoint(points[0], points[count - 1]);
+    if (!open)
+        return;
+    const P& last = points[count - 1];
+    if (!translucent) {
+        EnqueueDot(driver, last, colorOf(count - 1), false, true);
+        return;
+    }
+    // A translucent end is one more one-pixel segment: a dot would blend twice over the line's last pixel.
+    if (set->VertexRoom() < 1 || set->IndexRoom() < 2) {
+        set->FlushAndRewind(true);
+        WritePointVertex(*set, place, last, colorOf(count - 1), false);
+    }
+    const uint32_t end = set->NextVertexIndex();
+    WritePointVertex(*set, place, OnePixelRight(last), colorOf(count - 1), false);
+    set->AppendIndex(static_cast<uint16_t>(end - 1));
+    set->AppendIndex(static_cast<uint16_t>(end));
+}
+
+namespace {
+
+/// Bits of the sides of a device of width w and height h that a point lies beyond.
+uint32_t Outcode(const ZT_Point_D& point, double right, double top) {
+    return (point.x < 0 ? 1u : 0u) | (point.x > right ? 2u : 0u) | (point.y < 0 ? 4u : 0u) | (point.y > top ? 8u : 0u);
+}
+
+/// The point has passed the edge of the window that the step leads toward.
+bool HasLeft(const ZT_Point_D& point, const ZT_Vector_D& step, double right, double top) {
+    return (step.x > 0 && point.x > right) || (step.x < 0 && point.x < 0) || (step.y > 0 && point.y > top) ||
+           (step.y < 0 && point.y < 0);
+}
+
+}  // namespace
+
+void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start, const ZT_Point_D& end,
+                   const ZT_Vector_D& step, const ZT_RGB32& color, double phase) {
+    const IntSize device = driver.DeviceSize();
+    const double right = device.width - 1;
+    const double top = device.height - 1;
+    ZT_Point_D position = start + step * phase;
+    if ((Outcode(position, right, top) & Outcode(end, right, top)) != 0)
+        return;
+    bool on = true;
+    bool clipped = false;
+    auto steps = static_cast<int32_t>(std::min<uint32_t>(count, std::numeric_limits<int32_t>::max()));
+    if (!driver.SkipDashSteps(steps, step, position, right, top, on, clipped))
+        return;
+    // Before the phase point the run starts at the piece's own start.
+    const ZT_Point_D first = phase < 0 ? start : position;
+
+    // Where each point of the run lies, walked one step at a time; a clipped run ends at the first step past the
+    // window, whose point closes the segment in progress.
+    uint32_t points = static_cast<uint32_t>(steps);
+    bool endsAtEnd = true;
+    if (clipped) {
+        ZT_Point_D walk = position;
+        for (uint32_t i = 1; i + 1 < points; ++i) {
+            walk = walk + step;
+            if (HasLeft(walk, step, right, top)) {
+                points = i + 1;
+                endsAtEnd = false;
+                break;
+            }
+        }
+    }
+
+    const BatchFacts facts = driver.Facts();
+    const bool translucent = !color.is_opaque();
+    VX_Buffers* set = AcquireLineBatch(driver, facts, translucent);
+    if (!set)
+        return;
+    const VertexPlacement place = driver.Placement();
+    // The chunks ask for each point once, except that the next chunk starts again from the last one.
+    uint32_t walked = 0;
+    ZT_Point_D at = position;
+    const auto pointAt = [&](uint32_t i) -> ZT_Point_D {
+        if (i == 0)
+            return first;
+        if (i + 1 == points && endsAtEnd)
+            return end;
+        for (; walked < i; ++walked)
+            at = at + step;
+        return at;
+    };
+    WriteLineRun(
+        *set, points, [&](uint32_t i) { WritePointVertex(*set, place, pointAt(i), color, false); },
+        [on](uint32_t i) { return (i % 2 == 0) == on; });
+}
+
+#define VX_INSTANTIATE_POLYLINE_BATCH(P)                                              \
+    template void EnqueueDot<P>(BatchDriver&, const P&, const ZT_RGB32&, bool, bool); \
+    template void EnqueuePolyline<P>(BatchDriver&, uint32_t, const P*, const ZT_RGB32*, int32_t);
+VX_INSTANTIATE_POLYLINE_BATCH(ZT_DCI_Point)
+VX_INSTANTIATE_POLYLINE_BATCH(ZT_Point)
+VX_INSTANTIATE_POLYLINE_BATCH(ZT_Point_D)
+#undef VX_INSTANTIATE_POLYLINE_BATCH
+
+}  // namespace Brivant::Graphics

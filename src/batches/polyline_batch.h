@@ -1,0 +1,116 @@
+// Plain polylines and dots of the 3D device's engine path: line lists of one-pixel lines in the batches of the solid
+// material, with the last pixel of an open polyline completed.
+//
+// Coloured vertex, 16 bytes, as every line, dot and coloured-triangle batch of materials 0, 22 and 24 holds it; a
+// textured vertex (materials 1, 23 and 25) adds u and 1 - v:
+//   x, y   float, with the driver's logical offsets; or int32 truncated toward zero, without them, for integer
+//          logical coordinates
+//   depth  float: z x depth scale + draw-order depth
+//   colour the host's colour as one word, blue in the lowest byte
+//
+// A run of points that does not fit is split over several fills of the batch. A chunk of k segments writes k + 1
+// points, and the next chunk starts again from the chunk's last point in the emptied batch, so that the line is drawn
+// as if whole: k = min(points left, vertex room, index pairs of room + 1) - 1.
+#pragma once
+
+#include <zarvo/values.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <span>
+
+#include "batches/batch_acquisition.h"
+#include "batches/batch_driver.h"
+#include "batches/buffer_set.h"
+
+namespace Brivant::Graphics {
+
+/// Segments of a line-list chunk: `points` still to write, the batch's room in vertices and in indices.
+constexpr uint32_t ChunkSegments(uint32_t points, int32_t vertexRoom, uint32_t indexRoom) {
+    const uint32_t vertices = vertexRoom > 0 ? static_cast<uint32_t>(vertexRoom) : 0;
+    const uint32_t fit = std::min({points, vertices, indexRoom / 2 + 1});
+    return fit > 0 ? fit - 1 : 0;
+}
+
+/// With one colour for all points its alpha decides; colours per point count only while the render state blends.
+bool IsTranslucent(std::span<const ZT_RGB32> colors, bool perPoint, bool blend);
+
+/// Appends one coloured vertex; the caller has measured the room.
+template <class P>
+void WritePointVertex(VX_Buffers& set, const VertexPlacement& place, const P& point, const ZT_RGB32& color,
+                      bool integerCoordinates) {
+    set.MarkPending();
+    if (integerCoordinates) {
+        set.AppendWord(std::bit_cast<uint32_t>(static_cast<int32_t>(point.x)));
+        set.AppendWord(std::bit_cast<uint32_t>(static_cast<int32_t>(point.y)));
+    } else {
+        using Wide = std::conditional_t<std::is_same_v<decltype(point.x), double>, double, float>;
+        set.AppendFloat(static_cast<float>(static_cast<Wide>(point.x) + static_cast<Wide>(place.offsetX)));
+        set.AppendFloat(static_cast<float>(static_cast<Wide>(point.y) + static_cast<Wide>(place.offsetY)));
+    }
+    using Wide = std::conditional_t<std::is_same_v<decltype(point.z), double>, double, float>;
+    set.AppendFloat(static_cast<float>(static_cast<Wide>(point.z) * static_cast<Wide>(place.depthScale) +
+                                       static_cast<Wide>(place.drawOrderDepth)));
+    set.AppendWord(color.argb());
+}
+
+/// Appends one textured vertex: the coloured vertex in float mode, worked out in double, then u and 1 - v.
+inline void WriteTexturedVertex(VX_Buffers& set, const VertexPlacement& place, const ZT_Point_D& point,
+                                const ZT_RGB32& color, float u, float v) {
+    set.MarkPending();
+    set.AppendFloat(static_cast<float>(point.x + place.offsetX));
+    set.AppendFloat(static_cast<float>(point.y + place.offsetY));
+    set.AppendFloat(static_cast<float>(point.z * place.depthScale + place.drawOrderDepth));
+    set.AppendWord(color.argb());
+    set.AppendFloat(u);
+    set.AppendFloat(1.0f - v);
+}
+
+/// Writes `count` points as a line list: `vertex(i)` appends point i's vertex, and segment i from point i to i + 1 is
+/// drawn when `drawn(i)`.
+template <class Vertex, class Drawn>
+void WriteLineRun(VX_Buffers& set, uint32_t count, Vertex vertex, Drawn drawn) {
+    const auto lacksRoom = [&set] { return set.VertexRoom() < 2 || set.IndexRoom() < 2; };
+    if (lacksRoom())
+        set.FlushAndRewind(true);
+    uint32_t first = 0;
+    uint32_t remaining = count;
+    for (;;) {
+        const uint32_t segments = ChunkSegments(remaining, set.VertexRoom(), set.IndexRoom());
+        const uint32_t base = set.NextVertexIndex();
+        for (uint32_t i = 0; i <= segments; ++i) {
+            vertex(first + i);
+            if (i < segments && drawn(first + i)) {
+                set.AppendIndex(static_cast<uint16_t>(base + i));
+                set.AppendIndex(static_cast<uint16_t>(base + i + 1));
+            }
+        }
+        remaining -= segments;
+        first += segments;
+        if (remaining <= 1 || segments == 0)
+            return;
+        set.FlushAndRewind(true);
+        if (lacksRoom())
+            set.FlushAndRewind(true);
+    }
+}
+
+/// One dot: a point with draw order on, else a one-pixel line to x + 1. `integerCoordinates` applies to the point
+/// form; `allowTranslucent` lets the colour's alpha make it translucent.
+template <class P>
+void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool integerCoordinates,
+                bool allowTranslucent);
+
+/// A polyline of `count` points, each with the colour at `colors` advanced by `colorStride` (0 or 1) per point.
+template <class P>
+void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors, int32_t colorStride);
+
+/// A plain dash run along one straight piece of a patterned polyline: `count` points from `start` at
+/// `start` + (`phase` + k) x `step`, the last at `end`, joined alternately by a dash and a gap, a dash first. A run
+/// that lies beyond one edge of the device draws nothing; one far longer than the device starts where it enters it and
+/// stops once it has left it. Anti-aliased runs are the anti-aliased writers'.
+void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start, const ZT_Point_D& end,
+                   const ZT_Vector_D& step, const ZT_RGB32& color, double phase);
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,56 @@
+// System-memory copies of what a buffer set will upload. Writers only append; a draw takes what lies between the
+// pending start and the write cursor, and the set then either fills on behind it or starts again from the beginning:
+//
+//   [0, pending start)             drawn
+//   [pending start, write cursor)  pending
+//   [write cursor, capacity)       room
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace Brivant::Graphics {
+
+template <class T>
+class FastBufferSys {
+public:
+    FastBufferSys() = default;
+    explicit FastBufferSys(uint32_t capacity) { Allocate(capacity); }
+
+    /// Replaces the storage by an empty one of `capacity` elements.
+    void Allocate(uint32_t capacity) {
+        m_storage = capacity ? std::make_unique_for_overwrite<T[]>(capacity) : nullptr;
+        m_capacity = capacity;
+        m_cursor = m_pendingStart = 0;
+    }
+    void Free() { Allocate(0); }
+
+    uint32_t Capacity() const { return m_capacity; }
+    /// Elements written since the storage was last emptied: the write cursor's offset.
+    uint32_t Used() const { return m_cursor; }
+    uint32_t PendingStart() const { return m_pendingStart; }
+    uint32_t PendingCount() const { return m_cursor - m_pendingStart; }
+    uint32_t Room() const { return m_capacity - m_cursor; }
+    bool HasPending() const { return m_cursor != m_pendingStart; }
+
+    /// The caller has measured the room. The span's checks catch a writer that has not.
+    void Append(T value) { Storage()[m_cursor++] = value; }
+    std::span<const T> Pending() const { return Storage().subspan(m_pendingStart, PendingCount()); }
+    std::span<const T> Written() const { return Storage().first(m_cursor); }
+
+    /// What is pending has been drawn.
+    void MarkDrawn() { m_pendingStart = m_cursor; }
+    /// Starts again from the beginning.
+    void Rewind() { m_cursor = m_pendingStart = 0; }
+
+private:
+    std::span<T> Storage() const { return {m_storage.get(), m_capacity}; }
+
+    std::unique_ptr<T[]> m_storage;
+    uint32_t m_capacity = 0;
+    uint32_t m_cursor = 0;
+    uint32_t m_pendingStart = 0;
+};
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,134 @@
+// What the 3D device's batches and materials read of it, and its table of materials by kind.
+#include "device3d/driver_3d.h"
+#include "effects/vertex_color_materials.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// The index in `VX_Global::effectNames` of each solid kind's effect.
+constexpr size_t kSolidEffectName = 14;
+constexpr size_t kSolidTextureEffectName = 15;
+constexpr size_t kSolidLogicalEffectName = 16;
+
+using DrawBeginHook = void (*)(const ZT_Option_Table*);
+
+}  // namespace
+
+VX_Material* VX_Driver::Material(uint32_t kind) {
+    if (kind >= m_materials.size())
+        return nullptr;
+    std::unique_ptr<VX_Material>& slot = m_materials[kind];
+    if (!slot) {
+        const auto& names = Global().effectNames;
+        switch (kind) {
+            case MaterialKind::kVertexColor:
+                slot = std::make_unique<VX_VertexColorVX>(*this, names[kSolidEffectName]);
+                break;
+            case MaterialKind::kVertexColorTexture:
+                slot = std::make_unique<VX_VertexColorTextureVX>(*this, names[kSolidTextureEffectName]);
+                break;
+            case MaterialKind::kVertexColorLogical:
+                slot = std::make_unique<VX_VertexColorLogicalVX>(*this, names[kSolidLogicalEffectName]);
+                break;
+            default: break;
+        }
+    }
+    return slot.get();
+}
+
+Devices::TextureInstance* VX_Driver::CurrentTexture() const {
+    // The driver keeps no texture record yet: textured draws have none to take up.
+    return nullptr;
+}
+
+bool VX_Driver::CurrentTextureIsDecal() const {
+    return false;
+}
+
+bool VX_Driver::BlendEnabled() const {
+    return Record().renderState.blend;
+}
+
+FragmentFacts VX_Driver::Fragments() const {
+    // Direct3D 12 draws the engine path without the per-pixel lists.
+    const bool lists = Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData() &&
+                       Record().Kind() != DeviceKind::Direct3D12;
+    return {.linkedLists = lists};
+}
+
+LogicalMapping2D VX_Driver::LogicalCoordinates() const {
+    // The 2D pipeline's matrix is for column vectors, the engine's for row vectors.
+    const LogicalProjection& projection = m_logicalProjection;
+    LogicalMapping2D mapping{.centerX = projection.center.x, .centerY = projection.center.y};
+    for (size_t row = 0; row < 4; ++row)
+        for (size_t column = 0; column < 4; ++column)
+            mapping.matrix.m[row][column] = projection.matrix[column * 4 + row];
+    return mapping;
+}
+
+BatchFacts VX_Driver::Facts() const {
+    return {.deviceKind = Record().Kind(),
+            .projection = static_cast<ProjectionKind>(m_projection),
+            .drawOrder = m_drawOrder.enabled,
+            .orderSuspended = false,
+            .linkedLists = Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData(),
+            .blend = Record().renderState.blend};
+}
+
+VertexPlacement VX_Driver::Placement() const {
+    return {.offsetX = m_drawOrder.offsetX,
+            .offsetY = m_drawOrder.offsetY,
+            .depthScale = m_drawOrder.depthScale,
+            .drawOrderDepth = m_drawOrder.enabled ? m_drawOrder.depth : 0.0f};
+}
+
+void VX_Driver::FlushHQBeforeBatch() {
+    if (!Configuration().IsBasicOrMedium())
+        return;
+    FlushHQ();
+    CheckDeviceAndFlushGroups();
+}
+
+Ref<Devices::ADrawContext> VX_Driver::DrawThreadContext() const {
+    return m_drawContext ? m_drawContext.DrawThreadContext() : nullptr;
+}
+
+QRN::Objects::ADevMatrix VX_Driver::WorldTransform() const {
+    return m_worldMatrix ? static_cast<const QRN::Objects::ADevMatrix&>(*m_worldMatrix) : QRN::Objects::ADevMatrix{};
+}
+
+void VX_Driver::PostDrawStates() {
+    RenderStateBlock& states = Record().renderState;
+    Ref<Devices::ARasterizerState> rasterizer = states.AcquireRasterizerState();
+    Ref<Devices::ADepthStencilState> depthStencil = states.AcquireDepthStencilState();
+    Ref<Devices::ABlendState> blend = states.AcquireBlendState();
+    GetDeviceState().Post([rasterizer, depthStencil, blend](Devices::AVirtualDevice& device) {
+        device.SetRasterizerState(rasterizer);
+        device.SetDepthStencilState(depthStencil);
+        device.SetBlendState(blend);
+    });
+}
+
+void VX_Driver::OnDrawBegin() {
+    const std::optional<VX_DrawHooks>& hooks = Record().drawHooks;
+    if (hooks && hooks->drawBegin)
+        reinterpret_cast<DrawBeginHook>(hooks->drawBegin)(&hooks->options);
+}
+
+void VX_Driver::OnDrawEnd() {
+    const std::optional<VX_DrawHooks>& hooks = Record().drawHooks;
+    if (hooks && hooks->drawEnd)
+        reinterpret_cast<DrawCallHook>(hooks->drawEnd)();
+}
+
+DrawCallHook VX_Driver::DrawCallBeginHook() const {
+    const std::optional<VX_DrawHooks>& hooks = Record().drawHooks;
+    return hooks ? reinterpret_cast<DrawCallHook>(hooks->drawCallBegin) : nullptr;
+}
+
+DrawCallHook VX_Driver::DrawCallEndHook() const {
+    const std::optional<VX_DrawHooks>& hooks = Record().drawHooks;
+    return hooks ? reinterpret_cast<DrawCallHook>(hooks->drawCallEnd) : nullptr;
+}
+
+}  // namespace Brivant::Graphics

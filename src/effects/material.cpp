@@ -1,0 +1,97 @@
+#include "effects/material.h"
+
+#include <qrn/effect_cache.h>
+
+namespace Brivant::Graphics {
+
+VX_Material::VX_Material(MaterialDriver& driver, QRN::Objects::UString stockName) : m_driver(&driver) {
+    if (Devices::AVirtualDevice* device = driver.EngineDevice())
+        TakeInstance(FindEffect(*device, stockName));
+}
+
+VX_Material::~VX_Material() = default;
+
+void VX_Material::TakeInstance(Ref<Devices::IRenderEffect> effect) {
+    if (effect)
+        m_instance = effect->NewInstance();
+    m_unusable = !m_instance;
+}
+
+Ref<Devices::IRenderEffect> VX_Material::FindEffect(Devices::AVirtualDevice& device, QRN::Objects::UString key) {
+    return device.Caches().Effects().Acquire(key, &device);
+}
+
+void VX_Material::RegisterEffect(Devices::AVirtualDevice& device, QRN::Objects::UString key,
+                                 Devices::IRenderEffect& effect) {
+    effect.Name(key);
+    device.Caches().Effects().Add({.name = key, .kind = 255}, &effect);
+}
+
+uint32_t VX_Material::CorrectedVertexFlags(uint32_t formatBits) {
+    uint32_t flags = formatBits;
+    if (flags & VertexFlag::kSecondColor)
+        flags = (flags & ~VertexFlag::kSecondColor) | VertexFlag::kColor;
+    if (flags & (VertexFlag::kTangent | VertexFlag::kBitangent))
+        flags |= VertexFlag::kTexCoord0;
+    return flags;
+}
+
+void VX_Material::QueryVertexFlags(const Devices::VertexFormat& format) {
+    m_vertexFlags = CorrectedVertexFlags(format.FormatBits(false));
+}
+
+void VX_Material::Prepare() {
+    if (m_prepared || !m_instance)
+        return;
+    m_prepared = true;
+    SetParameters();
+    SetTexture(m_driver->CurrentTexture());
+
+    DrawThreadQueue& queue = GetDrawThreadQueue();
+    if (queue.IsRunning()) {
+        // The effect is the draw thread's while it runs: a material that knows its layout does not stop it.
+        if (const uint32_t flags = RequiredVertexFlags()) {
+            m_vertexFlags = flags;
+            return;
+        }
+        queue.FlushDrawThread();
+    }
+    const Ref<Devices::VertexFormat> format = m_instance->Effect().RequiredVertexFormat(m_instance.Get(), nullptr);
+    if (!format) {
+        // A source that does not compile gives no layout; a batch without one would have no stride.
+        m_unusable = true;
+        m_vertexFlags = 0;
+        return;
+    }
+    QueryVertexFlags(*format);
+}
+
+void VX_Material::ApplyFragmentState(FragmentOperator& op) const {
+    const FragmentFacts facts = m_driver->Fragments();
+    const Ref<Devices::TextureInstance> clipTexture = facts.clipTexture;
+    WriteParameters([&op, facts, clipTexture](Devices::EffectInstance&) {
+        if (!facts.linkedLists) {
+            op.SetLinkedListOIT(false);
+            op.SetDrawClipRegion(false);
+            op.SetUseClipRegion(false);
+            return;
+        }
+        op.SetLinkedListOIT(true);
+        op.SetClipTexture(nullptr);
+        op.SetFragmentBufferSize(facts.fragmentCapacity);
+        op.SetFrameFlag(facts.frameStamp);
+        if (facts.drawsClipRegion) {
+            op.SetDrawClipRegion(true);
+            op.SetUseClipRegion(false);
+        } else if (facts.clipRegionApplies) {
+            op.SetDrawClipRegion(false);
+            op.SetUseClipRegion(true);
+            op.SetClipTexture(clipTexture.Get());
+        } else {
+            op.SetDrawClipRegion(false);
+            op.SetUseClipRegion(false);
+        }
+    });
+}
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,159 @@
+// The base of the 3D device's materials. A material owns one instance of an engine effect and keeps its parameters in
+// step with the driver's state; batches and cached geometry draw through it.
+//
+// Parameter writes. The values are read on the host's thread when the material is asked; the writes are posted to the
+// draw thread in the device frame's scope, each task holding a reference on the instance, and are made at once while
+// the thread is off. Once the queue has stopped they are dropped. So the engine, which reads the instance on the draw
+// thread, sees each draw's values in the order of posting, and an instance lives until its last task has run.
+#pragma once
+
+#include <qrn/effects.h>
+#include <qrn/strings.h>
+#include <qrn/vertex_format.h>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "base/draw_thread_queue.h"
+#include "effects/material_driver.h"
+
+namespace Brivant::Graphics {
+
+class BatchDriver;
+class VX_Buffers;
+
+using QRN::Objects::Ref;
+
+/// The components of a vertex, as the engine's format bits name them.
+namespace VertexFlag {
+inline constexpr uint32_t kPosition = 1u << 0;
+inline constexpr uint32_t kNormal = 1u << 1;
+inline constexpr uint32_t kTangent = 1u << 3;
+inline constexpr uint32_t kBitangent = 1u << 4;
+inline constexpr uint32_t kColor = 1u << 7;
+inline constexpr uint32_t kSecondColor = 1u << 8;  ///< Another form of colour; recorded as `kColor`.
+inline constexpr uint32_t kTexCoord0 = 1u << 16;
+inline constexpr uint32_t kTexCoord1 = 1u << 17;
+}  // namespace VertexFlag
+
+/// Kinds of material, numbered as the driver's material slots.
+namespace MaterialKind {
+inline constexpr uint32_t kVertex = 0;
+inline constexpr uint32_t kVertexColor = 22;
+inline constexpr uint32_t kVertexColorTexture = 23;
+inline constexpr uint32_t kVertexColorLogical = 24;
+inline constexpr uint32_t kSlotCount = 28;
+/// A material made for one of the engine's stock effects, before its class names its kind.
+inline constexpr uint32_t kByName = 29;
+}  // namespace MaterialKind
+
+/// The per-pixel transparency settings of an effect instance, which a material brings into step before each batch.
+class FragmentOperator {
+public:
+    virtual void SetLinkedListOIT(bool on) = 0;
+    virtual void SetClipTexture(Devices::TextureInstance* texture) = 0;
+    virtual void SetFragmentBufferSize(uint32_t fragments) = 0;
+    virtual void SetFrameFlag(uint32_t stamp) = 0;
+    virtual void SetDrawClipRegion(bool on) = 0;
+    virtual void SetUseClipRegion(bool on) = 0;
+
+protected:
+    ~FragmentOperator() = default;
+};
+
+/// Host thread only, apart from the posted writes.
+class VX_Material {
+public:
+    /// Looks the effect up in the engine's cache by `effectKey`; `makeEffect` builds it when absent, or answers null
+    /// for a kind that the cache must already hold.
+    template <class MakeEffect>
+    VX_Material(MaterialDriver& driver, QRN::Objects::UString effectKey, uint32_t kind, MakeEffect makeEffect);
+    /// For the engine's stock effects, which are looked up and never built. The class sets the kind.
+    VX_Material(MaterialDriver& driver, QRN::Objects::UString stockName);
+    virtual ~VX_Material();
+    VX_Material(const VX_Material&) = delete;
+    VX_Material& operator=(const VX_Material&) = delete;
+
+    virtual void SetTexture(Devices::TextureInstance* /*texture*/) {}
+    virtual void SetParameters() {}
+    virtual void SetSecondTexture(Devices::TextureInstance* /*texture*/) {}
+    /// True for the material translated from a host material asset.
+    virtual bool IsAssetMaterial() const { return false; }
+    virtual void AttachBuffer(VX_Buffers& /*set*/) {}
+    /// Readies a draw of `set`, once its vertices are uploaded: per-batch parameters and driver-wide draw state.
+    virtual void Flush(VX_Buffers& /*set*/) {}
+    /// Puts back the driver-wide draw state after the batch.
+    virtual void ApplyDrawState() {}
+    /// Records the format's components in the vertex flags.
+    virtual void QueryVertexFlags(const Devices::VertexFormat& format);
+    /// A batch of this material, registered with nothing yet, of the engine's primitive kind. Null without an engine
+    /// device or a vertex format. Defined with the buffer sets.
+    virtual std::unique_ptr<VX_Buffers> CreateBuffer(BatchDriver& driver, uint32_t primitiveKind, bool flag,
+                                                     uint32_t capacity);
+    /// The components the material's vertices carry, known without asking the effect; 0 when it must be asked.
+    virtual uint32_t RequiredVertexFlags() const { return 0; }
+
+    /// Fixes the vertex layout: sets the parameters and asks the effect for its format. Does nothing once prepared,
+    /// until a draw clears the mark.
+    void Prepare();
+    void ClearPrepared() { m_prepared = false; }
+    bool IsPrepared() const { return m_prepared; }
+
+    uint32_t Kind() const { return m_kind; }
+    /// Without an effect instance, or without a vertex format, the material draws nothing.
+    bool IsUnusable() const { return m_unusable; }
+    uint32_t VertexFlags() const { return m_vertexFlags; }
+    /// Null when the material is unusable for want of an effect.
+    Devices::EffectInstance* Instance() const { return m_instance.Get(); }
+    const Ref<Devices::EffectInstance>& InstanceRef() const { return m_instance; }
+    MaterialDriver& Driver() const { return *m_driver; }
+
+    /// The components of a format, with a second colour form read as colour and tangent frames carrying texture
+    /// coordinates.
+    static uint32_t CorrectedVertexFlags(uint32_t formatBits);
+
+protected:
+    void SetKind(uint32_t kind) { m_kind = kind; }
+
+    /// Posts `writes(instance)` as one task, or makes them at once while the draw thread is off.
+    template <class Writes>
+    void WriteParameters(Writes writes) const {
+        if (m_instance)
+            PostFrameWork([instance = m_instance, writes = std::move(writes)] { writes(*instance); });
+    }
+
+    /// Brings the per-pixel transparency settings of `op`, which belongs to this material's instance, into step with
+    /// the driver.
+    void ApplyFragmentState(FragmentOperator& op) const;
+
+private:
+    void TakeInstance(Ref<Devices::IRenderEffect> effect);
+    static Ref<Devices::IRenderEffect> FindEffect(Devices::AVirtualDevice& device, QRN::Objects::UString key);
+    static void RegisterEffect(Devices::AVirtualDevice& device, QRN::Objects::UString key,
+                               Devices::IRenderEffect& effect);
+
+    MaterialDriver* m_driver = nullptr;
+    Ref<Devices::EffectInstance> m_instance;
+    uint32_t m_kind = MaterialKind::kByName;
+    bool m_unusable = true;
+    uint32_t m_vertexFlags = 0;
+    bool m_prepared = false;
+};
+
+template <class MakeEffect>
+VX_Material::VX_Material(MaterialDriver& driver, QRN::Objects::UString effectKey, uint32_t kind, MakeEffect makeEffect)
+    : m_driver(&driver), m_kind(kind) {
+    Devices::AVirtualDevice* device = driver.EngineDevice();
+    if (!device)
+        return;
+    Ref<Devices::IRenderEffect> effect = FindEffect(*device, effectKey);
+    if (!effect) {
+        effect = makeEffect(*device);
+        if (effect)
+            RegisterEffect(*device, effectKey, *effect);
+    }
+    TakeInstance(std::move(effect));
+}
+
+}  // namespace Brivant::Graphics

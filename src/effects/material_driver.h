@@ -1,0 +1,54 @@
+// What a material reads of the driver it draws for. The 3D device implements it; the materials see no more of it.
+#pragma once
+
+#include <qrn/matrix.h>
+#include <qrn/resources.h>
+#include <qrn/virtual_device.h>
+
+#include <cstdint>
+
+namespace Brivant::Graphics {
+
+namespace Devices = QRN::Devices;
+
+/// The per-pixel transparency state of a draw, as the transparency-capable effects need it.
+struct FragmentFacts {
+    /// Fragments go to the per-pixel lists: the driver draws long-term data, the lists are on and usable.
+    bool linkedLists = false;
+    bool drawsClipRegion = false;    ///< The driver is drawing a clip region into its mask.
+    bool clipRegionApplies = false;  ///< A clip region's mask limits what is drawn.
+    Devices::TextureInstance* clipTexture = nullptr;
+    uint32_t fragmentCapacity = 0;
+    uint32_t frameStamp = 0;
+};
+
+/// The integer logical coordinates of a driver: their centre, and the matrix that takes them to clip space.
+struct LogicalMapping2D {
+    int32_t centerX = 0;
+    int32_t centerY = 0;
+    QRN::Objects::ADevMatrix matrix;
+
+    bool SameCenter(const LogicalMapping2D& other) const {
+        return centerX == other.centerX && centerY == other.centerY;
+    }
+};
+
+class MaterialDriver {
+public:
+    /// Null without one.
+    virtual Devices::AVirtualDevice* EngineDevice() const = 0;
+    /// The texture of the driver's current texture record; null without a record, which is usual before the first
+    /// textured draw, and null once the driver is no longer among the live ones.
+    virtual Devices::TextureInstance* CurrentTexture() const = 0;
+    /// The current texture record asks for decal blending; false without one.
+    virtual bool CurrentTextureIsDecal() const = 0;
+    /// The shared render state blends.
+    virtual bool BlendEnabled() const = 0;
+    virtual FragmentFacts Fragments() const = 0;
+    virtual LogicalMapping2D LogicalCoordinates() const = 0;
+
+protected:
+    ~MaterialDriver() = default;
+};
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,317 @@
+#include "effects/vxsolid_effect.h"
+
+#include <qrn/draw_context.h>
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+namespace Brivant::Graphics {
+namespace {
+
+using QRN::Objects::Intern;
+using QRN::Objects::InternA;
+using QRN::Objects::UString;
+
+constexpr const char* kSolidMacros[] = {"NO_COLOR_INTERPOLATION",
+                                        "VERTEX_COLORS",
+                                        "TEXTURE",
+                                        "VERTEX_COLORS_ALPHA",
+                                        "EXTRA_COLOR",
+                                        "CLIPPING",
+                                        "LINKED_LIST_OIT_ENABLE",
+                                        "LINKED_LIST_OIT_TRANSPARENT",
+                                        "USE_CLIP_REGION",
+                                        "DRAW_CLIP_REGION",
+                                        "DRAW_ORDER_Z",
+                                        "LOGICAL_XFORM"};
+constexpr uint32_t kMacroCount = std::size(kSolidMacros);
+
+/// The variables of the source that the instance's values are copied into, by their semantics.
+namespace Bound {
+constexpr int32_t kColor = 0;
+constexpr int32_t kOpacity = 1;
+constexpr int32_t kTexture = 2;
+constexpr int32_t kTextureFlag = 3;
+constexpr int32_t kTextureSampler = 4;
+constexpr int32_t kTextureTransform = 5;
+constexpr int32_t kTextureAlphaFlag = 6;
+constexpr int32_t kTextureDecalFlag = 7;
+constexpr int32_t kClipTexture = 8;  ///< Bound by its uniform's name instead.
+constexpr int32_t kSwapTextureRB = 9;
+constexpr uint32_t kCount = 10;
+}  // namespace Bound
+
+const std::array<UString, Bound::kCount>& BoundNames() {
+    static const std::array<UString, Bound::kCount> names = {Intern(L"Color"),
+                                                             Intern(L"Opacity"),
+                                                             Intern(L"Texture"),
+                                                             Intern(L"TextureFlag"),
+                                                             Intern(L"TextureSampler"),
+                                                             Intern(L"TextureTransform"),
+                                                             Intern(L"TextureAlphaFlag"),
+                                                             Intern(L"TextureDecalFlag"),
+                                                             Intern(L"ClipTexture"),
+                                                             Intern(L"SwapTextureRB")};
+    return names;
+}
+
+struct Uniforms {
+    UString fragmentBufferSize = Intern(L"gFragmentBufferSize");
+    UString frameFlag = Intern(L"gFrameFlag");
+    UString clipTexture = Intern(L"gClipTex");
+    UString clipSampler = Intern(L"gClipSampler");
+    UString logicalCenterX = Intern(L"gLogicalCenterX");
+    UString logicalCenterY = Intern(L"gLogicalCenterY");
+    UString logicalMatrix = Intern(L"gLCSMatrix");
+};
+
+const Uniforms& UniformNames() {
+    static const Uniforms names;
+    return names;
+}
+
+bool IsDirect3D12(const Devices::AVirtualDevice& device) {
+    return device.Name() && *device.Name() == Devices::kVirtualDeviceDx12;
+}
+
+bool HasEnabledPlane(const Devices::ADrawContext& context) {
+    const auto& planes = context.ClippingPlanes();
+    if (!planes || planes->planes.empty())
+        return false;
+    const size_t count = std::min<size_t>(planes->planes.size(), 16);
+    const uint32_t firstCount = count == 16 ? 0xFFFFu : (1u << count) - 1;
+    return (planes->enabledMask & firstCount) != 0;
+}
+
+/// The bound rasterizer state says whether colours are interpolated across a primitive; the API's default does.
+bool Interpolates(const Devices::ADrawContext& context) {
+    const Ref<Devices::ARasterizerState> state = context.VirtualDevice()->RasterizerState();
+    return !state || state->smoothShading;
+}
+
+}  // namespace
+
+// The instance
+
+bool VXSolidEffectInstance::IsTransparent(const Devices::ADrawContext* context, const Devices::Color* color) const {
+    if (Oit().enabled)
+        return EffectInstance::IsTransparent(context, color);
+    const Devices::ParameterValues& values = Values();
+    if (values.GetFloat(SolidParameter::kOpacity) < 1.0f)
+        return true;
+    const auto source = static_cast<SolidColorSource>(values.GetInt(SolidParameter::kColorSource));
+    if (source == SolidColorSource::ExtraColor) {
+        const float alpha = color ? (*color)[3] : (context ? context->ExtraColorAndAlpha()[3] : 1.0f);
+        if (alpha < 1.0f)
+            return true;
+    }
+    if (source == SolidColorSource::VertexColors && values.GetBool(SolidParameter::kVertexColorAlphaFlag))
+        return true;
+    return values.GetTexture(SolidParameter::kTexture) && values.GetBool(SolidParameter::kTextureAlphaFlag);
+}
+
+Ref<Devices::EffectInstance> VXSolidEffectInstance::Clone() const {
+    return Ref<Devices::EffectInstance>(new VXSolidEffectInstance(*this));
+}
+
+// The effect
+
+VXSolidEffect::VXSolidEffect(Devices::AVirtualDevice& device, std::string source)
+    : ASpecializationEffect(device), m_source(std::move(source)) {
+    const auto length = static_cast<uint32_t>(m_source.size());
+    uint32_t recordCount = 1;
+    if (IsDirect3D12(device)) {
+        const auto technique = InternA("VxSolid12");
+        m_records[0] = {.text = m_source.c_str(),
+                        .length = length,
+                        .entryPoints = {InternA("VS_Solid")},
+                        .technique = technique,
+                        .kind = Devices::ShaderSourceKind::kStage,
+                        .stage = Devices::ShaderStage::kVertex};
+        m_records[1] = {.text = m_source.c_str(),
+                        .length = length,
+                        .entryPoints = {InternA("PS_Solid")},
+                        .technique = technique,
+                        .kind = Devices::ShaderSourceKind::kStage,
+                        .stage = Devices::ShaderStage::kPixel};
+        recordCount = 2;
+    } else {
+        m_records[0] = {.text = m_source.c_str(), .length = length};
+    }
+    InitializeSpecializationTable(m_records.data(), recordCount, kSolidMacros, kMacroCount, BoundNames().data(),
+                                  Bound::kCount);
+    CreateParameters();
+    InitializeTextureIndexMap();
+}
+
+void VXSolidEffect::CreateParameters() {
+    using Devices::AParameter;
+    using Devices::EParameterType;
+    const auto add = [this](const wchar_t* name, EParameterType type, auto setDefault) {
+        auto parameter = QRN::Objects::MakeRef<AParameter>(Intern(name), type);
+        setDefault(*parameter);
+        Parameters().Add(std::move(parameter));
+    };
+    const auto withDefault = [](auto value) {
+        return [value](AParameter& parameter) {
+            if constexpr (std::is_same_v<decltype(value), bool>)
+                parameter.DefaultBool(value);
+            else
+                parameter.DefaultInt(value);
+            parameter.Flags(parameter.Flags() | Devices::kParameterHasDefault);
+        };
+    };
+    const auto none = [](AParameter&) {};
+
+    add(L"COLOR", EParameterType::Float3, [](AParameter& parameter) {
+        const float white[3] = {1.0f, 1.0f, 1.0f};
+        parameter.Default(white, sizeof(white));
+    });
+    {
+        auto opacity = QRN::Objects::MakeRef<AParameter>(Intern(L"Opacity"), 1.0f, 0.0f, 1.0f, 0.1f, true, false);
+        opacity->DefaultFloat(1.0f);
+        opacity->Flags(opacity->Flags() | Devices::kParameterHasDefault);
+        Parameters().Add(std::move(opacity));
+    }
+    add(L"Color Source", EParameterType::Int, withDefault(static_cast<int32_t>(SolidColorSource::VertexColors)));
+    add(L"VertexColorAlphaFlag", EParameterType::Bool, withDefault(true));
+    add(L"Texture", EParameterType::Texture, none);
+    add(L"Texture Alpha Flag", EParameterType::Bool, withDefault(false));
+    add(L"Texture Blend Mode", EParameterType::Int, withDefault(int32_t{0}));
+    add(L"Clip Texture", EParameterType::Texture, none);
+    add(L"UseDrawOrderZ", EParameterType::Bool, withDefault(false));
+    add(L"LogicalCenter", EParameterType::Int2, none);
+    add(L"LogicalMatrix", EParameterType::Matrix, none);
+    add(L"LogicalXForm", EParameterType::Bool, withDefault(false));
+    add(L"SwapTextureRB", EParameterType::Bool, withDefault(false));
+}
+
+uint64_t VXSolidEffect::ComputeSpecializationKey(VXSolidEffectInstance& instance,
+                                                 const Devices::ADrawContext* context) {
+    const Devices::ParameterValues& values = instance.Values();
+    if (!values.IsModified()) {
+        const uint64_t cached = instance.CachedKey();
+        if (!context)
+            return cached;
+        const bool interpolationAgrees = ((cached & SolidKey::kNoColorInterpolation) == 0) == Interpolates(*context);
+        const bool planesAgree = ((cached & SolidKey::kClipping) != 0) == bool(context->ClippingPlanes());
+        if (interpolationAgrees && planesAgree)
+            return cached;
+    }
+
+    uint64_t key = values.GetTexture(SolidParameter::kTexture) ? SolidKey::kTexture : 0;
+    if (context && !Interpolates(*context))
+        key |= SolidKey::kNoColorInterpolation;
+    const auto source = static_cast<SolidColorSource>(values.GetInt(SolidParameter::kColorSource));
+    if (source == SolidColorSource::VertexColors) {
+        key |= SolidKey::kVertexColors;
+        if (values.GetBool(SolidParameter::kVertexColorAlphaFlag))
+            key |= SolidKey::kVertexColorsAlpha;
+    } else if (source == SolidColorSource::ExtraColor) {
+        key |= SolidKey::kExtraColor;
+    }
+    if (context && HasEnabledPlane(*context))
+        key |= SolidKey::kClipping;
+    if (const OitState& oit = instance.Oit(); oit.enabled) {
+        key |= SolidKey::kLinkedListOit;
+        if (instance.IsTransparent(context, nullptr))
+            key |= SolidKey::kLinkedListTransparent;
+        if (oit.drawClipRegion)
+            key |= SolidKey::kDrawClipRegion;
+        else if (oit.useClipRegion)
+            key |= SolidKey::kUseClipRegion;
+    }
+    if (values.GetBool(SolidParameter::kUseDrawOrderZ))
+        key |= SolidKey::kDrawOrderZ;
+    if (values.GetBool(SolidParameter::kLogicalXForm))
+        key |= SolidKey::kLogicalXForm;
+    instance.CachedKey(key);
+    return key;
+}
+
+Ref<Devices::VertexFormat> VXSolidEffect::RequiredVertexFormat(const Devices::EffectInstance* instance, const void*) {
+    if (!instance) {
+        if (const Devices::SpecializedEffect* current = CurrentVariant(); current && current->Effect())
+            return current->Effect()->RequiredVertexFormat(nullptr, nullptr);
+        instance = &DefaultInstance();
+    }
+    auto* solid = dynamic_cast<VXSolidEffectInstance*>(const_cast<Devices::EffectInstance*>(instance));
+    if (!solid)
+        return nullptr;
+    return RequiredVertexFormatForKey(ComputeSpecializationKey(*solid, nullptr), 0, nullptr);
+}
+
+Ref<Devices::EffectInstance> VXSolidEffect::NewInstance() {
+    return Ref<Devices::EffectInstance>(new VXSolidEffectInstance(*this, NextInstanceId()));
+}
+
+void VXSolidEffect::Update(Devices::ADrawContext& context, Devices::EffectInstance& instance) {
+    ARenderEffect::Update(context, instance);
+    auto* solid = dynamic_cast<VXSolidEffectInstance*>(&instance);
+    if (!solid)
+        return;
+    const uint64_t key = ComputeSpecializationKey(*solid, &context);
+    Ref<Devices::EffectInstance> variant;
+    if (UpdateSpecialization(variant, &context, *solid, key, 0, nullptr) && variant)
+        CurrentVariant()->Effect()->Update(context, *variant);
+}
+
+Ref<Devices::IRenderEffect> VXSolidEffect::Clone(Devices::AVirtualDevice& device) {
+    return Ref<Devices::IRenderEffect>(new VXSolidEffect(device, m_source));
+}
+
+void VXSolidEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffectInstance& source,
+                                              Devices::EffectInstance& variant, bool force) {
+    const Devices::SpecializedEffect* current = CurrentVariant();
+    if (!current || !current->Effect())
+        return;
+    const uint64_t key = current->Key();
+    const std::vector<int32_t>& map = current->IndexMap();
+    const auto bound = [&map](int32_t name) { return name < static_cast<int32_t>(map.size()) ? map[name] : -1; };
+    Devices::ParameterValues& from = source.Values();
+    Devices::ParameterValues& to = variant.Values();
+    const auto changed = [&](int32_t parameter) { return force || from.IsChanged(parameter); };
+
+    if (!(key & (SolidKey::kVertexColors | SolidKey::kExtraColor)) && changed(SolidParameter::kColor))
+        to.CopyFrom(bound(Bound::kColor), from, SolidParameter::kColor);
+    if (changed(SolidParameter::kOpacity))
+        to.AsFloat(bound(Bound::kOpacity), from.GetFloat(SolidParameter::kOpacity));
+
+    if (key & SolidKey::kTexture) {
+        Devices::TextureInstance* texture = from.GetTexture(SolidParameter::kTexture);
+        if (changed(SolidParameter::kTexture)) {
+            to.AsTexture(bound(Bound::kTexture), texture);
+            to.AsBool(bound(Bound::kTextureFlag), texture != nullptr);
+        }
+        if (changed(SolidParameter::kTextureAlphaFlag))
+            to.AsBool(bound(Bound::kTextureAlphaFlag), from.GetBool(SolidParameter::kTextureAlphaFlag));
+        if (changed(SolidParameter::kTextureBlendMode))
+            to.AsBool(bound(Bound::kTextureDecalFlag), from.GetInt(SolidParameter::kTextureBlendMode) == 1);
+    }
+
+    const Uniforms& uniforms = UniformNames();
+    Devices::ParameterSet& variantParameters = current->Effect()->Parameters();
+    const auto uniform = [&variantParameters](UString name) { return variantParameters.IndexOf(name); };
+    if (key & SolidKey::kLogicalXForm) {
+        if (changed(SolidParameter::kLogicalCenter)) {
+            const auto& center = from.Bytes(SolidParameter::kLogicalCenter);
+            int32_t xy[2] = {};
+            std::memcpy(xy, center.data(), std::min(center.size(), sizeof(xy)));
+            to.AsInt(uniform(uniforms.logicalCenterX), xy[0]);
+            to.AsInt(uniform(uniforms.logicalCenterY), xy[1]);
+        }
+        if (changed(SolidParameter::kLogicalMatrix))
+            to.AsMatrix(uniform(uniforms.logicalMatrix), from.GetMatrix(SolidParameter::kLogicalMatrix));
+    }
+    if (key & SolidKey::kLinkedListOit) {
+        const OitState& oit = static_cast<VXSolidEffectInstance&>(source).Oit();
+        to.AsInt(uniform(uniforms.fragmentBufferSize), static_cast<int32_t>(oit.fragmentBufferSize));
+        to.AsInt(uniform(uniforms.frameFlag), static_cast<int32_t>(oit.frameFlag));
+        if (key & SolidKey::kUseClipRegion)
+            to.AsTexture(uniform(uniforms.clipTexture), from.GetTexture(SolidParameter::kClipTexture));
+    }
+}
+
+}  // namespace Brivant::Graphics

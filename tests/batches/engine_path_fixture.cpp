@@ -1,0 +1,78 @@
+#include "batches/engine_path_fixture.h"
+
+#include <pal/settings.h>
+#include <qrn/diagnostics.h>
+#include <qrn/draw_context.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "base/draw_thread_queue.h"
+#include "base/module_instance.h"
+#include "driver/host_interface.h"
+
+namespace Brivant::Graphics::Testing {
+
+namespace PAL = Vornhelm::Brivant::PAL;
+
+EnginePathTest::EnginePathTest() {
+    QRN::Diagnostics::SetListener([this](const QRN::Diagnostics::Event& event) {
+        if (event.kind == QRN::Diagnostics::EventKind::ProgramMiss)
+            m_misses.push_back(event.detail);
+    });
+    PAL::Settings::envVars().setString(L"VX_DRAWTHREAD", GetParam().drawThread ? L"1" : L"0");
+    m_driver = std::make_unique<VX_Driver>(false);
+    // The process-wide state took the test program's own image, which has no resources.
+    SetModuleInstance(m_module.Handle());
+
+    ZT_Device_Data& device = *m_driver;
+    const std::string api = GetParam().api.name;
+    device.device_options().window_id = m_window.Handle();
+    device.set_option("Virtual Device", std::wstring(api.begin(), api.end()));
+    device.current_renderer_options().set_window_size({kWidth, kHeight});
+    device.set_option("Device Size", ZT_Int_XY{kWidth, kHeight});
+    if (device.establish_all() != kEstablished)
+        throw std::runtime_error("The 3D device could not be established");
+}
+
+EnginePathTest::~EnginePathTest() {
+    m_driver.reset();
+    QRN::Diagnostics::SetListener({});
+    SetModuleInstance(nullptr);
+}
+
+void EnginePathTest::Begin() {
+    ZT_Device_Data& device = *m_driver;
+    device.begin_picture_all();
+    ZT_Rendition view(device);
+    view.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
+    view.set_window_color(ZT_RGB32::from_argb(kWhite));
+    device.draw(ZT_Actions::Window, view);
+    device.draw(ZT_Actions::Background, view);
+
+    m_driver->UpdateViewMatrices(view);
+}
+
+Picture EnginePathTest::EndAndRead() {
+    ZT_Device_Data& device = *m_driver;
+    device.end_picture_all();
+    device.update_all({0, kWidth - 1, 0, kHeight - 1});
+    const auto read = Options::GetCurrentFrameData.In(device.current_options());
+    return ToPicture((*read)(&device));
+}
+
+std::vector<ApiSetup> SolidEffectSetups() {
+    std::vector<ApiSetup> setups = EverySetup();
+    std::erase_if(setups, [](const ApiSetup& setup) { return !setup.IsDirect3D12(); });
+    return setups;
+}
+
+std::vector<int> ColumnsOf(const Picture& picture, int row, uint32_t color) {
+    std::vector<int> columns;
+    for (int column = 0; column < picture.Width(); ++column)
+        if (picture.At(column, row) == color)
+            columns.push_back(column);
+    return columns;
+}
+
+}  // namespace Brivant::Graphics::Testing

@@ -1,0 +1,54 @@
+// A 3D device made in the test's own process, so that a test can hand geometry to its batch writers and look at its
+// batches and materials, on the test's API. The resources come from the loaded module.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device3d/device_3d_fixture.h"
+#include "device3d/driver_3d.h"
+#include "host/loaded_module.h"
+#include "host/window.h"
+
+namespace Brivant::Graphics::Testing {
+
+class EnginePathTest : public ::testing::TestWithParam<ApiSetup> {
+public:
+    static constexpr int kWidth = 200;
+    static constexpr int kHeight = 100;
+
+protected:
+    /// Established at the Advanced level, with draw order off.
+    EnginePathTest();
+    ~EnginePathTest() override;
+
+    VX_Driver& Driver() { return *m_driver; }
+    /// Begins a picture, cleared white, in the pixel projection of the whole window.
+    void Begin();
+    /// Ends the picture and reads it back.
+    Picture EndAndRead();
+    /// The programs that the engine had to compile at run time, or could not compile.
+    const std::vector<std::string>& ProgramMisses() const { return m_misses; }
+
+private:
+    Host::LoadedModule m_module;
+    Host::Window m_window{kWidth, kHeight};
+    std::unique_ptr<VX_Driver> m_driver;
+    std::vector<std::string> m_misses;
+};
+
+/// The setups on which the solid effect compiles: Direct3D 11 takes it as an effect file, which the engine stand-in
+/// does not compile yet.
+std::vector<ApiSetup> SolidEffectSetups();
+
+#define INSTANTIATE_ON_SOLID_EFFECT_SETUPS(Fixture)                                                             \
+    INSTANTIATE_TEST_SUITE_P(, Fixture, ::testing::ValuesIn(::Brivant::Graphics::Testing::SolidEffectSetups()), \
+                             ::testing::PrintToStringParamName())
+
+/// The columns of `row` (counted from the top) whose pixel is `color`.
+std::vector<int> ColumnsOf(const Picture& picture, int row, uint32_t color);
+
+}  // namespace Brivant::Graphics::Testing

@@ -1,0 +1,166 @@
+// The solid effect's keys and transparency, and the material base's vertex flags and parameter protocol.
+#include <gmock/gmock.h>
+#include <qrn/draw_context.h>
+
+#include <cstring>
+#include <utility>
+
+#include "base/draw_thread_queue.h"
+#include "batches/batch_acquisition.h"
+#include "batches/engine_path_fixture.h"
+#include "effects/vertex_color_materials.h"
+#include "effects/vxsolid_effect.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using QRN::Objects::MakeRef;
+
+class SolidEffect : public EnginePathTest {
+protected:
+    SolidEffect() : m_effect(MakeRef<VXSolidEffect>(*Driver().EngineDevice(), std::string())) {}
+
+    Ref<VXSolidEffectInstance> NewInstance() {
+        return Ref<VXSolidEffectInstance>(static_cast<VXSolidEffectInstance*>(m_effect->NewInstance().Get()));
+    }
+    /// A context of the driver's device, with `planes` planes enabled by `mask`, or none.
+    Ref<Devices::ADrawContext> Context(size_t planes = 0, uint16_t mask = 0) {
+        auto context = MakeRef<Devices::ADrawContext>(Ref<Devices::AVirtualDevice>(Driver().EngineDevice()));
+        if (planes > 0) {
+            auto set = MakeRef<QRN::Objects::APlaneSetBase>();
+            set->planes.resize(planes, {1, 0, 0, 0});
+            set->enabledMask = mask;
+            context->ClippingPlanes(set);
+        }
+        return context;
+    }
+
+    Ref<VXSolidEffect> m_effect;
+};
+INSTANTIATE_ON_SETUP(SolidEffect, kDx11, false);
+
+TEST_P(SolidEffect, KeysFollowTheColourSourceTheFlagsAndThePlanes) {
+    const Ref<VXSolidEffectInstance> instance = NewInstance();
+    // The defaults: colours per vertex, whose alpha counts.
+    EXPECT_EQ(VXSolidEffect::ComputeSpecializationKey(*instance, nullptr), 0xAu);
+    EXPECT_TRUE(instance->IsTransparent());
+
+    Devices::ParameterValues& values = instance->Values();
+    values.AsInt(SolidParameter::kColorSource, 1);
+    values.AsBool(SolidParameter::kUseDrawOrderZ, true);
+    values.AsBool(SolidParameter::kLogicalXForm, true);
+    EXPECT_EQ(VXSolidEffect::ComputeSpecializationKey(*instance, nullptr), 0x10u | 0x400u | 0x800u);
+
+    values.AsInt(SolidParameter::kColorSource, 0);
+    values.AsBool(SolidParameter::kUseDrawOrderZ, false);
+    values.AsBool(SolidParameter::kLogicalXForm, false);
+    // Only the first `count` planes' bits count.
+    EXPECT_EQ(VXSolidEffect::ComputeSpecializationKey(*instance, Context(3, 0x8).Get()) & SolidKey::kClipping, 0u);
+    EXPECT_EQ(VXSolidEffect::ComputeSpecializationKey(*instance, Context(3, 0x4).Get()) & SolidKey::kClipping,
+              SolidKey::kClipping);
+
+    instance->SetLinkedListOIT(true);
+    instance->SetUseClipRegion(true);
+    instance->SetDrawClipRegion(true);
+    const uint64_t key = VXSolidEffect::ComputeSpecializationKey(*instance, nullptr);
+    EXPECT_EQ(key & (SolidKey::kLinkedListOit | SolidKey::kDrawClipRegion | SolidKey::kUseClipRegion),
+              SolidKey::kLinkedListOit | SolidKey::kDrawClipRegion);
+}
+
+TEST_P(SolidEffect, IsTransparentByOpacityExtraColourOrTheEnginesFlag) {
+    const Ref<VXSolidEffectInstance> instance = NewInstance();
+    Devices::ParameterValues& values = instance->Values();
+    values.AsInt(SolidParameter::kColorSource, 0);
+    EXPECT_FALSE(instance->IsTransparent());
+    values.AsFloat(SolidParameter::kOpacity, 0.99f);
+    EXPECT_TRUE(instance->IsTransparent());
+
+    values.AsFloat(SolidParameter::kOpacity, 1.0f);
+    values.AsInt(SolidParameter::kColorSource, 1);
+    const Devices::Color half = {1, 1, 1, 0.5f};
+    EXPECT_TRUE(instance->IsTransparent(nullptr, &half));
+    const Ref<Devices::ADrawContext> context = Context();
+    EXPECT_FALSE(instance->IsTransparent(context.Get(), nullptr));
+    context->ExtraColorAndAlpha(half);
+    EXPECT_TRUE(instance->IsTransparent(context.Get(), nullptr));
+
+    // With the per-pixel lists the engine's flag alone decides.
+    instance->SetLinkedListOIT(true);
+    EXPECT_FALSE(instance->IsTransparent(context.Get(), nullptr));
+    instance->IsTransparent(true);
+    EXPECT_TRUE(instance->IsTransparent());
+}
+
+TEST_P(SolidEffect, ReusesItsKeyUntilAValueOrTheContextChanges) {
+    const Ref<VXSolidEffectInstance> instance = NewInstance();
+    const Ref<Devices::ADrawContext> context = Context();
+    const uint64_t key = VXSolidEffect::ComputeSpecializationKey(*instance, context.Get());
+    instance->Values().ClearDirty();
+    instance->CachedKey(0x12345);
+    EXPECT_EQ(VXSolidEffect::ComputeSpecializationKey(*instance, context.Get()), 0x12345u);
+    // An equal value leaves the key alone; the same fragment settings too.
+    instance->Values().AsBool(SolidParameter::kVertexColorAlphaFlag, true);
+    instance->SetFragmentBufferSize(0);
+    EXPECT_EQ(VXSolidEffect::ComputeSpecializationKey(*instance, context.Get()), 0x12345u);
+    instance->SetFragmentBufferSize(64);
+    EXPECT_EQ(VXSolidEffect::ComputeSpecializationKey(*instance, context.Get()), key);
+}
+
+TEST(VertexFlags, ReadASecondColourAsColourAndGiveTangentFramesTextureCoordinates) {
+    EXPECT_EQ(VX_Material::CorrectedVertexFlags(0x109), 0x10089u);
+    EXPECT_EQ(VX_Material::CorrectedVertexFlags(0x81), 0x81u);
+    EXPECT_EQ(VX_Material::CorrectedVertexFlags(0x13), 0x10013u);
+}
+
+using Materials = EnginePathTest;
+INSTANTIATE_ON_SOLID_EFFECT_SETUPS(Materials);
+
+TEST_P(Materials, ExistForTheSolidKindsAlone) {
+    EXPECT_EQ(Driver().Material(MaterialKind::kSlotCount), nullptr);
+    EXPECT_EQ(Driver().Material(99), nullptr);
+    for (const uint32_t kind :
+         {MaterialKind::kVertexColor, MaterialKind::kVertexColorTexture, MaterialKind::kVertexColorLogical}) {
+        VX_Material* material = Driver().Material(kind);
+        ASSERT_NE(material, nullptr) << kind;
+        EXPECT_EQ(material->Kind(), kind);
+        EXPECT_EQ(Driver().Material(kind), material);
+        EXPECT_FALSE(material->IsUnusable());
+    }
+    // Each kind has an effect of its own.
+    EXPECT_NE(&Driver().Material(22)->Instance()->Effect(), &Driver().Material(24)->Instance()->Effect());
+}
+
+TEST_P(Materials, WriteTheirParametersInOrderAndKeepTheInstanceForQueuedWrites) {
+    VX_Material& material = *Driver().Material(MaterialKind::kVertexColorLogical);
+    material.Prepare();
+    EXPECT_EQ(material.VertexFlags(), 0x81u);
+    EXPECT_TRUE(material.IsPrepared());
+    Devices::EffectInstance& instance = *material.Instance();
+    GetDrawThreadQueue().FlushDrawThread();
+    instance.Values().ClearDirty();
+
+    // The centre is written once, and then only when the driver's changes.
+    BufferSet* cache = nullptr;
+    VX_Buffers* set =
+        AcquireSlotBatch(Driver(), cache, BatchType::Dots, MaterialKind::kVertexColorLogical, false, true);
+    ASSERT_NE(set, nullptr);
+    const auto center = [&instance] {
+        int32_t xy[2] = {};
+        std::memcpy(xy, instance.Values().Bytes(SolidParameter::kLogicalCenter).data(), sizeof(xy));
+        return std::pair{xy[0], xy[1]};
+    };
+    const auto flush = [&] {
+        instance.Values().AsInt2(SolidParameter::kLogicalCenter, 9, 9);
+        material.Flush(*set);
+        GetDrawThreadQueue().FlushDrawThread();
+    };
+    const LogicalMapping2D mapping = Driver().LogicalCoordinates();
+    flush();
+    EXPECT_TRUE(instance.Values().GetBool(SolidParameter::kLogicalXForm));
+    EXPECT_EQ(center(), std::pair(mapping.centerX, mapping.centerY));
+    flush();
+    EXPECT_EQ(center(), std::pair(9, 9));
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
