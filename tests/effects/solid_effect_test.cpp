@@ -113,7 +113,7 @@ TEST(VertexFlags, ReadASecondColourAsColourAndGiveTangentFramesTextureCoordinate
 }
 
 using Materials = EnginePathTest;
-INSTANTIATE_ON_SOLID_EFFECT_SETUPS(Materials);
+INSTANTIATE_ON_EVERY_SETUP(Materials);
 
 TEST_P(Materials, ExistForTheSolidKindsAlone) {
     EXPECT_EQ(Driver().Material(MaterialKind::kSlotCount), nullptr);
@@ -160,6 +160,23 @@ TEST_P(Materials, WriteTheirParametersInOrderAndKeepTheInstanceForQueuedWrites) 
     EXPECT_EQ(center(), std::pair(mapping.centerX, mapping.centerY));
     flush();
     EXPECT_EQ(center(), std::pair(9, 9));
+}
+
+using MaterialWrites = EnginePathTest;
+INSTANTIATE_ON_SETUP(MaterialWrites, kDx11, false);
+
+TEST_P(MaterialWrites, AreDroppedOnceTheQueueHasStopped) {
+    VX_Material& material = *Driver().Material(MaterialKind::kVertexColor);
+    material.Prepare();
+    Devices::ParameterValues& values = material.Instance()->Values();
+    values.AsInt(SolidParameter::kColorSource, 0);
+    DrawThreadQueue& queue = GetDrawThreadQueue();
+    queue.SignalThreadStop();
+    material.SetParameters();
+    EXPECT_EQ(values.GetInt(SolidParameter::kColorSource), 0);
+    queue.Rearm();
+    material.SetParameters();
+    EXPECT_EQ(values.GetInt(SolidParameter::kColorSource), static_cast<int32_t>(SolidColorSource::VertexColors));
 }
 
 }  // namespace
