@@ -15,10 +15,12 @@
 #include <qrn/matrix.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -270,7 +272,19 @@ public:
     /// Raised while a strip body has the host draw its primitive.
     bool IsHostFallbackRunning() const { return m_hostFallbackRunning; }
 
+    // Draw actions
+
+    /// Told the name of each engine-path body and Fallback dispatcher that an action enters, with the point type and
+    /// the address of the host routines' table that it is handed (null for those that take none). Those bodies and
+    /// dispatchers draw nothing yet. For tests.
+    using EngineBodyProbe = std::function<void(std::string_view body, std::string_view point, const void* table)>;
+    EngineBodyProbe engineBodyProbe;
+
 private:
+    /// The actions of the Basic, Medium and Advanced sets, and of the Fallback set (device3d/actions/).
+    template <class Level>
+    friend class VX_ActionSet;
+    friend class VX_FallbackActions;
     /// The functions that the options point to.
     struct Commands;
     class ScissorGuard;
@@ -289,7 +303,6 @@ private:
     static VX_EngineDeviceHolder& GetDeviceState();
 
     // driver_3d.cpp
-    void InstallDrawActions();
     void ProbeCardCapabilities();
     static void OnDeviceReleasing(void* driver, Devices::AVirtualDevice&);
     static void OnDeviceRestored(void* driver, Devices::AVirtualDevice&);
@@ -382,6 +395,45 @@ private:
     // driver_3d_reports.cpp
     void DrawStatsOverlay(IntPoint corner);
     void WriteFrameRateEvent() const;
+
+    // actions/installers.cpp
+
+    /// The level's primitive records, then those that every level shares.
+    template <class Level>
+    void InstallDrawActions();
+    /// The records of the primitives, of the level's own set.
+    template <class Level>
+    void InstallHQDrawActions();
+
+    // actions/engine_entries.cpp: where the engine path and the Fallback dispatchers take over. Each tells the probe.
+    // The polyline and strip bodies are declared with the public ones above.
+
+    void EnterEngineBody(std::string_view body, std::string_view point, const void* table) const;
+    template <class P>
+    void DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color);
+    void DrawPolymarker(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points);
+    void DrawColorizedPolymarker(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points,
+                                 const ZT_RGB32* colors, bool single);
+    void DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
+                          uint32_t rowStride, const void* pixels);
+    /// Engine-path 2D polygon (Fallback).
+    void DrawPolygon(const ZT_Rendition& rendition, int count, const ZT_Point* points, const ZT_RGB32* color);
+    template <class P>
+    void DispatchPolyline(const ZT_Rendition& rendition, int count, const P* points, const StandardDrawTable<P>& table);
+    template <class P>
+    void DispatchPolytriangle(const ZT_Rendition& rendition, int count, const P* points,
+                              const StandardDrawTable<P>& table);
+    template <class P>
+    void DispatchColorizedPolytriangle(const ZT_Rendition& rendition, int count, const P* points,
+                                       const ZT_RGB32* colors, bool single, const StandardDrawTable<P>& table);
+    template <class P>
+    void DispatchGouraudPolytriangle(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                                     const StandardDrawTable<P>& table);
+    template <class P>
+    void DispatchDot(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color);
+    template <class P>
+    void DispatchEllipticalArc(const ZT_Rendition& rendition, const P& center, const P& radii, double start,
+                               double end, double rotation, const ZT_RGB32* color, const StandardDrawTable<P>& table);
 
     // The window
 
@@ -489,6 +541,8 @@ private:
 
     /// Raised while the host draws a translucent wide line: the batches then skip their flush of colliding batches.
     bool m_translucentHostLine = false;
+
+    /// Raised while a triangle action has the host draw its primitive: images that come back then are drawn as dots.
     bool m_hostFallbackRunning = false;
 };
 

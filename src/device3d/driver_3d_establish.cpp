@@ -103,7 +103,7 @@ int32_t VX_Driver::StartDeviceHQ() {
     if (!ReadStartupOptions())
         return kEstablishFailed;
 
-    InstallDrawActions();
+    InstallDrawActions<Level>();
     return kEstablished;
 }
 

@@ -8,6 +8,7 @@
 // Writers that the engine path does not have yet (the smooth and lineweight lines, the glow lines, the preview
 // effects, the emulated patterns and the wide outline of a closed line) leave their lines to the host's routine.
 #include "batches/polyline_batch.h"
+#include "device3d/actions/point_names.h"
 #include "device3d/driver_3d.h"
 
 namespace Brivant::Graphics {
@@ -75,6 +76,7 @@ void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P
 template <class P>
 void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* points,
                              const StandardDrawTable<P>& table) {
+    EnterEngineBody("DrawPolyline", kPointName<P>, &table);
     if (IsDrawingShadowMap())
         return;
 
@@ -103,6 +105,7 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
 template <class P>
 void VX_Driver::DrawColorizedPolyline(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
                                       bool single, const StandardDrawTable<P>& table) {
+    EnterEngineBody("DrawColorizedPolyline", kPointName<P>, &table);
     if (IsDrawingShadowMap())
         return;
     // Without colours the line takes the rendition's, as the host's routine does.
@@ -140,6 +143,7 @@ void VX_Driver::DrawColorizedPolyline(const ZT_Rendition& rendition, int count, 
 template <class P>
 void VX_Driver::DrawGouraudPolyline(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
                                     const StandardDrawTable<P>* table) {
+    EnterEngineBody("DrawGouraudPolyline", kPointName<P>, table);
     if (IsDrawingShadowMap())
         return;
     if (colors && !UsesPreviewEffect() && TakesEngineLine(rendition) &&

@@ -6,6 +6,7 @@
 // host's routine of its space, with the host-fallback flag raised so that what the host hands back meanwhile is
 // drawn as the host meant it. What the bodies decide without a writer (the shadow pass, the usable texture) they
 // decide here.
+#include "device3d/actions/point_names.h"
 #include "device3d/driver_3d.h"
 
 namespace Brivant::Graphics {
@@ -43,6 +44,7 @@ void VX_Driver::RunHostFallback(Draw draw) {
 template <class P>
 void VX_Driver::DrawPolytriangle(const ZT_Rendition& rendition, int count, const P* points,
                                  const StandardDrawTable<P>& table) {
+    EnterEngineBody("DrawPolytriangle", kPointName<P>, &table);
     if (IsDrawingShadowMap())
         return;
     RunHostFallback([&] { table.Polytriangle(*this, rendition, count, points); });
@@ -51,6 +53,7 @@ void VX_Driver::DrawPolytriangle(const ZT_Rendition& rendition, int count, const
 template <class P>
 void VX_Driver::DrawColorizedPolytriangle(const ZT_Rendition& rendition, int count, const P* points,
                                           const ZT_RGB32* colors, bool single, const StandardDrawTable<P>& table) {
+    EnterEngineBody("DrawColorizedPolytriangle", kPointName<P>, &table);
     if (IsDrawingShadowMap())
         return;
     RunHostFallback([&] { table.Colorized_Polytriangle(*this, rendition, count, points, colors, single); });
@@ -59,6 +62,7 @@ void VX_Driver::DrawColorizedPolytriangle(const ZT_Rendition& rendition, int cou
 template <class P>
 void VX_Driver::DrawGouraudPolytriangle(const ZT_Rendition& rendition, int count, const P* points,
                                         const ZT_RGB32* colors, const StandardDrawTable<P>* table) {
+    EnterEngineBody("DrawGouraudPolytriangle", kPointName<P>, table);
     if (IsDrawingShadowMap())
         return;
     RunHostFallback([&] { TableOr2DD(table).Gouraud_Polytriangle(*this, rendition, count, points, colors); });
@@ -69,6 +73,7 @@ void VX_Driver::DrawTexturedPolytriangle(const ZT_Rendition& rendition, int coun
                                          const ZT_RGB32* colors, const ZT_Parameter* parameters, int parameterWidth,
                                          const float* weights, const ZT_Vector* normals,
                                          const StandardDrawTable<P>& table) {
+    EnterEngineBody("DrawTexturedPolytriangle", kPointName<P>, &table);
     if (IsDrawingShadowMap())
         return;
     // Glow strips ignore their texture. Without a texture to show the strip is a plain one in the rendition's colour.
