@@ -13,8 +13,7 @@ VX_Buffers* CreateBatch(BatchDriver& driver, BatchKey key, BatchType type, VX_Ma
     const auto rule = BatchRuleFor(type, material.VertexFlags());
     if (!rule)
         return nullptr;
-    std::unique_ptr<VX_Buffers> made =
-        material.CreateBuffer(driver, rule->primitive, rule->flag, rule->capacity);
+    std::unique_ptr<VX_Buffers> made = material.CreateBuffer(driver, rule->primitive, rule->flag, rule->capacity);
     if (!made)
         return nullptr;
     VX_Buffers* set = made.get();

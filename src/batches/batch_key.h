@@ -33,8 +33,8 @@ enum class BatchType : uint64_t {
 /// How a batch of one type is made.
 struct BatchRule {
     uint32_t primitive = Devices::PrimitiveKind::kTriangleList;  ///< Of the engine's meshes.
-    uint32_t capacity = 0;  ///< In units of 1,024 vertices.
-    bool flag = false;      ///< Passed on to the material's buffer creation.
+    uint32_t capacity = 0;                                       ///< In units of 1,024 vertices.
+    bool flag = false;                                           ///< Passed on to the material's buffer creation.
 };
 
 inline constexpr uint32_t kTangentFormatBits = 0x18;
@@ -46,7 +46,8 @@ constexpr std::optional<BatchRule> BatchRuleFor(BatchType type, uint32_t formatB
         case BatchType::Lines: return BatchRule{Devices::PrimitiveKind::kLineList, 32, false};
         // Tangent frames make a vertex long, and such triangles are few.
         case BatchType::Triangles:
-            return BatchRule{Devices::PrimitiveKind::kTriangleList, (formatBits & kTangentFormatBits) ? 1u : 16u, false};
+            return BatchRule{Devices::PrimitiveKind::kTriangleList, (formatBits & kTangentFormatBits) ? 1u : 16u,
+                             false};
         case BatchType::TexturedAALines: return BatchRule{Devices::PrimitiveKind::kTriangleList, 64, true};
         case BatchType::InstancedAALines: return BatchRule{Devices::PrimitiveKind::kTriangleList, 64, true};
         case BatchType::LineWeightSegments: return BatchRule{Devices::PrimitiveKind::kTriangleList, 64, false};

@@ -105,8 +105,7 @@ void VX_Buffers::AcquireEngineBuffers() {
 }
 
 void VX_Buffers::BuildRenderItem() {
-    m_mesh =
-        QRN::Objects::MakeRef<Devices::SimpleMesh>(m_primitive, m_vertexBuffer, m_indexBuffer);
+    m_mesh = QRN::Objects::MakeRef<Devices::SimpleMesh>(m_primitive, m_vertexBuffer, m_indexBuffer);
     m_renderItem =
         QRN::Objects::MakeRef<Devices::RenderItem>(QRN::Objects::MakeRef<QRN::Objects::SharedMatrix>(), m_mesh);
 }
@@ -334,8 +333,8 @@ std::unique_ptr<VX_Buffers> VX_Material::CreateBuffer(BatchDriver& driver, uint3
     Prepare();
     if (IsUnusable())
         return nullptr;
-    auto set = std::make_unique<VX_Buffers>(driver, Devices::AcquireFormat(VertexFlags()),
-                                            primitiveKind, Kind(), capacity);
+    auto set =
+        std::make_unique<VX_Buffers>(driver, Devices::AcquireFormat(VertexFlags()), primitiveKind, Kind(), capacity);
     return set->IsReleased() ? nullptr : std::move(set);
 }
 

@@ -1,9 +1,20 @@
 #include <qrn/device_caps.h>
 
 #include "backend.h"
+#include "fault_injection.h"
 
 namespace QRN::Devices {
 namespace {
+
+/// Feature level 11_0's limits.
+constexpr uint32_t kTextureSize = 16384;
+constexpr uint32_t kVertexIndex = 0x7FFFFFFE;
+constexpr uint32_t kPrimitiveCount = 0x7FFFFFFF;
+
+uint32_t Lowered(uint32_t own, uint32_t Diagnostics::Faults::* limit) {
+    const uint32_t set = Diagnostics::LimitOf(limit);
+    return set != 0 && set < own ? set : own;
+}
 
 /// The next format that holds every channel of `format`.
 EFormat Wider(EFormat format) {
@@ -30,6 +41,22 @@ EFormat ADeviceCaps::GetCompatibleFormat(EFormat format, ERasterUsage usage) con
     while (format != EFormat::Unknown && !SupportsFormat(format, usage))
         format = Wider(format);
     return format;
+}
+
+uint32_t ADeviceCaps::MaxTextureWidth() const {
+    return Lowered(kTextureSize, &Diagnostics::Faults::maxTextureSize);
+}
+
+uint32_t ADeviceCaps::MaxTextureHeight() const {
+    return Lowered(kTextureSize, &Diagnostics::Faults::maxTextureSize);
+}
+
+uint32_t ADeviceCaps::MaxVertexIndex() const {
+    return Lowered(kVertexIndex, &Diagnostics::Faults::maxVertexIndex);
+}
+
+uint32_t ADeviceCaps::MaxPrimitiveCount() const {
+    return Lowered(kPrimitiveCount, &Diagnostics::Faults::maxPrimitiveCount);
 }
 
 bool ADeviceCaps::SupportsSampleCount(uint32_t count) const {

@@ -25,6 +25,29 @@ struct Faults {
     bool loseDeviceAtPresent = false;
     /// Replaces `AdapterInformation::driver` unless empty.
     Objects::KString adapterDriver = {};
+
+    // Limits that a test lowers, so that callers meet them with small data. 0 keeps the device's own. A draw or a
+    // texture beyond them is refused and reported as `LimitExceeded`.
+
+    /// The highest vertex index that one draw may reach.
+    uint32_t maxVertexIndex = 0;
+    /// Primitives of one draw.
+    uint32_t maxPrimitiveCount = 0;
+    /// Texels across a texture or a target, in both directions.
+    uint32_t maxTextureSize = 0;
+
+    /// A fence counts as complete only once it, or a later one, has been waited for: which resources a ring reuses
+    /// then no longer depends on how fast the GPU is.
+    bool holdFenceCompletion = false;
+    /// Direct3D 12: a map of a vertex or index buffer whose range the GPU may still read, by a draw whose fence is not
+    /// complete, is reported as `Hazard`. Direct3D 11 renames what it maps, so nothing there is a hazard.
+    bool checkHazards = false;
+    /// The next maps of vertex buffers, and of index buffers, to answer null.
+    uint32_t failedVertexMaps = 0;
+    uint32_t failedIndexMaps = 0;
+    /// The next maps of vertex or index buffers to answer memory that faults at every access, as memory of a device
+    /// that is lost during the copy does. Their unmaps upload nothing.
+    uint32_t noAccessMaps = 0;
 };
 
 QRN_API void SetFaults(const Faults& faults);
@@ -41,6 +64,11 @@ enum class EventKind {
     ReleaseHeap,
     /// A program that the program store does not hold, compiled at run time (`detail` names it), or refused.
     ProgramMiss,
+    /// A map that overwrites bytes that a draw still in flight reads (`value`: the buffer's serial; `detail` says
+    /// which bytes and which fence).
+    Hazard,
+    /// A draw or a texture beyond the limits set in `Faults`, refused (`detail` says which).
+    LimitExceeded,
 };
 
 struct Event {

@@ -43,8 +43,9 @@ class ZT_Rendition;
 /// Takes points of the rendition's object space to the window as its view sees them: x and y in pixels, y up, and
 /// the depth times 2^24 as z. `w` receives each point's homogeneous w: for a perspective camera its distance from the
 /// eye along the line of sight, in eye distances; 1 for an orthographic one. The outcodes tell the sides of the clip
-/// rectangle that a point lies beyond, Near or Far for the depth, and Cut for a point that a cutting plane cuts away. Returns `count` when every point is inside, 0
-/// when all share a reason to be invisible (and for no points), and -1 otherwise.
+/// rectangle that a point lies beyond, Near or Far for the depth, and Cut for a point that a cutting plane cuts away.
+/// Returns `count` when every point is inside, 0 when all share a reason to be invisible (and for no points), and -1
+/// otherwise.
 ZARVO_API int ZD_Transform_And_Clip(const ZT_Rendition& rendition, int count, const ZT_Point* points, ZT_Point* device,
                                     float* w, uint16_t* outcodes);
 ZARVO_API int ZD_Transform_And_Clip(const ZT_Rendition& rendition, int count, const ZT_Point_D* points,
