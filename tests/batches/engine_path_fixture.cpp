@@ -61,18 +61,4 @@ Picture EnginePathTest::EndAndRead() {
     return ToPicture((*read)(&device));
 }
 
-std::vector<ApiSetup> SolidEffectSetups() {
-    std::vector<ApiSetup> setups = EverySetup();
-    std::erase_if(setups, [](const ApiSetup& setup) { return !setup.IsDirect3D12(); });
-    return setups;
-}
-
-std::vector<int> ColumnsOf(const Picture& picture, int row, uint32_t color) {
-    std::vector<int> columns;
-    for (int column = 0; column < picture.Width(); ++column)
-        if (picture.At(column, row) == color)
-            columns.push_back(column);
-    return columns;
-}
-
 }  // namespace Brivant::Graphics::Testing

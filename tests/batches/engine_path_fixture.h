@@ -40,15 +40,4 @@ private:
     std::vector<std::string> m_misses;
 };
 
-/// The setups on which the solid effect compiles: Direct3D 11 takes it as an effect file, which the engine stand-in
-/// does not compile yet.
-std::vector<ApiSetup> SolidEffectSetups();
-
-#define INSTANTIATE_ON_SOLID_EFFECT_SETUPS(Fixture)                                                             \
-    INSTANTIATE_TEST_SUITE_P(, Fixture, ::testing::ValuesIn(::Brivant::Graphics::Testing::SolidEffectSetups()), \
-                             ::testing::PrintToStringParamName())
-
-/// The columns of `row` (counted from the top) whose pixel is `color`.
-std::vector<int> ColumnsOf(const Picture& picture, int row, uint32_t color);
-
 }  // namespace Brivant::Graphics::Testing

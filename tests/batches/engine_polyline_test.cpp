@@ -13,7 +13,7 @@ namespace {
 using testing::ElementsAre;
 
 using EnginePolylines = EnginePathTest;
-INSTANTIATE_ON_SOLID_EFFECT_SETUPS(EnginePolylines);
+INSTANTIATE_ON_EVERY_SETUP(EnginePolylines);
 
 std::vector<BatchKey> KeysOf(const PendingBufferTable& table) {
     std::vector<BatchKey> keys;
@@ -45,19 +45,9 @@ TEST_P(EnginePolylines, DrawOneRowOfPixelsThroughTheSolidMaterial) {
     const Picture picture = EndAndRead();
     KeepPicture(picture, "line");
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
-    // Its ends lie on pixel corners, which the rasteriser rounds; either way one row of about 50 pixels.
-    int rows = 0;
-    for (int row = 0; row < kHeight; ++row) {
-        const std::vector<int> columns = ColumnsOf(picture, row, kBlack);
-        if (columns.empty())
-            continue;
-        ++rows;
-        EXPECT_NEAR(columns.front(), 10, 1);
-        EXPECT_NEAR(columns.size(), 50, 1);
-        EXPECT_EQ(columns.back() - columns.front() + 1, int(columns.size())) << "a gap in row " << row;
-    }
-    EXPECT_EQ(rows, 1);
-    EXPECT_EQ(picture.Count(kBlack) + picture.Count(kWhite), kWidth * kHeight);
+    // The points lie on pixel corners, (x + 0.5, y - 0.5) being a pixel's centre. Both rasterisers take the row
+    // above and the columns from 10 on; the end pixel completes the line's last column.
+    EXPECT_TRUE(SamePicture(picture, Row(21, 10, 60, kBlack)));
 }
 
 TEST_P(EnginePolylines, SplitALongPolylineAtTheSeamWithoutALostOrDoubledPixel) {
@@ -115,7 +105,7 @@ protected:
         return {written.begin(), written.end()};
     }
 };
-INSTANTIATE_ON_SETUP(LineStaging, kDx12, false);
+INSTANTIATE_ON_SETUP(LineStaging, kDx11, false);
 
 TEST_P(LineStaging, EndAnOpenPolylineWithADot) {
     Begin();

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <qrn/stock_effects.h>
 #include <qrn/vertex_format.h>
@@ -197,6 +198,50 @@ TEST_P(ViewBridge, PixelDrawingPutsWindowPixelsOnTheTarget) {
             ASSERT_EQ(picture.AtDevice(x, y), inside ? kBlue : kWhite) << "at " << x << ", " << y;
         }
     }
+}
+
+template <class T>
+T& Command(const VX_Driver& driver, VX_PointerOption<T> option) {
+    return *option.In(driver.current_options());
+}
+
+// On Direct3D 12, in a transparency section of the host's long-term data, the 2D pipeline draws the region into the
+// stencil; anywhere else that is the engine's own stencil pass, which is not built yet, and the region stays unapplied.
+TEST_P(ViewBridge, ClipRegionIsDrawnIntoTheStencilOnceForEachBoundTarget) {
+    static constexpr bool kOn = true;
+    VX_Driver& driver = Open(64, 48);
+    driver.set_option("Use Draw Order Z Address", &kOn);
+    Command(driver, Options::SetQuibMode)(true, &driver);
+    Command(driver, Options::SetConfigLevel)(3);
+    Command(driver, Options::SetOITEnabled)(true);
+    ASSERT_EQ(driver.establish_all(), kEstablished);
+
+    ZT_Rendition view(driver);
+    const ZT_Contour_Set region({{{9.5f, 9.5f}, {29.5f, 9.5f}, {29.5f, 19.5f}, {9.5f, 19.5f}}});
+    view.set_complex_clip(region);
+    const uint32_t& stamp = VX_Global::Current()->device.clipStamp;
+    const bool drawn = std::string_view(GetParam().api) == "Dx12";
+
+    driver.begin_picture_all();
+    driver.draw(ZT_Actions::Window, view);
+    driver.draw(ZT_Actions::Background, view);
+    Command(driver, Options::BeginDrawQuibLongTermData)(&driver, {0, 63, 0, 47});
+    driver.RedrawIncremental();
+    driver.SyncViewClip(view, true);
+    EXPECT_EQ(driver.IsClipActive(), drawn);
+    EXPECT_EQ(stamp, drawn ? region.Serial() : 0u);
+
+    // A target bound anew has a stencil of its own.
+    driver.draw_depth_pass();
+    EXPECT_EQ(stamp, 0u);
+    driver.SyncViewClip(view, true);
+    EXPECT_EQ(stamp, drawn ? region.Serial() : 0u);
+
+    // Without a region the stencil test goes.
+    driver.SyncViewClip(ZT_Rendition(driver), true);
+    EXPECT_FALSE(VX_Global::Current()->device.renderState.clipStencil);
+    Command(driver, Options::EndDrawQuibLongTermData)(&driver);
+    driver.end_picture_all();
 }
 
 TEST_P(ViewBridge, EachDriverLoadsTheCuttingPlanesItWasGiven) {

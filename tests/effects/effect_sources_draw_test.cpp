@@ -175,6 +175,28 @@ TEST_P(EffectSourcesDraw, ColoursAreInterpolatedUnlessTheVariantSaysNot) {
             EXPECT_TRUE(flat.At(x, y) == 0xFFFF0000u || flat.At(x, y) == 0xFF0000FFu) << x << ", " << y;
 }
 
+TEST_P(EffectSourcesDraw, ClipPlanesCutInBothOutputs) {
+    const auto cut = [&](std::vector<std::array<float, 4>> planes, uint16_t enabled) {
+        const auto set = MakeRef<QRN::Objects::APlaneSetBase>();
+        set->planes = std::move(planes);
+        set->enabledMask = enabled;
+        m_context->ClippingPlanes(set);
+        return DrawnColumns(DrawQuad({"VERTEX_COLORS", "CLIPPING"}, 0xFFFFFFFF, 0xFFFFFFFF));
+    };
+    // Keeps x < 30: the pixel centres 0.5 to 29.5.
+    const std::vector<int> kept = cut({{-1, 0, 0, 30}}, 0x1);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.front(), 0);
+    EXPECT_EQ(kept.back(), 29);
+    EXPECT_EQ(kept.size(), 30u);
+
+    // The fifth plane comes through the second output.
+    const std::array<float, 4> keepAll = {0, 0, 0, 1};
+    EXPECT_EQ(cut({keepAll, keepAll, keepAll, keepAll, {-1, 0, 0, 30}}, 0x1F), kept);
+    // Disabled, it cuts nothing.
+    EXPECT_EQ(cut({keepAll, keepAll, keepAll, keepAll, {-1, 0, 0, 30}}, 0x0F).size(), kWidth);
+}
+
 TEST_P(EffectSourcesDraw, TheAlphaTestDiscardsByTheVertexAlpha) {
     m_context->alphaTest = true;
     m_context->alphaComparison = ECompare::Greater;

@@ -113,7 +113,7 @@ TEST(VertexFlags, ReadASecondColourAsColourAndGiveTangentFramesTextureCoordinate
 }
 
 using Materials = EnginePathTest;
-INSTANTIATE_ON_SOLID_EFFECT_SETUPS(Materials);
+INSTANTIATE_ON_EVERY_SETUP(Materials);
 
 TEST_P(Materials, ExistForTheSolidKindsAlone) {
     EXPECT_EQ(Driver().Material(MaterialKind::kSlotCount), nullptr);

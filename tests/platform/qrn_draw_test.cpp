@@ -566,6 +566,118 @@ TEST_P(QrnDraw, SpecializationVariantsAreProgramsOfTheirOwnAndBindAllWhenVariant
     EXPECT_EQ(effect->VariantCount(), 3u);
 }
 
+TEST_P(QrnDraw, RangeMapsAppendBehindWhatWasDrawnAndWriteMapsKeepTheRest) {
+    const Ref<VertexFormat> format = AcquireFormat(FormatBit::kPosition | FormatBit::kColor);
+    BufferCache& buffers = m_device->Caches().Buffers();
+    const Ref<AVertexBuffer> vertices = buffers.Acquire(format, 0, 12, nullptr, 1, 2);
+    const Ref<AIndexBuffer> indices = buffers.Acquire(18, 1, true, nullptr, 1, 2);
+    ASSERT_TRUE(vertices && indices);
+    EXPECT_TRUE(indices->Is32Bit());
+    EXPECT_EQ(indices->Capacity(), 18u);
+    const Ref<SolidEffectInstance> instance = SolidInstance();
+    instance->ColorSource(ColorSource::kVertex);
+    const auto item =
+        MakeRef<RenderItem>(nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, indices));
+    item->Instance(instance);
+
+    // Quad q covers columns [6q + 1, 6q + 5) of rows [2, 6).
+    const auto write = [&](EMapType type, uint32_t quad, uint32_t color) {
+        const float left = 6.0f * quad + 1;
+        const ColoredVertex corners[] = {
+            {left, 2, 0, color}, {left + 4, 2, 0, color}, {left + 4, 6, 0, color}, {left, 6, 0, color}};
+        void* bytes = vertices->Map(0, type, quad * 16, 16, 0);
+        ASSERT_TRUE(bytes);
+        std::memcpy(bytes, corners, sizeof(corners));
+        vertices->Unmap();
+        const uint32_t first = quad * 4;
+        const uint32_t quadIndices[] = {first, first + 1, first + 2, first, first + 2, first + 3};
+        auto* target = static_cast<uint32_t*>(indices->Map(type, quad * 6, 6, 0));
+        ASSERT_TRUE(target);
+        std::memcpy(target, quadIndices, sizeof(quadIndices));
+        indices->Unmap();
+    };
+    const uint32_t colors[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    Diagnostics::LogDraws(true);
+    write(EMapType::Discard, 0, colors[0]);
+    Draw(item, 0, 2);
+    write(EMapType::NoOverwrite, 1, colors[1]);
+    Draw(item, 6, 2);
+    write(EMapType::Write, 2, colors[2]);
+    m_device->Clear({.flags = 1, .color = {0, 0, 0, 1}});
+    Draw(item, 0, 6);  // All three: the write map kept the first two.
+
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) {
+        if (y < 2 || y >= 6)
+            return kBlack;
+        const int quad = (x - 1) / 6;
+        return x >= 1 && (x - 1) % 6 < 4 && quad < 3 ? colors[quad] : kBlack;
+    }));
+    std::vector<std::string> log;
+    for (const Diagnostics::LogRecord& record : Diagnostics::DrawLog())
+        log.push_back(Diagnostics::Describe(record));
+    const std::string v = std::to_string(Diagnostics::DrawLog().at(0).buffer);
+    const std::string i = std::to_string(Diagnostics::DrawLog().at(1).buffer);
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "map buffer " + v + " type 4 offset 0 count 16", "map buffer " + i + " type 4 offset 0 count 6",
+                       "draw triangles indexed start 0 count 6", "map buffer " + v + " type 5 offset 16 count 16",
+                       "map buffer " + i + " type 5 offset 6 count 6", "draw triangles indexed start 6 count 6",
+                       "map buffer " + v + " type 2 offset 32 count 16",
+                       "map buffer " + i + " type 2 offset 12 count 6", "draw triangles indexed start 0 count 18"}));
+    EXPECT_NE(v, i);
+
+    // A range that passes the end is refused, and so is a second map while one is open.
+    EXPECT_FALSE(vertices->Map(0, EMapType::Write, 40, 16, 0));
+    EXPECT_TRUE(vertices->Map(0, EMapType::Write, 0, kWholeRange, 0));
+    EXPECT_FALSE(vertices->Map(0, EMapType::Write, 0, 4, 0));
+    vertices->Unmap();
+    EXPECT_FALSE(vertices->Map(1, EMapType::Write, 0, 4, 0)) << "a stream the buffer does not hold";
+}
+
+TEST_P(QrnDraw, StencilTakesTheReferenceGivenWithItsStateAndLessEqualPassesEqualDepth) {
+    const Ref<ATarget> depth = m_device->Caches().Targets().AcquireTarget({kWidth, kHeight, EFormat::D24S8});
+    ASSERT_TRUE(depth);
+    m_device->SetTargets({&m_target, 1}, depth);
+    m_device->Clear({.flags = 7, .color = {0, 0, 0, 1}, .depth = 1, .stencil = 0});
+    const auto solid = [&](const Color& color) {
+        const Ref<SolidEffectInstance> instance = SolidInstance();
+        instance->Color(color);
+        return instance;
+    };
+    RenderStateCache& states = m_device->Caches().RenderStates();
+    const Ref<ARasterizerState> fillNoCull = states.NamedRasterizerState(Intern(kFillNoCull));
+    ASSERT_TRUE(fillNoCull);
+    EXPECT_EQ(fillNoCull->cullMode, ECullMode::None);
+    EXPECT_EQ(fillNoCull->fillMode, EFillMode::Solid);
+    EXPECT_FALSE(states.NamedRasterizerState(Intern(L"FillSomething")));
+    m_device->SetRasterizerState(fillNoCull, 0);
+
+    const StencilFace replace{.pass = EStencilOperation::Replace};
+    m_device->SetDepthStencilState(
+        states.Acquire(ADepthStencilState({.depthTest = false, .stencil = true, .front = replace, .back = replace})),
+        5);
+    DrawRectangle(solid({1, 0, 0, 1}), 2, 2, 10, 8);
+    const StencilFace equal{.comparison = ECompare::Equal};
+    m_device->SetDepthStencilState(
+        states.Acquire(ADepthStencilState({.depthTest = false, .stencil = true, .front = equal, .back = equal})), 5);
+    DrawRectangle(solid({0, 1, 0, 1}), 0, 0, kWidth, kHeight);
+
+    m_device->SetDepthStencilState(states.Acquire(ADepthStencilState({.depthComparison = ECompare::Less})));
+    DrawRectangle(solid({0, 0, 1, 1}), 12, 2, 20, 8);
+    DrawRectangle(solid({1, 0, 0, 1}), 12, 2, 20, 8);  // Equal depth: not less.
+    m_device->SetDepthStencilState(states.Acquire(ADepthStencilState({.depthComparison = ECompare::LessEqual})));
+    DrawRectangle(solid({1, 1, 1, 1}), 14, 2, 20, 8);
+
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) {
+        if (y < 2 || y >= 8)
+            return kBlack;
+        if (x >= 2 && x < 10)
+            return Argb(0, 255, 0);
+        if (x >= 12 && x < 14)
+            return Argb(0, 0, 255);
+        return x >= 14 && x < 20 ? Argb(255, 255, 255) : kBlack;
+    }));
+}
+
 TEST_P(QrnDraw, EveryVariantOfTheStockSolidEffectComesFromTheProgramStore) {
     // Vertex colour, texture and flat colour in every combination; the fixture fails on a program compiled at run time.
     auto* effect =

@@ -91,6 +91,13 @@ TEST(HostMatrix, DirectionsGoThroughTheUpperBlockAlone) {
     EXPECT_FALSE(scale.is_mirroring());
     // The adjoint undoes the matrix up to the determinant, which w divides out.
     EXPECT_EQ(mirror.adjoint().transform(mirror.transform(ZT_Point{1, 2, 3})), (ZT_Point{1, 2, 3}));
+
+    // New elements loaded into the data of a matrix of its own make a new adjoint.
+    ZT_Matrix_Single_Data data;
+    EXPECT_EQ(data.validate_adjoint()[0][0], 1);
+    data.set({{{2, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+    EXPECT_EQ(data.validate_adjoint()[0][0], 1) << "the cofactor of the first element";
+    EXPECT_EQ(data.validate_adjoint()[1][1], 2);
 }
 
 TEST(HostView, ProjectsThroughTheCameraOntoTheViewRectangle) {

@@ -94,7 +94,7 @@ public:
     virtual void BindScissor(const std::optional<Box>&) {}
     virtual void BindBlendState(const BlendDesc*) {}
     virtual void BindRasterizerState(const RasterizerDesc*) {}
-    virtual void BindDepthStencilState(const DepthStencilDesc*) {}
+    virtual void BindDepthStencilState(const DepthStencilDesc*, uint8_t /*stencilReference*/) {}
 
     /// `region` is null for the whole target, else inside it and not empty.
     virtual void ClearColor(NativeTarget& target, const RECT* region, const Color& color) = 0;

@@ -151,6 +151,12 @@ Ref<AIndexBuffer> BufferCache::Acquire(uint32_t count, uint32_t elementFormat, b
                            static_cast<EAccess>(access));
 }
 
+Ref<ARasterizerState> RenderStateCache::NamedRasterizerState(Objects::UString name) {
+    if (name != Objects::Intern(kFillNoCull))
+        return nullptr;
+    return Acquire(ARasterizerState(RasterizerDesc{.fillMode = EFillMode::Solid, .cullMode = ECullMode::None}));
+}
+
 Ref<ASamplerState> SamplerStateCache::Acquire(EFilter filter, EAddressMode addressMode) {
     SamplerDesc desc{.filter = filter};
     if (addressMode != EAddressMode::Unspecified)

@@ -146,22 +146,23 @@ void AVirtualDevice::BindTargets() {
     m_backend->BindScissor(m_scissor);
 }
 
-void AVirtualDevice::SetBlendState(const Ref<ABlendState>& state) {
+void AVirtualDevice::SetBlendState(const Ref<ABlendState>& state, uint32_t /*argument*/) {
     const auto lock = m_backend->Lock();
     m_blendState = state;
     m_backend->BindBlendState(state.Get());
 }
 
-void AVirtualDevice::SetRasterizerState(const Ref<ARasterizerState>& state) {
+void AVirtualDevice::SetRasterizerState(const Ref<ARasterizerState>& state, uint32_t /*argument*/) {
     const auto lock = m_backend->Lock();
     m_rasterizerState = state;
     m_backend->BindRasterizerState(state.Get());
 }
 
-void AVirtualDevice::SetDepthStencilState(const Ref<ADepthStencilState>& state) {
+void AVirtualDevice::SetDepthStencilState(const Ref<ADepthStencilState>& state, uint32_t stencilReference) {
     const auto lock = m_backend->Lock();
     m_depthStencilState = state;
-    m_backend->BindDepthStencilState(state.Get());
+    m_stencilReference = static_cast<uint8_t>(stencilReference);
+    m_backend->BindDepthStencilState(state.Get(), m_stencilReference);
 }
 
 Ref<ABlendState> AVirtualDevice::BlendState() const {
@@ -216,6 +217,7 @@ OutputState DeviceAccess::Output(const AVirtualDevice& device) {
         output.rasterizer = *device.m_rasterizerState;
     if (device.m_depthStencilState)
         output.depthStencil = *device.m_depthStencilState;
+    output.stencilReference = device.m_stencilReference;
     return output;
 }
 

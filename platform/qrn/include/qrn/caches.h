@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -101,7 +102,15 @@ private:
     std::tuple<Table<Descs>...> m_tables;
 };
 
-class RenderStateCache : public CanonicalStates<BlendDesc, RasterizerDesc, DepthStencilDesc> {};
+/// The rasterizer state that fills both faces.
+inline constexpr std::wstring_view kFillNoCull = L"FillNoCull";
+
+class QRN_API RenderStateCache : public CanonicalStates<BlendDesc, RasterizerDesc, DepthStencilDesc> {
+public:
+    using CanonicalStates::Acquire;
+    /// The canonical state of a name the engine knows ("FillNoCull"); null for any other.
+    Ref<ARasterizerState> NamedRasterizerState(Objects::UString name);
+};
 
 class QRN_API SamplerStateCache : public CanonicalStates<SamplerDesc> {
 public:

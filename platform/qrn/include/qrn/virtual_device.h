@@ -146,9 +146,11 @@ public:
     void SetTargets(std::span<const Ref<ATarget>> colorTargets, const Ref<ATarget>& depthTarget);
     /// Binds the same targets again, with the viewport and the scissor box covering them.
     void ResetTargets();
-    void SetBlendState(const Ref<ABlendState>& state);
-    void SetRasterizerState(const Ref<ARasterizerState>& state);
-    void SetDepthStencilState(const Ref<ADepthStencilState>& state);
+    /// `argument` is accepted for callers that pass one, and changes nothing.
+    void SetBlendState(const Ref<ABlendState>& state, uint32_t argument = 0);
+    void SetRasterizerState(const Ref<ARasterizerState>& state, uint32_t argument = 0);
+    /// The stencil test compares with `stencilReference`, and the replace operation writes it.
+    void SetDepthStencilState(const Ref<ADepthStencilState>& state, uint32_t stencilReference = 0);
     /// The states that draws use; null for the API's defaults.
     Ref<ABlendState> BlendState() const;
     Ref<ARasterizerState> RasterizerState() const;
@@ -225,6 +227,7 @@ private:
     Ref<ABlendState> m_blendState;
     Ref<ARasterizerState> m_rasterizerState;
     Ref<ADepthStencilState> m_depthStencilState;
+    uint8_t m_stencilReference = 0;
     Ref<IRenderEffect> m_activeEffect;
     bool m_readShaderCache = false;
     bool m_writeShaderCache = false;

@@ -237,11 +237,11 @@ public:
         m_context->RSSetState(state.Get());
     }
 
-    void BindDepthStencilState(const DepthStencilDesc* desc) override {
+    void BindDepthStencilState(const DepthStencilDesc* desc, uint8_t stencilReference) override {
         ComPtr<ID3D11DepthStencilState> state = desc ? MakeDepthStencilState(*m_device.Get(), *desc) : nullptr;
         if (desc && !state)
             return;
-        m_context->OMSetDepthStencilState(state.Get(), 0);
+        m_context->OMSetDepthStencilState(state.Get(), stencilReference);
     }
 
     // A whole target is cleared by drawing too. Under Wine, whose Direct3D 11 runs over OpenGL, the clear calls now and

@@ -38,6 +38,12 @@ struct ZT_Basic_Matrix_Data : ZT_Counted {
         return {column(0) / w, column(1) / w, column(2) / w};
     }
 
+    /// Loads new elements; the adjoint is made again when it is next asked for.
+    void set(const ZT_Matrix_Elements<T>& values) {
+        elements = values;
+        m_adjoint.reset();
+    }
+
     /// The point through the matrix, as apply() does.
     ZT_Basic_Point<T> transform(const ZT_Basic_Point<T>& p) const { return apply(p); }
 
