@@ -1,8 +1,13 @@
 // Plain polylines of the 3D device's engine path, drawn through the solid material and a buffer set.
 #include <gmock/gmock.h>
 
+#include <qrn/diagnostics.h>
+
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "base/draw_thread_queue.h"
 #include "batches/engine_path_fixture.h"
 #include "batches/polyline_batch.h"
 #include "support/driver_fixture.h"
@@ -10,6 +15,9 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
+using Host::Blue;
+using Host::Green;
+using Host::Red;
 using testing::ElementsAre;
 
 using EnginePolylines = EnginePathTest;
@@ -152,6 +160,96 @@ TEST_P(LineStaging, DrawEveryOtherStepOfADashRunAndNothingBeyondTheWindow) {
     EXPECT_THAT(Xs(), ElementsAre(10, 20, 30));
     EXPECT_THAT(Indices(), ElementsAre(0, 1));
     EndAndRead();
+}
+
+TEST_P(EnginePolylines, UploadWhatEachFlushAddsAndDrawItFromWhereItStarts) {
+    Begin();
+    const ZT_RGB32 black = Rgb(kBlack);
+    const ZT_Point a[] = {{10.5f, 10.5f, 0}, {30.5f, 10.5f, 0}, {30.5f, 30.5f, 0}, {10.5f, 10.5f, 0}};
+    const ZT_Point b[] = {{50.5f, 10.5f, 0}, {70.5f, 30.5f, 0}, {50.5f, 10.5f, 0}};
+    std::vector<ZT_Point> c(24600);
+    for (size_t i = 0; i < c.size(); ++i)
+        c[i] = {i % 2 == 0 ? 100.5f : 150.5f, 60.5f, 0};
+    c.back() = c.front();
+
+    QRN::Diagnostics::LogDraws(true);
+    EnqueuePolyline(Driver(), 4, a, &black, 0);
+    Driver().flush(true);
+    EnqueuePolyline(Driver(), 3, b, &black, 0);
+    Driver().flush(true);
+    EnqueuePolyline(Driver(), static_cast<uint32_t>(c.size()), c.data(), &black, 0);
+    Driver().flush(true);
+    // The draws are logged as the draw thread makes them.
+    GetDrawThreadQueue().FlushDrawThread();
+    const std::vector<QRN::Diagnostics::LogRecord> log = QRN::Diagnostics::DrawLog();
+    QRN::Diagnostics::LogDraws(false);
+    EndAndRead();
+
+    std::vector<std::string> lines;
+    for (const QRN::Diagnostics::LogRecord& record : log)
+        if (record.kind != QRN::Diagnostics::LogKind::Write)
+            lines.push_back(QRN::Diagnostics::Describe(record));
+    // Closed polylines get no end pixel. A draws 3 lines; B appends behind it without overwriting, its indices
+    // counting on from A's vertices; C fills the rest of the line batch (32,761 vertices and 24,571 index pairs
+    // of room), and its last 28 lines go to the emptied batch.
+    ASSERT_EQ(lines.size(), 12u) << testing::PrintToString(lines);
+    const auto map = [](uint32_t type, uint32_t offset) { return std::pair{type, offset}; };
+    std::vector<std::pair<uint32_t, uint32_t>> maps;
+    std::vector<uint64_t> mapped;
+    std::vector<std::pair<uint32_t, uint32_t>> draws;
+    for (const QRN::Diagnostics::LogRecord& record : log) {
+        if (record.kind == QRN::Diagnostics::LogKind::Map) {
+            maps.push_back(map(record.mapType, record.start));
+            mapped.push_back(record.buffer);
+        }
+        else if (record.kind == QRN::Diagnostics::LogKind::Draw)
+            draws.push_back({record.start, record.count});
+    }
+    ASSERT_EQ(mapped.size(), 8u);
+    // Direct3D 12 renames nothing, so the emptied batch writes into buffers that no queued draw reads.
+    EXPECT_EQ(mapped[6] != mapped[0] && mapped[7] != mapped[1], GetParam().IsDirect3D12());
+    EXPECT_THAT(maps, ElementsAre(map(4, 0), map(4, 0), map(5, 16), map(5, 6), map(5, 28), map(5, 10), map(4, 0),
+                                  map(4, 0)))
+        << testing::PrintToString(lines);
+    EXPECT_THAT(draws, ElementsAre(std::pair(0u, 6u), std::pair(6u, 4u), std::pair(10u, 2 * 24571u),
+                                   std::pair(0u, 2 * 28u)))
+        << testing::PrintToString(lines);
+}
+
+TEST_P(EnginePolylines, KeepTheHostsChannelOrder) {
+    Begin();
+    const ZT_Point line[] = {{10.5f, 19.5f, 0}, {60.5f, 19.5f, 0}};
+    const ZT_RGB32 color = ZT_RGB32::from_argb(0xFF3366CC);
+    EnqueuePolyline(Driver(), 2, line, &color, 0);
+    // A missing swap would read CC 66 33.
+    EXPECT_TRUE(SamePicture(EndAndRead(), Row(20, 10, 60, 0xFF3366CC)));
+}
+
+TEST_P(EnginePolylines, InterpolateColoursAlongALineOnlyWithSmoothShading) {
+    // Red at the left end, blue at the right, 100 columns apart.
+    const ZT_Point line[] = {{10.5f, 19.5f, 0}, {110.5f, 19.5f, 0}};
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kBlue)};
+    for (const bool smooth : {true, false}) {
+        SCOPED_TRACE(smooth);
+        Begin();
+        Driver().SetGlobalToggle(smooth);
+        EnqueuePolyline(Driver(), 2, line, colors, 1);
+        const Picture picture = EndAndRead();
+        KeepPicture(picture, smooth ? "smooth" : "flat");
+        const int row = kHeight - 1 - 20;
+        for (int x = 10; x <= 110; ++x) {
+            const uint32_t pixel = picture.At(x, row);
+            EXPECT_EQ(Green(pixel), 0) << x;
+            if (smooth)
+                EXPECT_NEAR(Red(pixel) + Blue(pixel), 255, 1) << x;
+            else
+                EXPECT_TRUE(pixel == kRed || pixel == kBlue) << x << " " << std::hex << pixel;
+        }
+        if (smooth) {
+            // 255 / 100 a column.
+            EXPECT_NEAR(Red(picture.At(20, row)) - Red(picture.At(40, row)), 51, 2);
+        }
+    }
 }
 
 }  // namespace

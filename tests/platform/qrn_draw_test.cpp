@@ -678,6 +678,65 @@ TEST_P(QrnDraw, StencilTakesTheReferenceGivenWithItsStateAndLessEqualPassesEqual
     }));
 }
 
+/// Counts the lights that a scheme gives back.
+class CountedLight final : public LightInstance {
+public:
+    CountedLight(const BasicLightValues& values, int& deleted) : LightInstance(values), m_deleted(deleted) {}
+    void Delete() override {
+        ++m_deleted;
+        LightInstance::Delete();
+    }
+
+private:
+    int& m_deleted;
+};
+
+TEST_P(QrnDraw, ALitQuadUnderOneDistantLightTakesTheStockShadingsColour) {
+    // N . L = 0.8 for the quad, which faces the camera.
+    int deleted = 0;
+    const auto scheme = MakeRef<GraphicScheme>();
+    scheme->AddInstance(new CountedLight({.kind = LightKind::kDistant,
+                                          .color = {1, 1, 1},
+                                          .ambientColor = {0.2f, 0.2f, 0.2f},
+                                          .direction = {0, 0.6f, -0.8f}},
+                                         deleted));
+    ASSERT_EQ(scheme->LightCount(), 1u);
+    EXPECT_EQ(scheme->Light(0)->FragmentName(), Intern(kDistantLightFragment));
+    EXPECT_EQ(scheme->Light(1), nullptr);
+    m_context->GlobalGraphicScheme(scheme);
+
+    const Ref<IRenderEffect> effect = m_device->Caches().Effects().Acquire(Intern(kStockBasicMaterial));
+    ASSERT_TRUE(effect);
+    const Ref<EffectInstance> created = effect->NewInstance();
+    auto* material = dynamic_cast<BasicMaterialEffectInstance*>(created.Get());
+    ASSERT_TRUE(material);
+    material->DiffuseColor({1, 0.5f, 0.25f, 1});
+    material->AmbientColor({0, 0, 1, 1});
+    material->SpecularColor({0, 0, 0, 1});
+    material->Opacity(1);
+    EXPECT_FALSE(material->IsTransparent());
+    EXPECT_EQ(effect->RequiredVertexFormat(material)->FormatBits(false), FormatBit::kPosition | FormatBit::kNormal);
+
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+    };
+    const Ref<AVertexBuffer> vertices =
+        Vertices<Vertex>(AcquireFormat(FormatBit::kPosition | FormatBit::kNormal), 0,
+                         {{4, 2, 0, 0, 0, -1}, {20, 2, 0, 0, 0, -1}, {20, 14, 0, 0, 0, -1}, {4, 14, 0, 0, 0, -1}});
+    const auto item = MakeRef<RenderItem>(
+        nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, Indices({0, 1, 2, 0, 2, 3})));
+    item->Instance(created);
+    Draw(item, 0, 2);
+    // 0.8 of the diffuse colour, and the light's ambient 0.2 in blue.
+    const uint32_t lit = Argb(204, 102, 102);
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) { return x >= 4 && x < 20 && y >= 2 && y < 14 ? lit : kBlack; }));
+
+    m_context->GlobalGraphicScheme(nullptr);
+    scheme->RemoveAllInstances();
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(scheme->LightCount(), 0u);
+}
+
 TEST_P(QrnDraw, EveryVariantOfTheStockSolidEffectComesFromTheProgramStore) {
     // Vertex colour, texture and flat colour in every combination; the fixture fails on a program compiled at run time.
     auto* effect =
@@ -694,6 +753,12 @@ TEST_P(QrnDraw, EveryVariantOfTheStockSolidEffectComesFromTheProgramStore) {
         EXPECT_EQ(format->FormatBits(false), expected) << key;
     }
     EXPECT_EQ(effect->VariantCount(), 8u);
+
+    auto* basic =
+        dynamic_cast<ASpecializationEffect*>(m_device->Caches().Effects().Acquire(Intern(kStockBasicMaterial)).Get());
+    ASSERT_TRUE(basic);
+    for (uint64_t key = 0; key < 4; ++key)
+        EXPECT_TRUE(basic->RequiredVertexFormatForKey(key, 0, nullptr)) << key;
 }
 
 TEST_P(QrnDraw, EightEnabledClipPlanesCutInWorldSpacePackedFromTheFirst) {

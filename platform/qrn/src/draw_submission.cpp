@@ -81,6 +81,43 @@ std::vector<std::pair<uint32_t, std::array<float, 4>>> EnabledPlanes(const ADraw
     return enabled;
 }
 
+/// The scheme's lights as the programs take them: directional, then point, then spot, at most eight.
+std::vector<const LightInstance*> SortedLights(const ADrawContext& context) {
+    std::vector<const LightInstance*> lights;
+    const GraphicScheme* scheme = context.ActiveGraphicScheme().Get();
+    if (!scheme)
+        return lights;
+    for (const uint32_t kind : {LightKind::kDistant, LightKind::kPoint, LightKind::kSpot})
+        for (uint32_t index = 0; index < scheme->LightCount() && lights.size() < kMaxLights; ++index)
+            if (const LightInstance* light = scheme->Light(index); light && light->Kind() == kind)
+                lights.push_back(light);
+    return lights;
+}
+
+int32_t CountOf(const std::vector<const LightInstance*>& lights, uint32_t kind) {
+    return static_cast<int32_t>(std::ranges::count(lights, kind, &LightInstance::Kind));
+}
+
+void WriteLights(std::byte* at, std::size_t room, const std::vector<const LightInstance*>& lights) {
+    for (std::size_t index = 0; index < lights.size(); ++index) {
+        const LightInstance& light = *lights[index];
+        const Vector3& attenuation = light.Attenuation();
+        const std::array<std::array<float, 4>, kLightRegisters> registers = {{
+            {light.Color()[0], light.Color()[1], light.Color()[2], 1},
+            {light.AmbientColor()[0], light.AmbientColor()[1], light.AmbientColor()[2], 1},
+            {light.SpecularColor()[0], light.SpecularColor()[1], light.SpecularColor()[2], 1},
+            {light.Direction()[0], light.Direction()[1], light.Direction()[2], 0},
+            {light.Position()[0], light.Position()[1], light.Position()[2], 1},
+            {attenuation[0], attenuation[1], attenuation[2], light.Range()},
+            {light.Cone()[0], light.Cone()[1], 0, 0},
+        }};
+        const std::size_t offset = index * sizeof(registers);
+        if (offset + sizeof(registers) > room)
+            return;
+        std::memcpy(at + offset, registers.data(), sizeof(registers));
+    }
+}
+
 struct SystemFacts {
     Matrix world;
     Matrix view;
@@ -140,6 +177,17 @@ void WriteSystemValue(std::byte* at, std::size_t room, const ConstantVariable& v
             break;
         }
         case SystemValue::AlphaTestReference: write(&context.alphaReference, 4); break;
+        case SystemValue::LightArray: WriteLights(at, room, SortedLights(context)); break;
+        case SystemValue::DirLightCount:
+        case SystemValue::PointLightCount:
+        case SystemValue::SpotLightCount: {
+            const uint32_t kind = value == SystemValue::DirLightCount     ? LightKind::kDistant
+                                  : value == SystemValue::PointLightCount ? LightKind::kPoint
+                                                                          : LightKind::kSpot;
+            const int32_t count = CountOf(SortedLights(context), kind);
+            write(&count, 4);
+            break;
+        }
         case SystemValue::TransparencyTechnique: {
             const auto& scheme = context.ActiveGraphicScheme();
             const int32_t technique = scheme ? static_cast<int32_t>(scheme->TransparencyTechnique()) : 0;

@@ -44,6 +44,8 @@ std::optional<std::string> ReadFile(const Objects::KString& path) {
 StockMaker StockMakerOf(Objects::UString name) {
     if (name == Objects::Intern(kStockSolid))
         return &MakeStockSolid;
+    if (name == Objects::Intern(kStockBasicMaterial))
+        return &MakeStockBasicMaterial;
     return nullptr;
 }
 

@@ -6,5 +6,6 @@
 namespace QRN::Devices {
 
 Ref<IRenderEffect> MakeStockSolid(AVirtualDevice& device);
+Ref<IRenderEffect> MakeStockBasicMaterial(AVirtualDevice& device);
 
 }  // namespace QRN::Devices

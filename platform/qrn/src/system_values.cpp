@@ -8,7 +8,7 @@
 namespace QRN::Devices {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, SystemValue>, 15> kNames = {{
+constexpr std::array<std::pair<std::string_view, SystemValue>, 19> kNames = {{
     {"World", SystemValue::World},
     {"View", SystemValue::View},
     {"Projection", SystemValue::Projection},
@@ -24,6 +24,10 @@ constexpr std::array<std::pair<std::string_view, SystemValue>, 15> kNames = {{
     {"AlphaTestFunction", SystemValue::AlphaTestFunction},
     {"AlphaTestReference", SystemValue::AlphaTestReference},
     {"TransparencyTechnique", SystemValue::TransparencyTechnique},
+    {"LightArray", SystemValue::LightArray},
+    {"DirLightCount", SystemValue::DirLightCount},
+    {"PointLightCount", SystemValue::PointLightCount},
+    {"SpotLightCount", SystemValue::SpotLightCount},
 }};
 
 SystemValue Find(std::string_view text) {

@@ -23,7 +23,17 @@ enum class SystemValue : uint32_t {
     AlphaTestFunction,
     AlphaTestReference,
     TransparencyTechnique,
+    LightArray,
+    DirLightCount,
+    PointLightCount,
+    SpotLightCount,
 };
+
+/// One light of "LightArray" as the programs read it, a register for each part: colour, ambient colour, specular
+/// colour, direction (towards the light), position, attenuation (constant, linear, quadratic, range), cone (the
+/// cosines of the inner and outer half angles). At most `kMaxLights`, directional, then point, then spot.
+inline constexpr uint32_t kLightRegisters = 7;
+inline constexpr uint32_t kMaxLights = 8;
 
 /// The value a variable gets: by its semantic, or, in the engine's own constant buffers (named "QRN_..."), by its
 /// name. `None` leaves it to the effect's parameters.

@@ -11,6 +11,16 @@
 // clip planes (world space) and alpha test apply. It reads POSITION, COLOR with ColorSource 2, and TEXCOORD0 with a
 // texture. An instance is transparent, and drawn
 // blended, when the output alpha can be below 1: Color's alpha below 1, vertex alpha in use, or texture alpha in use.
+//
+// "Stock_BasicMaterial" lights surfaces with the draw context's graphic scheme: up to eight lights, each adding
+//   max(N . L, 0) * diffuse * light colour + (N . H)^Glossiness * SpecularColor * light specular colour
+// (the specular part only where both dot products are positive), weakened for point and spot lights by
+// 1 / (a0 + a1 d + a2 d^2), to nothing beyond their range, and for spot lights by their cone. L points to the light
+// (a distant light's direction), H halfway between L and the camera's direction, N the normal in world space. Then
+//   colour = EmissiveColor + sum of the lights' ambient colours * AmbientColor + the lights' parts
+//   alpha  = Opacity, or the vertex alpha with DiffuseColorSource 2, whose vertex colour is the diffuse colour
+// times the extra colour and alpha, with clip planes and alpha test as above. It reads POSITION, NORMAL, and COLOR
+// with DiffuseColorSource 2. The texture setters keep their values; this engine does not sample them yet.
 #pragma once
 
 #include <qrn/effects.h>
@@ -19,6 +29,7 @@
 namespace QRN::Devices {
 
 inline constexpr std::wstring_view kStockSolid = L"Stock_Solid";
+inline constexpr std::wstring_view kStockBasicMaterial = L"Stock_BasicMaterial";
 
 /// Where "Stock_Solid" takes its colour from.
 namespace ColorSource {
@@ -38,6 +49,29 @@ public:
     /// 1 is decal blending; any other value multiplies.
     void TextureBlendMode(int32_t mode);
     void VertexColorAlphaFlag(bool enabled);
+
+    bool IsTransparent(const ADrawContext* context = nullptr, const Devices::Color* color = nullptr) const override;
+    using EffectInstance::IsTransparent;
+    Ref<EffectInstance> Clone() const override;
+};
+
+class QRN_API BasicMaterialEffectInstance : public ASpecializationEffectInstance {
+public:
+    using ASpecializationEffectInstance::ASpecializationEffectInstance;
+
+    /// As "Stock_Solid"'s `ColorSource`: 2 takes the diffuse colour from the vertices.
+    void DiffuseColorSource(int32_t source);
+    void DiffuseColor(const Devices::Color& color);
+    void Opacity(float opacity);
+    void AmbientColor(const Devices::Color& color);
+    void SpecularColor(const Devices::Color& color);
+    void EmissiveColor(const Devices::Color& color);
+    void Glossiness(float glossiness);
+    void EnvironmentTexture(TextureInstance* texture);
+    void BaseTexture(TextureInstance* texture);
+    void BaseTextureAlphaFlag(bool enabled);
+    void BaseTextureBlendMode(int32_t mode);
+    void ReflectionBlend(float blend);
 
     bool IsTransparent(const ADrawContext* context = nullptr, const Devices::Color* color = nullptr) const override;
     using EffectInstance::IsTransparent;

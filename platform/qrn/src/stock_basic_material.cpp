@@ -1,0 +1,207 @@
+// "Stock_BasicMaterial": see <qrn/stock_effects.h> for its shading.
+#include <qrn/draw_context.h>
+#include <qrn/stock_effects.h>
+
+#include <array>
+
+#include "program_store.h"
+#include "stock_effects.h"
+
+namespace QRN::Devices {
+namespace {
+
+using Objects::Intern;
+using Objects::InternA;
+
+enum BasicParameter : int32_t {
+    kDiffuseColorSource,
+    kDiffuseColor,
+    kOpacity,
+    kAmbientColor,
+    kSpecularColor,
+    kEmissiveColor,
+    kGlossiness,
+    kEnvironmentTexture,
+    kBaseTexture,
+    kBaseTextureAlphaFlag,
+    kBaseTextureBlendMode,
+    kReflectionBlend,
+};
+
+constexpr uint64_t kVertexColorBit = 1;
+constexpr uint64_t kFlatColorBit = 2;
+constexpr std::array<const char*, 2> kMacros = {"VERTEX_COLOR", "NO_COLOR_INTERPOLATION"};
+
+/// The program variables that take the instance's values, in the order of the specialization list.
+enum BasicVariable : uint32_t {
+    kDiffuseVariable,
+    kOpacityVariable,
+    kAmbientVariable,
+    kSpecularVariable,
+    kEmissiveVariable,
+    kGlossinessVariable,
+    kBasicVariableCount,
+};
+
+constexpr std::array<std::pair<BasicVariable, BasicParameter>, kBasicVariableCount> kCopies = {{
+    {kDiffuseVariable, kDiffuseColor},
+    {kOpacityVariable, kOpacity},
+    {kAmbientVariable, kAmbientColor},
+    {kSpecularVariable, kSpecularColor},
+    {kEmissiveVariable, kEmissiveColor},
+    {kGlossinessVariable, kGlossiness},
+}};
+
+class BasicMaterialEffect final : public ASpecializationEffect {
+public:
+    explicit BasicMaterialEffect(AVirtualDevice& device) : ASpecializationEffect(device) {
+        m_source = LibraryText(L"STOCK_BASIC_MATERIAL");
+        const std::array<ShaderSource, 2> sources = {{
+            {m_source.data(),
+             static_cast<uint32_t>(m_source.size()),
+             {InternA("BasicVS")},
+             InternA("Stock_BasicMaterial"),
+             ShaderSourceKind::kStage,
+             ShaderStage::kVertex},
+            {m_source.data(),
+             static_cast<uint32_t>(m_source.size()),
+             {InternA("BasicPS")},
+             InternA("Stock_BasicMaterial"),
+             ShaderSourceKind::kStage,
+             ShaderStage::kPixel},
+        }};
+        const std::array<Objects::UString, kBasicVariableCount> variables = {
+            Intern(L"DiffuseColor"),  Intern(L"Opacity"),       Intern(L"AmbientColor"),
+            Intern(L"SpecularColor"), Intern(L"EmissiveColor"), Intern(L"Glossiness"),
+        };
+        InitializeSpecializationTable(sources.data(), sources.size(), kMacros.data(), kMacros.size(), variables.data(),
+                                      variables.size());
+
+        ParameterSet& parameters = Parameters();
+        const auto add = [&](const wchar_t* name, EParameterType type) {
+            parameters.Add(Objects::MakeRef<AParameter>(Intern(name), type));
+        };
+        add(L"DiffuseColorSource", EParameterType::Int);
+        auto diffuse = Objects::MakeRef<AParameter>(Intern(L"DiffuseColor"), EParameterType::Float4);
+        constexpr Color kWhite = {1, 1, 1, 1};
+        diffuse->Default(kWhite.data(), sizeof(kWhite));
+        parameters.Add(diffuse);
+        auto opacity = Objects::MakeRef<AParameter>(Intern(L"Opacity"), EParameterType::Float);
+        opacity->DefaultFloat(1.0f);
+        parameters.Add(opacity);
+        add(L"AmbientColor", EParameterType::Float4);
+        add(L"SpecularColor", EParameterType::Float4);
+        add(L"EmissiveColor", EParameterType::Float4);
+        add(L"Glossiness", EParameterType::Float);
+        add(L"EnvironmentTexture", EParameterType::Texture);
+        add(L"BaseTexture", EParameterType::Texture);
+        add(L"BaseTextureAlphaFlag", EParameterType::Bool);
+        add(L"BaseTextureBlendMode", EParameterType::Int);
+        add(L"ReflectionBlend", EParameterType::Float);
+        InitializeTextureIndexMap();
+    }
+
+    Ref<EffectInstance> NewInstance() override {
+        return Objects::MakeRef<BasicMaterialEffectInstance>(*this, NextInstanceId());
+    }
+
+    Ref<VertexFormat> RequiredVertexFormat(const EffectInstance* instance, const void* stages) override {
+        if (!instance && CurrentVariant() && CurrentVariant()->Effect())
+            return CurrentVariant()->Effect()->RequiredVertexFormat(nullptr, stages);
+        return RequiredVertexFormatForKey(KeyOf(instance ? *instance : DefaultInstance()), 0, nullptr);
+    }
+
+    void Update(ADrawContext& context, EffectInstance& instance) override {
+        ARenderEffect::Update(context, instance);
+        auto* basic = dynamic_cast<ASpecializationEffectInstance*>(&instance);
+        const bool flat = context.VirtualDevice() && !context.VirtualDevice()->InterpolatesColors();
+        const uint64_t key = KeyOf(instance) | (flat ? kFlatColorBit : 0);
+        Ref<EffectInstance> variant;
+        if (basic && UpdateSpecialization(variant, &context, *basic, key, 0, nullptr))
+            CurrentVariant()->Effect()->Update(context, *variant);
+    }
+
+    Ref<IRenderEffect> Clone(AVirtualDevice& device) override { return Objects::MakeRef<BasicMaterialEffect>(device); }
+
+    void BindSpecializedParameters(void* /*reserved*/, ASpecializationEffectInstance& source, EffectInstance& variant,
+                                   bool force) override {
+        const std::vector<int32_t>& map = CurrentVariant()->IndexMap();
+        for (const auto& [to, from] : kCopies)
+            if (force || source.Values().IsChanged(from))
+                variant.Values().CopyFrom(map[to], source.Values(), from);
+    }
+
+    static uint64_t KeyOf(const EffectInstance& instance) {
+        return instance.Values().GetInt(kDiffuseColorSource) == ColorSource::kVertex ? kVertexColorBit : 0;
+    }
+
+private:
+    std::string_view m_source;
+};
+
+}  // namespace
+
+Ref<IRenderEffect> MakeStockBasicMaterial(AVirtualDevice& device) {
+    return Objects::MakeRef<BasicMaterialEffect>(device);
+}
+
+void BasicMaterialEffectInstance::DiffuseColorSource(int32_t source) {
+    Values().AsInt(kDiffuseColorSource, source);
+}
+
+void BasicMaterialEffectInstance::DiffuseColor(const Devices::Color& color) {
+    Values().AsFloat4(kDiffuseColor, color[0], color[1], color[2], color[3]);
+}
+
+void BasicMaterialEffectInstance::Opacity(float opacity) {
+    Values().AsFloat(kOpacity, opacity);
+}
+
+void BasicMaterialEffectInstance::AmbientColor(const Devices::Color& color) {
+    Values().AsFloat4(kAmbientColor, color[0], color[1], color[2], color[3]);
+}
+
+void BasicMaterialEffectInstance::SpecularColor(const Devices::Color& color) {
+    Values().AsFloat4(kSpecularColor, color[0], color[1], color[2], color[3]);
+}
+
+void BasicMaterialEffectInstance::EmissiveColor(const Devices::Color& color) {
+    Values().AsFloat4(kEmissiveColor, color[0], color[1], color[2], color[3]);
+}
+
+void BasicMaterialEffectInstance::Glossiness(float glossiness) {
+    Values().AsFloat(kGlossiness, glossiness);
+}
+
+void BasicMaterialEffectInstance::EnvironmentTexture(TextureInstance* texture) {
+    Values().AsTexture(kEnvironmentTexture, texture);
+}
+
+void BasicMaterialEffectInstance::BaseTexture(TextureInstance* texture) {
+    Values().AsTexture(kBaseTexture, texture);
+}
+
+void BasicMaterialEffectInstance::BaseTextureAlphaFlag(bool enabled) {
+    Values().AsBool(kBaseTextureAlphaFlag, enabled);
+}
+
+void BasicMaterialEffectInstance::BaseTextureBlendMode(int32_t mode) {
+    Values().AsInt(kBaseTextureBlendMode, mode);
+}
+
+void BasicMaterialEffectInstance::ReflectionBlend(float blend) {
+    Values().AsFloat(kReflectionBlend, blend);
+}
+
+bool BasicMaterialEffectInstance::IsTransparent(const ADrawContext* /*context*/,
+                                                const Devices::Color* /*color*/) const {
+    const ParameterValues& values = Values();
+    return values.GetInt(kDiffuseColorSource) == ColorSource::kVertex || values.GetFloat(kOpacity) < 1 ||
+           EffectInstance::IsTransparent();
+}
+
+Ref<EffectInstance> BasicMaterialEffectInstance::Clone() const {
+    return Objects::MakeRef<BasicMaterialEffectInstance>(*this);
+}
+
+}  // namespace QRN::Devices
