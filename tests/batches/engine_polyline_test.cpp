@@ -252,5 +252,39 @@ TEST_P(EnginePolylines, InterpolateColoursAlongALineOnlyWithSmoothShading) {
     }
 }
 
+TEST_P(EnginePolylines, DrawNothingThroughARefusedBufferAndMakeTheBatchNextTime) {
+    Begin();
+    const ZT_RGB32 black = Rgb(kBlack);
+    const ZT_Point first[] = {{10.5f, 19.5f, 0}, {60.5f, 19.5f, 0}};
+    const ZT_Point second[] = {{10.5f, 39.5f, 0}, {60.5f, 39.5f, 0}};
+    QRN::Diagnostics::SetFaults({.refusedBuffers = 1});
+    EnqueuePolyline(Driver(), 2, first, &black, 0);
+    QRN::Diagnostics::SetFaults({});
+    EXPECT_TRUE(Driver().BufferSets().Batches().empty());
+    EnqueuePolyline(Driver(), 2, second, &black, 0);
+    EXPECT_EQ(Driver().BufferSets().Batches().size(), 1u);
+    EXPECT_TRUE(SamePicture(EndAndRead(), Row(40, 10, 60, kBlack)));
+}
+
+TEST_P(EnginePolylines, DrawAgainOnceTheEngineHasRestoredItsResources) {
+    const ZT_RGB32 black = Rgb(kBlack);
+    const ZT_Point line[] = {{10.5f, 19.5f, 0}, {60.5f, 19.5f, 0}};
+    Begin();
+    EnqueuePolyline(Driver(), 2, line, &black, 0);
+    EXPECT_TRUE(SamePicture(EndAndRead(), Row(20, 10, 60, kBlack)));
+
+    GetDrawThreadQueue().FlushDrawThread();
+    Driver().EngineDevice()->ReleaseResources();
+    const auto& set = *static_cast<const VX_Buffers*>(Driver().BufferSets().Batches().begin()->second);
+    EXPECT_TRUE(set.IsReleased());
+    EXPECT_EQ(set.EngineVertices(), nullptr);
+    Driver().EngineDevice()->RestoreResources();
+    EXPECT_FALSE(set.IsReleased());
+
+    Begin();
+    EnqueuePolyline(Driver(), 2, line, &black, 0);
+    EXPECT_TRUE(SamePicture(EndAndRead(), Row(20, 10, 60, kBlack)));
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -27,7 +27,7 @@ constexpr uint32_t kWords = 9;
 class RingHazards : public testing::Test {
 protected:
     void SetUp() override {
-        Diagnostics::SetFaults({.holdFenceCompletion = true, .checkHazards = true});
+        Diagnostics::SetFaults({.holdFenceCompletion = true});
         Diagnostics::SetListener([this](const Diagnostics::Event& event) {
             if (event.kind == Diagnostics::EventKind::Hazard)
                 m_hazards.push_back(event.detail);

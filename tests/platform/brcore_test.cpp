@@ -14,7 +14,8 @@ using Brivant::Core::Testing::UsageSettings;
 /// As a reporting module reaches it: by the export's name, without linking.
 UsageUtilityFunction FindExport() {
     const HMODULE library = GetModuleHandleW(L"brcore.dll");
-    return library ? reinterpret_cast<UsageUtilityFunction>(GetProcAddress(library, kUsageUtilityExport)) : nullptr;
+    void* found = library ? reinterpret_cast<void*>(GetProcAddress(library, kUsageUtilityExport)) : nullptr;
+    return reinterpret_cast<UsageUtilityFunction>(found);
 }
 
 TEST(BrCore, ReportingObjectKeepsEveryWaypointWithItsAttributesInOrder) {
@@ -60,7 +61,7 @@ TEST(BrCore, AHostWithoutReportingAnswersAsItIsSet) {
     Core::Testing::ResetUsageReporting({.makesWaypoints = false});
     EXPECT_EQ(utility()->Reporter()->CreateWaypoint(L"WayPoint.Graphics"), nullptr);
     EXPECT_TRUE(Core::Testing::Waypoints().empty());
-    EXPECT_EQ(Core::Testing::UsageUtilityCalls(), 3);
+    EXPECT_EQ(Core::Testing::UsageUtilityCalls(), 1) << "counted from the last reset";
     Core::Testing::ResetUsageReporting();
 }
 

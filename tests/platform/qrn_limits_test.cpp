@@ -241,7 +241,7 @@ TEST_P(QrnLimits, HeldFencesCompleteOnlyOnceWaitedFor) {
 }
 
 TEST_P(QrnLimits, AMapOverwritingWhatADrawInFlightReadsIsAHazardOnDirect3D12) {
-    Diagnostics::SetFaults({.holdFenceCompletion = true, .checkHazards = true});
+    Diagnostics::SetFaults({.holdFenceCompletion = true});
     // Room for three rectangles; the first is drawn from vertices 0 to 3, with indices 0 to 5.
     const Ref<AVertexBuffer> vertices = Vertices(Rectangle(0, 0, 2, 2), 12);
     const Ref<AIndexBuffer> indices = Indices({0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7});
@@ -282,7 +282,7 @@ TEST_P(QrnLimits, AMapOverwritingWhatADrawInFlightReadsIsAHazardOnDirect3D12) {
 }
 
 TEST_P(QrnLimits, AnInstanceStreamIsReadFromItsFirstInstanceOnly) {
-    Diagnostics::SetFaults({.holdFenceCompletion = true, .checkHazards = true});
+    Diagnostics::SetFaults({.holdFenceCompletion = true});
     // Instances 2 and 3 of a stream of eight are read, 12 bytes each.
     const Ref<AVertexBuffer> shape = Vertices(Rectangle(0, 0, 1, 1));
     const Ref<AVertexBuffer> stream = Vertices(std::vector<Position>(8, Position{1, 1, 0}));

@@ -127,7 +127,7 @@ BufferStorage::~BufferStorage() {
 
 std::byte* BufferStorage::Map(EMapType type, uint32_t byteOffset, uint32_t byteCount) {
     if (!m_writable || m_mapped || m_backend->IsLost() || byteOffset > m_byteSize ||
-        byteCount > m_byteSize - byteOffset)
+        byteCount > m_byteSize - byteOffset || Diagnostics::TakeRefusal(&Diagnostics::Faults::refusedBufferMaps))
         return nullptr;
     CheckHazard(type, byteOffset, byteCount);
     if (Diagnostics::TakeRefusal(&Diagnostics::Faults::noAccessMaps)) {
@@ -180,13 +180,13 @@ std::span<const std::byte> BufferStorage::Contents() const {
 }
 
 void BufferStorage::CheckHazard(EMapType type, uint32_t byteOffset, uint32_t byteCount) {
-    if (!m_copy.empty() || !Diagnostics::IsSet(&Diagnostics::Faults::checkHazards))
+    if (!m_copy.empty() || !Diagnostics::IsListening())
         return;
     const auto isComplete = [this](uint64_t fence) { return m_backend->IsCompleteAsSeen(fence); };
     const ByteRange written{byteOffset, uint64_t{byteOffset} + byteCount};
     if (const auto read = m_native->reads.Conflict(written, isComplete))
         Diagnostics::Report({.kind = Diagnostics::EventKind::Hazard,
-                             .value = m_serial,
+                             .value = read->fence,
                              .detail = std::format("map of buffer {} type {} writes bytes [{}, {}), which the draws of "
                                                    "fence {} read in [{}, {})",
                                                    m_serial, MapType(type), written.begin, written.end, read->fence,

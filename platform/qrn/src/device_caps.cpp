@@ -6,16 +6,6 @@
 namespace QRN::Devices {
 namespace {
 
-/// Feature level 11_0's limits.
-constexpr uint32_t kTextureSize = 16384;
-constexpr uint32_t kVertexIndex = 0x7FFFFFFE;
-constexpr uint32_t kPrimitiveCount = 0x7FFFFFFF;
-
-uint32_t Lowered(uint32_t own, uint32_t Diagnostics::Faults::* limit) {
-    const uint32_t set = Diagnostics::LimitOf(limit);
-    return set != 0 && set < own ? set : own;
-}
-
 /// The next format that holds every channel of `format`.
 EFormat Wider(EFormat format) {
     switch (format) {
@@ -43,20 +33,25 @@ EFormat ADeviceCaps::GetCompatibleFormat(EFormat format, ERasterUsage usage) con
     return format;
 }
 
-uint32_t ADeviceCaps::MaxTextureWidth() const {
-    return Lowered(kTextureSize, &Diagnostics::Faults::maxTextureSize);
+namespace {
+
+uint32_t Limit(uint32_t Diagnostics::Faults::* limit, uint32_t own) {
+    const uint32_t imposed = Diagnostics::PendingFaults().*limit;
+    return imposed ? imposed : own;
 }
 
-uint32_t ADeviceCaps::MaxTextureHeight() const {
-    return Lowered(kTextureSize, &Diagnostics::Faults::maxTextureSize);
+}  // namespace
+
+uint32_t ADeviceCaps::MaxTextureWidth() const {
+    return Limit(&Diagnostics::Faults::maxTextureSize, 16384);
 }
 
 uint32_t ADeviceCaps::MaxVertexIndex() const {
-    return Lowered(kVertexIndex, &Diagnostics::Faults::maxVertexIndex);
+    return Limit(&Diagnostics::Faults::maxVertexIndex, 0x7FFFFFFE);
 }
 
 uint32_t ADeviceCaps::MaxPrimitiveCount() const {
-    return Lowered(kPrimitiveCount, &Diagnostics::Faults::maxPrimitiveCount);
+    return Limit(&Diagnostics::Faults::maxPrimitiveCount, 0x7FFFFFFF);
 }
 
 bool ADeviceCaps::SupportsSampleCount(uint32_t count) const {

@@ -58,6 +58,11 @@ uint32_t LimitOf(uint32_t Faults::* limit) {
     return g_faults.*limit;
 }
 
+bool IsListening() {
+    const std::lock_guard lock(g_mutex);
+    return bool(g_listener);
+}
+
 void Report(const Event& event) {
     std::unique_lock lock(g_mutex);
     if (event.kind == EventKind::Present && g_faults.loseDeviceAtPresent)

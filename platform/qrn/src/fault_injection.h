@@ -11,6 +11,8 @@ bool IsSet(bool Faults::* fault);
 /// A limit of `Faults`, 0 when unset.
 uint32_t LimitOf(uint32_t Faults::* limit);
 void Report(const Event& event);
+/// Whether a listener is set, so that reports are seen.
+bool IsListening();
 /// Adds to the draw log when it is on.
 void Log(const LogRecord& record);
 

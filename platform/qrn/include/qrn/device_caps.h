@@ -31,12 +31,10 @@ public:
     /// For a colour target with its depth target.
     bool SupportsSampleCount(uint32_t count) const;
 
-    /// These four answer the lower limits that a test sets through `Diagnostics::SetFaults`.
     uint32_t MaxTextureWidth() const;
-    uint32_t MaxTextureHeight() const;
+    uint32_t MaxTextureHeight() const { return MaxTextureWidth(); }
     uint32_t MaxTextureDepth() const { return 2048; }
     float MaxAnisotropy() const { return 16.0f; }
-    /// The highest vertex index, and the most primitives, of one draw.
     uint32_t MaxVertexIndex() const;
     uint32_t MaxPrimitiveCount() const;
     uint32_t MaxRenderTargets() const { return 8; }
