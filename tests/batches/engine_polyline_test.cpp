@@ -201,18 +201,17 @@ TEST_P(EnginePolylines, UploadWhatEachFlushAddsAndDrawItFromWhereItStarts) {
         if (record.kind == QRN::Diagnostics::LogKind::Map) {
             maps.push_back(map(record.mapType, record.start));
             mapped.push_back(record.buffer);
-        }
-        else if (record.kind == QRN::Diagnostics::LogKind::Draw)
+        } else if (record.kind == QRN::Diagnostics::LogKind::Draw)
             draws.push_back({record.start, record.count});
     }
     ASSERT_EQ(mapped.size(), 8u);
     // Direct3D 12 renames nothing, so the emptied batch writes into buffers that no queued draw reads.
     EXPECT_EQ(mapped[6] != mapped[0] && mapped[7] != mapped[1], GetParam().IsDirect3D12());
-    EXPECT_THAT(maps, ElementsAre(map(4, 0), map(4, 0), map(5, 16), map(5, 6), map(5, 28), map(5, 10), map(4, 0),
-                                  map(4, 0)))
+    EXPECT_THAT(maps,
+                ElementsAre(map(4, 0), map(4, 0), map(5, 16), map(5, 6), map(5, 28), map(5, 10), map(4, 0), map(4, 0)))
         << testing::PrintToString(lines);
-    EXPECT_THAT(draws, ElementsAre(std::pair(0u, 6u), std::pair(6u, 4u), std::pair(10u, 2 * 24571u),
-                                   std::pair(0u, 2 * 28u)))
+    EXPECT_THAT(draws,
+                ElementsAre(std::pair(0u, 6u), std::pair(6u, 4u), std::pair(10u, 2 * 24571u), std::pair(0u, 2 * 28u)))
         << testing::PrintToString(lines);
 }
 

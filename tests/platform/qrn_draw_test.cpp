@@ -783,6 +783,43 @@ TEST_P(QrnDraw, HeldFencesCompleteOnlyWhenWaitedForAndOverwritesInFlightAreRepor
     vertices->Unmap();
 }
 
+TEST_P(QrnDraw, ZebraStripesRunAlongThePositionOrTheNormalByTheirKind) {
+    const Ref<IRenderEffect> effect = m_device->Caches().Effects().Acquire(Intern(kStockZebra));
+    ASSERT_TRUE(effect);
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+    };
+    const Ref<AVertexBuffer> vertices = Vertices<Vertex>(AcquireFormat(FormatBit::kPosition | FormatBit::kNormal), 0,
+                                                         {{0, 0, 0, 0, 0, -1},
+                                                          {24, 0, 0, 0, 0, -1},
+                                                          {24, 8, 0, 0, 0, -1},
+                                                          {0, 8, 0, 0, 0, -1},
+                                                          {0, 8, 0, 0, 0, -1},
+                                                          {24, 8, 0, 0, 0, -1},
+                                                          {24, 16, 0, 0, 0, -1},
+                                                          {0, 16, 0, 0, 0, -1}});
+    const Ref<AIndexBuffer> indices = Indices({0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7});
+    const uint32_t red = Argb(255, 0, 0);
+    const uint32_t blue = Argb(0, 0, 255);
+    for (const int32_t kind : {0, 3}) {
+        const Ref<EffectInstance> created = effect->NewInstance();
+        auto* zebra = dynamic_cast<ZebraEffectInstance*>(created.Get());
+        ASSERT_TRUE(zebra);
+        zebra->ZebraEffectType(kind);
+        zebra->StripeColor0({1, 0, 0, 1});
+        zebra->StripeColor1({0, 0, 1, 1});
+        zebra->StripeDir({1, 0, 0});
+        zebra->StripeDensity(0.25f);
+        const auto item =
+            MakeRef<RenderItem>(nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, indices));
+        item->Instance(created);
+        Draw(item, kind == 0 ? 0 : 6, 2);  // The upper half by position, the lower by the normal.
+    }
+    // Four-pixel stripes across the upper half; the normal is across the stripe direction, so the lower half has
+    // one colour.
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) { return y >= 8 || x % 4 < 2 ? red : blue; }));
+}
+
 TEST_P(QrnDraw, EveryVariantOfTheStockSolidEffectComesFromTheProgramStore) {
     // Vertex colour, texture and flat colour in every combination; the fixture fails on a program compiled at run time.
     auto* effect =

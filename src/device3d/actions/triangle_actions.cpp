@@ -28,7 +28,7 @@ bool IsTexturedFaceRendition(const ZT_Rendition& rendition) {
 enum class StripWay { Gpu, FacePattern, Host };
 
 StripWay WayOf(const ZT_Rendition& rendition) {
-    if (rendition.IsDrawMode7() || rendition.face_mode() == ZT_Face_Mode::Solid)
+    if (rendition.face_mode() == ZT_Face_Mode::Solid || rendition.IsDrawMode7())
         return StripWay::Gpu;
     return IsTexturedFaceRendition(rendition) ? StripWay::FacePattern : StripWay::Host;
 }

@@ -162,6 +162,37 @@ TEST_P(Routing3D, HandsFallbackPrimitivesToTheirDispatchers) {
     EXPECT_NE(picture.AtDevice(30, 20), kWindowColor);
 }
 
+/// Where the Parts leave a primitive to fall through, the actions take the sound way.
+TEST_P(Routing3D, TakesTheSoundWayWithDegenerateArguments) {
+    View3D& view = OpenAt(Level::Advanced);
+    ZT_Rendition dashed = Pen(view, kRed);
+    dashed.set_line_type_set(Dashes());
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kRed)};
+
+    // A Gouraud line with line types, which the gradient builder would drop: the host cuts it.
+    Drawn(view, ZT_Actions::GouraudPolyline<ZT_Space::kDC>, dashed, 2, kLine, colors);
+    EXPECT_EQ(CountOf(Routines(), "ZD_Standard_Draw_DC_Gouraud_Polyline"), 1u);
+
+    // No colours for a one-colour line: the rendition's.
+    Picture picture = Drawn(view, ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, Pen(view, kRed), 2, kLine, nullptr,
+                            true);
+    EXPECT_TRUE(Routines().empty());
+    EXPECT_NE(picture.AtDevice(30, 20), kWindowColor);
+
+    // A polygon of two points has no strip: the host's polygon routine has it.
+    Drawn(view, ZT_Actions::Polygon2D, Pen(view, kRed), 2, kLine, nullptr);
+    EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Standard_Draw_2D_Polygon"});
+
+    // An image whose end lies left of its start has no pixels, whichever path would take it.
+    const uint32_t pixels[4] = {kRed, kRed, kRed, kRed};
+    for (const bool quibMode : {true, false}) {
+        view.Get(Options::SetQuibMode)(quibMode, &view.Device());
+        picture = Drawn(view, ZT_Actions::Image, Pen(view, kRed), {20, 20, 0}, {17, 20, 0}, 16, pixels, nullptr);
+        EXPECT_EQ(InkedPixels(picture), 0);
+        EXPECT_TRUE(Entries().empty());
+    }
+}
+
 using Unstarted3D = Actions3DTest;
 INSTANTIATE_ON_EVERY_SETUP(Unstarted3D);
 
