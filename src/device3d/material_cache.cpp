@@ -63,11 +63,10 @@ VX_Material* VX_MaterialCache::Acquire(VX_Driver& driver, const ZT_Rendition& re
     const bool perVertexColors = driver.PerVertexColors();
 
     VX_MaterialCache* cache = Of(*material);
-    const bool usable = cache && cache->m_owner == &global.caches &&
-                        (premultiplied || cache->m_unitCode == driver.UnitCode());
+    const bool usable =
+        cache && cache->m_owner == &global.caches && (premultiplied || cache->m_unitCode == driver.UnitCode());
     if (usable) {
-        if (VX_Material* cached =
-                cache->Slot(SlotOf(record.UsesAdvancedMaterials(), perVertexColors, premultiplied)))
+        if (VX_Material* cached = cache->Slot(SlotOf(record.UsesAdvancedMaterials(), perVertexColors, premultiplied)))
             return cached;
         // Emptied by a device release or a driver's end, which took it off the list.
         cache->Register();

@@ -25,7 +25,8 @@ Ref<Devices::EffectInstance> VX_DeviceRecord::TranslateMaterial(const ZT_Extende
     if (m_translators && m_translators->HasDrawThreadTranslator() != drawThread)
         m_translators.reset();
     if (!m_translators)
-        m_translators = std::make_unique<VX_MaterialTranslators>(*device, drawThread, static_cast<VX_Global&>(m_global).compressTextures);
+        m_translators = std::make_unique<VX_MaterialTranslators>(*device, drawThread,
+                                                                 static_cast<VX_Global&>(m_global).compressTextures);
 
     // The host's materials name no unit of their own, so the driver's serves.
     const TranslationRequest request{.advancedGroup = advanced, .vertexColors = perVertexColors};

@@ -25,7 +25,9 @@ class VX_VertexTextureMaterial final : public VX_VertexMaterial {
 public:
     explicit VX_VertexTextureMaterial(MaterialDriver& driver);
 
-    uint32_t RequiredVertexFlags() const override { return VX_VertexMaterial::RequiredVertexFlags() | VertexFlag::kTexCoord0; }
+    uint32_t RequiredVertexFlags() const override {
+        return VX_VertexMaterial::RequiredVertexFlags() | VertexFlag::kTexCoord0;
+    }
 };
 
 /// Kind 3: lit surfaces through "Stock_BasicMaterial", reflecting fully.
@@ -44,7 +46,9 @@ class VX_BasicTextureMaterial final : public VX_BasicMaterial {
 public:
     explicit VX_BasicTextureMaterial(MaterialDriver& driver) : VX_BasicMaterial(driver, MaterialKind::kBasicTexture) {}
 
-    uint32_t RequiredVertexFlags() const override { return VX_BasicMaterial::RequiredVertexFlags() | VertexFlag::kTexCoord0; }
+    uint32_t RequiredVertexFlags() const override {
+        return VX_BasicMaterial::RequiredVertexFlags() | VertexFlag::kTexCoord0;
+    }
 };
 
 /// Kind 10: stripes that show how smoothly a surface bends, through "Stock_Zebra".

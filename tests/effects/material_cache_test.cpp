@@ -59,8 +59,8 @@ protected:
     void RaiseDeviceRelease() { Driver().EngineDevice()->ReleaseResources(); }
     void RestoreDevice() { Driver().EngineDevice()->RestoreResources(); }
     size_t Slot() {
-        return VX_MaterialCache::SlotOf(VX_Global::Current()->device.UsesAdvancedMaterials(), Driver().PerVertexColors(),
-                                        Driver().PremultipliedUV());
+        return VX_MaterialCache::SlotOf(VX_Global::Current()->device.UsesAdvancedMaterials(),
+                                        Driver().PerVertexColors(), Driver().PremultipliedUV());
     }
 
     ZT_Extended_Material m_hostMaterial{ZT_Texture()};
