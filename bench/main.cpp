@@ -86,6 +86,13 @@ constexpr Figure kFigures[] = {
     {"lines.scaling", [] { return Ratio({"Dx11", "many_lines"}, {"Dx11", "lines"}, 9); }},
     {"lines.allocations", [] { return WorseApi("allocations_per_line"); }},
     {"retained.host_cost", [] { return Ratio({"Dx11", "polylines_by_handle"}, {"Dx11", "polylines_immediate"}, 7); }},
+    {"actions3d.hq_overhead",
+     [] { return Ratio({"Dx11:3d", "ns_per_line_or_strip"}, {"Dx11", "ns_per_line_or_strip"}, 9); }},
+    {"actions3d.allocations",
+     [] {
+         return std::ranges::max(Medians(
+             {{"Dx11:3d", "allocations_per_line_or_strip"}, {"Dx12:3d", "allocations_per_line_or_strip"}}, 3));
+     }},
     {"soak.growth",
      [] { return std::max(InNewProcess("Dx11", "memory_growth", 1), InNewProcess("Dx12", "memory_growth", 1)); }},
 };

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "device3d/host_interface_3d.h"
 #include "scenes/scenes.h"
 
 namespace Brivant::Bench {
@@ -19,6 +20,12 @@ constexpr size_t kLines = 100'000;
 constexpr size_t kManyLines = 1'000'000;
 constexpr size_t kPolylines = 10'000;
 constexpr size_t kPolylinePoints = 101;
+constexpr size_t kStrips = 10'000;
+constexpr std::string_view k3DSuffix = ":3d";
+
+std::string_view ApiOf(std::string_view name) {
+    return name.ends_with(k3DSuffix) ? name.substr(0, name.size() - k3DSuffix.size()) : name;
+}
 
 double ResidentBytes() {
     PROCESS_MEMORY_COUNTERS counters{};
@@ -30,10 +37,19 @@ double ResidentBytes() {
 }  // namespace
 
 Measurements::Measurements(std::string_view api)
-    : m_view(m_module, {.width = kTargetSize,
+    : m_device3D(api.ends_with(k3DSuffix)),
+      m_view(m_module, {.width = kTargetSize,
                         .height = kTargetSize,
                         .level = Host::Level::Advanced,
-                        .virtualDevice = {api.begin(), api.end()}}) {
+                        .virtualDevice = {ApiOf(api).begin(), ApiOf(api).end()},
+                        .device3D = m_device3D}) {
+    if (m_device3D) {
+        // Quib mode and the draw-order byte open the 3D device's way to the 2D pipeline; "AAType" smooths its lines.
+        m_view.Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&m_drawOrder));
+        m_view.Device().set_option("AAType", 1);
+        m_view.Get(Options::SetQuibMode)(true, &m_view.Device());
+        m_view.Establish();
+    }
     m_segments = ScatteredSegments(1);
     Frame([&] { DrawSegments(1); });
     m_firstFrame = m_sinceLoad.Milliseconds();
@@ -55,6 +71,10 @@ double Measurements::Take(std::string_view name) {
         return AllocationsPerLine();
     if (name == "polylines_immediate" || name == "polylines_by_handle")
         return PolylinesHostTime(name == "polylines_by_handle");
+    if (name == "ns_per_line_or_strip")
+        return LinesAndStripsNanoseconds();
+    if (name == "allocations_per_line_or_strip")
+        return AllocationsPerLineOrStrip();
 
     ZT_Rendition pen = m_view.Pen(kLineColor);
     if (name == "ns_per_line" || name == "ns_per_wide_line") {
@@ -79,8 +99,18 @@ double Measurements::Take(std::string_view name) {
 Host::Picture Measurements::Frame(const std::function<void()>& draw) {
     m_view.BeginPicture(kBackground);
     draw();
-    Host::Picture picture = m_view.ReadPicture();
-    m_view.Device().end_picture_all();
+    Host::Picture picture;
+    if (m_device3D) {
+        // The 3D device is read from its colour target once the picture has ended.
+        m_view.Device().end_picture_all();
+        const QRN::Devices::FrameData* frame = m_view.Get(Options::GetCurrentFrameData)(&m_view.Device());
+        if (!frame)
+            throw std::runtime_error("the driver gave no frame");
+        picture = Host::Picture::FromRgba(frame->bytes.data(), frame->width, frame->height, frame->width * 4);
+    } else {
+        picture = m_view.ReadPicture();
+        m_view.Device().end_picture_all();
+    }
     if (std::ranges::all_of(picture.Pixels(), [](uint32_t pixel) { return pixel == kBackground; }))
         throw std::runtime_error("the driver drew nothing");
     return picture;
@@ -196,6 +226,37 @@ double Measurements::PolylinesHostTime(bool byHandle) {
         m_view.EndLongTermData();
     });
     return milliseconds;
+}
+
+/// The first `kLines` of the segments as lines, the next `kStrips` as the quads that they span.
+void Measurements::DrawLineOrStrip(size_t i, const ZT_Rendition& pen) {
+    const Segment& at = m_segments[i];
+    if (i < kLines) {
+        m_view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, at.ends);
+        return;
+    }
+    const ZT_Point corners[] = {at.ends[0], {at.ends[1].x, at.ends[0].y}, {at.ends[0].x, at.ends[1].y}, at.ends[1]};
+    m_view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, corners);
+}
+
+double Measurements::LinesAndStripsNanoseconds() {
+    constexpr size_t kBatch = 4000;
+    const ZT_Rendition pen = m_view.Pen(kLineColor);
+    double milliseconds = 0;
+    Frame([&] { milliseconds = HostTime(kLines + kStrips, kBatch, [&](size_t i) { DrawLineOrStrip(i, pen); }); });
+    return milliseconds * 1e6 / double(kLines + kStrips);
+}
+
+double Measurements::AllocationsPerLineOrStrip() {
+    if (!m_allocations)
+        m_allocations.emplace(m_module.Library().Handle());
+    const uint64_t before = m_allocations->Count();
+    const ZT_Rendition pen = m_view.Pen(kLineColor);
+    Frame([&] {
+        for (size_t i = 0; i < kLines + kStrips; ++i)
+            DrawLineOrStrip(i, pen);
+    });
+    return static_cast<double>(m_allocations->Count() - before) / double(kLines + kStrips);
 }
 
 }  // namespace Brivant::Bench

@@ -17,6 +17,7 @@ namespace Brivant::Bench {
 /// GPU has finished, and none is presented.
 class Measurements {
 public:
+    /// `api` is "Dx11" or "Dx12" for the 2D device; with ":3d" after it, a 3D device drawing through the 2D pipeline.
     explicit Measurements(std::string_view api);
 
     /// One sample; times are in milliseconds unless the name says otherwise. Throws std::runtime_error for an unknown
@@ -42,8 +43,16 @@ private:
     void RetainPolylines();
     double PolylinesHostTime(bool byHandle);
 
+    /// Thin lines, then small strips, each as its own primitive.
+    void DrawLineOrStrip(size_t i, const ZT_Rendition& pen);
+    double LinesAndStripsNanoseconds();
+    double AllocationsPerLineOrStrip();
+
     Stopwatch m_sinceLoad;
     Host::DriverModule m_module;
+    bool m_device3D = false;
+    /// What the 3D device's gate reads: set, so that its primitives take the 2D pipeline.
+    bool m_drawOrder = true;
     /// Kept from the first count on, so that what the draw thread does after one frame has ended counts in the next.
     std::optional<Host::AllocationCounter> m_allocations;
     Host::View m_view;

@@ -10,7 +10,8 @@ namespace Brivant::Host {
 namespace Options = Graphics::Options;
 
 View::View(const DriverModule& module, const ViewSettings& settings)
-    : m_settings(settings), m_window(settings.width, settings.height), m_device(module.Create2DDevice()) {
+    : m_settings(settings), m_window(settings.width, settings.height),
+      m_device(settings.device3D ? module.Create3DDevice() : module.Create2DDevice()) {
     Vornhelm::Brivant::PAL::SetBackingScaleFactor(m_window.Handle(), settings.backingScale);
 
     // Despite its name, "Window ID" is the native device. The window goes through the device options.
@@ -23,7 +24,7 @@ View::View(const DriverModule& module, const ViewSettings& settings)
 
 void View::Establish() {
     if (m_device->establish_all() != Graphics::kEstablished)
-        throw std::runtime_error("the 2D device could not be established");
+        throw std::runtime_error("the device could not be established");
 }
 
 void View::Resize(int width, int height) {

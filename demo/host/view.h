@@ -1,4 +1,4 @@
-// A 2D device in a window of its own, driven the way the host library drives it: through its virtual operations, its
+// A 2D device (or a 3D one) in a window of its own, driven the way the host library drives it: through its virtual operations, its
 // action table and its named options, and nothing else.
 //
 //     DriverModule module;
@@ -40,6 +40,8 @@ struct ViewSettings {
     void* nativeDevice = nullptr;
     /// Device pixels for each pixel of the host's.
     float backingScale = 1;
+    /// A 3D device in place of the 2D one. It draws the same 2D records; its picture is read through its own option.
+    bool device3D = false;
 };
 
 class View {
@@ -91,10 +93,16 @@ public:
     /// after a reset.
     template <class T>
     T& Get(Graphics::VX_PointerOption<T> option) const {
-        T* target = option.In(m_device->offered_options());
+        T* target = Find(option);
         if (!target)
             ThrowNotOffered(option.name);
         return *target;
+    }
+
+    /// The same, or null when the driver does not offer it.
+    template <class T>
+    T* Find(Graphics::VX_PointerOption<T> option) const {
+        return option.In(m_device->offered_options());
     }
 
 private:

@@ -125,6 +125,9 @@ void Sheet::Hatch(const Stroke& stroke, const Points& polygon, float spacing) {
 }
 
 void Sheet::Label(ZT_Point at, std::wstring_view text, int height, Align align, uint32_t color) {
+    ZT_Blit_Glyph* blit = m_view.Find(Graphics::Options::BlitGlyph);
+    if (!blit)
+        return;
     int width = 0;
     for (const wchar_t character : text)
         width += GlyphOf(character, height).metrics.gmCellIncX;
@@ -133,14 +136,13 @@ void Sheet::Label(ZT_Point at, std::wstring_view text, int height, Align align, 
     ZT_Rendition pen = m_view.Pen(color);
     pen.set_transparency(true);
     const ZT_RGB32 ink = pen.color();
-    ZT_Blit_Glyph& blit = m_view.Get(Graphics::Options::BlitGlyph);
 
     int x = static_cast<int>(at.x) - (align == Align::Left ? 0 : align == Align::Center ? width / 2 : width);
     for (const wchar_t character : text) {
         const auto& [metrics, pitch, coverage] = GlyphOf(character, height);
         const ZT_Int_XY topLeft{x + metrics.gmptGlyphOrigin.x, static_cast<int>(at.y) + metrics.gmptGlyphOrigin.y - 1};
         if (!coverage.empty())
-            blit(m_view.Device(), pen, topLeft, &ink, metrics.gmBlackBoxX, metrics.gmBlackBoxY, pitch, coverage.data());
+            (*blit)(m_view.Device(), pen, topLeft, &ink, metrics.gmBlackBoxX, metrics.gmBlackBoxY, pitch, coverage.data());
         x += metrics.gmCellIncX;
     }
 }

@@ -64,7 +64,8 @@ public:
     /// Lines at 45 degrees, clipped to the polygon by the driver.
     void Hatch(const Stroke& stroke, const Points& polygon, float spacing);
 
-    /// Lettering through the glyph blit, `height` pixels to the em, on the baseline through `at`.
+    /// Lettering through the glyph blit, `height` pixels to the em, on the baseline through `at`; none on a device that
+    /// does not offer the blit.
     void Label(ZT_Point at, std::wstring_view text, int height = 14, Align align = Align::Left, uint32_t color = kInk);
 
 private:

@@ -1,27 +1,15 @@
-/// The thunks, which have the host's signatures. They turn the record's object back into a device and add what the
-/// host leaves unsaid.
+/// The 2D device's records of each level, and the thunks of those whose host arguments differ from their action's.
 
 #include "actions2d/action_table.h"
 
 #include <zarvo/standard_draw.h>
 
+#include "actions2d/action_binding.h"
 #include "actions2d/action_frame.h"
 #include "actions2d/draw_actions.h"
 
 namespace Brivant::Graphics {
 namespace {
-
-/// The thunk of an action that takes the host's arguments as they come.
-template <auto Action, class... Arguments>
-void Forward(ZT_Renderer_Data& renderer, Arguments... arguments) {
-    Action(DrawingDevice::Of(renderer), arguments...);
-}
-
-/// The thunk of an action that may hand its primitive back, and so needs the host's routines for the record's space.
-template <auto Action, ZT_Space Space, class... Arguments>
-void ForwardWithTable(ZT_Renderer_Data& renderer, Arguments... arguments) {
-    Action(DrawingDevice::Of(renderer), arguments..., StandardDrawTableOf<Space>());
-}
 
 template <class Level, class Point>
 void draw_dot(ZT_Renderer_Data& renderer, const ZT_Rendition& rendition, const Point& point, const ZT_RGB32* color) {
@@ -55,9 +43,9 @@ void draw_image(ZT_Renderer_Data& renderer, const ZT_Rendition& rendition, const
 
 /// Writes the records of one level into the table of one device.
 template <class Level>
-class Installer {
+class Installer : public ActionBinder<DrawingDevice> {
 public:
-    explicit Installer(DrawingDevice& device) : m_device(device) {}
+    using ActionBinder::ActionBinder;
 
     template <ZT_Space Space>
     void InstallSpace() const {
@@ -90,23 +78,6 @@ public:
 
 private:
     using Shared = SharedLevel<Level>;
-
-    template <class Signature>
-    void BindThunk(ZT_Action<Signature> record, std::type_identity_t<Signature>* thunk) const {
-        m_device.actions().bind(record, m_device, thunk);
-    }
-
-    template <auto Action, class... Arguments>
-    void Bind(ZT_Action<void(ZT_Renderer_Data&, Arguments...)> record) const {
-        BindThunk(record, Forward<Action, Arguments...>);
-    }
-
-    template <auto Action, ZT_Space Space, class... Arguments>
-    void BindWithTable(ZT_Action<void(ZT_Renderer_Data&, Arguments...)> record) const {
-        BindThunk(record, ForwardWithTable<Action, Space, Arguments...>);
-    }
-
-    DrawingDevice& m_device;
 };
 
 }  // namespace

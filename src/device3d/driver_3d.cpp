@@ -35,7 +35,7 @@ VX_Driver::VX_Driver(bool test) {
     RegisterDriverCapabilities(current_options());
     m_window.size = DesktopSize();
     OfferRendererOptions();
-    InstallDrawActions();
+    InstallDrawActions<HQ2D::HQFallback>();
 
     // Last of all that can throw, so that a failed construction leaves no process-wide state behind.
     VX_Global& global = VX_Global::Ensure(test);
@@ -80,16 +80,6 @@ VX_Driver::~VX_Driver() {
 VX_EngineDeviceHolder& VX_Driver::GetDeviceState() {
     static VX_EngineDeviceHolder none;
     return VX_Global::Current() ? Record().engine : none;
-}
-
-/// The records of the primitives keep the host's standard routines.
-void VX_Driver::InstallDrawActions() {
-    actions().bind(ZT_Actions::Window, *this, [](ZT_Renderer_Data& driver, const ZT_Rendition& view) {
-        static_cast<VX_Driver&>(driver).DrawWindow(view);
-    });
-    actions().bind(ZT_Actions::Background, *this, [](ZT_Renderer_Data& driver, const ZT_Rendition& view) {
-        static_cast<VX_Driver&>(driver).DrawBackground(view);
-    });
 }
 
 void VX_Driver::ProbeCardCapabilities() {

@@ -15,12 +15,15 @@
 #include <qrn/matrix.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "base/standard_draw_table.h"
 #include "batches/batch_driver.h"
 #include "batches/pending_buffers.h"
 #include "device3d/cutting_planes.h"
@@ -230,7 +233,19 @@ public:
     DrawCallHook DrawCallEndHook() const override;
     void CountDrawCall() override { m_stats.counts.sharedDraws += 1; }
 
+    // Draw actions
+
+    /// Told the name of each engine-path body and Fallback dispatcher that an action enters, with the point type and
+    /// the address of the host routines' table that it is handed (null for those that take none). Those bodies and
+    /// dispatchers draw nothing yet. For tests.
+    using EngineBodyProbe = std::function<void(std::string_view body, std::string_view point, const void* table)>;
+    EngineBodyProbe engineBodyProbe;
+
 private:
+    /// The actions of the Basic, Medium and Advanced sets, and of the Fallback set (device3d/actions/).
+    template <class Level>
+    friend class VX_ActionSet;
+    friend class VX_FallbackActions;
     /// The functions that the options point to.
     struct Commands;
     class ScissorGuard;
@@ -250,7 +265,6 @@ private:
     static VX_EngineDeviceHolder& GetDeviceState();
 
     // driver_3d.cpp
-    void InstallDrawActions();
     void ProbeCardCapabilities();
     static void OnDeviceReleasing(void* driver, Devices::AVirtualDevice&);
     static void OnDeviceRestored(void* driver, Devices::AVirtualDevice&);
@@ -344,6 +358,66 @@ private:
     void DrawStatsOverlay(IntPoint corner);
     void WriteFrameRateEvent() const;
 
+    // actions/installers.cpp
+
+    /// The level's primitive records, then those that every level shares.
+    template <class Level>
+    void InstallDrawActions();
+    /// The records of the primitives, of the level's own set.
+    template <class Level>
+    void InstallHQDrawActions();
+
+    // actions/engine_entries.cpp: where the engine path and the Fallback dispatchers take over. Each tells the probe.
+
+    void EnterEngineBody(std::string_view body, std::string_view point, const void* table) const;
+    template <class P>
+    void DrawPolyline(const ZT_Rendition& rendition, int count, const P* points, const StandardDrawTable<P>& table);
+    template <class P>
+    void DrawColorizedPolyline(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                               bool single, const StandardDrawTable<P>& table);
+    /// `table` is null for the 2DD space.
+    template <class P>
+    void DrawGouraudPolyline(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                             const StandardDrawTable<P>* table);
+    template <class P>
+    void DrawPolytriangle(const ZT_Rendition& rendition, int count, const P* points, const StandardDrawTable<P>& table);
+    template <class P>
+    void DrawColorizedPolytriangle(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                                   bool single, const StandardDrawTable<P>& table);
+    /// `table` is null for the 2DD space.
+    template <class P>
+    void DrawGouraudPolytriangle(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                                 const StandardDrawTable<P>* table);
+    template <class P>
+    void DrawTexturedPolytriangle(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                                  const ZT_Parameter* parameters, int parameterWidth, const float* weights,
+                                  const ZT_Vector* normals, const StandardDrawTable<P>& table);
+    template <class P>
+    void DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color);
+    void DrawPolymarker(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points);
+    void DrawColorizedPolymarker(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points,
+                                 const ZT_RGB32* colors, bool single);
+    void DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
+                          uint32_t rowStride, const void* pixels);
+    /// Engine-path 2D polygon (Fallback).
+    void DrawPolygon(const ZT_Rendition& rendition, int count, const ZT_Point* points, const ZT_RGB32* color);
+    template <class P>
+    void DispatchPolyline(const ZT_Rendition& rendition, int count, const P* points, const StandardDrawTable<P>& table);
+    template <class P>
+    void DispatchPolytriangle(const ZT_Rendition& rendition, int count, const P* points,
+                              const StandardDrawTable<P>& table);
+    template <class P>
+    void DispatchColorizedPolytriangle(const ZT_Rendition& rendition, int count, const P* points,
+                                       const ZT_RGB32* colors, bool single, const StandardDrawTable<P>& table);
+    template <class P>
+    void DispatchGouraudPolytriangle(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                                     const StandardDrawTable<P>& table);
+    template <class P>
+    void DispatchDot(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color);
+    template <class P>
+    void DispatchEllipticalArc(const ZT_Rendition& rendition, const P& center, const P& radii, double start,
+                               double end, double rotation, const ZT_RGB32* color, const StandardDrawTable<P>& table);
+
     // The window
 
     std::unique_ptr<Vornhelm::Brivant::PAL::ChildDXGIFlipModeView> m_flipView;
@@ -433,6 +507,9 @@ private:
 
     DriverStats m_stats;
     Ref<FontResource> m_overlayFont;
+
+    /// Raised while a triangle action has the host draw its primitive: images that come back then are drawn as dots.
+    bool m_hostFallbackRunning = false;
 };
 
 template <class T>

@@ -70,7 +70,7 @@ int32_t VX_Driver::establish() {
         m_level = std::make_shared<HQDrawingDriver<Level>>();
         m_syncRendition = &DrawingDevice::HQSyncRendition<SyncLevel>;
         m_syncState = &DrawingDevice::HQSyncState<SyncLevel>;
-        m_drawStrip = &DrawPolytriangle<SyncLevel, ZT_DCI_Point>;
+        m_drawStrip = &Graphics::DrawPolytriangle<SyncLevel, ZT_DCI_Point>;
         result = StartDeviceHQ<Level>();
     });
     return result;
@@ -103,7 +103,7 @@ int32_t VX_Driver::StartDeviceHQ() {
     if (!ReadStartupOptions())
         return kEstablishFailed;
 
-    InstallDrawActions();
+    InstallDrawActions<Level>();
     return kEstablished;
 }
 

@@ -201,18 +201,17 @@ TEST_P(EnginePolylines, UploadWhatEachFlushAddsAndDrawItFromWhereItStarts) {
         if (record.kind == QRN::Diagnostics::LogKind::Map) {
             maps.push_back(map(record.mapType, record.start));
             mapped.push_back(record.buffer);
-        }
-        else if (record.kind == QRN::Diagnostics::LogKind::Draw)
+        } else if (record.kind == QRN::Diagnostics::LogKind::Draw)
             draws.push_back({record.start, record.count});
     }
     ASSERT_EQ(mapped.size(), 8u);
     // Direct3D 12 renames nothing, so the emptied batch writes into buffers that no queued draw reads.
     EXPECT_EQ(mapped[6] != mapped[0] && mapped[7] != mapped[1], GetParam().IsDirect3D12());
-    EXPECT_THAT(maps, ElementsAre(map(4, 0), map(4, 0), map(5, 16), map(5, 6), map(5, 28), map(5, 10), map(4, 0),
-                                  map(4, 0)))
+    EXPECT_THAT(maps,
+                ElementsAre(map(4, 0), map(4, 0), map(5, 16), map(5, 6), map(5, 28), map(5, 10), map(4, 0), map(4, 0)))
         << testing::PrintToString(lines);
-    EXPECT_THAT(draws, ElementsAre(std::pair(0u, 6u), std::pair(6u, 4u), std::pair(10u, 2 * 24571u),
-                                   std::pair(0u, 2 * 28u)))
+    EXPECT_THAT(draws,
+                ElementsAre(std::pair(0u, 6u), std::pair(6u, 4u), std::pair(10u, 2 * 24571u), std::pair(0u, 2 * 28u)))
         << testing::PrintToString(lines);
 }
 
@@ -250,6 +249,40 @@ TEST_P(EnginePolylines, InterpolateColoursAlongALineOnlyWithSmoothShading) {
             EXPECT_NEAR(Red(picture.At(20, row)) - Red(picture.At(40, row)), 51, 2);
         }
     }
+}
+
+TEST_P(EnginePolylines, DrawNothingThroughARefusedBufferAndMakeTheBatchNextTime) {
+    Begin();
+    const ZT_RGB32 black = Rgb(kBlack);
+    const ZT_Point first[] = {{10.5f, 19.5f, 0}, {60.5f, 19.5f, 0}};
+    const ZT_Point second[] = {{10.5f, 39.5f, 0}, {60.5f, 39.5f, 0}};
+    QRN::Diagnostics::SetFaults({.refusedBuffers = 1});
+    EnqueuePolyline(Driver(), 2, first, &black, 0);
+    QRN::Diagnostics::SetFaults({});
+    EXPECT_TRUE(Driver().BufferSets().Batches().empty());
+    EnqueuePolyline(Driver(), 2, second, &black, 0);
+    EXPECT_EQ(Driver().BufferSets().Batches().size(), 1u);
+    EXPECT_TRUE(SamePicture(EndAndRead(), Row(40, 10, 60, kBlack)));
+}
+
+TEST_P(EnginePolylines, DrawAgainOnceTheEngineHasRestoredItsResources) {
+    const ZT_RGB32 black = Rgb(kBlack);
+    const ZT_Point line[] = {{10.5f, 19.5f, 0}, {60.5f, 19.5f, 0}};
+    Begin();
+    EnqueuePolyline(Driver(), 2, line, &black, 0);
+    EXPECT_TRUE(SamePicture(EndAndRead(), Row(20, 10, 60, kBlack)));
+
+    GetDrawThreadQueue().FlushDrawThread();
+    Driver().EngineDevice()->ReleaseResources();
+    const auto& set = *static_cast<const VX_Buffers*>(Driver().BufferSets().Batches().begin()->second);
+    EXPECT_TRUE(set.IsReleased());
+    EXPECT_EQ(set.EngineVertices(), nullptr);
+    Driver().EngineDevice()->RestoreResources();
+    EXPECT_FALSE(set.IsReleased());
+
+    Begin();
+    EnqueuePolyline(Driver(), 2, line, &black, 0);
+    EXPECT_TRUE(SamePicture(EndAndRead(), Row(20, 10, 60, kBlack)));
 }
 
 }  // namespace

@@ -162,5 +162,22 @@ TEST_P(Materials, WriteTheirParametersInOrderAndKeepTheInstanceForQueuedWrites) 
     EXPECT_EQ(center(), std::pair(9, 9));
 }
 
+using MaterialWrites = EnginePathTest;
+INSTANTIATE_ON_SETUP(MaterialWrites, kDx11, false);
+
+TEST_P(MaterialWrites, AreDroppedOnceTheQueueHasStopped) {
+    VX_Material& material = *Driver().Material(MaterialKind::kVertexColor);
+    material.Prepare();
+    Devices::ParameterValues& values = material.Instance()->Values();
+    values.AsInt(SolidParameter::kColorSource, 0);
+    DrawThreadQueue& queue = GetDrawThreadQueue();
+    queue.SignalThreadStop();
+    material.SetParameters();
+    EXPECT_EQ(values.GetInt(SolidParameter::kColorSource), 0);
+    queue.Rearm();
+    material.SetParameters();
+    EXPECT_EQ(values.GetInt(SolidParameter::kColorSource), static_cast<int32_t>(SolidColorSource::VertexColors));
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

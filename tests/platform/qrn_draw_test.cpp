@@ -74,6 +74,8 @@ protected:
         Diagnostics::SetListener([this](const Diagnostics::Event& event) {
             if (event.kind == Diagnostics::EventKind::ProgramMiss)
                 m_misses.push_back(event.detail);
+            if (event.kind == Diagnostics::EventKind::Hazard)
+                m_hazards.push_back(event.detail);
         });
         Diagnostics::LogDraws(true);
         ACreationParameters parameters;
@@ -93,6 +95,7 @@ protected:
         EXPECT_TRUE(m_misses.empty()) << "programs compiled at run time, the first " << m_misses.front()
                                       << "; run ./dev shaders";
         Diagnostics::SetListener({});
+        Diagnostics::SetFaults({});
         Diagnostics::LogDraws(false);
         m_context = nullptr;
         m_target = nullptr;
@@ -197,6 +200,7 @@ protected:
     Ref<ATarget> m_target;
     Ref<ADrawContext> m_context;
     std::vector<std::string> m_misses;
+    std::vector<std::string> m_hazards;
     std::size_t m_liveObjects = 0;
 };
 
@@ -735,6 +739,85 @@ TEST_P(QrnDraw, ALitQuadUnderOneDistantLightTakesTheStockShadingsColour) {
     scheme->RemoveAllInstances();
     EXPECT_EQ(deleted, 1);
     EXPECT_EQ(scheme->LightCount(), 0u);
+}
+
+TEST_P(QrnDraw, HeldFencesCompleteOnlyWhenWaitedForAndOverwritesInFlightAreReported) {
+    Diagnostics::SetFaults({.holdFenceCompletion = true, .maxVertexIndex = 65535, .maxTextureSize = 512});
+    EXPECT_EQ(m_device->Caps().MaxTextureWidth(), 512u);
+    EXPECT_EQ(m_device->Caps().MaxVertexIndex(), 65535u);
+    EXPECT_EQ(m_device->Caps().MaxPrimitiveCount(), 0x7FFFFFFFu);
+
+    struct Position {
+        float x, y, z;
+    };
+    const Ref<AVertexBuffer> vertices =
+        Vertices<Position>(AcquireFormat(FormatBit::kPosition), 0, {{0, 0, 0}, {8, 0, 0}, {8, 8, 0}, {0, 8, 0}});
+    const Ref<SolidEffectInstance> instance = SolidInstance();
+    const auto item =
+        MakeRef<RenderItem>(nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, nullptr));
+    item->Instance(instance);
+    Draw(item, 0, 3);
+    const uint64_t fence = m_device->InsertFence();
+    Sleep(50);
+    EXPECT_FALSE(m_device->IsFenceComplete(fence)) << "held until waited for";
+
+    // Direct3D 12 maps the memory that the draw reads: only an append may go on. Direct3D 11 renames.
+    const bool renames = std::wstring_view(GetParam().device) == kVirtualDeviceDx11;
+    ASSERT_TRUE(vertices->Map(0, EMapType::NoOverwrite, 9, 3, 0));
+    vertices->Unmap();
+    EXPECT_TRUE(m_hazards.empty());
+    ASSERT_TRUE(vertices->Map(0, EMapType::Discard, 0, 9, 0));
+    vertices->Unmap();
+    EXPECT_EQ(m_hazards.size(), renames ? 0u : 1u);
+
+    m_device->WaitForFence(fence);
+    EXPECT_TRUE(m_device->IsFenceComplete(fence));
+    m_hazards.clear();
+    ASSERT_TRUE(vertices->Map(0, EMapType::Write, 0, 9, 0));
+    vertices->Unmap();
+    EXPECT_TRUE(m_hazards.empty()) << "the exchange waited for the draw";
+
+    Diagnostics::SetFaults({.refusedBufferMaps = 1});
+    EXPECT_FALSE(vertices->Map(0, EMapType::Write, 0, 9, 0));
+    EXPECT_TRUE(vertices->Map(0, EMapType::Write, 0, 9, 0));
+    vertices->Unmap();
+}
+
+TEST_P(QrnDraw, ZebraStripesRunAlongThePositionOrTheNormalByTheirKind) {
+    const Ref<IRenderEffect> effect = m_device->Caches().Effects().Acquire(Intern(kStockZebra));
+    ASSERT_TRUE(effect);
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+    };
+    const Ref<AVertexBuffer> vertices = Vertices<Vertex>(AcquireFormat(FormatBit::kPosition | FormatBit::kNormal), 0,
+                                                         {{0, 0, 0, 0, 0, -1},
+                                                          {24, 0, 0, 0, 0, -1},
+                                                          {24, 8, 0, 0, 0, -1},
+                                                          {0, 8, 0, 0, 0, -1},
+                                                          {0, 8, 0, 0, 0, -1},
+                                                          {24, 8, 0, 0, 0, -1},
+                                                          {24, 16, 0, 0, 0, -1},
+                                                          {0, 16, 0, 0, 0, -1}});
+    const Ref<AIndexBuffer> indices = Indices({0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7});
+    const uint32_t red = Argb(255, 0, 0);
+    const uint32_t blue = Argb(0, 0, 255);
+    for (const int32_t kind : {0, 3}) {
+        const Ref<EffectInstance> created = effect->NewInstance();
+        auto* zebra = dynamic_cast<ZebraEffectInstance*>(created.Get());
+        ASSERT_TRUE(zebra);
+        zebra->ZebraEffectType(kind);
+        zebra->StripeColor0({1, 0, 0, 1});
+        zebra->StripeColor1({0, 0, 1, 1});
+        zebra->StripeDir({1, 0, 0});
+        zebra->StripeDensity(0.25f);
+        const auto item =
+            MakeRef<RenderItem>(nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, indices));
+        item->Instance(created);
+        Draw(item, kind == 0 ? 0 : 6, 2);  // The upper half by position, the lower by the normal.
+    }
+    // Four-pixel stripes across the upper half; the normal is across the stripe direction, so the lower half has
+    // one colour.
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) { return y >= 8 || x % 4 < 2 ? red : blue; }));
 }
 
 TEST_P(QrnDraw, EveryVariantOfTheStockSolidEffectComesFromTheProgramStore) {

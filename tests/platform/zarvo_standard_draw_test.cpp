@@ -151,6 +151,29 @@ TEST_F(StandardDraw, ColouredLinesBecomeOneColourPieces) {
     EXPECT_EQ(rendition.color().argb(), kWhite);
 }
 
+TEST_F(StandardDraw, AStripOfTheChosenFacePatternIsDrawnAsItsRaster) {
+    const uint32_t pixels[2] = {kRed.argb(), kBlue.argb()};
+    const ZT_Face_Raster raster{.face_mode = 0, .start = {10, 10, 0}, .end = {11, 10, 0}, .row_bytes = 8,
+                                .pixels = pixels};
+    ZD_Set_Face_Raster(&raster);
+    const ZT_Point strip[] = {{0, 0}, {4, 0}, {0, 4}};
+    rendition.set_face_mode(static_cast<ZT_Face_Mode>(0));
+    renderer.draw(ZT_Actions::Polytriangle<k2D>, rendition, 3, strip);
+    EXPECT_EQ(renderer.pixels, (std::map<std::pair<int, int>, uint32_t>{{{10, 10}, kRed.argb()}, {{11, 10}, kBlue.argb()}}));
+
+    // Other faces fill as before, and so does every face once the raster is gone.
+    renderer.pixels.clear();
+    rendition.set_face_mode(ZT_Face_Mode::Solid);
+    renderer.draw(ZT_Actions::Polytriangle<k2D>, rendition, 3, strip);
+    EXPECT_EQ(At(1, 1), kWhite);
+    ZD_Set_Face_Raster(nullptr);
+    renderer.pixels.clear();
+    rendition.set_face_mode(static_cast<ZT_Face_Mode>(0));
+    renderer.draw(ZT_Actions::Polytriangle<k2D>, rendition, 3, strip);
+    EXPECT_EQ(At(1, 1), kWhite);
+    EXPECT_FALSE(renderer.pixels.contains({10, 10}));
+}
+
 TEST_F(StandardDraw, EveryKindOfStripFillsItsPixels) {
     const ZT_RGB32 colors[] = {kRed, kBlue, kRed, kBlue};
     const ZT_Parameter parameters[4];

@@ -2,6 +2,8 @@
 
 #include "fault_injection.h"
 
+#include <algorithm>
+
 namespace QRN::Devices {
 
 bool Backend::IsWithdrawn() const {
@@ -20,12 +22,15 @@ void Backend::SubmitPending() {
 }
 
 bool Backend::IsComplete(uint64_t fence) {
+    if (Diagnostics::IsSet(&Diagnostics::Faults::holdFenceCompletion) && fence > m_waitedFence && !IsLost())
+        return false;
     return IsLost() || (fence < m_currentFence && HasCompleted(fence));
 }
 
 void Backend::Wait(uint64_t fence) {
     if (fence >= m_currentFence)
         fence = Submit();
+    m_waitedFence = std::max(m_waitedFence, fence);
     // Only true removal ends the wait early: a device that is merely reported lost still runs what it was given.
     if (SUCCEEDED(RemovalReason()) && !HasCompleted(fence))
         BlockUntil(fence);

@@ -140,6 +140,7 @@ private:
     std::atomic<bool> m_shutDown = false;
     uint64_t m_currentFence = 1;
     bool m_hasPendingCommands = false;
+    uint64_t m_waitedFence = 0;  ///< The highest fence waited for, which a held completion lets through.
 };
 
 std::shared_ptr<Backend> CreateD3D11Backend(const ACreationParameters& parameters);

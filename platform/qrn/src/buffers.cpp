@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <format>
 
 #include "fault_injection.h"
 
@@ -125,8 +126,14 @@ BufferStorage::~BufferStorage() {
 
 std::byte* BufferStorage::Map(EMapType type, uint32_t byteOffset, uint32_t byteCount) {
     if (!m_writable || m_mapped || m_backend->IsLost() || byteOffset > m_byteSize ||
-        byteCount > m_byteSize - byteOffset)
+        byteCount > m_byteSize - byteOffset || Diagnostics::TakeRefusal(&Diagnostics::Faults::refusedBufferMaps))
         return nullptr;
+    // Where the map points at what the GPU reads, only an append may go on while a draw of the buffer is in flight.
+    if (m_copy.empty() && type != EMapType::NoOverwrite && !m_backend->IsComplete(m_native->lastUse))
+        Diagnostics::Report({.kind = Diagnostics::EventKind::Hazard,
+                             .value = m_native->lastUse,
+                             .detail = std::format("buffer {} map type {} bytes {} to {}", m_serial,
+                                                   static_cast<uint32_t>(type), byteOffset, byteOffset + byteCount)});
     std::byte* bytes = nullptr;
     if (!m_copy.empty()) {
         bytes = m_copy.data();

@@ -1,6 +1,7 @@
 #include <qrn/device_caps.h>
 
 #include "backend.h"
+#include "fault_injection.h"
 
 namespace QRN::Devices {
 namespace {
@@ -30,6 +31,27 @@ EFormat ADeviceCaps::GetCompatibleFormat(EFormat format, ERasterUsage usage) con
     while (format != EFormat::Unknown && !SupportsFormat(format, usage))
         format = Wider(format);
     return format;
+}
+
+namespace {
+
+uint32_t Limit(uint32_t Diagnostics::Faults::* limit, uint32_t own) {
+    const uint32_t imposed = Diagnostics::PendingFaults().*limit;
+    return imposed ? imposed : own;
+}
+
+}  // namespace
+
+uint32_t ADeviceCaps::MaxTextureWidth() const {
+    return Limit(&Diagnostics::Faults::maxTextureSize, 16384);
+}
+
+uint32_t ADeviceCaps::MaxVertexIndex() const {
+    return Limit(&Diagnostics::Faults::maxVertexIndex, 0x7FFFFFFE);
+}
+
+uint32_t ADeviceCaps::MaxPrimitiveCount() const {
+    return Limit(&Diagnostics::Faults::maxPrimitiveCount, 0x7FFFFFFF);
 }
 
 bool ADeviceCaps::SupportsSampleCount(uint32_t count) const {

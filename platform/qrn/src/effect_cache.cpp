@@ -46,6 +46,8 @@ StockMaker StockMakerOf(Objects::UString name) {
         return &MakeStockSolid;
     if (name == Objects::Intern(kStockBasicMaterial))
         return &MakeStockBasicMaterial;
+    if (name == Objects::Intern(kStockZebra))
+        return &MakeStockZebra;
     return nullptr;
 }
 

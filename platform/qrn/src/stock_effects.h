@@ -7,5 +7,6 @@ namespace QRN::Devices {
 
 Ref<IRenderEffect> MakeStockSolid(AVirtualDevice& device);
 Ref<IRenderEffect> MakeStockBasicMaterial(AVirtualDevice& device);
+Ref<IRenderEffect> MakeStockZebra(AVirtualDevice& device);
 
 }  // namespace QRN::Devices

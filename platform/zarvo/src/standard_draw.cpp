@@ -5,6 +5,7 @@
 #include <zarvo/device.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "breakdown.h"
 
@@ -12,6 +13,7 @@ namespace zarvo {
 namespace {
 
 thread_local ZT_Routine_Observer* t_observer = nullptr;
+std::optional<ZT_Face_Raster> s_face_raster;
 
 size_t size_of(int count) {
     return static_cast<size_t>(std::max(count, 0));
@@ -56,7 +58,14 @@ struct Routines {
             draw_polyline(canvas, recolored(rendition, colors), widen(count, points));
     }
 
-    void polytriangle(int count, const Point* points) const { draw_strip(enter(), rendition, widen(count, points)); }
+    void polytriangle(int count, const Point* points) const {
+        const Canvas canvas = enter();
+        if (s_face_raster && static_cast<int32_t>(rendition.face_mode()) == s_face_raster->face_mode) {
+            return renderer.draw(ZT_Actions::Image, rendition, s_face_raster->start, s_face_raster->end,
+                                 s_face_raster->row_bytes, s_face_raster->pixels, nullptr);
+        }
+        draw_strip(canvas, rendition, widen(count, points));
+    }
 
     void gouraud_polytriangle(int count, const Point* points, const ZT_RGB32* colors) const {
         draw_gouraud_strip(enter(), rendition, widen(count, points), {colors, size_of(count)});
@@ -112,6 +121,10 @@ struct Routines {
 
 }  // namespace
 }  // namespace zarvo
+
+void ZD_Set_Face_Raster(const ZT_Face_Raster* raster) {
+    zarvo::s_face_raster = raster ? std::optional(*raster) : std::nullopt;
+}
 
 ZT_Routine_Observer::ZT_Routine_Observer(Callback callback)
     : m_callback(std::move(callback)), m_outer(std::exchange(zarvo::t_observer, this)) {}

@@ -1,6 +1,7 @@
 #include "engine/d3d11/backend_device.h"
 
 #include "base/hresult.h"
+#include "engine/d3d11/release_trace.h"
 
 namespace Brivant::Graphics::Engine {
 namespace {
@@ -22,6 +23,18 @@ GIDeviceD3D11::GIDeviceD3D11(ID3D11Device& device)
     if (Succeeded(m_device.As(&dxgiDevice)))
         m_adapter = ParentOf<IDXGIAdapter>(dxgiDevice.Get());
     m_factory = ParentOf<IDXGIFactory>(m_adapter.Get());
+}
+
+GIDeviceD3D11::~GIDeviceD3D11() {
+    m_constantBuffers.Clear();
+    m_rasterStack.clear();
+    m_depthStack.clear();
+    m_blendStack.clear();
+    m_factory.Reset();
+    m_adapter.Reset();
+    m_context.Reset();
+    const void* native = m_device.Get();
+    TraceRelease("device", native, static_cast<long>(m_device.Reset()));
 }
 
 void GIDeviceD3D11::PushBlendState() {

@@ -17,6 +17,8 @@ using Microsoft::WRL::ComPtr;
 class GIDeviceD3D11 final : public GIDevice {
 public:
     explicit GIDeviceD3D11(ID3D11Device& device);
+    /// Lets go of its members in the order that they would go by themselves, the native device last.
+    ~GIDeviceD3D11() override;
 
     ID3D11Device& Native() const { return *m_device.Get(); }
     ID3D11DeviceContext& Context() const { return *m_context.Get(); }

@@ -1,6 +1,7 @@
 #include "engine/d3d11/shaders.h"
 
 #include "base/hresult.h"
+#include "engine/d3d11/release_trace.h"
 
 namespace Brivant::Graphics::Engine {
 namespace {
@@ -19,6 +20,7 @@ public:
 
     StageShader(GIName name, GIShaderReflection reflection, ComPtr<Native> shader)
         : GIShaderD3D11(name, std::move(reflection)), m_shader(std::move(shader)) {}
+    ~StageShader() override { TraceRelease("program", m_shader.Get()); }
 
     GIShaderStage GetStage() const override { return Stage; }
     void Bind(ID3D11DeviceContext& context) const override { (context.*SetNative)(m_shader.Get(), nullptr, 0); }

@@ -6,6 +6,7 @@
 
 #include "base/hresult.h"
 #include "engine/d3d/translation.h"
+#include "engine/d3d11/release_trace.h"
 #include "engine/d3d11/textures.h"
 
 namespace Brivant::Graphics::Engine {
@@ -67,6 +68,10 @@ void GIFragmentTargetD3D11::SetRenderView(ID3D11RenderTargetView* view) {
     m_texture = view ? ResourceOf(*view) : nullptr;
 }
 
+GIRenderTargetD3D11::~GIRenderTargetD3D11() {
+    TraceRelease("target", GetNativeResource());
+}
+
 GIAutoPtrT<GIRenderTargetD3D11> GIRenderTargetD3D11::Create(ID3D11Device& device, const BGTargetFields& fields) {
     const auto texture = CreateTargetTexture(device, fields, D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE);
     ComPtr<ID3D11RenderTargetView> renderView;
@@ -120,7 +125,8 @@ GIAutoPtrT<GISwapChainD3D11> GISwapChainD3D11::Adopt(const GIDeviceD3D11& device
 GISwapChainD3D11::~GISwapChainD3D11() {
     // The members would let the chain go before its buffer, which Wine then finds still held and cuts off from it.
     SetRenderView(nullptr);
-    m_swapChain.Reset();
+    const void* native = m_swapChain.Get();
+    TraceRelease("swapchain", native, static_cast<long>(m_swapChain.Reset()));
     if (!m_owner)
         return;
     if (GISwapChainD3D11* newest = Live().Remove(&m_owner->Native(), this))
@@ -178,6 +184,10 @@ void GISwapChainD3D11::ReleaseBackBuffer(ID3D11DeviceContext& context) {
 
 GIDepthTargetD3D11::GIDepthTargetD3D11(ID3D11DepthStencilView& view) : m_depthView(&view) {
     m_texture = ResourceOf(view);
+}
+
+GIDepthTargetD3D11::~GIDepthTargetD3D11() {
+    TraceRelease("depthtarget", GetNativeResource());
 }
 
 GIAutoPtrT<GIDepthTargetD3D11> GIDepthTargetD3D11::Create(ID3D11Device& device, const BGTargetFields& fields) {

@@ -36,6 +36,7 @@ public:
         : GIShaderReadableD3D11(shaderView) {
         SetRenderView(&renderView);
     }
+    ~GIRenderTargetD3D11() override;
 
     GITargetType GetTargetType() const override { return GITargetType::RenderTarget; }
 };
@@ -75,6 +76,7 @@ public:
     static GIAutoPtrT<GIDepthTargetD3D11> Create(ID3D11Device& device, const BGTargetFields& fields);
 
     explicit GIDepthTargetD3D11(ID3D11DepthStencilView& view);
+    ~GIDepthTargetD3D11() override;
 
     GITargetType GetTargetType() const override { return GITargetType::DepthTarget; }
     ID3D11DepthStencilView* DepthView() const { return m_depthView.Get(); }

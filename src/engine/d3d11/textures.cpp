@@ -7,6 +7,7 @@
 
 #include "base/hresult.h"
 #include "engine/d3d/translation.h"
+#include "engine/d3d11/release_trace.h"
 
 namespace Brivant::Graphics::Engine {
 namespace {
@@ -125,6 +126,10 @@ ComPtr<ID3D11Resource> CreateOfKind(ID3D11Device& device, const BGTextureFields&
 }
 
 }  // namespace
+
+GITextureD3D11::~GITextureD3D11() {
+    TraceRelease("texture", GetNativeResource());
+}
 
 GIAutoPtrT<GITextureD3D11> GITextureD3D11::Create(ID3D11Device& device, const BGTextureFields& fields,
                                                   std::span<const void* const> data) {

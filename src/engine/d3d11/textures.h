@@ -18,6 +18,7 @@ public:
 
     GITextureD3D11(ComPtr<ID3D11Resource> texture, ComPtr<ID3D11ShaderResourceView> shaderView)
         : GIShaderReadableD3D11(std::move(shaderView)), m_texture(std::move(texture)) {}
+    ~GITextureD3D11() override;
 
     ID3D11Resource* GetNativeResource() const { return m_texture.Get(); }
 

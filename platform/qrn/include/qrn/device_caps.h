@@ -31,12 +31,12 @@ public:
     /// For a colour target with its depth target.
     bool SupportsSampleCount(uint32_t count) const;
 
-    uint32_t MaxTextureWidth() const { return 16384; }
-    uint32_t MaxTextureHeight() const { return 16384; }
+    uint32_t MaxTextureWidth() const;
+    uint32_t MaxTextureHeight() const { return MaxTextureWidth(); }
     uint32_t MaxTextureDepth() const { return 2048; }
     float MaxAnisotropy() const { return 16.0f; }
-    uint32_t MaxVertexIndex() const { return 0x7FFFFFFE; }
-    uint32_t MaxPrimitiveCount() const { return 0x7FFFFFFF; }
+    uint32_t MaxVertexIndex() const;
+    uint32_t MaxPrimitiveCount() const;
     uint32_t MaxRenderTargets() const { return 8; }
     uint32_t MaxSamplers(EShaderStage) const { return 16; }
     float ShaderVersion(EShaderStage) const { return 5.0f; }

@@ -25,6 +25,15 @@ struct Faults {
     bool loseDeviceAtPresent = false;
     /// Replaces `AdapterInformation::driver` unless empty.
     Objects::KString adapterDriver = {};
+    /// Vertex and index buffer maps to refuse.
+    uint32_t refusedBufferMaps = 0;
+    /// Fences count as incomplete until they are waited for, however far the GPU has got: what callers reuse then
+    /// depends on their waits alone.
+    bool holdFenceCompletion = false;
+    /// Limits that the device caps report instead of their own; 0 keeps a cap's own value.
+    uint32_t maxVertexIndex = 0;
+    uint32_t maxPrimitiveCount = 0;
+    uint32_t maxTextureSize = 0;
 };
 
 QRN_API void SetFaults(const Faults& faults);
@@ -41,6 +50,9 @@ enum class EventKind {
     ReleaseHeap,
     /// A program that the program store does not hold, compiled at run time (`detail` names it), or refused.
     ProgramMiss,
+    /// On Direct3D 12, which renames nothing: a map that may overwrite what the GPU has yet to read. `value` is the
+    /// fence of the buffer's last draw; `detail` names the buffer and the map.
+    Hazard,
 };
 
 struct Event {

@@ -21,15 +21,22 @@
 //   alpha  = Opacity, or the vertex alpha with DiffuseColorSource 2, whose vertex colour is the diffuse colour
 // times the extra colour and alpha, with clip planes and alpha test as above. It reads POSITION, NORMAL, and COLOR
 // with DiffuseColorSource 2. The texture setters keep their values; this engine does not sample them yet.
+//
+// "Stock_Zebra" paints stripes of StripeColor0 and StripeColor1 (times the extra colour and alpha):
+//   t = frac(StripeDensity * (ZebraEffectType 1 to 5 ? N . StripeDir : world position . StripeDir))
+//   colour = t < 0.5 ? StripeColor0 : StripeColor1
+// with N the normal in world space. It reads POSITION and NORMAL, and takes the clip planes.
 #pragma once
 
 #include <qrn/effects.h>
 #include <qrn/export.h>
+#include <qrn/graphic_scheme.h>
 
 namespace QRN::Devices {
 
 inline constexpr std::wstring_view kStockSolid = L"Stock_Solid";
 inline constexpr std::wstring_view kStockBasicMaterial = L"Stock_BasicMaterial";
+inline constexpr std::wstring_view kStockZebra = L"Stock_Zebra";
 
 /// Where "Stock_Solid" takes its colour from.
 namespace ColorSource {
@@ -75,6 +82,19 @@ public:
 
     bool IsTransparent(const ADrawContext* context = nullptr, const Devices::Color* color = nullptr) const override;
     using EffectInstance::IsTransparent;
+    Ref<EffectInstance> Clone() const override;
+};
+
+class QRN_API ZebraEffectInstance : public ASpecializationEffectInstance {
+public:
+    using ASpecializationEffectInstance::ASpecializationEffectInstance;
+
+    void ZebraEffectType(int32_t type);
+    void StripeColor0(const Devices::Color& color);
+    void StripeColor1(const Devices::Color& color);
+    void StripeDir(const Vector3& direction);
+    void StripeDensity(float density);
+
     Ref<EffectInstance> Clone() const override;
 };
 

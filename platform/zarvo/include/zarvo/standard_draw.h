@@ -59,6 +59,19 @@ ZARVO_API ZT_Draw_Image ZD_Standard_Draw_DCI_Image;
 ZARVO_API ZT_Draw_Ellipse<ZT_Point> ZD_Draw_2D_Elliptical_Arc;
 ZARVO_API ZT_Draw_Ellipse<ZT_Point_D> ZD_Draw_2DD_Elliptical_Arc;
 
+/// Pixels that the standard polytriangle routines hand to the renderer's image record, in the place of the faces of one
+/// pattern, while they run: as the host's software fills do for the patterns that they draw as images.
+struct ZT_Face_Raster {
+    int32_t face_mode = 0;  ///< The rendition's face pattern that it stands for.
+    ZT_DCI_Point start;     ///< The image record's arguments.
+    ZT_DCI_Point end;
+    uint32_t row_bytes = 0;
+    const void* pixels = nullptr;
+};
+
+/// Null for none. The caller keeps the pixels alive while it is set.
+ZARVO_API void ZD_Set_Face_Raster(const ZT_Face_Raster* raster);
+
 /// While it lives, it is told the name of every routine of this header that its thread enters.
 class ZARVO_API ZT_Routine_Observer {
 public:

@@ -1,0 +1,144 @@
+// The 3D device's draw actions at the Basic, Medium and Advanced levels, and at Fallback.
+//
+// Every action of the three levels runs one frame:
+//
+//     refusals (line types at Basic and Medium) and host tests (face patterns, marker symbols)
+//     device.SyncDrawMode<Level>(rendition);         // the level's rendition toggle
+//     if (!EnterHQPath(device, rendition))           // HQ2D ready, the level's gate, the frame state, the scissor
+//         return device.DrawSomething(...);          // the engine path, which falls back on the space's table
+//     the 2D device's body, or a builder             // state preparation, draw-order step, builder
+//
+// The HQ2D branch is the 2D device's own body behind a short prologue: the 3D device draws its annotations as the 2D
+// device does. Host thread only, inside a picture.
+#pragma once
+
+#include <zarvo/actions.h>
+#include <zarvo/rendition.h>
+
+#include <type_traits>
+
+#include "base/standard_draw_table.h"
+#include "device3d/driver_3d.h"
+#include "actions2d/action_binding.h"
+#include "hq2d/render_mode.h"
+
+namespace Brivant::Graphics {
+
+/// Level is HQBasic, HQMedium or HQAdvanced.
+template <class Level>
+class VX_ActionSet {
+public:
+    static constexpr bool kAdvanced = Level::kLevel == HQ2D::HQLevel::Advanced;
+    static constexpr bool kBasic = Level::kLevel == HQ2D::HQLevel::Basic;
+
+    using Binder = ActionBinder<VX_Driver>;
+
+    /// Write the level's records of each family; each lives with its family's actions.
+    static void InstallPolylines(const Binder& binder);
+    static void InstallTriangles(const Binder& binder);
+    static void InstallPoints(const Binder& binder);
+    static void InstallArcs(const Binder& binder);
+
+    // The frame
+
+    /// Whether the 2D pipeline is there for this driver: renderers that serve the level.
+    static bool IsReady(const VX_Driver& driver);
+    /// Whether the 2D pipeline may draw this primitive: the level's gate, and the pipeline ready.
+    static bool IsGateOpen(const VX_Driver& driver);
+    /// What must hold before the 2D pipeline draws for this driver.
+    static void PrepareFrame(VX_Driver& driver, const ZT_Rendition& rendition);
+    /// The gate, then `PrepareFrame`. False, with nothing done, when the gate is closed.
+    static bool EnterHQPath(VX_Driver& driver, const ZT_Rendition& rendition);
+    /// The prologue without the gate, for the primitives that take the 2D pipeline whenever it is ready.
+    static bool EnterHQPathUngated(VX_Driver& driver, const ZT_Rendition& rendition);
+
+    // Polylines (polyline_actions.cpp)
+
+    template <class P>
+    static void Polyline(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
+                         const StandardDrawTable<P>& table);
+    template <class P>
+    static void ColorizedPolyline(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
+                                  const ZT_RGB32* colors, bool single, const StandardDrawTable<P>& table);
+    template <class P>
+    static void GouraudPolyline(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
+                                const ZT_RGB32* colors, const StandardDrawTable<P>& table);
+
+    // Triangle strips and the polygon (triangle_actions.cpp)
+
+    template <class P>
+    static void Polytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
+                             const StandardDrawTable<P>& table);
+    template <class P>
+    static void ColorizedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
+                                      const ZT_RGB32* colors, bool single, const StandardDrawTable<P>& table);
+    template <class P>
+    static void GouraudPolytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
+                                    const ZT_RGB32* colors, const StandardDrawTable<P>& table);
+    template <class P>
+    static void TexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
+                                     const ZT_RGB32* colors, const ZT_Parameter* parameters, int parameterWidth,
+                                     const float* weights, const ZT_Vector* normals,
+                                     const StandardDrawTable<P>& table);
+    static void Polygon(VX_Driver& driver, const ZT_Rendition& rendition, int count, const ZT_Point* points,
+                        const ZT_RGB32* color);
+
+    // Dots, markers, point lists, text and images (point_actions.cpp)
+
+    template <class P>
+    static void Dot(VX_Driver& driver, const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color);
+    static void Polymarker(VX_Driver& driver, const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points);
+    static void ColorizedPolymarker(VX_Driver& driver, const ZT_Rendition& rendition, int count,
+                                    const ZT_DCI_Point* points, const ZT_RGB32* colors, bool single);
+    static void Polydot(VX_Driver& driver, const ZT_Rendition& rendition, int count, const ZT_Point* points,
+                        const ZT_RGB32* colors, bool single);
+    static void Text(VX_Driver& driver, const ZT_Rendition& rendition, void* font, const ZT_DCI_Point* quads,
+                     const wchar_t* text, int count, bool generateNow);
+    static void Image(VX_Driver& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& start,
+                      const ZT_DCI_Point& end, uint32_t rowStride, const void* pixels, const ZT_Shared_Image* image);
+    /// One row of an image, pixel by pixel as dots; the row lies at start.y, from start.x to end.x.
+    static void BlitImageRows(VX_Driver& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& start,
+                              const ZT_DCI_Point& end, const uint32_t* pixels, bool skipTransparent);
+
+    // Elliptical arcs (arc_actions.cpp). Below Advanced they are the host's.
+
+    template <class P>
+    static void EllipticalArc(VX_Driver& driver, const ZT_Rendition& rendition, const P& center, const P& radii,
+                              double start, double end, double rotation, const ZT_RGB32* color,
+                              const StandardDrawTable<P>& table);
+
+private:
+    template <class P>
+    static void DrawPatterned(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points);
+    template <class P>
+    static void DrawPlainStrip(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
+                               const StandardDrawTable<P>& table);
+    static void DrawImageDot(VX_Driver& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& position,
+                             const uint32_t& pixel);
+};
+
+/// The Fallback level's records, which hand most primitives to the Fallback dispatchers and the engine path
+/// (fallback_actions.cpp).
+void InstallFallbackActions(const ActionBinder<VX_Driver>& binder);
+
+/// Raises the driver's host-fallback flag while the host draws a triangle primitive, and puts it back after, also when
+/// the host's routine throws.
+class HostFallbackScope {
+public:
+    explicit HostFallbackScope(bool& flag) : m_flag(flag), m_saved(flag) { m_flag = true; }
+    ~HostFallbackScope() { m_flag = m_saved; }
+    HostFallbackScope(const HostFallbackScope&) = delete;
+    HostFallbackScope& operator=(const HostFallbackScope&) = delete;
+
+private:
+    bool& m_flag;
+    const bool m_saved;
+};
+
+}  // namespace Brivant::Graphics
+
+/// Basic, Medium and Advanced.
+#define VX_INSTANTIATE_3D_SETS \
+    template class VX_ActionSet<HQ2D::HQBasic>; \
+    template class VX_ActionSet<HQ2D::HQMedium>; \
+    template class VX_ActionSet<HQ2D::HQAdvanced>;

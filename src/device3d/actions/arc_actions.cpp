@@ -1,0 +1,56 @@
+// Elliptical arcs of the 3D device. Basic and Medium hand them to the host as they come; Advanced takes them to the 2D
+// pipeline's arc renderer unless the arc is one that it draws badly, a preview effect is set, or the gate is closed,
+// and then has the host draw it in pixels with round ends.
+#include "actions2d/arc_routing.h"
+#include "actions2d/draw_actions.h"
+#include "device3d/actions/action_set.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// A glowing arc whose radii are both below this many pixels is drawn as a glowing dot.
+constexpr double kDotRadius = 0.5;
+
+}  // namespace
+
+template <class Level>
+template <class P>
+void VX_ActionSet<Level>::EllipticalArc(VX_Driver& driver, const ZT_Rendition& rendition, const P& center,
+                                        const P& radii, double start, double end, double rotation,
+                                        const ZT_RGB32* color, const StandardDrawTable<P>& table) {
+    if constexpr (!kAdvanced) {
+        table.Elliptical_Arc(driver, rendition, center, radii, start, end, rotation, color);
+    } else {
+        if (!driver.m_hq2dAvailable || !VX_Global::IsEnabled())
+            return table.Elliptical_Arc(driver, rendition, center, radii, start, end, rotation, color);
+
+        driver.UpdateDrawMode(rendition);
+        // Logical coordinates take the scale of the logical rectangle; without one there is nothing to draw.
+        const std::optional<WindowArc> arc =
+            WindowArc::Of(rendition, driver.Mapping(), ZD_Widen(center), ZD_Widen(radii), start, end, rotation);
+        if (!arc)
+            return;
+
+        if (arc->radii.x < kDotRadius && arc->radii.y < kDotRadius && rendition.IsDrawMode7()) {
+            if (EnterHQPathUngated(driver, rendition))
+                DrawPolymarker<Level>(driver, rendition, &center, 1, color, true);
+            return;
+        }
+        if (driver.m_previewEffect == VX_Driver::PreviewEffect::None && IsGateOpen(driver) &&
+            !UseHostArcPath(driver, rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle)) {
+            PrepareFrame(driver, rendition);
+            return Graphics::DrawEllipticalArc<Level>(driver, rendition, center, radii, start, end, rotation, color);
+        }
+        DrawHostEllipticalArc(driver, rendition, *arc, color);
+    }
+}
+
+template <class Level>
+void VX_ActionSet<Level>::InstallArcs(const Binder& binder) {
+    binder.BindWithTable<&EllipticalArc<ZT_Point>, ZT_Space::kDC>(ZT_Actions::EllipticalArcDC);
+    binder.BindWithTable<&EllipticalArc<ZT_DCI_Point>, ZT_Space::kDCI>(ZT_Actions::EllipticalArcDCI);
+}
+
+VX_INSTANTIATE_3D_SETS
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,150 @@
+// The entries of the engine path's bodies and of the Fallback level's dispatchers, which the draw actions hand their
+// primitives to. The engine path draws nothing yet: each entry only tells the probe that it was entered, with what
+// it was handed to fall back on.
+#include "device3d/driver_3d.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+template <class P>
+constexpr std::string_view kPointName = std::is_same_v<P, ZT_Point>       ? "ZT_Point"
+                                        : std::is_same_v<P, ZT_Point_D> ? "ZT_Point_D"
+                                                                        : "ZT_DCI_Point";
+
+}  // namespace
+
+void VX_Driver::EnterEngineBody(std::string_view body, std::string_view point, const void* table) const {
+    if (engineBodyProbe)
+        engineBodyProbe(body, point, table);
+}
+
+template <class P>
+void VX_Driver::DrawPolyline(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>& table) {
+    EnterEngineBody("DrawPolyline", kPointName<P>, &table);
+}
+
+template <class P>
+void VX_Driver::DrawColorizedPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool,
+                                      const StandardDrawTable<P>& table) {
+    EnterEngineBody("DrawColorizedPolyline", kPointName<P>, &table);
+}
+
+template <class P>
+void VX_Driver::DrawGouraudPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*,
+                                    const StandardDrawTable<P>* table) {
+    EnterEngineBody("DrawGouraudPolyline", kPointName<P>, table);
+}
+
+template <class P>
+void VX_Driver::DrawPolytriangle(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>& table) {
+    EnterEngineBody("DrawPolytriangle", kPointName<P>, &table);
+}
+
+template <class P>
+void VX_Driver::DrawColorizedPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool,
+                                          const StandardDrawTable<P>& table) {
+    EnterEngineBody("DrawColorizedPolytriangle", kPointName<P>, &table);
+}
+
+template <class P>
+void VX_Driver::DrawGouraudPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*,
+                                        const StandardDrawTable<P>* table) {
+    EnterEngineBody("DrawGouraudPolytriangle", kPointName<P>, table);
+}
+
+template <class P>
+void VX_Driver::DrawTexturedPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*, const ZT_Parameter*, int,
+                                         const float*, const ZT_Vector*, const StandardDrawTable<P>& table) {
+    EnterEngineBody("DrawTexturedPolytriangle", kPointName<P>, &table);
+}
+
+template <class P>
+void VX_Driver::DrawDots(const ZT_Rendition&, const P&, const ZT_RGB32*) {
+    EnterEngineBody("DrawDots", kPointName<P>, nullptr);
+}
+
+void VX_Driver::DrawPolymarker(const ZT_Rendition&, int, const ZT_DCI_Point*) {
+    EnterEngineBody("DrawPolymarker", kPointName<ZT_DCI_Point>, nullptr);
+}
+
+void VX_Driver::DrawColorizedPolymarker(const ZT_Rendition&, int, const ZT_DCI_Point*, const ZT_RGB32*, bool) {
+    EnterEngineBody("DrawColorizedPolymarker", kPointName<ZT_DCI_Point>, nullptr);
+}
+
+void VX_Driver::DrawImageTexture(const ZT_Rendition&, const ZT_DCI_Point&, const ZT_DCI_Point&, uint32_t, const void*) {
+    EnterEngineBody("DrawImageTexture", kPointName<ZT_DCI_Point>, nullptr);
+}
+
+void VX_Driver::DrawPolygon(const ZT_Rendition&, int, const ZT_Point*, const ZT_RGB32*) {
+    EnterEngineBody("DrawPolygon", kPointName<ZT_Point>, &kStandardDraw2D);
+}
+
+template <class P>
+void VX_Driver::DispatchPolyline(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>& table) {
+    EnterEngineBody("DispatchPolyline", kPointName<P>, &table);
+}
+
+template <class P>
+void VX_Driver::DispatchPolytriangle(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>& table) {
+    EnterEngineBody("DispatchPolytriangle", kPointName<P>, &table);
+}
+
+template <class P>
+void VX_Driver::DispatchColorizedPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool,
+                                              const StandardDrawTable<P>& table) {
+    EnterEngineBody("DispatchColorizedPolytriangle", kPointName<P>, &table);
+}
+
+template <class P>
+void VX_Driver::DispatchGouraudPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*,
+                                            const StandardDrawTable<P>& table) {
+    EnterEngineBody("DispatchGouraudPolytriangle", kPointName<P>, &table);
+}
+
+template <class P>
+void VX_Driver::DispatchDot(const ZT_Rendition&, const P&, const ZT_RGB32*) {
+    EnterEngineBody("DispatchDot", kPointName<P>, nullptr);
+}
+
+template <class P>
+void VX_Driver::DispatchEllipticalArc(const ZT_Rendition&, const P&, const P&, double, double, double, const ZT_RGB32*,
+                                      const StandardDrawTable<P>& table) {
+    EnterEngineBody("DispatchEllipticalArc", kPointName<P>, &table);
+}
+
+#define VX_ENGINE_ENTRIES_FOR(P)                                                                                       \
+    template void VX_Driver::DrawPolyline(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>&);          \
+    template void VX_Driver::DrawColorizedPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool,        \
+                                                   const StandardDrawTable<P>&);                                     \
+    template void VX_Driver::DrawGouraudPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*,                \
+                                                 const StandardDrawTable<P>*);                                       \
+    template void VX_Driver::DrawPolytriangle(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>&);      \
+    template void VX_Driver::DrawColorizedPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool,    \
+                                                       const StandardDrawTable<P>&);                                 \
+    template void VX_Driver::DrawGouraudPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*,            \
+                                                     const StandardDrawTable<P>*);                                   \
+    template void VX_Driver::DrawTexturedPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*,           \
+                                                      const ZT_Parameter*, int, const float*, const ZT_Vector*,      \
+                                                      const StandardDrawTable<P>&);
+
+VX_ENGINE_ENTRIES_FOR(ZT_Point)
+VX_ENGINE_ENTRIES_FOR(ZT_DCI_Point)
+VX_ENGINE_ENTRIES_FOR(ZT_Point_D)
+
+#define VX_FALLBACK_ENTRIES_FOR(P)                                                                                     \
+    template void VX_Driver::DrawDots(const ZT_Rendition&, const P&, const ZT_RGB32*);                               \
+    template void VX_Driver::DispatchPolytriangle(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>&);  \
+    template void VX_Driver::DispatchColorizedPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*,      \
+                                                           bool, const StandardDrawTable<P>&);                       \
+    template void VX_Driver::DispatchGouraudPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*,        \
+                                                         const StandardDrawTable<P>&);                               \
+    template void VX_Driver::DispatchDot(const ZT_Rendition&, const P&, const ZT_RGB32*);                            \
+    template void VX_Driver::DispatchEllipticalArc(const ZT_Rendition&, const P&, const P&, double, double, double,  \
+                                                   const ZT_RGB32*, const StandardDrawTable<P>&);
+
+VX_FALLBACK_ENTRIES_FOR(ZT_Point)
+VX_FALLBACK_ENTRIES_FOR(ZT_DCI_Point)
+template void VX_Driver::DispatchPolyline(const ZT_Rendition&, int, const ZT_Point*,
+                                          const StandardDrawTable<ZT_Point>&);
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,146 @@
+// Dots, markers, the point list, text and raster images of the 3D device.
+//
+// Dots and plain markers take the 2D pipeline when the gate is open and the engine path otherwise; markers with a
+// symbol are the host's. The point list and text are the 2D pipeline's whenever it is ready. An image that arrives
+// while the host draws a triangle primitive is drawn as dots, row by row.
+#include <zarvo/image.h>
+#include <zarvo/standard_draw.h>
+
+#include <bit>
+
+#include "actions2d/draw_actions.h"
+#include "device3d/actions/action_set.h"
+
+namespace Brivant::Graphics {
+
+template <class Level>
+template <class P>
+void VX_ActionSet<Level>::Dot(VX_Driver& driver, const ZT_Rendition& rendition, const P& point,
+                              const ZT_RGB32* color) {
+    driver.SyncDrawMode<Level>(rendition);
+    if (EnterHQPath(driver, rendition))
+        DrawPolymarker<Level>(driver, rendition, &point, 1, color, true);
+    else
+        driver.DrawDots(rendition, point, color);
+}
+
+template <class Level>
+void VX_ActionSet<Level>::Polymarker(VX_Driver& driver, const ZT_Rendition& rendition, int count,
+                                     const ZT_DCI_Point* points) {
+    if (rendition.marker_symbol() != ZT_Marker_Symbol::None)
+        return ZD_Standard_Draw_2DI_Polymarker(driver, rendition, count, points);
+    driver.SyncDrawMode<Level>(rendition);
+    if (EnterHQPath(driver, rendition))
+        DrawPolymarker<Level>(driver, rendition, points, count, nullptr, true);
+    else
+        driver.DrawPolymarker(rendition, count, points);
+}
+
+template <class Level>
+void VX_ActionSet<Level>::ColorizedPolymarker(VX_Driver& driver, const ZT_Rendition& rendition, int count,
+                                              const ZT_DCI_Point* points, const ZT_RGB32* colors, bool single) {
+    if (rendition.marker_symbol() != ZT_Marker_Symbol::None)
+        return ZD_Standard_Draw_2DI_Colorized_Polymarker(driver, rendition, count, points, colors, single);
+    driver.SyncDrawMode<Level>(rendition);
+    if (EnterHQPath(driver, rendition))
+        DrawPolymarker<Level>(driver, rendition, points, count, colors, single);
+    else
+        driver.DrawColorizedPolymarker(rendition, count, points, colors, single);
+}
+
+template <class Level>
+void VX_ActionSet<Level>::Polydot(VX_Driver& driver, const ZT_Rendition& rendition, int count,
+                                  const ZT_Point* points, const ZT_RGB32* colors, bool single) {
+    driver.SyncDrawMode<Level>(rendition);
+    if (EnterHQPathUngated(driver, rendition))
+        DrawPolymarker<Level>(driver, rendition, points, count, colors, single);
+}
+
+template <class Level>
+void VX_ActionSet<Level>::Text(VX_Driver& driver, const ZT_Rendition& rendition, void* font,
+                               const ZT_DCI_Point* quads, const wchar_t* text, int count, bool generateNow) {
+    driver.SyncDrawMode<Level>(rendition);
+    if (EnterHQPathUngated(driver, rendition))
+        DrawGlyphText<Level>(driver, rendition, font, quads, text, count, generateNow);
+}
+
+template <class Level>
+void VX_ActionSet<Level>::Image(VX_Driver& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& start,
+                                const ZT_DCI_Point& end, uint32_t rowStride, const void* pixels,
+                                const ZT_Shared_Image*) {
+    driver.SyncDrawMode<Level>(rendition);
+    // The row routine walks from the start column to the end column, and the upload takes the size as it comes.
+    if (int64_t{end.x} < start.x || int64_t{start.y} < end.y)
+        return;
+    if (!IsGateOpen(driver))
+        return driver.DrawImageTexture(rendition, start, end, rowStride, pixels);
+
+    if (driver.m_hostFallbackRunning) {
+        // Rows are whole pixels apart, however the host pads them.
+        const size_t step = rowStride & ~size_t{3};
+        const auto* row = static_cast<const uint8_t*>(pixels);
+        for (ZT_DCI_Point position = start; position.y >= end.y; --position.y, row += step)
+            BlitImageRows(driver, rendition, position, end, reinterpret_cast<const uint32_t*>(row),
+                          rendition.transparency());
+        return;
+    }
+    // The textured quad of an uploaded image belongs with the 3D device's images, which it does not have yet.
+    if (driver.engineBodyProbe)
+        driver.engineBodyProbe("BlitImage", "ZT_DCI_Point", nullptr);
+}
+
+template <class Level>
+void VX_ActionSet<Level>::DrawImageDot(VX_Driver& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& position,
+                                       const uint32_t& pixel) {
+    const auto color = std::bit_cast<ZT_RGB32>(pixel);
+    // Each dot asks again, since a dot may flush and the host's state may change between rows.
+    driver.SyncDrawMode<Level>(rendition);
+    if (EnterHQPath(driver, rendition))
+        DrawPolymarker<Level>(driver, rendition, &position, 1, &color, true);
+    else
+        driver.DrawDots(rendition, position, &color);
+}
+
+template <class Level>
+void VX_ActionSet<Level>::BlitImageRows(VX_Driver& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& start,
+                                        const ZT_DCI_Point& end, const uint32_t* pixels, bool skipTransparent) {
+    const auto isHidden = [skipTransparent](uint32_t pixel) { return skipTransparent && (pixel >> 24) == 0; };
+    const int32_t steps = end.x - start.x;
+    if (steps <= 0) {
+        if (!isHidden(pixels[0]))
+            DrawImageDot(driver, rendition, start, pixels[0]);
+        return;
+    }
+
+    // The depth runs from the start's to the end's; the first dot keeps the start's exactly.
+    const float zStep = float(end.z - start.z) / float(steps);
+    float z = float(start.z) + 0.5f;
+    ZT_DCI_Point position = start;
+    for (int32_t i = 0; i <= steps; ++i) {
+        if (!isHidden(pixels[i]))
+            DrawImageDot(driver, rendition, position, pixels[i]);
+        ++position.x;
+        z += zStep;
+        position.z = int32_t(z);
+    }
+}
+
+template <class Level>
+void VX_ActionSet<Level>::InstallPoints(const Binder& binder) {
+    const auto space = [&]<ZT_Space Space>() {
+        binder.Bind<&Dot<ZT_Point_Of<Space>>>(ZT_Actions::Dot<Space>);
+    };
+    space.template operator()<ZT_Space::k2D>();
+    space.template operator()<ZT_Space::kDC>();
+    space.template operator()<ZT_Space::k2DI>();
+    space.template operator()<ZT_Space::kDCI>();
+    binder.Bind<&Polymarker>(ZT_Actions::Polymarker2DI);
+    binder.Bind<&ColorizedPolymarker>(ZT_Actions::ColorizedPolymarker2DI);
+    binder.Bind<&Polydot>(ZT_Actions::Polydot);
+    binder.Bind<&Text>(ZT_Actions::Text);
+    binder.Bind<&Image>(ZT_Actions::Image);
+}
+
+VX_INSTANTIATE_3D_SETS
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,161 @@
+// Polylines, colorized polylines and Gouraud polylines of the 3D device.
+//
+// Below Advanced a line with line types is refused outright, and the host learns of it from "GetInvalidGeometry".
+// A wide line goes to the host where the configuration keeps wide lines off the 2D pipeline or its faces are
+// patterned; a line pattern that the driver does not emulate goes to the host too; everything else is built as on
+// the 2D device.
+#include <zarvo/line_type.h>
+
+#include "actions2d/action_frame.h"
+#include "actions2d/dashed_polyline.h"
+#include "device3d/actions/action_set.h"
+#include "hq2d/basic_builders.h"
+#include "hq2d/builders.h"
+#include "hq2d/line_type_split.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+bool HasLinePattern(const ZT_Rendition& rendition) {
+    return rendition.line_pattern() > 0;
+}
+
+/// Basic and Medium draw no line types: the primitive is dropped and the host told.
+template <class Level>
+bool RefusesLineTypes(VX_Driver& driver, const ZT_Rendition& rendition) {
+    if (VX_ActionSet<Level>::kAdvanced || rendition.line_type_set() == ZT_Line_Type_Set::None)
+        return false;
+    driver.hostState.invalidGeometry = true;
+    return true;
+}
+
+/// A wide line that the host draws: the configuration keeps wide lines off the 2D pipeline, or its faces are
+/// patterned.
+bool IsHostWideLine(const VX_Driver& driver, const ZT_Rendition& rendition) {
+    return rendition.line_weight() >= 2 && (driver.Configuration().geometry.Has(HQGeom::NoWideLines) ||
+                                            rendition.face_mode() != ZT_Face_Mode::Solid);
+}
+
+template <class Level, class P>
+void BuildSolidPolyline(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
+                        const StandardDrawTable<P>& table) {
+    const float depth = BeginPrimitive<Level>(driver, rendition);
+    if constexpr (kIsBasic<Level>)
+        HQ2D::HQBasicPolyline(driver, rendition, count, points, depth);
+    else
+        HQ2D::HQBuildPolyline(driver, rendition, count, points, depth, table);
+}
+
+/// The rendition with the first of `colors` as its colour; the rendition itself when there is none.
+ZT_Rendition InFirstColor(const ZT_Rendition& rendition, const ZT_RGB32* colors) {
+    ZT_Rendition colored = rendition;
+    if (colors)
+        colored.set_color(colors[0], false);
+    return colored;
+}
+
+}  // namespace
+
+/// A pattern that the driver emulates, dashed; line types split the line first, into runs without them.
+template <class Level>
+template <class P>
+void VX_ActionSet<Level>::DrawPatterned(VX_Driver& driver, const ZT_Rendition& rendition, int count,
+                                        const P* points) {
+    driver.SyncDrawState<Level>(rendition);
+    if (rendition.line_type_set() == ZT_Line_Type_Set::None)
+        return DrawDashedPolyline<Level>(driver, rendition, count, points);
+    HQ2D::SplitByLineType(rendition, count, points, [&driver](const ZT_Rendition& run, int length, const P* part) {
+        DrawDashedPolyline<Level>(driver, run, length, part);
+    });
+}
+
+template <class Level>
+template <class P>
+void VX_ActionSet<Level>::Polyline(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
+                                   const StandardDrawTable<P>& table) {
+    if (RefusesLineTypes<Level>(driver, rendition))
+        return;
+    driver.SyncDrawMode<Level>(rendition);
+    if (!EnterHQPath(driver, rendition))
+        return driver.DrawPolyline(rendition, count, points, table);
+
+    if (!HasLinePattern(rendition)) {
+        // A glowing line is the 2D pipeline's at any width.
+        if (!driver.highlighting && IsHostWideLine(driver, rendition)) {
+            const ZT_RGB32 color = rendition.color();
+            return table.Colorized_Polyline(driver, rendition, count, points, &color, true);
+        }
+        return BuildSolidPolyline<Level>(driver, rendition, count, points, table);
+    }
+    if (!driver.MatchesSpecialLinePattern(rendition))
+        return table.Polyline(driver, rendition, count, points);
+    DrawPatterned(driver, rendition, count, points);
+}
+
+template <class Level>
+template <class P>
+void VX_ActionSet<Level>::ColorizedPolyline(VX_Driver& driver, const ZT_Rendition& rendition, int count,
+                                            const P* points, const ZT_RGB32* colors, bool single,
+                                            const StandardDrawTable<P>& table) {
+    if (RefusesLineTypes<Level>(driver, rendition))
+        return;
+    driver.SyncDrawMode<Level>(rendition);
+    if (!EnterHQPath(driver, rendition))
+        return driver.DrawColorizedPolyline(rendition, count, points, colors, single, table);
+
+    // The host is always asked for the whole line in the first colour, and null colours stay null for it.
+    if (HasLinePattern(rendition)) {
+        if (!driver.MatchesSpecialLinePattern(rendition))
+            return table.Colorized_Polyline(driver, rendition, count, points, colors, true);
+        return DrawPatterned(driver, InFirstColor(rendition, colors), count, points);
+    }
+    if (IsHostWideLine(driver, rendition))
+        return table.Colorized_Polyline(driver, rendition, count, points, colors, true);
+    // A colour for each segment is the engine's.
+    if (!single)
+        return driver.DrawColorizedPolyline(rendition, count, points, colors, false, table);
+    BuildSolidPolyline<Level>(driver, InFirstColor(rendition, colors), count, points, table);
+}
+
+template <class Level>
+template <class P>
+void VX_ActionSet<Level>::GouraudPolyline(VX_Driver& driver, const ZT_Rendition& rendition, int count,
+                                          const P* points, const ZT_RGB32* colors, const StandardDrawTable<P>& table) {
+    if (RefusesLineTypes<Level>(driver, rendition))
+        return;
+    driver.SyncDrawMode<Level>(rendition);
+    if (!EnterHQPath(driver, rendition)) {
+        // The 2DD body has one table of its own.
+        const StandardDrawTable<P>* own = std::is_same_v<P, ZT_Point_D> ? nullptr : &table;
+        return driver.DrawGouraudPolyline(rendition, count, points, colors, own);
+    }
+
+    if constexpr (kBasic) {
+        HQ2D::HQBasicGouraudPolyline(driver, rendition, count, points, colors, BeginPrimitive<Level>(driver, rendition));
+    } else if (rendition.line_type_set() != ZT_Line_Type_Set::None) {
+        // The gradient builder leaves out line types under anti-aliasing, so the host cuts the line.
+        table.Gouraud_Polyline(driver, rendition, count, points, colors);
+    } else {
+        HQ2D::HQBuildGradientPolyline(driver, rendition, count, points, colors,
+                                      BeginPrimitive<Level>(driver, rendition));
+    }
+}
+
+template <class Level>
+void VX_ActionSet<Level>::InstallPolylines(const Binder& binder) {
+    const auto space = [&]<ZT_Space Space>() {
+        using P = ZT_Point_Of<Space>;
+        binder.BindWithTable<&Polyline<P>, Space>(ZT_Actions::Polyline<Space>);
+        binder.BindWithTable<&ColorizedPolyline<P>, Space>(ZT_Actions::ColorizedPolyline<Space>);
+        binder.BindWithTable<&GouraudPolyline<P>, Space>(ZT_Actions::GouraudPolyline<Space>);
+    };
+    space.template operator()<ZT_Space::k2D>();
+    space.template operator()<ZT_Space::kDC>();
+    space.template operator()<ZT_Space::k2DI>();
+    space.template operator()<ZT_Space::kDCI>();
+    space.template operator()<ZT_Space::k2DD>();
+}
+
+VX_INSTANTIATE_3D_SETS
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,235 @@
+// Triangle strips of every colour kind, textured strips, and the 2D polygon of the 3D device.
+//
+// A strip is sorted by its style and face pattern: a glowing one, or one with solid faces, goes to the GPU; a stippled
+// one to the face-pattern path; any other face pattern to the host, which draws it while the driver knows that it does
+// (images that come back meanwhile are drawn as dots). A convex polygon becomes a strip and follows the same rules.
+#include <zarvo/geometry.h>
+#include <zarvo/image.h>
+#include <zarvo/standard_draw.h>
+
+#include <cstring>
+
+#include "actions2d/draw_actions.h"
+#include "actions2d/strip_order.h"
+#include "actions2d/textured_batch.h"
+#include "device3d/actions/action_set.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+constexpr ZT_RGB32 kOpaqueWhite = ZT_RGB32::from_argb(0xFFFFFFFF);
+
+/// The stipple that the face-pattern path draws as a texture; the host has the other pattern modes.
+bool IsTexturedFaceRendition(const ZT_Rendition& rendition) {
+    return rendition.face_mode() == ZT_Face_Mode::Stipple && static_cast<uint32_t>(rendition.pattern_mode()) < 2;
+}
+
+/// Where a strip that does not glow goes.
+enum class StripWay { Gpu, FacePattern, Host };
+
+StripWay WayOf(const ZT_Rendition& rendition) {
+    if (rendition.face_mode() == ZT_Face_Mode::Solid || rendition.IsDrawMode7())
+        return StripWay::Gpu;
+    return IsTexturedFaceRendition(rendition) ? StripWay::FacePattern : StripWay::Host;
+}
+
+/// Long-term data drawn into the per-pixel lists.
+bool IsLongTermTransparency(const VX_Driver& driver) {
+    return driver.Configuration().UsesLinkedListTransparency() && driver.IsDrawingLongTermData();
+}
+
+template <class P>
+const StandardDrawTable<P>* OwnTable(const StandardDrawTable<P>& table) {
+    return std::is_same_v<P, ZT_Point_D> ? nullptr : &table;
+}
+
+/// The face-pattern path draws stipples as textures made by the engine path's face textures, which this device does
+/// not have yet: until then such a strip is told to the probe and left undrawn.
+template <class P>
+void DrawFaceTexture(VX_Driver& driver, const P*, const StandardDrawTable<P>& table) {
+    if (driver.engineBodyProbe)
+        driver.engineBodyProbe("DrawFaceTexture", {}, &table);
+}
+
+}  // namespace
+
+template <class Level>
+template <class P>
+void VX_ActionSet<Level>::DrawPlainStrip(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
+                                         const StandardDrawTable<P>& table) {
+    if (EnterHQPath(driver, rendition))
+        Graphics::DrawPolytriangle<Level>(driver, rendition, count, points);
+    else
+        driver.DrawPolytriangle(rendition, count, points, table);
+}
+
+template <class Level>
+template <class P>
+void VX_ActionSet<Level>::Polytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
+                                       const StandardDrawTable<P>& table) {
+    switch (WayOf(rendition)) {
+        case StripWay::FacePattern: return DrawFaceTexture(driver, points, table);
+        case StripWay::Host: {
+            const HostFallbackScope scope(driver.m_hostFallbackRunning);
+            return table.Polytriangle(driver, rendition, count, points);
+        }
+        case StripWay::Gpu: break;
+    }
+    driver.SyncDrawMode<Level>(rendition);
+    DrawPlainStrip(driver, rendition, count, points, table);
+}
+
+template <class Level>
+template <class P>
+void VX_ActionSet<Level>::ColorizedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count,
+                                                const P* points, const ZT_RGB32* colors, bool single,
+                                                const StandardDrawTable<P>& table) {
+    switch (WayOf(rendition)) {
+        case StripWay::FacePattern: return DrawFaceTexture(driver, points, table);
+        case StripWay::Host: {
+            const HostFallbackScope scope(driver.m_hostFallbackRunning);
+            return table.Colorized_Polytriangle(driver, rendition, count, points, colors, single);
+        }
+        case StripWay::Gpu: break;
+    }
+    driver.SyncDrawMode<Level>(rendition);
+    if (EnterHQPath(driver, rendition))
+        Graphics::DrawColorizedPolytriangle<Level>(driver, rendition, count, points, colors, single);
+    else
+        driver.DrawColorizedPolytriangle(rendition, count, points, colors, single, table);
+}
+
+template <class Level>
+template <class P>
+void VX_ActionSet<Level>::GouraudPolytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count,
+                                              const P* points, const ZT_RGB32* colors,
+                                              const StandardDrawTable<P>& table) {
+    switch (WayOf(rendition)) {
+        case StripWay::FacePattern: return DrawFaceTexture(driver, points, table);
+        case StripWay::Host: {
+            const HostFallbackScope scope(driver.m_hostFallbackRunning);
+            return table.Gouraud_Polytriangle(driver, rendition, count, points, colors);
+        }
+        case StripWay::Gpu: break;
+    }
+    driver.SyncDrawMode<Level>(rendition);
+    if (EnterHQPath(driver, rendition))
+        Graphics::DrawGouraudPolytriangle<Level>(driver, rendition, count, points, colors);
+    else
+        driver.DrawGouraudPolytriangle(rendition, count, points, colors, OwnTable(table));
+}
+
+/// The strip in the rendition's image, through the 2D pipeline. False, with nothing drawn, when the gate is closed or
+/// the image cannot be uploaded.
+template <class Level, class P>
+bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
+                                    const ZT_RGB32* colors, const ZT_Parameter* parameters,
+                                    const StandardDrawTable<P>& table, const ZT_Texture& texture) {
+    driver.SyncDrawMode<Level>(rendition);
+    // Every level asks what Advanced asks, long-term conditions included.
+    if (!VX_ActionSet<Level>::IsGateOpen(driver) || driver.CanUseHQPath())
+        return false;
+    VX_ActionSet<Level>::PrepareFrame(driver, rendition);
+
+    const ZT_Shared_Image image = texture->image(0, 0);
+    const bool longTerm = IsLongTermTransparency(driver);
+    if (longTerm && image->has(ZT_Image_Flag::OneColor)) {
+        ZT_RGB32 color;
+        std::memcpy(&color, image->pixels(), sizeof color);
+        VX_ActionSet<Level>::ColorizedPolytriangle(driver, rendition, count, points, &color, true, table);
+        return true;
+    }
+
+    // Without a cached copy the upload replaces the texture that pending records may still sample.
+    if (!longTerm)
+        driver.flush(true);
+    const Raster raster{image->pixels(), uint32_t(image->width()), uint32_t(image->height()),
+                        uint32_t(image->row_bytes())};
+    const std::optional<HQ2D::HQTexturedProps> props = BindImage<Level>(driver, raster, nullptr);
+    if (!props)
+        return false;
+    DrawTexturedBatch<Level>(driver, rendition, count, points, colors ? colors : &kOpaqueWhite, parameters, *props);
+    return true;
+}
+
+template <class Level>
+template <class P>
+void VX_ActionSet<Level>::TexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count,
+                                               const P* points, const ZT_RGB32* colors,
+                                               const ZT_Parameter* parameters, int parameterWidth,
+                                               const float* weights, const ZT_Vector* normals,
+                                               const StandardDrawTable<P>& table) {
+    const auto engine = [&](const ZT_Vector* withNormals) {
+        driver.DrawTexturedPolytriangle(rendition, count, points, colors, parameters, parameterWidth, weights,
+                                        withNormals, table);
+    };
+    if (!driver.m_hq2dAvailable)
+        return engine(normals);
+
+    const ZT_Texture texture = rendition.texture();
+    if (texture && texture->image(0, 0)) {
+        const bool transparencyCase = VX_Driver::Record().IsDirect3D12() && IsLongTermTransparency(driver);
+        if (!rendition.HasImageTexture() && !transparencyCase)
+            return engine(normals);
+        if (rendition.face_mode() == ZT_Face_Mode::Solid && !normals) {
+            // In a transparency section a strip that the 2D pipeline refuses is not drawn at all.
+            if (DispatchHQTexturedPolytriangle<Level>(driver, rendition, count, points, colors, parameters, table,
+                                                      texture) ||
+                transparencyCase)
+                return;
+            return engine(nullptr);
+        }
+        const HostFallbackScope scope(driver.m_hostFallbackRunning);
+        return table.Textured_Polytriangle(driver, rendition, count, points, colors, parameters, parameterWidth,
+                                           weights, normals);
+    }
+
+    // Without a usable texture the strip is a plain one.
+    switch (WayOf(rendition)) {
+        case StripWay::FacePattern: return DrawFaceTexture(driver, points, table);
+        case StripWay::Host: {
+            const HostFallbackScope scope(driver.m_hostFallbackRunning);
+            return table.Polytriangle(driver, rendition, count, points);
+        }
+        case StripWay::Gpu: break;
+    }
+    driver.SyncDrawMode<Level>(rendition);
+    DrawPlainStrip(driver, rendition, count, points, table);
+}
+
+template <class Level>
+void VX_ActionSet<Level>::Polygon(VX_Driver& driver, const ZT_Rendition& rendition, int count,
+                                  const ZT_Point* points, const ZT_RGB32* color) {
+    // A strip needs three points, and the ranking walks the outline by its count.
+    const ZT_Face_Mode face = rendition.face_mode();
+    if (count < 3 || (face != ZT_Face_Mode::Solid && face != ZT_Face_Mode::Stipple) ||
+        ZD_Rank_Polygon(count, points).kind != ZT_Polygon_Kind::Convex)
+        return ZD_Standard_Draw_2D_Polygon(driver, rendition, count, points, color);
+
+    const StripOrder strip(points, size_t(count));
+    if (!color)
+        return Polytriangle(driver, rendition, count, strip.Data(), kStandardDraw2D);
+    // The colour is one for the whole polygon.
+    ColorizedPolytriangle(driver, rendition, count, strip.Data(), color, true, kStandardDraw2D);
+}
+
+template <class Level>
+void VX_ActionSet<Level>::InstallTriangles(const Binder& binder) {
+    const auto space = [&]<ZT_Space Space>() {
+        using P = ZT_Point_Of<Space>;
+        binder.BindWithTable<&Polytriangle<P>, Space>(ZT_Actions::Polytriangle<Space>);
+        binder.BindWithTable<&ColorizedPolytriangle<P>, Space>(ZT_Actions::ColorizedPolytriangle<Space>);
+        binder.BindWithTable<&GouraudPolytriangle<P>, Space>(ZT_Actions::GouraudPolytriangle<Space>);
+        binder.BindWithTable<&TexturedPolytriangle<P>, Space>(ZT_Actions::TexturedPolytriangle<Space>);
+    };
+    space.template operator()<ZT_Space::k2D>();
+    space.template operator()<ZT_Space::kDC>();
+    space.template operator()<ZT_Space::k2DI>();
+    space.template operator()<ZT_Space::kDCI>();
+    space.template operator()<ZT_Space::k2DD>();
+    binder.Bind<&Polygon>(ZT_Actions::Polygon2D);
+}
+
+VX_INSTANTIATE_3D_SETS
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,118 @@
+// What taking a batch draws first so that the picture keeps the host's order, with the facts that decide it set by the
+// test: a driver of the test's own over the engine device of a real one.
+#include <gmock/gmock.h>
+
+#include <memory>
+#include <vector>
+
+#include "batches/batch_acquisition.h"
+#include "batches/engine_path_fixture.h"
+#include "effects/vertex_color_materials.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using testing::ElementsAre;
+
+class OrderDriver final : public BatchDriver {
+public:
+    explicit OrderDriver(VX_Driver& real) : m_real(real) {}
+
+    BatchFacts facts{.projection = ProjectionKind::Pixel};
+    /// The masks that the batches asked to have drawn first.
+    std::vector<PendingBufferTable::Mask> flushes;
+
+    Devices::AVirtualDevice* EngineDevice() const override { return m_real.EngineDevice(); }
+    Devices::TextureInstance* CurrentTexture() const override { return nullptr; }
+    bool CurrentTextureIsDecal() const override { return false; }
+    bool BlendEnabled() const override { return false; }
+    FragmentFacts Fragments() const override { return {}; }
+    LogicalMapping2D LogicalCoordinates() const override { return {}; }
+    PendingBufferTable& BufferSets() override { return m_table; }
+    VX_Material* Material(uint32_t kind) override {
+        if (kind != MaterialKind::kVertexColor)
+            return nullptr;
+        if (!m_material)
+            m_material = std::make_unique<VX_VertexColorVX>(*this, QRN::Objects::Intern(L"VXSolidEffect"));
+        return m_material.get();
+    }
+    BatchFacts Facts() const override { return facts; }
+    VertexPlacement Placement() const override { return {}; }
+    void FlushBatches(PendingBufferTable::Mask sets) override {
+        flushes.push_back(sets);
+        m_table.FlushPending(sets);
+    }
+    void FlushHQBeforeBatch() override {}
+    IntSize DeviceSize() const override { return {EnginePathTest::kWidth, EnginePathTest::kHeight}; }
+    bool SkipDashSteps(int32_t&, const ZT_Vector_D&, ZT_Point_D&, double, double, bool&, bool&) const override {
+        return true;
+    }
+    Ref<Devices::ADrawContext> DrawThreadContext() const override { return m_real.DrawThreadContext(); }
+    QRN::Objects::ADevMatrix WorldTransform() const override { return {}; }
+    void PostDrawStates() override {}
+    void OnDrawBegin() override {}
+    void OnDrawEnd() override {}
+    DrawCallHook DrawCallBeginHook() const override { return nullptr; }
+    DrawCallHook DrawCallEndHook() const override { return nullptr; }
+    void CountDrawCall() override {}
+
+private:
+    VX_Driver& m_real;
+    std::unique_ptr<VX_Material> m_material;
+    // The sets go before the material they point to.
+    PendingBufferTable m_table;
+};
+
+class BatchOrder : public EnginePathTest {
+protected:
+    BatchOrder() { Begin(); }
+    ~BatchOrder() override { EndAndRead(); }
+
+    /// Takes the batch of the type, and stages one vertex in it.
+    VX_Buffers& Take(BatchType type, bool transparent) {
+        BufferSet* noCache = nullptr;
+        VX_Buffers* set = AcquireSlotBatch(m_order, noCache, type, MaterialKind::kVertexColor, transparent, true);
+        EXPECT_NE(set, nullptr);
+        for (uint32_t word = 0; word < set->WordsPerVertex(); ++word)
+            set->AppendWord(0);
+        set->MarkPending();
+        return *set;
+    }
+
+    OrderDriver m_order{Driver()};
+};
+INSTANTIATE_ON_SETUP(BatchOrder, kDx11, false);
+
+TEST_P(BatchOrder, DrawsTheOtherOrderedBatchesFirstWithDrawOrderOff) {
+    const VX_Buffers& lines = Take(BatchType::Lines, false);
+    const VX_Buffers& dots = Take(BatchType::Dots, false);
+    EXPECT_THAT(m_order.flushes, ElementsAre(lines.BatchBit()));
+    // The set's own pending geometry does not count as another's.
+    Take(BatchType::Dots, false);
+    EXPECT_EQ(m_order.flushes.size(), 1u);
+    EXPECT_EQ(m_order.BufferSets().Pending(), dots.BatchBit());
+}
+
+TEST_P(BatchOrder, DrawsOnlyForASecondTransparentBatchWithDrawOrderOn) {
+    m_order.facts.drawOrder = true;
+    const VX_Buffers& lines = Take(BatchType::Lines, false);
+    const VX_Buffers& dots = Take(BatchType::Dots, false);
+    EXPECT_TRUE(m_order.flushes.empty());
+    // The only transparent one among the pending batches is marked, and comes last.
+    const VX_Buffers& transparentDots = Take(BatchType::Dots, true);
+    EXPECT_TRUE(m_order.flushes.empty());
+    EXPECT_EQ(m_order.BufferSets().Transparent(), transparentDots.BatchBit());
+    Take(BatchType::Lines, true);
+    EXPECT_THAT(m_order.flushes, ElementsAre(lines.BatchBit() | dots.BatchBit() | transparentDots.BatchBit()));
+}
+
+TEST_P(BatchOrder, OnlyMarksTransparentBatchesUnderPerPixelTransparency) {
+    m_order.facts.linkedLists = true;
+    Take(BatchType::Lines, false);
+    const VX_Buffers& dots = Take(BatchType::Dots, true);
+    EXPECT_TRUE(m_order.flushes.empty());
+    EXPECT_EQ(m_order.BufferSets().Transparent(), dots.BatchBit());
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -1,0 +1,81 @@
+// The 3D device's draw actions through the loaded module, with a record of the host routines and of the engine-path
+// bodies that they reach.
+#pragma once
+
+#include <zarvo/standard_draw.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "../device_3d_fixture.h"
+#include "device3d/driver_3d.h"
+
+namespace Brivant::Graphics::Testing {
+
+/// One entry of an engine-path body or a Fallback dispatcher.
+struct EngineEntry {
+    std::string body;
+    std::string point;
+    std::string space;  ///< Of the table it was handed: "2D", "DC", "2DI", "DCI", "2DD", or empty for none.
+
+    friend bool operator==(const EngineEntry&, const EngineEntry&) = default;
+    friend std::ostream& operator<<(std::ostream& stream, const EngineEntry& entry) {
+        return stream << entry.body << '<' << entry.point << ">(" << entry.space << ')';
+    }
+};
+
+class Actions3DTest : public Device3DTest {
+protected:
+    /// A 64 x 48 view at `level`, in Quib mode (unless `quibMode` is false) with the draw-order byte set: the gate
+    /// open. Its engine bodies are recorded.
+    View3D& OpenAt(Level level, bool quibMode = true);
+    /// Takes effect at the next establish.
+    void SetGeometryFlags(View3D& view, int32_t flags);
+    void Reestablish(View3D& view) { ASSERT_TRUE(view.Establish()); }
+
+    static VX_Driver& DriverOf(View3D& view) { return static_cast<VX_Driver&>(view.Device()); }
+    static ZT_Rendition Pen(View3D& view, uint32_t color);
+
+    /// Calls one record between a begin and an end picture, forgetting what was entered before, and answers the
+    /// picture.
+    template <class... Arguments>
+    Picture Drawn(View3D& view, ZT_Action<void(ZT_Renderer_Data&, Arguments...)> action,
+                  std::type_identity_t<Arguments>... arguments) {
+        view.Begin();
+        m_routines.clear();
+        m_entries.clear();
+        view->draw(action, arguments...);
+        view.EndAndShow();
+        return view.Read();
+    }
+
+    /// Host routines entered since the last `Drawn`, in order.
+    const std::vector<std::string>& Routines() const { return m_routines; }
+    /// Engine bodies and Fallback dispatchers entered since the last `Drawn`, in order.
+    const std::vector<EngineEntry>& Entries() const { return m_entries; }
+    void ForgetEntries() {
+        m_routines.clear();
+        m_entries.clear();
+    }
+
+    /// The draw-order byte that the views point "Use Draw Order Z Address" at.
+    bool drawOrder = true;
+
+private:
+    std::string SpaceOf(View3D& view, std::string_view point, const void* table);
+
+    bool m_resolving = false;
+    std::vector<std::string> m_routines;
+    std::vector<EngineEntry> m_entries;
+    ZT_Routine_Observer m_observer{
+        [this](std::string_view name, const ZT_Rendition&) {
+            if (!m_resolving)
+                m_routines.emplace_back(name);
+        }};
+};
+
+/// Counts the pixels of `picture` that differ from `background`.
+int InkedPixels(const Picture& picture, uint32_t background = kWindowColor);
+
+}  // namespace Brivant::Graphics::Testing

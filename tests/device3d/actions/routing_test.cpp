@@ -1,0 +1,224 @@
+// Which way the 3D device's actions send a primitive: the 2D pipeline, the host's routines or the engine path.
+#include <zarvo/line_type.h>
+
+#include <algorithm>
+#include <array>
+
+#include "actions_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using Routing3D = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(Routing3D);
+
+constexpr ZT_Point kLine[] = {{10, 20}, {50, 20}};
+constexpr ZT_DCI_Point kIntegerLine[] = {{10, 20}, {50, 20}};
+constexpr ZT_Point kStrip[] = {{10, 10}, {30, 10}, {10, 30}, {30, 30}};
+constexpr Level kGpuLevels[] = {Level::Basic, Level::Medium, Level::Advanced};
+
+ZT_Line_Type_Set Dashes() {
+    return ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({6, -3}))});
+}
+
+size_t CountOf(const std::vector<std::string>& names, std::string_view name) {
+    return size_t(std::ranges::count(names, name));
+}
+
+TEST_P(Routing3D, RefusesLineTypesBelowAdvancedAndDrawsThemAtAdvanced) {
+    for (const Level level : {Level::Medium, Level::Advanced}) {
+        SCOPED_TRACE(NameOf(level));
+        View3D& view = OpenAt(level);
+        ZT_Rendition pen = Pen(view, kBlack);
+        pen.set_line_type_set(Dashes());
+
+        const Picture picture = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, kLine);
+        const bool refused = level != Level::Advanced;
+        EXPECT_TRUE(Routines().empty());
+        EXPECT_TRUE(Entries().empty());
+        EXPECT_EQ(InkedPixels(picture) == 0, refused);
+        EXPECT_EQ(view.Get(Options::GetInvalidGeometry)(&view.Device()), refused);
+        Close(view);
+    }
+}
+
+TEST_P(Routing3D, SendsWideLinesToTheColouredRoutineWhenTheConfigurationAsks) {
+    for (const int32_t flags : {16, 0}) {
+        SCOPED_TRACE(flags);
+        View3D& view = OpenAt(Level::Medium);
+        SetGeometryFlags(view, flags);
+        Reestablish(view);
+        ZT_Rendition pen = Pen(view, kRed);
+        pen.set_line_weight(2);
+
+        const Picture picture = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, kLine);
+        EXPECT_EQ(CountOf(Routines(), "ZD_Standard_Draw_DC_Colorized_Polyline"), flags == 16 ? 1u : 0u);
+        if (flags == 0) {
+            EXPECT_TRUE(Routines().empty());
+        }
+        // The host was handed the rendition's colour for the whole line.
+        EXPECT_EQ(picture.AtDevice(30, 20), kRed);
+        EXPECT_TRUE(Entries().empty());
+        Close(view);
+    }
+}
+
+TEST_P(Routing3D, GivesMarkersWithASymbolToTheHostAtEveryLevelWhateverTheGate) {
+    for (const Level level : kLevels) {
+        for (const bool quibMode : {true, false}) {
+            SCOPED_TRACE(std::string(NameOf(level)) + (quibMode ? " open" : " closed"));
+            View3D& view = OpenAt(level, quibMode);
+            ZT_Rendition pen = Pen(view, kBlack);
+            pen.set_marker_symbol(ZT_Marker_Symbol::Plus);
+            const ZT_DCI_Point marker[] = {{30, 20}};
+            Drawn(view, ZT_Actions::Polymarker2DI, pen, 1, marker);
+            // The host's pieces come back, and take the gate's way.
+            ASSERT_FALSE(Routines().empty());
+            EXPECT_EQ(Routines().front(), "ZD_Standard_Draw_2DI_Polymarker");
+            Close(view);
+        }
+    }
+}
+
+TEST_P(Routing3D, DrawsNoPointListOrTextAtFallback) {
+    View3D& view = OpenAt(Level::Fallback);
+    const ZT_Point dots[] = {{20, 20}, {30, 20}};
+    EXPECT_EQ(InkedPixels(Drawn(view, ZT_Actions::Polydot, Pen(view, kRed), 2, dots, nullptr, true)), 0);
+    EXPECT_EQ(InkedPixels(Drawn(view, ZT_Actions::Text, Pen(view, kRed), nullptr, nullptr, L"A", 1, true)), 0);
+    EXPECT_TRUE(Routines().empty());
+    EXPECT_TRUE(Entries().empty());
+}
+
+TEST_P(Routing3D, DrawsThePointListAndTextWithoutTheGate) {
+    View3D& view = OpenAt(Level::Medium, /*quibMode=*/false);
+    const ZT_Point dots[] = {{20, 20}, {30, 20}};
+    const Picture picture = Drawn(view, ZT_Actions::Polydot, Pen(view, kRed), 2, dots, nullptr, true);
+    EXPECT_EQ(picture.AtDevice(20, 20), kRed);
+    EXPECT_EQ(picture.AtDevice(30, 20), kRed);
+    EXPECT_TRUE(Entries().empty());
+}
+
+/// Each family of the three levels, with the gate closed, reaches its engine body with the table of its space.
+TEST_P(Routing3D, HandsEveryFamilyToItsEngineBodyWhenTheGateIsClosed) {
+    for (const Level level : kGpuLevels) {
+        SCOPED_TRACE(NameOf(level));
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        const ZT_Rendition pen = Pen(view, kRed);
+        const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kRed), Rgb(kRed), Rgb(kRed)};
+        const ZT_DCI_Point dot{20, 20};
+        const uint32_t pixels[4] = {kRed, kRed, kRed, kRed};
+
+        const auto expectOnly = [&](const Picture& picture, const EngineEntry& entry) {
+            EXPECT_EQ(InkedPixels(picture), 0) << entry.body;
+            EXPECT_EQ(Entries(), std::vector{entry});
+            EXPECT_TRUE(Routines().empty()) << entry.body;
+        };
+        expectOnly(Drawn(view, ZT_Actions::Polyline<ZT_Space::k2D>, pen, 2, kLine),
+                   {"DrawPolyline", "ZT_Point", "2D"});
+        expectOnly(Drawn(view, ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, kIntegerLine),
+                   {"DrawPolyline", "ZT_DCI_Point", "DCI"});
+        expectOnly(Drawn(view, ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, 2, kLine, colors, false),
+                   {"DrawColorizedPolyline", "ZT_Point", "DC"});
+        expectOnly(Drawn(view, ZT_Actions::GouraudPolyline<ZT_Space::k2DI>, pen, 2, kIntegerLine, colors),
+                   {"DrawGouraudPolyline", "ZT_DCI_Point", "2DI"});
+        const ZT_Point_D wide[] = {{10, 20}, {50, 20}};
+        expectOnly(Drawn(view, ZT_Actions::GouraudPolyline<ZT_Space::k2DD>, pen, 2, wide, colors),
+                   {"DrawGouraudPolyline", "ZT_Point_D", ""});
+        expectOnly(Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, kStrip),
+                   {"DrawPolytriangle", "ZT_Point", "DC"});
+        expectOnly(Drawn(view, ZT_Actions::ColorizedPolytriangle<ZT_Space::k2D>, pen, 4, kStrip, colors, true),
+                   {"DrawColorizedPolytriangle", "ZT_Point", "2D"});
+        expectOnly(Drawn(view, ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, kStrip, colors),
+                   {"DrawGouraudPolytriangle", "ZT_Point", "DC"});
+        // Without a texture a textured strip is a plain one.
+        expectOnly(Drawn(view, ZT_Actions::TexturedPolytriangle<ZT_Space::k2D>, pen, 4, kStrip, nullptr, nullptr, 0,
+                         nullptr, nullptr),
+                   {"DrawPolytriangle", "ZT_Point", "2D"});
+        expectOnly(Drawn(view, ZT_Actions::Dot<ZT_Space::kDCI>, pen, dot, nullptr),
+                   {"DrawDots", "ZT_DCI_Point", ""});
+        expectOnly(Drawn(view, ZT_Actions::Polymarker2DI, pen, 1, &dot), {"DrawPolymarker", "ZT_DCI_Point", ""});
+        expectOnly(Drawn(view, ZT_Actions::Image, pen, dot, {dot.x + 3, dot.y, 0}, 16, pixels, nullptr),
+                   {"DrawImageTexture", "ZT_DCI_Point", ""});
+        Close(view);
+    }
+}
+
+TEST_P(Routing3D, HandsFallbackPrimitivesToTheirDispatchers) {
+    View3D& view = OpenAt(Level::Fallback);
+    const ZT_Rendition pen = Pen(view, kRed);
+    Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, kLine);
+    EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DispatchPolyline", "ZT_Point", "DC"}}));
+    Drawn(view, ZT_Actions::Polytriangle<ZT_Space::k2D>, pen, 4, kStrip);
+    EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DispatchPolytriangle", "ZT_Point", "2D"}}));
+    const ZT_Point center{30, 20};
+    const ZT_Point radii{10, 10};
+    Drawn(view, ZT_Actions::EllipticalArcDC, pen, center, radii, 0.0, 1.0, 0.0, nullptr);
+    EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DispatchEllipticalArc", "ZT_Point", "DC"}}));
+
+    // The integer polylines try the 2D pipeline themselves.
+    const Picture picture = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, kIntegerLine);
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_TRUE(Routines().empty());
+    EXPECT_NE(picture.AtDevice(30, 20), kWindowColor);
+}
+
+/// Where the Parts leave a primitive to fall through, the actions take the sound way.
+TEST_P(Routing3D, TakesTheSoundWayWithDegenerateArguments) {
+    View3D& view = OpenAt(Level::Advanced);
+    ZT_Rendition dashed = Pen(view, kRed);
+    dashed.set_line_type_set(Dashes());
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kRed)};
+
+    // A Gouraud line with line types, which the gradient builder would drop: the host cuts it.
+    Drawn(view, ZT_Actions::GouraudPolyline<ZT_Space::kDC>, dashed, 2, kLine, colors);
+    EXPECT_EQ(CountOf(Routines(), "ZD_Standard_Draw_DC_Gouraud_Polyline"), 1u);
+
+    // No colours for a one-colour line: the rendition's.
+    Picture picture = Drawn(view, ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, Pen(view, kRed), 2, kLine, nullptr,
+                            true);
+    EXPECT_TRUE(Routines().empty());
+    EXPECT_NE(picture.AtDevice(30, 20), kWindowColor);
+
+    // A polygon of two points has no strip: the host's polygon routine has it.
+    Drawn(view, ZT_Actions::Polygon2D, Pen(view, kRed), 2, kLine, nullptr);
+    EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Standard_Draw_2D_Polygon"});
+
+    // An image whose end lies left of its start has no pixels, whichever path would take it.
+    const uint32_t pixels[4] = {kRed, kRed, kRed, kRed};
+    for (const bool quibMode : {true, false}) {
+        view.Get(Options::SetQuibMode)(quibMode, &view.Device());
+        picture = Drawn(view, ZT_Actions::Image, Pen(view, kRed), {20, 20, 0}, {17, 20, 0}, 16, pixels, nullptr);
+        EXPECT_EQ(InkedPixels(picture), 0);
+        EXPECT_TRUE(Entries().empty());
+    }
+}
+
+using Unstarted3D = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(Unstarted3D);
+
+constexpr ZT_Point kDots[] = {{20, 20}};
+
+/// The point list keeps its action through a reset, which takes the renderers away.
+TEST_P(Unstarted3D, DrawsNoPointListAfterAReset) {
+    View3D& view = OpenAt(Level::Medium);
+    view->reset();
+    ForgetEntries();
+    view->draw(ZT_Actions::Polydot, Pen(view, kRed), 1, kDots, nullptr, true);
+    view->draw(ZT_Actions::Text, Pen(view, kRed), nullptr, nullptr, L"A", 1, true);
+    view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, Pen(view, kRed), 2, kLine);
+    EXPECT_TRUE(Entries().empty());
+    EXPECT_TRUE(Routines().empty());
+}
+
+/// Without the 2D pipeline the renderers never start.
+TEST_P(Unstarted3D, DrawsNothingOnThe2DPathWithoutRenderers) {
+    SetEnvironment(L"GS_DEVICE_LEGACY", L"1");
+    View3D& view = OpenAt(Level::Medium);
+    EXPECT_EQ(InkedPixels(Drawn(view, ZT_Actions::Polydot, Pen(view, kRed), 1, kDots, nullptr, true)), 0);
+    EXPECT_EQ(InkedPixels(Drawn(view, ZT_Actions::Text, Pen(view, kRed), nullptr, nullptr, L"A", 1, true)), 0);
+    EXPECT_EQ(InkedPixels(Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, Pen(view, kRed), 2, kLine)), 0);
+    EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DispatchPolyline", "ZT_Point", "DC"}}));
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
