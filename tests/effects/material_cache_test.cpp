@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(, MaterialCache,
 TEST_P(MaterialCache, KindsOfTheStockEffectsAndWhatTheirVerticesCarry) {
     struct Case {
         uint32_t kind;
-        const wchar_t* effect;  ///< Empty where the engine has no such stock effect.
+        const wchar_t* effect;
         uint32_t flags;
         uint32_t flagsWithVertexColors;
     };
@@ -83,17 +83,15 @@ TEST_P(MaterialCache, KindsOfTheStockEffectsAndWhatTheirVerticesCarry) {
         {2, L"Stock_Solid", 0x1, 0x1},
         {3, L"Stock_BasicMaterial", 0x3, 0x83},
         {4, L"Stock_BasicMaterial", 0x10003, 0x10083},
-        {10, L"", 0x3, 0x3},
+        {10, L"Stock_Zebra", 0x3, 0x3},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.kind);
         const std::unique_ptr<VX_Material> material = Driver().CreateMaterial(test.kind);
         ASSERT_NE(material, nullptr);
         EXPECT_EQ(material->Kind(), test.kind);
-        if (*test.effect) {
-            EXPECT_TRUE(DrawsWith(*material, test.effect));
-        }
-        EXPECT_EQ(material->IsUnusable(), *test.effect == 0);
+        EXPECT_TRUE(DrawsWith(*material, test.effect));
+        EXPECT_FALSE(material->IsUnusable());
         Driver().SetPerVertexColors(false);
         EXPECT_EQ(material->RequiredVertexFlags(), test.flags);
         Driver().SetPerVertexColors(true);
