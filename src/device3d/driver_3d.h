@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "base/standard_draw_table.h"
@@ -233,6 +234,71 @@ public:
     DrawCallHook DrawCallEndHook() const override;
     void CountDrawCall() override { m_stats.counts.sharedDraws += 1; }
 
+    // The engine path's bodies (device3d/actions/): 2D primitives drawn into the engine's batches, or handed to the
+    // host's routine of their space when no writer takes them. Each returns at once while a shadow map is drawn.
+
+    /// How a body brings the shared render state to its primitive before it writes.
+    enum class BlendRule : uint8_t {
+        OneColor,   ///< Transparency switches blending on; otherwise blending stays as it was.
+        ColorList,  ///< Blending is on exactly when the colours may be translucent.
+        Keep,       ///< Glow geometry leaves blending alone.
+    };
+    struct PrimitiveSyncForm {
+        BlendRule blend = BlendRule::OneColor;
+        bool smoothShading = false;
+        bool setsShading = true;  ///< False: the Gouraud-shading flag stays as it was.
+    };
+    /// The render state, targets, draw order and view for one engine-path primitive.
+    void SyncPrimitiveState(const ZT_Rendition& rendition, PrimitiveSyncForm form);
+    /// One colour as the engine path draws it: opaque unless the rendition's transparency is on.
+    static ZT_RGB32 OneColor(const ZT_Rendition& rendition, ZT_RGB32 color) { return rendition.effective(color); }
+
+    template <class P>
+    void DrawPolyline(const ZT_Rendition& rendition, int count, const P* points, const StandardDrawTable<P>& table);
+    /// With `single`, `colors` holds one colour for the whole line; otherwise one for each point.
+    template <class P>
+    void DrawColorizedPolyline(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                               bool single, const StandardDrawTable<P>& table);
+    /// `table` is null for the 2DD space.
+    template <class P>
+    void DrawGouraudPolyline(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                             const StandardDrawTable<P>* table);
+
+    template <class P>
+    void DrawPolytriangle(const ZT_Rendition& rendition, int count, const P* points, const StandardDrawTable<P>& table);
+    template <class P>
+    void DrawColorizedPolytriangle(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                                   bool single, const StandardDrawTable<P>& table);
+    /// `table` is null for the 2DD space.
+    template <class P>
+    void DrawGouraudPolytriangle(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                                 const StandardDrawTable<P>* table);
+    template <class P>
+    void DrawTexturedPolytriangle(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                                  const ZT_Parameter* parameters, int parameterWidth, const float* weights,
+                                  const ZT_Vector* normals, const StandardDrawTable<P>& table);
+
+    /// What the glow-line simplification works on: it keeps the first and the last point, and every point at which
+    /// the line bends from the last kept point by more than `threshold`, an area (the cross product of the two steps).
+    template <class P>
+    struct GlowSimplification {
+        using Threshold = std::conditional_t<std::is_same_v<P, ZT_DCI_Point>, int32_t, decltype(P::x)>;
+        P* output = nullptr;  ///< Room for `count` points.
+        const P* input = nullptr;
+        int32_t count = 0;  ///< 2 or more; left at count - 1.
+        uint32_t kept = 0;
+        Threshold threshold = 0;
+    };
+    /// Answers the points kept, as `kept` does.
+    template <class P>
+    static uint32_t SimplifyGlowPolyline(GlowSimplification<P>& line);
+    /// The bend threshold of a glow line of `weight` pixels, for points of type P.
+    template <class P>
+    static typename GlowSimplification<P>::Threshold GlowThreshold(int32_t weight);
+
+    /// Raised while a strip body has the host draw its primitive.
+    bool IsHostFallbackRunning() const { return m_hostFallbackRunning; }
+
     // Draw actions
 
     /// Told the name of each engine-path body and Fallback dispatcher that an action enters, with the point type and
@@ -368,30 +434,9 @@ private:
     void InstallHQDrawActions();
 
     // actions/engine_entries.cpp: where the engine path and the Fallback dispatchers take over. Each tells the probe.
+    // The polyline and strip bodies are declared with the public ones above.
 
     void EnterEngineBody(std::string_view body, std::string_view point, const void* table) const;
-    template <class P>
-    void DrawPolyline(const ZT_Rendition& rendition, int count, const P* points, const StandardDrawTable<P>& table);
-    template <class P>
-    void DrawColorizedPolyline(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
-                               bool single, const StandardDrawTable<P>& table);
-    /// `table` is null for the 2DD space.
-    template <class P>
-    void DrawGouraudPolyline(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
-                             const StandardDrawTable<P>* table);
-    template <class P>
-    void DrawPolytriangle(const ZT_Rendition& rendition, int count, const P* points, const StandardDrawTable<P>& table);
-    template <class P>
-    void DrawColorizedPolytriangle(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
-                                   bool single, const StandardDrawTable<P>& table);
-    /// `table` is null for the 2DD space.
-    template <class P>
-    void DrawGouraudPolytriangle(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
-                                 const StandardDrawTable<P>* table);
-    template <class P>
-    void DrawTexturedPolytriangle(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
-                                  const ZT_Parameter* parameters, int parameterWidth, const float* weights,
-                                  const ZT_Vector* normals, const StandardDrawTable<P>& table);
     template <class P>
     void DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color);
     void DrawPolymarker(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points);
@@ -507,6 +552,27 @@ private:
 
     DriverStats m_stats;
     Ref<FontResource> m_overlayFont;
+
+    // The engine path's bodies (device3d/actions/)
+
+    /// Which writer takes a one-colour line or a Gouraud line of the engine path.
+    enum class LineWriter : uint8_t { Plain, InstancedSmooth, TexturedSmooth, LineWeight };
+    /// Whether the engine path takes a solid line of this weight, face and draw order.
+    bool TakesEngineLine(const ZT_Rendition& rendition) const;
+    LineWriter ChooseLineWriter(const ZT_Rendition& rendition) const;
+    /// A preview effect draws every line, on Direct3D 11 alone.
+    bool UsesPreviewEffect() const;
+    /// Hands a solid line that the engine path refused to the host's coloured-line routine, drawing what is pending
+    /// first and marking the batches as not to be ordered against it while a translucent one draws.
+    template <class P>
+    void HandLineToHost(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors, bool single,
+                        bool translucent, const StandardDrawTable<P>& table);
+    /// Calls `draw` with the host-fallback flag raised, and restores the flag however `draw` ends.
+    template <class Draw>
+    void RunHostFallback(Draw draw);
+
+    /// Raised while the host draws a translucent wide line: the batches then skip their flush of colliding batches.
+    bool m_translucentHostLine = false;
 
     /// Raised while a triangle action has the host draw its primitive: images that come back then are drawn as dots.
     bool m_hostFallbackRunning = false;

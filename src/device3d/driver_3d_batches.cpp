@@ -51,7 +51,7 @@ BatchFacts VX_Driver::Facts() const {
     return {.deviceKind = Record().Kind(),
             .projection = static_cast<ProjectionKind>(m_projection),
             .drawOrder = m_drawOrder.enabled,
-            .orderSuspended = false,
+            .orderSuspended = m_translucentHostLine,
             .linkedLists = Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData(),
             .blend = Record().renderState.blend};
 }

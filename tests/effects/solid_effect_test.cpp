@@ -2,7 +2,11 @@
 #include <gmock/gmock.h>
 #include <qrn/draw_context.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <utility>
 
 #include "base/draw_thread_queue.h"
@@ -177,6 +181,31 @@ TEST_P(MaterialWrites, AreDroppedOnceTheQueueHasStopped) {
     queue.Rearm();
     material.SetParameters();
     EXPECT_EQ(values.GetInt(SolidParameter::kColorSource), static_cast<int32_t>(SolidColorSource::VertexColors));
+}
+
+using QueuedWrites = EnginePathTest;
+INSTANTIATE_ON_SETUP(QueuedWrites, kDx12, true);
+
+TEST_P(QueuedWrites, HoldTheirInstanceUntilTheyHaveRun) {
+    VX_Material& material = *Driver().Material(MaterialKind::kVertexColor);
+    material.Prepare();
+    DrawThreadQueue& queue = GetDrawThreadQueue();
+    queue.FlushDrawThread();
+    const Devices::EffectInstance& instance = *material.Instance();
+    const uint32_t held = instance.RefCount();
+
+    // The draw thread waits until released, so that what is posted behind it stays queued.
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    queue.PostToDrawThread([released] {
+        while (!*released)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    material.SetParameters();
+    // The colour source and the fragment settings are one task each.
+    EXPECT_EQ(instance.RefCount(), held + 2);
+    *released = true;
+    queue.FlushDrawThread();
+    EXPECT_EQ(instance.RefCount(), held);
 }
 
 }  // namespace

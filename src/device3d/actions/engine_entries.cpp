@@ -1,61 +1,13 @@
 // The entries of the engine path's bodies and of the Fallback level's dispatchers, which the draw actions hand their
-// primitives to. The engine path draws nothing yet: each entry only tells the probe that it was entered, with what
-// it was handed to fall back on.
+// primitives to. Those not built yet only tell the probe that they were entered, with what they were handed to fall
+// back on; the polyline and strip bodies are in polylines.cpp and polytriangles.cpp.
+#include "device3d/actions/point_names.h"
 #include "device3d/driver_3d.h"
 
 namespace Brivant::Graphics {
-namespace {
-
-template <class P>
-constexpr std::string_view kPointName = std::is_same_v<P, ZT_Point>       ? "ZT_Point"
-                                        : std::is_same_v<P, ZT_Point_D> ? "ZT_Point_D"
-                                                                        : "ZT_DCI_Point";
-
-}  // namespace
-
 void VX_Driver::EnterEngineBody(std::string_view body, std::string_view point, const void* table) const {
     if (engineBodyProbe)
         engineBodyProbe(body, point, table);
-}
-
-template <class P>
-void VX_Driver::DrawPolyline(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>& table) {
-    EnterEngineBody("DrawPolyline", kPointName<P>, &table);
-}
-
-template <class P>
-void VX_Driver::DrawColorizedPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool,
-                                      const StandardDrawTable<P>& table) {
-    EnterEngineBody("DrawColorizedPolyline", kPointName<P>, &table);
-}
-
-template <class P>
-void VX_Driver::DrawGouraudPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*,
-                                    const StandardDrawTable<P>* table) {
-    EnterEngineBody("DrawGouraudPolyline", kPointName<P>, table);
-}
-
-template <class P>
-void VX_Driver::DrawPolytriangle(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>& table) {
-    EnterEngineBody("DrawPolytriangle", kPointName<P>, &table);
-}
-
-template <class P>
-void VX_Driver::DrawColorizedPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool,
-                                          const StandardDrawTable<P>& table) {
-    EnterEngineBody("DrawColorizedPolytriangle", kPointName<P>, &table);
-}
-
-template <class P>
-void VX_Driver::DrawGouraudPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*,
-                                        const StandardDrawTable<P>* table) {
-    EnterEngineBody("DrawGouraudPolytriangle", kPointName<P>, table);
-}
-
-template <class P>
-void VX_Driver::DrawTexturedPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*, const ZT_Parameter*, int,
-                                         const float*, const ZT_Vector*, const StandardDrawTable<P>& table) {
-    EnterEngineBody("DrawTexturedPolytriangle", kPointName<P>, &table);
 }
 
 template <class P>
@@ -111,25 +63,6 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition&, const P&, const P&, d
                                       const StandardDrawTable<P>& table) {
     EnterEngineBody("DispatchEllipticalArc", kPointName<P>, &table);
 }
-
-#define VX_ENGINE_ENTRIES_FOR(P)                                                                                       \
-    template void VX_Driver::DrawPolyline(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>&);          \
-    template void VX_Driver::DrawColorizedPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool,        \
-                                                   const StandardDrawTable<P>&);                                     \
-    template void VX_Driver::DrawGouraudPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*,                \
-                                                 const StandardDrawTable<P>*);                                       \
-    template void VX_Driver::DrawPolytriangle(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>&);      \
-    template void VX_Driver::DrawColorizedPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool,    \
-                                                       const StandardDrawTable<P>&);                                 \
-    template void VX_Driver::DrawGouraudPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*,            \
-                                                     const StandardDrawTable<P>*);                                   \
-    template void VX_Driver::DrawTexturedPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*,           \
-                                                      const ZT_Parameter*, int, const float*, const ZT_Vector*,      \
-                                                      const StandardDrawTable<P>&);
-
-VX_ENGINE_ENTRIES_FOR(ZT_Point)
-VX_ENGINE_ENTRIES_FOR(ZT_DCI_Point)
-VX_ENGINE_ENTRIES_FOR(ZT_Point_D)
 
 #define VX_FALLBACK_ENTRIES_FOR(P)                                                                                     \
     template void VX_Driver::DrawDots(const ZT_Rendition&, const P&, const ZT_RGB32*);                               \

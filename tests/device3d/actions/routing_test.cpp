@@ -113,29 +113,34 @@ TEST_P(Routing3D, HandsEveryFamilyToItsEngineBodyWhenTheGateIsClosed) {
             EXPECT_EQ(Entries(), std::vector{entry});
             EXPECT_TRUE(Routines().empty()) << entry.body;
         };
-        expectOnly(Drawn(view, ZT_Actions::Polyline<ZT_Space::k2D>, pen, 2, kLine),
-                   {"DrawPolyline", "ZT_Point", "2D"});
-        expectOnly(Drawn(view, ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, kIntegerLine),
-                   {"DrawPolyline", "ZT_DCI_Point", "DCI"});
-        expectOnly(Drawn(view, ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, 2, kLine, colors, false),
-                   {"DrawColorizedPolyline", "ZT_Point", "DC"});
-        expectOnly(Drawn(view, ZT_Actions::GouraudPolyline<ZT_Space::k2DI>, pen, 2, kIntegerLine, colors),
-                   {"DrawGouraudPolyline", "ZT_DCI_Point", "2DI"});
+        // The polyline and strip bodies draw, or give the primitive to the host, whose pieces come back through the
+        // actions: only the first entry counts here.
+        const auto expectEntered = [&](const Picture&, const EngineEntry& entry) {
+            ASSERT_FALSE(Entries().empty()) << entry.body;
+            EXPECT_EQ(Entries().front(), entry);
+        };
+        expectEntered(Drawn(view, ZT_Actions::Polyline<ZT_Space::k2D>, pen, 2, kLine),
+                      {"DrawPolyline", "ZT_Point", "2D"});
+        expectEntered(Drawn(view, ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, kIntegerLine),
+                      {"DrawPolyline", "ZT_DCI_Point", "DCI"});
+        expectEntered(Drawn(view, ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, 2, kLine, colors, false),
+                      {"DrawColorizedPolyline", "ZT_Point", "DC"});
+        expectEntered(Drawn(view, ZT_Actions::GouraudPolyline<ZT_Space::k2DI>, pen, 2, kIntegerLine, colors),
+                      {"DrawGouraudPolyline", "ZT_DCI_Point", "2DI"});
         const ZT_Point_D wide[] = {{10, 20}, {50, 20}};
-        expectOnly(Drawn(view, ZT_Actions::GouraudPolyline<ZT_Space::k2DD>, pen, 2, wide, colors),
-                   {"DrawGouraudPolyline", "ZT_Point_D", ""});
-        expectOnly(Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, kStrip),
-                   {"DrawPolytriangle", "ZT_Point", "DC"});
-        expectOnly(Drawn(view, ZT_Actions::ColorizedPolytriangle<ZT_Space::k2D>, pen, 4, kStrip, colors, true),
-                   {"DrawColorizedPolytriangle", "ZT_Point", "2D"});
-        expectOnly(Drawn(view, ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, kStrip, colors),
-                   {"DrawGouraudPolytriangle", "ZT_Point", "DC"});
+        expectEntered(Drawn(view, ZT_Actions::GouraudPolyline<ZT_Space::k2DD>, pen, 2, wide, colors),
+                      {"DrawGouraudPolyline", "ZT_Point_D", ""});
+        expectEntered(Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, kStrip),
+                      {"DrawPolytriangle", "ZT_Point", "DC"});
+        expectEntered(Drawn(view, ZT_Actions::ColorizedPolytriangle<ZT_Space::k2D>, pen, 4, kStrip, colors, true),
+                      {"DrawColorizedPolytriangle", "ZT_Point", "2D"});
+        expectEntered(Drawn(view, ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, kStrip, colors),
+                      {"DrawGouraudPolytriangle", "ZT_Point", "DC"});
         // Without a texture a textured strip is a plain one.
-        expectOnly(Drawn(view, ZT_Actions::TexturedPolytriangle<ZT_Space::k2D>, pen, 4, kStrip, nullptr, nullptr, 0,
-                         nullptr, nullptr),
-                   {"DrawPolytriangle", "ZT_Point", "2D"});
-        expectOnly(Drawn(view, ZT_Actions::Dot<ZT_Space::kDCI>, pen, dot, nullptr),
-                   {"DrawDots", "ZT_DCI_Point", ""});
+        expectEntered(Drawn(view, ZT_Actions::TexturedPolytriangle<ZT_Space::k2D>, pen, 4, kStrip, nullptr, nullptr, 0,
+                            nullptr, nullptr),
+                      {"DrawPolytriangle", "ZT_Point", "2D"});
+        expectOnly(Drawn(view, ZT_Actions::Dot<ZT_Space::kDCI>, pen, dot, nullptr), {"DrawDots", "ZT_DCI_Point", ""});
         expectOnly(Drawn(view, ZT_Actions::Polymarker2DI, pen, 1, &dot), {"DrawPolymarker", "ZT_DCI_Point", ""});
         expectOnly(Drawn(view, ZT_Actions::Image, pen, dot, {dot.x + 3, dot.y, 0}, 16, pixels, nullptr),
                    {"DrawImageTexture", "ZT_DCI_Point", ""});

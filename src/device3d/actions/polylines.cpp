@@ -1,0 +1,169 @@
+// Polylines of the engine path, in one colour, in colours given with the line, and shaded from point to point.
+//
+// A solid line thinner than 2 pixels, or a wide one while the host orders its primitives by depth and fills solidly,
+// goes into the engine's line batches; the rest goes to the host's routine of the line's space. A wide line that the
+// host draws in translucent strips has everything pending drawn first, so that the strips blend over what lies
+// below them.
+//
+// Writers that the engine path does not have yet (the smooth and lineweight lines, the glow lines, the preview
+// effects, the emulated patterns and the wide outline of a closed line) leave their lines to the host's routine.
+#include "batches/polyline_batch.h"
+#include "device3d/actions/point_names.h"
+#include "device3d/driver_3d.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// From this weight in pixels a line is wide.
+constexpr int32_t kWideLineWeight = 2;
+
+bool IsSolid(const ZT_Rendition& rendition) {
+    return rendition.line_pattern() == ZT_Line_Pattern::Solid;
+}
+
+template <class P>
+const StandardDrawTable<P>& TableOr2DD(const StandardDrawTable<P>* table) {
+    if constexpr (std::is_same_v<P, ZT_Point_D>)
+        return kStandardDraw2DD;
+    else
+        return *table;
+}
+
+uint32_t Count(int count) {
+    return count > 0 ? static_cast<uint32_t>(count) : 0;
+}
+
+}  // namespace
+
+bool VX_Driver::TakesEngineLine(const ZT_Rendition& rendition) const {
+    if (!IsSolid(rendition))
+        return false;
+    return rendition.line_weight() < kWideLineWeight ||
+           (!Configuration().geometry.Has(HQGeom::NoWideLines) && *m_hostFlags.drawOrder &&
+            rendition.face_mode() == ZT_Face_Mode::Solid);
+}
+
+bool VX_Driver::UsesPreviewEffect() const {
+    return Record().Kind() == DeviceKind::Direct3D11 && m_previewEffect != PreviewEffect::None;
+}
+
+VX_Driver::LineWriter VX_Driver::ChooseLineWriter(const ZT_Rendition& rendition) const {
+    if (rendition.line_weight() >= kWideLineWeight)
+        return LineWriter::LineWeight;
+    if (!antiAliasing || !rendition.anti_aliasing())
+        return LineWriter::Plain;
+    if (!Configuration().geometry.Has(HQGeom::TexturedLines))
+        return LineWriter::InstancedSmooth;
+    return m_lineAntiAliasing == LineAntiAliasing::Textured ? LineWriter::TexturedSmooth : LineWriter::Plain;
+}
+
+template <class P>
+void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                               bool single, bool translucent, const StandardDrawTable<P>& table) {
+    const bool saved = m_translucentHostLine;
+    if (translucent) {
+        ApplyStateChanges(PendingBufferTable::kAll);
+        m_translucentHostLine = true;
+    }
+    struct Restore {
+        bool& flag;
+        bool saved;
+        ~Restore() { flag = saved; }
+    } restore{m_translucentHostLine, saved};
+    table.Colorized_Polyline(*this, rendition, count, points, colors, single);
+}
+
+template <class P>
+void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* points,
+                             const StandardDrawTable<P>& table) {
+    EnterEngineBody("DrawPolyline", kPointName<P>, &table);
+    if (IsDrawingShadowMap())
+        return;
+
+    // Glow lines and preview effects have no writers yet; they take the host path below.
+    const bool glow = IsSolid(rendition) && rendition.IsDrawMode7();
+    if (!glow && !UsesPreviewEffect() && TakesEngineLine(rendition) &&
+        ChooseLineWriter(rendition) == LineWriter::Plain) {
+        SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
+        const ZT_RGB32 color = OneColor(rendition, rendition.color());
+        EnqueuePolyline(*this, Count(count), points, &color, 0);
+        return;
+    }
+
+    if (rendition.line_pattern() > 0) {
+        // The driver's own dashes are not built yet: special patterns go to the host as well.
+        table.Polyline(*this, rendition, count, points);
+        return;
+    }
+    const ZT_RGB32 color = rendition.color();
+    const bool translucent = rendition.line_pattern() == ZT_Line_Pattern::Solid &&
+                             rendition.line_weight() >= kWideLineWeight && rendition.transparency() &&
+                             !color.is_opaque();
+    HandLineToHost(rendition, count, points, &color, true, translucent, table);
+}
+
+template <class P>
+void VX_Driver::DrawColorizedPolyline(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                                      bool single, const StandardDrawTable<P>& table) {
+    EnterEngineBody("DrawColorizedPolyline", kPointName<P>, &table);
+    if (IsDrawingShadowMap())
+        return;
+    // Without colours the line takes the rendition's, as the host's routine does.
+    const ZT_RGB32 renditionColor = rendition.color();
+    if (!colors) {
+        colors = &renditionColor;
+        single = true;
+    }
+
+    const bool glow = IsSolid(rendition) && rendition.IsDrawMode7();
+    if (!glow && !UsesPreviewEffect() && TakesEngineLine(rendition)) {
+        if (single && ChooseLineWriter(rendition) == LineWriter::Plain) {
+            SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
+            const ZT_RGB32 color = OneColor(rendition, colors[0]);
+            EnqueuePolyline(*this, Count(count), points, &color, 0);
+            return;
+        }
+        // A colour list is drawn thin whatever the weight; smooth lists need the smooth writers.
+        if (!single && !(antiAliasing && rendition.anti_aliasing())) {
+            SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList});
+            EnqueuePolyline(*this, Count(count), points, colors, 1);
+            return;
+        }
+    }
+
+    if (!IsSolid(rendition)) {
+        table.Colorized_Polyline(*this, rendition, count, points, colors, single);
+        return;
+    }
+    const bool translucent =
+        single ? rendition.transparency() && !colors[0].is_opaque() : HasTranslucentColors({colors, Count(count)});
+    HandLineToHost(rendition, count, points, colors, single, translucent, table);
+}
+
+template <class P>
+void VX_Driver::DrawGouraudPolyline(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                                    const StandardDrawTable<P>* table) {
+    EnterEngineBody("DrawGouraudPolyline", kPointName<P>, table);
+    if (IsDrawingShadowMap())
+        return;
+    if (colors && !UsesPreviewEffect() && TakesEngineLine(rendition) &&
+        ChooseLineWriter(rendition) == LineWriter::Plain) {
+        SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList, .smoothShading = true});
+        EnqueuePolyline(*this, Count(count), points, colors, 1);
+        return;
+    }
+    TableOr2DD(table).Gouraud_Polyline(*this, rendition, count, points, colors);
+}
+
+#define VX_INSTANTIATE_ENGINE_POLYLINES(P)                                                                    \
+    template void VX_Driver::DrawPolyline(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>&);   \
+    template void VX_Driver::DrawColorizedPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool, \
+                                                   const StandardDrawTable<P>&);                              \
+    template void VX_Driver::DrawGouraudPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*,         \
+                                                 const StandardDrawTable<P>*);
+VX_INSTANTIATE_ENGINE_POLYLINES(ZT_DCI_Point)
+VX_INSTANTIATE_ENGINE_POLYLINES(ZT_Point)
+VX_INSTANTIATE_ENGINE_POLYLINES(ZT_Point_D)
+#undef VX_INSTANTIATE_ENGINE_POLYLINES
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,61 @@
+// The primitive state sync of the engine path: what every engine-path body runs before it writes into a batch.
+//
+// The render state of the process is shared by every driver and every batch, so each value is compared first, and
+// only a change draws what is queued under the old value before it is stored. A run of primitives with one rendition
+// state thus keeps filling the same batches.
+#include <algorithm>
+
+#include "device3d/driver_3d.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// The fading level is a byte of the rasterizer key.
+constexpr int32_t kMaxFadingLevel = 255;
+
+}  // namespace
+
+void VX_Driver::SyncPrimitiveState(const ZT_Rendition& rendition, PrimitiveSyncForm form) {
+    // A clipped view draws in pixels; any other view that is not in pixels is left for the next one to set up.
+    if (m_projection != Projection::Pixel)
+        m_projection = static_cast<int32_t>(rendition.clip_serial()) > 0 ? Projection::Pixel : Projection::None;
+    RedrawIncremental();
+
+    RenderStateBlock& state = Record().renderState;
+    switch (form.blend) {
+        case BlendRule::OneColor:
+            if (rendition.transparency())
+                ChangeRenderState(state.blend, true);
+            break;
+        case BlendRule::ColorList: {
+            const bool busyShadowSet = m_shadowMapSet && m_shadowMapSet->index != VX_ShadowMapSet::kIdle;
+            ChangeRenderState(state.blend,
+                              rendition.transparency() || busyShadowSet || (antiAliasing && *m_hostFlags.drawOrder));
+            break;
+        }
+        case BlendRule::Keep: break;
+    }
+
+    SyncDrawOrderFlag();
+    ChangeRenderState(state.depthTest, m_drawOrder.enabled || rendition.depth_test());
+
+    // Compared raw: a value outside the byte's range differs from every stored level, and draws again each time.
+    if (const int32_t fading = rendition.fading(); fading != state.fadingLevel) {
+        ApplyStateChanges(m_bufferSets.Fading());
+        state.fadingLevel = static_cast<uint8_t>(std::clamp(fading, 0, kMaxFadingLevel));
+    }
+
+    UpdateViewMatrices(rendition);
+
+    // The depths run down from the background's; once below 0 the ordered batches are drawn, and the next view
+    // starts them again.
+    if (m_drawOrder.enabled && (m_drawOrder.depth -= DrawOrder::kStep) < 0)
+        flush(true);
+    SetGlobalStateWord(Devices::ECullMode::None);
+    // The engine path's 2D primitives are drawn without clipping planes.
+    ClearClippingPlanes();
+    if (form.setsShading)
+        SetGlobalToggle(form.smoothShading);
+}
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,317 @@
+// Polylines and strips of the engine path: the render state they leave, their colours in pixels, and what they hand
+// to the host.
+#include <gmock/gmock.h>
+
+#include <zarvo/material.h>
+#include <zarvo/standard_draw.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "batches/engine_path_fixture.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using EngineLines = EnginePathTest;
+INSTANTIATE_ON_EVERY_SETUP(EngineLines);
+
+int Red(uint32_t argb) {
+    return (argb >> 16) & 0xFF;
+}
+int Green(uint32_t argb) {
+    return (argb >> 8) & 0xFF;
+}
+int Blue(uint32_t argb) {
+    return argb & 0xFF;
+}
+
+/// A horizontal line through the centres of pixels `first` to `last` of host row `y`.
+std::vector<ZT_Point> RowLine(int y, int first, int last) {
+    return {{first + 0.5f, y - 0.5f, 0}, {last + 0.5f, y - 0.5f, 0}};
+}
+
+RenderStateBlock& SharedState() {
+    return VX_Driver::Global().device.renderState;
+}
+
+/// The names of the host's routines that the calls enter, outermost first.
+class RoutineLog {
+public:
+    std::vector<std::string> names;
+
+private:
+    ZT_Routine_Observer m_observer{
+        [this](std::string_view routine, const ZT_Rendition&) { names.emplace_back(routine); }};
+};
+
+ZT_Material GlowMaterial() {
+    return ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 4, 0});
+}
+
+TEST_P(EngineLines, ForceOneColourOpaqueUnlessTheRenditionIsTransparent) {
+    Begin();
+    ZT_Rendition pen(Driver());
+    pen.set_color(ZT_RGB32::from_argb(0x40FF0000));  // Red of alpha 64.
+    const std::vector<ZT_Point> opaque = RowLine(20, 10, 110);
+    Driver().DrawPolyline(pen, 2, opaque.data(), kStandardDrawDC);
+    // The one-colour form switches blending on for a transparent rendition, and never off.
+    EXPECT_FALSE(SharedState().blend);
+    pen.set_transparency(true);
+    const std::vector<ZT_Point> blended = RowLine(40, 10, 110);
+    Driver().DrawPolyline(pen, 2, blended.data(), kStandardDrawDC);
+    EXPECT_TRUE(SharedState().blend);
+    pen.set_transparency(false);
+    const std::vector<ZT_Point> after = RowLine(60, 10, 110);
+    Driver().DrawColorizedPolyline(pen, 2, after.data(), nullptr, true, kStandardDrawDC);
+    EXPECT_TRUE(SharedState().blend);
+
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(3), "alpha_forcing");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    for (int x = 10; x <= 110; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(picture.AtDevice(x, 20) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(picture.AtDevice(x, 60) & 0xFFFFFF, 0xFF0000u);
+        // 255 x (1 - 64/255) = 191 over white.
+        const uint32_t mixed = picture.AtDevice(x, 40);
+        EXPECT_EQ(Red(mixed), 255);
+        EXPECT_NEAR(Green(mixed), 191, 1);
+        EXPECT_NEAR(Blue(mixed), 191, 1);
+    }
+    EXPECT_EQ(picture.AtDevice(50, 30), kWhite);
+}
+
+TEST_P(EngineLines, ShadeAGouraudLineAndKeepAColourListFlat) {
+    Begin();
+    const ZT_Rendition pen(Driver());
+    const ZT_Point gouraud[] = {{10.5f, 19.5f, 0}, {110.5f, 19.5f, 0}};
+    const ZT_RGB32 ends[] = {Rgb(kRed), Rgb(kBlue)};
+    Driver().DrawGouraudPolyline(pen, 2, gouraud, ends, &kStandardDrawDC);
+    EXPECT_TRUE(SharedState().smoothShading);
+
+    const ZT_Point listed[] = {{10.5f, 39.5f, 0}, {60.5f, 39.5f, 0}, {110.5f, 39.5f, 0}};
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kBlue), Rgb(kRed)};
+    Driver().DrawColorizedPolyline(pen, 3, listed, colors, false, kStandardDrawDC);
+    EXPECT_FALSE(SharedState().smoothShading);
+    EXPECT_FALSE(SharedState().blend);  // The colour-list form: no transparency, no smooth lines in order.
+
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(3), "gouraud");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    for (int x = 10; x <= 110; ++x) {
+        SCOPED_TRACE(x);
+        const uint32_t shaded = picture.AtDevice(x, 20);
+        EXPECT_EQ(Green(shaded), 0);
+        EXPECT_NEAR(Red(shaded) + Blue(shaded), 255, 1);
+        if (x + 20 <= 110) {
+            EXPECT_NEAR(Red(shaded) - Red(picture.AtDevice(x + 20, 20)), 51, 2);
+        }
+        const uint32_t flat = picture.AtDevice(x, 40) & 0xFFFFFF;
+        EXPECT_TRUE(flat == 0xFF0000u || flat == 0x0000FFu) << std::hex << flat;
+    }
+    EXPECT_GT(Red(picture.AtDevice(12, 20)), 240);
+    EXPECT_LT(Red(picture.AtDevice(108, 20)), 15);
+}
+
+TEST_P(EngineLines, CompareTheFadingValueRawAndStoreItClamped) {
+    struct Case {
+        int32_t fading;
+        int32_t draws;  // A changed level draws the first line before the second is queued.
+        uint8_t stored;
+    };
+    for (const Case& c : {Case{300, 2, 255}, Case{255, 1, 255}, Case{-1, 2, 0}}) {
+        SCOPED_TRACE(c.fading);
+        Begin();
+        ZT_Rendition pen(Driver());
+        pen.set_color(Rgb(kBlack));
+        pen.set_fading(c.fading);
+        const std::vector<ZT_Point> first = RowLine(20, 10, 60);
+        const std::vector<ZT_Point> second = RowLine(30, 10, 60);
+        Driver().DrawPolyline(pen, 2, first.data(), kStandardDrawDC);
+        Driver().DrawPolyline(pen, 2, second.data(), kStandardDrawDC);
+        EXPECT_EQ(SharedState().fadingLevel, c.stored);
+        const Picture picture = EndAndRead();
+        EXPECT_EQ(Driver().Stats().counts.sharedDraws, c.draws);
+        EXPECT_NE(picture.AtDevice(30, 20), kWhite);
+        EXPECT_NE(picture.AtDevice(30, 30), kWhite);
+    }
+}
+
+TEST_P(EngineLines, LeaveStateAsTheSyncSetsItAndStepTheDrawOrder) {
+    Begin();
+    ZT_Rendition pen(Driver());
+    pen.set_depth_test(false);
+    SharedState().cullMode = Devices::ECullMode::Back;
+    const std::vector<ZT_Point> line = RowLine(20, 10, 60);
+    Driver().DrawPolyline(pen, 2, line.data(), kStandardDrawDC);
+    EXPECT_EQ(SharedState().cullMode, Devices::ECullMode::None);
+    EXPECT_FALSE(SharedState().depthTest);
+
+    // The host switches its draw order on: the depth starts again from 0, steps below it and draws what is queued.
+    const bool ordered = true;
+    Driver().ExchangeDrawOrderFlag(&ordered);
+    Driver().DrawPolyline(pen, 2, line.data(), kStandardDrawDC);
+    EXPECT_TRUE(SharedState().depthTest);
+    EXPECT_EQ(Driver().Stats().counts.sharedDraws, 1);
+    Driver().ExchangeDrawOrderFlag(nullptr);
+    EndAndRead();
+}
+
+TEST_P(EngineLines, HandWhatNoWriterTakesToTheHostRoutineOfItsSpace) {
+    Begin();
+    ZT_Rendition wide(Driver());
+    wide.set_line_weight(3);
+    ZT_Rendition dashed(Driver());
+    dashed.set_line_pattern(ZT_Line_Pattern::Dashed);
+    ZT_Rendition glow(Driver());
+    glow.set_material(GlowMaterial());
+    const ZT_Point points[] = {{10, 20, 0}, {50, 20, 0}};
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kBlue)};
+
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+        const char* routine;
+    };
+    VX_Driver& driver = Driver();
+    const std::vector<Case> cases = {
+        {"wide, without draw order", [&] { driver.DrawPolyline(wide, 2, points, kStandardDrawDC); },
+         "ZD_Standard_Draw_DC_Colorized_Polyline"},
+        {"patterned", [&] { driver.DrawPolyline(dashed, 2, points, kStandardDrawDC); }, "ZD_Standard_Draw_DC_Polyline"},
+        {"glow", [&] { driver.DrawPolyline(glow, 2, points, kStandardDrawDC); },
+         "ZD_Standard_Draw_DC_Colorized_Polyline"},
+        {"patterned colours", [&] { driver.DrawColorizedPolyline(dashed, 2, points, colors, false, kStandardDrawDC); },
+         "ZD_Standard_Draw_DC_Colorized_Polyline"},
+        {"wide Gouraud", [&] { driver.DrawGouraudPolyline(wide, 2, points, colors, &kStandardDrawDC); },
+         "ZD_Standard_Draw_DC_Gouraud_Polyline"},
+        {"2DD Gouraud",
+         [&] {
+             const ZT_Point_D wideD[] = {{10, 20, 0}, {50, 20, 0}};
+             driver.DrawGouraudPolyline<ZT_Point_D>(wide, 2, wideD, colors, nullptr);
+         },
+         "ZD_Standard_Draw_2DD_Gouraud_Polyline"},
+        {"integer patterned",
+         [&] {
+             const ZT_DCI_Point pointsI[] = {{10, 20, 0}, {50, 20, 0}};
+             driver.DrawPolyline(dashed, 2, pointsI, kStandardDrawDCI);
+         },
+         "ZD_Standard_Draw_DCI_Polyline"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RoutineLog log;
+        c.draw();
+        // A patterned line comes back to the routine as its dashes.
+        ASSERT_FALSE(log.names.empty());
+        EXPECT_EQ(log.names.front(), c.routine);
+    }
+    // A thin solid line is the engine's.
+    RoutineLog log;
+    driver.DrawPolyline(ZT_Rendition(driver), 2, points, kStandardDrawDC);
+    EXPECT_THAT(log.names, testing::IsEmpty());
+    EndAndRead();
+}
+
+TEST_P(EngineLines, DrawWhatIsPendingBeforeTheHostDrawsATranslucentWideLine) {
+    Begin();
+    VX_Driver& driver = Driver();
+    const std::vector<ZT_Point> thin = RowLine(20, 10, 60);
+    driver.DrawPolyline(ZT_Rendition(driver), 2, thin.data(), kStandardDrawDC);
+    ASSERT_NE(driver.BufferSets().Pending(), 0u);
+
+    ZT_Rendition wide(driver);
+    wide.set_line_weight(3);
+    wide.set_transparency(true);
+    wide.set_color(ZT_RGB32::from_argb(0x80FF0000));
+    const std::vector<ZT_Point> line = RowLine(40, 10, 60);
+    std::vector<bool> suspended;
+    {
+        ZT_Routine_Observer observer([&](std::string_view, const ZT_Rendition&) {
+            suspended.push_back(driver.Facts().orderSuspended);
+            EXPECT_EQ(driver.BufferSets().Pending(), 0u);
+        });
+        driver.DrawPolyline(wide, 2, line.data(), kStandardDrawDC);
+    }
+    ASSERT_FALSE(suspended.empty());
+    EXPECT_TRUE(suspended.front());
+    EXPECT_FALSE(driver.Facts().orderSuspended);
+
+    // An opaque wide line leaves the batches as they are.
+    driver.DrawPolyline(ZT_Rendition(driver), 2, thin.data(), kStandardDrawDC);
+    wide.set_color(Rgb(kRed));
+    suspended.clear();
+    {
+        ZT_Routine_Observer observer(
+            [&](std::string_view, const ZT_Rendition&) { suspended.push_back(driver.Facts().orderSuspended); });
+        driver.DrawPolyline(wide, 2, line.data(), kStandardDrawDC);
+    }
+    ASSERT_FALSE(suspended.empty());
+    EXPECT_FALSE(suspended.front());
+    EXPECT_NE(driver.BufferSets().Pending(), 0u);
+    EndAndRead();
+}
+
+TEST_P(EngineLines, HandStripsToTheHostWithTheFallbackFlagRaised) {
+    Begin();
+    VX_Driver& driver = Driver();
+    const ZT_Rendition pen(driver);
+    const ZT_Point strip[] = {{10, 10, 0}, {10, 30, 0}, {110, 10, 0}, {110, 30, 0}};
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kRed), Rgb(kBlue), Rgb(kBlue)};
+    const ZT_Parameter parameters[8] = {};
+    ZT_Rendition textured(driver);
+    textured.set_material(
+        ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(ZT_Shared_Image(8, 8, ZT_Raster_Format::RGB32))));
+    ZT_Rendition emptyTexture(driver);
+    emptyTexture.set_material(
+        ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(ZT_Shared_Image(0, 8, ZT_Raster_Format::RGB32))));
+
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+        const char* routine;
+    };
+    const std::vector<Case> cases = {
+        {"plain", [&] { driver.DrawPolytriangle(pen, 4, strip, kStandardDrawDC); }, "ZD_Standard_Draw_DC_Polytriangle"},
+        {"colorized", [&] { driver.DrawColorizedPolytriangle(pen, 4, strip, colors, false, kStandardDrawDC); },
+         "ZD_Standard_Draw_DC_Colorized_Polytriangle"},
+        {"2DD Gouraud",
+         [&] {
+             const ZT_Point_D stripD[] = {{10, 10, 0}, {10, 30, 0}, {110, 10, 0}, {110, 30, 0}};
+             driver.DrawGouraudPolytriangle<ZT_Point_D>(pen, 4, stripD, colors, nullptr);
+         },
+         "ZD_Standard_Draw_2DD_Gouraud_Polytriangle"},
+        {"textured",
+         [&] {
+             driver.DrawTexturedPolytriangle(textured, 4, strip, nullptr, parameters, 2, nullptr, nullptr,
+                                             kStandardDrawDC);
+         },
+         "ZD_Standard_Draw_DC_Textured_Polytriangle"},
+        {"texture without pixels",
+         [&] {
+             driver.DrawTexturedPolytriangle(emptyTexture, 4, strip, colors, parameters, 2, nullptr, nullptr,
+                                             kStandardDrawDC);
+         },
+         "ZD_Standard_Draw_DC_Polytriangle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, bool>> entered;
+        {
+            ZT_Routine_Observer observer([&](std::string_view routine, const ZT_Rendition&) {
+                entered.emplace_back(routine, driver.IsHostFallbackRunning());
+            });
+            c.draw();
+        }
+        ASSERT_FALSE(entered.empty());
+        EXPECT_EQ(entered.front().first, c.routine);
+        EXPECT_TRUE(entered.front().second);
+        EXPECT_FALSE(driver.IsHostFallbackRunning());
+    }
+    EndAndRead();
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

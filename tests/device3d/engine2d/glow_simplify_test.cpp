@@ -1,0 +1,95 @@
+// The thinning of glow lines: which points it keeps, for each point type, and that integer extremes do not overflow.
+#include <gmock/gmock.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "device3d/driver_3d.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+template <class P>
+std::vector<P> Simplify(std::vector<P> input, typename VX_Driver::GlowSimplification<P>::Threshold threshold) {
+    std::vector<P> output(input.size());
+    VX_Driver::GlowSimplification<P> line{.output = output.data(),
+                                          .input = input.data(),
+                                          .count = static_cast<int32_t>(input.size()),
+                                          .threshold = threshold};
+    const uint32_t kept = VX_Driver::SimplifyGlowPolyline(line);
+    EXPECT_EQ(kept, line.kept);
+    EXPECT_EQ(line.count, static_cast<int32_t>(input.size()) - 1);
+    output.resize(kept);
+    return output;
+}
+
+template <class P>
+std::vector<decltype(P::x)> Xs(const std::vector<P>& points) {
+    std::vector<decltype(P::x)> xs;
+    for (const P& point : points)
+        xs.push_back(point.x);
+    return xs;
+}
+
+TEST(GlowSimplification, ThresholdsFollowTheWeightInEachPointType) {
+    EXPECT_FLOAT_EQ(VX_Driver::GlowThreshold<ZT_Point>(4), 2.5f);
+    EXPECT_FLOAT_EQ(VX_Driver::GlowThreshold<ZT_Point>(0), 0.625f);
+    EXPECT_DOUBLE_EQ(VX_Driver::GlowThreshold<ZT_Point_D>(1), 0.625);
+    // trunc(0.625 w) + 1.
+    EXPECT_EQ(VX_Driver::GlowThreshold<ZT_DCI_Point>(1), 1);
+    EXPECT_EQ(VX_Driver::GlowThreshold<ZT_DCI_Point>(2), 2);
+    EXPECT_EQ(VX_Driver::GlowThreshold<ZT_DCI_Point>(3), 2);
+    EXPECT_EQ(VX_Driver::GlowThreshold<ZT_DCI_Point>(4), 3);
+}
+
+TEST(GlowSimplification, KeepABendWhoseAreaExceedsTheThresholdNotItsDistance) {
+    const float threshold = VX_Driver::GlowThreshold<ZT_Point>(4);
+    // |c| = 10 x 0.3 = 3 > 2.5 keeps the middle point; 10 x 0.2 = 2 drops it. Both bend by well under a pixel.
+    EXPECT_EQ(Simplify<ZT_Point>({{0, 0, 0}, {10, 0, 0}, {20, 0.3f, 0}}, threshold).size(), 3u);
+    EXPECT_EQ(Simplify<ZT_Point>({{0, 0, 0}, {10, 0, 0}, {20, 0.2f, 0}}, threshold).size(), 2u);
+    // Weight 1: 0.625 itself is dropped, 0.7 kept.
+    EXPECT_EQ(Simplify<ZT_Point>({{0, 0, 0}, {1, 0, 0}, {2, 0.625f, 0}}, 0.625f).size(), 2u);
+    EXPECT_EQ(Simplify<ZT_Point>({{0, 0, 0}, {1, 0, 0}, {2, 0.7f, 0}}, 0.625f).size(), 3u);
+
+    // |c| = 1 x 2 = 2: kept at weight 1 (threshold 1), dropped at weight 2 (threshold 2).
+    const std::vector<ZT_DCI_Point> corner = {{0, 0, 0}, {1, 0, 0}, {2, 2, 0}};
+    EXPECT_EQ(Simplify(corner, VX_Driver::GlowThreshold<ZT_DCI_Point>(2)).size(), 2u);
+    EXPECT_EQ(Simplify(corner, VX_Driver::GlowThreshold<ZT_DCI_Point>(1)).size(), 3u);
+    EXPECT_EQ(Simplify<ZT_DCI_Point>({{0, 0, 0}, {1, 0, 0}, {2, 1, 0}}, 1).size(), 2u);
+}
+
+TEST(GlowSimplification, MeasureFromTheLastKeptPointAndKeepEveryReversal) {
+    // Forty collinear points one way: the two ends.
+    std::vector<ZT_Point_D> straight;
+    for (int i = 0; i < 40; ++i)
+        straight.push_back({i * 3.0, i * 1.5, double(i)});
+    const std::vector<ZT_Point_D> ends = Simplify(straight, 0.625);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[1].z, 39.0);  // z travels with the point.
+
+    // Forty collinear points running out to 19, back to 0, out again: the turning points stay.
+    std::vector<ZT_Point> back;
+    for (int i = 0; i < 40; ++i)
+        back.push_back({float(i < 20 ? i : i < 30 ? 38 - i : i - 22), 0, 0});
+    EXPECT_THAT(Xs(Simplify(back, 0.625f)), testing::ElementsAre(0, 19, 8, 17));
+
+    // The bend at (20, 1) is 30 from the anchor (0, 0), the last kept point, though only 10 from (10, 0) before it.
+    EXPECT_THAT(Xs(Simplify<ZT_DCI_Point>({{0, 0, 0}, {10, 0, 0}, {20, 1, 0}, {30, 3, 0}}, 15)),
+                testing::ElementsAre(0, 20, 30));
+
+    EXPECT_EQ(Simplify<ZT_Point>({{0, 0, 0}, {5, 5, 0}}, 0.625f).size(), 2u);
+}
+
+TEST(GlowSimplification, FormIntegerBendsWithoutOverflowAtTheLimitsOfLogicalCoordinates) {
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    // c = (A.x - P.x)(P.y - Q.y) - (A.y - P.y)(P.x - Q.x) = -(2^32 - 1)^2, far beyond 32 bits: kept.
+    EXPECT_EQ(Simplify<ZT_DCI_Point>({{kMin, 0, 0}, {kMax, kMax, 0}, {kMax, kMin, 0}}, 1).size(), 3u);
+    // Collinear at the extremes, turning back: the dot product is negative only in wide arithmetic.
+    EXPECT_EQ(Simplify<ZT_DCI_Point>({{kMin, 0, 0}, {kMax, 0, 0}, {kMin, 0, 0}}, 1).size(), 3u);
+    EXPECT_EQ(Simplify<ZT_DCI_Point>({{kMin, 0, 0}, {0, 0, 0}, {kMax, 0, 0}}, 1).size(), 2u);
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
