@@ -109,7 +109,6 @@ TEST_F(Rings, BufferRingTakesThreeFreshBuffersThenWaitsOnceForTheFirst) {
 
 // As a buffer set's flush exchanges them: its vertex buffer, then its index buffer.
 TEST_F(Rings, BothRingsOfASetGetTheirFirstBuffersBackAfterOneWait) {
-    const DrawThread thread;
     const Ref<VertexFormat> format = AcquireFormat(FormatBit::kPosition | FormatBit::kColor);
     BufferCache& cache = m_device->Caches().Buffers();
     const auto newVertices = [&](const AVertexBuffer& model) {
@@ -125,7 +124,8 @@ TEST_F(Rings, BothRingsOfASetGetTheirFirstBuffersBackAfterOneWait) {
     ASSERT_TRUE(vertices[0] && indices[0]);
 
     // Both buffers of an exchange are handed over under one fence, so the fourth waits once, in the vertex ring, and
-    // the index ring finds the same fence passed.
+    // the index ring finds the same fence passed. (With the draw thread, the index ring may also wait for its record,
+    // and then for a fence already passed.)
     for (int exchange = 1; exchange <= 4; ++exchange) {
         vertices.push_back(vertexRing.Run(m_device.Get(), vertices.back(), newVertices));
         indices.push_back(indexRing.Run(m_device.Get(), indices.back(), newIndices));
