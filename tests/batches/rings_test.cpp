@@ -3,11 +3,15 @@
 #include <qrn/diagnostics.h>
 #include <qrn/sys.h>
 
+#include <qrn/draw_context.h>
+#include <qrn/stock_effects.h>
 #include <qrn/vertex_format.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -109,7 +113,6 @@ TEST_F(Rings, BufferRingTakesThreeFreshBuffersThenWaitsOnceForTheFirst) {
 
 // As a buffer set's flush exchanges them: its vertex buffer, then its index buffer.
 TEST_F(Rings, BothRingsOfASetGetTheirFirstBuffersBackAfterOneWait) {
-    const DrawThread thread;
     const Ref<VertexFormat> format = AcquireFormat(FormatBit::kPosition | FormatBit::kColor);
     BufferCache& cache = m_device->Caches().Buffers();
     const auto newVertices = [&](const AVertexBuffer& model) {
@@ -125,7 +128,8 @@ TEST_F(Rings, BothRingsOfASetGetTheirFirstBuffersBackAfterOneWait) {
     ASSERT_TRUE(vertices[0] && indices[0]);
 
     // Both buffers of an exchange are handed over under one fence, so the fourth waits once, in the vertex ring, and
-    // the index ring finds the same fence passed.
+    // the index ring finds the same fence passed. (With the draw thread, the index ring may also wait for its record,
+    // and then for a fence already passed.)
     for (int exchange = 1; exchange <= 4; ++exchange) {
         vertices.push_back(vertexRing.Run(m_device.Get(), vertices.back(), newVertices));
         indices.push_back(indexRing.Run(m_device.Get(), indices.back(), newIndices));
@@ -143,6 +147,69 @@ TEST_F(Rings, BothRingsOfASetGetTheirFirstBuffersBackAfterOneWait) {
     EXPECT_EQ(distinct(indices), 4u);
     EXPECT_EQ(vertices[1]->Capacity(), 32768u);
     EXPECT_EQ(indices[1]->Room(), 49152u);
+}
+
+// With the fences held back, only the ring's own wait lets a buffer be written again: the check for writes over what
+// the GPU has yet to read fires for a buffer taken too early, and never for one that the ring hands back.
+TEST_F(Rings, BufferRingHandsOutNoBufferTheGpuMayStillRead) {
+    QRN::Diagnostics::SetFaults({.holdFenceCompletion = true});
+    std::vector<std::string> hazards;
+    QRN::Diagnostics::SetListener([&](const QRN::Diagnostics::Event& event) {
+        if (event.kind == QRN::Diagnostics::EventKind::Hazard)
+            hazards.push_back(event.detail);
+    });
+    const Ref<ATarget> target = m_device->Caches().Targets().AcquireTarget({8, 8, EFormat::R8G8B8A8});
+    ASSERT_TRUE(target);
+    m_device->SetTargets({&target, 1}, nullptr);
+    const Ref<EffectInstance> instance =
+        m_device->Caches().Effects().Acquire(QRN::Objects::Intern(kStockSolid))->NewInstance();
+    const auto context = QRN::Objects::MakeRef<ADrawContext>(m_device);
+
+    BufferCache& cache = m_device->Caches().Buffers();
+    const Ref<VertexFormat> format = AcquireFormat(FormatBit::kPosition);
+    const auto fresh = [&](const AVertexBuffer& model) {
+        return cache.Acquire(model.VertexFormat(), model.StreamIndex(), model.Capacity(), nullptr, 1, 2);
+    };
+    // Fills the buffer, as a set does before it draws, and draws from it.
+    const auto fillAndDraw = [&](const Ref<AVertexBuffer>& buffer) {
+        void* bytes = buffer->Map(0, EMapType::Discard, 0, kWholeRange, 0);
+        ASSERT_TRUE(bytes);
+        std::memset(bytes, 0, buffer->Capacity() * buffer->Stride());
+        buffer->Unmap();
+        const auto item = QRN::Objects::MakeRef<RenderItem>(
+            nullptr, QRN::Objects::MakeRef<SimpleMesh>(PrimitiveKind::kPointList, buffer, nullptr));
+        item->Instance(instance);
+        context->ActiveItem(item);
+        IRenderEffect& effect = instance->Effect();
+        effect.Activate(*context, 0);
+        instance->Apply(*context);
+        for (uint32_t pass = 0; pass < effect.GetPassCount(*context); ++pass) {
+            effect.ActivatePass(*context, pass);
+            context->ActiveGeometry()->Draw(*context, context->DrawValue(), 0, 1);
+        }
+        effect.PassesFinished(*context);
+        context->ActiveItem(nullptr);
+    };
+
+    FencedBufferRing<AVertexBuffer> ring;
+    std::vector<Ref<AVertexBuffer>> buffers = {cache.Acquire(format, 0, 16, nullptr, 1, 2)};
+    for (int exchange = 1; exchange <= 3; ++exchange) {
+        fillAndDraw(buffers.back());
+        buffers.push_back(ring.Run(m_device.Get(), buffers.back(), fresh));
+    }
+    EXPECT_TRUE(hazards.empty()) << hazards.front();
+
+    // The first buffer is still in flight: writing it now is what the check is there to see.
+    ASSERT_TRUE(buffers[0]->Map(0, EMapType::Discard, 0, kWholeRange, 0));
+    buffers[0]->Unmap();
+    EXPECT_EQ(hazards.size(), 1u);
+    hazards.clear();
+
+    fillAndDraw(buffers.back());
+    EXPECT_EQ(ring.Run(m_device.Get(), buffers.back(), fresh), buffers[0]);
+    fillAndDraw(buffers[0]);
+    EXPECT_TRUE(hazards.empty()) << hazards.front();
+    QRN::Diagnostics::SetListener({});
 }
 
 TEST_F(Rings, AFinishedSlotIsReclaimedBeforeTheRingIsFull) {

@@ -260,6 +260,26 @@ TEST_P(ViewBridge, EachDriverLoadsTheCuttingPlanesItWasGiven) {
     EXPECT_EQ(planes->enabledMask, 1);
     EXPECT_EQ(planes->planes, (std::vector<std::array<float, 4>>{{-1, -0.0f, -0.0f, 5}}));
 
+    // Drawn in window pixels, P keeps x up to 5; Q would have kept y up to 5.
+    constexpr uint32_t kWhite = 0xFFFFFFFF;
+    constexpr uint32_t kGreen = 0xFF00FF00;
+    p.set_window_color(ZT_RGB32::from_argb(kWhite));
+    b.begin_picture_all();
+    b.draw(ZT_Actions::Window, p);
+    b.draw(ZT_Actions::Background, p);
+    b.RedrawIncremental();
+    b.UpdateViewMatrices(p);
+    b.ApplyCuttingPlanes(p);
+    DrawRectangle(b, 0, 0, 20, 10, {0, 1, 0, 1});
+    b.end_picture_all();
+    b.update_all({0, 63, 0, 47});
+    const Host::Picture picture = Read(b);
+    KeepPicture(picture, "planes");
+    for (int y = 0; y < 48; ++y) {
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(picture.AtDevice(x, y), x < 5 && y < 10 ? kGreen : kWhite) << "at " << x << ", " << y;
+    }
+
     // A rendition without planes takes them away.
     b.ApplyCuttingPlanes(ZT_Rendition(b));
     EXPECT_FALSE(b.DrawContext()->ClippingPlanes());

@@ -820,6 +820,18 @@ TEST_P(QrnDraw, ZebraStripesRunAlongThePositionOrTheNormalByTheirKind) {
     EXPECT_TRUE(Shows(Picture(), [&](int x, int y) { return y >= 8 || x % 4 < 2 ? red : blue; }));
 }
 
+TEST_P(QrnDraw, EffectsThatOutliveTheirDeviceKnowThatItHasGone) {
+    const Ref<IRenderEffect> stock = m_device->Caches().Effects().Acquire(Intern(kStockSolid));
+    const Ref<IRenderEffect> own = MakeRef<ARenderEffect>(*m_device);
+    ASSERT_TRUE(stock);
+    EXPECT_EQ(stock->Device(), m_device.Get());
+    m_device->Shutdown();
+    EXPECT_EQ(stock->Device(), nullptr);
+    EXPECT_EQ(own->Device(), nullptr);
+    EXPECT_TRUE(stock->NewInstance());
+    own->Terminate();
+}
+
 TEST_P(QrnDraw, EveryVariantOfTheStockSolidEffectComesFromTheProgramStore) {
     // Vertex colour, texture and flat colour in every combination; the fixture fails on a program compiled at run time.
     auto* effect =

@@ -1,5 +1,6 @@
 // Parameter sets and values: lookup, type sizes, arrays and the marks by which effects copy only what changed.
 #include <qrn/parameters.h>
+#include <qrn/resources.h>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,31 @@ TEST_F(QrnParameters, ArraysTakeElementsFromAnyIndexAndDropWhatPassesTheEnd) {
     values.ClearDirty();
     values.AsArray(m_planes, 8, planes, sizeof(planes));
     EXPECT_FALSE(values.IsModified()) << "all of it past the end";
+}
+
+TEST_F(QrnParameters, ATexturesOwnChangedMarkCountsAsAChangeOfItsValue) {
+    const int32_t index = m_set.Add(MakeRef<AParameter>(Intern(L"Texture"), EParameterType::Texture));
+    ParameterValues values(m_set);
+    const auto texture = MakeRef<TextureInstance>();
+    values.AsTexture(index, texture.Get());
+    EXPECT_EQ(values.GetTexture(index), texture.Get());
+    values.ClearDirty();
+    texture->ClearChanged();
+    EXPECT_FALSE(values.IsChanged(index));
+    QRN::Objects::ADevMatrix matrix;
+    matrix.m[3][0] = 0.5f;
+    texture->TextureMatrix(matrix);
+    EXPECT_TRUE(values.IsChanged(index));
+    EXPECT_FALSE(values.IsModified()) << "the instance's values themselves did not change";
+
+    texture->MatrixSet(true);
+    texture->SetAttachment(Intern(L"SwapTextureRB"), 1);
+    const Ref<TextureInstance> like = TextureInstance::Like(*texture);
+    EXPECT_EQ(like->TextureMatrix(), matrix);
+    EXPECT_TRUE(like->IsMatrixSet());
+    EXPECT_TRUE(like->IsChanged());
+    EXPECT_FALSE(like->GetAttachment(Intern(L"SwapTextureRB")));
+    EXPECT_EQ(like->Size(), (std::pair(0u, 0u)));
 }
 
 }  // namespace

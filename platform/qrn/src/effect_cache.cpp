@@ -153,11 +153,33 @@ std::size_t EffectCache::AddedCount() const {
     return m_added.size();
 }
 
+EffectCache::~EffectCache() {
+    Clear();
+}
+
 void EffectCache::Clear() {
+    std::map<EffectHashKey, Ref<IRenderEffect>> added;
+    std::map<CompiledKey, Ref<IRenderEffect>> compiled;
+    std::map<Objects::UString, Ref<IRenderEffect>> stock;
+    {
+        const std::lock_guard lock(m_mutex);
+        for (ARenderEffect* effect : std::exchange(m_members, {}))
+            effect->m_device = nullptr;
+        added.swap(m_added);
+        compiled.swap(m_compiled);
+        stock.swap(m_stock);
+    }
+    // The effects that go now are destroyed outside the lock.
+}
+
+void EffectCache::Register(ARenderEffect* effect) {
     const std::lock_guard lock(m_mutex);
-    m_added.clear();
-    m_compiled.clear();
-    m_stock.clear();
+    m_members.push_back(effect);
+}
+
+void EffectCache::Unregister(ARenderEffect* effect) {
+    const std::lock_guard lock(m_mutex);
+    std::erase(m_members, effect);
 }
 
 }  // namespace QRN::Devices

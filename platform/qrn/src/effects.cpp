@@ -9,9 +9,14 @@ std::atomic<uint64_t> g_nextInstanceSerial{1};
 
 }  // namespace
 
-ARenderEffect::ARenderEffect(AVirtualDevice& device) : m_device(&device) {}
+ARenderEffect::ARenderEffect(AVirtualDevice& device) : m_device(&device) {
+    device.Caches().Effects().Register(this);
+}
 
-ARenderEffect::~ARenderEffect() = default;
+ARenderEffect::~ARenderEffect() {
+    if (AVirtualDevice* device = m_device)
+        device->Caches().Effects().Unregister(this);
+}
 
 Ref<VertexFormat> ARenderEffect::RequiredVertexFormat(const EffectInstance* /*instance*/, const void* /*stages*/) {
     return nullptr;

@@ -228,7 +228,10 @@ const std::vector<std::byte>& ParameterValues::Bytes(int32_t index) const {
 
 bool ParameterValues::IsChanged(int32_t index) const {
     const Value* value = At(index);
-    return value && value->changed;
+    if (!value)
+        return false;
+    const auto* texture = dynamic_cast<const TextureInstance*>(value->object.Get());
+    return value->changed || (texture && texture->IsChanged());
 }
 
 void ParameterValues::ClearDirty() {

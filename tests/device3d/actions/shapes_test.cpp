@@ -3,6 +3,8 @@
 #include <numbers>
 #include <vector>
 
+#include <zarvo/material.h>
+
 #include "actions_3d_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -70,6 +72,31 @@ TEST_P(Shapes3D, ScalesLogicalArcsBeforeChoosingTheirPath) {
     // Without the retained mode no logical rectangle is recorded, and an arc in logical coordinates has no place.
     View3D& unmapped = open();
     EXPECT_EQ(InkedPixels(draw(unmapped, {20, 20, 0}, false)), 0);
+    EXPECT_TRUE(Routines().empty());
+    EXPECT_TRUE(Entries().empty());
+}
+
+using Preview3D = Actions3DTest;
+// "Preview Effect" acts on Direct3D 11 only.
+INSTANTIATE_ON_SETUP(Preview3D, kDx11);
+
+/// An arc that the renderer would take goes to the host while a preview effect is set; a tiny glowing one stays a dot.
+TEST_P(Preview3D, SendsArcsToTheHostWhileAPreviewEffectIsSet) {
+    View3D& view = OpenAt(Level::Advanced);
+    const ZT_Point center{30, 24};
+    const auto draw = [&](const ZT_Rendition& pen, ZT_Point radii) {
+        return Drawn(view, ZT_Actions::EllipticalArcDC, pen, center, radii, 0.0, 2 * std::numbers::pi, 0.0, nullptr);
+    };
+    EXPECT_GT(InkedPixels(draw(Pen(view, kBlack), {10, 10})), 0);
+    EXPECT_TRUE(Routines().empty());
+
+    ASSERT_TRUE(view.Get(Options::PreviewEffect)(&view.Device(), 1));
+    EXPECT_GT(InkedPixels(draw(Pen(view, kBlack), {10, 10})), 0);
+    EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Draw_2D_Elliptical_Arc"});
+
+    ZT_Rendition glowing = Pen(view, kBlack);
+    glowing.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+    EXPECT_GT(InkedPixels(draw(glowing, {0.3f, 0.4f})), 0);
     EXPECT_TRUE(Routines().empty());
     EXPECT_TRUE(Entries().empty());
 }

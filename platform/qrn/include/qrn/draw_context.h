@@ -19,6 +19,21 @@ struct APlaneSetBase : ARefCounted {
     uint16_t enabledMask = 0;  ///< Bit k switches plane k on.
 };
 
+/// A set of eight planes, as callers fill it: the coefficients in type T, kept as floats.
+template <class T>
+struct XPlaneSet : APlaneSetBase {
+    static constexpr std::size_t kCapacity = 8;
+
+    XPlaneSet() { planes.resize(kCapacity, {0, 0, 0, 0}); }
+
+    void SetPlane(std::size_t index, T a, T b, T c, T d) {
+        if (index < kCapacity)
+            planes[index] = {float(a), float(b), float(c), float(d)};
+    }
+
+    uint32_t count = 0;  ///< The planes in use, from the first; the enable mask says which of them apply.
+};
+
 }  // namespace QRN::Objects
 
 namespace QRN::Devices {

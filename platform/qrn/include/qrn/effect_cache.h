@@ -19,6 +19,7 @@
 namespace QRN::Devices {
 
 class AVirtualDevice;
+class ARenderEffect;
 
 /// The key of an added effect.
 struct EffectHashKey {
@@ -31,6 +32,8 @@ struct EffectHashKey {
 class QRN_API EffectCache {
 public:
     EffectCache() = default;
+    /// Tells the effects made for the device that it has gone.
+    ~EffectCache();
     EffectCache(const EffectCache&) = delete;
     EffectCache& operator=(const EffectCache&) = delete;
 
@@ -62,9 +65,14 @@ public:
     std::size_t CompiledCount() const;
     std::size_t AddedCount() const;
 
-    /// For the device: whom to make the effects for, and when to let go of them all.
+    /// For the device: whom to make the effects for, and when to let go of them all. Clearing also tells every effect
+    /// made for the device, held here or not, that the device has gone.
     void Bind(AVirtualDevice* device) { m_device = device; }
     void Clear();
+
+    /// For the effects: each made for the device is listed from construction to destruction.
+    void Register(ARenderEffect* effect);
+    void Unregister(ARenderEffect* effect);
 
 private:
     using CompiledKey = std::pair<std::string, std::vector<std::pair<std::string, std::string>>>;
@@ -77,6 +85,7 @@ private:
     std::map<EffectHashKey, Ref<IRenderEffect>> m_added;
     std::map<CompiledKey, Ref<IRenderEffect>> m_compiled;  ///< Null for a failed compilation.
     std::map<Objects::UString, Ref<IRenderEffect>> m_stock;
+    std::vector<ARenderEffect*> m_members;  ///< Not held.
 };
 
 }  // namespace QRN::Devices

@@ -114,7 +114,9 @@ protected:
     EffectInstance* CurrentInstance() const { return m_current; }
 
 private:
-    AVirtualDevice* m_device = nullptr;
+    friend class EffectCache;
+
+    AVirtualDevice* m_device = nullptr;  ///< Null once the device has gone.
     ParameterSet m_parameters;
     Ref<EffectInstance> m_default;
     EffectInstance* m_current = nullptr;

@@ -128,7 +128,8 @@ public:
     /// The value's bytes; empty for an object or index -1.
     const std::vector<std::byte>& Bytes(int32_t index) const;
 
-    /// Whether the value has changed since the last `ClearDirty`.
+    /// Whether the value has changed since the last `ClearDirty`; for a texture, also whether its own changed mark is
+    /// set.
     bool IsChanged(int32_t index) const;
     bool IsModified() const { return m_modified; }
     void SetModified() { m_modified = true; }

@@ -1,8 +1,11 @@
 // The resources of a virtual device. Each comes from one of the device's caches, and may outlive the device.
 #pragma once
 
+#include <qrn/attachable.h>
 #include <qrn/export.h>
+#include <qrn/matrix.h>
 #include <qrn/ref_counted.h>
+#include <qrn/states.h>
 #include <qrn/strings.h>
 
 #include <cstddef>
@@ -110,14 +113,40 @@ public:
     virtual bool Read(FrameData& data) = 0;
 };
 
-/// A target as the programs sample it.
-class TextureInstance final : public Objects::ARefCounted {
+/// What the programs sample, with how they sample it: the sampler state, and a texture-coordinate matrix that counts
+/// only once marked set. It carries its own changed mark, which effects read beside their parameters' marks, and
+/// attachments for its users.
+class QRN_API TextureInstance final : public Objects::ARefCounted, public Objects::AAttachable {
 public:
+    TextureInstance() = default;
     explicit TextureInstance(Ref<ATarget> target) : m_target(std::move(target)) {}
+    /// A new instance of the same target, sampler and matrix, marked changed, without the attachments.
+    static Ref<TextureInstance> Like(const TextureInstance& other);
+
     const Ref<ATarget>& Target() const { return m_target; }
+    void Target(Ref<ATarget> target);
+    /// Of the target; (0, 0) without one.
+    std::pair<uint32_t, uint32_t> Size() const;
+
+    /// Null: the programs' default sampling.
+    const Ref<ASamplerState>& SamplerState() const { return m_sampler; }
+    void SamplerState(Ref<ASamplerState> sampler);
+
+    const Objects::ADevMatrix& TextureMatrix() const { return m_matrix; }
+    void TextureMatrix(const Objects::ADevMatrix& matrix);
+    bool IsMatrixSet() const { return m_matrixSet; }
+    void MatrixSet(bool set);
+
+    bool IsChanged() const { return m_changed; }
+    void SetChanged() { m_changed = true; }
+    void ClearChanged() { m_changed = false; }
 
 private:
     Ref<ATarget> m_target;
+    Ref<ASamplerState> m_sampler;
+    Objects::ADevMatrix m_matrix;
+    bool m_matrixSet = false;
+    bool m_changed = true;
 };
 
 enum class EBufferKind : uint32_t { Vertex, Index };
