@@ -37,6 +37,8 @@ extern DebugSwitches g_debugSwitches;
 class VX_Global final : public VX_Global_Core {
 public:
     static constexpr size_t kEffectCount = 21;
+    /// Its address is the type tag of the cached data that the 3D device attaches to host objects.
+    static constexpr char kCachedDataTag = 0;
 
     /// Null while there is none.
     static VX_Global* Current() { return static_cast<VX_Global*>(VX_Global_Core::Current()); }
