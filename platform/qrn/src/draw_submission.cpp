@@ -7,6 +7,7 @@
 
 #include "buffers.h"
 #include "device_access.h"
+#include "draw_admission.h"
 #include "fault_injection.h"
 #include "shader_effect.h"
 
@@ -322,7 +323,11 @@ void SubmitGeometry(ADrawContext& context, const GeometryDraw& draw) {
     const auto lock = backend->Lock();
     if (backend->IsLost())
         return;
-    const OutputState output = DeviceAccess::Output(*device);
+    OutputState output = DeviceAccess::Output(*device);
+    // Translucent instances blend over what is drawn, unless the device's own blend state says how.
+    if (const EffectInstance* applied = context.AppliedInstance();
+        applied && !output.blend.enabled && applied->IsTransparent(&context))
+        output.blend = {true, EBlend::SourceAlpha, EBlend::InverseSourceAlpha};
     call.output = &output;
 
     const RenderItem* item = context.ActiveItem().Get();
@@ -344,6 +349,8 @@ void SubmitGeometry(ADrawContext& context, const GeometryDraw& draw) {
         call.constants.push_back(std::move(data));
     }
 
+    if (!AdmitDraw(*backend, draw, call, indexStorage))
+        return;
     for (const StreamBinding& stream : call.streams)
         backend->Use(*stream.buffer);
     if (call.indices)
