@@ -2,21 +2,12 @@
 
 #include "actions2d/action_frame.h"
 #include "actions2d/draw_actions.h"
+#include "actions2d/glyph_stipple.h"
 #include "base/coordinates.h"
 #include "hq2d/basic_builders.h"
 #include "hq2d/submit.h"
 
 namespace Brivant::Graphics {
-namespace {
-
-/// Whether a device pixel of a glyph with a face pattern takes the second colour.
-bool IsStippled(double deviceX, double deviceY) {
-    constexpr bool kMask[4][4] = {{1, 0, 1, 1}, {0, 1, 0, 1}, {1, 1, 1, 0}, {0, 1, 0, 1}};
-    return kMask[SaturateToInt(deviceY) & 3][SaturateToInt(deviceX) & 3];
-}
-
-}  // namespace
-
 template <class Level, class Point>
 void DrawPolymarker(DrawingDevice& device, const ZT_Rendition& rendition, const Point* points, int count,
                     const ZT_RGB32* colors, bool singleColor) {
@@ -34,9 +25,8 @@ void BlitGlyphDots(DrawingDevice& device, const ZT_Rendition& rendition, const Z
     if (width <= 0 || height <= 0 || color.a == 0)
         return;
 
-    // Without transparency a pixel is drawn when it is half covered; with it, when any alpha is left.
     const bool blended = rendition.transparency();
-    const int threshold = blended ? 254 / color.a : 127;
+    const int threshold = GlyphCoverageThreshold(blended, color.a);
     const bool stippled = rendition.face_mode() != ZT_Face_Mode::Solid;
     const double scale = device.Window().scale;
     const double step = device.Window().inverseScale;
@@ -55,7 +45,7 @@ void BlitGlyphDots(DrawingDevice& device, const ZT_Rendition& rendition, const Z
                 continue;
             const ZT_RGB32 ink = stippled && IsStippled(scale * x, scale * y) ? rendition.contrast_color() : color;
             dots.push_back({x, y, 0});
-            colors.push_back(blended ? ink.with_alpha(uint8_t(covered * ink.a / 255)) : ink.opaque());
+            colors.push_back(GlyphPixelColor(ink, covered, blended));
         }
     }
 

@@ -82,7 +82,8 @@ void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool
         WritePointVertex(*set, place, point, color, integerCoordinates && kind != MaterialKind::kVertex);
         return;
     }
-    VX_Buffers* set = AcquireLineBatch(driver, facts, translucent);
+    // A dot that may not be translucent goes with the opaque ones, whatever its alpha.
+    VX_Buffers* set = AcquireLineBatch(driver, facts, translucent && allowTranslucent);
     if (!set)
         return;
     if (set->VertexRoom() < 2 || set->IndexRoom() < 2)

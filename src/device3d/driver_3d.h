@@ -251,6 +251,18 @@ public:
                                   const ZT_Parameter* parameters, int parameterWidth, const float* weights,
                                   const ZT_Vector* normals, const StandardDrawTable<P>& table);
 
+    /// One dot, in `color` or, when it is null, the rendition's.
+    template <class P>
+    void DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color);
+    /// Markers without a symbol, in the rendition's colour or in colours given.
+    void DrawPolymarker(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points);
+    void DrawColorizedPolymarker(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points,
+                                 const ZT_RGB32* colors, bool single);
+    /// The pixels of a bitmap glyph whose coverage passes the threshold, as dots from `position` (its top left pixel)
+    /// one device pixel apart: `coverage` holds `height` rows of `width` bytes, `stride` bytes apart.
+    void BlitGlyphDots(const ZT_Rendition& rendition, ZT_Int_XY position, const ZT_RGB32* color, int width, int height,
+                       int stride, const uint8_t* coverage);
+
     /// What the glow-line simplification works on: it keeps the first and the last point, and every point at which
     /// the line bends from the last kept point by more than `threshold`, an area (the cross product of the two steps).
     template <class P>
@@ -409,11 +421,6 @@ private:
     // The polyline and strip bodies are declared with the public ones above.
 
     void EnterEngineBody(std::string_view body, std::string_view point, const void* table) const;
-    template <class P>
-    void DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color);
-    void DrawPolymarker(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points);
-    void DrawColorizedPolymarker(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points,
-                                 const ZT_RGB32* colors, bool single);
     void DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
                           uint32_t rowStride, const void* pixels);
     /// Engine-path 2D polygon (Fallback).
@@ -535,6 +542,9 @@ private:
     template <class P>
     void HandLineToHost(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors, bool single,
                         bool translucent, const StandardDrawTable<P>& table);
+    /// The marker bodies; `plain` for the one without colours of its own.
+    void DrawMarkers(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points, const ZT_RGB32* colors,
+                     bool single, bool plain);
     /// Calls `draw` with the host-fallback flag raised, and restores the flag however `draw` ends.
     template <class Draw>
     void RunHostFallback(Draw draw);

@@ -820,6 +820,37 @@ TEST_P(QrnDraw, ZebraStripesRunAlongThePositionOrTheNormalByTheirKind) {
     EXPECT_TRUE(Shows(Picture(), [&](int x, int y) { return y >= 8 || x % 4 < 2 ? red : blue; }));
 }
 
+TEST_P(QrnDraw, SubmitModeZeroHandsOverWhatWasDrawnAndNothingWhenNothingWas) {
+    const Ref<SolidEffectInstance> instance = SolidInstance();
+    m_device->Flush(EFlush::Submit);
+    const uint64_t before = m_device->CurrentFence();
+    m_device->Submit(0);
+    EXPECT_EQ(m_device->CurrentFence(), before) << "nothing recorded";
+    DrawRectangle(instance, 0, 0, 4, 4);  // Which submits with mode 1.
+    EXPECT_EQ(m_device->CurrentFence(), before + 1);
+    const auto draw = [&] {
+        struct Position {
+            float x, y, z;
+        };
+        const Ref<AVertexBuffer> vertices =
+            Vertices<Position>(AcquireFormat(FormatBit::kPosition), 0, {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}});
+        const auto item =
+            MakeRef<RenderItem>(nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, nullptr));
+        item->Instance(instance);
+        m_context->ActiveItem(item);
+        instance->Effect().Activate(*m_context, 0);
+        instance->Apply(*m_context);
+        instance->Effect().ActivatePass(*m_context, 0);
+        m_context->ActiveGeometry()->Draw(*m_context, m_context->DrawValue(), 0, 3);
+        instance->Effect().PassesFinished(*m_context);
+    };
+    draw();
+    m_device->Submit(0);
+    EXPECT_EQ(m_device->CurrentFence(), before + 2);
+    m_device->Submit(0);
+    EXPECT_EQ(m_device->CurrentFence(), before + 2);
+}
+
 TEST_P(QrnDraw, EffectsThatOutliveTheirDeviceKnowThatItHasGone) {
     const Ref<IRenderEffect> stock = m_device->Caches().Effects().Acquire(Intern(kStockSolid));
     const Ref<IRenderEffect> own = MakeRef<ARenderEffect>(*m_device);

@@ -95,6 +95,17 @@ void AVirtualDevice::Flush(EFlush mode) {
         m_backend->Wait(fence);
 }
 
+void AVirtualDevice::Submit(uint32_t mode) {
+    if (mode >= static_cast<uint32_t>(EFlush::Submit) && mode <= static_cast<uint32_t>(EFlush::WaitForRead)) {
+        Flush(static_cast<EFlush>(mode));
+        return;
+    }
+    if (mode == 0) {
+        const auto lock = m_backend->Lock();
+        m_backend->SubmitPending();
+    }
+}
+
 uint64_t AVirtualDevice::CurrentFence() const {
     const auto lock = m_backend->Lock();
     return m_backend->CurrentFence();

@@ -1,6 +1,6 @@
 // The entries of the engine path's bodies and of the Fallback level's dispatchers, which the draw actions hand their
 // primitives to. Those not built yet only tell the probe that they were entered, with what they were handed to fall
-// back on; the polyline and strip bodies are in polylines.cpp and polytriangles.cpp.
+// back on; the polyline, strip, dot and marker bodies are in their own files.
 #include "device3d/actions/point_names.h"
 #include "device3d/driver_3d.h"
 
@@ -8,19 +8,6 @@ namespace Brivant::Graphics {
 void VX_Driver::EnterEngineBody(std::string_view body, std::string_view point, const void* table) const {
     if (engineBodyProbe)
         engineBodyProbe(body, point, table);
-}
-
-template <class P>
-void VX_Driver::DrawDots(const ZT_Rendition&, const P&, const ZT_RGB32*) {
-    EnterEngineBody("DrawDots", kPointName<P>, nullptr);
-}
-
-void VX_Driver::DrawPolymarker(const ZT_Rendition&, int, const ZT_DCI_Point*) {
-    EnterEngineBody("DrawPolymarker", kPointName<ZT_DCI_Point>, nullptr);
-}
-
-void VX_Driver::DrawColorizedPolymarker(const ZT_Rendition&, int, const ZT_DCI_Point*, const ZT_RGB32*, bool) {
-    EnterEngineBody("DrawColorizedPolymarker", kPointName<ZT_DCI_Point>, nullptr);
 }
 
 void VX_Driver::DrawImageTexture(const ZT_Rendition&, const ZT_DCI_Point&, const ZT_DCI_Point&, uint32_t, const void*) {
@@ -65,7 +52,6 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition&, const P&, const P&, d
 }
 
 #define VX_FALLBACK_ENTRIES_FOR(P)                                                                                     \
-    template void VX_Driver::DrawDots(const ZT_Rendition&, const P&, const ZT_RGB32*);                               \
     template void VX_Driver::DispatchPolytriangle(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>&);  \
     template void VX_Driver::DispatchColorizedPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*,      \
                                                            bool, const StandardDrawTable<P>&);                       \

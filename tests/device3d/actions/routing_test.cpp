@@ -114,8 +114,8 @@ TEST_P(Routing3D, HandsEveryFamilyToItsEngineBodyWhenTheGateIsClosed) {
             EXPECT_EQ(Entries(), std::vector{entry});
             EXPECT_TRUE(Routines().empty()) << entry.body;
         };
-        // The polyline and strip bodies draw, or give the primitive to the host, whose pieces come back through the
-        // actions: only the first entry counts here.
+        // The polyline, strip, dot and marker bodies draw, or give the primitive to the host, whose pieces come back
+        // through the actions: only the first entry counts here.
         const auto expectEntered = [&](const Picture&, const EngineEntry& entry) {
             ASSERT_FALSE(Entries().empty()) << entry.body;
             EXPECT_EQ(Entries().front(), entry);
@@ -141,8 +141,9 @@ TEST_P(Routing3D, HandsEveryFamilyToItsEngineBodyWhenTheGateIsClosed) {
         expectEntered(Drawn(view, ZT_Actions::TexturedPolytriangle<ZT_Space::k2D>, pen, 4, kStrip, nullptr, nullptr, 0,
                             nullptr, nullptr),
                       {"DrawPolytriangle", "ZT_Point", "2D"});
-        expectOnly(Drawn(view, ZT_Actions::Dot<ZT_Space::kDCI>, pen, dot, nullptr), {"DrawDots", "ZT_DCI_Point", ""});
-        expectOnly(Drawn(view, ZT_Actions::Polymarker2DI, pen, 1, &dot), {"DrawPolymarker", "ZT_DCI_Point", ""});
+        expectEntered(Drawn(view, ZT_Actions::Dot<ZT_Space::kDCI>, pen, dot, nullptr),
+                      {"DrawDots", "ZT_DCI_Point", ""});
+        expectEntered(Drawn(view, ZT_Actions::Polymarker2DI, pen, 1, &dot), {"DrawPolymarker", "ZT_DCI_Point", ""});
         expectOnly(Drawn(view, ZT_Actions::Image, pen, dot, {dot.x + 3, dot.y, 0}, 16, pixels, nullptr),
                    {"DrawImageTexture", "ZT_DCI_Point", ""});
         Close(view);
@@ -204,8 +205,8 @@ TEST_P(Routing3D, TakesTheSoundWayWithDegenerateArguments) {
     EXPECT_EQ(CountOf(Routines(), "ZD_Standard_Draw_DC_Gouraud_Polyline"), 1u);
 
     // No colours for a one-colour line: the rendition's.
-    Picture picture = Drawn(view, ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, Pen(view, kRed), 2, kLine, nullptr,
-                            true);
+    Picture picture =
+        Drawn(view, ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, Pen(view, kRed), 2, kLine, nullptr, true);
     EXPECT_TRUE(Routines().empty());
     EXPECT_NE(picture.AtDevice(30, 20), kWindowColor);
 

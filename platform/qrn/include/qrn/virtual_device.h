@@ -130,6 +130,9 @@ public:
     // Submission. Fence values rise by one with every submission.
 
     void Flush(EFlush mode);
+    /// What draw callers call after each draw: mode 0 hands the commands recorded so far to the GPU, when there are
+    /// any, without a fence of its own; modes 1 to 3 are `Flush` with that `EFlush`; any other mode does nothing.
+    void Submit(uint32_t mode);
     /// The value that the commands being recorded will have: every lower one has been submitted.
     uint64_t CurrentFence() const;
     /// Submits, and answers the value that completes with everything sent to the GPU so far, the user's work included.

@@ -1,0 +1,169 @@
+// Dots, markers and glyph pixels of the engine path.
+#include <gmock/gmock.h>
+
+#include <zarvo/material.h>
+#include <zarvo/standard_draw.h>
+
+#include <string>
+#include <vector>
+
+#include "batches/engine_path_fixture.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using EngineDots = EnginePathTest;
+INSTANTIATE_ON_EVERY_SETUP(EngineDots);
+
+struct Inked {
+    int x;
+    int y;  ///< Device row, upwards.
+    uint32_t color;
+};
+
+std::vector<Inked> InkedPixels(const Picture& picture) {
+    std::vector<Inked> inked;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            if (const uint32_t color = picture.AtDevice(x, y); color != kWhite)
+                inked.push_back({x, y, color});
+    return inked;
+}
+
+class RoutineLog {
+public:
+    std::vector<std::string> names;
+
+private:
+    ZT_Routine_Observer m_observer{
+        [this](std::string_view routine, const ZT_Rendition&) { names.emplace_back(routine); }};
+};
+
+/// Whether a pending batch holds translucent primitives, which draw after the opaque ones.
+bool HasTransparentBatch(const PendingBufferTable& table) {
+    return (table.Transparent() & table.Pending()) != 0;
+}
+
+TEST_P(EngineDots, DrawOnePixelInTheOneColourOrTheGlowColour) {
+    Begin();
+    VX_Driver& driver = Driver();
+    const ZT_Rendition pen(driver);
+    const ZT_RGB32 faint = ZT_RGB32::from_argb(0x40FF0000);
+    driver.DrawDots(pen, ZT_Point{30.5f, 19.5f, 0}, &faint);
+    ZT_Rendition glow(driver);
+    glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 3, 0}));
+    driver.DrawDots(glow, ZT_DCI_Point{60, 40, 0}, nullptr);
+
+    const std::vector<Inked> inked = InkedPixels(EndAndRead());
+    ASSERT_EQ(inked.size(), 2u);
+    // Without transparency the dot is opaque; a glow dot without glow points is a plain dot in the glow colour.
+    EXPECT_EQ(inked[0].color, kRed);
+    EXPECT_EQ(inked[1].color, kBlue);
+    // An integer point lies on its pixel's corner, and takes the row above it, as the lines do.
+    EXPECT_EQ(inked[1].x - inked[0].x, 30);
+    EXPECT_EQ(inked[1].y - inked[0].y, 21);
+}
+
+TEST_P(EngineDots, GiveMarkersToTheHostWhileThe2DPipelineOrASymbolDrawsThem) {
+    Begin();
+    VX_Driver& driver = Driver();
+    const ZT_DCI_Point markers[] = {{20, 20, 0}, {40, 20, 0}, {60, 20, 0}};
+    ZT_Rendition crosses(driver);
+    crosses.set_marker_symbol(ZT_Marker_Symbol::Cross);
+    {
+        RoutineLog log;
+        driver.DrawPolymarker(crosses, 3, markers);
+        ASSERT_FALSE(log.names.empty());
+        EXPECT_EQ(log.names.front(), "ZD_Standard_Draw_2DI_Polymarker");
+    }
+    {
+        RoutineLog log;
+        const ZT_RGB32 red = Rgb(kRed);
+        driver.DrawColorizedPolymarker(ZT_Rendition(driver), 3, markers, &red, true);
+        ASSERT_FALSE(log.names.empty());
+        EXPECT_EQ(log.names.front(), "ZD_Standard_Draw_2DI_Colorized_Polymarker");
+    }
+    EndAndRead();
+}
+
+TEST_P(EngineDots, QueueMarkersAsDotsOnTheEnginePathInTheirOwnTransparencyClass) {
+    Begin();
+    VX_Driver& driver = Driver();
+    // Long-term mode keeps markers off the 2D pipeline outside the long-term data.
+    driver.hostState.longTermMode = true;
+    const ZT_DCI_Point markers[] = {{20, 20, 0}, {40, 20, 0}, {60, 20, 0}};
+    ZT_Rendition pen(driver);
+    pen.set_transparency(true);
+    pen.set_color(ZT_RGB32::from_argb(0x80FF0000));
+    {
+        RoutineLog log;
+        driver.DrawPolymarker(pen, 3, markers);
+        EXPECT_THAT(log.names, testing::IsEmpty());
+    }
+    // Without logical coordinates the plain body queues translucent markers with the opaque dots...
+    EXPECT_FALSE(HasTransparentBatch(driver.BufferSets()));
+    const ZT_RGB32 faint = ZT_RGB32::from_argb(0x80FF0000);
+    driver.DrawColorizedPolymarker(pen, 3, markers, &faint, true);
+    // ...and the colorized one with the translucent.
+    EXPECT_TRUE(HasTransparentBatch(driver.BufferSets()));
+
+    const std::vector<Inked> inked = InkedPixels(EndAndRead());
+    ASSERT_EQ(inked.size(), 3u);
+    EXPECT_EQ(inked[1].x - inked[0].x, 20);
+    EXPECT_EQ(inked[2].x - inked[1].x, 20);
+    driver.hostState.longTermMode = false;
+}
+
+TEST_P(EngineDots, DrawGlyphPixelsAboveTheThresholdInTheStippleOfTheFacePattern) {
+    Begin();
+    VX_Driver& driver = Driver();
+    ZT_Rendition pen(driver);
+    pen.set_face_mode(ZT_Face_Mode::Stipple);
+    pen.set_color(Rgb(kBlue), /*contrast=*/true);
+    const ZT_RGB32 red = Rgb(kRed);
+    const std::vector<uint8_t> full(16, 255);
+    // The glyph's top left pixel at (40, 43): row r lies at y = 43 - r, on mask row (43 - r) mod 4.
+    driver.BlitGlyphDots(pen, {40, 43}, &red, 4, 4, 4, full.data());
+
+    // Half covered is not drawn without transparency; just over half is.
+    const ZT_Rendition solid(driver);
+    const uint8_t edge[] = {127, 128, 0, 0};
+    driver.BlitGlyphDots(solid, {100, 60}, &red, 2, 1, 4, edge);
+    // With transparency and an opaque colour any coverage is drawn, its alpha the coverage.
+    ZT_Rendition blended(driver);
+    blended.set_transparency(true);
+    const uint8_t faint[] = {1, 0};
+    driver.BlitGlyphDots(blended, {120, 60}, &red, 2, 1, 2, faint);
+    const ZT_RGB32 none = ZT_RGB32::from_argb(0x00FF0000);
+    driver.BlitGlyphDots(solid, {140, 60}, &none, 2, 1, 4, edge);
+
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "glyph_dots");
+    const std::vector<Inked> inked = InkedPixels(picture);
+    ASSERT_EQ(inked.size(), 16u + 1u + 1u);
+
+    int left = picture.Width();
+    int top = 0;
+    for (const Inked& pixel : inked) {
+        if (pixel.y > 50)
+            continue;
+        left = std::min(left, pixel.x);
+        top = std::max(top, pixel.y);
+    }
+    constexpr bool kMask[4][4] = {{1, 0, 1, 1}, {0, 1, 0, 1}, {1, 1, 1, 0}, {0, 1, 0, 1}};
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            SCOPED_TRACE(testing::Message() << "column " << column << ", row " << row);
+            const bool second = kMask[(43 - row) % 4][(40 + column) % 4];
+            EXPECT_EQ(picture.AtDevice(left + column, top - row), second ? kBlue : kRed);
+        }
+    }
+    // The half-covered pixel's neighbour, 60 units on from the glyph, and the faint one, blended to nearly white.
+    EXPECT_EQ(picture.AtDevice(left + 61, top + 17), kRed);
+    EXPECT_EQ(picture.AtDevice(left + 60, top + 17), kWhite);
+    EXPECT_NE(picture.AtDevice(left + 80, top + 17), kWhite);
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
