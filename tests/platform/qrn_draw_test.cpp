@@ -922,7 +922,7 @@ TEST_P(QrnDraw, EightEnabledClipPlanesCutInWorldSpacePackedFromTheFirst) {
     }));
 }
 
-TEST_P(QrnDraw, TheAlphaTestOfTheContextDiscardsByItsFunctionAndFlatShadingKeepsTheFirstVertexColour) {
+TEST_P(QrnDraw, TransparentInstancesBlendTheAlphaTestDiscardsAndFlatShadingKeepsTheFirstVertexColour) {
     const Ref<SolidEffectInstance> translucent = SolidInstance();
     ASSERT_TRUE(translucent);
     translucent->Color({1, 0, 0, 0.6f});
@@ -949,7 +949,8 @@ TEST_P(QrnDraw, TheAlphaTestOfTheContextDiscardsByItsFunctionAndFlatShadingKeeps
     item->Instance(colored);
     Draw(item, 0, 2);
 
-    const uint32_t red = 0x99FF0000;
+    // Blended, being transparent: red 0.6 over black; alpha 0.6 x 0.6 + 1 x 0.4.
+    const uint32_t red = 0xC2990000;
     EXPECT_TRUE(Shows(Picture(), [&](int x, int y) {
         if (y < 8)
             return x < 8 ? red : kBlack;

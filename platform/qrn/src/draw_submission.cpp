@@ -322,7 +322,11 @@ void SubmitGeometry(ADrawContext& context, const GeometryDraw& draw) {
     const auto lock = backend->Lock();
     if (backend->IsLost())
         return;
-    const OutputState output = DeviceAccess::Output(*device);
+    OutputState output = DeviceAccess::Output(*device);
+    // Translucent instances blend over what is drawn, unless the device's own blend state says how.
+    if (const EffectInstance* applied = context.AppliedInstance();
+        applied && !output.blend.enabled && applied->IsTransparent(&context))
+        output.blend = {true, EBlend::SourceAlpha, EBlend::InverseSourceAlpha};
     call.output = &output;
 
     const RenderItem* item = context.ActiveItem().Get();

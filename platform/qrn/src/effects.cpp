@@ -49,8 +49,9 @@ uint32_t ARenderEffect::GetPassCount(ADrawContext& /*context*/) {
 
 void ARenderEffect::ActivatePass(ADrawContext& /*context*/, uint32_t /*pass*/) {}
 
-void ARenderEffect::PassesFinished(ADrawContext& /*context*/) {
+void ARenderEffect::PassesFinished(ADrawContext& context) {
     m_current = nullptr;
+    context.AppliedInstance(nullptr);
 }
 
 Ref<IRenderEffect> ARenderEffect::Clone(AVirtualDevice& /*device*/) {
@@ -93,6 +94,7 @@ EffectInstance::~EffectInstance() {
 }
 
 void EffectInstance::Apply(ADrawContext& context) {
+    context.AppliedInstance(this);
     m_effect->Update(context, *this);
 }
 

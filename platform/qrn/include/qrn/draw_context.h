@@ -75,6 +75,10 @@ public:
     // For the engine's effects: the programs of the pass that `ActivatePass` made current, and the values they read.
     // Null when no pass is active.
 
+    /// The instance that was last applied: one that reports itself transparent is drawn blended.
+    const EffectInstance* AppliedInstance() const { return m_applied; }
+    void AppliedInstance(const EffectInstance* instance) { m_applied = instance; }
+
     void BindPass(const ShaderPass* pass, const ParameterValues* values) {
         m_pass = pass;
         m_passValues = values;
@@ -97,6 +101,7 @@ private:
     Ref<GraphicScheme> m_scheme;
     Color m_extraColor = {1, 1, 1, 1};
     uint32_t m_drawValue = 0;
+    const EffectInstance* m_applied = nullptr;
     const ShaderPass* m_pass = nullptr;
     const ParameterValues* m_passValues = nullptr;
 };
