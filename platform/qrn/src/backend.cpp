@@ -1,8 +1,8 @@
 #include "backend.h"
 
-#include "fault_injection.h"
-
 #include <algorithm>
+
+#include "fault_injection.h"
 
 namespace QRN::Devices {
 
@@ -22,18 +22,22 @@ void Backend::SubmitPending() {
 }
 
 bool Backend::IsComplete(uint64_t fence) {
-    if (Diagnostics::IsSet(&Diagnostics::Faults::holdFenceCompletion) && fence > m_waitedFence && !IsLost())
-        return false;
     return IsLost() || (fence < m_currentFence && HasCompleted(fence));
+}
+
+bool Backend::IsCompleteAsSeen(uint64_t fence) {
+    if (!IsLost() && Diagnostics::IsSet(&Diagnostics::Faults::holdFenceCompletion) && fence > m_waitedFence)
+        return false;
+    return IsComplete(fence);
 }
 
 void Backend::Wait(uint64_t fence) {
     if (fence >= m_currentFence)
         fence = Submit();
-    m_waitedFence = std::max(m_waitedFence, fence);
     // Only true removal ends the wait early: a device that is merely reported lost still runs what it was given.
     if (SUCCEEDED(RemovalReason()) && !HasCompleted(fence))
         BlockUntil(fence);
+    m_waitedFence = std::max(m_waitedFence, fence);
 }
 
 void Backend::Use(NativeTarget& target) {

@@ -16,6 +16,7 @@
 #include <span>
 
 #include "draw_call.h"
+#include "gpu_reads.h"
 
 namespace QRN::Devices {
 
@@ -62,6 +63,7 @@ public:
     virtual void* Native() const = 0;
 
     uint64_t lastUse = 0;  ///< The fence of the last draw that read it.
+    GpuReads reads;        ///< What the draws not known to be complete read; kept while hazards are checked.
 };
 
 /// Callers hold `Lock()` around everything but the queries of the device itself. Creation answers null on failure.
@@ -123,6 +125,8 @@ public:
     /// Submits only when the engine has recorded something.
     void SubmitPending();
     bool IsComplete(uint64_t fence);
+    /// As the engine's users see it: while a test holds completion back, only what has been waited for is complete.
+    bool IsCompleteAsSeen(uint64_t fence);
     void Wait(uint64_t fence);
 
     /// Notes that a command on `target` has been recorded.
@@ -140,7 +144,8 @@ private:
     std::atomic<bool> m_shutDown = false;
     uint64_t m_currentFence = 1;
     bool m_hasPendingCommands = false;
-    uint64_t m_waitedFence = 0;  ///< The highest fence waited for, which a held completion lets through.
+    /// The highest fence that a wait has seen complete.
+    uint64_t m_waitedFence = 0;
 };
 
 std::shared_ptr<Backend> CreateD3D11Backend(const ACreationParameters& parameters);

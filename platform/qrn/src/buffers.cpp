@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <format>
+#include <utility>
 
 #include "fault_injection.h"
 
@@ -24,7 +25,7 @@ public:
 
     void* Map(uint32_t stream, EMapType type, uint32_t offset, uint32_t count, uint32_t /*flags*/) override {
         const auto lock = m_backend->Lock();
-        if (stream != StreamIndex())
+        if (stream != StreamIndex() || Diagnostics::TakeRefusal(&Diagnostics::Faults::failedVertexMaps))
             return nullptr;
         const uint32_t totalWords = m_storage->ByteSize() / 4;
         if (offset > totalWords)
@@ -56,7 +57,7 @@ public:
 
     void* Map(EMapType type, uint32_t offset, uint32_t count, uint32_t /*flags*/) override {
         const auto lock = m_backend->Lock();
-        if (offset > Room())
+        if (offset > Room() || Diagnostics::TakeRefusal(&Diagnostics::Faults::failedIndexMaps))
             return nullptr;
         const uint32_t indices = count == kWholeRange ? Room() - offset : count;
         Diagnostics::Log({.kind = Diagnostics::LogKind::Map,
@@ -130,12 +131,14 @@ std::byte* BufferStorage::Map(EMapType type, uint32_t byteOffset, uint32_t byteC
     if (!m_writable || m_mapped || m_backend->IsLost() || byteOffset > m_byteSize ||
         byteCount > m_byteSize - byteOffset || Diagnostics::TakeRefusal(&Diagnostics::Faults::refusedBufferMaps))
         return nullptr;
-    // Where the map points at what the GPU reads, only an append may go on while a draw of the buffer is in flight.
-    if (m_copy.empty() && type != EMapType::NoOverwrite && !m_backend->IsComplete(m_native->lastUse))
-        Diagnostics::Report({.kind = Diagnostics::EventKind::Hazard,
-                             .value = m_native->lastUse,
-                             .detail = std::format("buffer {} map type {} bytes {} to {}", m_serial,
-                                                   static_cast<uint32_t>(type), byteOffset, byteOffset + byteCount)});
+    CheckHazard(type, byteOffset, byteCount);
+    if (Diagnostics::TakeRefusal(&Diagnostics::Faults::noAccessMaps)) {
+        m_noAccess = MakeNoAccessPages(byteCount);
+        if (!m_noAccess)
+            return nullptr;
+        m_mapped = true;
+        return m_noAccess.get();
+    }
     std::byte* bytes = nullptr;
     if (!m_copy.empty()) {
         bytes = m_copy.data();
@@ -157,7 +160,7 @@ void BufferStorage::Unmap() {
     if (!m_mapped)
         return;
     m_mapped = false;
-    if (m_copy.empty())
+    if (std::exchange(m_noAccess, nullptr) || m_copy.empty())
         return;
     // Appending keeps what draws already recorded may read; any other map replaces the buffer, so all of the copy goes
     // up, which keeps the parts outside the range for a map that must keep them.
@@ -170,6 +173,26 @@ void BufferStorage::Unmap() {
     else
         std::memcpy(native, m_copy.data(), m_copy.size());
     m_native->Unmap();
+}
+
+std::span<const std::byte> BufferStorage::Contents() const {
+    if (!m_copy.empty())
+        return m_copy;
+    return m_direct ? std::span<const std::byte>(m_direct, m_byteSize) : std::span<const std::byte>();
+}
+
+void BufferStorage::CheckHazard(EMapType type, uint32_t byteOffset, uint32_t byteCount) {
+    if (!m_copy.empty() || !Diagnostics::IsListening())
+        return;
+    const auto isComplete = [this](uint64_t fence) { return m_backend->IsCompleteAsSeen(fence); };
+    const ByteRange written{byteOffset, uint64_t{byteOffset} + byteCount};
+    if (const auto read = m_native->reads.Conflict(written, isComplete))
+        Diagnostics::Report({.kind = Diagnostics::EventKind::Hazard,
+                             .value = read->fence,
+                             .detail = std::format("map of buffer {} type {} writes bytes [{}, {}), which the draws of "
+                                                   "fence {} read in [{}, {})",
+                                                   m_serial, MapType(type), written.begin, written.end, read->fence,
+                                                   read->range.begin, read->range.end)});
 }
 
 const BufferStorage* StorageOf(const AVertexBuffer* buffer) {

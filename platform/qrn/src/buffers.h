@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "device_resources.h"
+#include "no_access_page.h"
 
 namespace QRN::Devices {
 
@@ -23,10 +25,15 @@ public:
     std::byte* Map(EMapType type, uint32_t byteOffset, uint32_t byteCount);
     void Unmap();
     NativeBuffer& Native() const { return *m_native; }
+    /// What the CPU last wrote, for the engine's own checks; empty while the buffer was never mapped.
+    std::span<const std::byte> Contents() const;
     uint32_t ByteSize() const { return m_byteSize; }
     uint64_t Serial() const { return m_serial; }
 
 private:
+    /// Reports a map that overwrites what a draw in flight reads.
+    void CheckHazard(EMapType type, uint32_t byteOffset, uint32_t byteCount);
+
     std::shared_ptr<Backend> m_backend;
     std::unique_ptr<NativeBuffer> m_native;
     uint32_t m_byteSize = 0;
@@ -34,6 +41,7 @@ private:
     uint64_t m_serial = 0;
     std::vector<std::byte> m_copy;  ///< Direct3D 11 only.
     std::byte* m_direct = nullptr;  ///< The persistent map of the other APIs.
+    NoAccessPages m_noAccess;       ///< What an open map answered in place of the buffer, for a test.
     bool m_mapped = false;
     EMapType m_mapType = EMapType::Write;
     uint32_t m_mapOffset = 0;

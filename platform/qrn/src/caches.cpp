@@ -1,6 +1,7 @@
 #include <qrn/caches.h>
 
 #include <algorithm>
+#include <format>
 
 #include "buffers.h"
 #include "device_resources.h"
@@ -18,7 +19,12 @@ bool Grants(const std::shared_ptr<Backend>& backend, uint32_t Faults::* refusals
 
 bool IsPossible(const std::shared_ptr<Backend>& backend, const SurfaceDesc& desc) {
     const ADeviceCaps caps(backend);
-    return ByteSize(desc) != 0 && desc.width <= caps.MaxTextureWidth() && desc.height <= caps.MaxTextureHeight() &&
+    if (desc.width > caps.MaxTextureWidth() || desc.height > caps.MaxTextureHeight()) {
+        Diagnostics::Report({.kind = Diagnostics::EventKind::LimitExceeded,
+                             .detail = std::format("surface of {} x {} texels", desc.width, desc.height)});
+        return false;
+    }
+    return ByteSize(desc) != 0 &&
            (desc.sampleCount == 1 || backend->SupportsSampleCount(desc.format, desc.sampleCount));
 }
 

@@ -53,6 +53,16 @@ bool IsSet(bool Faults::* fault) {
     return g_faults.*fault;
 }
 
+uint32_t LimitOf(uint32_t Faults::* limit) {
+    const std::lock_guard lock(g_mutex);
+    return g_faults.*limit;
+}
+
+bool IsListening() {
+    const std::lock_guard lock(g_mutex);
+    return bool(g_listener);
+}
+
 void Report(const Event& event) {
     std::unique_lock lock(g_mutex);
     if (event.kind == EventKind::Present && g_faults.loseDeviceAtPresent)

@@ -7,6 +7,7 @@
 
 #include "buffers.h"
 #include "device_access.h"
+#include "draw_admission.h"
 #include "fault_injection.h"
 #include "shader_effect.h"
 
@@ -348,6 +349,8 @@ void SubmitGeometry(ADrawContext& context, const GeometryDraw& draw) {
         call.constants.push_back(std::move(data));
     }
 
+    if (!AdmitDraw(*backend, draw, call, indexStorage))
+        return;
     for (const StreamBinding& stream : call.streams)
         backend->Use(*stream.buffer);
     if (call.indices)

@@ -8,7 +8,11 @@ namespace QRN::Diagnostics {
 /// Whether this request is to be refused; uses one refusal up.
 bool TakeRefusal(uint32_t Faults::* count);
 bool IsSet(bool Faults::* fault);
+/// A limit of `Faults`, 0 when unset.
+uint32_t LimitOf(uint32_t Faults::* limit);
 void Report(const Event& event);
+/// Whether a listener is set, so that reports are seen.
+bool IsListening();
 /// Adds to the draw log when it is on.
 void Log(const LogRecord& record);
 

@@ -119,7 +119,7 @@ uint64_t AVirtualDevice::InsertFence() {
 
 bool AVirtualDevice::IsFenceComplete(uint64_t fence) const {
     const auto lock = m_backend->Lock();
-    return m_backend->IsComplete(fence);
+    return m_backend->IsCompleteAsSeen(fence);
 }
 
 void AVirtualDevice::WaitForFence(uint64_t fence) {

@@ -5,6 +5,7 @@
 #include <zarvo/material.h>
 #include <zarvo/standard_draw.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -311,6 +312,34 @@ TEST_P(EngineLines, HandStripsToTheHostWithTheFallbackFlagRaised) {
         EXPECT_FALSE(driver.IsHostFallbackRunning());
     }
     EndAndRead();
+}
+
+TEST_P(EngineLines, LetTheHostDrawAWideLineThatComesBackAsStrips) {
+    Begin();
+    VX_Driver& driver = Driver();
+    ZT_Rendition wide(driver);
+    wide.set_line_weight(3);
+    wide.set_color(Rgb(kBlack));
+    const ZT_Point line[] = {{10, 20, 0}, {50, 20, 0}};
+    const ZT_Point lower[] = {{10, 60, 0}, {50, 60, 0}};
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kBlue)};
+    RoutineLog log;
+    driver.DrawPolyline(wide, 2, line, kStandardDrawDC);
+    driver.DrawGouraudPolyline(wide, 2, lower, colors, &kStandardDrawDC);
+    EXPECT_EQ(std::count(log.names.begin(), log.names.end(), "ZD_Standard_Draw_DC_Colorized_Polyline"), 1);
+    EXPECT_EQ(std::count(log.names.begin(), log.names.end(), "ZD_Standard_Draw_DC_Gouraud_Polyline"), 1);
+
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(3), "wide_to_host");
+    // The Gouraud line's blended pieces come back from the host's routine, which returns; what they paint is the
+    // host's.
+    const auto paintedRows = [&](int x, int from, int to) {
+        int rows = 0;
+        for (int y = from; y <= to; ++y)
+            rows += picture.AtDevice(x, y) != kWhite ? 1 : 0;
+        return rows;
+    };
+    EXPECT_EQ(paintedRows(30, 0, 40), 3);
 }
 
 }  // namespace

@@ -25,17 +25,24 @@ struct Faults {
     bool loseDeviceAtPresent = false;
     /// Replaces `AdapterInformation::driver` unless empty.
     Objects::KString adapterDriver = {};
-    /// Vertex and index buffer maps to refuse.
+    /// Vertex and index buffer maps to refuse, of either kind.
     uint32_t refusedBufferMaps = 0;
     /// Index buffer maps alone to refuse, so that a caller may see the vertices written and the indices not.
     uint32_t refusedIndexMaps = 0;
     /// Fences count as incomplete until they are waited for, however far the GPU has got: what callers reuse then
     /// depends on their waits alone.
     bool holdFenceCompletion = false;
-    /// Limits that the device caps report instead of their own; 0 keeps a cap's own value.
-    uint32_t maxVertexIndex = 0;
-    uint32_t maxPrimitiveCount = 0;
-    uint32_t maxTextureSize = 0;
+    /// Limits that the device caps report instead of their own; 0 keeps a cap's own value. A draw or a texture beyond
+    /// them is refused and reported as `LimitExceeded`, so that a caller that ignores them shows.
+    uint32_t maxVertexIndex = 0;     ///< The highest vertex index that one draw may reach.
+    uint32_t maxPrimitiveCount = 0;  ///< Primitives of one draw.
+    uint32_t maxTextureSize = 0;     ///< Texels across a texture or a target, in both directions.
+    /// The next maps of vertex buffers, and of index buffers, to refuse.
+    uint32_t failedVertexMaps = 0;
+    uint32_t failedIndexMaps = 0;
+    /// The next maps of vertex or index buffers to answer memory that faults at every access, as the memory of a
+    /// device lost during the copy does. Their unmaps upload nothing.
+    uint32_t noAccessMaps = 0;
 };
 
 QRN_API void SetFaults(const Faults& faults);
@@ -52,9 +59,12 @@ enum class EventKind {
     ReleaseHeap,
     /// A program that the program store does not hold, compiled at run time (`detail` names it), or refused.
     ProgramMiss,
-    /// On Direct3D 12, which renames nothing: a map that may overwrite what the GPU has yet to read. `value` is the
-    /// fence of the buffer's last draw; `detail` names the buffer and the map.
+    /// On Direct3D 12, which renames nothing: a map of bytes that a draw not known to be complete reads. `value` is
+    /// that draw's fence; `detail` names the buffer, the bytes written and the bytes read. Checked while a listener
+    /// is set.
     Hazard,
+    /// A draw or a texture beyond the limits set in `Faults`, refused (`detail` says which).
+    LimitExceeded,
 };
 
 struct Event {
