@@ -158,6 +158,7 @@ public:
     bool IsClipActive() const { return m_clipActive; }
     /// What the engine draws with for this driver; empty until the device is set up.
     const DrawContextPair& DrawContext() const { return m_drawContext; }
+    DrawContextPair& DrawContext() { return m_drawContext; }
     /// The world matrix of the items drawn under the current view.
     const Ref<QRN::Objects::SharedMatrix>& WorldMatrix() const { return m_worldMatrix; }
 

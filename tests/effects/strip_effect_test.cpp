@@ -1,8 +1,12 @@
-// What the solid effect makes of coloured strips: their vertex alpha and the draw context's alpha test.
+// What the solid effect makes of coloured strips: their vertex alpha, the draw context's alpha test and its clipping
+// planes.
 #include <gmock/gmock.h>
+
+#include <qrn/draw_context.h>
 
 #include <array>
 #include <cstdlib>
+#include <vector>
 
 #include "batches/engine_path_fixture.h"
 #include "batches/triangle_batch.h"
@@ -15,6 +19,7 @@ namespace {
 using Host::Blue;
 using Host::Green;
 using Host::Red;
+using QRN::Objects::MakeRef;
 
 /// A red strip over host x 10 to 110 and y 10 to 30, read at its centre, with blending on.
 class SolidStrips : public EnginePathTest {
@@ -38,6 +43,13 @@ protected:
     void SetAlphaTest(bool on, int32_t comparison, float reference) {
         ZT_Device_Data& device = Driver();
         (*Options::AlphaTest.In(device.current_options()))(&device, on, comparison, reference);
+    }
+    /// Gives the driver's draw context `planes`, the first `enabled` of them switched on.
+    void PostPlanes(const std::vector<std::array<float, 4>>& planes, uint16_t enabled) {
+        auto set = MakeRef<QRN::Objects::APlaneSetBase>();
+        set->planes = planes;
+        set->enabledMask = enabled;
+        Driver().DrawContext().PostClippingPlanes(set);
     }
 };
 INSTANTIATE_ON_EVERY_SETUP(SolidStrips);
@@ -66,6 +78,29 @@ TEST_P(SolidStrips, KeepOnlyWhatPassesTheDrawContextsAlphaTest) {
         SetAlphaTest(c.on, 5, 0.6f);
         const Picture picture = DrawStrip(c.alpha);
         EXPECT_TRUE(Near(At(picture, 60, 20), c.expected[0], c.expected[1], c.expected[2]));
+    }
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+}
+
+TEST_P(SolidStrips, CutTheStripAtEachEnabledClippingPlane) {
+    // Keeps x <= 60. The first four planes of the second set keep everything, so that the fifth distance decides.
+    const std::array<float, 4> cut = {-1, 0, 0, 60};
+    const std::array<float, 4> all = {0, 0, 0, 1};
+    struct Case {
+        std::vector<std::array<float, 4>> planes;
+        uint16_t enabled;
+        bool cuts;
+    };
+    for (const Case& c : {Case{{cut}, 0x1, true}, Case{{all, all, all, all, cut}, 0x1F, true},
+                          Case{{all, all, all, all, cut}, 0xF, false}}) {
+        SCOPED_TRACE(testing::Message() << c.planes.size() << " " << c.enabled);
+        Begin();
+        PostPlanes(c.planes, c.enabled);
+        const Picture picture = DrawStrip(255);
+        KeepPicture(picture, std::to_string(c.planes.size()) + "-" + std::to_string(c.enabled));
+        EXPECT_EQ(At(picture, 58, 20), kRed);
+        EXPECT_EQ(At(picture, 62, 20), c.cuts ? kWhite : kRed);
+        EXPECT_EQ(At(picture, 100, 20), c.cuts ? kWhite : kRed);
     }
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 }
