@@ -117,6 +117,7 @@ bool VX_DeviceRecord::CreateVirtualDevice(const std::wstring& apiName, void* win
     // The loader belongs to the device that is being replaced; a failed creation leaves none.
     effectLoader = nullptr;
     RearmDrawThread(IsDirect3D12());
+    ClearTranslations(false);
     currentTarget = nullptr;
     scissorBox = {};
 

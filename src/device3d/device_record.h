@@ -1,8 +1,12 @@
 #pragma once
 
+#include <zarvo/material.h>
 #include <zarvo/options.h>
 
+#include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,6 +14,7 @@
 #include "device3d/render_states.h"
 #include "driver/global_core.h"
 #include "effects/effect_loader.h"
+#include "effects/material_translators.h"
 #include "engine/device_interface.h"
 
 namespace Brivant::Graphics {
@@ -118,6 +123,18 @@ public:
     /// Made for each engine device, and holding it.
     Ref<VX_EffectLoader> effectLoader;
 
+    // Host materials (material_translations.cpp)
+
+    /// Host materials take the advanced materials' slots: the card runs pixel shader 3 and, when a driver is current,
+    /// its application allows them.
+    bool UsesAdvancedMaterials() const;
+    /// The material library's translation of a host material, for geometry with or without colours per vertex. The
+    /// translation is kept by the host material and the current driver's state until the next device, and made again
+    /// at every call. Null without an engine device, or when the library gives nothing.
+    Ref<Devices::EffectInstance> TranslateMaterial(const ZT_Extended_Material& material, bool perVertexColors);
+    /// Empties the kept translations; unless `keepTranslators`, the translators go too.
+    void ClearTranslations(bool keepTranslators);
+
 private:
     bool CreateEngineDevice(void* window);
     bool CreateDeviceLayer();
@@ -137,6 +154,11 @@ private:
     DeviceCapabilities m_capabilities;
     uint64_t m_deviceLayerMemory = 0;
     uint64_t m_engineMemory = 0;
+
+    static constexpr size_t kTranslationSlots = 8;
+    std::unique_ptr<VX_MaterialTranslators> m_translators;
+    /// By the host material's serial.
+    std::map<uint64_t, std::array<Ref<Devices::EffectInstance>, kTranslationSlots>> m_translations;
 };
 
 /// Tells the engine's users that the device is going, shuts it down, and takes it off the engine's list.

@@ -56,7 +56,7 @@ VX_Driver::~VX_Driver() {
     const bool wasSetUp = bool(m_drawContext);
     recreate_swap_chain(SwapChainRelease::kLevel);
     // Their effects belong to the engine device, which may go with the process-wide state below.
-    m_materials = {};
+    ReleaseDriverStateCaches();
     global.recentDrivers.remove(this);
     if (wasSetUp)
         Record().renderState.ReleaseRenderStates();
@@ -109,6 +109,8 @@ void VX_Driver::OnDeviceReleasing(void* driver, Devices::AVirtualDevice&) {
         static_cast<VX_Buffers*>(set)->ReleaseResources();
     sets.ClearCaches();
     Global().caches.InvalidateImageData();
+    // The instances go with their materials; a task still queued for one holds it until it has run.
+    static_cast<VX_Driver*>(driver)->ReleaseDriverStateCaches();
 }
 
 void VX_Driver::OnDeviceRestored(void* driver, Devices::AVirtualDevice&) {

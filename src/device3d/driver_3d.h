@@ -177,6 +177,33 @@ public:
     const bool* ExchangeDrawOrderFlag(const bool* flag);
     DriverStats& Stats() { return m_stats; }
 
+    // Materials (driver_3d_materials.cpp)
+
+    /// The surface values of the geometry being drawn, which the surface materials copy into their instances.
+    struct SurfaceValues {
+        std::array<float, 3> diffuse{1, 1, 1};
+        std::array<float, 3> ambient{0, 0, 0};
+        std::array<float, 3> specular{0, 0, 0};
+        std::array<float, 3> emissive{0, 0, 0};
+        float glossiness = 0;
+        float opacity = 1;
+    };
+
+    /// A new material of the kind, owned by the caller; null for a kind above 27 or one without a class here.
+    std::unique_ptr<VX_Material> CreateMaterial(uint32_t kind);
+    /// Deletes the slot materials and the fallback material, then the materials of every listed material cache, and
+    /// empties the list.
+    void ReleaseDriverStateCaches();
+    /// The basic material for host materials that cannot be translated: one for the driver, made on first use.
+    VX_Material& FallbackMaterial();
+    SurfaceValues& Surface() { return m_surface; }
+    bool PerVertexColors() const override { return m_perVertexColors; }
+    void SetPerVertexColors(bool on) { m_perVertexColors = on; }
+    /// The application's bytes, read as bytes: any value but 0 is set.
+    bool PremultipliedUV() const { return *m_hostFlags.premultipliedUV != 0; }
+    bool PixelShader3Enabled() const { return *m_hostFlags.pixelShader3 != 0; }
+    uint32_t UnitCode() const { return m_unitCode; }
+
     static VX_Global& Global() { return *VX_Global::Current(); }
 
     // What the batches and materials of the engine path see of the driver (driver_3d_batches.cpp)
@@ -309,6 +336,7 @@ private:
 
     static constexpr bool kTrue = true;
     static constexpr bool kFalse = false;
+    static constexpr uint8_t kByteSet = 1;
 
     static VX_DeviceRecord& Record() { return Global().device; }
     /// The engine's device holder; an empty one while there is no process-wide state.
@@ -481,6 +509,9 @@ private:
     uint32_t m_frameLocks = 0;  ///< How often begin picture has taken the frame mutex.
     /// One of each kind, made on first use. Before the buffer sets, which point to them, so that the sets go first.
     std::array<std::unique_ptr<VX_Material>, MaterialKind::kSlotCount> m_materials;
+    std::unique_ptr<VX_Material> m_fallbackMaterial;
+    SurfaceValues m_surface;
+    bool m_perVertexColors = false;
     PendingBufferTable m_bufferSets;
     Projection m_projection = Projection::None;
     bool m_viewDirty = false;  ///< A view in logical coordinates is to be applied anew.
@@ -504,8 +535,9 @@ private:
     struct {
         const bool* gooch = &kTrue;
         const bool* phong = &kTrue;
-        const bool* pixelShader3 = &kTrue;
-        const bool* premultipliedUV = &kTrue;
+        /// Bytes that the application may set to any value.
+        const uint8_t* pixelShader3 = &kByteSet;
+        const uint8_t* premultipliedUV = &kByteSet;
         const bool* drawOrder = &kFalse;
     } m_hostFlags;
 

@@ -1,14 +1,8 @@
 // What the 3D device's batches and materials read of it, and its table of materials by kind.
 #include "device3d/driver_3d.h"
-#include "effects/vertex_color_materials.h"
 
 namespace Brivant::Graphics {
 namespace {
-
-/// The index in `VX_Global::effectNames` of each solid kind's effect.
-constexpr size_t kSolidEffectName = 14;
-constexpr size_t kSolidTextureEffectName = 15;
-constexpr size_t kSolidLogicalEffectName = 16;
 
 using DrawBeginHook = void (*)(const ZT_Option_Table*);
 
@@ -18,21 +12,8 @@ VX_Material* VX_Driver::Material(uint32_t kind) {
     if (kind >= m_materials.size())
         return nullptr;
     std::unique_ptr<VX_Material>& slot = m_materials[kind];
-    if (!slot) {
-        const auto& names = Global().effectNames;
-        switch (kind) {
-            case MaterialKind::kVertexColor:
-                slot = std::make_unique<VX_VertexColorVX>(*this, names[kSolidEffectName]);
-                break;
-            case MaterialKind::kVertexColorTexture:
-                slot = std::make_unique<VX_VertexColorTextureVX>(*this, names[kSolidTextureEffectName]);
-                break;
-            case MaterialKind::kVertexColorLogical:
-                slot = std::make_unique<VX_VertexColorLogicalVX>(*this, names[kSolidLogicalEffectName]);
-                break;
-            default: break;
-        }
-    }
+    if (!slot)
+        slot = CreateMaterial(kind);
     return slot.get();
 }
 

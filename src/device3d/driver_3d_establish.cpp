@@ -291,12 +291,15 @@ void VX_Driver::ReadHostAddresses() {
     const auto flag = [&](const char* name, const bool& otherwise) {
         return pointer(name) ? static_cast<const bool*>(pointer(name)) : &otherwise;
     };
+    const auto byte = [&](const char* name) {
+        return pointer(name) ? static_cast<const uint8_t*>(pointer(name)) : &kByteSet;
+    };
 
     m_hostFlags = {
         .gooch = flag("HW Gooch Enabled Address", kTrue),
         .phong = flag("HW Phong Enabled Address", kTrue),
-        .pixelShader3 = flag("PS3 Enabled Address", kTrue),
-        .premultipliedUV = flag("Premultiplied UV Data", kTrue),
+        .pixelShader3 = byte("PS3 Enabled Address"),
+        .premultipliedUV = byte("Premultiplied UV Data"),
         .drawOrder = flag("Use Draw Order Z Address", kFalse),
     };
     m_fontEngine = static_cast<const VX_FontEngineHolder*>(pointer("Font Engine"));

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <list>
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "device3d/device_record.h"
@@ -15,14 +16,19 @@
 
 namespace Brivant::Graphics {
 
+class VX_MaterialCache;
+
 /// What the drivers keep on host objects, listed so that it can be let go of together.
 struct VX_GlobalCaches {
     /// Each invalidation takes the image off the list.
     void InvalidateImageData();
     bool Holds(const ZT_Shared_Image& image);
 
+    /// Guards the lists.
     std::recursive_mutex mutex;
     ImageRegistry images;
+    /// The material caches on host materials whose flag says they are listed.
+    std::set<VX_MaterialCache*> materialCaches;
 };
 
 /// Switches that the status commands set for as long as the module is loaded.

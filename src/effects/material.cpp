@@ -9,6 +9,9 @@ VX_Material::VX_Material(MaterialDriver& driver, QRN::Objects::UString stockName
         TakeInstance(FindEffect(*device, stockName));
 }
 
+VX_Material::VX_Material(MaterialDriver& driver, Ref<Devices::EffectInstance> instance, uint32_t kind)
+    : m_driver(&driver), m_instance(std::move(instance)), m_kind(kind), m_unusable(!m_instance) {}
+
 VX_Material::~VX_Material() = default;
 
 void VX_Material::TakeInstance(Ref<Devices::IRenderEffect> effect) {

@@ -11,6 +11,8 @@
 #include <qrn/strings.h>
 #include <qrn/vertex_format.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -40,10 +42,17 @@ inline constexpr uint32_t kTexCoord1 = 1u << 17;
 /// Kinds of material, numbered as the driver's material slots.
 namespace MaterialKind {
 inline constexpr uint32_t kVertex = 0;
+inline constexpr uint32_t kVertexTexture = 1;
+inline constexpr uint32_t kVertexOneColor = 2;
+inline constexpr uint32_t kBasic = 3;
+inline constexpr uint32_t kBasicTexture = 4;
+inline constexpr uint32_t kZebra = 10;
 inline constexpr uint32_t kVertexColor = 22;
 inline constexpr uint32_t kVertexColorTexture = 23;
 inline constexpr uint32_t kVertexColorLogical = 24;
 inline constexpr uint32_t kSlotCount = 28;
+/// Made only by the material cache, from a host material.
+inline constexpr uint32_t kAsset = 28;
 /// A material made for one of the engine's stock effects, before its class names its kind.
 inline constexpr uint32_t kByName = 29;
 }  // namespace MaterialKind
@@ -71,6 +80,8 @@ public:
     VX_Material(MaterialDriver& driver, QRN::Objects::UString effectKey, uint32_t kind, MakeEffect makeEffect);
     /// For the engine's stock effects, which are looked up and never built. The class sets the kind.
     VX_Material(MaterialDriver& driver, QRN::Objects::UString stockName);
+    /// For an instance made elsewhere, such as a translated host material; null leaves the material unusable.
+    VX_Material(MaterialDriver& driver, Ref<Devices::EffectInstance> instance, uint32_t kind);
     virtual ~VX_Material();
     VX_Material(const VX_Material&) = delete;
     VX_Material& operator=(const VX_Material&) = delete;
@@ -99,6 +110,9 @@ public:
     void Prepare();
     void ClearPrepared() { m_prepared = false; }
     bool IsPrepared() const { return m_prepared; }
+
+    /// The materials alive in the process, for tests that check what a release leaves.
+    static size_t LiveCount() { return s_live.load(std::memory_order_relaxed); }
 
     uint32_t Kind() const { return m_kind; }
     /// Without an effect instance, or without a vertex format, the material draws nothing.
@@ -133,6 +147,15 @@ private:
     static void RegisterEffect(Devices::AVirtualDevice& device, QRN::Objects::UString key,
                                Devices::IRenderEffect& effect);
 
+    inline static std::atomic<size_t> s_live = 0;
+    /// Counts the material among the live ones while it exists.
+    struct LiveMark {
+        LiveMark() { s_live.fetch_add(1, std::memory_order_relaxed); }
+        LiveMark(const LiveMark&) = delete;
+        ~LiveMark() { s_live.fetch_sub(1, std::memory_order_relaxed); }
+    };
+
+    LiveMark m_liveMark;
     MaterialDriver* m_driver = nullptr;
     Ref<Devices::EffectInstance> m_instance;
     uint32_t m_kind = MaterialKind::kByName;

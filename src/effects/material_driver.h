@@ -44,6 +44,8 @@ public:
     virtual bool CurrentTextureIsDecal() const = 0;
     /// The shared render state blends.
     virtual bool BlendEnabled() const = 0;
+    /// The geometry being drawn carries a colour per vertex; never, for a driver that draws no surfaces.
+    virtual bool PerVertexColors() const { return false; }
     virtual FragmentFacts Fragments() const = 0;
     virtual LogicalMapping2D LogicalCoordinates() const = 0;
 

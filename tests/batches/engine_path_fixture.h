@@ -26,6 +26,8 @@ protected:
     ~EnginePathTest() override;
 
     VX_Driver& Driver() { return *m_driver; }
+    /// Before the end of the test, as the host does when it closes the view.
+    void DestroyDriver() { m_driver.reset(); }
     /// Begins a picture, cleared white, in the pixel projection of the whole window.
     void Begin();
     /// Ends the picture and reads it back.

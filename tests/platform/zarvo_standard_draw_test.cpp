@@ -489,6 +489,18 @@ TEST_F(StandardDraw, ShellsReachThePixelsThroughTheDCFaces) {
     uint16_t outcodes[2];
     EXPECT_EQ(ZD_Transform_And_Clip(rendition, 2, points, device, w, outcodes), -1);
     EXPECT_THAT(outcodes, ElementsAre(0, ZT_Outcode::Cut));
+
+    // The planes lie in the world, where a driver cuts: moved a quarter to the left, the square spans world x from
+    // -0.75 to 0.25, pixels 8 to 39, and keeps what lies left of world x = 0, pixels 8 to 31.
+    renderer.pixels.clear();
+    ZT_Matrix_Elements<double> moved{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-0.25, 0, 0, 1}}};
+    rendition.set_modelling_matrix(ZT_Matrix(moved, ZT_Precision::Double));
+    renderer.draw(ZT_Actions::Shell3D, rendition, shell);
+    EXPECT_EQ(renderer.pixels.size(), 24u * 32);
+    EXPECT_EQ(Row(30, 42), std::string(8, '.') + std::string(24, 'w') + std::string(10, '.'));
+    const ZT_Point straddling[] = {{0.2f, 0, 0}, {0.3f, 0, 0}};
+    EXPECT_EQ(ZD_Transform_And_Clip(rendition, 2, straddling, device, w, outcodes), -1);
+    EXPECT_THAT(outcodes, ElementsAre(0, ZT_Outcode::Cut));
 }
 
 TEST_F(StandardDraw, AFaceReachingBehindTheEyeShowsWhatLiesInFront) {

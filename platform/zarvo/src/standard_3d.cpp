@@ -72,9 +72,19 @@ public:
             m_in_front = Plane{in_front, Near};
             m_planes.push_back(*m_in_front);
         }
-        // A cutting plane cuts away the points where a x + b y + c z + d is above 0.
-        for (const ZT_Plane& cut : rendition.cutting_planes().planes())
-            m_planes.push_back({{-cut.a, -cut.b, -cut.c, -cut.d}, Cut});
+        // A cutting plane cuts away the points where a x + b y + c z + d is above 0. It is given in world space, as
+        // a driver loads it for its own drawing, so it is carried back through the modelling matrix: an object point
+        // p lies at p M in the world, where the plane's value is p (M k) for its coefficients k as a column.
+        const ZT_Matrix_Elements<double> modelling = rendition.modelling_matrix().elements();
+        for (const ZT_Plane& cut : rendition.cutting_planes().planes()) {
+            const std::array<double, 4> kept{-cut.a, -cut.b, -cut.c, -cut.d};
+            std::array<double, 4> in_object{};
+            for (int i = 0; i < 4; ++i) {
+                for (int j = 0; j < 4; ++j)
+                    in_object[i] += modelling[i][j] * kept[j];
+            }
+            m_planes.push_back({in_object, Cut});
+        }
         m_planes.push_back(combine(z, 1, w, 0, Near));         // depth >= 0
         m_planes.push_back(combine(w, kDeepest, z, -1, Far));  // depth <= the deepest
 

@@ -17,22 +17,28 @@ public:
     static void Install(const ActionBinder<VX_Driver>& binder);
 
 private:
-    /// The 2D pipeline's test of the records that try it: ready, the draw mode refreshed, and the gate of Advanced.
-    static bool TakesHQPath(VX_Driver& driver, const ZT_Rendition& rendition) {
+    /// The 2D pipeline ready, and the draw mode refreshed for this rendition before any test reads the driver's glow.
+    static bool RefreshDrawMode(VX_Driver& driver, const ZT_Rendition& rendition) {
         if (!driver.m_hq2dAvailable || !VX_Global::IsEnabled())
             return false;
         driver.UpdateDrawMode(rendition);
-        return Advanced::EnterHQPath(driver, rendition);
+        return true;
+    }
+
+    /// The 2D pipeline's test of the records that try it: ready, the draw mode refreshed, and the gate of Advanced.
+    static bool TakesHQPath(VX_Driver& driver, const ZT_Rendition& rendition) {
+        return RefreshDrawMode(driver, rendition) && Advanced::EnterHQPath(driver, rendition);
     }
 
     /// Solid faces, or a glow, for the 2DD strips.
     static bool TakesHQStrip(VX_Driver& driver, const ZT_Rendition& rendition) {
-        return (rendition.face_mode() == ZT_Face_Mode::Solid || rendition.IsDrawMode7()) &&
-               TakesHQPath(driver, rendition);
+        return RefreshDrawMode(driver, rendition) &&
+               (rendition.face_mode() == ZT_Face_Mode::Solid || rendition.IsDrawMode7()) &&
+               Advanced::EnterHQPath(driver, rendition);
     }
 
     static bool TakesHQPolyline(VX_Driver& driver, const ZT_Rendition& rendition) {
-        if (rendition.line_pattern() >= 1)
+        if (!RefreshDrawMode(driver, rendition) || rendition.line_pattern() >= 1)
             return false;
         if (rendition.line_weight() >= 2) {
             const bool solid = rendition.face_mode() == ZT_Face_Mode::Solid;
@@ -43,7 +49,7 @@ private:
             if (!wideAccepted && !driver.highlighting)
                 return false;
         }
-        return TakesHQPath(driver, rendition);
+        return Advanced::EnterHQPath(driver, rendition);
     }
 
     template <class P>

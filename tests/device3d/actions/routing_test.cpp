@@ -1,5 +1,6 @@
 // Which way the 3D device's actions send a primitive: the 2D pipeline, the host's routines or the engine path.
 #include <zarvo/line_type.h>
+#include <zarvo/material.h>
 
 #include <algorithm>
 #include <array>
@@ -166,6 +167,30 @@ TEST_P(Routing3D, HandsFallbackPrimitivesToTheirDispatchers) {
     EXPECT_TRUE(Entries().empty());
     EXPECT_TRUE(Routines().empty());
     EXPECT_NE(picture.AtDevice(30, 20), kWindowColor);
+}
+
+/// A wide 2DD line at Fallback with wide lines kept off the 2D pipeline takes it only when it glows: the test asks the
+/// glow of this line's rendition, not of the primitive before it.
+TEST_P(Routing3D, ChoosesTheFallbackWidePathByTheGlowOfTheLineItself) {
+    View3D& view = OpenAt(Level::Fallback);
+    SetGeometryFlags(view, 16);
+    Reestablish(view);
+    const ZT_Point_D wide[] = {{10, 20}, {50, 20}};
+    ZT_Rendition glowing = Pen(view, kBlack);
+    glowing.set_line_weight(3);
+    glowing.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+    ZT_Rendition plain = Pen(view, kBlack);
+    plain.set_line_weight(3);
+
+    // Each follows a primitive of the other kind that ran the rendition toggle.
+    Drawn(view, ZT_Actions::Polyline<ZT_Space::k2DI>, plain, 2, kIntegerLine);
+    EXPECT_GT(InkedPixels(Drawn(view, ZT_Actions::Polyline<ZT_Space::k2DD>, glowing, 2, wide)), 0);
+    EXPECT_TRUE(Entries().empty());
+
+    Drawn(view, ZT_Actions::Polyline<ZT_Space::k2DI>, glowing, 2, kIntegerLine);
+    Drawn(view, ZT_Actions::Polyline<ZT_Space::k2DD>, plain, 2, wide);
+    ASSERT_FALSE(Entries().empty());
+    EXPECT_EQ(Entries().front(), (EngineEntry{"DrawPolyline", "ZT_Point_D", "2DD"}));
 }
 
 /// Where the Parts leave a primitive to fall through, the actions take the sound way.

@@ -38,6 +38,33 @@ TEST_P(Shapes3D, DrawsWhatWasBatchedBeforeANewViewportIsStaged) {
         EXPECT_TRUE(IsDark(picture.At(column, 39))) << column;
 }
 
+/// A line batched under one clip rectangle is drawn under it, though the next primitive brings a narrower one, which
+/// cuts that primitive only.
+TEST_P(Shapes3D, DrawsWhatWasBatchedBeforeANewClipRectangleIsStaged) {
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+        SCOPED_TRACE(NameOf(level));
+        View3D& view = OpenAt(level);
+        ZT_Rendition wide = Pen(view, kBlack);
+        wide.set_clip_rectangle({0, 63, 0, 47});
+        ZT_Rendition narrow = Pen(view, kBlack);
+        narrow.set_clip_rectangle({0, 20, 0, 47});
+
+        view.Begin();
+        const ZT_Point first[] = {{5, 10}, {60, 10}};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, wide, 2, first);
+        const ZT_Point second[] = {{5, 30}, {60, 30}};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, narrow, 2, second);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture, std::string("clip_") + std::string(NameOf(level)));
+
+        EXPECT_TRUE(IsDark(picture.AtDevice(40, 10)));
+        EXPECT_TRUE(IsDark(picture.AtDevice(10, 30)));
+        EXPECT_EQ(picture.AtDevice(40, 30), kWindowColor);
+        Close(view);
+    }
+}
+
 /// Logical coordinates scale the radii by the logical rectangle's: here by 0.4 and 0.6.
 TEST_P(Shapes3D, ScalesLogicalArcsBeforeChoosingTheirPath) {
     const auto draw = [&](View3D& view, ZT_DCI_Point radii, bool retained) {

@@ -46,8 +46,8 @@ public:
 
 // The shading of 3D surfaces.
 
-/// A material for 3D surfaces that may carry a texture.
-struct ZT_Extended_Material_Data final : ZT_Copyable<ZT_Extended_Material_Data> {
+/// A material for 3D surfaces that may carry a texture. A driver may keep what it made of it as cached data.
+struct ZT_Extended_Material_Data final : ZT_Copyable<ZT_Extended_Material_Data>, ZT_Cached_Data_Hook {
     ZT_Texture texture;
 };
 

@@ -136,7 +136,8 @@ struct ZT_Cutting_Plane_Set_Data final : ZT_Copyable<ZT_Cutting_Plane_Set_Data> 
     std::vector<ZT_Plane> planes;
 };
 
-/// Planes that cut 3D geometry, in object space. Its serial is the plane stamp; an empty handle is no planes.
+/// Planes that cut 3D geometry, in world space: the modelling matrix does not move them. Its serial is the plane stamp;
+/// an empty handle is no planes.
 class ZT_Cutting_Plane_Set : public ZT_SharedAttribute<ZT_Cutting_Plane_Set_Data> {
 public:
     ZT_Cutting_Plane_Set() = default;

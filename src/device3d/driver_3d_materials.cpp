@@ -1,0 +1,56 @@
+// The 3D device's materials by kind, and what lets go of them together.
+#include <mutex>
+
+#include "device3d/driver_3d.h"
+#include "device3d/material_cache.h"
+#include "effects/stock_materials.h"
+#include "effects/vertex_color_materials.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// The index in `VX_Global::effectNames` of each solid kind's effect.
+constexpr size_t kSolidEffectName = 14;
+constexpr size_t kSolidTextureEffectName = 15;
+constexpr size_t kSolidLogicalEffectName = 16;
+
+}  // namespace
+
+std::unique_ptr<VX_Material> VX_Driver::CreateMaterial(uint32_t kind) {
+    const auto& names = Global().effectNames;
+    switch (kind) {
+        case MaterialKind::kVertex: return std::make_unique<VX_VertexMaterial>(*this, 0);
+        case MaterialKind::kVertexTexture: return std::make_unique<VX_VertexTextureMaterial>(*this);
+        case MaterialKind::kVertexOneColor: return std::make_unique<VX_VertexMaterial>(*this, 1);
+        case MaterialKind::kBasic: return std::make_unique<VX_BasicMaterial>(*this);
+        case MaterialKind::kBasicTexture: return std::make_unique<VX_BasicTextureMaterial>(*this);
+        case MaterialKind::kZebra: return std::make_unique<VX_ZebraMaterial>(*this);
+        case MaterialKind::kVertexColor: return std::make_unique<VX_VertexColorVX>(*this, names[kSolidEffectName]);
+        case MaterialKind::kVertexColorTexture:
+            return std::make_unique<VX_VertexColorTextureVX>(*this, names[kSolidTextureEffectName]);
+        case MaterialKind::kVertexColorLogical:
+            return std::make_unique<VX_VertexColorLogicalVX>(*this, names[kSolidLogicalEffectName]);
+        default: return nullptr;
+    }
+}
+
+VX_Material& VX_Driver::FallbackMaterial() {
+    if (!m_fallbackMaterial)
+        m_fallbackMaterial = CreateMaterial(MaterialKind::kBasic);
+    return *m_fallbackMaterial;
+}
+
+void VX_Driver::ReleaseDriverStateCaches() {
+    m_materials = {};
+    m_fallbackMaterial.reset();
+
+    VX_GlobalCaches& caches = Global().caches;
+    const std::lock_guard lock(caches.mutex);
+    for (VX_MaterialCache* cache : caches.materialCaches) {
+        cache->DeleteMaterials();
+        cache->Unlist();
+    }
+    caches.materialCaches.clear();
+}
+
+}  // namespace Brivant::Graphics
