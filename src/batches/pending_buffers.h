@@ -45,6 +45,17 @@ enum class BatchCacheEntry : uint32_t {
     TransparentVertexPoints,
     TransparentVertexColorPoints,
     TransparentLogicalPoints,
+    VertexTriangles,  ///< Coloured strips of material 0, then their translucent twins.
+    TransparentVertexTriangles,
+    VertexColorTriangles,  ///< Of material 22.
+    TransparentVertexColorTriangles,
+    LogicalTriangles,  ///< Of material 24.
+    TransparentLogicalTriangles,
+    VertexTexturedTriangles,  ///< Textured strips of material 1.
+    TransparentVertexTexturedTriangles,
+    VertexColorTexturedTriangles,  ///< Of material 23.
+    TransparentVertexColorTexturedTriangles,
+    DistanceFieldGlyphs,
     Count,
 };
 

@@ -55,18 +55,6 @@ void WritePointVertex(VX_Buffers& set, const VertexPlacement& place, const P& po
     set.AppendWord(color.argb());
 }
 
-/// Appends one textured vertex: the coloured vertex in float mode, worked out in double, then u and 1 - v.
-inline void WriteTexturedVertex(VX_Buffers& set, const VertexPlacement& place, const ZT_Point_D& point,
-                                const ZT_RGB32& color, float u, float v) {
-    set.MarkPending();
-    set.AppendFloat(static_cast<float>(point.x + place.offsetX));
-    set.AppendFloat(static_cast<float>(point.y + place.offsetY));
-    set.AppendFloat(static_cast<float>(point.z * place.depthScale + place.drawOrderDepth));
-    set.AppendWord(color.argb());
-    set.AppendFloat(u);
-    set.AppendFloat(1.0f - v);
-}
-
 /// Writes `count` points as a line list: `vertex(i)` appends point i's vertex, and segment i from point i to i + 1 is
 /// drawn when `drawn(i)`.
 template <class Vertex, class Drawn>

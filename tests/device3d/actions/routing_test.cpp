@@ -64,6 +64,24 @@ TEST_P(Routing3D, SendsWideLinesToTheColouredRoutineWhenTheConfigurationAsks) {
     }
 }
 
+/// A glowing plain line is the 2D pipeline's at any width; a glowing one-colour line of the colour list is not.
+TEST_P(Routing3D, KeepsWideGlowingPlainLinesOnThe2DPipeline) {
+    View3D& view = OpenAt(Level::Medium);
+    SetGeometryFlags(view, 16);
+    Reestablish(view);
+    ZT_Rendition pen = Pen(view, kBlack);
+    pen.set_line_weight(3);
+    pen.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+
+    EXPECT_GT(InkedPixels(Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, kLine)), 0);
+    EXPECT_TRUE(Routines().empty());
+    EXPECT_TRUE(Entries().empty());
+
+    const ZT_RGB32 colors[] = {Rgb(kRed)};
+    Drawn(view, ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, 2, kLine, colors, true);
+    EXPECT_EQ(CountOf(Routines(), "ZD_Standard_Draw_DC_Colorized_Polyline"), 1u);
+}
+
 TEST_P(Routing3D, GivesMarkersWithASymbolToTheHostAtEveryLevelWhateverTheGate) {
     for (const Level level : kLevels) {
         for (const bool quibMode : {true, false}) {

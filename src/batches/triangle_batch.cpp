@@ -1,0 +1,131 @@
+#include "batches/triangle_batch.h"
+
+#include <span>
+
+#include "effects/material.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// The engine's plain vertex materials stand in on a device kind that has no solid effect.
+constexpr uint32_t kVertexMaterialDeviceKind = 5;
+
+constexpr ZT_RGB32 kOpaqueWhite = ZT_RGB32::from_argb(0xFFFFFFFF);
+
+bool UsesVertexMaterials(const BatchFacts& facts) {
+    return static_cast<uint32_t>(facts.deviceKind) == kVertexMaterialDeviceKind ||
+           facts.projection != ProjectionKind::Pixel;
+}
+
+/// Each material kind keeps its translucent strips apart under per-pixel transparency, so that integer and float
+/// strips never share a batch.
+BatchCacheEntry ColorTriangleEntry(uint32_t kind, bool separateTransparent) {
+    switch (kind) {
+        case MaterialKind::kVertex:
+            return separateTransparent ? BatchCacheEntry::TransparentVertexTriangles
+                                       : BatchCacheEntry::VertexTriangles;
+        case MaterialKind::kVertexColorLogical:
+            return separateTransparent ? BatchCacheEntry::TransparentLogicalTriangles
+                                       : BatchCacheEntry::LogicalTriangles;
+        default:
+            return separateTransparent ? BatchCacheEntry::TransparentVertexColorTriangles
+                                       : BatchCacheEntry::VertexColorTriangles;
+    }
+}
+
+BatchCacheEntry TexturedTriangleEntry(uint32_t kind, bool transparent) {
+    if (kind == TriangleMaterial::kVertexTexture)
+        return transparent ? BatchCacheEntry::TransparentVertexTexturedTriangles
+                           : BatchCacheEntry::VertexTexturedTriangles;
+    return transparent ? BatchCacheEntry::TransparentVertexColorTexturedTriangles
+                       : BatchCacheEntry::VertexColorTexturedTriangles;
+}
+
+/// A textured strip: the point's vertex with the colour and the point's u and v.
+template <class P>
+void WriteTexturedStrip(VX_Buffers& set, const VertexPlacement& place, uint32_t count, const P* points,
+                        const float* texCoords, const ZT_RGB32& color) {
+    WriteStripRun(set, count, [&](uint32_t i) {
+        WriteTexturedVertex(set, place, points[i], color, texCoords[3 * i], texCoords[3 * i + 1]);
+    });
+}
+
+}  // namespace
+
+template <class P>
+void EnqueueColorPolytriangle(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
+                              bool integerCoordinates, int32_t colorStride) {
+    if (count < 3)
+        return;
+    const BatchFacts facts = driver.Facts();
+    const bool perPoint = colorStride != 0;
+    const bool translucent = IsTranslucent({colors, perPoint ? count : 1}, perPoint, facts.blend);
+    // The anti-aliased form of translucent strips belongs to the textured anti-aliased lines, which the engine path
+    // does not draw; such strips are drawn plain.
+
+    const bool vertexMaterial = UsesVertexMaterials(facts);
+    const uint32_t kind = vertexMaterial       ? MaterialKind::kVertex
+                          : integerCoordinates ? MaterialKind::kVertexColorLogical
+                                               : MaterialKind::kVertexColor;
+    BufferSet*& cache = driver.BufferSets().Cached(ColorTriangleEntry(kind, translucent && facts.linkedLists));
+    VX_Buffers* set = AcquireSlotBatch(driver, cache, BatchType::Triangles, kind, translucent, /*ordered=*/true);
+    if (!set)
+        return;
+
+    const VertexPlacement place = driver.Placement();
+    // The engine's vertex material reads float positions only.
+    const bool integers = integerCoordinates && !vertexMaterial;
+    WriteStripRun(*set, count, [&](uint32_t i) {
+        WritePointVertex(*set, place, points[i], colors[perPoint ? i : 0], integers);
+    });
+}
+
+template <class P>
+void EnqueuePolytriangle(BatchDriver& driver, uint32_t count, const P* points, const float* texCoords,
+                         const ZT_RGB32* colors) {
+    if (count < 3)
+        return;
+    const BatchFacts facts = driver.Facts();
+    bool transparent = facts.linkedLists && driver.CurrentTexture() != nullptr;
+    if constexpr (std::is_same_v<P, ZT_DCI_Point>) {
+        if (colors && IsTranslucent({colors, count}, /*perPoint=*/true, facts.blend))
+            transparent = true;
+    }
+    const uint32_t kind = static_cast<uint32_t>(facts.deviceKind) != kVertexMaterialDeviceKind &&
+                                  facts.projection == ProjectionKind::Pixel
+                              ? MaterialKind::kVertexColorTexture
+                              : TriangleMaterial::kVertexTexture;
+    BufferSet*& cache = driver.BufferSets().Cached(TexturedTriangleEntry(kind, transparent));
+    VX_Buffers* set = AcquireSlotBatch(driver, cache, BatchType::Triangles, kind, transparent, /*ordered=*/true);
+    if (!set)
+        return;
+    if (VX_Material* material = set->Material())
+        material->Prepare();
+
+    // Integer points take their first colour for the whole strip.
+    const ZT_RGB32 color = std::is_same_v<P, ZT_DCI_Point> && colors ? colors[0] : kOpaqueWhite;
+    WriteTexturedStrip(*set, driver.Placement(), count, points, texCoords, color);
+}
+
+void EnqueueTextDTGlyphs(BatchDriver& driver, const ZT_DCI_Point* corners, const ZT_RGB32* color,
+                         const float* texCoords) {
+    BufferSet*& cache = driver.BufferSets().Cached(BatchCacheEntry::DistanceFieldGlyphs);
+    VX_Buffers* set =
+        AcquireSlotBatch(driver, cache, BatchType::Triangles, TriangleMaterial::kTextDT, /*transparent=*/true,
+                         /*ordered=*/true);
+    if (!set)
+        return;
+    if (VX_Material* material = set->Material())
+        material->Prepare();
+    WriteTexturedStrip(*set, driver.Placement(), 4, corners, texCoords, color ? *color : kOpaqueWhite);
+}
+
+#define VX_INSTANTIATE_TRIANGLE_BATCH(P)                                                                          \
+    template void EnqueueColorPolytriangle<P>(BatchDriver&, uint32_t, const P*, const ZT_RGB32*, bool, int32_t); \
+    template void EnqueuePolytriangle<P>(BatchDriver&, uint32_t, const P*, const float*, const ZT_RGB32*);
+VX_INSTANTIATE_TRIANGLE_BATCH(ZT_DCI_Point)
+VX_INSTANTIATE_TRIANGLE_BATCH(ZT_Point)
+VX_INSTANTIATE_TRIANGLE_BATCH(ZT_Point_D)
+#undef VX_INSTANTIATE_TRIANGLE_BATCH
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,118 @@
+// Triangle strips of the 3D device's engine path: coloured strips, textured strips and distance-field glyph quads,
+// appended as triangle lists to the batches of their materials.
+//
+// Coloured vertex, 16 bytes, as the line batches hold it (polyline_batch.h). Textured vertex, 24 bytes:
+//   x, y   float: the point plus the driver's logical offsets
+//   depth  float: z x depth scale + draw-order depth
+//   colour the host's colour as one word
+//   u, 1 - v
+// A `ZT_Point` is worked out in single precision, a `ZT_DCI_Point` converted to float first, a `ZT_Point_D` in double.
+//
+// A host strip of n points is n - 2 triangles, triangle i being points i, i + 1 and i + 2, three 16-bit indices each.
+// A strip that does not fit is cut into chunks that share two points: a chunk of k triangles writes k + 2 vertices,
+// and the next one starts again from the chunk's last two points in the emptied batch, with
+// k = min(points left - 2, vertex room - 2, index room / 3). The winding is not alternated between chunks.
+#pragma once
+
+#include <zarvo/values.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <type_traits>
+
+#include "batches/buffer_set.h"
+#include "batches/polyline_batch.h"
+
+namespace Brivant::Graphics {
+
+/// The material kinds that draw triangles and have no class here yet: the engine's textured vertex material and the
+/// distance-field text material.
+namespace TriangleMaterial {
+inline constexpr uint32_t kVertexTexture = 1;
+inline constexpr uint32_t kTextDT = 25;
+}  // namespace TriangleMaterial
+
+/// Triangles of a strip chunk: `points` still to write, the batch's room in vertices and in indices. 0 when not even
+/// one triangle fits.
+constexpr uint32_t ChunkTriangles(uint32_t points, int32_t vertexRoom, uint32_t indexRoom) {
+    const int64_t fit = std::min({int64_t{points} - 2, int64_t{vertexRoom} - 2, int64_t{indexRoom / 3}});
+    return fit > 0 ? static_cast<uint32_t>(fit) : 0;
+}
+
+/// Writes `count` points (at least 3) as a triangle list: `vertex(i)` appends point i's vertex. Flushes the batch
+/// whenever the strip cannot go on in it.
+template <class Vertex>
+void WriteStripRun(VX_Buffers& set, uint32_t count, Vertex vertex) {
+    const auto lacksRoom = [&set] { return set.VertexRoom() < 3 || set.IndexRoom() < 3; };
+    if (lacksRoom())
+        set.FlushAndRewind(true);
+    uint32_t first = 0;
+    uint32_t remaining = count;
+    for (;;) {
+        const uint32_t triangles = ChunkTriangles(remaining, set.VertexRoom(), set.IndexRoom());
+        if (triangles == 0)
+            return;
+        const uint32_t base = set.NextVertexIndex();
+        for (uint32_t i = 0; i < triangles; ++i) {
+            vertex(first + i);
+            set.AppendIndex(static_cast<uint16_t>(base + i));
+            set.AppendIndex(static_cast<uint16_t>(base + i + 1));
+            set.AppendIndex(static_cast<uint16_t>(base + i + 2));
+        }
+        vertex(first + triangles);
+        vertex(first + triangles + 1);
+        remaining -= triangles;
+        first += triangles;
+        if (remaining <= 2)
+            return;
+        set.FlushAndRewind(true);
+        if (lacksRoom())
+            set.FlushAndRewind(true);
+    }
+}
+
+/// Appends one textured vertex; the caller has measured the room. The vertex is as long as the set's format says: a
+/// format without texture coordinates, as a material has while no texture is current, takes the first four fields,
+/// and a longer one is filled with zeros.
+template <class P>
+void WriteTexturedVertex(VX_Buffers& set, const VertexPlacement& place, const P& point, const ZT_RGB32& color,
+                         float u, float v) {
+    using Wide = std::conditional_t<std::is_same_v<decltype(point.x), double>, double, float>;
+    const float fields[] = {
+        static_cast<float>(static_cast<Wide>(point.x) + static_cast<Wide>(place.offsetX)),
+        static_cast<float>(static_cast<Wide>(point.y) + static_cast<Wide>(place.offsetY)),
+        static_cast<float>(static_cast<Wide>(point.z) * static_cast<Wide>(place.depthScale) +
+                           static_cast<Wide>(place.drawOrderDepth)),
+        0.0f,
+        u,
+        1.0f - v,
+    };
+    set.MarkPending();
+    const uint32_t words = set.WordsPerVertex();
+    for (uint32_t word = 0; word < words; ++word) {
+        if (word == 3)
+            set.AppendWord(color.argb());
+        else
+            set.AppendFloat(word < std::size(fields) ? fields[word] : 0.0f);
+    }
+}
+
+/// A coloured strip of `count` points (at least 3), each with the colour at `colors` advanced by `colorStride` (0 or
+/// 1) per point. Under `integerCoordinates` the points are integer logical coordinates.
+template <class P>
+void EnqueueColorPolytriangle(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
+                              bool integerCoordinates, int32_t colorStride);
+
+/// A textured strip with three texture coordinates a point (u, v and an unused w), sampling the driver's current
+/// texture. Integer points may come with colours, of which the first tints every vertex; other points are white.
+template <class P>
+void EnqueuePolytriangle(BatchDriver& driver, uint32_t count, const P* points, const float* texCoords,
+                         const ZT_RGB32* colors = nullptr);
+
+/// One glyph quad of distance-field text: four corners in strip order, three texture coordinates each, in `color`
+/// or, without one, in white.
+void EnqueueTextDTGlyphs(BatchDriver& driver, const ZT_DCI_Point* corners, const ZT_RGB32* color,
+                         const float* texCoords);
+
+}  // namespace Brivant::Graphics
