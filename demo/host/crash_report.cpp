@@ -44,13 +44,17 @@ void UnwindOneFrame(CONTEXT& context) {
     FILE* file = path ? std::fopen(path, "wb") : nullptr;
     FILE* report = file ? file : stderr;
     WriteFrame(report, context.Rip);
-    for (int frame = 1; frame < kMaxFrames; ++frame) {
+    bool complete = false;
+    for (int frame = 1; frame < kMaxFrames && !complete; ++frame) {
         std::fflush(report);
         UnwindOneFrame(context);
-        if (context.Rip == 0)
-            break;
-        WriteFrame(report, context.Rip - 1);  // Inside the call, not on the line after it.
+        complete = context.Rip == 0;
+        if (!complete)
+            WriteFrame(report, context.Rip - 1);  // Inside the call, not on the line after it.
     }
+    // The frames below are unknown, and may be the program's own.
+    if (!complete)
+        std::fputs("more\n", report);
     std::fflush(report);
     TerminateProcess(GetCurrentProcess(), kCrashStatus);
     std::_Exit(kCrashStatus);

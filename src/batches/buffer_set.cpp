@@ -23,6 +23,8 @@ constexpr uint32_t kDynamicUsage = 1;
 constexpr uint32_t kWriteAccess = 2;
 constexpr uint32_t kShaderResourceState = 4;
 constexpr uint32_t kTangentFrameState = 6;
+/// The engine's submit mode that hands over what is recorded, with no fence of its own.
+constexpr uint32_t kSubmitRecorded = 0;
 
 uint32_t IndexCapacityFor(uint32_t primitive, uint32_t vertices) {
     switch (primitive) {
@@ -287,6 +289,9 @@ void VX_Buffers::DrawTask(const DrawRecord& record) {
             record.drawCallEnd();
     }
     effect.PassesFinished(context);
+    // Hands what the passes recorded to the GPU, so that a long run of batches does not wait for the next flush.
+    if (record.device)
+        record.device->Submit(kSubmitRecorded);
 }
 
 void VX_Buffers::ReleaseResources() {

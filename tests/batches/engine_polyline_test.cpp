@@ -3,6 +3,7 @@
 
 #include <qrn/diagnostics.h>
 
+#include <format>
 #include <string>
 #include <utility>
 #include <vector>
@@ -213,6 +214,67 @@ TEST_P(EnginePolylines, UploadWhatEachFlushAddsAndDrawItFromWhereItStarts) {
     EXPECT_THAT(draws,
                 ElementsAre(std::pair(0u, 6u), std::pair(6u, 4u), std::pair(10u, 2 * 24571u), std::pair(0u, 2 * 28u)))
         << testing::PrintToString(lines);
+}
+
+TEST_P(EnginePolylines, HandEachBatchDrawToTheGpuAsSoonAsItIsRecorded) {
+    Begin();
+    const ZT_RGB32 black = Rgb(kBlack);
+    const ZT_Point line[] = {{10.5f, 19.5f, 0}, {60.5f, 19.5f, 0}};
+    EnqueuePolyline(Driver(), 2, line, &black, 0);
+    GetDrawThreadQueue().FlushDrawThread();
+    const uint64_t before = Driver().EngineDevice()->CurrentFence();
+    // Only the batch's own draw runs between the two readings: nothing else submits.
+    ASSERT_TRUE(Driver().BufferSets().FlushPending(PendingBufferTable::kAll));
+    GetDrawThreadQueue().FlushDrawThread();
+    EXPECT_EQ(Driver().EngineDevice()->CurrentFence(), before + 1);
+    EXPECT_TRUE(SamePicture(EndAndRead(), Row(20, 10, 60, kBlack)));
+}
+
+TEST_P(EnginePolylines, LoseTheBatchOfARefusedMapAndAppendTheNextBehindIt) {
+    const ZT_RGB32 black = Rgb(kBlack);
+    const ZT_Point lost[] = {{10.5f, 9.5f, 0}, {60.5f, 9.5f, 0}, {10.5f, 9.5f, 0}};
+    const ZT_Point drawn[] = {{10.5f, 39.5f, 0}, {60.5f, 39.5f, 0}, {10.5f, 39.5f, 0}};
+    const QRN::Diagnostics::Faults cases[] = {{.refusedBufferMaps = 1}, {.refusedIndexMaps = 1}};
+    // Each closed polyline stages 3 vertices of 4 words and 4 indices; the batch fills on from picture to picture.
+    uint32_t words = 0;
+    uint32_t indices = 0;
+    for (const QRN::Diagnostics::Faults& faults : cases) {
+        SCOPED_TRACE(faults.refusedIndexMaps ? "indices" : "vertices");
+        Begin();
+        QRN::Diagnostics::LogDraws(true);
+        QRN::Diagnostics::SetFaults(faults);
+        EnqueuePolyline(Driver(), 3, lost, &black, 0);
+        Driver().flush(true);
+        QRN::Diagnostics::SetFaults({});
+        GetDrawThreadQueue().FlushDrawThread();
+        // Unwritten or stale data must not be drawn.
+        for (const QRN::Diagnostics::LogRecord& record : QRN::Diagnostics::DrawLog())
+            EXPECT_NE(record.kind, QRN::Diagnostics::LogKind::Draw) << QRN::Diagnostics::Describe(record);
+
+        QRN::Diagnostics::LogDraws(true);
+        EnqueuePolyline(Driver(), 3, drawn, &black, 0);
+        Driver().flush(true);
+        GetDrawThreadQueue().FlushDrawThread();
+        std::vector<std::string> lines;
+        for (const QRN::Diagnostics::LogRecord& record : QRN::Diagnostics::DrawLog())
+            if (record.kind != QRN::Diagnostics::LogKind::Write)
+                lines.push_back(QRN::Diagnostics::Describe(record));
+        QRN::Diagnostics::LogDraws(false);
+        // The lost polyline counts as drawn: the next one is appended behind it.
+        EXPECT_THAT(lines, ElementsAre(testing::HasSubstr(std::format("type 5 offset {} count 12", words + 12)),
+                                       testing::HasSubstr(std::format("type 5 offset {} count 4", indices + 4)),
+                                       testing::HasSubstr(std::format("start {} count 4", indices + 4))));
+        words += 24;
+        indices += 8;
+        // Only the lost polyline's row is white; the turn's pixel at x = 60 differs between the rasterisers.
+        const Picture picture = EndAndRead();
+        for (int x = 0; x < kWidth; ++x) {
+            EXPECT_EQ(picture.At(x, kHeight - 1 - 10), kWhite) << x;
+            if (x >= 10 && x < 60) {
+                EXPECT_EQ(picture.At(x, kHeight - 1 - 40), kBlack) << x;
+            }
+        }
+    }
 }
 
 TEST_P(EnginePolylines, KeepTheHostsChannelOrder) {

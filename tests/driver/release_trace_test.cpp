@@ -52,7 +52,8 @@ TEST(ReleaseTrace, EndsWithTheDeviceAfterTheSwapChainThatHeldIt) {
     }
     _putenv_s("BRIVVX_RELEASE_TRACE", "");
     const std::vector<TraceLine> lines = ReadTrace(path);
-    DeleteFileA(path);
+    // The module closed the file as it unloaded: it can go.
+    EXPECT_TRUE(DeleteFileA(path)) << GetLastError();
 
     ASSERT_FALSE(lines.empty());
     for (const TraceLine& line : lines)

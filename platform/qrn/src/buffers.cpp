@@ -65,6 +65,8 @@ public:
                           .start = offset,
                           .count = count,
                           .mapType = MapType(type)});
+        if (Diagnostics::TakeRefusal(&Diagnostics::Faults::refusedIndexMaps))
+            return nullptr;
         return m_storage->Map(type, offset * BytesPerIndex(), indices * BytesPerIndex());
     }
 

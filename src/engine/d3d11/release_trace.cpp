@@ -4,21 +4,39 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 namespace Brivant::Graphics::Engine {
 namespace {
 
 /// The file, opened for appending only, so that the lines of processes that run side by side do not overwrite each
-/// other; null when the trace is off.
+/// other; invalid when the trace is off, and again once the module has closed it as it unloads. A plain handle, so
+/// that a release traced by a later static destructor finds it closed rather than destroyed.
+HANDLE g_traceFile = INVALID_HANDLE_VALUE;
+
+/// Closes the file as the module unloads, so that a host that loads the module again, or deletes the file, finds it
+/// free.
+struct TraceFileCloser {
+    TraceFileCloser() = default;
+    TraceFileCloser(const TraceFileCloser&) = delete;
+    TraceFileCloser& operator=(const TraceFileCloser&) = delete;
+    ~TraceFileCloser() {
+        if (g_traceFile != INVALID_HANDLE_VALUE)
+            CloseHandle(std::exchange(g_traceFile, INVALID_HANDLE_VALUE));
+    }
+};
+
 HANDLE TraceFile() {
-    static const HANDLE file = [] {
+    static const bool opened = [] {
         const char* path = std::getenv("BRIVVX_RELEASE_TRACE");
         if (!path || !*path)
-            return INVALID_HANDLE_VALUE;
-        return CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+            return false;
+        g_traceFile = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+        static const TraceFileCloser closer;
+        return true;
     }();
-    return file;
+    return opened ? g_traceFile : INVALID_HANDLE_VALUE;
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ struct Faults {
     Objects::KString adapterDriver = {};
     /// Vertex and index buffer maps to refuse, of either kind.
     uint32_t refusedBufferMaps = 0;
+    /// Index buffer maps alone to refuse, so that a caller may see the vertices written and the indices not.
+    uint32_t refusedIndexMaps = 0;
     /// Fences count as incomplete until they are waited for, however far the GPU has got: what callers reuse then
     /// depends on their waits alone.
     bool holdFenceCompletion = false;

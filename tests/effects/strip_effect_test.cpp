@@ -1,0 +1,74 @@
+// What the solid effect makes of coloured strips: their vertex alpha and the draw context's alpha test.
+#include <gmock/gmock.h>
+
+#include <array>
+#include <cstdlib>
+
+#include "batches/engine_path_fixture.h"
+#include "batches/triangle_batch.h"
+#include "device3d/host_interface_3d.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using Host::Blue;
+using Host::Green;
+using Host::Red;
+
+/// A red strip over host x 10 to 110 and y 10 to 30, read at its centre, with blending on.
+class SolidStrips : public EnginePathTest {
+protected:
+    /// Draws the strip in red of `alpha` and reads the picture.
+    Picture DrawStrip(uint8_t alpha) {
+        VX_Driver::Global().device.renderState.blend = true;
+        const ZT_Point strip[] = {{10, 9, 0}, {10, 29, 0}, {110, 9, 0}, {110, 29, 0}};
+        const ZT_RGB32 color = Rgb(kRed).with_alpha(alpha);
+        EnqueueColorPolytriangle(Driver(), 4, strip, &color, false, 0);
+        Picture picture = EndAndRead();
+        VX_Driver::Global().device.renderState.blend = false;
+        return picture;
+    }
+    static uint32_t At(const Picture& picture, int x, int y) { return picture.At(x, kHeight - 1 - y); }
+    static ::testing::AssertionResult Near(uint32_t pixel, int r, int g, int b) {
+        if (std::abs(Red(pixel) - r) <= 1 && std::abs(Green(pixel) - g) <= 1 && std::abs(Blue(pixel) - b) <= 1)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << std::hex << pixel;
+    }
+    void SetAlphaTest(bool on, int32_t comparison, float reference) {
+        ZT_Device_Data& device = Driver();
+        (*Options::AlphaTest.In(device.current_options()))(&device, on, comparison, reference);
+    }
+};
+INSTANTIATE_ON_EVERY_SETUP(SolidStrips);
+
+TEST_P(SolidStrips, BlendByTheVertexAlpha) {
+    Begin();
+    const Picture picture = DrawStrip(64);
+    KeepPicture(picture, "alpha");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    // 64 / 255 = 0.25098 of red over white: 255 x 0.74902 = 191.0.
+    EXPECT_TRUE(Near(At(picture, 60, 20), 255, 191, 191));
+    EXPECT_EQ(At(picture, 60, 40), kWhite);
+}
+
+TEST_P(SolidStrips, KeepOnlyWhatPassesTheDrawContextsAlphaTest) {
+    // Comparison 5 passes an alpha above the reference.
+    struct Case {
+        bool on;
+        uint8_t alpha;
+        std::array<int, 3> expected;
+    };
+    for (const Case& c : {Case{true, 128, {255, 255, 255}}, Case{true, 200, {255, 55, 55}},
+                          Case{false, 128, {255, 127, 127}}}) {
+        SCOPED_TRACE(testing::Message() << c.on << " " << int{c.alpha});
+        Begin();
+        SetAlphaTest(c.on, 5, 0.6f);
+        const Picture picture = DrawStrip(c.alpha);
+        EXPECT_TRUE(Near(At(picture, 60, 20), c.expected[0], c.expected[1], c.expected[2]));
+    }
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
