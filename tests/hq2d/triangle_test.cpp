@@ -360,6 +360,8 @@ TEST_P(TriangleTest, PrimitivesDoNotAllocate) {
         }
     };
     submit();
+    // The device's start-up compiles finish on worker threads at their own pace; only the primitives' own work counts.
+    scene.WaitForPipelineCompiles();
     const Host::AllocationCounter allocations;
     for (int i = 0; i < 100; ++i)
         submit();

@@ -236,6 +236,65 @@ TEST_F(StandardDraw, WideColouredLinesComeBackAsStrips) {
     });
 }
 
+/// Draws DC polylines as a driver does: every pixel from end to end, and nothing for a line from a point to itself,
+/// which has no direction.
+class LineDriver : public DotRenderer {
+public:
+    LineDriver() { actions().bind(ZT_Actions::Polyline<kDC>, *this, Draw); }
+
+private:
+    static void Draw(ZT_Renderer_Data& self, const ZT_Rendition& rendition, int count, const ZT_Point* points) {
+        for (int i = 0; i + 1 < count; ++i) {
+            const ZT_Point a = points[i];
+            const ZT_Point b = points[i + 1];
+            const int steps = static_cast<int>(std::lround(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y))));
+            for (int step = 0; step < steps + (steps > 0); ++step) {
+                const double t = steps > 0 ? double(step) / steps : 0;
+                static_cast<LineDriver&>(self).pixels[{std::lround(a.x + t * (b.x - a.x)),
+                                                       std::lround(a.y + t * (b.y - a.y))}] = rendition.color().argb();
+            }
+        }
+    }
+};
+
+TEST(StandardRoutines, AWideGouraudLineFillsEveryColumnForADriverThatDrawsItsPieces) {
+    // Weight 3 about y = 20: rows 19 to 21. The blended pieces are a pixel long, so each row of their strips is one
+    // pixel, which must reach the driver as something it paints.
+    LineDriver driver;
+    ZT_Rendition rendition(driver);
+    rendition.set_line_weight(3);
+    const ZT_Point line[] = {{10, 20, 0}, {50, 20, 0}};
+    const ZT_RGB32 ends[] = {kRed, kBlue};
+    ZD_Standard_Draw_DC_Gouraud_Polyline(driver, rendition, 2, line, ends);
+
+    const auto at = [&](int x, int y) { return driver.pixels.contains({x, y}) ? driver.pixels.at({x, y}) : 0u; };
+    int lastBlue = -1;
+    for (int x = 8; x <= 52; ++x) {
+        SCOPED_TRACE(x);
+        int rows = 0;
+        for (int y = 0; y < 64; ++y)
+            rows += at(x, y) != 0;
+        if (x < 9 || x > 51) {
+            EXPECT_EQ(rows, 0);
+            continue;
+        }
+        if (x >= 10 && x <= 50)
+            EXPECT_EQ(rows, 3);
+        else
+            EXPECT_TRUE(rows == 0 || rows == 3) << rows;
+        if (x < 10 || x > 50)
+            continue;
+        const ZT_RGB32 color = ZT_RGB32::from_argb(at(x, 20));
+        EXPECT_EQ(at(x, 19), color.argb());
+        EXPECT_EQ(at(x, 21), color.argb());
+        EXPECT_EQ(color.g, 0);
+        EXPECT_NEAR(color.r + color.b, 255, 1);
+        EXPECT_NEAR(color.b, 255.0 * (x - 10) / 40, 8);
+        EXPECT_GE(color.b, lastBlue) << "the colour moves one way only";
+        lastBlue = color.b;
+    }
+}
+
 TEST_F(StandardDraw, AOneColourLineIsDrawnInItsColourWithoutComingBack) {
     rendition.set_line_weight(3);
     const ZT_DCI_Point points[] = {{2, 5}, {8, 5}};
@@ -243,8 +302,9 @@ TEST_F(StandardDraw, AOneColourLineIsDrawnInItsColourWithoutComingBack) {
     EXPECT_EQ(Row(4, 11) + Row(6, 11), ".rrrrrrrrr..rrrrrrrrr.");
     EXPECT_EQ(routines.front(), "ZD_Standard_Draw_DCI_Colorized_Polyline");
     EXPECT_EQ(routines[1], "ZD_Standard_Draw_DC_Polytriangle");
-    EXPECT_EQ(std::ranges::count(routines, "ZD_Standard_Draw_DC_Polyline"), 6) << "three rows of two triangles";
-    EXPECT_EQ(routines.size(), 8u);
+    // Three rows of two triangles; the first triangle's lowest row is one pixel, which goes back as a dot.
+    EXPECT_EQ(std::ranges::count(routines, "ZD_Standard_Draw_DC_Polyline"), 5);
+    EXPECT_EQ(routines.size(), 7u);
 
     renderer.pixels.clear();
     rendition.set_line_weight(1);

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "base/module_instance.h"
+#include "engine/d3d12/device.h"
 #include "engine/device_factory.h"
 #include "engine/effect_generator.h"
 #include "hq2d/line_type_manager.h"
@@ -133,6 +134,11 @@ void HQScene::MapLogical(RMLogicalRect logical, RMLogicalRect device) {
 void HQScene::SetGlowWidth(float pixels) {
     Flush();
     m_context->values.glowWidth = pixels;
+}
+
+void HQScene::WaitForPipelineCompiles() const {
+    if (const auto* dx12 = dynamic_cast<const Engine::BGDeviceImpl_D3D12*>(&Device()))
+        dx12->Pipelines().WaitForCompiles();
 }
 
 void HQScene::Flush() {

@@ -67,6 +67,9 @@ public:
 
     /// Draws what is pending, in the level's order.
     void Flush();
+    /// Waits for the pipelines that the device compiles on its worker threads, whose allocations would otherwise fall
+    /// into whatever a test counts while they run. Nothing on Direct3D 11, which compiles in place.
+    void WaitForPipelineCompiles() const;
     /// Flushes and reads the target back.
     Picture Read();
     /// The pixels of another target or texture of the scene's size and format.

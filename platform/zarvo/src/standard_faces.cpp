@@ -13,7 +13,8 @@ namespace {
 
 constexpr double kTurn = 2 * std::numbers::pi;
 
-/// One line for every row of pixel centres inside the triangle; its left and lower edges count as inside.
+/// One line for every row of pixel centres inside the triangle, a dot where the row has one; its left and lower edges
+/// count as inside.
 void draw_triangle_rows(const Canvas& canvas, const ZT_Rendition& thin, Points corners) {
     if (!std::ranges::all_of(corners, [](const ZT_Point_D& p) { return std::isfinite(p.x + p.y); }))
         return;
@@ -33,7 +34,11 @@ void draw_triangle_rows(const Canvas& canvas, const ZT_Rendition& thin, Points c
         }
         left = std::max<double>(std::ceil(left), clip.left);
         right = std::min<double>(std::ceil(right) - 1, clip.right);
-        if (left <= right)
+        // A row of one pixel goes back as a dot: a line from a point to itself has no direction, and a driver may
+        // paint nothing for it. The pieces of a blended wide line are a pixel long, so every row of theirs is one.
+        if (left == right)
+            canvas.dot(thin, {left, y, lowest.z});
+        else if (left < right)
             canvas.polyline(thin, std::array{ZT_Point_D{left, y, lowest.z}, ZT_Point_D{right, y, lowest.z}});
     }
 }

@@ -108,9 +108,13 @@ void GIPipelineCacheD3D12::Reset() {
         m_library->StoreAndClose();
 }
 
-void GIPipelineCacheD3D12::WaitForJobs() {
+void GIPipelineCacheD3D12::WaitForCompiles() const {
     for (const std::future<void>& job : m_jobs)
         job.wait();
+}
+
+void GIPipelineCacheD3D12::WaitForJobs() {
+    WaitForCompiles();
     m_jobs.clear();
 }
 

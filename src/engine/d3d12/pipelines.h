@@ -54,6 +54,9 @@ public:
 
     /// Frees the job slots and the cache's own pipelines, and writes the library back to its file.
     void Reset();
+    /// Returns once every compile posted since the last `Reset` has run or been dropped. The compiles allocate on the
+    /// worker threads, so a caller that counts allocations waits for them first. Host thread, as `CompileNamed`.
+    void WaitForCompiles() const;
 
     size_t ImplicitCount() const { return m_implicitPipelines.size(); }
 

@@ -331,8 +331,8 @@ TEST_P(EngineLines, LetTheHostDrawAWideLineThatComesBackAsStrips) {
 
     const Picture picture = EndAndRead();
     KeepPicture(picture.Enlarged(3), "wide_to_host");
-    // The Gouraud line's blended pieces come back from the host's routine, which returns; what they paint is the
-    // host's.
+    // The Gouraud line's blended pieces come back from the host's routine as strips a pixel long, whose rows reach
+    // the engine as dots.
     const auto paintedRows = [&](int x, int from, int to) {
         int rows = 0;
         for (int y = from; y <= to; ++y)
@@ -340,6 +340,14 @@ TEST_P(EngineLines, LetTheHostDrawAWideLineThatComesBackAsStrips) {
         return rows;
     };
     EXPECT_EQ(paintedRows(30, 0, 40), 3);
+    for (int x = 10; x <= 50; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(paintedRows(x, 41, 80), 3);
+        const uint32_t shaded = picture.AtDevice(x, 60);
+        EXPECT_EQ(Green(shaded), 0);
+        EXPECT_NEAR(Red(shaded) + Blue(shaded), 255, 1);
+        EXPECT_NEAR(Blue(shaded), 255.0 * (x - 10) / 40, 8);
+    }
 }
 
 }  // namespace
