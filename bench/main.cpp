@@ -90,8 +90,8 @@ constexpr Figure kFigures[] = {
      [] { return Ratio({"Dx11:3d", "ns_per_line_or_strip"}, {"Dx11", "ns_per_line_or_strip"}, 9); }},
     {"actions3d.allocations",
      [] {
-         return std::ranges::max(Medians(
-             {{"Dx11:3d", "allocations_per_line_or_strip"}, {"Dx12:3d", "allocations_per_line_or_strip"}}, 3));
+         return std::ranges::max(
+             Medians({{"Dx11:3d", "allocations_per_line_or_strip"}, {"Dx12:3d", "allocations_per_line_or_strip"}}, 3));
      }},
     {"soak.growth",
      [] { return std::max(InNewProcess("Dx11", "memory_growth", 1), InNewProcess("Dx12", "memory_growth", 1)); }},

@@ -10,7 +10,8 @@ namespace Brivant::Host {
 namespace Options = Graphics::Options;
 
 View::View(const DriverModule& module, const ViewSettings& settings)
-    : m_settings(settings), m_window(settings.width, settings.height),
+    : m_settings(settings),
+      m_window(settings.width, settings.height),
       m_device(settings.device3D ? module.Create3DDevice() : module.Create2DDevice()) {
     Vornhelm::Brivant::PAL::SetBackingScaleFactor(m_window.Handle(), settings.backingScale);
 

@@ -1,5 +1,5 @@
-// A 2D device (or a 3D one) in a window of its own, driven the way the host library drives it: through its virtual operations, its
-// action table and its named options, and nothing else.
+// A 2D device (or a 3D one) in a window of its own, driven the way the host library drives it: through its virtual
+// operations, its action table and its named options, and nothing else.
 //
 //     DriverModule module;
 //     View view(module, {.width = 64, .height = 48, .level = Level::Advanced});

@@ -142,7 +142,8 @@ void Sheet::Label(ZT_Point at, std::wstring_view text, int height, Align align, 
         const auto& [metrics, pitch, coverage] = GlyphOf(character, height);
         const ZT_Int_XY topLeft{x + metrics.gmptGlyphOrigin.x, static_cast<int>(at.y) + metrics.gmptGlyphOrigin.y - 1};
         if (!coverage.empty())
-            (*blit)(m_view.Device(), pen, topLeft, &ink, metrics.gmBlackBoxX, metrics.gmBlackBoxY, pitch, coverage.data());
+            (*blit)(m_view.Device(), pen, topLeft, &ink, metrics.gmBlackBoxX, metrics.gmBlackBoxY, pitch,
+                    coverage.data());
         x += metrics.gmCellIncX;
     }
 }

@@ -22,8 +22,7 @@ bool UsesVertexMaterials(const BatchFacts& facts) {
 BatchCacheEntry ColorTriangleEntry(uint32_t kind, bool separateTransparent) {
     switch (kind) {
         case MaterialKind::kVertex:
-            return separateTransparent ? BatchCacheEntry::TransparentVertexTriangles
-                                       : BatchCacheEntry::VertexTriangles;
+            return separateTransparent ? BatchCacheEntry::TransparentVertexTriangles : BatchCacheEntry::VertexTriangles;
         case MaterialKind::kVertexColorLogical:
             return separateTransparent ? BatchCacheEntry::TransparentLogicalTriangles
                                        : BatchCacheEntry::LogicalTriangles;
@@ -75,9 +74,8 @@ void EnqueueColorPolytriangle(BatchDriver& driver, uint32_t count, const P* poin
     const VertexPlacement place = driver.Placement();
     // The engine's vertex material reads float positions only.
     const bool integers = integerCoordinates && !vertexMaterial;
-    WriteStripRun(*set, count, [&](uint32_t i) {
-        WritePointVertex(*set, place, points[i], colors[perPoint ? i : 0], integers);
-    });
+    WriteStripRun(*set, count,
+                  [&](uint32_t i) { WritePointVertex(*set, place, points[i], colors[perPoint ? i : 0], integers); });
 }
 
 template <class P>
@@ -120,7 +118,7 @@ void EnqueueTextDTGlyphs(BatchDriver& driver, const ZT_DCI_Point* corners, const
     WriteTexturedStrip(*set, driver.Placement(), 4, corners, texCoords, color ? *color : kOpaqueWhite);
 }
 
-#define VX_INSTANTIATE_TRIANGLE_BATCH(P)                                                                          \
+#define VX_INSTANTIATE_TRIANGLE_BATCH(P)                                                                         \
     template void EnqueueColorPolytriangle<P>(BatchDriver&, uint32_t, const P*, const ZT_RGB32*, bool, int32_t); \
     template void EnqueuePolytriangle<P>(BatchDriver&, uint32_t, const P*, const float*, const ZT_RGB32*);
 VX_INSTANTIATE_TRIANGLE_BATCH(ZT_DCI_Point)

@@ -76,8 +76,8 @@ void WriteStripRun(VX_Buffers& set, uint32_t count, Vertex vertex) {
 /// format without texture coordinates, as a material has while no texture is current, takes the first four fields,
 /// and a longer one is filled with zeros.
 template <class P>
-void WriteTexturedVertex(VX_Buffers& set, const VertexPlacement& place, const P& point, const ZT_RGB32& color,
-                         float u, float v) {
+void WriteTexturedVertex(VX_Buffers& set, const VertexPlacement& place, const P& point, const ZT_RGB32& color, float u,
+                         float v) {
     using Wide = std::conditional_t<std::is_same_v<decltype(point.x), double>, double, float>;
     const float fields[] = {
         static_cast<float>(static_cast<Wide>(point.x) + static_cast<Wide>(place.offsetX)),

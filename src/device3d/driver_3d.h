@@ -468,8 +468,8 @@ private:
     template <class P>
     void DispatchDot(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color);
     template <class P>
-    void DispatchEllipticalArc(const ZT_Rendition& rendition, const P& center, const P& radii, double start,
-                               double end, double rotation, const ZT_RGB32* color, const StandardDrawTable<P>& table);
+    void DispatchEllipticalArc(const ZT_Rendition& rendition, const P& center, const P& radii, double start, double end,
+                               double rotation, const ZT_RGB32* color, const StandardDrawTable<P>& table);
 
     // The window
 

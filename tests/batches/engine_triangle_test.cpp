@@ -92,7 +92,8 @@ TEST_P(StripStaging, WriteOneTriangleOfThreeCoordinatesAndTheColourPerVertex) {
     const auto x = [&](float value) { return std::bit_cast<uint32_t>(value + place.offsetX); };
     const auto y = [&](float value) { return std::bit_cast<uint32_t>(value + place.offsetY); };
     const uint32_t z = std::bit_cast<uint32_t>(0.0f);
-    EXPECT_THAT(Words(*set), ElementsAre(x(10.5f), y(20.25f), z, kRed, x(30), y(20), z, kGreen, x(20), y(40), z, kBlue));
+    EXPECT_THAT(Words(*set),
+                ElementsAre(x(10.5f), y(20.25f), z, kRed, x(30), y(20), z, kGreen, x(20), y(40), z, kBlue));
     EXPECT_THAT(Indices(*set), ElementsAre(0, 1, 2));
 }
 
@@ -210,8 +211,8 @@ TEST_P(EngineStrips, FillARectangleExactly) {
 TEST_P(EngineStrips, DrawTheTrianglesOnBothSidesOfASplitOnceEach) {
     Begin();
     // The first fill of the batch takes 10,922 triangles (its 32,768 indices), the last of them points 10,921 to
-    // 10,923; the next fill starts again from point 10,922. Only the triangles on either side of that seam have an area: together they
-    // are a rectangle, translucent so that a pixel drawn twice would show.
+    // 10,923; the next fill starts again from point 10,922. Only the triangles on either side of that seam have an
+    // area: together they are a rectangle, translucent so that a pixel drawn twice would show.
     constexpr uint32_t kPoints = 20000;
     constexpr uint32_t kSeam = 10921;
     const std::vector<ZT_Point> quad = Rectangle(10, 109, 10, 29);

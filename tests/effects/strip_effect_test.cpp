@@ -71,8 +71,8 @@ TEST_P(SolidStrips, KeepOnlyWhatPassesTheDrawContextsAlphaTest) {
         uint8_t alpha;
         std::array<int, 3> expected;
     };
-    for (const Case& c : {Case{true, 128, {255, 255, 255}}, Case{true, 200, {255, 55, 55}},
-                          Case{false, 128, {255, 127, 127}}}) {
+    for (const Case& c :
+         {Case{true, 128, {255, 255, 255}}, Case{true, 200, {255, 55, 55}}, Case{false, 128, {255, 127, 127}}}) {
         SCOPED_TRACE(testing::Message() << c.on << " " << int{c.alpha});
         Begin();
         SetAlphaTest(c.on, 5, 0.6f);

@@ -153,13 +153,14 @@ TEST_F(StandardDraw, ColouredLinesBecomeOneColourPieces) {
 
 TEST_F(StandardDraw, AStripOfTheChosenFacePatternIsDrawnAsItsRaster) {
     const uint32_t pixels[2] = {kRed.argb(), kBlue.argb()};
-    const ZT_Face_Raster raster{.face_mode = 0, .start = {10, 10, 0}, .end = {11, 10, 0}, .row_bytes = 8,
-                                .pixels = pixels};
+    const ZT_Face_Raster raster{
+        .face_mode = 0, .start = {10, 10, 0}, .end = {11, 10, 0}, .row_bytes = 8, .pixels = pixels};
     ZD_Set_Face_Raster(&raster);
     const ZT_Point strip[] = {{0, 0}, {4, 0}, {0, 4}};
     rendition.set_face_mode(static_cast<ZT_Face_Mode>(0));
     renderer.draw(ZT_Actions::Polytriangle<k2D>, rendition, 3, strip);
-    EXPECT_EQ(renderer.pixels, (std::map<std::pair<int, int>, uint32_t>{{{10, 10}, kRed.argb()}, {{11, 10}, kBlue.argb()}}));
+    EXPECT_EQ(renderer.pixels,
+              (std::map<std::pair<int, int>, uint32_t>{{{10, 10}, kRed.argb()}, {{11, 10}, kBlue.argb()}}));
 
     // Other faces fill as before, and so does every face once the raster is gone.
     renderer.pixels.clear();
@@ -250,8 +251,9 @@ private:
             const int steps = static_cast<int>(std::lround(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y))));
             for (int step = 0; step < steps + (steps > 0); ++step) {
                 const double t = steps > 0 ? double(step) / steps : 0;
-                static_cast<LineDriver&>(self).pixels[{std::lround(a.x + t * (b.x - a.x)),
-                                                       std::lround(a.y + t * (b.y - a.y))}] = rendition.color().argb();
+                static_cast<LineDriver&>(self)
+                    .pixels[{std::lround(a.x + t * (b.x - a.x)), std::lround(a.y + t * (b.y - a.y))}] =
+                    rendition.color().argb();
             }
         }
     }

@@ -17,9 +17,9 @@
 
 #include <type_traits>
 
+#include "actions2d/action_binding.h"
 #include "base/standard_draw_table.h"
 #include "device3d/driver_3d.h"
-#include "actions2d/action_binding.h"
 #include "hq2d/render_mode.h"
 
 namespace Brivant::Graphics {
@@ -78,8 +78,7 @@ public:
     template <class P>
     static void TexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
                                      const ZT_RGB32* colors, const ZT_Parameter* parameters, int parameterWidth,
-                                     const float* weights, const ZT_Vector* normals,
-                                     const StandardDrawTable<P>& table);
+                                     const float* weights, const ZT_Vector* normals, const StandardDrawTable<P>& table);
     static void Polygon(VX_Driver& driver, const ZT_Rendition& rendition, int count, const ZT_Point* points,
                         const ZT_RGB32* color);
 
@@ -138,7 +137,7 @@ private:
 }  // namespace Brivant::Graphics
 
 /// Basic, Medium and Advanced.
-#define VX_INSTANTIATE_3D_SETS \
-    template class VX_ActionSet<HQ2D::HQBasic>; \
+#define VX_INSTANTIATE_3D_SETS                   \
+    template class VX_ActionSet<HQ2D::HQBasic>;  \
     template class VX_ActionSet<HQ2D::HQMedium>; \
     template class VX_ActionSet<HQ2D::HQAdvanced>;

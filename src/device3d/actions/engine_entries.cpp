@@ -51,14 +51,14 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition&, const P&, const P&, d
     EnterEngineBody("DispatchEllipticalArc", kPointName<P>, &table);
 }
 
-#define VX_FALLBACK_ENTRIES_FOR(P)                                                                                     \
-    template void VX_Driver::DispatchPolytriangle(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>&);  \
-    template void VX_Driver::DispatchColorizedPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*,      \
-                                                           bool, const StandardDrawTable<P>&);                       \
-    template void VX_Driver::DispatchGouraudPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*,        \
-                                                         const StandardDrawTable<P>&);                               \
-    template void VX_Driver::DispatchDot(const ZT_Rendition&, const P&, const ZT_RGB32*);                            \
-    template void VX_Driver::DispatchEllipticalArc(const ZT_Rendition&, const P&, const P&, double, double, double,  \
+#define VX_FALLBACK_ENTRIES_FOR(P)                                                                                    \
+    template void VX_Driver::DispatchPolytriangle(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>&);   \
+    template void VX_Driver::DispatchColorizedPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool, \
+                                                           const StandardDrawTable<P>&);                              \
+    template void VX_Driver::DispatchGouraudPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*,         \
+                                                         const StandardDrawTable<P>&);                                \
+    template void VX_Driver::DispatchDot(const ZT_Rendition&, const P&, const ZT_RGB32*);                             \
+    template void VX_Driver::DispatchEllipticalArc(const ZT_Rendition&, const P&, const P&, double, double, double,   \
                                                    const ZT_RGB32*, const StandardDrawTable<P>&);
 
 VX_FALLBACK_ENTRIES_FOR(ZT_Point)

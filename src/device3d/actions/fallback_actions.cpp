@@ -44,8 +44,8 @@ private:
             const bool solid = rendition.face_mode() == ZT_Face_Mode::Solid;
             if (!solid && !rendition.IsDrawMode7())
                 return false;
-            const bool wideAccepted = !driver.Configuration().geometry.Has(HQGeom::NoWideLines) &&
-                                      *driver.m_hostFlags.drawOrder && solid;
+            const bool wideAccepted =
+                !driver.Configuration().geometry.Has(HQGeom::NoWideLines) && *driver.m_hostFlags.drawOrder && solid;
             if (!wideAccepted && !driver.highlighting)
                 return false;
         }
@@ -60,8 +60,8 @@ private:
         } else if constexpr (std::is_same_v<P, ZT_Point>) {
             driver.DispatchPolyline(rendition, count, points, table);
         } else if (TakesHQPolyline(driver, rendition)) {
-            HQ2D::HQBuildPolyline(driver, rendition, count, points,
-                                  BeginPrimitive<HQ2D::HQAdvanced>(driver, rendition), table);
+            HQ2D::HQBuildPolyline(driver, rendition, count, points, BeginPrimitive<HQ2D::HQAdvanced>(driver, rendition),
+                                  table);
         } else {
             driver.DrawPolyline(rendition, count, points, table);
         }

@@ -15,8 +15,7 @@ namespace Brivant::Graphics {
 
 template <class Level>
 template <class P>
-void VX_ActionSet<Level>::Dot(VX_Driver& driver, const ZT_Rendition& rendition, const P& point,
-                              const ZT_RGB32* color) {
+void VX_ActionSet<Level>::Dot(VX_Driver& driver, const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color) {
     driver.SyncDrawMode<Level>(rendition);
     if (EnterHQPath(driver, rendition))
         DrawPolymarker<Level>(driver, rendition, &point, 1, color, true);
@@ -49,16 +48,16 @@ void VX_ActionSet<Level>::ColorizedPolymarker(VX_Driver& driver, const ZT_Rendit
 }
 
 template <class Level>
-void VX_ActionSet<Level>::Polydot(VX_Driver& driver, const ZT_Rendition& rendition, int count,
-                                  const ZT_Point* points, const ZT_RGB32* colors, bool single) {
+void VX_ActionSet<Level>::Polydot(VX_Driver& driver, const ZT_Rendition& rendition, int count, const ZT_Point* points,
+                                  const ZT_RGB32* colors, bool single) {
     driver.SyncDrawMode<Level>(rendition);
     if (EnterHQPathUngated(driver, rendition))
         DrawPolymarker<Level>(driver, rendition, points, count, colors, single);
 }
 
 template <class Level>
-void VX_ActionSet<Level>::Text(VX_Driver& driver, const ZT_Rendition& rendition, void* font,
-                               const ZT_DCI_Point* quads, const wchar_t* text, int count, bool generateNow) {
+void VX_ActionSet<Level>::Text(VX_Driver& driver, const ZT_Rendition& rendition, void* font, const ZT_DCI_Point* quads,
+                               const wchar_t* text, int count, bool generateNow) {
     driver.SyncDrawMode<Level>(rendition);
     if (EnterHQPathUngated(driver, rendition))
         DrawGlyphText<Level>(driver, rendition, font, quads, text, count, generateNow);
@@ -127,9 +126,7 @@ void VX_ActionSet<Level>::BlitImageRows(VX_Driver& driver, const ZT_Rendition& r
 
 template <class Level>
 void VX_ActionSet<Level>::InstallPoints(const Binder& binder) {
-    const auto space = [&]<ZT_Space Space>() {
-        binder.Bind<&Dot<ZT_Point_Of<Space>>>(ZT_Actions::Dot<Space>);
-    };
+    const auto space = [&]<ZT_Space Space>() { binder.Bind<&Dot<ZT_Point_Of<Space>>>(ZT_Actions::Dot<Space>); };
     space.template operator()<ZT_Space::k2D>();
     space.template operator()<ZT_Space::kDC>();
     space.template operator()<ZT_Space::k2DI>();

@@ -32,8 +32,8 @@ bool RefusesLineTypes(VX_Driver& driver, const ZT_Rendition& rendition) {
 /// A wide line that the host draws: the configuration keeps wide lines off the 2D pipeline, or its faces are
 /// patterned.
 bool IsHostWideLine(const VX_Driver& driver, const ZT_Rendition& rendition) {
-    return rendition.line_weight() >= 2 && (driver.Configuration().geometry.Has(HQGeom::NoWideLines) ||
-                                            rendition.face_mode() != ZT_Face_Mode::Solid);
+    return rendition.line_weight() >= 2 &&
+           (driver.Configuration().geometry.Has(HQGeom::NoWideLines) || rendition.face_mode() != ZT_Face_Mode::Solid);
 }
 
 template <class Level, class P>
@@ -59,8 +59,7 @@ ZT_Rendition InFirstColor(const ZT_Rendition& rendition, const ZT_RGB32* colors)
 /// A pattern that the driver emulates, dashed; line types split the line first, into runs without them.
 template <class Level>
 template <class P>
-void VX_ActionSet<Level>::DrawPatterned(VX_Driver& driver, const ZT_Rendition& rendition, int count,
-                                        const P* points) {
+void VX_ActionSet<Level>::DrawPatterned(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points) {
     driver.SyncDrawState<Level>(rendition);
     if (rendition.line_type_set() == ZT_Line_Type_Set::None)
         return DrawDashedPolyline<Level>(driver, rendition, count, points);
@@ -119,8 +118,8 @@ void VX_ActionSet<Level>::ColorizedPolyline(VX_Driver& driver, const ZT_Renditio
 
 template <class Level>
 template <class P>
-void VX_ActionSet<Level>::GouraudPolyline(VX_Driver& driver, const ZT_Rendition& rendition, int count,
-                                          const P* points, const ZT_RGB32* colors, const StandardDrawTable<P>& table) {
+void VX_ActionSet<Level>::GouraudPolyline(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
+                                          const ZT_RGB32* colors, const StandardDrawTable<P>& table) {
     if (RefusesLineTypes<Level>(driver, rendition))
         return;
     driver.SyncDrawMode<Level>(rendition);
@@ -131,7 +130,8 @@ void VX_ActionSet<Level>::GouraudPolyline(VX_Driver& driver, const ZT_Rendition&
     }
 
     if constexpr (kBasic) {
-        HQ2D::HQBasicGouraudPolyline(driver, rendition, count, points, colors, BeginPrimitive<Level>(driver, rendition));
+        HQ2D::HQBasicGouraudPolyline(driver, rendition, count, points, colors,
+                                     BeginPrimitive<Level>(driver, rendition));
     } else if (rendition.line_type_set() != ZT_Line_Type_Set::None) {
         // The gradient builder leaves out line types under anti-aliasing, so the host cuts the line.
         table.Gouraud_Polyline(driver, rendition, count, points, colors);

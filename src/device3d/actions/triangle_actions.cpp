@@ -155,9 +155,8 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
 template <class Level>
 template <class P>
 void VX_ActionSet<Level>::TexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count,
-                                               const P* points, const ZT_RGB32* colors,
-                                               const ZT_Parameter* parameters, int parameterWidth,
-                                               const float* weights, const ZT_Vector* normals,
+                                               const P* points, const ZT_RGB32* colors, const ZT_Parameter* parameters,
+                                               int parameterWidth, const float* weights, const ZT_Vector* normals,
                                                const StandardDrawTable<P>& table) {
     const auto engine = [&](const ZT_Vector* withNormals) {
         driver.DrawTexturedPolytriangle(rendition, count, points, colors, parameters, parameterWidth, weights,
@@ -198,8 +197,8 @@ void VX_ActionSet<Level>::TexturedPolytriangle(VX_Driver& driver, const ZT_Rendi
 }
 
 template <class Level>
-void VX_ActionSet<Level>::Polygon(VX_Driver& driver, const ZT_Rendition& rendition, int count,
-                                  const ZT_Point* points, const ZT_RGB32* color) {
+void VX_ActionSet<Level>::Polygon(VX_Driver& driver, const ZT_Rendition& rendition, int count, const ZT_Point* points,
+                                  const ZT_RGB32* color) {
     // A strip needs three points, and the ranking walks the outline by its count.
     const ZT_Face_Mode face = rendition.face_mode();
     if (count < 3 || (face != ZT_Face_Mode::Solid && face != ZT_Face_Mode::Stipple) ||

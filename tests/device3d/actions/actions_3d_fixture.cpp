@@ -12,8 +12,7 @@ View3D& Actions3DTest::OpenAt(Level level, bool quibMode) {
     view.Get(Options::SetQuibMode)(quibMode, &view.Device());
     if (!view.Establish())
         throw std::runtime_error("The 3D device could not be established");
-    DriverOf(view).engineBodyProbe = [this, &view](std::string_view body, std::string_view point,
-                                                   const void* table) {
+    DriverOf(view).engineBodyProbe = [this, &view](std::string_view body, std::string_view point, const void* table) {
         m_entries.push_back({std::string(body), std::string(point), SpaceOf(view, point, table)});
     };
     return view;

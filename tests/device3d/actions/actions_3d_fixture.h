@@ -68,11 +68,10 @@ private:
     bool m_resolving = false;
     std::vector<std::string> m_routines;
     std::vector<EngineEntry> m_entries;
-    ZT_Routine_Observer m_observer{
-        [this](std::string_view name, const ZT_Rendition&) {
-            if (!m_resolving)
-                m_routines.emplace_back(name);
-        }};
+    ZT_Routine_Observer m_observer{[this](std::string_view name, const ZT_Rendition&) {
+        if (!m_resolving)
+            m_routines.emplace_back(name);
+    }};
 };
 
 /// Counts the pixels of `picture` that differ from `background`.

@@ -46,7 +46,7 @@ TEST_P(DrawingScene3D, IsDrawnByThe2DPipelineAndTheHostAtEveryLevel) {
         view.Establish();
         std::vector<std::string> entered;
         static_cast<VX_Driver&>(view.Device()).engineBodyProbe = [&](std::string_view body, std::string_view,
-                                                                      const void*) { entered.emplace_back(body); };
+                                                                     const void*) { entered.emplace_back(body); };
 
         Demo::BeginAndDraw(*Demo::FindScene("drawing"), view);
         view.EndPicture();

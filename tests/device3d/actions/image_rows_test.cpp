@@ -27,9 +27,11 @@ TEST_P(ImageRows3D, DrawsImagesFromTheHostsTriangleRoutinesAsDots) {
             pixels[row * kStride / 4 + column] = PixelAt(row, column);
     }
     pixels[1 * kStride / 4 + 2] &= 0x00FFFFFF;
-    const ZT_Face_Raster raster{
-        .face_mode = int32_t(kImageFace), .start = {10, 10, 0}, .end = {13, 7, 0}, .row_bytes = kStride,
-        .pixels = pixels.data()};
+    const ZT_Face_Raster raster{.face_mode = int32_t(kImageFace),
+                                .start = {10, 10, 0},
+                                .end = {13, 7, 0},
+                                .row_bytes = kStride,
+                                .pixels = pixels.data()};
     ZD_Set_Face_Raster(&raster);
 
     View3D& view = OpenAt(Level::Medium);

@@ -137,7 +137,8 @@ TEST_P(Shapes3D, DrawsATranslucentConvexPolygonOnce) {
     std::vector<ZT_Point> heptagon;
     for (int i = 0; i < kCorners; ++i) {
         const double angle = 2 * std::numbers::pi * i / kCorners;
-        heptagon.push_back({float(kCenter.x + kRadius * std::cos(angle)), float(kCenter.y + kRadius * std::sin(angle))});
+        heptagon.push_back(
+            {float(kCenter.x + kRadius * std::cos(angle)), float(kCenter.y + kRadius * std::sin(angle))});
     }
     const ZT_RGB32 color = Rgb(0x80FF0000);
     ZT_Rendition pen = Pen(view, 0x80FF0000);
