@@ -5,6 +5,7 @@
 #include <array>
 
 #include "program_store.h"
+#include "stock_effect.h"
 #include "stock_effects.h"
 
 namespace QRN::Devices {
@@ -52,24 +53,12 @@ constexpr std::array<std::pair<BasicVariable, BasicParameter>, kBasicVariableCou
     {kGlossinessVariable, kGlossiness},
 }};
 
-class BasicMaterialEffect final : public ASpecializationEffect {
+class BasicMaterialEffect final : public StockEffect<BasicMaterialEffect, BasicMaterialEffectInstance> {
 public:
-    explicit BasicMaterialEffect(AVirtualDevice& device) : ASpecializationEffect(device) {
-        m_source = LibraryText(L"STOCK_BASIC_MATERIAL");
-        const std::array<ShaderSource, 2> sources = {{
-            {m_source.data(),
-             static_cast<uint32_t>(m_source.size()),
-             {InternA("BasicVS")},
-             InternA("Stock_BasicMaterial"),
-             ShaderSourceKind::kStage,
-             ShaderStage::kVertex},
-            {m_source.data(),
-             static_cast<uint32_t>(m_source.size()),
-             {InternA("BasicPS")},
-             InternA("Stock_BasicMaterial"),
-             ShaderSourceKind::kStage,
-             ShaderStage::kPixel},
-        }};
+    static constexpr uint64_t kFlatKeyBit = kFlatColorBit;
+
+    explicit BasicMaterialEffect(AVirtualDevice& device) : StockEffect(device, L"STOCK_BASIC_MATERIAL") {
+        const std::array<ShaderSource, 2> sources = StageSources("BasicVS", "BasicPS", "Stock_BasicMaterial");
         const std::array<Objects::UString, kBasicVariableCount> variables = {
             Intern(L"DiffuseColor"),  Intern(L"Opacity"),       Intern(L"AmbientColor"),
             Intern(L"SpecularColor"), Intern(L"EmissiveColor"), Intern(L"Glossiness"),
@@ -101,28 +90,6 @@ public:
         InitializeTextureIndexMap();
     }
 
-    Ref<EffectInstance> NewInstance() override {
-        return Objects::MakeRef<BasicMaterialEffectInstance>(*this, NextInstanceId());
-    }
-
-    Ref<VertexFormat> RequiredVertexFormat(const EffectInstance* instance, const void* stages) override {
-        if (!instance && CurrentVariant() && CurrentVariant()->Effect())
-            return CurrentVariant()->Effect()->RequiredVertexFormat(nullptr, stages);
-        return RequiredVertexFormatForKey(KeyOf(instance ? *instance : DefaultInstance()), 0, nullptr);
-    }
-
-    void Update(ADrawContext& context, EffectInstance& instance) override {
-        ARenderEffect::Update(context, instance);
-        auto* basic = dynamic_cast<ASpecializationEffectInstance*>(&instance);
-        const bool flat = context.VirtualDevice() && !context.VirtualDevice()->InterpolatesColors();
-        const uint64_t key = KeyOf(instance) | (flat ? kFlatColorBit : 0);
-        Ref<EffectInstance> variant;
-        if (basic && UpdateSpecialization(variant, &context, *basic, key, 0, nullptr))
-            CurrentVariant()->Effect()->Update(context, *variant);
-    }
-
-    Ref<IRenderEffect> Clone(AVirtualDevice& device) override { return Objects::MakeRef<BasicMaterialEffect>(device); }
-
     void BindSpecializedParameters(void* /*reserved*/, ASpecializationEffectInstance& source, EffectInstance& variant,
                                    bool force) override {
         const std::vector<int32_t>& map = CurrentVariant()->IndexMap();
@@ -134,9 +101,6 @@ public:
     static uint64_t KeyOf(const EffectInstance& instance) {
         return instance.Values().GetInt(kDiffuseColorSource) == ColorSource::kVertex ? kVertexColorBit : 0;
     }
-
-private:
-    std::string_view m_source;
 };
 
 }  // namespace

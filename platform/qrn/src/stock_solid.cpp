@@ -5,6 +5,7 @@
 #include <array>
 
 #include "program_store.h"
+#include "stock_effect.h"
 #include "stock_effects.h"
 
 namespace QRN::Devices {
@@ -41,24 +42,12 @@ enum SolidVariable : uint32_t {
     kSolidVariableCount,
 };
 
-class SolidEffect final : public ASpecializationEffect {
+class SolidEffect final : public StockEffect<SolidEffect, SolidEffectInstance> {
 public:
-    explicit SolidEffect(AVirtualDevice& device) : ASpecializationEffect(device) {
-        m_source = LibraryText(L"STOCK_SOLID");
-        const std::array<ShaderSource, 2> sources = {{
-            {m_source.data(),
-             static_cast<uint32_t>(m_source.size()),
-             {InternA("SolidVS")},
-             InternA("Stock_Solid"),
-             ShaderSourceKind::kStage,
-             ShaderStage::kVertex},
-            {m_source.data(),
-             static_cast<uint32_t>(m_source.size()),
-             {InternA("SolidPS")},
-             InternA("Stock_Solid"),
-             ShaderSourceKind::kStage,
-             ShaderStage::kPixel},
-        }};
+    static constexpr uint64_t kFlatKeyBit = kFlatColorBit;
+
+    explicit SolidEffect(AVirtualDevice& device) : StockEffect(device, L"STOCK_SOLID") {
+        const std::array<ShaderSource, 2> sources = StageSources("SolidVS", "SolidPS", "Stock_Solid");
         const std::array<Objects::UString, kSolidVariableCount> variables = {
             Intern(L"Color"),          Intern(L"VertexColorAlphaFlag"), Intern(L"Texture"),
             Intern(L"TextureSampler"), Intern(L"TextureAlphaFlag"),     Intern(L"TextureDecalFlag"),
@@ -78,28 +67,6 @@ public:
         parameters.Add(Objects::MakeRef<AParameter>(Intern(L"VertexColorAlphaFlag"), EParameterType::Bool));
         InitializeTextureIndexMap();
     }
-
-    Ref<EffectInstance> NewInstance() override {
-        return Objects::MakeRef<SolidEffectInstance>(*this, NextInstanceId());
-    }
-
-    Ref<VertexFormat> RequiredVertexFormat(const EffectInstance* instance, const void* stages) override {
-        if (!instance && CurrentVariant() && CurrentVariant()->Effect())
-            return CurrentVariant()->Effect()->RequiredVertexFormat(nullptr, stages);
-        return RequiredVertexFormatForKey(KeyOf(instance ? *instance : DefaultInstance()), 0, nullptr);
-    }
-
-    void Update(ADrawContext& context, EffectInstance& instance) override {
-        ARenderEffect::Update(context, instance);
-        auto* solid = dynamic_cast<ASpecializationEffectInstance*>(&instance);
-        Ref<EffectInstance> variant;
-        const bool flat = context.VirtualDevice() && !context.VirtualDevice()->InterpolatesColors();
-        const uint64_t key = KeyOf(instance) | (flat ? kFlatColorBit : 0);
-        if (solid && UpdateSpecialization(variant, &context, *solid, key, 0, nullptr))
-            CurrentVariant()->Effect()->Update(context, *variant);
-    }
-
-    Ref<IRenderEffect> Clone(AVirtualDevice& device) override { return Objects::MakeRef<SolidEffect>(device); }
 
     void BindSpecializedParameters(void* /*reserved*/, ASpecializationEffectInstance& source, EffectInstance& variant,
                                    bool force) override {
@@ -128,9 +95,6 @@ public:
         return (values.GetInt(kColorSource) == ColorSource::kVertex ? kVertexColorBit : 0) |
                (values.GetTexture(kTexture) ? kTextureBit : 0);
     }
-
-private:
-    std::string_view m_source;  ///< A resource of the library, which lasts as long as the library.
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "program_store.h"
+#include "stock_effect.h"
 #include "stock_effects.h"
 
 namespace QRN::Devices {
@@ -20,24 +21,12 @@ constexpr std::array<const char*, 1> kMacros = {"NORMAL_STRIPES"};
 /// The program variables take the parameters of the same names, all but the type.
 constexpr std::array<ZebraParameter, 4> kCopied = {kStripeColor0, kStripeColor1, kStripeDir, kStripeDensity};
 
-class ZebraEffect final : public ASpecializationEffect {
+class ZebraEffect final : public StockEffect<ZebraEffect, ZebraEffectInstance> {
 public:
-    explicit ZebraEffect(AVirtualDevice& device) : ASpecializationEffect(device) {
-        m_source = LibraryText(L"STOCK_ZEBRA");
-        const std::array<ShaderSource, 2> sources = {{
-            {m_source.data(),
-             static_cast<uint32_t>(m_source.size()),
-             {InternA("ZebraVS")},
-             InternA("Stock_Zebra"),
-             ShaderSourceKind::kStage,
-             ShaderStage::kVertex},
-            {m_source.data(),
-             static_cast<uint32_t>(m_source.size()),
-             {InternA("ZebraPS")},
-             InternA("Stock_Zebra"),
-             ShaderSourceKind::kStage,
-             ShaderStage::kPixel},
-        }};
+    static constexpr uint64_t kFlatKeyBit = 0;
+
+    explicit ZebraEffect(AVirtualDevice& device) : StockEffect(device, L"STOCK_ZEBRA") {
+        const std::array<ShaderSource, 2> sources = StageSources("ZebraVS", "ZebraPS", "Stock_Zebra");
         const std::array<Objects::UString, 4> variables = {Intern(L"StripeColor0"), Intern(L"StripeColor1"),
                                                            Intern(L"StripeDir"), Intern(L"StripeDensity")};
         InitializeSpecializationTable(sources.data(), sources.size(), kMacros.data(), kMacros.size(), variables.data(),
@@ -62,26 +51,6 @@ public:
         InitializeTextureIndexMap();
     }
 
-    Ref<EffectInstance> NewInstance() override {
-        return Objects::MakeRef<ZebraEffectInstance>(*this, NextInstanceId());
-    }
-
-    Ref<VertexFormat> RequiredVertexFormat(const EffectInstance* instance, const void* stages) override {
-        if (!instance && CurrentVariant() && CurrentVariant()->Effect())
-            return CurrentVariant()->Effect()->RequiredVertexFormat(nullptr, stages);
-        return RequiredVertexFormatForKey(KeyOf(instance ? *instance : DefaultInstance()), 0, nullptr);
-    }
-
-    void Update(ADrawContext& context, EffectInstance& instance) override {
-        ARenderEffect::Update(context, instance);
-        auto* zebra = dynamic_cast<ASpecializationEffectInstance*>(&instance);
-        Ref<EffectInstance> variant;
-        if (zebra && UpdateSpecialization(variant, &context, *zebra, KeyOf(instance), 0, nullptr))
-            CurrentVariant()->Effect()->Update(context, *variant);
-    }
-
-    Ref<IRenderEffect> Clone(AVirtualDevice& device) override { return Objects::MakeRef<ZebraEffect>(device); }
-
     void BindSpecializedParameters(void* /*reserved*/, ASpecializationEffectInstance& source, EffectInstance& variant,
                                    bool force) override {
         const std::vector<int32_t>& map = CurrentVariant()->IndexMap();
@@ -95,9 +64,6 @@ public:
         const int32_t type = instance.Values().GetInt(kType);
         return type >= 1 && type <= 5 ? kNormalStripesBit : 0;
     }
-
-private:
-    std::string_view m_source;
 };
 
 }  // namespace
