@@ -601,6 +601,10 @@ private:
     template <class P>
     void HandLineToHost(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors, bool single,
                         bool translucent, const StandardDrawTable<P>& table);
+    /// A line of an emulated pattern: dashes and gaps of one length that run on across the vertices, over a solid
+    /// underlay in the second colour when the rendition asks for one; a line type cuts the line into runs first.
+    template <class P>
+    void DrawPatternedPolyline(const ZT_Rendition& rendition, int count, const P* points);
     /// The marker bodies; `plain` for the one without colours of its own.
     void DrawMarkers(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points, const ZT_RGB32* colors,
                      bool single, bool plain);
