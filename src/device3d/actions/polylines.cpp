@@ -5,8 +5,9 @@
 // host draws in translucent strips has everything pending drawn first, so that the strips blend over what lies
 // below them.
 //
-// Writers that the engine path does not have yet (the smooth and lineweight lines, the glow lines, the preview
-// effects, the emulated patterns and the wide outline of a closed line) leave their lines to the host's routine.
+// The patterns that the driver emulates are dashed on the engine path. Writers that the engine path does not have yet
+// (the smooth and lineweight lines, the glow lines, the preview effects and the wide outline of a closed line) leave
+// their lines to the host's routine.
 #include "batches/polyline_batch.h"
 #include "device3d/actions/point_names.h"
 #include "device3d/driver_3d.h"
@@ -90,8 +91,12 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
         return;
     }
 
+    // The smooth dash writers are not built yet: smooth special patterns go to the host as well.
+    if (MatchesSpecialLinePattern(rendition) && !(antiAliasing && rendition.anti_aliasing())) {
+        DrawPatternedPolyline(rendition, count, points);
+        return;
+    }
     if (rendition.line_pattern() > 0) {
-        // The driver's own dashes are not built yet: special patterns go to the host as well.
         table.Polyline(*this, rendition, count, points);
         return;
     }

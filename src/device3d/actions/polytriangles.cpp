@@ -1,11 +1,16 @@
 // Triangle strips of the engine path: in the rendition's colour, in colours given with the strip, shaded from vertex
 // to vertex, and textured.
 //
-// The engine path has no triangle writers yet: the coloured and textured triangle batches, the face overlay that
-// draws glow strips and the pattern textures of stipple faces are still to come. Until then every strip goes to the
-// host's routine of its space, with the host-fallback flag raised so that what the host hands back meanwhile is
-// drawn as the host meant it. What the bodies decide without a writer (the shadow pass, the usable texture) they
-// decide here.
+// A strip with solid faces goes into the coloured triangle batches. One colour for the whole strip is drawn opaque
+// unless the rendition is transparent; colours given per vertex are drawn as they come, flat from the provoking
+// vertex or, for a Gouraud strip, shaded between the vertices. Strips of any other face pattern, and those no writer
+// takes, go to the host's routine of their space, with the host-fallback flag raised so that what the host hands back
+// meanwhile is drawn as the host meant it.
+//
+// Not drawn here yet, and so left to the host: glow strips (the face overlay has no writer on the engine path),
+// stippled faces (their pattern textures), and textured strips (the host's textures are not bound on the engine
+// path). What the bodies decide without a writer (the shadow pass, the usable texture) they decide here.
+#include "batches/triangle_batch.h"
 #include "device3d/actions/point_names.h"
 #include "device3d/driver_3d.h"
 
@@ -18,6 +23,30 @@ const StandardDrawTable<P>& TableOr2DD(const StandardDrawTable<P>* table) {
         return kStandardDraw2DD;
     else
         return *table;
+}
+
+uint32_t Count(int count) {
+    return count > 0 ? static_cast<uint32_t>(count) : 0;
+}
+
+/// Where a strip body sends its strip, in the order the body tests.
+enum class StripRoute : uint8_t {
+    Glow,     ///< The face overlay, in the glow's fill colour.
+    Stipple,  ///< The pattern texture of the host's stipple.
+    Solid,    ///< The coloured triangle batches.
+    Host,     ///< The host's routine of the strip's space.
+};
+
+StripRoute RouteOf(const ZT_Rendition& rendition) {
+    if (rendition.IsDrawMode7())
+        return StripRoute::Glow;
+    switch (rendition.face_mode()) {
+        case ZT_Face_Mode::Solid: return StripRoute::Solid;
+        case ZT_Face_Mode::Stipple:
+            // Pattern modes above 1 are the host's.
+            return static_cast<uint32_t>(rendition.pattern_mode()) < 2 ? StripRoute::Stipple : StripRoute::Host;
+    }
+    return StripRoute::Host;
 }
 
 /// The strip's texture exists and has an image of some size.
@@ -47,7 +76,13 @@ void VX_Driver::DrawPolytriangle(const ZT_Rendition& rendition, int count, const
     EnterEngineBody("DrawPolytriangle", kPointName<P>, &table);
     if (IsDrawingShadowMap())
         return;
-    RunHostFallback([&] { table.Polytriangle(*this, rendition, count, points); });
+    if (RouteOf(rendition) != StripRoute::Solid) {
+        RunHostFallback([&] { table.Polytriangle(*this, rendition, count, points); });
+        return;
+    }
+    SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
+    const ZT_RGB32 color = OneColor(rendition, rendition.color());
+    EnqueueColorPolytriangle(*this, Count(count), points, &color, rendition.integer_coordinates(), 0);
 }
 
 template <class P>
@@ -56,7 +91,25 @@ void VX_Driver::DrawColorizedPolytriangle(const ZT_Rendition& rendition, int cou
     EnterEngineBody("DrawColorizedPolytriangle", kPointName<P>, &table);
     if (IsDrawingShadowMap())
         return;
-    RunHostFallback([&] { table.Colorized_Polytriangle(*this, rendition, count, points, colors, single); });
+    if (RouteOf(rendition) != StripRoute::Solid) {
+        RunHostFallback([&] { table.Colorized_Polytriangle(*this, rendition, count, points, colors, single); });
+        return;
+    }
+    // Without colours the strip takes the rendition's, as the host's routine does.
+    const ZT_RGB32 renditionColor = rendition.color();
+    if (!colors) {
+        colors = &renditionColor;
+        single = true;
+    }
+    if (single) {
+        // One colour is given in device coordinates, whatever the rendition says.
+        SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
+        const ZT_RGB32 color = OneColor(rendition, colors[0]);
+        EnqueueColorPolytriangle(*this, Count(count), points, &color, false, 0);
+        return;
+    }
+    SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList});
+    EnqueueColorPolytriangle(*this, Count(count), points, colors, rendition.integer_coordinates(), 1);
 }
 
 template <class P>
@@ -65,7 +118,12 @@ void VX_Driver::DrawGouraudPolytriangle(const ZT_Rendition& rendition, int count
     EnterEngineBody("DrawGouraudPolytriangle", kPointName<P>, table);
     if (IsDrawingShadowMap())
         return;
-    RunHostFallback([&] { TableOr2DD(table).Gouraud_Polytriangle(*this, rendition, count, points, colors); });
+    if (!colors || RouteOf(rendition) != StripRoute::Solid) {
+        RunHostFallback([&] { TableOr2DD(table).Gouraud_Polytriangle(*this, rendition, count, points, colors); });
+        return;
+    }
+    SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList, .smoothShading = true});
+    EnqueueColorPolytriangle(*this, Count(count), points, colors, rendition.integer_coordinates(), 1);
 }
 
 template <class P>

@@ -1,4 +1,4 @@
-// Polylines and strips of the engine path: the render state they leave, their colours in pixels, and what they hand
+// Polylines of the engine path: the render state they leave, their colours in pixels, and what they hand
 // to the host.
 #include <gmock/gmock.h>
 
@@ -252,65 +252,6 @@ TEST_P(EngineLines, DrawWhatIsPendingBeforeTheHostDrawsATranslucentWideLine) {
     ASSERT_FALSE(suspended.empty());
     EXPECT_FALSE(suspended.front());
     EXPECT_NE(driver.BufferSets().Pending(), 0u);
-    EndAndRead();
-}
-
-TEST_P(EngineLines, HandStripsToTheHostWithTheFallbackFlagRaised) {
-    Begin();
-    VX_Driver& driver = Driver();
-    const ZT_Rendition pen(driver);
-    const ZT_Point strip[] = {{10, 10, 0}, {10, 30, 0}, {110, 10, 0}, {110, 30, 0}};
-    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kRed), Rgb(kBlue), Rgb(kBlue)};
-    const ZT_Parameter parameters[8] = {};
-    ZT_Rendition textured(driver);
-    textured.set_material(
-        ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(ZT_Shared_Image(8, 8, ZT_Raster_Format::RGB32))));
-    ZT_Rendition emptyTexture(driver);
-    emptyTexture.set_material(
-        ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(ZT_Shared_Image(0, 8, ZT_Raster_Format::RGB32))));
-
-    struct Case {
-        const char* what;
-        std::function<void()> draw;
-        const char* routine;
-    };
-    const std::vector<Case> cases = {
-        {"plain", [&] { driver.DrawPolytriangle(pen, 4, strip, kStandardDrawDC); }, "ZD_Standard_Draw_DC_Polytriangle"},
-        {"colorized", [&] { driver.DrawColorizedPolytriangle(pen, 4, strip, colors, false, kStandardDrawDC); },
-         "ZD_Standard_Draw_DC_Colorized_Polytriangle"},
-        {"2DD Gouraud",
-         [&] {
-             const ZT_Point_D stripD[] = {{10, 10, 0}, {10, 30, 0}, {110, 10, 0}, {110, 30, 0}};
-             driver.DrawGouraudPolytriangle<ZT_Point_D>(pen, 4, stripD, colors, nullptr);
-         },
-         "ZD_Standard_Draw_2DD_Gouraud_Polytriangle"},
-        {"textured",
-         [&] {
-             driver.DrawTexturedPolytriangle(textured, 4, strip, nullptr, parameters, 2, nullptr, nullptr,
-                                             kStandardDrawDC);
-         },
-         "ZD_Standard_Draw_DC_Textured_Polytriangle"},
-        {"texture without pixels",
-         [&] {
-             driver.DrawTexturedPolytriangle(emptyTexture, 4, strip, colors, parameters, 2, nullptr, nullptr,
-                                             kStandardDrawDC);
-         },
-         "ZD_Standard_Draw_DC_Polytriangle"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::vector<std::pair<std::string, bool>> entered;
-        {
-            ZT_Routine_Observer observer([&](std::string_view routine, const ZT_Rendition&) {
-                entered.emplace_back(routine, driver.IsHostFallbackRunning());
-            });
-            c.draw();
-        }
-        ASSERT_FALSE(entered.empty());
-        EXPECT_EQ(entered.front().first, c.routine);
-        EXPECT_TRUE(entered.front().second);
-        EXPECT_FALSE(driver.IsHostFallbackRunning());
-    }
     EndAndRead();
 }
 

@@ -1,0 +1,226 @@
+// Triangle strips of the engine path: their colours in pixels, the render state they leave, and what they hand to
+// the host.
+#include <gmock/gmock.h>
+
+#include <zarvo/material.h>
+#include <zarvo/standard_draw.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "batches/engine_path_fixture.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using EngineStrips = EnginePathTest;
+INSTANTIATE_ON_EVERY_SETUP(EngineStrips);
+
+int Red(uint32_t argb) {
+    return (argb >> 16) & 0xFF;
+}
+int Green(uint32_t argb) {
+    return (argb >> 8) & 0xFF;
+}
+int Blue(uint32_t argb) {
+    return argb & 0xFF;
+}
+
+RenderStateBlock& SharedState() {
+    return VX_Driver::Global().device.renderState;
+}
+
+/// Four points over x 10..110 and y `bottom`..`bottom` + 20, left edge first.
+std::vector<ZT_Point> Strip(float bottom) {
+    return {{10, bottom, 0}, {10, bottom + 20, 0}, {110, bottom, 0}, {110, bottom + 20, 0}};
+}
+
+TEST_P(EngineStrips, ForceOneColourOpaqueUnlessTheRenditionIsTransparent) {
+    Begin();
+    VX_Driver& driver = Driver();
+    ZT_Rendition pen(driver);
+    const ZT_RGB32 faint = ZT_RGB32::from_argb(0x40FF0000);  // Red of alpha 64.
+    pen.set_color(faint);
+    const std::vector<ZT_Point> opaque = Strip(5);
+    driver.DrawPolytriangle(pen, 4, opaque.data(), kStandardDrawDC);
+    EXPECT_FALSE(SharedState().blend);  // The one-colour form never switches blending off, nor on without need.
+    const std::vector<ZT_Point> colorized = Strip(40);
+    driver.DrawColorizedPolytriangle(pen, 4, colorized.data(), &faint, true, kStandardDrawDC);
+    pen.set_transparency(true);
+    const std::vector<ZT_Point> blended = Strip(70);
+    driver.DrawPolytriangle(pen, 4, blended.data(), kStandardDrawDC);
+    EXPECT_TRUE(SharedState().blend);
+
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(2), "strip_alpha_forcing");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    for (const int x : {11, 60, 109}) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(picture.AtDevice(x, 15) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(picture.AtDevice(x, 50) & 0xFFFFFF, 0xFF0000u);
+        // 255 x (1 - 64/255) = 191 over white.
+        const uint32_t mixed = picture.AtDevice(x, 80);
+        EXPECT_EQ(Red(mixed), 255);
+        EXPECT_NEAR(Green(mixed), 191, 1);
+        EXPECT_NEAR(Blue(mixed), 191, 1);
+    }
+    EXPECT_EQ(picture.AtDevice(5, 15), kWhite);
+    EXPECT_EQ(picture.AtDevice(115, 15), kWhite);
+}
+
+TEST_P(EngineStrips, ShadeAGouraudStripAndKeepAColourListFlat) {
+    Begin();
+    VX_Driver& driver = Driver();
+    const ZT_Rendition pen(driver);
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kRed), Rgb(kBlue), Rgb(kBlue)};
+    const std::vector<ZT_Point> gouraud = Strip(10);
+    driver.DrawGouraudPolytriangle(pen, 4, gouraud.data(), colors, &kStandardDrawDC);
+    EXPECT_TRUE(SharedState().smoothShading);
+    const std::vector<ZT_Point> listed = Strip(50);
+    driver.DrawColorizedPolytriangle(pen, 4, listed.data(), colors, false, kStandardDrawDC);
+    EXPECT_FALSE(SharedState().smoothShading);
+    EXPECT_FALSE(SharedState().blend);  // The colour-list form: no transparency, no smooth lines in order.
+
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(2), "strip_gouraud");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    for (int x = 10; x < 110; ++x) {
+        SCOPED_TRACE(x);
+        for (const int y : {12, 20, 29}) {
+            const uint32_t shaded = picture.AtDevice(x, y);
+            EXPECT_EQ(Green(shaded), 0);
+            EXPECT_NEAR(Red(shaded) + Blue(shaded), 255, 1);
+            // Red falls by 255 over the 100 columns.
+            if (x + 20 < 110) {
+                EXPECT_NEAR(Red(shaded) - Red(picture.AtDevice(x + 20, y)), 51, 2);
+            }
+        }
+        for (const int y : {52, 60, 69}) {
+            const uint32_t flat = picture.AtDevice(x, y) & 0xFFFFFF;
+            EXPECT_TRUE(flat == 0xFF0000u || flat == 0x0000FFu) << std::hex << flat;
+        }
+    }
+}
+
+TEST_P(EngineStrips, DrawOnlyTheFlushThatTheGouraudFlagNeeds) {
+    Begin();
+    VX_Driver& driver = Driver();
+    ZT_Rendition pen(driver);
+    pen.set_color(Rgb(kBlack));
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kRed), Rgb(kBlue), Rgb(kBlue)};
+    const std::vector<ZT_Point> first = Strip(10);
+    const std::vector<ZT_Point> second = Strip(40);
+    const std::vector<ZT_Point> third = Strip(70);
+    driver.DrawGouraudPolytriangle(pen, 4, first.data(), colors, &kStandardDrawDC);
+    EXPECT_EQ(driver.Stats().counts.sharedDraws, 0);
+    // The plain strip changes the Gouraud-shading flag and so draws the shaded one first; the next plain strip
+    // shares its batch.
+    driver.DrawPolytriangle(pen, 4, second.data(), kStandardDrawDC);
+    EXPECT_EQ(driver.Stats().counts.sharedDraws, 1);
+    driver.DrawPolytriangle(pen, 4, third.data(), kStandardDrawDC);
+    EXPECT_EQ(driver.Stats().counts.sharedDraws, 1);
+    const Picture picture = EndAndRead();
+    EXPECT_EQ(driver.Stats().counts.sharedDraws, 2);
+    EXPECT_EQ(picture.AtDevice(60, 50), kBlack);
+    EXPECT_EQ(picture.AtDevice(60, 80), kBlack);
+}
+
+TEST_P(EngineStrips, DrawStripsOfEveryPointType) {
+    Begin();
+    VX_Driver& driver = Driver();
+    ZT_Rendition pen(driver);
+    pen.set_color(Rgb(kBlue));
+    const ZT_DCI_Point integers[] = {{10, 10, 0}, {10, 30, 0}, {50, 10, 0}, {50, 30, 0}};
+    driver.DrawPolytriangle(pen, 4, integers, kStandardDrawDCI);
+    const ZT_Point_D doubles[] = {{60, 10, 0}, {60, 30, 0}, {100, 10, 0}, {100, 30, 0}};
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kRed), Rgb(kRed), Rgb(kRed)};
+    driver.DrawGouraudPolytriangle<ZT_Point_D>(pen, 4, doubles, colors, nullptr);
+    const Picture picture = EndAndRead();
+    EXPECT_EQ(picture.AtDevice(30, 20), kBlue);
+    EXPECT_EQ(picture.AtDevice(80, 20), kRed);
+    EXPECT_EQ(picture.AtDevice(55, 20), kWhite);
+}
+
+TEST_P(EngineStrips, HandWhatNoWriterTakesToTheHostWithTheFallbackFlagRaised) {
+    Begin();
+    VX_Driver& driver = Driver();
+    const std::vector<ZT_Point> strip = Strip(10);
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kRed), Rgb(kBlue), Rgb(kBlue)};
+    const ZT_Parameter parameters[4] = {};
+    ZT_Rendition hatched(driver);
+    hatched.set_face_mode(static_cast<ZT_Face_Mode>(3));
+    ZT_Rendition stippledByHost(driver);
+    stippledByHost.set_face_mode(ZT_Face_Mode::Stipple);
+    stippledByHost.set_pattern_mode(static_cast<ZT_Pattern_Mode>(2));
+    ZT_Rendition textured(driver);
+    textured.set_material(
+        ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(ZT_Shared_Image(8, 8, ZT_Raster_Format::RGB32))));
+    ZT_Rendition emptyTexture(driver);
+    emptyTexture.set_material(
+        ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(ZT_Shared_Image(0, 8, ZT_Raster_Format::RGB32))));
+    emptyTexture.set_face_mode(static_cast<ZT_Face_Mode>(3));
+
+    struct Case {
+        const char* what;
+        std::function<void()> draw;
+        const char* routine;
+    };
+    const std::vector<Case> cases = {
+        {"hatched", [&] { driver.DrawPolytriangle(hatched, 4, strip.data(), kStandardDrawDC); },
+         "ZD_Standard_Draw_DC_Polytriangle"},
+        {"stipple of pattern mode 2",
+         [&] { driver.DrawColorizedPolytriangle(stippledByHost, 4, strip.data(), colors, false, kStandardDrawDC); },
+         "ZD_Standard_Draw_DC_Colorized_Polytriangle"},
+        {"2DD Gouraud, hatched",
+         [&] {
+             const ZT_Point_D stripD[] = {{10, 10, 0}, {10, 30, 0}, {110, 10, 0}, {110, 30, 0}};
+             driver.DrawGouraudPolytriangle<ZT_Point_D>(hatched, 4, stripD, colors, nullptr);
+         },
+         "ZD_Standard_Draw_2DD_Gouraud_Polytriangle"},
+        {"textured",
+         [&] {
+             driver.DrawTexturedPolytriangle(textured, 4, strip.data(), nullptr, parameters, 1, nullptr, nullptr,
+                                             kStandardDrawDC);
+         },
+         "ZD_Standard_Draw_DC_Textured_Polytriangle"},
+        // Without pixels the strip is a plain one, which its face pattern gives to the host.
+        {"texture without pixels",
+         [&] {
+             driver.DrawTexturedPolytriangle(emptyTexture, 4, strip.data(), colors, parameters, 1, nullptr, nullptr,
+                                             kStandardDrawDC);
+         },
+         "ZD_Standard_Draw_DC_Polytriangle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, bool>> entered;
+        {
+            ZT_Routine_Observer observer([&](std::string_view routine, const ZT_Rendition&) {
+                entered.emplace_back(routine, driver.IsHostFallbackRunning());
+            });
+            c.draw();
+        }
+        ASSERT_FALSE(entered.empty());
+        EXPECT_EQ(entered.front().first, c.routine);
+        EXPECT_TRUE(entered.front().second);
+        EXPECT_FALSE(driver.IsHostFallbackRunning());
+    }
+
+    // Solid faces are the engine's.
+    std::vector<std::string> entered;
+    {
+        ZT_Routine_Observer observer(
+            [&](std::string_view routine, const ZT_Rendition&) { entered.emplace_back(routine); });
+        driver.DrawPolytriangle(ZT_Rendition(driver), 4, strip.data(), kStandardDrawDC);
+        driver.DrawColorizedPolytriangle(ZT_Rendition(driver), 4, strip.data(), colors, false, kStandardDrawDC);
+        driver.DrawGouraudPolytriangle(ZT_Rendition(driver), 4, strip.data(), colors, &kStandardDrawDC);
+    }
+    EXPECT_THAT(entered, testing::IsEmpty());
+    EndAndRead();
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
