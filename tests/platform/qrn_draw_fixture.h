@@ -149,10 +149,15 @@ protected:
             effect.PassesFinished(context);
             m_device->Flush(EFlush::Submit);
         };
+        OnDrawThread(draw);
+    }
+
+    /// Runs device work where the driver runs it: on a thread of its own when there is a draw thread.
+    void OnDrawThread(const std::function<void()>& work) const {
         if (GetParam().drawThread)
-            std::thread(draw).join();
+            std::thread(work).join();
         else
-            draw();
+            work();
     }
 
     /// Two triangles over the pixels [left, right) x [top, bottom), drawn with the instance.
