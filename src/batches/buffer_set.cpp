@@ -85,6 +85,28 @@ VX_Buffers::VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, u
         m_released = true;
 }
 
+VX_Buffers::VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t materialKind,
+                       uint32_t capacity, Instanced layout)
+    : m_driver(driver),
+      m_format(std::move(format)),
+      m_materialKind(materialKind),
+      m_stream(1),
+      m_instanced(true) {
+    m_vertexCapacity = std::min(capacity * 1024, kMaxVertices);
+    m_indexCapacity = layout.indexCapacity;
+    m_wordsPerVertex = m_format ? m_format->WordsPerVertex(m_stream) : 0;
+    m_formatBits = m_format ? m_format->FormatBits(false) : 0;
+    if (m_wordsPerVertex == 0) {
+        m_released = true;
+        return;
+    }
+    m_vertices.Allocate(m_wordsPerVertex * m_vertexCapacity);
+    m_indices.Allocate(m_indexCapacity);
+    AcquireEngineBuffers();
+    if (!m_vertexBuffer)
+        m_released = true;
+}
+
 VX_Buffers::~VX_Buffers() = default;
 
 void VX_Buffers::AcquireEngineBuffers() {
@@ -96,11 +118,11 @@ void VX_Buffers::AcquireEngineBuffers() {
     m_bufferState = tangents && direct3D12 ? kTangentFrameState : kShaderResourceState;
     Devices::BufferCache& cache = device->Caches().Buffers();
     m_vertexBuffer =
-        cache.Acquire(m_format, 0, m_vertexCapacity, nullptr, kDynamicUsage, kWriteAccess, m_bufferState, true);
+        cache.Acquire(m_format, m_stream, m_vertexCapacity, nullptr, kDynamicUsage, kWriteAccess, m_bufferState, true);
     if (m_vertexBuffer && m_indexCapacity > 0)
         m_indexBuffer =
             cache.Acquire(m_indexCapacity, 0, true, nullptr, kDynamicUsage, kWriteAccess, m_bufferState, true);
-    if (m_vertexBuffer)
+    if (m_vertexBuffer && !m_instanced)
         BuildRenderItem();
     if (direct3D12 && !m_rings)
         m_rings = std::make_unique<Rings>();
@@ -110,6 +132,17 @@ void VX_Buffers::BuildRenderItem() {
     m_mesh = QRN::Objects::MakeRef<Devices::SimpleMesh>(m_primitive, m_vertexBuffer, m_indexBuffer);
     m_renderItem =
         QRN::Objects::MakeRef<Devices::RenderItem>(QRN::Objects::MakeRef<QRN::Objects::SharedMatrix>(), m_mesh);
+}
+
+void VX_Buffers::SetRenderItem(Ref<Devices::ARenderGeometry> mesh) {
+    m_renderItem =
+        QRN::Objects::MakeRef<Devices::RenderItem>(QRN::Objects::MakeRef<QRN::Objects::SharedMatrix>(), std::move(mesh));
+}
+
+void VX_Buffers::RewriteIndices(std::span<const uint16_t> indices) {
+    m_indices.Rewind();
+    for (const uint16_t index : indices)
+        m_indices.Append(index);
 }
 
 void VX_Buffers::SetMaterial(VX_Material* material) {
@@ -126,6 +159,7 @@ void VX_Buffers::Flush() {
     DrawPending(true);
     m_vertices.MarkDrawn();
     m_indices.MarkDrawn();
+    StagingMoved();
 }
 
 void VX_Buffers::FlushAndRewind(bool flushOthers) {
@@ -138,6 +172,7 @@ void VX_Buffers::FlushAndRewind(bool flushOthers) {
         ExchangeBuffers();
     m_vertices.Rewind();
     m_indices.Rewind();
+    StagingMoved();
 }
 
 void VX_Buffers::ExchangeBuffers() {
@@ -190,13 +225,13 @@ void VX_Buffers::DrawPending(bool flushOthers) {
 
 bool VX_Buffers::UploadVertices() {
     Devices::AVertexBuffer& buffer = *m_vertexBuffer;
-    buffer.Stream(0);
+    buffer.Stream(m_stream);
     buffer.SetCount(m_vertices.Used() / m_wordsPerVertex);
     const bool appending = m_vertices.PendingStart() != 0;
     const auto type = appending ? Devices::EMapType::NoOverwrite : Devices::EMapType::Discard;
     const uint32_t offset = appending ? m_vertices.PendingStart() : 0;
     const uint32_t count = appending ? m_vertices.PendingCount() : Devices::kWholeRange;
-    void* mapped = buffer.Map(0, type, offset, count, kMapFlags);
+    void* mapped = buffer.Map(m_stream, type, offset, count, kMapFlags);
     if (!mapped)
         return false;
     const bool copied = GuardedCopy(mapped, m_vertices.Pending());

@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "batches/batch_driver.h"
 #include "batches/batch_key.h"
@@ -50,6 +51,9 @@ public:
     virtual void RestoreResources();
     /// Has the mesh draw from the current engine buffers, in order with the draws posted before.
     virtual void RebindMeshBuffers();
+    /// The staging has been drawn or emptied: what a set keeps beside it (records that its words point into) must
+    /// start again too, whether or not the draw took place.
+    virtual void StagingMoved() {}
 
     /// Switches the material, drawing what is pending with the old one first.
     void SetMaterial(VX_Material* material);
@@ -86,6 +90,24 @@ public:
     void AppendFloat(float value) { m_vertices.Append(std::bit_cast<uint32_t>(value)); }
     void AppendIndex(uint16_t index) { m_indices.Append(index); }
     void MarkPending() { m_driver.BufferSets().MarkPending(m_batchBit); }
+
+protected:
+    /// How a set whose stream advances once per instance is laid out: the vertex staging holds the instances of
+    /// stream 1 of `format`, the index staging `indexCapacity` indices of the one shape, and the class makes the mesh.
+    struct Instanced {
+        uint32_t indexCapacity = 0;
+    };
+    VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t materialKind, uint32_t capacity,
+               Instanced layout);
+
+    BatchDriver& Driver() const { return m_driver; }
+    /// The engine's state argument for the set's buffers.
+    uint32_t BufferState() const { return m_bufferState; }
+    const Ref<Devices::VertexFormat>& Format() const { return m_format; }
+    /// Replaces the index staging's contents by `indices`, as what is pending.
+    void RewriteIndices(std::span<const uint16_t> indices);
+    void SetRenderItem(Ref<Devices::ARenderGeometry> mesh);
+    const Ref<Devices::RenderItem>& RenderItem() const { return m_renderItem; }
 
 private:
     struct DrawRecord;
@@ -124,10 +146,12 @@ private:
     FastBufferSys<uint16_t> m_indices;
     Ref<Devices::AVertexBuffer> m_vertexBuffer;
     Ref<Devices::AIndexBuffer> m_indexBuffer;
-    Ref<Devices::SimpleMesh> m_mesh;
+    Ref<Devices::SimpleMesh> m_mesh;  ///< Null for an instanced set, whose class holds its own.
     Ref<Devices::RenderItem> m_renderItem;
     std::unique_ptr<Rings> m_rings;
-    uint32_t m_bufferState = 0;  ///< The engine's state argument for the set's buffers.
+    uint32_t m_bufferState = 0;
+    uint32_t m_stream = 0;  ///< Of the format, that the vertex staging holds.
+    bool m_instanced = false;
 
     bool m_released = false;
     bool m_drawing = false;

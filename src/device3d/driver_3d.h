@@ -213,6 +213,8 @@ public:
     Devices::TextureInstance* CurrentTexture() const override;
     bool CurrentTextureIsDecal() const override;
     bool BlendEnabled() const override;
+    bool ExchangeBlend(bool on) override;
+    bool AntiAliasing() const override { return antiAliasing; }
     FragmentFacts Fragments() const override;
     LogicalMapping2D LogicalCoordinates() const override;
     PendingBufferTable& BufferSets() override { return m_bufferSets; }

@@ -44,6 +44,11 @@ public:
     virtual bool CurrentTextureIsDecal() const = 0;
     /// The shared render state blends.
     virtual bool BlendEnabled() const = 0;
+    /// Sets whether the shared render state blends, for the batch about to draw, without drawing what is queued
+    /// first; answers what it was. A material that changes it for its batch puts it back after the draw.
+    virtual bool ExchangeBlend(bool on) = 0;
+    /// The driver smooths the lines that ask for it.
+    virtual bool AntiAliasing() const = 0;
     /// The geometry being drawn carries a colour per vertex; never, for a driver that draws no surfaces.
     virtual bool PerVertexColors() const { return false; }
     virtual FragmentFacts Fragments() const = 0;
