@@ -296,7 +296,7 @@ void VX_Buffers::ExchangeBuffers() {
     Devices::BufferCache& cache = device->Caches().Buffers();
     const uint32_t state = m_bufferState;
     m_vertexBuffer = m_rings->vertices.Run(device, m_vertexBuffer, [&](const Devices::AVertexBuffer& model) {
-        return cache.Acquire(model.VertexFormat(), 0, model.Capacity(), nullptr, kDynamicUsage, kWriteAccess, state,
+        return cache.Acquire(model.VertexFormat(), model.StreamIndex(), model.Capacity(), nullptr, kDynamicUsage, kWriteAccess, state,
                              true);
     });
     if (m_indexBuffer) {
