@@ -150,13 +150,9 @@ VX_Buffers::VX_Buffers(BatchDriver& driver, uint32_t primitive, uint32_t materia
         m_rings = std::make_unique<Rings>();
 }
 
-VX_Buffers::VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t materialKind,
-                       uint32_t capacity, Instanced layout)
-    : m_driver(driver),
-      m_format(std::move(format)),
-      m_materialKind(materialKind),
-      m_stream(1),
-      m_instanced(true) {
+VX_Buffers::VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t materialKind, uint32_t capacity,
+                       Instanced layout)
+    : m_driver(driver), m_format(std::move(format)), m_materialKind(materialKind), m_stream(1), m_instanced(true) {
     m_vertexCapacity = std::min(capacity * 1024, kMaxVertices);
     m_indexCapacity = layout.indexCapacity;
     m_wordsPerVertex = m_format ? m_format->WordsPerVertex(m_stream) : 0;
@@ -296,8 +292,8 @@ void VX_Buffers::ExchangeBuffers() {
     Devices::BufferCache& cache = device->Caches().Buffers();
     const uint32_t state = m_bufferState;
     m_vertexBuffer = m_rings->vertices.Run(device, m_vertexBuffer, [&](const Devices::AVertexBuffer& model) {
-        return cache.Acquire(model.VertexFormat(), model.StreamIndex(), model.Capacity(), nullptr, kDynamicUsage, kWriteAccess, state,
-                             true);
+        return cache.Acquire(model.VertexFormat(), model.StreamIndex(), model.Capacity(), nullptr, kDynamicUsage,
+                             kWriteAccess, state, true);
     });
     if (m_indexBuffer) {
         m_indexBuffer = m_rings->indices.Run(device, m_indexBuffer, [&](const Devices::AIndexBuffer& model) {

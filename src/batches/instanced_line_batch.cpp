@@ -38,9 +38,9 @@ bool IsDirect3D12(BatchDriver& driver) {
 
 Ref<Devices::VertexFormat> InstancedLineFormat(uint32_t segmentWords) {
     const uint32_t wordType = segmentWords == 2 ? Devices::FieldType::kWord2 : Devices::FieldType::kWord;
-    return QRN::Objects::MakeRef<Devices::VertexFormat>(std::vector<Devices::VertexField>{
-        {Devices::FieldType::kWord3, Devices::FieldUsage::kPosition, 0, 0},
-        {wordType, Devices::FieldUsage::kTexCoord, 0, 1}});
+    return QRN::Objects::MakeRef<Devices::VertexFormat>(
+        std::vector<Devices::VertexField>{{Devices::FieldType::kWord3, Devices::FieldUsage::kPosition, 0, 0},
+                                          {wordType, Devices::FieldUsage::kTexCoord, 0, 1}});
 }
 
 Devices::TextureAttributes PointTextureAttributes() {
@@ -125,8 +125,8 @@ Devices::TextureInstance* LinePointTexture::Upload() {
     }
 
     // Direct3D 12 writes in queue order, after the draws posted before: the rows written go with the task.
-    const uint32_t rows = static_cast<uint32_t>((records.size() + Shaders::kLinePointTextureWidth - 1) /
-                                                Shaders::kLinePointTextureWidth);
+    const uint32_t rows =
+        static_cast<uint32_t>((records.size() + Shaders::kLinePointTextureWidth - 1) / Shaders::kLinePointTextureWidth);
     if (rows == 0)
         return m_instance.Get();
     std::vector<LinePointRecord> block(size_t{rows} * Shaders::kLinePointTextureWidth);
@@ -167,7 +167,7 @@ void InstancedLineBuffer::CreateShape() {
     }
     m_instances = QRN::Objects::MakeRef<Devices::BaseInstanceBuffer>(EngineVertices());
     m_mesh = QRN::Objects::MakeRef<Devices::InstancedMesh>(Devices::PrimitiveKind::kTriangleList, m_quad,
-                                                            EngineIndices(), m_instances);
+                                                           EngineIndices(), m_instances);
     AdoptEngineBuffers(EngineVertices(), EngineIndices(), m_mesh);
 }
 
@@ -325,7 +325,7 @@ void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* poi
     }
 }
 
-#define VX_INSTANTIATE_INSTANCED_LINES(P)                                                                            \
+#define VX_INSTANTIATE_INSTANCED_LINES(P) \
     template void EnqueueInstanceAAPolyline<P>(BatchDriver&, uint32_t, const P*, const ZT_RGB32*, bool, int32_t);
 VX_INSTANTIATE_INSTANCED_LINES(ZT_DCI_Point)
 VX_INSTANTIATE_INSTANCED_LINES(ZT_Point)

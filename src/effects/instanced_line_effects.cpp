@@ -50,11 +50,18 @@ constexpr uint32_t kCount = 12;  ///< The clip texture and its sampler are bound
 }  // namespace Bound
 
 const std::array<UString, Bound::kCount>& BoundNames() {
-    static const std::array<UString, Bound::kCount> names = {
-        Intern(L"Opacity"),       Intern(L"Texture"),          Intern(L"TextureSampler"),
-        Intern(L"TextureTransform"), Intern(L"TextureFlag"),   Intern(L"TextureAlphaFlag"),
-        Intern(L"TextureDecalFlag"), Intern(L"VertexTexture"), Intern(L"VertexTextureSampler"),
-        Intern(L"VertexTextureConversion"), Intern(L"ClipTexture"), Intern(L"ClipTextureSampler")};
+    static const std::array<UString, Bound::kCount> names = {Intern(L"Opacity"),
+                                                             Intern(L"Texture"),
+                                                             Intern(L"TextureSampler"),
+                                                             Intern(L"TextureTransform"),
+                                                             Intern(L"TextureFlag"),
+                                                             Intern(L"TextureAlphaFlag"),
+                                                             Intern(L"TextureDecalFlag"),
+                                                             Intern(L"VertexTexture"),
+                                                             Intern(L"VertexTextureSampler"),
+                                                             Intern(L"VertexTextureConversion"),
+                                                             Intern(L"ClipTexture"),
+                                                             Intern(L"ClipTextureSampler")};
     return names;
 }
 

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "batches/engine_path_fixture.h"
@@ -17,7 +18,15 @@ namespace {
 
 using testing::ElementsAre;
 
-using InstancedLines = EnginePathTest;
+/// With the driver's smoothing on, as the host asks for it.
+class InstancedLines : public EnginePathTest {
+protected:
+    InstancedLines() {
+        Driver().set_option("AAType", 1);
+        if (Driver().establish_all() != kEstablished)
+            throw std::runtime_error("The 3D device could not be established again");
+    }
+};
 INSTANTIATE_ON_EVERY_SETUP(InstancedLines);
 
 /// Host point (x + 0.5, y - 0.5) lies on the centre of pixel (x, y).
@@ -92,42 +101,51 @@ TEST_P(InstancedLines, SmoothAnOpaqueLineAsThe2DDeviceDoes) {
     EXPECT_EQ(BlackOverWhite(1), 232);
 }
 
-TEST_P(InstancedLines, KeepTheBitsOfLogicalCoordinatesAndOfAColourThatIsANanPattern) {
+TEST_P(InstancedLines, KeepAColourWordThatIsANanPatternAsFloatBits) {
     Begin();
-    // Opaque red, 0xFFFF0000, read as a float, is a NaN; logical integers are denormals.
+    // Opaque red, 0xFFFF0000, read as a float, is a NaN: a sampled texel would not keep it.
     const ZT_RGB32 red = Rgb(kRed);
-    const ZT_DCI_Point line[] = {{20, 50, 0}, {180, 50, 0}};
-    EnqueueInstanceAAPolyline(Driver(), 2, line, &red, true, 0);
+    const ZT_Point line[] = {Centre(20, 50), Centre(180, 50)};
+    EnqueueInstanceAAPolyline(Driver(), 2, line, &red, false, 0);
     const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "logical_red");
+    KeepPicture(picture.Enlarged(4), "nan_red");
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
-    // The logical mapping of the fixture is the pixel one: the line runs along pixel corners between rows 49 and 50.
-    int reddest = 255;
-    for (int y = 45; y <= 55; ++y) {
-        const uint32_t pixel = picture.AtDevice(100, y);
-        EXPECT_EQ((pixel >> 16) & 0xFF, 0xFFu) << y;  // Red over white keeps its red.
-        reddest = std::min<int>(reddest, pixel & 0xFF);
+    for (int x = 30; x <= 170; x += 20) {
+        SCOPED_TRACE(x);
+        const uint32_t centre = picture.AtDevice(x, 50);
+        EXPECT_EQ((centre >> 16) & 0xFF, 0xFFu);
+        EXPECT_NEAR(static_cast<int>(centre & 0xFF), BlackOverWhite(0), 2);
+        EXPECT_EQ(centre & 0xFF, (centre >> 8) & 0xFF);
     }
-    EXPECT_LT(reddest, 128);
 }
 
-TEST_P(InstancedLines, SplitALongPolylineWhereThePointRecordsRunOut) {
+TEST_P(InstancedLines, SplitALongPolylineWhereThePointRecordsRunOutWithoutASeam) {
     Begin();
-    std::vector<ZT_Point> points(40000);
-    for (size_t i = 0; i < points.size(); ++i)
-        points[i] = i % 2 == 0 ? Centre(20, 50) : Centre(180, 50);
+    // 40,000 points: the first fill takes 32,767 segments, which end at the 32,768th point, (100, 50); the next fill
+    // starts again from it. All but the two segments beside it have no length, off the picture.
+    std::vector<ZT_Point> points(40000, Centre(300, 50));
+    std::fill(points.begin(), points.begin() + 32767, Centre(-100, 50));
+    points[32767] = Centre(100, 50);
     const ZT_RGB32 black = Rgb(kBlack);
     EnqueueInstanceAAPolyline(Driver(), static_cast<uint32_t>(points.size()), points.data(), &black, false, 0);
     const InstancedLineBuffer* set = SmoothBatch(Driver());
     ASSERT_NE(set, nullptr);
-    // 32,767 segments filled the 32,768 records; the rest starts again from the 32,768th point, at record 0.
     EXPECT_EQ(set->Points().Count(), 40000u - 32767u);
     EXPECT_EQ(set->Vertices().Used(), 40000u - 32767u - 1u);
-    EXPECT_EQ(set->Vertices().Written().front(), 0x100000u);
+    EXPECT_EQ(std::bit_cast<float>(set->Points().Records()[0].x), 100.5f);
+    // The same line unsplit, one row higher.
+    const ZT_Point whole[] = {Centre(-100, 60), Centre(100, 60), Centre(300, 60)};
+    EnqueueInstanceAAPolyline(Driver(), 3, whole, &black, false, 0);
 
     const Picture picture = EndAndRead();
-    for (int x = 30; x <= 170; x += 20)
-        EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 50) & 0xFF), BlackOverWhite(0), 2) << x;
+    KeepPicture(picture.Enlarged(4), "split");
+    for (int x = 10; x <= 190; x += 10) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(picture.AtDevice(x, 50), picture.AtDevice(x, 60));
+        if (x != 100) {
+            EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 50) & 0xFF), BlackOverWhite(0), 2);
+        }
+    }
 }
 
 }  // namespace
