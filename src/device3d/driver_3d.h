@@ -226,6 +226,8 @@ public:
     Devices::TextureInstance* CurrentTexture() const override;
     bool CurrentTextureIsDecal() const override;
     bool BlendEnabled() const override;
+    bool ExchangeBlend(bool on) override;
+    bool AntiAliasing() const override { return antiAliasing; }
     FragmentFacts Fragments() const override;
     LogicalMapping2D LogicalCoordinates() const override;
     PendingBufferTable& BufferSets() override { return m_bufferSets; }
@@ -591,6 +593,10 @@ private:
     /// Whether the engine path takes a solid line of this weight, face and draw order.
     bool TakesEngineLine(const ZT_Rendition& rendition) const;
     LineWriter ChooseLineWriter(const ZT_Rendition& rendition) const;
+    /// The writer of a one-colour line is built: the plain or the instanced smooth one.
+    bool WritesOneColorLine(const ZT_Rendition& rendition) const;
+    template <class P>
+    void EnqueueOneColorLine(const ZT_Rendition& rendition, int count, const P* points, ZT_RGB32 color);
     /// A preview effect draws every line, on Direct3D 11 alone.
     bool UsesPreviewEffect() const;
     /// Hands a solid line that the engine path refused to the host's coloured-line routine, drawing what is pending
