@@ -14,16 +14,6 @@
 namespace Brivant::Graphics {
 namespace {
 
-/// Of a dash and of a gap alike, in pixels at a DPI scale of 1.
-constexpr double kDashLength = 3;
-/// The least DPI scale taken as it is: below it a dash is shorter than a pixel, which shows no dashes, and a tiny one
-/// would cut each segment into more pieces than a frame can draw.
-constexpr double kLeastDpiScale = 1 / kDashLength;
-
-double DashLengthAt(float dpiScale) {
-    return kDashLength * (dpiScale >= kLeastDpiScale && std::isfinite(dpiScale) ? dpiScale : 1);
-}
-
 /// Cuts the segments of one polyline into pieces, and hands the drawn ones to the line-segment builder.
 template <bool Basic>
 class Dasher {

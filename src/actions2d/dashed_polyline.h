@@ -1,8 +1,21 @@
 #pragma once
 
+#include <cmath>
+
 #include "actions2d/drawing_device.h"
 
 namespace Brivant::Graphics {
+
+/// Of a dash and of a gap alike, in pixels at a DPI scale of 1.
+inline constexpr double kDashLength = 3;
+/// The least DPI scale taken as it is: below it a dash is shorter than a pixel, which shows no dashes, and a tiny one
+/// would cut each segment into more pieces than a frame can draw.
+inline constexpr double kLeastDpiScale = 1 / kDashLength;
+
+/// The length of an emulated dash, and of its gap, at a DPI scale; a scale too small or not finite counts as 1.
+inline double DashLengthAt(float dpiScale) {
+    return kDashLength * (dpiScale >= kLeastDpiScale && std::isfinite(dpiScale) ? dpiScale : 1);
+}
 
 /// Emulates a line pattern, whichever it is, as thin dashes and gaps of three pixels times the DPI scale, which run on
 /// across the vertices. In the contrast pattern mode the gaps show the rendition's second colour.

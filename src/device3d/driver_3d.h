@@ -31,6 +31,7 @@
 #include "device3d/driver_stats.h"
 #include "device3d/engine_device.h"
 #include "device3d/global.h"
+#include "device3d/lights.h"
 #include "device3d/unit_codes.h"
 #include "driver/driver_core.h"
 #include "effects/material.h"
@@ -93,7 +94,7 @@ public:
     Ref<Devices::ATarget> AcquireTargetLike(const Devices::ATarget& model);
     static void ReleaseTarget(Ref<Devices::ATarget> target);
     /// Takes the targets from the half of the other drivers that drew least recently, and trims the engine's heap.
-    void ReleaseGPUHeap();
+    void ReleaseGPUHeap() override;
 
     // Drawing state
 
@@ -180,15 +181,39 @@ public:
 
     // Materials (driver_3d_materials.cpp)
 
-    /// The surface values of the geometry being drawn, which the surface materials copy into their instances.
+    /// The surface values of the geometry being drawn, which the surface materials copy into their instances. Compared
+    /// and stored whole.
     struct SurfaceValues {
         std::array<float, 3> diffuse{1, 1, 1};
         std::array<float, 3> ambient{0, 0, 0};
         std::array<float, 3> specular{0, 0, 0};
         std::array<float, 3> emissive{0, 0, 0};
-        float glossiness = 0;
+        float glossiness = 0;  ///< The specular power.
         float opacity = 1;
+        float reflection = 0;
+        /// What the reflective and procedural surface materials work from.
+        std::array<float, 4> parameters{};
+        float mirrorSign = 1;  ///< -1 for a mirrored view.
     };
+    /// Floats alone, without padding, so that comparing the bytes compares every value.
+    static_assert(sizeof(SurfaceValues) == 20 * sizeof(float));
+
+    /// What the rendition's colour and surface material make of the surface values.
+    static SurfaceValues MaterialValuesOf(const ZT_Rendition& rendition);
+    /// Stores the rendition's surface values, drawing what is pending first when they differ from those stored.
+    void SetMaterialValues(const ZT_Rendition& rendition);
+
+    // Lights (lights.cpp)
+
+    /// The process's light instances kept for reuse (light_pool.h).
+    class LightInstancePool;
+    /// Makes the rendition's light list the driver's light passes of `groupSize` lights (`kLightsPerPass`, or
+    /// `kLightsPerPixelPass` for lighting at every pixel). Nothing without a light list or an engine device, or when
+    /// the passes are of that list and size already.
+    void UpdateLights(const ZT_Rendition& rendition, uint32_t groupSize);
+    /// Gives the lights of every pass back, and leaves no pass.
+    void ReleaseLightInstances() { m_lightPasses.Release(); }
+    const VX_LightPasses& LightPasses() const { return m_lightPasses; }
 
     /// A new material of the kind, owned by the caller; null for a kind above 27 or one without a class here.
     std::unique_ptr<VX_Material> CreateMaterial(uint32_t kind);
@@ -234,6 +259,7 @@ public:
     DrawCallHook DrawCallBeginHook() const override;
     DrawCallHook DrawCallEndHook() const override;
     void CountDrawCall() override { m_stats.counts.sharedDraws += 1; }
+    bool AwaitDevice() override { return Global().AwaitDevice(); }
 
     // The engine path's bodies (device3d/actions/): 2D primitives drawn into the engine's batches, or handed to the
     // host's routine of their space when no writer takes them. Each returns at once while a shadow map is drawn.
@@ -523,6 +549,7 @@ private:
     std::array<std::unique_ptr<VX_Material>, MaterialKind::kSlotCount> m_materials;
     std::unique_ptr<VX_Material> m_fallbackMaterial;
     SurfaceValues m_surface;
+    VX_LightPasses m_lightPasses;
     bool m_perVertexColors = false;
     PendingBufferTable m_bufferSets;
     Projection m_projection = Projection::None;
@@ -590,6 +617,10 @@ private:
     /// and handed to the host's coloured 2D line. False, with nothing drawn, for an open line or one without area.
     template <class P>
     bool DrawWidePolygonOutline(const ZT_Rendition& rendition, int count, const P* points);
+    /// A line of an emulated pattern: dashes and gaps of one length that run on across the vertices, over a solid
+    /// underlay in the second colour when the rendition asks for one; a line type cuts the line into runs first.
+    template <class P>
+    void DrawPatternedPolyline(const ZT_Rendition& rendition, int count, const P* points);
     /// The marker bodies; `plain` for the one without colours of its own.
     void DrawMarkers(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points, const ZT_RGB32* colors,
                      bool single, bool plain);

@@ -70,6 +70,41 @@ VX_SHARED uint kWideEntryEndCapBit = 1u << 31;
 /// Texels that one period of a line-type pattern takes.
 VX_SHARED uint kPatternRowTexels = 256;
 
+/// The 3D device's engine-path lines. Their records live in data textures of four 32-bit words a texel, which the
+/// vertex programs read with loads so that integer coordinates and colour words arrive bit for bit.
+///
+/// A smooth thin line's segment word: the index of its first point record, a mark that it is a segment, and whether
+/// its points are logical integers.
+VX_SHARED uint kSmoothSegmentIndexMask = 0xFFFFFu;
+VX_SHARED uint kSmoothSegmentBit = 1u << 20;
+VX_SHARED uint kSmoothSegmentIntegerBit = 1u << 21;
+/// The point-record texture of smooth thin and wide lines: 256 x 128 texels, one point each.
+VX_SHARED uint kLinePointTextureWidthLog2 = 8;
+VX_SHARED uint kLinePointTextureWidth = 1u << kLinePointTextureWidthLog2;
+VX_SHARED uint kLinePointTextureHeight = 128;
+
+/// A wide line's style word: the first point's index, where the segment lies in its polyline, and its cap and join.
+VX_SHARED uint kWideSegmentIndexMask = 0xFFFFFu;
+VX_SHARED uint kWideSegmentNoPredecessorBit = 1u << 20;  ///< Also: the segment has a start cap.
+VX_SHARED uint kWideSegmentNoSuccessorBit = 1u << 21;    ///< Also: the segment has an end cap.
+VX_SHARED uint kWideSegmentSecondBit = 1u << 22;
+VX_SHARED uint kWideSegmentLogicalBit = 1u << 23;
+VX_SHARED uint kWideSegmentCapShift = 24;  ///< Butt, square, round, diamond: one bit each from here.
+VX_SHARED uint kWideSegmentJoinShift = 28;  ///< Miter, bevel, round, diamond.
+VX_SHARED uint kWideShapeCodes = 4;
+
+/// A glow record: two texels in one row of a 128-texel texture, addressed by column x 256 + row.
+VX_SHARED uint kGlowTextureWidth = 128;
+VX_SHARED uint kGlowRecordTexels = 2;
+VX_SHARED uint kGlowAddressColumnShift = 8;
+VX_SHARED uint kGlowAddressRowMask = 0xFFu;
+VX_SHARED uint kGlowKindBody = 0;
+VX_SHARED uint kGlowKindCap = 1;
+VX_SHARED uint kGlowKindJoin = 2;
+VX_SHARED uint kGlowKindSegment = 3;  ///< A cap beyond either end, a body between them.
+/// Whole pixels of glow width, and colour channels, share a float with a byte: value x 256 + byte.
+VX_SHARED uint kGlowPackShift = 8;
+
 #ifdef __cplusplus
 }  // namespace Brivant::Graphics::Shaders
 #endif

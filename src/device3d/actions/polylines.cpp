@@ -6,10 +6,9 @@
 // below them.
 //
 // A wide closed line whose join asks for an outline is drawn as the outline of its area, moved inwards by half its
-// weight so that the line lies inside the shape.
-//
-// Writers that the engine path does not have yet (the smooth and lineweight lines, the glow lines, the preview
-// effects and the emulated patterns) leave their lines to the host's routine.
+// weight so that the line lies inside the shape. The patterns that the driver emulates are dashed on the engine path.
+// Writers that the engine path does not have yet (the smooth and lineweight lines, the glow lines and the preview
+// effects) leave their lines to the host's routine.
 #include <zarvo/geometry.h>
 #include <zarvo/standard_draw.h>
 
@@ -122,8 +121,12 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
         return;
     }
 
+    // The smooth dash writers are not built yet: smooth special patterns go to the host as well.
+    if (MatchesSpecialLinePattern(rendition) && !(antiAliasing && rendition.anti_aliasing())) {
+        DrawPatternedPolyline(rendition, count, points);
+        return;
+    }
     if (rendition.line_pattern() > 0) {
-        // The driver's own dashes are not built yet: special patterns go to the host as well.
         table.Polyline(*this, rendition, count, points);
         return;
     }

@@ -1,0 +1,157 @@
+// The records of the engine path's smooth, wide, textured and glowing lines, as their vertex programs read them.
+//
+// Smooth thin lines and wide lines store every point once, as a point record in a data texture of four 32-bit words
+// a texel, and every segment as a word (two for wide lines) in the instance stream that names its first point record;
+// the segment joins that record and the next. The vertex program loads both records, so that integer coordinates
+// (denormal floats when read as floats) and colour words (NaN patterns for some colours) arrive bit for bit.
+//
+//   point record   x, y     floats with the driver's logical offsets; or int32 truncated toward zero for logical
+//                           integer coordinates
+//                  depth    z x depth scale + draw-order depth (integer mode: z + draw-order depth)
+//                  colour   0xAARRGGBB
+//   smooth word    bits 0-19 first point's index, bit 20 always set, bit 21 integer coordinates
+//   wide words     style word: bits 0-19 first point's index, 20 start cap, 21 end cap, 22 second segment, 23 logical
+//                  coordinates, 24-27 one cap bit, 28-31 one join bit; then the odd pixel width W. The half width
+//                  h = W / 2 and the smoothing curve g(t, w) of the wide-line program decide the coverage.
+//
+// Textured smooth lines keep the ends of each segment as endpoint pairs and draw four corner records a segment,
+// which address the pairs by index. Glow quads carry only the address of a property record of two texels.
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+
+#include "shaders/common/shared_constants.h"
+
+namespace Brivant::Graphics {
+
+// Smooth thin lines and wide lines
+
+/// One point of a smooth or wide line: a texel of the point texture.
+struct LinePointRecord {
+    uint32_t x = 0;  ///< Float bits, or an int32 in integer mode.
+    uint32_t y = 0;
+    float depth = 0;
+    uint32_t color = 0;  ///< 0xAARRGGBB.
+};
+static_assert(sizeof(LinePointRecord) == 16);
+
+/// Points one batch of smooth or wide lines can hold: the whole point texture, whose indices fit the words' 20 bits.
+inline constexpr uint32_t kLinePointCapacity = Shaders::kLinePointTextureWidth * Shaders::kLinePointTextureHeight;
+static_assert(kLinePointCapacity == 32768);
+static_assert(kLinePointCapacity <= Shaders::kSmoothSegmentIndexMask + 1);
+
+constexpr uint32_t SmoothSegmentWord(uint32_t firstPoint, bool integerCoordinates) {
+    return firstPoint + Shaders::kSmoothSegmentBit + (integerCoordinates ? Shaders::kSmoothSegmentIntegerBit : 0);
+}
+static_assert(SmoothSegmentWord(0, false) == 0x100000 && SmoothSegmentWord(0, true) == 0x300000);
+
+/// One segment of a wide line in the instance stream.
+struct WideSegmentWords {
+    uint32_t style = 0;
+    uint32_t width = 0;  ///< Pixels, odd.
+};
+static_assert(sizeof(WideSegmentWords) == 8);
+
+/// The host's cap and join codes, as the wide-line program reads them.
+enum class WideCap : uint32_t { Butt = 0, Square = 1, Round = 2, Diamond = 3 };
+enum class WideJoin : uint32_t { Miter = 0, Bevel = 1, Round = 2, Diamond = 3 };
+
+/// Where a segment lies in its polyline.
+namespace WideSegmentFlag {
+inline constexpr uint32_t kStartCap = Shaders::kWideSegmentNoPredecessorBit;
+inline constexpr uint32_t kEndCap = Shaders::kWideSegmentNoSuccessorBit;
+inline constexpr uint32_t kSecond = Shaders::kWideSegmentSecondBit;
+inline constexpr uint32_t kLogical = Shaders::kWideSegmentLogicalBit;
+}  // namespace WideSegmentFlag
+static_assert(WideSegmentFlag::kStartCap == 0x100000 && WideSegmentFlag::kEndCap == 0x200000 &&
+              WideSegmentFlag::kSecond == 0x400000 && WideSegmentFlag::kLogical == 0x800000);
+
+/// The odd width not below the weight: 2 and 3 give 3, 4 gives 5; 1 and less give 1.
+constexpr uint32_t WideLinePixelWidth(int32_t weight) {
+    const float half = (static_cast<float>(weight) - 1) * 0.5f;
+    const auto whole = static_cast<int32_t>(half);
+    const int32_t up = static_cast<float>(whole) < half ? whole + 1 : whole;
+    return up > 0 ? static_cast<uint32_t>(2 * up + 1) : 1u;
+}
+
+/// The bit of a cap or join code; a code the program does not know adds none, rather than wrapping into the index.
+constexpr uint32_t WideShapeBit(int32_t code, uint32_t shift) {
+    return code >= 0 && static_cast<uint32_t>(code) < Shaders::kWideShapeCodes ? 1u << (shift + code) : 0u;
+}
+
+/// The cap and join bits of a segment with the position flags `flags`. A segment that ends the line without starting
+/// it shows the end cap; every other one the start cap.
+constexpr uint32_t WideStyleBits(int32_t join, int32_t startCap, int32_t endCap, uint32_t flags) {
+    const bool endOnly = (flags & WideSegmentFlag::kEndCap) && !(flags & WideSegmentFlag::kStartCap);
+    return WideShapeBit(join, Shaders::kWideSegmentJoinShift) +
+           WideShapeBit(endOnly ? endCap : startCap, Shaders::kWideSegmentCapShift);
+}
+static_assert(WideStyleBits(1, 2, 1, WideSegmentFlag::kStartCap) == 0x24000000);
+static_assert(WideStyleBits(1, 2, 1, WideSegmentFlag::kEndCap | WideSegmentFlag::kSecond) == 0x22000000);
+
+// Textured smooth lines
+
+/// One corner of a textured smooth line's quad, in the vertex stream.
+struct TexturedCornerRecord {
+    float endpoint = 0;  ///< +(pair + 0.25) at the quad's start end, -(pair + 0.25) at its far end.
+    float corner = 0;    ///< 0 or 2 for the two corners of an end; 8 and 10 at a translucent dot's start.
+    float depth = 0;
+    uint32_t color = 0;
+};
+static_assert(sizeof(TexturedCornerRecord) == 16);
+
+/// The position of one end, in the vertex texture.
+struct EndpointPair {
+    float x = 0;
+    float y = 0;
+};
+static_assert(sizeof(EndpointPair) == 8);
+
+/// Keeps the sign of pair 0 and stays clear of rounding when the program truncates the magnitude.
+inline constexpr float kEndpointCodeBias = 0.25f;
+
+constexpr float EndpointCode(uint32_t pair, bool startEnd) {
+    const float code = static_cast<float>(pair) + kEndpointCodeBias;
+    return startEnd ? code : -code;
+}
+
+// Glow
+
+/// One glow property record: two texels of four floats in one row of the property texture.
+struct GlowPropertyRecord {
+    float widthAndKind = 0;  ///< Glow width in whole pixels x 256 + the line kind.
+    float halfWeight = 0;    ///< Of the line, in pixels.
+    float redGreen = 0;      ///< Of the glow colour: red x 256 + green.
+    float blueAlpha = 0;
+    float startX = 0;
+    float startY = 0;
+    float endX = 0;
+    float endY = 0;
+};
+static_assert(sizeof(GlowPropertyRecord) == 16 * Shaders::kGlowRecordTexels);
+
+/// One vertex of a glow quad or triangle.
+struct GlowVertex {
+    float x = 0;
+    float y = 0;
+    float z = 0;
+    uint32_t color = 0;  ///< The line's colour, blue in the lowest byte.
+    float address = 0;   ///< Of the property record: its first texel's column x 256 + its row.
+};
+static_assert(sizeof(GlowVertex) == 20);
+
+inline constexpr uint32_t kGlowRecordsPerRow = Shaders::kGlowTextureWidth / Shaders::kGlowRecordTexels;
+static_assert(kGlowRecordsPerRow == 64);
+
+constexpr float GlowAddress(uint32_t column, uint32_t row) {
+    return static_cast<float>((column << Shaders::kGlowAddressColumnShift) + row);
+}
+static_assert(GlowAddress(2, 0) == 512.0f && GlowAddress(0, 1) == 1.0f);
+
+constexpr float GlowPack(uint32_t high, uint32_t low) {
+    return static_cast<float>((high << Shaders::kGlowPackShift) + low);
+}
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,91 @@
+// Lines of the patterns that the 3D device emulates, on its engine path: dashes and gaps of one length D, the phase
+// carried from segment to segment, so that a dash cut by a vertex goes on along the next segment.
+//
+// Per segment of length L, entered with phase p (p > 0: that much of a gap is left; p < 0: the segment starts -p into
+// a dash), the run has n = ceil((L - p) / D) + 1 points, the k-th at p / D + k steps of D from the start, and the
+// next segment's phase follows from r = (L - p) mod 2D: it ends inside a gap when r >= D (p' = 2D - r), else r into
+// a dash (p' = -r). A segment wholly inside a gap only shortens it (p' = p - L).
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "actions2d/dashed_polyline.h"
+#include "batches/polyline_batch.h"
+#include "device3d/driver_3d.h"
+#include "hq2d/line_type_split.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// The depth by which the host's "Line Offset" lifts a dashed line, per unit: one step above 2^-20.
+constexpr float kLineOffsetStep = std::bit_cast<float>(0x35800001u);
+
+template <class P>
+ZT_Point_D ToDouble(const P& point) {
+    return {static_cast<double>(point.x), static_cast<double>(point.y), static_cast<double>(point.z)};
+}
+
+/// Points of a run from `phase` over a piece of `length`, as a count of at most what an int holds.
+uint32_t DashRunPoints(double rest, double dash) {
+    const double points = std::ceil(rest / dash) + 1;
+    return points >= std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
+                                                         : static_cast<uint32_t>(points);
+}
+
+/// Puts the draw-order depth back when a segment is done, also when a writer throws.
+struct DepthRestore {
+    float& depth;
+    float saved;
+    ~DepthRestore() { depth = saved; }
+};
+
+}  // namespace
+
+template <class P>
+void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, const P* points) {
+    if (rendition.line_type_set() != ZT_Line_Type_Set::None) {
+        HQ2D::SplitByLineType(rendition, count, points, [this](const ZT_Rendition& run, int length, const P* part) {
+            DrawPatternedPolyline(run, length, part);
+        });
+        return;
+    }
+
+    const ZT_RGB32 color = OneColor(rendition, rendition.color());
+    const ZT_RGB32 underlay = OneColor(rendition, rendition.contrast_color());
+    SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
+    if (count < 2)
+        return;
+
+    // Fixed at the first dashed line of the process, as the 2D device's dashes are.
+    static const double dash = DashLengthAt(DpiScale());
+    const bool underlaid = rendition.underlay() == 1;
+    ZT_Point_D from = ToDouble(points[0]);
+    double phase = 0;
+    for (int i = 1; i < count; ++i) {
+        const ZT_Point_D to = ToDouble(points[i]);
+        const ZT_Vector_D along = to - from;
+        const double length = std::sqrt(along.x * along.x + along.y * along.y);
+        if (length > 0 && std::isfinite(length)) {
+            const DepthRestore restore{m_drawOrder.depth, m_drawOrder.depth};
+            if (!m_drawOrder.enabled)
+                m_drawOrder.depth += static_cast<float>(m_lineOffset) * kLineOffsetStep;
+            if (underlaid)
+                EnqueueDashes(*this, 2, from, to, along, underlay, 0);
+            const double rest = length - phase;
+            if (rest > 0) {
+                EnqueueDashes(*this, DashRunPoints(rest, dash), from, to, along * (dash / length), color, phase / dash);
+                const double intoPeriod = std::fmod(rest, 2 * dash);
+                phase = intoPeriod >= dash ? 2 * dash - intoPeriod : -intoPeriod;
+            } else {
+                phase = -rest;
+            }
+        }
+        from = to;
+    }
+}
+
+template void VX_Driver::DrawPatternedPolyline(const ZT_Rendition&, int, const ZT_DCI_Point*);
+template void VX_Driver::DrawPatternedPolyline(const ZT_Rendition&, int, const ZT_Point*);
+template void VX_Driver::DrawPatternedPolyline(const ZT_Rendition&, int, const ZT_Point_D*);
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,480 @@
+// Packing one host mesh into a buffer set: line segments as a line list, triangle strips and polygon runs as triangle
+// lists. Each packer decides whether the geometry gets a set of its own or joins the shared batch, chooses one writer
+// for the whole call, writes the vertices and appends the indices.
+//
+// Connectivity lists are flat arrays of signed 32-bit numbers, strip after strip. A complemented value (~i) marks the
+// point that ends a strip, and the face or segment index that ends the whole list:
+//
+//   segment list   first point; then each further point followed by the segment that ends at it
+//                  0, 1, 0, ~2, ~1          one polyline 0-1-2, segments 0 and 1
+//   strip list     first two points; then each further point followed by the triangle that ends at it
+//                  0, 1, 2, 0, ~3, ~1       one strip 0-1-2-3, triangles 0 and 1
+//   polygon list   the point of every corner; runs of corners follow one another, their sizes in a list of their own
+//
+// Strip triangles are oriented against a reference normal: the face's, the second point's, or one computed from the
+// triangle. A strip alternates its winding, so once one triangle of it is not degenerate the rest follow without
+// arithmetic. Both sides packs everything twice: the first pass faces the other way, with negated normals, and the
+// second indexes a second copy of the vertices.
+#pragma once
+
+#include <qrn/vertex_format.h>
+
+#include <concepts>
+#include <cstdint>
+#include <memory>
+
+#include "device3d/vertex_writers.h"
+
+namespace Brivant::Graphics {
+
+/// What a packer asks of a buffer set beyond its writers' needs.
+///
+/// `WholeVertexCapacity` and `IndexCapacity` are the vertices and 16-bit indices of the empty set, `VertexRoom` and
+/// `IndexRoom` what is left of them; `FlushForRoom` draws what is staged and empties the staging; `MakeDedicated` makes
+/// a set like this one for exactly that many indices and vertices, null when it got no engine vertex buffer;
+/// `CommitAndFreeStaging` uploads a dedicated set and frees its staging, false when nothing reached the GPU.
+template <class T>
+concept PackTarget = VertexSink<T> && requires(T& target, const T& constTarget, uint32_t count) {
+    { constTarget.WholeVertexCapacity() } -> std::convertible_to<uint32_t>;
+    { constTarget.IndexCapacity() } -> std::convertible_to<uint32_t>;
+    { constTarget.VertexRoom() } -> std::convertible_to<int32_t>;
+    { constTarget.IndexRoom() } -> std::convertible_to<uint32_t>;
+    target.FlushForRoom();
+    { target.MakeDedicated(count, count) } -> std::same_as<std::unique_ptr<T>>;
+    { target.CommitAndFreeStaging() } -> std::same_as<bool>;
+};
+
+/// What a packer keeps on the cached copy of the geometry: how often it was drawn, and its own set when it has one.
+template <class Target>
+struct PackedCopy {
+    uint32_t useCount = 0;
+    bool dedicated = false;
+    std::unique_ptr<Target> buffers;
+};
+
+/// A copy drawn more often than this, with more primitives than the second figure, is worth buffers of its own. Below
+/// them geometry is cheaper repacked into the shared batch beside its neighbours than drawn on its own.
+inline constexpr uint32_t kDedicatedAfterUses = 3;
+inline constexpr uint32_t kDedicatedAbovePrimitives = 512;
+
+/// Squared normal length at or below which a strip triangle says nothing about the strip's orientation.
+inline constexpr float kDegenerateNormalSquared = 2e-6f;
+
+/// A triangle packing into `target`; the caller then sets sources and flags.
+template <class Target>
+void InitVertexPackState(VertexPackState<Target>& state, bool bothSides, Target* target) {
+    namespace Bit = QRN::Devices::FormatBit;
+    state = {};
+    state.bothSides = bothSides;
+    state.target = target;
+    const uint32_t format = target ? target->FormatBits() : 0;
+    state.extraFloats = ((format & Bit::kTangent) ? 3 : 0) + ((format & Bit::kBitangent) ? 3 : 0);
+}
+
+namespace VertexPacking {
+
+struct Vec3 {
+    float x = 0;
+    float y = 0;
+    float z = 0;
+};
+
+inline Vec3 Cross(const Vec3& a, const Vec3& b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+inline float Dot(const Vec3& a, const Vec3& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+inline Vec3 Negated(const Vec3& v) {
+    return {-v.x, -v.y, -v.z};
+}
+inline Vec3 FromVector(const ZT_Vector& v) {
+    return {v.x, v.y, v.z};
+}
+
+/// b - a, from double points computed in double and then narrowed.
+template <class Target>
+Vec3 Difference(const VertexPackState<Target>& state, uint32_t a, uint32_t b) {
+    if (state.floatSource) {
+        const ZT_Point& p = state.floatPoints[a];
+        const ZT_Point& q = state.floatPoints[b];
+        return {q.x - p.x, q.y - p.y, q.z - p.z};
+    }
+    const ZT_Point_D& p = state.doublePoints[a];
+    const ZT_Point_D& q = state.doublePoints[b];
+    return {static_cast<float>(q.x - p.x), static_cast<float>(q.y - p.y), static_cast<float>(q.z - p.z)};
+}
+
+inline uint32_t Uncomplemented(int32_t value) {
+    return static_cast<uint32_t>(value < 0 ? ~value : value);
+}
+
+/// Calls `visit(p, q, r, face, firstOfStrip)` for every triangle of a strip list, in list order.
+template <class Visit>
+void ForEachStripTriangle(const int32_t* list, Visit&& visit) {
+    for (size_t at = 0;;) {
+        uint32_t p = Uncomplemented(list[at++]);
+        uint32_t q = Uncomplemented(list[at++]);
+        for (bool first = true;; first = false) {
+            const int32_t point = list[at++];
+            const int32_t face = list[at++];
+            const uint32_t r = Uncomplemented(point);
+            visit(p, q, r, Uncomplemented(face), first);
+            if (face < 0)
+                return;
+            if (point < 0)
+                break;
+            p = q;
+            q = r;
+        }
+    }
+}
+
+/// Calls `visit(start, end, segment)` for every segment of a segment list, in list order.
+template <class Visit>
+void ForEachListSegment(const int32_t* list, Visit&& visit) {
+    for (size_t at = 0;;) {
+        uint32_t start = Uncomplemented(list[at++]);
+        for (;;) {
+            const int32_t point = list[at++];
+            const int32_t segment = list[at++];
+            const uint32_t end = Uncomplemented(point);
+            visit(start, end, Uncomplemented(segment));
+            if (segment < 0)
+                return;
+            if (point < 0)
+                break;
+            start = end;
+        }
+    }
+}
+
+}  // namespace VertexPacking
+
+/// Triangles of a strip list: two fewer than its points, strip by strip.
+inline uint32_t CountStripTriangles(const int32_t* list) {
+    uint32_t count = 0;
+    VertexPacking::ForEachStripTriangle(list, [&](uint32_t, uint32_t, uint32_t, uint32_t, bool) { ++count; });
+    return count;
+}
+
+inline uint32_t CountListSegments(const int32_t* list) {
+    uint32_t count = 0;
+    VertexPacking::ForEachListSegment(list, [&](uint32_t, uint32_t, uint32_t) { ++count; });
+    return count;
+}
+
+/// Triangles of polygon runs; a run of fewer than four corners counts one.
+inline uint32_t CountPolygonTriangles(int32_t polygonCount, const int32_t* sizes) {
+    uint32_t count = 0;
+    for (int32_t run = 0; run < polygonCount; ++run)
+        count += sizes[run] < 4 ? 1u : static_cast<uint32_t>(sizes[run] - 2);
+    return count;
+}
+
+/// Whether the strip triangle of points p, q, r (handed over as r, p, q) winds against its reference normal.
+template <class Target>
+bool IsTriangleReversed(VertexPackState<Target>& state, uint32_t r, uint32_t p, uint32_t q) {
+    using namespace VertexPacking;
+    const Vec3 n = Cross(Difference(state, p, q), Difference(state, q, r));
+    if (!state.keepTesting)
+        state.orientationKnown = Dot(n, n) > kDegenerateNormalSquared;
+    Vec3 reference;
+    if (state.faceNormals) {
+        reference = FromVector(state.faceNormals[state.currentFace]);
+    } else if (state.vertexNormals) {
+        reference = FromVector(state.vertexNormals[q]);
+    } else if (state.computeNormals) {
+        // The writer then carries the triangle's own normal, facing as the pass does.
+        reference = state.flip ? Negated(n) : n;
+        state.constantNormal = {reference.x, reference.y, reference.z};
+        return Dot(reference, n) < 0;
+    } else {
+        return !state.flip;
+    }
+    if (state.flip)
+        reference = Negated(reference);
+    return Dot(reference, n) < 0;
+}
+
+/// Whether the polygon triangle of corners b, c, a (the last one leading) winds against its reference normal. The
+/// face sources are read at the leading corner, and an attribute counts as given only with its index list.
+template <class Target>
+bool IsIndexedTriangleReversed(const VertexPackState<Target>& state, uint32_t b, uint32_t c, uint32_t a) {
+    using namespace VertexPacking;
+    const uint32_t pa = static_cast<uint32_t>(state.connectivity[a]);
+    const uint32_t pb = static_cast<uint32_t>(state.connectivity[b]);
+    const uint32_t pc = static_cast<uint32_t>(state.connectivity[c]);
+    const Vec3 n = Cross(Difference(state, pc, pa), Difference(state, pa, pb));
+    Vec3 reference;
+    if (state.faceNormals && state.faceNormalIndices)
+        reference = FromVector(state.faceNormals[state.faceNormalIndices[a]]);
+    else if (state.vertexNormals && state.normalIndices)
+        reference = FromVector(state.vertexNormals[state.normalIndices[a]]);
+    else if (state.computeNormals)
+        reference = {0, 0, 1};
+    else
+        return state.flip;
+    if (state.flip)
+        reference = Negated(reference);
+    return Dot(reference, n) < 0;
+}
+
+namespace VertexPacking {
+
+/// Runs `emit(first, second, third)` for every strip triangle in its orientation, once or, with both sides, twice.
+template <class Target, class Emit>
+void WalkStrips(VertexPackState<Target>& state, bool offsetSecondPass, Emit&& emit) {
+    state.flip = state.bothSides;
+    const int passes = state.bothSides ? 2 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        bool previous = false;
+        ForEachStripTriangle(state.connectivity, [&](uint32_t p, uint32_t q, uint32_t r, uint32_t face, bool first) {
+            if (first)
+                state.orientationKnown = false;
+            state.currentFace = static_cast<int32_t>(face);
+            const bool reversed = state.orientationKnown ? !previous : IsTriangleReversed(state, r, p, q);
+            previous = reversed;
+            if (reversed)
+                emit(q, p, r);
+            else
+                emit(p, q, r);
+        });
+        if (pass == 0 && state.bothSides) {
+            state.flip = false;
+            if (offsetSecondPass)
+                state.passOffset = static_cast<uint32_t>(state.pointCount);
+        }
+    }
+}
+
+template <class Target>
+void AppendIndex(VertexPackState<Target>& state, uint32_t index) {
+    state.target->AppendIndex(state.baseVertex + state.passOffset + index);
+}
+
+/// base, base + 1, ..., base + count - 1: the indices of vertices written one triangle or segment at a time.
+template <class Target>
+void AppendSequentialIndices(VertexPackState<Target>& state, uint32_t count) {
+    for (uint32_t index = 0; index < count; ++index)
+        state.target->AppendIndex(state.baseVertex + index);
+}
+
+}  // namespace VertexPacking
+
+/// Appends the indices of every strip triangle, over vertices written once a point (twice with both sides).
+template <class Target>
+void WriteStripTriangleIndices(VertexPackState<Target>& state) {
+    VertexPacking::WalkStrips(state, true, [&](uint32_t a, uint32_t b, uint32_t c) {
+        VertexPacking::AppendIndex(state, a);
+        VertexPacking::AppendIndex(state, b);
+        VertexPacking::AppendIndex(state, c);
+    });
+}
+
+/// Writes three vertices for every strip triangle, so that each carries its face's attributes.
+template <class Target>
+void WriteStripTriangleVertices(VertexPackState<Target>& state) {
+    VertexPacking::WalkStrips(state, false, [&](uint32_t a, uint32_t b, uint32_t c) {
+        state.writer(state, a);
+        state.writer(state, b);
+        state.writer(state, c);
+    });
+}
+
+/// Hands every triangle of the polygon runs to `emit(leading, first, second)`: a run of corners is cut as a strip of
+/// its corners in order, not as a fan.
+template <class Target, class Emit>
+void ForEachPolygonTriangle(VertexPackState<Target>& state, Emit&& emit) {
+    state.flip = state.bothSides;
+    const int passes = state.bothSides ? 2 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        uint32_t start = 0;
+        for (int32_t run = 0; run < state.polygonCount; ++run) {
+            const int32_t corners = state.polygonSizes[run];
+            for (int32_t i = 0; i + 2 < corners; ++i)
+                emit(state, start + i + 2, start + i, start + i + 1);
+            start += static_cast<uint32_t>(corners);
+        }
+        if (pass == 0 && state.bothSides) {
+            state.passOffset = static_cast<uint32_t>(state.pointCount);
+            state.flip = false;
+        }
+    }
+}
+
+template <class Target>
+void EmitPolygonTriangleIndices(VertexPackState<Target>& state, uint32_t a, uint32_t b, uint32_t c) {
+    VertexPacking::AppendIndex(state, a);
+    const bool reversed = IsIndexedTriangleReversed(state, b, c, a);
+    VertexPacking::AppendIndex(state, reversed ? c : b);
+    VertexPacking::AppendIndex(state, reversed ? b : c);
+}
+
+template <class Target>
+void EmitPolygonTriangleVertices(VertexPackState<Target>& state, uint32_t a, uint32_t b, uint32_t c) {
+    state.currentFace = static_cast<int32_t>(a);
+    state.writer(state, a);
+    const bool reversed = IsIndexedTriangleReversed(state, b, c, a);
+    state.writer(state, reversed ? c : b);
+    state.writer(state, reversed ? b : c);
+}
+
+/// Decides whether the geometry gets a set of its own (true) or joins the shared batch, which is then emptied first
+/// when the geometry does not fit behind what it holds. `extraIndices` is the indices a primitive has, less one.
+/// Forcing sharing (as shadow passes do) overrides only the figures of use: geometry with tangent floats, or too large
+/// for an empty batch, is dedicated all the same.
+template <PackTarget Target>
+bool CheckPackCapacity(VertexPackState<Target>& state, PackedCopy<Target>& copy, uint32_t extraIndices,
+                       bool forceShared) {
+    namespace Bit = QRN::Devices::FormatBit;
+    Target& set = *state.target;
+    const auto vertices = static_cast<int32_t>(state.vertexCount);
+    const auto indices = static_cast<int32_t>((extraIndices + 1) * state.primitiveCount);
+    bool dedicated =
+        (set.FormatBits() & (Bit::kTangent | Bit::kBitangent)) != 0 ||
+        vertices > static_cast<int32_t>(set.WholeVertexCapacity()) ||
+        indices > static_cast<int32_t>(set.IndexCapacity()) ||
+        (copy.useCount > kDedicatedAfterUses && !forceShared && state.primitiveCount > kDedicatedAbovePrimitives);
+    if (!dedicated && (vertices > set.VertexRoom() || static_cast<uint32_t>(indices) > set.IndexRoom()))
+        set.FlushForRoom();
+    copy.dedicated = dedicated;
+    return dedicated;
+}
+
+namespace VertexPacking {
+
+/// Makes the copy's own set when it is dedicated and points the state at it. False when the set got no engine buffer:
+/// the copy is then shared again and nothing is packed this time.
+template <PackTarget Target>
+bool TakeDedicatedSet(VertexPackState<Target>& state, PackedCopy<Target>& copy, uint32_t indexCount) {
+    if (!copy.dedicated)
+        return true;
+    std::unique_ptr<Target> set = state.target->MakeDedicated(indexCount, state.vertexCount);
+    if (!set) {
+        copy.dedicated = false;
+        return false;
+    }
+    copy.buffers = std::move(set);
+    state.target = copy.buffers.get();
+    return true;
+}
+
+/// Writes the vertex of every point (corner, for polygon lists); with both sides twice, the first copy flipped.
+template <class Target>
+void WriteEveryPoint(VertexPackState<Target>& state) {
+    state.flip = state.bothSides;
+    const int copies = state.bothSides ? 2 : 1;
+    for (int copyIndex = 0; copyIndex < copies; ++copyIndex) {
+        for (int32_t point = 0; point < state.pointCount; ++point)
+            state.writer(state, static_cast<uint32_t>(point));
+        state.flip = false;
+    }
+}
+
+/// Chooses the call's writer. Without one nothing is packed, and the copy stays shared.
+template <class Target>
+bool TakeWriter(VertexPackState<Target>& state, PackedCopy<Target>& copy, VertexWriter<Target> writer) {
+    state.writer = writer;
+    if (!writer)
+        copy.dedicated = false;
+    return writer != nullptr;
+}
+
+/// Uploads a dedicated set once packed; one that could not be uploaded is dropped, so that the next draw packs again.
+template <PackTarget Target>
+void CommitDedicatedSet(PackedCopy<Target>& copy) {
+    if (!copy.dedicated || copy.buffers->CommitAndFreeStaging())
+        return;
+    copy.buffers.reset();
+    copy.dedicated = false;
+}
+
+}  // namespace VertexPacking
+
+/// Packs a segment list as a line list. Without segment colours the segments share their points' vertices.
+template <PackTarget Target>
+void PackFaceListVertices(VertexPackState<Target>& state, PackedCopy<Target>& copy, bool forceShared) {
+    using namespace VertexPacking;
+    state.primitiveCount += CountListSegments(state.connectivity);
+    const bool perSegment = state.perSegmentColors >= 1;
+    state.vertexCount = perSegment ? 2 * state.primitiveCount : static_cast<uint32_t>(state.pointCount);
+    CheckPackCapacity(state, copy, 1, forceShared);
+    if (!TakeWriter(state, copy, SelectSegmentVertexWriter(state)) ||
+        !TakeDedicatedSet(state, copy, 2 * state.primitiveCount))
+        return;
+    state.baseVertex = state.target->NextVertexIndex();
+    if (perSegment) {
+        ForEachListSegment(state.connectivity, [&](uint32_t start, uint32_t end, uint32_t segment) {
+            state.currentSegment = static_cast<int32_t>(segment);
+            state.writer(state, start);
+            state.writer(state, end);
+        });
+        AppendSequentialIndices(state, 2 * state.primitiveCount);
+    } else {
+        for (int32_t point = 0; point < state.pointCount; ++point)
+            state.writer(state, static_cast<uint32_t>(point));
+        ForEachListSegment(state.connectivity, [&](uint32_t start, uint32_t end, uint32_t) {
+            AppendIndex(state, start);
+            AppendIndex(state, end);
+        });
+    }
+    CommitDedicatedSet(copy);
+}
+
+/// Packs a strip list as a triangle list oriented against the reference normals.
+template <PackTarget Target>
+void PackStripListVertices(VertexPackState<Target>& state, PackedCopy<Target>& copy, bool forceShared) {
+    using namespace VertexPacking;
+    uint32_t triangles = CountStripTriangles(state.connectivity);
+    const bool perFace = state.perFaceAttributes > 0;
+    uint32_t vertices = perFace ? 3 * triangles : static_cast<uint32_t>(state.pointCount);
+    if (state.bothSides) {
+        triangles *= 2;
+        vertices *= 2;
+    }
+    state.primitiveCount += triangles;
+    state.vertexCount = vertices;
+    CheckPackCapacity(state, copy, 2, forceShared);
+    if (!TakeWriter(state, copy, SelectVertexWriter(state)) || !TakeDedicatedSet(state, copy, 3 * state.primitiveCount))
+        return;
+    state.baseVertex = state.target->NextVertexIndex();
+    if (perFace) {
+        WriteStripTriangleVertices(state);
+        AppendSequentialIndices(state, 3 * state.primitiveCount);
+    } else {
+        WriteEveryPoint(state);
+        WriteStripTriangleIndices(state);
+    }
+    CommitDedicatedSet(copy);
+}
+
+/// Packs polygon runs as a triangle list whose attributes are found through per-corner index lists.
+template <PackTarget Target>
+void PackPolygonListVertices(VertexPackState<Target>& state, PackedCopy<Target>& copy, bool forceShared) {
+    using namespace VertexPacking;
+    uint32_t triangles = CountPolygonTriangles(state.polygonCount, state.polygonSizes);
+    const bool perFace = state.perFaceAttributes > 0;
+    uint32_t vertices = perFace ? 3 * triangles : static_cast<uint32_t>(state.pointCount);
+    if (state.bothSides) {
+        triangles *= 2;
+        vertices *= 2;
+    }
+    state.primitiveCount += triangles;
+    state.vertexCount = vertices;
+    CheckPackCapacity(state, copy, 2, forceShared);
+    if (!TakeWriter(state, copy, SelectIndexedVertexWriter(state)) ||
+        !TakeDedicatedSet(state, copy, 3 * state.primitiveCount))
+        return;
+    state.baseVertex = state.target->NextVertexIndex();
+    if (perFace) {
+        ForEachPolygonTriangle(state, EmitPolygonTriangleVertices<Target>);
+        AppendSequentialIndices(state, 3 * state.primitiveCount);
+    } else {
+        WriteEveryPoint(state);
+        ForEachPolygonTriangle(state, EmitPolygonTriangleIndices<Target>);
+    }
+    CommitDedicatedSet(copy);
+}
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,87 @@
+// Lines of the emulated patterns on the 3D device's engine path: dashes of three pixels whose phase runs on across
+// the vertices, over a solid underlay when the rendition asks for one.
+#include <gmock/gmock.h>
+
+#include <zarvo/standard_draw.h>
+
+#include <vector>
+
+#include "batches/engine_path_fixture.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using PatternedLines = EnginePathTest;
+INSTANTIATE_ON_EVERY_SETUP(PatternedLines);
+
+/// Host point (x + 0.5, y - 0.5) lies on the centre of pixel (x, y).
+ZT_Point Centre(int x, int y) {
+    return {x + 0.5f, y - 0.5f, 0};
+}
+
+ZT_Rendition SelectionPen(VX_Driver& driver, uint32_t color) {
+    ZT_Rendition pen(driver);
+    pen.set_line_pattern(ZT_Line_Pattern::Selection);
+    pen.set_color(ZT_RGB32::from_argb(color));
+    return pen;
+}
+
+/// The corner at (17, 20): 7 pixels along x, then 10 up y, from (10, 20).
+const std::vector<ZT_Point> kCorner = {Centre(10, 20), Centre(17, 20), Centre(17, 30)};
+
+/// Of a one-pixel line from pixel centre y0 up to y1, Direct3D 11's rasteriser takes [y0, y1) and Direct3D 12's
+/// (y0, y1]: the same length, one pixel apart.
+int FirstRowUp(int y0, bool direct3D12) {
+    return direct3D12 ? y0 + 1 : y0;
+}
+
+TEST_P(PatternedLines, CarryTheDashPhaseAroundACorner) {
+    Begin();
+    const ZT_Rendition pen = SelectionPen(Driver(), kBlack);
+    Driver().DrawPolyline(pen, 3, kCorner.data(), kStandardDrawDC);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "dashed_corner");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // Along x: dashes [0, 3) and [6, 7). The dash that the corner cuts goes on for 2 pixels down y, then a gap of 3
+    // and a dash of 3: [0, 2) and [5, 8). Were the phase dropped at the corner, the first would be [0, 3).
+    Picture expected(kWidth, kHeight, kWhite);
+    for (int x : {10, 11, 12, 16})
+        expected.At(x, kHeight - 1 - 20) = kBlack;
+    for (int y : {20, 21, 25, 26, 27})
+        expected.At(17, kHeight - 1 - FirstRowUp(y, GetParam().IsDirect3D12())) = kBlack;
+    EXPECT_TRUE(SamePicture(picture, expected));
+}
+
+TEST_P(PatternedLines, LayTheDashesOverASolidUnderlayInTheSecondColour) {
+    Begin();
+    ZT_Rendition pen = SelectionPen(Driver(), kBlack);
+    pen.set_underlay(1);
+    pen.set_color(Rgb(kRed), true);
+    // A point repeated adds a segment of no length, which draws nothing and keeps the phase.
+    const std::vector<ZT_Point> line = {Centre(10, 20), Centre(17, 20), Centre(17, 20), Centre(17, 30)};
+    Driver().DrawPolyline(pen, static_cast<int>(line.size()), line.data(), kStandardDrawDC);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "dashed_underlay");
+
+    Picture expected(kWidth, kHeight, kWhite);
+    for (int x = 10; x < 17; ++x)
+        expected.At(x, kHeight - 1 - 20) = (x < 13 || x == 16) ? kBlack : kRed;
+    for (int y = 20; y < 30; ++y) {
+        expected.At(17, kHeight - 1 - FirstRowUp(y, GetParam().IsDirect3D12())) =
+            (y < 22 || (y >= 25 && y < 28)) ? kBlack : kRed;
+    }
+    EXPECT_TRUE(SamePicture(picture, expected));
+}
+
+TEST_P(PatternedLines, DrawNothingOfALineOfOnePoint) {
+    Begin();
+    const ZT_Rendition pen = SelectionPen(Driver(), kBlack);
+    Driver().DrawPolyline(pen, 1, kCorner.data(), kStandardDrawDC);
+    EXPECT_EQ(Driver().BufferSets().Pending(), 0u);
+    EXPECT_TRUE(SamePicture(EndAndRead(), Picture(kWidth, kHeight, kWhite)));
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
