@@ -6,6 +6,9 @@
 // engine-path bodies, which draw them or hand them to the host. Arcs have no gate: they take the 2D pipeline's arc
 // renderer unless the configuration keeps arcs off it or the arc is one that the renderer draws badly, and the host
 // draws the rest in pixels.
+//
+// On the 2D pipeline's path the frame state comes first (the renderers taken over, this driver's targets, the draw
+// order), then the builder's own state step and the primitive's depth.
 #include "actions2d/action_frame.h"
 #include "actions2d/arc_routing.h"
 #include "actions2d/draw_actions.h"
@@ -59,7 +62,7 @@ void VX_Driver::DispatchPolyline(const ZT_Rendition& rendition, int count, const
     if (!VX_Global::IsEnabled())
         return;
     if (OpensFallbackGate(rendition) && TakesHQPolyline(*this, rendition)) {
-        Advanced::PrepareFrame(*this, rendition);
+        SyncFrameState();
         HQ2D::HQBuildPolyline(*this, rendition, count, points, BeginPrimitive<HQ2D::HQAdvanced>(*this, rendition),
                               table);
         return;
@@ -72,7 +75,7 @@ void VX_Driver::DispatchPolytriangle(const ZT_Rendition& rendition, int count, c
                                      const StandardDrawTable<P>& table) {
     EnterEngineBody("DispatchPolytriangle", kPointName<P>, &table);
     if (OpensFallbackGate(rendition) && TakesHQStrip(rendition)) {
-        Advanced::PrepareFrame(*this, rendition);
+        SyncFrameState();
         Graphics::DrawPolytriangle<HQ2D::HQAdvanced>(*this, rendition, count, points);
         return;
     }
@@ -84,7 +87,7 @@ void VX_Driver::DispatchColorizedPolytriangle(const ZT_Rendition& rendition, int
                                               const ZT_RGB32* colors, bool single, const StandardDrawTable<P>& table) {
     EnterEngineBody("DispatchColorizedPolytriangle", kPointName<P>, &table);
     if (OpensFallbackGate(rendition) && TakesHQStrip(rendition)) {
-        Advanced::PrepareFrame(*this, rendition);
+        SyncFrameState();
         Graphics::DrawColorizedPolytriangle<HQ2D::HQAdvanced>(*this, rendition, count, points, colors, single);
         return;
     }
@@ -96,7 +99,7 @@ void VX_Driver::DispatchGouraudPolytriangle(const ZT_Rendition& rendition, int c
                                             const ZT_RGB32* colors, const StandardDrawTable<P>& table) {
     EnterEngineBody("DispatchGouraudPolytriangle", kPointName<P>, &table);
     if (OpensFallbackGate(rendition) && TakesHQStrip(rendition)) {
-        Advanced::PrepareFrame(*this, rendition);
+        SyncFrameState();
         Graphics::DrawGouraudPolytriangle<HQ2D::HQAdvanced>(*this, rendition, count, points, colors);
         return;
     }
@@ -108,7 +111,7 @@ void VX_Driver::DispatchDot(const ZT_Rendition& rendition, const P* points, int 
                             bool single) {
     EnterEngineBody("DispatchDot", kPointName<P>, nullptr);
     if (OpensFallbackGate(rendition)) {
-        Advanced::PrepareFrame(*this, rendition);
+        SyncFrameState();
         Graphics::DrawPolymarker<HQ2D::HQAdvanced>(*this, rendition, points, count, colors, single);
         return;
     }
@@ -134,8 +137,8 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition& rendition, const P& ce
         return;
 
     if (arc->radii.x < kDotRadius && arc->radii.y < kDotRadius && rendition.IsDrawMode7()) {
-        // A 2D primitive of this driver like any other: the pipeline's targets and clip are brought to it first.
-        Advanced::PrepareFrame(*this, rendition);
+        // A 2D primitive of this driver like any other: the pipeline is brought to its targets and state first.
+        SyncFrameState();
         Graphics::DrawPolymarker<HQ2D::HQAdvanced>(*this, rendition, &center, 1, color, true);
         return;
     }
@@ -143,7 +146,7 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition& rendition, const P& ce
         return DrawHostEllipticalArc(*this, rendition, *arc, color);
     if (DrawShallowArc(*this, rendition, arc->shape))
         return;
-    Advanced::PrepareFrame(*this, rendition);
+    SyncFrameState();
     Graphics::DrawEllipticalArc<HQ2D::HQAdvanced>(*this, rendition, center, radii, start, end, rotation, color);
 }
 
