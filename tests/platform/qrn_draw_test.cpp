@@ -1,208 +1,12 @@
 // The engine stand-in draws: meshes through render items, effects and the draw context, read back pixel for pixel.
-#include <qrn/diagnostics.h>
-#include <qrn/draw_context.h>
 #include <qrn/effect_loader.h>
-#include <qrn/object_model.h>
-#include <qrn/stock_effects.h>
-#include <qrn/sys.h>
-
-#include <gtest/gtest.h>
 
 #include <array>
-#include <cstring>
-#include <format>
-#include <functional>
-#include <set>
-#include <string>
-#include <thread>
-#include <utility>
-#include <vector>
 
-#include "support/driver_fixture.h"
+#include "qrn_draw_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
-
-using namespace QRN::Devices;
-using QRN::Objects::ADevMatrix;
-using QRN::Objects::Intern;
-using QRN::Objects::InternA;
-using QRN::Objects::MakeRef;
-using QRN::Objects::SharedMatrix;
-namespace Diagnostics = QRN::Diagnostics;
-
-constexpr uint32_t kWidth = 24;
-constexpr uint32_t kHeight = 16;
-constexpr uint32_t kBlack = 0xFF000000;
-
-struct Api {
-    const wchar_t* device;
-    bool drawThread;  ///< Draws run on a thread of their own, as the driver's draw thread runs them.
-};
-
-std::string ApiName(const testing::TestParamInfo<Api>& info) {
-    const bool dx12 = std::wstring_view(info.param.device) == kVirtualDeviceDx12;
-    return std::string(dx12 ? "Dx12" : "Dx11") + (info.param.drawThread ? "DrawThread" : "");
-}
-
-/// A target's pixel as 0xAARRGGBB.
-uint32_t Argb(uint8_t red, uint8_t green, uint8_t blue) {
-    return 0xFF000000u | red << 16 | green << 8 | blue;
-}
-
-/// Maps pixel coordinates, y down, to clip space.
-ADevMatrix PixelProjection() {
-    ADevMatrix matrix;
-    matrix.m[0][0] = 2.0f / kWidth;
-    matrix.m[1][1] = -2.0f / kHeight;
-    matrix.m[3][0] = -1.0f;
-    matrix.m[3][1] = 1.0f;
-    return matrix;
-}
-
-/// A vertex packed as the stock formats lay it out: position, then a four-byte colour.
-struct ColoredVertex {
-    float x, y, z;
-    uint32_t color;  ///< 0xAARRGGBB.
-};
-static_assert(sizeof(ColoredVertex) == 16);
-
-class QrnDraw : public testing::TestWithParam<Api> {
-protected:
-    void SetUp() override {
-        m_liveObjects = QRN::Objects::ARefCounted::LiveObjects();
-        Diagnostics::SetListener([this](const Diagnostics::Event& event) {
-            if (event.kind == Diagnostics::EventKind::ProgramMiss)
-                m_misses.push_back(event.detail);
-            if (event.kind == Diagnostics::EventKind::Hazard)
-                m_hazards.push_back(event.detail);
-        });
-        Diagnostics::LogDraws(true);
-        ACreationParameters parameters;
-        parameters.deviceName = Intern(GetParam().device);
-        m_device = Sys::CreateVirtualDevice(parameters);
-        ASSERT_TRUE(m_device);
-        m_target = m_device->Caches().Targets().AcquireTarget({kWidth, kHeight, EFormat::R8G8B8A8});
-        ASSERT_TRUE(m_target);
-        m_device->SetTargets({&m_target, 1}, nullptr);
-        m_device->SetRasterizerState(MakeRef<ARasterizerState>(RasterizerDesc{.cullMode = ECullMode::None}));
-        m_device->Clear({.flags = 1, .color = {0, 0, 0, 1}});
-        m_context = MakeRef<ADrawContext>(m_device);
-        m_context->ProjMatrix(MakeRef<SharedMatrix>(PixelProjection()));
-    }
-
-    void TearDown() override {
-        EXPECT_TRUE(m_misses.empty()) << "programs compiled at run time, the first " << m_misses.front()
-                                      << "; run ./dev shaders";
-        Diagnostics::SetListener({});
-        Diagnostics::SetFaults({});
-        Diagnostics::LogDraws(false);
-        m_context = nullptr;
-        m_target = nullptr;
-        m_device = nullptr;
-        Sys::Reset();
-        EXPECT_EQ(QRN::Objects::ARefCounted::LiveObjects(), m_liveObjects);
-        EXPECT_EQ(QRN::Objects::ObjModel::MemoryMonitor().GetUsedDeviceMemory(), 0u);
-    }
-
-    template <class T>
-    Ref<AVertexBuffer> Vertices(const Ref<VertexFormat>& format, uint32_t stream, const std::vector<T>& vertices) {
-        Ref<AVertexBuffer> buffer =
-            m_device->Caches().Buffers().Acquire(format, stream, static_cast<uint32_t>(vertices.size()), nullptr, 1, 2);
-        EXPECT_TRUE(buffer);
-        EXPECT_EQ(buffer->Stride(), sizeof(T));
-        void* bytes = buffer->Map(stream, EMapType::Discard, 0, kWholeRange, 0);
-        EXPECT_TRUE(bytes);
-        std::memcpy(bytes, vertices.data(), vertices.size() * sizeof(T));
-        buffer->Unmap();
-        buffer->SetCount(static_cast<uint32_t>(vertices.size()));
-        return buffer;
-    }
-
-    Ref<AIndexBuffer> Indices(const std::vector<uint16_t>& indices) {
-        Ref<AIndexBuffer> buffer =
-            m_device->Caches().Buffers().Acquire(static_cast<uint32_t>(indices.size()), 0, true, nullptr, 1, 2);
-        EXPECT_TRUE(buffer && buffer->Write(0, static_cast<uint32_t>(indices.size()), indices.data(), true));
-        return buffer;
-    }
-
-    Ref<SolidEffectInstance> SolidInstance() {
-        const Ref<IRenderEffect> effect = m_device->Caches().Effects().Acquire(Intern(kStockSolid));
-        EXPECT_TRUE(effect);
-        const Ref<EffectInstance> instance = effect ? effect->NewInstance() : nullptr;
-        return Ref<SolidEffectInstance>(dynamic_cast<SolidEffectInstance*>(instance.Get()));
-    }
-
-    /// What the driver's draw task does for one item, on the draw thread when there is one.
-    void Draw(const Ref<RenderItem>& item, uint32_t start, uint32_t count) {
-        const auto draw = [&] {
-            ADrawContext& context = *m_context;
-            context.ActiveItem(item);
-            EffectInstance& instance = *item->Instance();
-            IRenderEffect& effect = instance.Effect();
-            effect.Activate(context, 0);
-            instance.Apply(context);
-            for (uint32_t pass = 0; pass < effect.GetPassCount(context); ++pass) {
-                effect.ActivatePass(context, pass);
-                context.ActiveGeometry()->Draw(context, context.DrawValue(), start, count);
-            }
-            effect.PassesFinished(context);
-            m_device->Flush(EFlush::Submit);
-        };
-        if (GetParam().drawThread)
-            std::thread(draw).join();
-        else
-            draw();
-    }
-
-    /// Two triangles over the pixels [left, right) x [top, bottom), drawn with the instance.
-    void DrawRectangle(const Ref<EffectInstance>& instance, float left, float top, float right, float bottom) {
-        struct Position {
-            float x, y, z;
-        };
-        const Ref<AVertexBuffer> vertices =
-            Vertices<Position>(AcquireFormat(FormatBit::kPosition), 0,
-                               {{left, top, 0}, {right, top, 0}, {right, bottom, 0}, {left, bottom, 0}});
-        const auto item = MakeRef<RenderItem>(
-            nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, Indices({0, 1, 2, 0, 2, 3})));
-        item->Instance(instance);
-        Draw(item, 0, 2);
-    }
-
-    Host::Picture Picture() {
-        const FrameData* frame = m_target->GetFrameData();
-        EXPECT_TRUE(frame);
-        if (!frame)
-            return {};
-        Host::Picture picture =
-            Host::Picture::FromRgba(frame->bytes.data(), int(frame->width), int(frame->height), frame->width * 4);
-        KeepPicture(picture, "drawn");
-        return picture;
-    }
-
-    /// Pixels of `expected` colour where it says; `unsure` pixels may be either that or the background.
-    static testing::AssertionResult Shows(const Host::Picture& picture,
-                                          const std::function<uint32_t(int x, int y)>& expected,
-                                          const std::set<std::pair<int, int>>& unsure = {}) {
-        for (int y = 0; y < picture.Height(); ++y) {
-            for (int x = 0; x < picture.Width(); ++x) {
-                const uint32_t want = expected(x, y);
-                const uint32_t got = picture.At(x, y);
-                if (got != want && !(unsure.contains({x, y}) && got == kBlack))
-                    return testing::AssertionFailure()
-                           << std::format("pixel {}, {} is {:08X}, not {:08X}", x, y, got, want);
-            }
-        }
-        return testing::AssertionSuccess();
-    }
-
-    Ref<AVirtualDevice> m_device;
-    Ref<ATarget> m_target;
-    Ref<ADrawContext> m_context;
-    std::vector<std::string> m_misses;
-    std::vector<std::string> m_hazards;
-    std::size_t m_liveObjects = 0;
-};
 
 TEST_P(QrnDraw, SolidTriangleListIsPlacedByWorldThenViewThenProjection) {
     // The world moves by (1, 1) and the view then doubles: the quad's model corners (1, 1) and (5, 4) land on the
@@ -471,6 +275,130 @@ TEST_P(QrnDraw, NamesTheCacheLacksAreAskedOfTheDevicesLoaderWhichTheDeviceDoesNo
     EXPECT_FALSE(cache.Acquire(Intern(L"Absent")));
 }
 
+// An effect file whose passes set their own states and call their entry points with values for uniform parameters,
+// and whose vertex program takes the draw context's depth priority.
+constexpr std::string_view kPassFile = R"(
+cbuffer QRN_GroupItem_GlobalParams {
+    float4x4 WorldViewProjection : WorldViewProjection;
+    float Priority : DepthPriority;
+};
+float4 Tint : TintColor = float4(1, 1, 1, 1);
+float4 PassVS(float3 position : POSITION) : SV_Position {
+    float4 clip = mul(float4(position, 1), WorldViewProjection);
+    clip.z -= clip.w * Priority;
+    return clip;
+}
+float4 PassPS(float4 position : SV_Position, uniform bool halved, uniform float blue) : SV_Target {
+    return halved ? float4(Tint.rg * 0.5, blue, 1) : Tint;
+}
+BlendState Add { BlendEnable[0] = TRUE; SrcBlend[0] = ONE; DestBlend[0] = ONE; };
+RasterizerState CullFront { CullMode = FRONT; };
+DepthStencilState NoDepth { DepthEnable = FALSE; };
+technique11 Additive { pass P0 {
+    SetBlendState(Add, float4(0, 0, 0, 0), 0xFFFFFFFF);
+    SetDepthStencilState(NoDepth, 3);
+    SetVertexShader(CompileShader(vs_5_0, PassVS()));
+    SetPixelShader(CompileShader(ps_5_0, PassPS(false, 0))); } }
+technique11 Culled { pass P0 {
+    SetRasterizerState(CullFront);
+    SetVertexShader(CompileShader(vs_5_0, PassVS()));
+    SetPixelShader(CompileShader(ps_5_0, PassPS(false, 0))); } }
+technique11 Halved { pass P0 {
+    SetVertexShader(CompileShader(vs_5_0, PassVS()));
+    SetPixelShader(CompileShader(ps_5_0, PassPS(true, 1.0))); } }
+technique11 TooManyValues { pass P0 {
+    SetVertexShader(CompileShader(vs_5_0, PassVS()));
+    SetPixelShader(CompileShader(ps_5_0, PassPS(true, 1.0, 2))); } }
+technique11 UnknownState { pass P0 {
+    SetBlendState(Missing, float4(0, 0, 0, 0), 0xFFFFFFFF);
+    SetVertexShader(CompileShader(vs_5_0, PassVS()));
+    SetPixelShader(CompileShader(ps_5_0, PassPS(false, 0))); } }
+)";
+
+TEST_P(QrnDraw, APassBindsItsOwnStatesForItsDrawsAndPutsTheDevicesBackAfter) {
+    EffectCache& cache = m_device->Caches().Effects();
+    const Ref<IRenderEffect> additive =
+        cache.Acquire(kPassFile.data(), kPassFile.size(), Intern(L"Additive"), nullptr, 0);
+    const Ref<IRenderEffect> culled = cache.Acquire(kPassFile.data(), kPassFile.size(), Intern(L"Culled"), nullptr, 0);
+    ASSERT_TRUE(additive && culled);
+    EXPECT_FALSE(cache.Acquire(kPassFile.data(), kPassFile.size(), Intern(L"UnknownState"), nullptr, 0));
+    const Ref<ARasterizerState> rasterizer = m_device->RasterizerState();
+    const Ref<ABlendState> blend = m_device->BlendState();
+    const Ref<ADepthStencilState> depthStencil = m_device->DepthStencilState();
+
+    // (0.2, 0.4, 0.6) added twice over black: 102, 204, and 306 held to 255. The rectangle is clockwise on the
+    // screen, its front face: the culled pass draws none of it.
+    const auto tinted = [](const Ref<IRenderEffect>& effect) {
+        const Ref<EffectInstance> instance = effect->NewInstance();
+        instance->Values().AsFloat4(effect->Parameters().IndexOf(Intern(L"Tint")), 0.2f, 0.4f, 0.6f, 1.0f);
+        return instance;
+    };
+    DrawRectangle(tinted(additive), 0, 0, 8, kHeight);
+    DrawRectangle(tinted(additive), 0, 0, 8, kHeight);
+    DrawRectangle(tinted(culled), 8, 0, 16, kHeight);
+    EXPECT_EQ(m_device->RasterizerState(), rasterizer);
+    EXPECT_EQ(m_device->BlendState(), blend);
+    EXPECT_EQ(m_device->DepthStencilState(), depthStencil);
+    EXPECT_EQ(m_device->StencilReference(), 0u);
+
+    // The device's own states again: a plain draw replaces what is there.
+    const Ref<IRenderEffect> plain = cache.Acquire(kPassFile.data(), kPassFile.size(), Intern(L"Halved"), nullptr, 0);
+    ASSERT_TRUE(plain);
+    const Ref<EffectInstance> halved = plain->NewInstance();
+    halved->Values().AsFloat4(plain->Parameters().IndexOf(Intern(L"Tint")), 0.4f, 0.8f, 0.0f, 1.0f);
+    DrawRectangle(halved, 16, 0, 24, kHeight);
+    const Host::Picture picture = Picture();
+    EXPECT_EQ(picture.At(4, 8), Argb(102, 204, 255));
+    EXPECT_EQ(picture.At(12, 8), kBlack);
+    EXPECT_EQ(picture.At(20, 8), Argb(51, 102, 255));
+}
+
+TEST_P(QrnDraw, EntryPointsTakeTheValuesThatThePassGivesTheirUniformParameters) {
+    // Halved: (0.2, 0.4) x 0.5 and blue 1; the same function with other values draws the tint as it is.
+    EffectCache& cache = m_device->Caches().Effects();
+    const Ref<IRenderEffect> halved = cache.Acquire(kPassFile.data(), kPassFile.size(), Intern(L"Halved"), nullptr, 0);
+    const Ref<IRenderEffect> whole = cache.Acquire(kPassFile.data(), kPassFile.size(), Intern(L"Additive"), nullptr, 0);
+    ASSERT_TRUE(halved && whole);
+    EXPECT_FALSE(cache.Acquire(kPassFile.data(), kPassFile.size(), Intern(L"TooManyValues"), nullptr, 0));
+    float left = 0;
+    for (const Ref<IRenderEffect>& effect : {halved, whole}) {
+        const Ref<EffectInstance> instance = effect->NewInstance();
+        instance->Values().AsFloat4(effect->Parameters().IndexOf(Intern(L"Tint")), 0.4f, 0.8f, 0.0f, 1.0f);
+        DrawRectangle(instance, left, 0, left + 12, kHeight);
+        left += 12;
+    }
+    const Host::Picture picture = Picture();
+    EXPECT_EQ(picture.At(6, 8), Argb(51, 102, 255));
+    EXPECT_EQ(picture.At(18, 8), Argb(102, 204, 0));
+}
+
+TEST_P(QrnDraw, TheDrawContextsDepthPriorityBringsADrawNearer) {
+    // Both rectangles lie at depth 0.5, and the second passes the depth test (less) only when drawn 0.25 nearer.
+    const Ref<ATarget> depth = m_device->Caches().Targets().AcquireTarget({kWidth, kHeight, EFormat::D24S8});
+    ASSERT_TRUE(depth);
+    m_device->SetTargets({&m_target, 1}, depth);
+    m_device->Clear({.flags = 7, .color = {0, 0, 0, 1}, .depth = 1, .stencil = 0});
+    ADevMatrix view;
+    view.m[3][2] = 0.5f;
+    m_context->ViewMatrix(MakeRef<SharedMatrix>(view));
+    EffectCache& cache = m_device->Caches().Effects();
+    const Ref<IRenderEffect> plain = cache.Acquire(kPassFile.data(), kPassFile.size(), Intern(L"Halved"), nullptr, 0);
+    ASSERT_TRUE(plain);
+    const auto colored = [&](float red, float green) {
+        const Ref<EffectInstance> instance = plain->NewInstance();
+        instance->Values().AsFloat4(plain->Parameters().IndexOf(Intern(L"Tint")), red, green, 0.0f, 1.0f);
+        return instance;
+    };
+    // Halved: 0.4 x 0.5 = 0.2, which is 51 of 255.
+    DrawRectangle(colored(0.4f, 0), 0, 0, kWidth, kHeight);
+    DrawRectangle(colored(0, 0.4f), 0, 0, kWidth / 2, kHeight);
+    m_context->DepthPriority(0.25f);
+    DrawRectangle(colored(0, 0.4f), kWidth / 2, 0, kWidth, kHeight);
+    const Host::Picture picture = Picture();
+    EXPECT_EQ(picture.At(4, 8), Argb(51, 0, 255)) << "the first rectangle, not the equal second";
+    EXPECT_EQ(picture.At(20, 8), Argb(0, 51, 255)) << "the nearer third";
+}
+
 constexpr std::string_view kTintSource = R"(
 cbuffer QRN_GroupItem_GlobalParams : register(b0) { float4x4 WorldViewProjection : WorldViewProjection; };
 cbuffer Tint_Params : register(b3) { float Strength : TintStrength; };
@@ -680,6 +608,204 @@ TEST_P(QrnDraw, StencilTakesTheReferenceGivenWithItsStateAndLessEqualPassesEqual
             return Argb(0, 0, 255);
         return x >= 14 && x < 20 ? Argb(255, 255, 255) : kBlack;
     }));
+}
+
+// Writes two targets of different formats and its own depth: red and the pixel's row, and a depth of 0.25 left of
+// column 12 and 0.75 from there on.
+constexpr std::string_view kTwoTargetsSource = R"(
+cbuffer QRN_GroupItem_GlobalParams : register(b0) {
+    float4x4 WorldViewProjection : WorldViewProjection;
+};
+float4 TargetsVS(float3 position : POSITION) : SV_Position {
+    return mul(float4(position, 1), WorldViewProjection);
+}
+struct Outputs {
+    float4 color : SV_Target0;
+    float row : SV_Target1;
+    float depth : SV_Depth;
+};
+Outputs TargetsPS(float4 position : SV_Position) {
+    Outputs outputs;
+    outputs.color = float4(1, 0, 0, 1);
+    outputs.row = position.y;
+    outputs.depth = position.x < 12 ? 0.25 : 0.75;
+    return outputs;
+}
+)";
+
+TEST_P(QrnDraw, SeveralTargetsTakeTheirOwnOutputsAndTheProgramsDepthDecidesTheDepthTest) {
+    const ShaderSource sources[] = {
+        {kTwoTargetsSource.data(),
+         uint32_t(kTwoTargetsSource.size()),
+         {InternA("TargetsVS")},
+         InternA("TwoTargets"),
+         ShaderSourceKind::kStage,
+         ShaderStage::kVertex},
+        {kTwoTargetsSource.data(),
+         uint32_t(kTwoTargetsSource.size()),
+         {InternA("TargetsPS")},
+         InternA("TwoTargets"),
+         ShaderSourceKind::kStage,
+         ShaderStage::kPixel},
+    };
+    const Ref<IRenderEffect> effect = m_device->Caches().Effects().Acquire(sources, 2, nullptr, 0, 0);
+    ASSERT_TRUE(effect);
+    TargetCache& targets = m_device->Caches().Targets();
+    const Ref<ATarget> rows = targets.AcquireTarget({kWidth, kHeight, EFormat::R32Float});
+    const Ref<ATarget> depth = targets.AcquireTarget({kWidth, kHeight, EFormat::D24S8});
+    const Ref<ATarget> depthCopy = targets.AcquireTarget({kWidth, kHeight, EFormat::D24S8});
+    ASSERT_TRUE(rows && depth && depthCopy);
+    EXPECT_TRUE(depth->ShaderView());
+
+    const Ref<ATarget> both[] = {m_target, rows};
+    m_device->SetTargets(both, depth);
+    m_device->Clear({.flags = 3, .color = {0, 0, 0, 1}, .depth = 1});
+    DrawRectangle(effect->NewInstance(), 0, 0, kWidth, kHeight);
+
+    // A green rectangle at depth 0.5 passes the default test, less, only where the program wrote 0.75: first against
+    // the depth target itself, then against a copy of it.
+    ADevMatrix half;
+    half.m[3][2] = 0.5f;
+    m_context->ViewMatrix(MakeRef<SharedMatrix>(half));
+    const auto green = [&] {
+        const Ref<SolidEffectInstance> instance = SolidInstance();
+        instance->Color({0, 1, 0, 1});
+        return instance;
+    };
+    m_device->SetTargets({&m_target, 1}, depth);
+    DrawRectangle(green(), 0, 0, kWidth, 8);
+    bool copied = false;
+    OnDrawThread([&] { copied = m_device->CopyRasterRegion(*depth, 0, {}, {kWidth, kHeight, 1}, *depthCopy, 0, {}); });
+    EXPECT_TRUE(copied);
+    m_device->SetTargets({&m_target, 1}, depthCopy);
+    DrawRectangle(green(), 0, 8, kWidth, kHeight);
+
+    EXPECT_TRUE(Shows(Picture(), [](int x, int) { return x < 12 ? Argb(255, 0, 0) : Argb(0, 255, 0); }));
+    const FrameData* frame = rows->GetFrameData();
+    ASSERT_TRUE(frame);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            float row = 0;
+            std::memcpy(&row, &frame->bytes.at((y * kWidth + x) * 4), 4);
+            ASSERT_EQ(row, y + 0.5f) << x << ", " << y;
+        }
+    }
+}
+
+TEST_P(QrnDraw, BoundTargetsAreReportedAndAColourTargetOfferedAsDepthUnbindsDepth) {
+    TargetCache& targets = m_device->Caches().Targets();
+    const Ref<ATarget> second = targets.AcquireTarget({kWidth, kHeight, EFormat::R8G8B8A8});
+    const Ref<ATarget> depth = targets.AcquireTarget({kWidth, kHeight, EFormat::D24S8});
+    ASSERT_TRUE(second && depth);
+    const Ref<ATarget> slots[] = {m_target, nullptr, second};
+    m_device->SetTargets(slots, depth);
+    EXPECT_EQ(m_device->ColorTargetCount(), 3u);
+    EXPECT_EQ(m_device->ColorTarget(0), m_target);
+    EXPECT_EQ(m_device->ColorTarget(1), nullptr);
+    EXPECT_EQ(m_device->ColorTarget(2), second);
+    EXPECT_EQ(m_device->ColorTarget(3), nullptr);
+    EXPECT_EQ(m_device->DepthTarget(), depth);
+
+    // Depth 0 hides everything from the default test, less; but a colour target in its place binds no depth.
+    m_device->SetTargets({&m_target, 1}, depth);
+    m_device->Clear({.flags = 3, .color = {0, 0, 0, 1}, .depth = 0});
+    const Ref<SolidEffectInstance> instance = SolidInstance();
+    instance->Color({0, 0, 1, 1});
+    DrawRectangle(instance, 0, 0, 6, kHeight);
+    m_device->SetTargets({&m_target, 1}, second);
+    EXPECT_EQ(m_device->DepthTarget(), nullptr);
+    EXPECT_EQ(m_device->ColorTargetCount(), 1u);
+    DrawRectangle(instance, 6, 0, 12, kHeight);
+    EXPECT_TRUE(Shows(Picture(), [](int x, int) { return x >= 6 && x < 12 ? Argb(0, 0, 255) : kBlack; }));
+
+    // A depth target offered as a colour target leaves its slot empty.
+    const Ref<ATarget> depthAsColor[] = {depth};
+    m_device->SetTargets(depthAsColor, nullptr);
+    EXPECT_EQ(m_device->ColorTargetCount(), 1u);
+    EXPECT_EQ(m_device->ColorTarget(0), nullptr);
+}
+
+TEST_P(QrnDraw, RasterRegionsCopyExactlyWhereAskedAndTheBaseFormOnlyChecks) {
+    TargetCache& targets = m_device->Caches().Targets();
+    const Ref<ATarget> source = m_target;
+    const Ref<ATarget> destination = targets.AcquireTarget({kWidth, kHeight, EFormat::R8G8B8A8});
+    ASSERT_TRUE(destination);
+    // The source: blue, with red in [4, 8) x [4, 6).
+    m_device->Clear({.flags = 1, .color = {0, 0, 1, 1}});
+    m_device->Clear({4, 4}, {8, 6}, {.flags = 1, .color = {1, 0, 0, 1}});
+    const auto sourceAt = [](int x, int y) {
+        return x >= 4 && x < 8 && y >= 4 && y < 6 ? Argb(255, 0, 0) : Argb(0, 0, 255);
+    };
+    const uint32_t green = Argb(0, 255, 0);
+    const auto resetDestination = [&] {
+        m_device->SetTargets({&destination, 1}, nullptr);
+        m_device->Clear({.flags = 1, .color = {0, 1, 0, 1}});
+    };
+    const auto destinationShows = [&](const std::function<uint32_t(int, int)>& expected) {
+        const FrameData* frame = destination->GetFrameData();
+        return Shows(Host::Picture::FromRgba(frame->bytes.data(), kWidth, kHeight, kWidth * 4), expected);
+    };
+    const auto copy = [&](const Ref<ATarget>& from, RasterPoint minimum, RasterPoint maximum, const Ref<ATarget>& to,
+                          RasterPoint origin, uint32_t subresource = 0) {
+        bool done = false;
+        OnDrawThread([&] { done = m_device->CopyRasterRegion(*from, subresource, minimum, maximum, *to, 0, origin); });
+        return done;
+    };
+
+    // [2, 10) x [3, 8) to (5, 4): a source texel (x, y) lands on (x + 3, y + 1).
+    resetDestination();
+    EXPECT_TRUE(
+        m_device->AVirtualDevice::CopyRasterRegion(*source, 0, {2, 3, 0}, {10, 8, 1}, *destination, 0, {5, 4, 0}));
+    EXPECT_TRUE(destinationShows([&](int, int) { return green; })) << "the base form copies nothing";
+    EXPECT_TRUE(copy(source, {2, 3, 0}, {10, 8, 1}, destination, {5, 4, 0}));
+    EXPECT_TRUE(destinationShows(
+        [&](int x, int y) { return x >= 5 && x < 13 && y >= 4 && y < 9 ? sourceAt(x - 3, y - 1) : green; }));
+    // The whole, with z 0 in the maximum too.
+    EXPECT_TRUE(copy(source, {}, {kWidth, kHeight, 0}, destination, {}));
+    EXPECT_TRUE(destinationShows(sourceAt));
+
+    const Ref<ATarget> other = targets.AcquireTarget({kWidth, kHeight, EFormat::B8G8R8A8});
+    const Ref<ATarget> depth = targets.AcquireTarget({kWidth, kHeight, EFormat::D24S8});
+    const Ref<ATarget> depth2 = targets.AcquireTarget({kWidth, kHeight, EFormat::D24S8});
+    const Ref<ATarget> sampled = targets.AcquireTarget({kWidth, kHeight, EFormat::R8G8B8A8, 4});
+    const Ref<ATarget> sampled2 = targets.AcquireTarget({kWidth, kHeight, EFormat::R8G8B8A8, 4});
+    ASSERT_TRUE(other && depth && depth2 && sampled && sampled2);
+    const struct {
+        const char* what;
+        Ref<ATarget> from, to;
+        RasterPoint minimum, maximum, origin;
+        uint32_t subresource = 0;
+    } refused[] = {
+        {"past the source's right", source, destination, {20, 0}, {25, 4}, {0, 0}},
+        {"past the destination's bottom", source, destination, {0, 0}, {4, 4}, {0, 13}},
+        {"empty", source, destination, {3, 3}, {3, 8}, {0, 0}},
+        {"upside down", source, destination, {3, 8}, {6, 3}, {0, 0}},
+        {"before the source", source, destination, {-1, 0}, {4, 4}, {0, 0}},
+        {"before the destination", source, destination, {0, 0}, {4, 4}, {0, -1}},
+        {"a second layer", source, destination, {0, 0, 1}, {4, 4, 2}, {0, 0}},
+        {"a second subresource", source, destination, {0, 0}, {4, 4}, {0, 0}, 1},
+        {"another format", source, other, {0, 0}, {4, 4}, {0, 0}},
+        {"into itself", source, source, {0, 0}, {4, 4}, {8, 8}},
+        {"part of a depth target", depth, depth2, {0, 0}, {4, 4}, {0, 0}},
+        {"part of a multisampled target", sampled, sampled2, {0, 0}, {4, 4}, {0, 0}},
+        {"a multisampled target into a plain one", sampled, destination, {}, {kWidth, kHeight}, {}},
+    };
+    resetDestination();
+    for (const auto& [what, from, to, minimum, maximum, origin, subresource] : refused) {
+        EXPECT_FALSE(m_device->AVirtualDevice::CopyRasterRegion(*from, subresource, minimum, maximum, *to, 0, origin))
+            << what;
+        EXPECT_FALSE(copy(from, minimum, maximum, to, origin, subresource)) << what;
+    }
+    EXPECT_TRUE(destinationShows([&](int, int) { return green; }));
+
+    // A multisampled target copies whole.
+    m_device->SetTargets({&sampled, 1}, nullptr);
+    m_device->Clear({.flags = 1, .color = {1, 0, 0, 1}});
+    EXPECT_TRUE(copy(sampled, {}, {kWidth, kHeight, 1}, sampled2, {}));
+    const FrameData* frame = sampled2->GetFrameData();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(Shows(Host::Picture::FromRgba(frame->bytes.data(), kWidth, kHeight, kWidth * 4),
+                      [](int, int) { return Argb(255, 0, 0); }));
 }
 
 /// Counts the lights that a scheme gives back.
@@ -1027,8 +1153,9 @@ TEST_P(QrnDraw, IntegerInputsReceiveDenormalAndNaNPatternsBitForBitFromBothStrea
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, QrnDraw,
-                         testing::Values(Api{kVirtualDeviceDx11.data(), false}, Api{kVirtualDeviceDx12.data(), false},
-                                         Api{kVirtualDeviceDx12.data(), true}),
+                         testing::Values(EngineApi{kVirtualDeviceDx11.data(), false},
+                                         EngineApi{kVirtualDeviceDx12.data(), false},
+                                         EngineApi{kVirtualDeviceDx12.data(), true}),
                          ApiName);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <dxgi1_4.h>
 
 #include <array>
+#include <cstring>
 
 #include "../backend.h"
 #include "../device_resources.h"
@@ -36,26 +37,39 @@ D3D12_CPU_DESCRIPTOR_HANDLE MakeDescriptor(ID3D12Device& device, D3D12_DESCRIPTO
     return heap->GetCPUDescriptorHandleForHeapStart();
 }
 
-enum class Views { Depth, Color, ColorAndShader };
+enum class Views { Color, ColorAndShader, DepthAndShader };
 
+/// A depth target is made in its format's typeless form, and viewed in the formats of `depth`.
 std::unique_ptr<TargetD3D12> MakeTarget(ID3D12Device& device, ComPtr<ID3D12Resource> texture, Views views,
-                                        D3D12_RESOURCE_STATES state) {
+                                        D3D12_RESOURCE_STATES state, const DepthFormats& depth = {}) {
     auto target = std::make_unique<TargetD3D12>();
-    const auto type = views == Views::Depth ? D3D12_DESCRIPTOR_HEAP_TYPE_DSV : D3D12_DESCRIPTOR_HEAP_TYPE_RTV;
+    const bool isDepth = views == Views::DepthAndShader;
+    const bool multisampled = texture->GetDesc().SampleDesc.Count > 1;
+    const auto type = isDepth ? D3D12_DESCRIPTOR_HEAP_TYPE_DSV : D3D12_DESCRIPTOR_HEAP_TYPE_RTV;
     const D3D12_CPU_DESCRIPTOR_HANDLE targetHandle = MakeDescriptor(device, type, target->targetHeap);
     if (!targetHandle.ptr)
         return nullptr;
-    if (views == Views::Depth)
-        device.CreateDepthStencilView(texture.Get(), nullptr, targetHandle);
-    else
+    if (isDepth) {
+        D3D12_DEPTH_STENCIL_VIEW_DESC viewDesc{};
+        viewDesc.Format = depth.depthView;
+        viewDesc.ViewDimension = multisampled ? D3D12_DSV_DIMENSION_TEXTURE2DMS : D3D12_DSV_DIMENSION_TEXTURE2D;
+        device.CreateDepthStencilView(texture.Get(), &viewDesc, targetHandle);
+    } else {
         device.CreateRenderTargetView(texture.Get(), nullptr, targetHandle);
+    }
     target->targetView = reinterpret_cast<void*>(targetHandle.ptr);
 
-    if (views == Views::ColorAndShader) {
+    if (views != Views::Color) {
         const auto shaderHandle = MakeDescriptor(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, target->shaderHeap);
         if (!shaderHandle.ptr)
             return nullptr;
-        device.CreateShaderResourceView(texture.Get(), nullptr, shaderHandle);
+        D3D12_SHADER_RESOURCE_VIEW_DESC viewDesc{};
+        viewDesc.Format = isDepth ? depth.shaderView : texture->GetDesc().Format;
+        viewDesc.ViewDimension = multisampled ? D3D12_SRV_DIMENSION_TEXTURE2DMS : D3D12_SRV_DIMENSION_TEXTURE2D;
+        viewDesc.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+        if (!multisampled)
+            viewDesc.Texture2D.MipLevels = 1;
+        device.CreateShaderResourceView(texture.Get(), &viewDesc, shaderHandle);
         target->shaderView = reinterpret_cast<void*>(shaderHandle.ptr);
     }
 
@@ -177,13 +191,19 @@ public:
     }
 
     std::unique_ptr<NativeTarget> CreateTarget(const SurfaceDesc& desc) override {
+        // Every target can be sampled, a depth target through its typeless form.
         const bool isDepth = IsDepthFormat(desc.format);
+        const DepthFormats depth = DepthFormatsOf(desc.format);
         const auto flags = isDepth ? D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL : D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
         const auto state = isDepth ? D3D12_RESOURCE_STATE_DEPTH_WRITE : D3D12_RESOURCE_STATE_RENDER_TARGET;
-        ComPtr<ID3D12Resource> texture = CreateResource(D3D12_HEAP_TYPE_DEFAULT, TextureDesc(desc, flags), state);
+        D3D12_RESOURCE_DESC nativeDesc = TextureDesc(desc, flags);
+        if (isDepth)
+            nativeDesc.Format = depth.resource;
+        ComPtr<ID3D12Resource> texture = CreateResource(D3D12_HEAP_TYPE_DEFAULT, nativeDesc, state);
         if (!texture)
             return nullptr;
-        return MakeTarget(*m_device.Get(), std::move(texture), isDepth ? Views::Depth : Views::ColorAndShader, state);
+        return MakeTarget(*m_device.Get(), std::move(texture), isDepth ? Views::DepthAndShader : Views::ColorAndShader,
+                          state, depth);
     }
 
     std::unique_ptr<NativeSwapChain> CreateSwapChain(HWND window, const SurfaceDesc& desc) override {
@@ -232,6 +252,76 @@ public:
         return buffer->buffer ? std::move(buffer) : nullptr;
     }
 
+    std::unique_ptr<NativeTarget> CreateTexture(const TextureLayout& layout) override {
+        const D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+                                       0,
+                                       layout.width,
+                                       layout.height,
+                                       static_cast<UINT16>(layout.faces),
+                                       static_cast<UINT16>(layout.levels),
+                                       InfoOf(layout.format).native,
+                                       {1, 0},
+                                       D3D12_TEXTURE_LAYOUT_UNKNOWN,
+                                       D3D12_RESOURCE_FLAG_NONE};
+        auto texture = std::make_unique<TargetD3D12>();
+        texture->texture = CreateResource(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COPY_DEST);
+        const D3D12_CPU_DESCRIPTOR_HANDLE handle =
+            texture->texture
+                ? MakeDescriptor(*m_device.Get(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, texture->shaderHeap)
+                : D3D12_CPU_DESCRIPTOR_HANDLE{};
+        if (!handle.ptr)
+            return nullptr;
+        D3D12_SHADER_RESOURCE_VIEW_DESC view{};
+        view.Format = desc.Format;
+        view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+        if (layout.faces == 6) {
+            view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURECUBE;
+            view.TextureCube = {0, layout.levels, 0.0f};
+        } else {
+            view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+            view.Texture2D = {0, layout.levels, 0, 0.0f};
+        }
+        m_device->CreateShaderResourceView(texture->texture.Get(), &view, handle);
+        texture->shaderView = reinterpret_cast<void*>(handle.ptr);
+        texture->resource = texture->texture.Get();
+        texture->state = D3D12_RESOURCE_STATE_COPY_DEST;
+        return texture;
+    }
+
+    // A copy from memory of its own on the queue: draws recorded before it still read the old texels.
+    void WriteTexture(NativeTarget& texture, const TextureLayout& layout, uint32_t subresource, const TexelBox& box,
+                      const std::byte* texels, uint32_t rowPitch) override {
+        const uint32_t rowBytes = RowBytes(layout.format, box.right - box.left);
+        const uint32_t rows = RowCount(layout.format, box.bottom - box.top);
+        const uint32_t pitch = (rowBytes + D3D12_TEXTURE_DATA_PITCH_ALIGNMENT - 1) /
+                               D3D12_TEXTURE_DATA_PITCH_ALIGNMENT * D3D12_TEXTURE_DATA_PITCH_ALIGNMENT;
+        // A compressed footprint covers whole blocks, even where the level ends inside one.
+        const uint32_t blockSide = IsCompressed(layout.format) ? kBlockSide : 1;
+        const D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint{
+            0,
+            {InfoOf(layout.format).native, RowCount(layout.format, box.right - box.left) * blockSide, rows * blockSide,
+             1, pitch}};
+        ComPtr<ID3D12Resource> upload = CreateResource(D3D12_HEAP_TYPE_UPLOAD, LinearDesc(uint64_t{pitch} * rows),
+                                                       D3D12_RESOURCE_STATE_GENERIC_READ);
+        void* mapped = nullptr;
+        const D3D12_RANGE nothingRead{};
+        if (!upload || FAILED(upload->Map(0, &nothingRead, &mapped)))
+            return;
+        for (uint32_t row = 0; row < rows; ++row)
+            std::memcpy(static_cast<std::byte*>(mapped) + std::size_t{row} * pitch,
+                        texels + std::size_t{row} * rowPitch, rowBytes);
+        upload->Unmap(0, nullptr);
+
+        auto* list = Prepare(texture, D3D12_RESOURCE_STATE_COPY_DEST);
+        if (!list)
+            return;
+        m_commands.Retain(upload.Get());
+        D3D12_TEXTURE_COPY_LOCATION to{Cast(texture).texture.Get(), D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX, {}};
+        to.SubresourceIndex = subresource;
+        const D3D12_TEXTURE_COPY_LOCATION from{upload.Get(), D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT, {footprint}};
+        list->CopyTextureRegion(&to, box.left, box.top, 0, &from, nullptr);
+    }
+
     void ClearColor(NativeTarget& target, const RECT* region, const Color& color) override {
         if (auto* list = Prepare(target, D3D12_RESOURCE_STATE_RENDER_TARGET))
             list->ClearRenderTargetView(Cast(target).TargetHandle(), color.data(), region ? 1 : 0, region);
@@ -257,6 +347,25 @@ public:
             list->ResolveSubresource(to, 0, from, 0, InfoOf(desc.format).native);
         else
             list->CopyResource(to, from);
+    }
+
+    void CopyRegion(NativeTarget& source, const RECT* region, NativeTarget& destination, Pixel origin) override {
+        auto* list = Prepare(source, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        if (!list)
+            return;
+        Prepare(destination, D3D12_RESOURCE_STATE_COPY_DEST);
+        ID3D12Resource* from = Cast(source).texture.Get();
+        ID3D12Resource* to = Cast(destination).texture.Get();
+        if (!region) {
+            list->CopyResource(to, from);
+            return;
+        }
+        D3D12_TEXTURE_COPY_LOCATION fromLocation{from, D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX, {}};
+        fromLocation.SubresourceIndex = 0;
+        D3D12_TEXTURE_COPY_LOCATION toLocation{to, D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX, {}};
+        toLocation.SubresourceIndex = 0;
+        const D3D12_BOX box{UINT(region->left), UINT(region->top), 0, UINT(region->right), UINT(region->bottom), 1};
+        list->CopyTextureRegion(&toLocation, UINT(origin.x), UINT(origin.y), 0, &fromLocation, &box);
     }
 
     void CopyToReadback(NativeTarget& source, NativeReadback& destination) override {
@@ -341,7 +450,8 @@ private:
         if (!list)
             return nullptr;
         m_commands.Retain(Cast(target).texture.Get());
-        m_commands.Retain(Cast(target).targetHeap.Get());
+        if (Cast(target).targetHeap)
+            m_commands.Retain(Cast(target).targetHeap.Get());
 
         const auto before = static_cast<D3D12_RESOURCE_STATES>(target.state);
         if (before != state) {
