@@ -102,7 +102,7 @@ constexpr Figure kFigures[] = {
      [] { return Ratio({"Dx12:engine", "ns_per_triangle"}, {"Dx12:3d", "ns_per_triangle"}, 9); }},
     {"engine2d.triangle_cost_serial",
      [] { return Ratio({"Dx12:engine/serial", "ns_per_triangle"}, {"Dx12:3d/serial", "ns_per_triangle"}, 9); }},
-    {"engine2d.draws_per_frame", [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_per_ordered_frame"); }},
+    {"engine2d.draws_per_frame", [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_lines"); }},
     {"engine2d.allocations", [] { return WorseOf("Dx11:engine", "Dx12:engine", "allocations_per_line_or_strip"); }},
     {"soak.growth",
      [] { return std::max(InNewProcess("Dx11", "memory_growth", 1), InNewProcess("Dx12", "memory_growth", 1)); }},

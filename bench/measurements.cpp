@@ -10,6 +10,7 @@
 
 #include "device3d/host_interface_3d.h"
 #include "scenes/scenes.h"
+#include "worker.h"
 
 namespace Brivant::Bench {
 namespace {
@@ -68,7 +69,8 @@ Measurements::Measurements(std::string_view api)
                         .device3D = m_device3D}) {
     if (m_device3D) {
         // Quib mode and the draw-order byte open the 3D device's way to the 2D pipeline; "AAType" smooths its lines.
-        // At Fallback without Quib mode every primitive takes the engine path.
+        // At Fallback without Quib mode every primitive takes the engine path, measured with the draw order off.
+        m_drawOrder = !m_enginePath;
         m_view.Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&m_drawOrder));
         m_view.Device().set_option("AAType", 1);
         m_view.Device().set_option("Draw Begin", reinterpret_cast<const void*>(&CountEngineDraw));
@@ -100,7 +102,7 @@ double Measurements::Take(std::string_view name) {
         return LinesAndStripsNanoseconds();
     if (name == "allocations_per_line_or_strip")
         return AllocationsPerLineOrStrip();
-    if (name == "draws_per_ordered_frame")
+    if (name == "draws_for_1000_lines")
         return DrawsPerFrame();
 
     ZT_Rendition pen = m_view.Pen(kLineColor);
@@ -289,8 +291,13 @@ double Measurements::AllocationsPerLineOrStrip() {
 double Measurements::DrawsPerFrame() {
     if (!m_device3D)
         throw std::runtime_error("only the 3D device draws through the engine");
-    const uint64_t before = g_engineDraws;
-    Frame([&] { DrawSegments(kOrderedLines); });
+    uint64_t before = 0;
+    Frame([&] {
+        // The window's fill is drawn first, so that only the lines' draws are counted.
+        m_view.Device().flush(false);
+        before = g_engineDraws;
+        DrawSegments(kOrderedLines);
+    });
     return static_cast<double>(g_engineDraws - before);
 }
 

@@ -49,14 +49,14 @@ private:
     void DrawLineOrStrip(size_t i, const ZT_Rendition& pen);
     double LinesAndStripsNanoseconds();
     double AllocationsPerLineOrStrip();
-    /// The engine's draws in a frame of 1,000 thin lines with one rendition.
+    /// The engine's draws for 1,000 thin lines with one rendition in a frame, after the window's fill.
     double DrawsPerFrame();
 
     Stopwatch m_sinceLoad;
     Host::DriverModule m_module;
     bool m_device3D = false;
     bool m_enginePath = false;
-    /// What the 3D device's gate reads: set, so that its primitives take the 2D pipeline.
+    /// What the 3D device's gate reads: set, so that its primitives take the 2D pipeline; clear on the engine path.
     bool m_drawOrder = true;
     /// Kept from the first count on, so that what the draw thread does after one frame has ended counts in the next.
     std::optional<Host::AllocationCounter> m_allocations;
