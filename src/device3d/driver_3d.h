@@ -36,9 +36,16 @@
 #include "driver/driver_core.h"
 #include "effects/material.h"
 
+class ZT_Point_Cloud;
+
+namespace QRN::Devices {
+class APointCloudRenderer;
+}
+
 namespace Brivant::Graphics {
 
 class FontResource;
+struct VX_PointCloudState;
 struct VX_FontEngineHolder;
 
 /// Host thread only.
@@ -167,8 +174,8 @@ public:
 
     void DrawWindow(const ZT_Rendition& view);
     void DrawBackground(const ZT_Rendition& view);
-    /// The whole of the bound targets; depth to 1, stencil to 0.
-    void ClearTargets(ClearFlags flags, const Devices::Color& color);
+    /// The whole of the bound targets; depth to 1, stencil to `stencil`.
+    void ClearTargets(ClearFlags flags, const Devices::Color& color, uint8_t stencil = 0);
     void ClearWindowRect(const ZT_Rendition& view, ClearFlags flags, const Devices::Color& color);
     /// `box` is in target coordinates. One pixel short of the device on the right and at the bottom clears all of it.
     void ClearRect(const ZT_Rendition& view, ClearFlags flags, const PixelBox& box, const Devices::Color& color);
@@ -200,6 +207,16 @@ public:
     void ReleaseLightInstances() { m_lightPasses.Release(); }
     const VX_LightPasses& LightPasses() const { return m_lightPasses; }
 
+    // Point clouds (point_cloud.cpp)
+
+    /// Draws the cloud through the engine's point-cloud module, with the caller's flags word (`PointCloudFlag`).
+    /// False, for the host to draw it, under more cutting planes than the engine clips with.
+    bool DrawPointCloud(const ZT_Point_Cloud& cloud, const ZT_Rendition& rendition, uint32_t flags);
+    /// The draw itself, once the state is the cloud's.
+    bool RenderPointCloud(const ZT_Point_Cloud& cloud, const ZT_Rendition& rendition, uint32_t flags);
+    /// Null before the first point-cloud draw since the device was set up.
+    const Devices::APointCloudRenderer* PointCloudRenderer() const;
+
     /// A new material of the kind, owned by the caller; null for a kind above 27 or one without a class here.
     std::unique_ptr<VX_Material> CreateMaterial(uint32_t kind);
     /// Deletes the slot materials and the fallback material, then the materials of every listed material cache, and
@@ -226,6 +243,8 @@ public:
     Devices::TextureInstance* CurrentTexture() const override;
     bool CurrentTextureIsDecal() const override;
     bool BlendEnabled() const override;
+    bool ExchangeBlend(bool on) override;
+    bool AntiAliasing() const override { return antiAliasing; }
     FragmentFacts Fragments() const override;
     LogicalMapping2D LogicalCoordinates() const override;
     PendingBufferTable& BufferSets() override { return m_bufferSets; }
@@ -446,6 +465,12 @@ private:
     void SetLogicalOffsets();
     bool PixelViewChanged(const ZT_Rendition& view) const;
     bool TakesHQClipPass() const;
+    /// Draws the region into the stencil through the batches, which then pass only inside it.
+    void DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour_Set& region);
+    /// The region's triangulation hands each triangle here.
+    static void EnqueueStencilTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* driver);
+    /// Switches the draw context's alpha test, drawing what is pending first.
+    void SetAlphaTestEnabled(bool on);
 
     // driver_3d_reports.cpp
     void DrawStatsOverlay(IntPoint corner);
@@ -528,6 +553,10 @@ private:
     SurfaceValues m_surface;
     ZebraValues m_zebra;
     VX_LightPasses m_lightPasses;
+    struct PointCloudStateDeleter {
+        void operator()(VX_PointCloudState* state) const;
+    };
+    std::unique_ptr<VX_PointCloudState, PointCloudStateDeleter> m_pointClouds;
     bool m_perVertexColors = false;
     PendingBufferTable m_bufferSets;
     Projection m_projection = Projection::None;
@@ -536,6 +565,7 @@ private:
     bool m_viewportClipped = false;  ///< The camera's view reaches past the window.
     bool m_targetRefresh = false;    ///< The stencil has been drawn since the target was bound.
     bool m_clipActive = false;
+    bool m_engineClipPass = false;  ///< The clip region is being drawn into the stencil through the batches.
     LogicalProjection m_logicalProjection;
     LineAntiAliasing m_lineAntiAliasing = LineAntiAliasing::Textured;
     bool m_texturedLinesRequested = false;
@@ -584,6 +614,10 @@ private:
     /// Whether the engine path takes a solid line of this weight, face and draw order.
     bool TakesEngineLine(const ZT_Rendition& rendition) const;
     LineWriter ChooseLineWriter(const ZT_Rendition& rendition) const;
+    /// The writer of a one-colour line is built: the plain or the instanced smooth one.
+    bool WritesOneColorLine(const ZT_Rendition& rendition) const;
+    template <class P>
+    void EnqueueOneColorLine(const ZT_Rendition& rendition, int count, const P* points, ZT_RGB32 color);
     /// A preview effect draws every line, on Direct3D 11 alone.
     bool UsesPreviewEffect() const;
     /// Hands a solid line that the engine path refused to the host's coloured-line routine, drawing what is pending

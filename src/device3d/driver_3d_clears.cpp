@@ -158,8 +158,13 @@ bool VX_Driver::IsFullTargetRect(const ZT_Int_Rectangle& rectangle) const {
 /// Gives the engine the viewport of a view that it has not seen yet.
 void VX_Driver::ApplyView(const ZT_Rendition& view) {
     const bool changed = view.integer_coordinates() ? m_viewDirty : Record().viewStamp != view.clip_serial();
-    if (changed && !m_shadowMapTarget)
-        ComputeViewport(view);
+    if (!changed || m_shadowMapTarget)
+        return;
+    ComputeViewport(view);
+    // The window's viewport has taken the place of a camera's, whose view is otherwise still applied: the next camera
+    // draw sets its own again.
+    if (static_cast<int32_t>(Record().viewStamp) < 0)
+        m_forceViewUpdate = true;
 }
 
 void VX_Driver::ComputeViewport(const ZT_Rendition& view) {
@@ -216,13 +221,13 @@ void VX_Driver::SyncDrawThread() {
         GetDrawThreadQueue().MarkPending(DrawThreadScope::Frame);
 }
 
-void VX_Driver::ClearTargets(ClearFlags flags, const Color& color) {
+void VX_Driver::ClearTargets(ClearFlags flags, const Color& color, uint8_t stencil) {
     if (flags.Has(EClear::Stencil))
         Record().clipStamp = 0;
     if (!ClearsThroughDeviceLayer()) {
         // Without targets of its own, the driver would clear those of whichever drew last.
         if (m_engineColor)
-            Record().engine.PostClearTask(flags, color);
+            Record().engine.PostClearTask(flags, color, stencil);
         return;
     }
 
@@ -233,7 +238,7 @@ void VX_Driver::ClearTargets(ClearFlags flags, const Color& color) {
     if (flags.Has(EClear::Color))
         device.ClearTarget(m_colorTarget, color);
     if (depthFlags.Any())
-        device.ClearZBuffer(m_depthTarget, 1, 0, depthFlags);
+        device.ClearZBuffer(m_depthTarget, 1, stencil, depthFlags);
     device.FlushCommands(true);
 }
 

@@ -382,8 +382,14 @@ TEST_P(QrnTexture, ABc2TextureSamplesAsItsBlocksSay) {
     EXPECT_FALSE(image->GenerateMipmaps());
     const TexelBox inside{1, 0, 4, 4};
     EXPECT_FALSE(image->Write(0, 0, &inside, blocks, 16, 16)) << "a box inside a block";
+    // With its chain, whose levels below 4 x 4 texels still take a whole block: 32 + 16 + 16 + 16 bytes.
+    const Ref<ASimpleTexture> chained =
+        m_device->Caches().Textures().Acquire({.width = 8, .height = 4, .format = EFormat::BC2, .levels = 0}, blocks);
+    ASSERT_TRUE(chained);
+    EXPECT_EQ(chained->Levels(), 4u);
+    EXPECT_EQ(chained->MemorySize(), 80u);
 
-    DrawTexturedQuad(SampledInstance(Instance(image), Instance(WordTexture())), 0, 0, 8, 4);
+    DrawTexturedQuad(SampledInstance(Instance(chained), Instance(WordTexture())), 0, 0, 8, 4);
     // The format lets a decoder round the thirds between the colours: those rows may lie one step off.
     constexpr uint32_t kGreys[4] = {0, 255, 85, 170};
     const Host::Picture picture = Picture();
@@ -523,6 +529,70 @@ TEST_P(QrnTexture, SamplersWrapOrTakeTheirBorderColourOutsideTheTexture) {
             return kBlack;
         const uint32_t texel = ArgbOf(texels[x % 2]);
         return y < 4 || (x >= 2 && x < 4) ? texel : Argb(255, 255, 255);
+    }));
+}
+
+TEST_P(QrnTexture, AColourTargetIsSampledThroughItsTextureInstanceAndItsLikeShowsTheSameTexels) {
+    const Ref<ATarget> drawn = m_device->Caches().Targets().AcquireTarget({2, 2, EFormat::R8G8B8A8});
+    ASSERT_TRUE(drawn);
+    m_device->SetTargets({&drawn, 1}, nullptr);
+    m_device->Clear({.flags = 1, .color = {0, 0, 1, 1}});
+    m_device->Clear({0, 0}, {1, 2}, {.flags = 1, .color = {1, 1, 0, 1}});
+    m_device->SetTargets({&m_target, 1}, nullptr);
+
+    const auto instance = MakeRef<TextureInstance>(drawn);
+    instance->SamplerState(m_device->Caches().SamplerStates().Acquire(EFilter::Point, EAddressMode::Clamp));
+    EXPECT_EQ(instance->Size(), std::pair(2u, 2u));
+    const Ref<TextureInstance> like = TextureInstance::Like(*instance);
+    EXPECT_EQ(like->Target(), drawn);
+    EXPECT_EQ(like->SamplerState(), instance->SamplerState());
+    const Ref<TextureInstance> words = Instance(WordTexture());
+    DrawTexturedQuad(SampledInstance(instance, words), 0, 0, 8, 8);
+    DrawTexturedQuad(SampledInstance(like, words), 8, 0, 16, 8);
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) {
+        if (x >= 16 || y >= 8)
+            return kBlack;
+        return x % 8 < 4 ? Argb(255, 255, 0) : Argb(0, 0, 255);
+    }));
+
+    // A texture in the instance's place replaces the target, and the other way round.
+    const Ref<ASimpleTexture> texture = WordTexture();
+    like->TheTexture(texture);
+    EXPECT_FALSE(like->Target());
+    EXPECT_EQ(like->Size(), std::pair(2u, 1u));
+    EXPECT_EQ(TextureInstance::Like(*like)->TheTexture(), texture);
+    like->Target(drawn);
+    EXPECT_FALSE(like->TheTexture());
+}
+
+TEST_P(QrnTexture, StockSolidModulatesItsColourByTheTextureOrLaysTheTextureOverIt) {
+    const std::array<Rgba, 2> texels = {kRed, Rgba{0, 255, 0, 0}};
+    const Ref<ASimpleTexture> image =
+        m_device->Caches().Textures().Acquire({.width = 2, .height = 1, .format = EFormat::R8G8B8A8}, texels.data());
+    ASSERT_TRUE(image);
+    const Ref<TextureInstance> texture = Instance(image);
+    struct {
+        int32_t blendMode;
+        Color color;
+    } cases[] = {{0, {1, 1, 1, 1}}, {1, {0, 0, 1, 1}}};
+    float top = 0;
+    for (const auto& [blendMode, color] : cases) {
+        const Ref<SolidEffectInstance> instance = SolidInstance();
+        ASSERT_TRUE(instance);
+        instance->Color(color);
+        instance->Texture(texture.Get());
+        instance->TextureBlendMode(blendMode);
+        EXPECT_FALSE(instance->IsTransparent(m_context.Get(), nullptr)) << "the texture's alpha is not asked for";
+        DrawTexturedQuad(instance, 0, top, 8, top + 4);
+        top += 4;
+    }
+    // Modulated white shows the texels; the decal shows the colour where the texel's alpha is 0.
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) {
+        if (x >= 8 || y >= 8)
+            return kBlack;
+        if (x < 4)
+            return Argb(255, 0, 0);
+        return y < 4 ? Argb(0, 255, 0) : Argb(0, 0, 255);
     }));
 }
 
