@@ -13,11 +13,13 @@
 
 #include <pal/views.h>
 #include <qrn/matrix.h>
+#include <zarvo/geometry3d.h>
 
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +29,7 @@
 #include "base/standard_draw_table.h"
 #include "batches/batch_driver.h"
 #include "batches/pending_buffers.h"
+#include "device3d/cached_geometry.h"
 #include "device3d/cutting_planes.h"
 #include "device3d/driver_stats.h"
 #include "device3d/engine_device.h"
@@ -39,6 +42,7 @@ namespace Brivant::Graphics {
 
 class FontResource;
 struct VX_FontEngineHolder;
+class VX_CachedData;
 
 /// Host thread only.
 class VX_Driver final : public VX_Driver_Core, public BatchDriver {
@@ -311,6 +315,25 @@ public:
 
     /// Raised while a strip body has the host draw its primitive.
     bool IsHostFallbackRunning() const { return m_hostFallbackRunning; }
+
+    // 3D geometry (geometry_actions.cpp): shells and strips drawn from GPU copies kept on the host's geometry, and
+    // polylines and triangles through the batches. What the GPU path refuses goes to the host's routine.
+
+    void draw_3d_shell(const ZT_Rendition& rendition, const ZT_Shell& shell);
+    void draw_3d_tristrip(const ZT_Rendition& rendition, const ZT_Tristrip& strip);
+    void draw_3d_linestrip(const ZT_Rendition& rendition, const ZT_Linestrip& strip);
+    void draw_3d_polyline(const ZT_Rendition& rendition, const ZT_Point_Set& points);
+    void draw_3d_polytriangle(const ZT_Rendition& rendition, const ZT_Point_Set& points);
+    /// True when the GPU path took the primitive.
+    bool DrawCachedShell(const ZT_Shell& shell, const ZT_Rendition& rendition);
+    bool DrawCachedTristrip(const ZT_Tristrip& strip, const ZT_Rendition& rendition);
+    void DrawCachedLineStrip(const ZT_Linestrip& strip, const VertexOptions& options);
+    /// Validate or rebuild the copy, pack and draw it; the shared batch that took the geometry, or null when a copy of
+    /// its own was drawn or nothing was packed.
+    VX_Buffers* BuildCachedPolygonList(const ZT_Shell& shell, const VertexOptions& options);
+    VX_Buffers* BuildCachedStripList(const ZT_Tristrip& strip, const VertexOptions& options);
+    /// The copies whose buffers of their own this driver drew last.
+    std::set<VX_CachedData*>& OwnedCopies() { return m_ownedCopies; }
 
     // Draw actions
 
@@ -591,6 +614,24 @@ private:
 
     /// Raised while a triangle action has the host draw its primitive: images that come back then are drawn as dots.
     bool m_hostFallbackRunning = false;
+
+    // 3D geometry (geometry_actions.cpp)
+
+    /// What every 3D draw brings up to date before it packs: projection, targets, blending, draw order, depth test,
+    /// fading, camera and cutting planes.
+    void Apply3DState(const ZT_Rendition& rendition);
+    /// Culls the faces turned away, as the handedness of the world matrix and the view say.
+    void CullByHandedness(const ZT_Rendition& rendition);
+    /// The shared batch of the material for primitives of `type`; null when the material draws nothing.
+    VX_Buffers* SharedBatch(VX_Material& material, BatchType type);
+    /// Draws a copy's buffers of its own with the draw's material; in a shadow pass they are given up afterwards.
+    void SetMaterialForBuffers(VX_CachedData& copy, VX_Material& material);
+    template <class Set, class Build>
+    bool DrawCachedSurface(const Set& set, const ZT_Rendition& rendition, Build build);
+    template <class Set>
+    VX_Buffers* BuildCachedSurface(const Set& set, const VertexOptions& options, bool polygons);
+
+    std::set<VX_CachedData*> m_ownedCopies;
 };
 
 template <class T>
