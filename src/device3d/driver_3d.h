@@ -34,6 +34,7 @@
 #include "device3d/driver_stats.h"
 #include "device3d/engine_device.h"
 #include "device3d/global.h"
+#include "device3d/lights.h"
 #include "device3d/unit_codes.h"
 #include "driver/driver_core.h"
 #include "effects/material.h"
@@ -184,15 +185,39 @@ public:
 
     // Materials (driver_3d_materials.cpp)
 
-    /// The surface values of the geometry being drawn, which the surface materials copy into their instances.
+    /// The surface values of the geometry being drawn, which the surface materials copy into their instances. Compared
+    /// and stored whole.
     struct SurfaceValues {
         std::array<float, 3> diffuse{1, 1, 1};
         std::array<float, 3> ambient{0, 0, 0};
         std::array<float, 3> specular{0, 0, 0};
         std::array<float, 3> emissive{0, 0, 0};
-        float glossiness = 0;
+        float glossiness = 0;  ///< The specular power.
         float opacity = 1;
+        float reflection = 0;
+        /// What the reflective and procedural surface materials work from.
+        std::array<float, 4> parameters{};
+        float mirrorSign = 1;  ///< -1 for a mirrored view.
     };
+    /// Floats alone, without padding, so that comparing the bytes compares every value.
+    static_assert(sizeof(SurfaceValues) == 20 * sizeof(float));
+
+    /// What the rendition's colour and surface material make of the surface values.
+    static SurfaceValues MaterialValuesOf(const ZT_Rendition& rendition);
+    /// Stores the rendition's surface values, drawing what is pending first when they differ from those stored.
+    void SetMaterialValues(const ZT_Rendition& rendition);
+
+    // Lights (lights.cpp)
+
+    /// The process's light instances kept for reuse (light_pool.h).
+    class LightInstancePool;
+    /// Makes the rendition's light list the driver's light passes of `groupSize` lights (`kLightsPerPass`, or
+    /// `kLightsPerPixelPass` for lighting at every pixel). Nothing without a light list or an engine device, or when
+    /// the passes are of that list and size already.
+    void UpdateLights(const ZT_Rendition& rendition, uint32_t groupSize);
+    /// Gives the lights of every pass back, and leaves no pass.
+    void ReleaseLightInstances() { m_lightPasses.Release(); }
+    const VX_LightPasses& LightPasses() const { return m_lightPasses; }
 
     /// A new material of the kind, owned by the caller; null for a kind above 27 or one without a class here.
     std::unique_ptr<VX_Material> CreateMaterial(uint32_t kind);
@@ -535,6 +560,7 @@ private:
     std::array<std::unique_ptr<VX_Material>, MaterialKind::kSlotCount> m_materials;
     std::unique_ptr<VX_Material> m_fallbackMaterial;
     SurfaceValues m_surface;
+    VX_LightPasses m_lightPasses;
     bool m_perVertexColors = false;
     PendingBufferTable m_bufferSets;
     Projection m_projection = Projection::None;

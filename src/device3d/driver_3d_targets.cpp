@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "device3d/driver_3d.h"
+#include "device3d/light_pool.h"
 #include "device3d/overlay_font.h"
 #include "device3d/settings_3d.h"
 #include "device3d/shared_targets.h"
@@ -72,6 +73,7 @@ bool VX_Driver::setup_device(bool createDevice) {
     engine->ReleasingDelegates().Add(this, OnDeviceReleasing);
     engine->RestoredDelegates().Add(this, OnDeviceRestored);
     m_drawContext = DrawContextPair(MakeRef<Devices::ADrawContext>(engine.Get()));
+    ReleaseLightInstances();
     SetupShaderCache();
 
     if (m_ownsDynamicBuffers) {
@@ -132,6 +134,7 @@ void VX_Driver::recreate_swap_chain(int32_t mode) {
         m_swapChainRecycled = true;
         ReleaseSwapChain();
     }
+    LightInstancePool::Instance().Purge();
     m_bufferSets.DeleteAll();
     if (mode >= SwapChainRelease::kLevel)
         ReleaseDrawContext();
@@ -165,6 +168,7 @@ void VX_Driver::ReleaseDrawContext() {
 
     ClearClippingPlanes();
     m_cuttingPlanes = {};
+    ReleaseLightInstances();
     m_worldMatrix = nullptr;
     GetDrawThreadQueue().FlushDrawThread();
     m_overlayFont = nullptr;

@@ -95,6 +95,9 @@ public:
     bool compressTextures = false;
     std::wstring executableDirectory;
 
+    /// Rises with every change of lights that a driver applies; the light instances carry it as their change stamp.
+    uint32_t lightGeneration = 0;
+
     VX_GlobalCaches caches;
     /// The names under which the engine knows the 3D device's effects.
     const std::array<QRN::Objects::UString, kEffectCount> effectNames;

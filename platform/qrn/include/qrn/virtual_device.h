@@ -17,6 +17,7 @@
 #include <qrn/resources.h>
 #include <qrn/states.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -193,6 +194,9 @@ public:
     bool UsesShaderCache() const { return m_readShaderCache && m_writeShaderCache; }
     /// Acts on the attachment `kReleaseGPUHeap`.
     void Configure(const ACreationParameters& parameters);
+    /// A device without explicit queues counts the user's changes of lights, and binds the lights anew after each.
+    void CountLightChange() { m_lightChanges.fetch_add(1, std::memory_order_relaxed); }
+    uint32_t LightChanges() const { return m_lightChanges.load(std::memory_order_relaxed); }
 
     _DelegateSet& ReleasingDelegates() { return m_releasingDelegates; }
     _DelegateSet& RestoredDelegates() { return m_restoredDelegates; }
@@ -234,6 +238,7 @@ private:
     Ref<IRenderEffect> m_activeEffect;
     bool m_readShaderCache = false;
     bool m_writeShaderCache = false;
+    std::atomic<uint32_t> m_lightChanges = 0;
 };
 
 /// A device whose API has explicit queues.

@@ -1,0 +1,300 @@
+// The point-cloud module stand-in: loaded by name on first use, it draws registered scans through the container that
+// its user fills, and records each draw.
+#include <qrn/diagnostics.h>
+#include <qrn/draw_context.h>
+#include <qrn/sys.h>
+#include <scancommon/scan_transform.h>
+#include <verascan/point_cloud.h>
+
+#include <gtest/gtest.h>
+
+#include <format>
+#include <map>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using namespace QRN::Devices;
+using QRN::Objects::ADevMatrix;
+using QRN::Objects::Intern;
+using QRN::Objects::MakeRef;
+using QRN::Objects::SharedMatrix;
+using Scan = IPointCloudModule::Scan;
+namespace Diagnostics = QRN::Diagnostics;
+
+constexpr uint32_t kWidth = 24;
+constexpr uint32_t kHeight = 16;
+constexpr uint32_t kBlack = 0xFF000000;
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kBlue = 0xFF0000FF;
+
+TEST(ScanTransform, ColumnMajorHoldsTheRotationByColumnsAndTheTranslationLast) {
+    // A quarter turn about z: x goes to y and y to -x, then a move by (5, 6, 7).
+    Vrhm::Scan::ScanTransform transform;
+    transform.rotation = {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
+    transform.translation = {5, 6, 7};
+    std::array<double, 16> matrix = {};
+    ASSERT_TRUE(transform.toColumnMajor(matrix));
+    EXPECT_EQ(matrix, (std::array<double, 16>{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 6, 7, 1}));
+}
+
+TEST(PointCloudModule, IsLoadedByNameAndMakesBothRenderersWithTheirBudgets) {
+    IPointCloudModule* module = PointCloudModule();
+    ASSERT_TRUE(module);
+    EXPECT_EQ(module, PointCloudModule());
+    EXPECT_TRUE(GetModuleHandleW(kPointCloudLibrary));
+
+    const Ref<APointCloudRenderer> decoded = PointCloudDecodedRenderer::Create(0x100000);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->Kind(), PointRendererKind::kDecoded);
+    EXPECT_EQ(decoded->Budget(), 0x100000u);
+    EXPECT_EQ(decoded->RefCount(), 1u);
+}
+
+struct Api {
+    const wchar_t* device;
+    bool drawThread;  ///< Draws run on a thread of their own, as the driver's draw thread runs them.
+};
+
+std::string ApiName(const testing::TestParamInfo<Api>& info) {
+    const bool dx12 = std::wstring_view(info.param.device) == kVirtualDeviceDx12;
+    return std::string(dx12 ? "Dx12" : "Dx11") + (info.param.drawThread ? "DrawThread" : "");
+}
+
+/// A container as a user fills one: its settings go to the base calls when the module asks.
+class SettingsAttributes final : public PointAttributes {
+public:
+    float pointSize = 1;
+    float transparency = 0;
+    int32_t effectType = 0;
+    Color pointColor = {1, 1, 1, 1};
+    PointMatrix settingsTransform = kIdentityPointMatrix;  ///< Applied after the scan's own.
+    std::map<std::wstring, bool> regions;
+    int createCalls = 0;
+    int parameterCalls = 0;
+
+    void UpdateEffectParameters() override {
+        ++parameterCalls;
+        UpdatePointSize(pointSize, 1, 16);
+        UpdateTransAlphaValue(transparency);
+        UpdatePointColor(pointColor);
+    }
+
+    void UpdateWorldMatrix(const Vrhm::Scan::ScanTransform& scan) override {
+        PointMatrix world = kIdentityPointMatrix;
+        EXPECT_TRUE(scan.toColumnMajor(world));
+        // Row vectors: the scan's transform first, then the settings'.
+        PointMatrix combined = {};
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                for (int k = 0; k < 4; ++k)
+                    combined[row * 4 + column] += world[row * 4 + k] * settingsTransform[k * 4 + column];
+        UpdateOriginalWorldMatrix(combined, kIdentityPointMatrix, true);
+    }
+
+    Ref<EffectInstance> CreateEffectInstance(AVirtualDevice& device) override {
+        ++createCalls;
+        return DoCreateEffectInstance(device, effectType, 0x100, 0);
+    }
+
+    bool LookupRegionFlag(const std::wstring& name) override {
+        const auto found = regions.find(name);
+        return found == regions.end() || found->second;
+    }
+};
+
+class PointCloudDraw : public testing::TestWithParam<Api> {
+protected:
+    void SetUp() override {
+        m_liveObjects = QRN::Objects::ARefCounted::LiveObjects();
+        Diagnostics::SetListener([this](const Diagnostics::Event& event) {
+            if (event.kind == Diagnostics::EventKind::ProgramMiss)
+                m_misses.push_back(event.detail);
+        });
+        ACreationParameters parameters;
+        parameters.deviceName = Intern(GetParam().device);
+        m_device = Sys::CreateVirtualDevice(parameters);
+        ASSERT_TRUE(m_device);
+        m_target = m_device->Caches().Targets().AcquireTarget({kWidth, kHeight, EFormat::R8G8B8A8});
+        ASSERT_TRUE(m_target);
+        m_device->SetTargets({&m_target, 1}, nullptr);
+        m_device->Clear({.flags = 1, .color = {0, 0, 0, 1}});
+        m_context = MakeRef<ADrawContext>(m_device);
+        // Pixel coordinates, y down, to clip space.
+        ADevMatrix projection;
+        projection.m[0][0] = 2.0f / kWidth;
+        projection.m[1][1] = -2.0f / kHeight;
+        projection.m[3][0] = -1.0f;
+        projection.m[3][1] = 1.0f;
+        m_context->ProjMatrix(MakeRef<SharedMatrix>(projection));
+        m_renderer = PointCloudNativeRenderer::Create(*m_device, 0x100000);
+        ASSERT_TRUE(m_renderer);
+        m_attributes = MakeRef<SettingsAttributes>();
+        m_attributes->Kind(6);
+        QRN::Devices::Testing::TakeDraws();
+    }
+
+    void TearDown() override {
+        EXPECT_TRUE(m_misses.empty()) << "programs compiled at run time, the first " << m_misses.front()
+                                      << "; run ./dev shaders";
+        QRN::Devices::Testing::ForgetScans();
+        Diagnostics::SetListener({});
+        m_renderer = nullptr;
+        m_attributes = nullptr;
+        m_context = nullptr;
+        m_target = nullptr;
+        m_device = nullptr;
+        Sys::Reset();
+        EXPECT_EQ(QRN::Objects::ARefCounted::LiveObjects(), m_liveObjects);
+    }
+
+    /// What the driver's draw task does, on the draw thread when there is one.
+    bool Draw(const std::array<uint64_t, 2>& scans, APointCloudRenderer& renderer, int32_t level = 0,
+              double budget = 1000, uint32_t mode = 0) {
+        bool drawn = false;
+        const auto draw = [&] {
+            renderer.SetAttributes(m_attributes.Get());
+            renderer.ActivateDrawContext(*m_context);
+            drawn =
+                PointCloud::Draw(scans, *m_context, *m_attributes, renderer, level, budget, mode, 7, mode == 2, false);
+            renderer.SetAttributes(nullptr);
+            m_device->Flush(EFlush::Submit);
+        };
+        if (GetParam().drawThread)
+            std::thread(draw).join();
+        else
+            draw();
+        return drawn;
+    }
+
+    bool Draw(const std::array<uint64_t, 2>& scans) { return Draw(scans, *m_renderer); }
+
+    Host::Picture Picture(const std::string& label) {
+        const FrameData* frame = m_target->GetFrameData();
+        EXPECT_TRUE(frame);
+        if (!frame)
+            return {};
+        Host::Picture picture =
+            Host::Picture::FromRgba(frame->bytes.data(), int(frame->width), int(frame->height), frame->width * 4);
+        KeepPicture(picture, label);
+        return picture;
+    }
+
+    /// Every pixel: `squares` maps a square's top-left pixel to its colour; the rest is black.
+    static testing::AssertionResult ShowsSquares(const Host::Picture& picture, int size,
+                                                 const std::vector<std::pair<std::pair<int, int>, uint32_t>>& squares) {
+        for (int y = 0; y < picture.Height(); ++y) {
+            for (int x = 0; x < picture.Width(); ++x) {
+                uint32_t want = kBlack;
+                for (const auto& [corner, color] : squares)
+                    if (x >= corner.first && x < corner.first + size && y >= corner.second && y < corner.second + size)
+                        want = color;
+                if (picture.At(x, y) != want)
+                    return testing::AssertionFailure()
+                           << std::format("pixel {}, {} is {:08X}, not {:08X}", x, y, picture.At(x, y), want);
+            }
+        }
+        return testing::AssertionSuccess();
+    }
+
+    /// Three points at pixel centres, red, green and blue; the scan's station moved by (1, 0, 0).
+    static Scan ThreePoints() {
+        Scan scan;
+        scan.points = {{3.5f, 3.5f, 0, kRed}, {9.5f, 5.5f, 0, kGreen}, {5.5f, 11.5f, 0, kBlue}};
+        scan.transform.translation = {1, 0, 0};
+        return scan;
+    }
+
+    Ref<AVirtualDevice> m_device;
+    Ref<ATarget> m_target;
+    Ref<ADrawContext> m_context;
+    Ref<APointCloudRenderer> m_renderer;
+    Ref<SettingsAttributes> m_attributes;
+    std::vector<std::string> m_misses;
+    std::size_t m_liveObjects = 0;
+};
+
+TEST_P(PointCloudDraw, PointsAreSquaresOfThePointSizeWhereTheScanAndTheSettingsPutThem) {
+    // The scan's station puts the red point at (4.5, 3.5) and the settings move everything 5 to the right: a square
+    // of 3 about (9.5, 3.5) covers the pixels 8 to 10 across and 2 to 4 down.
+    const uint64_t scan = QRN::Devices::Testing::RegisterScan(ThreePoints());
+    ASSERT_NE(scan, 0u);
+    m_attributes->pointSize = 3;
+    m_attributes->settingsTransform[12] = 5;
+    ASSERT_TRUE(Draw({scan, 0}));
+    EXPECT_TRUE(ShowsSquares(Picture("point_cloud"), 3, {{{8, 2}, kRed}, {{14, 4}, kGreen}, {{10, 10}, kBlue}}));
+    EXPECT_EQ(m_attributes->createCalls, 1);
+    EXPECT_EQ(m_attributes->parameterCalls, 1);
+    EXPECT_EQ(m_attributes->EffectOptions(), 0x100u);
+    EXPECT_TRUE(m_attributes->TransformFlag());
+}
+
+TEST_P(PointCloudDraw, TheSingleColourTypeAndTheTransparencyColourEveryPoint) {
+    // Alpha 0.5 gives 128 of 255 over black: 255 x 128 / 255 = 128.
+    const uint64_t scan = QRN::Devices::Testing::RegisterScan(ThreePoints());
+    m_attributes->effectType = PointEffectType::kSingleColor;
+    m_attributes->pointColor = {1, 1, 0, 1};
+    m_attributes->transparency = 0.5f;
+    ASSERT_TRUE(Draw({scan, 0}));
+    const Host::Picture picture = Picture("point_cloud_single_colour");
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{4, 3}, {10, 5}, {6, 11}}) {
+        const uint32_t pixel = picture.At(x, y);
+        EXPECT_NEAR(int(pixel >> 16 & 0xFF), 128, 1) << x << ", " << y;
+        EXPECT_NEAR(int(pixel >> 8 & 0xFF), 128, 1) << x << ", " << y;
+        EXPECT_EQ(pixel & 0xFF, 0u) << x << ", " << y;
+    }
+    EXPECT_EQ(picture.At(3, 3), kBlack);
+}
+
+TEST_P(PointCloudDraw, EachDrawIsRecordedAndDrawsAtMostTheRenderersBudgetOfShownScans) {
+    const uint64_t shown = QRN::Devices::Testing::RegisterScan(ThreePoints());
+    Scan hiddenScan = ThreePoints();
+    hiddenScan.region = L"hidden";
+    const uint64_t hidden = QRN::Devices::Testing::RegisterScan(hiddenScan);
+    m_attributes->regions[L"hidden"] = false;
+    const Ref<APointCloudRenderer> small = PointCloudDecodedRenderer::Create(2);
+    ASSERT_TRUE(small);
+
+    ASSERT_TRUE(Draw({shown, hidden}, *small, 5, 1300, 1));
+    // The first two points only: the budget is spent, and the hidden scan adds nothing.
+    EXPECT_TRUE(ShowsSquares(Picture("point_cloud_budget"), 1, {{{4, 3}, kRed}, {{10, 5}, kGreen}}));
+
+    const std::vector<IPointCloudModule::DrawRecord> draws = QRN::Devices::Testing::TakeDraws();
+    ASSERT_EQ(draws.size(), 1u);
+    const IPointCloudModule::DrawRecord& draw = draws[0];
+    EXPECT_EQ(draw.arguments.scans, (std::array<uint64_t, 2>{shown, hidden}));
+    EXPECT_EQ(draw.arguments.level, 5);
+    EXPECT_EQ(draw.arguments.budget, 1300);
+    EXPECT_EQ(draw.arguments.mode, 1u);
+    EXPECT_EQ(draw.arguments.value, 7u);
+    EXPECT_FALSE(draw.arguments.modeFlag);
+    EXPECT_EQ(draw.rendererKind, PointRendererKind::kDecoded);
+    EXPECT_EQ(draw.rendererBudget, 2u);
+    EXPECT_TRUE(draw.containerSet);
+    EXPECT_EQ(draw.containerKind, 6u);
+    EXPECT_EQ(draw.points, 2u);
+}
+
+TEST_P(PointCloudDraw, AnUnknownScanDrawsNothingAndStillCounts) {
+    ASSERT_TRUE(Draw({12345, 0}));
+    EXPECT_TRUE(ShowsSquares(Picture("point_cloud_unknown"), 1, {}));
+    const std::vector<IPointCloudModule::DrawRecord> draws = QRN::Devices::Testing::TakeDraws();
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].points, 0u);
+    EXPECT_EQ(draws[0].rendererKind, PointRendererKind::kNative);
+}
+
+INSTANTIATE_TEST_SUITE_P(Apis, PointCloudDraw,
+                         testing::Values(Api{kVirtualDeviceDx11.data(), false}, Api{kVirtualDeviceDx12.data(), false},
+                                         Api{kVirtualDeviceDx12.data(), true}),
+                         ApiName);
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
