@@ -80,6 +80,14 @@ public:
     virtual DrawCallHook DrawCallEndHook() const = 0;
     virtual void CountDrawCall() = 0;
 
+    // For the sets of one cached geometry
+
+    /// Waits until the device can take new buffers: off Direct3D 12 up to 32 checks 100 ms apart, after which it goes
+    /// on regardless (true); on Direct3D 12 one check, since a removed device does not come back.
+    virtual bool AwaitDevice() = 0;
+    /// Frees GPU memory, so that a refused buffer may be had at a second try.
+    virtual void ReleaseGPUHeap() = 0;
+
 protected:
     ~BatchDriver() = default;
 };

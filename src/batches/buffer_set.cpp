@@ -20,6 +20,12 @@ using Vornhelm::Brivant::PAL::SEH::callWithSEH;
 constexpr uint32_t kMapFlags = 0x20;
 /// Engine arguments of the buffers of batch sets: written often by the CPU.
 constexpr uint32_t kDynamicUsage = 1;
+/// Of a dedicated set's, written once.
+constexpr uint32_t kStaticUsage = 0;
+constexpr uint32_t kIndices16 = 0;
+constexpr uint32_t kIndices32 = 1;
+/// Above this many vertices a dedicated set stages 32-bit indices.
+constexpr int32_t kMaxVerticesOf16BitIndices = 65536;
 constexpr uint32_t kWriteAccess = 2;
 constexpr uint32_t kShaderResourceState = 4;
 constexpr uint32_t kTangentFrameState = 6;
@@ -36,17 +42,42 @@ uint32_t IndexCapacityFor(uint32_t primitive, uint32_t vertices) {
     return 2 * vertices;
 }
 
-/// Copies `words` to a mapped range through the structured-exception guard, so that a device lost during the copy
-/// costs the batch and not the process. The guarded body captures one pointer, so no allocation is made.
+/// Runs a copy into mapped memory through the structured-exception guard, so that a device lost during the copy costs
+/// the batch and not the process. The guarded body captures one pointer, so no allocation is made.
+template <class Body>
+bool Guarded(const Body& body) {
+    const Body* pointer = &body;
+    return callWithSEH([pointer] { (*pointer)(); });
+}
+
 template <class T>
 bool GuardedCopy(void* destination, std::span<const T> source) {
-    struct Copy {
-        void* destination;
-        std::span<const T> source;
-    } copy{destination, source};
-    const Copy* pointer = &copy;
-    return callWithSEH(
-        [pointer] { std::memcpy(pointer->destination, pointer->source.data(), pointer->source.size_bytes()); });
+    return Guarded([destination, source] { std::memcpy(destination, source.data(), source.size_bytes()); });
+}
+
+/// Copies `count` vertices of `from` words each into vertices of `to` words: what one has beyond the other is left
+/// out, and the rest of a longer vertex is zero.
+bool GuardedStridedCopy(uint32_t* destination, uint32_t to, const float* source, uint32_t from, uint32_t count) {
+    if (to == from)
+        return GuardedCopy(destination, std::span(source, size_t{count} * from));
+    return Guarded([=] {
+        const uint32_t kept = std::min(to, from);
+        for (uint32_t vertex = 0; vertex < count; ++vertex) {
+            uint32_t* out = destination + size_t{vertex} * to;
+            std::memcpy(out, source + size_t{vertex} * from, kept * sizeof(uint32_t));
+            std::memset(out + kept, 0, (to - kept) * sizeof(uint32_t));
+        }
+    });
+}
+
+/// The source's vertices that its array holds whole.
+uint32_t SourceVertexCount(const ZT_RenderBuffer_Data& source) {
+    return static_cast<uint32_t>(std::max(source.vertex_count(), 0));
+}
+
+uint32_t SourceWordsPerVertex(const ZT_RenderBuffer_Data& source) {
+    const uint32_t vertices = SourceVertexCount(source);
+    return vertices ? source.vertex_bytes() / sizeof(float) / vertices : 0;
 }
 
 }  // namespace
@@ -85,6 +116,40 @@ VX_Buffers::VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, u
         m_released = true;
 }
 
+VX_Buffers::VX_Buffers(const VX_Buffers& pattern, uint32_t indexCount, int32_t vertexCount,
+                       const ZT_RenderBuffer_Data* source)
+    : m_driver(pattern.m_driver),
+      m_format(pattern.m_vertexBuffer ? pattern.m_vertexBuffer->VertexFormat() : pattern.m_format),
+      m_formatBits(pattern.m_formatBits),
+      m_primitive(pattern.m_primitive),
+      m_materialKind(pattern.m_materialKind) {
+    m_vertexCapacity = static_cast<uint32_t>(std::max(vertexCount, 0));
+    m_indexCapacity = indexCount;
+    m_wordsPerVertex = m_format ? m_format->WordsPerVertex(0) : 0;
+    if (m_wordsPerVertex == 0 || m_vertexCapacity == 0) {
+        m_released = true;
+        return;
+    }
+    const bool sourceIndices32 = source && !source->has_16bit_indices();
+    if (!source) {
+        m_vertices.Allocate(m_wordsPerVertex * m_vertexCapacity);
+        if (vertexCount <= kMaxVerticesOf16BitIndices)
+            m_indices.Allocate(indexCount);
+        else
+            m_indices32.Allocate(indexCount);
+    }
+    m_indices32Bit = source ? sourceIndices32 : vertexCount > kMaxVerticesOf16BitIndices;
+    AcquireDedicatedBuffers();
+    if (!m_vertexBuffer)
+        m_released = true;
+}
+
+VX_Buffers::VX_Buffers(BatchDriver& driver, uint32_t primitive, uint32_t materialKind)
+    : m_driver(driver), m_primitive(primitive), m_materialKind(materialKind) {
+    if (m_driver.EngineDevice() && m_driver.Facts().deviceKind == DeviceKind::Direct3D12)
+        m_rings = std::make_unique<Rings>();
+}
+
 VX_Buffers::~VX_Buffers() = default;
 
 void VX_Buffers::AcquireEngineBuffers() {
@@ -98,12 +163,64 @@ void VX_Buffers::AcquireEngineBuffers() {
     m_vertexBuffer =
         cache.Acquire(m_format, 0, m_vertexCapacity, nullptr, kDynamicUsage, kWriteAccess, m_bufferState, true);
     if (m_vertexBuffer && m_indexCapacity > 0)
-        m_indexBuffer =
-            cache.Acquire(m_indexCapacity, 0, true, nullptr, kDynamicUsage, kWriteAccess, m_bufferState, true);
+        m_indexBuffer = cache.Acquire(m_indexCapacity, m_indices32Bit ? kIndices32 : kIndices16, true, nullptr,
+                                      kDynamicUsage, kWriteAccess, m_bufferState, true);
     if (m_vertexBuffer)
         BuildRenderItem();
     if (direct3D12 && !m_rings)
         m_rings = std::make_unique<Rings>();
+}
+
+void VX_Buffers::AcquireDedicatedBuffers() {
+    Devices::AVirtualDevice* device = m_driver.EngineDevice();
+    if (!device || !m_driver.AwaitDevice())
+        return;
+    const bool direct3D12 = m_driver.Facts().deviceKind == DeviceKind::Direct3D12;
+    const bool tangents = (m_formatBits & kTangentFormatBits) != 0;
+    m_bufferState = tangents && direct3D12 ? kTangentFrameState : kShaderResourceState;
+    Devices::BufferCache& cache = device->Caches().Buffers();
+    const auto withRetry = [this](auto acquire) {
+        auto buffer = acquire();
+        if (!buffer) {
+            m_driver.ReleaseGPUHeap();
+            buffer = acquire();
+        }
+        return buffer;
+    };
+
+    m_vertexBuffer = withRetry([&] {
+        return cache.Acquire(m_format, 0, m_vertexCapacity, nullptr, kStaticUsage, kWriteAccess, m_bufferState, true);
+    });
+    if (!m_vertexBuffer)
+        return;
+    if (m_indexCapacity > 0) {
+        if (!m_driver.AwaitDevice()) {
+            m_vertexBuffer = nullptr;
+            return;
+        }
+        const uint32_t elements = m_indices32Bit ? kIndices32 : kIndices16;
+        m_indexBuffer = withRetry([&] {
+            return cache.Acquire(m_indexCapacity, elements, true, nullptr, kStaticUsage, kWriteAccess, m_bufferState,
+                                 true);
+        });
+        // Without its indices the geometry cannot be drawn at all.
+        if (!m_indexBuffer) {
+            m_vertexBuffer = nullptr;
+            return;
+        }
+    }
+    BuildRenderItem();
+    if (direct3D12)
+        m_rings = std::make_unique<Rings>();
+}
+
+void VX_Buffers::AdoptEngineBuffers(Ref<Devices::AVertexBuffer> vertices, Ref<Devices::AIndexBuffer> indices,
+                                    Ref<Devices::ARenderGeometry> geometry) {
+    m_vertexBuffer = std::move(vertices);
+    m_indexBuffer = std::move(indices);
+    m_mesh = nullptr;
+    m_renderItem =
+        QRN::Objects::MakeRef<Devices::RenderItem>(QRN::Objects::MakeRef<QRN::Objects::SharedMatrix>(), geometry);
 }
 
 void VX_Buffers::BuildRenderItem() {
@@ -126,6 +243,7 @@ void VX_Buffers::Flush() {
     DrawPending(true);
     m_vertices.MarkDrawn();
     m_indices.MarkDrawn();
+    m_indices32.MarkDrawn();
 }
 
 void VX_Buffers::FlushAndRewind(bool flushOthers) {
@@ -138,6 +256,7 @@ void VX_Buffers::FlushAndRewind(bool flushOthers) {
         ExchangeBuffers();
     m_vertices.Rewind();
     m_indices.Rewind();
+    m_indices32.Rewind();
 }
 
 void VX_Buffers::ExchangeBuffers() {
@@ -171,7 +290,7 @@ void VX_Buffers::DrawPending(bool flushOthers) {
         if (flushOthers && !facts.orderSuspended && !facts.linkedLists && orderedTransparent &&
             facts.projection == ProjectionKind::Pixel)
             m_driver.FlushBatches(table.Pending() & ~m_batchBit);
-        if (UploadVertices()) {
+        if (UploadVertices(nullptr)) {
             if (facts.linkedLists) {
                 PostFrameWork([instance = m_material->InstanceRef(), transparent = m_transparent] {
                     instance->IsTransparent(transparent);
@@ -179,7 +298,7 @@ void VX_Buffers::DrawPending(bool flushOthers) {
             }
             m_material->Flush(*this);
             // Stale indices must not be drawn: without them the batch is lost, as a failed vertex upload is.
-            if (!m_indexBuffer || UploadIndices())
+            if (!m_indexBuffer || UploadIndices(nullptr))
                 SubmitDraw();
             m_material->ApplyDrawState();
             m_driver.CountDrawCall();
@@ -188,12 +307,35 @@ void VX_Buffers::DrawPending(bool flushOthers) {
     m_drawing = false;
 }
 
-bool VX_Buffers::UploadVertices() {
+Devices::EMapType VX_Buffers::FreshMapType() const {
+    // A batch set's buffer is wholly rewritten. A dedicated one is written once, and on Direct3D 11 the engine keeps a
+    // copy that a plain write leaves whole; on Direct3D 12, where the GPU reads what is mapped, a set that draws while
+    // it uploads must not have the rest discarded.
+    if (m_batchBit != 0)
+        return Devices::EMapType::Discard;
+    if (m_driver.Facts().deviceKind == DeviceKind::Direct3D12)
+        return m_drawing ? Devices::EMapType::Write : Devices::EMapType::Discard;
+    return Devices::EMapType::Write;
+}
+
+bool VX_Buffers::UploadVertices(const ZT_RenderBuffer_Data* source) {
     Devices::AVertexBuffer& buffer = *m_vertexBuffer;
     buffer.Stream(0);
+    if (source) {
+        // Never more than the buffer holds, whatever the source's layout.
+        const uint32_t vertices = std::min(SourceVertexCount(*source), buffer.Capacity());
+        buffer.SetCount(vertices);
+        void* mapped = buffer.Map(0, Devices::EMapType::Write, 0, Devices::kWholeRange, kMapFlags);
+        if (!mapped)
+            return false;
+        const bool copied = GuardedStridedCopy(static_cast<uint32_t*>(mapped), m_wordsPerVertex,
+                                               source->vertices().data(), SourceWordsPerVertex(*source), vertices);
+        buffer.Unmap();
+        return copied;
+    }
     buffer.SetCount(m_vertices.Used() / m_wordsPerVertex);
     const bool appending = m_vertices.PendingStart() != 0;
-    const auto type = appending ? Devices::EMapType::NoOverwrite : Devices::EMapType::Discard;
+    const auto type = appending ? Devices::EMapType::NoOverwrite : FreshMapType();
     const uint32_t offset = appending ? m_vertices.PendingStart() : 0;
     const uint32_t count = appending ? m_vertices.PendingCount() : Devices::kWholeRange;
     void* mapped = buffer.Map(0, type, offset, count, kMapFlags);
@@ -204,7 +346,44 @@ bool VX_Buffers::UploadVertices() {
     return copied;
 }
 
-bool VX_Buffers::UploadIndices() {
+bool VX_Buffers::UploadIndices(const ZT_RenderBuffer_Data* source) {
+    if (m_primitive == Devices::PrimitiveKind::kPointList || !m_indexBuffer)
+        return false;
+    Devices::AIndexBuffer& buffer = *m_indexBuffer;
+    if (source) {
+        const uint32_t count = std::min(static_cast<uint32_t>(std::max(source->index_count(), 0)), buffer.Room());
+        void* mapped = buffer.Map(Devices::EMapType::Write, 0, Devices::kWholeRange, kMapFlags);
+        if (!mapped)
+            return false;
+        const bool copied = buffer.Is32Bit() ? GuardedCopy(mapped, source->indices().first(count))
+                                             : GuardedCopy(mapped, source->indices16().first(count));
+        buffer.Unmap();
+        // The draw takes its range from these, on either thread.
+        m_pendingIndexCount = count;
+        m_firstPendingIndex = 0;
+        buffer.SetCount(count);
+        buffer.FirstIndex(0);
+        return copied;
+    }
+    return buffer.Is32Bit() ? UploadIndices32() : UploadIndices16();
+}
+
+bool VX_Buffers::UploadIndices32() {
+    Devices::AIndexBuffer& buffer = *m_indexBuffer;
+    m_pendingIndexCount = m_indices32.PendingCount();
+    m_firstPendingIndex = 0;
+    if (!GetDrawThreadQueue().IsRunning())
+        buffer.SetCount(m_pendingIndexCount);
+    // Only dedicated sets have 32-bit indices, and they write them once, from the start.
+    void* mapped = buffer.Map(Devices::EMapType::Write, 0, m_pendingIndexCount, kMapFlags);
+    if (!mapped)
+        return false;
+    const bool copied = GuardedCopy(mapped, m_indices32.Pending());
+    buffer.Unmap();
+    return copied;
+}
+
+bool VX_Buffers::UploadIndices16() {
     Devices::AIndexBuffer& buffer = *m_indexBuffer;
     m_pendingIndexCount = m_indices.PendingCount();
     m_firstPendingIndex = m_indices.PendingStart();
@@ -214,7 +393,7 @@ bool VX_Buffers::UploadIndices() {
             buffer.FirstIndex(m_firstPendingIndex);
     }
     const bool appending = m_firstPendingIndex != 0;
-    const auto type = appending ? Devices::EMapType::NoOverwrite : Devices::EMapType::Discard;
+    const auto type = appending ? Devices::EMapType::NoOverwrite : FreshMapType();
     const uint32_t offset = appending ? m_firstPendingIndex : 0;
     const uint32_t count = appending ? m_pendingIndexCount : Devices::kWholeRange;
     void* mapped = buffer.Map(type, offset, count, kMapFlags);
@@ -227,7 +406,8 @@ bool VX_Buffers::UploadIndices() {
 
 void VX_Buffers::SubmitDraw() {
     Ref<Devices::ADrawContext> context = m_driver.DrawThreadContext();
-    if (!context || !m_material || !m_material->Instance())
+    // A set that was refused its buffers, or gave them up, has nothing to draw from.
+    if (!context || !m_renderItem || !m_material || !m_material->Instance())
         return;
     Ref<Devices::AVirtualDevice> device(m_material->Instance()->Effect().Device());
     if (!device)
@@ -251,10 +431,11 @@ void VX_Buffers::SubmitDraw() {
         const uint32_t indices = threaded ? m_pendingIndexCount : m_indexBuffer->Count() - m_indexBuffer->FirstIndex();
         record.start = first;
         record.count = indices / std::max(Devices::IndicesPerPrimitive(m_primitive), 1u);
-    } else {
+    } else if (m_wordsPerVertex != 0) {
         record.start = m_vertices.PendingStart() / m_wordsPerVertex;
         record.count = m_vertices.PendingCount() / m_wordsPerVertex;
-        if (record.count == 0)
+        // A committed dedicated set stages nothing, and draws all that its buffer holds.
+        if (record.count == 0 && m_vertexBuffer)
             record.count = m_vertexBuffer->Size(0) / m_wordsPerVertex;
     }
 
@@ -262,6 +443,24 @@ void VX_Buffers::SubmitDraw() {
     PostFrameWork([record = std::move(record)] { DrawTask(record); });
     m_material->ClearPrepared();
     m_driver.OnDrawEnd();
+}
+
+bool VX_Buffers::CommitAndFreeStaging(const ZT_RenderBuffer_Data* source) {
+    bool committed = !m_released;
+    if (committed && (source || m_vertices.HasPending())) {
+        committed = UploadVertices(source);
+        if (committed && m_indexBuffer)
+            committed = UploadIndices(source);
+        if (committed) {
+            m_committedVertices = source ? m_vertexBuffer->Count() : m_vertices.PendingCount() / m_wordsPerVertex;
+            m_vertices.Free();
+            m_indices.Free();
+            m_indices32.Free();
+        }
+    }
+    // A dedicated set is never refilled, so it needs no buffers to take turns with.
+    m_rings = nullptr;
+    return committed;
 }
 
 void VX_Buffers::DrawTask(const DrawRecord& record) {

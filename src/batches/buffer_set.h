@@ -2,6 +2,13 @@
 // buffer with a system-memory copy of each, the mesh and render item that draw them, and the material that shades
 // them. Writers append to the copies; a draw uploads what is pending and posts one engine draw.
 //
+// Three kinds:
+//  - a batch set, made for a batch key and registered with the driver, refilled after each flush from dynamic
+//    buffers of a fixed capacity;
+//  - a dedicated set, made for one cached geometry like a batch set of its material, sized exactly for it, committed
+//    once (`CommitAndFreeStaging`: its copies are then freed) and drawn from its static buffers on every later frame;
+//  - a bare set, with neither buffers nor copies, on which a subclass builds buffers of its own.
+//
 // The draw task never touches the set: it carries counted references to everything it uses, so that a set may be
 // deleted, or its buffers exchanged, while its draws are still queued.
 #pragma once
@@ -9,6 +16,7 @@
 #include <qrn/buffers.h>
 #include <qrn/meshes.h>
 #include <qrn/vertex_format.h>
+#include <zarvo/geometry3d.h>
 
 #include <bit>
 #include <cstdint>
@@ -33,6 +41,15 @@ public:
     /// device, or when the engine refuses the vertex buffer, it starts released and draws nothing.
     VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t primitive, uint32_t materialKind,
                uint32_t capacity);
+    /// A dedicated set for one cached geometry of `indexCount` indices and `vertexCount` vertices, made like
+    /// `pattern`, a batch set of the same material. It stages 16-bit indices up to 65,536 vertices and 32-bit ones
+    /// above; with a `source` it stages nothing, and its commit copies the source's arrays. The set has no engine
+    /// buffers (`HasEngineBuffers`) when the device stays unusable or refuses them at a second try after freeing GPU
+    /// memory; its owner then deletes it and draws the geometry through a batch.
+    VX_Buffers(const VX_Buffers& pattern, uint32_t indexCount, int32_t vertexCount, const ZT_RenderBuffer_Data* source);
+    /// A bare set: neither engine buffers, nor copies, nor render item, and on Direct3D 12 the rings for the buffers
+    /// that a subclass adopts.
+    VX_Buffers(BatchDriver& driver, uint32_t primitive, uint32_t materialKind);
     ~VX_Buffers() override;
     VX_Buffers(const VX_Buffers&) = delete;
     VX_Buffers& operator=(const VX_Buffers&) = delete;
@@ -59,17 +76,27 @@ public:
     /// Draws what is pending and starts the staging again from the beginning. The writers call this when a primitive
     /// does not fit.
     void FlushAndRewind(bool flushOthers);
+    /// Posts the draw of what the last upload left in the engine buffers; a dedicated set's draw of all of them.
+    void SubmitDraw();
+    /// A dedicated set's one upload: what it has staged, or the source's arrays. The copies and the rings are freed
+    /// in any case. False when the set is released or an upload fails: its buffers then hold nothing to draw.
+    bool CommitAndFreeStaging(const ZT_RenderBuffer_Data* source);
 
     void SetBatchBit(PendingBufferTable::Mask bit) { m_batchBit = bit; }
     PendingBufferTable::Mask BatchBit() const { return m_batchBit; }
     void SetTransparency(bool transparent) { m_transparent = transparent; }
     bool IsReleased() const { return m_released; }
+    bool HasEngineBuffers() const { return bool(m_vertexBuffer); }
+    bool HasRings() const { return bool(m_rings); }
+    /// Of a committed dedicated set.
+    uint32_t CommittedVertexCount() const { return m_committedVertices; }
     uint32_t Primitive() const { return m_primitive; }
     uint32_t WordsPerVertex() const { return m_wordsPerVertex; }
     uint32_t VertexCapacity() const { return m_vertexCapacity; }
     uint32_t IndexCapacity() const { return m_indexCapacity; }
     const FastBufferSys<uint32_t>& Vertices() const { return m_vertices; }
     const FastBufferSys<uint16_t>& Indices() const { return m_indices; }
+    const FastBufferSys<uint32_t>& Indices32() const { return m_indices32; }
     const Ref<Devices::AVertexBuffer>& EngineVertices() const { return m_vertexBuffer; }
     const Ref<Devices::AIndexBuffer>& EngineIndices() const { return m_indexBuffer; }
 
@@ -84,8 +111,20 @@ public:
     uint32_t NextVertexIndex() const { return m_vertices.Used() / m_wordsPerVertex; }
     void AppendWord(uint32_t word) { m_vertices.Append(word); }
     void AppendFloat(float value) { m_vertices.Append(std::bit_cast<uint32_t>(value)); }
-    void AppendIndex(uint16_t index) { m_indices.Append(index); }
+    /// Into the 16-bit copy, or the 32-bit one of a set that has no 16-bit room.
+    void AppendIndex(uint32_t index) {
+        if (m_indices.Capacity() != 0)
+            m_indices.Append(static_cast<uint16_t>(index));
+        else
+            m_indices32.Append(index);
+    }
     void MarkPending() { m_driver.BufferSets().MarkPending(m_batchBit); }
+
+protected:
+    /// For a subclass on a bare set: the buffers that the rings exchange at each refill, and the geometry that its
+    /// draws draw, under a world matrix of the set's own.
+    void AdoptEngineBuffers(Ref<Devices::AVertexBuffer> vertices, Ref<Devices::AIndexBuffer> indices,
+                            Ref<Devices::ARenderGeometry> geometry);
 
 private:
     struct DrawRecord;
@@ -97,13 +136,18 @@ private:
     };
 
     void AcquireEngineBuffers();
+    /// The dedicated set's buffers, each taken again once after freeing GPU memory; none when either is refused.
+    void AcquireDedicatedBuffers();
     /// Hands the engine buffers to the rings and takes the next ones.
     void ExchangeBuffers();
     void BuildRenderItem();
+    /// How a map that starts at the beginning may treat the rest of the buffer.
+    Devices::EMapType FreshMapType() const;
     /// False when the map is refused or the copy faults; nothing is drawn then.
-    bool UploadVertices();
-    bool UploadIndices();
-    void SubmitDraw();
+    bool UploadVertices(const ZT_RenderBuffer_Data* source);
+    bool UploadIndices(const ZT_RenderBuffer_Data* source);
+    bool UploadIndices16();
+    bool UploadIndices32();
     static void DrawTask(const DrawRecord& record);
 
     BatchDriver& m_driver;
@@ -118,16 +162,19 @@ private:
     /// Of the last index upload, for draws posted while the draw thread runs.
     uint32_t m_pendingIndexCount = 0;
     uint32_t m_firstPendingIndex = 0;
+    uint32_t m_committedVertices = 0;
     VX_Material* m_material = nullptr;
 
     FastBufferSys<uint32_t> m_vertices;
     FastBufferSys<uint16_t> m_indices;
+    FastBufferSys<uint32_t> m_indices32;  ///< Of dedicated sets above 65,536 vertices.
     Ref<Devices::AVertexBuffer> m_vertexBuffer;
     Ref<Devices::AIndexBuffer> m_indexBuffer;
     Ref<Devices::SimpleMesh> m_mesh;
     Ref<Devices::RenderItem> m_renderItem;
     std::unique_ptr<Rings> m_rings;
-    uint32_t m_bufferState = 0;  ///< The engine's state argument for the set's buffers.
+    uint32_t m_bufferState = 0;   ///< The engine's state argument for the set's buffers.
+    bool m_indices32Bit = false;  ///< The engine index buffer holds 32-bit indices.
 
     bool m_released = false;
     bool m_drawing = false;

@@ -98,7 +98,7 @@ public:
     Ref<Devices::ATarget> AcquireTargetLike(const Devices::ATarget& model);
     static void ReleaseTarget(Ref<Devices::ATarget> target);
     /// Takes the targets from the half of the other drivers that drew least recently, and trims the engine's heap.
-    void ReleaseGPUHeap();
+    void ReleaseGPUHeap() override;
 
     // Drawing state
 
@@ -263,6 +263,7 @@ public:
     DrawCallHook DrawCallBeginHook() const override;
     DrawCallHook DrawCallEndHook() const override;
     void CountDrawCall() override { m_stats.counts.sharedDraws += 1; }
+    bool AwaitDevice() override { return Global().AwaitDevice(); }
 
     // The engine path's bodies (device3d/actions/): 2D primitives drawn into the engine's batches, or handed to the
     // host's routine of their space when no writer takes them. Each returns at once while a shadow map is drawn.

@@ -55,6 +55,8 @@ public:
     DrawCallHook DrawCallBeginHook() const override { return nullptr; }
     DrawCallHook DrawCallEndHook() const override { return nullptr; }
     void CountDrawCall() override {}
+    bool AwaitDevice() override { return true; }
+    void ReleaseGPUHeap() override {}
 
 private:
     VX_Driver& m_real;

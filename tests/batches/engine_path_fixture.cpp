@@ -15,6 +15,22 @@ namespace Brivant::Graphics::Testing {
 
 namespace PAL = Vornhelm::Brivant::PAL;
 
+std::vector<ZT_Point> Rectangle(int x0, int x1, int y0, int y1) {
+    const auto left = static_cast<float>(x0);
+    const auto right = static_cast<float>(x1 + 1);
+    const auto bottom = static_cast<float>(y0 - 1);
+    const auto top = static_cast<float>(y1);
+    return {{left, bottom, 0}, {left, top, 0}, {right, bottom, 0}, {right, top, 0}};
+}
+
+Picture Filled(int x0, int x1, int y0, int y1, uint32_t color) {
+    Picture picture(EnginePathTest::kWidth, EnginePathTest::kHeight, kWhite);
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x)
+            picture.At(x, EnginePathTest::kHeight - 1 - y) = color;
+    return picture;
+}
+
 EnginePathTest::EnginePathTest() {
     QRN::Diagnostics::SetListener([this](const QRN::Diagnostics::Event& event) {
         if (event.kind == QRN::Diagnostics::EventKind::ProgramMiss)

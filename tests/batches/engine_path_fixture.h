@@ -15,6 +15,12 @@
 
 namespace Brivant::Graphics::Testing {
 
+/// Pixels x0..x1 of host rows y0..y1 as a 4-point strip. Pixel (x, y) has its centre at (x + 0.5, y - 0.5), so the
+/// strip's corners lie on pixel corners.
+std::vector<ZT_Point> Rectangle(int x0, int x1, int y0, int y1);
+/// White, with pixels x0..x1 of host rows y0..y1 in `color`, in a picture of the fixture's size.
+Picture Filled(int x0, int x1, int y0, int y1, uint32_t color);
+
 class EnginePathTest : public ::testing::TestWithParam<ApiSetup> {
 public:
     static constexpr int kWidth = 200;

@@ -149,10 +149,15 @@ protected:
             effect.PassesFinished(context);
             m_device->Flush(EFlush::Submit);
         };
+        OnDrawThread(draw);
+    }
+
+    /// Runs device work where the driver runs it: on a thread of its own when there is a draw thread.
+    void OnDrawThread(const std::function<void()>& work) const {
         if (GetParam().drawThread)
-            std::thread(draw).join();
+            std::thread(work).join();
         else
-            draw();
+            work();
     }
 
     /// Two triangles over the pixels [left, right) x [top, bottom), drawn with the instance.
@@ -680,6 +685,204 @@ TEST_P(QrnDraw, StencilTakesTheReferenceGivenWithItsStateAndLessEqualPassesEqual
             return Argb(0, 0, 255);
         return x >= 14 && x < 20 ? Argb(255, 255, 255) : kBlack;
     }));
+}
+
+// Writes two targets of different formats and its own depth: red and the pixel's row, and a depth of 0.25 left of
+// column 12 and 0.75 from there on.
+constexpr std::string_view kTwoTargetsSource = R"(
+cbuffer QRN_GroupItem_GlobalParams : register(b0) {
+    float4x4 WorldViewProjection : WorldViewProjection;
+};
+float4 TargetsVS(float3 position : POSITION) : SV_Position {
+    return mul(float4(position, 1), WorldViewProjection);
+}
+struct Outputs {
+    float4 color : SV_Target0;
+    float row : SV_Target1;
+    float depth : SV_Depth;
+};
+Outputs TargetsPS(float4 position : SV_Position) {
+    Outputs outputs;
+    outputs.color = float4(1, 0, 0, 1);
+    outputs.row = position.y;
+    outputs.depth = position.x < 12 ? 0.25 : 0.75;
+    return outputs;
+}
+)";
+
+TEST_P(QrnDraw, SeveralTargetsTakeTheirOwnOutputsAndTheProgramsDepthDecidesTheDepthTest) {
+    const ShaderSource sources[] = {
+        {kTwoTargetsSource.data(),
+         uint32_t(kTwoTargetsSource.size()),
+         {InternA("TargetsVS")},
+         InternA("TwoTargets"),
+         ShaderSourceKind::kStage,
+         ShaderStage::kVertex},
+        {kTwoTargetsSource.data(),
+         uint32_t(kTwoTargetsSource.size()),
+         {InternA("TargetsPS")},
+         InternA("TwoTargets"),
+         ShaderSourceKind::kStage,
+         ShaderStage::kPixel},
+    };
+    const Ref<IRenderEffect> effect = m_device->Caches().Effects().Acquire(sources, 2, nullptr, 0, 0);
+    ASSERT_TRUE(effect);
+    TargetCache& targets = m_device->Caches().Targets();
+    const Ref<ATarget> rows = targets.AcquireTarget({kWidth, kHeight, EFormat::R32Float});
+    const Ref<ATarget> depth = targets.AcquireTarget({kWidth, kHeight, EFormat::D24S8});
+    const Ref<ATarget> depthCopy = targets.AcquireTarget({kWidth, kHeight, EFormat::D24S8});
+    ASSERT_TRUE(rows && depth && depthCopy);
+    EXPECT_TRUE(depth->ShaderView());
+
+    const Ref<ATarget> both[] = {m_target, rows};
+    m_device->SetTargets(both, depth);
+    m_device->Clear({.flags = 3, .color = {0, 0, 0, 1}, .depth = 1});
+    DrawRectangle(effect->NewInstance(), 0, 0, kWidth, kHeight);
+
+    // A green rectangle at depth 0.5 passes the default test, less, only where the program wrote 0.75: first against
+    // the depth target itself, then against a copy of it.
+    ADevMatrix half;
+    half.m[3][2] = 0.5f;
+    m_context->ViewMatrix(MakeRef<SharedMatrix>(half));
+    const auto green = [&] {
+        const Ref<SolidEffectInstance> instance = SolidInstance();
+        instance->Color({0, 1, 0, 1});
+        return instance;
+    };
+    m_device->SetTargets({&m_target, 1}, depth);
+    DrawRectangle(green(), 0, 0, kWidth, 8);
+    bool copied = false;
+    OnDrawThread([&] { copied = m_device->CopyRasterRegion(*depth, 0, {}, {kWidth, kHeight, 1}, *depthCopy, 0, {}); });
+    EXPECT_TRUE(copied);
+    m_device->SetTargets({&m_target, 1}, depthCopy);
+    DrawRectangle(green(), 0, 8, kWidth, kHeight);
+
+    EXPECT_TRUE(Shows(Picture(), [](int x, int) { return x < 12 ? Argb(255, 0, 0) : Argb(0, 255, 0); }));
+    const FrameData* frame = rows->GetFrameData();
+    ASSERT_TRUE(frame);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            float row = 0;
+            std::memcpy(&row, &frame->bytes.at((y * kWidth + x) * 4), 4);
+            ASSERT_EQ(row, y + 0.5f) << x << ", " << y;
+        }
+    }
+}
+
+TEST_P(QrnDraw, BoundTargetsAreReportedAndAColourTargetOfferedAsDepthUnbindsDepth) {
+    TargetCache& targets = m_device->Caches().Targets();
+    const Ref<ATarget> second = targets.AcquireTarget({kWidth, kHeight, EFormat::R8G8B8A8});
+    const Ref<ATarget> depth = targets.AcquireTarget({kWidth, kHeight, EFormat::D24S8});
+    ASSERT_TRUE(second && depth);
+    const Ref<ATarget> slots[] = {m_target, nullptr, second};
+    m_device->SetTargets(slots, depth);
+    EXPECT_EQ(m_device->ColorTargetCount(), 3u);
+    EXPECT_EQ(m_device->ColorTarget(0), m_target);
+    EXPECT_EQ(m_device->ColorTarget(1), nullptr);
+    EXPECT_EQ(m_device->ColorTarget(2), second);
+    EXPECT_EQ(m_device->ColorTarget(3), nullptr);
+    EXPECT_EQ(m_device->DepthTarget(), depth);
+
+    // Depth 0 hides everything from the default test, less; but a colour target in its place binds no depth.
+    m_device->SetTargets({&m_target, 1}, depth);
+    m_device->Clear({.flags = 3, .color = {0, 0, 0, 1}, .depth = 0});
+    const Ref<SolidEffectInstance> instance = SolidInstance();
+    instance->Color({0, 0, 1, 1});
+    DrawRectangle(instance, 0, 0, 6, kHeight);
+    m_device->SetTargets({&m_target, 1}, second);
+    EXPECT_EQ(m_device->DepthTarget(), nullptr);
+    EXPECT_EQ(m_device->ColorTargetCount(), 1u);
+    DrawRectangle(instance, 6, 0, 12, kHeight);
+    EXPECT_TRUE(Shows(Picture(), [](int x, int) { return x >= 6 && x < 12 ? Argb(0, 0, 255) : kBlack; }));
+
+    // A depth target offered as a colour target leaves its slot empty.
+    const Ref<ATarget> depthAsColor[] = {depth};
+    m_device->SetTargets(depthAsColor, nullptr);
+    EXPECT_EQ(m_device->ColorTargetCount(), 1u);
+    EXPECT_EQ(m_device->ColorTarget(0), nullptr);
+}
+
+TEST_P(QrnDraw, RasterRegionsCopyExactlyWhereAskedAndTheBaseFormOnlyChecks) {
+    TargetCache& targets = m_device->Caches().Targets();
+    const Ref<ATarget> source = m_target;
+    const Ref<ATarget> destination = targets.AcquireTarget({kWidth, kHeight, EFormat::R8G8B8A8});
+    ASSERT_TRUE(destination);
+    // The source: blue, with red in [4, 8) x [4, 6).
+    m_device->Clear({.flags = 1, .color = {0, 0, 1, 1}});
+    m_device->Clear({4, 4}, {8, 6}, {.flags = 1, .color = {1, 0, 0, 1}});
+    const auto sourceAt = [](int x, int y) {
+        return x >= 4 && x < 8 && y >= 4 && y < 6 ? Argb(255, 0, 0) : Argb(0, 0, 255);
+    };
+    const uint32_t green = Argb(0, 255, 0);
+    const auto resetDestination = [&] {
+        m_device->SetTargets({&destination, 1}, nullptr);
+        m_device->Clear({.flags = 1, .color = {0, 1, 0, 1}});
+    };
+    const auto destinationShows = [&](const std::function<uint32_t(int, int)>& expected) {
+        const FrameData* frame = destination->GetFrameData();
+        return Shows(Host::Picture::FromRgba(frame->bytes.data(), kWidth, kHeight, kWidth * 4), expected);
+    };
+    const auto copy = [&](const Ref<ATarget>& from, RasterPoint minimum, RasterPoint maximum, const Ref<ATarget>& to,
+                          RasterPoint origin, uint32_t subresource = 0) {
+        bool done = false;
+        OnDrawThread([&] { done = m_device->CopyRasterRegion(*from, subresource, minimum, maximum, *to, 0, origin); });
+        return done;
+    };
+
+    // [2, 10) x [3, 8) to (5, 4): a source texel (x, y) lands on (x + 3, y + 1).
+    resetDestination();
+    EXPECT_TRUE(
+        m_device->AVirtualDevice::CopyRasterRegion(*source, 0, {2, 3, 0}, {10, 8, 1}, *destination, 0, {5, 4, 0}));
+    EXPECT_TRUE(destinationShows([&](int, int) { return green; })) << "the base form copies nothing";
+    EXPECT_TRUE(copy(source, {2, 3, 0}, {10, 8, 1}, destination, {5, 4, 0}));
+    EXPECT_TRUE(destinationShows(
+        [&](int x, int y) { return x >= 5 && x < 13 && y >= 4 && y < 9 ? sourceAt(x - 3, y - 1) : green; }));
+    // The whole, with z 0 in the maximum too.
+    EXPECT_TRUE(copy(source, {}, {kWidth, kHeight, 0}, destination, {}));
+    EXPECT_TRUE(destinationShows(sourceAt));
+
+    const Ref<ATarget> other = targets.AcquireTarget({kWidth, kHeight, EFormat::B8G8R8A8});
+    const Ref<ATarget> depth = targets.AcquireTarget({kWidth, kHeight, EFormat::D24S8});
+    const Ref<ATarget> depth2 = targets.AcquireTarget({kWidth, kHeight, EFormat::D24S8});
+    const Ref<ATarget> sampled = targets.AcquireTarget({kWidth, kHeight, EFormat::R8G8B8A8, 4});
+    const Ref<ATarget> sampled2 = targets.AcquireTarget({kWidth, kHeight, EFormat::R8G8B8A8, 4});
+    ASSERT_TRUE(other && depth && depth2 && sampled && sampled2);
+    const struct {
+        const char* what;
+        Ref<ATarget> from, to;
+        RasterPoint minimum, maximum, origin;
+        uint32_t subresource = 0;
+    } refused[] = {
+        {"past the source's right", source, destination, {20, 0}, {25, 4}, {0, 0}},
+        {"past the destination's bottom", source, destination, {0, 0}, {4, 4}, {0, 13}},
+        {"empty", source, destination, {3, 3}, {3, 8}, {0, 0}},
+        {"upside down", source, destination, {3, 8}, {6, 3}, {0, 0}},
+        {"before the source", source, destination, {-1, 0}, {4, 4}, {0, 0}},
+        {"before the destination", source, destination, {0, 0}, {4, 4}, {0, -1}},
+        {"a second layer", source, destination, {0, 0, 1}, {4, 4, 2}, {0, 0}},
+        {"a second subresource", source, destination, {0, 0}, {4, 4}, {0, 0}, 1},
+        {"another format", source, other, {0, 0}, {4, 4}, {0, 0}},
+        {"into itself", source, source, {0, 0}, {4, 4}, {8, 8}},
+        {"part of a depth target", depth, depth2, {0, 0}, {4, 4}, {0, 0}},
+        {"part of a multisampled target", sampled, sampled2, {0, 0}, {4, 4}, {0, 0}},
+        {"a multisampled target into a plain one", sampled, destination, {}, {kWidth, kHeight}, {}},
+    };
+    resetDestination();
+    for (const auto& [what, from, to, minimum, maximum, origin, subresource] : refused) {
+        EXPECT_FALSE(m_device->AVirtualDevice::CopyRasterRegion(*from, subresource, minimum, maximum, *to, 0, origin))
+            << what;
+        EXPECT_FALSE(copy(from, minimum, maximum, to, origin, subresource)) << what;
+    }
+    EXPECT_TRUE(destinationShows([&](int, int) { return green; }));
+
+    // A multisampled target copies whole.
+    m_device->SetTargets({&sampled, 1}, nullptr);
+    m_device->Clear({.flags = 1, .color = {1, 0, 0, 1}});
+    EXPECT_TRUE(copy(sampled, {}, {kWidth, kHeight, 1}, sampled2, {}));
+    const FrameData* frame = sampled2->GetFrameData();
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(Shows(Host::Picture::FromRgba(frame->bytes.data(), kWidth, kHeight, kWidth * 4),
+                      [](int, int) { return Argb(255, 0, 0); }));
 }
 
 /// Counts the lights that a scheme gives back.

@@ -101,6 +101,9 @@ public:
     virtual void ClearDepthStencil(NativeTarget& target, const RECT* region, const ClearValues& values) = 0;
     /// Both are described by `desc`, but for the destination's one sample a pixel.
     virtual void CopyTarget(NativeTarget& source, NativeTarget& destination, const SurfaceDesc& desc) = 0;
+    /// Copies `region` of the source, or the whole of it when null, to `origin` of the destination. Both have one
+    /// format and sample count, the region lies inside both, and a depth or multisampled source is copied whole.
+    virtual void CopyRegion(NativeTarget& source, const RECT* region, NativeTarget& destination, Pixel origin) = 0;
     /// The source has one sample a pixel.
     virtual void CopyToReadback(NativeTarget& source, NativeReadback& destination) = 0;
     /// Records one draw. Direct3D 11 draws into what is bound, and puts back every binding it changes.

@@ -30,6 +30,21 @@ constexpr bool IsDepthFormat(EFormat format) {
     return format == EFormat::D24S8;
 }
 
+/// A depth target that programs can also sample is made in its format's typeless form, and viewed in two ways.
+struct DepthFormats {
+    DXGI_FORMAT resource = DXGI_FORMAT_UNKNOWN;
+    DXGI_FORMAT depthView = DXGI_FORMAT_UNKNOWN;
+    DXGI_FORMAT shaderView = DXGI_FORMAT_UNKNOWN;  ///< Reads the depth, in [0, 1], into the first channel.
+};
+
+constexpr DepthFormats DepthFormatsOf(EFormat format) {
+    switch (format) {
+        case EFormat::D24S8:
+            return {DXGI_FORMAT_R24G8_TYPELESS, DXGI_FORMAT_D24_UNORM_S8_UINT, DXGI_FORMAT_R24_UNORM_X8_TYPELESS};
+        default: return {};
+    }
+}
+
 constexpr uint64_t ByteSize(const SurfaceDesc& desc) {
     return uint64_t{desc.width} * desc.height * desc.sampleCount * InfoOf(desc.format).bytesPerTexel;
 }

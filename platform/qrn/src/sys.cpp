@@ -24,7 +24,7 @@ Ref<AVirtualDevice> MakeDevice(const ACreationParameters& parameters) {
     const Objects::UString name = parameters.deviceName;
     if (name == Objects::Intern(kVirtualDeviceDx11) && !Diagnostics::IsSet(&Faults::failDx11Creation)) {
         if (auto backend = CreateD3D11Backend(parameters))
-            return new AVirtualDevice(name, std::move(backend));
+            return new VirtualDeviceDx11(name, std::move(backend));
     }
     if (name == Objects::Intern(kVirtualDeviceDx12) && !Diagnostics::IsSet(&Faults::failDx12Creation)) {
         if (auto backend = CreateD3D12Backend(parameters))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "device_access.h"
 #include "device_resources.h"
@@ -23,6 +24,40 @@ std::optional<RECT> Intersect(Pixel topLeft, Pixel bottomRight, const SurfaceDes
 bool Covers(const RECT& region, const SurfaceDesc& surface) {
     return region.right - region.left == static_cast<LONG>(surface.width) &&
            region.bottom - region.top == static_cast<LONG>(surface.height);
+}
+
+/// A copy between two rasters that can be done.
+struct RasterCopy {
+    NativeTarget* from = nullptr;
+    NativeTarget* to = nullptr;
+    RECT region{};
+    bool whole = false;  ///< The whole source into the whole destination.
+};
+
+std::optional<RasterCopy> PlanRasterCopy(const Backend& backend, const ATarget& source, uint32_t sourceSubresource,
+                                         RasterPoint minimum, RasterPoint maximum, const ATarget& destination,
+                                         uint32_t destinationSubresource, RasterPoint origin) {
+    NativeTarget* from = NativeOf(&source, backend);
+    NativeTarget* to = NativeOf(&destination, backend);
+    const SurfaceDesc& in = source.Description();
+    const SurfaceDesc& out = destination.Description();
+    if (!from || !to || from == to || backend.IsLost() || sourceSubresource != 0 || destinationSubresource != 0 ||
+        in.format != out.format || in.sampleCount != out.sampleCount)
+        return std::nullopt;
+
+    const bool oneLayer = minimum.z == 0 && origin.z == 0 && (maximum.z == 0 || maximum.z == 1);
+    const int64_t width = int64_t{maximum.x} - minimum.x;
+    const int64_t height = int64_t{maximum.y} - minimum.y;
+    const bool inside = minimum.x >= 0 && minimum.y >= 0 && width > 0 && height > 0 && maximum.x <= int64_t{in.width} &&
+                        maximum.y <= int64_t{in.height} && origin.x >= 0 && origin.y >= 0 &&
+                        origin.x + width <= int64_t{out.width} && origin.y + height <= int64_t{out.height};
+    if (!oneLayer || !inside)
+        return std::nullopt;
+    // The APIs copy depth and multisampled surfaces only whole.
+    const bool whole = width == in.width && height == in.height && in == out && origin.x == 0 && origin.y == 0;
+    if (!whole && (IsDepthFormat(in.format) || in.sampleCount > 1))
+        return std::nullopt;
+    return RasterCopy{from, to, {minimum.x, minimum.y, maximum.x, maximum.y}, whole};
 }
 
 }  // namespace
@@ -129,11 +164,29 @@ void AVirtualDevice::WaitForFence(uint64_t fence) {
 }
 
 void AVirtualDevice::SetTargets(std::span<const Ref<ATarget>> colorTargets, const Ref<ATarget>& depthTarget) {
+    const auto isDepth = [](const Ref<ATarget>& target) { return IsDepthFormat(target->Description().format); };
     const auto lock = m_backend->Lock();
     colorTargets = colorTargets.first(std::min(colorTargets.size(), kMaxColorTargets));
-    m_colorTargets.assign(colorTargets.begin(), colorTargets.end());
-    m_depthTarget = depthTarget;
+    m_colorTargets.clear();
+    for (const Ref<ATarget>& target : colorTargets)
+        m_colorTargets.push_back(target && !isDepth(target) ? target : nullptr);
+    m_depthTarget = depthTarget && isDepth(depthTarget) ? depthTarget : nullptr;
     ResetTargets();
+}
+
+std::size_t AVirtualDevice::ColorTargetCount() const {
+    const auto lock = m_backend->Lock();
+    return m_colorTargets.size();
+}
+
+Ref<ATarget> AVirtualDevice::ColorTarget(std::size_t index) const {
+    const auto lock = m_backend->Lock();
+    return index < m_colorTargets.size() ? m_colorTargets[index] : nullptr;
+}
+
+Ref<ATarget> AVirtualDevice::DepthTarget() const {
+    const auto lock = m_backend->Lock();
+    return m_depthTarget;
 }
 
 void AVirtualDevice::ResetTargets() {
@@ -298,6 +351,43 @@ bool AVirtualDevice::CopyToPresentable(ATarget& source, APresentableTarget& dest
 bool AVirtualDevice::CopyToTexture(ATarget& source, ATexture& destination) {
     auto* texture = dynamic_cast<Texture*>(&destination);
     return texture && texture->CopyFrom(source);
+}
+
+bool AVirtualDevice::CopyRasterRegion(ATarget& source, uint32_t sourceSubresource, RasterPoint minimum,
+                                      RasterPoint maximum, ATarget& destination, uint32_t destinationSubresource,
+                                      RasterPoint origin) {
+    const auto lock = m_backend->Lock();
+    return PlanRasterCopy(*m_backend, source, sourceSubresource, minimum, maximum, destination, destinationSubresource,
+                          origin)
+        .has_value();
+}
+
+bool AVirtualDevice::CopyRasterRegionNow(ATarget& source, uint32_t sourceSubresource, RasterPoint minimum,
+                                         RasterPoint maximum, ATarget& destination, uint32_t destinationSubresource,
+                                         RasterPoint origin) {
+    const auto lock = m_backend->Lock();
+    const std::optional<RasterCopy> copy = PlanRasterCopy(*m_backend, source, sourceSubresource, minimum, maximum,
+                                                          destination, destinationSubresource, origin);
+    if (!copy)
+        return false;
+    m_backend->Use(*copy->from);
+    m_backend->Use(*copy->to);
+    m_backend->CopyRegion(*copy->from, copy->whole ? nullptr : &copy->region, *copy->to, {origin.x, origin.y});
+    return true;
+}
+
+bool VirtualDeviceDx11::CopyRasterRegion(ATarget& source, uint32_t sourceSubresource, RasterPoint minimum,
+                                         RasterPoint maximum, ATarget& destination, uint32_t destinationSubresource,
+                                         RasterPoint origin) {
+    return CopyRasterRegionNow(source, sourceSubresource, minimum, maximum, destination, destinationSubresource,
+                               origin);
+}
+
+bool VirtualDeviceNextGen::CopyRasterRegion(ATarget& source, uint32_t sourceSubresource, RasterPoint minimum,
+                                            RasterPoint maximum, ATarget& destination, uint32_t destinationSubresource,
+                                            RasterPoint origin) {
+    return CopyRasterRegionNow(source, sourceSubresource, minimum, maximum, destination, destinationSubresource,
+                               origin);
 }
 
 void AVirtualDevice::BeginEvent(const Objects::KString& text) {

@@ -71,13 +71,14 @@ private:
     bool m_valid = true;
 };
 
-/// Something to draw into: a colour target, or with the format `D24S8` a depth target.
+/// Something to draw into: a colour target, or with the format `D24S8` a depth target. Programs can sample either;
+/// a depth target gives its depth, in [0, 1], in the first channel.
 class QRN_API ATarget : public IDeviceResource {
 public:
     virtual const SurfaceDesc& Description() const = 0;
 
-    /// The render-target or depth-stencil view, and the shader view (null for a depth target). On Direct3D 11 each is
-    /// an interface, not referenced for the caller; on Direct3D 12 the `ptr` of a CPU descriptor handle.
+    /// The render-target or depth-stencil view, and the shader view (null for a window's buffer). On Direct3D 11 each
+    /// is an interface, not referenced for the caller; on Direct3D 12 the `ptr` of a CPU descriptor handle.
     virtual void* TargetView() const = 0;
     virtual void* ShaderView() const = 0;
     /// The `ID3D11Resource` or `ID3D12Resource`, not referenced for the caller.

@@ -64,6 +64,13 @@ struct Pixel {
     int32_t y = 0;
 };
 
+/// A texel of a raster: its column, its row, and its layer (0 on a target, which has one).
+struct RasterPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t z = 0;
+};
+
 enum class EClear : uint32_t { Color = 1, Depth = 2, Stencil = 4 };
 
 struct ClearValues {
@@ -145,9 +152,15 @@ public:
 
     // Bindings. Null states and absent boxes stand for the API's defaults.
 
-    /// Binds the first `kMaxColorTargets` colour targets and a depth target or none. The viewport and the scissor box
-    /// then cover the first target.
+    /// Binds the first `kMaxColorTargets` colour targets and a depth target or none. A colour target offered as the
+    /// depth target binds none, and a depth target offered as a colour target leaves its slot empty. The viewport and
+    /// the scissor box then cover the first target.
     void SetTargets(std::span<const Ref<ATarget>> colorTargets, const Ref<ATarget>& depthTarget);
+    /// What is bound: the number of colour slots (empty ones count), the target of a slot (null when it is empty or
+    /// beyond the count), and the depth target.
+    std::size_t ColorTargetCount() const;
+    Ref<ATarget> ColorTarget(std::size_t index) const;
+    Ref<ATarget> DepthTarget() const;
     /// Binds the same targets again, with the viewport and the scissor box covering them.
     void ResetTargets();
     /// `argument` is accepted for callers that pass one, and changes nothing.
@@ -179,6 +192,13 @@ public:
     /// Copies a whole colour target, resolving its samples. False unless size and format agree.
     bool CopyToPresentable(ATarget& source, APresentableTarget& destination);
     bool CopyToTexture(ATarget& source, ATexture& destination);
+    /// Copies the texels of `source` from `minimum` up to `maximum`, which lies outside, to `destination` from
+    /// `origin`. A target has the one subresource 0 and the one layer 0, so every z is 0, or 1 in `maximum`. The
+    /// two share format and sample count, the region is not empty and lies inside both, a target is not copied into
+    /// itself, and a depth or multisampled target is copied whole into one of its size. This base form only answers
+    /// whether the copy can be done; each device's own form answers the same, and copies.
+    virtual bool CopyRasterRegion(ATarget& source, uint32_t sourceSubresource, RasterPoint minimum, RasterPoint maximum,
+                                  ATarget& destination, uint32_t destinationSubresource, RasterPoint origin);
 
     // Annotations for graphics debuggers.
 
@@ -213,6 +233,9 @@ public:
 protected:
     ~AVirtualDevice() override;
     Backend& Implementation() const { return *m_backend; }
+    /// What the devices' own `CopyRasterRegion` do.
+    bool CopyRasterRegionNow(ATarget& source, uint32_t sourceSubresource, RasterPoint minimum, RasterPoint maximum,
+                             ATarget& destination, uint32_t destinationSubresource, RasterPoint origin);
 
 private:
     friend struct DeviceAccess;
@@ -241,12 +264,22 @@ private:
     std::atomic<uint32_t> m_lightChanges = 0;
 };
 
+/// A device whose API has one immediate context.
+class QRN_API VirtualDeviceDx11 final : public AVirtualDevice {
+public:
+    using AVirtualDevice::AVirtualDevice;
+    bool CopyRasterRegion(ATarget& source, uint32_t sourceSubresource, RasterPoint minimum, RasterPoint maximum,
+                          ATarget& destination, uint32_t destinationSubresource, RasterPoint origin) override;
+};
+
 /// A device whose API has explicit queues.
 class QRN_API VirtualDeviceNextGen final : public AVirtualDevice {
 public:
     using AVirtualDevice::AVirtualDevice;
     /// The `ID3D12CommandQueue` that the engine submits to, not referenced for the caller.
     void* DirectCommandQueue() const;
+    bool CopyRasterRegion(ATarget& source, uint32_t sourceSubresource, RasterPoint minimum, RasterPoint maximum,
+                          ATarget& destination, uint32_t destinationSubresource, RasterPoint origin) override;
 };
 
 }  // namespace QRN::Devices

@@ -27,18 +27,32 @@ TargetD3D11& Cast(NativeTarget& target) {
     return static_cast<TargetD3D11&>(target);
 }
 
-/// Gives a texture the views that its bind flags allow.
-std::unique_ptr<TargetD3D11> MakeTarget(ID3D11Device& device, ComPtr<ID3D11Texture2D> texture) {
+/// Gives a texture the views that its bind flags allow. A depth texture in a typeless format is viewed in the formats
+/// of `depth`; any other in its own.
+std::unique_ptr<TargetD3D11> MakeTarget(ID3D11Device& device, ComPtr<ID3D11Texture2D> texture,
+                                        const DepthFormats& depth = {}) {
     D3D11_TEXTURE2D_DESC desc{};
     texture->GetDesc(&desc);
     auto target = std::make_unique<TargetD3D11>();
     const bool isDepth = (desc.BindFlags & D3D11_BIND_DEPTH_STENCIL) != 0;
-    if (FAILED(isDepth ? device.CreateDepthStencilView(texture.Get(), nullptr, &target->depthView)
-                       : device.CreateRenderTargetView(texture.Get(), nullptr, &target->colorView)))
+    const bool multisampled = desc.SampleDesc.Count > 1;
+    if (isDepth) {
+        D3D11_DEPTH_STENCIL_VIEW_DESC viewDesc{};
+        viewDesc.Format = depth.depthView != DXGI_FORMAT_UNKNOWN ? depth.depthView : desc.Format;
+        viewDesc.ViewDimension = multisampled ? D3D11_DSV_DIMENSION_TEXTURE2DMS : D3D11_DSV_DIMENSION_TEXTURE2D;
+        if (FAILED(device.CreateDepthStencilView(texture.Get(), &viewDesc, &target->depthView)))
+            return nullptr;
+    } else if (FAILED(device.CreateRenderTargetView(texture.Get(), nullptr, &target->colorView))) {
         return nullptr;
-    if ((desc.BindFlags & D3D11_BIND_SHADER_RESOURCE) &&
-        FAILED(device.CreateShaderResourceView(texture.Get(), nullptr, &target->textureView)))
-        return nullptr;
+    }
+    if (desc.BindFlags & D3D11_BIND_SHADER_RESOURCE) {
+        D3D11_SHADER_RESOURCE_VIEW_DESC viewDesc{};
+        viewDesc.Format = depth.shaderView != DXGI_FORMAT_UNKNOWN ? depth.shaderView : desc.Format;
+        viewDesc.ViewDimension = multisampled ? D3D11_SRV_DIMENSION_TEXTURE2DMS : D3D11_SRV_DIMENSION_TEXTURE2D;
+        viewDesc.Texture2D.MipLevels = 1;
+        if (FAILED(device.CreateShaderResourceView(texture.Get(), &viewDesc, &target->textureView)))
+            return nullptr;
+    }
 
     target->resource = static_cast<ID3D11Resource*>(texture.Get());
     target->targetView = isDepth ? static_cast<void*>(target->depthView.Get()) : target->colorView.Get();
@@ -139,13 +153,18 @@ public:
     }
 
     std::unique_ptr<NativeTarget> CreateTarget(const SurfaceDesc& desc) override {
-        const UINT bindFlags = IsDepthFormat(desc.format) ? D3D11_BIND_DEPTH_STENCIL
-                                                          : D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
-        const D3D11_TEXTURE2D_DESC nativeDesc = TextureDesc(desc, D3D11_USAGE_DEFAULT, bindFlags, 0);
+        // Every target can be sampled, a depth target through its typeless form.
+        const DepthFormats depth = DepthFormatsOf(desc.format);
+        const bool isDepth = IsDepthFormat(desc.format);
+        const UINT bindFlags =
+            (isDepth ? D3D11_BIND_DEPTH_STENCIL : D3D11_BIND_RENDER_TARGET) | D3D11_BIND_SHADER_RESOURCE;
+        D3D11_TEXTURE2D_DESC nativeDesc = TextureDesc(desc, D3D11_USAGE_DEFAULT, bindFlags, 0);
+        if (isDepth)
+            nativeDesc.Format = depth.resource;
         ComPtr<ID3D11Texture2D> texture;
         if (FAILED(m_device->CreateTexture2D(&nativeDesc, nullptr, &texture)))
             return nullptr;
-        return MakeTarget(*m_device.Get(), std::move(texture));
+        return MakeTarget(*m_device.Get(), std::move(texture), depth);
     }
 
     std::unique_ptr<NativeSwapChain> CreateSwapChain(HWND window, const SurfaceDesc& desc) override {
@@ -272,6 +291,17 @@ public:
             m_context->ResolveSubresource(to, 0, from, 0, InfoOf(desc.format).native);
         else
             m_context->CopyResource(to, from);
+    }
+
+    void CopyRegion(NativeTarget& source, const RECT* region, NativeTarget& destination, Pixel origin) override {
+        ID3D11Texture2D* from = Cast(source).texture.Get();
+        ID3D11Texture2D* to = Cast(destination).texture.Get();
+        if (!region) {
+            m_context->CopyResource(to, from);
+            return;
+        }
+        const D3D11_BOX box{UINT(region->left), UINT(region->top), 0, UINT(region->right), UINT(region->bottom), 1};
+        m_context->CopySubresourceRegion(to, 0, UINT(origin.x), UINT(origin.y), 0, from, 0, &box);
     }
 
     void CopyToReadback(NativeTarget& source, NativeReadback& destination) override {

@@ -36,26 +36,39 @@ D3D12_CPU_DESCRIPTOR_HANDLE MakeDescriptor(ID3D12Device& device, D3D12_DESCRIPTO
     return heap->GetCPUDescriptorHandleForHeapStart();
 }
 
-enum class Views { Depth, Color, ColorAndShader };
+enum class Views { Color, ColorAndShader, DepthAndShader };
 
+/// A depth target is made in its format's typeless form, and viewed in the formats of `depth`.
 std::unique_ptr<TargetD3D12> MakeTarget(ID3D12Device& device, ComPtr<ID3D12Resource> texture, Views views,
-                                        D3D12_RESOURCE_STATES state) {
+                                        D3D12_RESOURCE_STATES state, const DepthFormats& depth = {}) {
     auto target = std::make_unique<TargetD3D12>();
-    const auto type = views == Views::Depth ? D3D12_DESCRIPTOR_HEAP_TYPE_DSV : D3D12_DESCRIPTOR_HEAP_TYPE_RTV;
+    const bool isDepth = views == Views::DepthAndShader;
+    const bool multisampled = texture->GetDesc().SampleDesc.Count > 1;
+    const auto type = isDepth ? D3D12_DESCRIPTOR_HEAP_TYPE_DSV : D3D12_DESCRIPTOR_HEAP_TYPE_RTV;
     const D3D12_CPU_DESCRIPTOR_HANDLE targetHandle = MakeDescriptor(device, type, target->targetHeap);
     if (!targetHandle.ptr)
         return nullptr;
-    if (views == Views::Depth)
-        device.CreateDepthStencilView(texture.Get(), nullptr, targetHandle);
-    else
+    if (isDepth) {
+        D3D12_DEPTH_STENCIL_VIEW_DESC viewDesc{};
+        viewDesc.Format = depth.depthView;
+        viewDesc.ViewDimension = multisampled ? D3D12_DSV_DIMENSION_TEXTURE2DMS : D3D12_DSV_DIMENSION_TEXTURE2D;
+        device.CreateDepthStencilView(texture.Get(), &viewDesc, targetHandle);
+    } else {
         device.CreateRenderTargetView(texture.Get(), nullptr, targetHandle);
+    }
     target->targetView = reinterpret_cast<void*>(targetHandle.ptr);
 
-    if (views == Views::ColorAndShader) {
+    if (views != Views::Color) {
         const auto shaderHandle = MakeDescriptor(device, D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, target->shaderHeap);
         if (!shaderHandle.ptr)
             return nullptr;
-        device.CreateShaderResourceView(texture.Get(), nullptr, shaderHandle);
+        D3D12_SHADER_RESOURCE_VIEW_DESC viewDesc{};
+        viewDesc.Format = isDepth ? depth.shaderView : texture->GetDesc().Format;
+        viewDesc.ViewDimension = multisampled ? D3D12_SRV_DIMENSION_TEXTURE2DMS : D3D12_SRV_DIMENSION_TEXTURE2D;
+        viewDesc.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+        if (!multisampled)
+            viewDesc.Texture2D.MipLevels = 1;
+        device.CreateShaderResourceView(texture.Get(), &viewDesc, shaderHandle);
         target->shaderView = reinterpret_cast<void*>(shaderHandle.ptr);
     }
 
@@ -177,13 +190,19 @@ public:
     }
 
     std::unique_ptr<NativeTarget> CreateTarget(const SurfaceDesc& desc) override {
+        // Every target can be sampled, a depth target through its typeless form.
         const bool isDepth = IsDepthFormat(desc.format);
+        const DepthFormats depth = DepthFormatsOf(desc.format);
         const auto flags = isDepth ? D3D12_RESOURCE_FLAG_ALLOW_DEPTH_STENCIL : D3D12_RESOURCE_FLAG_ALLOW_RENDER_TARGET;
         const auto state = isDepth ? D3D12_RESOURCE_STATE_DEPTH_WRITE : D3D12_RESOURCE_STATE_RENDER_TARGET;
-        ComPtr<ID3D12Resource> texture = CreateResource(D3D12_HEAP_TYPE_DEFAULT, TextureDesc(desc, flags), state);
+        D3D12_RESOURCE_DESC nativeDesc = TextureDesc(desc, flags);
+        if (isDepth)
+            nativeDesc.Format = depth.resource;
+        ComPtr<ID3D12Resource> texture = CreateResource(D3D12_HEAP_TYPE_DEFAULT, nativeDesc, state);
         if (!texture)
             return nullptr;
-        return MakeTarget(*m_device.Get(), std::move(texture), isDepth ? Views::Depth : Views::ColorAndShader, state);
+        return MakeTarget(*m_device.Get(), std::move(texture), isDepth ? Views::DepthAndShader : Views::ColorAndShader,
+                          state, depth);
     }
 
     std::unique_ptr<NativeSwapChain> CreateSwapChain(HWND window, const SurfaceDesc& desc) override {
@@ -257,6 +276,25 @@ public:
             list->ResolveSubresource(to, 0, from, 0, InfoOf(desc.format).native);
         else
             list->CopyResource(to, from);
+    }
+
+    void CopyRegion(NativeTarget& source, const RECT* region, NativeTarget& destination, Pixel origin) override {
+        auto* list = Prepare(source, D3D12_RESOURCE_STATE_COPY_SOURCE);
+        if (!list)
+            return;
+        Prepare(destination, D3D12_RESOURCE_STATE_COPY_DEST);
+        ID3D12Resource* from = Cast(source).texture.Get();
+        ID3D12Resource* to = Cast(destination).texture.Get();
+        if (!region) {
+            list->CopyResource(to, from);
+            return;
+        }
+        D3D12_TEXTURE_COPY_LOCATION fromLocation{from, D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX, {}};
+        fromLocation.SubresourceIndex = 0;
+        D3D12_TEXTURE_COPY_LOCATION toLocation{to, D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX, {}};
+        toLocation.SubresourceIndex = 0;
+        const D3D12_BOX box{UINT(region->left), UINT(region->top), 0, UINT(region->right), UINT(region->bottom), 1};
+        list->CopyTextureRegion(&toLocation, UINT(origin.x), UINT(origin.y), 0, &fromLocation, &box);
     }
 
     void CopyToReadback(NativeTarget& source, NativeReadback& destination) override {
