@@ -22,6 +22,8 @@ namespace Brivant::Graphics {
 class VX_Driver;
 struct VX_GlobalCaches;
 
+static_assert(PackTarget<VX_Buffers>);
+
 /// What one cached draw asks of the vertices it packs, which decides their layout and their material.
 struct VertexOptions {
     bool vertexNormals = false;

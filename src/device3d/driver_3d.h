@@ -494,6 +494,8 @@ private:
     /// The records of the primitives, of the level's own set.
     template <class Level>
     void InstallHQDrawActions();
+    /// The shell, strip, polyline and polytriangle records of every level.
+    void Install3DActions();
 
     // actions/engine_entries.cpp: where the engine path and the Fallback dispatchers take over. Each tells the probe.
     // The polyline and strip bodies are declared with the public ones above.
@@ -651,12 +653,18 @@ private:
     void CullByHandedness(const ZT_Rendition& rendition);
     /// The shared batch of the material for primitives of `type`; null when the material draws nothing.
     VX_Buffers* SharedBatch(VX_Material& material, BatchType type);
+    /// Makes a light pass current, for the draws posted from now on.
+    void SelectLightPass(size_t pass);
+    /// Draws what was just packed once more for each light pass after the first, adding its light to what the first
+    /// drew: from the shared batch that took it, else from the copy's buffers of its own.
+    void DrawExtraLightPasses(VX_Buffers* batch, VX_CachedData& copy, size_t passes);
     /// Draws a copy's buffers of its own with the draw's material; in a shadow pass they are given up afterwards.
     void SetMaterialForBuffers(VX_CachedData& copy, VX_Material& material);
-    template <class Set, class Build>
-    bool DrawCachedSurface(const Set& set, const ZT_Rendition& rendition, Build build);
     template <class Set>
-    VX_Buffers* BuildCachedSurface(const Set& set, const VertexOptions& options, bool polygons);
+    bool DrawCachedSurface(const Set& set, const ZT_Rendition& rendition);
+    template <class Set>
+    VX_Buffers* BuildCachedSurface(const Set& set, const VertexOptions& options, bool polygons,
+                                   VX_CachedData** built = nullptr);
 
     std::set<VX_CachedData*> m_ownedCopies;
 };

@@ -123,7 +123,8 @@ void VX_Driver::SetMaterialForBuffers(VX_CachedData& copy, VX_Material& material
 }
 
 template <class Set>
-VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& options, bool polygons) {
+VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& options, bool polygons,
+                                          VX_CachedData** built) {
     SetPerVertexColors(options.vertexColors || options.faceColors);
     const uint16_t layout = ComputeVertexLayoutCode(options, 0);
     const bool textured = (layout & LayoutCode::kTextured2) != 0;
@@ -146,7 +147,9 @@ VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& o
     if (set->connectivity().empty())
         Writable(set).Detach().set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
     const auto& data = *set;
-    VX_CachedData& copy = VX_CachedData::Validate(set, Global().caches, *this, data.serial(), layout, key, extraKey);
+    VX_CachedData& copy = VX_CachedData::Validate(data, Global().caches, *this, data.serial(), layout, key, extraKey);
+    if (built)
+        *built = &copy;
     if (copy.IsDedicated()) {
         SetMaterialForBuffers(copy, *material);
         return nullptr;
@@ -214,6 +217,38 @@ VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& o
     return batch;
 }
 
+void VX_Driver::SelectLightPass(size_t pass) {
+    m_lightPasses.SetCurrent(pass);
+    if (!m_drawContext)
+        return;
+    m_drawContext.Update([scheme = Ref<Devices::GraphicScheme>(m_lightPasses.Current())](Devices::ADrawContext& context) {
+        context.GlobalGraphicScheme(scheme);
+    });
+}
+
+void VX_Driver::DrawExtraLightPasses(VX_Buffers* batch, VX_CachedData& copy, size_t passes) {
+    VX_Buffers* set = batch ? batch : (copy.IsDedicated() ? copy.packed.buffers.get() : nullptr);
+    if (!set)
+        return;
+    // The dedicated copy was drawn for the first pass when it was built; the shared batch draws it now.
+    if (batch)
+        batch->Flush();
+    RenderStateBlock& state = Record().renderState;
+    state.blend = true;
+    state.sourceBlend = Devices::EBlend::SourceAlpha;
+    state.destinationBlend = Devices::EBlend::One;
+    for (size_t pass = 1; pass < passes; ++pass) {
+        SelectLightPass(pass);
+        set->SubmitDraw();
+    }
+    state.sourceBlend = Devices::EBlend::SourceAlpha;
+    state.destinationBlend = Devices::EBlend::InverseSourceAlpha;
+    SelectLightPass(0);
+    // What the passes posted reads the staging's engine buffers: the next fill takes others.
+    if (batch)
+        batch->FlushAndRewind(false);
+}
+
 VX_Buffers* VX_Driver::BuildCachedPolygonList(const ZT_Shell& shell, const VertexOptions& options) {
     return BuildCachedSurface(shell, options, true);
 }
@@ -222,8 +257,8 @@ VX_Buffers* VX_Driver::BuildCachedStripList(const ZT_Tristrip& strip, const Vert
     return BuildCachedSurface(strip, options, false);
 }
 
-template <class Set, class Build>
-bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition, Build build) {
+template <class Set>
+bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition) {
     if (!set || set->point_count() < 3)
         return true;
     const auto& data = *set;
@@ -289,20 +324,29 @@ bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition,
     SetGlobalToggle((lit && rendition.shading_mode() != ZT_Shading_Mode::Flat) || options.vertexColors);
     if (normals)
         UpdateLights(rendition, options.perPixelLighting ? kLightsPerPixelPass : kLightsPerPass);
-    build(options);
+    // A surface without lights leaves the light passes as they are.
+    if (normals && lit)
+        SelectLightPass(0);
+    // Surfaces without lights are drawn once, whatever passes the last lit one left.
+    const size_t passes = normals && lit ? m_lightPasses.Passes().size() : 0;
+    if (passes > 1 && !gooch && !zebra) {
+        ApplyStateChanges(PendingBufferTable::kAll);
+        VX_CachedData* copy = nullptr;
+        VX_Buffers* batch = BuildCachedSurface(set, options, std::is_same_v<Set, ZT_Shell>, &copy);
+        if (copy)
+            DrawExtraLightPasses(batch, *copy, passes);
+    } else {
+        BuildCachedSurface(set, options, std::is_same_v<Set, ZT_Shell>);
+    }
     return true;
 }
 
 bool VX_Driver::DrawCachedShell(const ZT_Shell& shell, const ZT_Rendition& rendition) {
-    return DrawCachedSurface(shell, rendition, [&](const VertexOptions& options) {
-        BuildCachedPolygonList(shell, options);
-    });
+    return DrawCachedSurface(shell, rendition);
 }
 
 bool VX_Driver::DrawCachedTristrip(const ZT_Tristrip& strip, const ZT_Rendition& rendition) {
-    return DrawCachedSurface(strip, rendition, [&](const VertexOptions& options) {
-        BuildCachedStripList(strip, options);
-    });
+    return DrawCachedSurface(strip, rendition);
 }
 
 // Line strips
@@ -329,7 +373,7 @@ void VX_Driver::DrawCachedLineStrip(const ZT_Linestrip& strip, const VertexOptio
     const ZT_Segment_Set_Data& data = *strip;
     if (data.connectivity().empty())
         return;
-    VX_CachedData& copy = VX_CachedData::Validate(strip, Global().caches, *this, data.serial(), layout, key, extraKey);
+    VX_CachedData& copy = VX_CachedData::Validate(data, Global().caches, *this, data.serial(), layout, key, extraKey);
     if (copy.IsDedicated()) {
         SetMaterialForBuffers(copy, *material);
         return;
