@@ -29,8 +29,9 @@ struct NativeTarget {
     void* resource = nullptr;
     void* targetView = nullptr;
     void* shaderView = nullptr;
-    int32_t state = 0;     ///< Direct3D 12 only.
-    uint64_t lastUse = 0;  ///< The fence of the engine's last command on it.
+    int32_t state = 0;         ///< Direct3D 12 only.
+    uint64_t lastUse = 0;      ///< The fence of the engine's last command on it.
+    uint64_t lastSampled = 0;  ///< The fence of the last draw that sampled it.
 };
 
 class NativeSwapChain {
@@ -66,6 +67,18 @@ public:
     GpuReads reads;        ///< What the draws not known to be complete read; kept while hazards are checked.
 };
 
+/// What a sampled texture is made of: every level of every face.
+struct TextureLayout {
+    EFormat format = EFormat::Unknown;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t levels = 1;
+    uint32_t faces = 1;  ///< 6 for a cube.
+
+    /// Levels of one face lie together, face after face.
+    uint32_t Subresource(uint32_t level, uint32_t face) const { return face * levels + level; }
+};
+
 /// Callers hold `Lock()` around everything but the queries of the device itself. Creation answers null on failure.
 class Backend {
 public:
@@ -85,6 +98,13 @@ public:
     virtual std::unique_ptr<NativeSwapChain> CreateSwapChain(HWND window, const SurfaceDesc& desc) = 0;
     virtual std::unique_ptr<NativeReadback> CreateReadback(const SurfaceDesc& desc) = 0;
     virtual std::unique_ptr<NativeBuffer> CreateBuffer(const BufferDesc& desc) = 0;
+    /// A texture that programs sample, with a shader view of all its levels and faces and no target view; its texels
+    /// are undefined until written. It starts in the copy-destination state on Direct3D 12.
+    virtual std::unique_ptr<NativeTarget> CreateTexture(const TextureLayout& layout) = 0;
+    /// Records a copy of rows of `rowPitch` bytes (rows of blocks for a compressed format) into `box` of one
+    /// subresource, in order with the draws around it. `texels` need not outlive the call.
+    virtual void WriteTexture(NativeTarget& texture, const TextureLayout& layout, uint32_t subresource,
+                              const TexelBox& box, const std::byte* texels, uint32_t rowPitch) = 0;
     /// Null when the native device refuses the programs.
     virtual std::unique_ptr<NativeProgram> CreateProgram(const ProgramCode& code) = 0;
 

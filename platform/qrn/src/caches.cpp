@@ -1,11 +1,13 @@
 #include <qrn/caches.h>
 
 #include <algorithm>
+#include <cstring>
 #include <format>
 
 #include "buffers.h"
 #include "device_resources.h"
 #include "fault_injection.h"
+#include "simple_texture.h"
 
 namespace QRN::Devices {
 namespace {
@@ -122,6 +124,108 @@ Ref<ATexture> TextureCache::Acquire(const SurfaceDesc& desc) {
     const auto lock = m_backend->Lock();
     auto native = m_backend->CreateReadback(desc);
     return native ? MakeRef<Texture>(m_backend, desc, std::move(native)) : nullptr;
+}
+
+namespace {
+
+bool IsSampledFormat(EFormat format) {
+    switch (format) {
+        case EFormat::BC2:
+        case EFormat::R32Float:
+        case EFormat::R8G8B8A8:
+        case EFormat::B8G8R8A8:
+        case EFormat::B8G8R8X8:
+        case EFormat::R32G32Float:
+        case EFormat::R32G32B32Float:
+        case EFormat::R32G32B32A32Float: return true;
+        default: return false;
+    }
+}
+
+/// Each texel of the smaller image is the one of the larger under its centre.
+std::vector<std::byte> Shrunk(const std::byte* texels, uint32_t width, uint32_t height, uint32_t faces,
+                              uint32_t texelBytes, uint32_t newWidth, uint32_t newHeight) {
+    std::vector<std::byte> shrunk(std::size_t{newWidth} * newHeight * faces * texelBytes);
+    std::byte* out = shrunk.data();
+    for (uint32_t face = 0; face < faces; ++face) {
+        const std::byte* image = texels + std::size_t{face} * width * height * texelBytes;
+        for (uint32_t y = 0; y < newHeight; ++y) {
+            const uint64_t sourceY = (uint64_t{y} * 2 + 1) * height / (uint64_t{newHeight} * 2);
+            for (uint32_t x = 0; x < newWidth; ++x, out += texelBytes) {
+                const uint64_t sourceX = (uint64_t{x} * 2 + 1) * width / (uint64_t{newWidth} * 2);
+                std::memcpy(out, image + (sourceY * width + sourceX) * texelBytes, texelBytes);
+            }
+        }
+    }
+    return shrunk;
+}
+
+}  // namespace
+
+uint32_t TextureCache::MaximumSize() const {
+    const uint32_t device = ADeviceCaps(m_backend).MaxTextureWidth();
+    const uint32_t configured = m_maximumSize;
+    return configured ? std::min(configured, device) : device;
+}
+
+void TextureCache::MaximumSize(uint32_t texels) {
+    m_maximumSize = texels;
+}
+
+Ref<ASimpleTexture> TextureCache::Acquire(const TextureAttributes& attributes, const void* texels, EResize resize) {
+    TextureAttributes made = attributes;
+    const bool isCube = made.kind == ETextureKind::Cube;
+    if ((made.kind != ETextureKind::Texture2D && !isCube) || !IsSampledFormat(made.format) || made.depth > 1 ||
+        made.sampleCount > 1 || made.width == 0 || made.height == 0 || (isCube && made.width != made.height) ||
+        !Grants(m_backend, &Faults::refusedTextures))
+        return nullptr;
+
+    // Too large: refused, or shrunk to the largest size in the same proportions.
+    std::vector<std::byte> shrunk;
+    const uint32_t largest = MaximumSize();
+    if (made.width > largest || made.height > largest) {
+        if (!texels || resize != EResize::Shrink || IsCompressed(made.format)) {
+            Diagnostics::Report({.kind = Diagnostics::EventKind::LimitExceeded,
+                                 .detail = std::format("texture of {} x {} texels", made.width, made.height)});
+            return nullptr;
+        }
+        const double scale = double(largest) / std::max(made.width, made.height);
+        const uint32_t width = std::clamp(uint32_t(made.width * scale), 1u, largest);
+        const uint32_t height = std::clamp(uint32_t(made.height * scale), 1u, largest);
+        shrunk = Shrunk(static_cast<const std::byte*>(texels), made.width, made.height, isCube ? 6 : 1,
+                        InfoOf(made.format).bytesPerTexel, width, height);
+        texels = shrunk.data();
+        made.width = width;
+        made.height = isCube ? width : height;
+    }
+    const uint32_t fullChain = FullChainLevels(made.width, made.height);
+    if (made.levels == 0)
+        made.levels = fullChain;
+    if (made.levels > fullChain)
+        return nullptr;
+    made.arraySize = 1;
+
+    const auto lock = m_backend->Lock();
+    auto native = m_backend->CreateTexture({made.format, made.width, made.height, made.levels, isCube ? 6u : 1u});
+    if (!native)
+        return nullptr;
+    const auto texture = MakeRef<SimpleTexture>(m_backend, made, std::move(native));
+    if (texels) {
+        const uint32_t rowBytes = RowBytes(made.format, made.width);
+        const std::size_t faceBytes = std::size_t{rowBytes} * RowCount(made.format, made.height);
+        for (uint32_t face = 0; face < texture->Faces(); ++face)
+            texture->Write(0, face, nullptr, static_cast<const std::byte*>(texels) + face * faceBytes, rowBytes,
+                           faceBytes);
+    }
+    return texture;
+}
+
+Ref<ASimpleTexture> TextureCache::Acquire(Objects::UString name, const TextureAttributes& attributes,
+                                          uint32_t /*cacheFlags*/) {
+    Ref<ASimpleTexture> texture = Acquire(attributes);
+    if (texture)
+        texture->Name(name);
+    return texture;
 }
 
 BufferCache::BufferCache(std::shared_ptr<Backend> backend) : m_backend(std::move(backend)) {}

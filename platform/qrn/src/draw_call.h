@@ -60,6 +60,17 @@ struct ConstantData {
     std::vector<std::byte> bytes;
 };
 
+/// A texture or target that the programs sample or load, at its register in each stage that reads it.
+struct TextureBinding {
+    StageSlots slots = {-1, -1, -1};
+    NativeTarget* texture = nullptr;  ///< Null leaves the register empty: loads and samples read zeros.
+};
+
+struct SamplerBinding {
+    StageSlots slots = {-1, -1, -1};
+    SamplerDesc desc;
+};
+
 /// The targets, states and viewport that the virtual device has bound.
 struct OutputState {
     std::vector<NativeTarget*> colorTargets;
@@ -88,6 +99,8 @@ struct DrawCall {
     uint32_t instanceCount = 1;
     bool instanced = false;
     std::vector<ConstantData> constants;
+    std::vector<TextureBinding> textures;
+    std::vector<SamplerBinding> samplers;
     const OutputState* output = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "draw_admission.h"
 #include "fault_injection.h"
 #include "shader_effect.h"
+#include "simple_texture.h"
 
 namespace QRN::Devices {
 namespace {
@@ -263,6 +264,28 @@ bool MatchInputs(const ShaderPass& pass, const GeometryDraw& draw, std::vector<I
     return true;
 }
 
+/// The textures of the pass's parameters, and their samplers: a sampler's own parameter, else the sampler state of
+/// the texture instance at the same register, else point filtering with clamped addressing.
+void BindTextures(const ShaderPass& pass, const ParameterValues& values, const Backend& backend, DrawCall& call) {
+    std::vector<const TextureInstance*> instances;
+    for (std::size_t index = 0; index < pass.layout.textures.size(); ++index) {
+        const TextureInstance* instance = values.GetTexture(pass.textureParameters[index]);
+        instances.push_back(instance);
+        call.textures.push_back({pass.layout.textures[index].slots, instance ? NativeOf(*instance, backend) : nullptr});
+    }
+    for (std::size_t index = 0; index < pass.layout.samplers.size(); ++index) {
+        const StageSlots& slots = pass.layout.samplers[index].slots;
+        const ASamplerState* sampler = values.GetSampler(pass.samplerParameters[index]);
+        for (std::size_t texture = 0; !sampler && texture < instances.size(); ++texture) {
+            const StageSlots& textureSlots = pass.layout.textures[texture].slots;
+            for (uint32_t stage = 0; stage < kProgramStages && !sampler; ++stage)
+                if (slots[stage] >= 0 && textureSlots[stage] == slots[stage] && instances[texture])
+                    sampler = instances[texture]->SamplerState().Get();
+        }
+        call.samplers.push_back({slots, sampler ? static_cast<const SamplerDesc&>(*sampler) : SamplerDesc{}});
+    }
+}
+
 D3D_PRIMITIVE_TOPOLOGY TopologyOf(uint32_t kind) {
     switch (kind) {
         case PrimitiveKind::kPointList: return D3D_PRIMITIVE_TOPOLOGY_POINTLIST;
@@ -349,8 +372,16 @@ void SubmitGeometry(ADrawContext& context, const GeometryDraw& draw) {
         call.constants.push_back(std::move(data));
     }
 
+    BindTextures(*pass, *values, *backend, call);
+
     if (!AdmitDraw(*backend, draw, call, indexStorage))
         return;
+    for (const TextureBinding& texture : call.textures) {
+        if (texture.texture) {
+            backend->Use(*texture.texture);
+            texture.texture->lastSampled = backend->CurrentFence();
+        }
+    }
     for (const StreamBinding& stream : call.streams)
         backend->Use(*stream.buffer);
     if (call.indices)

@@ -221,9 +221,9 @@ bool ShaderEffect::Build(const EffectRecipe& recipe) {
         pass->buffers.push_back(std::move(feed));
     }
     for (const ResourceBinding& texture : pass->layout.textures)
-        addParameter(texture.name, EParameterType::Texture, 1);
+        pass->textureParameters.push_back(addParameter(texture.name, EParameterType::Texture, 1));
     for (const ResourceBinding& sampler : pass->layout.samplers)
-        addParameter(sampler.name, EParameterType::Sampler, 1);
+        pass->samplerParameters.push_back(addParameter(sampler.name, EParameterType::Sampler, 1));
 
     m_format = FormatOf(pass->layout.inputs);
     m_pass = std::move(pass);

@@ -35,6 +35,9 @@ public:
     uint64_t id = 0;
     ProgramLayout layout;
     std::vector<BufferFeed> buffers;
+    /// The effect's parameter of each of the layout's textures and samplers, in their order.
+    std::vector<int32_t> textureParameters;
+    std::vector<int32_t> samplerParameters;
     const ParameterSet* parameters = nullptr;  ///< Of the effect that owns the pass.
     std::shared_ptr<Backend> backend;          ///< The one the programs were made on.
 };

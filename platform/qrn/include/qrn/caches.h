@@ -8,6 +8,7 @@
 #include <qrn/states.h>
 #include <qrn/vertex_format.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -51,14 +52,34 @@ private:
     std::vector<IdleSwapChain> m_idleSwapChains;
 };
 
+/// What the texture cache does with texels larger than the largest texture it makes.
+enum class EResize : uint32_t { Refuse = 0, Shrink = 1 };
+
 class QRN_API TextureCache {
 public:
     explicit TextureCache(std::shared_ptr<Backend> backend);
-    /// Null when refused.
+    /// A copy of a target's texels for the CPU to read. Null when refused.
     Ref<ATexture> Acquire(const SurfaceDesc& desc);
+
+    /// A new sampled texture of the record's description (see `ASimpleTexture`), with `texels` in its first level:
+    /// rows without padding, face after face for a cube; zeros without them. `levels` 0 makes the whole chain.
+    /// A texture wider or higher than `MaximumSize` is refused, unless texels are given with `EResize::Shrink`:
+    /// then it is made as large as allowed in the same proportions, and each of its texels is the image's texel
+    /// under its centre (not for a compressed format). Null when refused, and when the record names a kind, a
+    /// format, a depth or a sample count that the engine does not make.
+    Ref<ASimpleTexture> Acquire(const TextureAttributes& attributes, const void* texels = nullptr,
+                                EResize resize = EResize::Refuse);
+    /// The same, with the texture named: every acquisition makes a texture of its own, so that two users of one name
+    /// never write each other's texels. `cacheFlags` are accepted for callers that pass them and change nothing.
+    Ref<ASimpleTexture> Acquire(Objects::UString name, const TextureAttributes& attributes, uint32_t cacheFlags = 0);
+
+    /// Texels across the largest texture made, in both directions; at most the device's limit, which 0 restores.
+    uint32_t MaximumSize() const;
+    void MaximumSize(uint32_t texels);
 
 private:
     std::shared_ptr<Backend> m_backend;
+    std::atomic<uint32_t> m_maximumSize = 0;
 };
 
 class QRN_API BufferCache {

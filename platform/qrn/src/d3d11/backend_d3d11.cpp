@@ -220,6 +220,42 @@ public:
         return buffer;
     }
 
+    std::unique_ptr<NativeTarget> CreateTexture(const TextureLayout& layout) override {
+        const bool isCube = layout.faces == 6;
+        const D3D11_TEXTURE2D_DESC nativeDesc{layout.width,
+                                              layout.height,
+                                              layout.levels,
+                                              layout.faces,
+                                              InfoOf(layout.format).native,
+                                              {1, 0},
+                                              D3D11_USAGE_DEFAULT,
+                                              D3D11_BIND_SHADER_RESOURCE,
+                                              0,
+                                              isCube ? UINT(D3D11_RESOURCE_MISC_TEXTURECUBE) : 0u};
+        auto texture = std::make_unique<TargetD3D11>();
+        D3D11_SHADER_RESOURCE_VIEW_DESC view{};
+        view.Format = nativeDesc.Format;
+        if (isCube) {
+            view.ViewDimension = D3D11_SRV_DIMENSION_TEXTURECUBE;
+            view.TextureCube = {0, layout.levels};
+        } else {
+            view.ViewDimension = D3D11_SRV_DIMENSION_TEXTURE2D;
+            view.Texture2D = {0, layout.levels};
+        }
+        if (FAILED(m_device->CreateTexture2D(&nativeDesc, nullptr, &texture->texture)) ||
+            FAILED(m_device->CreateShaderResourceView(texture->texture.Get(), &view, &texture->textureView)))
+            return nullptr;
+        texture->resource = static_cast<ID3D11Resource*>(texture->texture.Get());
+        texture->shaderView = texture->textureView.Get();
+        return texture;
+    }
+
+    void WriteTexture(NativeTarget& texture, const TextureLayout& /*layout*/, uint32_t subresource, const TexelBox& box,
+                      const std::byte* texels, uint32_t rowPitch) override {
+        const D3D11_BOX region{box.left, box.top, 0, box.right, box.bottom, 1};
+        m_context->UpdateSubresource(Cast(texture).texture.Get(), subresource, &region, texels, rowPitch, 0);
+    }
+
     void BindTargets(std::span<NativeTarget* const> colorTargets, NativeTarget* depthTarget) override {
         std::array<ID3D11RenderTargetView*, AVirtualDevice::kMaxColorTargets> views{};
         for (std::size_t slot = 0; slot < colorTargets.size(); ++slot)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "../backend.h"
+#include "../native_sampler.h"
 #include "states_d3d11.h"
 
 namespace QRN::Devices {
@@ -14,6 +15,17 @@ using Microsoft::WRL::ComPtr;
 
 constexpr UINT kStreams = 2;
 constexpr UINT kConstantSlots = D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT;
+/// Registers of textures and samplers that the engine binds, and puts back, in each stage.
+constexpr UINT kTextureSlots = D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT;
+
+/// The setters of each stage, in the order of the stages' registers.
+using SetTextures = void (STDMETHODCALLTYPE ID3D11DeviceContext::*)(UINT, UINT, ID3D11ShaderResourceView* const*);
+using SetSamplers = void (STDMETHODCALLTYPE ID3D11DeviceContext::*)(UINT, UINT, ID3D11SamplerState* const*);
+constexpr SetTextures kSetTextures[kProgramStages] = {&ID3D11DeviceContext::VSSetShaderResources,
+                                                      &ID3D11DeviceContext::GSSetShaderResources,
+                                                      &ID3D11DeviceContext::PSSetShaderResources};
+constexpr SetSamplers kSetSamplers[kProgramStages] = {
+    &ID3D11DeviceContext::VSSetSamplers, &ID3D11DeviceContext::GSSetSamplers, &ID3D11DeviceContext::PSSetSamplers};
 
 struct ProgramD3D11 final : NativeProgram {
     ComPtr<ID3D11VertexShader> vertex;
@@ -36,6 +48,12 @@ public:
         context.VSGetConstantBuffers(0, kConstantSlots, m_vertexConstants.data());
         context.GSGetConstantBuffers(0, kConstantSlots, m_geometryConstants.data());
         context.PSGetConstantBuffers(0, kConstantSlots, m_pixelConstants.data());
+        context.VSGetShaderResources(0, kTextureSlots, m_textures[0].data());
+        context.GSGetShaderResources(0, kTextureSlots, m_textures[1].data());
+        context.PSGetShaderResources(0, kTextureSlots, m_textures[2].data());
+        context.VSGetSamplers(0, kTextureSlots, m_samplers[0].data());
+        context.GSGetSamplers(0, kTextureSlots, m_samplers[1].data());
+        context.PSGetSamplers(0, kTextureSlots, m_samplers[2].data());
         context.RSGetState(&m_rasterizer);
         context.OMGetBlendState(&m_blend, m_blendFactor.data(), &m_sampleMask);
         context.OMGetDepthStencilState(&m_depthStencil, &m_stencilReference);
@@ -52,6 +70,12 @@ public:
         m_context.VSSetConstantBuffers(0, kConstantSlots, m_vertexConstants.data());
         m_context.GSSetConstantBuffers(0, kConstantSlots, m_geometryConstants.data());
         m_context.PSSetConstantBuffers(0, kConstantSlots, m_pixelConstants.data());
+        m_context.VSSetShaderResources(0, kTextureSlots, m_textures[0].data());
+        m_context.GSSetShaderResources(0, kTextureSlots, m_textures[1].data());
+        m_context.PSSetShaderResources(0, kTextureSlots, m_textures[2].data());
+        m_context.VSSetSamplers(0, kTextureSlots, m_samplers[0].data());
+        m_context.GSSetSamplers(0, kTextureSlots, m_samplers[1].data());
+        m_context.PSSetSamplers(0, kTextureSlots, m_samplers[2].data());
         m_context.RSSetState(m_rasterizer.Get());
         m_context.OMSetBlendState(m_blend.Get(), m_blendFactor.data(), m_sampleMask);
         m_context.OMSetDepthStencilState(m_depthStencil.Get(), m_stencilReference);
@@ -62,6 +86,14 @@ public:
                  ++index)
                 if (buffers[index])
                     buffers[index]->Release();
+        for (auto& stage : m_textures)
+            for (ID3D11ShaderResourceView* view : stage)
+                if (view)
+                    view->Release();
+        for (auto& stage : m_samplers)
+            for (ID3D11SamplerState* sampler : stage)
+                if (sampler)
+                    sampler->Release();
     }
 
     SavedBindings(const SavedBindings&) = delete;
@@ -83,6 +115,8 @@ private:
     std::array<ID3D11Buffer*, kConstantSlots> m_vertexConstants{};
     std::array<ID3D11Buffer*, kConstantSlots> m_geometryConstants{};
     std::array<ID3D11Buffer*, kConstantSlots> m_pixelConstants{};
+    std::array<std::array<ID3D11ShaderResourceView*, kTextureSlots>, kProgramStages> m_textures{};
+    std::array<std::array<ID3D11SamplerState*, kTextureSlots>, kProgramStages> m_samplers{};
     ComPtr<ID3D11RasterizerState> m_rasterizer;
     ComPtr<ID3D11BlendState> m_blend;
     std::array<FLOAT, 4> m_blendFactor{};
@@ -141,6 +175,16 @@ ID3D11Buffer* DrawerD3D11::ConstantBuffer(const ConstantData& data) {
     return buffer.Get();
 }
 
+ID3D11SamplerState* DrawerD3D11::Sampler(const SamplerDesc& desc) {
+    ComPtr<ID3D11SamplerState>& sampler = m_samplers[desc];
+    if (!sampler) {
+        const auto native = NativeSampler<D3D11_SAMPLER_DESC>(desc);
+        if (FAILED(m_device->CreateSamplerState(&native, &sampler)))
+            return nullptr;
+    }
+    return sampler.Get();
+}
+
 void DrawerD3D11::Draw(const DrawCall& call) {
     const auto& program = static_cast<const ProgramD3D11&>(*call.program);
     const OutputState& output = *call.output;
@@ -173,6 +217,24 @@ void DrawerD3D11::Draw(const DrawCall& call) {
             m_context->GSSetConstantBuffers(data.slots[1], 1, &buffer);
         if (data.slots[2] >= 0)
             m_context->PSSetConstantBuffers(data.slots[2], 1, &buffer);
+    }
+    for (const TextureBinding& texture : call.textures) {
+        auto* view = static_cast<ID3D11ShaderResourceView*>(texture.texture ? texture.texture->shaderView : nullptr);
+        for (uint32_t stage = 0; stage < kProgramStages; ++stage) {
+            const auto slot = static_cast<UINT>(texture.slots[stage]);
+            if (texture.slots[stage] < 0 || slot >= kTextureSlots)
+                continue;
+            (m_context.Get()->*kSetTextures[stage])(slot, 1, &view);
+        }
+    }
+    for (const SamplerBinding& binding : call.samplers) {
+        ID3D11SamplerState* sampler = Sampler(binding.desc);
+        for (uint32_t stage = 0; stage < kProgramStages; ++stage) {
+            const auto slot = static_cast<UINT>(binding.slots[stage]);
+            if (binding.slots[stage] < 0 || slot >= kTextureSlots)
+                continue;
+            (m_context.Get()->*kSetSamplers[stage])(slot, 1, &sampler);
+        }
     }
     m_context->RSSetState(rasterizer.Get());
     m_context->OMSetBlendState(blend.Get(), nullptr, D3D11_DEFAULT_SAMPLE_MASK);

@@ -1,6 +1,7 @@
 // Draws on Direct3D 11. The immediate context is shared with the user, so every draw binds all it needs and puts
-// back what it changed: input assembly, programs, constant buffers and states. It leaves the targets alone: the user's
-// per-pixel transparency buffers are bound beside them, and rebinding the targets would unbind those.
+// back what it changed: input assembly, programs, constant buffers, textures, samplers and states. It leaves the
+// targets alone: the user's per-pixel transparency buffers are bound beside them, and rebinding the targets would
+// unbind those.
 #pragma once
 
 #include <d3d11.h>
@@ -28,11 +29,14 @@ private:
     ID3D11InputLayout* InputLayout(const DrawCall& call);
     /// A dynamic buffer holding `bytes`, one per register and size, written anew for each draw.
     ID3D11Buffer* ConstantBuffer(const ConstantData& data);
+    /// One state for equal descriptions; null when the runtime refuses it.
+    ID3D11SamplerState* Sampler(const SamplerDesc& desc);
 
     Microsoft::WRL::ComPtr<ID3D11Device> m_device;
     Microsoft::WRL::ComPtr<ID3D11DeviceContext> m_context;
     std::map<LayoutKey, Microsoft::WRL::ComPtr<ID3D11InputLayout>> m_layouts;
     std::map<std::pair<StageSlots, uint32_t>, Microsoft::WRL::ComPtr<ID3D11Buffer>> m_constantBuffers;
+    std::map<SamplerDesc, Microsoft::WRL::ComPtr<ID3D11SamplerState>> m_samplers;
 };
 
 }  // namespace QRN::Devices

@@ -4,6 +4,7 @@
 #include <dxgi1_4.h>
 
 #include <array>
+#include <cstring>
 
 #include "../backend.h"
 #include "../device_resources.h"
@@ -251,6 +252,76 @@ public:
         return buffer->buffer ? std::move(buffer) : nullptr;
     }
 
+    std::unique_ptr<NativeTarget> CreateTexture(const TextureLayout& layout) override {
+        const D3D12_RESOURCE_DESC desc{D3D12_RESOURCE_DIMENSION_TEXTURE2D,
+                                       0,
+                                       layout.width,
+                                       layout.height,
+                                       static_cast<UINT16>(layout.faces),
+                                       static_cast<UINT16>(layout.levels),
+                                       InfoOf(layout.format).native,
+                                       {1, 0},
+                                       D3D12_TEXTURE_LAYOUT_UNKNOWN,
+                                       D3D12_RESOURCE_FLAG_NONE};
+        auto texture = std::make_unique<TargetD3D12>();
+        texture->texture = CreateResource(D3D12_HEAP_TYPE_DEFAULT, desc, D3D12_RESOURCE_STATE_COPY_DEST);
+        const D3D12_CPU_DESCRIPTOR_HANDLE handle =
+            texture->texture
+                ? MakeDescriptor(*m_device.Get(), D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, texture->shaderHeap)
+                : D3D12_CPU_DESCRIPTOR_HANDLE{};
+        if (!handle.ptr)
+            return nullptr;
+        D3D12_SHADER_RESOURCE_VIEW_DESC view{};
+        view.Format = desc.Format;
+        view.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+        if (layout.faces == 6) {
+            view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURECUBE;
+            view.TextureCube = {0, layout.levels, 0.0f};
+        } else {
+            view.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+            view.Texture2D = {0, layout.levels, 0, 0.0f};
+        }
+        m_device->CreateShaderResourceView(texture->texture.Get(), &view, handle);
+        texture->shaderView = reinterpret_cast<void*>(handle.ptr);
+        texture->resource = texture->texture.Get();
+        texture->state = D3D12_RESOURCE_STATE_COPY_DEST;
+        return texture;
+    }
+
+    // A copy from memory of its own on the queue: draws recorded before it still read the old texels.
+    void WriteTexture(NativeTarget& texture, const TextureLayout& layout, uint32_t subresource, const TexelBox& box,
+                      const std::byte* texels, uint32_t rowPitch) override {
+        const uint32_t rowBytes = RowBytes(layout.format, box.right - box.left);
+        const uint32_t rows = RowCount(layout.format, box.bottom - box.top);
+        const uint32_t pitch = (rowBytes + D3D12_TEXTURE_DATA_PITCH_ALIGNMENT - 1) /
+                               D3D12_TEXTURE_DATA_PITCH_ALIGNMENT * D3D12_TEXTURE_DATA_PITCH_ALIGNMENT;
+        // A compressed footprint covers whole blocks, even where the level ends inside one.
+        const uint32_t blockSide = IsCompressed(layout.format) ? kBlockSide : 1;
+        const D3D12_PLACED_SUBRESOURCE_FOOTPRINT footprint{
+            0,
+            {InfoOf(layout.format).native, RowCount(layout.format, box.right - box.left) * blockSide, rows * blockSide,
+             1, pitch}};
+        ComPtr<ID3D12Resource> upload = CreateResource(D3D12_HEAP_TYPE_UPLOAD, LinearDesc(uint64_t{pitch} * rows),
+                                                       D3D12_RESOURCE_STATE_GENERIC_READ);
+        void* mapped = nullptr;
+        const D3D12_RANGE nothingRead{};
+        if (!upload || FAILED(upload->Map(0, &nothingRead, &mapped)))
+            return;
+        for (uint32_t row = 0; row < rows; ++row)
+            std::memcpy(static_cast<std::byte*>(mapped) + std::size_t{row} * pitch,
+                        texels + std::size_t{row} * rowPitch, rowBytes);
+        upload->Unmap(0, nullptr);
+
+        auto* list = Prepare(texture, D3D12_RESOURCE_STATE_COPY_DEST);
+        if (!list)
+            return;
+        m_commands.Retain(upload.Get());
+        D3D12_TEXTURE_COPY_LOCATION to{Cast(texture).texture.Get(), D3D12_TEXTURE_COPY_TYPE_SUBRESOURCE_INDEX, {}};
+        to.SubresourceIndex = subresource;
+        const D3D12_TEXTURE_COPY_LOCATION from{upload.Get(), D3D12_TEXTURE_COPY_TYPE_PLACED_FOOTPRINT, {footprint}};
+        list->CopyTextureRegion(&to, box.left, box.top, 0, &from, nullptr);
+    }
+
     void ClearColor(NativeTarget& target, const RECT* region, const Color& color) override {
         if (auto* list = Prepare(target, D3D12_RESOURCE_STATE_RENDER_TARGET))
             list->ClearRenderTargetView(Cast(target).TargetHandle(), color.data(), region ? 1 : 0, region);
@@ -379,7 +450,8 @@ private:
         if (!list)
             return nullptr;
         m_commands.Retain(Cast(target).texture.Get());
-        m_commands.Retain(Cast(target).targetHeap.Get());
+        if (Cast(target).targetHeap)
+            m_commands.Retain(Cast(target).targetHeap.Get());
 
         const auto before = static_cast<D3D12_RESOURCE_STATES>(target.state);
         if (before != state) {

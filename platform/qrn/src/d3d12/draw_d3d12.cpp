@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "../native_sampler.h"
+
 namespace QRN::Devices {
 namespace {
 
@@ -11,6 +13,8 @@ using Microsoft::WRL::ComPtr;
 /// Constant-buffer views start at multiples of this.
 constexpr uint64_t kConstantAlignment = D3D12_CONSTANT_BUFFER_DATA_PLACEMENT_ALIGNMENT;
 constexpr uint64_t kUploadPageBytes = 256 * 1024;
+constexpr uint32_t kViewsPerPage = 4096;
+constexpr uint32_t kSamplersPerPage = 1024;
 /// Without scissoring the rasteriser still clips to a box: one that covers any target.
 constexpr D3D12_RECT kNoScissor = {0, 0, D3D12_REQ_TEXTURE2D_U_OR_V_DIMENSION, D3D12_REQ_TEXTURE2D_U_OR_V_DIMENSION};
 
@@ -20,7 +24,22 @@ struct ProgramD3D12 final : NativeProgram {
     std::vector<std::byte> pixel;
     ComPtr<ID3D12RootSignature> rootSignature;
     std::vector<std::size_t> rootBuffers;  ///< For each root parameter, the constant buffer it shows, by index.
+    /// The descriptor tables, whose root parameters follow the buffers'.
+    struct Table {
+        uint32_t stage = 0;
+        bool samplers = false;
+        uint32_t count = 0;  ///< Registers from 0.
+    };
+    std::vector<Table> tables;
 };
+
+/// The registers from 0 that a stage reads of textures or samplers; 0 when it reads none.
+uint32_t RegistersIn(const std::vector<ResourceBinding>& bindings, uint32_t stage) {
+    int32_t highest = -1;
+    for (const ResourceBinding& binding : bindings)
+        highest = std::max(highest, binding.slots[stage]);
+    return static_cast<uint32_t>(highest + 1);
+}
 
 PFN_D3D12_SERIALIZE_ROOT_SIGNATURE SerializeEntryPoint() {
     static const HMODULE runtime = LoadLibraryExW(L"d3d12.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
@@ -122,6 +141,24 @@ std::unique_ptr<NativeProgram> DrawerD3D12::CreateProgram(const ProgramCode& cod
             parameters.push_back(parameter);
             program->rootBuffers.push_back(index);
         }
+    }
+    std::vector<D3D12_DESCRIPTOR_RANGE> ranges;
+    for (uint32_t stage = 0; stage < kProgramStages; ++stage) {
+        for (const bool samplers : {false, true}) {
+            const uint32_t count = RegistersIn(samplers ? code.layout.samplers : code.layout.textures, stage);
+            if (count)
+                program->tables.push_back({stage, samplers, count});
+        }
+    }
+    ranges.reserve(program->tables.size());
+    for (const ProgramD3D12::Table& table : program->tables) {
+        ranges.push_back({table.samplers ? D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER : D3D12_DESCRIPTOR_RANGE_TYPE_SRV,
+                          table.count, 0, 0, 0});
+        D3D12_ROOT_PARAMETER parameter{};
+        parameter.ParameterType = D3D12_ROOT_PARAMETER_TYPE_DESCRIPTOR_TABLE;
+        parameter.DescriptorTable = {1, &ranges.back()};
+        parameter.ShaderVisibility = kVisibility[table.stage];
+        parameters.push_back(parameter);
     }
     const D3D12_ROOT_SIGNATURE_DESC desc{static_cast<UINT>(parameters.size()), parameters.data(), 0, nullptr,
                                          D3D12_ROOT_SIGNATURE_FLAG_ALLOW_INPUT_ASSEMBLER_INPUT_LAYOUT};
@@ -228,6 +265,95 @@ D3D12_GPU_VIRTUAL_ADDRESS DrawerD3D12::Upload(const std::vector<std::byte>& byte
     return address;
 }
 
+DrawerD3D12::DescriptorPage* DrawerD3D12::DescriptorRoom(uint32_t views, uint32_t samplers) {
+    const uint64_t fence = m_backend.CurrentFence();
+    const auto fits = [&](const DescriptorPage& page) {
+        return page.viewsUsed + views <= kViewsPerPage && page.samplersUsed + samplers <= kSamplersPerPage;
+    };
+    if (m_currentDescriptorPage < m_descriptorPages.size() && fits(m_descriptorPages[m_currentDescriptorPage]))
+        return &m_descriptorPages[m_currentDescriptorPage];
+    // A page that the GPU has finished with is filled again from its start.
+    for (std::size_t index = 0; index < m_descriptorPages.size(); ++index) {
+        DescriptorPage& page = m_descriptorPages[index];
+        if (m_backend.IsComplete(page.lastUse) && page.lastUse < fence) {
+            page.viewsUsed = page.samplersUsed = 0;
+            m_currentDescriptorPage = index;
+            return &page;
+        }
+    }
+    DescriptorPage page;
+    const D3D12_DESCRIPTOR_HEAP_DESC viewsDesc{D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV, kViewsPerPage,
+                                               D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+    const D3D12_DESCRIPTOR_HEAP_DESC samplersDesc{D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER, kSamplersPerPage,
+                                                  D3D12_DESCRIPTOR_HEAP_FLAG_SHADER_VISIBLE, 0};
+    if (FAILED(m_device->CreateDescriptorHeap(&viewsDesc, IID_PPV_ARGS(&page.views))) ||
+        FAILED(m_device->CreateDescriptorHeap(&samplersDesc, IID_PPV_ARGS(&page.samplers))))
+        return nullptr;
+    m_descriptorPages.push_back(std::move(page));
+    m_currentDescriptorPage = m_descriptorPages.size() - 1;
+    return &m_descriptorPages.back();
+}
+
+bool DrawerD3D12::BindTables(ID3D12GraphicsCommandList& list, const DrawCall& call) {
+    const auto& program = static_cast<const ProgramD3D12&>(*call.program);
+    if (program.tables.empty())
+        return true;
+    uint32_t views = 0;
+    uint32_t samplers = 0;
+    for (const ProgramD3D12::Table& table : program.tables)
+        (table.samplers ? samplers : views) += table.count;
+    DescriptorPage* page = DescriptorRoom(views, samplers);
+    if (!page)
+        return false;
+    page->lastUse = m_backend.CurrentFence();
+    m_commands.Retain(page->views.Get());
+    m_commands.Retain(page->samplers.Get());
+    ID3D12DescriptorHeap* heaps[] = {page->views.Get(), page->samplers.Get()};
+    list.SetDescriptorHeaps(2, heaps);
+
+    const UINT viewStep = m_device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+    const UINT samplerStep = m_device->GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
+    // An empty register reads zeros.
+    D3D12_SHADER_RESOURCE_VIEW_DESC empty{};
+    empty.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    empty.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
+    empty.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
+    empty.Texture2D.MipLevels = 1;
+    const SamplerDesc defaultSampler;
+
+    auto rootIndex = static_cast<UINT>(program.rootBuffers.size());
+    for (const ProgramD3D12::Table& table : program.tables) {
+        ID3D12DescriptorHeap& heap = table.samplers ? *page->samplers.Get() : *page->views.Get();
+        const UINT step = table.samplers ? samplerStep : viewStep;
+        uint32_t& used = table.samplers ? page->samplersUsed : page->viewsUsed;
+        D3D12_CPU_DESCRIPTOR_HANDLE cpu = heap.GetCPUDescriptorHandleForHeapStart();
+        D3D12_GPU_DESCRIPTOR_HANDLE gpu = heap.GetGPUDescriptorHandleForHeapStart();
+        cpu.ptr += SIZE_T{used} * step;
+        gpu.ptr += UINT64{used} * step;
+        for (uint32_t slot = 0; slot < table.count; ++slot) {
+            const D3D12_CPU_DESCRIPTOR_HANDLE at{cpu.ptr + SIZE_T{slot} * step};
+            if (table.samplers) {
+                const auto bound = std::ranges::find(call.samplers, int32_t(slot),
+                                                     [&](const SamplerBinding& b) { return b.slots[table.stage]; });
+                const auto native =
+                    NativeSampler<D3D12_SAMPLER_DESC>(bound != call.samplers.end() ? bound->desc : defaultSampler);
+                m_device->CreateSampler(&native, at);
+            } else {
+                const auto bound = std::ranges::find(call.textures, int32_t(slot),
+                                                     [&](const TextureBinding& b) { return b.slots[table.stage]; });
+                if (bound != call.textures.end() && bound->texture && bound->texture->shaderView)
+                    m_device->CopyDescriptorsSimple(1, at, {reinterpret_cast<SIZE_T>(bound->texture->shaderView)},
+                                                    D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV);
+                else
+                    m_device->CreateShaderResourceView(nullptr, &empty, at);
+            }
+        }
+        used += table.count;
+        list.SetGraphicsRootDescriptorTable(rootIndex++, gpu);
+    }
+    return true;
+}
+
 void DrawerD3D12::Draw(const DrawCall& call) {
     const OutputState& output = *call.output;
     const auto& program = static_cast<const ProgramD3D12&>(*call.program);
@@ -257,6 +383,11 @@ void DrawerD3D12::Draw(const DrawCall& call) {
         list = m_prepare(*target, D3D12_RESOURCE_STATE_RENDER_TARGET);
         colorHandles.push_back({reinterpret_cast<SIZE_T>(target->targetView)});
     }
+    // What the programs sample leaves the state of a target or a copy destination first.
+    for (const TextureBinding& texture : call.textures)
+        if (texture.texture)
+            list = m_prepare(*texture.texture, D3D12_RESOURCE_STATE_PIXEL_SHADER_RESOURCE |
+                                                   D3D12_RESOURCE_STATE_NON_PIXEL_SHADER_RESOURCE);
     D3D12_CPU_DESCRIPTOR_HANDLE depthHandle{};
     if (output.depthTarget) {
         list = m_prepare(*output.depthTarget, D3D12_RESOURCE_STATE_DEPTH_WRITE);
@@ -280,6 +411,8 @@ void DrawerD3D12::Draw(const DrawCall& call) {
     list->SetPipelineState(pipeline);
     for (UINT index = 0; index < constants.size(); ++index)
         list->SetGraphicsRootConstantBufferView(index, constants[index]);
+    if (!BindTables(*list, call))
+        return;
     list->IASetPrimitiveTopology(call.topology);
 
     std::vector<D3D12_VERTEX_BUFFER_VIEW> views;

@@ -1,6 +1,7 @@
 // Draws on Direct3D 12: a root signature for each program (a root constant-buffer view for each of its constant
-// buffers), pipeline states cached by everything they are made from, and constants in upload pages that are reused
-// once the GPU has passed the fence of their last use.
+// buffers, and in each stage that reads textures or samplers a descriptor table of each from register 0), pipeline
+// states cached by everything they are made from, and constants and descriptors in pages (upload memory, and
+// shader-visible heaps) that are reused once the GPU has passed the fence of their last use.
 #pragma once
 
 #include <d3d12.h>
@@ -52,7 +53,20 @@ private:
         uint64_t lastUse = 0;  ///< The fence of the last commands that read it.
     };
 
+    /// Shader-visible heaps of views and samplers, filled from the start for each use.
+    struct DescriptorPage {
+        Microsoft::WRL::ComPtr<ID3D12DescriptorHeap> views;
+        Microsoft::WRL::ComPtr<ID3D12DescriptorHeap> samplers;
+        uint32_t viewsUsed = 0;
+        uint32_t samplersUsed = 0;
+        uint64_t lastUse = 0;
+    };
+
     ID3D12PipelineState* PipelineFor(const DrawCall& call);
+    /// A page with room for that many views and samplers after what it holds; null when no heap can be had.
+    DescriptorPage* DescriptorRoom(uint32_t views, uint32_t samplers);
+    /// Fills the program's tables from the call's textures and samplers and binds them; false on failure.
+    bool BindTables(ID3D12GraphicsCommandList& list, const DrawCall& call);
     /// Where `bytes` now lie for the GPU; 0 when no memory can be had.
     D3D12_GPU_VIRTUAL_ADDRESS Upload(const std::vector<std::byte>& bytes);
 
@@ -63,6 +77,8 @@ private:
     std::map<PipelineKey, Pipeline> m_pipelines;
     std::vector<UploadPage> m_pages;
     std::size_t m_currentPage = SIZE_MAX;
+    std::vector<DescriptorPage> m_descriptorPages;
+    std::size_t m_currentDescriptorPage = SIZE_MAX;
 };
 
 }  // namespace QRN::Devices
