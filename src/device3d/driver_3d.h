@@ -30,6 +30,7 @@
 #include "batches/batch_driver.h"
 #include "batches/pending_buffers.h"
 #include "device3d/cached_geometry.h"
+#include "device3d/consolidation.h"
 #include "device3d/cutting_planes.h"
 #include "device3d/driver_stats.h"
 #include "device3d/engine_device.h"
@@ -360,6 +361,10 @@ public:
     VX_Buffers* BuildCachedStripList(const ZT_Tristrip& strip, const VertexOptions& options);
     /// The copies whose buffers of their own this driver drew last.
     std::set<VX_CachedData*>& OwnedCopies() { return m_ownedCopies; }
+    GeometryConsolidationManager& Consolidation() { return m_consolidation; }
+    /// The colours of the strip that the host draws for a consolidated batch, while it does; null otherwise. The
+    /// triangle actions that the host calls back then take their colour from the first.
+    const ZT_RGB32* currentStripColors = nullptr;
 
     // Draw actions
 
@@ -373,6 +378,7 @@ private:
     /// The actions of the Basic, Medium and Advanced sets, and of the Fallback set (device3d/actions/).
     template <class Level>
     friend class VX_ActionSet;
+    friend class GeometryConsolidationManager;
     friend class VX_FallbackActions;
     /// The functions that the options point to.
     struct Commands;
@@ -605,10 +611,7 @@ private:
     float m_incrementalOpacity = 1;
     Devices::Color m_incrementalBlendColor = {};
 
-    struct {
-        bool active = false;
-        int32_t suspensions = 0;
-    } m_consolidation;
+    GeometryConsolidationManager m_consolidation{*this};
 
     DriverStats m_stats;
     Ref<FontResource> m_overlayFont;
@@ -649,6 +652,10 @@ private:
     /// What every 3D draw brings up to date before it packs: projection, targets, blending, draw order, depth test,
     /// fading, camera and cutting planes.
     void Apply3DState(const ZT_Rendition& rendition);
+    /// Of those, what a strip's screen-space edges share: targets, blending, draw order, depth test and fading.
+    void Apply3DToggles(const ZT_Rendition& rendition);
+    /// A strip whose faces ask for edges: its edges alone, in window pixels.
+    void DrawEdgesOfStrip(const ZT_Rendition& rendition, const ZT_Tristrip& strip);
     /// Culls the faces turned away, as the handedness of the world matrix and the view say.
     void CullByHandedness(const ZT_Rendition& rendition);
     /// The shared batch of the material for primitives of `type`; null when the material draws nothing.

@@ -5,6 +5,7 @@
 #include <zarvo/standard_draw.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "batches/batch_acquisition.h"
@@ -14,12 +15,20 @@
 #include "device3d/driver_3d.h"
 #include "device3d/lights.h"
 #include "device3d/material_cache.h"
+#include "device3d/strip_edges.h"
 
 namespace Brivant::Graphics {
 namespace {
 
 /// More cutting planes than the programs take send the primitive to the host.
 constexpr int32_t kMaxCuttingPlanes = 8;
+
+/// By the line weight in whole pixels, up to 25: the dot product of two edge offsets above which their corner is one
+/// triangle. Wider lines need the fourth point sooner.
+constexpr std::array<float, 26> kEdgeCornerThresholds = {
+    0,       0.216506f, 0.992157f, 2.07289f, 3.38886f, 4.90376f, 6.59427f, 8.44375f, 10.4396f,
+    12.5717f, 14.8319f, 17.2133f, 19.71f,   22.317f,  25.0297f, 27.8442f, 30.7569f, 33.7646f,
+    36.8644f, 40.0537f, 43.3299f, 46.691f,  50.1347f, 53.6591f, 57.2624f, 60.943f};
 
 /// The host hands its geometry by a reference to its own handle; write access through it replaces the host's set by
 /// a clone when it is shared, as copy-on-write intends, so that the cached copy stays with the host's geometry.
@@ -78,6 +87,12 @@ void CountPrimitive(const DriverStats& stats, DriverStats::PrimitiveCount& count
 
 void VX_Driver::Apply3DState(const ZT_Rendition& rendition) {
     SetProjectionKind(Projection::Camera, rendition.view_serial() != 0);
+    Apply3DToggles(rendition);
+    UpdateCameraView(rendition);
+    ApplyCuttingPlanes(rendition);
+}
+
+void VX_Driver::Apply3DToggles(const ZT_Rendition& rendition) {
     RedrawIncremental();
     RenderStateBlock& state = Record().renderState;
     const bool shadowMapSet = m_shadowMapSet && m_shadowMapSet->index != VX_ShadowMapSet::kIdle;
@@ -90,8 +105,6 @@ void VX_Driver::Apply3DState(const ZT_Rendition& rendition) {
         ApplyStateChanges(m_bufferSets.Fading());
         state.fadingLevel = level;
     }
-    UpdateCameraView(rendition);
-    ApplyCuttingPlanes(rendition);
 }
 
 void VX_Driver::CullByHandedness(const ZT_Rendition& rendition) {
@@ -419,9 +432,41 @@ void VX_Driver::draw_3d_tristrip(const ZT_Rendition& rendition, const ZT_Tristri
     if (!VX_Global::IsEnabled() || Record().resourcesReleased)
         return;
     CountPrimitive(m_stats, m_stats.counts.triangleStrips, strip ? strip->point_count() : 0);
-    // Strip edges are drawn in screen space by their own pass, which this path does not have: the host draws them.
-    if ((rendition.face_flags() & ZT_Face_Flag::Edges) != 0 || !DrawCachedTristrip(strip, rendition))
-        ZD_Standard_Draw_3D_Tristrip(*this, rendition, strip);
+    if ((rendition.face_flags() & ZT_Face_Flag::Edges) != 0) {
+        DrawEdgesOfStrip(rendition, strip);
+        return;
+    }
+    StripWrapper<ZT_Tristrip> wrapper(strip);
+    m_consolidation.Add(rendition, wrapper);
+}
+
+void VX_Driver::DrawEdgesOfStrip(const ZT_Rendition& rendition, const ZT_Tristrip& strip) {
+    // Edges are seen, not cast: a shadow map takes none.
+    if (IsDrawingShadowMap() || !strip)
+        return;
+    const int32_t weight = std::max(rendition.line_weight(), 0);
+    const StripEdgeParams params{
+        .object = this,
+        .rendition = &rendition,
+        .color = rendition.color(),
+        .halfWidth = static_cast<float>(weight) / 2,
+        .cornerThreshold = kEdgeCornerThresholds[std::min<size_t>(weight, kEdgeCornerThresholds.size() - 1)],
+        .begin = [](ZT_Renderer_Data*, int) {},
+        .polygon =
+            [](ZT_Renderer_Data* object, int count, const ZT_Point* points, const ZT_RGB32* color) {
+                EnqueueColorPolytriangle(static_cast<VX_Driver&>(*object), static_cast<uint32_t>(std::max(count, 0)),
+                                         points, color, false, 0);
+            },
+    };
+    // Edge pieces are laid out in window pixels.
+    SetProjectionKind(Projection::Pixel, rendition.view_serial() >= 1);
+    Apply3DToggles(rendition);
+    UpdateViewMatrices(rendition);
+    if (m_drawOrder.enabled && (m_drawOrder.depth -= DrawOrder::kStep) < 0)
+        flush(true);
+    SetGlobalStateWord(Devices::ECullMode::None);
+    ClearClippingPlanes();
+    DrawStripEdges(params, Writable(strip));
 }
 
 void VX_Driver::draw_3d_linestrip(const ZT_Rendition& rendition, const ZT_Linestrip& strip) {
@@ -440,12 +485,8 @@ void VX_Driver::draw_3d_linestrip(const ZT_Rendition& rendition, const ZT_Linest
     ValidateVertexColors(Writable(strip));
     if (strip->vertex_colors().empty())
         ValidateSegmentColors(Writable(strip));
-    Apply3DState(rendition);
-    SetGlobalToggle(false);
-    VertexOptions options{.vertexColors = !strip->vertex_colors().empty()};
-    options.segmentColors = !options.vertexColors && !strip->segment_colors().empty();
-    options.rendition = &rendition;
-    DrawCachedLineStrip(strip, options);
+    StripWrapper<ZT_Linestrip> wrapper(strip);
+    m_consolidation.Add(rendition, wrapper);
 }
 
 namespace {
