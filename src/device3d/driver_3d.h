@@ -186,22 +186,7 @@ public:
 
     // Materials (driver_3d_materials.cpp)
 
-    /// The surface values of the geometry being drawn, which the surface materials copy into their instances. Compared
-    /// and stored whole.
-    struct SurfaceValues {
-        std::array<float, 3> diffuse{1, 1, 1};
-        std::array<float, 3> ambient{0, 0, 0};
-        std::array<float, 3> specular{0, 0, 0};
-        std::array<float, 3> emissive{0, 0, 0};
-        float glossiness = 0;  ///< The specular power.
-        float opacity = 1;
-        float reflection = 0;
-        /// What the reflective and procedural surface materials work from.
-        std::array<float, 4> parameters{};
-        float mirrorSign = 1;  ///< -1 for a mirrored view.
-    };
-    /// Floats alone, without padding, so that comparing the bytes compares every value.
-    static_assert(sizeof(SurfaceValues) == 20 * sizeof(float));
+    using SurfaceValues = Graphics::SurfaceValues;
 
     /// What the rendition's colour and surface material make of the surface values.
     static SurfaceValues MaterialValuesOf(const ZT_Rendition& rendition);
@@ -228,6 +213,9 @@ public:
     /// The basic material for host materials that cannot be translated: one for the driver, made on first use.
     VX_Material& FallbackMaterial();
     SurfaceValues& Surface() { return m_surface; }
+    const SurfaceValues& SurfaceAttributes() const override { return m_surface; }
+    ZebraValues& Zebra() { return m_zebra; }
+    const ZebraValues& Zebra() const override { return m_zebra; }
     bool PerVertexColors() const override { return m_perVertexColors; }
     void SetPerVertexColors(bool on) { m_perVertexColors = on; }
     /// The application's bytes, read as bytes: any value but 0 is set.
@@ -569,6 +557,7 @@ private:
     std::array<std::unique_ptr<VX_Material>, MaterialKind::kSlotCount> m_materials;
     std::unique_ptr<VX_Material> m_fallbackMaterial;
     SurfaceValues m_surface;
+    ZebraValues m_zebra;
     VX_LightPasses m_lightPasses;
     bool m_perVertexColors = false;
     PendingBufferTable m_bufferSets;

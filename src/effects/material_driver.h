@@ -5,6 +5,7 @@
 #include <qrn/resources.h>
 #include <qrn/virtual_device.h>
 
+#include <array>
 #include <cstdint>
 
 namespace Brivant::Graphics {
@@ -33,6 +34,36 @@ struct LogicalMapping2D {
     }
 };
 
+/// The surface values of the geometry being drawn, which the surface materials copy into their instances. Compared
+/// and stored whole.
+struct SurfaceValues {
+    std::array<float, 3> diffuse{1, 1, 1};
+    std::array<float, 3> ambient{0, 0, 0};
+    std::array<float, 3> specular{0, 0, 0};
+    std::array<float, 3> emissive{0, 0, 0};
+    float glossiness = 0;  ///< The specular power.
+    float opacity = 1;
+    float reflection = 0;
+    /// What the reflective and procedural surface materials work from.
+    std::array<float, 4> parameters{};
+    float mirrorSign = 1;  ///< -1 for a mirrored view.
+};
+/// Floats alone, without padding, so that comparing the bytes compares every value.
+static_assert(sizeof(SurfaceValues) == 20 * sizeof(float));
+
+/// The stripes that the zebra material paints, by default as the engine's zebra effect paints them: black and white
+/// along x, one pair a unit.
+struct ZebraValues {
+    int32_t kind = 0;  ///< 1 to 5 stripe by the normal; the material writes any other kind as 0, by the position.
+    std::array<float, 3> direction{1, 0, 0};
+    float density = 1;
+    std::array<float, 3> color0{0, 0, 0};
+    std::array<float, 3> color1{1, 1, 1};
+};
+
+/// The source of texture coordinates of a texture record that maps the environment.
+inline constexpr uint32_t kEnvironmentMapping = 3;
+
 class MaterialDriver {
 public:
     /// Null without one.
@@ -46,6 +77,17 @@ public:
     virtual bool BlendEnabled() const = 0;
     /// The geometry being drawn carries a colour per vertex; never, for a driver that draws no surfaces.
     virtual bool PerVertexColors() const { return false; }
+    /// The surface values of the geometry being drawn; the defaults, for a driver that draws no surfaces.
+    virtual const SurfaceValues& SurfaceAttributes() const {
+        static const SurfaceValues defaults;
+        return defaults;
+    }
+    virtual const ZebraValues& Zebra() const {
+        static const ZebraValues defaults;
+        return defaults;
+    }
+    /// The current texture record's source of texture coordinates; 0 without a record.
+    virtual uint32_t CurrentTextureCoordinateSource() const { return 0; }
     virtual FragmentFacts Fragments() const = 0;
     virtual LogicalMapping2D LogicalCoordinates() const = 0;
 

@@ -1,6 +1,7 @@
-// The materials that draw with the engine's stock effects, and the material of a translated host material. What they
-// copy from the driver into their instances comes with the surface materials; here are their effects, their kinds
-// and the vertex components that each declares without asking its effect.
+// The materials that draw with the engine's stock effects, and the material of a translated host material: their
+// effects, their kinds, the vertex components that each declares without asking its effect, and what each copies from
+// the driver into its instance. The values are read when the material is asked, and written by the parameter-update
+// protocol of the material base.
 #pragma once
 
 #include "effects/material.h"
@@ -13,6 +14,10 @@ public:
     /// Variant 0 or 1; the kind is twice the variant.
     VX_VertexMaterial(MaterialDriver& driver, uint32_t variant);
 
+    /// Kind 2 takes the instance's colour, the others the vertex colours with their alpha.
+    void SetParameters() override;
+    /// Kind 2 takes the driver's diffuse colour, opaque, before every batch.
+    void Flush(VX_Buffers& set) override;
     uint32_t RequiredVertexFlags() const override;
 
 protected:
@@ -25,6 +30,9 @@ class VX_VertexTextureMaterial final : public VX_VertexMaterial {
 public:
     explicit VX_VertexTextureMaterial(MaterialDriver& driver);
 
+    /// Takes the texture's alpha while the driver blends, and blends as a decal when its texture record says so.
+    void SetTexture(Devices::TextureInstance* texture) override;
+
     uint32_t RequiredVertexFlags() const override {
         return VX_VertexMaterial::RequiredVertexFlags() | VertexFlag::kTexCoord0;
     }
@@ -35,6 +43,10 @@ class VX_BasicMaterial : public VX_Material {
 public:
     explicit VX_BasicMaterial(MaterialDriver& driver) : VX_BasicMaterial(driver, MaterialKind::kBasic) {}
 
+    /// The surface colours; with colours per vertex, the diffuse colour and the opacity come from the vertices.
+    void SetParameters() override;
+    /// Reflects the texture only when its record maps the environment.
+    void SetTexture(Devices::TextureInstance* texture) override;
     uint32_t RequiredVertexFlags() const override;
 
 protected:
@@ -46,6 +58,9 @@ class VX_BasicTextureMaterial final : public VX_BasicMaterial {
 public:
     explicit VX_BasicTextureMaterial(MaterialDriver& driver) : VX_BasicMaterial(driver, MaterialKind::kBasicTexture) {}
 
+    /// The texture as the base texture: its alpha counts while the driver blends, unless it is a decal.
+    void SetTexture(Devices::TextureInstance* texture) override;
+
     uint32_t RequiredVertexFlags() const override {
         return VX_BasicMaterial::RequiredVertexFlags() | VertexFlag::kTexCoord0;
     }
@@ -56,6 +71,7 @@ class VX_ZebraMaterial final : public VX_Material {
 public:
     explicit VX_ZebraMaterial(MaterialDriver& driver);
 
+    void SetParameters() override;
     uint32_t RequiredVertexFlags() const override { return VertexFlag::kPosition | VertexFlag::kNormal; }
 };
 

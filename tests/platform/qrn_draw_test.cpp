@@ -275,6 +275,130 @@ TEST_P(QrnDraw, NamesTheCacheLacksAreAskedOfTheDevicesLoaderWhichTheDeviceDoesNo
     EXPECT_FALSE(cache.Acquire(Intern(L"Absent")));
 }
 
+// An effect file whose passes set their own states and call their entry points with values for uniform parameters,
+// and whose vertex program takes the draw context's depth priority.
+constexpr std::string_view kPassFile = R"(
+cbuffer QRN_GroupItem_GlobalParams {
+    float4x4 WorldViewProjection : WorldViewProjection;
+    float Priority : DepthPriority;
+};
+float4 Tint : TintColor = float4(1, 1, 1, 1);
+float4 PassVS(float3 position : POSITION) : SV_Position {
+    float4 clip = mul(float4(position, 1), WorldViewProjection);
+    clip.z -= clip.w * Priority;
+    return clip;
+}
+float4 PassPS(float4 position : SV_Position, uniform bool halved, uniform float blue) : SV_Target {
+    return halved ? float4(Tint.rg * 0.5, blue, 1) : Tint;
+}
+BlendState Add { BlendEnable[0] = TRUE; SrcBlend[0] = ONE; DestBlend[0] = ONE; };
+RasterizerState CullFront { CullMode = FRONT; };
+DepthStencilState NoDepth { DepthEnable = FALSE; };
+technique11 Additive { pass P0 {
+    SetBlendState(Add, float4(0, 0, 0, 0), 0xFFFFFFFF);
+    SetDepthStencilState(NoDepth, 3);
+    SetVertexShader(CompileShader(vs_5_0, PassVS()));
+    SetPixelShader(CompileShader(ps_5_0, PassPS(false, 0))); } }
+technique11 Culled { pass P0 {
+    SetRasterizerState(CullFront);
+    SetVertexShader(CompileShader(vs_5_0, PassVS()));
+    SetPixelShader(CompileShader(ps_5_0, PassPS(false, 0))); } }
+technique11 Halved { pass P0 {
+    SetVertexShader(CompileShader(vs_5_0, PassVS()));
+    SetPixelShader(CompileShader(ps_5_0, PassPS(true, 1.0))); } }
+technique11 TooManyValues { pass P0 {
+    SetVertexShader(CompileShader(vs_5_0, PassVS()));
+    SetPixelShader(CompileShader(ps_5_0, PassPS(true, 1.0, 2))); } }
+technique11 UnknownState { pass P0 {
+    SetBlendState(Missing, float4(0, 0, 0, 0), 0xFFFFFFFF);
+    SetVertexShader(CompileShader(vs_5_0, PassVS()));
+    SetPixelShader(CompileShader(ps_5_0, PassPS(false, 0))); } }
+)";
+
+TEST_P(QrnDraw, APassBindsItsOwnStatesForItsDrawsAndPutsTheDevicesBackAfter) {
+    EffectCache& cache = m_device->Caches().Effects();
+    const Ref<IRenderEffect> additive =
+        cache.Acquire(kPassFile.data(), kPassFile.size(), Intern(L"Additive"), nullptr, 0);
+    const Ref<IRenderEffect> culled = cache.Acquire(kPassFile.data(), kPassFile.size(), Intern(L"Culled"), nullptr, 0);
+    ASSERT_TRUE(additive && culled);
+    EXPECT_FALSE(cache.Acquire(kPassFile.data(), kPassFile.size(), Intern(L"UnknownState"), nullptr, 0));
+    const Ref<ARasterizerState> rasterizer = m_device->RasterizerState();
+    const Ref<ABlendState> blend = m_device->BlendState();
+    const Ref<ADepthStencilState> depthStencil = m_device->DepthStencilState();
+
+    // (0.2, 0.4, 0.6) added twice over black: 102, 204, and 306 held to 255. The rectangle is clockwise on the
+    // screen, its front face: the culled pass draws none of it.
+    const auto tinted = [](const Ref<IRenderEffect>& effect) {
+        const Ref<EffectInstance> instance = effect->NewInstance();
+        instance->Values().AsFloat4(effect->Parameters().IndexOf(Intern(L"Tint")), 0.2f, 0.4f, 0.6f, 1.0f);
+        return instance;
+    };
+    DrawRectangle(tinted(additive), 0, 0, 8, kHeight);
+    DrawRectangle(tinted(additive), 0, 0, 8, kHeight);
+    DrawRectangle(tinted(culled), 8, 0, 16, kHeight);
+    EXPECT_EQ(m_device->RasterizerState(), rasterizer);
+    EXPECT_EQ(m_device->BlendState(), blend);
+    EXPECT_EQ(m_device->DepthStencilState(), depthStencil);
+    EXPECT_EQ(m_device->StencilReference(), 0u);
+
+    // The device's own states again: a plain draw replaces what is there.
+    const Ref<IRenderEffect> plain = cache.Acquire(kPassFile.data(), kPassFile.size(), Intern(L"Halved"), nullptr, 0);
+    ASSERT_TRUE(plain);
+    const Ref<EffectInstance> halved = plain->NewInstance();
+    halved->Values().AsFloat4(plain->Parameters().IndexOf(Intern(L"Tint")), 0.4f, 0.8f, 0.0f, 1.0f);
+    DrawRectangle(halved, 16, 0, 24, kHeight);
+    const Host::Picture picture = Picture();
+    EXPECT_EQ(picture.At(4, 8), Argb(102, 204, 255));
+    EXPECT_EQ(picture.At(12, 8), kBlack);
+    EXPECT_EQ(picture.At(20, 8), Argb(51, 102, 255));
+}
+
+TEST_P(QrnDraw, EntryPointsTakeTheValuesThatThePassGivesTheirUniformParameters) {
+    // Halved: (0.2, 0.4) x 0.5 and blue 1; the same function with other values draws the tint as it is.
+    EffectCache& cache = m_device->Caches().Effects();
+    const Ref<IRenderEffect> halved = cache.Acquire(kPassFile.data(), kPassFile.size(), Intern(L"Halved"), nullptr, 0);
+    const Ref<IRenderEffect> whole = cache.Acquire(kPassFile.data(), kPassFile.size(), Intern(L"Additive"), nullptr, 0);
+    ASSERT_TRUE(halved && whole);
+    EXPECT_FALSE(cache.Acquire(kPassFile.data(), kPassFile.size(), Intern(L"TooManyValues"), nullptr, 0));
+    float left = 0;
+    for (const Ref<IRenderEffect>& effect : {halved, whole}) {
+        const Ref<EffectInstance> instance = effect->NewInstance();
+        instance->Values().AsFloat4(effect->Parameters().IndexOf(Intern(L"Tint")), 0.4f, 0.8f, 0.0f, 1.0f);
+        DrawRectangle(instance, left, 0, left + 12, kHeight);
+        left += 12;
+    }
+    const Host::Picture picture = Picture();
+    EXPECT_EQ(picture.At(6, 8), Argb(51, 102, 255));
+    EXPECT_EQ(picture.At(18, 8), Argb(102, 204, 0));
+}
+
+TEST_P(QrnDraw, TheDrawContextsDepthPriorityBringsADrawNearer) {
+    // Both rectangles lie at depth 0.5, and the second passes the depth test (less) only when drawn 0.25 nearer.
+    const Ref<ATarget> depth = m_device->Caches().Targets().AcquireTarget({kWidth, kHeight, EFormat::D24S8});
+    ASSERT_TRUE(depth);
+    m_device->SetTargets({&m_target, 1}, depth);
+    m_device->Clear({.flags = 7, .color = {0, 0, 0, 1}, .depth = 1, .stencil = 0});
+    ADevMatrix view;
+    view.m[3][2] = 0.5f;
+    m_context->ViewMatrix(MakeRef<SharedMatrix>(view));
+    EffectCache& cache = m_device->Caches().Effects();
+    const Ref<IRenderEffect> plain = cache.Acquire(kPassFile.data(), kPassFile.size(), Intern(L"Halved"), nullptr, 0);
+    ASSERT_TRUE(plain);
+    const auto colored = [&](float red, float green) {
+        const Ref<EffectInstance> instance = plain->NewInstance();
+        instance->Values().AsFloat4(plain->Parameters().IndexOf(Intern(L"Tint")), red, green, 0.0f, 1.0f);
+        return instance;
+    };
+    // Halved: 0.4 x 0.5 = 0.2, which is 51 of 255.
+    DrawRectangle(colored(0.4f, 0), 0, 0, kWidth, kHeight);
+    DrawRectangle(colored(0, 0.4f), 0, 0, kWidth / 2, kHeight);
+    m_context->DepthPriority(0.25f);
+    DrawRectangle(colored(0, 0.4f), kWidth / 2, 0, kWidth, kHeight);
+    const Host::Picture picture = Picture();
+    EXPECT_EQ(picture.At(4, 8), Argb(51, 0, 255)) << "the first rectangle, not the equal second";
+    EXPECT_EQ(picture.At(20, 8), Argb(0, 51, 255)) << "the nearer third";
+}
+
 constexpr std::string_view kTintSource = R"(
 cbuffer QRN_GroupItem_GlobalParams : register(b0) { float4x4 WorldViewProjection : WorldViewProjection; };
 cbuffer Tint_Params : register(b3) { float Strength : TintStrength; };

@@ -147,6 +147,167 @@ TEST_P(QrnTexture, ProgramsSampleAnImageAndLoadFloatWordsBitForBitInTheVertexSta
     EXPECT_TRUE(ShowsQuadrants(Picture(), texels));
 }
 
+/// A 4 x 4 image of one colour, rows without padding.
+std::vector<Rgba> Filled(const Rgba& texel, std::size_t count = 16) {
+    return std::vector<Rgba>(count, texel);
+}
+
+TEST_P(QrnTexture, ALockThatKeepsShowsWhatTheTextureHeldAndARegionUpdateLandsWhereAsked) {
+    // A dynamic texture, as the ones written often are, which must keep its texels all the same.
+    const Ref<ASimpleTexture> image = m_device->Caches().Textures().Acquire(
+        {.width = 4, .height = 4, .format = EFormat::R8G8B8A8, .usage = EUsage::Dynamic}, Filled(kGrey).data());
+    ASSERT_TRUE(image);
+
+    // Two by two red texels at (1, 2), from rows of three texels' pitch of which two are read, on the draw thread.
+    const std::array<Rgba, 6> region = {kRed, kRed, kBlue, kRed, kRed, kBlue};
+    const TexelBox box{1, 2, 3, 4};
+    OnDrawThread([&] { EXPECT_TRUE(image->Write(0, 0, &box, region.data(), 3 * 4, sizeof(region))); });
+    const TexelBox outside{3, 3, 5, 4};
+    EXPECT_FALSE(image->Write(0, 0, &outside, region.data(), 3 * 4, sizeof(region)));
+    EXPECT_FALSE(image->Write(0, 0, &box, region.data(), 3 * 4, 3 * 4)) << "too few bytes for the second row";
+
+    const LockedRect kept = image->Lock(ELockMode::Keep);
+    ASSERT_TRUE(kept.bytes);
+    EXPECT_GE(kept.rowPitch, 4u * 4);
+    EXPECT_FALSE(image->Lock(ELockMode::Keep).bytes) << "one lock at a time";
+    const auto texel = [&](uint32_t x, uint32_t y) {
+        Rgba value;
+        std::memcpy(value.data(), kept.bytes + y * kept.rowPitch + x * 4, 4);
+        return value;
+    };
+    EXPECT_EQ(texel(0, 0), kGrey);
+    EXPECT_EQ(texel(1, 2), kRed);
+    EXPECT_EQ(texel(2, 3), kRed);
+    EXPECT_EQ(texel(3, 2), kGrey);
+    std::memcpy(kept.bytes, kGreen.data(), 4);
+    image->Unlock();
+
+    // Each texel is two by two pixels of the quad.
+    DrawTexturedQuad(SampledInstance(Instance(image), Instance(WordTexture())), 0, 0, 8, 8);
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) {
+        if (x >= 8 || y >= 8)
+            return kBlack;
+        const int u = x / 2;
+        const int v = y / 2;
+        if (u == 0 && v == 0)
+            return ArgbOf(kGreen);
+        return u >= 1 && u < 3 && v >= 2 ? ArgbOf(kRed) : ArgbOf(kGrey);
+    }));
+
+    const LockedRect discarded = image->Lock(ELockMode::Discard);
+    ASSERT_TRUE(discarded.bytes);
+    EXPECT_EQ(discarded.bytes[0], std::byte{0}) << "a discarding lock hands out no old texels";
+    image->Unlock();
+}
+
+TEST_P(QrnTexture, LocksOfTexturesThatDrawsInFlightSampleAreReportedOnDirect3D12AndRegionUpdatesNever) {
+    Diagnostics::SetFaults({.holdFenceCompletion = true});
+    const Ref<ASimpleTexture> image = m_device->Caches().Textures().Acquire(
+        {.width = 4, .height = 4, .format = EFormat::R8G8B8A8}, Filled(kGrey).data());
+    ASSERT_TRUE(image);
+    DrawTexturedQuad(SampledInstance(Instance(image), Instance(WordTexture())), 0, 0, 8, 8);
+    const uint64_t fence = m_device->InsertFence();
+
+    OnDrawThread([&] { EXPECT_TRUE(image->Write(0, 0, nullptr, Filled(kRed).data(), 16, 64)); });
+    EXPECT_TRUE(m_hazards.empty()) << "an ordered copy";
+    ASSERT_TRUE(image->Lock(ELockMode::Keep).bytes);
+    image->Unlock();
+    const bool renames = std::wstring_view(GetParam().device) == kVirtualDeviceDx11;
+    ASSERT_EQ(m_hazards.size(), renames ? 0u : 1u);
+    if (!renames) {
+        EXPECT_NE(m_hazards[0].find("lock of level 0 of face 0"), std::string::npos) << m_hazards[0];
+    }
+
+    m_device->WaitForFence(fence);
+    m_hazards.clear();
+    ASSERT_TRUE(image->Lock(ELockMode::Discard).bytes);
+    image->Unlock();
+    EXPECT_TRUE(m_hazards.empty()) << "the lock waited for the draw";
+}
+
+TEST_P(QrnTexture, TheCacheTakesTheAttributeRecordNamesEveryTextureApartAndShrinksWhatIsTooLarge) {
+    TextureCache& cache = m_device->Caches().Textures();
+    // The sixteen words of a 2D texture of one level in format 52, usage 1.
+    constexpr uint32_t kRecord[16] = {3, 2, 1, 0, 0, 0, 52, 1, 1, 0, 0, 3, 0, 1, 1, 0};
+    TextureAttributes attributes;
+    std::memcpy(&attributes, kRecord, sizeof(kRecord));
+    EXPECT_EQ(attributes.format, EFormat::B8G8R8A8);
+    EXPECT_EQ(attributes.kind, ETextureKind::Texture2D);
+    EXPECT_EQ(attributes.usage, EUsage::Dynamic);
+    const Ref<ASimpleTexture> fromRecord = cache.Acquire(attributes);
+    ASSERT_TRUE(fromRecord);
+    EXPECT_EQ(fromRecord->Attributes(), attributes);
+
+    const Ref<ASimpleTexture> first = cache.Acquire(Intern(L"LineWeightTexture"), attributes, 2);
+    const Ref<ASimpleTexture> second = cache.Acquire(Intern(L"LineWeightTexture"), attributes, 2);
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second) << "two users of one name write textures of their own";
+    EXPECT_EQ(first->Name(), Intern(L"LineWeightTexture"));
+
+    // A chain of levels, and what the engine does not make.
+    TextureAttributes chain{.width = 8, .height = 2, .levels = 0};
+    EXPECT_EQ(cache.Acquire(chain)->Levels(), 4u);
+    chain.levels = 5;
+    EXPECT_FALSE(cache.Acquire(chain)) << "more levels than the chain has";
+    EXPECT_FALSE(cache.Acquire({.width = 4, .height = 2, .kind = ETextureKind::Cube})) << "a cube's faces are square";
+    EXPECT_FALSE(cache.Acquire({.width = 4, .height = 4, .kind = ETextureKind(4)}));
+    EXPECT_FALSE(cache.Acquire(TextureAttributes{.width = 4, .height = 4, .format = EFormat::D24S8}));
+
+    // Larger than the largest made: refused, or shrunk with each texel the one under its centre.
+    std::vector<Rgba> wide(8 * 2);
+    for (uint32_t index = 0; index < wide.size(); ++index)
+        wide[index] = {uint8_t(index), 0, 0, 255};
+    cache.MaximumSize(4);
+    EXPECT_EQ(cache.MaximumSize(), 4u);
+    std::vector<std::string> refusals;
+    Diagnostics::SetListener([&](const Diagnostics::Event& event) {
+        if (event.kind == Diagnostics::EventKind::LimitExceeded)
+            refusals.push_back(event.detail);
+    });
+    EXPECT_FALSE(cache.Acquire({.width = 8, .height = 2}, wide.data()));
+    EXPECT_EQ(refusals, std::vector<std::string>{"texture of 8 x 2 texels"});
+    const Ref<ASimpleTexture> shrunk = cache.Acquire({.width = 8, .height = 2}, wide.data(), EResize::Shrink);
+    ASSERT_TRUE(shrunk);
+    EXPECT_EQ(std::pair(shrunk->Width(), shrunk->Height()), std::pair(4u, 1u));
+    const LockedRect texels = shrunk->Lock(ELockMode::Keep);
+    ASSERT_TRUE(texels.bytes);
+    // Texel x of the four lies over x * 2 + 1 of row 1 of the eight: image texels 9, 11, 13 and 15.
+    for (uint32_t x = 0; x < 4; ++x)
+        EXPECT_EQ(std::to_integer<uint32_t>(texels.bytes[x * 4]), 8 + x * 2 + 1) << x;
+    shrunk->Unlock();
+    cache.MaximumSize(0);
+    EXPECT_EQ(cache.MaximumSize(), m_device->Caps().MaxTextureWidth());
+}
+
+TEST_P(QrnTexture, TheSecondReleaseFreesNothingWhileOthersHoldTheTexture) {
+    const auto used = [] { return QRN::Objects::ObjModel::MemoryMonitor().GetUsedDeviceMemory(); };
+    Ref<ASimpleTexture> image = m_device->Caches().Textures().Acquire(
+        {.width = 4, .height = 4, .format = EFormat::R8G8B8A8}, Filled(kBlue).data());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->MemorySize(), 4u * 4 * 4);
+    const Ref<TextureInstance> instance = Instance(image);
+    const Ref<EffectInstance> effect = SampledInstance(instance, Instance(WordTexture()));
+
+    const uint64_t held = used();
+    image->ReleaseResources();
+    EXPECT_TRUE(image->IsValid()) << "the texture instance still holds it";
+    EXPECT_EQ(used(), held);
+    ASSERT_TRUE(image->Lock(ELockMode::Keep).bytes);
+    image->Unlock();
+    DrawTexturedQuad(effect, 0, 0, 8, 8);
+    EXPECT_EQ(Picture().At(3, 3), ArgbOf(kBlue));
+
+    instance->TheTexture(nullptr);
+    const uint64_t alone = used();
+    image->ReleaseResources();
+    EXPECT_FALSE(image->IsValid());
+    EXPECT_EQ(used(), alone - 64);
+    EXPECT_FALSE(image->Lock(ELockMode::Keep).bytes);
+    EXPECT_FALSE(image->Write(0, 0, nullptr, Filled(kRed).data(), 16, 64));
+    image = nullptr;
+    EXPECT_EQ(used(), alone - 64);
+}
+
 INSTANTIATE_TEST_SUITE_P(Apis, QrnTexture,
                          testing::Values(EngineApi{kVirtualDeviceDx11.data(), false},
                                          EngineApi{kVirtualDeviceDx12.data(), false},

@@ -8,8 +8,8 @@
 #include <new>
 
 #include <fx/effect_source.h>
+#include <fx/state_blocks.h>
 #include "effect_shader.h"
-#include "state_blocks.h"
 
 namespace Fx {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "state_blocks.h"
+#include <fx/state_blocks.h>
 
 namespace Fx {
 namespace {

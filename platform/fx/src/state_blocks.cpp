@@ -1,4 +1,4 @@
-#include "state_blocks.h"
+#include <fx/state_blocks.h>
 
 #include <algorithm>
 #include <cfloat>

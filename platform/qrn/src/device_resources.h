@@ -5,6 +5,7 @@
 #include <qrn/resources.h>
 
 #include <memory>
+#include <utility>
 
 #include "backend.h"
 #include "formats.h"
@@ -25,12 +26,15 @@ protected:
           m_byteSize(static_cast<int64_t>(byteSize)) {
         Objects::ObjModel::MemoryMonitor().AddDeviceMemory(m_byteSize);
     }
-    ~DeviceResource() override { Objects::ObjModel::MemoryMonitor().AddDeviceMemory(-m_byteSize); }
+    ~DeviceResource() override { ReleaseMemory(); }
+
+    /// For a resource whose native memory goes before the resource itself.
+    void ReleaseMemory() { Objects::ObjModel::MemoryMonitor().AddDeviceMemory(-std::exchange(m_byteSize, 0)); }
 
     const std::shared_ptr<Backend> m_backend;
 
 private:
-    const int64_t m_byteSize;
+    int64_t m_byteSize;
 };
 
 /// The way from an `ATarget` of either kind to its native side.

@@ -151,6 +151,11 @@ void WriteSystemValue(std::byte* at, std::size_t room, const ConstantVariable& v
             break;
         }
         case SystemValue::ExtraColorAndAlpha: write(context.ExtraColorAndAlpha().data(), 16); break;
+        case SystemValue::DepthPriority: {
+            const float priority = context.DepthPriority();
+            write(&priority, 4);
+            break;
+        }
         case SystemValue::VertexColorIsDword: {
             const int32_t flag = facts.colorIsDword ? 1 : 0;
             write(&flag, 4);

@@ -8,8 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <optional>
+#include <regex>
+#include <string>
+#include <utility>
 
 #include <fx/effect_source.h>
+#include <fx/state_blocks.h>
 
 #include "device_access.h"
 
@@ -96,43 +101,212 @@ struct StageProgram {
     std::string profile;
 };
 
-/// The stages of an effect file: the first pass of the technique of that name, else of "Main", else of the first.
-/// The file's own state assignments are not applied: draws take the device's states.
+/// An expression as the effect file spelled it.
+std::string Spelled(const Fx::Expression& expression) {
+    if (expression.arguments.empty())
+        return expression.text;
+    std::string text = expression.text + "(";
+    for (std::size_t index = 0; index < expression.arguments.size(); ++index)
+        text += (index ? ", " : "") + Spelled(expression.arguments[index]);
+    return text + ")";
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+/// The name that a parameter declaration such as `in float4 position : SV_Position` declares.
+std::string ParameterName(std::string_view declaration) {
+    declaration = Trimmed(declaration.substr(0, declaration.find(':')));
+    declaration = Trimmed(declaration.substr(0, declaration.find('[')));
+    const auto start = declaration.find_last_of(" \t\r\n");
+    return std::string(start == std::string_view::npos ? declaration : declaration.substr(start + 1));
+}
+
+/// A pass may call its entry point with values for the function's uniform parameters, as in `PS(true)`: the compiler
+/// takes only plain entry points, so this writes one, `wrapper`, that takes the other parameters and calls the
+/// function with the values in place. Empty when the function's declaration is not found or the values do not match
+/// its uniform parameters.
+std::string UniformEntryPoint(std::string_view hlsl, const Fx::Expression& call, const std::string& wrapper) {
+    const std::regex declaration("\\b(\\w+)\\s+" + call.text + "\\s*\\(([^)]*)\\)\\s*(:\\s*\\w+)?\\s*\\{");
+    std::match_results<std::string_view::const_iterator> match;
+    if (!std::regex_search(hlsl.begin(), hlsl.end(), match, declaration))
+        return {};
+    const std::string returnType = match[1].str();
+    const std::string parameters = match[2].str();
+    std::string kept;
+    std::string passed;
+    std::size_t uniform = 0;
+    std::size_t start = 0;
+    while (start <= parameters.size()) {
+        const std::size_t end = std::min(parameters.find(',', start), parameters.size());
+        const std::string_view parameter = Trimmed(std::string_view(parameters).substr(start, end - start));
+        start = end + 1;
+        if (parameter.empty())
+            continue;
+        std::string argument;
+        if (parameter.starts_with("uniform ")) {
+            if (uniform == call.arguments.size())
+                return {};
+            argument = Spelled(call.arguments[uniform++]);
+        } else {
+            kept += (kept.empty() ? "" : ", ") + std::string(parameter);
+            argument = ParameterName(parameter);
+        }
+        passed += (passed.empty() ? "" : ", ") + argument;
+    }
+    if (uniform != call.arguments.size())
+        return {};
+    const std::string body = call.text + "(" + passed + ")";
+    return "\n" + returnType + " " + wrapper + "(" + kept + ")" + match[3].str() + " { " +
+           (returnType == "void" ? body + "; }" : "return " + body + "; }") + "\n";
+}
+
+/// The engine's form of a state that a pass sets; none for what the engine cannot draw with.
+std::optional<BlendDesc> BlendOf(const D3D11_BLEND_DESC& native) {
+    const D3D11_RENDER_TARGET_BLEND_DESC& target = native.RenderTarget[0];
+    if (!target.BlendEnable)
+        return BlendDesc{};
+    if (target.SrcBlend > D3D11_BLEND_INV_SRC_ALPHA || target.DestBlend > D3D11_BLEND_INV_SRC_ALPHA ||
+        target.BlendOp != D3D11_BLEND_OP_ADD)
+        return std::nullopt;
+    return BlendDesc{true, static_cast<EBlend>(target.SrcBlend), static_cast<EBlend>(target.DestBlend)};
+}
+
+RasterizerDesc RasterizerOf(const D3D11_RASTERIZER_DESC& native) {
+    return {static_cast<EFillMode>(native.FillMode),
+            static_cast<ECullMode>(native.CullMode),
+            true,
+            native.FrontCounterClockwise != FALSE,
+            native.DepthBias,
+            native.SlopeScaledDepthBias,
+            native.ScissorEnable != FALSE,
+            native.MultisampleEnable != FALSE,
+            native.DepthClipEnable != FALSE};
+}
+
+std::optional<StencilFace> StencilFaceOf(const D3D11_DEPTH_STENCILOP_DESC& native) {
+    constexpr auto kLast = D3D11_STENCIL_OP_REPLACE;
+    if (native.StencilFailOp > kLast || native.StencilDepthFailOp > kLast || native.StencilPassOp > kLast)
+        return std::nullopt;
+    return StencilFace{static_cast<EStencilOperation>(native.StencilFailOp),
+                       static_cast<EStencilOperation>(native.StencilDepthFailOp),
+                       static_cast<EStencilOperation>(native.StencilPassOp), static_cast<ECompare>(native.StencilFunc)};
+}
+
+std::optional<DepthStencilDesc> DepthStencilOf(const D3D11_DEPTH_STENCIL_DESC& native) {
+    const std::optional<StencilFace> front = StencilFaceOf(native.FrontFace);
+    const std::optional<StencilFace> back = StencilFaceOf(native.BackFace);
+    if (native.StencilEnable && (!front || !back))
+        return std::nullopt;
+    return DepthStencilDesc{native.DepthEnable != FALSE,
+                            native.DepthWriteMask == D3D11_DEPTH_WRITE_MASK_ALL,
+                            static_cast<ECompare>(native.DepthFunc),
+                            native.StencilEnable != FALSE,
+                            front.value_or(StencilFace{}),
+                            back.value_or(StencilFace{})};
+}
+
+/// The block that a state call names; null for NULL, which stands for the default state.
+const Fx::StateBlock* NamedBlock(const Fx::EffectSource& effect, const Fx::Expression& name) {
+    if (Fx::EqualsIgnoringCase(name.text, "NULL") || name.text == "0")
+        return nullptr;
+    const auto block = effect.stateBlocks.find(name.text);
+    if (block == effect.stateBlocks.end())
+        throw Fx::EffectError("unknown state " + name.text);
+    return &block->second;
+}
+
+/// Takes a pass's state call into `states`; false for a call that is not one, or a state the engine cannot draw with.
+bool TakeStateCall(const Fx::EffectSource& effect, const Fx::Expression& call, PassStates& states) {
+    const auto is = [&](std::string_view name, std::size_t count) {
+        return Fx::EqualsIgnoringCase(call.text, name) && call.arguments.size() == count;
+    };
+    if (is("SetBlendState", 3)) {
+        // The blend factor and sample mask have no counterpart in the engine's states.
+        const Fx::StateBlock* block = NamedBlock(effect, call.arguments[0]);
+        const std::optional<BlendDesc> desc = block ? BlendOf(Fx::ToBlendDesc(*block)) : BlendDesc{};
+        if (!desc)
+            return false;
+        states.blend = block ? Objects::MakeRef<ABlendState>(*desc) : nullptr;
+        return true;
+    }
+    if (is("SetDepthStencilState", 2)) {
+        const Fx::StateBlock* block = NamedBlock(effect, call.arguments[0]);
+        const std::optional<DepthStencilDesc> desc =
+            block ? DepthStencilOf(Fx::ToDepthStencilDesc(*block)) : DepthStencilDesc{};
+        if (!desc)
+            return false;
+        states.depthStencil = block ? Objects::MakeRef<ADepthStencilState>(*desc) : nullptr;
+        states.stencilReference = static_cast<uint8_t>(Fx::ToUnsigned(call.arguments[1]));
+        return true;
+    }
+    if (is("SetRasterizerState", 1)) {
+        const Fx::StateBlock* block = NamedBlock(effect, call.arguments[0]);
+        states.rasterizer =
+            block ? Objects::MakeRef<ARasterizerState>(RasterizerOf(Fx::ToRasterizerDesc(*block))) : nullptr;
+        return true;
+    }
+    return false;
+}
+
+/// The stages of an effect file: the first pass of the technique of that name, else of "Main", else of the first,
+/// with the states that the pass sets.
 bool EffectFileStages(const ShaderSource& source, const MacroList& macros, std::vector<StageProgram>& stages,
-                      Fx::ByName<std::string>& semantics) {
+                      Fx::ByName<std::string>& semantics, PassStates& states) {
     const std::string text = Preprocessed({source.text, source.length}, macros);
     if (text.empty())
         return false;
-    Fx::EffectSource effect;
     try {
-        effect = Fx::ParseEffectSource(text);
+        const Fx::EffectSource effect = Fx::ParseEffectSource(text);
+        auto technique = source.technique ? effect.techniques.find(*source.technique) : effect.techniques.end();
+        if (technique == effect.techniques.end())
+            technique = effect.techniques.find("Main");
+        if (technique == effect.techniques.end())
+            technique = effect.techniques.begin();
+        if (technique == effect.techniques.end() || technique->second.empty())
+            return false;
+        static const MacroList kExpanded;
+        std::string entryPoints;
+        const std::size_t first = stages.size();
+        for (const Fx::Expression& call : technique->second.front()) {
+            const uint32_t stage = Fx::EqualsIgnoringCase(call.text, "SetVertexShader")     ? ShaderStage::kVertex
+                                   : Fx::EqualsIgnoringCase(call.text, "SetGeometryShader") ? ShaderStage::kGeometry
+                                   : Fx::EqualsIgnoringCase(call.text, "SetPixelShader")    ? ShaderStage::kPixel
+                                                                                            : 0;
+            if (!stage) {
+                if (!TakeStateCall(effect, call, states))
+                    return false;
+                continue;
+            }
+            if (call.arguments.size() != 1)
+                continue;
+            const auto variable = effect.shaderVariables.find(call.arguments[0].text);
+            const Fx::Expression& compile =
+                variable != effect.shaderVariables.end() ? variable->second : call.arguments[0];
+            if (!Fx::EqualsIgnoringCase(compile.text, "CompileShader") || compile.arguments.size() != 2)
+                continue;  // NULL, or a stage this engine does not make.
+            const Fx::Expression& entry = compile.arguments[1];
+            std::string entryPoint = entry.text;
+            if (!entry.arguments.empty()) {
+                entryPoint = entry.text + "_Uniform" + std::to_string(stages.size() - first);
+                const std::string wrapper = UniformEntryPoint(effect.hlsl, entry, entryPoint);
+                if (wrapper.empty())
+                    return false;
+                entryPoints += wrapper;
+            }
+            stages.push_back({stage, {}, &kExpanded, std::move(entryPoint), compile.arguments[0].text});
+        }
+        for (std::size_t index = first; index < stages.size(); ++index)
+            stages[index].text = effect.hlsl + entryPoints;
+        for (const auto& [name, semantic] : effect.semantics)
+            semantics.try_emplace(name, semantic);
     } catch (const std::exception&) {
-        return false;
+        return false;  // Faulty effect syntax, or a state that the file's blocks describe wrongly.
     }
-    auto technique = source.technique ? effect.techniques.find(*source.technique) : effect.techniques.end();
-    if (technique == effect.techniques.end())
-        technique = effect.techniques.find("Main");
-    if (technique == effect.techniques.end())
-        technique = effect.techniques.begin();
-    if (technique == effect.techniques.end() || technique->second.empty())
-        return false;
-    static const MacroList kExpanded;
-    for (const Fx::Expression& call : technique->second.front()) {
-        const uint32_t stage = Fx::EqualsIgnoringCase(call.text, "SetVertexShader")     ? ShaderStage::kVertex
-                               : Fx::EqualsIgnoringCase(call.text, "SetGeometryShader") ? ShaderStage::kGeometry
-                               : Fx::EqualsIgnoringCase(call.text, "SetPixelShader")    ? ShaderStage::kPixel
-                                                                                        : 0;
-        if (!stage || call.arguments.size() != 1)
-            continue;
-        const auto variable = effect.shaderVariables.find(call.arguments[0].text);
-        const Fx::Expression& compile = variable != effect.shaderVariables.end() ? variable->second : call.arguments[0];
-        if (!Fx::EqualsIgnoringCase(compile.text, "CompileShader") || compile.arguments.size() != 2)
-            continue;  // NULL, or a stage this engine does not make.
-        if (!compile.arguments[1].arguments.empty())
-            return false;  // Entry points with uniform arguments are not compiled here.
-        stages.push_back({stage, effect.hlsl, &kExpanded, compile.arguments[1].text, compile.arguments[0].text});
-    }
-    semantics.merge(effect.semantics);
     return true;
 }
 
@@ -153,7 +327,7 @@ bool ShaderEffect::Build(const EffectRecipe& recipe) {
         if (!source.text)
             continue;
         if (source.kind == ShaderSourceKind::kEffectFile) {
-            if (!EffectFileStages(source, recipe.macros, stages, semantics))
+            if (!EffectFileStages(source, recipe.macros, stages, semantics, pass->states))
                 return false;
             continue;
         }
@@ -225,9 +399,56 @@ bool ShaderEffect::Build(const EffectRecipe& recipe) {
     for (const ResourceBinding& sampler : pass->layout.samplers)
         pass->samplerParameters.push_back(addParameter(sampler.name, EParameterType::Sampler, 1));
 
+    // The pass's states are the device's canonical ones, as every state bound is.
+    RenderStateCache& states = Device()->Caches().RenderStates();
+    if (pass->states.blend && *pass->states.blend)
+        pass->states.blend = states.Acquire(**pass->states.blend);
+    if (pass->states.depthStencil && *pass->states.depthStencil)
+        pass->states.depthStencil = states.Acquire(**pass->states.depthStencil);
+
     m_format = FormatOf(pass->layout.inputs);
     m_pass = std::move(pass);
     return true;
+}
+
+void ShaderEffect::BindPassStates() {
+    AVirtualDevice* device = Device();
+    const PassStates& own = m_pass->states;
+    if (!device || !own.Any() || m_deviceStates)
+        return;
+    m_deviceStates = PassStates{device->BlendState(), device->RasterizerState(), device->DepthStencilState(),
+                                device->StencilReference()};
+    if (own.blend)
+        device->SetBlendState(*own.blend);
+    if (own.depthStencil)
+        device->SetDepthStencilState(*own.depthStencil, own.stencilReference);
+    if (own.rasterizer) {
+        // Smooth shading is the engine's own flag, which a pass does not set: it stays as the device has it.
+        Ref<ARasterizerState> state = *own.rasterizer;
+        if (state) {
+            RasterizerDesc desc = *state;
+            const Ref<ARasterizerState> bound = device->RasterizerState();
+            desc.smoothShading = bound ? bound->smoothShading : true;
+            state = device->Caches().RenderStates().Acquire(ARasterizerState(desc));
+        }
+        device->SetRasterizerState(state);
+    }
+}
+
+void ShaderEffect::RestoreDeviceStates() {
+    AVirtualDevice* device = Device();
+    if (!m_deviceStates)
+        return;
+    const PassStates saved = *std::exchange(m_deviceStates, std::nullopt);
+    if (!device)
+        return;
+    const PassStates& own = m_pass->states;
+    if (own.blend)
+        device->SetBlendState(*saved.blend);
+    if (own.depthStencil)
+        device->SetDepthStencilState(*saved.depthStencil, saved.stencilReference);
+    if (own.rasterizer)
+        device->SetRasterizerState(*saved.rasterizer);
 }
 
 Ref<VertexFormat> ShaderEffect::RequiredVertexFormat(const EffectInstance* /*instance*/, const void* /*stages*/) {
@@ -242,10 +463,12 @@ void ShaderEffect::ActivatePass(ADrawContext& context, uint32_t pass) {
     if (pass != 0)
         return;
     const EffectInstance* instance = CurrentInstance() ? CurrentInstance() : &DefaultInstance();
+    BindPassStates();
     context.BindPass(m_pass.get(), &instance->Values());
 }
 
 void ShaderEffect::PassesFinished(ADrawContext& context) {
+    RestoreDeviceStates();
     context.BindPass(nullptr, nullptr);
     ARenderEffect::PassesFinished(context);
 }

@@ -4,6 +4,7 @@
 #include <qrn/effects.h>
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -28,6 +29,17 @@ struct BufferFeed {
     std::vector<VariableFeed> variables;
 };
 
+/// The states that an effect file's pass sets itself; each is bound for the pass's draws and put back after them. An
+/// empty reference stands for the API's default state.
+struct PassStates {
+    std::optional<Ref<ABlendState>> blend;
+    std::optional<Ref<ARasterizerState>> rasterizer;
+    std::optional<Ref<ADepthStencilState>> depthStencil;
+    uint8_t stencilReference = 0;
+
+    bool Any() const { return blend || rasterizer || depthStencil; }
+};
+
 /// The programs of one pass, as the geometry's `Draw` binds them.
 class ShaderPass {
 public:
@@ -40,6 +52,7 @@ public:
     std::vector<int32_t> samplerParameters;
     const ParameterSet* parameters = nullptr;  ///< Of the effect that owns the pass.
     std::shared_ptr<Backend> backend;          ///< The one the programs were made on.
+    PassStates states;
 };
 
 /// The sources of an effect and the macros of one variant.
@@ -64,8 +77,13 @@ private:
     explicit ShaderEffect(AVirtualDevice& device) : ARenderEffect(device) {}
     bool Build(const EffectRecipe& recipe);
 
+    /// Binds the pass's own states, keeping the device's to put back.
+    void BindPassStates();
+    void RestoreDeviceStates();
+
     std::unique_ptr<ShaderPass> m_pass;
     Ref<VertexFormat> m_format;
+    std::optional<PassStates> m_deviceStates;  ///< While the pass's own are bound.
 };
 
 }  // namespace QRN::Devices

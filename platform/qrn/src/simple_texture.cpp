@@ -170,6 +170,7 @@ void SimpleTexture::ReleaseResources() {
         return;
     m_native.reset();
     m_levels.clear();
+    ReleaseMemory();
     Invalidate();
 }
 

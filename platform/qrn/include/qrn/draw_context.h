@@ -68,6 +68,11 @@ public:
     const Color& ExtraColorAndAlpha() const { return m_extraColor; }
     void ExtraColorAndAlpha(const Color& color) { m_extraColor = color; }
 
+    /// In depth units of clip space over w: the engine's programs draw their geometry that much nearer, so that of two
+    /// draws at one depth the one with the higher priority wins. Fed to the programs as "DepthPriority".
+    float DepthPriority() const { return m_depthPriority; }
+    void DepthPriority(float priority) { m_depthPriority = priority; }
+
     /// A counter that advances with every draw through this context, for the geometry's `Draw`.
     uint32_t DrawValue() const { return m_drawValue; }
     void AdvanceDrawValue() { ++m_drawValue; }
@@ -100,6 +105,7 @@ private:
     Ref<RenderItem> m_item;
     Ref<GraphicScheme> m_scheme;
     Color m_extraColor = {1, 1, 1, 1};
+    float m_depthPriority = 0;
     uint32_t m_drawValue = 0;
     const EffectInstance* m_applied = nullptr;
     const ShaderPass* m_pass = nullptr;

@@ -172,6 +172,8 @@ public:
     Ref<ABlendState> BlendState() const;
     Ref<ARasterizerState> RasterizerState() const;
     Ref<ADepthStencilState> DepthStencilState() const;
+    /// What the last `SetDepthStencilState` was given.
+    uint8_t StencilReference() const { return m_stencilReference; }
 
     /// False while the bound rasterizer state has smooth shading off: the programs then keep each primitive's colour.
     bool InterpolatesColors() const;
