@@ -49,7 +49,8 @@ struct NormalTransform {
         m = matrix;
     }
     ZT_Vector operator()(const ZT_Vector& v) const {
-        return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+        return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+                v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
                 v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
     }
 
@@ -348,8 +349,7 @@ ZT_Segment_Set ConsolidatedStrip<Strip>::BuildSegmentSet() const {
         data.set_segment_colors(used(m_faceRgba));
     if (m_parameters.Exists()) {
         const auto width = static_cast<size_t>(ParameterWidth());
-        data.set_vertex_parameters(std::span(m_parameters.values).first(width * m_parameters.used),
-                                   ParameterWidth());
+        data.set_vertex_parameters(std::span(m_parameters.values).first(width * m_parameters.used), ParameterWidth());
     }
     return set;
 }

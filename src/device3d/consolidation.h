@@ -74,6 +74,8 @@ public:
     virtual const ZT_Segment_Set_Data& Data() const = 0;
 };
 
+/// Refers to the host's own handle, which outlives it: write access through the handle (a natural list, colours made
+/// valid) then reaches the host's geometry, where the cached copy stays.
 template <class Strip>
 class StripWrapper final : public GeometryWrapper {
 public:
@@ -86,7 +88,7 @@ public:
     const ZT_Segment_Set_Data& Data() const override { return *m_strip; }
 
 private:
-    Strip m_strip;  ///< Holds a reference for as long as the wrapper lives.
+    const Strip& m_strip;
     uint64_t m_mask = 0;
 };
 

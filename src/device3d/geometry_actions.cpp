@@ -26,9 +26,9 @@ constexpr int32_t kMaxCuttingPlanes = 8;
 /// By the line weight in whole pixels, up to 25: the dot product of two edge offsets above which their corner is one
 /// triangle. Wider lines need the fourth point sooner.
 constexpr std::array<float, 26> kEdgeCornerThresholds = {
-    0,       0.216506f, 0.992157f, 2.07289f, 3.38886f, 4.90376f, 6.59427f, 8.44375f, 10.4396f,
-    12.5717f, 14.8319f, 17.2133f, 19.71f,   22.317f,  25.0297f, 27.8442f, 30.7569f, 33.7646f,
-    36.8644f, 40.0537f, 43.3299f, 46.691f,  50.1347f, 53.6591f, 57.2624f, 60.943f};
+    0,        0.216506f, 0.992157f, 2.07289f, 3.38886f, 4.90376f, 6.59427f, 8.44375f, 10.4396f,
+    12.5717f, 14.8319f,  17.2133f,  19.71f,   22.317f,  25.0297f, 27.8442f, 30.7569f, 33.7646f,
+    36.8644f, 40.0537f,  43.3299f,  46.691f,  50.1347f, 53.6591f, 57.2624f, 60.943f};
 
 /// The host hands its geometry by a reference to its own handle; write access through it replaces the host's set by
 /// a clone when it is shared, as copy-on-write intends, so that the cached copy stays with the host's geometry.
@@ -96,8 +96,8 @@ void VX_Driver::Apply3DToggles(const ZT_Rendition& rendition) {
     RedrawIncremental();
     RenderStateBlock& state = Record().renderState;
     const bool shadowMapSet = m_shadowMapSet && m_shadowMapSet->index != VX_ShadowMapSet::kIdle;
-    const bool blend = (rendition.face_flags() & ZT_Face_Flag::Blend) != 0 || shadowMapSet ||
-                       (antiAliasing && *m_hostFlags.drawOrder);
+    const bool blend =
+        (rendition.face_flags() & ZT_Face_Flag::Blend) != 0 || shadowMapSet || (antiAliasing && *m_hostFlags.drawOrder);
     ChangeRenderState(state.blend, blend);
     SyncDrawOrderFlag();
     ChangeRenderState(state.depthTest, m_drawOrder.enabled || rendition.depth_test());
@@ -234,9 +234,8 @@ void VX_Driver::SelectLightPass(size_t pass) {
     m_lightPasses.SetCurrent(pass);
     if (!m_drawContext)
         return;
-    m_drawContext.Update([scheme = Ref<Devices::GraphicScheme>(m_lightPasses.Current())](Devices::ADrawContext& context) {
-        context.GlobalGraphicScheme(scheme);
-    });
+    m_drawContext.Update([scheme = Ref<Devices::GraphicScheme>(m_lightPasses.Current())](
+                             Devices::ADrawContext& context) { context.GlobalGraphicScheme(scheme); });
 }
 
 void VX_Driver::DrawExtraLightPasses(VX_Buffers* batch, VX_CachedData& copy, size_t passes) {
@@ -296,8 +295,8 @@ bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition)
         ValidateVertexColors(Writable(set));
         if (set->vertex_colors().empty() && set->segment_colors().empty())
             ValidateSegmentColors(Writable(set));
-        vertexColors = !set->vertex_colors().empty() &&
-                       (rendition.face_flags() & ZT_Face_Flag::IgnoreVertexColors) == 0;
+        vertexColors =
+            !set->vertex_colors().empty() && (rendition.face_flags() & ZT_Face_Flag::IgnoreVertexColors) == 0;
         faceColors = !set->segment_colors().empty() && (rendition.face_flags() & ZT_Face_Flag::IgnoreFaceColors) == 0;
         if (normals || gooch || zebra)
             SetMaterialValues(rendition);
@@ -331,8 +330,8 @@ bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition)
         options.vertexColors = vertexColors;
         options.faceColors = !vertexColors && faceColors;
     }
-    options.perPixelLighting = rendition.shading_mode() == ZT_Shading_Mode::PerPixel && *m_hostFlags.phong &&
-                               normals && lit && !renditionMaterial;
+    options.perPixelLighting = rendition.shading_mode() == ZT_Shading_Mode::PerPixel && *m_hostFlags.phong && normals &&
+                               lit && !renditionMaterial;
 
     SetGlobalToggle((lit && rendition.shading_mode() != ZT_Shading_Mode::Flat) || options.vertexColors);
     if (normals)
@@ -375,9 +374,8 @@ void VX_Driver::DrawCachedLineStrip(const ZT_Linestrip& strip, const VertexOptio
     const uint16_t layout = options.vertexColors    ? LayoutCode::kLineVertexColors
                             : options.segmentColors ? LayoutCode::kLineSegmentColors
                                                     : LayoutCode::kLineConstantColor;
-    const std::optional<uint32_t> extraKey = layout == LayoutCode::kLineConstantColor
-                                                 ? std::optional(rendition.color().argb())
-                                                 : std::optional<uint32_t>();
+    const std::optional<uint32_t> extraKey =
+        layout == LayoutCode::kLineConstantColor ? std::optional(rendition.color().argb()) : std::optional<uint32_t>();
     const uint64_t key = MakeCacheKey(material->Kind(), material->VertexFlags(), BatchType::Lines);
 
     // Lists that arrive without connectivity are joined as one polyline.

@@ -336,8 +336,7 @@ bool CheckPackCapacity(VertexPackState<Target>& state, PackedCopy<Target>& copy,
     const auto indices = static_cast<int32_t>((extraIndices + 1) * state.primitiveCount);
     const bool dedicated =
         (set.FormatBits() & (Bit::kTangent | Bit::kBitangent)) != 0 ||
-        vertices > static_cast<int32_t>(set.VertexCapacity()) ||
-        indices > static_cast<int32_t>(set.IndexCapacity()) ||
+        vertices > static_cast<int32_t>(set.VertexCapacity()) || indices > static_cast<int32_t>(set.IndexCapacity()) ||
         (copy.useCount > kDedicatedAfterUses && !forceShared && state.primitiveCount > kDedicatedAbovePrimitives);
     if (!dedicated && (vertices > set.VertexRoom() || static_cast<uint32_t>(indices) > set.IndexRoom()))
         set.FlushAndRewind(true);
