@@ -150,6 +150,24 @@ VX_Buffers::VX_Buffers(BatchDriver& driver, uint32_t primitive, uint32_t materia
         m_rings = std::make_unique<Rings>();
 }
 
+VX_Buffers::VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t materialKind, uint32_t capacity,
+                       Instanced layout)
+    : m_driver(driver), m_format(std::move(format)), m_materialKind(materialKind), m_stream(1), m_instanced(true) {
+    m_vertexCapacity = std::min(capacity * 1024, kMaxVertices);
+    m_indexCapacity = layout.indexCapacity;
+    m_wordsPerVertex = m_format ? m_format->WordsPerVertex(m_stream) : 0;
+    m_formatBits = m_format ? m_format->FormatBits(false) : 0;
+    if (m_wordsPerVertex == 0) {
+        m_released = true;
+        return;
+    }
+    m_vertices.Allocate(m_wordsPerVertex * m_vertexCapacity);
+    m_indices.Allocate(m_indexCapacity);
+    AcquireEngineBuffers();
+    if (!m_vertexBuffer)
+        m_released = true;
+}
+
 VX_Buffers::~VX_Buffers() = default;
 
 void VX_Buffers::AcquireEngineBuffers() {
@@ -161,11 +179,11 @@ void VX_Buffers::AcquireEngineBuffers() {
     m_bufferState = tangents && direct3D12 ? kTangentFrameState : kShaderResourceState;
     Devices::BufferCache& cache = device->Caches().Buffers();
     m_vertexBuffer =
-        cache.Acquire(m_format, 0, m_vertexCapacity, nullptr, kDynamicUsage, kWriteAccess, m_bufferState, true);
+        cache.Acquire(m_format, m_stream, m_vertexCapacity, nullptr, kDynamicUsage, kWriteAccess, m_bufferState, true);
     if (m_vertexBuffer && m_indexCapacity > 0)
         m_indexBuffer = cache.Acquire(m_indexCapacity, m_indices32Bit ? kIndices32 : kIndices16, true, nullptr,
                                       kDynamicUsage, kWriteAccess, m_bufferState, true);
-    if (m_vertexBuffer)
+    if (m_vertexBuffer && !m_instanced)
         BuildRenderItem();
     if (direct3D12 && !m_rings)
         m_rings = std::make_unique<Rings>();
@@ -229,6 +247,12 @@ void VX_Buffers::BuildRenderItem() {
         QRN::Objects::MakeRef<Devices::RenderItem>(QRN::Objects::MakeRef<QRN::Objects::SharedMatrix>(), m_mesh);
 }
 
+void VX_Buffers::RewriteIndices(std::span<const uint16_t> indices) {
+    m_indices.Rewind();
+    for (const uint16_t index : indices)
+        m_indices.Append(index);
+}
+
 void VX_Buffers::SetMaterial(VX_Material* material) {
     if (material == m_material)
         return;
@@ -245,6 +269,7 @@ void VX_Buffers::Flush() {
     m_vertices.MarkDrawn();
     m_indices.MarkDrawn();
     m_indices32.MarkDrawn();
+    StagingMoved();
 }
 
 void VX_Buffers::FlushAndRewind(bool flushOthers) {
@@ -259,6 +284,7 @@ void VX_Buffers::FlushAndRewind(bool flushOthers) {
     m_vertices.Rewind();
     m_indices.Rewind();
     m_indices32.Rewind();
+    StagingMoved();
 }
 
 void VX_Buffers::ExchangeBuffers() {
@@ -268,8 +294,8 @@ void VX_Buffers::ExchangeBuffers() {
     Devices::BufferCache& cache = device->Caches().Buffers();
     const uint32_t state = m_bufferState;
     m_vertexBuffer = m_rings->vertices.Run(device, m_vertexBuffer, [&](const Devices::AVertexBuffer& model) {
-        return cache.Acquire(model.VertexFormat(), 0, model.Capacity(), nullptr, kDynamicUsage, kWriteAccess, state,
-                             true);
+        return cache.Acquire(model.VertexFormat(), model.StreamIndex(), model.Capacity(), nullptr, kDynamicUsage,
+                             kWriteAccess, state, true);
     });
     if (m_indexBuffer) {
         m_indexBuffer = m_rings->indices.Run(device, m_indexBuffer, [&](const Devices::AIndexBuffer& model) {
@@ -322,7 +348,7 @@ Devices::EMapType VX_Buffers::FreshMapType() const {
 
 bool VX_Buffers::UploadVertices(const ZT_RenderBuffer_Data* source) {
     Devices::AVertexBuffer& buffer = *m_vertexBuffer;
-    buffer.Stream(0);
+    buffer.Stream(m_stream);
     if (source) {
         // Never more than the buffer holds, whatever the source's layout.
         const uint32_t vertices = std::min(SourceVertexCount(*source), buffer.Capacity());
@@ -340,7 +366,7 @@ bool VX_Buffers::UploadVertices(const ZT_RenderBuffer_Data* source) {
     const auto type = appending ? Devices::EMapType::NoOverwrite : FreshMapType();
     const uint32_t offset = appending ? m_vertices.PendingStart() : 0;
     const uint32_t count = appending ? m_vertices.PendingCount() : Devices::kWholeRange;
-    void* mapped = buffer.Map(0, type, offset, count, kMapFlags);
+    void* mapped = buffer.Map(m_stream, type, offset, count, kMapFlags);
     if (!mapped)
         return false;
     const bool copied = GuardedCopy(mapped, m_vertices.Pending());

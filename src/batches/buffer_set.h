@@ -21,6 +21,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "batches/batch_driver.h"
 #include "batches/batch_key.h"
@@ -68,6 +69,9 @@ public:
     virtual void RestoreResources();
     /// Has the mesh draw from the current engine buffers, in order with the draws posted before.
     virtual void RebindMeshBuffers();
+    /// The staging has been drawn or emptied: what a set keeps beside it (records that its words point into) must
+    /// start again too, whether or not the draw took place.
+    virtual void StagingMoved() {}
 
     /// Switches the material, drawing what is pending with the old one first.
     void SetMaterial(VX_Material* material);
@@ -127,6 +131,21 @@ public:
     const TextureDomain& TextureCoordinateDomain() const { return m_textureDomain; }
 
 protected:
+    /// How a set whose stream advances once per instance is laid out: the vertex staging holds the instances of
+    /// stream 1 of the format, the index staging `indexCapacity` indices of the one shape, and the subclass makes the
+    /// shape's buffer and the mesh (`AdoptEngineBuffers`, with the set's own instance and index buffers).
+    struct Instanced {
+        uint32_t indexCapacity = 0;
+    };
+    VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t materialKind, uint32_t capacity,
+               Instanced layout);
+
+    BatchDriver& Driver() const { return m_driver; }
+    const Ref<Devices::VertexFormat>& Format() const { return m_format; }
+    /// Replaces what the index staging holds by `indices`, pending from its start.
+    void RewriteIndices(std::span<const uint16_t> indices);
+    const Ref<Devices::RenderItem>& RenderItem() const { return m_renderItem; }
+
     /// For a subclass on a bare set: the buffers that the rings exchange at each refill, and the geometry that its
     /// draws draw, under a world matrix of the set's own.
     void AdoptEngineBuffers(Ref<Devices::AVertexBuffer> vertices, Ref<Devices::AIndexBuffer> indices,
@@ -182,6 +201,8 @@ private:
     std::unique_ptr<Rings> m_rings;
     uint32_t m_bufferState = 0;   ///< The engine's state argument for the set's buffers.
     bool m_indices32Bit = false;  ///< The engine index buffer holds 32-bit indices.
+    uint32_t m_stream = 0;        ///< Of the format, that the vertex staging holds.
+    bool m_instanced = false;
 
     bool m_released = false;
     bool m_drawing = false;

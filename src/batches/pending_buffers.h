@@ -56,6 +56,7 @@ enum class BatchCacheEntry : uint32_t {
     VertexColorTexturedTriangles,  ///< Of material 23.
     TransparentVertexColorTexturedTriangles,
     DistanceFieldGlyphs,
+    InstancedSmoothLines,  ///< Material 16's one batch.
     Count,
 };
 

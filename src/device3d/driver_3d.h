@@ -172,8 +172,8 @@ public:
 
     void DrawWindow(const ZT_Rendition& view);
     void DrawBackground(const ZT_Rendition& view);
-    /// The whole of the bound targets; depth to 1, stencil to 0.
-    void ClearTargets(ClearFlags flags, const Devices::Color& color);
+    /// The whole of the bound targets; depth to 1, stencil to `stencil`.
+    void ClearTargets(ClearFlags flags, const Devices::Color& color, uint8_t stencil = 0);
     void ClearWindowRect(const ZT_Rendition& view, ClearFlags flags, const Devices::Color& color);
     /// `box` is in target coordinates. One pixel short of the device on the right and at the bottom clears all of it.
     void ClearRect(const ZT_Rendition& view, ClearFlags flags, const PixelBox& box, const Devices::Color& color);
@@ -231,6 +231,8 @@ public:
     Devices::TextureInstance* CurrentTexture() const override;
     bool CurrentTextureIsDecal() const override;
     bool BlendEnabled() const override;
+    bool ExchangeBlend(bool on) override;
+    bool AntiAliasing() const override { return antiAliasing; }
     FragmentFacts Fragments() const override;
     LogicalMapping2D LogicalCoordinates() const override;
     PendingBufferTable& BufferSets() override { return m_bufferSets; }
@@ -475,6 +477,12 @@ private:
     void SetLogicalOffsets();
     bool PixelViewChanged(const ZT_Rendition& view) const;
     bool TakesHQClipPass() const;
+    /// Draws the region into the stencil through the batches, which then pass only inside it.
+    void DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour_Set& region);
+    /// The region's triangulation hands each triangle here.
+    static void EnqueueStencilTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* driver);
+    /// Switches the draw context's alpha test, drawing what is pending first.
+    void SetAlphaTestEnabled(bool on);
 
     // driver_3d_reports.cpp
     void DrawStatsOverlay(IntPoint corner);
@@ -567,6 +575,7 @@ private:
     bool m_viewportClipped = false;  ///< The camera's view reaches past the window.
     bool m_targetRefresh = false;    ///< The stencil has been drawn since the target was bound.
     bool m_clipActive = false;
+    bool m_engineClipPass = false;  ///< The clip region is being drawn into the stencil through the batches.
     LogicalProjection m_logicalProjection;
     LineAntiAliasing m_lineAntiAliasing = LineAntiAliasing::Textured;
     bool m_texturedLinesRequested = false;
@@ -612,6 +621,10 @@ private:
     /// Whether the engine path takes a solid line of this weight, face and draw order.
     bool TakesEngineLine(const ZT_Rendition& rendition) const;
     LineWriter ChooseLineWriter(const ZT_Rendition& rendition) const;
+    /// The writer of a one-colour line is built: the plain or the instanced smooth one.
+    bool WritesOneColorLine(const ZT_Rendition& rendition) const;
+    template <class P>
+    void EnqueueOneColorLine(const ZT_Rendition& rendition, int count, const P* points, ZT_RGB32 color);
     /// A preview effect draws every line, on Direct3D 11 alone.
     bool UsesPreviewEffect() const;
     /// Hands a solid line that the engine path refused to the host's coloured-line routine, drawing what is pending

@@ -1,6 +1,8 @@
 // What the 3D device's batches and materials read of it, and its table of materials by kind.
 #include "device3d/driver_3d.h"
 
+#include <utility>
+
 namespace Brivant::Graphics {
 namespace {
 
@@ -28,6 +30,10 @@ bool VX_Driver::CurrentTextureIsDecal() const {
 
 bool VX_Driver::BlendEnabled() const {
     return Record().renderState.blend;
+}
+
+bool VX_Driver::ExchangeBlend(bool on) {
+    return std::exchange(Record().renderState.blend, on);
 }
 
 FragmentFacts VX_Driver::Fragments() const {

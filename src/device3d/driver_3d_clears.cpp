@@ -216,13 +216,13 @@ void VX_Driver::SyncDrawThread() {
         GetDrawThreadQueue().MarkPending(DrawThreadScope::Frame);
 }
 
-void VX_Driver::ClearTargets(ClearFlags flags, const Color& color) {
+void VX_Driver::ClearTargets(ClearFlags flags, const Color& color, uint8_t stencil) {
     if (flags.Has(EClear::Stencil))
         Record().clipStamp = 0;
     if (!ClearsThroughDeviceLayer()) {
         // Without targets of its own, the driver would clear those of whichever drew last.
         if (m_engineColor)
-            Record().engine.PostClearTask(flags, color);
+            Record().engine.PostClearTask(flags, color, stencil);
         return;
     }
 
@@ -233,7 +233,7 @@ void VX_Driver::ClearTargets(ClearFlags flags, const Color& color) {
     if (flags.Has(EClear::Color))
         device.ClearTarget(m_colorTarget, color);
     if (depthFlags.Any())
-        device.ClearZBuffer(m_depthTarget, 1, 0, depthFlags);
+        device.ClearZBuffer(m_depthTarget, 1, stencil, depthFlags);
     device.FlushCommands(true);
 }
 

@@ -3,13 +3,15 @@
 
 #include "device3d/driver_3d.h"
 #include "device3d/material_cache.h"
+#include "effects/line_materials.h"
 #include "effects/stock_materials.h"
 #include "effects/vertex_color_materials.h"
 
 namespace Brivant::Graphics {
 namespace {
 
-/// The index in `VX_Global::effectNames` of each solid kind's effect.
+/// The index in `VX_Global::effectNames` of each kind's effect.
+constexpr size_t kLineInstanceAAEffectName = 10;
 constexpr size_t kSolidEffectName = 14;
 constexpr size_t kSolidTextureEffectName = 15;
 constexpr size_t kSolidLogicalEffectName = 16;
@@ -25,6 +27,8 @@ std::unique_ptr<VX_Material> VX_Driver::CreateMaterial(uint32_t kind) {
         case MaterialKind::kBasic: return std::make_unique<VX_BasicMaterial>(*this);
         case MaterialKind::kBasicTexture: return std::make_unique<VX_BasicTextureMaterial>(*this);
         case MaterialKind::kZebra: return std::make_unique<VX_ZebraMaterial>(*this);
+        case MaterialKind::kLineInstanceAA:
+            return std::make_unique<VX_LineInstanceAAMaterial>(*this, names[kLineInstanceAAEffectName]);
         case MaterialKind::kVertexColor: return std::make_unique<VX_VertexColorVX>(*this, names[kSolidEffectName]);
         case MaterialKind::kVertexColorTexture:
             return std::make_unique<VX_VertexColorTextureVX>(*this, names[kSolidTextureEffectName]);

@@ -6,6 +6,9 @@
 // primitive of the same view costs one comparison, and a switch between the two ways of drawing rebuilds.
 //
 // Each change goes to the host thread's draw context at once and to the draw thread's copy in the order of posting.
+#include <algorithm>
+
+#include "batches/triangle_batch.h"
 #include "device3d/driver_3d.h"
 #include "device3d/view_bridge.h"
 
@@ -256,21 +259,84 @@ void VX_Driver::ApplyComplexClip(const ZT_Rendition* view) {
     }
 
     flush(true);
-    // Only the 2D pipeline's stencil pass is built; without it the region stays unapplied, and the clip inactive.
-    if (!TakesHQClipPass())
-        return;
-    // The pass draws with the context's targets and viewport, so the level's state goes first.
-    renderMode = ComputeRenderMode(m_transparencyActive, antiAliasing, *view);
-    if (m_syncState)
-        (this->*m_syncState)(*view, HQ2D::kAllRenderers);
-    ApplyRenderMode();
-    state.clipStencil = false;
-    DrawStencilClip(view->HasComplexClip() ? view->shifted_complex_clip() : *region);
-    state.clipStencil = true;
+    const ZT_Contour_Set& drawn = view->HasComplexClip() ? view->shifted_complex_clip() : *region;
+    if (TakesHQClipPass()) {
+        // The pass draws with the context's targets and viewport, so the level's state goes first.
+        renderMode = ComputeRenderMode(m_transparencyActive, antiAliasing, *view);
+        if (m_syncState)
+            (this->*m_syncState)(*view, HQ2D::kAllRenderers);
+        ApplyRenderMode();
+        state.clipStencil = false;
+        DrawStencilClip(drawn);
+        state.clipStencil = true;
+    } else {
+        DrawEngineStencilClip(*view, drawn);
+    }
 
     Record().clipStamp = region->Serial();
     m_targetRefresh = true;
     m_clipActive = true;
+}
+
+void VX_Driver::DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour_Set& region) {
+    // The region is in window pixels, drawn as the 2D primitives of the view are.
+    if (m_projection != Projection::Pixel)
+        m_projection = IsPositive(Record().viewStamp) ? Projection::Pixel : Projection::None;
+    RedrawIncremental();
+    RenderStateBlock& state = Record().renderState;
+    SyncDrawOrderFlag();
+    ChangeRenderState(state.depthTest, m_drawOrder.enabled || view.depth_test());
+    if (const int32_t fading = view.fading(); fading != state.fadingLevel) {
+        ApplyStateChanges(m_bufferSets.Fading());
+        state.fadingLevel = static_cast<uint8_t>(std::clamp(fading, 0, 255));
+    }
+    ComputeViewport(view);
+    SetPixelProjection(view, /*force=*/true);
+    SetGlobalStateWord(Devices::ECullMode::None);
+    ClearClippingPlanes();
+
+    // The whole region is drawn, whatever the scissor of the primitive that brought it.
+    const bool scissor = state.scissor;
+    BindScissorState(false);
+    const auto drawHQFirst = [this] {
+        PrepareLongTermClip();
+        if (m_hq2dAvailable && Global().IsHQ2DUsable())
+            FlushGroups(HQ2D::kAllRenderers);
+    };
+    drawHQFirst();
+    // Outside the region the stencil keeps 1, and the draws that test it fail there.
+    ClearTargets(Devices::EClear::Stencil, {}, 1);
+    SyncDrawThread();
+
+    const bool alphaTest = m_drawContext && m_drawContext->alphaTest;
+    SetAlphaTestEnabled(false);
+    m_engineClipPass = true;
+    SetClipStencilWrite(true);
+    BindLongTermTarget();
+    drawHQFirst();
+    region->triangulate(EnqueueStencilTriangle, this);
+    flush(true);
+    SyncDrawThread();
+    m_engineClipPass = false;
+    SetClipStencilWrite(false);
+    UnbindLongTermTarget();
+    SetAlphaTestEnabled(alphaTest);
+    BindScissorState(scissor);
+}
+
+void VX_Driver::EnqueueStencilTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* driver) {
+    // Its colour is never written: the stencil-writing state leaves the colour targets as they are.
+    static constexpr ZT_RGB32 kStencilColor = ZT_RGB32::from_argb(0x00FF0000);
+    const ZT_Point triangle[] = {a, b, c};
+    EnqueueColorPolytriangle(*static_cast<VX_Driver*>(driver), 3, triangle, &kStencilColor,
+                             /*integerCoordinates=*/false, /*colorStride=*/0);
+}
+
+void VX_Driver::SetAlphaTestEnabled(bool on) {
+    if (!m_drawContext || m_drawContext->alphaTest == on)
+        return;
+    flush(true);
+    m_drawContext.Update([on](Devices::ADrawContext& context) { context.alphaTest = on; });
 }
 
 }  // namespace Brivant::Graphics

@@ -16,6 +16,8 @@ void AppendTransparencyPieces(std::wstring_view suffix, std::string& text) {
     text += "#define OIT_HEADER_STRING 1 \r\n";
     AppendShaderResource(suffix, QRN::Objects::Intern(L"oit_screen"), text);
     text += "#ifdef  LINKED_LIST_OIT_ENABLE \r\n";
+    // The program store's compiler lacks the keyword; within a pass, fragments meet only through atomics.
+    text += "#define OIT_COHERENT \r\n";
     for (const wchar_t* piece : {L"oit_color", L"oit_common", L"oit_frag"})
         AppendShaderResource(suffix, QRN::Objects::Intern(piece), text);
     text += "#endif \r\n";

@@ -56,6 +56,8 @@ inline constexpr uint32_t kZebra = 10;
 /// Depths into a shadow map, and surfaces shaded with shadow maps.
 inline constexpr uint32_t kShadowMapDepth = 11;
 inline constexpr uint32_t kShadowMapped = 12;
+inline constexpr uint32_t kLineInstanceAA = 16;
+inline constexpr uint32_t kLineWeight = 17;
 inline constexpr uint32_t kVertexColor = 22;
 inline constexpr uint32_t kVertexColorTexture = 23;
 inline constexpr uint32_t kVertexColorLogical = 24;

@@ -75,6 +75,12 @@ public:
     virtual bool CurrentTextureIsDecal() const = 0;
     /// The shared render state blends.
     virtual bool BlendEnabled() const = 0;
+    /// Sets whether the shared render state blends, for the batch about to draw, without drawing what is queued
+    /// first; answers what it was. A material that changes it for its batch puts it back after the draw. A driver
+    /// that draws no lines has no such state to change.
+    virtual bool ExchangeBlend(bool /*on*/) { return false; }
+    /// The driver smooths the lines that ask for it; never, for a driver that draws no lines.
+    virtual bool AntiAliasing() const { return false; }
     /// The geometry being drawn carries a colour per vertex; never, for a driver that draws no surfaces.
     virtual bool PerVertexColors() const { return false; }
     /// The surface values of the geometry being drawn; the defaults, for a driver that draws no surfaces.

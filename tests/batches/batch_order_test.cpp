@@ -26,6 +26,8 @@ public:
     Devices::TextureInstance* CurrentTexture() const override { return nullptr; }
     bool CurrentTextureIsDecal() const override { return false; }
     bool BlendEnabled() const override { return false; }
+    bool ExchangeBlend(bool) override { return false; }
+    bool AntiAliasing() const override { return false; }
     FragmentFacts Fragments() const override { return {}; }
     LogicalMapping2D LogicalCoordinates() const override { return {}; }
     PendingBufferTable& BufferSets() override { return m_table; }

@@ -1,7 +1,11 @@
-// Clip regions that several 3D devices share.
+// Clip regions of the engine path: drawn into the stencil once for each bound target, and shared by several 3D devices.
 #include <zarvo/contour_set.h>
 
+#include <vector>
+
 #include "device3d/device_3d_fixture.h"
+#include "host/picture.h"
+#include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -9,29 +13,58 @@ namespace {
 using SharedClip = Device3DTest;
 INSTANTIATE_ON_EVERY_SETUP(SharedClip);
 
-constexpr uint32_t kWhite = 0xFFFFFFFF;
-constexpr uint32_t kBlack = 0xFF000000;
+constexpr int kSide = 100;
 
-// Each device's stencil holds the region only for its own target: the second device draws its own, and the first,
-// coming back, finds its stencil still right.
+/// The pixels x 20..79 of rows 20..79, since a host point (x + 0.5, y - 0.5) lies on the centre of pixel (x, y).
+ZT_Contour_Set Square() {
+    return ZT_Contour_Set({{{20, 19}, {80, 19}, {80, 79}, {20, 79}}});
+}
+
+Picture InsideTheSquare(uint32_t color) {
+    Picture picture(kSide, kSide, kWhite);
+    for (int y = 20; y <= 79; ++y)
+        for (int x = 20; x <= 79; ++x)
+            picture.At(x, kSide - 1 - y) = color;
+    return picture;
+}
+
+/// Draws a strip over the whole window through the engine path, clipped by `region`.
+Picture DrawClippedStrip(View3D& view, const ZT_Contour_Set& region) {
+    ZT_Rendition pen = view.ViewOf(view.Bounds(), kWhite);
+    pen.set_color(ZT_RGB32::from_argb(kBlack));
+    pen.set_complex_clip(region);
+    const ZT_Point strip[] = {{0, -1, 0}, {0, kSide - 1, 0}, {kSide, -1, 0}, {kSide, kSide - 1, 0}};
+    view.Begin(kWhite);
+    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+    view.EndAndShow();
+    return view.Read();
+}
+
+// The stencil of each device's target holds the region only for that target: the second device draws its own, and the
+// first, coming back, draws it again. Anti-aliased lines of the textured kind change nothing for a strip.
 TEST_P(SharedClip, EveryDeviceDrawsTheRegionIntoItsOwnStencil) {
-    View3D* views[] = {&Create(), &Create()};
-    for (View3D* view : views) {
-        view->SetSize(100, 100);
-        ASSERT_TRUE(view->Establish());
-    }
-    const ZT_Contour_Set square({{{19.5f, 19.5f}, {79.5f, 19.5f}, {79.5f, 79.5f}, {19.5f, 79.5f}}});
-
-    for (View3D* view : {views[0], views[1], views[0]}) {
-        ZT_Rendition fill = view->ViewOf(view->Bounds(), kBlack);
-        fill.set_complex_clip(square);
-        view->Begin(kWhite);
-        view->Device().draw(ZT_Actions::Window, fill);
-        view->EndAndShow();
-        const Picture picture = view->Read();
-        EXPECT_EQ(picture.AtDevice(50, 50), kBlack);
-        EXPECT_EQ(picture.AtDevice(10, 10), kWhite);
-        EXPECT_EQ(picture.AtDevice(85, 50), kWhite);
+    const ZT_Contour_Set square = Square();
+    for (const bool antiAliased : {false, true}) {
+        View3D* views[] = {&Create(), &Create()};
+        for (View3D* view : views) {
+            view->SetSize(kSide, kSide);
+            view->Get(Options::SetConfigLevel)(3);
+            if (antiAliased) {
+                view->Device().set_option("AAType", 1);
+                ZT_Option_Table parameters;
+                parameters.add({"HQGEOM", 8});
+                view->Get(Options::DebuggingParameters)(parameters);
+            }
+            ASSERT_TRUE(view->Establish());
+        }
+        int turn = 0;
+        for (View3D* view : {views[0], views[1], views[0]}) {
+            const Picture picture = DrawClippedStrip(*view, square);
+            KeepPicture(picture, antiAliased ? "antialiased" : "plain");
+            EXPECT_TRUE(SamePicture(picture, InsideTheSquare(kBlack)))
+                << "turn " << turn << (antiAliased ? ", anti-aliased" : "");
+            ++turn;
+        }
     }
 }
 

@@ -206,7 +206,7 @@ T& Command(const VX_Driver& driver, VX_PointerOption<T> option) {
 }
 
 // On Direct3D 12, in a transparency section of the host's long-term data, the 2D pipeline draws the region into the
-// stencil; anywhere else that is the engine's own stencil pass, which is not built yet, and the region stays unapplied.
+// stencil; on Direct3D 11 the engine's own stencil pass does.
 TEST_P(ViewBridge, ClipRegionIsDrawnIntoTheStencilOnceForEachBoundTarget) {
     static constexpr bool kOn = true;
     VX_Driver& driver = Open(64, 48);
@@ -220,7 +220,6 @@ TEST_P(ViewBridge, ClipRegionIsDrawnIntoTheStencilOnceForEachBoundTarget) {
     const ZT_Contour_Set region({{{9.5f, 9.5f}, {29.5f, 9.5f}, {29.5f, 19.5f}, {9.5f, 19.5f}}});
     view.set_complex_clip(region);
     const uint32_t& stamp = VX_Global::Current()->device.clipStamp;
-    const bool drawn = std::string_view(GetParam().api) == "Dx12";
 
     driver.begin_picture_all();
     driver.draw(ZT_Actions::Window, view);
@@ -228,14 +227,14 @@ TEST_P(ViewBridge, ClipRegionIsDrawnIntoTheStencilOnceForEachBoundTarget) {
     Command(driver, Options::BeginDrawQuibLongTermData)(&driver, {0, 63, 0, 47});
     driver.RedrawIncremental();
     driver.SyncViewClip(view, true);
-    EXPECT_EQ(driver.IsClipActive(), drawn);
-    EXPECT_EQ(stamp, drawn ? region.Serial() : 0u);
+    EXPECT_TRUE(driver.IsClipActive());
+    EXPECT_EQ(stamp, region.Serial());
 
     // A target bound anew has a stencil of its own.
     driver.draw_depth_pass();
     EXPECT_EQ(stamp, 0u);
     driver.SyncViewClip(view, true);
-    EXPECT_EQ(stamp, drawn ? region.Serial() : 0u);
+    EXPECT_EQ(stamp, region.Serial());
 
     // Without a region the stencil test goes.
     driver.SyncViewClip(ZT_Rendition(driver), true);

@@ -45,9 +45,9 @@ protected:
 
 TEST_F(EffectSource, Direct3D11PutsTheFragmentListsAndTheFixedFunctionCodeBeforeTheBody) {
     const std::string expected = "#define OIT_HEADER_STRING 1 \r\n" + Resource(L"OIT_SCREENDX11") +
-                                 "#ifdef  LINKED_LIST_OIT_ENABLE \r\n" + Resource(L"OIT_COLORDX11") +
-                                 Resource(L"OIT_COMMONDX11") + Resource(L"OIT_FRAGDX11") + "#endif \r\n" +
-                                 Definition(FixedFunctionCode::Dx10Clipping) +
+                                 "#ifdef  LINKED_LIST_OIT_ENABLE \r\n#define OIT_COHERENT \r\n" +
+                                 Resource(L"OIT_COLORDX11") + Resource(L"OIT_COMMONDX11") + Resource(L"OIT_FRAGDX11") +
+                                 "#endif \r\n" + Definition(FixedFunctionCode::Dx10Clipping) +
                                  Definition(FixedFunctionCode::Dx10AlphaTest) + Resource(L"VXSOLIDDX11") + '\0';
     EXPECT_EQ(Build(DeviceKind::Direct3D11, true), expected);
 

@@ -2,6 +2,7 @@
 #include <qrn/effect_loader.h>
 
 #include <array>
+#include <cmath>
 
 #include "qrn_draw_fixture.h"
 
@@ -688,6 +689,72 @@ TEST_P(QrnDraw, SeveralTargetsTakeTheirOwnOutputsAndTheProgramsDepthDecidesTheDe
             float row = 0;
             std::memcpy(&row, &frame->bytes.at((y * kWidth + x) * 4), 4);
             ASSERT_EQ(row, y + 0.5f) << x << ", " << y;
+        }
+    }
+}
+
+// Writes the depth of the depth target at each pixel into a float target.
+constexpr std::string_view kDepthReadSource = R"(
+Texture2D<float> Depth : register(t0);
+cbuffer QRN_GroupItem_GlobalParams : register(b0) {
+    float4x4 WorldViewProjection : WorldViewProjection;
+};
+float4 DepthVS(float3 position : POSITION) : SV_Position {
+    return mul(float4(position, 1), WorldViewProjection);
+}
+float DepthPS(float4 position : SV_Position) : SV_Target {
+    return Depth.Load(int3(position.xy, 0));
+}
+)";
+
+TEST_P(QrnDraw, ProgramsSampleADepthTargetAsTheDepthItHolds) {
+    // Effects are cached by name: each has its own.
+    const auto effectOf = [&](std::string_view source, const char* name, const char* vertex, const char* pixel) {
+        const ShaderSource sources[] = {
+            {source.data(),
+             uint32_t(source.size()),
+             {InternA(vertex)},
+             InternA(name),
+             ShaderSourceKind::kStage,
+             ShaderStage::kVertex},
+            {source.data(),
+             uint32_t(source.size()),
+             {InternA(pixel)},
+             InternA(name),
+             ShaderSourceKind::kStage,
+             ShaderStage::kPixel},
+        };
+        return m_device->Caches().Effects().Acquire(sources, 2, nullptr, 0, 0);
+    };
+    const Ref<IRenderEffect> write = effectOf(kTwoTargetsSource, "TwoTargets", "TargetsVS", "TargetsPS");
+    const Ref<IRenderEffect> read = effectOf(kDepthReadSource, "DepthRead", "DepthVS", "DepthPS");
+    ASSERT_TRUE(write && read);
+    TargetCache& targets = m_device->Caches().Targets();
+    const Ref<ATarget> depths = targets.AcquireTarget({kWidth, kHeight, EFormat::R32Float});
+    const Ref<ATarget> depth = targets.AcquireTarget({kWidth, kHeight, EFormat::D24S8});
+    ASSERT_TRUE(depths && depth);
+
+    // The program's own depth, 0.25 and 0.75, over the top rows; the rest keeps the cleared 1.
+    const Ref<ATarget> both[] = {m_target, depths};
+    m_device->SetTargets(both, depth);
+    m_device->Clear({.flags = 3, .color = {0, 0, 0, 1}, .depth = 1});
+    DrawRectangle(write->NewInstance(), 0, 0, kWidth, 10);
+
+    m_device->SetTargets({&depths, 1}, nullptr);
+    const Ref<EffectInstance> instance = read->NewInstance();
+    instance->Values().AsTexture(read->Parameters().IndexOf(Intern(L"Depth")), MakeRef<TextureInstance>(depth).Get());
+    DrawRectangle(instance, 0, 0, kWidth, kHeight);
+
+    // 24 bits of depth: d is kept as round(d (2^24 - 1)) / (2^24 - 1).
+    const auto stored = [](double d) { return std::round(d * 16777215.0) / 16777215.0; };
+    const FrameData* frame = depths->GetFrameData();
+    ASSERT_TRUE(frame);
+    for (uint32_t y = 0; y < kHeight; ++y) {
+        for (uint32_t x = 0; x < kWidth; ++x) {
+            float value = 0;
+            std::memcpy(&value, &frame->bytes.at((y * kWidth + x) * 4), 4);
+            const double expected = y >= 10 ? 1.0 : stored(x < 12 ? 0.25 : 0.75);
+            ASSERT_NEAR(value, expected, 1e-7) << x << ", " << y;
         }
     }
 }

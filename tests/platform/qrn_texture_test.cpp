@@ -1,5 +1,6 @@
 // The engine stand-in's sampled textures: made by the texture cache, written by locks and region updates, bound through
 // texture instances, and sampled or loaded by the programs of either stage, read back pixel for pixel.
+#include <cmath>
 #include <cstring>
 
 #include "qrn_draw_fixture.h"
@@ -60,6 +61,45 @@ Output SampledVS(Input input) {
 float4 SampledPS(Output input) : SV_Target {
     return input.same == 15 ? Image.Sample(ImageSampler, input.uv) : float4(1, 0, 1, 1);
 }
+
+cbuffer Level_Params : register(b1) {
+    float Level;
+};
+
+float4 LevelPS(Output input) : SV_Target {
+    return input.same == 15 ? Image.SampleLevel(ImageSampler, input.uv, Level) : float4(1, 0, 1, 1);
+}
+)";
+
+// Samples a cube in the direction that each vertex carries.
+constexpr std::string_view kCubeSource = R"(
+TextureCube<float4> Cube : register(t0);
+SamplerState CubeSampler : register(s0);
+
+cbuffer QRN_GroupItem_GlobalParams : register(b0) {
+    float4x4 WorldViewProjection : WorldViewProjection;
+};
+
+struct Input {
+    float3 position : POSITION;
+    float3 direction : TEXCOORD0;
+};
+
+struct Output {
+    float4 position : SV_Position;
+    float3 direction : TEXCOORD0;
+};
+
+Output CubeVS(Input input) {
+    Output output;
+    output.position = mul(float4(input.position, 1.0), WorldViewProjection);
+    output.direction = input.direction;
+    return output;
+}
+
+float4 CubePS(Output input) : SV_Target {
+    return Cube.Sample(CubeSampler, input.direction);
+}
 )";
 
 class QrnTexture : public QrnDraw {
@@ -84,8 +124,10 @@ protected:
         return effect;
     }
 
-    /// A quad over the pixels [left, right) x [top, bottom) whose texture coordinates run from 0 to 1.
-    void DrawTexturedQuad(const Ref<EffectInstance>& instance, float left, float top, float right, float bottom) {
+    /// A quad over the pixels [left, right) x [top, bottom) whose texture coordinates run from `first` to `last`
+    /// across and from 0 to 1 down.
+    void DrawTexturedQuad(const Ref<EffectInstance>& instance, float left, float top, float right, float bottom,
+                          float first = 0, float last = 1) {
         struct Vertex {
             float x, y, z, u, v;
         };
@@ -93,9 +135,11 @@ protected:
             {FieldType::kWord3, FieldUsage::kPosition, 0, 0},
             {FieldType::kWord2, FieldUsage::kTexCoord, 3, 0},
         });
-        const Ref<AVertexBuffer> vertices = Vertices<Vertex>(
-            format, 0,
-            {{left, top, 0, 0, 0}, {right, top, 0, 1, 0}, {right, bottom, 0, 1, 1}, {left, bottom, 0, 0, 1}});
+        const Ref<AVertexBuffer> vertices = Vertices<Vertex>(format, 0,
+                                                             {{left, top, 0, first, 0},
+                                                              {right, top, 0, last, 0},
+                                                              {right, bottom, 0, last, 1},
+                                                              {left, bottom, 0, first, 1}});
         const auto item = MakeRef<RenderItem>(
             nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, Indices({0, 1, 2, 0, 2, 3})));
         item->Instance(instance);
@@ -117,8 +161,9 @@ protected:
     }
 
     /// The sampled effect's instance, with its image and its words bound.
-    Ref<EffectInstance> SampledInstance(const Ref<TextureInstance>& image, const Ref<TextureInstance>& words) {
-        const Ref<IRenderEffect> effect = Effect(kSampledSource, "SampledVS", "SampledPS");
+    Ref<EffectInstance> SampledInstance(const Ref<TextureInstance>& image, const Ref<TextureInstance>& words,
+                                        const char* pixelEntry = "SampledPS") {
+        const Ref<IRenderEffect> effect = Effect(kSampledSource, "SampledVS", pixelEntry);
         if (!effect)
             return nullptr;
         Ref<EffectInstance> instance = effect->NewInstance();
@@ -306,6 +351,243 @@ TEST_P(QrnTexture, TheSecondReleaseFreesNothingWhileOthersHoldTheTexture) {
     EXPECT_FALSE(image->Write(0, 0, nullptr, Filled(kRed).data(), 16, 64));
     image = nullptr;
     EXPECT_EQ(used(), alone - 64);
+}
+
+/// One block of a BC2 texture: sixteen 4-bit alphas, two 5:6:5 colours and sixteen 2-bit indices, texel (x, y) of the
+/// block at position 4y + x of each.
+struct Bc2Block {
+    uint64_t alpha;
+    uint16_t color0;
+    uint16_t color1;
+    uint32_t indices;
+};
+static_assert(sizeof(Bc2Block) == 16);
+
+TEST_P(QrnTexture, ABc2TextureSamplesAsItsBlocksSay) {
+    // Left block: red for index 0 and green for 1 by column, one texel of alpha 8 / 15. Right block: black to white
+    // by row through the two thirds between.
+    Bc2Block blocks[2] = {{~0ull, 0xF800, 0x07E0, 0}, {~0ull, 0x0000, 0xFFFF, 0}};
+    for (uint32_t y = 0; y < 4; ++y) {
+        for (uint32_t x = 0; x < 4; ++x) {
+            blocks[0].indices |= (x % 2) << (2 * (4 * y + x));
+            blocks[1].indices |= uint32_t{std::array{0u, 1u, 2u, 3u}[y]} << (2 * (4 * y + x));
+        }
+    }
+    blocks[0].alpha &= ~(0xFull << (4 * 15));
+    blocks[0].alpha |= 0x8ull << (4 * 15);
+    const Ref<ASimpleTexture> image =
+        m_device->Caches().Textures().Acquire({.width = 8, .height = 4, .format = EFormat::BC2}, blocks);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->MemorySize(), sizeof(blocks));
+    EXPECT_FALSE(image->GenerateMipmaps());
+    const TexelBox inside{1, 0, 4, 4};
+    EXPECT_FALSE(image->Write(0, 0, &inside, blocks, 16, 16)) << "a box inside a block";
+
+    DrawTexturedQuad(SampledInstance(Instance(image), Instance(WordTexture())), 0, 0, 8, 4);
+    // The format lets a decoder round the thirds between the colours: those rows may lie one step off.
+    constexpr uint32_t kGreys[4] = {0, 255, 85, 170};
+    const Host::Picture picture = Picture();
+    for (int y = 2; y < 4; ++y) {
+        for (int x = 4; x < 8; ++x) {
+            const uint32_t got = picture.At(x, y);
+            EXPECT_EQ(got >> 24, 0xFFu);
+            for (const int shift : {0, 8, 16})
+                EXPECT_NEAR(double((got >> shift) & 0xFF), kGreys[y], 1.0) << x << ", " << y;
+        }
+    }
+    EXPECT_TRUE(Shows(picture, [&](int x, int y) -> uint32_t {
+        if (x >= 8 || y >= 4)
+            return kBlack;
+        if (x >= 4)
+            return y >= 2 ? picture.At(x, y) : Argb(kGreys[y], kGreys[y], kGreys[y]);
+        const uint32_t alpha = x == 3 && y == 3 ? 0x88000000 : 0xFF000000;
+        return ((x % 2 ? Argb(0, 255, 0) : Argb(255, 0, 0)) & 0x00FFFFFF) | alpha;
+    }));
+}
+
+TEST_P(QrnTexture, ACubeMapSamplesEachFaceInTheDirectionOfItsAxis) {
+    // Faces +x, -x, +y, -y, +z, -z, each written through a lock of its own.
+    const std::array<Rgba, 6> faces = {kRed, kGreen, kBlue, kGrey, Rgba{255, 255, 0, 255}, Rgba{0, 255, 255, 255}};
+    const Ref<ASimpleTexture> cube = m_device->Caches().Textures().Acquire(
+        {.width = 2, .height = 2, .format = EFormat::R8G8B8A8, .kind = ETextureKind::Cube});
+    ASSERT_TRUE(cube);
+    EXPECT_EQ(cube->Faces(), 6u);
+    EXPECT_FALSE(cube->Lock(ELockMode::Discard, 0, 6).bytes);
+    for (uint32_t face = 0; face < 6; ++face) {
+        const LockedRect texels = cube->Lock(ELockMode::Discard, 0, face);
+        ASSERT_TRUE(texels.bytes) << face;
+        for (uint32_t y = 0; y < 2; ++y)
+            for (uint32_t x = 0; x < 2; ++x)
+                std::memcpy(texels.bytes + y * texels.rowPitch + x * 4, faces[face].data(), 4);
+        cube->Unlock();
+    }
+
+    const Ref<IRenderEffect> effect = Effect(kCubeSource, "CubeVS", "CubePS");
+    ASSERT_TRUE(effect);
+    const Ref<EffectInstance> instance = effect->NewInstance();
+    instance->Values().AsTexture(effect->Parameters().IndexOf(Intern(L"Cube")), Instance(cube).Get());
+    struct Vertex {
+        float x, y, z;
+        float direction[3];
+    };
+    const auto format = MakeRef<VertexFormat>(std::vector<VertexField>{
+        {FieldType::kWord3, FieldUsage::kPosition, 0, 0},
+        {FieldType::kWord3, FieldUsage::kTexCoord, 3, 0},
+    });
+    constexpr float kAxes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    std::vector<Vertex> quads;
+    std::vector<uint16_t> indices;
+    for (uint16_t face = 0; face < 6; ++face) {
+        const float left = face * 4.0f;
+        const auto& d = kAxes[face];
+        for (const auto& [x, y] : {std::pair(left, 0.0f), {left + 4, 0.0f}, {left + 4, 4.0f}, {left, 4.0f}})
+            quads.push_back({x, y, 0, {d[0], d[1], d[2]}});
+        for (const uint16_t corner : {0, 1, 2, 0, 2, 3})
+            indices.push_back(uint16_t(face * 4 + corner));
+    }
+    const auto item = MakeRef<RenderItem>(
+        nullptr,
+        MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, Vertices<Vertex>(format, 0, quads), Indices(indices)));
+    item->Instance(instance);
+    Draw(item, 0, 12);
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) { return y < 4 ? ArgbOf(faces[x / 4]) : kBlack; }));
+}
+
+TEST_P(QrnTexture, GeneratedMipmapsAverageTheLevelAboveAndProgramsSampleEachLevel) {
+    // Level 0: the left half white, the right half black.
+    std::vector<Rgba> halves(16);
+    for (uint32_t index = 0; index < halves.size(); ++index)
+        halves[index] = index % 4 < 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255};
+    const Ref<ASimpleTexture> image = m_device->Caches().Textures().Acquire(
+        {.width = 4, .height = 4, .format = EFormat::R8G8B8A8, .levels = 0}, halves.data());
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->Levels(), 3u);
+    OnDrawThread([&] { EXPECT_TRUE(image->GenerateMipmaps()); });
+
+    // Level 1 keeps the halves; level 2 is their mean, 127.5 rounded to 128.
+    const Ref<TextureInstance> texture = Instance(image);
+    const Ref<TextureInstance> words = Instance(WordTexture());
+    for (const float level : {1.0f, 2.0f}) {
+        const Ref<EffectInstance> instance = SampledInstance(texture, words, "LevelPS");
+        ASSERT_TRUE(instance);
+        instance->Values().AsFloat(instance->Effect().Parameters().IndexOf(Intern(L"Level")), level);
+        DrawTexturedQuad(instance, (level - 1) * 8, 0, level * 8, 8);
+    }
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) {
+        if (x >= 16 || y >= 8)
+            return kBlack;
+        return x >= 8 ? Argb(128, 128, 128) : x < 4 ? Argb(255, 255, 255) : Argb(0, 0, 0);
+    }));
+
+    // Floats average exactly; a chain of one row halves only across.
+    const float row[4] = {1.0f, 3.0f, -2.0f, 0.5f};
+    const Ref<ASimpleTexture> floats =
+        m_device->Caches().Textures().Acquire({.width = 4, .height = 1, .format = EFormat::R32Float, .levels = 0}, row);
+    ASSERT_TRUE(floats && floats->GenerateMipmaps());
+    ASSERT_EQ(floats->Levels(), 3u);
+    const auto texel = [&](uint32_t level, uint32_t x) {
+        const LockedRect locked = floats->Lock(ELockMode::Keep, level);
+        float value = NAN;
+        if (locked.bytes)
+            std::memcpy(&value, locked.bytes + x * 4, 4);
+        floats->Unlock();
+        return value;
+    };
+    EXPECT_EQ(texel(1, 0), 2.0f);
+    EXPECT_EQ(texel(1, 1), -0.75f);
+    EXPECT_EQ(texel(2, 0), 0.625f);
+}
+
+TEST_P(QrnTexture, SamplersWrapOrTakeTheirBorderColourOutsideTheTexture) {
+    const std::array<Rgba, 2> texels = {kRed, kGreen};
+    const Ref<ASimpleTexture> image =
+        m_device->Caches().Textures().Acquire({.width = 2, .height = 1, .format = EFormat::R8G8B8A8}, texels.data());
+    ASSERT_TRUE(image);
+    SamplerStateCache& samplers = m_device->Caches().SamplerStates();
+    const Ref<TextureInstance> words = Instance(WordTexture());
+
+    // Wrapping through the texture instance's sampler: u runs from -1 to 3 over 8 pixels, two pixels a texel.
+    const Ref<TextureInstance> wrapped = MakeRef<TextureInstance>(image);
+    wrapped->SamplerState(samplers.Acquire(EFilter::Point, EAddressMode::Wrap));
+    DrawTexturedQuad(SampledInstance(wrapped, words), 0, 0, 8, 4, -1, 3);
+
+    // A white border through the effect's own sampler parameter, which comes before the instance's.
+    const Ref<ASamplerState> border = samplers.Acquire(EFilter::Point, EAddressMode::Border);
+    border->borderColor = {1, 1, 1, 1};
+    const Ref<EffectInstance> bordered = SampledInstance(wrapped, words);
+    bordered->Values().AsSampler(bordered->Effect().Parameters().IndexOf(Intern(L"ImageSampler")), border);
+    DrawTexturedQuad(bordered, 0, 4, 8, 8, -1, 3);
+
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) -> uint32_t {
+        if (x >= 8 || y >= 8)
+            return kBlack;
+        const uint32_t texel = ArgbOf(texels[x % 2]);
+        return y < 4 || (x >= 2 && x < 4) ? texel : Argb(255, 255, 255);
+    }));
+}
+
+TEST_P(QrnTexture, AColourTargetIsSampledThroughItsTextureInstanceAndItsLikeShowsTheSameTexels) {
+    const Ref<ATarget> drawn = m_device->Caches().Targets().AcquireTarget({2, 2, EFormat::R8G8B8A8});
+    ASSERT_TRUE(drawn);
+    m_device->SetTargets({&drawn, 1}, nullptr);
+    m_device->Clear({.flags = 1, .color = {0, 0, 1, 1}});
+    m_device->Clear({0, 0}, {1, 2}, {.flags = 1, .color = {1, 1, 0, 1}});
+    m_device->SetTargets({&m_target, 1}, nullptr);
+
+    const auto instance = MakeRef<TextureInstance>(drawn);
+    instance->SamplerState(m_device->Caches().SamplerStates().Acquire(EFilter::Point, EAddressMode::Clamp));
+    EXPECT_EQ(instance->Size(), std::pair(2u, 2u));
+    const Ref<TextureInstance> like = TextureInstance::Like(*instance);
+    EXPECT_EQ(like->Target(), drawn);
+    EXPECT_EQ(like->SamplerState(), instance->SamplerState());
+    const Ref<TextureInstance> words = Instance(WordTexture());
+    DrawTexturedQuad(SampledInstance(instance, words), 0, 0, 8, 8);
+    DrawTexturedQuad(SampledInstance(like, words), 8, 0, 16, 8);
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) {
+        if (x >= 16 || y >= 8)
+            return kBlack;
+        return x % 8 < 4 ? Argb(255, 255, 0) : Argb(0, 0, 255);
+    }));
+
+    // A texture in the instance's place replaces the target, and the other way round.
+    const Ref<ASimpleTexture> texture = WordTexture();
+    like->TheTexture(texture);
+    EXPECT_FALSE(like->Target());
+    EXPECT_EQ(like->Size(), std::pair(2u, 1u));
+    EXPECT_EQ(TextureInstance::Like(*like)->TheTexture(), texture);
+    like->Target(drawn);
+    EXPECT_FALSE(like->TheTexture());
+}
+
+TEST_P(QrnTexture, StockSolidModulatesItsColourByTheTextureOrLaysTheTextureOverIt) {
+    const std::array<Rgba, 2> texels = {kRed, Rgba{0, 255, 0, 0}};
+    const Ref<ASimpleTexture> image =
+        m_device->Caches().Textures().Acquire({.width = 2, .height = 1, .format = EFormat::R8G8B8A8}, texels.data());
+    ASSERT_TRUE(image);
+    const Ref<TextureInstance> texture = Instance(image);
+    struct {
+        int32_t blendMode;
+        Color color;
+    } cases[] = {{0, {1, 1, 1, 1}}, {1, {0, 0, 1, 1}}};
+    float top = 0;
+    for (const auto& [blendMode, color] : cases) {
+        const Ref<SolidEffectInstance> instance = SolidInstance();
+        ASSERT_TRUE(instance);
+        instance->Color(color);
+        instance->Texture(texture.Get());
+        instance->TextureBlendMode(blendMode);
+        EXPECT_FALSE(instance->IsTransparent(m_context.Get(), nullptr)) << "the texture's alpha is not asked for";
+        DrawTexturedQuad(instance, 0, top, 8, top + 4);
+        top += 4;
+    }
+    // Modulated white shows the texels; the decal shows the colour where the texel's alpha is 0.
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) {
+        if (x >= 8 || y >= 8)
+            return kBlack;
+        if (x < 4)
+            return Argb(255, 0, 0);
+        return y < 4 ? Argb(0, 255, 0) : Argb(0, 0, 255);
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, QrnTexture,

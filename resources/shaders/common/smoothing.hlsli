@@ -1,23 +1,11 @@
-// The Gaussian edge of lines and arcs.
+// The Gaussian edge of lines and arcs, shaped by the 2D pipeline's constants.
 #ifndef VX_SMOOTHING_HLSLI
 #define VX_SMOOTHING_HLSLI
 
 #include "common/globals.hlsli"
 
-/// A stroke without a solid core peaks at this share of the kernel.
-static const float kThinStrokePeak = 0.8;
-
-/// The kernel at `excess` pixels beyond the solid part of a stroke. Its peak is above 1; callers saturate.
-float SmoothingKernel(float excess)
-{
-    float width = 0.02 * gGaussSigma;
-    return (1.0 + 0.01 * gGaussTheta) * exp(-2.0 * excess * excess / (width * width));
-}
-
-/// The coverage of a pixel `across` pixels to either side of a thin line.
-float ThinLineCoverage(float across)
-{
-    return saturate(kThinStrokePeak * SmoothingKernel(max(1.2 * abs(across) - 0.075, 0.0)));
-}
+#define VX_SMOOTHING_THETA gGaussTheta
+#define VX_SMOOTHING_SIGMA gGaussSigma
+#include "common/smoothing_curve.hlsli"
 
 #endif

@@ -8,6 +8,7 @@
 // The patterns that the driver emulates are dashed on the engine path. Writers that the engine path does not have yet
 // (the smooth and lineweight lines, the glow lines, the preview effects and the wide outline of a closed line) leave
 // their lines to the host's routine.
+#include "batches/instanced_line_batch.h"
 #include "batches/polyline_batch.h"
 #include "device3d/actions/point_names.h"
 #include "device3d/driver_3d.h"
@@ -58,6 +59,19 @@ VX_Driver::LineWriter VX_Driver::ChooseLineWriter(const ZT_Rendition& rendition)
     return m_lineAntiAliasing == LineAntiAliasing::Textured ? LineWriter::TexturedSmooth : LineWriter::Plain;
 }
 
+bool VX_Driver::WritesOneColorLine(const ZT_Rendition& rendition) const {
+    const LineWriter writer = ChooseLineWriter(rendition);
+    return writer == LineWriter::Plain || writer == LineWriter::InstancedSmooth;
+}
+
+template <class P>
+void VX_Driver::EnqueueOneColorLine(const ZT_Rendition& rendition, int count, const P* points, ZT_RGB32 color) {
+    if (ChooseLineWriter(rendition) == LineWriter::InstancedSmooth)
+        EnqueueInstanceAAPolyline(*this, Count(count), points, &color, rendition.integer_coordinates(), 0);
+    else
+        EnqueuePolyline(*this, Count(count), points, &color, 0);
+}
+
 template <class P>
 void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
                                bool single, bool translucent, const StandardDrawTable<P>& table) {
@@ -83,11 +97,9 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
 
     // Glow lines and preview effects have no writers yet; they take the host path below.
     const bool glow = IsSolid(rendition) && rendition.IsDrawMode7();
-    if (!glow && !UsesPreviewEffect() && TakesEngineLine(rendition) &&
-        ChooseLineWriter(rendition) == LineWriter::Plain) {
+    if (!glow && !UsesPreviewEffect() && TakesEngineLine(rendition) && WritesOneColorLine(rendition)) {
         SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
-        const ZT_RGB32 color = OneColor(rendition, rendition.color());
-        EnqueuePolyline(*this, Count(count), points, &color, 0);
+        EnqueueOneColorLine(rendition, count, points, OneColor(rendition, rendition.color()));
         return;
     }
 
@@ -122,10 +134,9 @@ void VX_Driver::DrawColorizedPolyline(const ZT_Rendition& rendition, int count, 
 
     const bool glow = IsSolid(rendition) && rendition.IsDrawMode7();
     if (!glow && !UsesPreviewEffect() && TakesEngineLine(rendition)) {
-        if (single && ChooseLineWriter(rendition) == LineWriter::Plain) {
+        if (single && WritesOneColorLine(rendition)) {
             SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
-            const ZT_RGB32 color = OneColor(rendition, colors[0]);
-            EnqueuePolyline(*this, Count(count), points, &color, 0);
+            EnqueueOneColorLine(rendition, count, points, OneColor(rendition, colors[0]));
             return;
         }
         // A colour list is drawn thin whatever the weight; smooth lists need the smooth writers.

@@ -1,0 +1,245 @@
+// The smooth thin lines of the 3D device's engine path: one instance of a four-corner quad per segment, whose two
+// points the vertex program loads from the point texture, widened on screen to 1.5 pixels to either side and
+// smoothed with the 2D pipeline's thin-line curve, so that the two devices' lines look alike.
+//
+// The build makes one resource per API from this body (LINEINSTANCEAADX11, LINEINSTANCEAADX12), each starting with
+// VX_EFFECT_API; see vxsolid.fx for what the two have in common and what the loader writes in front.
+//
+// The variant macros are the effect's key bits, in this order: TEXTURE, NO_COLOR_INTERPOLATION, WEIGHTED_AVERAGE,
+// DEPTH_PEELING_INIT, DEPTH_PEELING_PEEL, DRAW_ORDER_Z, CLIPPING, DENSITY_FADE_ENABLED, LINEAA_ENABLED, IGNORE_FADING,
+// LINKED_LIST_OIT_ENABLE, LINKED_LIST_OIT_TRANSPARENT, USE_CLIP_REGION, DRAW_CLIP_REGION.
+//
+// A point record is one texel of four 32-bit words, {x, y, depth, colour 0xAARRGGBB}, point i at column i & 255 of
+// row i >> 8. Texels are loaded, never sampled, so that integer coordinates and colour words keep their bits. The
+// instance word holds the first point's index in bits 0-19; bit 21 marks logical integer coordinates.
+
+#if VX_EFFECT_API == 11 && defined(LINKED_LIST_OIT_ENABLE)
+#define VX_FRAGMENT_LISTS 1
+#else
+#define VX_FRAGMENT_LISTS 0
+#endif
+
+#if VX_EFFECT_API == 12
+#ifdef DX12_CLIPPING_CODE
+DX12_CLIPPING_CODE
+#endif
+#ifdef DX12_ALPHA_CODE
+DX12_ALPHA_CODE
+#endif
+#else
+#ifdef DX10_CLIPPING_CODE
+DX10_CLIPPING_CODE
+#endif
+#ifdef DX10_ALPHA_CODE
+DX10_ALPHA_CODE
+#endif
+#endif
+
+// The engine's effects have no smoothing constants of their own: these are the 2D pipeline's defaults.
+#define VX_SMOOTHING_THETA 10.0
+#define VX_SMOOTHING_SIGMA 52.5
+#include "common/smoothing_curve.hlsli"
+
+static const float kHalfWidth = 1.5;        // Pixels to either side of the line, where the curve has fallen to 0.
+static const float kEndExtension = 0.133;   // Beyond each end, in half widths.
+static const float kDotOffset = 0.5 / 1.5;  // Of a dot's sides, in half widths.
+static const float kUnsoftened = 1000.0;  // An offset across that marks a dot, whose alpha stays as it is.
+static const uint kIndexMask = 0xFFFFF;
+static const uint kIntegerBit = 0x200000;
+
+#if VX_EFFECT_API == 12
+cbuffer QRN_GroupItem_GlobalParams : register(b3)
+{
+    float4x4 World : World;
+    float4x4 WorldViewProjection : WorldViewProjection;
+    float2 ViewportPixelSize : ViewportPixelSize;
+    float DepthPriority : DepthPriority;
+};
+
+cbuffer LineInstanceAA_StaticParams : register(b4)
+{
+    float4x4 gLCSMatrix;
+    float2 VertexTextureConversion : VertexTextureConversion;
+    float Opacity : Opacity;
+    int gLogicalCenterX;
+    int gLogicalCenterY;
+};
+
+Texture2D<float4> VertexTexture : VertexTexture : register(t0);
+#define VX_SCREEN_SIZE ViewportPixelSize
+#else
+float4x4 World : World;
+float4x4 WorldViewProjection : WorldViewProjection;
+float DepthPriority : DepthPriority = 0.0;
+#ifdef OIT_HEADER_STRING
+#define VX_SCREEN_SIZE gScreenSize
+#else
+float2 ViewportPixelSize : ViewportPixelSize;
+#define VX_SCREEN_SIZE ViewportPixelSize
+#endif
+float Opacity : Opacity = 1.0;
+float2 VertexTextureConversion : VertexTextureConversion;
+Texture2D<float4> VertexTexture : VertexTexture;
+float4x4 gLCSMatrix;
+int gLogicalCenterX;
+int gLogicalCenterY;
+#endif
+
+#if VX_FRAGMENT_LISTS
+Texture2D gClipTex : ClipTexture;
+SamplerState gClipSampler : ClipTextureSampler;
+#endif
+
+struct VS_Input
+{
+    float3 corner : POSITION;  // x: -1 at the segment's start, +1 at its end; y: the side.
+    uint segment : TEXCOORD;
+};
+
+#ifdef NO_COLOR_INTERPOLATION
+#define VX_COLOR_INTERPOLATION nointerpolation
+#else
+#define VX_COLOR_INTERPOLATION
+#endif
+
+struct VS_Output
+{
+    float4 position : SV_Position;
+    VX_COLOR_INTERPOLATION float4 color : COLOR0;
+    float across : TEXCOORD0;  // Pixels from the centre line; kUnsoftened for a dot.
+#ifdef CLIPPING
+    float4 clip0 : SV_ClipDistance0;
+    float4 clip1 : SV_ClipDistance1;
+#endif
+};
+
+float4 PointRecord(uint index)
+{
+    return VertexTexture.Load(int3(index & 0xFF, index >> 8, 0));
+}
+
+float4 UnpackColor(uint word)
+{
+    return float4((word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF, word >> 24) / 255.0;
+}
+
+/// The direction from a to b, or along x where they meet, so that a segment of no length still shows.
+float2 Direction(float2 a, float2 b)
+{
+    const float2 delta = b - a;
+    const float length2 = dot(delta, delta);
+    return length2 > 0.0 ? delta * rsqrt(length2) : float2(1.0, 0.0);
+}
+
+VS_Output VS_VertexColor(VS_Input input)
+{
+    const uint first = input.segment & kIndexMask;
+    const float4 start = PointRecord(first);
+    const float4 end = PointRecord(first + 1);
+    const bool atEnd = input.corner.x > 0.0;
+    const float4 chosen = atEnd ? end : start;
+
+    float4 position;
+    float2 along;
+    float offset = 1.0;
+    float4 world;
+    bool isDot = false;
+    if ((input.segment & kIntegerBit) != 0)
+    {
+        // Logical integers, carried in the floats' bits; the centre is taken off exactly.
+        const float2 centre = float2(gLogicalCenterX, gLogicalCenterY);
+        const float4 a = mul(float4(float2(asint(start.xy)) - centre, chosen.z, 1.0), gLCSMatrix);
+        const float4 b = mul(float4(float2(asint(end.xy)) - centre, chosen.z, 1.0), gLCSMatrix);
+        const float2 screenA = (a.xy * 0.5 + 0.5) * VX_SCREEN_SIZE;
+        const float2 screenB = (b.xy * 0.5 + 0.5) * VX_SCREEN_SIZE;
+        const float2 apart = abs(screenB - screenA);
+        position = atEnd ? b : a;
+        along = Direction(screenA, screenB);
+        if (apart.x < 1.0 && apart.y < 1.0)
+        {
+            // Both ends in one pixel: a dot on the centre of the pixel that holds their midpoint.
+            const float2 pixel = floor((screenA + screenB) * 0.5) + 0.5;
+            position.xy = (pixel / VX_SCREEN_SIZE * 2.0 - 1.0) * position.w;
+            along = float2(1.0, 0.0);
+        }
+        world = float4(float2(asint(chosen.xy)), chosen.z, 1.0);
+    }
+    else
+    {
+        position = mul(float4(chosen.xyz, 1.0), WorldViewProjection);
+        along = Direction(start.xy, end.xy);
+#ifdef DRAW_ORDER_Z
+        const float4 a = mul(float4(start.xyz, 1.0), WorldViewProjection);
+        const float4 b = mul(float4(end.xyz, 1.0), WorldViewProjection);
+        const float2 screenA = floor((a.xy / a.w * 0.5 + 0.5) * VX_SCREEN_SIZE);
+        const float2 screenB = floor((b.xy / b.w * 0.5 + 0.5) * VX_SCREEN_SIZE);
+        isDot = all(screenA == screenB);
+        if (isDot)
+            offset = kDotOffset;
+#endif
+        world = mul(float4(chosen.xyz, 1.0), World);
+    }
+
+    const float side = input.corner.y > 0.0 ? 1.0 : -1.0;
+    const float lengthwise = atEnd ? 1.0 : -1.0;
+    const float2 shift = lengthwise * kEndExtension * along + side * offset * float2(along.y, -along.x);
+    position.xy += position.w * (kHalfWidth * 2.0 / VX_SCREEN_SIZE) * shift;
+    position.z -= position.w * DepthPriority;
+
+    VS_Output output;
+    output.position = position;
+    output.across = isDot ? kUnsoftened : side * kHalfWidth;
+    float4 color = UnpackColor(asuint(chosen.w));
+    color.a *= Opacity;
+    output.color = saturate(color);
+#ifdef CLIPPING
+    computeClipDistances(world, output.clip0, output.clip1);
+#endif
+    return output;
+}
+
+#if VX_FRAGMENT_LISTS
+OITPSOutput PS_VertexColor(VS_Output input)
+#else
+float4 PS_VertexColor(VS_Output input) : SV_Target
+#endif
+{
+    float4 color = input.color;
+    if (abs(input.across) < kUnsoftened)
+        color.a *= ThinLineCoverage(input.across);
+    if (alphaTest(color.a))
+        discard;
+#if VX_FRAGMENT_LISTS
+#ifdef DRAW_CLIP_REGION
+    return OutputColors(float4(1.0, 1.0, 1.0, 1.0), 1.0);
+#else
+#ifdef USE_CLIP_REGION
+    if (gClipTex.Load(int3(input.position.xy, 0)).r == 0.0)
+        discard;
+#endif
+#ifdef LINKED_LIST_OIT_TRANSPARENT
+    if (color.a < 0.01)
+        discard;
+    if (color.a < 0.99)
+    {
+        AddFragment(input.position, color);
+        discard;
+    }
+#endif
+    return OutputColors(color, input.position.z);
+#endif
+#else
+    return color;
+#endif
+}
+
+#if VX_EFFECT_API == 11
+technique11 LineInstanceAAEffect
+{
+    pass P0
+    {
+        SetVertexShader(CompileShader(vs_5_0, VS_VertexColor()));
+        SetPixelShader(CompileShader(ps_5_0, PS_VertexColor()));
+    }
+}
+#endif

@@ -1,0 +1,335 @@
+#include "batches/instanced_line_batch.h"
+
+#include <qrn/caches.h>
+#include <qrn/virtual_device.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <type_traits>
+#include <vector>
+
+#include "base/draw_thread_queue.h"
+#include "batches/batch_acquisition.h"
+#include "effects/line_materials.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// The quad of one segment: x -1 at the segment's start and +1 at its end, y the side; two triangles.
+constexpr float kQuadCorners[] = {-1, 1, 0, -1, -1, 0, 1, 1, 0, 1, -1, 0};
+constexpr std::array<uint16_t, 6> kQuadIndices = {0, 2, 3, 0, 3, 1};
+constexpr uint32_t kQuadVertexCount = 4;
+
+/// Engine arguments: the quad is written once, the instance stream often.
+constexpr uint32_t kStaticUsage = 0;
+constexpr uint32_t kWriteAccess = 2;
+constexpr uint32_t kShaderResourceState = 4;
+constexpr uint32_t kMapFlags = 0x20;
+/// The texture cache's flag for a named texture of the driver's own.
+constexpr uint32_t kNamedTextureFlags = 2;
+
+constexpr uint32_t kTexelBytes = sizeof(LinePointRecord);
+constexpr uint32_t kRowBytes = Shaders::kLinePointTextureWidth * kTexelBytes;
+
+bool IsDirect3D12(BatchDriver& driver) {
+    return driver.Facts().deviceKind == DeviceKind::Direct3D12;
+}
+
+Ref<Devices::VertexFormat> InstancedLineFormat(uint32_t segmentWords) {
+    const uint32_t wordType = segmentWords == 2 ? Devices::FieldType::kWord2 : Devices::FieldType::kWord;
+    return QRN::Objects::MakeRef<Devices::VertexFormat>(
+        std::vector<Devices::VertexField>{{Devices::FieldType::kWord3, Devices::FieldUsage::kPosition, 0, 0},
+                                          {wordType, Devices::FieldUsage::kTexCoord, 0, 1}});
+}
+
+Devices::TextureAttributes PointTextureAttributes() {
+    return {.width = Shaders::kLinePointTextureWidth,
+            .height = Shaders::kLinePointTextureHeight,
+            .format = Devices::EFormat::R32G32B32A32Float,
+            .levels = 1,
+            .usage = Devices::EUsage::Dynamic,
+            .access = Devices::EAccess::Write};
+}
+
+Ref<Devices::TextureInstance> MakePointInstance(Devices::AVirtualDevice& device, Ref<Devices::ASimpleTexture> texture) {
+    if (!texture)
+        return nullptr;
+    auto instance = QRN::Objects::MakeRef<Devices::TextureInstance>(std::move(texture));
+    instance->SamplerState(
+        device.Caches().SamplerStates().Acquire(Devices::EFilter::Point, Devices::EAddressMode::Clamp));
+    return instance;
+}
+
+}  // namespace
+
+// The point texture
+
+LinePointTexture::LinePointTexture(BatchDriver& driver, const wchar_t* name) : m_driver(driver), m_name(name) {
+    Create();
+}
+
+LinePointTexture::~LinePointTexture() {
+    Release();
+}
+
+void LinePointTexture::Create() {
+    Devices::AVirtualDevice* device = m_driver.EngineDevice();
+    if (!device || m_instance)
+        return;
+    const bool ringed = IsDirect3D12(m_driver) && GetDrawThreadQueue().IsRunning();
+    Devices::TextureCache& cache = device->Caches().Textures();
+    m_texture = ringed ? cache.Acquire(PointTextureAttributes())
+                       : cache.Acquire(QRN::Objects::Intern(m_name), PointTextureAttributes(), kNamedTextureFlags);
+    m_instance = MakePointInstance(*device, m_texture);
+    if (m_instance && ringed)
+        m_ring = std::make_unique<FencedResourceRing>();
+}
+
+void LinePointTexture::Release() {
+    m_instance = nullptr;
+    if (m_texture)
+        std::exchange(m_texture, nullptr)->ReleaseResources();
+    if (m_ring)
+        m_ring->Release();
+    m_ring.reset();
+}
+
+Devices::TextureInstance* LinePointTexture::Upload() {
+    Devices::AVirtualDevice* device = m_driver.EngineDevice();
+    if (!m_instance || !device)
+        return nullptr;
+    if (m_ring) {
+        // A texture that a queued draw may still read is not written again: the next one of the ring is.
+        m_instance = m_ring->Run(device, m_instance, [device](const Devices::TextureInstance&) {
+            return MakePointInstance(*device, device->Caches().Textures().Acquire(PointTextureAttributes()));
+        });
+        if (!m_instance)
+            return nullptr;
+        m_texture = m_instance->TheTexture();
+    }
+
+    const std::span<const LinePointRecord> records = m_records.Written();
+    if (!IsDirect3D12(m_driver)) {
+        const Devices::LockedRect locked = m_texture->Lock(Devices::ELockMode::Discard);
+        if (!locked.bytes)
+            return nullptr;
+        for (uint32_t row = 0; row * Shaders::kLinePointTextureWidth < records.size(); ++row) {
+            const auto texels = records.subspan(row * Shaders::kLinePointTextureWidth)
+                                    .first(std::min<size_t>(Shaders::kLinePointTextureWidth,
+                                                            records.size() - row * Shaders::kLinePointTextureWidth));
+            std::memcpy(locked.bytes + size_t{row} * locked.rowPitch, texels.data(), texels.size_bytes());
+        }
+        m_texture->Unlock();
+        return m_instance.Get();
+    }
+
+    // Direct3D 12 writes in queue order, after the draws posted before: the rows written go with the task.
+    const uint32_t rows =
+        static_cast<uint32_t>((records.size() + Shaders::kLinePointTextureWidth - 1) / Shaders::kLinePointTextureWidth);
+    if (rows == 0)
+        return m_instance.Get();
+    std::vector<LinePointRecord> block(size_t{rows} * Shaders::kLinePointTextureWidth);
+    std::ranges::copy(records, block.begin());
+    PostFrameWork([texture = m_texture, block = std::move(block), rows] {
+        const Devices::TexelBox region{0, 0, Shaders::kLinePointTextureWidth, rows};
+        texture->Write(0, 0, &region, block.data(), kRowBytes, block.size() * kTexelBytes);
+    });
+    return m_instance.Get();
+}
+
+// The batches
+
+InstancedLineBuffer::InstancedLineBuffer(BatchDriver& driver, uint32_t materialKind, uint32_t capacity,
+                                         uint32_t segmentWords, const wchar_t* textureName)
+    : VX_Buffers(driver, InstancedLineFormat(segmentWords), materialKind, capacity,
+                 Instanced{.indexCapacity = static_cast<uint32_t>(kQuadIndices.size())}),
+      m_points(driver, textureName) {
+    CreateShape();
+}
+
+InstancedLineBuffer::~InstancedLineBuffer() = default;
+
+void InstancedLineBuffer::CreateShape() {
+    Devices::AVirtualDevice* device = Driver().EngineDevice();
+    if (!device || !EngineVertices() || !EngineIndices())
+        return;
+    m_quad = device->Caches().Buffers().Acquire(Format(), 0, kQuadVertexCount, nullptr, kStaticUsage, kWriteAccess,
+                                                kShaderResourceState, true);
+    if (!m_quad)
+        return;
+    m_quad->Stream(0);
+    m_quad->SetCount(kQuadVertexCount);
+    const auto mapType = IsDirect3D12(Driver()) ? Devices::EMapType::Discard : Devices::EMapType::Write;
+    if (void* mapped = m_quad->Map(0, mapType, 0, Devices::kWholeRange, kMapFlags)) {
+        std::memcpy(mapped, kQuadCorners, sizeof(kQuadCorners));
+        m_quad->Unmap();
+    }
+    m_instances = QRN::Objects::MakeRef<Devices::BaseInstanceBuffer>(EngineVertices());
+    m_mesh = QRN::Objects::MakeRef<Devices::InstancedMesh>(Devices::PrimitiveKind::kTriangleList, m_quad,
+                                                           EngineIndices(), m_instances);
+    AdoptEngineBuffers(EngineVertices(), EngineIndices(), m_mesh);
+}
+
+Devices::TextureInstance* InstancedLineBuffer::PrepareDraw() {
+    RewriteIndices(kQuadIndices);
+    const uint32_t words = WordsPerVertex();
+    const uint32_t count = Vertices().PendingCount() / words;
+    const uint32_t first = Vertices().PendingStart() / words;
+    PostFrameWork([mesh = m_mesh, holder = m_instances, buffer = EngineVertices(), count, first] {
+        if (!mesh || !holder)
+            return;
+        holder->Buffer(buffer);
+        holder->FirstInstance(first);
+        holder->InstanceCount(count);
+        mesh->InstanceCount(count);
+    });
+    Devices::TextureInstance* texture = m_points.Upload();
+    m_points.Reset();
+    return texture;
+}
+
+void InstancedLineBuffer::ReleaseResources() {
+    VX_Buffers::ReleaseResources();
+    m_quad = nullptr;
+    m_mesh = nullptr;
+    m_instances = nullptr;
+    m_points.Release();
+}
+
+void InstancedLineBuffer::RestoreResources() {
+    if (EngineVertices())
+        return;
+    VX_Buffers::RestoreResources();
+    m_points.Create();
+    CreateShape();
+}
+
+void InstancedLineBuffer::RebindMeshBuffers() {
+    PostFrameWork([mesh = m_mesh, holder = m_instances, instances = EngineVertices(), indices = EngineIndices()] {
+        if (!mesh || !holder)
+            return;
+        holder->Buffer(instances);
+        mesh->IndexBuffer(indices);
+    });
+}
+
+LineInstanceAABuffer::LineInstanceAABuffer(BatchDriver& driver, uint32_t capacity)
+    : InstancedLineBuffer(driver, MaterialKind::kLineInstanceAA, capacity, 1, L"LineInstanceAATexture") {}
+
+LineWeightBuffer::LineWeightBuffer(BatchDriver& driver, uint32_t capacity)
+    : InstancedLineBuffer(driver, MaterialKind::kLineWeight, capacity, 2, L"LineWeightTexture") {}
+
+// The materials' batches and flushes, beside the batches they drive
+
+std::unique_ptr<VX_Buffers> VX_LineInstanceAAMaterial::CreateBuffer(BatchDriver& driver, uint32_t, bool,
+                                                                    uint32_t capacity) {
+    if (!driver.EngineDevice())
+        return nullptr;
+    auto set = std::make_unique<LineInstanceAABuffer>(driver, capacity);
+    return set->IsReleased() || !set->Mesh() ? nullptr : std::move(set);
+}
+
+std::unique_ptr<VX_Buffers> VX_LWLineMaterial::CreateBuffer(BatchDriver& driver, uint32_t, bool, uint32_t capacity) {
+    if (!driver.EngineDevice())
+        return nullptr;
+    auto set = std::make_unique<LineWeightBuffer>(driver, capacity);
+    return set->IsReleased() || !set->Mesh() ? nullptr : std::move(set);
+}
+
+void VX_LineInstanceAAMaterial::Flush(VX_Buffers& set) {
+    Devices::TextureInstance* points = static_cast<InstancedLineBuffer&>(set).PrepareDraw();
+    WriteDrawParameters(points, std::nullopt, std::nullopt);
+    EnableBlending();
+}
+
+void VX_LWLineMaterial::Flush(VX_Buffers& set) {
+    auto& wide = static_cast<LineWeightBuffer&>(set);
+    Devices::TextureInstance* points = wide.PrepareDraw();
+    const bool smooth = Driver().AntiAliasing();
+    WriteDrawParameters(points, smooth, wide.TransparentPolyline());
+    if (smooth)
+        EnableBlending();
+}
+
+// The writers
+
+namespace {
+
+/// One point as its record: float mode adds the logical offsets and scales z; integer mode truncates x and y toward
+/// zero, and (`scaleIntegerDepth`) scales z or not.
+template <class P>
+LinePointRecord PointRecord(const P& point, const ZT_RGB32& color, const VertexPlacement& place,
+                            bool integerCoordinates, bool scaleIntegerDepth) {
+    using Wide = std::conditional_t<std::is_same_v<decltype(point.z), double>, double, float>;
+    LinePointRecord record;
+    if (integerCoordinates) {
+        record.x = std::bit_cast<uint32_t>(static_cast<int32_t>(point.x));
+        record.y = std::bit_cast<uint32_t>(static_cast<int32_t>(point.y));
+        const Wide z = scaleIntegerDepth ? static_cast<Wide>(point.z) * static_cast<Wide>(place.depthScale)
+                                         : static_cast<Wide>(point.z);
+        record.depth = static_cast<float>(z) + place.drawOrderDepth;
+    } else {
+        record.x = std::bit_cast<uint32_t>(static_cast<float>(static_cast<Wide>(point.x) + place.offsetX));
+        record.y = std::bit_cast<uint32_t>(static_cast<float>(static_cast<Wide>(point.y) + place.offsetY));
+        record.depth = static_cast<float>(static_cast<Wide>(point.z) * static_cast<Wide>(place.depthScale) +
+                                          static_cast<Wide>(place.drawOrderDepth));
+    }
+    record.color = color.argb();
+    return record;
+}
+
+/// The points that the batch can still take, each segment word but the last's closing point costing an instance.
+uint32_t Fit(const InstancedLineBuffer& set, uint32_t points) {
+    return InstancedChunkSegments(points, set.Points().Room(), set.VertexRoom());
+}
+
+}  // namespace
+
+template <class P>
+void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
+                               bool integerCoordinates, int32_t colorStride) {
+    if (count < 2)
+        return;
+    BufferSet*& cache = driver.BufferSets().Cached(BatchCacheEntry::InstancedSmoothLines);
+    auto* set = static_cast<InstancedLineBuffer*>(AcquireSlotBatch(
+        driver, cache, BatchType::InstancedAALines, MaterialKind::kLineInstanceAA, /*transparent=*/true, true));
+    if (!set)
+        return;
+    const VertexPlacement place = driver.Placement();
+    uint32_t point = 0;
+    uint32_t remaining = count;
+    for (;;) {
+        uint32_t segments = Fit(*set, remaining);
+        if (segments == 0) {
+            set->FlushAndRewind(true);
+            segments = Fit(*set, remaining);
+            if (segments == 0)
+                return;
+        }
+        LinePointTexture& records = set->Points();
+        for (uint32_t i = 0; i <= segments; ++i) {
+            const uint32_t index = records.Count();
+            records.Append(
+                PointRecord(points[point + i], colors[(point + i) * colorStride], place, integerCoordinates, false));
+            if (i < segments) {
+                set->MarkPending();
+                set->AppendWord(SmoothSegmentWord(index, integerCoordinates));
+            }
+        }
+        point += segments;
+        remaining -= segments;
+        if (remaining <= 1)
+            return;
+        set->FlushAndRewind(true);
+    }
+}
+
+#define VX_INSTANTIATE_INSTANCED_LINES(P) \
+    template void EnqueueInstanceAAPolyline<P>(BatchDriver&, uint32_t, const P*, const ZT_RGB32*, bool, int32_t);
+VX_INSTANTIATE_INSTANCED_LINES(ZT_DCI_Point)
+VX_INSTANTIATE_INSTANCED_LINES(ZT_Point)
+VX_INSTANTIATE_INSTANCED_LINES(ZT_Point_D)
+#undef VX_INSTANTIATE_INSTANCED_LINES
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,126 @@
+// The batches of the 3D device's instanced lines, and their writers: smooth thin lines (material 16), whose instance
+// is one segment word, and wide lines (material 17), whose instance is a style word and a width. Both keep every
+// point once as a record of the point texture (line_records.h), which is uploaded whole before each draw; each
+// segment word names its first point record, and the segment joins that record and the next.
+//
+// Every draw empties the point records, so the indices restart at 0, whether the draw also empties the instance
+// stream or only moves its pending start. A polyline longer than the batch is split into chunks that each start again
+// from the last point written: k = min(points left, record room, word room + 1) - 1 segments a chunk.
+#pragma once
+
+#include <qrn/meshes.h>
+#include <qrn/resources.h>
+#include <zarvo/rendition.h>
+#include <zarvo/values.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "batches/batch_driver.h"
+#include "batches/buffer_set.h"
+#include "batches/fenced_ring.h"
+#include "batches/line_records.h"
+#include "batches/staging.h"
+
+namespace Brivant::Graphics {
+
+/// The point records of one batch, and the texture the programs load them from.
+class LinePointTexture {
+public:
+    /// Texture `name` unless the draw thread renames nothing for it (Direct3D 12 with the thread running).
+    LinePointTexture(BatchDriver& driver, const wchar_t* name);
+    ~LinePointTexture();
+    LinePointTexture(const LinePointTexture&) = delete;
+    LinePointTexture& operator=(const LinePointTexture&) = delete;
+
+    uint32_t Count() const { return m_records.Used(); }
+    uint32_t Room() const { return m_records.Room(); }
+    /// The caller has measured the room.
+    void Append(const LinePointRecord& record) { m_records.Append(record); }
+    std::span<const LinePointRecord> Records() const { return m_records.Written(); }
+    void Reset() { m_records.Rewind(); }
+
+    /// Makes the texture, when there is an engine device; again after a release.
+    void Create();
+    void Release();
+    /// Sends the records to the texture, in order with the draws posted before, and answers the texture instance to
+    /// draw with; null without a texture.
+    Devices::TextureInstance* Upload();
+    Devices::TextureInstance* Instance() const { return m_instance.Get(); }
+
+private:
+    BatchDriver& m_driver;
+    const wchar_t* m_name;
+    FastBufferSys<LinePointRecord> m_records{kLinePointCapacity};
+    Ref<Devices::ASimpleTexture> m_texture;
+    Ref<Devices::TextureInstance> m_instance;
+    std::unique_ptr<FencedResourceRing> m_ring;  ///< On Direct3D 12 with the draw thread running.
+};
+
+/// What the smooth and the wide lines' batches share: the quad, the mesh that draws it once per instance, and the
+/// point texture.
+class InstancedLineBuffer : public VX_Buffers {
+public:
+    ~InstancedLineBuffer() override;
+
+    LinePointTexture& Points() { return m_points; }
+    const LinePointTexture& Points() const { return m_points; }
+    /// Readies the draw of what is pending: the quad's indices, the instances to draw from where, the point texture.
+    /// Answers the texture instance to draw with; null without one.
+    Devices::TextureInstance* PrepareDraw();
+    const Ref<Devices::InstancedMesh>& Mesh() const { return m_mesh; }
+
+    void ReleaseResources() override;
+    void RestoreResources() override;
+    void RebindMeshBuffers() override;
+    void StagingMoved() override { m_points.Reset(); }
+
+protected:
+    /// `segmentWords` per instance: 1 for smooth lines, 2 for wide ones.
+    InstancedLineBuffer(BatchDriver& driver, uint32_t materialKind, uint32_t capacity, uint32_t segmentWords,
+                        const wchar_t* textureName);
+
+private:
+    void CreateShape();
+
+    LinePointTexture m_points;
+    Ref<Devices::AVertexBuffer> m_quad;
+    Ref<Devices::BaseInstanceBuffer> m_instances;
+    Ref<Devices::InstancedMesh> m_mesh;
+};
+
+/// Material 16's batch.
+class LineInstanceAABuffer final : public InstancedLineBuffer {
+public:
+    LineInstanceAABuffer(BatchDriver& driver, uint32_t capacity);
+};
+
+/// Material 17's batch.
+class LineWeightBuffer final : public InstancedLineBuffer {
+public:
+    LineWeightBuffer(BatchDriver& driver, uint32_t capacity);
+
+    /// Set for a batch of polylines of three or more points, whose segments know their neighbours; never cleared.
+    bool TransparentPolyline() const { return m_transparentPolyline; }
+    void SetTransparentPolyline() { m_transparentPolyline = true; }
+
+private:
+    bool m_transparentPolyline = false;
+};
+
+/// Segments of a chunk: `points` still to write, the record room and the room in instances, each instance holding a
+/// segment.
+constexpr uint32_t InstancedChunkSegments(uint32_t points, uint32_t recordRoom, int32_t instanceRoom) {
+    const uint32_t instances = instanceRoom > 0 ? static_cast<uint32_t>(instanceRoom) : 0;
+    const uint32_t fit = std::min({points, recordRoom, instances + 1});
+    return fit > 0 ? fit - 1 : 0;
+}
+
+/// A smooth thin polyline of `count` points, each with the colour at `colors` advanced by `colorStride` (0 or 1) a
+/// point; with `integerCoordinates` the points are the driver's logical integers.
+template <class P>
+void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
+                               bool integerCoordinates, int32_t colorStride);
+
+}  // namespace Brivant::Graphics

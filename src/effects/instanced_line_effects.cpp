@@ -1,0 +1,376 @@
+#include "effects/instanced_line_effects.h"
+
+#include <qrn/draw_context.h>
+#include <qrn/graphic_scheme.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace Brivant::Graphics {
+namespace {
+
+using QRN::Objects::Intern;
+using QRN::Objects::InternA;
+using QRN::Objects::UString;
+namespace Parameter = InstancedLineParameter;
+namespace Key = InstancedLineKey;
+
+constexpr const char* kMacros[] = {"TEXTURE",
+                                   "NO_COLOR_INTERPOLATION",
+                                   "WEIGHTED_AVERAGE",
+                                   "DEPTH_PEELING_INIT",
+                                   "DEPTH_PEELING_PEEL",
+                                   "DRAW_ORDER_Z",
+                                   "CLIPPING",
+                                   "DENSITY_FADE_ENABLED",
+                                   "LINEAA_ENABLED",
+                                   "IGNORE_FADING",
+                                   "LINKED_LIST_OIT_ENABLE",
+                                   "LINKED_LIST_OIT_TRANSPARENT",
+                                   "USE_CLIP_REGION",
+                                   "DRAW_CLIP_REGION",
+                                   "TRANSPARENT_POLYLINE"};
+constexpr uint32_t kSmoothMacroCount = 14;
+constexpr uint32_t kWideMacroCount = 15;
+static_assert(std::size(kMacros) == kWideMacroCount);
+
+/// The variables of the source that the instance's values are copied into, by their semantics.
+namespace Bound {
+constexpr int32_t kOpacity = 0;
+constexpr int32_t kTexture = 1;
+constexpr int32_t kTextureSampler = 2;
+constexpr int32_t kTextureTransform = 3;
+constexpr int32_t kTextureFlag = 4;
+constexpr int32_t kTextureAlphaFlag = 5;
+constexpr int32_t kTextureDecalFlag = 6;
+constexpr int32_t kVertexTexture = 7;
+constexpr int32_t kVertexTextureSampler = 8;
+constexpr int32_t kVertexTextureConversion = 9;
+constexpr uint32_t kCount = 12;  ///< The clip texture and its sampler are bound by their uniforms' names.
+}  // namespace Bound
+
+const std::array<UString, Bound::kCount>& BoundNames() {
+    static const std::array<UString, Bound::kCount> names = {Intern(L"Opacity"),
+                                                             Intern(L"Texture"),
+                                                             Intern(L"TextureSampler"),
+                                                             Intern(L"TextureTransform"),
+                                                             Intern(L"TextureFlag"),
+                                                             Intern(L"TextureAlphaFlag"),
+                                                             Intern(L"TextureDecalFlag"),
+                                                             Intern(L"VertexTexture"),
+                                                             Intern(L"VertexTextureSampler"),
+                                                             Intern(L"VertexTextureConversion"),
+                                                             Intern(L"ClipTexture"),
+                                                             Intern(L"ClipTextureSampler")};
+    return names;
+}
+
+struct Uniforms {
+    UString fragmentBufferSize = Intern(L"gFragmentBufferSize");
+    UString frameFlag = Intern(L"gFrameFlag");
+    UString clipTexture = Intern(L"gClipTex");
+    UString clipSampler = Intern(L"gClipSampler");
+    UString logicalCenterX = Intern(L"gLogicalCenterX");
+    UString logicalCenterY = Intern(L"gLogicalCenterY");
+    UString logicalMatrix = Intern(L"gLCSMatrix");
+};
+
+const Uniforms& UniformNames() {
+    static const Uniforms names;
+    return names;
+}
+
+bool HasEnabledPlane(const Devices::ADrawContext& context) {
+    const auto& planes = context.ClippingPlanes();
+    if (!planes || planes->planes.empty())
+        return false;
+    const size_t count = std::min<size_t>(planes->planes.size(), 16);
+    const uint32_t firstCount = count == 16 ? 0xFFFFu : (1u << count) - 1;
+    return (planes->enabledMask & firstCount) != 0;
+}
+
+bool Interpolates(const Devices::ADrawContext& context) {
+    const Ref<Devices::ARasterizerState> state = context.VirtualDevice()->RasterizerState();
+    return !state || state->smoothShading;
+}
+
+/// The key bits of the graphic scheme's way of composing translucency.
+uint64_t TechniqueBits(const Devices::ADrawContext& context) {
+    const Ref<Devices::GraphicScheme>& scheme = context.ActiveGraphicScheme();
+    switch (scheme ? scheme->TransparencyTechnique() : Devices::TransparencyTechnique::kBlended) {
+        case Devices::TransparencyTechnique::kWeightedAverage: return Key::kWeightedAverage;
+        case Devices::TransparencyTechnique::kDepthPeelingInit: return Key::kDepthPeelingInit;
+        case Devices::TransparencyTechnique::kDepthPeelingPeel: return Key::kDepthPeelingPeel;
+        default: return 0;
+    }
+}
+
+constexpr uint64_t kTechniqueBits = Key::kWeightedAverage | Key::kDepthPeelingInit | Key::kDepthPeelingPeel;
+
+}  // namespace
+
+// The instance
+
+void InstancedLineEffectInstance::TransparentPolyline(bool on) {
+    if (m_transparentPolyline == on)
+        return;
+    Values().SetModified();
+    m_transparentPolyline = on;
+}
+
+bool InstancedLineEffectInstance::IsTransparent(const Devices::ADrawContext* context,
+                                                const Devices::Color* color) const {
+    const Devices::ParameterValues& values = Values();
+    if (values.GetBool(Parameter::kLineAAEnabled))
+        return true;
+    if (m_wide && Oit().enabled)
+        return EffectInstance::IsTransparent(context, color);
+    if (values.GetFloat(Parameter::kOpacity) < 1.0f)
+        return true;
+    if (values.GetTexture(Parameter::kTexture) && values.GetBool(Parameter::kTextureAlphaFlag))
+        return true;
+    return values.GetBool(Parameter::kColorAlphaFlag);
+}
+
+Ref<Devices::EffectInstance> InstancedLineEffectInstance::Clone() const {
+    return Ref<Devices::EffectInstance>(new InstancedLineEffectInstance(*this));
+}
+
+// The effects
+
+InstancedLineEffect::InstancedLineEffect(Devices::AVirtualDevice& device, std::string source, Form form)
+    : ASpecializationEffect(device), m_source(std::move(source)), m_form(form) {
+    const auto length = static_cast<uint32_t>(m_source.size());
+    uint32_t recordCount = 1;
+    if (IsDirect3D12()) {
+        const auto technique = InternA(form.technique);
+        m_records[0] = {.text = m_source.c_str(),
+                        .length = length,
+                        .entryPoints = {InternA("VS_VertexColor")},
+                        .technique = technique,
+                        .kind = Devices::ShaderSourceKind::kStage,
+                        .stage = Devices::ShaderStage::kVertex};
+        m_records[1] = {.text = m_source.c_str(),
+                        .length = length,
+                        .entryPoints = {InternA("PS_VertexColor")},
+                        .technique = technique,
+                        .kind = Devices::ShaderSourceKind::kStage,
+                        .stage = Devices::ShaderStage::kPixel};
+        recordCount = 2;
+    } else {
+        m_records[0] = {.text = m_source.c_str(), .length = length};
+    }
+    InitializeSpecializationTable(m_records.data(), recordCount, kMacros, form.macroCount, BoundNames().data(),
+                                  Bound::kCount);
+    CreateParameters();
+    InitializeTextureIndexMap();
+}
+
+bool InstancedLineEffect::IsDirect3D12() const {
+    const Devices::AVirtualDevice* device = Device();
+    return device && device->Name() && *device->Name() == Devices::kVirtualDeviceDx12;
+}
+
+void InstancedLineEffect::CreateParameters() {
+    using Devices::AParameter;
+    using Devices::EParameterType;
+    const auto add = [this](const wchar_t* name, EParameterType type) {
+        auto parameter = QRN::Objects::MakeRef<AParameter>(Intern(name), type);
+        Parameters().Add(parameter);
+        return parameter;
+    };
+    const auto withDefault = [](AParameter& parameter) {
+        parameter.Flags(parameter.Flags() | Devices::kParameterHasDefault);
+    };
+
+    auto opacity = QRN::Objects::MakeRef<AParameter>(Intern(L"Opacity"), 1.0f, 0.0f, 1.0f, 0.1f, true, false);
+    opacity->DefaultFloat(1.0f);
+    withDefault(*opacity);
+    Parameters().Add(std::move(opacity));
+    add(L"Texture", EParameterType::Texture);
+    auto alphaFlag = add(L"Texture Alpha Flag", EParameterType::Bool);
+    alphaFlag->DefaultBool(false);
+    withDefault(*alphaFlag);
+    auto blendMode = add(L"Texture Blend Mode", EParameterType::Int);
+    blendMode->DefaultInt(0);
+    withDefault(*blendMode);
+    auto colorAlpha = add(L"LineAAColorAlphaFlag", EParameterType::Bool);
+    colorAlpha->DefaultBool(false);
+    withDefault(*colorAlpha);
+    auto drawOrder = add(L"UseDrawOrderZ", EParameterType::Bool);
+    drawOrder->DefaultBool(false);
+    withDefault(*drawOrder);
+    add(L"VertexTexture", EParameterType::Texture);
+    add(L"VertexTextureConversion", EParameterType::Float2);
+    auto lineAA = add(L"LineAAEnabled", EParameterType::Bool);
+    lineAA->DefaultBool(true);
+    withDefault(*lineAA);
+    add(L"gClipTex", EParameterType::Texture);
+    add(L"LogicalCenter", EParameterType::Int2);
+    add(L"LogicalMatrix", EParameterType::Matrix);
+}
+
+uint64_t InstancedLineEffect::ComputeSpecializationKey(InstancedLineEffectInstance& instance,
+                                                       const Devices::ADrawContext* context) const {
+    const OitState& oit = instance.Oit();
+    // Before any draw the smooth lines' layout is known without a context.
+    if (!m_form.wide && !context)
+        return IsDirect3D12() && !oit.enabled ? Key::kFixedPlain : Key::kFixedTransparent;
+
+    const Devices::ParameterValues& values = instance.Values();
+    if (!values.IsModified()) {
+        const uint64_t cached = instance.CachedKey();
+        if (!context)
+            return cached;
+        const bool interpolationAgrees = ((cached & Key::kNoColorInterpolation) == 0) == Interpolates(*context);
+        // The wide lines' variant does not follow the graphic scheme.
+        const bool techniqueAgrees = m_form.wide || (cached & kTechniqueBits) == TechniqueBits(*context);
+        const bool planesAgree = ((cached & Key::kClipping) != 0) == bool(context->ClippingPlanes());
+        if (interpolationAgrees && techniqueAgrees && planesAgree)
+            return cached;
+    }
+
+    uint64_t key = values.GetTexture(Parameter::kTexture) ? Key::kTexture : 0;
+    if (context && !m_form.wide)
+        key |= TechniqueBits(*context);
+    if (!m_form.wide && values.GetBool(Parameter::kUseDrawOrderZ))
+        key |= Key::kDrawOrderZ;
+    if (values.GetBool(Parameter::kLineAAEnabled))
+        key |= Key::kLineAA;
+    if (context && !Interpolates(*context))
+        key |= Key::kNoColorInterpolation;
+    if (oit.enabled) {
+        key |= Key::kLinkedListOit;
+        if (instance.IsTransparent(context, nullptr))
+            key |= Key::kLinkedListTransparent;
+        if (oit.drawClipRegion)
+            key |= Key::kDrawClipRegion;
+        else if (oit.useClipRegion)
+            key |= Key::kUseClipRegion;
+    }
+    if (m_form.wide && instance.TransparentPolyline())
+        key |= Key::kTransparentPolyline;
+    if (context && HasEnabledPlane(*context))
+        key |= Key::kClipping;
+    instance.CachedKey(key);
+    return key;
+}
+
+Ref<Devices::VertexFormat> InstancedLineEffect::RequiredVertexFormat(const Devices::EffectInstance* instance,
+                                                                     const void*) {
+    if (!instance) {
+        if (const Devices::SpecializedEffect* current = CurrentVariant(); current && current->Effect())
+            return current->Effect()->RequiredVertexFormat(nullptr, nullptr);
+        instance = &DefaultInstance();
+    }
+    auto* line = dynamic_cast<InstancedLineEffectInstance*>(const_cast<Devices::EffectInstance*>(instance));
+    if (!line)
+        return nullptr;
+    return RequiredVertexFormatForKey(ComputeSpecializationKey(*line, nullptr), 0, nullptr);
+}
+
+Ref<Devices::EffectInstance> InstancedLineEffect::NewInstance() {
+    return Ref<Devices::EffectInstance>(new InstancedLineEffectInstance(*this, NextInstanceId(), m_form.wide));
+}
+
+void InstancedLineEffect::Update(Devices::ADrawContext& context, Devices::EffectInstance& instance) {
+    ARenderEffect::Update(context, instance);
+    auto* line = dynamic_cast<InstancedLineEffectInstance*>(&instance);
+    if (!line)
+        return;
+    const uint64_t key = ComputeSpecializationKey(*line, &context);
+    Ref<Devices::EffectInstance> variant;
+    if (UpdateSpecialization(variant, &context, *line, key, 0, nullptr) && variant)
+        CurrentVariant()->Effect()->Update(context, *variant);
+}
+
+void InstancedLineEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffectInstance& source,
+                                                    Devices::EffectInstance& variant, bool force) {
+    const Devices::SpecializedEffect* current = CurrentVariant();
+    if (!current || !current->Effect())
+        return;
+    const uint64_t key = current->Key();
+    const std::vector<int32_t>& map = current->IndexMap();
+    const auto bound = [&map](int32_t name) { return name < static_cast<int32_t>(map.size()) ? map[name] : -1; };
+    Devices::ParameterValues& from = source.Values();
+    Devices::ParameterValues& to = variant.Values();
+    const auto changed = [&](int32_t parameter) { return force || from.IsChanged(parameter); };
+    const auto textureChanged = [&](int32_t parameter) {
+        const Devices::TextureInstance* texture = from.GetTexture(parameter);
+        return changed(parameter) || (texture && texture->IsChanged());
+    };
+
+    if (changed(Parameter::kOpacity) && bound(Bound::kOpacity) != -1)
+        to.AsFloat(bound(Bound::kOpacity), from.GetFloat(Parameter::kOpacity));
+
+    if (key & Key::kTexture) {
+        Devices::TextureInstance* texture = from.GetTexture(Parameter::kTexture);
+        if (textureChanged(Parameter::kTexture)) {
+            to.AsTexture(bound(Bound::kTexture), texture);
+            to.AsSampler(bound(Bound::kTextureSampler), texture ? texture->SamplerState() : nullptr);
+            to.AsMatrix(bound(Bound::kTextureTransform),
+                        texture ? texture->TextureMatrix() : QRN::Objects::ADevMatrix{});
+            to.AsBool(bound(Bound::kTextureFlag), texture != nullptr);
+        }
+        if (texture)
+            texture->ClearChanged();
+        if (changed(Parameter::kTextureAlphaFlag))
+            to.AsBool(bound(Bound::kTextureAlphaFlag), from.GetBool(Parameter::kTextureAlphaFlag));
+        if (changed(Parameter::kTextureBlendMode))
+            to.AsBool(bound(Bound::kTextureDecalFlag), from.GetInt(Parameter::kTextureBlendMode) == 1);
+    }
+
+    const Uniforms& uniforms = UniformNames();
+    Devices::ParameterSet& variantParameters = current->Effect()->Parameters();
+    const auto uniform = [&variantParameters](UString name) { return variantParameters.IndexOf(name); };
+    if (changed(Parameter::kLogicalCenter)) {
+        const auto& center = from.Bytes(Parameter::kLogicalCenter);
+        int32_t xy[2] = {};
+        std::memcpy(xy, center.data(), std::min(center.size(), sizeof(xy)));
+        to.AsInt(uniform(uniforms.logicalCenterX), xy[0]);
+        to.AsInt(uniform(uniforms.logicalCenterY), xy[1]);
+    }
+    if (changed(Parameter::kLogicalMatrix))
+        to.AsMatrix(uniform(uniforms.logicalMatrix), from.GetMatrix(Parameter::kLogicalMatrix));
+
+    // The point texture is bound whatever the key: every variant reads its points from it.
+    if (Devices::TextureInstance* points = from.GetTexture(Parameter::kVertexTexture);
+        textureChanged(Parameter::kVertexTexture)) {
+        to.AsTexture(bound(Bound::kVertexTexture), points);
+        if (bound(Bound::kVertexTextureSampler) != -1)
+            to.AsSampler(bound(Bound::kVertexTextureSampler), points ? points->SamplerState() : nullptr);
+        if (points)
+            points->ClearChanged();
+    }
+    if (changed(Parameter::kVertexTextureConversion))
+        to.CopyFrom(bound(Bound::kVertexTextureConversion), from, Parameter::kVertexTextureConversion);
+
+    if (key & Key::kLinkedListOit) {
+        const OitState& oit = static_cast<InstancedLineEffectInstance&>(source).Oit();
+        to.AsInt(uniform(uniforms.fragmentBufferSize), static_cast<int32_t>(oit.fragmentBufferSize));
+        to.AsInt(uniform(uniforms.frameFlag), static_cast<int32_t>(oit.frameFlag));
+        if (key & Key::kUseClipRegion) {
+            Devices::TextureInstance* clip = from.GetTexture(Parameter::kClipTexture);
+            to.AsTexture(uniform(uniforms.clipTexture), clip);
+            to.AsSampler(uniform(uniforms.clipSampler), clip ? clip->SamplerState() : nullptr);
+            if (clip)
+                clip->ClearChanged();
+        }
+    }
+}
+
+LineInstanceAAEffect::LineInstanceAAEffect(Devices::AVirtualDevice& device, std::string source)
+    : InstancedLineEffect(device, std::move(source), {"LineInstanceAA", kSmoothMacroCount, false}) {}
+
+Ref<Devices::IRenderEffect> LineInstanceAAEffect::Clone(Devices::AVirtualDevice& device) {
+    return Ref<Devices::IRenderEffect>(new LineInstanceAAEffect(device, Source()));
+}
+
+LineWeightEffect::LineWeightEffect(Devices::AVirtualDevice& device, std::string source)
+    : InstancedLineEffect(device, std::move(source), {"LineWeight", kWideMacroCount, true}) {}
+
+Ref<Devices::IRenderEffect> LineWeightEffect::Clone(Devices::AVirtualDevice& device) {
+    return Ref<Devices::IRenderEffect>(new LineWeightEffect(device, Source()));
+}
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,127 @@
+// The effects of the 3D device's instanced lines: smooth thin lines (`LineInstanceAAEffect`) and wide lines
+// (`LineWeightEffect`). Each segment is one instance of a four-vertex quad; the vertex program reads the segment's
+// two points from the point texture by the index in its instance word, and stretches the quad between them on
+// screen. One source per effect is compiled into a variant per key; bit k of the key defines macro k of the list
+// below (the wide lines add `TRANSPARENT_POLYLINE` as bit 14).
+#pragma once
+
+#include <qrn/effects.h>
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "effects/specialization_instance.h"
+
+namespace Brivant::Graphics {
+
+/// The parameters of both instanced line effects, by their index in the parameter list.
+namespace InstancedLineParameter {
+inline constexpr int32_t kOpacity = 0;
+inline constexpr int32_t kTexture = 1;
+inline constexpr int32_t kTextureAlphaFlag = 2;
+inline constexpr int32_t kTextureBlendMode = 3;  ///< 1 decal, anything else modulation.
+inline constexpr int32_t kColorAlphaFlag = 4;    ///< The colours carry alpha: the instance counts as transparent.
+inline constexpr int32_t kUseDrawOrderZ = 5;
+inline constexpr int32_t kVertexTexture = 6;            ///< The point texture.
+inline constexpr int32_t kVertexTextureConversion = 7;  ///< Two floats: 1 / width, 1 / height.
+inline constexpr int32_t kLineAAEnabled = 8;
+inline constexpr int32_t kClipTexture = 9;
+inline constexpr int32_t kLogicalCenter = 10;  ///< Two ints.
+inline constexpr int32_t kLogicalMatrix = 11;
+inline constexpr int32_t kCount = 12;
+}  // namespace InstancedLineParameter
+
+/// Bits of the instanced line effects' keys.
+namespace InstancedLineKey {
+inline constexpr uint64_t kTexture = 1u << 0;
+inline constexpr uint64_t kNoColorInterpolation = 1u << 1;
+inline constexpr uint64_t kWeightedAverage = 1u << 2;
+inline constexpr uint64_t kDepthPeelingInit = 1u << 3;
+inline constexpr uint64_t kDepthPeelingPeel = 1u << 4;
+inline constexpr uint64_t kDrawOrderZ = 1u << 5;
+inline constexpr uint64_t kClipping = 1u << 6;
+inline constexpr uint64_t kLineAA = 1u << 8;
+inline constexpr uint64_t kLinkedListOit = 1u << 10;
+inline constexpr uint64_t kLinkedListTransparent = 1u << 11;
+inline constexpr uint64_t kUseClipRegion = 1u << 12;
+inline constexpr uint64_t kDrawClipRegion = 1u << 13;
+inline constexpr uint64_t kTransparentPolyline = 1u << 14;  ///< Wide lines only.
+/// The smooth thin lines' key before any draw: without per-pixel transparency, and with it.
+inline constexpr uint64_t kFixedPlain = kNoColorInterpolation | kLineAA;
+inline constexpr uint64_t kFixedTransparent = kFixedPlain | kLinkedListOit | kLinkedListTransparent;
+}  // namespace InstancedLineKey
+static_assert(InstancedLineKey::kFixedPlain == 258 && InstancedLineKey::kFixedTransparent == 3330);
+
+class InstancedLineEffectInstance : public VX_SpecializationInstance {
+public:
+    /// `wide` for an instance of the wide lines' effect, whose transparency rule differs.
+    InstancedLineEffectInstance(Devices::IRenderEffect& effect, uint32_t id, bool wide)
+        : VX_SpecializationInstance(effect, id, InstancedLineParameter::kClipTexture), m_wide(wide) {}
+    InstancedLineEffectInstance(const InstancedLineEffectInstance&) = default;
+
+    /// Set by the wide lines' material for a batch of polylines of three or more points.
+    bool TransparentPolyline() const { return m_transparentPolyline; }
+    void TransparentPolyline(bool on);
+
+    bool IsTransparent(const Devices::ADrawContext* context = nullptr,
+                       const Devices::Color* color = nullptr) const override;
+    using EffectInstance::IsTransparent;
+    Ref<Devices::EffectInstance> Clone() const override;
+
+private:
+    bool m_wide = false;
+    bool m_transparentPolyline = false;
+};
+
+/// What the two effects share: their parameters, their records and the binding of a variant.
+class InstancedLineEffect : public Devices::ASpecializationEffect {
+public:
+    /// The fixed part of an effect of the family.
+    struct Form {
+        const char* technique;  ///< Of the Direct3D 12 stage records.
+        uint32_t macroCount;
+        bool wide;
+    };
+
+    /// `source` is the module's text for the device's API, with the per-pixel transparency pieces; empty when there
+    /// is none, and then no variant compiles.
+    InstancedLineEffect(Devices::AVirtualDevice& device, std::string source, Form form);
+
+    uint64_t ComputeSpecializationKey(InstancedLineEffectInstance& instance,
+                                      const Devices::ADrawContext* context) const;
+
+    Ref<Devices::VertexFormat> RequiredVertexFormat(const Devices::EffectInstance* instance,
+                                                    const void* stages) override;
+    Ref<Devices::EffectInstance> NewInstance() override;
+    void Update(Devices::ADrawContext& context, Devices::EffectInstance& instance) override;
+    void BindSpecializedParameters(void* reserved, Devices::ASpecializationEffectInstance& source,
+                                   Devices::EffectInstance& variant, bool force) override;
+
+protected:
+    const std::string& Source() const { return m_source; }
+
+private:
+    void CreateParameters();
+    bool IsDirect3D12() const;
+
+    std::string m_source;  ///< The engine's records point into it.
+    std::array<Devices::ShaderSource, 2> m_records;
+    Form m_form;
+};
+
+/// Smooth thin lines: one 32-bit segment word an instance.
+class LineInstanceAAEffect final : public InstancedLineEffect {
+public:
+    LineInstanceAAEffect(Devices::AVirtualDevice& device, std::string source);
+    Ref<Devices::IRenderEffect> Clone(Devices::AVirtualDevice& device) override;
+};
+
+/// Wide lines: a style word and a width an instance.
+class LineWeightEffect final : public InstancedLineEffect {
+public:
+    LineWeightEffect(Devices::AVirtualDevice& device, std::string source);
+    Ref<Devices::IRenderEffect> Clone(Devices::AVirtualDevice& device) override;
+};
+
+}  // namespace Brivant::Graphics

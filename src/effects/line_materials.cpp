@@ -1,0 +1,75 @@
+#include "effects/line_materials.h"
+
+#include <string>
+#include <utility>
+
+#include "effects/effect_source.h"
+
+namespace Brivant::Graphics {
+Ref<Devices::IRenderEffect> VX_InstancedLineMaterial::MakeEffect(Devices::AVirtualDevice& device, uint32_t kind) {
+    // Without a source every variant fails to compile, and the material then draws nothing.
+    std::string text;
+    const bool wide = kind == MaterialKind::kLineWeight;
+    LoadSpecializationSource(wide ? L"lwline" : L"lineinstanceaa", /*transparency=*/true, text);
+    if (wide)
+        return Ref<Devices::IRenderEffect>(new LineWeightEffect(device, std::move(text)));
+    return Ref<Devices::IRenderEffect>(new LineInstanceAAEffect(device, std::move(text)));
+}
+
+VX_InstancedLineMaterial::VX_InstancedLineMaterial(MaterialDriver& driver, QRN::Objects::UString effectKey,
+                                                   uint32_t kind)
+    : VX_Material(driver, effectKey, kind,
+                  [kind](Devices::AVirtualDevice& device) { return MakeEffect(device, kind); }) {}
+
+InstancedLineEffectInstance* VX_InstancedLineMaterial::Line() const {
+    return dynamic_cast<InstancedLineEffectInstance*>(Instance());
+}
+
+void VX_InstancedLineMaterial::WriteDrawParameters(Devices::TextureInstance* points, std::optional<bool> lineAA,
+                                                   std::optional<bool> transparentPolyline) {
+    const LogicalMapping2D mapping = Driver().LogicalCoordinates();
+    const bool newCenter = !m_writtenCenter || !m_writtenCenter->SameCenter(mapping);
+    m_writtenCenter = mapping;
+    WriteParameters([points = Ref<Devices::TextureInstance>(points), lineAA, transparentPolyline, mapping,
+                     newCenter](Devices::EffectInstance& instance) {
+        Devices::ParameterValues& values = instance.Values();
+        if (points) {
+            const auto [width, height] = points->Size();
+            values.AsTexture(InstancedLineParameter::kVertexTexture, points.Get());
+            if (width > 0 && height > 0) {
+                values.AsFloat2(InstancedLineParameter::kVertexTextureConversion, 1.0f / static_cast<float>(width),
+                                1.0f / static_cast<float>(height));
+            }
+        }
+        if (lineAA)
+            values.AsBool(InstancedLineParameter::kLineAAEnabled, *lineAA);
+        if (transparentPolyline) {
+            if (auto* line = dynamic_cast<InstancedLineEffectInstance*>(&instance))
+                line->TransparentPolyline(*transparentPolyline);
+        }
+        if (newCenter)
+            values.AsInt2(InstancedLineParameter::kLogicalCenter, mapping.centerX, mapping.centerY);
+        values.AsMatrix(InstancedLineParameter::kLogicalMatrix, mapping.matrix);
+    });
+    if (InstancedLineEffectInstance* line = Line())
+        ApplyFragmentState(line->Operator());
+}
+
+void VX_InstancedLineMaterial::EnableBlending() {
+    const bool saved = Driver().ExchangeBlend(true);
+    if (!m_savedBlend)
+        m_savedBlend = saved;
+}
+
+void VX_InstancedLineMaterial::ApplyDrawState() {
+    if (m_savedBlend)
+        Driver().ExchangeBlend(*std::exchange(m_savedBlend, std::nullopt));
+}
+
+VX_LineInstanceAAMaterial::VX_LineInstanceAAMaterial(MaterialDriver& driver, QRN::Objects::UString effectKey)
+    : VX_InstancedLineMaterial(driver, effectKey, MaterialKind::kLineInstanceAA) {}
+
+VX_LWLineMaterial::VX_LWLineMaterial(MaterialDriver& driver, QRN::Objects::UString effectKey)
+    : VX_InstancedLineMaterial(driver, effectKey, MaterialKind::kLineWeight) {}
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,152 @@
+// Smooth thin lines of the 3D device's engine path: one instance a segment, whose points the vertex program loads from
+// the point texture, smoothed with the 2D device's thin-line curve.
+#include <gmock/gmock.h>
+
+#include <zarvo/standard_draw.h>
+
+#include <bit>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "batches/engine_path_fixture.h"
+#include "batches/instanced_line_batch.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using testing::ElementsAre;
+
+/// With the driver's smoothing on, as the host asks for it.
+class InstancedLines : public EnginePathTest {
+protected:
+    InstancedLines() {
+        Driver().set_option("AAType", 1);
+        if (Driver().establish_all() != kEstablished)
+            throw std::runtime_error("The 3D device could not be established again");
+    }
+};
+INSTANTIATE_ON_EVERY_SETUP(InstancedLines);
+
+/// Host point (x + 0.5, y - 0.5) lies on the centre of pixel (x, y).
+ZT_Point Centre(int x, int y) {
+    return {x + 0.5f, y - 0.5f, 0};
+}
+
+const InstancedLineBuffer* SmoothBatch(VX_Driver& driver) {
+    for (const auto& [key, set] : driver.BufferSets().Batches()) {
+        if (set->MaterialKind() == MaterialKind::kLineInstanceAA)
+            return static_cast<const InstancedLineBuffer*>(set);
+    }
+    return nullptr;
+}
+
+std::vector<uint32_t> Words(const InstancedLineBuffer& set) {
+    const auto words = set.Vertices().Written();
+    return {words.begin(), words.end()};
+}
+
+/// 255 x (1 - coverage) over white, the coverage of the thin-line curve `across` pixels from the line:
+/// 0.88 exp(-(max(0, 1.2 |across| - 0.075))^2 / 0.55125), inside the quad of 1.5 pixels to either side.
+int BlackOverWhite(double across) {
+    const double excess = std::max(0.0, 1.2 * std::abs(across) - 0.075);
+    const double coverage = std::abs(across) < 1.5 ? 0.88 * std::exp(-excess * excess / 0.55125) : 0.0;
+    return static_cast<int>(std::lround(255 * (1 - coverage)));
+}
+
+TEST_P(InstancedLines, KeepEachPointOnceAndEachSegmentAsAWordNamingItsFirstPoint) {
+    Begin();
+    const ZT_Point line[] = {{-1.7f, 20, 2}, {60, 20, 0}, {60, 40, 0}, {10, 40, 0}, {10, 60, 0}};
+    const ZT_RGB32 black = Rgb(kBlack);
+    EnqueueInstanceAAPolyline(Driver(), 5, line, &black, false, 0);
+    const InstancedLineBuffer* set = SmoothBatch(Driver());
+    ASSERT_NE(set, nullptr);
+    EXPECT_THAT(Words(*set), ElementsAre(0x100000, 0x100001, 0x100002, 0x100003));
+    ASSERT_EQ(set->Points().Count(), 5u);
+    // With one colour every record carries it.
+    for (const LinePointRecord& record : set->Points().Records())
+        EXPECT_EQ(record.color, kBlack);
+    EXPECT_EQ(std::bit_cast<float>(set->Points().Records()[0].x), -1.7f);
+
+    // Integer coordinates are truncated toward zero and marked in the word; the records go on from 5.
+    const ZT_Point logical[] = {{-1.7f, 20.9f, 0}, {60, 20, 0}};
+    EnqueueInstanceAAPolyline(Driver(), 2, logical, &black, true, 0);
+    EXPECT_EQ(Words(*set).back(), 0x300005u);
+    EXPECT_EQ(std::bit_cast<int32_t>(set->Points().Records()[5].x), -1);
+    EXPECT_EQ(std::bit_cast<int32_t>(set->Points().Records()[5].y), 20);
+    EndAndRead();
+}
+
+TEST_P(InstancedLines, SmoothAnOpaqueLineAsThe2DDeviceDoes) {
+    Begin();
+    ZT_Rendition pen(Driver());
+    pen.set_color(Rgb(kBlack));
+    pen.set_anti_aliasing(true);
+    const ZT_Point line[] = {Centre(20, 50), Centre(180, 50)};
+    Driver().DrawPolyline(pen, 2, line, kStandardDrawDC);
+    ASSERT_NE(SmoothBatch(Driver()), nullptr);
+    // Its edge blends, whatever the last primitive left.
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "smooth_line");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // 31, 232, 255 at 0, 1 and 2 pixels from the line, all along it.
+    for (int x = 30; x <= 170; x += 10) {
+        SCOPED_TRACE(x);
+        for (int dy = -2; dy <= 2; ++dy)
+            EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 50 + dy) & 0xFF), BlackOverWhite(dy), 2) << dy;
+    }
+    EXPECT_EQ(BlackOverWhite(0), 31);
+    EXPECT_EQ(BlackOverWhite(1), 232);
+}
+
+TEST_P(InstancedLines, KeepAColourWordThatIsANanPatternAsFloatBits) {
+    Begin();
+    // Opaque red, 0xFFFF0000, read as a float, is a NaN: a sampled texel would not keep it.
+    const ZT_RGB32 red = Rgb(kRed);
+    const ZT_Point line[] = {Centre(20, 50), Centre(180, 50)};
+    EnqueueInstanceAAPolyline(Driver(), 2, line, &red, false, 0);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "nan_red");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    for (int x = 30; x <= 170; x += 20) {
+        SCOPED_TRACE(x);
+        const uint32_t centre = picture.AtDevice(x, 50);
+        EXPECT_EQ((centre >> 16) & 0xFF, 0xFFu);
+        EXPECT_NEAR(static_cast<int>(centre & 0xFF), BlackOverWhite(0), 2);
+        EXPECT_EQ(centre & 0xFF, (centre >> 8) & 0xFF);
+    }
+}
+
+TEST_P(InstancedLines, SplitALongPolylineWhereThePointRecordsRunOutWithoutASeam) {
+    Begin();
+    // 40,000 points: the first fill takes 32,767 segments, which end at the 32,768th point, (100, 50); the next fill
+    // starts again from it. All but the two segments beside it have no length, off the picture.
+    std::vector<ZT_Point> points(40000, Centre(300, 50));
+    std::fill(points.begin(), points.begin() + 32767, Centre(-100, 50));
+    points[32767] = Centre(100, 50);
+    const ZT_RGB32 black = Rgb(kBlack);
+    EnqueueInstanceAAPolyline(Driver(), static_cast<uint32_t>(points.size()), points.data(), &black, false, 0);
+    const InstancedLineBuffer* set = SmoothBatch(Driver());
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->Points().Count(), 40000u - 32767u);
+    EXPECT_EQ(set->Vertices().Used(), 40000u - 32767u - 1u);
+    EXPECT_EQ(std::bit_cast<float>(set->Points().Records()[0].x), 100.5f);
+    // The same line unsplit, one row higher.
+    const ZT_Point whole[] = {Centre(-100, 60), Centre(100, 60), Centre(300, 60)};
+    EnqueueInstanceAAPolyline(Driver(), 3, whole, &black, false, 0);
+
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "split");
+    for (int x = 10; x <= 190; x += 10) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(picture.AtDevice(x, 50), picture.AtDevice(x, 60));
+        if (x != 100) {
+            EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 50) & 0xFF), BlackOverWhite(0), 2);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
