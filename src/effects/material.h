@@ -56,6 +56,8 @@ inline constexpr uint32_t kZebra = 10;
 /// Depths into a shadow map, and surfaces shaded with shadow maps.
 inline constexpr uint32_t kShadowMapDepth = 11;
 inline constexpr uint32_t kShadowMapped = 12;
+/// Its vertices carry a second stream, of pairs of floats, that its programs read from a data texture.
+inline constexpr uint32_t kLineAA = 15;
 inline constexpr uint32_t kLineInstanceAA = 16;
 inline constexpr uint32_t kLineWeight = 17;
 inline constexpr uint32_t kVertexColor = 22;
