@@ -92,7 +92,7 @@ void AppendRenderBufferVertices(Target& batch, const ZT_RenderBuffer_Data& buffe
         };
         uint32_t chunk = fitting();
         if (chunk == 0) {
-            batch.FlushForRoom();
+            batch.FlushAndRewind(true);
             chunk = fitting();
             if (chunk == 0)
                 return;
