@@ -36,9 +36,16 @@
 #include "driver/driver_core.h"
 #include "effects/material.h"
 
+class ZT_Point_Cloud;
+
+namespace QRN::Devices {
+class APointCloudRenderer;
+}
+
 namespace Brivant::Graphics {
 
 class FontResource;
+struct VX_PointCloudState;
 struct VX_FontEngineHolder;
 
 /// Host thread only.
@@ -199,6 +206,16 @@ public:
     /// Gives the lights of every pass back, and leaves no pass.
     void ReleaseLightInstances() { m_lightPasses.Release(); }
     const VX_LightPasses& LightPasses() const { return m_lightPasses; }
+
+    // Point clouds (point_cloud.cpp)
+
+    /// Draws the cloud through the engine's point-cloud module, with the caller's flags word (`PointCloudFlag`).
+    /// False, for the host to draw it, under more cutting planes than the engine clips with.
+    bool DrawPointCloud(const ZT_Point_Cloud& cloud, const ZT_Rendition& rendition, uint32_t flags);
+    /// The draw itself, once the state is the cloud's.
+    bool RenderPointCloud(const ZT_Point_Cloud& cloud, const ZT_Rendition& rendition, uint32_t flags);
+    /// Null before the first point-cloud draw since the device was set up.
+    const Devices::APointCloudRenderer* PointCloudRenderer() const;
 
     /// A new material of the kind, owned by the caller; null for a kind above 27 or one without a class here.
     std::unique_ptr<VX_Material> CreateMaterial(uint32_t kind);
@@ -536,6 +553,10 @@ private:
     SurfaceValues m_surface;
     ZebraValues m_zebra;
     VX_LightPasses m_lightPasses;
+    struct PointCloudStateDeleter {
+        void operator()(VX_PointCloudState* state) const;
+    };
+    std::unique_ptr<VX_PointCloudState, PointCloudStateDeleter> m_pointClouds;
     bool m_perVertexColors = false;
     PendingBufferTable m_bufferSets;
     Projection m_projection = Projection::None;

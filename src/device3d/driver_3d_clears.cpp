@@ -158,8 +158,13 @@ bool VX_Driver::IsFullTargetRect(const ZT_Int_Rectangle& rectangle) const {
 /// Gives the engine the viewport of a view that it has not seen yet.
 void VX_Driver::ApplyView(const ZT_Rendition& view) {
     const bool changed = view.integer_coordinates() ? m_viewDirty : Record().viewStamp != view.clip_serial();
-    if (changed && !m_shadowMapTarget)
-        ComputeViewport(view);
+    if (!changed || m_shadowMapTarget)
+        return;
+    ComputeViewport(view);
+    // The window's viewport has taken the place of a camera's, whose view is otherwise still applied: the next camera
+    // draw sets its own again.
+    if (static_cast<int32_t>(Record().viewStamp) < 0)
+        m_forceViewUpdate = true;
 }
 
 void VX_Driver::ComputeViewport(const ZT_Rendition& view) {

@@ -35,6 +35,12 @@ struct VX_Driver::Commands {
             driver->m_incrementalBlendColor = std::to_array(color);
     }
 
+    static uint32_t DrawPointCloudCallback(ZT_Device_Data* device, const ZT_Rendition& rendition,
+                                           const ZT_Point_Cloud& cloud, uint32_t flags) {
+        VX_Driver* driver = Of(device);
+        return driver && driver->DrawPointCloud(cloud, rendition, flags) ? 1 : 0;
+    }
+
     static int32_t BeginConsolidationCallback(ZT_Device_Data* device) {
         if (VX_Driver* driver = Of(device))
             driver->m_consolidation = {.active = true, .suspensions = 0};
@@ -162,7 +168,7 @@ void VX_Driver::RegisterDriverCapabilities(ZT_Option_Table& table) {
         {"Save Image", nullptr},
         {"Unit Scale", 1.0},
         {"Draw Render Buffer", nullptr},
-        {"Draw Point Cloud", nullptr},
+        Offer(Options::DrawPointCloud, Commands::DrawPointCloudCallback),
         {"Set Drawing Incrementally", nullptr},
         {"Clear Incremental Rendering", nullptr},
         {"Draw Incremental Data", nullptr},

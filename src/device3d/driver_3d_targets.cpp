@@ -172,6 +172,7 @@ void VX_Driver::ReleaseDrawContext() {
     m_worldMatrix = nullptr;
     GetDrawThreadQueue().FlushDrawThread();
     m_overlayFont = nullptr;
+    m_pointClouds.reset();
     if (m_ownsDynamicBuffers)
         Devices::Sys::RemoveAllDynamicBufferSets(engine);
     m_drawContext = {};

@@ -8,6 +8,8 @@
 #include "device3d/font_engine.h"
 #include "driver/host_interface.h"
 
+class ZT_Point_Cloud;
+
 namespace Brivant::Graphics {
 
 /// What the option "Palette" points to. Its first colour is the background.
@@ -77,6 +79,13 @@ inline constexpr VX_PointerOption<void(ZT_Device_Data*, float opacity)> SetIncre
     "Set Incremental Opacity"};
 inline constexpr VX_PointerOption<void(ZT_Device_Data*, const float (&color)[4])> SetIncrementalBlendColor{
     "Set Incremental Blend Color"};
+
+// 3D geometry that the host hands over whole.
+
+/// Draws a point cloud through the engine's point-cloud module; answers 0 when the host is to draw it itself. The
+/// flags' low four bits are the mode, bit 4 a flag of the module's and the bits from 8 a value passed on to it.
+inline constexpr VX_PointerOption<uint32_t(ZT_Device_Data*, const ZT_Rendition&, const ZT_Point_Cloud&, uint32_t)>
+    DrawPointCloud{"Draw Point Cloud"};
 
 // Consolidation of small 3D primitives. Suspensions nest.
 

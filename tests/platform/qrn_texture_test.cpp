@@ -382,8 +382,14 @@ TEST_P(QrnTexture, ABc2TextureSamplesAsItsBlocksSay) {
     EXPECT_FALSE(image->GenerateMipmaps());
     const TexelBox inside{1, 0, 4, 4};
     EXPECT_FALSE(image->Write(0, 0, &inside, blocks, 16, 16)) << "a box inside a block";
+    // With its chain, whose levels below 4 x 4 texels still take a whole block: 32 + 16 + 16 + 16 bytes.
+    const Ref<ASimpleTexture> chained =
+        m_device->Caches().Textures().Acquire({.width = 8, .height = 4, .format = EFormat::BC2, .levels = 0}, blocks);
+    ASSERT_TRUE(chained);
+    EXPECT_EQ(chained->Levels(), 4u);
+    EXPECT_EQ(chained->MemorySize(), 80u);
 
-    DrawTexturedQuad(SampledInstance(Instance(image), Instance(WordTexture())), 0, 0, 8, 4);
+    DrawTexturedQuad(SampledInstance(Instance(chained), Instance(WordTexture())), 0, 0, 8, 4);
     // The format lets a decoder round the thirds between the colours: those rows may lie one step off.
     constexpr uint32_t kGreys[4] = {0, 255, 85, 170};
     const Host::Picture picture = Picture();

@@ -209,15 +209,7 @@ Ref<ASimpleTexture> TextureCache::Acquire(const TextureAttributes& attributes, c
     auto native = m_backend->CreateTexture({made.format, made.width, made.height, made.levels, isCube ? 6u : 1u});
     if (!native)
         return nullptr;
-    const auto texture = MakeRef<SimpleTexture>(m_backend, made, std::move(native));
-    if (texels) {
-        const uint32_t rowBytes = RowBytes(made.format, made.width);
-        const std::size_t faceBytes = std::size_t{rowBytes} * RowCount(made.format, made.height);
-        for (uint32_t face = 0; face < texture->Faces(); ++face)
-            texture->Write(0, face, nullptr, static_cast<const std::byte*>(texels) + face * faceBytes, rowBytes,
-                           faceBytes);
-    }
-    return texture;
+    return MakeRef<SimpleTexture>(m_backend, made, std::move(native), static_cast<const std::byte*>(texels));
 }
 
 Ref<ASimpleTexture> TextureCache::Acquire(Objects::UString name, const TextureAttributes& attributes,

@@ -67,7 +67,7 @@ uint64_t SimpleTexture::ByteSize(const TextureAttributes& attributes) {
 }
 
 SimpleTexture::SimpleTexture(std::shared_ptr<Backend> backend, const TextureAttributes& attributes,
-                             std::unique_ptr<NativeTarget> native)
+                             std::unique_ptr<NativeTarget> native, const std::byte* texels)
     : DeviceResource(std::move(backend), ByteSize(attributes)),
       m_attributes(attributes),
       m_layout{attributes.format, attributes.width, attributes.height, attributes.levels, Faces()},
@@ -79,7 +79,13 @@ SimpleTexture::SimpleTexture(std::shared_ptr<Backend> backend, const TextureAttr
             data.width = std::max(attributes.width >> level, 1u);
             data.height = std::max(attributes.height >> level, 1u);
             data.rowPitch = Align(RowBytes(attributes.format, data.width), kRowAlignment);
-            data.bytes.resize(std::size_t{data.rowPitch} * RowCount(attributes.format, data.height));
+            const uint32_t rows = RowCount(attributes.format, data.height);
+            data.bytes.resize(std::size_t{data.rowPitch} * rows);
+            if (texels && level == 0) {
+                const uint32_t rowBytes = RowBytes(attributes.format, data.width);
+                for (uint32_t row = 0; row < rows; ++row, texels += rowBytes)
+                    std::memcpy(data.bytes.data() + std::size_t{row} * data.rowPitch, texels, rowBytes);
+            }
             Upload(level, face);
         }
     }

@@ -16,9 +16,10 @@ public:
     /// Rows of the system copy start at multiples of this, as a graphics API lays out what it maps.
     static constexpr uint32_t kRowAlignment = 256;
 
-    /// `attributes` has its levels counted. The texels start as zeros.
+    /// `attributes` has its levels counted. `texels` fill the first level of each face, in rows without padding,
+    /// face after face; the rest, or everything without them, starts as zeros.
     SimpleTexture(std::shared_ptr<Backend> backend, const TextureAttributes& attributes,
-                  std::unique_ptr<NativeTarget> native);
+                  std::unique_ptr<NativeTarget> native, const std::byte* texels);
 
     const TextureAttributes& Attributes() const override { return m_attributes; }
     LockedRect Lock(ELockMode mode, uint32_t level, uint32_t face) override;

@@ -1,0 +1,329 @@
+// Point clouds drawn through the engine's point-cloud module by the test program's own copy of the driver, with scans
+// held in memory.
+#include <gtest/gtest.h>
+#include <pal/settings.h>
+#include <pal/views.h>
+#include <qrn/sys.h>
+#include <verascan/point_cloud.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/draw_thread_queue.h"
+#include "base/module_instance.h"
+#include "device3d/driver_3d.h"
+#include "device3d/host_interface_3d.h"
+#include "device3d/point_cloud.h"
+#include "host/loaded_module.h"
+#include "host/picture.h"
+#include "host/window.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+namespace PAL = Vornhelm::Brivant::PAL;
+using QRN::Devices::IPointCloudModule;
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+constexpr int kViewWidth = 60;
+constexpr int kViewHeight = 40;
+constexpr uint32_t kBlack = 0xFF000000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+
+TEST(PointCloudPacing, DegradationAndBudgetFollowTheFrameRate) {
+    const std::pair<double, int32_t> levels[] = {{1, 2},  {2.49, 2}, {2.5, 1}, {3, 1},  {5, 5},    {10, 5},
+                                                 {15, 5}, {15.5, 3}, {20, 3},  {30, 3}, {30.5, 4}, {50, 4}};
+    for (const auto& [rate, level] : levels)
+        EXPECT_EQ(PointCloudDegradationLevel(rate), level) << rate;
+
+    // Four seconds a frame and half a second over, for frames slower than an eighth of a second.
+    const std::pair<double, double> budgets[] = {{5, 1300}, {2, 2500}, {20, 1000}, {8, 1000}, {0, 1000}, {-3, 1000}};
+    for (const auto& [rate, budget] : budgets)
+        EXPECT_DOUBLE_EQ(PointCloudTimeBudget(rate), budget) << rate;
+}
+
+struct Setup {
+    const char* api;
+    bool drawThread;
+};
+
+std::ostream& operator<<(std::ostream& stream, const Setup& setup) {
+    return stream << setup.api << (setup.drawThread ? "_Threaded" : "");
+}
+
+class PointClouds : public testing::TestWithParam<Setup> {
+protected:
+    PointClouds() {
+        SetModuleInstance(m_resources.Handle());
+        PAL::Settings::envVars().setString(L"VX_DRAWTHREAD", GetParam().drawThread ? L"1" : L"0");
+        QRN::Devices::Testing::ForgetScans();
+        QRN::Devices::Testing::TakeDraws();
+    }
+
+    VX_Driver& Open() {
+        driver = std::make_unique<VX_Driver>(true);
+        driver->device_options().window_id = m_window.Handle();
+        const std::string api = GetParam().api;
+        driver->set_option("Virtual Device", std::wstring(api.begin(), api.end()));
+        driver->current_renderer_options().set_window_size({kWidth, kHeight});
+        driver->set_option("Device Size", ZT_Int_XY{kWidth, kHeight});
+        EXPECT_EQ(driver->establish_all(), kEstablished);
+        return *driver;
+    }
+
+    /// One unit a pixel across a view of 60 by 40 in the window's lower left, seen from the front, on black. (A view
+    /// as large as the window would be shown one pixel short of it.)
+    ZT_Rendition PixelView() const {
+        ZT_Rendition view(*driver);
+        view.set_window_color(ZT_RGB32::from_argb(kBlack));
+        view.set_view_rectangle({0, kViewWidth - 1, 0, kViewHeight - 1});
+        const double x = kViewWidth / 2.0 - 0.5;
+        const double y = kViewHeight / 2.0 - 0.5;
+        view.set_camera(ZT_Camera({.position = {x, y, 10},
+                                   .target = {x, y, 0},
+                                   .field_width = kViewWidth,
+                                   .field_height = kViewHeight,
+                                   .projection = 1},
+                                  ZT_Precision::Double));
+        return view;
+    }
+
+    /// Draws the cloud through the option, as a host does; answers what the option answered.
+    uint32_t Draw(const ZT_Rendition& view, const ZT_Point_Cloud& cloud, uint32_t flags) {
+        driver->begin_picture_all();
+        driver->draw(ZT_Actions::Window, view);
+        driver->draw(ZT_Actions::Background, view);
+        const uint32_t drawn =
+            (*Options::DrawPointCloud.In(driver->current_options()))(driver.get(), view, cloud, flags);
+        driver->end_picture_all();
+        driver->update_all({0, kWidth - 1, 0, kHeight - 1});
+        return drawn;
+    }
+
+    Host::Picture Read() const {
+        const QRN::Devices::FrameData* frame =
+            (*Options::GetCurrentFrameData.In(driver->current_options()))(driver.get());
+        EXPECT_TRUE(frame);
+        return frame ? Host::Picture::FromRgba(frame->bytes.data(), int(frame->width), int(frame->height),
+                                               int(frame->width) * 4)
+                     : Host::Picture(1, 1, 0);
+    }
+
+    /// A cloud of three green points along y = 10, shown at `size` pixels and moved by the settings' transform.
+    static ZT_Point_Cloud ThreePoints(float size, double moveX) {
+        IPointCloudModule::Scan scan;
+        for (const float x : {10.0f, 20.0f, 30.0f})
+            scan.points.push_back({x, 10, 0, kGreen});
+        ZT_Point_Cloud cloud;
+        ZT_Point_Cloud_Data& data = cloud.Detach();
+        data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
+        data.settings.point_size = {size, 1, 16};
+        data.settings.transform =
+            ZT_Matrix({{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {moveX, 0, 0, 1}}}, ZT_Precision::Single);
+        return cloud;
+    }
+
+    Host::LoadedModule m_resources;
+    Host::Window m_window{kWidth, kHeight};
+    std::unique_ptr<VX_Driver> driver;
+};
+
+TEST_P(PointClouds, PointsLandWhereTheSettingsTransformPutsThemAtTheirSize) {
+    Open();
+    const ZT_Rendition view = PixelView();
+    ASSERT_EQ(Draw(view, ThreePoints(3, 5), 0), 1u);
+    const Host::Picture picture = Read();
+    KeepPicture(picture, "three points");
+    // Squares of 3 pixels about (15, 10), (25, 10) and (35, 10).
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const bool inside =
+                y >= 9 && y <= 11 && ((x >= 14 && x <= 16) || (x >= 24 && x <= 26) || (x >= 34 && x <= 36));
+            ASSERT_EQ(picture.AtDevice(x, y), inside ? kGreen : kBlack) << "at " << x << ", " << y;
+        }
+    }
+
+    // Size 1 without a move: exactly the three pixels.
+    ASSERT_EQ(Draw(view, ThreePoints(1, 0), 0), 1u);
+    const Host::Picture single = Read();
+    KeepPicture(single, "three pixels");
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const bool inside = y == 10 && (x == 10 || x == 20 || x == 30);
+            ASSERT_EQ(single.AtDevice(x, y), inside ? kGreen : kBlack) << "at " << x << ", " << y;
+        }
+    }
+}
+
+TEST_P(PointClouds, TheRendererIsMadeOnceAndEachDrawCarriesItsFlags) {
+    VX_Driver& device = Open();
+    const ZT_Rendition view = PixelView();
+    const ZT_Point_Cloud cloud = ThreePoints(1, 0);
+    EXPECT_EQ(device.PointCloudRenderer(), nullptr);
+
+    // Mode 1 degrades by the frame rate; bit 4 and the value from bit 8 pass through.
+    const uint32_t flags = 1 | PointCloudFlag::kModuleFlag | 7u << PointCloudFlag::kValueShift;
+    const double rate = device.Stats().timer.SmoothedRate();
+    ASSERT_EQ(Draw(view, cloud, flags), 1u);
+    const QRN::Devices::APointCloudRenderer* renderer = device.PointCloudRenderer();
+    ASSERT_NE(renderer, nullptr);
+    ASSERT_EQ(Draw(view, cloud, 2), 1u);
+    EXPECT_EQ(device.PointCloudRenderer(), renderer);
+
+    const std::vector<IPointCloudModule::DrawRecord> draws = QRN::Devices::Testing::TakeDraws();
+    ASSERT_EQ(draws.size(), 2u);
+    for (const IPointCloudModule::DrawRecord& draw : draws) {
+        EXPECT_EQ(draw.rendererKind, QRN::Devices::PointRendererKind::kNative);
+        EXPECT_EQ(draw.rendererBudget, kPointCloudBudget);
+        EXPECT_TRUE(draw.containerSet);
+        EXPECT_EQ(draw.containerKind, kPointCloudAttributesKind);
+        EXPECT_EQ(draw.points, 3u);
+        EXPECT_EQ(draw.arguments.scans, cloud->scans);
+    }
+    EXPECT_EQ(draws[0].arguments.mode, 1u);
+    EXPECT_EQ(draws[0].arguments.level, PointCloudDegradationLevel(rate));
+    EXPECT_DOUBLE_EQ(draws[0].arguments.budget, PointCloudTimeBudget(rate));
+    EXPECT_EQ(draws[0].arguments.value, 7u);
+    EXPECT_TRUE(draws[0].arguments.flag);
+    EXPECT_FALSE(draws[0].arguments.modeFlag);
+    // Other modes do not degrade; mode 2 is told as a flag.
+    EXPECT_EQ(draws[1].arguments.mode, 2u);
+    EXPECT_EQ(draws[1].arguments.level, 0);
+    EXPECT_TRUE(draws[1].arguments.modeFlag);
+    EXPECT_FALSE(draws[1].arguments.flag);
+}
+
+TEST_P(PointClouds, MoreCuttingPlanesThanTheEngineTakesLeaveTheCloudToTheHost) {
+    Open();
+    ZT_Rendition view = PixelView();
+    const ZT_Point_Cloud cloud = ThreePoints(1, 0);
+    view.set_cutting_planes(ZT_Cutting_Plane_Set(std::vector<ZT_Plane>(9, ZT_Plane{0, 0, 1, -100})));
+    EXPECT_EQ(Draw(view, cloud, 0), 0u);
+    EXPECT_TRUE(QRN::Devices::Testing::TakeDraws().empty());
+    // Eight are clipped with: nothing is cut away this far in front.
+    view.set_cutting_planes(ZT_Cutting_Plane_Set(std::vector<ZT_Plane>(8, ZT_Plane{0, 0, 1, -100})));
+    EXPECT_EQ(Draw(view, cloud, 0), 1u);
+    EXPECT_EQ(QRN::Devices::Testing::TakeDraws().size(), 1u);
+}
+
+TEST(PointCloudAttributes, AnswerTheModuleFromTheSettings) {
+    ZT_Point_Cloud_Settings settings;
+    settings.color_mode = 2;
+    settings.color = ZT_RGB32::from_argb(0x80FF0000);
+    settings.transparency = 0.25f;
+    settings.point_size = {4, 2, 6};
+    settings.option_flags = 0x7F;
+    ZT_Point_Cloud_Region shown;
+    const std::wstring name = L"north";
+    std::copy(name.begin(), name.end(), shown.name.begin());
+    shown.value = 1;
+    settings.regions = {shown};
+    settings.default_region.value = 0;
+    const ZT_Rendition rendition;
+    const auto attributes = QRN::Objects::MakeRef<VX_PointCloudAttributes>();
+    attributes->Set(settings, rendition, {}, nullptr);
+    EXPECT_EQ(attributes->Kind(), kPointCloudAttributesKind);
+
+    attributes->UpdateEffectParameters();
+    EXPECT_EQ(attributes->PointSize(), (std::array<float, 3>{4, 2, 6}));
+    EXPECT_EQ(attributes->Transparency(), 0.25f);
+    EXPECT_FLOAT_EQ(attributes->PointColor()[0], 1);
+    EXPECT_FLOAT_EQ(attributes->PointColor()[3], 128.0f / 255);
+    EXPECT_TRUE(attributes->LightingValues().set);
+
+    EXPECT_TRUE(attributes->LookupRegionFlag(L"north"));
+    EXPECT_FALSE(attributes->LookupRegionFlag(L"nort"));
+    EXPECT_FALSE(attributes->LookupRegionFlag(L"south"));
+
+    // The scan's transform first, then the settings': a quarter turn about z, then a move by (5, 0, 0).
+    settings.transform = ZT_Matrix({{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {5, 0, 0, 1}}}, ZT_Precision::Double);
+    settings.transform_flag = true;
+    Vrhm::Scan::ScanTransform scan;
+    scan.rotation = {{{0, -1, 0}, {1, 0, 0}, {0, 0, 1}}};
+    scan.translation = {0, 2, 0};
+    attributes->UpdateWorldMatrix(scan);
+    EXPECT_EQ(attributes->WorldMatrix(), (QRN::Devices::PointMatrix{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 5, 2, 0, 1}));
+    EXPECT_TRUE(attributes->TransformFlag());
+    // The normals of a rotation turn with it.
+    EXPECT_EQ(attributes->NormalMatrix()[1], 1);
+    EXPECT_EQ(attributes->NormalMatrix()[4], -1);
+}
+
+TEST(PointCloudAttributes, GradientAndRegionTexturesHoldTheSettings) {
+    using namespace QRN::Devices;
+    ACreationParameters parameters;
+    parameters.deviceName = QRN::Objects::Intern(kVirtualDeviceDx11);
+    const Ref<AVirtualDevice> device = Sys::CreateVirtualDevice(parameters);
+    ASSERT_TRUE(device);
+    const auto texelsOf = [](const TextureInstance& instance, size_t count) {
+        const LockedRect locked = instance.TheTexture()->Lock(ELockMode::Keep);
+        std::vector<uint8_t> bytes;
+        if (locked.bytes)
+            bytes.assign(reinterpret_cast<const uint8_t*>(locked.bytes),
+                         reinterpret_cast<const uint8_t*>(locked.bytes) + count);
+        instance.TheTexture()->Unlock();
+        return bytes;
+    };
+    {
+        ZT_Point_Cloud_Settings settings;
+        settings.color_mode = 5;
+        settings.gradient = {{1, 0, 0, 1}, {0, 0.5f, 1, 1}};
+        settings.regions.resize(3);
+        settings.regions[0].value = 1;
+        settings.regions[2].value = 3;
+        const ZT_Rendition rendition;
+        const auto attributes = QRN::Objects::MakeRef<VX_PointCloudAttributes>();
+        attributes->Set(settings, rendition, {}, QRN::Objects::MakeRef<ADrawContext>(device));
+        attributes->UpdateEffectParameters();
+
+        const Ref<TextureInstance> gradient = attributes->GradientTexture();
+        ASSERT_TRUE(gradient);
+        EXPECT_EQ(gradient->Size(), (std::pair<uint32_t, uint32_t>{2, 1}));
+        EXPECT_EQ(gradient->SamplerState()->filter, EFilter::Trilinear);
+        EXPECT_EQ(gradient->SamplerState()->addressU, EAddressMode::Clamp);
+        EXPECT_EQ(texelsOf(*gradient, 8), (std::vector<uint8_t>{255, 0, 0, 255, 0, 128, 255, 255}));
+
+        const PointAttributes::RegionTexture& region = attributes->RegionTextureValues();
+        ASSERT_TRUE(region.texture);
+        EXPECT_EQ(region.texture->Size(), (std::pair<uint32_t, uint32_t>{64, 1}));
+        EXPECT_EQ(region.columns, 64u);
+        EXPECT_EQ(region.scale, 1.0f);
+        EXPECT_EQ(region.offset, 0.5f);
+        EXPECT_EQ(region.texture->SamplerState()->filter, EFilter::Point);
+        EXPECT_EQ(texelsOf(*region.texture, 16),
+                  (std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0, 0}));
+
+        // A shorter gradient is written into the texture there is; a longer one takes a new texture, and the modes
+        // of single texels sample without blending.
+        settings.gradient = {{0, 1, 0, 1}};
+        attributes->UpdateEffectParameters();
+        EXPECT_EQ(attributes->GradientTexture(), gradient);
+        EXPECT_EQ(texelsOf(*gradient, 4), (std::vector<uint8_t>{0, 255, 0, 255}));
+        settings.gradient = {{0, 0, 0, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}};
+        settings.color_mode = 7;
+        attributes->UpdateEffectParameters();
+        ASSERT_NE(attributes->GradientTexture(), gradient);
+        EXPECT_EQ(attributes->GradientTexture()->Size(), (std::pair<uint32_t, uint32_t>{3, 1}));
+        EXPECT_EQ(attributes->GradientTexture()->SamplerState()->filter, EFilter::Point);
+
+        // The single-colour mode has no gradient to refresh.
+        const Ref<TextureInstance> kept = attributes->GradientTexture();
+        settings.color_mode = 2;
+        settings.gradient = {{1, 1, 1, 1}};
+        attributes->UpdateEffectParameters();
+        EXPECT_EQ(attributes->GradientTexture(), kept);
+        EXPECT_EQ(texelsOf(*kept, 4), (std::vector<uint8_t>{0, 0, 0, 255}));
+    }
+    Sys::Reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(, PointClouds,
+                         testing::Values(Setup{"Dx11", false}, Setup{"Dx12", false}, Setup{"Dx12", true}),
+                         testing::PrintToStringParamName());
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
