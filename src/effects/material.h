@@ -47,11 +47,15 @@ inline constexpr uint32_t kVertexOneColor = 2;
 inline constexpr uint32_t kBasic = 3;
 inline constexpr uint32_t kBasicTexture = 4;
 inline constexpr uint32_t kZebra = 10;
+/// Its vertices carry a second stream, of pairs of floats, that its programs read from a data texture.
+inline constexpr uint32_t kLineAA = 15;
 inline constexpr uint32_t kLineInstanceAA = 16;
 inline constexpr uint32_t kLineWeight = 17;
 inline constexpr uint32_t kVertexColor = 22;
 inline constexpr uint32_t kVertexColorTexture = 23;
 inline constexpr uint32_t kVertexColorLogical = 24;
+inline constexpr uint32_t kSimple = 26;
+inline constexpr uint32_t kSimplePVC = 27;
 inline constexpr uint32_t kSlotCount = 28;
 /// Made only by the material cache, from a host material.
 inline constexpr uint32_t kAsset = 28;
