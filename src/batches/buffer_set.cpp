@@ -277,6 +277,7 @@ void VX_Buffers::Flush() {
     if (m_drawing)
         return;
     DrawPending(true);
+    m_textureDomain = {};
     m_vertices.MarkDrawn();
     m_indices.MarkDrawn();
     m_indices32.MarkDrawn();
@@ -292,6 +293,7 @@ void VX_Buffers::FlushAndRewind(bool flushOthers) {
     m_driver.BufferSets().TakeOff(m_batchBit);
     if (m_rings && !m_released)
         ExchangeBuffers();
+    m_textureDomain = {};
     m_vertices.Rewind();
     m_indices.Rewind();
     m_indices32.Rewind();
