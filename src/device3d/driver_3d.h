@@ -266,6 +266,8 @@ public:
     Ref<Devices::ADrawContext> DrawThreadContext() const override;
     QRN::Objects::ADevMatrix WorldTransform() const override;
     void PostDrawStates() override;
+    /// The driver keeps no texture record yet, so its draws sample none.
+    DrawTexture CurrentDrawTexture() override { return {}; }
     void OnDrawBegin() override;
     void OnDrawEnd() override;
     DrawCallHook DrawCallBeginHook() const override;
