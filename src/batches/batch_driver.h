@@ -32,6 +32,8 @@ struct BatchFacts {
     /// and the driver draws long-term data.
     bool linkedLists = false;
     bool blend = false;  ///< The shared render state blends: colours per point then count as translucent.
+    /// The host reports which features are used: at the Advanced level, with the Quib mode on.
+    bool reportsUsage = false;
 };
 
 /// Where a vertex goes: x and y get the offsets, z is scaled and raised by the draw-order depth.

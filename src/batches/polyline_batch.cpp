@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "batches/usage_waypoint.h"
 #include "effects/material.h"
 
 namespace Brivant::Graphics {
@@ -38,6 +39,9 @@ VX_Buffers* AcquireLineBatch(BatchDriver& driver, const BatchFacts& facts, bool 
     BufferSet*& cache = driver.BufferSets().Cached(LineEntry(kind, translucent && facts.linkedLists));
     return AcquireSlotBatch(driver, cache, BatchType::Lines, kind, translucent, /*ordered=*/true);
 }
+
+UsageWaypoint g_dotUsage{L"Attribute.EnqueueDot"};
+UsageWaypoint g_polylineUsage{L"Attribute.EnqueuePolyline"};
 
 template <class P>
 bool SamePoint(const P& a, const P& b) {
@@ -80,6 +84,7 @@ void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool
         if (set->VertexRoom() < 1)
             set->FlushAndRewind(true);
         WritePointVertex(*set, place, point, color, integerCoordinates && kind != MaterialKind::kVertex);
+        ReportUsageOnce(g_dotUsage, facts);
         return;
     }
     // A dot that may not be translucent goes with the opaque ones, whatever its alpha.
@@ -93,7 +98,31 @@ void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool
     WritePointVertex(*set, place, OnePixelRight(point), color, false);
     set->AppendIndex(static_cast<uint16_t>(base));
     set->AppendIndex(static_cast<uint16_t>(base + 1));
+    ReportUsageOnce(g_dotUsage, facts);
 }
+
+namespace {
+
+/// An open polyline's last pixel, which a line list leaves out: a dot when opaque; when translucent one more one-pixel
+/// segment, since a dot would blend twice over the line's last pixel.
+template <class P>
+void WriteOpenEnd(BatchDriver& driver, VX_Buffers& set, const P& last, const ZT_RGB32& color, bool translucent) {
+    if (!translucent) {
+        EnqueueDot(driver, last, color, false, true);
+        return;
+    }
+    const VertexPlacement place = driver.Placement();
+    if (set.VertexRoom() < 1 || set.IndexRoom() < 2) {
+        set.FlushAndRewind(true);
+        WritePointVertex(set, place, last, color, false);
+    }
+    const uint32_t end = set.NextVertexIndex();
+    WritePointVertex(set, place, OnePixelRight(last), color, false);
+    set.AppendIndex(static_cast<uint16_t>(end - 1));
+    set.AppendIndex(static_cast<uint16_t>(end));
+}
+
+}  // namespace
 
 template <class P>
 void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
@@ -114,22 +143,9 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
         [](uint32_t) { return true; });
 
     const bool open = facts.projection == ProjectionKind::Pixel && !SamePoint(points[0], points[count - 1]);
-    if (!open)
-        return;
-    const P& last = points[count - 1];
-    if (!translucent) {
-        EnqueueDot(driver, last, colorOf(count - 1), false, true);
-        return;
-    }
-    // A translucent end is one more one-pixel segment: a dot would blend twice over the line's last pixel.
-    if (set->VertexRoom() < 1 || set->IndexRoom() < 2) {
-        set->FlushAndRewind(true);
-        WritePointVertex(*set, place, last, colorOf(count - 1), false);
-    }
-    const uint32_t end = set->NextVertexIndex();
-    WritePointVertex(*set, place, OnePixelRight(last), colorOf(count - 1), false);
-    set->AppendIndex(static_cast<uint16_t>(end - 1));
-    set->AppendIndex(static_cast<uint16_t>(end));
+    if (open)
+        WriteOpenEnd(driver, *set, points[count - 1], colorOf(count - 1), translucent);
+    ReportUsageOnce(g_polylineUsage, facts);
 }
 
 namespace {

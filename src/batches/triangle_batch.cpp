@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "batches/usage_waypoint.h"
 #include "effects/material.h"
 
 namespace Brivant::Graphics {
@@ -51,6 +52,13 @@ void WriteTexturedStrip(VX_Buffers& set, const VertexPlacement& place, uint32_t 
 
 }  // namespace
 
+namespace {
+
+UsageWaypoint g_colorPolytriangleUsage{L"Attribute.EnqueueColorPolytriangle"};
+UsageWaypoint g_polytriangleUsage{L"Attribute.EnqueuePolytriangle"};
+
+}  // namespace
+
 template <class P>
 void EnqueueColorPolytriangle(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
                               bool integerCoordinates, int32_t colorStride) {
@@ -76,6 +84,7 @@ void EnqueueColorPolytriangle(BatchDriver& driver, uint32_t count, const P* poin
     const bool integers = integerCoordinates && !vertexMaterial;
     WriteStripRun(*set, count,
                   [&](uint32_t i) { WritePointVertex(*set, place, points[i], colors[perPoint ? i : 0], integers); });
+    ReportUsageOnce(g_colorPolytriangleUsage, facts);
 }
 
 template <class P>
@@ -103,6 +112,7 @@ void EnqueuePolytriangle(BatchDriver& driver, uint32_t count, const P* points, c
     // Integer points take their first colour for the whole strip.
     const ZT_RGB32 color = std::is_same_v<P, ZT_DCI_Point> && colors ? colors[0] : kOpaqueWhite;
     WriteTexturedStrip(*set, driver.Placement(), count, points, texCoords, color);
+    ReportUsageOnce(g_polytriangleUsage, facts);
 }
 
 void EnqueueTextDTGlyphs(BatchDriver& driver, const ZT_DCI_Point* corners, const ZT_RGB32* color,

@@ -59,7 +59,8 @@ BatchFacts VX_Driver::Facts() const {
             .drawOrder = m_drawOrder.enabled,
             .orderSuspended = m_translucentHostLine,
             .linkedLists = Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData(),
-            .blend = Record().renderState.blend};
+            .blend = Record().renderState.blend,
+            .reportsUsage = Configuration().level == ConfigurationLevel::Advanced && hostState.quibMode};
 }
 
 VertexPlacement VX_Driver::Placement() const {

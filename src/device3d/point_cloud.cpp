@@ -3,8 +3,10 @@
 #include <qrn/caches.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cwchar>
 #include <utility>
+#include <vector>
 
 #include "base/draw_thread_queue.h"
 
@@ -26,6 +28,39 @@ constexpr int32_t kSingleColorMode = 2;
 constexpr int32_t kGradientMode = 6;
 constexpr int32_t kLastColorMode = 7;
 constexpr float kByteScale = 1.0f / 255;
+
+/// The gradient of these colour modes is sampled texel by texel; the others blend between neighbours.
+bool TakesNearestGradientTexel(int32_t colorMode) {
+    return colorMode == 4 || colorMode == 7;
+}
+
+uint8_t ChannelByte(float value) {
+    return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
+}
+
+/// Makes `instance` show `texels` (width x height RGBA bytes): into its texture when that is large enough, else into
+/// a new one from the engine's cache. Leaves it as it was when the engine refuses.
+void FillTexture(Devices::AVirtualDevice& device, Ref<Devices::TextureInstance>& instance, uint32_t width,
+                 uint32_t height, const std::vector<uint8_t>& texels, Devices::EFilter filter) {
+    constexpr uint32_t kTexelBytes = 4;
+    const Devices::ASimpleTexture* current = instance ? instance->TheTexture().Get() : nullptr;
+    if (current && current->Width() >= width && current->Height() >= height) {
+        const Devices::TexelBox region{0, 0, width, height};
+        instance->TheTexture()->Write(0, 0, &region, texels.data(), width * kTexelBytes, texels.size());
+        instance->SetChanged();
+        return;
+    }
+    Devices::TextureAttributes attributes;
+    attributes.width = width;
+    attributes.height = height;
+    attributes.format = Devices::EFormat::R8G8B8A8;
+    attributes.usage = Devices::EUsage::Dynamic;
+    const Ref<Devices::ASimpleTexture> texture = device.Caches().Textures().Acquire(attributes, texels.data());
+    if (!texture)
+        return;
+    instance = QRN::Objects::MakeRef<Devices::TextureInstance>(texture);
+    instance->SamplerState(device.Caches().SamplerStates().Acquire(filter, Devices::EAddressMode::Clamp));
+}
 
 /// Row vectors: `first` applied before `second`.
 PointMatrix Multiply(const PointMatrix& first, const PointMatrix& second) {
@@ -162,6 +197,39 @@ void VX_PointCloudAttributes::UpdateEffectParameters() {
         const ZT_RGB32 color = settings.color;
         UpdatePointColor({color.r * kByteScale, color.g * kByteScale, color.b * kByteScale, color.a * kByteScale});
     }
+    if (settings.color_mode < 1 || settings.color_mode > 3)
+        UpdatePointCloudGradientTexture();
+    UpdatePointCloudRegionTexture();
+}
+
+void VX_PointCloudAttributes::UpdatePointCloudGradientTexture() {
+    Devices::AVirtualDevice* device = m_context ? m_context->VirtualDevice().Get() : nullptr;
+    if (!device || !m_settings || m_settings->gradient.empty())
+        return;
+    std::vector<uint8_t> texels;
+    for (const ZT_RGBA& color : m_settings->gradient)
+        texels.insert(texels.end(),
+                      {ChannelByte(color.r), ChannelByte(color.g), ChannelByte(color.b), ChannelByte(color.a)});
+    const Devices::EFilter filter =
+        TakesNearestGradientTexel(m_settings->color_mode) ? Devices::EFilter::Point : Devices::EFilter::Trilinear;
+    FillTexture(*device, m_gradient, static_cast<uint32_t>(m_settings->gradient.size()), 1, texels, filter);
+    UpdateGradientTexture(m_gradient.Get());
+}
+
+void VX_PointCloudAttributes::UpdatePointCloudRegionTexture() {
+    Devices::AVirtualDevice* device = m_context ? m_context->VirtualDevice().Get() : nullptr;
+    if (!device || !m_settings)
+        return;
+    const size_t count = std::max<size_t>(m_settings->regions.size(), 1);
+    const auto rows = static_cast<uint32_t>((count + kRegionColumns - 1) / kRegionColumns);
+    std::vector<uint8_t> texels(size_t{kRegionColumns} * rows * 4, 0);
+    for (size_t index = 0; index < m_settings->regions.size(); ++index) {
+        uint8_t* texel = &texels[index * 4];
+        texel[0] = (m_settings->regions[index].value & 1) != 0 ? 255 : 0;
+        texel[3] = 255;
+    }
+    FillTexture(*device, m_region, kRegionColumns, rows, texels, Devices::EFilter::Point);
+    UpdateRegionTexture(m_region.Get(), kRegionColumns, 1.0f, 0.5f);
 }
 
 bool VX_PointCloudAttributes::LookupRegionFlag(const std::wstring& name) {

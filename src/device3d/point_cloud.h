@@ -54,12 +54,21 @@ public:
     Ref<Devices::EffectInstance> CreateEffectInstance(Devices::AVirtualDevice& device) override;
     bool LookupRegionFlag(const std::wstring& name) override;
 
+    /// The gradient's colours, one texel each, for the gradient colour modes.
+    void UpdatePointCloudGradientTexture();
+    /// One texel a region, `kRegionColumns` to a row: opaque for each region, red where it is shown.
+    void UpdatePointCloudRegionTexture();
+
+    static constexpr uint32_t kRegionColumns = 64;
+
 private:
     const ZT_Point_Cloud_Settings* m_settings = nullptr;
     const ZT_Rendition* m_rendition = nullptr;
     Ref<Devices::ADrawContext> m_context;
     /// The driver's world matrix when the draw was made.
     QRN::Objects::ADevMatrix m_world;
+    Ref<Devices::TextureInstance> m_gradient;
+    Ref<Devices::TextureInstance> m_region;
 };
 
 /// A container for one draw on the draw thread; it holds the cloud for as long as the draw may read it.

@@ -1,4 +1,5 @@
 // The engine stand-in draws: meshes through render items, effects and the draw context, read back pixel for pixel.
+#include <qrn/effect_block.h>
 #include <qrn/effect_loader.h>
 
 #include <array>
@@ -233,7 +234,7 @@ TEST_P(QrnDraw, AddedEffectsAreKeptApartFromCompiledOnesOfTheSameName) {
     EXPECT_FALSE(cache.Acquire(kNoTechnique.data(), kNoTechnique.size(), Intern(L"Broken"), nullptr, 0));
     EXPECT_FALSE(cache.Acquire(kNoTechnique.data(), kNoTechnique.size(), Intern(L"Broken"), nullptr, 0));
     EXPECT_EQ(cache.CompiledCount(), 2u);
-    // Nor does a compiled effect block, which this engine cannot read.
+    // Nor do bytes that are neither text nor a whole compiled effect block.
     constexpr unsigned char kBlock[] = {0x01, 0x20, 0xFF, 0xFE, 0x00, 0x00, 0x00, 0x00};
     EXPECT_FALSE(cache.Acquire(kBlock, sizeof(kBlock), Intern(L"lineglowbin"), nullptr, 0));
 }
@@ -398,6 +399,91 @@ TEST_P(QrnDraw, TheDrawContextsDepthPriorityBringsADrawNearer) {
     const Host::Picture picture = Picture();
     EXPECT_EQ(picture.At(4, 8), Argb(51, 0, 255)) << "the first rectangle, not the equal second";
     EXPECT_EQ(picture.At(20, 8), Argb(0, 51, 255)) << "the nearer third";
+}
+
+TEST_P(QrnDraw, ACompiledEffectBlockDrawsAsItsTextWithoutCompilingAnything) {
+    const ShaderMacro half[] = {{InternA("HALF"), InternA("1")}};
+    const std::optional<EffectBlock> block = CompileEffectBlock(kEffectFile, half, 1);
+    ASSERT_TRUE(block);
+    // The first pass of both techniques: the vertex program they share, and two pixel programs.
+    ASSERT_EQ(block->programs.size(), 3u);
+    const std::vector<std::byte> bytes = WriteEffectBlock(*block);
+    EXPECT_EQ(ReadEffectBlock(bytes.data(), bytes.size()), block);
+    // A block cut short, or with bytes after it, is no block; a NUL after it is allowed.
+    EXPECT_FALSE(ReadEffectBlock(bytes.data(), bytes.size() - 1));
+    std::vector<std::byte> longer = bytes;
+    longer.push_back(std::byte{0});
+    EXPECT_TRUE(ReadEffectBlock(longer.data(), longer.size()));
+    longer.push_back(std::byte{0});
+    EXPECT_FALSE(ReadEffectBlock(longer.data(), longer.size()));
+
+    EffectCache& cache = m_device->Caches().Effects();
+    const Ref<IRenderEffect> tinted = cache.Acquire(bytes.data(), bytes.size(), Intern(L"Tinted"), nullptr, 0);
+    const Ref<IRenderEffect> shadow = cache.Acquire(bytes.data(), bytes.size(), Intern(L"Shadow"), nullptr, 0);
+    ASSERT_TRUE(tinted && shadow);
+    EXPECT_FALSE(cache.Acquire(bytes.data(), bytes.size() - 1, Intern(L"Cut"), nullptr, 0));
+    ASSERT_GE(tinted->Parameters().IndexOfSemantic(Intern(L"TintColor")), 0);
+    const Ref<EffectInstance> instance = tinted->NewInstance();
+    instance->Values().AsFloat4(tinted->Parameters().IndexOf(Intern(L"Tint")), 102.0f / 255, 204.0f / 255, 50.0f / 255,
+                                1.0f);
+    DrawRectangle(instance, 0, 0, 12, kHeight);
+    DrawRectangle(shadow->NewInstance(), 12, 0, kWidth, kHeight);
+    // Compiled with HALF: the tint halved, as the text form draws it.
+    const Host::Picture picture = Picture();
+    EXPECT_EQ(picture.At(6, 8), Argb(51, 102, 25));
+    EXPECT_EQ(picture.At(18, 8), Argb(0, 0, 255));
+}
+
+/// Gives the text it is set to for one name.
+class ReloadingLoader final : public BGEffectLoader {
+public:
+    explicit ReloadingLoader(Ref<AVirtualDevice> device) : m_device(std::move(device)) {}
+
+    bool LoadEffectText(QRN::Objects::UString name, QRN::Objects::KStringA& text) override {
+        if (name != Intern(L"Reloaded") || !source)
+            return false;
+        text = *source;
+        return true;
+    }
+    bool LoadEffectData(QRN::Objects::UString, char*&, std::size_t&) override { return false; }
+
+    std::optional<std::string_view> source;
+
+private:
+    AVirtualDevice* LoaderDevice() const override { return m_device.Get(); }
+    Ref<AVirtualDevice> m_device;
+};
+
+TEST_P(QrnDraw, AReloadByNameKeepsTheOldEffectUnlessTheNewSourceCompiles) {
+    const Ref<ReloadingLoader> loader = MakeRef<ReloadingLoader>(m_device);
+    loader->source = kEffectFile;
+    EffectCache& cache = m_device->Caches().Effects();
+    const ShaderMacro half[] = {{InternA("HALF"), InternA("1")}};
+    const Ref<IRenderEffect> first = cache.Acquire(Intern(L"Reloaded"));
+    const Ref<IRenderEffect> halved =
+        cache.Acquire(kEffectFile.data(), kEffectFile.size(), Intern(L"Reloaded"), half, 1);
+    ASSERT_TRUE(first && halved);
+
+    // No source now, then one that does not compile: both stay.
+    loader->source = std::nullopt;
+    EXPECT_EQ(cache.Reload(Intern(L"Reloaded")), 0u);
+    loader->source = "float4 MainPS() : SV_Target { return 1; }";
+    EXPECT_EQ(cache.Reload(Intern(L"Reloaded")), 0u);
+    EXPECT_EQ(cache.Acquire(Intern(L"Reloaded")), first);
+    EXPECT_EQ(cache.Acquire(kEffectFile.data(), kEffectFile.size(), Intern(L"Reloaded"), half, 1), halved);
+
+    // A new source makes both again, each under its own macros; an added effect of the name stays.
+    const Ref<IRenderEffect> added = MakeRef<ARenderEffect>(*m_device);
+    cache.Add({Intern(L"Reloaded")}, added.Get());
+    loader->source = kPassFile;
+    EXPECT_EQ(cache.Reload(Intern(L"Reloaded")), 2u);
+    EXPECT_EQ(cache.Acquire(Intern(L"Reloaded")), added);
+    const Ref<IRenderEffect> again =
+        cache.Acquire(kEffectFile.data(), kEffectFile.size(), Intern(L"Reloaded"), half, 1);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, halved);
+    EXPECT_GE(again->Parameters().IndexOfSemantic(Intern(L"DepthPriority")), 0) << "made of the new text";
+    EXPECT_EQ(cache.CompiledCount(), 2u);
 }
 
 constexpr std::string_view kTintSource = R"(

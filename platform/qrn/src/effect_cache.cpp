@@ -73,10 +73,10 @@ Ref<IRenderEffect> EffectCache::Acquire(Objects::UString name, AVirtualDevice* /
 }
 
 Ref<IRenderEffect> EffectCache::Compiled(std::vector<ShaderSource> sources, const std::string& name,
-                                         const ShaderMacro* macros, uint32_t macroCount) {
+                                         const ShaderMacro* macros, uint32_t macroCount, const EffectBlock* block) {
     if (sources.empty() || !m_device)
         return nullptr;
-    EffectRecipe recipe{std::move(sources), {}};
+    EffectRecipe recipe{std::move(sources), {}, block};
     for (uint32_t index = 0; index < macroCount && macros && macros[index].name; ++index)
         recipe.macros.emplace_back(*macros[index].name,
                                    macros[index].definition ? *macros[index].definition : std::string());
@@ -99,16 +99,23 @@ Ref<IRenderEffect> EffectCache::Acquire(const ShaderSource* sources, uint32_t co
 
 Ref<IRenderEffect> EffectCache::Acquire(const void* data, std::size_t size, Objects::UString key,
                                         const ShaderMacro* macros, uint32_t macroCount, AVirtualDevice* /*device*/) {
-    if (!data || size == 0 || !IsText(data, size))
+    if (!data || size == 0)
         return nullptr;
     const std::string name = Narrow(key);
-    const ShaderSource whole{static_cast<const char*>(data),
-                             static_cast<uint32_t>(TextLength(data, size)),
-                             {},
-                             key ? Objects::InternA(name) : nullptr,
-                             ShaderSourceKind::kEffectFile,
-                             ShaderStage::kWholeEffect};
-    return Compiled({whole}, name, macros, macroCount);
+    const auto whole = [&](const char* text, std::size_t length) {
+        return ShaderSource{text,
+                            static_cast<uint32_t>(length),
+                            {},
+                            key ? Objects::InternA(name) : nullptr,
+                            ShaderSourceKind::kEffectFile,
+                            ShaderStage::kWholeEffect};
+    };
+    if (IsText(data, size))
+        return Compiled({whole(static_cast<const char*>(data), TextLength(data, size))}, name, macros, macroCount);
+    const std::optional<EffectBlock> block = ReadEffectBlock(data, size);
+    if (!block)
+        return nullptr;
+    return Compiled({whole(block->text.data(), block->text.size())}, name, macros, macroCount, &*block);
 }
 
 Ref<IRenderEffect> EffectCache::Acquire(Objects::UString /*pathName*/, const Objects::KString& path,
@@ -141,6 +148,37 @@ Ref<IRenderEffect> EffectCache::Acquire(const ShaderSourceFile* files, uint32_t 
 void EffectCache::Add(const EffectHashKey& key, IRenderEffect* effect) {
     const std::lock_guard lock(m_mutex);
     m_added[key] = effect;
+}
+
+std::size_t EffectCache::Reload(Objects::UString name) {
+    Objects::KStringA text;
+    if (!name || !m_device || !BGEffectLoader::LoadThroughLoaders(*m_device, name, text))
+        return 0;
+    const std::string narrow = Narrow(name);
+    std::vector<CompiledKey> keys;
+    {
+        const std::lock_guard lock(m_mutex);
+        for (const auto& [key, effect] : m_compiled)
+            if (key.first == narrow)
+                keys.push_back(key);
+    }
+    std::size_t reloaded = 0;
+    for (const CompiledKey& key : keys) {
+        const ShaderSource whole{text.data(),
+                                 static_cast<uint32_t>(TextLength(text.data(), text.size())),
+                                 {},
+                                 Objects::InternA(narrow),
+                                 ShaderSourceKind::kEffectFile,
+                                 ShaderStage::kWholeEffect};
+        const EffectRecipe recipe{{whole}, key.second};
+        Ref<IRenderEffect> effect = ShaderEffect::Compile(*m_device, recipe);
+        if (!effect)
+            continue;
+        const std::lock_guard lock(m_mutex);
+        m_compiled[key] = std::move(effect);
+        ++reloaded;
+    }
+    return reloaded;
 }
 
 std::size_t EffectCache::CompiledCount() const {

@@ -21,6 +21,16 @@ Objects::UString LoaderName() {
     return name;
 }
 
+/// The live loaders, held while they are asked.
+std::vector<Ref<BGEffectLoader>> LiveLoaders() {
+    std::vector<Ref<BGEffectLoader>> loaders;
+    const std::lock_guard lock(g_loadersMutex);
+    for (BGEffectLoader* loader : g_loaders)
+        if (loader->RefCount() > 0)  // One that is being destroyed has none left.
+            loaders.emplace_back(loader);
+    return loaders;
+}
+
 }  // namespace
 
 BGEffectLoader::BGEffectLoader() {
@@ -70,18 +80,18 @@ Ref<IRenderEffect> BGEffectLoader::AcquireFromFile(Objects::UString key, const O
 }
 
 Ref<IRenderEffect> BGEffectLoader::AcquireThroughLoaders(AVirtualDevice& device, Objects::UString name) {
-    std::vector<Ref<BGEffectLoader>> loaders;
-    {
-        const std::lock_guard lock(g_loadersMutex);
-        for (BGEffectLoader* loader : g_loaders)
-            if (loader->RefCount() > 0)  // One that is being destroyed has none left.
-                loaders.emplace_back(loader);
-    }
-    for (const Ref<BGEffectLoader>& loader : loaders)
+    for (const Ref<BGEffectLoader>& loader : LiveLoaders())
         if (loader->LoaderDevice() == &device)
             if (Ref<IRenderEffect> effect = loader->AcquireByName(name, name, nullptr, 0))
                 return effect;
     return nullptr;
+}
+
+bool BGEffectLoader::LoadThroughLoaders(AVirtualDevice& device, Objects::UString name, Objects::KStringA& text) {
+    for (const Ref<BGEffectLoader>& loader : LiveLoaders())
+        if (loader->LoaderDevice() == &device && loader->LoadEffectText(name, text))
+            return true;
+    return false;
 }
 
 std::size_t BGEffectLoader::LiveCount() {

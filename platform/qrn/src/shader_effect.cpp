@@ -292,7 +292,11 @@ bool EffectFileStages(const ShaderSource& source, const MacroList& macros, std::
             const Fx::Expression& entry = compile.arguments[1];
             std::string entryPoint = entry.text;
             if (!entry.arguments.empty()) {
-                entryPoint = entry.text + "_Uniform" + std::to_string(stages.size() - first);
+                // Named by the values, so that the wrappers of all techniques of a file can live in one block.
+                uint32_t digest = 2166136261u;
+                for (const char c : Spelled(entry))
+                    digest = (digest ^ static_cast<unsigned char>(c)) * 16777619u;
+                entryPoint = entry.text + "_Uniform" + std::to_string(digest);
                 const std::string wrapper = UniformEntryPoint(effect.hlsl, entry, entryPoint);
                 if (wrapper.empty())
                     return false;
@@ -310,7 +314,57 @@ bool EffectFileStages(const ShaderSource& source, const MacroList& macros, std::
     return true;
 }
 
+std::vector<std::byte> BlockProgram(const EffectBlock& block, const StageProgram& stage) {
+    for (const CompiledProgram& program : block.programs)
+        if (program.entryPoint == stage.entryPoint && program.profile == stage.profile)
+            return program.code;
+    return {};
+}
+
 }  // namespace
+
+std::string PreprocessedEffectText(std::string_view text, const MacroList& macros) {
+    return Preprocessed(text, macros);
+}
+
+std::optional<std::vector<CompiledProgram>> CompileEffectFilePrograms(std::string_view text, const MacroList& macros) {
+    const std::string expanded = Preprocessed(text, macros);
+    std::vector<std::string> techniques;
+    try {
+        for (const auto& [name, passes] : Fx::ParseEffectSource(expanded).techniques)
+            techniques.push_back(name);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (techniques.empty())
+        return std::nullopt;
+    std::vector<CompiledProgram> programs;
+    for (const std::string& technique : techniques) {
+        const ShaderSource source{expanded.data(),
+                                  static_cast<uint32_t>(expanded.size()),
+                                  {},
+                                  Objects::InternA(technique),
+                                  ShaderSourceKind::kEffectFile,
+                                  ShaderStage::kWholeEffect};
+        std::vector<StageProgram> stages;
+        Fx::ByName<std::string> semantics;
+        PassStates states;
+        if (!EffectFileStages(source, {}, stages, semantics, states))
+            return std::nullopt;
+        for (const StageProgram& stage : stages) {
+            const bool known = std::ranges::any_of(programs, [&](const CompiledProgram& program) {
+                return program.entryPoint == stage.entryPoint && program.profile == stage.profile;
+            });
+            if (known)
+                continue;
+            std::vector<std::byte> code = ObtainProgram({stage.text, *stage.macros, stage.entryPoint, stage.profile});
+            if (code.empty())
+                return std::nullopt;
+            programs.push_back({stage.stage, stage.entryPoint, stage.profile, std::move(code)});
+        }
+    }
+    return programs;
+}
 
 Ref<ShaderEffect> ShaderEffect::Compile(AVirtualDevice& device, const EffectRecipe& recipe) {
     Ref<ShaderEffect> effect(new ShaderEffect(device));
@@ -341,7 +395,8 @@ bool ShaderEffect::Build(const EffectRecipe& recipe) {
     // Every stage is asked for before any failure counts, so that one run reports all the programs the store lacks.
     std::vector<std::vector<std::byte>> programs;
     for (const StageProgram& stage : stages)
-        programs.push_back(ObtainProgram({stage.text, *stage.macros, stage.entryPoint, stage.profile}));
+        programs.push_back(recipe.block ? BlockProgram(*recipe.block, stage)
+                                        : ObtainProgram({stage.text, *stage.macros, stage.entryPoint, stage.profile}));
     if (std::ranges::any_of(programs, &std::vector<std::byte>::empty))
         return false;
     for (std::size_t index = 0; index < stages.size(); ++index) {

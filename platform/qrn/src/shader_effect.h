@@ -1,12 +1,14 @@
 // The effects that the engine compiles: one pass of programs, with parameters taken from reflection.
 #pragma once
 
+#include <qrn/effect_block.h>
 #include <qrn/effects.h>
 
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "draw_call.h"
@@ -59,7 +61,15 @@ public:
 struct EffectRecipe {
     std::vector<ShaderSource> sources;
     MacroList macros;
+    const EffectBlock* block = nullptr;  ///< When set, the programs are taken from it instead of compiled.
 };
+
+/// The text as the compiler sees it after the macros; empty when it does not preprocess.
+std::string PreprocessedEffectText(std::string_view text, const MacroList& macros);
+
+/// The programs of the first pass of every technique of an effect file, compiled under the macros through the
+/// program store; none when the text is not an effect file or a program does not compile.
+std::optional<std::vector<CompiledProgram>> CompileEffectFilePrograms(std::string_view text, const MacroList& macros);
 
 class ShaderEffect final : public ARenderEffect {
 public:

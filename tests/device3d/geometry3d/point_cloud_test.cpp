@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pal/settings.h>
 #include <pal/views.h>
+#include <qrn/sys.h>
 #include <verascan/point_cloud.h>
 
 #include <memory>
@@ -250,6 +251,74 @@ TEST(PointCloudAttributes, AnswerTheModuleFromTheSettings) {
     // The normals of a rotation turn with it.
     EXPECT_EQ(attributes->NormalMatrix()[1], 1);
     EXPECT_EQ(attributes->NormalMatrix()[4], -1);
+}
+
+TEST(PointCloudAttributes, GradientAndRegionTexturesHoldTheSettings) {
+    using namespace QRN::Devices;
+    ACreationParameters parameters;
+    parameters.deviceName = QRN::Objects::Intern(kVirtualDeviceDx11);
+    const Ref<AVirtualDevice> device = Sys::CreateVirtualDevice(parameters);
+    ASSERT_TRUE(device);
+    const auto texelsOf = [](const TextureInstance& instance, size_t count) {
+        const LockedRect locked = instance.TheTexture()->Lock(ELockMode::Keep);
+        std::vector<uint8_t> bytes;
+        if (locked.bytes)
+            bytes.assign(reinterpret_cast<const uint8_t*>(locked.bytes),
+                         reinterpret_cast<const uint8_t*>(locked.bytes) + count);
+        instance.TheTexture()->Unlock();
+        return bytes;
+    };
+    {
+        ZT_Point_Cloud_Settings settings;
+        settings.color_mode = 5;
+        settings.gradient = {{1, 0, 0, 1}, {0, 0.5f, 1, 1}};
+        settings.regions.resize(3);
+        settings.regions[0].value = 1;
+        settings.regions[2].value = 3;
+        const ZT_Rendition rendition;
+        const auto attributes = QRN::Objects::MakeRef<VX_PointCloudAttributes>();
+        attributes->Set(settings, rendition, {}, QRN::Objects::MakeRef<ADrawContext>(device));
+        attributes->UpdateEffectParameters();
+
+        const Ref<TextureInstance> gradient = attributes->GradientTexture();
+        ASSERT_TRUE(gradient);
+        EXPECT_EQ(gradient->Size(), (std::pair<uint32_t, uint32_t>{2, 1}));
+        EXPECT_EQ(gradient->SamplerState()->filter, EFilter::Trilinear);
+        EXPECT_EQ(gradient->SamplerState()->addressU, EAddressMode::Clamp);
+        EXPECT_EQ(texelsOf(*gradient, 8), (std::vector<uint8_t>{255, 0, 0, 255, 0, 128, 255, 255}));
+
+        const PointAttributes::RegionTexture& region = attributes->RegionTextureValues();
+        ASSERT_TRUE(region.texture);
+        EXPECT_EQ(region.texture->Size(), (std::pair<uint32_t, uint32_t>{64, 1}));
+        EXPECT_EQ(region.columns, 64u);
+        EXPECT_EQ(region.scale, 1.0f);
+        EXPECT_EQ(region.offset, 0.5f);
+        EXPECT_EQ(region.texture->SamplerState()->filter, EFilter::Point);
+        EXPECT_EQ(texelsOf(*region.texture, 16),
+                  (std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0, 0}));
+
+        // A shorter gradient is written into the texture there is; a longer one takes a new texture, and the modes
+        // of single texels sample without blending.
+        settings.gradient = {{0, 1, 0, 1}};
+        attributes->UpdateEffectParameters();
+        EXPECT_EQ(attributes->GradientTexture(), gradient);
+        EXPECT_EQ(texelsOf(*gradient, 4), (std::vector<uint8_t>{0, 255, 0, 255}));
+        settings.gradient = {{0, 0, 0, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}};
+        settings.color_mode = 7;
+        attributes->UpdateEffectParameters();
+        ASSERT_NE(attributes->GradientTexture(), gradient);
+        EXPECT_EQ(attributes->GradientTexture()->Size(), (std::pair<uint32_t, uint32_t>{3, 1}));
+        EXPECT_EQ(attributes->GradientTexture()->SamplerState()->filter, EFilter::Point);
+
+        // The single-colour mode has no gradient to refresh.
+        const Ref<TextureInstance> kept = attributes->GradientTexture();
+        settings.color_mode = 2;
+        settings.gradient = {{1, 1, 1, 1}};
+        attributes->UpdateEffectParameters();
+        EXPECT_EQ(attributes->GradientTexture(), kept);
+        EXPECT_EQ(texelsOf(*kept, 4), (std::vector<uint8_t>{0, 0, 0, 255}));
+    }
+    Sys::Reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(, PointClouds,

@@ -5,6 +5,7 @@
 // effects ("Stock_Solid", ...) are made on their first acquisition by name.
 #pragma once
 
+#include <qrn/effect_block.h>
 #include <qrn/effects.h>
 #include <qrn/export.h>
 #include <qrn/strings.h>
@@ -42,8 +43,9 @@ public:
     /// callers that pass it; the cache serves its own device.
     Ref<IRenderEffect> Acquire(Objects::UString name, AVirtualDevice* device = nullptr);
     /// An effect file's text (`size` bytes, a NUL after them allowed) compiled under the macros: the technique named
-    /// by the key, else "Main", else the first, and its first pass. Kept under the key and macros; null when it does
-    /// not compile, and for compiled effect blocks, which this engine does not read.
+    /// by the key, else "Main", else the first, and its first pass. Or a compiled effect block (<qrn/effect_block.h>),
+    /// whose technique is chosen in the same way and whose programs are drawn as they are. Kept under the key and
+    /// macros; null when it does not compile, or the block is not whole.
     Ref<IRenderEffect> Acquire(const void* data, std::size_t size, Objects::UString key, const ShaderMacro* macros,
                                uint32_t macroCount, AVirtualDevice* device = nullptr);
     /// As the text form, with the text read from the file at `path`; null when it cannot be read. `pathName` is
@@ -60,6 +62,11 @@ public:
                                uint32_t macroCount, uint64_t reserved, AVirtualDevice* device = nullptr);
     /// Keeps a reference on the effect under the key, replacing what was there.
     void Add(const EffectHashKey& key, IRenderEffect* effect);
+    /// Makes the compiled effects of that name again, under each of their macro sets, from the text that a live
+    /// effect loader of the device now gives for the name. When none gives one, or the new text does not compile,
+    /// the effects stay as they were. Added effects belong to their makers and stay too. Answers how many were made
+    /// again; holders of the old ones keep them.
+    std::size_t Reload(Objects::UString name);
 
     /// Effects compiled, and effects added.
     std::size_t CompiledCount() const;
@@ -78,7 +85,7 @@ private:
     using CompiledKey = std::pair<std::string, std::vector<std::pair<std::string, std::string>>>;
 
     Ref<IRenderEffect> Compiled(std::vector<ShaderSource> sources, const std::string& name, const ShaderMacro* macros,
-                                uint32_t macroCount);
+                                uint32_t macroCount, const EffectBlock* block = nullptr);
 
     AVirtualDevice* m_device = nullptr;
     mutable std::recursive_mutex m_mutex;

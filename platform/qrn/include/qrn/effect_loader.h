@@ -51,6 +51,8 @@ public:
     /// What the first live loader of `device` that has an effect of that name acquires by it; the effect cache asks
     /// this for names it has nothing under. The device holds no loader: each loader holds its device.
     static Ref<IRenderEffect> AcquireThroughLoaders(AVirtualDevice& device, Objects::UString name);
+    /// The text that the first live loader of `device` that has one gives for the name; false when none has.
+    static bool LoadThroughLoaders(AVirtualDevice& device, Objects::UString name, Objects::KStringA& text);
 
 protected:
     BGEffectLoader();
