@@ -4,6 +4,7 @@
 #include "device3d/driver_3d.h"
 #include "device3d/material_cache.h"
 #include "effects/line_materials.h"
+#include "effects/simple_effect.h"
 #include "effects/stock_materials.h"
 #include "effects/vertex_color_materials.h"
 
@@ -15,6 +16,8 @@ constexpr size_t kLineInstanceAAEffectName = 10;
 constexpr size_t kSolidEffectName = 14;
 constexpr size_t kSolidTextureEffectName = 15;
 constexpr size_t kSolidLogicalEffectName = 16;
+constexpr size_t kSimpleEffectName = 18;
+constexpr size_t kSimplePVCEffectName = 19;
 
 }  // namespace
 
@@ -34,6 +37,9 @@ std::unique_ptr<VX_Material> VX_Driver::CreateMaterial(uint32_t kind) {
             return std::make_unique<VX_VertexColorTextureVX>(*this, names[kSolidTextureEffectName]);
         case MaterialKind::kVertexColorLogical:
             return std::make_unique<VX_VertexColorLogicalVX>(*this, names[kSolidLogicalEffectName]);
+        case MaterialKind::kSimple: return std::make_unique<VX_SimpleMaterial>(*this, names[kSimpleEffectName]);
+        case MaterialKind::kSimplePVC:
+            return std::make_unique<VX_SimplePVCMaterial>(*this, names[kSimplePVCEffectName]);
         default: return nullptr;
     }
 }

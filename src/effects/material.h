@@ -52,6 +52,8 @@ inline constexpr uint32_t kLineWeight = 17;
 inline constexpr uint32_t kVertexColor = 22;
 inline constexpr uint32_t kVertexColorTexture = 23;
 inline constexpr uint32_t kVertexColorLogical = 24;
+inline constexpr uint32_t kSimple = 26;
+inline constexpr uint32_t kSimplePVC = 27;
 inline constexpr uint32_t kSlotCount = 28;
 /// Made only by the material cache, from a host material.
 inline constexpr uint32_t kAsset = 28;

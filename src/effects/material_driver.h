@@ -94,6 +94,9 @@ public:
     }
     /// The current texture record's source of texture coordinates; 0 without a record.
     virtual uint32_t CurrentTextureCoordinateSource() const { return 0; }
+    /// The driver draws into its incremental layer, whose second target takes each pixel's depth; never, for a
+    /// driver without one.
+    virtual bool DrawsIncrementally() const { return false; }
     virtual FragmentFacts Fragments() const = 0;
     virtual LogicalMapping2D LogicalCoordinates() const = 0;
 

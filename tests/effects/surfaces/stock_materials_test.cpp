@@ -1,94 +1,17 @@
 // What the materials of the engine's stock effects copy from the driver into their instances, and what that draws.
 #include <gmock/gmock.h>
-#include <qrn/effect_cache.h>
 #include <qrn/stock_effects.h>
 
-#include <array>
-#include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "base/draw_thread_queue.h"
-#include "batches/batch_acquisition.h"
-#include "batches/engine_path_fixture.h"
 #include "effects/stock_materials.h"
-#include "support/driver_fixture.h"
+#include "effects/surfaces/surface_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
 
-using Host::Blue;
-using Host::Green;
-using Host::Red;
-using QRN::Objects::Intern;
-using QRN::Objects::MakeRef;
-
-/// The value of an instance's parameter, by name, once the posted writes have been made.
-template <class Read>
-auto ParameterOf(const VX_Material& material, const wchar_t* name, Read read) {
-    GetDrawThreadQueue().FlushDrawThread();
-    Devices::EffectInstance& instance = *material.Instance();
-    const int32_t index = instance.Effect().Parameters().IndexOf(Intern(name));
-    EXPECT_GE(index, 0) << "no parameter " << testing::PrintToString(std::wstring(name));
-    return read(instance.Values(), index);
-}
-
-float FloatOf(const VX_Material& material, const wchar_t* name) {
-    return ParameterOf(material, name, [](const Devices::ParameterValues& v, int32_t i) { return v.GetFloat(i); });
-}
-int32_t IntOf(const VX_Material& material, const wchar_t* name) {
-    return ParameterOf(material, name, [](const Devices::ParameterValues& v, int32_t i) { return v.GetInt(i); });
-}
-bool BoolOf(const VX_Material& material, const wchar_t* name) {
-    return ParameterOf(material, name, [](const Devices::ParameterValues& v, int32_t i) { return v.GetBool(i); });
-}
-std::array<float, 4> Float4Of(const VX_Material& material, const wchar_t* name) {
-    return ParameterOf(material, name, [](const Devices::ParameterValues& v, int32_t i) { return v.GetFloat4(i); });
-}
-Devices::TextureInstance* TextureOf(const VX_Material& material, const wchar_t* name) {
-    return ParameterOf(material, name, [](const Devices::ParameterValues& v, int32_t i) { return v.GetTexture(i); });
-}
-
-class StockMaterials : public EnginePathTest {
-protected:
-    /// Host pixels x0..x1 of rows y0..y1 as two triangles in the batch of the material kind. Each vertex carries what
-    /// the batch's format asks for: the position, a normal towards the viewer, the colour and texture coordinates
-    /// (0, 0).
-    void DrawRectangle(uint32_t kind, int x0, int x1, int y0, int y1, ZT_RGB32 color = ZT_RGB32::from_argb(kBlack)) {
-        BufferSet* cache = nullptr;
-        VX_Buffers* set = AcquireSlotBatch(Driver(), cache, BatchType::Triangles, kind, false, false);
-        ASSERT_NE(set, nullptr);
-        const uint32_t bits = set->FormatBits();
-        const uint32_t base = set->NextVertexIndex();
-        for (const ZT_Point& corner : Rectangle(x0, x1, y0, y1)) {
-            for (const float value : {corner.x, corner.y, 0.0f})
-                set->AppendFloat(value);
-            if (bits & VertexFlag::kNormal)
-                for (const float value : {0.0f, 0.0f, 1.0f})
-                    set->AppendFloat(value);
-            if (bits & VertexFlag::kColor)
-                set->AppendWord(color.argb());
-            for (const uint32_t texture : {VertexFlag::kTexCoord0, VertexFlag::kTexCoord1})
-                if (bits & texture)
-                    for (const float value : {0.0f, 1.0f})
-                        set->AppendFloat(value);
-        }
-        for (const uint32_t index : {0u, 1u, 2u, 1u, 2u, 3u})
-            set->AppendIndex(base + index);
-        set->MarkPending();
-    }
-
-    static uint32_t At(const Picture& picture, int x, int y) { return picture.At(x, kHeight - 1 - y); }
-    static testing::AssertionResult Near(uint32_t pixel, double r, double g, double b) {
-        if (std::abs(Red(pixel) - r) <= 1 && std::abs(Green(pixel) - g) <= 1 && std::abs(Blue(pixel) - b) <= 1)
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure()
-               << std::hex << pixel << std::dec << " is not " << r << ", " << g << ", " << b;
-    }
-    /// `value` of 255 at `alpha` over white.
-    static double OverWhite(double value, double alpha) { return value * alpha + 255 * (1 - alpha); }
-};
+class StockMaterials : public SurfaceTest {};
 INSTANTIATE_ON_EVERY_SETUP(StockMaterials);
 
 TEST_P(StockMaterials, VertexMaterialsTakeTheDiffuseColourOrTheVertexColours) {
@@ -186,30 +109,8 @@ TEST_P(StockMaterials, ZebraStripesRunByTheNormalOnlyForKindsOneToFive) {
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 }
 
-/// A driver whose current texture record the test chooses; the rest is the fixture's driver.
-class TextureRecordDriver final : public MaterialDriver {
-public:
-    explicit TextureRecordDriver(VX_Driver& driver) : m_driver(driver) {}
-
-    Devices::AVirtualDevice* EngineDevice() const override { return engine ? m_driver.EngineDevice() : nullptr; }
-    Devices::TextureInstance* CurrentTexture() const override { return nullptr; }
-    bool CurrentTextureIsDecal() const override { return decal; }
-    bool BlendEnabled() const override { return blend; }
-    uint32_t CurrentTextureCoordinateSource() const override { return coordinateSource; }
-    FragmentFacts Fragments() const override { return m_driver.Fragments(); }
-    LogicalMapping2D LogicalCoordinates() const override { return m_driver.LogicalCoordinates(); }
-
-    bool engine = true;
-    bool decal = false;
-    bool blend = false;
-    uint32_t coordinateSource = 0;
-
-private:
-    VX_Driver& m_driver;
-};
-
 TEST_P(StockMaterials, TexturesTakeTheirAlphaAndBlendingFromTheRecordAndTheBlendFlag) {
-    TextureRecordDriver record(Driver());
+    ChosenDriver record(Driver());
     const auto texture = MakeRef<Devices::TextureInstance>();
     struct Case {
         bool decal, blend;
@@ -249,7 +150,7 @@ TEST_P(StockMaterials, TexturesTakeTheirAlphaAndBlendingFromTheRecordAndTheBlend
 }
 
 TEST_P(StockMaterials, WithoutAnEngineDeviceTheMaterialsHaveNoInstanceAndWriteNothing) {
-    TextureRecordDriver record(Driver());
+    ChosenDriver record(Driver());
     record.engine = false;
     const auto texture = MakeRef<Devices::TextureInstance>();
     std::unique_ptr<VX_Material> materials[] = {
