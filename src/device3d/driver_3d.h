@@ -267,6 +267,9 @@ public:
     DrawCallHook DrawCallEndHook() const override;
     void CountDrawCall() override { m_stats.counts.sharedDraws += 1; }
     bool AwaitDevice() override { return Global().AwaitDevice(); }
+    DataTextureFormat DataTextures() const override {
+        return {Record().Capabilities().dataTextureFormat, Record().Capabilities().dataTextureChannels};
+    }
 
     // The engine path's bodies (device3d/actions/): 2D primitives drawn into the engine's batches, or handed to the
     // host's routine of their space when no writer takes them. Each returns at once while a shadow map is drawn.

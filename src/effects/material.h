@@ -47,6 +47,8 @@ inline constexpr uint32_t kVertexOneColor = 2;
 inline constexpr uint32_t kBasic = 3;
 inline constexpr uint32_t kBasicTexture = 4;
 inline constexpr uint32_t kZebra = 10;
+/// Its vertices carry a second stream, of pairs of floats, that its programs read from a data texture.
+inline constexpr uint32_t kLineAA = 15;
 inline constexpr uint32_t kLineInstanceAA = 16;
 inline constexpr uint32_t kLineWeight = 17;
 inline constexpr uint32_t kVertexColor = 22;
