@@ -6,6 +6,7 @@
 #include "effects/line_materials.h"
 #include "effects/simple_effect.h"
 #include "effects/stock_materials.h"
+#include "effects/surface_materials.h"
 #include "effects/vertex_color_materials.h"
 
 namespace Brivant::Graphics {
@@ -13,6 +14,10 @@ namespace {
 
 /// The index in `VX_Global::effectNames` of each kind's effect.
 constexpr size_t kLineInstanceAAEffectName = 10;
+constexpr size_t kPhongEffectName = 1;
+constexpr size_t kPhongTextureEffectName = 2;
+constexpr size_t kPhongPVCEffectName = 3;
+constexpr size_t kPhongTexturePVCEffectName = 4;
 constexpr size_t kSolidEffectName = 14;
 constexpr size_t kSolidTextureEffectName = 15;
 constexpr size_t kSolidLogicalEffectName = 16;
@@ -29,6 +34,12 @@ std::unique_ptr<VX_Material> VX_Driver::CreateMaterial(uint32_t kind) {
         case MaterialKind::kVertexOneColor: return std::make_unique<VX_VertexMaterial>(*this, 1);
         case MaterialKind::kBasic: return std::make_unique<VX_BasicMaterial>(*this);
         case MaterialKind::kBasicTexture: return std::make_unique<VX_BasicTextureMaterial>(*this);
+        case MaterialKind::kPhong: return std::make_unique<VX_PhongMaterial>(*this, names[kPhongEffectName]);
+        case MaterialKind::kPhongTexture:
+            return std::make_unique<VX_PhongTextureMaterial>(*this, names[kPhongTextureEffectName]);
+        case MaterialKind::kPhongPVC: return std::make_unique<VX_PhongMaterialPVC>(*this, names[kPhongPVCEffectName]);
+        case MaterialKind::kPhongTexturePVC:
+            return std::make_unique<VX_PhongTextureMaterialPVC>(*this, names[kPhongTexturePVCEffectName]);
         case MaterialKind::kZebra: return std::make_unique<VX_ZebraMaterial>(*this);
         case MaterialKind::kLineInstanceAA:
             return std::make_unique<VX_LineInstanceAAMaterial>(*this, names[kLineInstanceAAEffectName]);
