@@ -52,8 +52,13 @@ double Ratio(Series over, Series under, int rounds) {
     return medians[0] / medians[1];
 }
 
+/// The larger of one measurement on two workers.
+double WorseOf(const char* first, const char* second, const char* measurement) {
+    return std::ranges::max(Medians({{first, measurement}, {second, measurement}}, 3));
+}
+
 double WorseApi(const char* measurement) {
-    return std::ranges::max(Medians({{"Dx11", measurement}, {"Dx12", measurement}}, 3));
+    return WorseOf("Dx11", "Dx12", measurement);
 }
 
 double HostNanoseconds(const char* measurement) {
@@ -88,11 +93,17 @@ constexpr Figure kFigures[] = {
     {"retained.host_cost", [] { return Ratio({"Dx11", "polylines_by_handle"}, {"Dx11", "polylines_immediate"}, 7); }},
     {"actions3d.hq_overhead",
      [] { return Ratio({"Dx11:3d", "ns_per_line_or_strip"}, {"Dx11", "ns_per_line_or_strip"}, 9); }},
-    {"actions3d.allocations",
-     [] {
-         return std::ranges::max(
-             Medians({{"Dx11:3d", "allocations_per_line_or_strip"}, {"Dx12:3d", "allocations_per_line_or_strip"}}, 3));
-     }},
+    {"actions3d.allocations", [] { return WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_line_or_strip"); }},
+    // The engine path at Fallback against the 2D pipeline at Advanced, on the host's thread.
+    {"engine2d.line_cost", [] { return Ratio({"Dx12:engine", "ns_per_line"}, {"Dx12:3d", "ns_per_line"}, 9); }},
+    {"engine2d.line_cost_serial",
+     [] { return Ratio({"Dx12:engine/serial", "ns_per_line"}, {"Dx12:3d/serial", "ns_per_line"}, 9); }},
+    {"engine2d.triangle_cost",
+     [] { return Ratio({"Dx12:engine", "ns_per_triangle"}, {"Dx12:3d", "ns_per_triangle"}, 9); }},
+    {"engine2d.triangle_cost_serial",
+     [] { return Ratio({"Dx12:engine/serial", "ns_per_triangle"}, {"Dx12:3d/serial", "ns_per_triangle"}, 9); }},
+    {"engine2d.draws_per_frame", [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_lines"); }},
+    {"engine2d.allocations", [] { return WorseOf("Dx11:engine", "Dx12:engine", "allocations_per_line_or_strip"); }},
     {"soak.growth",
      [] { return std::max(InNewProcess("Dx11", "memory_growth", 1), InNewProcess("Dx12", "memory_growth", 1)); }},
 };

@@ -10,6 +10,7 @@
 
 #include "device3d/host_interface_3d.h"
 #include "scenes/scenes.h"
+#include "worker.h"
 
 namespace Brivant::Bench {
 namespace {
@@ -21,10 +22,32 @@ constexpr size_t kManyLines = 1'000'000;
 constexpr size_t kPolylines = 10'000;
 constexpr size_t kPolylinePoints = 101;
 constexpr size_t kStrips = 10'000;
+constexpr size_t kOrderedLines = 1'000;
 constexpr std::string_view k3DSuffix = ":3d";
+constexpr std::string_view kEngineSuffix = ":engine";
 
-std::string_view ApiOf(std::string_view name) {
-    return name.ends_with(k3DSuffix) ? name.substr(0, name.size() - k3DSuffix.size()) : name;
+/// What a worker's name asks for: "Dx11" or "Dx12", then ":3d" or ":engine" for a 3D device, then "/serial" for the
+/// draw thread off.
+struct Variant {
+    std::string_view api;
+    bool device3D = false;
+    bool enginePath = false;
+};
+
+Variant VariantOf(std::string_view name) {
+    if (name.ends_with(kSerialSuffix))
+        name.remove_suffix(kSerialSuffix.size());
+    for (const std::string_view suffix : {k3DSuffix, kEngineSuffix}) {
+        if (name.ends_with(suffix))
+            return {name.substr(0, name.size() - suffix.size()), true, suffix == kEngineSuffix};
+    }
+    return {name};
+}
+
+/// Counts the engine's draws through the application's "Draw Begin" function.
+uint64_t g_engineDraws = 0;
+void CountEngineDraw(const ZT_Option_Table*) {
+    ++g_engineDraws;
 }
 
 double ResidentBytes() {
@@ -37,17 +60,21 @@ double ResidentBytes() {
 }  // namespace
 
 Measurements::Measurements(std::string_view api)
-    : m_device3D(api.ends_with(k3DSuffix)),
+    : m_device3D(VariantOf(api).device3D),
+      m_enginePath(VariantOf(api).enginePath),
       m_view(m_module, {.width = kTargetSize,
                         .height = kTargetSize,
-                        .level = Host::Level::Advanced,
-                        .virtualDevice = {ApiOf(api).begin(), ApiOf(api).end()},
+                        .level = m_enginePath ? Host::Level::Fallback : Host::Level::Advanced,
+                        .virtualDevice = {VariantOf(api).api.begin(), VariantOf(api).api.end()},
                         .device3D = m_device3D}) {
     if (m_device3D) {
         // Quib mode and the draw-order byte open the 3D device's way to the 2D pipeline; "AAType" smooths its lines.
+        // At Fallback without Quib mode every primitive takes the engine path, measured with the draw order off.
+        m_drawOrder = !m_enginePath;
         m_view.Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&m_drawOrder));
         m_view.Device().set_option("AAType", 1);
-        m_view.Get(Options::SetQuibMode)(true, &m_view.Device());
+        m_view.Device().set_option("Draw Begin", reinterpret_cast<const void*>(&CountEngineDraw));
+        m_view.Get(Options::SetQuibMode)(!m_enginePath, &m_view.Device());
         m_view.Establish();
     }
     m_segments = ScatteredSegments(1);
@@ -75,6 +102,8 @@ double Measurements::Take(std::string_view name) {
         return LinesAndStripsNanoseconds();
     if (name == "allocations_per_line_or_strip")
         return AllocationsPerLineOrStrip();
+    if (name == "draws_for_1000_lines")
+        return DrawsPerFrame();
 
     ZT_Rendition pen = m_view.Pen(kLineColor);
     if (name == "ns_per_line" || name == "ns_per_wide_line") {
@@ -257,6 +286,19 @@ double Measurements::AllocationsPerLineOrStrip() {
             DrawLineOrStrip(i, pen);
     });
     return static_cast<double>(m_allocations->Count() - before) / double(kLines + kStrips);
+}
+
+double Measurements::DrawsPerFrame() {
+    if (!m_device3D)
+        throw std::runtime_error("only the 3D device draws through the engine");
+    uint64_t before = 0;
+    Frame([&] {
+        // The window's fill is drawn first, so that only the lines' draws are counted.
+        m_view.Device().flush(false);
+        before = g_engineDraws;
+        DrawSegments(kOrderedLines);
+    });
+    return static_cast<double>(g_engineDraws - before);
 }
 
 }  // namespace Brivant::Bench

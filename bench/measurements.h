@@ -17,7 +17,9 @@ namespace Brivant::Bench {
 /// GPU has finished, and none is presented.
 class Measurements {
 public:
-    /// `api` is "Dx11" or "Dx12" for the 2D device; with ":3d" after it, a 3D device drawing through the 2D pipeline.
+    /// `api` is "Dx11" or "Dx12" for the 2D device; with ":3d" after it, a 3D device drawing through the 2D pipeline,
+    /// and with ":engine", one at the Fallback level drawing through the engine path. "/serial" at the end switches
+    /// the draw thread off.
     explicit Measurements(std::string_view api);
 
     /// One sample; times are in milliseconds unless the name says otherwise. Throws std::runtime_error for an unknown
@@ -47,11 +49,14 @@ private:
     void DrawLineOrStrip(size_t i, const ZT_Rendition& pen);
     double LinesAndStripsNanoseconds();
     double AllocationsPerLineOrStrip();
+    /// The engine's draws for 1,000 thin lines with one rendition in a frame, after the window's fill.
+    double DrawsPerFrame();
 
     Stopwatch m_sinceLoad;
     Host::DriverModule m_module;
     bool m_device3D = false;
-    /// What the 3D device's gate reads: set, so that its primitives take the 2D pipeline.
+    bool m_enginePath = false;
+    /// What the 3D device's gate reads: set, so that its primitives take the 2D pipeline; clear on the engine path.
     bool m_drawOrder = true;
     /// Kept from the first count on, so that what the draw thread does after one frame has ended counts in the next.
     std::optional<Host::AllocationCounter> m_allocations;

@@ -52,6 +52,8 @@ double Worker::Measure(std::string_view name) {
 void ServeMeasurements(std::string_view api) {
     // The Direct3D 12 back end keeps pools on the default memory resource, which it takes when the device is made.
     Host::AllocationCounter::CountDefaultMemoryResource();
+    // Read when the driver makes its process-wide state.
+    SetEnvironmentVariableW(L"VX_DRAWTHREAD", api.ends_with(kSerialSuffix) ? L"0" : L"1");
     Measurements measurements(api);
     for (std::string name; std::getline(std::cin, name);) {
         const double sample = measurements.Take(name);

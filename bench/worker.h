@@ -11,11 +11,13 @@
 namespace Brivant::Bench {
 
 inline constexpr std::string_view kWorkerOption = "--worker";
+/// After a worker's API: its draw thread is off.
+inline constexpr std::string_view kSerialSuffix = "/serial";
 
 /// The parent's end. Throws std::runtime_error when the process cannot be started or has stopped answering.
 class Worker {
 public:
-    /// `api` is "Dx11" or "Dx12".
+    /// `api` names the API and device as `Measurements` takes them.
     explicit Worker(std::string_view api);
     ~Worker();
 

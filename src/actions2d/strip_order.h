@@ -1,32 +1,28 @@
 /// A convex outline as a triangle strip, which both devices' polygon actions draw.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <span>
-#include <vector>
+
+#include "base/inline_buffer.h"
 
 namespace Brivant::Graphics {
 
 /// The values of a convex outline in strip order: the first two, then alternately from the back and from the front.
+/// Outlines up to 64 values stay off the heap.
 template <class T>
 class StripOrder {
 public:
-    StripOrder(const T* outline, size_t count) : m_spill(count > kInlineCount ? count : 0) {
-        const std::span<T> strip = m_spill.empty() ? std::span<T>(m_inline) : std::span<T>(m_spill);
-        strip[0] = outline[0];
-        for (size_t i = 1; i < count; ++i)
-            strip[i] = outline[i % 2 != 0 ? (i + 1) / 2 : count - i / 2];
+    StripOrder(const T* outline, size_t count) : m_strip(count) {
+        const std::span<T> strip = m_strip.Span();
+        for (size_t i = 0; i < count; ++i)
+            strip[i] = outline[i == 0 ? 0 : i % 2 != 0 ? (i + 1) / 2 : count - i / 2];
     }
 
-    const T* Data() const { return m_spill.empty() ? m_inline.data() : m_spill.data(); }
+    const T* Data() const { return m_strip.Data(); }
 
 private:
-    /// Polygons up to this size stay off the heap.
-    static constexpr size_t kInlineCount = 64;
-
-    std::array<T, kInlineCount> m_inline;
-    std::vector<T> m_spill;
+    InlineBuffer<T> m_strip;
 };
 
 }  // namespace Brivant::Graphics

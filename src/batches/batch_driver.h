@@ -44,6 +44,12 @@ struct VertexPlacement {
     float drawOrderDepth = 0;
 };
 
+/// The textures that carry vertex data: their format, and the floats of one texel.
+struct DataTextureFormat {
+    Devices::EFormat format = Devices::EFormat::Unknown;
+    uint32_t channels = 0;
+};
+
 /// An application's function around one draw call of the engine.
 using DrawCallHook = void (*)();
 
@@ -89,6 +95,7 @@ public:
     virtual bool AwaitDevice() = 0;
     /// Frees GPU memory, so that a refused buffer may be had at a second try.
     virtual void ReleaseGPUHeap() = 0;
+    virtual DataTextureFormat DataTextures() const = 0;
 
 protected:
     ~BatchDriver() = default;

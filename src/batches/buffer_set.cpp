@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/draw_thread_queue.h"
+#include "batches/data_texture_ring.h"
 #include "effects/material.h"
 
 namespace Brivant::Graphics {
@@ -98,7 +99,11 @@ struct VX_Buffers::DrawRecord {
 
 VX_Buffers::VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t primitive,
                        uint32_t materialKind, uint32_t capacity)
-    : m_driver(driver), m_format(std::move(format)), m_primitive(primitive), m_materialKind(materialKind) {
+    : m_driver(driver),
+      m_format(std::move(format)),
+      m_primitive(primitive),
+      m_materialKind(materialKind),
+      m_textureRing(std::make_unique<TextureRing>(driver)) {
     m_vertexCapacity = std::min(capacity * 1024, kMaxVertices);
     m_indexCapacity = IndexCapacityFor(primitive, m_vertexCapacity);
     // The format, not the engine's buffer, says how long a vertex is: a set must know it even when refused a buffer.
@@ -122,7 +127,8 @@ VX_Buffers::VX_Buffers(const VX_Buffers& pattern, uint32_t indexCount, int32_t v
       m_format(pattern.m_vertexBuffer ? pattern.m_vertexBuffer->VertexFormat() : pattern.m_format),
       m_formatBits(pattern.m_formatBits),
       m_primitive(pattern.m_primitive),
-      m_materialKind(pattern.m_materialKind) {
+      m_materialKind(pattern.m_materialKind),
+      m_textureRing(std::make_unique<TextureRing>(pattern.m_driver)) {
     m_vertexCapacity = static_cast<uint32_t>(std::max(vertexCount, 0));
     m_indexCapacity = indexCount;
     m_wordsPerVertex = m_format ? m_format->WordsPerVertex(0) : 0;
@@ -145,7 +151,10 @@ VX_Buffers::VX_Buffers(const VX_Buffers& pattern, uint32_t indexCount, int32_t v
 }
 
 VX_Buffers::VX_Buffers(BatchDriver& driver, uint32_t primitive, uint32_t materialKind)
-    : m_driver(driver), m_primitive(primitive), m_materialKind(materialKind) {
+    : m_driver(driver),
+      m_primitive(primitive),
+      m_materialKind(materialKind),
+      m_textureRing(std::make_unique<TextureRing>(driver)) {
     if (m_driver.EngineDevice() && m_driver.Facts().deviceKind == DeviceKind::Direct3D12)
         m_rings = std::make_unique<Rings>();
 }
@@ -259,6 +268,8 @@ void VX_Buffers::SetMaterial(VX_Material* material) {
     if (m_batchBit && m_material)
         Flush();
     m_material = material;
+    if (material && material->Kind() == MaterialKind::kLineAA)
+        m_vertexTexture.Allocate(2 * m_vertexCapacity);
 }
 
 void VX_Buffers::Flush() {
@@ -268,6 +279,7 @@ void VX_Buffers::Flush() {
     m_vertices.MarkDrawn();
     m_indices.MarkDrawn();
     m_indices32.MarkDrawn();
+    m_vertexTexture.MarkDrawn();
     StagingMoved();
 }
 
@@ -282,6 +294,7 @@ void VX_Buffers::FlushAndRewind(bool flushOthers) {
     m_vertices.Rewind();
     m_indices.Rewind();
     m_indices32.Rewind();
+    m_vertexTexture.Rewind();
     StagingMoved();
 }
 
@@ -471,6 +484,78 @@ void VX_Buffers::SubmitDraw() {
     m_driver.OnDrawEnd();
 }
 
+namespace {
+
+/// The size exponent of the square data texture for `pairs` pairs: 2^e x 2^e texels hold them, e at least 2.
+uint32_t DataTextureExponent(uint32_t floats) {
+    const uint32_t pairs = floats / 2;
+    uint32_t exponent = 0;
+    if (floats > 1) {
+        const auto bits = static_cast<uint32_t>(std::bit_width(pairs - 1));  // ceil(log2(pairs)); 0 for one pair
+        exponent = (bits + 1) / 2;
+    }
+    return std::max(exponent, VX_Buffers::TextureRing::kMinExponent);
+}
+
+/// Copies the pairs row by row, `width` pairs a row, into `size` bytes of rows `rowPitch` apart: a texel holds a pair
+/// in its first two floats.
+void FillDataTexture(std::byte* destination, uint32_t rowPitch, size_t size, std::span<const float> pairs,
+                     uint32_t width, uint32_t channels) {
+    const size_t texelBytes = size_t{channels} * sizeof(float);
+    const size_t pairBytes = 2 * sizeof(float);
+    const size_t rowPairs = width;
+    for (size_t row = 0, pair = 0; pair * 2 < pairs.size(); ++row) {
+        std::byte* out = destination + row * rowPitch;
+        if ((row + 1) * rowPitch > size)
+            return;
+        const size_t count = std::min(rowPairs, pairs.size() / 2 - pair);
+        if (channels == 2) {
+            std::memcpy(out, pairs.data() + 2 * pair, count * pairBytes);
+            std::memset(out + count * pairBytes, 0, rowPitch - count * pairBytes);
+        } else {
+            for (size_t i = 0; i < count; ++i)
+                std::memcpy(out + i * texelBytes, pairs.data() + 2 * (pair + i), pairBytes);
+        }
+        pair += count;
+    }
+}
+
+}  // namespace
+
+Devices::TextureInstance* VX_Buffers::UploadVertexTexture() {
+    const std::span<const float> pairs = m_vertexTexture.Pending();
+    TextureRing::Entry* entry = m_textureRing->Find(DataTextureExponent(static_cast<uint32_t>(pairs.size())));
+    if (!entry || !entry->texture)
+        return nullptr;
+    Devices::ASimpleTexture& texture = *entry->texture;
+    const uint32_t width = texture.Width();
+    const uint32_t channels = m_driver.DataTextures().channels;
+    const uint32_t pairCount = static_cast<uint32_t>(pairs.size() / 2);
+
+    if (m_driver.Facts().deviceKind == DeviceKind::Direct3D12) {
+        // The rows are written on the GPU's queue after the draws posted before, from a block of their own.
+        const uint32_t rows = std::min(texture.Height(), (pairCount + width - 1) / width);
+        if (rows == 0)
+            return entry->instance.Get();
+        const uint32_t rowPitch = width * channels * sizeof(float);
+        const size_t size = size_t{rows} * rowPitch;
+        std::shared_ptr<std::byte[]> block = std::make_shared_for_overwrite<std::byte[]>(size);
+        FillDataTexture(block.get(), rowPitch, size, pairs, width, channels);
+        PostFrameWork([texture = entry->texture, block, rows, width, rowPitch, size] {
+            const Devices::TexelBox box{0, 0, width, rows};
+            texture->Write(0, 0, &box, block.get(), rowPitch, size);
+        });
+        return entry->instance.Get();
+    }
+    // The engine orders a lock behind the draws that read the texture before.
+    const Devices::LockedRect locked = texture.Lock(Devices::ELockMode::Keep);
+    if (!locked.bytes)
+        return nullptr;
+    FillDataTexture(locked.bytes, locked.rowPitch, size_t{locked.rowPitch} * texture.Height(), pairs, width, channels);
+    texture.Unlock();
+    return entry->instance.Get();
+}
+
 bool VX_Buffers::CommitAndFreeStaging(const ZT_RenderBuffer_Data* source) {
     bool committed = !m_released;
     if (committed && (source || m_vertices.HasPending())) {
@@ -482,6 +567,7 @@ bool VX_Buffers::CommitAndFreeStaging(const ZT_RenderBuffer_Data* source) {
             m_vertices.Free();
             m_indices.Free();
             m_indices32.Free();
+            m_vertexTexture.Free();
         }
     }
     // A dedicated set is never refilled, so it needs no buffers to take turns with.
@@ -526,6 +612,7 @@ void VX_Buffers::ReleaseResources() {
     m_indexBuffer = nullptr;
     m_mesh = nullptr;
     m_renderItem = nullptr;
+    m_textureRing->Clear();
     if (m_rings) {
         m_rings->vertices.Release();
         m_rings->indices.Release();

@@ -37,6 +37,7 @@ class VX_Material;
 class VX_Buffers : public BufferSet {
 public:
     static constexpr uint32_t kMaxVertices = 65536;
+    class TextureRing;
 
     /// A batch set for `capacity` times 1,024 vertices of the format, at most `kMaxVertices`. Without an engine
     /// device, or when the engine refuses the vertex buffer, it starts released and draws nothing.
@@ -82,6 +83,9 @@ public:
     void FlushAndRewind(bool flushOthers);
     /// Posts the draw of what the last upload left in the engine buffers; a dedicated set's draw of all of them.
     void SubmitDraw();
+    /// The pending pairs of the vertex-texture stream in the data texture of their size, for the draw that follows;
+    /// null when there is no texture of that size.
+    Devices::TextureInstance* UploadVertexTexture();
     /// A dedicated set's one upload: what it has staged, or the source's arrays. The copies and the rings are freed
     /// in any case. False when the set is released or an upload fails: its buffers then hold nothing to draw.
     bool CommitAndFreeStaging(const ZT_RenderBuffer_Data* source);
@@ -101,6 +105,10 @@ public:
     const FastBufferSys<uint32_t>& Vertices() const { return m_vertices; }
     const FastBufferSys<uint16_t>& Indices() const { return m_indices; }
     const FastBufferSys<uint32_t>& Indices32() const { return m_indices32; }
+    /// Two floats a vertex, for the materials that read them from a data texture.
+    const FastBufferSys<float>& VertexTexture() const { return m_vertexTexture; }
+    void AppendVertexTexture(float value) { m_vertexTexture.Append(value); }
+    const TextureRing& DataTextures() const { return *m_textureRing; }
     const Ref<Devices::AVertexBuffer>& EngineVertices() const { return m_vertexBuffer; }
     const Ref<Devices::AIndexBuffer>& EngineIndices() const { return m_indexBuffer; }
 
@@ -187,6 +195,8 @@ private:
     FastBufferSys<uint32_t> m_vertices;
     FastBufferSys<uint16_t> m_indices;
     FastBufferSys<uint32_t> m_indices32;  ///< Of dedicated sets above 65,536 vertices.
+    FastBufferSys<float> m_vertexTexture;
+    std::unique_ptr<TextureRing> m_textureRing;
     Ref<Devices::AVertexBuffer> m_vertexBuffer;
     Ref<Devices::AIndexBuffer> m_indexBuffer;
     Ref<Devices::SimpleMesh> m_mesh;

@@ -267,6 +267,9 @@ public:
     DrawCallHook DrawCallEndHook() const override;
     void CountDrawCall() override { m_stats.counts.sharedDraws += 1; }
     bool AwaitDevice() override { return Global().AwaitDevice(); }
+    DataTextureFormat DataTextures() const override {
+        return {Record().Capabilities().dataTextureFormat, Record().Capabilities().dataTextureChannels};
+    }
 
     // The engine path's bodies (device3d/actions/): 2D primitives drawn into the engine's batches, or handed to the
     // host's routine of their space when no writer takes them. Each returns at once while a shadow map is drawn.
@@ -433,9 +436,6 @@ private:
     void SyncFrameState();
     void SyncDrawOrderFlag();
     void ClearClippingPlanes();
-    void ChoosePolylinePath(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points,
-                            const StandardDrawTable<ZT_DCI_Point>& table);
-    bool TakesHQPolyline(const ZT_Rendition& rendition) const;
     void SetAntiAliasing(int32_t type);
     bool AntiAliasingReady() const;
     bool IsDrawingShadowMap() const;
@@ -485,14 +485,26 @@ private:
     template <class Level>
     void InstallHQDrawActions();
 
-    // actions/engine_entries.cpp: where the engine path and the Fallback dispatchers take over. Each tells the probe.
-    // The polyline and strip bodies are declared with the public ones above.
+    // actions/engine_entries.cpp: where the engine path takes over from the draw actions without a body of its own
+    // yet. Each tells the probe. The polyline, strip, dot and marker bodies are declared with the public ones above.
 
     void EnterEngineBody(std::string_view body, std::string_view point, const void* table) const;
     void DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
                           uint32_t rowStride, const void* pixels);
-    /// Engine-path 2D polygon (Fallback).
+
+    // actions/fill_strips.cpp: filled shapes as strips.
+
+    /// Whether the polygon can be drawn as one strip: convex, of three points or more, its faces solid or stippled.
+    static bool IsStripPolygon(const ZT_Rendition& rendition, int count, const ZT_Point* points);
+    /// A convex polygon with solid or stippled faces becomes one strip for the Fallback strip dispatchers; the host
+    /// draws any other.
     void DrawPolygon(const ZT_Rendition& rendition, int count, const ZT_Point* points, const ZT_RGB32* color);
+
+    // actions/fallback_dispatch.cpp: the Fallback level's choice, per primitive, between the 2D pipeline (while the
+    // host's Quib mode and draw order open the gate) and the engine path.
+
+    /// The 2D pipeline ready and the gate open, the draw mode refreshed for this rendition first.
+    bool OpensFallbackGate(const ZT_Rendition& rendition);
     template <class P>
     void DispatchPolyline(const ZT_Rendition& rendition, int count, const P* points, const StandardDrawTable<P>& table);
     template <class P>
@@ -504,8 +516,10 @@ private:
     template <class P>
     void DispatchGouraudPolytriangle(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
                                      const StandardDrawTable<P>& table);
+    /// `count` dots, each in its own colour unless `single`; the rendition's colour when `colors` is null.
     template <class P>
-    void DispatchDot(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color);
+    void DispatchDot(const ZT_Rendition& rendition, const P* points, int count, const ZT_RGB32* colors, bool single);
+    /// The host draws the arcs that the configuration keeps off the 2D pipeline, and those it draws badly.
     template <class P>
     void DispatchEllipticalArc(const ZT_Rendition& rendition, const P& center, const P& radii, double start, double end,
                                double rotation, const ZT_RGB32* color, const StandardDrawTable<P>& table);
@@ -625,6 +639,10 @@ private:
     template <class P>
     void HandLineToHost(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors, bool single,
                         bool translucent, const StandardDrawTable<P>& table);
+    /// A wide closed line whose join asks for it, drawn as the outline of its area: moved inwards by half the weight
+    /// and handed to the host's coloured 2D line. False, with nothing drawn, for an open line or one without area.
+    template <class P>
+    bool DrawWidePolygonOutline(const ZT_Rendition& rendition, int count, const P* points);
     /// A line of an emulated pattern: dashes and gaps of one length that run on across the vertices, over a solid
     /// underlay in the second colour when the rendition asks for one; a line type cuts the line into runs first.
     template <class P>

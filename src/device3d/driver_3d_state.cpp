@@ -278,31 +278,7 @@ bool VX_Driver::ArcNeedsHost(const ZT_Rendition& rendition, double radiusA, doub
 
 void VX_Driver::dispatch_draw(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points,
                               const StandardDrawTable<ZT_DCI_Point>& table) {
-    ChoosePolylinePath(rendition, count, points, table);
-}
-
-void VX_Driver::ChoosePolylinePath(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points,
-                                   const StandardDrawTable<ZT_DCI_Point>& table) {
-    if (!VX_Global::IsEnabled())
-        return;
-    if (m_hq2dAvailable && Global().Renderers().Serves(HQ2D::HQLevel::Advanced)) {
-        UpdateDrawMode(rendition);
-        if (TakesHQPolyline(rendition)) {
-            SyncFrameState();
-            SyncDrawState<HQ2D::HQAdvanced>(rendition);
-            HQ2D::HQBuildPolyline(*this, rendition, count, points, StepDrawOrder(), table);
-            return;
-        }
-    }
-    table.Polyline(*this, rendition, count, points);
-}
-
-bool VX_Driver::TakesHQPolyline(const ZT_Rendition& rendition) const {
-    if (CanUseHQPath() || rendition.line_pattern() > 0 || HasWidePatternedFaces(rendition))
-        return false;
-    const bool wideLinesAllowed = !Configuration().geometry.Has(HQGeom::NoWideLines);
-    return rendition.line_weight() < 2 || highlighting ||
-           (wideLinesAllowed && rendition.face_mode() == ZT_Face_Mode::Solid);
+    DispatchPolyline(rendition, count, points, table);
 }
 
 }  // namespace Brivant::Graphics

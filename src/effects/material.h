@@ -51,6 +51,8 @@ inline constexpr uint32_t kPhongTexture = 6;
 inline constexpr uint32_t kPhongPVC = 7;
 inline constexpr uint32_t kPhongTexturePVC = 8;
 inline constexpr uint32_t kZebra = 10;
+/// Its vertices carry a second stream, of pairs of floats, that its programs read from a data texture.
+inline constexpr uint32_t kLineAA = 15;
 inline constexpr uint32_t kLineInstanceAA = 16;
 inline constexpr uint32_t kLineWeight = 17;
 inline constexpr uint32_t kVertexColor = 22;

@@ -59,6 +59,7 @@ public:
     void CountDrawCall() override {}
     bool AwaitDevice() override { return true; }
     void ReleaseGPUHeap() override {}
+    DataTextureFormat DataTextures() const override { return m_real.DataTextures(); }
 
 private:
     VX_Driver& m_real;

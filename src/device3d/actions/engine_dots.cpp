@@ -3,7 +3,7 @@
 // A rendition of the glow kind turns a dot into a glow point, which the point-glow batch or the face overlay draws.
 // Neither exists on the engine path yet, and without them a glow dot is a plain dot in the glow colour, as it is
 // when the host asks for no glow points. Markers with a symbol are the host's; while the 2D pipeline can draw for
-// this driver, plain markers go to the host's routine as well until the Fallback level's dot dispatcher is built.
+// this driver, plain markers go to the Fallback level's dot dispatcher, which draws them there or as engine dots.
 #include <zarvo/material.h>
 #include <zarvo/standard_draw.h>
 
@@ -61,9 +61,10 @@ void VX_Driver::DrawMarkers(const ZT_Rendition& rendition, int count, const ZT_D
         toHost();
         return;
     }
+    // The Fallback dot dispatcher takes them while the 2D pipeline can draw them in this section.
     const bool longTermLists = m_drawingLongTermData && Configuration().UsesLinkedListTransparency();
     if (m_hq2dAvailable && (!hostState.longTermMode || longTermLists)) {
-        toHost();
+        DispatchDot(rendition, points, count, colors, plain || single);
         return;
     }
 

@@ -1,70 +1,19 @@
-// The Fallback level's records. Most hand their primitive, with the space's table, to a Fallback dispatcher or to the
-// engine path; the 2DD strips and polyline, the markers and the integer polylines try the 2D pipeline first, under the
-// gate of Advanced.
-#include <zarvo/standard_draw.h>
-
-#include "actions2d/action_frame.h"
-#include "actions2d/draw_actions.h"
+// The Fallback level's records. Polylines, strips, dots and arcs go, with the space's table, to the Fallback
+// dispatchers, which choose between the 2D pipeline and the engine path; the other records call their engine-path
+// bodies.
 #include "device3d/actions/action_set.h"
-#include "hq2d/builders.h"
 
 namespace Brivant::Graphics {
 
 class VX_FallbackActions {
 public:
-    using Advanced = VX_ActionSet<HQ2D::HQAdvanced>;
-
     static void Install(const ActionBinder<VX_Driver>& binder);
 
 private:
-    /// The 2D pipeline ready, and the draw mode refreshed for this rendition before any test reads the driver's glow.
-    static bool RefreshDrawMode(VX_Driver& driver, const ZT_Rendition& rendition) {
-        if (!driver.m_hq2dAvailable || !VX_Global::IsEnabled())
-            return false;
-        driver.UpdateDrawMode(rendition);
-        return true;
-    }
-
-    /// The 2D pipeline's test of the records that try it: ready, the draw mode refreshed, and the gate of Advanced.
-    static bool TakesHQPath(VX_Driver& driver, const ZT_Rendition& rendition) {
-        return RefreshDrawMode(driver, rendition) && Advanced::EnterHQPath(driver, rendition);
-    }
-
-    /// Solid faces, or a glow, for the 2DD strips.
-    static bool TakesHQStrip(VX_Driver& driver, const ZT_Rendition& rendition) {
-        return RefreshDrawMode(driver, rendition) &&
-               (rendition.face_mode() == ZT_Face_Mode::Solid || rendition.IsDrawMode7()) &&
-               Advanced::EnterHQPath(driver, rendition);
-    }
-
-    static bool TakesHQPolyline(VX_Driver& driver, const ZT_Rendition& rendition) {
-        if (!RefreshDrawMode(driver, rendition) || rendition.line_pattern() >= 1)
-            return false;
-        if (rendition.line_weight() >= 2) {
-            const bool solid = rendition.face_mode() == ZT_Face_Mode::Solid;
-            if (!solid && !rendition.IsDrawMode7())
-                return false;
-            const bool wideAccepted =
-                !driver.Configuration().geometry.Has(HQGeom::NoWideLines) && *driver.m_hostFlags.drawOrder && solid;
-            if (!wideAccepted && !driver.highlighting)
-                return false;
-        }
-        return Advanced::EnterHQPath(driver, rendition);
-    }
-
     template <class P>
     static void Polyline(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
                          const StandardDrawTable<P>& table) {
-        if constexpr (std::is_same_v<P, ZT_DCI_Point>) {
-            driver.ChoosePolylinePath(rendition, count, points, table);
-        } else if constexpr (std::is_same_v<P, ZT_Point>) {
-            driver.DispatchPolyline(rendition, count, points, table);
-        } else if (TakesHQPolyline(driver, rendition)) {
-            HQ2D::HQBuildPolyline(driver, rendition, count, points, BeginPrimitive<HQ2D::HQAdvanced>(driver, rendition),
-                                  table);
-        } else {
-            driver.DrawPolyline(rendition, count, points, table);
-        }
+        driver.DispatchPolyline(rendition, count, points, table);
     }
 
     template <class P>
@@ -82,34 +31,19 @@ private:
     template <class P>
     static void Polytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
                              const StandardDrawTable<P>& table) {
-        if constexpr (!std::is_same_v<P, ZT_Point_D>)
-            driver.DispatchPolytriangle(rendition, count, points, table);
-        else if (TakesHQStrip(driver, rendition))
-            Graphics::DrawPolytriangle<HQ2D::HQAdvanced>(driver, rendition, count, points);
-        else
-            driver.DrawPolytriangle(rendition, count, points, table);
+        driver.DispatchPolytriangle(rendition, count, points, table);
     }
 
     template <class P>
     static void ColorizedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
                                       const ZT_RGB32* colors, bool single, const StandardDrawTable<P>& table) {
-        if constexpr (!std::is_same_v<P, ZT_Point_D>)
-            driver.DispatchColorizedPolytriangle(rendition, count, points, colors, single, table);
-        else if (TakesHQStrip(driver, rendition))
-            Graphics::DrawColorizedPolytriangle<HQ2D::HQAdvanced>(driver, rendition, count, points, colors, single);
-        else
-            driver.DrawColorizedPolytriangle(rendition, count, points, colors, single, table);
+        driver.DispatchColorizedPolytriangle(rendition, count, points, colors, single, table);
     }
 
     template <class P>
     static void GouraudPolytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
                                     const ZT_RGB32* colors, const StandardDrawTable<P>& table) {
-        if constexpr (!std::is_same_v<P, ZT_Point_D>)
-            driver.DispatchGouraudPolytriangle(rendition, count, points, colors, table);
-        else if (TakesHQStrip(driver, rendition))
-            Graphics::DrawGouraudPolytriangle<HQ2D::HQAdvanced>(driver, rendition, count, points, colors);
-        else
-            driver.DrawGouraudPolytriangle(rendition, count, points, colors, static_cast<decltype(&table)>(nullptr));
+        driver.DispatchGouraudPolytriangle(rendition, count, points, colors, table);
     }
 
     template <class P>
@@ -123,7 +57,7 @@ private:
 
     template <class P>
     static void Dot(VX_Driver& driver, const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color) {
-        driver.DispatchDot(rendition, point, color);
+        driver.DispatchDot(rendition, &point, 1, color, true);
     }
 
     template <class P>
@@ -135,18 +69,11 @@ private:
 
     static void ColorizedPolymarker(VX_Driver& driver, const ZT_Rendition& rendition, int count,
                                     const ZT_DCI_Point* points, const ZT_RGB32* colors, bool single) {
-        if (rendition.marker_symbol() != ZT_Marker_Symbol::None)
-            return ZD_Standard_Draw_2DI_Colorized_Polymarker(driver, rendition, count, points, colors, single);
-        if (TakesHQPath(driver, rendition))
-            DrawPolymarker<HQ2D::HQAdvanced>(driver, rendition, points, count, colors, single);
-        else
-            driver.DrawColorizedPolymarker(rendition, count, points, colors, single);
+        driver.DrawColorizedPolymarker(rendition, count, points, colors, single);
     }
 
     static void Polymarker(VX_Driver& driver, const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points) {
-        if (rendition.marker_symbol() != ZT_Marker_Symbol::None)
-            return ZD_Standard_Draw_2DI_Polymarker(driver, rendition, count, points);
-        ColorizedPolymarker(driver, rendition, count, points, nullptr, true);
+        driver.DrawPolymarker(rendition, count, points);
     }
 
     static void Polygon(VX_Driver& driver, const ZT_Rendition& rendition, int count, const ZT_Point* points,

@@ -5,9 +5,16 @@
 // host draws in translucent strips has everything pending drawn first, so that the strips blend over what lies
 // below them.
 //
-// The patterns that the driver emulates are dashed on the engine path. Writers that the engine path does not have yet
-// (the smooth and lineweight lines, the glow lines, the preview effects and the wide outline of a closed line) leave
-// their lines to the host's routine.
+// A wide closed line whose join asks for an outline is drawn as the outline of its area, moved inwards by half its
+// weight so that the line lies inside the shape. The patterns that the driver emulates are dashed on the engine path.
+// Writers that the engine path does not have yet (the smooth and lineweight lines, the glow lines and the preview
+// effects) leave their lines to the host's routine.
+#include <zarvo/geometry.h>
+#include <zarvo/standard_draw.h>
+
+#include <span>
+
+#include "base/inline_buffer.h"
 #include "batches/instanced_line_batch.h"
 #include "batches/polyline_batch.h"
 #include "device3d/actions/point_names.h"
@@ -89,6 +96,29 @@ void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P
 }
 
 template <class P>
+bool VX_Driver::DrawWidePolygonOutline(const ZT_Rendition& rendition, int count, const P* points) {
+    if (count < 2)
+        return false;
+    const P& first = points[0];
+    const P& last = points[count - 1];
+    if (first.x != last.x || first.y != last.y || first.z != last.z)
+        return false;
+    InlineBuffer<ZT_Point> outline(static_cast<size_t>(count));
+    const std::span<ZT_Point> copy = outline.Span();
+    for (size_t i = 0; i < copy.size(); ++i)
+        copy[i] = {static_cast<float>(points[i].x), static_cast<float>(points[i].y), static_cast<float>(points[i].z)};
+    // The closing point repeats the first: the outline is the points before it.
+    const int corners = count - 1;
+    if (ZD_Rank_Polygon(corners, copy.data()).kind == ZT_Polygon_Kind::Degenerate)
+        return false;
+    ZD_Shrink_DC_Polygon(corners, copy.data(), rendition.line_weight() / 2);
+    copy.back() = copy.front();
+    const ZT_RGB32 color = rendition.color();
+    ZD_Standard_Draw_2D_Colorized_Polyline(*this, rendition, count, copy.data(), &color, true);
+    return true;
+}
+
+template <class P>
 void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* points,
                              const StandardDrawTable<P>& table) {
     EnterEngineBody("DrawPolyline", kPointName<P>, &table);
@@ -112,6 +142,8 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
         table.Polyline(*this, rendition, count, points);
         return;
     }
+    if (rendition.line_join() == ZT_Line_Join::Outline && DrawWidePolygonOutline(rendition, count, points))
+        return;
     const ZT_RGB32 color = rendition.color();
     const bool translucent = rendition.line_pattern() == ZT_Line_Pattern::Solid &&
                              rendition.line_weight() >= kWideLineWeight && rendition.transparency() &&

@@ -199,10 +199,7 @@ void VX_ActionSet<Level>::TexturedPolytriangle(VX_Driver& driver, const ZT_Rendi
 template <class Level>
 void VX_ActionSet<Level>::Polygon(VX_Driver& driver, const ZT_Rendition& rendition, int count, const ZT_Point* points,
                                   const ZT_RGB32* color) {
-    // A strip needs three points, and the ranking walks the outline by its count.
-    const ZT_Face_Mode face = rendition.face_mode();
-    if (count < 3 || (face != ZT_Face_Mode::Solid && face != ZT_Face_Mode::Stipple) ||
-        ZD_Rank_Polygon(count, points).kind != ZT_Polygon_Kind::Convex)
+    if (!VX_Driver::IsStripPolygon(rendition, count, points))
         return ZD_Standard_Draw_2D_Polygon(driver, rendition, count, points, color);
 
     const StripOrder strip(points, size_t(count));

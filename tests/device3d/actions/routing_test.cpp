@@ -180,9 +180,9 @@ TEST_P(Routing3D, HandsFallbackPrimitivesToTheirDispatchers) {
     Drawn(view, ZT_Actions::EllipticalArcDC, pen, center, radii, 0.0, 1.0, 0.0, nullptr);
     EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DispatchEllipticalArc", "ZT_Point", "DC"}}));
 
-    // The integer polylines try the 2D pipeline themselves.
+    // The integer polylines take the 2D pipeline through the same dispatcher.
     const Picture picture = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, kIntegerLine);
-    EXPECT_TRUE(Entries().empty());
+    EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DispatchPolyline", "ZT_DCI_Point", "DCI"}}));
     EXPECT_TRUE(Routines().empty());
     EXPECT_NE(picture.AtDevice(30, 20), kWindowColor);
 }
@@ -203,12 +203,12 @@ TEST_P(Routing3D, ChoosesTheFallbackWidePathByTheGlowOfTheLineItself) {
     // Each follows a primitive of the other kind that ran the rendition toggle.
     Drawn(view, ZT_Actions::Polyline<ZT_Space::k2DI>, plain, 2, kIntegerLine);
     EXPECT_GT(InkedPixels(Drawn(view, ZT_Actions::Polyline<ZT_Space::k2DD>, glowing, 2, wide)), 0);
-    EXPECT_TRUE(Entries().empty());
+    EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DispatchPolyline", "ZT_Point_D", "2DD"}}));
 
     Drawn(view, ZT_Actions::Polyline<ZT_Space::k2DI>, glowing, 2, kIntegerLine);
     Drawn(view, ZT_Actions::Polyline<ZT_Space::k2DD>, plain, 2, wide);
-    ASSERT_FALSE(Entries().empty());
-    EXPECT_EQ(Entries().front(), (EngineEntry{"DrawPolyline", "ZT_Point_D", "2DD"}));
+    ASSERT_GE(Entries().size(), 2u);
+    EXPECT_EQ(Entries()[1], (EngineEntry{"DrawPolyline", "ZT_Point_D", "2DD"}));
 }
 
 /// Where the Parts leave a primitive to fall through, the actions take the sound way.
@@ -259,14 +259,15 @@ TEST_P(Unstarted3D, DrawsNoPointListAfterAReset) {
     EXPECT_TRUE(Routines().empty());
 }
 
-/// Without the 2D pipeline the renderers never start.
+/// Without the 2D pipeline the renderers never start, and the Fallback dispatchers give lines to the engine path.
 TEST_P(Unstarted3D, DrawsNothingOnThe2DPathWithoutRenderers) {
     SetEnvironment(L"GS_DEVICE_LEGACY", L"1");
     View3D& view = OpenAt(Level::Medium);
     EXPECT_EQ(InkedPixels(Drawn(view, ZT_Actions::Polydot, Pen(view, kRed), 1, kDots, nullptr, true)), 0);
     EXPECT_EQ(InkedPixels(Drawn(view, ZT_Actions::Text, Pen(view, kRed), nullptr, nullptr, L"A", 1, true)), 0);
-    EXPECT_EQ(InkedPixels(Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, Pen(view, kRed), 2, kLine)), 0);
-    EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DispatchPolyline", "ZT_Point", "DC"}}));
+    EXPECT_GT(InkedPixels(Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, Pen(view, kRed), 2, kLine)), 0);
+    EXPECT_EQ(Entries(),
+              std::vector<EngineEntry>({{"DispatchPolyline", "ZT_Point", "DC"}, {"DrawPolyline", "ZT_Point", "DC"}}));
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST_P(EngineDots, DrawOnePixelInTheOneColourOrTheGlowColour) {
     EXPECT_EQ(inked[1].y - inked[0].y, 21);
 }
 
-TEST_P(EngineDots, GiveMarkersToTheHostWhileThe2DPipelineOrASymbolDrawsThem) {
+TEST_P(EngineDots, GiveMarkersWithASymbolToTheHostAndTheRestToTheDotDispatcher) {
     Begin();
     VX_Driver& driver = Driver();
     const ZT_DCI_Point markers[] = {{20, 20, 0}, {40, 20, 0}, {60, 20, 0}};
@@ -77,14 +77,26 @@ TEST_P(EngineDots, GiveMarkersToTheHostWhileThe2DPipelineOrASymbolDrawsThem) {
         ASSERT_FALSE(log.names.empty());
         EXPECT_EQ(log.names.front(), "ZD_Standard_Draw_2DI_Polymarker");
     }
+    // While the 2D pipeline can draw them, plain markers go to the dot dispatcher, whose gate the host's Quib mode
+    // keeps closed here: one engine dot each.
+    std::vector<std::string> entered;
+    driver.engineBodyProbe = [&](std::string_view body, std::string_view, const void*) { entered.emplace_back(body); };
     {
         RoutineLog log;
-        const ZT_RGB32 red = Rgb(kRed);
-        driver.DrawColorizedPolymarker(ZT_Rendition(driver), 3, markers, &red, true);
-        ASSERT_FALSE(log.names.empty());
-        EXPECT_EQ(log.names.front(), "ZD_Standard_Draw_2DI_Colorized_Polymarker");
+        const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kGreen), Rgb(kBlue)};
+        driver.DrawColorizedPolymarker(ZT_Rendition(driver), 3, markers, colors, false);
+        EXPECT_THAT(log.names, testing::IsEmpty());
     }
-    EndAndRead();
+    driver.engineBodyProbe = {};
+    EXPECT_THAT(entered,
+                testing::ElementsAre("DrawColorizedPolymarker", "DispatchDot", "DrawDots", "DrawDots", "DrawDots"));
+    const std::vector<Inked> inked = InkedPixels(EndAndRead());
+    ASSERT_EQ(inked.size(), 3u);
+    EXPECT_EQ(inked[0].color, kRed);
+    EXPECT_EQ(inked[1].color, kGreen);
+    EXPECT_EQ(inked[2].color, kBlue);
+    EXPECT_EQ(inked[1].x - inked[0].x, 20);
+    EXPECT_EQ(inked[2].x - inked[1].x, 20);
 }
 
 TEST_P(EngineDots, QueueMarkersAsDotsOnTheEnginePathInTheirOwnTransparencyClass) {

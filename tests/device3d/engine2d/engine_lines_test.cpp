@@ -291,5 +291,50 @@ TEST_P(EngineLines, LetTheHostDrawAWideLineThatComesBackAsStrips) {
     }
 }
 
+TEST_P(EngineLines, DrawAWideClosedOutlineInsideItsShape) {
+    Begin();
+    VX_Driver& driver = Driver();
+    ZT_Rendition pen(driver);
+    pen.set_line_weight(4);
+    pen.set_line_join(ZT_Line_Join::Outline);
+    pen.set_color(Rgb(kBlack));
+    const ZT_Point square[] = {{10, 10, 0}, {50, 10, 0}, {50, 40, 0}, {10, 40, 0}, {10, 10, 0}};
+    RoutineLog log;
+    driver.DrawPolyline(pen, 5, square, kStandardDrawDC);
+    ASSERT_FALSE(log.names.empty());
+    EXPECT_EQ(log.names.front(), "ZD_Standard_Draw_2D_Colorized_Polyline");
+    EXPECT_EQ(std::count(log.names.begin(), log.names.end(), "ZD_Standard_Draw_DC_Colorized_Polyline"), 0);
+
+    // An outline without area is not an outline: the line goes to the space's coloured routine.
+    const ZT_Point flat[] = {{60, 20, 0}, {80, 20, 0}, {100, 20, 0}, {60, 20, 0}};
+    log.names.clear();
+    driver.DrawPolyline(pen, 4, flat, kStandardDrawDC);
+    ASSERT_FALSE(log.names.empty());
+    EXPECT_EQ(log.names.front(), "ZD_Standard_Draw_DC_Colorized_Polyline");
+
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(3), "wide_outline");
+    // Moved in by half the weight, the band of 4 pixels lies along the inside of the square, and nothing outside.
+    for (int x = 8; x <= 52; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(picture.AtDevice(x, 9), kWhite);
+        EXPECT_EQ(picture.AtDevice(x, 42), kWhite);
+    }
+    for (int y = 8; y <= 42; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(picture.AtDevice(8, y), kWhite);
+        EXPECT_EQ(picture.AtDevice(51, y), kWhite);
+    }
+    for (const int x : {20, 30, 40}) {
+        EXPECT_EQ(picture.AtDevice(x, 12), kBlack);
+        EXPECT_EQ(picture.AtDevice(x, 39), kBlack);
+    }
+    for (const int y : {20, 25, 30}) {
+        EXPECT_EQ(picture.AtDevice(11, y), kBlack);
+        EXPECT_EQ(picture.AtDevice(48, y), kBlack);
+    }
+    EXPECT_EQ(picture.AtDevice(30, 25), kWhite);
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

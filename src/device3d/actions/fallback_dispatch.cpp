@@ -1,0 +1,173 @@
+// The Fallback level's dispatchers: per primitive, the 2D pipeline or the engine path.
+//
+// The 2D pipeline draws a primitive only while the gate is open: the host's Quib mode and its draw order on, and no
+// long-term section that it cannot serve (the gate of Advanced). Beyond the gate each family has its own rule: a
+// patterned line, a wide line with patterned faces and a strip whose faces are neither solid nor glowing go to their
+// engine-path bodies, which draw them or hand them to the host. Arcs have no gate: they take the 2D pipeline's arc
+// renderer unless the configuration keeps arcs off it or the arc is one that the renderer draws badly, and the host
+// draws the rest in pixels.
+//
+// On the 2D pipeline's path the frame state comes first (the renderers taken over, this driver's targets, the draw
+// order), then the builder's own state step and the primitive's depth.
+#include "actions2d/action_frame.h"
+#include "actions2d/arc_routing.h"
+#include "actions2d/draw_actions.h"
+#include "device3d/actions/action_set.h"
+#include "device3d/actions/point_names.h"
+#include "hq2d/builders.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+using Advanced = VX_ActionSet<HQ2D::HQAdvanced>;
+
+/// From this weight in pixels a line is wide.
+constexpr int32_t kWideLineWeight = 2;
+/// A glowing arc whose radii are both below this many pixels is drawn as a glowing dot.
+constexpr double kDotRadius = 0.5;
+
+/// Solid faces, or a glow.
+bool TakesHQStrip(const ZT_Rendition& rendition) {
+    return rendition.face_mode() == ZT_Face_Mode::Solid || rendition.IsDrawMode7();
+}
+
+/// The 2D pipeline's own rule for lines past the gate.
+bool TakesHQPolyline(const VX_Driver& driver, const ZT_Rendition& rendition) {
+    if (rendition.line_pattern() > 0)
+        return false;
+    if (rendition.line_weight() < kWideLineWeight || rendition.IsDrawMode7())
+        return true;
+    return rendition.face_mode() == ZT_Face_Mode::Solid && !driver.Configuration().geometry.Has(HQGeom::NoWideLines);
+}
+
+template <class P>
+const StandardDrawTable<P>* OwnTable(const StandardDrawTable<P>& table) {
+    return std::is_same_v<P, ZT_Point_D> ? nullptr : &table;
+}
+
+}  // namespace
+
+bool VX_Driver::OpensFallbackGate(const ZT_Rendition& rendition) {
+    if (!Advanced::IsReady(*this))
+        return false;
+    UpdateDrawMode(rendition);
+    return Advanced::IsGateOpen(*this);
+}
+
+template <class P>
+void VX_Driver::DispatchPolyline(const ZT_Rendition& rendition, int count, const P* points,
+                                 const StandardDrawTable<P>& table) {
+    EnterEngineBody("DispatchPolyline", kPointName<P>, &table);
+    // The engine path draws for a process that has its shared state.
+    if (!VX_Global::IsEnabled())
+        return;
+    if (OpensFallbackGate(rendition) && TakesHQPolyline(*this, rendition)) {
+        SyncFrameState();
+        HQ2D::HQBuildPolyline(*this, rendition, count, points, BeginPrimitive<HQ2D::HQAdvanced>(*this, rendition),
+                              table);
+        return;
+    }
+    DrawPolyline(rendition, count, points, table);
+}
+
+template <class P>
+void VX_Driver::DispatchPolytriangle(const ZT_Rendition& rendition, int count, const P* points,
+                                     const StandardDrawTable<P>& table) {
+    EnterEngineBody("DispatchPolytriangle", kPointName<P>, &table);
+    if (OpensFallbackGate(rendition) && TakesHQStrip(rendition)) {
+        SyncFrameState();
+        Graphics::DrawPolytriangle<HQ2D::HQAdvanced>(*this, rendition, count, points);
+        return;
+    }
+    DrawPolytriangle(rendition, count, points, table);
+}
+
+template <class P>
+void VX_Driver::DispatchColorizedPolytriangle(const ZT_Rendition& rendition, int count, const P* points,
+                                              const ZT_RGB32* colors, bool single, const StandardDrawTable<P>& table) {
+    EnterEngineBody("DispatchColorizedPolytriangle", kPointName<P>, &table);
+    if (OpensFallbackGate(rendition) && TakesHQStrip(rendition)) {
+        SyncFrameState();
+        Graphics::DrawColorizedPolytriangle<HQ2D::HQAdvanced>(*this, rendition, count, points, colors, single);
+        return;
+    }
+    DrawColorizedPolytriangle(rendition, count, points, colors, single, table);
+}
+
+template <class P>
+void VX_Driver::DispatchGouraudPolytriangle(const ZT_Rendition& rendition, int count, const P* points,
+                                            const ZT_RGB32* colors, const StandardDrawTable<P>& table) {
+    EnterEngineBody("DispatchGouraudPolytriangle", kPointName<P>, &table);
+    if (OpensFallbackGate(rendition) && TakesHQStrip(rendition)) {
+        SyncFrameState();
+        Graphics::DrawGouraudPolytriangle<HQ2D::HQAdvanced>(*this, rendition, count, points, colors);
+        return;
+    }
+    DrawGouraudPolytriangle(rendition, count, points, colors, OwnTable(table));
+}
+
+template <class P>
+void VX_Driver::DispatchDot(const ZT_Rendition& rendition, const P* points, int count, const ZT_RGB32* colors,
+                            bool single) {
+    EnterEngineBody("DispatchDot", kPointName<P>, nullptr);
+    if (OpensFallbackGate(rendition)) {
+        SyncFrameState();
+        Graphics::DrawPolymarker<HQ2D::HQAdvanced>(*this, rendition, points, count, colors, single);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        DrawDots(rendition, points[i], colors && !single ? &colors[i] : colors);
+}
+
+template <class P>
+void VX_Driver::DispatchEllipticalArc(const ZT_Rendition& rendition, const P& center, const P& radii, double start,
+                                      double end, double rotation, const ZT_RGB32* color,
+                                      const StandardDrawTable<P>& table) {
+    EnterEngineBody("DispatchEllipticalArc", kPointName<P>, &table);
+    // Without the 2D pipeline, or in a configuration without per-pixel transparency or without arcs, the host draws.
+    if (!Advanced::IsReady(*this) || Configuration().geometry.Has(HQGeom::NoTransparency) ||
+        Configuration().geometry.Has(HQGeom::NoArcs))
+        return table.Elliptical_Arc(*this, rendition, center, radii, start, end, rotation, color);
+
+    UpdateDrawMode(rendition);
+    // Logical coordinates take the scale of the logical rectangle; without one there is nothing to draw.
+    const std::optional<WindowArc> arc =
+        WindowArc::Of(rendition, Mapping(), ZD_Widen(center), ZD_Widen(radii), start, end, rotation);
+    if (!arc)
+        return;
+
+    if (arc->radii.x < kDotRadius && arc->radii.y < kDotRadius && rendition.IsDrawMode7()) {
+        // A 2D primitive of this driver like any other: the pipeline is brought to its targets and state first.
+        SyncFrameState();
+        Graphics::DrawPolymarker<HQ2D::HQAdvanced>(*this, rendition, &center, 1, color, true);
+        return;
+    }
+    if (ArcNeedsHost(rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle))
+        return DrawHostEllipticalArc(*this, rendition, *arc, color);
+    if (DrawShallowArc(*this, rendition, arc->shape))
+        return;
+    SyncFrameState();
+    Graphics::DrawEllipticalArc<HQ2D::HQAdvanced>(*this, rendition, center, radii, start, end, rotation, color);
+}
+
+#define VX_INSTANTIATE_FALLBACK_DISPATCH(P)                                                                           \
+    template void VX_Driver::DispatchPolyline(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>&);       \
+    template void VX_Driver::DispatchPolytriangle(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>&);   \
+    template void VX_Driver::DispatchColorizedPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool, \
+                                                           const StandardDrawTable<P>&);                              \
+    template void VX_Driver::DispatchGouraudPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*,         \
+                                                         const StandardDrawTable<P>&);
+VX_INSTANTIATE_FALLBACK_DISPATCH(ZT_DCI_Point)
+VX_INSTANTIATE_FALLBACK_DISPATCH(ZT_Point)
+VX_INSTANTIATE_FALLBACK_DISPATCH(ZT_Point_D)
+#undef VX_INSTANTIATE_FALLBACK_DISPATCH
+
+#define VX_INSTANTIATE_FALLBACK_POINTS(P)                                                                           \
+    template void VX_Driver::DispatchDot(const ZT_Rendition&, const P*, int, const ZT_RGB32*, bool);                \
+    template void VX_Driver::DispatchEllipticalArc(const ZT_Rendition&, const P&, const P&, double, double, double, \
+                                                   const ZT_RGB32*, const StandardDrawTable<P>&);
+VX_INSTANTIATE_FALLBACK_POINTS(ZT_DCI_Point)
+VX_INSTANTIATE_FALLBACK_POINTS(ZT_Point)
+#undef VX_INSTANTIATE_FALLBACK_POINTS
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,113 @@
+// Render buffers: vertices that the host has laid out for drawing as they are (a position, then a normal and a colour
+// word when its flags say), for points, lines or triangles, with or without indices.
+//
+// Within the device's limits a buffer gets buffers of its own at its first draw; otherwise it is copied into the
+// shared batch of its material on every draw, one vertex for each index, in chunks of whole primitives that fit what
+// is left of the batch, which is drawn between chunks. A vertex whose layout is the batch's is copied word for word;
+// any other is converted: the position, the normal where both have one, and the colour from the vertex, else the
+// buffer's constant colour, else the rendition's.
+#pragma once
+
+#include <zarvo/geometry3d.h>
+#include <zarvo/values.h>
+
+#include <qrn/vertex_format.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <span>
+
+#include "device3d/vertex_pack.h"
+
+namespace Brivant::Graphics {
+
+/// Vertices of one primitive of the kind; 0 for a kind that is not drawn.
+constexpr uint32_t RenderBufferPrimitiveVertices(ZT_Render_Buffer_Kind kind) {
+    switch (kind) {
+        case ZT_Render_Buffer_Kind::Points: return 1;
+        case ZT_Render_Buffer_Kind::Lines: return 2;
+        case ZT_Render_Buffer_Kind::Triangles: return 3;
+        default: return 0;
+    }
+}
+
+/// Points and lines are drawn unlit: a buffer of them whose vertices carry normals is rewritten in place without
+/// them, keeping the position and the colour word (flags 1, four floats a vertex) or the position alone (flags 0).
+/// Answers whether it changed the buffer.
+bool CompactRenderBufferVertices(ZT_RenderBuffer_Data& buffer);
+
+/// The colour words that a vertex without one of its own takes.
+struct RenderBufferColors {
+    /// The buffer's constant colour when it has one, else the rendition's, as ZT_RGB32 bits.
+    uint32_t fallback = 0xFFFFFFFF;
+};
+
+/// The words of one render-buffer vertex of `sourceFlags` laid out as the batch's format takes them: word for word when
+/// the two layouts agree.
+template <VertexSink Target>
+void AppendRenderBufferVertex(Target& batch, std::span<const float> vertex, uint32_t sourceFlags,
+                              const RenderBufferColors& colors) {
+    namespace FormatBit = QRN::Devices::FormatBit;
+    const uint32_t format = batch.FormatBits();
+    const bool sourceNormal = (sourceFlags & ZT_Render_Buffer_Flag::Normal) != 0;
+    const bool sourceColor = (sourceFlags & ZT_Render_Buffer_Flag::Color) != 0;
+    for (int i = 0; i < 3; ++i)
+        batch.AppendWord(std::bit_cast<uint32_t>(vertex[i]));
+    if ((format & FormatBit::kNormal) != 0) {
+        for (int i = 0; i < 3; ++i)
+            batch.AppendWord(sourceNormal ? std::bit_cast<uint32_t>(vertex[3 + i]) : 0u);
+    }
+    if ((format & FormatBit::kColor) != 0)
+        batch.AppendWord(sourceColor ? std::bit_cast<uint32_t>(vertex[sourceNormal ? 6 : 3]) : colors.fallback);
+}
+
+/// Copies a render buffer into the shared batch, one vertex for each index (or each vertex, without indices), in
+/// chunks of whole primitives within the batch's vertex room and, except for points, its index room; the batch is
+/// drawn between chunks. The indices of the copies are new and consecutive. A batch too small for one primitive takes
+/// nothing. (The host keeps every index within the vertices.)
+template <PackTarget Target>
+void AppendRenderBufferVertices(Target& batch, const ZT_RenderBuffer_Data& buffer, const RenderBufferColors& colors) {
+    const uint32_t perPrimitive = RenderBufferPrimitiveVertices(buffer.kind());
+    if (perPrimitive == 0)
+        return;
+    const bool indexed = buffer.index_count() > 0;
+    const uint32_t total = indexed ? static_cast<uint32_t>(buffer.index_count()) : buffer.vertex_count();
+    const uint32_t primitives = total / perPrimitive;
+    const uint32_t floatsPerVertex = ZD_Render_Buffer_Floats(buffer.flags());
+    const std::span<const float> vertices = buffer.vertices();
+    const auto sourceIndex = [&](uint32_t at) -> uint32_t {
+        if (!indexed)
+            return at;
+        return buffer.has_16bit_indices() ? buffer.indices16()[at] : buffer.indices()[at];
+    };
+    const bool pointsOnly = perPrimitive == 1;
+
+    for (uint32_t done = 0; done < primitives;) {
+        const auto fitting = [&] {
+            uint32_t room = static_cast<uint32_t>(std::max(batch.VertexRoom(), 0));
+            if (!pointsOnly)
+                room = std::min(room, batch.IndexRoom());
+            return room / perPrimitive;
+        };
+        uint32_t chunk = fitting();
+        if (chunk == 0) {
+            batch.FlushForRoom();
+            chunk = fitting();
+            if (chunk == 0)
+                return;
+        }
+        chunk = std::min(chunk, primitives - done);
+        for (uint32_t at = done * perPrimitive; at < (done + chunk) * perPrimitive; ++at) {
+            const uint32_t index = sourceIndex(at);
+            if (!pointsOnly)
+                batch.AppendIndex(batch.NextVertexIndex());
+            AppendRenderBufferVertex(batch, vertices.subspan(size_t{index} * floatsPerVertex, floatsPerVertex),
+                                     buffer.flags(), colors);
+        }
+        batch.MarkPending();
+        done += chunk;
+    }
+}
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,242 @@
+// The Fallback level's dispatchers: the 2D pipeline while the gate is open, the engine path otherwise, and arcs by
+// their own rule.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <zarvo/material.h>
+
+#include "actions_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using Fallback3D = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(Fallback3D);
+
+constexpr ZT_Point kStrip[] = {{10, 10}, {10, 30}, {50, 10}, {50, 30}};
+
+ZT_Material GlowMaterial() {
+    return ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3});
+}
+
+TEST_P(Fallback3D, GivesStripsToThe2DPipelineOnlyThroughTheGate) {
+    for (const bool quibMode : {true, false}) {
+        SCOPED_TRACE(quibMode);
+        View3D& view = OpenAt(Level::Fallback, quibMode);
+        const Picture picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kRed), 4, kStrip);
+        std::vector<EngineEntry> expected = {{"DispatchPolytriangle", "ZT_Point", "DC"}};
+        if (!quibMode)
+            expected.push_back({"DrawPolytriangle", "ZT_Point", "DC"});
+        EXPECT_EQ(Entries(), expected);
+        EXPECT_TRUE(Routines().empty());
+        EXPECT_EQ(picture.AtDevice(30, 20), kRed);
+
+        // A stippled strip is never the 2D pipeline's.
+        ZT_Rendition stippled = Pen(view, kRed);
+        stippled.set_face_mode(ZT_Face_Mode::Stipple);
+        Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, kStrip);
+        ASSERT_GE(Entries().size(), 2u);
+        EXPECT_EQ(Entries()[1], (EngineEntry{"DrawPolytriangle", "ZT_Point", "DC"}));
+        Close(view);
+    }
+}
+
+TEST_P(Fallback3D, SendsPatternedAndWideLinesByTheirOwnRule) {
+    View3D& view = OpenAt(Level::Fallback);
+    SetGeometryFlags(view, 16);  // Wide lines off the 2D pipeline.
+    Reestablish(view);
+    const ZT_Point line[] = {{10, 20}, {50, 20}};
+    ZT_Rendition dashed = Pen(view, kBlack);
+    dashed.set_line_pattern(ZT_Line_Pattern::Dashed);
+    ZT_Rendition wide = Pen(view, kBlack);
+    wide.set_line_weight(3);
+    ZT_Rendition wideGlow = wide;
+    wideGlow.set_material(GlowMaterial());
+    struct Case {
+        const char* what;
+        const ZT_Rendition& pen;
+        bool engine;
+    };
+    for (const Case& c : {Case{"thin", Pen(view, kBlack), false}, Case{"dashed", dashed, true},
+                          Case{"wide", wide, true}, Case{"wide glow", wideGlow, false}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_GT(InkedPixels(Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, c.pen, 2, line)), 0);
+        // What the host hands back comes through the records again.
+        ASSERT_FALSE(Entries().empty());
+        EXPECT_EQ(Entries()[0], (EngineEntry{"DispatchPolyline", "ZT_Point", "DC"}));
+        const bool engine = Entries().size() > 1 && Entries()[1] == EngineEntry{"DrawPolyline", "ZT_Point", "DC"};
+        EXPECT_EQ(engine, c.engine);
+    }
+}
+
+/// With the gate closed each marker is an engine dot, in its own colour.
+TEST_P(Fallback3D, DrawsMarkersAsEngineDotsWhileTheGateIsClosed) {
+    View3D& view = OpenAt(Level::Fallback, /*quibMode=*/false);
+    const ZT_DCI_Point markers[] = {{10, 20, 0}, {20, 20, 0}, {30, 20, 0}, {40, 20, 0}, {50, 20, 0}};
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kGreen), Rgb(kBlue), Rgb(kBlack), Rgb(kRed)};
+    const Picture picture =
+        Drawn(view, ZT_Actions::ColorizedPolymarker2DI, Pen(view, kBlack), 5, markers, colors, false);
+    EXPECT_EQ(InkedPixels(picture), 5);
+    EXPECT_EQ(std::ranges::count(Entries(), EngineEntry{"DrawDots", "ZT_DCI_Point", ""}), 5);
+    EXPECT_TRUE(Routines().empty());
+}
+
+/// Logical coordinates scale the radii by the logical rectangle's: here by 0.4 and 0.6, whatever the gate.
+TEST_P(Fallback3D, ScalesLogicalArcsBeforeChoosingTheirPath) {
+    const auto draw = [&](View3D& view, ZT_DCI_Point radii, bool retained) {
+        ZT_Rendition pen = Pen(view, kBlack);
+        pen.set_integer_coordinates(true);
+        view.Begin();
+        view.Get(Options::Enable2DRetainMode)(retained);
+        view.Get(Options::SetLogicalBound)(&view.Device(), {0, 1000, 0, 500}, {100, 500, 0, 300});
+        ForgetEntries();
+        const ZT_DCI_Point center{500, 250, 0};
+        view->draw(ZT_Actions::EllipticalArcDCI, pen, center, radii, 0.0, 2 * std::numbers::pi, 0.0, nullptr);
+        view.EndAndShow();
+        return view.Read();
+    };
+    const auto open = [&]() -> View3D& {
+        View3D& view = OpenAt(Level::Fallback, /*quibMode=*/false);
+        // The centre maps to (300, 150).
+        view.SetSize(400, 300);
+        Reestablish(view);
+        return view;
+    };
+
+    View3D& view = open();
+    // Radii of 4 and 12: too narrow for the arc renderer, so the host draws it in pixels.
+    EXPECT_GT(InkedPixels(draw(view, {10, 20, 0}, true)), 0);
+    EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Draw_2D_Elliptical_Arc"});
+    // 8 and 12 the renderer takes.
+    EXPECT_GT(InkedPixels(draw(view, {20, 20, 0}, true)), 0);
+    EXPECT_TRUE(Routines().empty());
+    Close(view);
+
+    // Without the retained mode no logical rectangle is recorded, and an arc in logical coordinates has no place.
+    View3D& unmapped = open();
+    EXPECT_EQ(InkedPixels(draw(unmapped, {20, 20, 0}, false)), 0);
+    EXPECT_TRUE(Routines().empty());
+}
+
+/// A glowing arc too small to see is a glowing dot, drawn into its own driver's window even when another driver drew
+/// through the 2D pipeline last.
+TEST_P(Fallback3D, DrawsATinyGlowingArcAsAGlowingDotInItsOwnWindow) {
+    View3D& first = OpenAt(Level::Fallback);
+    const ZT_Point line[] = {{10, 20}, {50, 20}};
+    const Picture before = Drawn(first, ZT_Actions::Polyline<ZT_Space::kDC>, Pen(first, kBlack), 2, line);
+    EXPECT_GT(InkedPixels(before), 0);
+
+    View3D& second = OpenAt(Level::Fallback);
+    SetGeometryFlags(second, 0);
+    Reestablish(second);
+    ZT_Rendition glowing = Pen(second, kRed);
+    glowing.set_material(GlowMaterial());
+    second.Begin(kWhite);
+    ForgetEntries();
+    second->draw(ZT_Actions::EllipticalArcDC, glowing, ZT_Point{30, 24}, ZT_Point{0.3f, 0.2f}, 0.0,
+                 2 * std::numbers::pi, 0.0, nullptr);
+    second.EndAndShow();
+    const Picture dot = second.Read();
+    KeepPicture(dot.Enlarged(4), "tiny_glow_arc");
+    EXPECT_TRUE(Routines().empty());
+    // The point on its pixel in its own colour; round it the glow colour of alpha 0xB0 over white: 255 - 176/255 x
+    // (255 - 0x4D) = 132, 255 - 176/255 x (255 - 0xA3) = 191.5.
+    EXPECT_EQ(dot.AtDevice(30, 24), kRed);
+    for (const auto& [dx, dy] : {std::pair{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}}) {
+        SCOPED_TRACE(testing::Message() << dx << ", " << dy);
+        const uint32_t halo = dot.AtDevice(30 + dx, 24 + dy);
+        EXPECT_NEAR(int(halo >> 16 & 0xFF), 132, 1);
+        EXPECT_NEAR(int(halo >> 8 & 0xFF), 192, 1);
+        EXPECT_EQ(halo & 0xFF, 0xFFu);
+    }
+    EXPECT_EQ(InkedPixels(dot, kWhite), 9);
+
+    // The first driver's picture is as it was.
+    const Picture after = first.Read();
+    EXPECT_TRUE(std::ranges::equal(after.Pixels(), before.Pixels()));
+}
+
+/// Without the 2D pipeline, or with arcs kept off it, the host draws every arc.
+TEST_P(Fallback3D, GivesArcsToTheHostWithoutThe2DPipelineOrWhenTheConfigurationSays) {
+    const auto drawArc = [&](View3D& view) {
+        return Drawn(view, ZT_Actions::EllipticalArcDC, Pen(view, kBlack), ZT_Point{30, 24}, ZT_Point{10, 10}, 0.0,
+                     2 * std::numbers::pi, 0.0, nullptr);
+    };
+    {
+        View3D& view = OpenAt(Level::Fallback);
+        SetGeometryFlags(view, 27);
+        Reestablish(view);
+        EXPECT_GT(InkedPixels(drawArc(view)), 0);
+        ASSERT_FALSE(Routines().empty());
+        EXPECT_EQ(Routines().front(), "ZD_Standard_Draw_DC_Elliptical_Arc");
+        Close(view);
+    }
+    SetEnvironment(L"GS_DEVICE_LEGACY", L"1");
+    View3D& view = OpenAt(Level::Fallback);
+    EXPECT_GT(InkedPixels(drawArc(view)), 0);
+    ASSERT_FALSE(Routines().empty());
+    EXPECT_EQ(Routines().front(), "ZD_Standard_Draw_DC_Elliptical_Arc");
+}
+
+/// A convex polygon at Fallback becomes one strip for the engine path: a translucent one blends each pixel once.
+TEST_P(Fallback3D, DrawsATranslucentConvexPolygonOnceOnTheEnginePath) {
+    View3D& view = OpenAt(Level::Fallback, /*quibMode=*/false);
+    constexpr ZT_Point kCenter{32, 24};
+    constexpr double kRadius = 18;
+    constexpr int kCorners = 7;
+    std::vector<ZT_Point> heptagon;
+    for (int i = 0; i < kCorners; ++i) {
+        const double angle = 2 * std::numbers::pi * i / kCorners;
+        heptagon.push_back(
+            {float(kCenter.x + kRadius * std::cos(angle)), float(kCenter.y + kRadius * std::sin(angle))});
+    }
+    const ZT_RGB32 color = Rgb(0x80FF0000);
+    const ZT_Rendition pen = Pen(view, 0x80FF0000);
+
+    view.Begin(kWhite);
+    ForgetEntries();
+    view->draw(ZT_Actions::Polygon2D, pen, kCorners, heptagon.data(), &color);
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture.Enlarged(4), "fallback_heptagon");
+    EXPECT_TRUE(Routines().empty());
+    EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DrawPolygon", "ZT_Point", "2D"},
+                                                   {"DispatchColorizedPolytriangle", "ZT_Point", "2D"},
+                                                   {"DrawColorizedPolytriangle", "ZT_Point", "2D"}}));
+
+    // Inside by more than a pixel and a half from every side: the apothem less the distance along the side's normal.
+    const double apothem = kRadius * std::cos(std::numbers::pi / kCorners);
+    int inside = 0;
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            const uint32_t pixel = picture.AtDevice(x, y);
+            const int red = pixel >> 16 & 0xFF, green = pixel >> 8 & 0xFF, blue = pixel & 0xFF;
+            // A pixel blended twice would be 255 x (1 - 128/255)^2 = 63.
+            EXPECT_GE(green, 120) << x << ", " << y;
+            bool deep = true;
+            for (int side = 0; side < kCorners; ++side) {
+                const double normal = 2 * std::numbers::pi * (side + 0.5) / kCorners;
+                const double along = (x - kCenter.x) * std::cos(normal) + (y - kCenter.y) * std::sin(normal);
+                deep = deep && along < apothem - 1.5;
+            }
+            if (!deep)
+                continue;
+            ++inside;
+            EXPECT_NEAR(red, 255, 2) << x << ", " << y;
+            EXPECT_NEAR(green, 127, 2) << x << ", " << y;
+            EXPECT_NEAR(blue, 127, 2) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(inside, 600);
+
+    // Fewer than three points make no strip: the host's polygon routine has them, unranked.
+    Drawn(view, ZT_Actions::Polygon2D, pen, 2, heptagon.data(), &color);
+    EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Standard_Draw_2D_Polygon"});
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
