@@ -17,6 +17,8 @@ foreach(request ${requests})
     WORKING_DIRECTORY ${REQUESTS}
     RESULT_VARIABLE failed)
   if(failed)
+    # The compiler leaves an empty file behind, which the store would take for a program.
+    file(REMOVE ${STORE}/${digest}.dxbc)
     message(SEND_ERROR "${digest} (${entry}, ${profile}) did not compile; its text is ${REQUESTS}/${digest}.hlsl")
     continue()
   endif()

@@ -11,6 +11,7 @@
 
 #include "base/draw_thread_queue.h"
 #include "batches/batch_acquisition.h"
+#include "batches/polyline_batch.h"
 #include "effects/line_materials.h"
 
 namespace Brivant::Graphics {
@@ -325,8 +326,170 @@ void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* poi
     }
 }
 
-#define VX_INSTANTIATE_INSTANCED_LINES(P) \
-    template void EnqueueInstanceAAPolyline<P>(BatchDriver&, uint32_t, const P*, const ZT_RGB32*, bool, int32_t);
+namespace {
+
+/// Writes the wide segments of one batch fill, the words of each beside its first point's record.
+template <class P>
+class WideRun {
+public:
+    WideRun(LineWeightBuffer& set, const P* points, const ZT_RGB32* colors, int32_t colorStride,
+            const ZT_Rendition& rendition, bool integerCoordinates, const VertexPlacement& place)
+        : m_set(&set),
+          m_points(points),
+          m_colors(colors),
+          m_colorStride(colorStride),
+          m_integer(integerCoordinates),
+          m_place(place),
+          m_width(WideLinePixelWidth(rendition.line_weight())),
+          m_join(static_cast<int32_t>(rendition.line_join())),
+          m_startCap(static_cast<int32_t>(rendition.start_cap())),
+          m_endCap(static_cast<int32_t>(rendition.end_cap())) {}
+
+    void Retarget(LineWeightBuffer& set) { m_set = &set; }
+
+    /// The record of point `i` alone, as a neighbour or a chunk's closing point.
+    void Record(uint32_t i) {
+        m_set->Points().Append(PointRecord(m_points[i], m_colors[i * m_colorStride], m_place, m_integer, true));
+    }
+    /// The segment from point `i` to the next, with the position flags `flags`.
+    void Segment(uint32_t i, uint32_t flags) {
+        const uint32_t index = m_set->Points().Count();
+        Record(i);
+        if (m_integer)
+            flags += WideSegmentFlag::kLogical;
+        m_set->MarkPending();
+        m_set->AppendWord(index + flags + WideStyleBits(m_join, m_startCap, m_endCap, flags));
+        m_set->AppendWord(m_width);
+    }
+
+private:
+    LineWeightBuffer* m_set;
+    const P* m_points;
+    const ZT_RGB32* m_colors;
+    int32_t m_colorStride;
+    bool m_integer;
+    VertexPlacement m_place;
+    uint32_t m_width;
+    int32_t m_join;
+    int32_t m_startCap;
+    int32_t m_endCap;
+};
+
+/// Points of room: the records, and the instances with one closing point more.
+uint32_t WideRoom(const LineWeightBuffer& set, bool withClosingPoint) {
+    const int32_t instances = std::max(set.VertexRoom(), 0);
+    return std::min<uint32_t>(set.Points().Room(), static_cast<uint32_t>(instances) + (withClosingPoint ? 1 : 0));
+}
+
+/// Segments that fit of a request of `points`, after one more fill when no more than `minimum` points fit.
+uint32_t FitWide(LineWeightBuffer& set, uint32_t points, uint32_t minimum) {
+    uint32_t room = WideRoom(set, true);
+    if (room <= minimum) {
+        set.FlushAndRewind(true);
+        room = WideRoom(set, false);
+    }
+    const uint32_t fit = std::min(room, points);
+    return fit > 0 ? fit - 1 : 0;
+}
+
+template <class P>
+bool SamePoint(const P& a, const P& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+LineWeightBuffer* AcquireWideBatch(BatchDriver& driver, bool polyline, bool transparent) {
+    const BatchFacts facts = driver.Facts();
+    const BatchCacheEntry entry = polyline                           ? BatchCacheEntry::WidePolylines
+                                  : transparent && facts.linkedLists ? BatchCacheEntry::TransparentWideSegments
+                                                                     : BatchCacheEntry::WideSegments;
+    BufferSet*& cache = driver.BufferSets().Cached(entry);
+    const BatchType type = polyline ? BatchType::LineWeightPolylines : BatchType::LineWeightSegments;
+    return static_cast<LineWeightBuffer*>(
+        AcquireSlotBatch(driver, cache, type, MaterialKind::kLineWeight, transparent, /*ordered=*/true));
+}
+
+}  // namespace
+
+template <class P>
+void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
+                       const ZT_Rendition& rendition, int32_t colorStride) {
+    if (count < 2)
+        return;
+    const bool integer = rendition.integer_coordinates();
+    const VertexPlacement place = driver.Placement();
+
+    if (count == 2) {
+        const bool translucent = driver.AntiAliasing() || IsTranslucent({colors, colorStride ? count : 1u},
+                                                                        colorStride != 0, driver.Facts().blend);
+        LineWeightBuffer* set = AcquireWideBatch(driver, false, translucent);
+        if (!set)
+            return;
+        WideRun<P> run(*set, points, colors, colorStride, rendition, integer, place);
+        if (FitWide(*set, 2, 1) == 0)
+            return;
+        run.Segment(0, WideSegmentFlag::kStartCap + WideSegmentFlag::kEndCap);
+        run.Record(1);
+        return;
+    }
+
+    LineWeightBuffer* set = AcquireWideBatch(driver, true, true);
+    if (!set)
+        return;
+    set->SetTransparentPolyline();
+    const bool closed = count > 3 && SamePoint(points[0], points[count - 1]);
+    const uint32_t closing = closed ? 1 : 0;
+    const auto flagsOf = [&](uint32_t segment) {
+        if (closed)
+            return 0u;
+        uint32_t flags = 0;
+        if (segment == 0)
+            flags += WideSegmentFlag::kStartCap;
+        if (segment == count - 2)
+            flags += WideSegmentFlag::kEndCap;
+        return flags;
+    };
+
+    WideRun<P> run(*set, points, colors, colorStride, rendition, integer, place);
+    const uint32_t fit = FitWide(*set, count + closing + 1, closing + 2);
+    if (fit < closing + 2)
+        return;
+    if (closed)
+        run.Record(count - 2);
+    const uint32_t first = fit - closing - 1;
+    for (uint32_t i = 0; i < first; ++i)
+        run.Segment(i, flagsOf(i) + (!closed && i == 1 ? WideSegmentFlag::kSecond : 0));
+    run.Record(first);
+
+    uint32_t point = first;
+    uint32_t remaining = count - first;
+    while (remaining > 1) {
+        // The segment before the split and the one after it each see the other as their neighbour.
+        run.Record(point + 1);
+        set->FlushAndRewind(true);
+        run.Record(point - 1);
+        uint32_t room = WideRoom(*set, true);
+        if (room <= 1) {
+            set->FlushAndRewind(true);
+            run.Record(point - 1);
+            room = WideRoom(*set, false);
+        }
+        const uint32_t fitted = std::min(room, remaining + 1);
+        if (fitted < 3)
+            return;
+        const uint32_t segments = fitted - 2;
+        for (uint32_t i = 0; i < segments; ++i)
+            run.Segment(point + i, flagsOf(point + i));
+        point += segments;
+        run.Record(point);
+        remaining -= segments;
+    }
+    if (closed)
+        run.Record(1);
+}
+
+#define VX_INSTANTIATE_INSTANCED_LINES(P)                                                                         \
+    template void EnqueueInstanceAAPolyline<P>(BatchDriver&, uint32_t, const P*, const ZT_RGB32*, bool, int32_t); \
+    template void EnqueueLWPolyline<P>(BatchDriver&, uint32_t, const P*, const ZT_RGB32*, const ZT_Rendition&, int32_t);
 VX_INSTANTIATE_INSTANCED_LINES(ZT_DCI_Point)
 VX_INSTANTIATE_INSTANCED_LINES(ZT_Point)
 VX_INSTANTIATE_INSTANCED_LINES(ZT_Point_D)

@@ -123,4 +123,10 @@ template <class P>
 void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
                                bool integerCoordinates, int32_t colorStride);
 
+/// A wide polyline in the rendition's weight, caps and join; each point's record stands beside the records of its
+/// neighbours, so that a closed line or one split over batch fills joins as if whole.
+template <class P>
+void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
+                       const ZT_Rendition& rendition, int32_t colorStride);
+
 }  // namespace Brivant::Graphics

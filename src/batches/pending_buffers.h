@@ -57,6 +57,9 @@ enum class BatchCacheEntry : uint32_t {
     TransparentVertexColorTexturedTriangles,
     DistanceFieldGlyphs,
     InstancedSmoothLines,  ///< Material 16's one batch.
+    WideSegments,          ///< Material 17's two-point lines, then their translucent twin.
+    TransparentWideSegments,
+    WidePolylines,  ///< Material 17's polylines of three or more points.
     Count,
 };
 

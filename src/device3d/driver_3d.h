@@ -628,7 +628,7 @@ private:
     /// Whether the engine path takes a solid line of this weight, face and draw order.
     bool TakesEngineLine(const ZT_Rendition& rendition) const;
     LineWriter ChooseLineWriter(const ZT_Rendition& rendition) const;
-    /// The writer of a one-colour line is built: the plain or the instanced smooth one.
+    /// The writer of a one-colour line is built: the plain, the instanced smooth or the lineweight one.
     bool WritesOneColorLine(const ZT_Rendition& rendition) const;
     template <class P>
     void EnqueueOneColorLine(const ZT_Rendition& rendition, int count, const P* points, ZT_RGB32 color);

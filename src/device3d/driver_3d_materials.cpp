@@ -18,6 +18,7 @@ constexpr size_t kPhongEffectName = 1;
 constexpr size_t kPhongTextureEffectName = 2;
 constexpr size_t kPhongPVCEffectName = 3;
 constexpr size_t kPhongTexturePVCEffectName = 4;
+constexpr size_t kLineWeightEffectName = 11;
 constexpr size_t kSolidEffectName = 14;
 constexpr size_t kSolidTextureEffectName = 15;
 constexpr size_t kSolidLogicalEffectName = 16;
@@ -43,6 +44,7 @@ std::unique_ptr<VX_Material> VX_Driver::CreateMaterial(uint32_t kind) {
         case MaterialKind::kZebra: return std::make_unique<VX_ZebraMaterial>(*this);
         case MaterialKind::kLineInstanceAA:
             return std::make_unique<VX_LineInstanceAAMaterial>(*this, names[kLineInstanceAAEffectName]);
+        case MaterialKind::kLineWeight: return std::make_unique<VX_LWLineMaterial>(*this, names[kLineWeightEffectName]);
         case MaterialKind::kVertexColor: return std::make_unique<VX_VertexColorVX>(*this, names[kSolidEffectName]);
         case MaterialKind::kVertexColorTexture:
             return std::make_unique<VX_VertexColorTextureVX>(*this, names[kSolidTextureEffectName]);

@@ -52,12 +52,16 @@ std::wstring Widen(std::string_view text) {
     return {text.begin(), text.end()};
 }
 
-/// The text that the offline compiler is given, which takes no macros of its own.
+/// The text that the offline compiler is given, which takes no macros of its own. A source may end with the NUL of a
+/// C string, which the digest keeps and the compiler's text does without.
 std::string VariantText(const ProgramRequest& request) {
     std::string text;
     for (const auto& [name, definition] : request.macros)
         text += std::format("#define {} {}\n", name, definition);
-    text += request.source;
+    std::string_view source = request.source;
+    while (source.ends_with('\0'))
+        source.remove_suffix(1);
+    text += source;
     return text;
 }
 

@@ -378,7 +378,11 @@ bool ShaderEffect::Build(const EffectRecipe& recipe) {
     Fx::ByName<std::string> semantics;
     std::vector<StageProgram> stages;
     for (const ShaderSource& source : recipe.sources) {
-        if (!source.text)
+        // A source without text, as an effect whose maker found none has, gives no stage: there is nothing to
+        // compile or to ask the program store for.
+        constexpr std::string_view kBlank(" \t\r\n\0", 5);
+        if (!source.text ||
+            std::string_view(source.text, source.length).find_first_not_of(kBlank) == std::string_view::npos)
             continue;
         if (source.kind == ShaderSourceKind::kEffectFile) {
             if (!EffectFileStages(source, recipe.macros, stages, semantics, pass->states))

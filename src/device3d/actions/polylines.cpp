@@ -67,16 +67,18 @@ VX_Driver::LineWriter VX_Driver::ChooseLineWriter(const ZT_Rendition& rendition)
 }
 
 bool VX_Driver::WritesOneColorLine(const ZT_Rendition& rendition) const {
-    const LineWriter writer = ChooseLineWriter(rendition);
-    return writer == LineWriter::Plain || writer == LineWriter::InstancedSmooth;
+    return ChooseLineWriter(rendition) != LineWriter::TexturedSmooth;
 }
 
 template <class P>
 void VX_Driver::EnqueueOneColorLine(const ZT_Rendition& rendition, int count, const P* points, ZT_RGB32 color) {
-    if (ChooseLineWriter(rendition) == LineWriter::InstancedSmooth)
-        EnqueueInstanceAAPolyline(*this, Count(count), points, &color, rendition.integer_coordinates(), 0);
-    else
-        EnqueuePolyline(*this, Count(count), points, &color, 0);
+    switch (ChooseLineWriter(rendition)) {
+        case LineWriter::InstancedSmooth:
+            EnqueueInstanceAAPolyline(*this, Count(count), points, &color, rendition.integer_coordinates(), 0);
+            break;
+        case LineWriter::LineWeight: EnqueueLWPolyline(*this, Count(count), points, &color, rendition, 0); break;
+        default: EnqueuePolyline(*this, Count(count), points, &color, 0); break;
+    }
 }
 
 template <class P>

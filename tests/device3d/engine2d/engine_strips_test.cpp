@@ -138,10 +138,19 @@ TEST_P(EngineStrips, DrawStripsOfEveryPointType) {
     const ZT_Point_D doubles[] = {{60, 10, 0}, {60, 30, 0}, {100, 10, 0}, {100, 30, 0}};
     const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kRed), Rgb(kRed), Rgb(kRed)};
     driver.DrawGouraudPolytriangle<ZT_Point_D>(pen, 4, doubles, colors, nullptr);
+    // A texture without pixels leaves a plain strip in the rendition's colour, whatever colours come with it.
+    ZT_Rendition emptyTexture(driver);
+    emptyTexture.set_color(Rgb(kGreen));
+    emptyTexture.set_material(
+        ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(ZT_Shared_Image(0, 8, ZT_Raster_Format::RGB32))));
+    const ZT_Point floats[] = {{10, 50, 0}, {10, 70, 0}, {50, 50, 0}, {50, 70, 0}};
+    const ZT_Parameter parameters[4] = {};
+    driver.DrawTexturedPolytriangle(emptyTexture, 4, floats, colors, parameters, 1, nullptr, nullptr, kStandardDrawDC);
     const Picture picture = EndAndRead();
     EXPECT_EQ(picture.AtDevice(30, 20), kBlue);
     EXPECT_EQ(picture.AtDevice(80, 20), kRed);
     EXPECT_EQ(picture.AtDevice(55, 20), kWhite);
+    EXPECT_EQ(picture.AtDevice(30, 60), kGreen);
 }
 
 TEST_P(EngineStrips, HandWhatNoWriterTakesToTheHostWithTheFallbackFlagRaised) {

@@ -9,10 +9,16 @@
 #include <tuple>
 #include <vector>
 
+#include <pal/settings.h>
+
 #include "base/draw_thread_queue.h"
+#include "base/module_instance.h"
 #include "device3d/driver_3d.h"
 #include "device3d/light_pool.h"
 #include "device3d/lights.h"
+#include "host/loaded_module.h"
+#include "host/window.h"
+#include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -230,6 +236,94 @@ TEST(LightPool, PurgeAndADisabledPoolDestroyWhatComesBack) {
     EXPECT_EQ(dynamic_cast<Pool::PooledLightInstance*>(plain), nullptr);
     plain->Delete();
 }
+
+TEST(LightPool, AlternatingLightListsMakeNoLightsAfterTheirFirstFrames) {
+    const ZT_Light_List first({ZT_Light::ambient({0.2f, 0.2f, 0.2f}), ZT_Light::distant({1, 1, 1}, {0, 0, -1}),
+                               ZT_Light::point({1, 1, 1}, {1, 2, 3})});
+    const ZT_Light_List second({ZT_Light::distant({1, 0, 0}, {1, 0, 0}),
+                                ZT_Light::spot({1, 1, 1}, {}, {0, 0, -1}, 0.1, 0.2),
+                                ZT_Light::distant({0, 1, 0}, {0, 1, 0})});
+    VX_LightPasses passes;
+    const auto apply = [&](const ZT_Light_List& list, uint32_t generation) {
+        passes.Release();
+        passes.Records().clear();
+        GatherLightRecords(list, passes.Records());
+        passes.Build(passes.Records(), kLightsPerPass, generation, list.Serial());
+    };
+    apply(first, 1);
+    apply(second, 2);
+    const uint64_t made = ThePool().MadeCount();
+    for (uint32_t frame = 3; frame < 40; frame += 2) {
+        apply(first, frame);
+        apply(second, frame + 1);
+    }
+    EXPECT_EQ(ThePool().MadeCount(), made);
+}
+
+/// The light passes of drivers of the test program's own copy of the module, on Direct3D 11 and 12.
+class DriverLights : public testing::TestWithParam<const char*> {
+protected:
+    DriverLights() {
+        SetModuleInstance(m_resources.Handle());
+        Vornhelm::Brivant::PAL::Settings::envVars().setString(L"VX_DRAWTHREAD", L"0");
+    }
+
+    VX_Driver& Open() {
+        auto& [window, driver] = m_drivers.emplace_back(std::make_unique<Host::Window>(32, 32),
+                                                        std::make_unique<VX_Driver>(m_drivers.empty()));
+        driver->device_options().window_id = window->Handle();
+        const std::string api = GetParam();
+        driver->set_option("Virtual Device", std::wstring(api.begin(), api.end()));
+        driver->current_renderer_options().set_window_size({32, 32});
+        driver->set_option("Device Size", ZT_Int_XY{32, 32});
+        EXPECT_EQ(driver->establish_all(), kEstablished);
+        return *driver;
+    }
+
+    static uint32_t LightChanges() { return VX_Global::Current()->device.engine->LightChanges(); }
+    static bool OnDirect3D12() { return VX_Global::Current()->device.IsDirect3D12(); }
+
+    Host::LoadedModule m_resources;
+    std::vector<std::pair<std::unique_ptr<Host::Window>, std::unique_ptr<VX_Driver>>> m_drivers;
+};
+
+TEST_P(DriverLights, AListIsAppliedOncePerDriverAndGroupSize) {
+    VX_Driver& driver = Open();
+    ZT_Rendition rendition(driver);
+    rendition.set_light_list(DistantLights(10));
+    const uint32_t changes = LightChanges();
+    const uint32_t generation = VX_Global::Current()->lightGeneration;
+
+    driver.UpdateLights(rendition, kLightsPerPass);
+    ASSERT_EQ(driver.LightPasses().Passes().size(), 2u);
+    const GraphicScheme* pass = driver.LightPasses().Current();
+    EXPECT_EQ(VX_Global::Current()->lightGeneration, generation + 1);
+    EXPECT_EQ(pass->Light(0)->ModifiedStamp(), generation + 1);
+    // Direct3D 12 has the lights rebound through the frame's close and open; the other counts the change.
+    EXPECT_EQ(LightChanges(), OnDirect3D12() ? changes : changes + 1);
+
+    // The same list again changes nothing; another group size, a release or another driver applies it anew.
+    driver.UpdateLights(rendition, kLightsPerPass);
+    EXPECT_EQ(driver.LightPasses().Current(), pass);
+    EXPECT_EQ(VX_Global::Current()->lightGeneration, generation + 1);
+    driver.UpdateLights(rendition, kLightsPerPixelPass);
+    EXPECT_EQ(driver.LightPasses().Passes().size(), 10u);
+    driver.ReleaseLightInstances();
+    EXPECT_EQ(driver.LightPasses().Current(), nullptr);
+    driver.UpdateLights(rendition, kLightsPerPixelPass);
+    EXPECT_EQ(driver.LightPasses().Passes().size(), 10u);
+    VX_Driver& other = Open();
+    other.UpdateLights(rendition, kLightsPerPass);
+    EXPECT_EQ(other.LightPasses().Passes().size(), 2u);
+    EXPECT_EQ(VX_Global::Current()->lightGeneration, generation + 4);
+
+    // A rendition without lights leaves the passes as they are.
+    ZT_Rendition unlit(driver);
+    driver.UpdateLights(unlit, kLightsPerPass);
+    EXPECT_EQ(driver.LightPasses().Passes().size(), 10u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, DriverLights, testing::Values("Dx11", "Dx12"));
 
 TEST(SurfaceValues, FollowTheSurfaceMaterialsKind) {
     ZT_Rendition rendition;

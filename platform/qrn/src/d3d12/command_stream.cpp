@@ -69,8 +69,13 @@ bool CommandStream::HasCompleted(uint64_t fence) {
 void CommandStream::BlockUntil(uint64_t fence) {
     // A fence whose signal was refused would never arrive.
     fence = std::min(fence, m_lastSignalled);
-    if (!HasCompleted(fence) && SUCCEEDED(m_fence->SetEventOnCompletion(fence, m_fenceEvent)))
+    // The event is one for every wait: a wake that an earlier registration left behind is not this fence's, so the
+    // value is read again before the wait ends.
+    while (!HasCompleted(fence)) {
+        if (FAILED(m_fence->SetEventOnCompletion(fence, m_fenceEvent)))
+            break;
         WaitForSingleObject(m_fenceEvent, INFINITE);
+    }
     RetireBatches();
 }
 

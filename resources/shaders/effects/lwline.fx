@@ -1,0 +1,494 @@
+// The wide lines of the 3D device's engine path: one instance of a four-corner quad per segment, whose points the
+// vertex program loads from the point texture, widened to the segment's odd pixel width W with its caps and joins,
+// smoothed at the edge with the 2D pipeline's kernel.
+//
+// The build makes one resource per API from this body (LWLINEDX11, LWLINEDX12), each starting with VX_EFFECT_API; see
+// vxsolid.fx for what the two have in common and what the loader writes in front.
+//
+// The variant macros are the effect's key bits, in this order: TEXTURE, NO_COLOR_INTERPOLATION, WEIGHTED_AVERAGE,
+// DEPTH_PEELING_INIT, DEPTH_PEELING_PEEL, DRAW_ORDER_Z, CLIPPING, DENSITY_FADE_ENABLED, LINEAA_ENABLED, IGNORE_FADING,
+// LINKED_LIST_OIT_ENABLE, LINKED_LIST_OIT_TRANSPARENT, USE_CLIP_REGION, DRAW_CLIP_REGION, TRANSPARENT_POLYLINE.
+//
+// A point record is one texel {x, y, depth, colour 0xAARRGGBB}, point i at column i & 255 of row i >> 8, loaded so
+// that its bits are kept. The instance is two words: the style word (the first point's index in bits 0-19, then the
+// flags below) and W. With h = W / 2, d the unit direction from the segment's start S to its end E, the coverage at
+// t pixels from an edge's centre line is g(t, w) = 1 for t < w / 2 - 0.5, else the kernel at max(0, t - (w - 1) / 2),
+// times 0.8 for w of 1 or less.
+//
+// With TRANSPARENT_POLYLINE (batches of polylines of three points or more) a segment also reads the points before
+// and after it, so that a translucent line blends once where its segments overlap and its joins take their shape.
+
+#if VX_EFFECT_API == 11 && defined(LINKED_LIST_OIT_ENABLE)
+#define VX_FRAGMENT_LISTS 1
+#else
+#define VX_FRAGMENT_LISTS 0
+#endif
+
+#if VX_EFFECT_API == 12
+#ifdef DX12_CLIPPING_CODE
+DX12_CLIPPING_CODE
+#endif
+#ifdef DX12_ALPHA_CODE
+DX12_ALPHA_CODE
+#endif
+#else
+#ifdef DX10_CLIPPING_CODE
+DX10_CLIPPING_CODE
+#endif
+#ifdef DX10_ALPHA_CODE
+DX10_ALPHA_CODE
+#endif
+#endif
+
+// The engine's effects have no smoothing constants of their own: these are the 2D pipeline's defaults.
+#define VX_SMOOTHING_THETA 10.0
+#define VX_SMOOTHING_SIGMA 52.5
+#include "common/smoothing_curve.hlsli"
+
+static const uint kIndexMask = 0xFFFFF;
+static const uint FLAG_NO_PRESEGMENT = 1u << 20;
+static const uint FLAG_NO_NEXTSEGMENT = 1u << 21;
+static const uint FLAG_SECOND_SEGMENT = 1u << 22;
+static const uint FLAG_LOGICAL_TRANS = 1u << 23;
+static const uint FLAG_CAP_BUTT = 1u << 24;
+static const uint FLAG_CAP_SQUARE = 1u << 25;
+static const uint FLAG_CAP_ROUND = 1u << 26;
+static const uint FLAG_CAP_DIAMOND = 1u << 27;
+static const uint FLAG_JOINT_MITER = 1u << 28;
+static const uint FLAG_JOINT_BEVEL = 1u << 29;
+static const uint FLAG_JOINT_ROUND = 1u << 30;
+static const uint FLAG_JOINT_DIAMOND = 1u << 31;
+
+static const float kFarCoordinate = 1000000.0;  // An end beyond this is pulled back along its segment...
+static const float kPulledBack = 2000.0;        // ...to this far outside the screen.
+static const float kSin45 = 0.70710678;
+
+#if VX_EFFECT_API == 12
+cbuffer QRN_GroupItem_GlobalParams : register(b3)
+{
+    float4x4 World : World;
+    float4x4 WorldViewProjection : WorldViewProjection;
+    float2 ViewportPixelSize : ViewportPixelSize;
+    float DepthPriority : DepthPriority;
+};
+
+cbuffer LineWeight_StaticParams : register(b4)
+{
+    float4x4 gLCSMatrix;
+    float2 VertexTextureConversion : VertexTextureConversion;
+    float Opacity : Opacity;
+    int gLogicalCenterX;
+    int gLogicalCenterY;
+};
+
+Texture2D<float4> VertexTexture : VertexTexture : register(t0);
+#define VX_SCREEN_SIZE ViewportPixelSize
+#else
+float4x4 World : World;
+float4x4 WorldViewProjection : WorldViewProjection;
+float DepthPriority : DepthPriority = 0.0;
+#ifdef OIT_HEADER_STRING
+#define VX_SCREEN_SIZE gScreenSize
+#else
+float2 ViewportPixelSize : ViewportPixelSize;
+#define VX_SCREEN_SIZE ViewportPixelSize
+#endif
+float Opacity : Opacity = 1.0;
+float2 VertexTextureConversion : VertexTextureConversion;
+Texture2D<float4> VertexTexture : VertexTexture;
+float4x4 gLCSMatrix;
+int gLogicalCenterX;
+int gLogicalCenterY;
+#endif
+
+#if VX_FRAGMENT_LISTS
+Texture2D gClipTex : ClipTexture;
+SamplerState gClipSampler : ClipTextureSampler;
+#endif
+
+struct VS_Input
+{
+    float3 corner : POSITION;  // x: -1 at the segment's start, +1 at its end; y: the side.
+    uint2 segment : TEXCOORD;  // The style word and the width in pixels.
+};
+
+#ifdef NO_COLOR_INTERPOLATION
+#define VX_COLOR_INTERPOLATION nointerpolation
+#else
+#define VX_COLOR_INTERPOLATION
+#endif
+
+struct VS_Output
+{
+    float4 position : SV_Position;
+    VX_COLOR_INTERPOLATION float4 color : COLOR0;
+    float2 pixel : TEXCOORD0;  // In the space of the points below, pixels.
+    nointerpolation float4 ends : TEXCOORD1;       // S, E.
+    nointerpolation float4 neighbours : TEXCOORD2;  // The point before S and the one after E.
+    nointerpolation float2 shape : TEXCOORD3;       // h, and the hard edge's threshold.
+    nointerpolation uint style : TEXCOORD4;
+#ifdef CLIPPING
+    float4 clip0 : SV_ClipDistance0;
+    float4 clip1 : SV_ClipDistance1;
+#endif
+};
+
+float4 PointRecord(uint index)
+{
+    return VertexTexture.Load(int3(index & 0xFF, index >> 8, 0));
+}
+
+float4 UnpackColor(uint word)
+{
+    return float4((word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF, word >> 24) / 255.0;
+}
+
+/// The direction from a to b, or along x where they meet, so that a segment of no length still shows.
+float2 Direction(float2 a, float2 b)
+{
+    const float2 delta = b - a;
+    const float length2 = dot(delta, delta);
+    return length2 > 0.0 ? delta * rsqrt(length2) : float2(1.0, 0.0);
+}
+
+/// A point record's clip position, and its place in pixels.
+void Place(float4 record, bool logical, out float4 clip, out float2 pixel)
+{
+    if (logical)
+    {
+        const float2 centre = float2(gLogicalCenterX, gLogicalCenterY);
+        clip = mul(float4(float2(asint(record.xy)) - centre, record.z, 1.0), gLCSMatrix);
+        pixel = (clip.xy / clip.w * 0.5 + 0.5) * VX_SCREEN_SIZE;
+    }
+    else
+    {
+        clip = mul(float4(record.xyz, 1.0), WorldViewProjection);
+        pixel = record.xy;
+    }
+}
+
+/// Moves an end that lies far outside the screen along its segment toward the other end, x then y.
+void PullBack(inout float2 end, inout float4 clip, float2 other, float4 otherClip)
+{
+    const float2 limit = VX_SCREEN_SIZE + kPulledBack;
+    float t = 0.0;
+    if (end.x < -kFarCoordinate && other.x >= 0.0)
+        t = (-kPulledBack - end.x) / (other.x - end.x);
+    else if (end.x > kFarCoordinate && other.x <= limit.x)
+        t = (limit.x - end.x) / (other.x - end.x);
+    end = lerp(end, other, t);
+    clip = lerp(clip, otherClip, t);
+    t = 0.0;
+    if (end.y < -kFarCoordinate && other.y >= 0.0)
+        t = (-kPulledBack - end.y) / (other.y - end.y);
+    else if (end.y > kFarCoordinate && other.y <= limit.y)
+        t = (limit.y - end.y) / (other.y - end.y);
+    end = lerp(end, other, t);
+    clip = lerp(clip, otherClip, t);
+}
+
+VS_Output VS_VertexColor(VS_Input input)
+{
+    const uint style = input.segment.x;
+    const float h = input.segment.y * 0.5;
+    const uint first = style & kIndexMask;
+    const bool logical = (style & FLAG_LOGICAL_TRANS) != 0;
+    const float4 startRecord = PointRecord(first);
+    const float4 endRecord = PointRecord(first + 1);
+    float4 startClip;
+    float4 endClip;
+    float2 start;
+    float2 end;
+    Place(startRecord, logical, startClip, start);
+    Place(endRecord, logical, endClip, end);
+    PullBack(start, startClip, end, endClip);
+    PullBack(end, endClip, start, startClip);
+
+    const float2 along = Direction(start, end);
+    const bool atEnd = input.corner.x > 0.0;
+    const float side = input.corner.y > 0.0 ? 1.0 : -1.0;
+    const bool capsStart = (style & FLAG_NO_PRESEGMENT) != 0;
+    const float2 lengthwise = atEnd ? along : (capsStart ? -along : float2(0.0, 0.0));
+#ifdef LINEAA_ENABLED
+    const float reach = h + 1.0;
+#else
+    const float reach = h;
+#endif
+    const float2 extrusion = reach * (lengthwise + side * float2(along.y, -along.x));
+
+    VS_Output output;
+    float4 position = atEnd ? endClip : startClip;
+    position.xy += extrusion * (2.0 / VX_SCREEN_SIZE) * position.w;
+    position.z -= position.w * DepthPriority;
+    output.position = position;
+    output.pixel = (atEnd ? end : start) + extrusion;
+    output.ends = float4(start, end);
+    const float2 span = abs(end - start);
+    output.shape = float2(h, h * length(end - start) / max(max(span.x, span.y), 1e-6));
+    output.style = style;
+    output.neighbours = float4(0.0, 0.0, 0.0, 0.0);
+#ifdef TRANSPARENT_POLYLINE
+    float4 neighbourClip;
+    float2 neighbour;
+    if (!capsStart)
+    {
+        Place(PointRecord(first - 1), logical, neighbourClip, neighbour);
+        output.neighbours.xy = neighbour;
+    }
+    if ((style & FLAG_NO_NEXTSEGMENT) == 0)
+    {
+        Place(PointRecord(first + 2), logical, neighbourClip, neighbour);
+        output.neighbours.zw = neighbour;
+    }
+#endif
+    const float4 chosen = atEnd ? endRecord : startRecord;
+    float4 color = UnpackColor(asuint(chosen.w));
+    color.a *= Opacity;
+    output.color = saturate(color);
+#ifdef CLIPPING
+    const float4 world = logical ? float4(float2(asint(chosen.xy)), chosen.z, 1.0)
+                                 : mul(float4(chosen.xyz, 1.0), World);
+    computeClipDistances(world, output.clip0, output.clip1);
+#endif
+    return output;
+}
+
+/// The distance of p from the line through c along the unit vector u.
+float LineDistance(float2 p, float2 u, float2 c)
+{
+    return abs(u.x * (p.y - c.y) - u.y * (p.x - c.x));
+}
+
+/// The smoothing curve of an edge at t pixels, for a stroke w pixels wide.
+float Edge(float t, float w)
+{
+    if (t < w * 0.5 - 0.5)
+        return 1.0;
+    const float value = SmoothingKernel(max(0.0, t - (w - 1.0) * 0.5));
+    return w <= 1.0 ? 0.8 * value : value;
+}
+
+/// The larger of the distances of p from the two lines through c at 45 degrees to u.
+float DiamondDistance(float2 p, float2 u, float2 c)
+{
+    const float2 a = float2(u.x - u.y, u.x + u.y) * kSin45;
+    const float2 b = float2(u.x + u.y, u.y - u.x) * kSin45;
+    return max(LineDistance(p, a, c), LineDistance(p, b, c));
+}
+
+/// Of a smooth free end at c, the line leaving along u.
+float CapValue(uint style, float2 p, float2 u, float2 c, float h)
+{
+    const float2 across = float2(-u.y, u.x);
+    if (style & FLAG_CAP_ROUND)
+        return Edge(length(p - c), 2.0 * h);
+    if (style & FLAG_CAP_BUTT)
+        return length(p - c) <= h ? Edge(LineDistance(p, across, c), 1.0) : 0.0;
+    if (style & FLAG_CAP_SQUARE)
+        return Edge(max(LineDistance(p, across, c), LineDistance(p, u, c)), 2.0 * h);
+    if (style & FLAG_CAP_DIAMOND)
+        return Edge(DiamondDistance(p, u, c), 2.0 * h * kSin45);
+    return 0.0;
+}
+
+/// Of a hard free end: whether p lies in the cap.
+bool InHardCap(uint style, float2 p, float2 u, float2 c, float h)
+{
+    if (style & FLAG_CAP_ROUND)
+        return length(p - c) <= h;
+    if (style & FLAG_CAP_SQUARE)
+        return LineDistance(p, float2(-u.y, u.x), c) <= h;
+    if (style & FLAG_CAP_DIAMOND)
+        return DiamondDistance(p, u, c) <= h * kSin45;
+    return false;
+}
+
+/// The unit normal of u that points away from m.
+float2 NormalAwayFrom(float2 u, float2 m)
+{
+    const float2 normal = float2(u.y, -u.x);
+    return dot(normal, m) <= 0.0 ? normal : -normal;
+}
+
+/// Of the join at E between the direction d and the next segment's n.
+float JoinValue(uint style, float2 p, float2 e, float2 d, float2 n, float h)
+{
+    const float2 turn = n - d;
+    // A join that does not turn, or turns back on itself, has no inner side: it is round.
+    if ((style & FLAG_JOINT_ROUND) || dot(turn, turn) < 1e-12)
+        return Edge(length(p - e), 2.0 * h);
+    const float2 m = normalize(turn);
+    if (style & FLAG_JOINT_MITER)
+        return Edge(max(LineDistance(p, n, e), LineDistance(p, d, e)), 2.0 * h);
+    if (style & FLAG_JOINT_BEVEL)
+    {
+        const float corner = h * abs(dot(float2(d.y, -d.x), m));
+        return Edge(abs(dot(p - e, m)), 2.0 * corner);
+    }
+    if (style & FLAG_JOINT_DIAMOND)
+    {
+        const float2 c1 = normalize(NormalAwayFrom(d, m) - m);
+        const float2 c2 = normalize(NormalAwayFrom(n, m) - m);
+        return Edge(max(dot(p - e, c1), dot(p - e, c2)), 2.0 * h * -dot(m, c1));
+    }
+    return 0.0;
+}
+
+#ifdef TRANSPARENT_POLYLINE
+/// Whether p lies on the previous segment, from `before` to S, within its half width or its end caps.
+bool OnPrevious(float2 p, float2 before, float2 s, uint style, float h)
+{
+    const float2 u = Direction(before, s);
+    const float along = dot(p - before, u);
+    const float reach = dot(s - before, u);
+    if (along >= 0.0 && along <= reach)
+        return LineDistance(p, u, before) <= h;
+    if (along > reach)
+        return distance(p, s) <= h;
+    const bool capped = (style & (FLAG_CAP_ROUND | FLAG_CAP_BUTT)) != 0 || (style & FLAG_SECOND_SEGMENT) != 0;
+    return capped && distance(p, before) <= h;
+}
+#endif
+
+#if VX_FRAGMENT_LISTS
+OITPSOutput PS_VertexColor(VS_Output input)
+#else
+float4 PS_VertexColor(VS_Output input) : SV_Target
+#endif
+{
+    float4 color = input.color;
+    const float2 p = input.pixel;
+    const float2 s = input.ends.xy;
+    const float2 e = input.ends.zw;
+    const float h = input.shape.x;
+    const uint style = input.style;
+    const float2 d = Direction(s, e);
+    const float ps = dot(p - s, d);
+    const float pe = dot(p - e, d);
+    const bool beyond = ps * pe > 0.0;
+    const bool nearStart = abs(ps) < abs(pe);
+    const bool hasPrevious = (style & FLAG_NO_PRESEGMENT) == 0;
+    const bool hasNext = (style & FLAG_NO_NEXTSEGMENT) == 0;
+
+#ifdef TRANSPARENT_POLYLINE
+    if (hasPrevious && color.a < 0.99 && OnPrevious(p, input.neighbours.xy, s, style, h))
+        discard;
+#endif
+
+#ifdef LINEAA_ENABLED
+    if (beyond)
+    {
+        if (nearStart ? !hasPrevious : !hasNext)
+        {
+            color.a *= nearStart ? CapValue(style, p, -d, s, h) : CapValue(style, p, d, e, h);
+        }
+        else if (nearStart)
+        {
+            // The previous segment's join covers this end.
+            discard;
+        }
+        else
+        {
+#ifdef TRANSPARENT_POLYLINE
+            const float2 next = input.neighbours.zw;
+            const float2 n = Direction(e, next);
+            const float onNext = dot(p - e, n);
+            if (onNext >= 0.0 && onNext <= 0.5 * distance(e, next))
+                color.a *= JoinValue(style, p, e, d, n, h);
+            else if (distance(p, e) > h)
+                discard;
+#else
+            if (distance(p, e) > h)
+                discard;
+#endif
+        }
+    }
+    else
+    {
+        const float t = LineDistance(p, d, s);
+        if (t > h + 1.0)
+            discard;
+#ifdef TRANSPARENT_POLYLINE
+        bool onNextBody = false;
+        if (hasNext)
+        {
+            const float2 next = input.neighbours.zw;
+            const float2 n = Direction(e, next);
+            const float along = dot(p - e, n);
+            onNextBody = along >= 0.0 && along <= distance(e, next) && LineDistance(p, n, e) <= h;
+        }
+        if (onNextBody)
+        {
+            if (t > h)
+                discard;
+        }
+        else if (t >= h - 0.5)
+        {
+            color.a *= Edge(t, 2.0 * h);
+        }
+#else
+        if (t >= h - 0.5)
+            color.a *= Edge(t, 2.0 * h);
+#endif
+    }
+#else
+    if (beyond)
+    {
+        if (nearStart ? !hasPrevious : !hasNext)
+        {
+            const bool inCap = nearStart ? InHardCap(style, p, -d, s, h) : InHardCap(style, p, d, e, h);
+            if (!inCap)
+                discard;
+        }
+        else if (distance(p, nearStart ? s : e) > h)
+        {
+            discard;
+        }
+    }
+    else
+    {
+        const float offset = abs(d.y) > abs(d.x) ? (p.y - s.y) * d.x / d.y + s.x - p.x
+                                                 : (p.x - s.x) * d.y / d.x + s.y - p.y;
+        const float threshold = input.shape.y;
+        if (!(offset > -threshold && offset <= threshold))
+            discard;
+    }
+#endif
+
+    color.a = saturate(color.a);
+    if (alphaTest(color.a))
+        discard;
+#if VX_FRAGMENT_LISTS
+#ifdef DRAW_CLIP_REGION
+    return OutputColors(float4(1.0, 1.0, 1.0, 1.0), 1.0);
+#else
+#ifdef USE_CLIP_REGION
+    if (gClipTex.Load(int3(input.position.xy, 0)).r == 0.0)
+        discard;
+#endif
+#ifdef LINKED_LIST_OIT_TRANSPARENT
+    if (color.a < 0.01)
+        discard;
+    if (color.a < 0.99)
+    {
+        AddFragment(input.position, color);
+        discard;
+    }
+#endif
+    return OutputColors(color, input.position.z);
+#endif
+#else
+    return color;
+#endif
+}
+
+#if VX_EFFECT_API == 11
+technique11 LineWeightEffect
+{
+    pass P0
+    {
+        SetVertexShader(CompileShader(vs_5_0, VS_VertexColor()));
+        SetPixelShader(CompileShader(ps_5_0, PS_VertexColor()));
+    }
+}
+#endif

@@ -1,0 +1,169 @@
+// Wide lines of the 3D device's engine path: one instance a segment with its style word and width, whose points the
+// vertex program loads beside their neighbours, drawn with caps, joins and the 2D pipeline's smoothing kernel.
+#include <gmock/gmock.h>
+
+#include <zarvo/standard_draw.h>
+
+#include <bit>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "batches/engine_path_fixture.h"
+#include "batches/instanced_line_batch.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+/// Smoothing on and the host's draw order on, under which the engine path takes wide lines.
+class WideLines : public EnginePathTest {
+protected:
+    WideLines() {
+        Driver().set_option("AAType", 1);
+        if (Driver().establish_all() != kEstablished)
+            throw std::runtime_error("The 3D device could not be established again");
+        Driver().ExchangeDrawOrderFlag(&m_ordered);
+    }
+    ~WideLines() override { Driver().ExchangeDrawOrderFlag(nullptr); }
+
+private:
+    bool m_ordered = true;
+};
+INSTANTIATE_ON_EVERY_SETUP(WideLines);
+
+ZT_Point Centre(int x, int y) {
+    return {x + 0.5f, y - 0.5f, 0};
+}
+
+const LineWeightBuffer* WideBatch(VX_Driver& driver, BatchType type) {
+    for (const auto& [key, set] : driver.BufferSets().Batches()) {
+        if ((key & static_cast<BatchKey>(type)) != 0 && set->MaterialKind() == MaterialKind::kLineWeight)
+            return static_cast<const LineWeightBuffer*>(set);
+    }
+    return nullptr;
+}
+
+std::vector<uint32_t> Words(const VX_Buffers& set) {
+    const auto words = set.Vertices().Written();
+    return {words.begin(), words.end()};
+}
+
+std::vector<float> RecordXs(const LineWeightBuffer& set) {
+    std::vector<float> xs;
+    for (const LinePointRecord& record : set.Points().Records())
+        xs.push_back(std::bit_cast<float>(record.x));
+    return xs;
+}
+
+ZT_Rendition Pen(VX_Driver& driver, int32_t weight) {
+    ZT_Rendition pen(driver);
+    pen.set_color(Rgb(kBlack));
+    pen.set_line_weight(weight);
+    pen.set_anti_aliasing(true);
+    return pen;
+}
+
+TEST_P(WideLines, WriteEachSegmentsCapsJoinAndPlaceInItsStyleWord) {
+    Begin();
+    ZT_Rendition pen = Pen(Driver(), 2);
+    pen.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Square);
+    pen.set_line_join(ZT_Line_Join::Bevel);
+    const ZT_Point open[] = {Centre(20, 20), Centre(60, 20), Centre(60, 60)};
+    Driver().DrawPolyline(pen, 3, open, kStandardDrawDC);
+    const LineWeightBuffer* set = WideBatch(Driver(), BatchType::LineWeightPolylines);
+    ASSERT_NE(set, nullptr);
+    EXPECT_TRUE(set->TransparentPolyline());
+    // Start cap and round cap, bevel join; then the end and second-segment flags and the square cap.
+    EXPECT_THAT(Words(*set), ElementsAre(0x24100000, 3, 0x22600001, 3));
+    EXPECT_EQ(set->Points().Count(), 3u);
+
+    // A closed line: the point before the closing one leads, the one after it trails, and no segment is capped.
+    const ZT_Point closed[] = {Centre(100, 20), Centre(140, 20), Centre(140, 60), Centre(100, 60), Centre(100, 20)};
+    const uint32_t first = set->Points().Count();
+    const ZT_RGB32 black = pen.color();
+    EnqueueLWPolyline(Driver(), 5, closed, &black, pen, 0);
+    const std::vector<float> xs = RecordXs(*set);
+    const float dx = Driver().Placement().offsetX;
+    EXPECT_THAT(std::vector<float>(xs.begin() + first, xs.end()),
+                ElementsAre(100.5f + dx, 100.5f + dx, 140.5f + dx, 140.5f + dx, 100.5f + dx, 100.5f + dx, 140.5f + dx));
+    const std::vector<uint32_t> words = Words(*set);
+    EXPECT_THAT(std::vector<uint32_t>(words.begin() + 4, words.end()),
+                ElementsAre(0x24000000 + first + 1, 3, 0x24000000 + first + 2, 3, 0x24000000 + first + 3, 3,
+                            0x24000000 + first + 4, 3));
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(3), "caps_and_joins");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    // Drawn where its points are: the middle of each segment is black.
+    EXPECT_EQ(picture.AtDevice(40, 20) & 0xFFFFFF, 0u);
+    EXPECT_EQ(picture.AtDevice(60, 40) & 0xFFFFFF, 0u);
+    EXPECT_EQ(picture.AtDevice(120, 60) & 0xFFFFFF, 0u);
+    EXPECT_EQ(picture.AtDevice(80, 40), kWhite);
+}
+
+/// 255 x (1 - coverage) of black over white at t pixels from a wide line's centre, half width h = W / 2:
+/// 1 below h - 0.5, then min(1, 1.1 exp(-(max(0, t - (W - 1) / 2))^2 / 0.55125)), nothing beyond h + 1.
+int WideOverWhite(double t, double width) {
+    const double h = width / 2;
+    double coverage = 0;
+    if (t < h - 0.5) {
+        coverage = 1;
+    } else if (t <= h + 1) {
+        const double excess = std::max(0.0, t - (width - 1) / 2);
+        coverage = std::min(1.0, 1.1 * std::exp(-excess * excess / 0.55125));
+    }
+    return static_cast<int>(std::lround(255 * (1 - coverage)));
+}
+
+TEST_P(WideLines, SmoothTheEdgeOfAWeightOfTwoAsThreePixels) {
+    Begin();
+    const ZT_Rendition pen = Pen(Driver(), 2);
+    const ZT_Point line[] = {Centre(20, 50), Centre(180, 50)};
+    Driver().DrawPolyline(pen, 2, line, kStandardDrawDC);
+    ASSERT_NE(WideBatch(Driver(), BatchType::LineWeightSegments), nullptr);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "weight_2");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    // W = 3: rows 0 and 1 full, 2 at 0.179 (46 of 255), 3 nothing. A width of 2 would give 178 and 5. Under the
+    // host's draw order the engine path's lines lie a row lower, the thin ones as well: the profile is read about
+    // the middle of the three full rows.
+    EXPECT_EQ(WideOverWhite(2, 3), 255 - 46);
+    int first = 40;
+    while (first < 60 && (picture.AtDevice(100, first) & 0xFF) != 0)
+        ++first;
+    const int row = first + 1;
+    EXPECT_LE(std::abs(row - 50), 1);
+    for (int x = 40; x <= 160; x += 20) {
+        SCOPED_TRACE(x);
+        for (int dy = -3; dy <= 3; ++dy)
+            EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, row + dy) & 0xFF), WideOverWhite(std::abs(dy), 3), 2)
+                << dy;
+    }
+}
+
+TEST_P(WideLines, SplitALongPolylineWithItsNeighboursOnBothSidesOfTheSeam) {
+    Begin();
+    std::vector<ZT_Point> points(40000);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = Centre(20 + static_cast<int>(i % 100), 50);
+    const ZT_Rendition pen = Pen(Driver(), 3);
+    const ZT_RGB32 black = pen.color();
+    EnqueueLWPolyline(Driver(), static_cast<uint32_t>(points.size()), points.data(), &black, pen, 0);
+    const LineWeightBuffer* set = WideBatch(Driver(), BatchType::LineWeightPolylines);
+    ASSERT_NE(set, nullptr);
+    // The first fill took 32,766 segments and the successor's record; this one starts with the predecessor's, then
+    // the other 7,233 segments from index 1, the last of them with the end cap.
+    EXPECT_EQ(set->Points().Count(), 1u + 7233u + 1u);
+    EXPECT_EQ(set->Vertices().Used(), 2u * 7233u);
+    EXPECT_EQ(std::bit_cast<float>(set->Points().Records()[0].x), 20.5f + (32765 % 100) + Driver().Placement().offsetX);
+    EXPECT_EQ(set->Vertices().Written()[0] & 0xFFFFF, 1u);
+    EXPECT_EQ(set->Vertices().Written()[0] & 0x300000, 0u);
+    EXPECT_EQ(set->Vertices().Written()[2 * 7232] & 0x300000, 0x200000u);
+    EndAndRead();
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
