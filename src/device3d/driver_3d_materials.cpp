@@ -13,11 +13,11 @@ namespace Brivant::Graphics {
 namespace {
 
 /// The index in `VX_Global::effectNames` of each kind's effect.
-constexpr size_t kLineInstanceAAEffectName = 10;
 constexpr size_t kPhongEffectName = 1;
 constexpr size_t kPhongTextureEffectName = 2;
 constexpr size_t kPhongPVCEffectName = 3;
 constexpr size_t kPhongTexturePVCEffectName = 4;
+constexpr size_t kLineInstanceAAEffectName = 10;
 constexpr size_t kLineWeightEffectName = 11;
 constexpr size_t kSolidEffectName = 14;
 constexpr size_t kSolidTextureEffectName = 15;
