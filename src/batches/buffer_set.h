@@ -28,6 +28,7 @@
 #include "batches/fenced_ring.h"
 #include "batches/pending_buffers.h"
 #include "batches/staging.h"
+#include "batches/texture_domain.h"
 
 namespace Brivant::Graphics {
 
@@ -131,6 +132,11 @@ public:
             m_indices32.Append(index);
     }
     void MarkPending() { m_driver.BufferSets().MarkPending(m_batchBit); }
+    /// Passes over words of the vertex that the upload fills, such as a tangent frame.
+    void SkipWords(uint32_t count) { m_vertices.Skip(count); }
+    void WidenTextureDomain(float u, float v) { m_textureDomain.Widen(u, v); }
+    /// Of what was written since the last flush.
+    const TextureDomain& TextureCoordinateDomain() const { return m_textureDomain; }
 
 protected:
     /// How a set whose stream advances once per instance is laid out: the vertex staging holds the instances of
@@ -195,6 +201,7 @@ private:
     FastBufferSys<uint32_t> m_vertices;
     FastBufferSys<uint16_t> m_indices;
     FastBufferSys<uint32_t> m_indices32;  ///< Of dedicated sets above 65,536 vertices.
+    TextureDomain m_textureDomain;
     FastBufferSys<float> m_vertexTexture;
     std::unique_ptr<TextureRing> m_textureRing;
     Ref<Devices::AVertexBuffer> m_vertexBuffer;

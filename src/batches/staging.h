@@ -36,6 +36,11 @@ public:
 
     /// The caller has measured the room. The span's checks catch a writer that has not.
     void Append(T value) { Storage()[m_cursor++] = value; }
+    /// Leaves `count` elements as they are, for a later pass to fill.
+    void Skip(uint32_t count) {
+        (void)Storage().subspan(m_cursor, count);
+        m_cursor += count;
+    }
     std::span<const T> Pending() const { return Storage().subspan(m_pendingStart, PendingCount()); }
     std::span<const T> Written() const { return Storage().first(m_cursor); }
 

@@ -3,6 +3,7 @@
 #include <qrn/sys.h>
 
 #include "batches/buffer_set.h"
+#include "device3d/cached_geometry.h"
 #include "device3d/overlay_font.h"
 #include "device3d/video_memory.h"
 #include "driver/option_table.h"
@@ -53,6 +54,9 @@ VX_Driver::~VX_Driver() {
     RetainMode().ClearAll();
 
     GetDrawThreadQueue().FlushDrawThread();
+    // The copies' buffers of their own were made for this driver's batches.
+    while (!m_ownedCopies.empty())
+        (*m_ownedCopies.begin())->DropDedicatedBuffers();
     const bool wasSetUp = bool(m_drawContext);
     recreate_swap_chain(SwapChainRelease::kLevel);
     // Their effects belong to the engine device, which may go with the process-wide state below.
@@ -99,6 +103,7 @@ void VX_Driver::reset() {
     DeclareOptionNames(offered_options());
     DeclareOptionNames(current_options());
     Record().resourcesReleased = true;
+    Global().caches.ReleaseCachedGeometry();
 }
 
 void VX_Driver::OnDeviceReleasing(void* driver, Devices::AVirtualDevice&) {
@@ -109,6 +114,7 @@ void VX_Driver::OnDeviceReleasing(void* driver, Devices::AVirtualDevice&) {
         static_cast<VX_Buffers*>(set)->ReleaseResources();
     sets.ClearCaches();
     Global().caches.InvalidateImageData();
+    Global().caches.ReleaseCachedGeometry();
     // The instances go with their materials; a task still queued for one holds it until it has run.
     static_cast<VX_Driver*>(driver)->ReleaseDriverStateCaches();
 }

@@ -13,11 +13,13 @@
 
 #include <pal/views.h>
 #include <qrn/matrix.h>
+#include <zarvo/geometry3d.h>
 
 #include <array>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -27,6 +29,8 @@
 #include "base/standard_draw_table.h"
 #include "batches/batch_driver.h"
 #include "batches/pending_buffers.h"
+#include "device3d/cached_geometry.h"
+#include "device3d/consolidation.h"
 #include "device3d/cutting_planes.h"
 #include "device3d/driver_stats.h"
 #include "device3d/engine_device.h"
@@ -47,6 +51,7 @@ namespace Brivant::Graphics {
 class FontResource;
 struct VX_PointCloudState;
 struct VX_FontEngineHolder;
+class VX_CachedData;
 
 /// Host thread only.
 class VX_Driver final : public VX_Driver_Core, public BatchDriver {
@@ -261,6 +266,8 @@ public:
     Ref<Devices::ADrawContext> DrawThreadContext() const override;
     QRN::Objects::ADevMatrix WorldTransform() const override;
     void PostDrawStates() override;
+    /// The driver keeps no texture record yet, so its draws sample none.
+    DrawTexture CurrentDrawTexture() override { return {}; }
     void OnDrawBegin() override;
     void OnDrawEnd() override;
     DrawCallHook DrawCallBeginHook() const override;
@@ -348,6 +355,29 @@ public:
     /// Raised while a strip body has the host draw its primitive.
     bool IsHostFallbackRunning() const { return m_hostFallbackRunning; }
 
+    // 3D geometry (geometry_actions.cpp): shells and strips drawn from GPU copies kept on the host's geometry, and
+    // polylines and triangles through the batches. What the GPU path refuses goes to the host's routine.
+
+    void draw_3d_shell(const ZT_Rendition& rendition, const ZT_Shell& shell);
+    void draw_3d_tristrip(const ZT_Rendition& rendition, const ZT_Tristrip& strip);
+    void draw_3d_linestrip(const ZT_Rendition& rendition, const ZT_Linestrip& strip);
+    void draw_3d_polyline(const ZT_Rendition& rendition, const ZT_Point_Set& points);
+    void draw_3d_polytriangle(const ZT_Rendition& rendition, const ZT_Point_Set& points);
+    /// True when the GPU path took the primitive.
+    bool DrawCachedShell(const ZT_Shell& shell, const ZT_Rendition& rendition);
+    bool DrawCachedTristrip(const ZT_Tristrip& strip, const ZT_Rendition& rendition);
+    void DrawCachedLineStrip(const ZT_Linestrip& strip, const VertexOptions& options);
+    /// Validate or rebuild the copy, pack and draw it; the shared batch that took the geometry, or null when a copy of
+    /// its own was drawn or nothing was packed.
+    VX_Buffers* BuildCachedPolygonList(const ZT_Shell& shell, const VertexOptions& options);
+    VX_Buffers* BuildCachedStripList(const ZT_Tristrip& strip, const VertexOptions& options);
+    /// The copies whose buffers of their own this driver drew last.
+    std::set<VX_CachedData*>& OwnedCopies() { return m_ownedCopies; }
+    GeometryConsolidationManager& Consolidation() { return m_consolidation; }
+    /// The colours of the strip that the host draws for a consolidated batch, while it does; null otherwise. The
+    /// triangle actions that the host calls back then take their colour from the first.
+    const ZT_RGB32* currentStripColors = nullptr;
+
     // Draw actions
 
     /// Told the name of each engine-path body and Fallback dispatcher that an action enters, with the point type and
@@ -360,6 +390,7 @@ private:
     /// The actions of the Basic, Medium and Advanced sets, and of the Fallback set (device3d/actions/).
     template <class Level>
     friend class VX_ActionSet;
+    friend class GeometryConsolidationManager;
     friend class VX_FallbackActions;
     /// The functions that the options point to.
     struct Commands;
@@ -484,6 +515,8 @@ private:
     /// The records of the primitives, of the level's own set.
     template <class Level>
     void InstallHQDrawActions();
+    /// The shell, strip, polyline and polytriangle records of every level.
+    void Install3DActions();
 
     // actions/engine_entries.cpp: where the engine path takes over from the draw actions without a body of its own
     // yet. Each tells the probe. The polyline, strip, dot and marker bodies are declared with the public ones above.
@@ -613,10 +646,7 @@ private:
     float m_incrementalOpacity = 1;
     Devices::Color m_incrementalBlendColor = {};
 
-    struct {
-        bool active = false;
-        int32_t suspensions = 0;
-    } m_consolidation;
+    GeometryConsolidationManager m_consolidation{*this};
 
     DriverStats m_stats;
     Ref<FontResource> m_overlayFont;
@@ -659,6 +689,34 @@ private:
 
     /// Raised while a triangle action has the host draw its primitive: images that come back then are drawn as dots.
     bool m_hostFallbackRunning = false;
+
+    // 3D geometry (geometry_actions.cpp)
+
+    /// What every 3D draw brings up to date before it packs: projection, targets, blending, draw order, depth test,
+    /// fading, camera and cutting planes.
+    void Apply3DState(const ZT_Rendition& rendition);
+    /// Of those, what a strip's screen-space edges share: targets, blending, draw order, depth test and fading.
+    void Apply3DToggles(const ZT_Rendition& rendition);
+    /// A strip whose faces ask for edges: its edges alone, in window pixels.
+    void DrawEdgesOfStrip(const ZT_Rendition& rendition, const ZT_Tristrip& strip);
+    /// Culls the faces turned away, as the handedness of the world matrix and the view say.
+    void CullByHandedness(const ZT_Rendition& rendition);
+    /// The shared batch of the material for primitives of `type`; null when the material draws nothing.
+    VX_Buffers* SharedBatch(VX_Material& material, BatchType type);
+    /// Makes a light pass current, for the draws posted from now on.
+    void SelectLightPass(size_t pass);
+    /// Draws what was just packed once more for each light pass after the first, adding its light to what the first
+    /// drew: from the shared batch that took it, else from the copy's buffers of its own.
+    void DrawExtraLightPasses(VX_Buffers* batch, VX_CachedData& copy, size_t passes);
+    /// Draws a copy's buffers of its own with the draw's material; in a shadow pass they are given up afterwards.
+    void SetMaterialForBuffers(VX_CachedData& copy, VX_Material& material);
+    template <class Set>
+    bool DrawCachedSurface(const Set& set, const ZT_Rendition& rendition);
+    template <class Set>
+    VX_Buffers* BuildCachedSurface(const Set& set, const VertexOptions& options, bool polygons,
+                                   VX_CachedData** built = nullptr);
+
+    std::set<VX_CachedData*> m_ownedCopies;
 };
 
 template <class T>

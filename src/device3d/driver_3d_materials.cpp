@@ -38,8 +38,8 @@ std::unique_ptr<VX_Material> VX_Driver::CreateMaterial(uint32_t kind) {
         case MaterialKind::kPhong: return std::make_unique<VX_PhongMaterial>(*this, names[kPhongEffectName]);
         case MaterialKind::kPhongTexture:
             return std::make_unique<VX_PhongTextureMaterial>(*this, names[kPhongTextureEffectName]);
-        case MaterialKind::kPhongPVC: return std::make_unique<VX_PhongMaterialPVC>(*this, names[kPhongPVCEffectName]);
-        case MaterialKind::kPhongTexturePVC:
+        case MaterialKind::kPhongColor: return std::make_unique<VX_PhongMaterialPVC>(*this, names[kPhongPVCEffectName]);
+        case MaterialKind::kPhongColorTexture:
             return std::make_unique<VX_PhongTextureMaterialPVC>(*this, names[kPhongTexturePVCEffectName]);
         case MaterialKind::kZebra: return std::make_unique<VX_ZebraMaterial>(*this);
         case MaterialKind::kLineInstanceAA:

@@ -43,24 +43,29 @@ struct VX_Driver::Commands {
 
     static int32_t BeginConsolidationCallback(ZT_Device_Data* device) {
         if (VX_Driver* driver = Of(device))
-            driver->m_consolidation = {.active = true, .suspensions = 0};
+            driver->m_consolidation.Begin();
         return 0;
     }
 
     static int32_t EndConsolidationCallback(ZT_Device_Data* device) {
         if (VX_Driver* driver = Of(device))
-            driver->m_consolidation.active = false;
+            driver->m_consolidation.End();
         return 0;
     }
 
     static void SuspendConsolidationCallback(ZT_Device_Data* device) {
         if (VX_Driver* driver = Of(device))
-            ++driver->m_consolidation.suspensions;
+            driver->m_consolidation.Suspend();
     }
 
     static void ResumeConsolidationCallback(ZT_Device_Data* device) {
         if (VX_Driver* driver = Of(device))
-            --driver->m_consolidation.suspensions;
+            driver->m_consolidation.Resume();
+    }
+
+    static void FlushConsolidationCallback(ZT_Device_Data* device) {
+        if (VX_Driver* driver = Of(device))
+            driver->m_consolidation.Flush();
     }
 
     static bool ValidBackingStoreCallback(ZT_Device_Data* device) {
@@ -178,7 +183,7 @@ void VX_Driver::RegisterDriverCapabilities(ZT_Option_Table& table) {
         Offer(Options::EndConsolidation, Commands::EndConsolidationCallback),
         Offer(Options::SuspendConsolidation, Commands::SuspendConsolidationCallback),
         Offer(Options::ResumeConsolidation, Commands::ResumeConsolidationCallback),
-        {"Flush Consolidation", nullptr},
+        Offer(Options::FlushConsolidation, Commands::FlushConsolidationCallback),
         {Options::BlitGlyph.name, nullptr},
         {"FreeType Distance Transform Func", nullptr},
         {"Disable Normalize", false},

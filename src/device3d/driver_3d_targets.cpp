@@ -92,6 +92,7 @@ bool VX_Driver::CreateDevice() {
     if (Record().engine || m_startedLevel) {
         global.ShutdownRenderers();
         global.caches.InvalidateImageData();
+        global.caches.ReleaseCachedGeometry();
     }
     global.memoryFigures = {};
     global.CloseDeviceFrame();

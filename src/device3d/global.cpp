@@ -95,6 +95,7 @@ VX_Global::~VX_Global() {
     ShutdownRenderers();
     std::fflush(stdout);
     caches.InvalidateImageData();
+    caches.ReleaseCachedGeometry();
     CloseVideoMemoryQuery();
 }
 

@@ -17,16 +17,21 @@
 namespace Brivant::Graphics {
 
 class VX_MaterialCache;
+class VX_CachedData;
 
 /// What the drivers keep on host objects, listed so that it can be let go of together.
 struct VX_GlobalCaches {
     /// Each invalidation takes the image off the list.
     void InvalidateImageData();
+    /// Takes every GPU copy of host geometry back, as the device goes.
+    void ReleaseCachedGeometry();
     bool Holds(const ZT_Shared_Image& image);
 
     /// Guards the lists.
     std::recursive_mutex mutex;
     ImageRegistry images;
+    /// The GPU copies of host geometry; their tag is this object's address.
+    std::set<VX_CachedData*> cachedGeometry;
     /// The material caches on host materials whose flag says they are listed.
     std::set<VX_MaterialCache*> materialCaches;
 };

@@ -93,6 +93,8 @@ inline constexpr VX_PointerOption<int32_t(ZT_Device_Data*)> BeginConsolidation{"
 inline constexpr VX_PointerOption<int32_t(ZT_Device_Data*)> EndConsolidation{"End Consolidation"};
 inline constexpr DriverCommand SuspendConsolidation{"Suspend Consolidation"};
 inline constexpr DriverCommand ResumeConsolidation{"Resume Consolidation"};
+/// Draws what is batched so far.
+inline constexpr DriverCommand FlushConsolidation{"Flush Consolidation"};
 
 // The process's device.
 

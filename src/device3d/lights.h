@@ -50,6 +50,8 @@ public:
     void Release();
 
     std::span<const QRN::Objects::Ref<Devices::GraphicScheme>> Passes() const { return m_passes; }
+    /// Makes pass `index` the one drawn next; past the last there is none.
+    void SetCurrent(size_t index) { m_current = index; }
     /// Null when there are no passes.
     Devices::GraphicScheme* Current() const {
         return m_current < m_passes.size() ? m_passes[m_current].Get() : nullptr;

@@ -1,6 +1,10 @@
 #include "device3d/render_buffer.h"
 
+#include "batches/buffer_set.h"
+
 namespace Brivant::Graphics {
+
+static_assert(RenderBufferBatch<VX_Buffers>);
 
 bool CompactRenderBufferVertices(ZT_RenderBuffer_Data& buffer) {
     const bool pointsOrLines =

@@ -15,10 +15,9 @@
 
 #include <algorithm>
 #include <bit>
+#include <concepts>
 #include <cstdint>
 #include <span>
-
-#include "device3d/vertex_pack.h"
 
 namespace Brivant::Graphics {
 
@@ -37,6 +36,20 @@ constexpr uint32_t RenderBufferPrimitiveVertices(ZT_Render_Buffer_Kind kind) {
 /// Answers whether it changed the buffer.
 bool CompactRenderBufferVertices(ZT_RenderBuffer_Data& buffer);
 
+/// What the shared copy asks of a batch: its vertex format, appending words and indices, its room in whole vertices
+/// and in indices, and a flush that draws what is staged and empties the staging.
+template <class T>
+concept RenderBufferBatch = requires(T& batch, const T& constBatch, uint32_t word) {
+    { constBatch.FormatBits() } -> std::convertible_to<uint32_t>;
+    batch.AppendWord(word);
+    batch.AppendIndex(word);
+    { constBatch.NextVertexIndex() } -> std::convertible_to<uint32_t>;
+    batch.MarkPending();
+    { constBatch.VertexRoom() } -> std::convertible_to<int32_t>;
+    { constBatch.IndexRoom() } -> std::convertible_to<uint32_t>;
+    batch.FlushAndRewind(true);
+};
+
 /// The colour words that a vertex without one of its own takes.
 struct RenderBufferColors {
     /// The buffer's constant colour when it has one, else the rendition's, as ZT_RGB32 bits.
@@ -45,7 +58,7 @@ struct RenderBufferColors {
 
 /// The words of one render-buffer vertex of `sourceFlags` laid out as the batch's format takes them: word for word when
 /// the two layouts agree.
-template <VertexSink Target>
+template <RenderBufferBatch Target>
 void AppendRenderBufferVertex(Target& batch, std::span<const float> vertex, uint32_t sourceFlags,
                               const RenderBufferColors& colors) {
     namespace FormatBit = QRN::Devices::FormatBit;
@@ -66,7 +79,7 @@ void AppendRenderBufferVertex(Target& batch, std::span<const float> vertex, uint
 /// chunks of whole primitives within the batch's vertex room and, except for points, its index room; the batch is
 /// drawn between chunks. The indices of the copies are new and consecutive. A batch too small for one primitive takes
 /// nothing. (The host keeps every index within the vertices.)
-template <PackTarget Target>
+template <RenderBufferBatch Target>
 void AppendRenderBufferVertices(Target& batch, const ZT_RenderBuffer_Data& buffer, const RenderBufferColors& colors) {
     const uint32_t perPrimitive = RenderBufferPrimitiveVertices(buffer.kind());
     if (perPrimitive == 0)
@@ -92,7 +105,7 @@ void AppendRenderBufferVertices(Target& batch, const ZT_RenderBuffer_Data& buffe
         };
         uint32_t chunk = fitting();
         if (chunk == 0) {
-            batch.FlushForRoom();
+            batch.FlushAndRewind(true);
             chunk = fitting();
             if (chunk == 0)
                 return;

@@ -20,6 +20,7 @@
 #include <qrn/vertex_format.h>
 
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -29,20 +30,22 @@ namespace Brivant::Graphics {
 
 /// What a packer asks of a buffer set beyond its writers' needs.
 ///
-/// `WholeVertexCapacity` and `IndexCapacity` are the vertices and 16-bit indices of the empty set, `VertexRoom` and
-/// `IndexRoom` what is left of them; `FlushForRoom` draws what is staged and empties the staging; `MakeDedicated` makes
-/// a set like this one for exactly that many indices and vertices, null when it got no engine vertex buffer;
-/// `CommitAndFreeStaging` uploads a dedicated set and frees its staging, false when nothing reached the GPU.
+/// `VertexCapacity` and `IndexCapacity` are the vertices and 16-bit indices of the empty set, `VertexRoom` and
+/// `IndexRoom` what is left of them; `FlushAndRewind` draws what is staged and empties the staging. The set of a
+/// geometry of its own is made like the shared one, for exactly its indices and vertices, and stays without engine
+/// buffers when the engine refuses them; `CommitAndFreeStaging` then uploads it once, false when nothing reached the
+/// GPU.
 template <class T>
-concept PackTarget = VertexSink<T> && requires(T& target, const T& constTarget, uint32_t count) {
-    { constTarget.WholeVertexCapacity() } -> std::convertible_to<uint32_t>;
-    { constTarget.IndexCapacity() } -> std::convertible_to<uint32_t>;
-    { constTarget.VertexRoom() } -> std::convertible_to<int32_t>;
-    { constTarget.IndexRoom() } -> std::convertible_to<uint32_t>;
-    target.FlushForRoom();
-    { target.MakeDedicated(count, count) } -> std::same_as<std::unique_ptr<T>>;
-    { target.CommitAndFreeStaging() } -> std::same_as<bool>;
-};
+concept PackTarget = VertexSink<T> && std::constructible_from<T, const T&, uint32_t, int32_t, std::nullptr_t> &&
+                     requires(T& target, const T& constTarget) {
+                         { constTarget.VertexCapacity() } -> std::convertible_to<uint32_t>;
+                         { constTarget.IndexCapacity() } -> std::convertible_to<uint32_t>;
+                         { constTarget.VertexRoom() } -> std::convertible_to<int32_t>;
+                         { constTarget.IndexRoom() } -> std::convertible_to<uint32_t>;
+                         { constTarget.HasEngineBuffers() } -> std::same_as<bool>;
+                         target.FlushAndRewind(true);
+                         { target.CommitAndFreeStaging(nullptr) } -> std::same_as<bool>;
+                     };
 
 /// What a packer keeps on the cached copy of the geometry: how often it was drawn, and its own set when it has one.
 template <class Target>
@@ -331,13 +334,12 @@ bool CheckPackCapacity(VertexPackState<Target>& state, PackedCopy<Target>& copy,
     Target& set = *state.target;
     const auto vertices = static_cast<int32_t>(state.vertexCount);
     const auto indices = static_cast<int32_t>((extraIndices + 1) * state.primitiveCount);
-    bool dedicated =
+    const bool dedicated =
         (set.FormatBits() & (Bit::kTangent | Bit::kBitangent)) != 0 ||
-        vertices > static_cast<int32_t>(set.WholeVertexCapacity()) ||
-        indices > static_cast<int32_t>(set.IndexCapacity()) ||
+        vertices > static_cast<int32_t>(set.VertexCapacity()) || indices > static_cast<int32_t>(set.IndexCapacity()) ||
         (copy.useCount > kDedicatedAfterUses && !forceShared && state.primitiveCount > kDedicatedAbovePrimitives);
     if (!dedicated && (vertices > set.VertexRoom() || static_cast<uint32_t>(indices) > set.IndexRoom()))
-        set.FlushForRoom();
+        set.FlushAndRewind(true);
     copy.dedicated = dedicated;
     return dedicated;
 }
@@ -350,8 +352,8 @@ template <PackTarget Target>
 bool TakeDedicatedSet(VertexPackState<Target>& state, PackedCopy<Target>& copy, uint32_t indexCount) {
     if (!copy.dedicated)
         return true;
-    std::unique_ptr<Target> set = state.target->MakeDedicated(indexCount, state.vertexCount);
-    if (!set) {
+    auto set = std::make_unique<Target>(*state.target, indexCount, static_cast<int32_t>(state.vertexCount), nullptr);
+    if (!set->HasEngineBuffers()) {
         copy.dedicated = false;
         return false;
     }
@@ -384,7 +386,7 @@ bool TakeWriter(VertexPackState<Target>& state, PackedCopy<Target>& copy, Vertex
 /// Uploads a dedicated set once packed; one that could not be uploaded is dropped, so that the next draw packs again.
 template <PackTarget Target>
 void CommitDedicatedSet(PackedCopy<Target>& copy) {
-    if (!copy.dedicated || copy.buffers->CommitAndFreeStaging())
+    if (!copy.dedicated || copy.buffers->CommitAndFreeStaging(nullptr))
         return;
     copy.buffers.reset();
     copy.dedicated = false;

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "batches/texture_domain.h"
+
 namespace Brivant::Graphics {
 
 /// What a packing call writes into: the vertex and index staging of a buffer set, and its texture domain.
@@ -35,28 +37,6 @@ concept VertexSink = requires(T& target, uint32_t word, float u, float v) {
     { target.NextVertexIndex() } -> std::convertible_to<uint32_t>;
     target.MarkPending();
     target.WidenTextureDomain(u, v);
-};
-
-/// The bounds of the texture coordinates a buffer set has been given since it was last drawn; procedural textures are
-/// scaled to them. Starts as the unit square, and u and v each widen it on one side at a time.
-struct TextureDomain {
-    std::array<float, 3> minimum = {0, 0, 0};
-    std::array<float, 3> maximum = {1, 1, 1};
-
-    /// A value below the minimum becomes the minimum and is not compared with the maximum.
-    void Widen(float u, float v) {
-        WidenAxis(0, u);
-        WidenAxis(1, v);
-    }
-    friend bool operator==(const TextureDomain&, const TextureDomain&) = default;
-
-private:
-    void WidenAxis(int axis, float value) {
-        if (value < minimum[axis])
-            minimum[axis] = value;
-        else if (value > maximum[axis])
-            maximum[axis] = value;
-    }
 };
 
 /// One source of texture coordinates: `width` parameters a vertex.

@@ -46,11 +46,16 @@ inline constexpr uint32_t kVertexTexture = 1;
 inline constexpr uint32_t kVertexOneColor = 2;
 inline constexpr uint32_t kBasic = 3;
 inline constexpr uint32_t kBasicTexture = 4;
+/// Lit at every pixel: plain, textured, with colours, with colours and textured.
 inline constexpr uint32_t kPhong = 5;
 inline constexpr uint32_t kPhongTexture = 6;
-inline constexpr uint32_t kPhongPVC = 7;
-inline constexpr uint32_t kPhongTexturePVC = 8;
+inline constexpr uint32_t kPhongColor = 7;
+inline constexpr uint32_t kPhongColorTexture = 8;
+inline constexpr uint32_t kGooch = 9;
 inline constexpr uint32_t kZebra = 10;
+/// Depths into a shadow map, and surfaces shaded with shadow maps.
+inline constexpr uint32_t kShadowMapDepth = 11;
+inline constexpr uint32_t kShadowMapped = 12;
 /// Its vertices carry a second stream, of pairs of floats, that its programs read from a data texture.
 inline constexpr uint32_t kLineAA = 15;
 inline constexpr uint32_t kLineInstanceAA = 16;

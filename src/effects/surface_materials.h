@@ -39,7 +39,7 @@ public:
 class VX_PhongMaterialPVC : public VX_Material {
 public:
     VX_PhongMaterialPVC(MaterialDriver& driver, QRN::Objects::UString effectKey)
-        : VX_PhongMaterialPVC(driver, effectKey, MaterialKind::kPhongPVC) {}
+        : VX_PhongMaterialPVC(driver, effectKey, MaterialKind::kPhongColor) {}
 
     void SetParameters() override;
     void Flush(VX_Buffers& set) override;
@@ -55,7 +55,7 @@ protected:
 class VX_PhongTextureMaterialPVC final : public VX_PhongMaterialPVC {
 public:
     VX_PhongTextureMaterialPVC(MaterialDriver& driver, QRN::Objects::UString effectKey)
-        : VX_PhongMaterialPVC(driver, effectKey, MaterialKind::kPhongTexturePVC) {}
+        : VX_PhongMaterialPVC(driver, effectKey, MaterialKind::kPhongColorTexture) {}
 
     void SetTexture(Devices::TextureInstance* texture) override;
     uint32_t RequiredVertexFlags() const override {

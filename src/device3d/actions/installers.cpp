@@ -68,6 +68,30 @@ void VX_Driver::InstallDrawActions() {
     actions().bind(ZT_Actions::Background, *this, [](ZT_Renderer_Data& driver, const ZT_Rendition& view) {
         static_cast<VX_Driver&>(driver).DrawBackground(view);
     });
+    Install3DActions();
+}
+
+void VX_Driver::Install3DActions() {
+    actions().bind(ZT_Actions::Shell3D, *this,
+                   [](ZT_Renderer_Data& driver, const ZT_Rendition& rendition, const ZT_Shell& shell) {
+                       static_cast<VX_Driver&>(driver).draw_3d_shell(rendition, shell);
+                   });
+    actions().bind(ZT_Actions::Tristrip3D, *this,
+                   [](ZT_Renderer_Data& driver, const ZT_Rendition& rendition, const ZT_Tristrip& strip) {
+                       static_cast<VX_Driver&>(driver).draw_3d_tristrip(rendition, strip);
+                   });
+    actions().bind(ZT_Actions::Linestrip3D, *this,
+                   [](ZT_Renderer_Data& driver, const ZT_Rendition& rendition, const ZT_Linestrip& strip) {
+                       static_cast<VX_Driver&>(driver).draw_3d_linestrip(rendition, strip);
+                   });
+    actions().bind(ZT_Actions::Polytriangle3D, *this,
+                   [](ZT_Renderer_Data& driver, const ZT_Rendition& rendition, const ZT_Point_Set& points) {
+                       static_cast<VX_Driver&>(driver).draw_3d_polytriangle(rendition, points);
+                   });
+    actions().bind(ZT_Actions::Polyline3D, *this,
+                   [](ZT_Renderer_Data& driver, const ZT_Rendition& rendition, const ZT_Point_Set& points) {
+                       static_cast<VX_Driver&>(driver).draw_3d_polyline(rendition, points);
+                   });
 }
 
 template void VX_Driver::InstallDrawActions<HQ2D::HQFallback>();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -21,6 +22,13 @@ public:
           wordsPerVertex(wordsPerVertex),
           vertexCapacity(vertexCapacity),
           indexCapacity(indexCapacity) {}
+    /// A set for one geometry, made like `pattern`; without engine buffers when the pattern refuses them.
+    FakePackTarget(const FakePackTarget& pattern, uint32_t indexCount, int32_t vertexCount, std::nullptr_t)
+        : FakePackTarget(pattern.formatBits, pattern.wordsPerVertex, static_cast<uint32_t>(vertexCount), indexCount) {
+        ++pattern.dedicatedRequests;
+        engineBuffers = !pattern.refuseDedicated;
+        refuseCommit = pattern.refuseCommit;
+    }
 
     // What the writers ask
 
@@ -34,24 +42,17 @@ public:
 
     // What the packers ask
 
-    uint32_t WholeVertexCapacity() const { return vertexCapacity; }
+    uint32_t VertexCapacity() const { return vertexCapacity; }
     uint32_t IndexCapacity() const { return indexCapacity; }
     int32_t VertexRoom() const { return static_cast<int32_t>(vertexCapacity - NextVertexIndex()); }
     uint32_t IndexRoom() const { return indexCapacity - static_cast<uint32_t>(indices.size()); }
-    void FlushForRoom() {
+    bool HasEngineBuffers() const { return engineBuffers; }
+    void FlushAndRewind(bool) {
         ++flushes;
         words.clear();
         indices.clear();
     }
-    std::unique_ptr<FakePackTarget> MakeDedicated(uint32_t indexCount, uint32_t vertexCount) {
-        ++dedicatedRequests;
-        if (refuseDedicated)
-            return nullptr;
-        auto set = std::make_unique<FakePackTarget>(formatBits, wordsPerVertex, vertexCount, indexCount);
-        set->refuseCommit = refuseCommit;
-        return set;
-    }
-    bool CommitAndFreeStaging() {
+    bool CommitAndFreeStaging(std::nullptr_t) {
         committed = !refuseCommit;
         return committed;
     }
@@ -67,7 +68,8 @@ public:
     TextureDomain domain;
     int pendingMarks = 0;
     int flushes = 0;
-    int dedicatedRequests = 0;
+    mutable int dedicatedRequests = 0;
+    bool engineBuffers = true;
     bool refuseDedicated = false;
     bool refuseCommit = false;
     bool committed = false;

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "device3d/render_buffer.h"
-#include "fake_pack_target.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -27,6 +26,42 @@ float Bits(uint32_t word) {
 uint32_t Word(float value) {
     return std::bit_cast<uint32_t>(value);
 }
+
+/// A batch in system memory, with the room of a real one.
+struct FakeBatch {
+    FakeBatch(uint32_t formatBits, uint32_t wordsPerVertex, uint32_t vertexCapacity, uint32_t indexCapacity)
+        : formatBits(formatBits),
+          wordsPerVertex(wordsPerVertex),
+          vertexCapacity(vertexCapacity),
+          indexCapacity(indexCapacity) {}
+
+    uint32_t FormatBits() const { return formatBits; }
+    void AppendWord(uint32_t word) { words.push_back(word); }
+    void SkipWords(uint32_t count) { words.insert(words.end(), count, 0); }
+    void AppendIndex(uint32_t index) { indices.push_back(index); }
+    uint32_t NextVertexIndex() const { return static_cast<uint32_t>(words.size()) / wordsPerVertex; }
+    void MarkPending() { ++pendingMarks; }
+    void WidenTextureDomain(float, float) {}
+    int32_t VertexRoom() const { return static_cast<int32_t>(vertexCapacity - NextVertexIndex()); }
+    uint32_t IndexRoom() const { return indexCapacity - static_cast<uint32_t>(indices.size()); }
+    void FlushAndRewind(bool) {
+        ++flushes;
+        words.clear();
+        indices.clear();
+    }
+    float Float(size_t word) const { return std::bit_cast<float>(words.at(word)); }
+
+    uint32_t formatBits;
+    uint32_t wordsPerVertex;
+    uint32_t vertexCapacity;
+    uint32_t indexCapacity;
+    std::vector<uint32_t> words;
+    std::vector<uint32_t> indices;
+    int pendingMarks = 0;
+    int flushes = 0;
+};
+
+static_assert(RenderBufferBatch<FakeBatch>);
 
 /// Colour words read as floats are NaNs: compare bits.
 std::vector<uint32_t> WordsOf(std::span<const float> values) {
@@ -91,7 +126,7 @@ TEST(RenderBuffers, VerticesTakeTheBatchsLayout) {
          {Word(1), Word(2), Word(3), 0, 0, 0, kFallback}},
     };
     for (const auto& c : cases) {
-        FakePackTarget batch(c.format, static_cast<uint32_t>(c.words.size()), 8, 8);
+        FakeBatch batch(c.format, static_cast<uint32_t>(c.words.size()), 8, 8);
         AppendRenderBufferVertex(batch, c.source, c.flags, {kFallback});
         EXPECT_THAT(batch.words, ElementsAreArray(c.words)) << c.format << " " << c.flags;
     }
@@ -103,7 +138,7 @@ TEST(RenderBuffers, SharedCopiesAreWholePrimitivesWithinTheBatchsRoom) {
     ZT_RenderBuffer_Data triangles(ZT_Render_Buffer_Kind::Triangles, Flag::Normal,
                                    {0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 1, 1, 1, 0, 0, 0, 1},
                                    std::vector<uint16_t>{0, 1, 2, 2, 1, 3});
-    FakePackTarget batch(FormatBit::kPosition | FormatBit::kNormal, 6, 4, 5);
+    FakeBatch batch(FormatBit::kPosition | FormatBit::kNormal, 6, 4, 5);
     AppendRenderBufferVertices(batch, triangles, {kFallback});
     EXPECT_EQ(batch.flushes, 1);
     // What the second chunk left: the second triangle, de-indexed, with new indices from 0.
@@ -119,7 +154,7 @@ TEST(RenderBuffers, SharedCopiesAreWholePrimitivesWithinTheBatchsRoom) {
     // 32-bit indices into a batch with room: one chunk, the indices following what the batch held.
     ZT_RenderBuffer_Data lines(ZT_Render_Buffer_Kind::Lines, Flag::Color, {0, 0, 0, Bits(kRed), 1, 0, 0, Bits(kGreen)},
                                std::vector<uint32_t>{1, 0, 0, 1});
-    FakePackTarget roomy(FormatBit::kPosition | FormatBit::kColor, 4, 64, 64);
+    FakeBatch roomy(FormatBit::kPosition | FormatBit::kColor, 4, 64, 64);
     roomy.AppendIndex(0);
     roomy.words.assign(4, 0);
     AppendRenderBufferVertices(roomy, lines, {kFallback});
@@ -133,7 +168,7 @@ TEST(RenderBuffers, PointsNeedNoIndexRoomAndATooSmallBatchTakesNothing) {
     // Indexed points reach a point batch, which keeps no indices at all.
     ZT_RenderBuffer_Data points(ZT_Render_Buffer_Kind::Points, 0, {10, 10, 0, 20, 10, 0, 30, 10, 0},
                                 std::vector<uint32_t>{2, 0});
-    FakePackTarget batch(FormatBit::kPosition | FormatBit::kColor, 4, 1, 0);
+    FakeBatch batch(FormatBit::kPosition | FormatBit::kColor, 4, 1, 0);
     AppendRenderBufferVertices(batch, points, {kFallback});
     EXPECT_EQ(batch.flushes, 1);
     EXPECT_TRUE(batch.indices.empty());
@@ -141,13 +176,13 @@ TEST(RenderBuffers, PointsNeedNoIndexRoomAndATooSmallBatchTakesNothing) {
 
     // Without indices every vertex is copied in order.
     ZT_RenderBuffer_Data unindexed(ZT_Render_Buffer_Kind::Points, 0, {1, 1, 1, 2, 2, 2});
-    FakePackTarget open(FormatBit::kPosition, 3, 16, 0);
+    FakeBatch open(FormatBit::kPosition, 3, 16, 0);
     AppendRenderBufferVertices(open, unindexed, {kFallback});
     EXPECT_THAT(open.words, ElementsAre(Word(1), Word(1), Word(1), Word(2), Word(2), Word(2)));
 
     // A batch with no room for one primitive takes nothing, even once drawn.
     ZT_RenderBuffer_Data segment(ZT_Render_Buffer_Kind::Lines, 0, {0, 0, 0, 1, 1, 1}, std::vector<uint32_t>{0, 1});
-    FakePackTarget tiny(FormatBit::kPosition, 3, 1, 16);
+    FakeBatch tiny(FormatBit::kPosition, 3, 1, 16);
     AppendRenderBufferVertices(tiny, segment, {kFallback});
     EXPECT_TRUE(tiny.words.empty());
     EXPECT_EQ(tiny.flushes, 1);

@@ -48,7 +48,7 @@ TEST_P(PhongMaterials, ADistantLightShadesDiffuselyAndSpecularlyOverTheAmbientPa
     normal = {0.0f, 0.0f, -1.0f};
     Begin();
     DrawRectangle(MaterialKind::kPhong, 10, 49, 10, 39);
-    DrawRectangle(MaterialKind::kPhongPVC, 60, 99, 10, 39, ZT_RGB32::from_argb(0xFF00FF00));
+    DrawRectangle(MaterialKind::kPhongColor, 60, 99, 10, 39, ZT_RGB32::from_argb(0xFF00FF00));
     const Picture picture = EndAndRead();
     KeepPicture(picture, "phong");
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
@@ -61,7 +61,7 @@ TEST_P(PhongMaterials, ADistantLightShadesDiffuselyAndSpecularlyOverTheAmbientPa
     EXPECT_TRUE(Near(At(picture, 80, 25), shade(0), shade(1), shade(0)));
 
     const VX_Material& phong = *Driver().Material(MaterialKind::kPhong);
-    const VX_Material& perVertex = *Driver().Material(MaterialKind::kPhongPVC);
+    const VX_Material& perVertex = *Driver().Material(MaterialKind::kPhongColor);
     EXPECT_NE(&EffectOf(phong), &EffectOf(perVertex));
     EXPECT_FALSE(phong.Instance()->IsTransparent());
     EXPECT_TRUE(perVertex.Instance()->IsTransparent());

@@ -1,0 +1,467 @@
+#include "device3d/consolidation.h"
+
+#include <qrn/matrix.h>
+#include <zarvo/standard_draw.h>
+
+#include <algorithm>
+
+#include "device3d/driver_3d.h"
+#include "device3d/lights.h"
+#include "device3d/rendition_compare.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+namespace Attribute = StripAttribute;
+
+/// Fewer points make no primitive of the kind.
+int32_t MinimumPoints(StripKind kind) {
+    return kind == StripKind::Triangles ? 3 : 2;
+}
+
+/// What one array of a strip holds, in the units of its batch array.
+struct StripCounts {
+    int32_t points = 0;
+    int32_t connectivity = 0;
+    int32_t faceNormals = 0;
+    int32_t faces = 0;
+};
+
+StripCounts CountsOf(const ZT_Segment_Set_Data& data) {
+    return {.points = data.point_count(),
+            .connectivity = static_cast<int32_t>(data.connectivity().size()),
+            .faceNormals = static_cast<int32_t>(data.segment_normals().size()),
+            .faces = static_cast<int32_t>(std::max(data.segment_colors().size(), data.segment_rgba().size()))};
+}
+
+/// A normal carried by the inverse transpose of the point transform, through its upper 3 x 3 block alone: a normal has
+/// no position, and no w to divide by.
+struct NormalTransform {
+    explicit NormalTransform(const ZT_Matrix& points) {
+        const ZT_Matrix_Elements<double> elements = points.elements();
+        QRN::Objects::ADevMatrix matrix;
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column)
+                matrix.m[row][column] = static_cast<float>(elements[row][column]);
+        }
+        matrix.Invert();
+        matrix.Transpose();
+        m = matrix;
+    }
+    ZT_Vector operator()(const ZT_Vector& v) const {
+        return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
+                v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+                v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
+    }
+
+    QRN::Objects::ADevMatrix m;
+};
+
+}  // namespace
+
+// The wrapper
+
+template <class Strip>
+StripKind StripWrapper<Strip>::Kind() const {
+    return std::is_same_v<Strip, ZT_Tristrip> ? StripKind::Triangles : StripKind::Lines;
+}
+
+template <class Strip>
+uint64_t StripWrapper<Strip>::AttributeMask() {
+    if (m_mask != 0)
+        return m_mask;
+    const ZT_Segment_Set_Data& data = *m_strip;
+    const bool parameters = !data.vertex_parameters().empty();
+    if (parameters && data.parameter_width() > Attribute::kMaxParameterWidth)
+        return 0;
+    const auto bit = [](bool present, uint64_t value) { return present ? value : 0; };
+    m_mask = bit(!data.points().empty(), Attribute::kFloatPoints) |
+             bit(!data.points_d().empty(), Attribute::kDoublePoints) |
+             bit(!data.vertex_colors().empty(), Attribute::kColors) |
+             bit(!data.vertex_rgba().empty(), Attribute::kRgbaColors) |
+             bit(!data.vertex_normals().empty(), Attribute::kNormals) |
+             bit(!data.connectivity().empty(), Attribute::kConnectivity) |
+             bit(!data.segment_normals().empty(), Attribute::kFaceNormals) |
+             bit(!data.segment_colors().empty(), Attribute::kFaceColors) |
+             bit(!data.segment_rgba().empty(), Attribute::kFaceRgbaColors) | bit(parameters, Attribute::kParameters);
+    if (parameters)
+        m_mask |= static_cast<uint64_t>(data.parameter_width()) << Attribute::kParameterWidthShift;
+    return m_mask;
+}
+
+template <class Strip>
+bool StripWrapper<Strip>::IsConsolidatable(GeometryConsolidationManager&) {
+    const ZT_Segment_Set_Data& data = *m_strip;
+    // A strip too short for one primitive would leave a batch without points to draw.
+    const int32_t points = data.point_count();
+    if (points > kMaxConsolidatedPoints || points < MinimumPoints(Kind()) || data.connectivity().empty())
+        return false;
+    return AttributeMask() != 0;
+}
+
+template <class Strip>
+bool StripWrapper<Strip>::Draw(GeometryConsolidationManager& manager, const ZT_Rendition& rendition) {
+    if constexpr (std::is_same_v<Strip, ZT_Tristrip>)
+        return manager.DrawTristrip(rendition, m_strip);
+    else
+        return manager.DrawLinestrip(rendition, m_strip);
+}
+
+template class StripWrapper<ZT_Tristrip>;
+template class StripWrapper<ZT_Linestrip>;
+
+// The batch
+
+template <class Strip>
+StripKind ConsolidatedStrip<Strip>::Kind() const {
+    return std::is_same_v<Strip, ZT_Tristrip> ? StripKind::Triangles : StripKind::Lines;
+}
+
+template <class Strip>
+int32_t ConsolidatedStrip<Strip>::UsedPoints() const {
+    if (m_points.Exists())
+        return m_points.used;
+    return m_pointsD.Exists() ? m_pointsD.used : 0;
+}
+
+template <class Strip>
+int32_t ConsolidatedStrip<Strip>::ParameterWidth() const {
+    return static_cast<int32_t>((m_mask >> Attribute::kParameterWidthShift) & 0xF);
+}
+
+template <class Strip>
+bool ConsolidatedStrip<Strip>::Accepts(const ZT_Rendition* rendition, GeometryWrapper& strip) {
+    if (strip.Kind() != Kind())
+        return false;
+    if (rendition && m_renditionCurrent && !AreRenditionsConsolidatable(*rendition, *m_rendition))
+        return false;
+    return m_mask == 0 || strip.AttributeMask() == m_mask;
+}
+
+template <class Strip>
+void ConsolidatedStrip<Strip>::InitLayout(uint64_t mask) {
+    const auto allocate = [mask](auto& column, uint64_t bit, size_t capacity) {
+        if (mask & bit)
+            column.Allocate(capacity);
+    };
+    allocate(m_points, Attribute::kFloatPoints, kBatchPoints);
+    allocate(m_pointsD, Attribute::kDoublePoints, kBatchPoints);
+    allocate(m_colors, Attribute::kColors, kBatchPoints);
+    allocate(m_rgba, Attribute::kRgbaColors, kBatchPoints);
+    allocate(m_normals, Attribute::kNormals, kBatchPoints);
+    allocate(m_connectivity, Attribute::kConnectivity, kBatchConnectivity);
+    allocate(m_faceNormals, Attribute::kFaceNormals, kBatchFaces);
+    allocate(m_faceColors, Attribute::kFaceColors, kBatchFaces);
+    allocate(m_faceRgba, Attribute::kFaceRgbaColors, kBatchFaces);
+    allocate(m_parameters, Attribute::kParameters, size_t{kBatchPoints} * static_cast<size_t>(ParameterWidth()));
+}
+
+template <class Strip>
+void ConsolidatedStrip<Strip>::Reset(bool release) {
+    m_renditionCurrent = false;
+    m_faceOffset = 0;
+    const auto reset = [release](auto& column) {
+        if (release)
+            column.Free();
+        column.used = 0;
+    };
+    reset(m_points);
+    reset(m_pointsD);
+    reset(m_colors);
+    reset(m_rgba);
+    reset(m_normals);
+    reset(m_connectivity);
+    reset(m_faceNormals);
+    reset(m_faceColors);
+    reset(m_faceRgba);
+    reset(m_parameters);
+}
+
+template <class Strip>
+bool ConsolidatedStrip<Strip>::CanAccept(GeometryWrapper& strip) {
+    if (strip.Kind() != Kind() || m_mask == 0)
+        return false;
+    if (!m_points.Exists() && !m_pointsD.Exists())
+        InitLayout(m_mask);
+    const StripCounts counts = CountsOf(strip.Data());
+    const auto fits = [&](const auto& column, uint64_t bit, int32_t count) {
+        return (m_mask & bit) == 0 || count <= column.Remaining();
+    };
+    const int32_t parameterRoom = kBatchPoints - m_parameters.used;
+    return fits(m_points, Attribute::kFloatPoints, counts.points) &&
+           fits(m_pointsD, Attribute::kDoublePoints, counts.points) &&
+           fits(m_colors, Attribute::kColors, counts.points) && fits(m_rgba, Attribute::kRgbaColors, counts.points) &&
+           fits(m_normals, Attribute::kNormals, counts.points) &&
+           ((m_mask & Attribute::kParameters) == 0 || counts.points <= parameterRoom) &&
+           fits(m_connectivity, Attribute::kConnectivity, counts.connectivity) &&
+           fits(m_faceNormals, Attribute::kFaceNormals, counts.faceNormals) &&
+           fits(m_faceColors, Attribute::kFaceColors, counts.faces) &&
+           fits(m_faceRgba, Attribute::kFaceRgbaColors, counts.faces);
+}
+
+template <class Strip>
+bool ConsolidatedStrip<Strip>::Append(const ZT_Rendition& rendition, GeometryWrapper& strip) {
+    const uint64_t mask = strip.AttributeMask();
+    if (m_mask != 0 && m_mask != mask) {
+        Draw(true);
+        strip.Draw(m_manager, rendition);
+        return false;
+    }
+    m_mask = mask;
+    if (!CanAccept(strip)) {
+        if (m_rendition) {
+            Draw(false);
+            if (CanAccept(strip))
+                return Append(rendition, strip);
+        }
+        strip.Draw(m_manager, rendition);
+        return false;
+    }
+    if (!m_renditionCurrent) {
+        m_rendition = rendition;
+        m_renditionCurrent = true;
+    }
+    if (!m_points.Exists() && !m_pointsD.Exists())
+        InitLayout(m_mask);
+    CopyArrays(rendition, strip.Data());
+    return true;
+}
+
+template <class Strip>
+void ConsolidatedStrip<Strip>::CopyArrays(const ZT_Rendition& rendition, const ZT_Segment_Set_Data& data) {
+    const int32_t pointOffset = UsedPoints();
+    const ZT_Matrix& first = m_rendition->modelling_matrix();
+    const bool carried = pointOffset > 0 && !IsSameMatrix(rendition.modelling_matrix(), first);
+    const ZT_Matrix carry = carried ? MatrixProduct(rendition.modelling_matrix(), MatrixAdjoint(first)) : ZT_Matrix();
+    const std::optional<NormalTransform> normals = carried ? std::optional(NormalTransform(carry)) : std::nullopt;
+
+    if (m_points.Exists()) {
+        const int32_t start = m_points.used;
+        m_points.Push(data.points());
+        if (carried) {
+            for (int32_t i = start; i < m_points.used; ++i)
+                m_points.values[i] = carry.transform(m_points.values[i]);
+        }
+    }
+    if (m_pointsD.Exists()) {
+        const int32_t start = m_pointsD.used;
+        m_pointsD.Push(data.points_d());
+        if (carried) {
+            // Carried double points pass through single precision on their way back.
+            for (int32_t i = start; i < m_pointsD.used; ++i) {
+                const ZT_Point_D p = carry.transform(m_pointsD.values[i]);
+                m_pointsD.values[i] = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+            }
+        }
+    }
+    if (m_colors.Exists())
+        m_colors.Push(data.vertex_colors());
+    if (m_rgba.Exists())
+        m_rgba.Push(data.vertex_rgba());
+    if (m_normals.Exists()) {
+        const int32_t start = m_normals.used;
+        m_normals.Push(data.vertex_normals());
+        if (normals) {
+            for (int32_t i = start; i < m_normals.used; ++i)
+                m_normals.values[i] = (*normals)(m_normals.values[i]);
+        }
+    }
+    if (m_parameters.Exists()) {
+        const auto width = static_cast<size_t>(ParameterWidth());
+        std::ranges::copy(data.vertex_parameters(),
+                          m_parameters.values.begin() + static_cast<ptrdiff_t>(width * m_parameters.used));
+        m_parameters.used += data.point_count();
+    }
+    if (m_faceNormals.Exists()) {
+        const int32_t start = m_faceNormals.used;
+        m_faceNormals.Push(data.segment_normals());
+        if (normals) {
+            for (int32_t i = start; i < m_faceNormals.used; ++i)
+                m_faceNormals.values[i] = (*normals)(m_faceNormals.values[i]);
+        }
+    }
+    if (m_faceColors.Exists())
+        m_faceColors.Push(data.segment_colors());
+    if (m_faceRgba.Exists())
+        m_faceRgba.Push(data.segment_rgba());
+    if (m_connectivity.Exists() && !data.connectivity().empty())
+        CopyConnectivity(data.connectivity(), pointOffset);
+}
+
+template <class Strip>
+void ConsolidatedStrip<Strip>::CopyConnectivity(std::span<const int32_t> list, int32_t pointOffset) {
+    std::vector<int32_t>& to = m_connectivity.values;
+    const int32_t start = m_connectivity.used;
+    // The batch's list ended with the last face complemented; the new strip now ends it.
+    if (start > 0)
+        to[start - 1] = ~to[start - 1];
+    const auto raise = [](int32_t value, int32_t offset) { return value < 0 ? ~(~value + offset) : value + offset; };
+    const size_t leading = std::is_same_v<Strip, ZT_Tristrip> ? 2 : 1;
+    int32_t largestFace = -1;
+    size_t at = 0;
+    while (at < list.size()) {
+        for (size_t i = 0; i < leading && at < list.size(); ++i, ++at)
+            to[start + at] = raise(list[at], pointOffset);
+        while (at + 1 < list.size()) {
+            const int32_t point = list[at];
+            const int32_t face = list[at + 1];
+            to[start + at] = raise(point, pointOffset);
+            to[start + at + 1] = raise(face, m_faceOffset);
+            largestFace = std::max(largestFace, face < 0 ? ~face : face);
+            at += 2;
+            if (point < 0)
+                break;
+        }
+        if (at + 1 >= list.size()) {
+            // A trailing entry of a list that does not pair up is copied as it stands.
+            for (; at < list.size(); ++at)
+                to[start + at] = list[at];
+        }
+    }
+    m_faceOffset += largestFace + 1;
+    m_connectivity.used += static_cast<int32_t>(list.size());
+}
+
+template <class Strip>
+ZT_Segment_Set ConsolidatedStrip<Strip>::BuildSegmentSet() const {
+    ZT_Segment_Set set;
+    if (m_points.Exists() && m_points.used > 0)
+        set = ZT_Segment_Set(std::span(m_points.values).first(m_points.used));
+    else if (m_pointsD.Exists() && m_pointsD.used > 0)
+        set = ZT_Segment_Set(std::span(m_pointsD.values).first(m_pointsD.used));
+    else
+        return set;
+    ZT_Segment_Set_Data& data = set.Detach();
+    const auto used = [](const auto& column) { return std::span(column.values).first(column.used); };
+    if (m_colors.Exists())
+        data.set_vertex_colors(used(m_colors));
+    if (m_rgba.Exists())
+        data.set_vertex_colors(used(m_rgba));
+    if (m_normals.Exists())
+        data.set_vertex_normals(used(m_normals));
+    if (m_connectivity.Exists())
+        data.set_connectivity(used(m_connectivity));
+    if (m_faceNormals.Exists())
+        data.set_segment_normals(used(m_faceNormals));
+    if (m_faceColors.Exists())
+        data.set_segment_colors(used(m_faceColors));
+    if (m_faceRgba.Exists())
+        data.set_segment_colors(used(m_faceRgba));
+    if (m_parameters.Exists()) {
+        const auto width = static_cast<size_t>(ParameterWidth());
+        data.set_vertex_parameters(std::span(m_parameters.values).first(width * m_parameters.used), ParameterWidth());
+    }
+    return set;
+}
+
+template <class Strip>
+void ConsolidatedStrip<Strip>::Draw(bool release) {
+    if (!m_rendition)
+        return;
+    // An empty batch has no segment set to draw.
+    if (!IsEmpty()) {
+        const Strip set(BuildSegmentSet());
+        if constexpr (std::is_same_v<Strip, ZT_Tristrip>)
+            m_manager.DrawTristrip(*m_rendition, set);
+        else
+            m_manager.DrawLinestrip(*m_rendition, set);
+    }
+    Reset(release);
+}
+
+template class ConsolidatedStrip<ZT_Tristrip>;
+template class ConsolidatedStrip<ZT_Linestrip>;
+
+// The manager
+
+std::unique_ptr<ConsolidatedGeometry> GeometryConsolidationManager::NewBatch(StripKind kind) {
+    switch (kind) {
+        case StripKind::Triangles: return std::make_unique<ConsolidatedStrip<ZT_Tristrip>>(*this);
+        case StripKind::Lines: return std::make_unique<ConsolidatedStrip<ZT_Linestrip>>(*this);
+    }
+    return nullptr;
+}
+
+bool GeometryConsolidationManager::Refuse(const ZT_Rendition& rendition, GeometryWrapper& strip) {
+    strip.Draw(*this, rendition);
+    return false;
+}
+
+bool GeometryConsolidationManager::Add(const ZT_Rendition& rendition, GeometryWrapper& strip) {
+    if (!IsBatching() || !strip.IsConsolidatable(*this))
+        return Refuse(rendition, strip);
+    if (IsRenditionTransparent(rendition)) {
+        Flush();
+        return Refuse(rendition, strip);
+    }
+    if (m_driver.IsDrawingShadowMap())
+        return Refuse(rendition, strip);
+
+    for (auto batch = m_batches.begin(); batch != m_batches.end(); ++batch) {
+        if (!(*batch)->Accepts(&rendition, strip))
+            continue;
+        m_batches.splice(m_batches.begin(), m_batches, batch);
+        if (m_batches.front()->Append(rendition, strip))
+            return true;
+        m_batches.pop_front();
+        return false;
+    }
+
+    std::unique_ptr<ConsolidatedGeometry> taker;
+    if (m_batches.size() >= kMaxOpenBatches) {
+        // The least recently used of the same kind and arrays draws what it holds and takes the strip; without one
+        // the least recently used of all gives way.
+        const auto alike = std::find_if(m_batches.rbegin(), m_batches.rend(),
+                                        [&](const auto& batch) { return batch->Accepts(nullptr, strip); });
+        if (alike != m_batches.rend()) {
+            (*alike)->Draw(false);
+            taker = std::move(*alike);
+            m_batches.erase(std::next(alike).base());
+        } else {
+            m_batches.back()->Draw(true);
+            m_batches.pop_back();
+        }
+    }
+    if (!taker)
+        taker = NewBatch(strip.Kind());
+    if (!taker)
+        return Refuse(rendition, strip);
+    if (!taker->Append(rendition, strip))
+        return false;
+    m_batches.push_front(std::move(taker));
+    return true;
+}
+
+void GeometryConsolidationManager::Flush() {
+    while (!m_batches.empty()) {
+        std::unique_ptr<ConsolidatedGeometry> batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        batch->Draw(true);
+    }
+}
+
+bool GeometryConsolidationManager::DrawTristrip(const ZT_Rendition& rendition, const ZT_Tristrip& strip) {
+    if (m_driver.DrawCachedTristrip(strip, rendition))
+        return true;
+    // The host lights nothing at every pixel; it shades smoothly instead.
+    ZT_Rendition drawn = rendition;
+    if (drawn.shading_mode() == ZT_Shading_Mode::PerPixel)
+        drawn.set_shading_mode(ZT_Shading_Mode::Smooth);
+    const std::span<const ZT_RGB32> colors = strip->vertex_colors();
+    m_driver.currentStripColors = colors.empty() ? nullptr : colors.data();
+    ZD_Standard_Draw_3D_Tristrip(m_driver, drawn, strip);
+    m_driver.currentStripColors = nullptr;
+    return true;
+}
+
+bool GeometryConsolidationManager::DrawLinestrip(const ZT_Rendition& rendition, const ZT_Linestrip& strip) {
+    m_driver.Apply3DState(rendition);
+    VertexOptions options{.vertexColors = !strip->vertex_colors().empty()};
+    options.segmentColors = !options.vertexColors && !strip->segment_colors().empty();
+    options.rendition = &rendition;
+    m_driver.SetGlobalToggle(VX_Driver::Global().device.IsDirect3D12() || options.vertexColors);
+    m_driver.DrawCachedLineStrip(strip, options);
+    return true;
+}
+
+}  // namespace Brivant::Graphics

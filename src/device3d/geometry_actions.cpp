@@ -1,0 +1,541 @@
+// The 3D device's 3D primitives. Shells and triangle strips are drawn from the GPU copy kept on the host's geometry:
+// a valid copy with buffers of its own is drawn as it stands, any other is packed again into the shared batch of its
+// material. Line strips take the same way through line batches; 3D polylines and triangles go through the batch
+// writers. Whatever the GPU path refuses is drawn by the host's routine of the primitive.
+#include <zarvo/standard_draw.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "batches/batch_acquisition.h"
+#include "batches/polyline_batch.h"
+#include "batches/triangle_batch.h"
+#include "device3d/actions/host_data.h"
+#include "device3d/driver_3d.h"
+#include "device3d/lights.h"
+#include "device3d/material_cache.h"
+#include "device3d/strip_edges.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// More cutting planes than the programs take send the primitive to the host.
+constexpr int32_t kMaxCuttingPlanes = 8;
+
+/// By the line weight in whole pixels, up to 25: the dot product of two edge offsets above which their corner is one
+/// triangle. Wider lines need the fourth point sooner.
+constexpr std::array<float, 26> kEdgeCornerThresholds = {
+    0,        0.216506f, 0.992157f, 2.07289f, 3.38886f, 4.90376f, 6.59427f, 8.44375f, 10.4396f,
+    12.5717f, 14.8319f,  17.2133f,  19.71f,   22.317f,  25.0297f, 27.8442f, 30.7569f, 33.7646f,
+    36.8644f, 40.0537f,  43.3299f,  46.691f,  50.1347f, 53.6591f, 57.2624f, 60.943f};
+
+/// The host hands its geometry by a reference to its own handle; write access through it replaces the host's set by
+/// a clone when it is shared, as copy-on-write intends, so that the cached copy stays with the host's geometry.
+template <class Handle>
+Handle& Writable(const Handle& handle) {
+    return const_cast<Handle&>(handle);
+}
+
+template <class Data>
+bool HasNormals(const Data& data) {
+    return !data.vertex_normals().empty() || !data.segment_normals().empty();
+}
+
+template <class T>
+const T* OrNull(std::span<const T> values) {
+    return values.empty() ? nullptr : values.data();
+}
+
+/// The 4 x 4 determinant, by expansion along the first row.
+double Determinant(const QRN::Objects::ADevMatrix& matrix) {
+    const auto minor = [&](int skip) {
+        int c[3];
+        for (int k = 0, column = 0; column < 4; ++column) {
+            if (column != skip)
+                c[k++] = column;
+        }
+        const auto& m = matrix.m;
+        return double{m[1][c[0]]} * (double{m[2][c[1]]} * m[3][c[2]] - double{m[2][c[2]]} * m[3][c[1]]) -
+               double{m[1][c[1]]} * (double{m[2][c[0]]} * m[3][c[2]] - double{m[2][c[2]]} * m[3][c[0]]) +
+               double{m[1][c[2]]} * (double{m[2][c[0]]} * m[3][c[1]] - double{m[2][c[1]]} * m[3][c[0]]);
+    };
+    const auto& row = matrix.m[0];
+    return row[0] * minor(0) - row[1] * minor(1) + row[2] * minor(2) - row[3] * minor(3);
+}
+
+/// The sources of a point set common to every packer: points in their precision.
+template <class Data>
+void SetPointSources(VertexPackState<VX_Buffers>& state, const Data& data) {
+    state.attributes |= VertexPackState<VX_Buffers>::kPositions;
+    state.pointCount = data.point_count();
+    state.floatSource = !data.is_double();
+    state.floatPoints = OrNull(data.points());
+    state.doublePoints = OrNull(data.points_d());
+}
+
+void CountPrimitive(const DriverStats& stats, DriverStats::PrimitiveCount& count, int32_t points) {
+    if (!stats.timer.IsPresented())
+        return;
+    count.count += 1;
+    count.points += points;
+}
+
+}  // namespace
+
+// The state every 3D draw brings up to date
+
+void VX_Driver::Apply3DState(const ZT_Rendition& rendition) {
+    SetProjectionKind(Projection::Camera, rendition.view_serial() != 0);
+    Apply3DToggles(rendition);
+    UpdateCameraView(rendition);
+    ApplyCuttingPlanes(rendition);
+}
+
+void VX_Driver::Apply3DToggles(const ZT_Rendition& rendition) {
+    RedrawIncremental();
+    RenderStateBlock& state = Record().renderState;
+    const bool shadowMapSet = m_shadowMapSet && m_shadowMapSet->index != VX_ShadowMapSet::kIdle;
+    const bool blend =
+        (rendition.face_flags() & ZT_Face_Flag::Blend) != 0 || shadowMapSet || (antiAliasing && *m_hostFlags.drawOrder);
+    ChangeRenderState(state.blend, blend);
+    SyncDrawOrderFlag();
+    ChangeRenderState(state.depthTest, m_drawOrder.enabled || rendition.depth_test());
+    if (const auto level = uint8_t(std::clamp(rendition.fading(), 0, 255)); level != state.fadingLevel) {
+        ApplyStateChanges(m_bufferSets.Fading());
+        state.fadingLevel = level;
+    }
+}
+
+void VX_Driver::CullByHandedness(const ZT_Rendition& rendition) {
+    double determinant = m_worldMatrix ? Determinant(*m_worldMatrix) : 1;
+    if (rendition.handedness() == 1)
+        determinant = -determinant;
+    const bool reversed = (rendition.face_flags() & ZT_Face_Flag::ReverseCulling) != 0;
+    const bool front = reversed ? determinant > 0 : determinant < 0;
+    SetGlobalStateWord(front ? Devices::ECullMode::Front : Devices::ECullMode::Back);
+}
+
+// Shells and triangle strips
+
+VX_Buffers* VX_Driver::SharedBatch(VX_Material& material, BatchType type) {
+    BufferSet* cache = nullptr;
+    return AcquireBatch(*this, cache, type, &material, false, false);
+}
+
+void VX_Driver::SetMaterialForBuffers(VX_CachedData& copy, VX_Material& material) {
+    VX_Buffers& set = *copy.packed.buffers;
+    set.SetMaterial(&material);
+    material.Prepare();
+    set.SubmitDraw();
+    m_stats.counts.cachedDraws += 1;
+    if (IsDrawingShadowMap())
+        copy.DropDedicatedBuffers();
+    else
+        copy.SetOwner(this);
+}
+
+template <class Set>
+VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& options, bool polygons,
+                                          VX_CachedData** built) {
+    SetPerVertexColors(options.vertexColors || options.faceColors);
+    const uint16_t layout = ComputeVertexLayoutCode(options, 0);
+    const bool textured = (layout & LayoutCode::kTextured2) != 0;
+    const uint32_t slot = SelectMaterialSlot(options, textured, options.vertexColors || options.faceColors);
+    VX_Material* material =
+        slot == MaterialKind::kAsset ? VX_MaterialCache::Acquire(*this, *options.rendition) : Material(slot);
+    if (!material)
+        return nullptr;
+    material->Prepare();
+    if (material->IsUnusable())
+        return nullptr;
+
+    const bool constantColor = (layout & LayoutCode::kConstantColor) != 0;
+    const ZT_Rendition& rendition = *options.rendition;
+    const std::optional<uint32_t> extraKey =
+        constantColor ? std::optional(rendition.color().argb()) : std::optional<uint32_t>();
+    const uint64_t key = MakeCacheKey(material->Kind(), material->VertexFlags(), BatchType::Triangles);
+
+    // A list made natural renews the stamp, so it is made before the copy is tested.
+    if (set->connectivity().empty())
+        Writable(set).Detach().set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
+    const auto& data = *set;
+    VX_CachedData& copy = VX_CachedData::Validate(data, Global().caches, *this, data.serial(), layout, key, extraKey);
+    if (built)
+        *built = &copy;
+    if (copy.IsDedicated()) {
+        SetMaterialForBuffers(copy, *material);
+        return nullptr;
+    }
+
+    VX_Buffers* batch = SharedBatch(*material, BatchType::Triangles);
+    if (!batch)
+        return nullptr;
+    VertexPackState<VX_Buffers> state;
+    InitVertexPackState(state, options.bothSides, batch);
+    SetPointSources(state, data);
+    state.connectivity = data.connectivity().data();
+    if constexpr (std::is_same_v<Set, ZT_Tristrip>)
+        state.keepTesting = (data.flags() & ZT_Vertex_Set_Flag::ConsistentlyWound) == 0;
+
+    const bool lightingWithoutNormals =
+        options.ShadowPass() || options.gooch || options.zebra || options.perPixelLighting;
+    if (options.vertexNormals) {
+        state.vertexNormals = OrNull(data.vertex_normals());
+        state.attributes |= VertexPackState<VX_Buffers>::kNormals;
+    } else if (options.faceNormals) {
+        state.faceNormals = OrNull(data.segment_normals());
+        state.attributes |= VertexPackState<VX_Buffers>::kNormals;
+        ++state.perFaceAttributes;
+    } else if (lightingWithoutNormals) {
+        state.computeNormals = true;
+        ++state.perFaceAttributes;
+    }
+    if (options.vertexColors) {
+        state.vertexColors = OrNull(data.vertex_colors());
+        state.attributes |= VertexPackState<VX_Buffers>::kColors;
+    } else if (options.faceColors) {
+        state.faceColors = OrNull(data.segment_colors());
+        state.attributes |= VertexPackState<VX_Buffers>::kColors;
+        ++state.perFaceAttributes;
+    } else if (!options.ShadowPass()) {
+        state.constantColor = rendition.color();
+    }
+    if constexpr (std::is_same_v<Set, ZT_Shell>) {
+        state.polygonCount = data.polygon_count();
+        state.polygonSizes = data.polygon_sizes().data();
+        state.normalIndices = OrNull(data.corner_list(ZT_Corner_List::Normal));
+        state.faceNormalIndices = OrNull(data.corner_list(ZT_Corner_List::FaceNormal));
+        state.colorIndices = OrNull(data.corner_list(ZT_Corner_List::Color));
+        state.faceColorIndices = OrNull(data.corner_list(ZT_Corner_List::FaceColor));
+        state.pointCount = static_cast<int32_t>(data.connectivity().size());
+    }
+
+    const bool forceShared = options.ShadowPass();
+    if (polygons) {
+        if constexpr (std::is_same_v<Set, ZT_Shell>)
+            PackPolygonListVertices(state, copy.packed, forceShared);
+    } else {
+        PackStripListVertices(state, copy.packed, forceShared);
+    }
+    if (copy.IsDedicated()) {
+        SetMaterialForBuffers(copy, *material);
+        batch = nullptr;
+    } else if (state.target != batch || state.vertexCount == 0) {
+        // Nothing reached the shared batch: its own set failed, or there was nothing to write.
+        batch = nullptr;
+    }
+    if (options.withShadowMap)
+        ApplyStateChanges(PendingBufferTable::kAll);
+    return batch;
+}
+
+void VX_Driver::SelectLightPass(size_t pass) {
+    m_lightPasses.SetCurrent(pass);
+    if (!m_drawContext)
+        return;
+    m_drawContext.Update([scheme = Ref<Devices::GraphicScheme>(m_lightPasses.Current())](
+                             Devices::ADrawContext& context) { context.GlobalGraphicScheme(scheme); });
+}
+
+void VX_Driver::DrawExtraLightPasses(VX_Buffers* batch, VX_CachedData& copy, size_t passes) {
+    VX_Buffers* set = batch ? batch : (copy.IsDedicated() ? copy.packed.buffers.get() : nullptr);
+    if (!set)
+        return;
+    // The dedicated copy was drawn for the first pass when it was built; the shared batch draws it now.
+    if (batch)
+        batch->Flush();
+    RenderStateBlock& state = Record().renderState;
+    state.blend = true;
+    state.sourceBlend = Devices::EBlend::SourceAlpha;
+    state.destinationBlend = Devices::EBlend::One;
+    for (size_t pass = 1; pass < passes; ++pass) {
+        SelectLightPass(pass);
+        set->SubmitDraw();
+    }
+    state.sourceBlend = Devices::EBlend::SourceAlpha;
+    state.destinationBlend = Devices::EBlend::InverseSourceAlpha;
+    SelectLightPass(0);
+    // What the passes posted reads the staging's engine buffers: the next fill takes others.
+    if (batch)
+        batch->FlushAndRewind(false);
+}
+
+VX_Buffers* VX_Driver::BuildCachedPolygonList(const ZT_Shell& shell, const VertexOptions& options) {
+    return BuildCachedSurface(shell, options, true);
+}
+
+VX_Buffers* VX_Driver::BuildCachedStripList(const ZT_Tristrip& strip, const VertexOptions& options) {
+    return BuildCachedSurface(strip, options, false);
+}
+
+template <class Set>
+bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition) {
+    if (!set || set->point_count() < 3)
+        return true;
+    const auto& data = *set;
+    const bool normals = HasNormals(data);
+    const ZT_Shader_Kind kind = rendition.shader().kind();
+    const bool gooch = kind == ZT_Shader_Kind::Gooch;
+    const bool zebra = kind == ZT_Shader_Kind::Zebra;
+    const bool renditionMaterial = kind == ZT_Shader_Kind::Textured && HasTexturedMaterial(rendition) && normals;
+    // Host textures are not bound on this path: a textured surface is drawn by the host, unless its material is the
+    // rendition's own, which samples its texture itself.
+    const bool textured = !data.vertex_parameters().empty() && HasTexturedMaterial(rendition);
+    if (rendition.face_mode() != ZT_Face_Mode::Solid || rendition.cutting_planes().count() > kMaxCuttingPlanes ||
+        (textured && !renditionMaterial) || (gooch && !*m_hostFlags.gooch) || kind == ZT_Shader_Kind::Programmable)
+        return false;
+
+    Apply3DState(rendition);
+    const bool shadowPass = IsDrawingShadowMap();
+    const bool lit = !rendition.light_list().lights().empty();
+    bool vertexColors = false;
+    bool faceColors = false;
+    if (!shadowPass) {
+        ValidateVertexColors(Writable(set));
+        if (set->vertex_colors().empty() && set->segment_colors().empty())
+            ValidateSegmentColors(Writable(set));
+        vertexColors =
+            !set->vertex_colors().empty() && (rendition.face_flags() & ZT_Face_Flag::IgnoreVertexColors) == 0;
+        faceColors = !set->segment_colors().empty() && (rendition.face_flags() & ZT_Face_Flag::IgnoreFaceColors) == 0;
+        if (normals || gooch || zebra)
+            SetMaterialValues(rendition);
+    }
+    if ((!lit || !normals) && !gooch && !zebra && !shadowPass)
+        SetGlobalStateWord(Devices::ECullMode::None);
+    else
+        CullByHandedness(rendition);
+
+    VertexOptions options{.gooch = gooch, .zebra = zebra, .renditionMaterial = renditionMaterial};
+    options.rendition = &rendition;
+    options.intoShadowMap = m_shadowMapTarget != nullptr;
+    options.withShadowMap = shadowPass && !options.intoShadowMap;
+    const bool bothSides = !(rendition.single_sided() && normals && !IsRenditionTransparent(rendition));
+    const bool vertexNormals = rendition.shading_mode() != ZT_Shading_Mode::Flat && !set->vertex_normals().empty();
+    const bool faceNormals = !vertexNormals && !set->segment_normals().empty();
+    const auto setNormalOption = [&] {
+        options.vertexNormals = vertexNormals;
+        options.faceNormals = faceNormals;
+    };
+    if (options.ShadowPass()) {
+        options.bothSides = bothSides;
+        setNormalOption();
+    } else {
+        if (renditionMaterial)
+            options.textureCoordinates = !set->vertex_parameters().empty();
+        if (lit || gooch || zebra) {
+            options.bothSides = bothSides;
+            setNormalOption();
+        }
+        options.vertexColors = vertexColors;
+        options.faceColors = !vertexColors && faceColors;
+    }
+    options.perPixelLighting = rendition.shading_mode() == ZT_Shading_Mode::PerPixel && *m_hostFlags.phong && normals &&
+                               lit && !renditionMaterial;
+
+    SetGlobalToggle((lit && rendition.shading_mode() != ZT_Shading_Mode::Flat) || options.vertexColors);
+    if (normals)
+        UpdateLights(rendition, options.perPixelLighting ? kLightsPerPixelPass : kLightsPerPass);
+    // A surface without lights leaves the light passes as they are.
+    if (normals && lit)
+        SelectLightPass(0);
+    // Surfaces without lights are drawn once, whatever passes the last lit one left.
+    // A shadow map takes depths alone, which one pass gives.
+    const size_t passes = normals && lit && !shadowPass ? m_lightPasses.Passes().size() : 0;
+    if (passes > 1 && !gooch && !zebra) {
+        ApplyStateChanges(PendingBufferTable::kAll);
+        VX_CachedData* copy = nullptr;
+        VX_Buffers* batch = BuildCachedSurface(set, options, std::is_same_v<Set, ZT_Shell>, &copy);
+        if (copy)
+            DrawExtraLightPasses(batch, *copy, passes);
+    } else {
+        BuildCachedSurface(set, options, std::is_same_v<Set, ZT_Shell>);
+    }
+    return true;
+}
+
+bool VX_Driver::DrawCachedShell(const ZT_Shell& shell, const ZT_Rendition& rendition) {
+    return DrawCachedSurface(shell, rendition);
+}
+
+bool VX_Driver::DrawCachedTristrip(const ZT_Tristrip& strip, const ZT_Rendition& rendition) {
+    return DrawCachedSurface(strip, rendition);
+}
+
+// Line strips
+
+void VX_Driver::DrawCachedLineStrip(const ZT_Linestrip& strip, const VertexOptions& options) {
+    VX_Material* material = Material(MaterialKind::kVertex);
+    if (!material)
+        return;
+    material->Prepare();
+    if (material->IsUnusable())
+        return;
+    const ZT_Rendition& rendition = *options.rendition;
+    const uint16_t layout = options.vertexColors    ? LayoutCode::kLineVertexColors
+                            : options.segmentColors ? LayoutCode::kLineSegmentColors
+                                                    : LayoutCode::kLineConstantColor;
+    const std::optional<uint32_t> extraKey =
+        layout == LayoutCode::kLineConstantColor ? std::optional(rendition.color().argb()) : std::optional<uint32_t>();
+    const uint64_t key = MakeCacheKey(material->Kind(), material->VertexFlags(), BatchType::Lines);
+
+    // Lists that arrive without connectivity are joined as one polyline.
+    if (strip->connectivity().empty())
+        Writable(strip).Detach().set_natural_connectivity(ZT_Connectivity_Kind::Polyline);
+    const ZT_Segment_Set_Data& data = *strip;
+    if (data.connectivity().empty())
+        return;
+    VX_CachedData& copy = VX_CachedData::Validate(data, Global().caches, *this, data.serial(), layout, key, extraKey);
+    if (copy.IsDedicated()) {
+        SetMaterialForBuffers(copy, *material);
+        return;
+    }
+    VX_Buffers* batch = SharedBatch(*material, BatchType::Lines);
+    if (!batch)
+        return;
+    VertexPackState<VX_Buffers> state;
+    state.target = batch;
+    SetPointSources(state, data);
+    state.connectivity = data.connectivity().data();
+    state.constantColor = rendition.color();
+    if (options.vertexColors) {
+        state.vertexColors = OrNull(data.vertex_colors());
+        state.attributes |= VertexPackState<VX_Buffers>::kColors;
+    } else if (options.segmentColors) {
+        state.segmentColors = OrNull(data.segment_colors());
+        state.perSegmentColors = 1;
+        state.attributes |= VertexPackState<VX_Buffers>::kColors;
+    }
+    PackFaceListVertices(state, copy.packed, options.ShadowPass());
+    if (copy.IsDedicated())
+        SetMaterialForBuffers(copy, *material);
+}
+
+// The host's records
+
+void VX_Driver::draw_3d_shell(const ZT_Rendition& rendition, const ZT_Shell& shell) {
+    CountPrimitive(m_stats, m_stats.counts.shells, shell ? shell->point_count() : 0);
+    if (!VX_Global::IsEnabled() || Record().resourcesReleased || DrawCachedShell(shell, rendition))
+        return;
+    if (rendition.shading_mode() != ZT_Shading_Mode::PerPixel) {
+        ZD_Standard_Draw_3D_Shell(*this, rendition, shell);
+        return;
+    }
+    // The host lights nothing at every pixel; it shades smoothly instead.
+    ZT_Rendition smooth = rendition;
+    smooth.set_shading_mode(ZT_Shading_Mode::Smooth);
+    ZD_Standard_Draw_3D_Shell(*this, smooth, shell);
+}
+
+void VX_Driver::draw_3d_tristrip(const ZT_Rendition& rendition, const ZT_Tristrip& strip) {
+    if (!VX_Global::IsEnabled() || Record().resourcesReleased)
+        return;
+    CountPrimitive(m_stats, m_stats.counts.triangleStrips, strip ? strip->point_count() : 0);
+    if ((rendition.face_flags() & ZT_Face_Flag::Edges) != 0) {
+        DrawEdgesOfStrip(rendition, strip);
+        return;
+    }
+    StripWrapper<ZT_Tristrip> wrapper(strip);
+    m_consolidation.Add(rendition, wrapper);
+}
+
+void VX_Driver::DrawEdgesOfStrip(const ZT_Rendition& rendition, const ZT_Tristrip& strip) {
+    // Edges are seen, not cast: a shadow map takes none.
+    if (IsDrawingShadowMap() || !strip)
+        return;
+    const int32_t weight = std::max(rendition.line_weight(), 0);
+    const StripEdgeParams params{
+        .object = this,
+        .rendition = &rendition,
+        .color = rendition.color(),
+        .halfWidth = static_cast<float>(weight) / 2,
+        .cornerThreshold = kEdgeCornerThresholds[std::min<size_t>(weight, kEdgeCornerThresholds.size() - 1)],
+        .begin = [](ZT_Renderer_Data*, int) {},
+        .polygon =
+            [](ZT_Renderer_Data* object, int count, const ZT_Point* points, const ZT_RGB32* color) {
+                EnqueueColorPolytriangle(static_cast<VX_Driver&>(*object), static_cast<uint32_t>(std::max(count, 0)),
+                                         points, color, false, 0);
+            },
+    };
+    // Edge pieces are laid out in window pixels.
+    SetProjectionKind(Projection::Pixel, rendition.view_serial() >= 1);
+    Apply3DToggles(rendition);
+    UpdateViewMatrices(rendition);
+    if (m_drawOrder.enabled && (m_drawOrder.depth -= DrawOrder::kStep) < 0)
+        flush(true);
+    SetGlobalStateWord(Devices::ECullMode::None);
+    ClearClippingPlanes();
+    DrawStripEdges(params, Writable(strip));
+}
+
+void VX_Driver::draw_3d_linestrip(const ZT_Rendition& rendition, const ZT_Linestrip& strip) {
+    if (IsDrawingShadowMap() || !VX_Global::IsEnabled() || Record().resourcesReleased || !strip ||
+        strip->point_count() < 2)
+        return;
+    CountPrimitive(m_stats, m_stats.counts.lineStrips, strip->point_count());
+    const bool takes = rendition.line_pattern() < 1 && rendition.line_weight() < 2 &&
+                       rendition.cutting_planes().count() <= kMaxCuttingPlanes &&
+                       rendition.shader().kind() != ZT_Shader_Kind::Programmable && strip->vertex_normals().empty() &&
+                       strip->vertex_parameters().empty() && strip->segment_normals().empty();
+    if (!takes) {
+        ZD_Standard_Draw_3D_Linestrip(*this, rendition, strip);
+        return;
+    }
+    ValidateVertexColors(Writable(strip));
+    if (strip->vertex_colors().empty())
+        ValidateSegmentColors(Writable(strip));
+    StripWrapper<ZT_Linestrip> wrapper(strip);
+    m_consolidation.Add(rendition, wrapper);
+}
+
+namespace {
+
+/// Whether the engine path takes a 3D polyline or polytriangle of this rendition.
+bool TakesThinSolid(const ZT_Rendition& rendition) {
+    return rendition.line_pattern() < 1 && rendition.line_weight() < 2 &&
+           rendition.cutting_planes().count() <= kMaxCuttingPlanes &&
+           rendition.shader().kind() != ZT_Shader_Kind::Programmable;
+}
+
+}  // namespace
+
+void VX_Driver::draw_3d_polyline(const ZT_Rendition& rendition, const ZT_Point_Set& points) {
+    if (IsDrawingShadowMap() || !VX_Global::IsEnabled() || Record().resourcesReleased || !points ||
+        points->point_count() < 2)
+        return;
+    CountPrimitive(m_stats, m_stats.counts.polylines, points->point_count());
+    if (!TakesThinSolid(rendition)) {
+        ZD_Standard_Draw_3D_Polyline(*this, rendition, points);
+        return;
+    }
+    Apply3DState(rendition);
+    SetGlobalToggle(false);
+    const ZT_RGB32 color = rendition.color();
+    const auto count = static_cast<uint32_t>(points->point_count());
+    if (points->is_double())
+        EnqueuePolyline(*this, count, points->points_d().data(), &color, 0);
+    else
+        EnqueuePolyline(*this, count, points->points().data(), &color, 0);
+}
+
+void VX_Driver::draw_3d_polytriangle(const ZT_Rendition& rendition, const ZT_Point_Set& points) {
+    if (IsDrawingShadowMap() || !VX_Global::IsEnabled() || Record().resourcesReleased || !points)
+        return;
+    CountPrimitive(m_stats, m_stats.counts.polytriangles, points->point_count());
+    if (points->point_count() < 3)
+        return;
+    if (rendition.face_mode() != ZT_Face_Mode::Solid || rendition.cutting_planes().count() > kMaxCuttingPlanes) {
+        ZD_Standard_Draw_3D_Polytriangle(*this, rendition, points);
+        return;
+    }
+    Apply3DState(rendition);
+    SetGlobalStateWord(Devices::ECullMode::None);
+    const ZT_RGB32 color = rendition.color();
+    const auto count = static_cast<uint32_t>(points->point_count());
+    if (points->is_double())
+        EnqueueColorPolytriangle(*this, count, points->points_d().data(), &color, false, 0);
+    else
+        EnqueueColorPolytriangle(*this, count, points->points().data(), &color, false, 0);
+}
+
+}  // namespace Brivant::Graphics

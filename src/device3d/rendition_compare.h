@@ -1,0 +1,23 @@
+// When two renditions draw host geometry alike, so that strips of both may be drawn as one with the first's rendition,
+// and the matrix arithmetic that carries a strip into another's modelling space.
+#pragma once
+
+#include <zarvo/matrix.h>
+#include <zarvo/rendition.h>
+
+namespace Brivant::Graphics {
+
+/// Alike in everything but their modelling matrices, which must still agree in handedness.
+bool AreRenditionsConsolidatable(const ZT_Rendition& a, const ZT_Rendition& b);
+/// An empty matrix is the identity, which does not mirror.
+bool IsMatrixMirroring(const ZT_Matrix& matrix);
+/// The transposed cofactors; the identity for an empty matrix.
+ZT_Matrix MatrixAdjoint(const ZT_Matrix& matrix);
+/// `a` applied first, then `b`.
+ZT_Matrix MatrixProduct(const ZT_Matrix& a, const ZT_Matrix& b);
+/// The same matrix object: what strips that need no carrying share.
+inline bool IsSameMatrix(const ZT_Matrix& a, const ZT_Matrix& b) {
+    return a.object() == b.object();
+}
+
+}  // namespace Brivant::Graphics

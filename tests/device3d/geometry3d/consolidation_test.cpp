@@ -1,0 +1,192 @@
+// Small strips batched while the host has consolidation on: what a batch holds, when it is drawn, and that a batch
+// draws what its strips would have drawn one by one.
+#include <gmock/gmock.h>
+
+#include <vector>
+
+#include "device3d/consolidation.h"
+#include "device3d/geometry3d/geometry_fixture.h"
+#include "device3d/rendition_compare.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+using Consolidation = GeometryTest;
+
+/// A strip of four points, two triangles, at (x, y) of size 10: one strip through points 0 to 3 that ends the list.
+ZT_Tristrip SmallStrip(float x, float y) {
+    const std::vector<ZT_Point> points = {{x, y, 0}, {x + 10, y, 0}, {x, y + 10, 0}, {x + 10, y + 10, 0}};
+    ZT_Tristrip strip(points);
+    strip.Detach().set_connectivity(std::vector<int32_t>{0, 1, 2, 0, ~3, ~1});
+    return strip;
+}
+
+ZT_Matrix Translation(double x) {
+    return ZT_Matrix(ZT_Matrix_Elements<double>{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, 0, 0, 1}}},
+                     ZT_Precision::Single);
+}
+
+TEST_P(Consolidation, JoinsTheListsOfItsStripsRaisingPointsByThePointsAndFacesByTheFacesBefore) {
+    Begin();
+    const ZT_Rendition view = CameraView(0xFF0000FF);
+    ConsolidatedStrip<ZT_Tristrip> batch(Driver().Consolidation());
+    const ZT_Tristrip first = SmallStrip(20, 20);
+    const ZT_Tristrip second = SmallStrip(60, 20);
+    StripWrapper<ZT_Tristrip> a(first);
+    StripWrapper<ZT_Tristrip> b(second);
+    ASSERT_TRUE(batch.Append(view, a));
+    ASSERT_TRUE(batch.Accepts(&view, b));
+    ASSERT_TRUE(batch.Append(view, b));
+
+    const ZT_Segment_Set set = batch.BuildSegmentSet();
+    ASSERT_EQ(set->point_count(), 8);
+    EXPECT_EQ(set->points()[4], (ZT_Point{60, 20, 0}));
+    EXPECT_THAT(set->connectivity(), ElementsAre(0, 1, 2, 0, ~3, 1, 4, 5, 6, 2, ~7, ~3));
+    EndAndRead();
+}
+
+TEST_P(Consolidation, CarriesALaterStripIntoTheModellingSpaceOfTheFirst) {
+    Begin();
+    ZT_Rendition firstView = CameraView(0xFF0000FF);
+    firstView.set_modelling_matrix(Translation(10));
+    ZT_Rendition secondView = firstView;
+    secondView.set_modelling_matrix(Translation(30));
+    ZT_Rendition sharedView = firstView;
+    ASSERT_TRUE(AreRenditionsConsolidatable(firstView, secondView));
+
+    ConsolidatedStrip<ZT_Tristrip> batch(Driver().Consolidation());
+    const ZT_Tristrip strips[] = {SmallStrip(0, 0), SmallStrip(0, 0), SmallStrip(0, 0)};
+    StripWrapper<ZT_Tristrip> a(strips[0]);
+    StripWrapper<ZT_Tristrip> b(strips[1]);
+    StripWrapper<ZT_Tristrip> c(strips[2]);
+    ASSERT_TRUE(batch.Append(firstView, a));
+    ASSERT_TRUE(batch.Append(secondView, b));
+    ASSERT_TRUE(batch.Append(sharedView, c));
+    const ZT_Segment_Set set = batch.BuildSegmentSet();
+    ASSERT_EQ(set->point_count(), 12);
+    // Through 30 forward and 10 back: drawn with the first matrix they land where their own would put them.
+    EXPECT_EQ(set->points()[5], (ZT_Point{30, 0, 0}));
+    // The same matrix object needs no carrying.
+    EXPECT_EQ(set->points()[9], (ZT_Point{10, 0, 0}));
+    EndAndRead();
+}
+
+TEST_P(Consolidation, DrawsABatchAsItsStripsWouldBeDrawnOneByOne) {
+    const auto draw = [&](bool consolidate) {
+        SCOPED_TRACE(consolidate ? "consolidated" : "one by one");
+        Begin();
+        const ZT_Rendition view = CameraView(0xFF0000FF);
+        if (consolidate)
+            Driver().Consolidation().Begin();
+        std::vector<ZT_Tristrip> strips;
+        for (int i = 0; i < 6; ++i) {
+            strips.push_back(SmallStrip(20.25f + 25 * static_cast<float>(i), 30.25f));
+            Driver().draw(ZT_Actions::Tristrip3D, view, strips.back());
+        }
+        EXPECT_EQ(Driver().Consolidation().OpenBatches(), consolidate ? 1u : 0u);
+        Driver().Consolidation().End();
+        // A batch is drawn as a segment set of its own: the strips keep no copies.
+        for (const ZT_Tristrip& strip : strips)
+            EXPECT_EQ(CopyOn(*strip) == nullptr, consolidate);
+        return EndAndRead();
+    };
+    const Picture apart = draw(false);
+    const Picture together = draw(true);
+    KeepPicture(together, "consolidated");
+    EXPECT_EQ(At(together, 25, 35), 0xFF0000FFu);
+    EXPECT_EQ(At(together, 150, 35), 0xFF0000FFu);
+    EXPECT_TRUE(together == apart);
+}
+
+TEST_P(Consolidation, OpensABatchOfItsOwnForAMirroringMatrix) {
+    Begin();
+    ZT_Rendition view = CameraView(0xFF0000FF);
+    ZT_Rendition mirrored = view;
+    mirrored.set_modelling_matrix(ZT_Matrix(
+        ZT_Matrix_Elements<double>{{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {100, 0, 0, 1}}}, ZT_Precision::Single));
+    EXPECT_FALSE(AreRenditionsConsolidatable(view, mirrored));
+    GeometryConsolidationManager& manager = Driver().Consolidation();
+    manager.Begin();
+    Driver().draw(ZT_Actions::Tristrip3D, view, SmallStrip(10, 10));
+    Driver().draw(ZT_Actions::Tristrip3D, mirrored, SmallStrip(10, 10));
+    Driver().draw(ZT_Actions::Tristrip3D, view, SmallStrip(30, 10));
+    EXPECT_EQ(manager.OpenBatches(), 2u);
+    manager.End();
+    EXPECT_EQ(manager.OpenBatches(), 0u);
+    const Picture picture = EndAndRead();
+    EXPECT_EQ(At(picture, 15, 15), 0xFF0000FFu);
+    EXPECT_EQ(At(picture, 85, 15), 0xFF0000FFu);
+}
+
+TEST_P(Consolidation, BatchesOnlyWhileOnAndNotSuspendedAndOnlySmallOpaqueStripsWithLists) {
+    Begin();
+    const ZT_Rendition view = CameraView(0xFF0000FF);
+    GeometryConsolidationManager& manager = Driver().Consolidation();
+    const auto batched = [&](const ZT_Rendition& rendition, const ZT_Tristrip& strip) {
+        StripWrapper<ZT_Tristrip> wrapper(strip);
+        return manager.Add(rendition, wrapper);
+    };
+    EXPECT_FALSE(batched(view, SmallStrip(10, 10)));
+    manager.Begin();
+    EXPECT_TRUE(batched(view, SmallStrip(10, 10)));
+
+    std::vector<ZT_Point> many;
+    for (int i = 0; i < 257; ++i)
+        many.push_back({static_cast<float>(i % 2), static_cast<float>(i / 2), 0});
+    ZT_Tristrip large(many);
+    large.Detach().set_natural_connectivity(ZT_Connectivity_Kind::Tristrip);
+    EXPECT_FALSE(batched(view, large));
+    EXPECT_FALSE(batched(view, ZT_Tristrip(std::vector<ZT_Point>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})));
+    const std::vector<ZT_Point> two = {{0, 0, 0}, {1, 0, 0}};
+    ZT_Tristrip tooShort(two);
+    tooShort.Detach().set_connectivity(std::vector<int32_t>{0, ~1});
+    EXPECT_FALSE(batched(view, tooShort));
+    EXPECT_EQ(manager.OpenBatches(), 1u);
+
+    // A translucent rendition draws what is batched before its own strip.
+    ZT_Rendition translucent = view;
+    translucent.set_color(ZT_RGB32::from_argb(0x800000FF));
+    EXPECT_FALSE(batched(translucent, SmallStrip(10, 10)));
+    EXPECT_EQ(manager.OpenBatches(), 0u);
+
+    // Suspensions nest, and draw what is batched.
+    EXPECT_TRUE(batched(view, SmallStrip(10, 10)));
+    manager.Suspend();
+    EXPECT_EQ(manager.OpenBatches(), 0u);
+    manager.Suspend();
+    manager.Resume();
+    EXPECT_FALSE(batched(view, SmallStrip(10, 10)));
+    manager.Resume();
+    EXPECT_TRUE(batched(view, SmallStrip(10, 10)));
+    manager.End();
+    EXPECT_FALSE(batched(view, SmallStrip(10, 10)));
+    EndAndRead();
+}
+
+TEST_P(Consolidation, KeepsTenBatchesAndRecyclesTheLeastRecentlyUsedOfTheSameKind) {
+    Begin();
+    GeometryConsolidationManager& manager = Driver().Consolidation();
+    manager.Begin();
+    // Ten renditions that cannot share a batch: their colours differ.
+    for (uint32_t i = 0; i < 10; ++i) {
+        const ZT_Tristrip strip = SmallStrip(10, 10);
+        StripWrapper<ZT_Tristrip> wrapper(strip);
+        ASSERT_TRUE(manager.Add(CameraView(0xFF000000 + i), wrapper));
+    }
+    EXPECT_EQ(manager.OpenBatches(), 10u);
+    const ZT_Tristrip strip = SmallStrip(10, 10);
+    StripWrapper<ZT_Tristrip> wrapper(strip);
+    EXPECT_TRUE(manager.Add(CameraView(0xFF0000FF), wrapper));
+    EXPECT_EQ(manager.OpenBatches(), 10u);
+    manager.Flush();
+    EXPECT_EQ(manager.OpenBatches(), 0u);
+    EndAndRead();
+}
+
+INSTANTIATE_ON_EVERY_SETUP(Consolidation);
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -1,0 +1,192 @@
+// Shells, triangle strips and line strips of the 3D device, drawn from the GPU copies kept on the host's geometry,
+// through an orthographic camera of one unit a pixel.
+#include <gmock/gmock.h>
+#include <qrn/diagnostics.h>
+#include <zarvo/camera.h>
+
+#include <vector>
+
+#include "device3d/cached_geometry.h"
+#include "device3d/geometry3d/geometry_fixture.h"
+#include "device3d/global.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using GeometryActions = GeometryTest;
+
+/// A square of four corners in strip order, 20 to 40 on both axes, as one run of a shell.
+ZT_Shell Square() {
+    const std::vector<ZT_Point> points = {{20, 20, 0}, {40, 20, 0}, {20, 40, 0}, {40, 40, 0}};
+    ZT_Shell shell(points);
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    return shell;
+}
+
+/// A strip of `count` points zig-zagging along x from 10 to 190, rows 30 to 60.
+ZT_Tristrip LongStrip(int count) {
+    std::vector<ZT_Point> points;
+    for (int i = 0; i < count; ++i)
+        points.push_back(
+            {10 + 180.0f * static_cast<float>(i / 2) / static_cast<float>(count / 2), i % 2 ? 60.0f : 30.0f, 0});
+    return ZT_Tristrip(points);
+}
+
+TEST_P(GeometryActions, DrawAnUnlitShellInTheRenditionsColourAndKeepItsCopy) {
+    Begin();
+    ZT_Shell shell = Square();
+    // Normals without lights light nothing: the shell is drawn once, flat.
+    shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+    const ZT_Rendition view = CameraView(0xFF643219);
+    const auto log = Logged([&] { Driver().draw(ZT_Actions::Shell3D, view, shell); });
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "unlit shell");
+
+    EXPECT_EQ(CountOf(log, Diagnostics::LogKind::Draw), 1);
+    EXPECT_EQ(At(picture, 30, 30), 0xFF643219u);
+    EXPECT_EQ(At(picture, 21, 38), 0xFF643219u);
+    EXPECT_EQ(At(picture, 10, 10), kWhite);
+    EXPECT_EQ(At(picture, 45, 30), kWhite);
+    const VX_CachedData* copy = CopyOn(*shell);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_FALSE(copy->IsDedicated());
+    EXPECT_EQ(copy->UseCount(), 1u);
+    EXPECT_TRUE(VX_Driver::Global().caches.cachedGeometry.contains(const_cast<VX_CachedData*>(copy)));
+    ASSERT_TRUE(ProgramMisses().empty()) << ProgramMisses().front();
+}
+
+TEST_P(GeometryActions, GiveAStripTooLargeForAnEmptyBatchBuffersOfItsOwnAndDrawThemWithoutUploads) {
+    // A triangle batch holds 16,384 vertices and 32,768 indices: 10,922 triangles fit, 10,923 do not. Lit, both
+    // sides are packed, which halves what fits.
+    struct Case {
+        int points;
+        bool lit;
+        bool dedicated;
+    };
+    for (const Case c :
+         {Case{10924, false, false}, Case{10925, false, true}, Case{5463, true, false}, Case{5464, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.points << (c.lit ? " lit" : ""));
+        Begin();
+        ZT_Tristrip strip = LongStrip(c.points);
+        ZT_Rendition view = CameraView(0xFF0000FF);
+        if (c.lit) {
+            strip.Detach().set_vertex_normals(std::vector<ZT_Vector>(static_cast<size_t>(c.points), {0, 0, 1}));
+            view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+        }
+        const auto first = Logged([&] { Driver().draw(ZT_Actions::Tristrip3D, view, strip); });
+        const VX_CachedData* copy = CopyOn(*strip);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->IsDedicated(), c.dedicated);
+        EXPECT_EQ(CountOf(first, Diagnostics::LogKind::Draw), 1);
+        const auto second = Logged([&] { Driver().draw(ZT_Actions::Tristrip3D, view, strip); });
+        EXPECT_EQ(CountOf(second, Diagnostics::LogKind::Draw), 1);
+        EXPECT_EQ(CountOf(second, Diagnostics::LogKind::Map), c.dedicated ? 0 : 2);
+        EXPECT_EQ(CopyOn(*strip), copy);
+        const Picture picture = EndAndRead();
+        if (!c.lit) {
+            EXPECT_EQ(At(picture, 100, 45), 0xFF0000FFu);
+        }
+        EXPECT_EQ(At(picture, 100, 20), kWhite);
+    }
+}
+
+TEST_P(GeometryActions, DedicateAnOftenDrawnLargeCopyOnItsFourthDrawAndReleaseItWithTheDriver) {
+    Begin();
+    const ZT_Tristrip strip = LongStrip(602);
+    const ZT_Rendition view = CameraView(0xFF00FF00);
+    for (int draw = 1; draw <= 4; ++draw) {
+        Driver().draw(ZT_Actions::Tristrip3D, view, strip);
+        EXPECT_EQ(CopyOn(*strip)->IsDedicated(), draw == 4) << draw;
+    }
+    VX_CachedData* copy = CopyOn(*strip);
+    EXPECT_EQ(copy->Owner(), &Driver());
+    EXPECT_TRUE(Driver().OwnedCopies().contains(copy));
+    EXPECT_EQ(At(EndAndRead(), 100, 45), 0xFF00FF00u);
+
+    // Its buffers were made for this driver's batches, and go with it; the copy stays on the strip.
+    DestroyDriver();
+    EXPECT_EQ(CopyOn(*strip), copy);
+    EXPECT_FALSE(copy->IsDedicated());
+    EXPECT_EQ(copy->Owner(), nullptr);
+}
+
+TEST_P(GeometryActions, RebuildACopyWhoseGeometryOrColourChanged) {
+    Begin();
+    ZT_Shell shell = Square();
+    ZT_Rendition view = CameraView(0xFFFF0000);
+    Driver().draw(ZT_Actions::Shell3D, view, shell);
+    const VX_CachedData* first = CopyOn(*shell);
+    Driver().draw(ZT_Actions::Shell3D, view, shell);
+    EXPECT_EQ(CopyOn(*shell), first);
+    EXPECT_EQ(first->UseCount(), 2u);
+
+    // The constant colour is part of the copy's key.
+    view.set_color(ZT_RGB32::from_argb(0xFF0000FF));
+    Driver().draw(ZT_Actions::Shell3D, view, shell);
+    EXPECT_EQ(CopyOn(*shell)->UseCount(), 1u);
+    shell.Detach().set_points(std::vector<ZT_Point>{{20, 20, 0}, {40, 20, 0}, {20, 40, 0}, {45, 45, 0}});
+    Driver().draw(ZT_Actions::Shell3D, view, shell);
+    EXPECT_EQ(CopyOn(*shell)->UseCount(), 1u);
+    const Picture picture = EndAndRead();
+    EXPECT_EQ(At(picture, 43, 43), 0xFF0000FFu);
+}
+
+TEST_P(GeometryActions, DrawEveryLightPassOfALitShellAddingEachAfterTheFirst) {
+    Begin();
+    ZT_Shell shell = Square();
+    shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+    shell.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
+    ZT_Rendition lit = CameraView(0xFFFFFFFF);
+    std::vector<ZT_Light> lights(10, ZT_Light::distant({1, 1, 1}, {0, 0, -1}));
+    lit.set_light_list(ZT_Light_List(lights));
+    const auto log = Logged([&] { Driver().draw(ZT_Actions::Shell3D, lit, shell); });
+    EXPECT_EQ(CountOf(log, Diagnostics::LogKind::Draw), 2);
+    EXPECT_EQ(Driver().LightPasses().Passes().size(), 2u);
+    const RenderStateBlock& state = VX_Driver::Global().device.renderState;
+    EXPECT_EQ(state.sourceBlend, Devices::EBlend::SourceAlpha);
+    EXPECT_EQ(state.destinationBlend, Devices::EBlend::InverseSourceAlpha);
+
+    // A shell without lights after it is drawn once, whatever passes the lit one left.
+    ZT_Shell unlitShell = Square();
+    unlitShell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+    const ZT_Rendition unlit = CameraView(0xFF643219);
+    const auto unlitLog = Logged([&] { Driver().draw(ZT_Actions::Shell3D, unlit, unlitShell); });
+    EXPECT_EQ(CountOf(unlitLog, Diagnostics::LogKind::Draw), 1);
+    EXPECT_EQ(At(EndAndRead(), 30, 30), 0xFF643219u);
+}
+
+TEST_P(GeometryActions, DrawALineStripWithoutAListAsOnePolyline) {
+    Begin();
+    const std::vector<ZT_Point> points = {{10.25f, 70.25f, 0}, {60.25f, 70.25f, 0}, {60.25f, 90.25f, 0}};
+    const ZT_Linestrip strip(points);
+    const ZT_Rendition view = CameraView(0xFF000000);
+    Driver().draw(ZT_Actions::Linestrip3D, view, strip);
+    ASSERT_FALSE(strip->connectivity().empty());
+    EXPECT_NE(CopyOn(*strip), nullptr);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "line strip");
+    // One row and one column; which row, the camera's placement of pixel centres decides.
+    EXPECT_NE(At(picture, 35, 70) == 0xFF000000u, At(picture, 35, 71) == 0xFF000000u);
+    EXPECT_EQ(At(picture, 60, 80), 0xFF000000u);
+    EXPECT_EQ(At(picture, 35, 80), kWhite);
+}
+
+TEST_P(GeometryActions, LeaveTexturedAndProgrammableSurfacesAndTooManyCuttingPlanesToTheHost) {
+    Begin();
+    const ZT_Shell shell = Square();
+    ZT_Rendition view = CameraView(0xFF00FF00);
+    view.set_cutting_planes(ZT_Cutting_Plane_Set(std::vector<ZT_Plane>(9, ZT_Plane{0, 0, 1, 100})));
+    Driver().draw(ZT_Actions::Shell3D, view, shell);
+    EXPECT_EQ(CopyOn(*shell), nullptr);
+    view.set_cutting_planes({});
+    view.set_shader(ZT_Shader(ZT_Shader_Kind::Programmable));
+    Driver().draw(ZT_Actions::Shell3D, view, shell);
+    EXPECT_EQ(CopyOn(*shell), nullptr);
+    // The host's routine draws it all the same.
+    EXPECT_EQ(At(EndAndRead(), 30, 30), 0xFF00FF00u);
+}
+
+INSTANTIATE_ON_EVERY_SETUP(GeometryActions);
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -1,0 +1,63 @@
+// A 3D device of the test's own process drawing host geometry through an orthographic camera of one unit a pixel.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <qrn/diagnostics.h>
+#include <zarvo/camera.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "base/draw_thread_queue.h"
+#include "batches/engine_path_fixture.h"
+#include "device3d/cached_geometry.h"
+
+namespace Brivant::Graphics::Testing {
+
+namespace Diagnostics = QRN::Diagnostics;
+
+class GeometryTest : public EnginePathTest {
+protected:
+    /// The view of the whole window: world (x, y) on the centre of pixel (x, y), y upwards.
+    ZT_Rendition CameraView(uint32_t color) {
+        ZT_Rendition view(Driver());
+        view.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
+        view.set_view_rectangle({0, kWidth - 1, 0, kHeight - 1});
+        view.set_window_sub_rectangle({0, kWidth - 1, 0, kHeight - 1});
+        view.set_camera(ZT_Camera({.position = {kWidth / 2.0 - 0.5, kHeight / 2.0 - 0.5, 10},
+                                   .target = {kWidth / 2.0 - 0.5, kHeight / 2.0 - 0.5, 0},
+                                   .field_width = kWidth,
+                                   .field_height = kHeight,
+                                   .projection = 1},
+                                  ZT_Precision::Single));
+        view.set_color(ZT_RGB32::from_argb(color));
+        return view;
+    }
+
+    /// The picture's colour at window pixel (x, y), y upwards.
+    static uint32_t At(const Picture& picture, int x, int y) { return picture.At(x, kHeight - 1 - y); }
+
+    /// Draws with the draw log on, and answers what the engine drew and mapped.
+    template <class Draw>
+    std::vector<Diagnostics::LogRecord> Logged(Draw draw) {
+        Diagnostics::LogDraws(true);
+        draw();
+        Driver().flush(true);
+        GetDrawThreadQueue().FlushDrawThread();
+        std::vector<Diagnostics::LogRecord> log = Diagnostics::DrawLog();
+        Diagnostics::LogDraws(false);
+        std::erase_if(log,
+                      [](const Diagnostics::LogRecord& record) { return record.kind == Diagnostics::LogKind::Write; });
+        return log;
+    }
+
+    static int CountOf(const std::vector<Diagnostics::LogRecord>& log, Diagnostics::LogKind kind) {
+        return static_cast<int>(std::ranges::count(log, kind, &Diagnostics::LogRecord::kind));
+    }
+
+    static VX_CachedData* CopyOn(const ZT_Cached_Data_Hook& geometry) {
+        return dynamic_cast<VX_CachedData*>(geometry.cached_data());
+    }
+};
+
+}  // namespace Brivant::Graphics::Testing
