@@ -186,5 +186,29 @@ TEST_P(InstancedLines, DrawEachFlushOfOneBatchFromItsOwnRecords) {
     EXPECT_EQ(picture.AtDevice(25, 80), kWhite);
 }
 
+TEST_P(InstancedLines, DrawAgainOnceTheBatchHasTakenNewResources) {
+    Begin();
+    const ZT_RGB32 black = Rgb(kBlack);
+    const ZT_Point first[] = {Centre(20, 30), Centre(180, 30)};
+    EnqueueInstanceAAPolyline(Driver(), 2, first, &black, false, 0);
+    auto* set = const_cast<InstancedLineBuffer*>(SmoothBatch(Driver()));
+    ASSERT_NE(set, nullptr);
+    set->Flush();
+    set->ReleaseResources();
+    EXPECT_TRUE(set->IsReleased());
+    set->RestoreResources();
+    ASSERT_FALSE(set->IsReleased());
+    ASSERT_NE(set->Mesh(), nullptr);
+    const ZT_Point second[] = {Centre(20, 60), Centre(180, 60)};
+    EnqueueInstanceAAPolyline(Driver(), 2, second, &black, false, 0);
+
+    const Picture picture = EndAndRead();
+    for (int x = 30; x <= 170; x += 20) {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 30) & 0xFF), BlackOverWhite(0), 2);
+        EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 60) & 0xFF), BlackOverWhite(0), 2);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
