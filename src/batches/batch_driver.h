@@ -50,6 +50,15 @@ struct DataTextureFormat {
     uint32_t channels = 0;
 };
 
+/// What a draw samples of the driver's current texture record.
+struct DrawTexture {
+    Ref<Devices::TextureInstance> instance;  ///< Null without a record, or for a record without a texture.
+    QRN::Objects::ADevMatrix matrix;         ///< The driver's texture matrix.
+    Ref<Devices::ASamplerState> sampler;
+    /// The record is of the kind that the effects sample in their own way.
+    bool textureMode = false;
+};
+
 /// An application's function around one draw call of the engine.
 using DrawCallHook = void (*)();
 
@@ -80,6 +89,7 @@ public:
     virtual QRN::Objects::ADevMatrix WorldTransform() const = 0;
     /// Posts the rasterizer, depth-stencil and blend states of the shared render state.
     virtual void PostDrawStates() = 0;
+    virtual DrawTexture CurrentDrawTexture() = 0;
     /// The application's functions around each draw.
     virtual void OnDrawBegin() = 0;
     virtual void OnDrawEnd() = 0;

@@ -90,6 +90,7 @@ struct VX_Buffers::DrawRecord {
     QRN::Objects::ADevMatrix world;
     Ref<Devices::ADrawContext> context;
     Devices::Color extraColor = {1, 1, 1, 1};
+    bool textureMode = false;
     uint32_t start = 0;
     uint32_t count = 0;
     Ref<Devices::AVirtualDevice> device;
@@ -456,6 +457,16 @@ void VX_Buffers::SubmitDraw() {
 
     m_driver.PostDrawStates();
     DrawThreadQueue& queue = GetDrawThreadQueue();
+    // Draws posted before may still sample the same instance: its matrix and sampler change in order with them.
+    DrawTexture texture = m_driver.CurrentDrawTexture();
+    const bool textureMode = texture.instance && texture.textureMode;
+    if (texture.instance) {
+        PostFrameWork([texture = std::move(texture)] {
+            texture.instance->TextureMatrix(texture.matrix);
+            texture.instance->MatrixSet(true);
+            texture.instance->SamplerState(texture.sampler);
+        });
+    }
     if (m_driver.Facts().linkedLists)
         PostFrameWork([device] { device->SetBlendState(nullptr); });
 
@@ -463,6 +474,7 @@ void VX_Buffers::SubmitDraw() {
                       .renderItem = m_renderItem,
                       .world = m_driver.WorldTransform(),
                       .context = std::move(context),
+                      .textureMode = textureMode,
                       .device = device,
                       .drawCallBegin = m_driver.DrawCallBeginHook(),
                       .drawCallEnd = m_driver.DrawCallEndHook()};
@@ -583,6 +595,7 @@ void VX_Buffers::DrawTask(const DrawRecord& record) {
     if (item.WorldMatrix())
         static_cast<QRN::Objects::ADevMatrix&>(*item.WorldMatrix()) = record.world;
     item.Instance(record.instance);
+    context.textureMode = record.textureMode;
     context.ActiveItem(record.renderItem);
     Devices::ARenderGeometry* geometry = context.ActiveGeometry();
     if (!geometry)

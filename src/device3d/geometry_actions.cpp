@@ -340,7 +340,8 @@ bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition)
     if (normals && lit)
         SelectLightPass(0);
     // Surfaces without lights are drawn once, whatever passes the last lit one left.
-    const size_t passes = normals && lit ? m_lightPasses.Passes().size() : 0;
+    // A shadow map takes depths alone, which one pass gives.
+    const size_t passes = normals && lit && !shadowPass ? m_lightPasses.Passes().size() : 0;
     if (passes > 1 && !gooch && !zebra) {
         ApplyStateChanges(PendingBufferTable::kAll);
         VX_CachedData* copy = nullptr;

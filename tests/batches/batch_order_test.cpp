@@ -2,8 +2,12 @@
 // test: a driver of the test's own over the engine device of a real one.
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
+
+#include "base/draw_thread_queue.h"
 
 #include "batches/batch_acquisition.h"
 #include "batches/engine_path_fixture.h"
@@ -19,6 +23,7 @@ public:
     explicit OrderDriver(VX_Driver& real) : m_real(real) {}
 
     BatchFacts facts{.projection = ProjectionKind::Pixel};
+    DrawTexture drawTexture;
     /// The masks that the batches asked to have drawn first.
     std::vector<PendingBufferTable::Mask> flushes;
 
@@ -52,6 +57,7 @@ public:
     Ref<Devices::ADrawContext> DrawThreadContext() const override { return m_real.DrawThreadContext(); }
     QRN::Objects::ADevMatrix WorldTransform() const override { return {}; }
     void PostDrawStates() override {}
+    DrawTexture CurrentDrawTexture() override { return drawTexture; }
     void OnDrawBegin() override {}
     void OnDrawEnd() override {}
     DrawCallHook DrawCallBeginHook() const override { return nullptr; }
@@ -117,6 +123,40 @@ TEST_P(BatchOrder, OnlyMarksTransparentBatchesUnderPerPixelTransparency) {
     const VX_Buffers& dots = Take(BatchType::Dots, true);
     EXPECT_TRUE(m_order.flushes.empty());
     EXPECT_EQ(m_order.BufferSets().Transparent(), dots.BatchBit());
+}
+
+/// With the draw thread on, what a draw takes of the texture record reaches the instance on that thread, in order.
+using TexturedDraws = BatchOrder;
+INSTANTIATE_ON_SETUP(TexturedDraws, kDx12, true);
+
+TEST_P(TexturedDraws, GiveTheInstanceItsMatrixAndSamplerInOrderWithTheDrawsBefore) {
+    const auto instance = QRN::Objects::MakeRef<Devices::TextureInstance>();
+    m_order.drawTexture.instance = instance;
+    m_order.drawTexture.matrix.m[3][0] = 0.5f;
+    m_order.drawTexture.sampler = QRN::Objects::MakeRef<Devices::ASamplerState>(Devices::SamplerDesc{});
+    m_order.drawTexture.textureMode = true;
+
+    // The draw thread is held up behind the draws already posted, as a busy GPU frame would hold it.
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    GetDrawThreadQueue().PostToDrawThread([released] {
+        while (!*released)
+            std::this_thread::yield();
+    });
+    VX_Buffers& set = Take(BatchType::Lines, false);
+    for (uint32_t word = 0; word < set.WordsPerVertex(); ++word)
+        set.AppendWord(0);
+    set.AppendIndex(0);
+    set.AppendIndex(1);
+    set.DrawPending(false);
+    EXPECT_FALSE(instance->IsMatrixSet());
+    EXPECT_FALSE(instance->SamplerState());
+
+    *released = true;
+    GetDrawThreadQueue().FlushDrawThread();
+    EXPECT_TRUE(instance->IsMatrixSet());
+    EXPECT_EQ(instance->TextureMatrix().m[3][0], 0.5f);
+    EXPECT_EQ(instance->SamplerState(), m_order.drawTexture.sampler);
+    EXPECT_TRUE(Driver().DrawThreadContext()->textureMode);
 }
 
 }  // namespace

@@ -56,16 +56,23 @@ TEST_P(GeometryActions, DrawAnUnlitShellInTheRenditionsColourAndKeepItsCopy) {
 }
 
 TEST_P(GeometryActions, GiveAStripTooLargeForAnEmptyBatchBuffersOfItsOwnAndDrawThemWithoutUploads) {
-    // A triangle batch holds 16,384 vertices and 32,768 indices: 10,922 triangles fit, 10,923 do not.
+    // A triangle batch holds 16,384 vertices and 32,768 indices: 10,922 triangles fit, 10,923 do not. Lit, both
+    // sides are packed, which halves what fits.
     struct Case {
         int points;
+        bool lit;
         bool dedicated;
     };
-    for (const Case c : {Case{10924, false}, Case{10925, true}}) {
-        SCOPED_TRACE(c.points);
+    for (const Case c :
+         {Case{10924, false, false}, Case{10925, false, true}, Case{5463, true, false}, Case{5464, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.points << (c.lit ? " lit" : ""));
         Begin();
-        const ZT_Tristrip strip = LongStrip(c.points);
-        const ZT_Rendition view = CameraView(0xFF0000FF);
+        ZT_Tristrip strip = LongStrip(c.points);
+        ZT_Rendition view = CameraView(0xFF0000FF);
+        if (c.lit) {
+            strip.Detach().set_vertex_normals(std::vector<ZT_Vector>(static_cast<size_t>(c.points), {0, 0, 1}));
+            view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+        }
         const auto first = Logged([&] { Driver().draw(ZT_Actions::Tristrip3D, view, strip); });
         const VX_CachedData* copy = CopyOn(*strip);
         ASSERT_NE(copy, nullptr);
@@ -76,7 +83,9 @@ TEST_P(GeometryActions, GiveAStripTooLargeForAnEmptyBatchBuffersOfItsOwnAndDrawT
         EXPECT_EQ(CountOf(second, Diagnostics::LogKind::Map), c.dedicated ? 0 : 2);
         EXPECT_EQ(CopyOn(*strip), copy);
         const Picture picture = EndAndRead();
-        EXPECT_EQ(At(picture, 100, 45), 0xFF0000FFu);
+        if (!c.lit) {
+            EXPECT_EQ(At(picture, 100, 45), 0xFF0000FFu);
+        }
         EXPECT_EQ(At(picture, 100, 20), kWhite);
     }
 }
