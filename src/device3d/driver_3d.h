@@ -293,6 +293,9 @@ public:
     // The engine path's bodies (device3d/actions/): 2D primitives drawn into the engine's batches, or handed to the
     // host's routine of their space when no writer takes them. Each returns at once while a shadow map is drawn.
 
+    /// From this weight in pixels a line is wide.
+    static constexpr int32_t kWideLineWeight = 2;
+
     /// How a body brings the shared render state to its primitive before it writes.
     enum class BlendRule : uint8_t {
         OneColor,   ///< Transparency switches blending on; otherwise blending stays as it was.
@@ -689,6 +692,8 @@ private:
     /// underlay in the second colour when the rendition asks for one; a line type cuts the line into runs first.
     template <class P>
     void DrawPatternedPolyline(const ZT_Rendition& rendition, int count, const P* points);
+    /// Emulated dashes are smoothed, as the line would be.
+    bool SmoothDashes(const ZT_Rendition& rendition) const;
     /// The marker bodies; `plain` for the one without colours of its own.
     void DrawMarkers(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points, const ZT_RGB32* colors,
                      bool single, bool plain);

@@ -23,9 +23,6 @@
 namespace Brivant::Graphics {
 namespace {
 
-/// From this weight in pixels a line is wide.
-constexpr int32_t kWideLineWeight = 2;
-
 bool IsSolid(const ZT_Rendition& rendition) {
     return rendition.line_pattern() == ZT_Line_Pattern::Solid;
 }
@@ -135,8 +132,9 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
         return;
     }
 
-    // The smooth dash writers are not built yet: smooth special patterns go to the host as well.
-    if (MatchesSpecialLinePattern(rendition) && !(antiAliasing && rendition.anti_aliasing())) {
+    // The textured smooth dashes are not built yet: those special patterns go to the host as well.
+    if (MatchesSpecialLinePattern(rendition) &&
+        !(SmoothDashes(rendition) && m_lineAntiAliasing == LineAntiAliasing::Textured)) {
         DrawPatternedPolyline(rendition, count, points);
         return;
     }
