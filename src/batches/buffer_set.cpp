@@ -56,6 +56,16 @@ bool GuardedCopy(void* destination, std::span<const T> source) {
     return Guarded([destination, source] { std::memcpy(destination, source.data(), source.size_bytes()); });
 }
 
+/// Copies into a map of `buffer`, which is unmapped whether or not the copy faults; false for a refused map.
+template <class Buffer, class T>
+bool CopyIntoMap(Buffer& buffer, void* mapped, std::span<const T> source) {
+    if (!mapped)
+        return false;
+    const bool copied = GuardedCopy(mapped, source);
+    buffer.Unmap();
+    return copied;
+}
+
 /// Copies `count` vertices of `from` words each into vertices of `to` words: what one has beyond the other is left
 /// out, and the rest of a longer vertex is zero.
 bool GuardedStridedCopy(uint32_t* destination, uint32_t to, const float* source, uint32_t from, uint32_t count) {
@@ -380,12 +390,7 @@ bool VX_Buffers::UploadVertices(const ZT_RenderBuffer_Data* source) {
     const auto type = appending ? Devices::EMapType::NoOverwrite : FreshMapType();
     const uint32_t offset = appending ? m_vertices.PendingStart() : 0;
     const uint32_t count = appending ? m_vertices.PendingCount() : Devices::kWholeRange;
-    void* mapped = buffer.Map(m_stream, type, offset, count, kMapFlags);
-    if (!mapped)
-        return false;
-    const bool copied = GuardedCopy(mapped, m_vertices.Pending());
-    buffer.Unmap();
-    return copied;
+    return CopyIntoMap(buffer, buffer.Map(m_stream, type, offset, count, kMapFlags), m_vertices.Pending());
 }
 
 bool VX_Buffers::UploadIndices(const ZT_RenderBuffer_Data* source) {
@@ -395,11 +400,8 @@ bool VX_Buffers::UploadIndices(const ZT_RenderBuffer_Data* source) {
     if (source) {
         const uint32_t count = std::min(static_cast<uint32_t>(std::max(source->index_count(), 0)), buffer.Room());
         void* mapped = buffer.Map(Devices::EMapType::Write, 0, Devices::kWholeRange, kMapFlags);
-        if (!mapped)
-            return false;
-        const bool copied = buffer.Is32Bit() ? GuardedCopy(mapped, source->indices().first(count))
-                                             : GuardedCopy(mapped, source->indices16().first(count));
-        buffer.Unmap();
+        const bool copied = buffer.Is32Bit() ? CopyIntoMap(buffer, mapped, source->indices().first(count))
+                                             : CopyIntoMap(buffer, mapped, source->indices16().first(count));
         // The draw takes its range from these, on either thread.
         m_pendingIndexCount = count;
         m_firstPendingIndex = 0;
@@ -417,12 +419,8 @@ bool VX_Buffers::UploadIndices32() {
     if (!GetDrawThreadQueue().IsRunning())
         buffer.SetCount(m_pendingIndexCount);
     // Only dedicated sets have 32-bit indices, and they write them once, from the start.
-    void* mapped = buffer.Map(Devices::EMapType::Write, 0, m_pendingIndexCount, kMapFlags);
-    if (!mapped)
-        return false;
-    const bool copied = GuardedCopy(mapped, m_indices32.Pending());
-    buffer.Unmap();
-    return copied;
+    return CopyIntoMap(buffer, buffer.Map(Devices::EMapType::Write, 0, m_pendingIndexCount, kMapFlags),
+                       m_indices32.Pending());
 }
 
 bool VX_Buffers::UploadIndices16() {
@@ -438,12 +436,7 @@ bool VX_Buffers::UploadIndices16() {
     const auto type = appending ? Devices::EMapType::NoOverwrite : FreshMapType();
     const uint32_t offset = appending ? m_firstPendingIndex : 0;
     const uint32_t count = appending ? m_pendingIndexCount : Devices::kWholeRange;
-    void* mapped = buffer.Map(type, offset, count, kMapFlags);
-    if (!mapped)
-        return false;
-    const bool copied = GuardedCopy(mapped, m_indices.Pending());
-    buffer.Unmap();
-    return copied;
+    return CopyIntoMap(buffer, buffer.Map(type, offset, count, kMapFlags), m_indices.Pending());
 }
 
 void VX_Buffers::SubmitDraw() {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 #include <vector>
 
@@ -285,6 +286,44 @@ uint32_t Fit(const InstancedLineBuffer& set, uint32_t points) {
     return InstancedChunkSegments(points, set.Points().Room(), set.VertexRoom());
 }
 
+/// Writes a run of `count` points as smooth segments, from point `pointAt(i)` with `colorAt(i)` to the next, each
+/// drawn when `drawn(i)`; a run that does not fit goes on in the emptied batch from its last point.
+template <class PointAt, class ColorAt, class Drawn>
+void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordinates, PointAt pointAt, ColorAt colorAt,
+                    Drawn drawn, const VertexPlacement& place) {
+    uint32_t point = 0;
+    uint32_t remaining = count;
+    for (;;) {
+        uint32_t segments = Fit(set, remaining);
+        if (segments == 0) {
+            set.FlushAndRewind(true);
+            segments = Fit(set, remaining);
+            if (segments == 0)
+                return;
+        }
+        LinePointTexture& records = set.Points();
+        for (uint32_t i = 0; i <= segments; ++i) {
+            const uint32_t index = records.Count();
+            records.Append(PointRecord(pointAt(point + i), colorAt(point + i), place, integerCoordinates, false));
+            if (i < segments && drawn(point + i)) {
+                set.MarkPending();
+                set.AppendWord(SmoothSegmentWord(index, integerCoordinates));
+            }
+        }
+        point += segments;
+        remaining -= segments;
+        if (remaining <= 1)
+            return;
+        set.FlushAndRewind(true);
+    }
+}
+
+InstancedLineBuffer* AcquireSmoothBatch(BatchDriver& driver) {
+    BufferSet*& cache = driver.BufferSets().Cached(BatchCacheEntry::InstancedSmoothLines);
+    return static_cast<InstancedLineBuffer*>(AcquireSlotBatch(
+        driver, cache, BatchType::InstancedAALines, MaterialKind::kLineInstanceAA, /*transparent=*/true, true));
+}
+
 }  // namespace
 
 template <class P>
@@ -292,38 +331,23 @@ void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* poi
                                bool integerCoordinates, int32_t colorStride) {
     if (count < 2)
         return;
-    BufferSet*& cache = driver.BufferSets().Cached(BatchCacheEntry::InstancedSmoothLines);
-    auto* set = static_cast<InstancedLineBuffer*>(AcquireSlotBatch(
-        driver, cache, BatchType::InstancedAALines, MaterialKind::kLineInstanceAA, /*transparent=*/true, true));
+    InstancedLineBuffer* set = AcquireSmoothBatch(driver);
     if (!set)
         return;
-    const VertexPlacement place = driver.Placement();
-    uint32_t point = 0;
-    uint32_t remaining = count;
-    for (;;) {
-        uint32_t segments = Fit(*set, remaining);
-        if (segments == 0) {
-            set->FlushAndRewind(true);
-            segments = Fit(*set, remaining);
-            if (segments == 0)
-                return;
-        }
-        LinePointTexture& records = set->Points();
-        for (uint32_t i = 0; i <= segments; ++i) {
-            const uint32_t index = records.Count();
-            records.Append(
-                PointRecord(points[point + i], colors[(point + i) * colorStride], place, integerCoordinates, false));
-            if (i < segments) {
-                set->MarkPending();
-                set->AppendWord(SmoothSegmentWord(index, integerCoordinates));
-            }
-        }
-        point += segments;
-        remaining -= segments;
-        if (remaining <= 1)
-            return;
-        set->FlushAndRewind(true);
-    }
+    WriteSmoothRun(
+        *set, count, integerCoordinates, [points](uint32_t i) -> const P& { return points[i]; },
+        [colors, colorStride](uint32_t i) -> const ZT_RGB32& { return colors[i * colorStride]; },
+        [](uint32_t) { return true; }, driver.Placement());
+}
+
+void EnqueueInstanceAADashes(BatchDriver& driver, uint32_t count, const std::function<ZT_Point_D(uint32_t)>& pointAt,
+                             const ZT_RGB32& color, bool on) {
+    InstancedLineBuffer* set = AcquireSmoothBatch(driver);
+    if (!set || count < 2)
+        return;
+    WriteSmoothRun(
+        *set, count, false, pointAt, [&color](uint32_t) -> const ZT_RGB32& { return color; },
+        [on](uint32_t i) { return (i % 2 == 0) == on; }, driver.Placement());
 }
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "batches/batch_driver.h"
@@ -122,6 +123,11 @@ constexpr uint32_t InstancedChunkSegments(uint32_t points, uint32_t recordRoom, 
 template <class P>
 void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
                                bool integerCoordinates, int32_t colorStride);
+
+/// A smooth dash run of `count` points, the i-th at `pointAt(i)`, joined alternately by a dash and a gap, a dash
+/// first when `on`; each point is asked for in order, and once more where a chunk starts again from it.
+void EnqueueInstanceAADashes(BatchDriver& driver, uint32_t count, const std::function<ZT_Point_D(uint32_t)>& pointAt,
+                             const ZT_RGB32& color, bool on);
 
 /// A wide polyline in the rendition's weight, caps and join; each point's record stands beside the records of its
 /// neighbours, so that a closed line or one split over batch fills joins as if whole.

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "batches/instanced_line_batch.h"
 #include "batches/usage_waypoint.h"
 #include "effects/material.h"
 
@@ -164,7 +165,7 @@ bool HasLeft(const ZT_Point_D& point, const ZT_Vector_D& step, double right, dou
 }  // namespace
 
 void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start, const ZT_Point_D& end,
-                   const ZT_Vector_D& step, const ZT_RGB32& color, double phase) {
+                   const ZT_Vector_D& step, const ZT_RGB32& color, double phase, bool smooth) {
     const IntSize device = driver.DeviceSize();
     const double right = device.width - 1;
     const double top = device.height - 1;
@@ -195,12 +196,6 @@ void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start,
         }
     }
 
-    const BatchFacts facts = driver.Facts();
-    const bool translucent = !color.is_opaque();
-    VX_Buffers* set = AcquireLineBatch(driver, facts, translucent);
-    if (!set)
-        return;
-    const VertexPlacement place = driver.Placement();
     // The chunks ask for each point once, except that the next chunk starts again from the last one.
     uint32_t walked = 0;
     ZT_Point_D at = position;
@@ -213,6 +208,17 @@ void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start,
             at = at + step;
         return at;
     };
+    if (smooth) {
+        EnqueueInstanceAADashes(driver, points, pointAt, color, on);
+        return;
+    }
+
+    const BatchFacts facts = driver.Facts();
+    const bool translucent = !color.is_opaque();
+    VX_Buffers* set = AcquireLineBatch(driver, facts, translucent);
+    if (!set)
+        return;
+    const VertexPlacement place = driver.Placement();
     WriteLineRun(
         *set, points, [&](uint32_t i) { WritePointVertex(*set, place, pointAt(i), color, false); },
         [on](uint32_t i) { return (i % 2 == 0) == on; });

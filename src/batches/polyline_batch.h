@@ -97,8 +97,8 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
 /// A plain dash run along one straight piece of a patterned polyline: `count` points from `start` at
 /// `start` + (`phase` + k) x `step`, the last at `end`, joined alternately by a dash and a gap, a dash first. A run
 /// that lies beyond one edge of the device draws nothing; one far longer than the device starts where it enters it and
-/// stops once it has left it. Anti-aliased runs are the anti-aliased writers'.
+/// stops once it has left it. A `smooth` run goes to the smooth line batch.
 void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start, const ZT_Point_D& end,
-                   const ZT_Vector_D& step, const ZT_RGB32& color, double phase);
+                   const ZT_Vector_D& step, const ZT_RGB32& color, double phase, bool smooth = false);
 
 }  // namespace Brivant::Graphics

@@ -677,6 +677,8 @@ private:
     /// underlay in the second colour when the rendition asks for one; a line type cuts the line into runs first.
     template <class P>
     void DrawPatternedPolyline(const ZT_Rendition& rendition, int count, const P* points);
+    /// Emulated dashes are smoothed, as the line would be.
+    bool SmoothDashes(const ZT_Rendition& rendition) const;
     /// The marker bodies; `plain` for the one without colours of its own.
     void DrawMarkers(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points, const ZT_RGB32* colors,
                      bool single, bool plain);

@@ -1162,8 +1162,17 @@ TEST_P(QrnDraw, EveryVariantOfTheStockSolidEffectComesFromTheProgramStore) {
     auto* basic =
         dynamic_cast<ASpecializationEffect*>(m_device->Caches().Effects().Acquire(Intern(kStockBasicMaterial)).Get());
     ASSERT_TRUE(basic);
-    for (uint64_t key = 0; key < 4; ++key)
-        EXPECT_TRUE(basic->RequiredVertexFormatForKey(key, 0, nullptr)) << key;
+    // Vertex colour, flat colour, base texture and environment texture.
+    for (uint64_t key = 0; key < 16; ++key) {
+        const Ref<VertexFormat> format = basic->RequiredVertexFormatForKey(key, 0, nullptr);
+        if (!format) {
+            ADD_FAILURE() << "variant " << key;
+            continue;
+        }
+        const uint32_t expected = FormatBit::kPosition | FormatBit::kNormal | (key & 1 ? FormatBit::kColor : 0) |
+                                  (key & 4 ? FormatBit::kTexCoord0 : 0);
+        EXPECT_EQ(format->FormatBits(false), expected) << key;
+    }
 }
 
 TEST_P(QrnDraw, EightEnabledClipPlanesCutInWorldSpacePackedFromTheFirst) {

@@ -596,6 +596,81 @@ TEST_P(QrnTexture, StockSolidModulatesItsColourByTheTextureOrLaysTheTextureOverI
     }));
 }
 
+TEST_P(QrnTexture, StockBasicMaterialTakesItsBaseTextureAndItsEnvironmentIntoTheDiffuseColour) {
+    // One light straight at the quad, N . L = 1, nothing ambient or specular: each pixel is its diffuse colour.
+    const auto scheme = MakeRef<GraphicScheme>();
+    scheme->AddInstance(new LightInstance({.kind = LightKind::kDistant, .color = {1, 1, 1}, .direction = {0, 0, -1}}));
+    m_context->GlobalGraphicScheme(scheme);
+    const Ref<IRenderEffect> effect = m_device->Caches().Effects().Acquire(Intern(kStockBasicMaterial));
+    ASSERT_TRUE(effect);
+
+    const std::array<Rgba, 2> base = {kRed, Rgba{0, 255, 0, 0}};
+    // The middle texel of the sphere map is the one that a surface facing the camera reflects.
+    std::vector<Rgba> sphere = Filled(kRed, 9);
+    sphere[4] = kGreen;
+    TextureCache& textures = m_device->Caches().Textures();
+    const Ref<TextureInstance> baseTexture =
+        Instance(textures.Acquire({.width = 2, .height = 1, .format = EFormat::R8G8B8A8}, base.data()));
+    const Ref<TextureInstance> environment =
+        Instance(textures.Acquire({.width = 3, .height = 3, .format = EFormat::R8G8B8A8}, sphere.data()));
+    ASSERT_TRUE(baseTexture->TheTexture() && environment->TheTexture());
+
+    struct Vertex {
+        float x, y, z, nx, ny, nz, u, v;
+    };
+    const auto format = MakeRef<VertexFormat>(std::vector<VertexField>{
+        {FieldType::kWord3, FieldUsage::kPosition, 0, 0},
+        {FieldType::kWord3, FieldUsage::kNormal, 3, 0},
+        {FieldType::kWord2, FieldUsage::kTexCoord, 6, 0},
+    });
+    const struct {
+        const char* what;
+        Color diffuse;
+        int32_t blendMode;
+        bool environmentMapped;
+    } cases[] = {
+        {"modulated", {1, 1, 1, 1}, 0, false}, {"decal", {0, 0, 1, 1}, 1, false}, {"reflected", {1, 1, 1, 1}, 0, true}};
+    float top = 0;
+    for (const auto& [what, diffuse, blendMode, environmentMapped] : cases) {
+        const Ref<EffectInstance> created = effect->NewInstance();
+        auto* material = dynamic_cast<BasicMaterialEffectInstance*>(created.Get());
+        ASSERT_TRUE(material);
+        material->DiffuseColor(diffuse);
+        material->AmbientColor({0, 0, 0, 1});
+        material->SpecularColor({0, 0, 0, 1});
+        material->ReflectionBlend(1);
+        if (environmentMapped) {
+            material->EnvironmentTexture(environment.Get());
+        } else {
+            material->BaseTexture(baseTexture.Get());
+            material->BaseTextureBlendMode(blendMode);
+        }
+        EXPECT_FALSE(material->IsTransparent()) << what;
+        const float bottom = top + 4;
+        const Ref<AVertexBuffer> vertices = Vertices<Vertex>(format, 0,
+                                                             {{0, top, 0, 0, 0, -1, 0, 0},
+                                                              {8, top, 0, 0, 0, -1, 1, 0},
+                                                              {8, bottom, 0, 0, 0, -1, 1, 1},
+                                                              {0, bottom, 0, 0, 0, -1, 0, 1}});
+        const auto item = MakeRef<RenderItem>(
+            nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, Indices({0, 1, 2, 0, 2, 3})));
+        item->Instance(created);
+        Draw(item, 0, 2);
+        top = bottom;
+    }
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) {
+        if (x >= 8 || y >= 12)
+            return kBlack;
+        if (y >= 8)
+            return Argb(0, 255, 0);
+        if (x < 4)
+            return Argb(255, 0, 0);
+        return y < 4 ? Argb(0, 255, 0) : Argb(0, 0, 255);
+    }));
+    m_context->GlobalGraphicScheme(nullptr);
+    scheme->RemoveAllInstances();
+}
+
 INSTANTIATE_TEST_SUITE_P(Apis, QrnTexture,
                          testing::Values(EngineApi{kVirtualDeviceDx11.data(), false},
                                          EngineApi{kVirtualDeviceDx12.data(), false},

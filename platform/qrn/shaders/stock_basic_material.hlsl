@@ -1,5 +1,6 @@
 // "Stock_BasicMaterial": lit surfaces. VERTEX_COLOR takes the diffuse colour and opacity from each vertex,
-// NO_COLOR_INTERPOLATION keeps them flat.
+// NO_COLOR_INTERPOLATION keeps them flat, BASE_TEXTURE samples the base texture at TEXCOORD0 into the diffuse colour,
+// ENVIRONMENT_TEXTURE the environment texture as a sphere map in the direction of the reflected view.
 
 cbuffer QRN_GroupItem_GlobalParams : register(b0) {
     float4x4 World : World;
@@ -43,7 +44,19 @@ cbuffer Stock_BasicMaterial_Params : register(b3) {
     float4 EmissiveColor : EmissiveColor;
     float Opacity : Opacity;
     float Glossiness : Glossiness;
+    bool BaseTextureAlphaFlag : BaseTextureAlphaFlag;
+    bool BaseTextureDecalFlag : BaseTextureDecalFlag;
+    float ReflectionBlend : ReflectionBlend;
 };
+
+#ifdef BASE_TEXTURE
+Texture2D BaseTexture : register(t0);
+SamplerState BaseTextureSampler : register(s0);
+#endif
+#ifdef ENVIRONMENT_TEXTURE
+Texture2D EnvironmentTexture : register(t1);
+SamplerState EnvironmentTextureSampler : register(s1);
+#endif
 
 #ifdef NO_COLOR_INTERPOLATION
 #define COLOR_INTERPOLATION nointerpolation
@@ -57,6 +70,9 @@ struct VertexInput {
 #ifdef VERTEX_COLOR
     float4 color : COLOR;
 #endif
+#ifdef BASE_TEXTURE
+    float2 uv : TEXCOORD0;
+#endif
 };
 
 struct PixelInput {
@@ -64,6 +80,9 @@ struct PixelInput {
     float3 world : TEXCOORD0;
     float3 normal : NORMAL;
     COLOR_INTERPOLATION float4 color : COLOR;
+#ifdef BASE_TEXTURE
+    float2 uv : TEXCOORD1;
+#endif
     float4 clip0 : SV_ClipDistance0;
     float4 clip1 : SV_ClipDistance1;
 };
@@ -87,6 +106,9 @@ PixelInput BasicVS(VertexInput input) {
     output.color = VertexColorIsDword ? input.color.zyxw : input.color;
 #else
     output.color = float4(DiffuseColor.rgb, Opacity);
+#endif
+#ifdef BASE_TEXTURE
+    output.uv = input.uv;
 #endif
     return output;
 }
@@ -132,7 +154,22 @@ float3 Contribution(Light light, int kind, float3 world, float3 normal, float3 t
 float4 BasicPS(PixelInput input) : SV_Target {
     const float3 normal = normalize(input.normal);
     const float3 toCamera = -normalize(ViewInverse[2].xyz);
-    const float3 diffuse = input.color.rgb;
+    float3 diffuse = input.color.rgb;
+    float alpha = input.color.a;
+#ifdef BASE_TEXTURE
+    const float4 texel = BaseTexture.Sample(BaseTextureSampler, input.uv);
+    diffuse = BaseTextureDecalFlag ? lerp(diffuse, texel.rgb, texel.a) : diffuse * texel.rgb;
+    alpha = BaseTextureAlphaFlag ? alpha * texel.a : alpha;
+#endif
+#ifdef ENVIRONMENT_TEXTURE
+    // The view reflected about the normal, in the camera's axes (the rows of the inverse view): straight back at
+    // the camera, (0, 0, -1), is the middle of the sphere map.
+    const float3 reflected = mul((float3x3)ViewInverse, reflect(-toCamera, normal));
+    const float m = max(2.0 * length(reflected - float3(0, 0, 1)), 1e-6);
+    const float2 sphere = float2(reflected.x / m + 0.5, 0.5 - reflected.y / m);
+    const float3 environment = EnvironmentTexture.Sample(EnvironmentTextureSampler, sphere).rgb;
+    diffuse = lerp(diffuse, diffuse * environment, ReflectionBlend);
+#endif
     float3 lit = EmissiveColor.rgb;
     float3 ambient = float3(0, 0, 0);
     const int total = min(g_DirLightCount + g_PointLightCount + g_SpotLightCount, 8);
@@ -142,7 +179,7 @@ float4 BasicPS(PixelInput input) : SV_Target {
         ambient += light.ambient.rgb;
         lit += Contribution(light, kind, input.world, normal, toCamera, diffuse);
     }
-    float4 color = float4(lit + ambient * AmbientColor.rgb, input.color.a) * ExtraColorAndAlpha;
+    float4 color = float4(lit + ambient * AmbientColor.rgb, alpha) * ExtraColorAndAlpha;
     if (FailsAlphaTest(color.a))
         discard;
     return color;

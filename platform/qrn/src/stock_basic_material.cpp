@@ -31,7 +31,10 @@ enum BasicParameter : int32_t {
 
 constexpr uint64_t kVertexColorBit = 1;
 constexpr uint64_t kFlatColorBit = 2;
-constexpr std::array<const char*, 2> kMacros = {"VERTEX_COLOR", "NO_COLOR_INTERPOLATION"};
+constexpr uint64_t kBaseTextureBit = 4;
+constexpr uint64_t kEnvironmentTextureBit = 8;
+constexpr std::array<const char*, 4> kMacros = {"VERTEX_COLOR", "NO_COLOR_INTERPOLATION", "BASE_TEXTURE",
+                                                "ENVIRONMENT_TEXTURE"};
 
 /// The program variables that take the instance's values, in the order of the specialization list.
 enum BasicVariable : uint32_t {
@@ -41,16 +44,26 @@ enum BasicVariable : uint32_t {
     kSpecularVariable,
     kEmissiveVariable,
     kGlossinessVariable,
+    kBaseTextureAlphaVariable,
+    kReflectionBlendVariable,
+    kBaseTextureVariable,
+    kBaseTextureDecalVariable,
+    kEnvironmentTextureVariable,
     kBasicVariableCount,
 };
 
-constexpr std::array<std::pair<BasicVariable, BasicParameter>, kBasicVariableCount> kCopies = {{
+/// The variables that take a value as it stands; the textures and the blend mode follow their own rules.
+constexpr std::size_t kCopiedVariables = kReflectionBlendVariable + 1;
+
+constexpr std::array<std::pair<BasicVariable, BasicParameter>, kCopiedVariables> kCopies = {{
     {kDiffuseVariable, kDiffuseColor},
     {kOpacityVariable, kOpacity},
     {kAmbientVariable, kAmbientColor},
     {kSpecularVariable, kSpecularColor},
     {kEmissiveVariable, kEmissiveColor},
     {kGlossinessVariable, kGlossiness},
+    {kBaseTextureAlphaVariable, kBaseTextureAlphaFlag},
+    {kReflectionBlendVariable, kReflectionBlend},
 }};
 
 class BasicMaterialEffect final : public StockEffect<BasicMaterialEffect, BasicMaterialEffectInstance> {
@@ -60,8 +73,12 @@ public:
     explicit BasicMaterialEffect(AVirtualDevice& device) : StockEffect(device, L"STOCK_BASIC_MATERIAL") {
         const std::array<ShaderSource, 2> sources = StageSources("BasicVS", "BasicPS", "Stock_BasicMaterial");
         const std::array<Objects::UString, kBasicVariableCount> variables = {
-            Intern(L"DiffuseColor"),  Intern(L"Opacity"),       Intern(L"AmbientColor"),
-            Intern(L"SpecularColor"), Intern(L"EmissiveColor"), Intern(L"Glossiness"),
+            Intern(L"DiffuseColor"),         Intern(L"Opacity"),
+            Intern(L"AmbientColor"),         Intern(L"SpecularColor"),
+            Intern(L"EmissiveColor"),        Intern(L"Glossiness"),
+            Intern(L"BaseTextureAlphaFlag"), Intern(L"ReflectionBlend"),
+            Intern(L"BaseTexture"),          Intern(L"BaseTextureDecalFlag"),
+            Intern(L"EnvironmentTexture"),
         };
         InitializeSpecializationTable(sources.data(), sources.size(), kMacros.data(), kMacros.size(), variables.data(),
                                       variables.size());
@@ -93,13 +110,26 @@ public:
     void BindSpecializedParameters(void* /*reserved*/, ASpecializationEffectInstance& source, EffectInstance& variant,
                                    bool force) override {
         const std::vector<int32_t>& map = CurrentVariant()->IndexMap();
-        for (const auto& [to, from] : kCopies)
-            if (force || source.Values().IsChanged(from))
-                variant.Values().CopyFrom(map[to], source.Values(), from);
+        const ParameterValues& from = source.Values();
+        ParameterValues& to = variant.Values();
+        const auto changed = [&](int32_t parameter) { return force || from.IsChanged(parameter); };
+        for (const auto& [variable, parameter] : kCopies)
+            if (changed(parameter))
+                to.CopyFrom(map[variable], from, parameter);
+        // A variant without a texture has no variable for it: the write goes to index -1, and nowhere.
+        if (changed(kBaseTexture))
+            to.AsTexture(map[kBaseTextureVariable], from.GetTexture(kBaseTexture));
+        if (changed(kBaseTextureBlendMode))
+            to.AsBool(map[kBaseTextureDecalVariable], from.GetInt(kBaseTextureBlendMode) == 1);
+        if (changed(kEnvironmentTexture))
+            to.AsTexture(map[kEnvironmentTextureVariable], from.GetTexture(kEnvironmentTexture));
     }
 
     static uint64_t KeyOf(const EffectInstance& instance) {
-        return instance.Values().GetInt(kDiffuseColorSource) == ColorSource::kVertex ? kVertexColorBit : 0;
+        const ParameterValues& values = instance.Values();
+        return (values.GetInt(kDiffuseColorSource) == ColorSource::kVertex ? kVertexColorBit : 0) |
+               (values.GetTexture(kBaseTexture) ? kBaseTextureBit : 0) |
+               (values.GetTexture(kEnvironmentTexture) ? kEnvironmentTextureBit : 0);
     }
 };
 
@@ -160,8 +190,9 @@ void BasicMaterialEffectInstance::ReflectionBlend(float blend) {
 bool BasicMaterialEffectInstance::IsTransparent(const ADrawContext* /*context*/,
                                                 const Devices::Color* /*color*/) const {
     const ParameterValues& values = Values();
+    const bool textureAlpha = values.GetTexture(kBaseTexture) && values.GetBool(kBaseTextureAlphaFlag);
     return values.GetInt(kDiffuseColorSource) == ColorSource::kVertex || values.GetFloat(kOpacity) < 1 ||
-           EffectInstance::IsTransparent();
+           textureAlpha || EffectInstance::IsTransparent();
 }
 
 Ref<EffectInstance> BasicMaterialEffectInstance::Clone() const {

@@ -41,6 +41,10 @@ struct DepthRestore {
 
 }  // namespace
 
+bool VX_Driver::SmoothDashes(const ZT_Rendition& rendition) const {
+    return antiAliasing && rendition.anti_aliasing();
+}
+
 template <class P>
 void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, const P* points) {
     if (rendition.line_type_set() != ZT_Line_Type_Set::None) {
@@ -59,6 +63,7 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
     // Fixed at the first dashed line of the process, as the 2D device's dashes are.
     static const double dash = DashLengthAt(DpiScale());
     const bool underlaid = rendition.underlay() == 1;
+    const bool smooth = SmoothDashes(rendition);
     ZT_Point_D from = ToDouble(points[0]);
     double phase = 0;
     for (int i = 1; i < count; ++i) {
@@ -70,10 +75,11 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
             if (!m_drawOrder.enabled)
                 m_drawOrder.depth += static_cast<float>(m_lineOffset) * kLineOffsetStep;
             if (underlaid)
-                EnqueueDashes(*this, 2, from, to, along, underlay, 0);
+                EnqueueDashes(*this, 2, from, to, along, underlay, 0, smooth);
             const double rest = length - phase;
             if (rest > 0) {
-                EnqueueDashes(*this, DashRunPoints(rest, dash), from, to, along * (dash / length), color, phase / dash);
+                EnqueueDashes(*this, DashRunPoints(rest, dash), from, to, along * (dash / length), color, phase / dash,
+                              smooth);
                 const double intoPeriod = std::fmod(rest, 2 * dash);
                 phase = intoPeriod >= dash ? 2 * dash - intoPeriod : -intoPeriod;
             } else {

@@ -135,8 +135,9 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
         return;
     }
 
-    // The smooth dash writers are not built yet: smooth special patterns go to the host as well.
-    if (MatchesSpecialLinePattern(rendition) && !(antiAliasing && rendition.anti_aliasing())) {
+    // The textured smooth dashes are not built yet: those special patterns go to the host as well.
+    if (MatchesSpecialLinePattern(rendition) &&
+        !(SmoothDashes(rendition) && m_lineAntiAliasing == LineAntiAliasing::Textured)) {
         DrawPatternedPolyline(rendition, count, points);
         return;
     }

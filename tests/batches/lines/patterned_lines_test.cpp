@@ -4,9 +4,12 @@
 
 #include <zarvo/standard_draw.h>
 
+#include <bit>
+#include <stdexcept>
 #include <vector>
 
 #include "batches/engine_path_fixture.h"
+#include "batches/instanced_line_batch.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -81,6 +84,60 @@ TEST_P(PatternedLines, DrawNothingOfALineOfOnePoint) {
     Driver().DrawPolyline(pen, 1, kCorner.data(), kStandardDrawDC);
     EXPECT_EQ(Driver().BufferSets().Pending(), 0u);
     EXPECT_TRUE(SamePicture(EndAndRead(), Picture(kWidth, kHeight, kWhite)));
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+/// With the driver's smoothing on, so that smooth dashes take the instanced smooth lines.
+class SmoothPatternedLines : public EnginePathTest {
+protected:
+    SmoothPatternedLines() {
+        Driver().set_option("AAType", 1);
+        if (Driver().establish_all() != kEstablished)
+            throw std::runtime_error("The 3D device could not be established again");
+    }
+};
+INSTANTIATE_ON_EVERY_SETUP(SmoothPatternedLines);
+
+TEST_P(SmoothPatternedLines, WriteEachDashAsASmoothSegmentWithThePhaseCarried) {
+    Begin();
+    ZT_Rendition pen = SelectionPen(Driver(), kBlack);
+    pen.set_anti_aliasing(true);
+    const std::vector<ZT_Point> corner = {Centre(20, 50), Centre(27, 50), Centre(27, 60)};
+    Driver().DrawPolyline(pen, 3, corner.data(), kStandardDrawDC);
+    const InstancedLineBuffer* set = nullptr;
+    for (const auto& [key, batch] : Driver().BufferSets().Batches()) {
+        if (batch->MaterialKind() == MaterialKind::kLineInstanceAA)
+            set = static_cast<const InstancedLineBuffer*>(batch);
+    }
+    ASSERT_NE(set, nullptr);
+    // Along x: points 0, 3, 6, 7 with dashes from the 1st and 3rd; up y from the corner, 1/3 of a step into a dash:
+    // points 0, 2, 5, 8, 10 with dashes from the 1st and the 3rd again.
+    const auto words = set->Vertices().Written();
+    EXPECT_THAT(std::vector<uint32_t>(words.begin(), words.end()),
+                testing::ElementsAre(0x100000, 0x100002, 0x100004, 0x100006));
+    const float x0 = std::bit_cast<float>(set->Points().Records()[0].x);
+    const float y0 = std::bit_cast<float>(set->Points().Records()[4].y);
+    const auto records = set->Points().Records();
+    const float expectedX[] = {0, 3, 6, 7};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(std::bit_cast<float>(records[i].x) - x0, expectedX[i]) << i;
+    const float expectedY[] = {0, 2, 5, 8, 10};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FLOAT_EQ(std::bit_cast<float>(records[4 + i].y) - y0, expectedY[i]) << i;
+
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "smooth_dashes");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    // Dashes are dark along their middles, gaps stay white there.
+    EXPECT_LT(picture.AtDevice(21, 50) & 0xFF, 64u);
+    EXPECT_EQ(picture.AtDevice(24, 50), kWhite);
+    EXPECT_LT(picture.AtDevice(27, 56) & 0xFF, 64u);
+    EXPECT_EQ(picture.AtDevice(27, 53), kWhite);
 }
 
 }  // namespace

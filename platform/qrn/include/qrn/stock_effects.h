@@ -19,8 +19,15 @@
 // (a distant light's direction), H halfway between L and the camera's direction, N the normal in world space. Then
 //   colour = EmissiveColor + sum of the lights' ambient colours * AmbientColor + the lights' parts
 //   alpha  = Opacity, or the vertex alpha with DiffuseColorSource 2, whose vertex colour is the diffuse colour
-// times the extra colour and alpha, with clip planes and alpha test as above. It reads POSITION, NORMAL, and COLOR
-// with DiffuseColorSource 2. The texture setters keep their values; this engine does not sample them yet.
+// times the extra colour and alpha, with clip planes and alpha test as above. Before the lights, the diffuse colour
+// takes the textures:
+//   BaseTexture b sampled at TEXCOORD0: BaseTextureBlendMode 1 (decal): diffuse = lerp(diffuse, b.rgb, b.a), else
+//   diffuse *= b.rgb; alpha *= b.a when BaseTextureAlphaFlag
+//   EnvironmentTexture e as a sphere map: with r the view direction reflected about N, in the camera's axes (x right,
+//   y up, z ahead), and m = 2 |r - (0, 0, 1)|, e is sampled at (r.x / m + 0.5, 0.5 - r.y / m), so that a surface
+//   facing the camera takes the middle of the map; diffuse = lerp(diffuse, diffuse * e.rgb, ReflectionBlend)
+// It reads POSITION, NORMAL, COLOR with DiffuseColorSource 2, and TEXCOORD0 with a base texture. An instance is
+// transparent when its alpha can be below 1: Opacity below 1, vertex colours, or the base texture's alpha in use.
 //
 // "Stock_Zebra" paints stripes of StripeColor0 and StripeColor1 (times the extra colour and alpha):
 //   t = frac(StripeDensity * (ZebraEffectType 1 to 5 ? N . StripeDir : world position . StripeDir))
