@@ -190,6 +190,17 @@ TEST_P(QrnTexture, ProgramsSampleAnImageAndLoadFloatWordsBitForBitInTheVertexSta
 
     DrawTexturedQuad(SampledInstance(Instance(image), Instance(words)), 0, 0, 8, 8);
     EXPECT_TRUE(ShowsQuadrants(Picture(), texels));
+
+    // One float a texel samples as red, with green and blue 0 and alpha 1: 0.2 of 255 is 51.
+    const float reds[4] = {1.0f, 0.0f, 0.2f, 1.0f};
+    const Ref<ASimpleTexture> scalars =
+        m_device->Caches().Textures().Acquire({.width = 4, .height = 1, .format = EFormat::R32Float}, reds);
+    ASSERT_TRUE(scalars);
+    DrawTexturedQuad(SampledInstance(Instance(scalars), Instance(words)), 8, 0, 16, 8);
+    constexpr uint8_t kReds[4] = {255, 0, 51, 255};
+    const Host::Picture picture = Picture();
+    for (int x = 8; x < 16; ++x)
+        EXPECT_EQ(picture.At(x, 4), Argb(kReds[(x - 8) / 2], 0, 0)) << x;
 }
 
 /// A 4 x 4 image of one colour, rows without padding.
