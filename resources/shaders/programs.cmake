@@ -47,6 +47,7 @@ vx_shader_text(OIT_FRAG common/oit_frag.h APIS DX11)
 vx_effect_text(VXSOLID effects/vxsolid.fx APIS DX10 DX11 DX12)
 vx_effect_text(LINEAA effects/lineaa.fx APIS DX10 DX11 DX12)
 vx_effect_text(SIMPLE effects/simple.fx APIS DX10 DX11 DX12)
+vx_effect_text(PHONG effects/phong.fx APIS DX10 DX11 DX12)
 vx_effect_text(LINEINSTANCEAA effects/lineinstanceaa.fx APIS DX11 DX12)
 vx_effect_text(LWLINE effects/lwline.fx APIS DX11 DX12)
 

@@ -281,6 +281,9 @@ public:
     // The engine path's bodies (device3d/actions/): 2D primitives drawn into the engine's batches, or handed to the
     // host's routine of their space when no writer takes them. Each returns at once while a shadow map is drawn.
 
+    /// From this weight in pixels a line is wide.
+    static constexpr int32_t kWideLineWeight = 2;
+
     /// How a body brings the shared render state to its primitive before it writes.
     enum class BlendRule : uint8_t {
         OneColor,   ///< Transparency switches blending on; otherwise blending stays as it was.

@@ -6,12 +6,17 @@
 #include "effects/line_materials.h"
 #include "effects/simple_effect.h"
 #include "effects/stock_materials.h"
+#include "effects/surface_materials.h"
 #include "effects/vertex_color_materials.h"
 
 namespace Brivant::Graphics {
 namespace {
 
 /// The index in `VX_Global::effectNames` of each kind's effect.
+constexpr size_t kPhongEffectName = 1;
+constexpr size_t kPhongTextureEffectName = 2;
+constexpr size_t kPhongPVCEffectName = 3;
+constexpr size_t kPhongTexturePVCEffectName = 4;
 constexpr size_t kLineInstanceAAEffectName = 10;
 constexpr size_t kLineWeightEffectName = 11;
 constexpr size_t kSolidEffectName = 14;
@@ -30,6 +35,12 @@ std::unique_ptr<VX_Material> VX_Driver::CreateMaterial(uint32_t kind) {
         case MaterialKind::kVertexOneColor: return std::make_unique<VX_VertexMaterial>(*this, 1);
         case MaterialKind::kBasic: return std::make_unique<VX_BasicMaterial>(*this);
         case MaterialKind::kBasicTexture: return std::make_unique<VX_BasicTextureMaterial>(*this);
+        case MaterialKind::kPhong: return std::make_unique<VX_PhongMaterial>(*this, names[kPhongEffectName]);
+        case MaterialKind::kPhongTexture:
+            return std::make_unique<VX_PhongTextureMaterial>(*this, names[kPhongTextureEffectName]);
+        case MaterialKind::kPhongColor: return std::make_unique<VX_PhongMaterialPVC>(*this, names[kPhongPVCEffectName]);
+        case MaterialKind::kPhongColorTexture:
+            return std::make_unique<VX_PhongTextureMaterialPVC>(*this, names[kPhongTexturePVCEffectName]);
         case MaterialKind::kZebra: return std::make_unique<VX_ZebraMaterial>(*this);
         case MaterialKind::kLineInstanceAA:
             return std::make_unique<VX_LineInstanceAAMaterial>(*this, names[kLineInstanceAAEffectName]);

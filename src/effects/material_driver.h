@@ -46,10 +46,11 @@ struct SurfaceValues {
     float reflection = 0;
     /// What the reflective and procedural surface materials work from.
     std::array<float, 4> parameters{};
-    float mirrorSign = 1;  ///< -1 for a mirrored view.
+    float mirrorSign = 1;        ///< -1 for a mirrored view.
+    float diffuseMapFactor = 1;  ///< How much a texture replaces the diffuse colour.
 };
 /// Floats alone, without padding, so that comparing the bytes compares every value.
-static_assert(sizeof(SurfaceValues) == 20 * sizeof(float));
+static_assert(sizeof(SurfaceValues) == 21 * sizeof(float));
 
 /// The stripes that the zebra material paints, by default as the engine's zebra effect paints them: black and white
 /// along x, one pair a unit.
@@ -97,6 +98,9 @@ public:
     /// The driver draws into its incremental layer, whose second target takes each pixel's depth; never, for a
     /// driver without one.
     virtual bool DrawsIncrementally() const { return false; }
+    /// The surface materials that can are to write each pixel's depth into the second target; never, for a driver
+    /// without one.
+    virtual bool DepthWriteFlag() const { return false; }
     virtual FragmentFacts Fragments() const = 0;
     virtual LogicalMapping2D LogicalCoordinates() const = 0;
 

@@ -93,7 +93,10 @@ TEST_P(SimpleMaterials, DrawingIncrementallyTakesTheVariantsThatWriteDepthAndEve
     GetDrawThreadQueue().FlushDrawThread();
     for (const uint64_t key : {0u, 1u, 2u, 3u}) {
         const Ref<Devices::VertexFormat> format = EffectOf(simple).RequiredVertexFormatForKey(key, 0, nullptr);
-        ASSERT_TRUE(format) << key;
+        if (!format) {
+            ADD_FAILURE() << "variant " << key << " did not compile";
+            continue;
+        }
         EXPECT_EQ(format->FormatBits(false),
                   key & SimpleKey::kPerVertexColor ? VertexFlag::kPosition | VertexFlag::kColor : VertexFlag::kPosition)
             << key;

@@ -52,7 +52,7 @@ inline Devices::TextureInstance* TextureOf(const VX_Material& material, const wc
 class SurfaceTest : public EnginePathTest {
 protected:
     /// Host pixels x0..x1 of rows y0..y1 as two triangles in the batch of the material kind. Each vertex carries what
-    /// the batch's format asks for: the position, a normal towards the viewer, the colour and texture coordinates
+    /// the batch's format asks for: the position, `normal`, the colour and texture coordinates
     /// (0, 0).
     void DrawRectangle(uint32_t kind, int x0, int x1, int y0, int y1, ZT_RGB32 color = ZT_RGB32::from_argb(kBlack)) {
         BufferSet* cache = nullptr;
@@ -64,7 +64,7 @@ protected:
             for (const float value : {corner.x, corner.y, 0.0f})
                 set->AppendFloat(value);
             if (bits & VertexFlag::kNormal)
-                for (const float value : {0.0f, 0.0f, 1.0f})
+                for (const float value : normal)
                     set->AppendFloat(value);
             if (bits & VertexFlag::kColor)
                 set->AppendWord(color.argb());
@@ -77,6 +77,9 @@ protected:
             set->AppendIndex(base + index);
         set->MarkPending();
     }
+
+    /// The normal of the vertices that carry one.
+    std::array<float, 3> normal = {0.0f, 0.0f, 1.0f};
 
     static uint32_t At(const Picture& picture, int x, int y) { return picture.At(x, kHeight - 1 - y); }
     static testing::AssertionResult Near(uint32_t pixel, double r, double g, double b) {
@@ -100,6 +103,7 @@ public:
     bool BlendEnabled() const override { return blend; }
     uint32_t CurrentTextureCoordinateSource() const override { return coordinateSource; }
     bool DrawsIncrementally() const override { return incremental; }
+    bool DepthWriteFlag() const override { return depthWrite; }
     FragmentFacts Fragments() const override { return m_driver.Fragments(); }
     LogicalMapping2D LogicalCoordinates() const override { return m_driver.LogicalCoordinates(); }
 
@@ -108,6 +112,7 @@ public:
     bool blend = false;
     uint32_t coordinateSource = 0;
     bool incremental = false;
+    bool depthWrite = false;
 
 private:
     VX_Driver& m_driver;

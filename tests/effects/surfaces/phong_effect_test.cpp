@@ -1,0 +1,119 @@
+// The Phong materials: the driver's surface values lit by the engine's lights, colours per vertex, textures and the
+// variants that write depth.
+#include <gmock/gmock.h>
+#include <qrn/draw_context.h>
+#include <qrn/graphic_scheme.h>
+
+#include <memory>
+
+#include "effects/phong_effect.h"
+#include "effects/surface_materials.h"
+#include "effects/surfaces/surface_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+class PhongMaterials : public SurfaceTest {
+protected:
+    static PhongEffect& EffectOf(const VX_Material& material) {
+        return dynamic_cast<PhongEffect&>(material.Instance()->Effect());
+    }
+    static uint64_t KeyOf(const VX_Material& material) {
+        GetDrawThreadQueue().FlushDrawThread();
+        return EffectOf(material).ComputeSpecializationKey(dynamic_cast<PhongEffectInstance&>(*material.Instance()));
+    }
+    /// Gives the draws of the driver's engine path the one light.
+    void Light(const Devices::BasicLightValues& values) {
+        GetDrawThreadQueue().FlushDrawThread();
+        auto scheme = MakeRef<Devices::GraphicScheme>();
+        scheme->AddInstance(new Devices::LightInstance(values));
+        Driver().DrawThreadContext()->GlobalGraphicScheme(scheme);
+    }
+};
+INSTANTIATE_ON_EVERY_SETUP(PhongMaterials);
+
+TEST_P(PhongMaterials, ADistantLightShadesDiffuselyAndSpecularlyOverTheAmbientPart) {
+    VX_Driver::SurfaceValues& surface = Driver().Surface();
+    surface.diffuse = {0.5f, 0.25f, 1.0f};
+    surface.ambient = {0.2f, 0.2f, 0.2f};
+    surface.specular = {0.5f, 0.5f, 0.5f};
+    surface.emissive = {1.0f, 0.0f, 0.0f};
+    surface.glossiness = 2;
+    surface.opacity = 1;
+    Light({.kind = Devices::LightKind::kDistant,
+           .color = {1, 1, 1},
+           .ambientColor = {0.1f, 0.1f, 0.1f},
+           .specularColor = {1, 1, 1},
+           .direction = {0.0f, 0.6f, -0.8f}});
+    normal = {0.0f, 0.0f, -1.0f};
+    Begin();
+    DrawRectangle(MaterialKind::kPhong, 10, 49, 10, 39);
+    DrawRectangle(MaterialKind::kPhongColor, 60, 99, 10, 39, ZT_RGB32::from_argb(0xFF00FF00));
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "phong");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // N . L = 0.8. The camera looks along z, V = (0, 0, -1): H = (0, 0.6, -1.8) / 1.897 and H . N = 0.9487, so the
+    // highlight is 0.9487^2 x 0.5 = 0.45. The ambient part is 0.1 x 0.2 = 0.02; the emissive colour adds nothing.
+    const auto shade = [](double diffuse) { return std::min(255.0, 255 * (0.8 * diffuse + 0.45 + 0.02)); };
+    EXPECT_TRUE(Near(At(picture, 30, 25), shade(0.5), shade(0.25), shade(1.0)));
+    // The vertices' green is the diffuse colour, their alpha the opacity.
+    EXPECT_TRUE(Near(At(picture, 80, 25), shade(0), shade(1), shade(0)));
+
+    const VX_Material& phong = *Driver().Material(MaterialKind::kPhong);
+    const VX_Material& perVertex = *Driver().Material(MaterialKind::kPhongColor);
+    EXPECT_NE(&EffectOf(phong), &EffectOf(perVertex));
+    EXPECT_FALSE(phong.Instance()->IsTransparent());
+    EXPECT_TRUE(perVertex.Instance()->IsTransparent());
+    EXPECT_EQ(KeyOf(phong), 0u);
+    EXPECT_EQ(KeyOf(perVertex), PhongKey::kPerVertexColor);
+    EXPECT_EQ(FloatOf(phong, L"Shininess"), 2.0f);
+    EXPECT_EQ(FloatOf(perVertex, L"DiffuseMapFactor"), 1.0f);
+}
+
+TEST_P(PhongMaterials, TexturesColoursPerVertexAndDepthWritingMakeTheKeyAndEveryVariantCompiles) {
+    ChosenDriver chosen(Driver());
+    BufferSet* cache = nullptr;
+    VX_Buffers* set = AcquireSlotBatch(Driver(), cache, BatchType::Triangles, MaterialKind::kVertex, false, false);
+    ASSERT_NE(set, nullptr);
+    const auto texture = MakeRef<Devices::TextureInstance>();
+    VX_PhongMaterial plain(chosen, Intern(L"PhongEffect"));
+    VX_PhongTextureMaterial textured(chosen, Intern(L"PhongTextureEffect"));
+    VX_PhongTextureMaterialPVC both(chosen, Intern(L"PhongTextureEffectPVC"));
+    VX_Material* materials[] = {&plain, &textured, &both};
+    for (VX_Material* material : materials) {
+        material->Prepare();
+        material->SetTexture(texture.Get());
+        material->Flush(*set);
+    }
+    EXPECT_EQ(KeyOf(plain), 0u);
+    EXPECT_EQ(KeyOf(textured), PhongKey::kDiffuseTexture);
+    EXPECT_EQ(KeyOf(both), PhongKey::kDiffuseTexture | PhongKey::kPerVertexColor);
+    EXPECT_TRUE(textured.Instance()->IsTransparent()) << "a texture makes an instance transparent";
+    chosen.depthWrite = true;
+    for (VX_Material* material : materials)
+        material->Flush(*set);
+    EXPECT_EQ(KeyOf(plain), PhongKey::kDepthWrite);
+    EXPECT_EQ(KeyOf(both), 7u);
+    textured.SetTexture(nullptr);
+    EXPECT_EQ(KeyOf(textured), PhongKey::kDepthWrite);
+
+    // Each variant reads what its macros ask for.
+    for (uint64_t key = 0; key < 8; ++key) {
+        const Ref<Devices::VertexFormat> format = EffectOf(plain).RequiredVertexFormatForKey(key, 0, nullptr);
+        if (!format) {
+            ADD_FAILURE() << "variant " << key << " did not compile";
+            continue;
+        }
+        uint32_t expected = VertexFlag::kPosition | VertexFlag::kNormal;
+        if (key & PhongKey::kPerVertexColor)
+            expected |= VertexFlag::kColor;
+        if (key & PhongKey::kDiffuseTexture)
+            expected |= VertexFlag::kTexCoord0;
+        EXPECT_EQ(format->FormatBits(false), expected) << key;
+    }
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
