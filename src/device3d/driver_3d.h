@@ -198,7 +198,8 @@ public:
     /// What the rendition's colour and surface material make of the surface values.
     static SurfaceValues MaterialValuesOf(const ZT_Rendition& rendition);
     /// Stores the rendition's surface values, drawing what is pending first when they differ from those stored.
-    void SetMaterialValues(const ZT_Rendition& rendition);
+    void SetMaterialValues(const ZT_Rendition& rendition) { StoreSurfaceValues(MaterialValuesOf(rendition)); }
+    void StoreSurfaceValues(const SurfaceValues& values);
 
     // Lights (lights.cpp)
 
@@ -221,6 +222,17 @@ public:
     bool RenderPointCloud(const ZT_Point_Cloud& cloud, const ZT_Rendition& rendition, uint32_t flags);
     /// Null before the first point-cloud draw since the device was set up.
     const Devices::APointCloudRenderer* PointCloudRenderer() const;
+
+    // Render buffers (render_buffer.cpp)
+
+    /// Draws the host's render buffer from its GPU copy. False, for the host to draw it, under more cutting planes
+    /// than the engine clips with, for a kind other than points, lines and triangles, for triangles without normals
+    /// and for Gooch shading that the application does not allow.
+    bool DrawRenderBuffer(const ZT_RenderBuffer& buffer, const ZT_Rendition& rendition);
+    /// Draws the buffer's valid copy of its own, or makes one within the device's limits and draws it; otherwise
+    /// copies the buffer into the shared batch of its material and answers that batch. `built` receives the copy.
+    VX_Buffers* CacheRenderBuffer(const ZT_RenderBuffer& buffer, const VertexOptions& options,
+                                  VX_CachedData** built = nullptr);
 
     /// A new material of the kind, owned by the caller; null for a kind above 27 or one without a class here.
     std::unique_ptr<VX_Material> CreateMaterial(uint32_t kind);
@@ -661,10 +673,16 @@ private:
     /// Whether the engine path takes a solid line of this weight, face and draw order.
     bool TakesEngineLine(const ZT_Rendition& rendition) const;
     LineWriter ChooseLineWriter(const ZT_Rendition& rendition) const;
+    /// The same for a line drawn thin whatever its weight.
+    LineWriter ChooseThinLineWriter(const ZT_Rendition& rendition) const;
     /// The writer of a one-colour line is built: the plain, the instanced smooth or the lineweight one.
     bool WritesOneColorLine(const ZT_Rendition& rendition) const;
     template <class P>
     void EnqueueOneColorLine(const ZT_Rendition& rendition, int count, const P* points, ZT_RGB32 color);
+    /// `colors` advanced by `colorStride` (0 or 1) a point.
+    template <class P>
+    void EnqueueEngineLine(LineWriter writer, const ZT_Rendition& rendition, int count, const P* points,
+                           const ZT_RGB32* colors, int32_t colorStride);
     /// A preview effect draws every line, on Direct3D 11 alone.
     bool UsesPreviewEffect() const;
     /// Hands a solid line that the engine path refused to the host's coloured-line routine, drawing what is pending
@@ -706,6 +724,8 @@ private:
     void DrawEdgesOfStrip(const ZT_Rendition& rendition, const ZT_Tristrip& strip);
     /// Culls the faces turned away, as the handedness of the world matrix and the view say.
     void CullByHandedness(const ZT_Rendition& rendition);
+    /// The material of a cached surface draw, prepared; null when the driver has none that can draw it.
+    VX_Material* SurfaceMaterial(const VertexOptions& options);
     /// The shared batch of the material for primitives of `type`; null when the material draws nothing.
     VX_Buffers* SharedBatch(VX_Material& material, BatchType type);
     /// Makes a light pass current, for the draws posted from now on.
