@@ -5,13 +5,6 @@
 #include "hq2d/renderer_set.h"
 
 namespace Brivant::Graphics {
-namespace {
-
-/// A glowing arc whose radii are both below this many pixels is drawn as a glowing dot.
-constexpr double kDotRadius = 0.5;
-
-}  // namespace
-
 template <class Level, class Point>
 void DrawEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, const Point& center, const Point& radii,
                        double start, double end, double rotation, const ZT_RGB32* color) {
@@ -21,7 +14,7 @@ void DrawEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, con
     if (!arc)
         return;
 
-    if (arc->radii.x < kDotRadius && arc->radii.y < kDotRadius && rendition.IsDrawMode7())
+    if (IsGlowDot(rendition, *arc))
         return DrawPolymarker<Level>(device, rendition, &center, 1, color, true);
     if (UseHostArcPath(device, rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle))
         return DrawHostEllipticalArc(device, rendition, *arc, color);

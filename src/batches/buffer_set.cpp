@@ -172,7 +172,12 @@ VX_Buffers::VX_Buffers(BatchDriver& driver, uint32_t primitive, uint32_t materia
 
 VX_Buffers::VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t materialKind, uint32_t capacity,
                        Instanced layout)
-    : m_driver(driver), m_format(std::move(format)), m_materialKind(materialKind), m_stream(1), m_instanced(true) {
+    : m_driver(driver),
+      m_format(std::move(format)),
+      m_materialKind(materialKind),
+      m_textureRing(std::make_unique<TextureRing>(driver)),
+      m_stream(1),
+      m_instanced(true) {
     m_vertexCapacity = std::min(capacity * 1024, kMaxVertices);
     m_indexCapacity = layout.indexCapacity;
     m_wordsPerVertex = m_format ? m_format->WordsPerVertex(m_stream) : 0;

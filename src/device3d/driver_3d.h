@@ -198,7 +198,8 @@ public:
     /// What the rendition's colour and surface material make of the surface values.
     static SurfaceValues MaterialValuesOf(const ZT_Rendition& rendition);
     /// Stores the rendition's surface values, drawing what is pending first when they differ from those stored.
-    void SetMaterialValues(const ZT_Rendition& rendition);
+    void SetMaterialValues(const ZT_Rendition& rendition) { StoreSurfaceValues(MaterialValuesOf(rendition)); }
+    void StoreSurfaceValues(const SurfaceValues& values);
 
     // Lights (lights.cpp)
 
@@ -221,6 +222,17 @@ public:
     bool RenderPointCloud(const ZT_Point_Cloud& cloud, const ZT_Rendition& rendition, uint32_t flags);
     /// Null before the first point-cloud draw since the device was set up.
     const Devices::APointCloudRenderer* PointCloudRenderer() const;
+
+    // Render buffers (render_buffer.cpp)
+
+    /// Draws the host's render buffer from its GPU copy. False, for the host to draw it, under more cutting planes
+    /// than the engine clips with, for a kind other than points, lines and triangles, for triangles without normals
+    /// and for Gooch shading that the application does not allow.
+    bool DrawRenderBuffer(const ZT_RenderBuffer& buffer, const ZT_Rendition& rendition);
+    /// Draws the buffer's valid copy of its own, or makes one within the device's limits and draws it; otherwise
+    /// copies the buffer into the shared batch of its material and answers that batch. `built` receives the copy.
+    VX_Buffers* CacheRenderBuffer(const ZT_RenderBuffer& buffer, const VertexOptions& options,
+                                  VX_CachedData** built = nullptr);
 
     /// A new material of the kind, owned by the caller; null for a kind above 27 or one without a class here.
     std::unique_ptr<VX_Material> CreateMaterial(uint32_t kind);
@@ -286,6 +298,9 @@ public:
 
     // The engine path's bodies (device3d/actions/): 2D primitives drawn into the engine's batches, or handed to the
     // host's routine of their space when no writer takes them. Each returns at once while a shadow map is drawn.
+
+    /// From this weight in pixels a line is wide.
+    static constexpr int32_t kWideLineWeight = 2;
 
     /// How a body brings the shared render state to its primitive before it writes.
     enum class BlendRule : uint8_t {

@@ -35,6 +35,12 @@ struct VX_Driver::Commands {
             driver->m_incrementalBlendColor = std::to_array(color);
     }
 
+    static bool DrawRenderBufferCallback(ZT_Device_Data* device, const ZT_Rendition& rendition,
+                                         const ZT_RenderBuffer& buffer) {
+        VX_Driver* driver = Of(device);
+        return driver && driver->DrawRenderBuffer(buffer, rendition);
+    }
+
     static uint32_t DrawPointCloudCallback(ZT_Device_Data* device, const ZT_Rendition& rendition,
                                            const ZT_Point_Cloud& cloud, uint32_t flags) {
         VX_Driver* driver = Of(device);
@@ -172,7 +178,7 @@ void VX_Driver::RegisterDriverCapabilities(ZT_Option_Table& table) {
         Offer(Options::SetViewport, Commands::SetViewportCallback),
         {"Save Image", nullptr},
         {"Unit Scale", 1.0},
-        {"Draw Render Buffer", nullptr},
+        Offer(Options::DrawRenderBuffer, Commands::DrawRenderBufferCallback),
         Offer(Options::DrawPointCloud, Commands::DrawPointCloudCallback),
         {"Set Drawing Incrementally", nullptr},
         {"Clear Incremental Rendering", nullptr},

@@ -9,6 +9,7 @@
 #include "driver/host_interface.h"
 
 class ZT_Point_Cloud;
+class ZT_RenderBuffer;
 
 namespace Brivant::Graphics {
 
@@ -82,6 +83,9 @@ inline constexpr VX_PointerOption<void(ZT_Device_Data*, const float (&color)[4])
 
 // 3D geometry that the host hands over whole.
 
+/// Draws a render buffer from the GPU copy kept on it; false when the host is to draw it itself.
+inline constexpr VX_PointerOption<bool(ZT_Device_Data*, const ZT_Rendition&, const ZT_RenderBuffer&)> DrawRenderBuffer{
+    "Draw Render Buffer"};
 /// Draws a point cloud through the engine's point-cloud module; answers 0 when the host is to draw it itself. The
 /// flags' low four bits are the mode, bit 4 a flag of the module's and the bits from 8 a value passed on to it.
 inline constexpr VX_PointerOption<uint32_t(ZT_Device_Data*, const ZT_Rendition&, const ZT_Point_Cloud&, uint32_t)>

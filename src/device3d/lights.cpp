@@ -216,8 +216,7 @@ VX_Driver::SurfaceValues VX_Driver::MaterialValuesOf(const ZT_Rendition& renditi
     return values;
 }
 
-void VX_Driver::SetMaterialValues(const ZT_Rendition& rendition) {
-    const SurfaceValues values = MaterialValuesOf(rendition);
+void VX_Driver::StoreSurfaceValues(const SurfaceValues& values) {
     if (std::memcmp(&values, &m_surface, sizeof(values)) == 0)
         return;
     flush(true);

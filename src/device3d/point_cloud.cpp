@@ -250,21 +250,7 @@ void VX_Driver::PointCloudStateDeleter::operator()(VX_PointCloudState* state) co
 bool VX_Driver::DrawPointCloud(const ZT_Point_Cloud& cloud, const ZT_Rendition& rendition, uint32_t flags) {
     if (!cloud || rendition.cutting_planes().count() > kMaxPointCloudPlanes)
         return false;
-    // The state of every 3D draw: projection, targets, blending, draw order, depth test, fading, camera, planes.
-    SetProjectionKind(Projection::Camera, rendition.view_serial() != 0);
-    RedrawIncremental();
-    RenderStateBlock& states = Record().renderState;
-    const bool shadowMapSet = m_shadowMapSet && m_shadowMapSet->index != VX_ShadowMapSet::kIdle;
-    ChangeRenderState(states.blend, (rendition.face_flags() & ZT_Face_Flag::Blend) != 0 || shadowMapSet ||
-                                        (antiAliasing && *m_hostFlags.drawOrder));
-    SyncDrawOrderFlag();
-    ChangeRenderState(states.depthTest, m_drawOrder.enabled || rendition.depth_test());
-    if (const auto level = uint8_t(std::clamp(rendition.fading(), 0, 255)); level != states.fadingLevel) {
-        ApplyStateChanges(m_bufferSets.Fading());
-        states.fadingLevel = level;
-    }
-    UpdateCameraView(rendition);
-    ApplyCuttingPlanes(rendition);
+    Apply3DState(rendition);
     const bool perPixel = rendition.shading_mode() == ZT_Shading_Mode::PerPixel && *m_hostFlags.phong &&
                           !rendition.light_list().lights().empty();
     UpdateLights(rendition, perPixel ? kLightsPerPixelPass : kLightsPerPass);

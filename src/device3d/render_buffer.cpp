@@ -1,6 +1,12 @@
 #include "device3d/render_buffer.h"
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+
 #include "batches/buffer_set.h"
+#include "device3d/cached_geometry.h"
+#include "device3d/driver_3d.h"
 
 namespace Brivant::Graphics {
 
@@ -27,6 +33,218 @@ bool CompactRenderBufferVertices(ZT_RenderBuffer_Data& buffer) {
     }
     buffer.set_vertex_layout(keptFlags, count * to * static_cast<uint32_t>(sizeof(float)));
     return true;
+}
+
+}  // namespace Brivant::Graphics
+
+namespace Brivant::Graphics {
+namespace {
+
+/// More cutting planes than the programs take send the buffer to the host.
+constexpr int32_t kMaxRenderBufferPlanes = 8;
+constexpr float kByteScale = 1.0f / 255;
+
+/// Primitives of a buffer as the device's limits count them: triangles and lines by their indices, points not at all.
+uint32_t LimitedPrimitives(const ZT_RenderBuffer_Data& buffer) {
+    const auto indices = static_cast<uint32_t>(std::max(buffer.index_count(), 0));
+    switch (buffer.kind()) {
+        case ZT_Render_Buffer_Kind::Triangles: return indices / 3;
+        case ZT_Render_Buffer_Kind::Lines: return indices / 2;
+        default: return 0;
+    }
+}
+
+/// Every vertex of the buffer in the set's layout, and its indices as they are.
+void StageRenderBuffer(VX_Buffers& set, const ZT_RenderBuffer_Data& buffer, const RenderBufferColors& colors) {
+    const auto floats = static_cast<size_t>(ZD_Render_Buffer_Floats(buffer.flags()));
+    const std::span<const float> vertices = buffer.vertices();
+    for (int32_t vertex = 0; vertex < buffer.vertex_count(); ++vertex)
+        AppendRenderBufferVertex(set, vertices.subspan(vertex * floats, floats), buffer.flags(), colors);
+    if (buffer.has_16bit_indices()) {
+        for (const uint16_t index : buffer.indices16())
+            set.AppendIndex(index);
+    } else {
+        for (const uint32_t index : buffer.indices())
+            set.AppendIndex(index);
+    }
+}
+
+BatchType BatchTypeOf(ZT_Render_Buffer_Kind kind) {
+    switch (kind) {
+        case ZT_Render_Buffer_Kind::Points: return BatchType::Dots;
+        case ZT_Render_Buffer_Kind::Lines: return BatchType::Lines;
+        default: return BatchType::Triangles;
+    }
+}
+
+/// Puts the fill mode back however the draw ends.
+class FillModeScope {
+public:
+    FillModeScope(VX_Driver& driver, Devices::EFillMode& field, Devices::EFillMode mode)
+        : m_driver(driver), m_field(field), m_saved(field) {
+        Change(mode);
+    }
+    ~FillModeScope() { Change(m_saved); }
+    FillModeScope(const FillModeScope&) = delete;
+    FillModeScope& operator=(const FillModeScope&) = delete;
+
+private:
+    void Change(Devices::EFillMode mode) {
+        if (m_field == mode)
+            return;
+        m_driver.flush(true);
+        m_field = mode;
+    }
+
+    VX_Driver& m_driver;
+    Devices::EFillMode& m_field;
+    Devices::EFillMode m_saved;
+};
+
+}  // namespace
+
+bool VX_Driver::DrawRenderBuffer(const ZT_RenderBuffer& buffer, const ZT_Rendition& rendition) {
+    if (!buffer || rendition.cutting_planes().count() > kMaxRenderBufferPlanes)
+        return false;
+    const ZT_Render_Buffer_Kind kind = buffer->kind();
+    if (RenderBufferPrimitiveVertices(kind) == 0)
+        return false;
+    const ZT_Shader_Kind shader = rendition.shader().kind();
+    const bool gooch = shader == ZT_Shader_Kind::Gooch;
+    const bool zebra = shader == ZT_Shader_Kind::Zebra;
+    const bool normals = (buffer->flags() & ZT_Render_Buffer_Flag::Normal) != 0;
+    if (kind == ZT_Render_Buffer_Kind::Triangles && (!normals || (gooch && !*m_hostFlags.gooch)))
+        return false;
+
+    Apply3DState(rendition);
+    m_stats.counts.renderBuffers.count += 1;
+    m_stats.counts.renderBuffers.points += buffer->vertex_count();
+
+    VertexOptions options;
+    options.rendition = &rendition;
+    if (kind != ZT_Render_Buffer_Kind::Triangles) {
+        // Drawn unlit: the normals go, once, from the host's own vertices.
+        if (normals)
+            CompactRenderBufferVertices(const_cast<ZT_RenderBuffer&>(buffer).Detach());
+        CacheRenderBuffer(buffer, options);
+        return true;
+    }
+
+    options.gooch = gooch;
+    options.zebra = zebra;
+    // Triangles are lit white: the surface's own colours come from its vertices or its shading.
+    SurfaceValues values = MaterialValuesOf(rendition);
+    values.diffuse = {1, 1, 1};
+    values.specular = {1, 1, 1};
+    StoreSurfaceValues(values);
+
+    const bool lit = !rendition.light_list().lights().empty();
+    if (!buffer->no_culling() && (lit || gooch || zebra))
+        CullByHandedness(rendition);
+    else
+        SetGlobalStateWord(Devices::ECullMode::None);
+    const FillModeScope fill(*this, Record().renderState.fillMode,
+                             buffer->wireframe() ? Devices::EFillMode::Wireframe : Devices::EFillMode::Solid);
+
+    const bool colored = (buffer->flags() & ZT_Render_Buffer_Flag::Color) != 0;
+    options.bothSides = !(rendition.single_sided() && !IsRenditionTransparent(rendition));
+    options.vertexNormals = true;
+    options.vertexColors = colored;
+    options.perPixelLighting = rendition.shading_mode() == ZT_Shading_Mode::PerPixel && *m_hostFlags.phong && lit;
+    SetGlobalToggle((lit && rendition.shading_mode() != ZT_Shading_Mode::Flat) || colored);
+    UpdateLights(rendition, options.perPixelLighting ? kLightsPerPixelPass : kLightsPerPass);
+    if (lit)
+        SelectLightPass(0);
+
+    const size_t passes = lit ? m_lightPasses.Passes().size() : 0;
+    if (gooch || zebra || passes <= 1) {
+        CacheRenderBuffer(buffer, options);
+        return true;
+    }
+    ApplyStateChanges(PendingBufferTable::kAll);
+    VX_CachedData* copy = nullptr;
+    VX_Buffers* batch = CacheRenderBuffer(buffer, options, &copy);
+    if (copy)
+        DrawExtraLightPasses(batch, *copy, passes);
+    return true;
+}
+
+VX_Buffers* VX_Driver::CacheRenderBuffer(const ZT_RenderBuffer& buffer, const VertexOptions& options,
+                                         VX_CachedData** built) {
+    const ZT_RenderBuffer_Data& data = *buffer;
+    const ZT_Rendition& rendition = *options.rendition;
+    SetPerVertexColors(options.vertexColors || options.faceColors);
+
+    uint16_t layout = 0;
+    uint32_t slot = 0;
+    RenderBufferColors colors{rendition.color().argb()};
+    if (data.kind() == ZT_Render_Buffer_Kind::Triangles) {
+        layout = ComputeVertexLayoutCode(options, 0);
+        const bool textured = (layout & LayoutCode::kTextured2) != 0;
+        const bool colored = options.vertexColors || options.faceColors;
+        slot = data.shading() ? (colored ? MaterialKind::kPhongColor : MaterialKind::kPhong) + (textured ? 1 : 0)
+                              : SelectMaterialSlot(options, textured, colored);
+    } else {
+        const bool points = data.kind() == ZT_Render_Buffer_Kind::Points;
+        layout = points ? LayoutCode::kConstantColor : LayoutCode::kLineConstantColor;
+        if (data.has_constant_color()) {
+            // The one-colour materials take their colour from the surface values.
+            const ZT_RGB32 color = data.color();
+            SurfaceValues values = m_surface;
+            values.diffuse = {color.r * kByteScale, color.g * kByteScale, color.b * kByteScale};
+            values.opacity = 1;
+            StoreSurfaceValues(values);
+            colors.fallback = color.argb();
+            slot = data.shading() ? MaterialKind::kSimple : MaterialKind::kVertexOneColor;
+        } else {
+            slot = data.shading() ? MaterialKind::kSimplePVC : MaterialKind::kVertex;
+        }
+    }
+    VX_Material* material = Material(slot);
+    if (!material)
+        return nullptr;
+    material->Prepare();
+    if (material->IsUnusable())
+        return nullptr;
+
+    const BatchType type = BatchTypeOf(data.kind());
+    const uint64_t key = MakeCacheKey(material->Kind(), material->VertexFlags(), type);
+    const std::optional<uint32_t> extraKey = (layout & LayoutCode::kConstantColor) != 0
+                                                 ? std::optional(rendition.color().argb())
+                                                 : std::optional<uint32_t>();
+    VX_CachedData& copy = VX_CachedData::Validate(data, Global().caches, *this, data.serial(), layout, key, extraKey);
+    if (built)
+        *built = &copy;
+    if (copy.IsDedicated()) {
+        SetMaterialForBuffers(copy, *material);
+        return nullptr;
+    }
+    VX_Buffers* batch = SharedBatch(*material, type);
+    if (!batch)
+        return nullptr;
+
+    // A buffer within the device's limits whose vertices the set takes as they are gets a set of its own.
+    const DeviceCapabilities& limits = Record().Capabilities();
+    const bool fits = static_cast<uint32_t>(std::max(data.vertex_count(), 0)) <= limits.maxVertexCount &&
+                      LimitedPrimitives(data) <= limits.maxPrimitiveCount;
+    if (fits && !IsDrawingShadowMap()) {
+        // Vertices the set takes as they are go straight from the host's arrays; others are converted into it.
+        const bool raw = RenderBufferLayoutMatches(batch->FormatBits(), data.flags());
+        const ZT_RenderBuffer_Data* source = raw ? &data : nullptr;
+        auto set = std::make_unique<VX_Buffers>(*batch, static_cast<uint32_t>(std::max(data.index_count(), 0)),
+                                                data.vertex_count(), source);
+        if (!raw && set->HasEngineBuffers())
+            StageRenderBuffer(*set, data, colors);
+        if (set->HasEngineBuffers() && set->CommitAndFreeStaging(source)) {
+            material->Flush(*set);
+            copy.packed.buffers = std::move(set);
+            copy.packed.dedicated = true;
+            SetMaterialForBuffers(copy, *material);
+            return nullptr;
+        }
+    }
+    AppendRenderBufferVertices(*batch, data, colors);
+    return batch;
 }
 
 }  // namespace Brivant::Graphics

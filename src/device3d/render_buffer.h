@@ -75,6 +75,16 @@ void AppendRenderBufferVertex(Target& batch, std::span<const float> vertex, uint
         batch.AppendWord(sourceColor ? std::bit_cast<uint32_t>(vertex[sourceNormal ? 6 : 3]) : colors.fallback);
 }
 
+/// Whether a set of `formatBits` takes render-buffer vertices of `sourceFlags` word for word: the same components, in
+/// the same order.
+constexpr bool RenderBufferLayoutMatches(uint32_t formatBits, uint32_t sourceFlags) {
+    namespace FormatBit = QRN::Devices::FormatBit;
+    const uint32_t wanted = FormatBit::kPosition |
+                            ((sourceFlags & ZT_Render_Buffer_Flag::Normal) != 0 ? FormatBit::kNormal : 0) |
+                            ((sourceFlags & ZT_Render_Buffer_Flag::Color) != 0 ? FormatBit::kColor : 0);
+    return formatBits == wanted;
+}
+
 /// Copies a render buffer into the shared batch, one vertex for each index (or each vertex, without indices), in
 /// chunks of whole primitives within the batch's vertex room and, except for points, its index room; the batch is
 /// drawn between chunks. The indices of the copies are new and consecutive. A batch too small for one primitive takes

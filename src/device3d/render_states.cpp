@@ -83,7 +83,9 @@ ARasterizerState* RenderStateBlock::AcquireRasterizerState() {
             .fillMode = fillMode,
             .cullMode = cullMode,
             .smoothShading = smoothShading,
-            .frontCounterClockwise = false,
+            // The packers wind a face anticlockwise about the normal it shows, and the camera's projection keeps
+            // that winding on the target: anticlockwise faces are the ones seen from the front.
+            .frontCounterClockwise = true,
             .depthBias = fadingLevel,
             .slopeScaledDepthBias = fadingLevel * kSlopeBiasPerLevel,
             .scissor = scissor,

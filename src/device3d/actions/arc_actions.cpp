@@ -6,13 +6,6 @@
 #include "device3d/actions/action_set.h"
 
 namespace Brivant::Graphics {
-namespace {
-
-/// A glowing arc whose radii are both below this many pixels is drawn as a glowing dot.
-constexpr double kDotRadius = 0.5;
-
-}  // namespace
-
 template <class Level>
 template <class P>
 void VX_ActionSet<Level>::EllipticalArc(VX_Driver& driver, const ZT_Rendition& rendition, const P& center,
@@ -31,7 +24,7 @@ void VX_ActionSet<Level>::EllipticalArc(VX_Driver& driver, const ZT_Rendition& r
         if (!arc)
             return;
 
-        if (arc->radii.x < kDotRadius && arc->radii.y < kDotRadius && rendition.IsDrawMode7()) {
+        if (IsGlowDot(rendition, *arc)) {
             if (EnterHQPathUngated(driver, rendition))
                 DrawPolymarker<Level>(driver, rendition, &center, 1, color, true);
             return;

@@ -21,11 +21,6 @@ namespace {
 
 using Advanced = VX_ActionSet<HQ2D::HQAdvanced>;
 
-/// From this weight in pixels a line is wide.
-constexpr int32_t kWideLineWeight = 2;
-/// A glowing arc whose radii are both below this many pixels is drawn as a glowing dot.
-constexpr double kDotRadius = 0.5;
-
 /// Solid faces, or a glow.
 bool TakesHQStrip(const ZT_Rendition& rendition) {
     return rendition.face_mode() == ZT_Face_Mode::Solid || rendition.IsDrawMode7();
@@ -35,7 +30,7 @@ bool TakesHQStrip(const ZT_Rendition& rendition) {
 bool TakesHQPolyline(const VX_Driver& driver, const ZT_Rendition& rendition) {
     if (rendition.line_pattern() > 0)
         return false;
-    if (rendition.line_weight() < kWideLineWeight || rendition.IsDrawMode7())
+    if (rendition.line_weight() < VX_Driver::kWideLineWeight || rendition.IsDrawMode7())
         return true;
     return rendition.face_mode() == ZT_Face_Mode::Solid && !driver.Configuration().geometry.Has(HQGeom::NoWideLines);
 }
@@ -136,7 +131,7 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition& rendition, const P& ce
     if (!arc)
         return;
 
-    if (arc->radii.x < kDotRadius && arc->radii.y < kDotRadius && rendition.IsDrawMode7()) {
+    if (IsGlowDot(rendition, *arc)) {
         // A 2D primitive of this driver like any other: the pipeline is brought to its targets and state first.
         SyncFrameState();
         Graphics::DrawPolymarker<HQ2D::HQAdvanced>(*this, rendition, &center, 1, color, true);

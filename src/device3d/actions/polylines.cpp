@@ -23,9 +23,6 @@
 namespace Brivant::Graphics {
 namespace {
 
-/// From this weight in pixels a line is wide.
-constexpr int32_t kWideLineWeight = 2;
-
 bool IsSolid(const ZT_Rendition& rendition) {
     return rendition.line_pattern() == ZT_Line_Pattern::Solid;
 }

@@ -150,3 +150,65 @@ TEST_P(InstancedLines, SplitALongPolylineWhereThePointRecordsRunOutWithoutASeam)
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+TEST_P(InstancedLines, DrawEachFlushOfOneBatchFromItsOwnRecords) {
+    Begin();
+    const ZT_RGB32 black = Rgb(kBlack);
+    const ZT_Point first[] = {Centre(20, 30), Centre(180, 30)};
+    EnqueueInstanceAAPolyline(Driver(), 2, first, &black, false, 0);
+    auto* set = const_cast<InstancedLineBuffer*>(SmoothBatch(Driver()));
+    ASSERT_NE(set, nullptr);
+    set->Flush();
+    // The instances fill on behind the drawn one; the records start again at 0, and the quad's indices at the base.
+    EXPECT_EQ(set->Points().Count(), 0u);
+    const ZT_Point second[] = {Centre(20, 60), Centre(180, 60)};
+    EnqueueInstanceAAPolyline(Driver(), 2, second, &black, false, 0);
+    EXPECT_THAT(Words(*set), ElementsAre(0x100000, 0x100000));
+    set->Flush();
+    EXPECT_EQ(set->Indices().Used(), 6u);
+
+    // A run of gaps alone leaves records but no instance: nothing is drawn, and the records go all the same.
+    EnqueueInstanceAADashes(
+        Driver(), 2, [](uint32_t i) { return ZT_Point_D{20.5 + 10 * i, 80.5, 0}; }, black, /*on=*/false);
+    EXPECT_EQ(set->Points().Count(), 2u);
+    set->Flush();
+    EXPECT_EQ(set->Points().Count(), 0u);
+
+    const Picture picture = EndAndRead();
+    for (int x = 30; x <= 170; x += 20) {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 30) & 0xFF), BlackOverWhite(0), 2);
+        EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 60) & 0xFF), BlackOverWhite(0), 2);
+    }
+    EXPECT_EQ(picture.AtDevice(25, 80), kWhite);
+}
+
+TEST_P(InstancedLines, DrawAgainOnceTheBatchHasTakenNewResources) {
+    Begin();
+    const ZT_RGB32 black = Rgb(kBlack);
+    const ZT_Point first[] = {Centre(20, 30), Centre(180, 30)};
+    EnqueueInstanceAAPolyline(Driver(), 2, first, &black, false, 0);
+    auto* set = const_cast<InstancedLineBuffer*>(SmoothBatch(Driver()));
+    ASSERT_NE(set, nullptr);
+    set->Flush();
+    set->ReleaseResources();
+    EXPECT_TRUE(set->IsReleased());
+    set->RestoreResources();
+    ASSERT_FALSE(set->IsReleased());
+    ASSERT_NE(set->Mesh(), nullptr);
+    const ZT_Point second[] = {Centre(20, 60), Centre(180, 60)};
+    EnqueueInstanceAAPolyline(Driver(), 2, second, &black, false, 0);
+
+    const Picture picture = EndAndRead();
+    for (int x = 30; x <= 170; x += 20) {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 30) & 0xFF), BlackOverWhite(0), 2);
+        EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 60) & 0xFF), BlackOverWhite(0), 2);
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -23,6 +23,11 @@ ZT_Shell Square() {
     return shell;
 }
 
+/// A square of four corners at (x, y) of side `size`, its points in strip order.
+std::vector<ZT_Point> SquareAt(float x, float y, float size) {
+    return {{x, y, 0}, {x + size, y, 0}, {x, y + size, 0}, {x + size, y + size, 0}};
+}
+
 /// A strip of `count` points zig-zagging along x from 10 to 190, rows 30 to 60.
 ZT_Tristrip LongStrip(int count) {
     std::vector<ZT_Point> points;
@@ -155,6 +160,24 @@ TEST_P(GeometryActions, DrawEveryLightPassOfALitShellAddingEachAfterTheFirst) {
     EXPECT_EQ(At(EndAndRead(), 30, 30), 0xFF643219u);
 }
 
+TEST_P(GeometryActions, CullTheLitFacesThatTurnAwayFromTheCamera) {
+    Begin();
+    ZT_Rendition view = CameraView(0xFF00FF00);
+    view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+    view.set_single_sided(true);
+    for (const auto& [x, normal] : {std::pair{20.0f, ZT_Vector{0, 0, 1}}, std::pair{60.0f, ZT_Vector{0, 0, -1}}}) {
+        ZT_Tristrip strip(SquareAt(x, 20, 20));
+        strip.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, normal));
+        Driver().draw(ZT_Actions::Tristrip3D, view, strip);
+    }
+    EXPECT_EQ(VX_Driver::Global().device.renderState.cullMode, Devices::ECullMode::Back);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "culled");
+    // A white light straight onto a green surface leaves it green.
+    EXPECT_EQ(At(picture, 30, 30), 0xFF00FF00u);
+    EXPECT_EQ(At(picture, 70, 30), kWhite);
+}
+
 TEST_P(GeometryActions, DrawALineStripWithoutAListAsOnePolyline) {
     Begin();
     const std::vector<ZT_Point> points = {{10.25f, 70.25f, 0}, {60.25f, 70.25f, 0}, {60.25f, 90.25f, 0}};
@@ -184,6 +207,70 @@ TEST_P(GeometryActions, LeaveTexturedAndProgrammableSurfacesAndTooManyCuttingPla
     EXPECT_EQ(CopyOn(*shell), nullptr);
     // The host's routine draws it all the same.
     EXPECT_EQ(At(EndAndRead(), 30, 30), 0xFF00FF00u);
+}
+
+TEST_P(GeometryActions, DrawASheetOfFlatLitZebraEdgedConsolidatedAndMirroredSurfaces) {
+    Begin();
+    const std::vector<ZT_Vector> up(4, {0, 0, 1});
+    const ZT_Light_List lights(
+        {ZT_Light::distant({1, 1, 1}, {0, 0, -1}), ZT_Light::distant({0.3, 0.3, 0.3}, {1, 0, -1})});
+
+    // Flat, unlit.
+    ZT_Shell flat(SquareAt(10, 60, 30));
+    flat.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    Driver().draw(ZT_Actions::Shell3D, CameraView(0xFF3060C0), flat);
+
+    // Lit at the vertices, by two lights in one pass.
+    ZT_Shell lit(SquareAt(50, 60, 30));
+    lit.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    lit.Detach().set_vertex_normals(up);
+    lit.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
+    ZT_Rendition litView = CameraView(0xFFC06030);
+    litView.set_light_list(lights);
+    Driver().draw(ZT_Actions::Shell3D, litView, lit);
+
+    // Zebra stripes.
+    ZT_Tristrip zebra(SquareAt(90, 60, 30));
+    zebra.Detach().set_vertex_normals(up);
+    ZT_Rendition zebraView = litView;
+    zebraView.set_shader(ZT_Shader(ZT_Shader_Kind::Zebra));
+    Driver().draw(ZT_Actions::Tristrip3D, zebraView, zebra);
+
+    // A strip with edges alone, four pixels wide.
+    ZT_Tristrip edged(SquareAt(135, 65, 20));
+    ZT_Rendition edgeView = CameraView(0xFF000000);
+    edgeView.set_face_flags(ZT_Face_Flag::Edges);
+    edgeView.set_line_weight(4);
+    Driver().draw(ZT_Actions::Tristrip3D, edgeView, edged);
+
+    // Consolidated strips, and a mirrored one beside them.
+    Driver().Consolidation().Begin();
+    std::vector<ZT_Tristrip> small;
+    for (int i = 0; i < 4; ++i) {
+        small.emplace_back(SquareAt(10 + 15 * static_cast<float>(i), 15, 10));
+        Driver().draw(ZT_Actions::Tristrip3D, CameraView(0xFF20A040), small.back());
+    }
+    ZT_Rendition mirrored = CameraView(0xFF20A040);
+    mirrored.set_modelling_matrix(ZT_Matrix(
+        ZT_Matrix_Elements<double>{{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {200, 0, 0, 1}}}, ZT_Precision::Single));
+    const ZT_Tristrip mirroredStrip(SquareAt(10, 15, 10));
+    Driver().draw(ZT_Actions::Tristrip3D, mirrored, mirroredStrip);
+    Driver().Consolidation().End();
+
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "sheet");
+    EXPECT_EQ(At(picture, 25, 75), 0xFF3060C0u);
+    // The faces that turn to the camera are drawn, lit: the rendition's colour under a full white light and a dim one
+    // at 45 degrees, which no side of the shell hides.
+    EXPECT_NE(At(picture, 65, 75), kWhite);
+    EXPECT_NE(At(picture, 65, 75), 0xFF000000u);
+    EXPECT_EQ(At(picture, 95, 75), 0xFF000000u);  // A stripe of the zebra.
+    // Edge quads lie outside the strip's triangles, whose inside stays white.
+    EXPECT_EQ(At(picture, 133, 75), 0xFF000000u);
+    EXPECT_EQ(At(picture, 145, 75), kWhite);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(At(picture, 15 + 15 * i, 20), 0xFF20A040u) << i;
+    EXPECT_EQ(At(picture, 185, 20), 0xFF20A040u);  // Mirrored about x = 100.
 }
 
 INSTANTIATE_ON_EVERY_SETUP(GeometryActions);

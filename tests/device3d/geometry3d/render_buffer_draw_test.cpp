@@ -1,0 +1,160 @@
+// Render buffers drawn by the test program's own copy of the driver, through the option that a host calls.
+#include <gtest/gtest.h>
+#include <pal/settings.h>
+
+#include <bit>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/draw_thread_queue.h"
+#include "base/module_instance.h"
+#include "device3d/cached_geometry.h"
+#include "device3d/driver_3d.h"
+#include "device3d/host_interface_3d.h"
+#include "host/loaded_module.h"
+#include "host/picture.h"
+#include "host/window.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+namespace PAL = Vornhelm::Brivant::PAL;
+
+constexpr int kWidth = 64;
+constexpr int kHeight = 48;
+constexpr int kViewWidth = 60;
+constexpr int kViewHeight = 40;
+constexpr uint32_t kBlack = 0xFF000000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kRed = 0xFFFF0000;
+
+struct Setup {
+    const char* api;
+    bool drawThread;
+};
+
+std::ostream& operator<<(std::ostream& stream, const Setup& setup) {
+    return stream << setup.api << (setup.drawThread ? "_Threaded" : "");
+}
+
+class RenderBufferDraws : public testing::TestWithParam<Setup> {
+protected:
+    RenderBufferDraws() {
+        SetModuleInstance(m_resources.Handle());
+        PAL::Settings::envVars().setString(L"VX_DRAWTHREAD", GetParam().drawThread ? L"1" : L"0");
+        driver = std::make_unique<VX_Driver>(true);
+        driver->device_options().window_id = m_window.Handle();
+        const std::string api = GetParam().api;
+        driver->set_option("Virtual Device", std::wstring(api.begin(), api.end()));
+        driver->current_renderer_options().set_window_size({kWidth, kHeight});
+        driver->set_option("Device Size", ZT_Int_XY{kWidth, kHeight});
+        EXPECT_EQ(driver->establish_all(), kEstablished);
+    }
+
+    /// One unit a pixel across a view of 60 by 40 in the window's lower left, seen from the front, on black.
+    ZT_Rendition PixelView() const {
+        ZT_Rendition view(*driver);
+        view.set_window_color(ZT_RGB32::from_argb(kBlack));
+        view.set_view_rectangle({0, kViewWidth - 1, 0, kViewHeight - 1});
+        const double x = kViewWidth / 2.0 - 0.5;
+        const double y = kViewHeight / 2.0 - 0.5;
+        view.set_camera(ZT_Camera({.position = {x, y, 10},
+                                   .target = {x, y, 0},
+                                   .field_width = kViewWidth,
+                                   .field_height = kViewHeight,
+                                   .projection = 1},
+                                  ZT_Precision::Double));
+        return view;
+    }
+
+    bool Draw(const ZT_Rendition& view, const ZT_RenderBuffer& buffer) {
+        driver->begin_picture_all();
+        driver->draw(ZT_Actions::Window, view);
+        driver->draw(ZT_Actions::Background, view);
+        const bool drawn = (*Options::DrawRenderBuffer.In(driver->current_options()))(driver.get(), view, buffer);
+        driver->end_picture_all();
+        driver->update_all({0, kWidth - 1, 0, kHeight - 1});
+        return drawn;
+    }
+
+    Host::Picture Read() const {
+        const QRN::Devices::FrameData* frame =
+            (*Options::GetCurrentFrameData.In(driver->current_options()))(driver.get());
+        EXPECT_TRUE(frame);
+        return frame ? Host::Picture::FromRgba(frame->bytes.data(), int(frame->width), int(frame->height),
+                                               int(frame->width) * 4)
+                     : Host::Picture(1, 1, 0);
+    }
+
+    static const VX_CachedData* CopyOf(const ZT_RenderBuffer& buffer) {
+        return dynamic_cast<const VX_CachedData*>(buffer->cached_data());
+    }
+
+    Host::LoadedModule m_resources;
+    Host::Window m_window{kWidth, kHeight};
+    std::unique_ptr<VX_Driver> driver;
+};
+
+TEST_P(RenderBufferDraws, ConstantColouredPointsGetACopyOfTheirOwn) {
+    const float red = std::bit_cast<float>(kRed);
+    auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, ZT_Render_Buffer_Flag::Color,
+                                          {10, 10, 0, red, 20, 10, 0, red, 30, 10, 0, red});
+    data->set_color(ZT_RGB32::from_argb(kGreen), true);
+    const ZT_RenderBuffer buffer(data);
+    const ZT_Rendition view = PixelView();
+    for (const char* draw : {"first", "second"}) {
+        ASSERT_TRUE(Draw(view, buffer)) << draw;
+        const Host::Picture picture = Read();
+        KeepPicture(picture, std::string("points ") + draw);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const bool point = y == 10 && (x == 10 || x == 20 || x == 30);
+                ASSERT_EQ(picture.AtDevice(x, y), point ? kGreen : kBlack) << draw << " at " << x << ", " << y;
+            }
+        }
+        ASSERT_TRUE(CopyOf(buffer));
+        EXPECT_TRUE(CopyOf(buffer)->IsDedicated()) << draw;
+    }
+}
+
+TEST_P(RenderBufferDraws, KindsAndMissingNormalsThatTheGPUPathRefuses) {
+    const ZT_Rendition view = PixelView();
+    const ZT_RenderBuffer flat(
+        new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, 0, {0, 0, 0, 9, 0, 0, 0, 9, 0}));
+    EXPECT_FALSE(Draw(view, flat));
+    ZT_Rendition planes = view;
+    planes.set_cutting_planes(ZT_Cutting_Plane_Set(std::vector<ZT_Plane>(9, ZT_Plane{0, 0, 1, -100})));
+    const ZT_RenderBuffer points(new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, 0, {1, 1, 0}));
+    EXPECT_FALSE(Draw(planes, points));
+    EXPECT_TRUE(Draw(view, points));
+}
+
+TEST_P(RenderBufferDraws, WireframeTrianglesPutTheFillModeBack) {
+    ZT_Rendition view = PixelView();
+    view.set_color(ZT_RGB32::from_argb(0xFFFFFFFF));
+    // Lit straight from the viewer.
+    view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+    auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
+                                          {10, 10, 0, 0, 0, 1, 40, 10, 0, 0, 0, 1, 10, 30, 0, 0, 0, 1},
+                                          std::vector<uint32_t>{0, 1, 2});
+    data->set_wireframe(true);
+    data->set_no_culling(true);  // So that its winding does not matter.
+    const ZT_RenderBuffer buffer(data);
+    const Devices::EFillMode before = VX_Global::Current()->device.renderState.fillMode;
+    ASSERT_TRUE(Draw(view, buffer));
+    EXPECT_EQ(VX_Global::Current()->device.renderState.fillMode, before);
+    const Host::Picture picture = Read();
+    KeepPicture(picture, "wireframe");
+    // The edges, not the inside.
+    EXPECT_NE(picture.AtDevice(20, 10), kBlack);
+    EXPECT_EQ(picture.AtDevice(18, 16), kBlack);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RenderBufferDraws,
+                         testing::Values(Setup{"Dx11", false}, Setup{"Dx12", false}, Setup{"Dx12", true}),
+                         testing::PrintToStringParamName());
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
