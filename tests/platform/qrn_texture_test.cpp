@@ -682,6 +682,44 @@ TEST_P(QrnTexture, StockBasicMaterialTakesItsBaseTextureAndItsEnvironmentIntoThe
     scheme->RemoveAllInstances();
 }
 
+TEST_P(QrnTexture, EveryDrawFindsItsOwnTexturesWhenTheDescriptorsOfAFrameFillPageAfterPage) {
+    // Each draw takes one sampler and two views on Direct3D 12: a page of 1024 samplers fills at the 1025th draw, which
+    // goes on in the next page, a new one or one whose draws have completed.
+    const Ref<ASimpleTexture> red =
+        m_device->Caches().Textures().Acquire({.width = 1, .height = 1, .format = EFormat::R8G8B8A8}, kRed.data());
+    const Ref<ASimpleTexture> green =
+        m_device->Caches().Textures().Acquire({.width = 1, .height = 1, .format = EFormat::R8G8B8A8}, kGreen.data());
+    ASSERT_TRUE(red && green);
+    const std::array<Ref<TextureInstance>, 2> images = {Instance(red), Instance(green)};
+    const Ref<EffectInstance> instance = SampledInstance(images[0], Instance(WordTexture()));
+    ASSERT_TRUE(instance);
+    const int32_t image = instance->Effect().Parameters().IndexOf(Intern(L"Image"));
+    struct Vertex {
+        float x, y, z, u, v;
+    };
+    const auto format = MakeRef<VertexFormat>(std::vector<VertexField>{
+        {FieldType::kWord3, FieldUsage::kPosition, 0, 0},
+        {FieldType::kWord2, FieldUsage::kTexCoord, 3, 0},
+    });
+    const auto item = MakeRef<RenderItem>(
+        nullptr,
+        MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList,
+                            Vertices<Vertex>(format, 0, {{0, 0, 0, 0, 0}, {4, 0, 0, 1, 0}, {4, 4, 0, 1, 1}}), nullptr));
+    item->Instance(instance);
+
+    const auto drawShows = [&](int draw) {
+        instance->Values().AsTexture(image, images[draw % 2].Get());
+        Draw(item, 0, 3);
+        return Picture().At(3, 1) == ArgbOf(draw % 2 ? kGreen : kRed);
+    };
+    for (int draw = 0; draw < 1020; ++draw) {
+        instance->Values().AsTexture(image, images[draw % 2].Get());
+        Draw(item, 0, 3);
+    }
+    for (int draw = 1020; draw < 1030; ++draw)
+        EXPECT_TRUE(drawShows(draw)) << "draw " << draw;
+}
+
 INSTANTIATE_TEST_SUITE_P(Apis, QrnTexture,
                          testing::Values(EngineApi{kVirtualDeviceDx11.data(), false},
                                          EngineApi{kVirtualDeviceDx12.data(), false},

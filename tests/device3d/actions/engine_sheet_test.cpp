@@ -102,7 +102,7 @@ bool InkedNear(const Picture& picture, int x, int y) {
     return false;
 }
 
-TEST_P(EngineSheet3D, DrawsEveryPrimitiveAtBothLevelsWithoutGapsOrDoubleBlends) {
+TEST_P(EngineSheet3D, DrawsEveryPrimitiveAtBothLevelsAndBlendsThePolygonOnce) {
     for (const Level level : {Level::Advanced, Level::Fallback}) {
         SCOPED_TRACE(NameOf(level));
         View3D& view = OpenAt(level, /*quibMode=*/false);
