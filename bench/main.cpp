@@ -104,16 +104,28 @@ constexpr Figure kFigures[] = {
      [] { return Ratio({"Dx12:engine/serial", "ns_per_triangle"}, {"Dx12:3d/serial", "ns_per_triangle"}, 9); }},
     {"engine2d.draws_per_frame", [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_lines"); }},
     {"engine2d.allocations", [] { return WorseOf("Dx11:engine", "Dx12:engine", "allocations_per_line_or_strip"); }},
+    // A steady frame of the engine path through the solid effect: the work that it should not repeat.
+    {"effects.steady.key_computations_per_batch",
+     [] { return WorseOf("Dx11:engine", "Dx12:engine", "steady_key_computations_per_batch"); }},
+    {"effects.steady.prepare_waits_per_frame",
+     [] { return WorseOf("Dx11:engine", "Dx12:engine", "steady_prepare_waits_per_frame"); }},
+    {"effects.steady.parameter_tasks_per_batch",
+     [] { return WorseOf("Dx11:engine", "Dx12:engine", "steady_parameter_tasks_per_batch"); }},
+    {"effects.steady.batches", [] { return WorseOf("Dx11:engine", "Dx12:engine", "steady_batches"); }},
+    {"effects.steady.allocations_per_line",
+     [] { return WorseOf("Dx11:engine", "Dx12:engine", "steady_allocations_per_line"); }},
     {"soak.growth",
      [] { return std::max(InNewProcess("Dx11", "memory_growth", 1), InNewProcess("Dx12", "memory_growth", 1)); }},
 };
 
-/// `selection` is a figure's name, the part of some names before the dot, or empty for all.
+/// `selection` is a figure's name, the part of some names before a dot, or empty for all.
 void Run(std::string_view selection) {
     // A figure that cannot be measured, as when the driver does not offer what it needs, says why and the others go on.
     std::vector<std::pair<std::string_view, std::optional<double>>> results;
     for (const auto& [name, measure] : kFigures) {
-        if (selection.empty() || selection == name || selection == name.substr(0, name.find('.'))) {
+        const bool group =
+            name.size() > selection.size() && name.starts_with(selection) && name[selection.size()] == '.';
+        if (selection.empty() || selection == name || group) {
             try {
                 results.emplace_back(name, measure());
             } catch (const std::runtime_error& error) {

@@ -23,6 +23,7 @@ constexpr size_t kPolylines = 10'000;
 constexpr size_t kPolylinePoints = 101;
 constexpr size_t kStrips = 10'000;
 constexpr size_t kOrderedLines = 1'000;
+constexpr size_t kSteadyLines = 10'000;
 constexpr std::string_view k3DSuffix = ":3d";
 constexpr std::string_view kEngineSuffix = ":engine";
 
@@ -48,6 +49,23 @@ Variant VariantOf(std::string_view name) {
 uint64_t g_engineDraws = 0;
 void CountEngineDraw(const ZT_Option_Table*) {
     ++g_engineDraws;
+}
+
+/// What the module's export `VX_EngineWorkCounts` gives: keys made, preparations that waited, parameter writes.
+struct EngineWork {
+    uint64_t keyComputations = 0;
+    uint64_t prepareWaits = 0;
+    uint64_t parameterTasks = 0;
+};
+
+EngineWork ReadEngineWork(HMODULE module) {
+    using Function = void (*)(uint64_t*);
+    void* address = reinterpret_cast<void*>(GetProcAddress(module, "VX_EngineWorkCounts"));
+    if (!address)
+        throw std::runtime_error("the module does not count the engine path's work");
+    uint64_t counts[3] = {};
+    reinterpret_cast<Function>(address)(counts);
+    return {counts[0], counts[1], counts[2]};
 }
 
 double ResidentBytes() {
@@ -104,6 +122,8 @@ double Measurements::Take(std::string_view name) {
         return AllocationsPerLineOrStrip();
     if (name == "draws_for_1000_lines")
         return DrawsPerFrame();
+    if (name.starts_with("steady_"))
+        return SteadyFrame(name);
 
     ZT_Rendition pen = m_view.Pen(kLineColor);
     if (name == "ns_per_line" || name == "ns_per_wide_line") {
@@ -299,6 +319,44 @@ double Measurements::DrawsPerFrame() {
         DrawSegments(kOrderedLines);
     });
     return static_cast<double>(g_engineDraws - before);
+}
+
+double Measurements::SteadyFrame(std::string_view figure) {
+    if (!m_enginePath)
+        throw std::runtime_error("only the engine path draws through materials");
+    const HMODULE module = m_module.Library().Handle();
+    if (!m_allocations)
+        m_allocations.emplace(module);
+    const EngineWork frameStart = ReadEngineWork(module);
+    EngineWork linesStart;
+    uint64_t drawsBefore = 0;
+    uint64_t allocationsBefore = 0;
+    uint64_t allocationsAfter = 0;
+    Frame([&] {
+        // The window's fill is drawn first, so that only the lines' batches are counted.
+        m_view.Device().flush(false);
+        linesStart = ReadEngineWork(module);
+        drawsBefore = g_engineDraws;
+        allocationsBefore = m_allocations->Count();
+        DrawSegments(kSteadyLines);
+        m_view.Device().flush(false);
+        allocationsAfter = m_allocations->Count();
+    });
+    const EngineWork end = ReadEngineWork(module);
+    const auto batches = static_cast<double>(g_engineDraws - drawsBefore);
+    if (batches == 0)
+        throw std::runtime_error("the lines were drawn in no batch");
+    if (figure == "steady_key_computations_per_batch")
+        return static_cast<double>(end.keyComputations - linesStart.keyComputations) / batches;
+    if (figure == "steady_parameter_tasks_per_batch")
+        return static_cast<double>(end.parameterTasks - linesStart.parameterTasks) / batches;
+    if (figure == "steady_prepare_waits_per_frame")
+        return static_cast<double>(end.prepareWaits - frameStart.prepareWaits);
+    if (figure == "steady_batches")
+        return batches;
+    if (figure == "steady_allocations_per_line")
+        return static_cast<double>(allocationsAfter - allocationsBefore) / kSteadyLines;
+    throw std::runtime_error("nothing is measured as " + std::string(figure));
 }
 
 }  // namespace Brivant::Bench

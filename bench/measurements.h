@@ -51,6 +51,9 @@ private:
     double AllocationsPerLineOrStrip();
     /// The engine's draws for 1,000 thin lines with one rendition in a frame, after the window's fill.
     double DrawsPerFrame();
+    /// A frame of 10,000 short thin lines through the solid effect, once the materials are made: the work that the
+    /// engine path repeated, as the figure names it.
+    double SteadyFrame(std::string_view figure);
 
     Stopwatch m_sinceLoad;
     Host::DriverModule m_module;

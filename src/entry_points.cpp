@@ -5,6 +5,7 @@
 #include "base/module_instance.h"
 #include "device3d/driver_3d.h"
 #include "driver/driver_2d.h"
+#include "effects/engine_work.h"
 
 using namespace Brivant::Graphics;
 
@@ -20,6 +21,15 @@ __declspec(dllexport) ZT_Device_Data* ZD_Device() {
 
 __declspec(dllexport) ZT_Device_Data* ZD_Tramel_Create_HWA_Device() {
     return new VX_Driver_2D;
+}
+
+/// For the benchmarks: the engine path's work so far, `kEngineWorkCountCount` counts in the order of
+/// `EngineWorkCounts`.
+__declspec(dllexport) void VX_EngineWorkCounts(uint64_t* counts) {
+    const EngineWorkCounts& work = EngineWork();
+    counts[0] = work.keyComputations;
+    counts[1] = work.prepareWaits;
+    counts[2] = work.parameterTasks;
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {

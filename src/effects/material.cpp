@@ -57,6 +57,7 @@ void VX_Material::Prepare() {
             m_vertexFlags = flags;
             return;
         }
+        EngineWork().prepareWaits.fetch_add(1, std::memory_order_relaxed);
         queue.FlushDrawThread();
     }
     const Ref<Devices::VertexFormat> format = m_instance->Effect().RequiredVertexFormat(m_instance.Get(), nullptr);

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "base/draw_thread_queue.h"
+#include "effects/engine_work.h"
 #include "effects/material_driver.h"
 
 namespace Brivant::Graphics {
@@ -148,8 +149,10 @@ protected:
     /// Posts `writes(instance)` as one task, or makes them at once while the draw thread is off.
     template <class Writes>
     void WriteParameters(Writes writes) const {
-        if (m_instance)
-            PostFrameWork([instance = m_instance, writes = std::move(writes)] { writes(*instance); });
+        if (!m_instance)
+            return;
+        EngineWork().parameterTasks.fetch_add(1, std::memory_order_relaxed);
+        PostFrameWork([instance = m_instance, writes = std::move(writes)] { writes(*instance); });
     }
 
     /// Brings the per-pixel transparency settings of `op`, which belongs to this material's instance, into step with

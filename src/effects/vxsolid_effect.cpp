@@ -7,6 +7,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "effects/engine_work.h"
+
 namespace Brivant::Graphics {
 namespace {
 
@@ -201,6 +203,7 @@ uint64_t VXSolidEffect::ComputeSpecializationKey(VXSolidEffectInstance& instance
             return cached;
     }
 
+    EngineWork().keyComputations.fetch_add(1, std::memory_order_relaxed);
     uint64_t key = values.GetTexture(SolidParameter::kTexture) ? SolidKey::kTexture : 0;
     if (context && !Interpolates(*context))
         key |= SolidKey::kNoColorInterpolation;

@@ -1,0 +1,21 @@
+// Work of the engine path that a steady frame should not repeat, counted for the benchmarks. Process-wide, never reset:
+// a reader takes the difference over what it measures.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace Brivant::Graphics {
+
+struct EngineWorkCounts {
+    std::atomic<uint64_t> keyComputations{0};  ///< Specialization keys made anew rather than reused.
+    std::atomic<uint64_t> prepareWaits{0};     ///< Preparations of a material that waited for the draw thread.
+    std::atomic<uint64_t> parameterTasks{0};   ///< Parameter writes posted, or made at once with the thread off.
+};
+
+EngineWorkCounts& EngineWork();
+
+/// The counts as the export `VX_EngineWorkCounts` hands them out, in the order above.
+inline constexpr int kEngineWorkCountCount = 3;
+
+}  // namespace Brivant::Graphics
