@@ -673,10 +673,16 @@ private:
     /// Whether the engine path takes a solid line of this weight, face and draw order.
     bool TakesEngineLine(const ZT_Rendition& rendition) const;
     LineWriter ChooseLineWriter(const ZT_Rendition& rendition) const;
+    /// The same for a line drawn thin whatever its weight.
+    LineWriter ChooseThinLineWriter(const ZT_Rendition& rendition) const;
     /// The writer of a one-colour line is built: the plain, the instanced smooth or the lineweight one.
     bool WritesOneColorLine(const ZT_Rendition& rendition) const;
     template <class P>
     void EnqueueOneColorLine(const ZT_Rendition& rendition, int count, const P* points, ZT_RGB32 color);
+    /// `colors` advanced by `colorStride` (0 or 1) a point.
+    template <class P>
+    void EnqueueEngineLine(LineWriter writer, const ZT_Rendition& rendition, int count, const P* points,
+                           const ZT_RGB32* colors, int32_t colorStride);
     /// A preview effect draws every line, on Direct3D 11 alone.
     bool UsesPreviewEffect() const;
     /// Hands a solid line that the engine path refused to the host's coloured-line routine, drawing what is pending
@@ -718,6 +724,8 @@ private:
     void DrawEdgesOfStrip(const ZT_Rendition& rendition, const ZT_Tristrip& strip);
     /// Culls the faces turned away, as the handedness of the world matrix and the view say.
     void CullByHandedness(const ZT_Rendition& rendition);
+    /// The material of a cached surface draw, prepared; null when the driver has none that can draw it.
+    VX_Material* SurfaceMaterial(const VertexOptions& options);
     /// The shared batch of the material for primitives of `type`; null when the material draws nothing.
     VX_Buffers* SharedBatch(VX_Material& material, BatchType type);
     /// Makes a light pass current, for the draws posted from now on.

@@ -310,7 +310,7 @@ bool VX_Driver::RenderPointCloud(const ZT_Point_Cloud& cloud, const ZT_Rendition
                                   .context = context,
                                   .world = m_worldMatrix,
                                   .textured = false,
-                                  .lights = m_lightPasses.Current(),
+                                  .lights = rendition.light_list().lights().empty() ? nullptr : m_lightPasses.Current(),
                                   .scans = cloud->scans,
                                   .level = mode == 1 ? PointCloudDegradationLevel(framesPerSecond) : 0,
                                   .budget = PointCloudTimeBudget(framesPerSecond),

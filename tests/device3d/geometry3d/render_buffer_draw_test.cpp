@@ -1,10 +1,13 @@
 // Render buffers drawn by the test program's own copy of the driver, through the option that a host calls.
 #include <gtest/gtest.h>
 #include <pal/settings.h>
+#include <qrn/diagnostics.h>
 
+#include <algorithm>
 #include <bit>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/draw_thread_queue.h"
@@ -21,6 +24,7 @@ namespace Brivant::Graphics::Testing {
 namespace {
 
 namespace PAL = Vornhelm::Brivant::PAL;
+namespace Diagnostics = QRN::Diagnostics;
 
 constexpr int kWidth = 64;
 constexpr int kHeight = 48;
@@ -69,11 +73,21 @@ protected:
         return view;
     }
 
-    bool Draw(const ZT_Rendition& view, const ZT_RenderBuffer& buffer) {
+    /// Draws one picture of the buffer; `maps` receives how often the draw mapped an engine buffer.
+    bool Draw(const ZT_Rendition& view, const ZT_RenderBuffer& buffer, int* maps = nullptr) {
         driver->begin_picture_all();
         driver->draw(ZT_Actions::Window, view);
         driver->draw(ZT_Actions::Background, view);
+        driver->flush(true);
+        GetDrawThreadQueue().FlushDrawThread();
+        Diagnostics::LogDraws(true);
         const bool drawn = (*Options::DrawRenderBuffer.In(driver->current_options()))(driver.get(), view, buffer);
+        driver->flush(true);
+        GetDrawThreadQueue().FlushDrawThread();
+        const std::vector<Diagnostics::LogRecord> log = Diagnostics::DrawLog();
+        Diagnostics::LogDraws(false);
+        if (maps)
+            *maps = static_cast<int>(std::ranges::count(log, Diagnostics::LogKind::Map, &Diagnostics::LogRecord::kind));
         driver->end_picture_all();
         driver->update_all({0, kWidth - 1, 0, kHeight - 1});
         return drawn;
@@ -105,7 +119,14 @@ TEST_P(RenderBufferDraws, ConstantColouredPointsGetACopyOfTheirOwn) {
     const ZT_RenderBuffer buffer(data);
     const ZT_Rendition view = PixelView();
     for (const char* draw : {"first", "second"}) {
-        ASSERT_TRUE(Draw(view, buffer)) << draw;
+        int maps = -1;
+        ASSERT_TRUE(Draw(view, buffer, &maps)) << draw;
+        // The first fills the copy's own buffers, the second draws them as they are.
+        if (std::string_view(draw) == "second") {
+            EXPECT_EQ(maps, 0);
+        } else {
+            EXPECT_GT(maps, 0);
+        }
         const Host::Picture picture = Read();
         KeepPicture(picture, std::string("points ") + draw);
         for (int y = 0; y < kHeight; ++y) {
