@@ -718,6 +718,8 @@ private:
     void DrawEdgesOfStrip(const ZT_Rendition& rendition, const ZT_Tristrip& strip);
     /// Culls the faces turned away, as the handedness of the world matrix and the view say.
     void CullByHandedness(const ZT_Rendition& rendition);
+    /// The material of a cached surface draw, prepared; null when the driver has none that can draw it.
+    VX_Material* SurfaceMaterial(const VertexOptions& options);
     /// The shared batch of the material for primitives of `type`; null when the material draws nothing.
     VX_Buffers* SharedBatch(VX_Material& material, BatchType type);
     /// Makes a light pass current, for the draws posted from now on.

@@ -135,20 +135,25 @@ void VX_Driver::SetMaterialForBuffers(VX_CachedData& copy, VX_Material& material
         copy.SetOwner(this);
 }
 
-template <class Set>
-VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& options, bool polygons,
-                                          VX_CachedData** built) {
+VX_Material* VX_Driver::SurfaceMaterial(const VertexOptions& options) {
     SetPerVertexColors(options.vertexColors || options.faceColors);
-    const uint16_t layout = ComputeVertexLayoutCode(options, 0);
-    const bool textured = (layout & LayoutCode::kTextured2) != 0;
+    const bool textured = (ComputeVertexLayoutCode(options, 0) & LayoutCode::kTextured2) != 0;
     const uint32_t slot = SelectMaterialSlot(options, textured, options.vertexColors || options.faceColors);
     VX_Material* material =
         slot == MaterialKind::kAsset ? VX_MaterialCache::Acquire(*this, *options.rendition) : Material(slot);
     if (!material)
         return nullptr;
     material->Prepare();
-    if (material->IsUnusable())
+    return material->IsUnusable() ? nullptr : material;
+}
+
+template <class Set>
+VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& options, bool polygons,
+                                          VX_CachedData** built) {
+    VX_Material* material = SurfaceMaterial(options);
+    if (!material)
         return nullptr;
+    const uint16_t layout = ComputeVertexLayoutCode(options, 0);
 
     const bool constantColor = (layout & LayoutCode::kConstantColor) != 0;
     const ZT_Rendition& rendition = *options.rendition;
@@ -333,6 +338,10 @@ bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition)
     options.perPixelLighting = rendition.shading_mode() == ZT_Shading_Mode::PerPixel && *m_hostFlags.phong && normals &&
                                lit && !renditionMaterial;
 
+    // Without a material for the draw the host draws it, as it does whatever this path refuses; a shadow map goes
+    // without it.
+    if (!SurfaceMaterial(options))
+        return shadowPass;
     SetGlobalToggle((lit && rendition.shading_mode() != ZT_Shading_Mode::Flat) || options.vertexColors);
     if (normals)
         UpdateLights(rendition, options.perPixelLighting ? kLightsPerPixelPass : kLightsPerPass);

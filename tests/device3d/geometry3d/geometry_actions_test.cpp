@@ -194,7 +194,7 @@ TEST_P(GeometryActions, DrawALineStripWithoutAListAsOnePolyline) {
     EXPECT_EQ(At(picture, 35, 80), kWhite);
 }
 
-TEST_P(GeometryActions, LeaveTexturedAndProgrammableSurfacesAndTooManyCuttingPlanesToTheHost) {
+TEST_P(GeometryActions, LeaveProgrammableAndUnshadedSurfacesAndTooManyCuttingPlanesToTheHost) {
     Begin();
     const ZT_Shell shell = Square();
     ZT_Rendition view = CameraView(0xFF00FF00);
@@ -205,6 +205,13 @@ TEST_P(GeometryActions, LeaveTexturedAndProgrammableSurfacesAndTooManyCuttingPla
     view.set_shader(ZT_Shader(ZT_Shader_Kind::Programmable));
     Driver().draw(ZT_Actions::Shell3D, view, shell);
     EXPECT_EQ(CopyOn(*shell), nullptr);
+    // Gooch shading has no material here yet.
+    ZT_Shell lit = Square();
+    lit.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+    view.set_shader(ZT_Shader(ZT_Shader_Kind::Gooch));
+    view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+    Driver().draw(ZT_Actions::Shell3D, view, lit);
+    EXPECT_EQ(CopyOn(*lit), nullptr);
     // The host's routine draws it all the same.
     EXPECT_EQ(At(EndAndRead(), 30, 30), 0xFF00FF00u);
 }
