@@ -673,10 +673,16 @@ private:
     /// Whether the engine path takes a solid line of this weight, face and draw order.
     bool TakesEngineLine(const ZT_Rendition& rendition) const;
     LineWriter ChooseLineWriter(const ZT_Rendition& rendition) const;
+    /// The same for a line drawn thin whatever its weight.
+    LineWriter ChooseThinLineWriter(const ZT_Rendition& rendition) const;
     /// The writer of a one-colour line is built: the plain, the instanced smooth or the lineweight one.
     bool WritesOneColorLine(const ZT_Rendition& rendition) const;
     template <class P>
     void EnqueueOneColorLine(const ZT_Rendition& rendition, int count, const P* points, ZT_RGB32 color);
+    /// `colors` advanced by `colorStride` (0 or 1) a point.
+    template <class P>
+    void EnqueueEngineLine(LineWriter writer, const ZT_Rendition& rendition, int count, const P* points,
+                           const ZT_RGB32* colors, int32_t colorStride);
     /// A preview effect draws every line, on Direct3D 11 alone.
     bool UsesPreviewEffect() const;
     /// Hands a solid line that the engine path refused to the host's coloured-line routine, drawing what is pending

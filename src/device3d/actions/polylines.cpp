@@ -54,8 +54,10 @@ bool VX_Driver::UsesPreviewEffect() const {
 }
 
 VX_Driver::LineWriter VX_Driver::ChooseLineWriter(const ZT_Rendition& rendition) const {
-    if (rendition.line_weight() >= kWideLineWeight)
-        return LineWriter::LineWeight;
+    return rendition.line_weight() >= kWideLineWeight ? LineWriter::LineWeight : ChooseThinLineWriter(rendition);
+}
+
+VX_Driver::LineWriter VX_Driver::ChooseThinLineWriter(const ZT_Rendition& rendition) const {
     if (!antiAliasing || !rendition.anti_aliasing())
         return LineWriter::Plain;
     if (!Configuration().geometry.Has(HQGeom::TexturedLines))
@@ -68,14 +70,23 @@ bool VX_Driver::WritesOneColorLine(const ZT_Rendition& rendition) const {
 }
 
 template <class P>
-void VX_Driver::EnqueueOneColorLine(const ZT_Rendition& rendition, int count, const P* points, ZT_RGB32 color) {
-    switch (ChooseLineWriter(rendition)) {
+void VX_Driver::EnqueueEngineLine(LineWriter writer, const ZT_Rendition& rendition, int count, const P* points,
+                                  const ZT_RGB32* colors, int32_t colorStride) {
+    switch (writer) {
         case LineWriter::InstancedSmooth:
-            EnqueueInstanceAAPolyline(*this, Count(count), points, &color, rendition.integer_coordinates(), 0);
+            EnqueueInstanceAAPolyline(*this, Count(count), points, colors, rendition.integer_coordinates(),
+                                      colorStride);
             break;
-        case LineWriter::LineWeight: EnqueueLWPolyline(*this, Count(count), points, &color, rendition, 0); break;
-        default: EnqueuePolyline(*this, Count(count), points, &color, 0); break;
+        case LineWriter::LineWeight:
+            EnqueueLWPolyline(*this, Count(count), points, colors, rendition, colorStride);
+            break;
+        default: EnqueuePolyline(*this, Count(count), points, colors, colorStride); break;
     }
+}
+
+template <class P>
+void VX_Driver::EnqueueOneColorLine(const ZT_Rendition& rendition, int count, const P* points, ZT_RGB32 color) {
+    EnqueueEngineLine(ChooseLineWriter(rendition), rendition, count, points, &color, 0);
 }
 
 template <class P>
@@ -171,10 +182,11 @@ void VX_Driver::DrawColorizedPolyline(const ZT_Rendition& rendition, int count, 
             EnqueueOneColorLine(rendition, count, points, OneColor(rendition, colors[0]));
             return;
         }
-        // A colour list is drawn thin whatever the weight; smooth lists need the smooth writers.
-        if (!single && !(antiAliasing && rendition.anti_aliasing())) {
+        // A colour list is drawn thin whatever the weight: smooth or plain, as a thin line of one colour would be.
+        const LineWriter thin = ChooseThinLineWriter(rendition);
+        if (!single && thin != LineWriter::TexturedSmooth) {
             SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList});
-            EnqueuePolyline(*this, Count(count), points, colors, 1);
+            EnqueueEngineLine(thin, rendition, count, points, colors, 1);
             return;
         }
     }
@@ -194,10 +206,9 @@ void VX_Driver::DrawGouraudPolyline(const ZT_Rendition& rendition, int count, co
     EnterEngineBody("DrawGouraudPolyline", kPointName<P>, table);
     if (IsDrawingShadowMap())
         return;
-    if (colors && !UsesPreviewEffect() && TakesEngineLine(rendition) &&
-        ChooseLineWriter(rendition) == LineWriter::Plain) {
+    if (colors && !UsesPreviewEffect() && TakesEngineLine(rendition) && WritesOneColorLine(rendition)) {
         SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList, .smoothShading = true});
-        EnqueuePolyline(*this, Count(count), points, colors, 1);
+        EnqueueEngineLine(ChooseLineWriter(rendition), rendition, count, points, colors, 1);
         return;
     }
     TableOr2DD(table).Gouraud_Polyline(*this, rendition, count, points, colors);

@@ -210,5 +210,29 @@ TEST_P(InstancedLines, DrawAgainOnceTheBatchHasTakenNewResources) {
     }
 }
 
+TEST_P(InstancedLines, GiveEachPointOfASmoothColourListItsOwnColour) {
+    Begin();
+    ZT_Rendition pen(Driver());
+    pen.set_anti_aliasing(true);
+    const ZT_Point line[] = {Centre(20, 50), Centre(100, 50), Centre(180, 50)};
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kGreen), Rgb(kBlue)};
+    const auto colorsOf = [](const InstancedLineBuffer& set) {
+        std::vector<uint32_t> recorded;
+        for (const LinePointRecord& record : set.Points().Records())
+            recorded.push_back(record.color);
+        return recorded;
+    };
+    Driver().DrawColorizedPolyline(pen, 3, line, colors, false, kStandardDrawDC);
+    const InstancedLineBuffer* set = SmoothBatch(Driver());
+    ASSERT_NE(set, nullptr);
+    EXPECT_THAT(colorsOf(*set), ElementsAre(kRed, kGreen, kBlue));
+    EXPECT_THAT(Words(*set), ElementsAre(0x100000, 0x100001));
+    // Shaded from point to point, smooth as well: the same writer with a colour each, after the change of shading
+    // has drawn what was queued.
+    Driver().DrawGouraudPolyline(pen, 2, line, colors, &kStandardDrawDC);
+    EXPECT_THAT(colorsOf(*set), ElementsAre(kRed, kGreen));
+    EndAndRead();
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
