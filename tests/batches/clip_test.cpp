@@ -41,15 +41,23 @@ Picture DrawClippedStrip(View3D& view, const ZT_Contour_Set& region) {
 }
 
 // The stencil of each device's target holds the region only for that target: the second device draws its own, and the
-// first, coming back, draws it again. Anti-aliased lines of the textured kind change nothing for a strip.
+// first, coming back, draws it again. Anti-aliased lines of the textured kind change nothing for a strip; with the Quib
+// mode on and no draw order the strip still takes the engine path, and on Direct3D 12 the stencil is cleared through
+// the device layer.
 TEST_P(SharedClip, EveryDeviceDrawsTheRegionIntoItsOwnStencil) {
     const ZT_Contour_Set square = Square();
-    for (const bool antiAliased : {false, true}) {
+    struct Case {
+        const char* name;
+        bool antiAliased;
+        bool quibMode;
+    };
+    for (const Case& c : {Case{"plain", false, false}, Case{"antialiased", true, false}, Case{"quib", false, true}}) {
         View3D* views[] = {&Create(), &Create()};
         for (View3D* view : views) {
             view->SetSize(kSide, kSide);
             view->Get(Options::SetConfigLevel)(3);
-            if (antiAliased) {
+            view->Get(Options::SetQuibMode)(c.quibMode, &view->Device());
+            if (c.antiAliased) {
                 view->Device().set_option("AAType", 1);
                 ZT_Option_Table parameters;
                 parameters.add({"HQGEOM", 8});
@@ -60,9 +68,8 @@ TEST_P(SharedClip, EveryDeviceDrawsTheRegionIntoItsOwnStencil) {
         int turn = 0;
         for (View3D* view : {views[0], views[1], views[0]}) {
             const Picture picture = DrawClippedStrip(*view, square);
-            KeepPicture(picture, antiAliased ? "antialiased" : "plain");
-            EXPECT_TRUE(SamePicture(picture, InsideTheSquare(kBlack)))
-                << "turn " << turn << (antiAliased ? ", anti-aliased" : "");
+            KeepPicture(picture, c.name);
+            EXPECT_TRUE(SamePicture(picture, InsideTheSquare(kBlack))) << c.name << ", turn " << turn;
             ++turn;
         }
     }
