@@ -245,6 +245,12 @@ public:
     const SurfaceValues& SurfaceAttributes() const override { return m_surface; }
     ZebraValues& Zebra() { return m_zebra; }
     const ZebraValues& Zebra() const override { return m_zebra; }
+    /// While the driver draws into its incremental layer, the Simple materials write each pixel's depth into the
+    /// layer's second target, and the Phong materials while the depth-write flag is set.
+    bool DrawsIncrementally() const override { return m_drawsIncrementally; }
+    void SetDrawsIncrementally(bool on) { m_drawsIncrementally = on; }
+    bool DepthWriteFlag() const override { return m_depthWriteFlag; }
+    void SetDepthWriteFlag(bool on) { m_depthWriteFlag = on; }
     bool PerVertexColors() const override { return m_perVertexColors; }
     void SetPerVertexColors(bool on) { m_perVertexColors = on; }
     /// The application's bytes, read as bytes: any value but 0 is set.
@@ -614,6 +620,8 @@ private:
     std::unique_ptr<VX_Material> m_fallbackMaterial;
     SurfaceValues m_surface;
     ZebraValues m_zebra;
+    bool m_drawsIncrementally = false;
+    bool m_depthWriteFlag = false;
     VX_LightPasses m_lightPasses;
     struct PointCloudStateDeleter {
         void operator()(VX_PointCloudState* state) const;

@@ -236,6 +236,23 @@ TEST_P(PointCloudDraw, PointsAreSquaresOfThePointSizeWhereTheScanAndTheSettingsP
     EXPECT_TRUE(m_attributes->TransformFlag());
 }
 
+TEST_P(PointCloudDraw, TheContextsClippingPlanesCutTheSquaresInWorldSpace) {
+    // The plane keeps x < 5: of the red square over the pixels 3 to 5 the columns 3 and 4 stay, and the green and
+    // blue squares, right of it, go.
+    const uint64_t scan = QRN::Devices::Testing::RegisterScan(ThreePoints());
+    m_attributes->pointSize = 3;
+    auto planes = MakeRef<QRN::Objects::XPlaneSet<float>>();
+    planes->SetPlane(0, -1, 0, 0, 5);
+    planes->count = 1;
+    planes->enabledMask = 1;
+    m_context->ClippingPlanes(planes);
+    ASSERT_TRUE(Draw({scan, 0}));
+    const Host::Picture picture = Picture("point_cloud_clipped");
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            ASSERT_EQ(picture.At(x, y), x >= 3 && x < 5 && y >= 2 && y < 5 ? kRed : kBlack) << x << ", " << y;
+}
+
 TEST_P(PointCloudDraw, TheSingleColourTypeAndTheTransparencyColourEveryPoint) {
     // Alpha 0.5 gives 128 of 255 over black: 255 x 128 / 255 = 128.
     const uint64_t scan = QRN::Devices::Testing::RegisterScan(ThreePoints());

@@ -4,6 +4,7 @@
 #include <qrn/diagnostics.h>
 #include <zarvo/camera.h>
 
+#include <string>
 #include <vector>
 
 #include "device3d/cached_geometry.h"
@@ -158,6 +159,33 @@ TEST_P(GeometryActions, DrawEveryLightPassOfALitShellAddingEachAfterTheFirst) {
     const auto unlitLog = Logged([&] { Driver().draw(ZT_Actions::Shell3D, unlit, unlitShell); });
     EXPECT_EQ(CountOf(unlitLog, Diagnostics::LogKind::Draw), 1);
     EXPECT_EQ(At(EndAndRead(), 30, 30), 0xFF643219u);
+}
+
+TEST_P(GeometryActions, PackALitShellRightAfterTheLightPassesOfAnotherIntoBuffersThatNoQueuedDrawReads) {
+    std::vector<std::string> hazards;
+    Diagnostics::SetListener([&](const Diagnostics::Event& event) {
+        if (event.kind == Diagnostics::EventKind::Hazard)
+            hazards.push_back(event.detail);
+    });
+    Begin();
+    // Ten lights are two passes; under a tenth of white each, a dark grey surface stays below full white.
+    ZT_Rendition lit = CameraView(0xFF202020);
+    lit.set_light_list(ZT_Light_List(std::vector<ZT_Light>(10, ZT_Light::distant({0.1, 0.1, 0.1}, {0, 0, -1}))));
+    std::vector<ZT_Shell> shells;
+    for (const float x : {20.0f, 60.0f}) {
+        ZT_Shell& shell = shells.emplace_back(SquareAt(x, 20, 20));
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+        shell.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
+        Driver().draw(ZT_Actions::Shell3D, lit, shell);
+    }
+    const Picture picture = EndAndRead();
+    Diagnostics::SetListener({});
+    KeepPicture(picture, "two lit shells");
+    EXPECT_THAT(hazards, testing::IsEmpty());
+    EXPECT_NE(At(picture, 30, 30), kWhite);
+    EXPECT_EQ(At(picture, 70, 30), At(picture, 30, 30));
+    EXPECT_EQ(At(picture, 50, 30), kWhite);
 }
 
 TEST_P(GeometryActions, CullTheLitFacesThatTurnAwayFromTheCamera) {

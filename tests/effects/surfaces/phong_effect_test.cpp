@@ -95,6 +95,12 @@ TEST_P(PhongMaterials, TexturesColoursPerVertexAndDepthWritingMakeTheKeyAndEvery
         material->Flush(*set);
     EXPECT_EQ(KeyOf(plain), PhongKey::kDepthWrite);
     EXPECT_EQ(KeyOf(both), 7u);
+    depth = 0.3f;
+    Driver().SetDepthWriteFlag(true);
+    const auto [inside, outside] = SecondTargetAfter(MaterialKind::kPhongColor, ZT_RGB32::from_argb(0xFF00FF00));
+    EXPECT_NEAR(inside, 0.3f, 1e-6f);
+    EXPECT_EQ(outside, 0.5f);
+    EXPECT_EQ(KeyOf(*Driver().Material(MaterialKind::kPhongColor)), PhongKey::kPerVertexColor | PhongKey::kDepthWrite);
     textured.SetTexture(nullptr);
     EXPECT_EQ(KeyOf(textured), PhongKey::kDepthWrite);
 

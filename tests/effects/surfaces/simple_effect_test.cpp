@@ -89,6 +89,14 @@ TEST_P(SimpleMaterials, DrawingIncrementallyTakesTheVariantsThatWriteDepthAndEve
     EXPECT_EQ(KeyOf(simple), 2u);
     EXPECT_EQ(KeyOf(perVertex), 3u);
 
+    // The depth goes into the second target: z 0.3 in the pixel projection.
+    depth = 0.3f;
+    Driver().SetDrawsIncrementally(true);
+    const auto [inside, outside] = SecondTargetAfter(MaterialKind::kSimple);
+    EXPECT_NEAR(inside, 0.3f, 1e-6f);
+    EXPECT_EQ(outside, 0.5f);
+    EXPECT_EQ(KeyOf(*Driver().Material(MaterialKind::kSimple)), SimpleKey::kDepthWrite);
+
     // A variant's inputs are its vertex format: positions, and colours with colours per vertex.
     GetDrawThreadQueue().FlushDrawThread();
     for (const uint64_t key : {0u, 1u, 2u, 3u}) {

@@ -8,7 +8,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <utility>
 
 #include "base/draw_thread_queue.h"
 #include "batches/batch_acquisition.h"
@@ -61,7 +63,7 @@ protected:
         const uint32_t bits = set->FormatBits();
         const uint32_t base = set->NextVertexIndex();
         for (const ZT_Point& corner : Rectangle(x0, x1, y0, y1)) {
-            for (const float value : {corner.x, corner.y, 0.0f})
+            for (const float value : {corner.x, corner.y, depth})
                 set->AppendFloat(value);
             if (bits & VertexFlag::kNormal)
                 for (const float value : normal)
@@ -78,8 +80,48 @@ protected:
         set->MarkPending();
     }
 
-    /// The normal of the vertices that carry one.
+    /// The normal of the vertices that carry one, and their z.
     std::array<float, 3> normal = {0.0f, 0.0f, 1.0f};
+    float depth = 0;
+
+    /// Draws host pixels 10..49 of rows 10..39 with the driver's material of `kind` into a colour target and a float
+    /// target cleared to 0.5, and answers the float target's first channel inside and outside the rectangle.
+    std::pair<float, float> SecondTargetAfter(uint32_t kind, ZT_RGB32 color = ZT_RGB32::from_argb(kBlack)) {
+        const IntSize size{kWidth, kHeight};
+        const Ref<Devices::ATarget> targets[] = {Driver().AcquirePresentTarget(size, Devices::EFormat::R8G8B8A8),
+                                                 Driver().AcquirePresentTarget(size, Devices::EFormat::R32Float)};
+        const Ref<Devices::ATarget> depthTarget = Driver().AcquirePresentTarget(size, Devices::EFormat::D24S8);
+        if (!targets[0] || !targets[1] || !depthTarget) {
+            ADD_FAILURE() << "no targets";
+            return {};
+        }
+        Begin();
+        Driver().DrawToTarget(targets, depthTarget, false);
+        // Straight on the engine's device: the driver's own clears bind its screen targets again.
+        GetDrawThreadQueue().FlushDrawThread();
+        Driver().EngineDevice()->Clear(
+            {.flags = static_cast<uint32_t>(Devices::EClear::Color), .color = {0.5f, 0, 0, 0}});
+        DrawRectangle(kind, 10, 49, 10, 39, color);
+        BufferSet* cache = nullptr;
+        AcquireSlotBatch(Driver(), cache, BatchType::Triangles, kind, false, false)->FlushAndRewind(true);
+        GetDrawThreadQueue().FlushDrawThread();
+        const Devices::FrameData* frame = targets[1]->GetFrameData();
+        std::pair<float, float> values;
+        if (frame) {
+            const auto at = [&](int x, int y) {
+                float value = 0;
+                std::memcpy(&value, &frame->bytes.at(((kHeight - 1 - y) * kWidth + x) * 4), 4);
+                return value;
+            };
+            values = {at(30, 25), at(100, 25)};
+        } else {
+            ADD_FAILURE() << "no read-back";
+        }
+        EndAndRead();
+        for (const Ref<Devices::ATarget>& target : {targets[0], targets[1], depthTarget})
+            VX_Driver::ReleaseTarget(target);
+        return values;
+    }
 
     static uint32_t At(const Picture& picture, int x, int y) { return picture.At(x, kHeight - 1 - y); }
     static testing::AssertionResult Near(uint32_t pixel, double r, double g, double b) {
