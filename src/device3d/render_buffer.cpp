@@ -117,8 +117,10 @@ bool VX_Driver::DrawRenderBuffer(const ZT_RenderBuffer& buffer, const ZT_Renditi
         return false;
 
     Apply3DState(rendition);
-    m_stats.counts.renderBuffers.count += 1;
-    m_stats.counts.renderBuffers.points += buffer->vertex_count();
+    if (m_stats.timer.IsPresented()) {
+        m_stats.counts.renderBuffers.count += 1;
+        m_stats.counts.renderBuffers.points += buffer->vertex_count();
+    }
 
     VertexOptions options;
     options.rendition = &rendition;
