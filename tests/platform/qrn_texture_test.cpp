@@ -766,11 +766,7 @@ TEST_P(QrnTexture, EveryDrawFindsItsOwnTexturesWhenTheDescriptorsOfAFrameFillPag
         EXPECT_TRUE(drawShows(draw)) << "draw " << draw;
 }
 
-INSTANTIATE_TEST_SUITE_P(Apis, QrnTexture,
-                         testing::Values(EngineApi{kVirtualDeviceDx11.data(), false},
-                                         EngineApi{kVirtualDeviceDx12.data(), false},
-                                         EngineApi{kVirtualDeviceDx12.data(), true}),
-                         ApiName);
+INSTANTIATE_TEST_SUITE_P(Apis, QrnTexture, testing::ValuesIn(EveryEngineApi()), ApiName);
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
