@@ -401,6 +401,40 @@ TEST_P(QrnDraw, TheDrawContextsDepthPriorityBringsADrawNearer) {
     EXPECT_EQ(picture.At(20, 8), Argb(0, 51, 255)) << "the nearer third";
 }
 
+TEST_P(QrnDraw, DepthJustBelowZeroIsClampedNotClippedAndDepthBiasBringsADrawNearer) {
+    const Ref<ATarget> depth = m_device->Caches().Targets().AcquireTarget({kWidth, kHeight, EFormat::D24S8});
+    ASSERT_TRUE(depth);
+    m_device->SetTargets({&m_target, 1}, depth);
+    m_device->Clear({.flags = 7, .color = {0, 0, 0, 1}, .depth = 1, .stencil = 0});
+    const auto colored = [&](float red, float green, float blue) {
+        const Ref<SolidEffectInstance> instance = SolidInstance();
+        instance->Color({red, green, blue, 1});
+        return instance;
+    };
+
+    // The 2D device's depth keys start a step below zero: such a rectangle is drawn, at depth 0.
+    ADevMatrix below;
+    below.m[3][2] = -5.96e-8f;
+    m_context->ViewMatrix(MakeRef<SharedMatrix>(below));
+    DrawRectangle(colored(1, 0, 0), 0, 0, 8, kHeight);
+
+    // At depth 0.5, a second rectangle over the first passes the test, less, only with a bias towards the viewer.
+    ADevMatrix half;
+    half.m[3][2] = 0.5f;
+    m_context->ViewMatrix(MakeRef<SharedMatrix>(half));
+    DrawRectangle(colored(0, 1, 0), 8, 0, kWidth, kHeight);
+    DrawRectangle(colored(0, 0, 1), 8, 0, 16, kHeight);
+    RasterizerDesc biased;
+    biased.cullMode = ECullMode::None;
+    biased.depthBias = -1000;
+    m_device->SetRasterizerState(MakeRef<ARasterizerState>(biased));
+    DrawRectangle(colored(0, 0, 1), 16, 0, kWidth, kHeight);
+    const Host::Picture picture = Picture();
+    EXPECT_EQ(picture.At(4, 8), Argb(255, 0, 0)) << "clamped, not clipped";
+    EXPECT_EQ(picture.At(12, 8), Argb(0, 255, 0)) << "equal depth fails the test";
+    EXPECT_EQ(picture.At(20, 8), Argb(0, 0, 255)) << "the bias brings it nearer";
+}
+
 TEST_P(QrnDraw, ACompiledEffectBlockDrawsAsItsTextWithoutCompilingAnything) {
     const ShaderMacro half[] = {{InternA("HALF"), InternA("1")}};
     const std::optional<EffectBlock> block = CompileEffectBlock(kEffectFile, half, 1);

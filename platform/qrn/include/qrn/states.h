@@ -37,7 +37,8 @@ struct RasterizerDesc {
     float slopeScaledDepthBias = 0.0f;
     bool scissor = false;
     bool multisample = false;
-    bool depthClip = true;
+    /// Off: depth outside [0, 1] is clamped to it, so that the 2D depth keys a step below zero still draw.
+    bool depthClip = false;
 
     auto operator<=>(const RasterizerDesc&) const = default;
 };
