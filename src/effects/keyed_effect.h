@@ -4,12 +4,23 @@
 
 #include <qrn/effects.h>
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 namespace Brivant::Graphics {
 
 namespace Devices = QRN::Devices;
 using QRN::Objects::Ref;
+
+/// The source records of a member: on Direct3D 12 a vertex and a pixel program of `technique`, elsewhere the whole
+/// effect file. The records point into `source`. Answers how many were written.
+uint32_t MakeSourceRecords(const Devices::AVirtualDevice& device, const std::string& source, const char* technique,
+                           const char* vertexEntry, const char* pixelEntry,
+                           std::array<Devices::ShaderSource, 2>& records);
+
+/// A switch of a member's parameters that starts off.
+Ref<Devices::AParameter> SwitchedOffParameter(const wchar_t* name);
 
 template <class Instance>
 class KeyedSpecializationEffect : public Devices::ASpecializationEffect {

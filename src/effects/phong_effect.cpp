@@ -1,7 +1,5 @@
 #include "effects/phong_effect.h"
 
-#include <qrn/virtual_device.h>
-
 #include <iterator>
 #include <utility>
 
@@ -11,7 +9,6 @@ namespace Brivant::Graphics {
 namespace {
 
 using QRN::Objects::Intern;
-using QRN::Objects::InternA;
 using QRN::Objects::UString;
 
 constexpr const char* kPhongMacros[] = {"PER_VERTEX_COLOR", "DIFFUSE_TEXTURE", "ENABLE_DEPTH_WRITE"};
@@ -36,10 +33,6 @@ const std::array<UString, Bound::kCount>& BoundNames() {
         Intern(L"EmissiveColor"),    Intern(L"Shininess"),    Intern(L"Opacity"),
         Intern(L"DiffuseMapFactor"), Intern(L"Texture"),      Intern(L"TextureSampler")};
     return names;
-}
-
-bool IsDirect3D12(const Devices::AVirtualDevice& device) {
-    return device.Name() && *device.Name() == Devices::kVirtualDeviceDx12;
 }
 
 }  // namespace
@@ -67,26 +60,7 @@ Ref<Devices::EffectInstance> PhongEffectInstance::Clone() const {
 
 PhongEffect::PhongEffect(Devices::AVirtualDevice& device, std::string source)
     : KeyedSpecializationEffect(device), m_source(std::move(source)) {
-    const auto length = static_cast<uint32_t>(m_source.size());
-    uint32_t recordCount = 1;
-    if (IsDirect3D12(device)) {
-        const auto technique = InternA("Phong12");
-        m_records[0] = {.text = m_source.c_str(),
-                        .length = length,
-                        .entryPoints = {InternA("mainVS")},
-                        .technique = technique,
-                        .kind = Devices::ShaderSourceKind::kStage,
-                        .stage = Devices::ShaderStage::kVertex};
-        m_records[1] = {.text = m_source.c_str(),
-                        .length = length,
-                        .entryPoints = {InternA("mainPS")},
-                        .technique = technique,
-                        .kind = Devices::ShaderSourceKind::kStage,
-                        .stage = Devices::ShaderStage::kPixel};
-        recordCount = 2;
-    } else {
-        m_records[0] = {.text = m_source.c_str(), .length = length};
-    }
+    const uint32_t recordCount = MakeSourceRecords(device, m_source, "Phong12", "mainVS", "mainPS", m_records);
     InitializeSpecializationTable(m_records.data(), recordCount, kPhongMacros, std::size(kPhongMacros),
                                   BoundNames().data(), Bound::kCount);
 
@@ -97,12 +71,8 @@ PhongEffect::PhongEffect(Devices::AVirtualDevice& device, std::string source)
     for (const wchar_t* name : {L"Shininess", L"Opacity", L"DiffuseMapFactor"})
         Parameters().Add(QRN::Objects::MakeRef<AParameter>(Intern(name), EParameterType::Float));
     Parameters().Add(QRN::Objects::MakeRef<AParameter>(Intern(L"MeshTexture"), EParameterType::Texture));
-    for (const wchar_t* name : {L"PerVertexColor", L"DepthWrite"}) {
-        auto flag = QRN::Objects::MakeRef<AParameter>(Intern(name), EParameterType::Bool);
-        flag->DefaultBool(false);
-        flag->Flags(flag->Flags() | Devices::kParameterHasDefault);
-        Parameters().Add(std::move(flag));
-    }
+    for (const wchar_t* name : {L"PerVertexColor", L"DepthWrite"})
+        Parameters().Add(SwitchedOffParameter(name));
     InitializeTextureIndexMap();
 }
 

@@ -9,7 +9,6 @@ namespace Brivant::Graphics {
 namespace {
 
 using QRN::Objects::Intern;
-using QRN::Objects::InternA;
 using QRN::Objects::UString;
 
 constexpr const char* kSimpleMacros[] = {"PER_VERTEX_COLOR", "ENABLE_DEPTH_WRITE"};
@@ -24,10 +23,6 @@ constexpr uint32_t kCount = 2;
 const std::array<UString, Bound::kCount>& BoundNames() {
     static const std::array<UString, Bound::kCount> names = {Intern(L"DiffuseColor"), Intern(L"Opacity")};
     return names;
-}
-
-bool IsDirect3D12(const Devices::AVirtualDevice& device) {
-    return device.Name() && *device.Name() == Devices::kVirtualDeviceDx12;
 }
 
 Ref<Devices::IRenderEffect> MakeSimpleEffect(Devices::AVirtualDevice& device) {
@@ -54,26 +49,7 @@ Ref<Devices::EffectInstance> SimpleEffectInstance::Clone() const {
 
 SimpleEffect::SimpleEffect(Devices::AVirtualDevice& device, std::string source)
     : KeyedSpecializationEffect(device), m_source(std::move(source)) {
-    const auto length = static_cast<uint32_t>(m_source.size());
-    uint32_t recordCount = 1;
-    if (IsDirect3D12(device)) {
-        const auto technique = InternA("Simple12");
-        m_records[0] = {.text = m_source.c_str(),
-                        .length = length,
-                        .entryPoints = {InternA("VS_Simple")},
-                        .technique = technique,
-                        .kind = Devices::ShaderSourceKind::kStage,
-                        .stage = Devices::ShaderStage::kVertex};
-        m_records[1] = {.text = m_source.c_str(),
-                        .length = length,
-                        .entryPoints = {InternA("PS_Simple")},
-                        .technique = technique,
-                        .kind = Devices::ShaderSourceKind::kStage,
-                        .stage = Devices::ShaderStage::kPixel};
-        recordCount = 2;
-    } else {
-        m_records[0] = {.text = m_source.c_str(), .length = length};
-    }
+    const uint32_t recordCount = MakeSourceRecords(device, m_source, "Simple12", "VS_Simple", "PS_Simple", m_records);
     InitializeSpecializationTable(m_records.data(), recordCount, kSimpleMacros, std::size(kSimpleMacros),
                                   BoundNames().data(), Bound::kCount);
 
@@ -81,12 +57,8 @@ SimpleEffect::SimpleEffect(Devices::AVirtualDevice& device, std::string source)
     using Devices::EParameterType;
     Parameters().Add(QRN::Objects::MakeRef<AParameter>(Intern(L"DiffuseColor"), EParameterType::Color));
     Parameters().Add(QRN::Objects::MakeRef<AParameter>(Intern(L"Opacity"), EParameterType::Float));
-    for (const wchar_t* name : {L"PerVertexColor", L"DepthWrite"}) {
-        auto flag = QRN::Objects::MakeRef<AParameter>(Intern(name), EParameterType::Bool);
-        flag->DefaultBool(false);
-        flag->Flags(flag->Flags() | Devices::kParameterHasDefault);
-        Parameters().Add(std::move(flag));
-    }
+    for (const wchar_t* name : {L"PerVertexColor", L"DepthWrite"})
+        Parameters().Add(SwitchedOffParameter(name));
     InitializeTextureIndexMap();
 }
 

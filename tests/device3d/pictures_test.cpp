@@ -320,5 +320,33 @@ TEST(ReplacedSwapChains, TheFirstPicturesAfterANewSizeOrSampleCountAreWhole) {
     }
 }
 
+// A clip region that arrives inside a long-term section cuts a line, a strip and a window fill to the region at every
+// level, and the rest of the picture keeps the window colour: the section's composite adds nothing outside it.
+TEST_P(Pictures3D, ClipRegionInsideALongTermSectionPaintsTheRegionOnly) {
+    View3D& view = Open();
+    for (const Level level : kLevels) {
+        SetLevel(view, level);
+        UseDrawOrder(view);
+        ZT_Rendition pen(view.Device());
+        pen.set_color(ZT_RGB32::from_argb(kRed));
+        pen.set_complex_clip(ZT_Contour_Set({{{19.8f, -0.5f}, {40.8f, -0.5f}, {40.8f, 47.5f}, {19.8f, 47.5f}}}));
+        const ZT_DCI_Point line[] = {{0, 10}, {63, 10}};
+        view.Begin();
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        view->dispatch_draw(pen, 2, line, kStandardDrawDCI);
+        const ZT_Point strip[] = {{20, 30}, {20, 40}, {60, 30}, {60, 40}};
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+        ZT_Rendition window = view.ViewOf(kPart, kGreen);
+        window.set_complex_clip(pen.complex_clip());
+        view->draw(ZT_Actions::Window, window);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        Picture expected = Expected({20, 40, 10, 10}, kRed);
+        Fill(expected, {20, 29, 5, 14}, kGreen);
+        Fill(expected, {20, 40, 31, 40}, kRed);
+        EXPECT_TRUE(SamePicture(view.Read(), expected)) << NameOf(level);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

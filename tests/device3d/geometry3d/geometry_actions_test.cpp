@@ -4,7 +4,9 @@
 #include <qrn/diagnostics.h>
 #include <zarvo/camera.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device3d/cached_geometry.h"
@@ -145,9 +147,22 @@ TEST_P(GeometryActions, DrawEveryLightPassOfALitShellAddingEachAfterTheFirst) {
     ZT_Rendition lit = CameraView(0xFFFFFFFF);
     std::vector<ZT_Light> lights(10, ZT_Light::distant({1, 1, 1}, {0, 0, -1}));
     lit.set_light_list(ZT_Light_List(lights));
+    // "Draw Begin" sees the blending that each draw is posted with.
+    static std::vector<std::pair<bool, Devices::EBlend>> blending;
+    blending.clear();
+    std::optional<VX_DrawHooks>& hooks = VX_Driver::Global().device.drawHooks;
+    ASSERT_TRUE(hooks);
+    hooks->drawBegin = reinterpret_cast<void*>(+[](const ZT_Option_Table*) {
+        const RenderStateBlock& posted = VX_Driver::Global().device.renderState;
+        blending.emplace_back(posted.blend, posted.destinationBlend);
+    });
     const auto log = Logged([&] { Driver().draw(ZT_Actions::Shell3D, lit, shell); });
+    hooks->drawBegin = nullptr;
     EXPECT_EQ(CountOf(log, Diagnostics::LogKind::Draw), 2);
     EXPECT_EQ(Driver().LightPasses().Passes().size(), 2u);
+    // The second pass adds its light to what the first drew.
+    EXPECT_THAT(blending, testing::ElementsAre(std::pair(false, Devices::EBlend::InverseSourceAlpha),
+                                               std::pair(true, Devices::EBlend::One)));
     const RenderStateBlock& state = VX_Driver::Global().device.renderState;
     EXPECT_EQ(state.sourceBlend, Devices::EBlend::SourceAlpha);
     EXPECT_EQ(state.destinationBlend, Devices::EBlend::InverseSourceAlpha);

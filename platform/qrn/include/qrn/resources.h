@@ -164,7 +164,8 @@ struct TexelBox {
 };
 
 /// A texture that programs sample and load: 2D, or a cube of six faces in the order +x, -x, +y, -y, +z, -z, each with
-/// its mipmap levels. It comes from the texture cache realised, with its texels zero unless given.
+/// its mipmap levels. It comes from the texture cache realised, with its texels zero unless given, and carries
+/// attachments for its users (such as a block of texels that a queued write reads).
 ///
 /// Two ways write it, and both keep what they do not write:
 /// - `Lock` and `Unlock`: the CPU fills a level in place. The texture keeps a copy of every level in system memory,
@@ -175,7 +176,7 @@ struct TexelBox {
 /// - `Write`, the region update: texels from the caller's memory into a box of a level, recorded in order with the
 ///   draws around it. On Direct3D 12 it is a copy on the GPU's queue from memory of its own, so draws recorded before
 ///   it read the old texels and draws after it the new ones; it is never a hazard. It is what the draw thread calls.
-class QRN_API ASimpleTexture : public IDeviceResource {
+class QRN_API ASimpleTexture : public IDeviceResource, public Objects::AAttachable {
 public:
     /// As acquired, with `levels` the number made.
     virtual const TextureAttributes& Attributes() const = 0;
