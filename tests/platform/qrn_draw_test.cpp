@@ -1314,11 +1314,7 @@ TEST_P(QrnDraw, IntegerInputsReceiveDenormalAndNaNPatternsBitForBitFromBothStrea
         Shows(Picture(), [&](int x, int y) { return x >= 2 && x < 10 && y >= 2 && y < 6 ? Argb(0, 255, 0) : kBlack; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Apis, QrnDraw,
-                         testing::Values(EngineApi{kVirtualDeviceDx11.data(), false},
-                                         EngineApi{kVirtualDeviceDx12.data(), false},
-                                         EngineApi{kVirtualDeviceDx12.data(), true}),
-                         ApiName);
+INSTANTIATE_TEST_SUITE_P(Apis, QrnDraw, testing::ValuesIn(EveryEngineApi()), ApiName);
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
