@@ -1,36 +1,17 @@
 // The point-cloud module stand-in: loaded by name on first use, it draws registered scans through the container that
 // its user fills, and records each draw.
-#include <qrn/diagnostics.h>
-#include <qrn/draw_context.h>
-#include <qrn/sys.h>
 #include <scancommon/scan_transform.h>
 #include <verascan/point_cloud.h>
 
-#include <gtest/gtest.h>
-
-#include <format>
 #include <map>
-#include <string>
-#include <thread>
-#include <utility>
-#include <vector>
 
-#include "support/driver_fixture.h"
+#include "qrn_draw_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
 
-using namespace QRN::Devices;
-using QRN::Objects::ADevMatrix;
-using QRN::Objects::Intern;
-using QRN::Objects::MakeRef;
-using QRN::Objects::SharedMatrix;
 using Scan = IPointCloudModule::Scan;
-namespace Diagnostics = QRN::Diagnostics;
 
-constexpr uint32_t kWidth = 24;
-constexpr uint32_t kHeight = 16;
-constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kRed = 0xFFFF0000;
 constexpr uint32_t kGreen = 0xFF00FF00;
 constexpr uint32_t kBlue = 0xFF0000FF;
@@ -56,16 +37,6 @@ TEST(PointCloudModule, IsLoadedByNameAndMakesBothRenderersWithTheirBudgets) {
     EXPECT_EQ(decoded->Kind(), PointRendererKind::kDecoded);
     EXPECT_EQ(decoded->Budget(), 0x100000u);
     EXPECT_EQ(decoded->RefCount(), 1u);
-}
-
-struct Api {
-    const wchar_t* device;
-    bool drawThread;  ///< Draws run on a thread of their own, as the driver's draw thread runs them.
-};
-
-std::string ApiName(const testing::TestParamInfo<Api>& info) {
-    const bool dx12 = std::wstring_view(info.param.device) == kVirtualDeviceDx12;
-    return std::string(dx12 ? "Dx12" : "Dx11") + (info.param.drawThread ? "DrawThread" : "");
 }
 
 /// A container as a user fills one: its settings go to the base calls when the module asks.
@@ -110,7 +81,7 @@ public:
     }
 };
 
-class PointCloudDraw : public testing::TestWithParam<Api> {
+class PointCloudDraw : public testing::TestWithParam<EngineApi> {
 protected:
     void SetUp() override {
         m_liveObjects = QRN::Objects::ARefCounted::LiveObjects();
@@ -127,13 +98,7 @@ protected:
         m_device->SetTargets({&m_target, 1}, nullptr);
         m_device->Clear({.flags = 1, .color = {0, 0, 0, 1}});
         m_context = MakeRef<ADrawContext>(m_device);
-        // Pixel coordinates, y down, to clip space.
-        ADevMatrix projection;
-        projection.m[0][0] = 2.0f / kWidth;
-        projection.m[1][1] = -2.0f / kHeight;
-        projection.m[3][0] = -1.0f;
-        projection.m[3][1] = 1.0f;
-        m_context->ProjMatrix(MakeRef<SharedMatrix>(projection));
+        m_context->ProjMatrix(MakeRef<SharedMatrix>(PixelProjection()));
         m_renderer = PointCloudNativeRenderer::Create(*m_device, 0x100000);
         ASSERT_TRUE(m_renderer);
         m_attributes = MakeRef<SettingsAttributes>();
@@ -167,25 +132,13 @@ protected:
             renderer.SetAttributes(nullptr);
             m_device->Flush(EFlush::Submit);
         };
-        if (GetParam().drawThread)
-            std::thread(draw).join();
-        else
-            draw();
+        RunDrawWork(GetParam(), draw);
         return drawn;
     }
 
     bool Draw(const std::array<uint64_t, 2>& scans) { return Draw(scans, *m_renderer); }
 
-    Host::Picture Picture(const std::string& label) {
-        const FrameData* frame = m_target->GetFrameData();
-        EXPECT_TRUE(frame);
-        if (!frame)
-            return {};
-        Host::Picture picture =
-            Host::Picture::FromRgba(frame->bytes.data(), int(frame->width), int(frame->height), frame->width * 4);
-        KeepPicture(picture, label);
-        return picture;
-    }
+    Host::Picture Picture(const std::string& label) { return TargetPicture(*m_target, label); }
 
     /// Every pixel: `squares` maps a square's top-left pixel to its colour; the rest is black.
     static testing::AssertionResult ShowsSquares(const Host::Picture& picture, int size,
@@ -308,10 +261,7 @@ TEST_P(PointCloudDraw, AnUnknownScanDrawsNothingAndStillCounts) {
     EXPECT_EQ(draws[0].rendererKind, PointRendererKind::kNative);
 }
 
-INSTANTIATE_TEST_SUITE_P(Apis, PointCloudDraw,
-                         testing::Values(Api{kVirtualDeviceDx11.data(), false}, Api{kVirtualDeviceDx12.data(), false},
-                                         Api{kVirtualDeviceDx12.data(), true}),
-                         ApiName);
+INSTANTIATE_TEST_SUITE_P(Apis, PointCloudDraw, testing::ValuesIn(EveryEngineApi()), ApiName);
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

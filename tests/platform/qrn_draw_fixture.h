@@ -45,16 +45,21 @@ inline std::string ApiName(const testing::TestParamInfo<EngineApi>& info) {
     return std::string(dx12 ? "Dx12" : "Dx11") + (info.param.drawThread ? "DrawThread" : "");
 }
 
+/// Each API once on the calling thread, and Direct3D 12 again from a draw thread of its own.
+inline std::vector<EngineApi> EveryEngineApi() {
+    return {{kVirtualDeviceDx11.data(), false}, {kVirtualDeviceDx12.data(), false}, {kVirtualDeviceDx12.data(), true}};
+}
+
 /// A target's pixel as 0xAARRGGBB.
 inline uint32_t Argb(uint8_t red, uint8_t green, uint8_t blue) {
     return 0xFF000000u | red << 16 | green << 8 | blue;
 }
 
-/// Maps pixel coordinates, y down, to clip space.
-inline ADevMatrix PixelProjection() {
+/// Maps pixel coordinates of a `width` x `height` target, y down, to clip space.
+inline ADevMatrix PixelProjection(uint32_t width = kWidth, uint32_t height = kHeight) {
     ADevMatrix matrix;
-    matrix.m[0][0] = 2.0f / kWidth;
-    matrix.m[1][1] = -2.0f / kHeight;
+    matrix.m[0][0] = 2.0f / float(width);
+    matrix.m[1][1] = -2.0f / float(height);
     matrix.m[3][0] = -1.0f;
     matrix.m[3][1] = 1.0f;
     return matrix;
@@ -66,6 +71,26 @@ struct ColoredVertex {
     uint32_t color;  ///< 0xAARRGGBB.
 };
 static_assert(sizeof(ColoredVertex) == 16);
+
+/// Runs device work where the driver runs it: on a thread of its own when there is a draw thread.
+inline void RunDrawWork(const EngineApi& api, const std::function<void()>& work) {
+    if (api.drawThread)
+        std::thread(work).join();
+    else
+        work();
+}
+
+/// The target's pixels as the last submitted frame left them, kept as a picture under `label`.
+inline Host::Picture TargetPicture(ATarget& target, const std::string& label) {
+    const FrameData* frame = target.GetFrameData();
+    EXPECT_TRUE(frame);
+    if (!frame)
+        return {};
+    Host::Picture picture =
+        Host::Picture::FromRgba(frame->bytes.data(), int(frame->width), int(frame->height), frame->width * 4);
+    KeepPicture(picture, label);
+    return picture;
+}
 
 class QrnDraw : public testing::TestWithParam<EngineApi> {
 protected:
@@ -153,12 +178,7 @@ protected:
     }
 
     /// Runs device work where the driver runs it: on a thread of its own when there is a draw thread.
-    void OnDrawThread(const std::function<void()>& work) const {
-        if (GetParam().drawThread)
-            std::thread(work).join();
-        else
-            work();
-    }
+    void OnDrawThread(const std::function<void()>& work) const { RunDrawWork(GetParam(), work); }
 
     /// Two triangles over the pixels [left, right) x [top, bottom), drawn with the instance.
     void DrawRectangle(const Ref<EffectInstance>& instance, float left, float top, float right, float bottom) {
@@ -174,16 +194,7 @@ protected:
         Draw(item, 0, 2);
     }
 
-    Host::Picture Picture() {
-        const FrameData* frame = m_target->GetFrameData();
-        EXPECT_TRUE(frame);
-        if (!frame)
-            return {};
-        Host::Picture picture =
-            Host::Picture::FromRgba(frame->bytes.data(), int(frame->width), int(frame->height), frame->width * 4);
-        KeepPicture(picture, "drawn");
-        return picture;
-    }
+    Host::Picture Picture() { return TargetPicture(*m_target, "drawn"); }
 
     /// Pixels of `expected` colour where it says; `unsure` pixels may be either that or the background.
     static testing::AssertionResult Shows(const Host::Picture& picture,

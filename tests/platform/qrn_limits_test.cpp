@@ -1,34 +1,15 @@
 // The engine stand-in's limits and faults for tests: lowered caps, fences held back, the hazard check of maps on
 // Direct3D 12, refused maps and maps of memory that faults.
 #include <pal/seh.h>
-#include <qrn/diagnostics.h>
-#include <qrn/draw_context.h>
-#include <qrn/object_model.h>
-#include <qrn/stock_effects.h>
-#include <qrn/sys.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
-#include <format>
-#include <string>
-#include <vector>
 
-#include "support/driver_fixture.h"
+#include "qrn_draw_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
 
-using namespace QRN::Devices;
-using QRN::Objects::ADevMatrix;
-using QRN::Objects::Intern;
-using QRN::Objects::MakeRef;
-using QRN::Objects::SharedMatrix;
-namespace Diagnostics = QRN::Diagnostics;
-
 constexpr uint32_t kSize = 8;
-constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kRed = 0xFFFF0000;
 
 struct Position {
@@ -40,18 +21,8 @@ std::vector<Position> Rectangle(float left, float top, float right, float bottom
     return {{left, top, 0}, {right, top, 0}, {right, bottom, 0}, {left, bottom, 0}};
 }
 
-/// Maps pixel coordinates, y down, to clip space.
-ADevMatrix PixelProjection() {
-    ADevMatrix matrix;
-    matrix.m[0][0] = 2.0f / kSize;
-    matrix.m[1][1] = -2.0f / kSize;
-    matrix.m[3][0] = -1.0f;
-    matrix.m[3][1] = 1.0f;
-    return matrix;
-}
-
 /// A device that draws red through "Stock_Solid" into a small target, and keeps the events it reports.
-class QrnLimits : public testing::TestWithParam<const wchar_t*> {
+class QrnLimits : public testing::TestWithParam<EngineApi> {
 protected:
     void SetUp() override {
         Diagnostics::SetListener([this](const Diagnostics::Event& event) {
@@ -61,7 +32,7 @@ protected:
                 m_refusals.push_back(event.detail);
         });
         ACreationParameters parameters;
-        parameters.deviceName = Intern(GetParam());
+        parameters.deviceName = Intern(GetParam().device);
         m_device = Sys::CreateVirtualDevice(parameters);
         ASSERT_TRUE(m_device);
         m_target = m_device->Caches().Targets().AcquireTarget({kSize, kSize, EFormat::R8G8B8A8});
@@ -70,7 +41,7 @@ protected:
         m_device->SetRasterizerState(MakeRef<ARasterizerState>(RasterizerDesc{.cullMode = ECullMode::None}));
         m_device->Clear({.flags = 1, .color = {0, 0, 0, 1}});
         m_context = MakeRef<ADrawContext>(m_device);
-        m_context->ProjMatrix(MakeRef<SharedMatrix>(PixelProjection()));
+        m_context->ProjMatrix(MakeRef<SharedMatrix>(PixelProjection(kSize, kSize)));
         const Ref<IRenderEffect> effect = m_device->Caches().Effects().Acquire(Intern(kStockSolid));
         ASSERT_TRUE(effect);
         m_instance = effect->NewInstance();
@@ -91,7 +62,7 @@ protected:
         Sys::Reset();
     }
 
-    bool IsDx12() const { return std::wstring_view(GetParam()) == kVirtualDeviceDx12; }
+    bool IsDx12() const { return std::wstring_view(GetParam().device) == kVirtualDeviceDx12; }
 
     Ref<AVertexBuffer> Vertices(const std::vector<Position>& vertices, uint32_t room = 0) {
         const auto count = static_cast<uint32_t>(vertices.size());
@@ -140,13 +111,7 @@ protected:
 
     /// The red pixels of the target, as a string of rows: '#' red, '.' black, '?' anything else.
     std::string RedPixels() {
-        const FrameData* frame = m_target->GetFrameData();
-        EXPECT_TRUE(frame);
-        if (!frame)
-            return {};
-        const Host::Picture picture =
-            Host::Picture::FromRgba(frame->bytes.data(), int(frame->width), int(frame->height), frame->width * 4);
-        KeepPicture(picture, "drawn");
+        const Host::Picture picture = TargetPicture(*m_target, "drawn");
         std::string rows;
         for (int y = 0; y < picture.Height(); ++y) {
             for (int x = 0; x < picture.Width(); ++x)
@@ -351,11 +316,9 @@ TEST_P(QrnLimits, AMapOfMemoryThatFaultsLosesOnlyThatCopy) {
     EXPECT_EQ(RedPixels(), Rows(0, 0, 3, 3));
 }
 
-std::string ApiName(const testing::TestParamInfo<const wchar_t*>& info) {
-    return std::wstring_view(info.param) == kVirtualDeviceDx12 ? "Dx12" : "Dx11";
-}
-
-INSTANTIATE_TEST_SUITE_P(Apis, QrnLimits, testing::Values(kVirtualDeviceDx11.data(), kVirtualDeviceDx12.data()),
+INSTANTIATE_TEST_SUITE_P(Apis, QrnLimits,
+                         testing::Values(EngineApi{kVirtualDeviceDx11.data(), false},
+                                         EngineApi{kVirtualDeviceDx12.data(), false}),
                          ApiName);
 
 }  // namespace

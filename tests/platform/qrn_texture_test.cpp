@@ -256,6 +256,52 @@ TEST_P(QrnTexture, ALockThatKeepsShowsWhatTheTextureHeldAndARegionUpdateLandsWhe
     image->Unlock();
 }
 
+TEST_P(QrnTexture, ARegionUpdateIsOrderedWithTheDrawsAroundIt) {
+    // The draw before the update samples the old texels, the draw after it the new ones, though both read the
+    // texture through one instance and neither has been waited for.
+    const Ref<ASimpleTexture> image = m_device->Caches().Textures().Acquire(
+        {.width = 4, .height = 4, .format = EFormat::R8G8B8A8}, Filled(kGrey).data());
+    ASSERT_TRUE(image);
+    const Ref<EffectInstance> instance = SampledInstance(Instance(image), Instance(WordTexture()));
+    DrawTexturedQuad(instance, 0, 0, 8, 8);
+    OnDrawThread([&] { EXPECT_TRUE(image->Write(0, 0, nullptr, Filled(kRed).data(), 16, 64)); });
+    DrawTexturedQuad(instance, 8, 0, 16, 8);
+    const TexelBox corner{0, 0, 1, 1};
+    OnDrawThread([&] { EXPECT_TRUE(image->Write(0, 0, &corner, kBlue.data(), 4, 4)); });
+    DrawTexturedQuad(instance, 16, 0, 24, 8);
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) {
+        if (y >= 8)
+            return kBlack;
+        if (x < 8)
+            return ArgbOf(kGrey);
+        return x >= 16 && x < 18 && y < 2 ? ArgbOf(kBlue) : ArgbOf(kRed);
+    }));
+}
+
+TEST_P(QrnTexture, BgraBgrxAndTwoFloatTexturesSampleInTheirOwnChannelOrder) {
+    // Texels as they lie in memory; each quad samples one texture of one texel.
+    constexpr Rgba kBgra = {0x40, 0x80, 0xC0, 0xFF};
+    constexpr Rgba kBgrx = {0x40, 0x80, 0xC0, 0x00};
+    const float kRedGreen[2] = {0.2f, 0.6f};
+    TextureCache& textures = m_device->Caches().Textures();
+    const Ref<ASimpleTexture> bgra = textures.Acquire({.width = 1, .height = 1, .format = EFormat::B8G8R8A8}, &kBgra);
+    const Ref<ASimpleTexture> bgrx = textures.Acquire({.width = 1, .height = 1, .format = EFormat::B8G8R8X8}, &kBgrx);
+    const Ref<ASimpleTexture> rg =
+        textures.Acquire({.width = 1, .height = 1, .format = EFormat::R32G32Float}, kRedGreen);
+    ASSERT_TRUE(bgra && bgrx && rg);
+    const Ref<TextureInstance> words = Instance(WordTexture());
+    DrawTexturedQuad(SampledInstance(Instance(bgra), words), 0, 0, 8, 8);
+    DrawTexturedQuad(SampledInstance(Instance(bgrx), words), 8, 0, 16, 8);
+    DrawTexturedQuad(SampledInstance(Instance(rg), words), 16, 0, 24, 8);
+    // Blue first in memory; the unused byte reads as an opaque alpha; a missing blue is 0 and alpha 1. 0.2 and 0.6 of
+    // 255 are 51 and 153.
+    EXPECT_TRUE(Shows(Picture(), [](int x, int y) {
+        if (y >= 8)
+            return kBlack;
+        return x < 16 ? Argb(0xC0, 0x80, 0x40) : Argb(51, 153, 0);
+    }));
+}
+
 TEST_P(QrnTexture, LocksOfTexturesThatDrawsInFlightSampleAreReportedOnDirect3D12AndRegionUpdatesNever) {
     Diagnostics::SetFaults({.holdFenceCompletion = true});
     const Ref<ASimpleTexture> image = m_device->Caches().Textures().Acquire(
@@ -425,8 +471,8 @@ TEST_P(QrnTexture, ABc2TextureSamplesAsItsBlocksSay) {
 TEST_P(QrnTexture, ACubeMapSamplesEachFaceInTheDirectionOfItsAxis) {
     // Faces +x, -x, +y, -y, +z, -z, each written through a lock of its own.
     const std::array<Rgba, 6> faces = {kRed, kGreen, kBlue, kGrey, Rgba{255, 255, 0, 255}, Rgba{0, 255, 255, 255}};
-    const Ref<ASimpleTexture> cube = m_device->Caches().Textures().Acquire(
-        {.width = 2, .height = 2, .format = EFormat::R8G8B8A8, .kind = ETextureKind::Cube});
+    constexpr TextureAttributes kCube{.width = 2, .height = 2, .format = EFormat::R8G8B8A8, .kind = ETextureKind::Cube};
+    const Ref<ASimpleTexture> cube = m_device->Caches().Textures().Acquire(kCube);
     ASSERT_TRUE(cube);
     EXPECT_EQ(cube->Faces(), 6u);
     EXPECT_FALSE(cube->Lock(ELockMode::Discard, 0, 6).bytes);
@@ -438,11 +484,15 @@ TEST_P(QrnTexture, ACubeMapSamplesEachFaceInTheDirectionOfItsAxis) {
                 std::memcpy(texels.bytes + y * texels.rowPitch + x * 4, faces[face].data(), 4);
         cube->Unlock();
     }
+    // The same faces given to the cache, one after the other.
+    std::vector<Rgba> given;
+    for (const Rgba& face : faces)
+        given.insert(given.end(), 4, face);
+    const Ref<ASimpleTexture> givenCube = m_device->Caches().Textures().Acquire(kCube, given.data());
+    ASSERT_TRUE(givenCube);
 
     const Ref<IRenderEffect> effect = Effect(kCubeSource, "CubeVS", "CubePS");
     ASSERT_TRUE(effect);
-    const Ref<EffectInstance> instance = effect->NewInstance();
-    instance->Values().AsTexture(effect->Parameters().IndexOf(Intern(L"Cube")), Instance(cube).Get());
     struct Vertex {
         float x, y, z;
         float direction[3];
@@ -465,9 +515,16 @@ TEST_P(QrnTexture, ACubeMapSamplesEachFaceInTheDirectionOfItsAxis) {
     const auto item = MakeRef<RenderItem>(
         nullptr,
         MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, Vertices<Vertex>(format, 0, quads), Indices(indices)));
-    item->Instance(instance);
-    Draw(item, 0, 12);
-    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) { return y < 4 ? ArgbOf(faces[x / 4]) : kBlack; }));
+    ADevMatrix lower;
+    for (const Ref<ASimpleTexture>& drawn : {cube, givenCube}) {
+        const Ref<EffectInstance> instance = effect->NewInstance();
+        instance->Values().AsTexture(effect->Parameters().IndexOf(Intern(L"Cube")), Instance(drawn).Get());
+        item->Instance(instance);
+        item->WorldMatrix(MakeRef<SharedMatrix>(lower));
+        Draw(item, 0, 12);
+        lower.m[3][1] = 4;
+    }
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) { return y < 8 ? ArgbOf(faces[x / 4]) : kBlack; }));
 }
 
 TEST_P(QrnTexture, GeneratedMipmapsAverageTheLevelAboveAndProgramsSampleEachLevel) {
@@ -720,11 +777,7 @@ TEST_P(QrnTexture, EveryDrawFindsItsOwnTexturesWhenTheDescriptorsOfAFrameFillPag
         EXPECT_TRUE(drawShows(draw)) << "draw " << draw;
 }
 
-INSTANTIATE_TEST_SUITE_P(Apis, QrnTexture,
-                         testing::Values(EngineApi{kVirtualDeviceDx11.data(), false},
-                                         EngineApi{kVirtualDeviceDx12.data(), false},
-                                         EngineApi{kVirtualDeviceDx12.data(), true}),
-                         ApiName);
+INSTANTIATE_TEST_SUITE_P(Apis, QrnTexture, testing::ValuesIn(EveryEngineApi()), ApiName);
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

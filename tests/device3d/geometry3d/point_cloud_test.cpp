@@ -1,8 +1,6 @@
 // Point clouds drawn through the engine's point-cloud module by the test program's own copy of the driver, with scans
 // held in memory.
 #include <gtest/gtest.h>
-#include <pal/settings.h>
-#include <pal/views.h>
 #include <qrn/sys.h>
 #include <verascan/point_cloud.h>
 
@@ -12,26 +10,17 @@
 #include <vector>
 
 #include "base/draw_thread_queue.h"
-#include "base/module_instance.h"
 #include "device3d/driver_3d.h"
 #include "device3d/host_interface_3d.h"
 #include "device3d/point_cloud.h"
-#include "host/loaded_module.h"
-#include "host/picture.h"
-#include "host/window.h"
+#include "own_driver_fixture.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
 
-namespace PAL = Vornhelm::Brivant::PAL;
 using QRN::Devices::IPointCloudModule;
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
-constexpr int kViewWidth = 60;
-constexpr int kViewHeight = 40;
-constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kGreen = 0xFF00FF00;
 
 TEST(PointCloudPacing, DegradationAndBudgetFollowTheFrameRate) {
@@ -46,71 +35,20 @@ TEST(PointCloudPacing, DegradationAndBudgetFollowTheFrameRate) {
         EXPECT_DOUBLE_EQ(PointCloudTimeBudget(rate), budget) << rate;
 }
 
-struct Setup {
-    const char* api;
-    bool drawThread;
-};
-
-std::ostream& operator<<(std::ostream& stream, const Setup& setup) {
-    return stream << setup.api << (setup.drawThread ? "_Threaded" : "");
-}
-
-class PointClouds : public testing::TestWithParam<Setup> {
+class PointClouds : public OwnDriverTest {
 protected:
     PointClouds() {
-        SetModuleInstance(m_resources.Handle());
-        PAL::Settings::envVars().setString(L"VX_DRAWTHREAD", GetParam().drawThread ? L"1" : L"0");
         QRN::Devices::Testing::ForgetScans();
         QRN::Devices::Testing::TakeDraws();
     }
 
-    VX_Driver& Open() {
-        driver = std::make_unique<VX_Driver>(true);
-        driver->device_options().window_id = m_window.Handle();
-        const std::string api = GetParam().api;
-        driver->set_option("Virtual Device", std::wstring(api.begin(), api.end()));
-        driver->current_renderer_options().set_window_size({kWidth, kHeight});
-        driver->set_option("Device Size", ZT_Int_XY{kWidth, kHeight});
-        EXPECT_EQ(driver->establish_all(), kEstablished);
-        return *driver;
-    }
-
-    /// One unit a pixel across a view of 60 by 40 in the window's lower left, seen from the front, on black. (A view
-    /// as large as the window would be shown one pixel short of it.)
-    ZT_Rendition PixelView() const {
-        ZT_Rendition view(*driver);
-        view.set_window_color(ZT_RGB32::from_argb(kBlack));
-        view.set_view_rectangle({0, kViewWidth - 1, 0, kViewHeight - 1});
-        const double x = kViewWidth / 2.0 - 0.5;
-        const double y = kViewHeight / 2.0 - 0.5;
-        view.set_camera(ZT_Camera({.position = {x, y, 10},
-                                   .target = {x, y, 0},
-                                   .field_width = kViewWidth,
-                                   .field_height = kViewHeight,
-                                   .projection = 1},
-                                  ZT_Precision::Double));
-        return view;
-    }
-
     /// Draws the cloud through the option, as a host does; answers what the option answered.
     uint32_t Draw(const ZT_Rendition& view, const ZT_Point_Cloud& cloud, uint32_t flags) {
-        driver->begin_picture_all();
-        driver->draw(ZT_Actions::Window, view);
-        driver->draw(ZT_Actions::Background, view);
+        BeginPicture(view);
         const uint32_t drawn =
             (*Options::DrawPointCloud.In(driver->current_options()))(driver.get(), view, cloud, flags);
-        driver->end_picture_all();
-        driver->update_all({0, kWidth - 1, 0, kHeight - 1});
+        EndPicture();
         return drawn;
-    }
-
-    Host::Picture Read() const {
-        const QRN::Devices::FrameData* frame =
-            (*Options::GetCurrentFrameData.In(driver->current_options()))(driver.get());
-        EXPECT_TRUE(frame);
-        return frame ? Host::Picture::FromRgba(frame->bytes.data(), int(frame->width), int(frame->height),
-                                               int(frame->width) * 4)
-                     : Host::Picture(1, 1, 0);
     }
 
     /// A cloud of three green points along y = 10, shown at `size` pixels and moved by the settings' transform.
@@ -126,10 +64,6 @@ protected:
             ZT_Matrix({{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {moveX, 0, 0, 1}}}, ZT_Precision::Single);
         return cloud;
     }
-
-    Host::LoadedModule m_resources;
-    Host::Window m_window{kWidth, kHeight};
-    std::unique_ptr<VX_Driver> driver;
 };
 
 TEST_P(PointClouds, PointsLandWhereTheSettingsTransformPutsThemAtTheirSize) {
@@ -321,9 +255,7 @@ TEST(PointCloudAttributes, GradientAndRegionTexturesHoldTheSettings) {
     Sys::Reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(, PointClouds,
-                         testing::Values(Setup{"Dx11", false}, Setup{"Dx12", false}, Setup{"Dx12", true}),
-                         testing::PrintToStringParamName());
+INSTANTIATE_ON_OWN_DRIVER_SETUPS(PointClouds);
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

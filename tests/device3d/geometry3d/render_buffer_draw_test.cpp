@@ -1,6 +1,5 @@
 // Render buffers drawn by the test program's own copy of the driver, through the option that a host calls.
 #include <gtest/gtest.h>
-#include <pal/settings.h>
 #include <qrn/diagnostics.h>
 
 #include <algorithm>
@@ -11,73 +10,27 @@
 #include <vector>
 
 #include "base/draw_thread_queue.h"
-#include "base/module_instance.h"
 #include "device3d/cached_geometry.h"
 #include "device3d/driver_3d.h"
 #include "device3d/host_interface_3d.h"
-#include "host/loaded_module.h"
-#include "host/picture.h"
-#include "host/window.h"
+#include "own_driver_fixture.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
 
-namespace PAL = Vornhelm::Brivant::PAL;
 namespace Diagnostics = QRN::Diagnostics;
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
-constexpr int kViewWidth = 60;
-constexpr int kViewHeight = 40;
-constexpr uint32_t kBlack = 0xFF000000;
 constexpr uint32_t kGreen = 0xFF00FF00;
 constexpr uint32_t kRed = 0xFFFF0000;
 
-struct Setup {
-    const char* api;
-    bool drawThread;
-};
-
-std::ostream& operator<<(std::ostream& stream, const Setup& setup) {
-    return stream << setup.api << (setup.drawThread ? "_Threaded" : "");
-}
-
-class RenderBufferDraws : public testing::TestWithParam<Setup> {
+class RenderBufferDraws : public OwnDriverTest {
 protected:
-    RenderBufferDraws() {
-        SetModuleInstance(m_resources.Handle());
-        PAL::Settings::envVars().setString(L"VX_DRAWTHREAD", GetParam().drawThread ? L"1" : L"0");
-        driver = std::make_unique<VX_Driver>(true);
-        driver->device_options().window_id = m_window.Handle();
-        const std::string api = GetParam().api;
-        driver->set_option("Virtual Device", std::wstring(api.begin(), api.end()));
-        driver->current_renderer_options().set_window_size({kWidth, kHeight});
-        driver->set_option("Device Size", ZT_Int_XY{kWidth, kHeight});
-        EXPECT_EQ(driver->establish_all(), kEstablished);
-    }
-
-    /// One unit a pixel across a view of 60 by 40 in the window's lower left, seen from the front, on black.
-    ZT_Rendition PixelView() const {
-        ZT_Rendition view(*driver);
-        view.set_window_color(ZT_RGB32::from_argb(kBlack));
-        view.set_view_rectangle({0, kViewWidth - 1, 0, kViewHeight - 1});
-        const double x = kViewWidth / 2.0 - 0.5;
-        const double y = kViewHeight / 2.0 - 0.5;
-        view.set_camera(ZT_Camera({.position = {x, y, 10},
-                                   .target = {x, y, 0},
-                                   .field_width = kViewWidth,
-                                   .field_height = kViewHeight,
-                                   .projection = 1},
-                                  ZT_Precision::Double));
-        return view;
-    }
+    RenderBufferDraws() { Open(); }
 
     /// Draws one picture of the buffer; `maps` receives how often the draw mapped an engine buffer.
     bool Draw(const ZT_Rendition& view, const ZT_RenderBuffer& buffer, int* maps = nullptr) {
-        driver->begin_picture_all();
-        driver->draw(ZT_Actions::Window, view);
-        driver->draw(ZT_Actions::Background, view);
+        BeginPicture(view);
         driver->flush(true);
         GetDrawThreadQueue().FlushDrawThread();
         Diagnostics::LogDraws(true);
@@ -88,27 +41,13 @@ protected:
         Diagnostics::LogDraws(false);
         if (maps)
             *maps = static_cast<int>(std::ranges::count(log, Diagnostics::LogKind::Map, &Diagnostics::LogRecord::kind));
-        driver->end_picture_all();
-        driver->update_all({0, kWidth - 1, 0, kHeight - 1});
+        EndPicture();
         return drawn;
-    }
-
-    Host::Picture Read() const {
-        const QRN::Devices::FrameData* frame =
-            (*Options::GetCurrentFrameData.In(driver->current_options()))(driver.get());
-        EXPECT_TRUE(frame);
-        return frame ? Host::Picture::FromRgba(frame->bytes.data(), int(frame->width), int(frame->height),
-                                               int(frame->width) * 4)
-                     : Host::Picture(1, 1, 0);
     }
 
     static const VX_CachedData* CopyOf(const ZT_RenderBuffer& buffer) {
         return dynamic_cast<const VX_CachedData*>(buffer->cached_data());
     }
-
-    Host::LoadedModule m_resources;
-    Host::Window m_window{kWidth, kHeight};
-    std::unique_ptr<VX_Driver> driver;
 };
 
 TEST_P(RenderBufferDraws, ConstantColouredPointsGetACopyOfTheirOwn) {
@@ -173,9 +112,7 @@ TEST_P(RenderBufferDraws, WireframeTrianglesPutTheFillModeBack) {
     EXPECT_EQ(picture.AtDevice(18, 16), kBlack);
 }
 
-INSTANTIATE_TEST_SUITE_P(, RenderBufferDraws,
-                         testing::Values(Setup{"Dx11", false}, Setup{"Dx12", false}, Setup{"Dx12", true}),
-                         testing::PrintToStringParamName());
+INSTANTIATE_ON_OWN_DRIVER_SETUPS(RenderBufferDraws);
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
