@@ -1,6 +1,7 @@
 #include "batches/polyline_batch.h"
 
 #include <limits>
+#include <type_traits>
 
 #include "batches/instanced_line_batch.h"
 #include "batches/usage_waypoint.h"
@@ -49,10 +50,27 @@ bool SamePoint(const P& a, const P& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
+/// The far end of a dot's one-pixel segment. At the largest integer coordinate the segment ends where it starts: such
+/// a dot lies far outside any window, and one step more would overflow.
 template <class P>
 P OnePixelRight(P point) {
+    using Coordinate = decltype(point.x);
+    if constexpr (std::is_integral_v<Coordinate>) {
+        if (point.x == std::numeric_limits<Coordinate>::max())
+            return point;
+    }
     point.x += 1;
     return point;
+}
+
+/// The centre of the pixel that a one-pixel line from `point` to x + 1 paints. Under the pixel projection's offsets
+/// a host point lies on a pixel corner, where a point primitive would fall on the pixel up and to the left.
+template <class P>
+auto OnPixelCentre(const P& point) {
+    using Coordinate = std::conditional_t<std::is_integral_v<typename P::Coordinate>, double, typename P::Coordinate>;
+    constexpr Coordinate kHalfPixel = 0.5;
+    return ZT_Basic_Point<Coordinate>{static_cast<Coordinate>(point.x) + kHalfPixel,
+                                      static_cast<Coordinate>(point.y) + kHalfPixel, static_cast<Coordinate>(point.z)};
 }
 
 }  // namespace
@@ -84,7 +102,10 @@ void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool
             return;
         if (set->VertexRoom() < 1)
             set->FlushAndRewind(true);
-        WritePointVertex(*set, place, point, color, integerCoordinates && kind != MaterialKind::kVertex);
+        if (kind == MaterialKind::kVertexColor)
+            WritePointVertex(*set, place, OnPixelCentre(point), color, false);
+        else
+            WritePointVertex(*set, place, point, color, integerCoordinates && kind != MaterialKind::kVertex);
         ReportUsageOnce(g_dotUsage, facts);
         return;
     }

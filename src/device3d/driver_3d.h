@@ -90,6 +90,9 @@ public:
     Engine::BGTexture* offscreen_depth() override { return m_offscreen.texture; }
     Engine::BGTarget* offscreen_target() override { return m_offscreen.wrapped; }
     void copy_region(const ZT_Int_XY& lower, const ZT_Int_XY& upper) override;
+    /// Opens the texture that the NT handle shares and makes it the image's: the image's HQ draws then take it. False,
+    /// with the image as it was, for a null handle and one that does not open.
+    bool attach_image_handle(ZT_Shared_Image& image, void* handle) override;
 
     /// Binds targets; unless `keepContents`, the depth and the stencil are cleared.
     void DrawToTarget(std::span<const Ref<Devices::ATarget>> colorTargets, const Ref<Devices::ATarget>& depthTarget,

@@ -372,6 +372,11 @@ TEST_P(HostTextures, DrawnIntoTextureUsesTheDriversRenderTexture) {
     ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
     VX_CachedTexture* record = Driver().CurrentTextureRecord();
     ASSERT_NE(record, nullptr);
+    // Bound again within the frame, the texture is large enough and is written anew rather than replaced.
+    const ASimpleTexture* first = record->Raster().Get();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
+    EXPECT_EQ(record->Raster().Get(), first);
+    ASSERT_NE(record, nullptr);
     EXPECT_EQ(RecordOf(texture), nullptr);
     EXPECT_EQ(record->State(), TextureRecordState::RenderTexture);
     ASSERT_NE(record->Raster(), nullptr);
@@ -388,6 +393,84 @@ TEST_P(HostTextures, DrawnIntoTextureUsesTheDriversRenderTexture) {
     // Past the image, zeros.
     EXPECT_EQ(texels[12 + 9].a, 0);
 }
+
+TEST_P(HostTextures, ACompressionChangeMakesTexturesAgain) {
+    ZT_Simple_Image_Texture texture(Gradient(8, 8));
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
+    EndAndRead();
+    const VX_CachedTexture* record = RecordOf(texture);
+    ASSERT_NE(record->Raster(), nullptr);
+    EXPECT_NE(record->Raster()->Attributes().format, EFormat::BC2);
+
+    Driver().set_option("Compress Textures", true);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    EXPECT_EQ(record->Raster(), nullptr);
+    EXPECT_FALSE(record->IsListed());
+
+    // Drawn again, it is made compressed and listed once more, so that the next release takes it.
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
+    ASSERT_NE(record->Raster(), nullptr);
+    EXPECT_EQ(record->Raster()->Attributes().format, EFormat::BC2);
+    EXPECT_TRUE(record->IsListed());
+    EndAndRead();
+    VX_Driver::Global().caches.ReleaseCachedTextures();
+    EXPECT_EQ(record->Raster(), nullptr);
+}
+
+TEST_P(HostTextures, ReleasingCachedTexturesKeepsTheRenderTexture) {
+    ZT_Simple_Image_Texture drawnInto(Gradient(6, 6));
+    drawnInto->drawn_into = true;
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(drawnInto)));
+    const VX_CachedTexture* record = Driver().CurrentTextureRecord();
+    ASSERT_NE(record, nullptr);
+    EndAndRead();
+    VX_Driver::Global().caches.ReleaseCachedTextures();
+    EXPECT_NE(record->Raster(), nullptr);
+}
+
+/// The device reports 256 texels as its largest side before the driver first asks.
+struct LargestSide256 {
+    LargestSide256() { QRN::Diagnostics::SetFaults({.maxTextureSize = 256}); }
+};
+
+class CappedHostTextures : public LargestSide256, public EnginePathTest {
+protected:
+    ~CappedHostTextures() override { QRN::Diagnostics::SetFaults({}); }
+};
+
+TEST_P(CappedHostTextures, TextureWiderThanTheDeviceKeepsItsProportions) {
+    std::vector<QRN::Diagnostics::Event> exceeded;
+    QRN::Diagnostics::SetListener([&](const QRN::Diagnostics::Event& event) {
+        if (event.kind == QRN::Diagnostics::EventKind::LimitExceeded)
+            exceeded.push_back(event);
+    });
+    ZT_Simple_Image_Texture texture(Gradient(300, 10));
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
+    const VX_CachedTexture* record = VX_CachedTexture::Of(texture->cached_data());
+    ASSERT_NE(record->Raster(), nullptr);
+    // 300 x 10 becomes 256 x (10 x 256 / 300, truncated) = 256 x 8, resampled to fill it.
+    EXPECT_EQ(record->Raster()->Width(), 256u);
+    EXPECT_EQ(record->Raster()->Height(), 8u);
+    EXPECT_FLOAT_EQ(record->scaleX, 1);
+    EXPECT_FLOAT_EQ(record->scaleY, 1);
+    const std::vector<Texel> texels = ReadBack(*record->Raster());
+    const bool swapped = record->Raster()->Attributes().format != EFormat::B8G8R8A8;
+    // Texel x reads the image at u = 300 x / 256, between columns whose blues (the column, as a byte) differ by
+    // one, so the truncated blend is the column at floor(u).
+    for (const uint32_t x : {0u, 100u, 255u}) {
+        const Texel t = texels[x];
+        EXPECT_EQ(swapped ? t.r : t.b, uint8_t(300 * x / 256)) << x;
+    }
+    EndAndRead();
+    QRN::Diagnostics::SetListener({});
+    EXPECT_TRUE(exceeded.empty()) << exceeded.front().detail;
+}
+
+INSTANTIATE_ON_EVERY_SETUP(CappedHostTextures);
 
 INSTANTIATE_ON_EVERY_SETUP(HostTextures);
 
