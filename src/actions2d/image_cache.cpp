@@ -49,20 +49,28 @@ Engine::BGTexture* HQImageDataCache_2D::Acquire(DrawingDevice& device, const ZT_
     // The old cache goes first: it takes the image out of the registry.
     image->invalidate_cached_data();
     std::unique_ptr<HQImageDataCache_2D> cache(
-        new HQImageDataCache_2D(device.CachedImages(), *image, CreateImageTexture(renderersDevice, *image)));
+        new HQImageDataCache_2D(&device.CachedImages(), *image, CreateImageTexture(renderersDevice, *image)));
     texture = cache->m_texture;
     image->set_cached_data(std::move(cache));
     return texture;
 }
 
-HQImageDataCache_2D::HQImageDataCache_2D(ImageRegistry& registry, ZT_Image_Data& image,
+void HQImageDataCache_2D::AttachShared(ZT_Image_Data& image, Engine::GIAutoPtrT<Engine::BGTexture> texture) {
+    image.set_cached_data(
+        std::unique_ptr<HQImageDataCache_2D>(new HQImageDataCache_2D(nullptr, image, std::move(texture))));
+    image.set_flag(ZT_Image_Flag::Cacheable);
+}
+
+HQImageDataCache_2D::HQImageDataCache_2D(ImageRegistry* registry, ZT_Image_Data& image,
                                          Engine::GIAutoPtrT<Engine::BGTexture> texture)
     : ZT_Cached_Data(&g_typeTag), m_registry(registry), m_image(image), m_texture(std::move(texture)) {
-    m_registry.insert(&m_image);
+    if (m_registry)
+        m_registry->insert(&m_image);
 }
 
 HQImageDataCache_2D::~HQImageDataCache_2D() {
-    m_registry.erase(&m_image);
+    if (m_registry)
+        m_registry->erase(&m_image);
 }
 
 }  // namespace Brivant::Graphics

@@ -16,13 +16,17 @@ class HQImageDataCache_2D final : public ZT_Cached_Data {
 public:
     /// The texture of a cacheable image; with `create`, one is made when the image has none yet. Null otherwise.
     static Engine::BGTexture* Acquire(DrawingDevice& device, const ZT_Shared_Image& image, bool create);
+    /// Makes `texture`, which someone else shares with the host, the image's, and marks the image cacheable. Such a
+    /// cache is in no registry, so the image may outlive every driver: deleting it later touches nothing of theirs.
+    static void AttachShared(ZT_Image_Data& image, Engine::GIAutoPtrT<Engine::BGTexture> texture);
 
     ~HQImageDataCache_2D() override;
 
 private:
-    HQImageDataCache_2D(ImageRegistry& registry, ZT_Image_Data& image, Engine::GIAutoPtrT<Engine::BGTexture> texture);
+    HQImageDataCache_2D(ImageRegistry* registry, ZT_Image_Data& image, Engine::GIAutoPtrT<Engine::BGTexture> texture);
 
-    ImageRegistry& m_registry;  ///< Outlives the cache: it invalidates every image that it lists before it goes.
+    /// Null for a shared texture. Otherwise it outlives the cache: it invalidates every image that it lists first.
+    ImageRegistry* m_registry = nullptr;
     ZT_Image_Data& m_image;
     Engine::GIAutoPtrT<Engine::BGTexture> m_texture;
 };

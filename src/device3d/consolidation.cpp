@@ -34,19 +34,30 @@ StripCounts CountsOf(const ZT_Segment_Set_Data& data) {
             .faces = static_cast<int32_t>(std::max(data.segment_colors().size(), data.segment_rgba().size()))};
 }
 
+/// Single-precision elements of a host matrix, as the engine's matrix arithmetic takes them.
+QRN::Objects::ADevMatrix DevMatrix(const ZT_Matrix& matrix) {
+    const ZT_Matrix_Elements<double> elements = matrix.elements();
+    QRN::Objects::ADevMatrix result;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column)
+            result.m[row][column] = static_cast<float>(elements[row][column]);
+    }
+    return result;
+}
+
 /// A normal carried by the inverse transpose of the point transform, through its upper 3 x 3 block alone: a normal has
-/// no position, and no w to divide by.
+/// no position, and no w to divide by. The point transform is built with the first matrix's adjoint, its inverse
+/// times its determinant d; points shed d when they divide by w, so normals are scaled back by d here. Without that a
+/// scaled first matrix would shrink them and a mirroring one turn them round.
 struct NormalTransform {
-    explicit NormalTransform(const ZT_Matrix& points) {
-        const ZT_Matrix_Elements<double> elements = points.elements();
-        QRN::Objects::ADevMatrix matrix;
-        for (int row = 0; row < 4; ++row) {
-            for (int column = 0; column < 4; ++column)
-                matrix.m[row][column] = static_cast<float>(elements[row][column]);
+    NormalTransform(const ZT_Matrix& points, const ZT_Matrix& first) : m(DevMatrix(points)) {
+        m.Invert();
+        m.Transpose();
+        const auto d = static_cast<float>(Determinant(DevMatrix(first)));
+        for (int row = 0; row < 3; ++row) {
+            for (int column = 0; column < 3; ++column)
+                m.m[row][column] *= d;
         }
-        matrix.Invert();
-        matrix.Transpose();
-        m = matrix;
     }
     ZT_Vector operator()(const ZT_Vector& v) const {
         return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0],
@@ -233,7 +244,8 @@ void ConsolidatedStrip<Strip>::CopyArrays(const ZT_Rendition& rendition, const Z
     const ZT_Matrix& first = m_rendition->modelling_matrix();
     const bool carried = pointOffset > 0 && !IsSameMatrix(rendition.modelling_matrix(), first);
     const ZT_Matrix carry = carried ? MatrixProduct(rendition.modelling_matrix(), MatrixAdjoint(first)) : ZT_Matrix();
-    const std::optional<NormalTransform> normals = carried ? std::optional(NormalTransform(carry)) : std::nullopt;
+    const std::optional<NormalTransform> normals =
+        carried ? std::optional(NormalTransform(carry, first)) : std::nullopt;
 
     if (m_points.Exists()) {
         const int32_t start = m_points.used;

@@ -61,6 +61,9 @@ VX_Driver::~VX_Driver() {
     recreate_swap_chain(SwapChainRelease::kLevel);
     // Their effects belong to the engine device, which may go with the process-wide state below.
     ReleaseDriverStateCaches();
+    // The render texture's record is listed in the process-wide state, which may go below.
+    m_currentTexture = nullptr;
+    m_renderTexture.reset();
     global.recentDrivers.remove(this);
     if (wasSetUp)
         Record().renderState.ReleaseRenderStates();
@@ -115,6 +118,7 @@ void VX_Driver::OnDeviceReleasing(void* driver, Devices::AVirtualDevice&) {
     sets.ClearCaches();
     Global().caches.InvalidateImageData();
     Global().caches.ReleaseCachedGeometry();
+    Global().caches.ReleaseCachedTextures();
     // The instances go with their materials; a task still queued for one holds it until it has run.
     static_cast<VX_Driver*>(driver)->ReleaseDriverStateCaches();
 }

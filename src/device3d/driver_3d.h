@@ -90,6 +90,9 @@ public:
     Engine::BGTexture* offscreen_depth() override { return m_offscreen.texture; }
     Engine::BGTarget* offscreen_target() override { return m_offscreen.wrapped; }
     void copy_region(const ZT_Int_XY& lower, const ZT_Int_XY& upper) override;
+    /// Opens the texture that the NT handle shares and makes it the image's: the image's HQ draws then take it. False,
+    /// with the image as it was, for a null handle and one that does not open.
+    bool attach_image_handle(ZT_Shared_Image& image, void* handle) override;
 
     /// Binds targets; unless `keepContents`, the depth and the stencil are cleared.
     void DrawToTarget(std::span<const Ref<Devices::ATarget>> colorTargets, const Ref<Devices::ATarget>& depthTarget,
@@ -213,6 +216,29 @@ public:
     void ReleaseLightInstances() { m_lightPasses.Release(); }
     const VX_LightPasses& LightPasses() const { return m_lightPasses; }
 
+    // Host textures (host_textures.cpp)
+
+    /// Makes the rendition's texture current for the textured draws that follow, when the GPU path can sample it.
+    /// Otherwise no record stays current, the textured batches drawn first, and the answer is false.
+    bool BindTextureForDraw(const ZT_Rendition& rendition, bool hasNormals);
+    /// Whether the GPU path can draw the rendition's texture at all.
+    bool TryBindRenditionTexture(const ZT_Rendition& rendition, bool hasNormals) const;
+    /// Makes the rendition's texture the current record, making its engine texture when needed. True without a
+    /// texture; false when its engine texture could not be made, the record being current all the same.
+    bool BindHostTexture(const ZT_Rendition& rendition);
+    /// Adopts the record's sampling and texture matrix and makes it current, drawing the textured batches first
+    /// whenever what they sample changes. Null leaves no record current.
+    void SetTextureTransform(VX_CachedTexture* record);
+    /// A texture from the engine's cache at a size the device takes; null when even the smaller sizes are refused.
+    Ref<Devices::ASimpleTexture> AcquireTexture(Devices::ETextureKind kind, uint32_t width, uint32_t height,
+                                                Devices::EFormat format, bool mipmaps, Devices::EUsage usage,
+                                                Devices::EAccess access);
+    VX_CachedTexture* CurrentTextureRecord() const { return m_currentTexture; }
+    /// As a record lets go of its texture: when it is current, the batches are drawn and none stays current.
+    void ForgetTextureRecord(const VX_CachedTexture& record);
+    /// The driver's texture matrix, as the textured draws take it.
+    const QRN::Objects::ADevMatrix& TextureMatrix() const { return m_textureMatrix; }
+
     // Point clouds (point_cloud.cpp)
 
     /// Draws the cloud through the engine's point-cloud module, with the caller's flags word (`PointCloudFlag`).
@@ -284,8 +310,7 @@ public:
     Ref<Devices::ADrawContext> DrawThreadContext() const override;
     QRN::Objects::ADevMatrix WorldTransform() const override;
     void PostDrawStates() override;
-    /// The driver keeps no texture record yet, so its draws sample none.
-    DrawTexture CurrentDrawTexture() override { return {}; }
+    DrawTexture CurrentDrawTexture() override;
     void OnDrawBegin() override;
     void OnDrawEnd() override;
     DrawCallHook DrawCallBeginHook() const override;
@@ -750,6 +775,20 @@ private:
                                    VX_CachedData** built = nullptr);
 
     std::set<VX_CachedData*> m_ownedCopies;
+
+    // Host textures (host_textures.cpp)
+
+    Ref<Devices::ASimpleTexture> CreateHostTextureResources(const ZT_Texture_Data& texture, bool mipmaps,
+                                                            VX_CachedTexture& record);
+    Ref<Devices::ASimpleTexture> UploadCubeMapFaces(const ZT_Texture_Data& texture, VX_CachedTexture& record);
+
+    /// The record that the textured draws sample; null for none. Not owned.
+    VX_CachedTexture* m_currentTexture = nullptr;
+    /// For host textures that are drawn into; made on first use.
+    std::unique_ptr<VX_CachedTexture> m_renderTexture;
+    QRN::Objects::ADevMatrix m_textureMatrix;
+    /// The sampler of the process's current sampling, made again when that changes.
+    Ref<Devices::ASamplerState> m_sampler;
 };
 
 template <class T>

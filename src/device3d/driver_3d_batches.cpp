@@ -20,12 +20,11 @@ VX_Material* VX_Driver::Material(uint32_t kind) {
 }
 
 Devices::TextureInstance* VX_Driver::CurrentTexture() const {
-    // The driver keeps no texture record yet: textured draws have none to take up.
-    return nullptr;
+    return m_currentTexture ? m_currentTexture->Instance().Get() : nullptr;
 }
 
 bool VX_Driver::CurrentTextureIsDecal() const {
-    return false;
+    return m_currentTexture && m_currentTexture->decal;
 }
 
 bool VX_Driver::BlendEnabled() const {

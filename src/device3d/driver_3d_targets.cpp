@@ -93,6 +93,7 @@ bool VX_Driver::CreateDevice() {
         global.ShutdownRenderers();
         global.caches.InvalidateImageData();
         global.caches.ReleaseCachedGeometry();
+        global.caches.ReleaseCachedTextures();
     }
     global.memoryFigures = {};
     global.CloseDeviceFrame();

@@ -15,6 +15,7 @@
 #include "device3d/driver_3d.h"
 #include "device3d/lights.h"
 #include "device3d/material_cache.h"
+#include "device3d/rendition_compare.h"
 #include "device3d/strip_edges.h"
 
 namespace Brivant::Graphics {
@@ -45,23 +46,6 @@ bool HasNormals(const Data& data) {
 template <class T>
 const T* OrNull(std::span<const T> values) {
     return values.empty() ? nullptr : values.data();
-}
-
-/// The 4 x 4 determinant, by expansion along the first row.
-double Determinant(const QRN::Objects::ADevMatrix& matrix) {
-    const auto minor = [&](int skip) {
-        int c[3];
-        for (int k = 0, column = 0; column < 4; ++column) {
-            if (column != skip)
-                c[k++] = column;
-        }
-        const auto& m = matrix.m;
-        return double{m[1][c[0]]} * (double{m[2][c[1]]} * m[3][c[2]] - double{m[2][c[2]]} * m[3][c[1]]) -
-               double{m[1][c[1]]} * (double{m[2][c[0]]} * m[3][c[2]] - double{m[2][c[2]]} * m[3][c[0]]) +
-               double{m[1][c[2]]} * (double{m[2][c[0]]} * m[3][c[1]] - double{m[2][c[1]]} * m[3][c[0]]);
-    };
-    const auto& row = matrix.m[0];
-    return row[0] * minor(0) - row[1] * minor(1) + row[2] * minor(2) - row[3] * minor(3);
 }
 
 /// The sources of a point set common to every packer: points in their precision.

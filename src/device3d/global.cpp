@@ -96,6 +96,7 @@ VX_Global::~VX_Global() {
     std::fflush(stdout);
     caches.InvalidateImageData();
     caches.ReleaseCachedGeometry();
+    caches.ReleaseCachedTextures();
     CloseVideoMemoryQuery();
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "device3d/device_record.h"
+#include "device3d/host_textures.h"
 #include "driver/global_core.h"
 
 namespace Brivant::Graphics {
@@ -25,6 +26,8 @@ struct VX_GlobalCaches {
     void InvalidateImageData();
     /// Takes every GPU copy of host geometry back, as the device goes.
     void ReleaseCachedGeometry();
+    /// Takes every host texture's engine texture back: as the device goes, or when the cache refuses a texture.
+    void ReleaseCachedTextures();
     bool Holds(const ZT_Shared_Image& image);
 
     /// Guards the lists.
@@ -32,6 +35,8 @@ struct VX_GlobalCaches {
     ImageRegistry images;
     /// The GPU copies of host geometry; their tag is this object's address.
     std::set<VX_CachedData*> cachedGeometry;
+    /// The engine textures kept on host textures, and the drivers' render textures.
+    std::set<VX_CachedTexture*> cachedTextures;
     /// The material caches on host materials whose flag says they are listed.
     std::set<VX_MaterialCache*> materialCaches;
 };
@@ -93,6 +98,10 @@ public:
     /// The card has so little memory that offscreen pictures are kept small.
     bool limitOffscreenSize = false;
     bool compressTextures = false;
+    /// Host textures whose coordinates read the border outside [0, 1] may be drawn by the GPU path.
+    bool borderAddressing = false;
+    /// The sampling that the draws of every 3D driver were last given.
+    TextureSampling currentSampling;
     std::wstring executableDirectory;
 
     /// Rises with every change of lights that a driver applies; the light instances carry it as their change stamp.

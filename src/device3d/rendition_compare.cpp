@@ -27,4 +27,20 @@ ZT_Matrix MatrixProduct(const ZT_Matrix& a, const ZT_Matrix& b) {
     return product;
 }
 
+double Determinant(const QRN::Objects::ADevMatrix& matrix) {
+    const auto minor = [&](int skip) {
+        int c[3];
+        for (int k = 0, column = 0; column < 4; ++column) {
+            if (column != skip)
+                c[k++] = column;
+        }
+        const auto& m = matrix.m;
+        return double{m[1][c[0]]} * (double{m[2][c[1]]} * m[3][c[2]] - double{m[2][c[2]]} * m[3][c[1]]) -
+               double{m[1][c[1]]} * (double{m[2][c[0]]} * m[3][c[2]] - double{m[2][c[2]]} * m[3][c[0]]) +
+               double{m[1][c[2]]} * (double{m[2][c[0]]} * m[3][c[1]] - double{m[2][c[1]]} * m[3][c[0]]);
+    };
+    const auto& row = matrix.m[0];
+    return row[0] * minor(0) - row[1] * minor(1) + row[2] * minor(2) - row[3] * minor(3);
+}
+
 }  // namespace Brivant::Graphics

@@ -2,6 +2,7 @@
 // and the matrix arithmetic that carries a strip into another's modelling space.
 #pragma once
 
+#include <qrn/matrix.h>
 #include <zarvo/matrix.h>
 #include <zarvo/rendition.h>
 
@@ -15,6 +16,8 @@ bool IsMatrixMirroring(const ZT_Matrix& matrix);
 ZT_Matrix MatrixAdjoint(const ZT_Matrix& matrix);
 /// `a` applied first, then `b`.
 ZT_Matrix MatrixProduct(const ZT_Matrix& a, const ZT_Matrix& b);
+/// The 4 x 4 determinant, by expansion along the first row.
+double Determinant(const QRN::Objects::ADevMatrix& matrix);
 /// The same matrix object: what strips that need no carrying share.
 inline bool IsSameMatrix(const ZT_Matrix& a, const ZT_Matrix& b) {
     return a.object() == b.object();

@@ -241,19 +241,22 @@ void VX_Driver_2D::RestoreSurface(const ZT_Rendition& rendition, const ZT_DCI_Po
     const int32_t width = std::min(clip.width, SaturateToInt(float(surface->size.width) * m_window.inverseScale));
     const int32_t height = std::min(clip.height, SaturateToInt(float(surface->size.height) * m_window.inverseScale));
     PixelBox destination = m_window.ToTarget({position.x, position.x, position.y, position.y});
+    const IntPoint nearCorner{destination.left, destination.top};
     destination.right = SaturateToInt(double(destination.left) + width);
     destination.bottom = SaturateToInt(double(destination.top) + height);
     destination = m_window.ClampRectToDevice(destination);
 
-    // A surface that does not cover the device starts at the window's corner.
+    // A surface that does not cover the device holds the region from its own corner, which lands at the position:
+    // what is cut off the near side is skipped in the surface too.
     PixelBox source = destination;
     if (!placeholder.has(ZT_Image_Flag::WholeDevice)) {
         const IntPoint origin = m_window.origin;
         destination.left = std::max(destination.left, origin.x);
         destination.top = std::max(destination.top, origin.y);
-        source = {SaturateToInt(double(destination.left) - origin.x), SaturateToInt(double(destination.top) - origin.y),
-                  SaturateToInt(double(destination.right) - origin.x),
-                  SaturateToInt(double(destination.bottom) - origin.y)};
+        source = {SaturateToInt(double(destination.left) - nearCorner.x),
+                  SaturateToInt(double(destination.top) - nearCorner.y),
+                  SaturateToInt(double(destination.right) - nearCorner.x),
+                  SaturateToInt(double(destination.bottom) - nearCorner.y)};
     }
 
     destination = m_window.ScaleIntRect(destination);
@@ -287,9 +290,10 @@ void VX_Driver_2D::ReadDCIColorImage(const ZT_DCI_Point& a, const ZT_DCI_Point& 
     if (size.width <= 0 || int64_t{size.width} * size.height > kMaxPixels) {
         image = {};
     } else if (toMemory) {
-        // Unlike everywhere else, the rows of this region count from the top.
-        const IntPoint corner{SaturateToInt(double(m_window.origin.x) + a.x),
-                              SaturateToInt(double(m_window.origin.y) + lowY)};
+        // Unlike everywhere else, the rows of this region count from the top. The start is in device pixels, as
+        // the size is.
+        const IntPoint corner{SaturateToInt((double(m_window.origin.x) + a.x) * m_window.scale),
+                              SaturateToInt((double(m_window.origin.y) + lowY) * m_window.scale)};
         ReadPixels(corner, size, image);
     } else {
         // A failed copy drops the placeholder's surface, so the second attempt is made with a new one.
@@ -315,8 +319,13 @@ bool VX_Driver_2D::SaveSurface(const ZT_Int_Rectangle& region, IntSize regionSiz
         m_device->CreateTarget(&desc, surface->target);
     }
 
-    const PixelBox box = m_window.ScaleIntRect(m_window.ClampRectToDevice(m_window.ToTarget(region)));
-    const IntPoint corner = wholeDevice ? IntPoint{box.left, box.top} : IntPoint{};
+    // A region cut off on its near side is stored where it lies within the region, so that it comes back in place.
+    const PixelBox unclamped = m_window.ToTarget(region);
+    const PixelBox clamped = m_window.ClampRectToDevice(unclamped);
+    const PixelBox box = m_window.ScaleIntRect(clamped);
+    const PixelBox offset = m_window.ScaleIntRect({SaturateToInt(double(clamped.left) - unclamped.left),
+                                                   SaturateToInt(double(clamped.top) - unclamped.top), 0, 0});
+    const IntPoint corner = wholeDevice ? IntPoint{box.left, box.top} : IntPoint{offset.left, offset.top};
     if (!surface->target ||
         !CopyBox(*m_device, surface->target, corner, m_colorTarget, FitCopy(box, m_targetSize, corner, size))) {
         if (placeholder)

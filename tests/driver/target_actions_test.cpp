@@ -109,6 +109,86 @@ TEST_P(TargetActions, AWholeDeviceSurfaceKeepsARegionInItsPlace) {
     EXPECT_TRUE(SamePicture(restored, expected));
 }
 
+/// Counts the pixels of `restored` that equal `original` inside the target box [left, right) x [top, bottom), scaled
+/// by `scale`, and those outside it that are `outside`.
+struct RegionMatch {
+    int inside = 0;
+    int outside = 0;
+};
+RegionMatch MatchRegion(const Picture& restored, const Picture& original, PixelBox box, int scale, uint32_t outside) {
+    RegionMatch match;
+    for (int y = 0; y < restored.Height(); ++y)
+        for (int x = 0; x < restored.Width(); ++x) {
+            const bool in =
+                x >= box.left * scale && x < box.right * scale && y >= box.top * scale && y < box.bottom * scale;
+            if (in)
+                match.inside += restored.At(x, y) == original.At(x, y);
+            else
+                match.outside += restored.At(x, y) == outside;
+        }
+    return match;
+}
+
+TEST_P(TargetActions, ASavedRegionComesBackWhereItWasTaken) {
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        Open({.backingScale = float(scale)});
+        ZT_Shared_Image saved;
+        const Picture original = Render([&](View& view) {
+            DrawBox(view, {10, 30, 15, 35}, kRed);
+            DrawBox(view, {25, 50, 25, 45}, kGreen);
+            saved = Read(view, {20, 40}, {39, 20}, ZT_Raster_Format::DynamicColor);
+        });
+        ASSERT_TRUE(saved);
+        const Picture restored = Render([&](View& view) {
+            DrawBox(view, {0, 63, 0, 47}, kBlue);
+            view.Draw(ZT_Actions::ImageDCI, view.Pen(kRed), {20, 40}, saved);
+        });
+        // Host columns 20..39 and rows 20..40 are target rows 7..27 of the 48.
+        const RegionMatch match = MatchRegion(restored, original, {20, 7, 40, 28}, scale, kBlue);
+        EXPECT_EQ(match.inside, 20 * 21 * scale * scale);
+        EXPECT_EQ(match.outside, (64 * 48 - 20 * 21) * scale * scale);
+    }
+
+    // A region that starts left of the window comes back at its place, as far as it is visible.
+    ZT_Shared_Image saved;
+    Open();
+    const Picture original = Render([&](View& view) {
+        DrawBox(view, {0, 9, 10, 30}, kRed);
+        DrawBox(view, {10, 20, 10, 30}, kGreen);
+        saved = Read(view, {-5, 30}, {14, 20}, ZT_Raster_Format::DynamicColor);
+    });
+    ASSERT_TRUE(saved);
+    const Picture restored = Render([&](View& view) {
+        DrawBox(view, {0, 63, 0, 47}, kBlue);
+        view.Draw(ZT_Actions::ImageDCI, view.Pen(kRed), {-5, 30}, saved);
+    });
+    const RegionMatch match = MatchRegion(restored, original, {0, 17, 15, 28}, 1, kBlue);
+    EXPECT_EQ(match.inside, 15 * 11);
+    EXPECT_EQ(match.outside, 64 * 48 - 15 * 11);
+}
+
+TEST_P(TargetActions, AReadBackStartsAtTheScaledCorner) {
+    Open({.backingScale = 2});
+    Render([](View& view) {
+        // Host columns 20..39 in every row: device columns 40..79.
+        DrawBox(view, {20, 39, 0, 47}, kRed);
+        const ZT_Shared_Image image = Read(view, {20, 10}, {39, 29}, ZT_Raster_Format::RGB32);
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->width(), 40);
+        ASSERT_EQ(image->height(), 40);
+        EXPECT_EQ(PixelsOf(image).Count(kRed), 40 * 40);
+
+        // Partly outside the window on the right: zeros there.
+        const ZT_Shared_Image edge = Read(view, {60, 10}, {67, 11}, ZT_Raster_Format::RGB32);
+        ASSERT_TRUE(edge);
+        const Picture pixels = PixelsOf(edge);
+        ASSERT_EQ(pixels.Width(), 16);
+        EXPECT_EQ(pixels.Count(0), 8 * 4);
+        EXPECT_EQ(pixels.Count(kWindowColor), 8 * 4);
+    });
+}
+
 TEST_P(TargetActions, SavedDepthsHideLaterPrimitivesUntilTheSizeChanges) {
     // The tenth primitive of a picture is nearer than the first of the next.
     ZT_Shared_Image depths;

@@ -1020,6 +1020,83 @@ TEST_P(QrnDraw, ALitQuadUnderOneDistantLightTakesTheStockShadingsColour) {
     EXPECT_EQ(scheme->LightCount(), 0u);
 }
 
+TEST_P(QrnDraw, PointAndSpotLightsWeakenWithDistanceStopAtTheirRangeAndSpotsFadeAcrossTheirCone) {
+    // Four units in front of the quad: a point light over (6, 8), weakened by 1 / (1 + 0.02 d^2) and reaching 7,
+    // and a spot over (18, 8) shining straight at the quad, full inside a cone of half angle atan(2 / 4) and
+    // nothing beyond atan(5 / 4). The spot is added first: the programs take the point light first all the same.
+    const auto scheme = MakeRef<GraphicScheme>();
+    const Vector3 spotColor = {0.25f, 0.5f, 1};
+    const Vector3 pointColor = {1, 0.5f, 0.25f};
+    scheme->AddInstance(new LightInstance({.kind = LightKind::kSpot,
+                                           .color = spotColor,
+                                           .position = {18, 8, -4},
+                                           .direction = {0, 0, 1},
+                                           .innerAngle = float(2 * std::atan(0.5)),
+                                           .outerAngle = float(2 * std::atan(1.25))}));
+    scheme->AddInstance(new LightInstance({.kind = LightKind::kPoint,
+                                           .color = pointColor,
+                                           .position = {6, 8, -4},
+                                           .attenuation = {1, 0, 0.02f},
+                                           .range = 7}));
+    EXPECT_EQ(scheme->Light(0)->FragmentName(), Intern(kSpotLightFragment));
+    EXPECT_EQ(scheme->Light(1)->FragmentName(), Intern(kPointLightFragment));
+    m_context->GlobalGraphicScheme(scheme);
+
+    const Ref<IRenderEffect> effect = m_device->Caches().Effects().Acquire(Intern(kStockBasicMaterial));
+    ASSERT_TRUE(effect);
+    const Ref<EffectInstance> created = effect->NewInstance();
+    auto* material = dynamic_cast<BasicMaterialEffectInstance*>(created.Get());
+    ASSERT_TRUE(material);
+    material->DiffuseColor({1, 1, 1, 1});
+    material->AmbientColor({0, 0, 0, 1});
+    material->SpecularColor({0, 0, 0, 1});
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+    };
+    const Ref<AVertexBuffer> vertices = Vertices<Vertex>(
+        AcquireFormat(FormatBit::kPosition | FormatBit::kNormal), 0,
+        {{0, 0, 0, 0, 0, -1}, {kWidth, 0, 0, 0, 0, -1}, {kWidth, kHeight, 0, 0, 0, -1}, {0, kHeight, 0, 0, 0, -1}});
+    const auto item = MakeRef<RenderItem>(
+        nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, Indices({0, 1, 2, 0, 2, 3})));
+    item->Instance(created);
+    Draw(item, 0, 2);
+    m_context->GlobalGraphicScheme(nullptr);
+
+    // At a pixel's centre p, N . L = 4 / d for either light at distance d. No pixel centre lies at a range's edge:
+    // the squared distances in the plane are all a half away from a whole number.
+    const auto lightAt = [&](double x, double y) {
+        std::array<double, 3> sum{};
+        const double toPoint = std::sqrt((6 - x) * (6 - x) + (8 - y) * (8 - y) + 16);
+        const double point = toPoint > 7 ? 0 : 4 / toPoint / (1 + 0.02 * toPoint * toPoint);
+        const double toSpot = std::sqrt((18 - x) * (18 - x) + (8 - y) * (8 - y) + 16);
+        const double inner = 4 / std::sqrt(20.0);
+        const double outer = 4 / std::sqrt(41.0);
+        const double spot = 4 / toSpot * std::clamp((4 / toSpot - outer) / (inner - outer), 0.0, 1.0);
+        for (std::size_t channel = 0; channel < 3; ++channel)
+            sum[channel] = point * pointColor[channel] + spot * spotColor[channel];
+        return sum;
+    };
+    const Host::Picture picture = Picture();
+    int lit = 0;
+    for (int y = 0; y < int(kHeight); ++y) {
+        for (int x = 0; x < int(kWidth); ++x) {
+            const std::array<double, 3> light = lightAt(x + 0.5, y + 0.5);
+            const uint32_t got = picture.At(x, y);
+            ASSERT_EQ(got >> 24, 0xFFu);
+            for (std::size_t channel = 0; channel < 3; ++channel) {
+                const double expected = std::round(std::min(light[channel], 1.0) * 255);
+                ASSERT_NEAR(double((got >> (16 - 8 * channel)) & 0xFF), expected, 1.0)
+                    << x << ", " << y << " channel " << channel;
+            }
+            lit += light[0] > 0;
+        }
+    }
+    EXPECT_GT(lit, 60) << "both lights reach a good part of the quad";
+    EXPECT_EQ(picture.At(0, 0), kBlack) << "beyond the point light's range";
+    EXPECT_EQ(picture.At(23, 8), kBlack) << "outside the spot's cone";
+    scheme->RemoveAllInstances();
+}
+
 TEST_P(QrnDraw, HeldFencesCompleteOnlyWhenWaitedForAndOverwritesInFlightAreReported) {
     Diagnostics::SetFaults({.holdFenceCompletion = true, .maxVertexIndex = 65535, .maxTextureSize = 512});
     EXPECT_EQ(m_device->Caps().MaxTextureWidth(), 512u);

@@ -1,3 +1,4 @@
+#include <qrn/attachable.h>
 #include <qrn/globals.h>
 #include <qrn/matrix.h>
 #include <qrn/strings.h>
@@ -27,6 +28,40 @@ TEST(QrnObjects, LastReferenceDeletesAndCopiesStartUnreferenced) {
         EXPECT_EQ(ARefCounted::LiveObjects(), before + 1);
     }
     EXPECT_EQ(ARefCounted::LiveObjects(), before);
+}
+
+TEST(QrnObjects, AttachmentsHoldTheirCountedObjectsAndOnlyPointToPlainData) {
+    const UString name = Intern(L"SwapTextureRB");
+    const auto matrix = MakeRef<SharedMatrix>();
+    int plain = 7;
+    {
+        AAttachable carrier;
+        carrier.SetAttachment(name, 3);
+        carrier.SetAttachmentRefCountedData(name, matrix.Get());
+        carrier.SetAttachmentData(name, &plain);
+        EXPECT_EQ(matrix->RefCount(), 2u) << "the carrier holds a reference";
+        EXPECT_EQ(carrier.GetAttachment(name), 3);
+        EXPECT_EQ(carrier.GetAttachmentRefCountedData(name), matrix.Get());
+        EXPECT_EQ(carrier.GetAttachmentData(name), &plain);
+        EXPECT_FALSE(carrier.GetAttachment(Intern(L"SomethingElse")));
+
+        // Replacing a counted object lets the old one go; null removes only that kind.
+        const auto other = MakeRef<SharedMatrix>();
+        carrier.SetAttachmentRefCountedData(name, other.Get());
+        EXPECT_EQ(matrix->RefCount(), 1u);
+        carrier.SetAttachmentRefCountedData(name, nullptr);
+        EXPECT_EQ(other->RefCount(), 1u);
+        EXPECT_EQ(carrier.GetAttachment(name), 3);
+        EXPECT_EQ(carrier.GetAttachmentData(name), &plain);
+
+        carrier.RemoveAttachment(name);
+        EXPECT_FALSE(carrier.GetAttachment(name));
+        EXPECT_FALSE(carrier.GetAttachmentData(name));
+        carrier.SetAttachmentRefCountedData(name, matrix.Get());
+        EXPECT_EQ(matrix->RefCount(), 2u);
+    }
+    EXPECT_EQ(matrix->RefCount(), 1u) << "the carrier's end lets its objects go";
+    EXPECT_EQ(plain, 7);
 }
 
 TEST(QrnObjects, MatricesComposeLeftToRightAndInvert) {

@@ -471,8 +471,8 @@ TEST_P(QrnTexture, ABc2TextureSamplesAsItsBlocksSay) {
 TEST_P(QrnTexture, ACubeMapSamplesEachFaceInTheDirectionOfItsAxis) {
     // Faces +x, -x, +y, -y, +z, -z, each written through a lock of its own.
     const std::array<Rgba, 6> faces = {kRed, kGreen, kBlue, kGrey, Rgba{255, 255, 0, 255}, Rgba{0, 255, 255, 255}};
-    const Ref<ASimpleTexture> cube = m_device->Caches().Textures().Acquire(
-        {.width = 2, .height = 2, .format = EFormat::R8G8B8A8, .kind = ETextureKind::Cube});
+    constexpr TextureAttributes kCube{.width = 2, .height = 2, .format = EFormat::R8G8B8A8, .kind = ETextureKind::Cube};
+    const Ref<ASimpleTexture> cube = m_device->Caches().Textures().Acquire(kCube);
     ASSERT_TRUE(cube);
     EXPECT_EQ(cube->Faces(), 6u);
     EXPECT_FALSE(cube->Lock(ELockMode::Discard, 0, 6).bytes);
@@ -484,11 +484,15 @@ TEST_P(QrnTexture, ACubeMapSamplesEachFaceInTheDirectionOfItsAxis) {
                 std::memcpy(texels.bytes + y * texels.rowPitch + x * 4, faces[face].data(), 4);
         cube->Unlock();
     }
+    // The same faces given to the cache, one after the other.
+    std::vector<Rgba> given;
+    for (const Rgba& face : faces)
+        given.insert(given.end(), 4, face);
+    const Ref<ASimpleTexture> givenCube = m_device->Caches().Textures().Acquire(kCube, given.data());
+    ASSERT_TRUE(givenCube);
 
     const Ref<IRenderEffect> effect = Effect(kCubeSource, "CubeVS", "CubePS");
     ASSERT_TRUE(effect);
-    const Ref<EffectInstance> instance = effect->NewInstance();
-    instance->Values().AsTexture(effect->Parameters().IndexOf(Intern(L"Cube")), Instance(cube).Get());
     struct Vertex {
         float x, y, z;
         float direction[3];
@@ -511,9 +515,16 @@ TEST_P(QrnTexture, ACubeMapSamplesEachFaceInTheDirectionOfItsAxis) {
     const auto item = MakeRef<RenderItem>(
         nullptr,
         MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, Vertices<Vertex>(format, 0, quads), Indices(indices)));
-    item->Instance(instance);
-    Draw(item, 0, 12);
-    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) { return y < 4 ? ArgbOf(faces[x / 4]) : kBlack; }));
+    ADevMatrix lower;
+    for (const Ref<ASimpleTexture>& drawn : {cube, givenCube}) {
+        const Ref<EffectInstance> instance = effect->NewInstance();
+        instance->Values().AsTexture(effect->Parameters().IndexOf(Intern(L"Cube")), Instance(drawn).Get());
+        item->Instance(instance);
+        item->WorldMatrix(MakeRef<SharedMatrix>(lower));
+        Draw(item, 0, 12);
+        lower.m[3][1] = 4;
+    }
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) { return y < 8 ? ArgbOf(faces[x / 4]) : kBlack; }));
 }
 
 TEST_P(QrnTexture, GeneratedMipmapsAverageTheLevelAboveAndProgramsSampleEachLevel) {

@@ -29,6 +29,19 @@ ZT_Matrix Translation(double x) {
                      ZT_Precision::Single);
 }
 
+/// Mirrors x, then shifts by x.
+ZT_Matrix Mirrored(double x) {
+    return ZT_Matrix(ZT_Matrix_Elements<double>{{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {x, 0, 0, 1}}},
+                     ZT_Precision::Single);
+}
+
+/// Scales all three axes by `factor`.
+ZT_Matrix Scaled(double factor) {
+    return ZT_Matrix(
+        ZT_Matrix_Elements<double>{{{factor, 0, 0, 0}, {0, factor, 0, 0}, {0, 0, factor, 0}, {0, 0, 0, 1}}},
+        ZT_Precision::Single);
+}
+
 TEST_P(Consolidation, JoinsTheListsOfItsStripsRaisingPointsByThePointsAndFacesByTheFacesBefore) {
     Begin();
     const ZT_Rendition view = CameraView(0xFF0000FF);
@@ -72,6 +85,54 @@ TEST_P(Consolidation, CarriesALaterStripIntoTheModellingSpaceOfTheFirst) {
     // The same matrix object needs no carrying.
     EXPECT_EQ(set->points()[9], (ZT_Point{10, 0, 0}));
     EndAndRead();
+}
+
+TEST_P(Consolidation, CarriesALaterStripsNormalsByTheInverseTransposeOfItsTrueCarry) {
+    // The carry from the second strip's space into the first's is C = second x first^-1; a normal goes by the upper
+    // 3 x 3 of (C^-1)^T, whatever the first matrix's determinant.
+    struct Case {
+        const char* name;
+        ZT_Matrix first;
+        ZT_Matrix second;
+        ZT_Point carriedCorner;
+        ZT_Vector carriedNormal;
+    };
+    const Case cases[] = {
+        // Both mirror x: C is a shift by -20 and leaves normals alone.
+        {"mirrored pair", Mirrored(10), Mirrored(30), {-10, 0, 0}, {1, 0, 0}},
+        // The first scales by 2: C scales by 1/2, so normals double (they are not renormalised).
+        {"scaled first", Scaled(2), Translation(0), {5, 0, 0}, {2, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin();
+        ZT_Rendition firstView = CameraView(0xFF0000FF);
+        firstView.set_modelling_matrix(c.first);
+        ZT_Rendition secondView = firstView;
+        secondView.set_modelling_matrix(c.second);
+
+        ConsolidatedStrip<ZT_Tristrip> batch(Driver().Consolidation());
+        ZT_Tristrip strips[] = {SmallStrip(0, 0), SmallStrip(0, 0)};
+        for (ZT_Tristrip& strip : strips)
+            strip.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {1, 0, 0}));
+        StripWrapper<ZT_Tristrip> a(strips[0]);
+        StripWrapper<ZT_Tristrip> b(strips[1]);
+        ASSERT_TRUE(batch.Append(firstView, a));
+        ASSERT_TRUE(batch.Append(secondView, b));
+        const ZT_Segment_Set set = batch.BuildSegmentSet();
+        ASSERT_EQ(set->vertex_normals().size(), 8u);
+        // The second strip's corner (10, 0, 0).
+        const ZT_Point corner = set->points()[5];
+        EXPECT_NEAR(corner.x, c.carriedCorner.x, 1e-5);
+        EXPECT_NEAR(corner.y, c.carriedCorner.y, 1e-5);
+        const ZT_Vector normal = set->vertex_normals()[4];
+        EXPECT_NEAR(normal.x, c.carriedNormal.x, 1e-5);
+        EXPECT_NEAR(normal.y, c.carriedNormal.y, 1e-5);
+        EXPECT_NEAR(normal.z, c.carriedNormal.z, 1e-5);
+        // The first strip is stored as it came.
+        EXPECT_NEAR(set->vertex_normals()[0].x, 1, 1e-6);
+        EndAndRead();
+    }
 }
 
 TEST_P(Consolidation, DrawsABatchAsItsStripsWouldBeDrawnOneByOne) {

@@ -43,8 +43,9 @@ struct BasicLightValues {
     Vector3 ambientColor = {};
     Vector3 specularColor = {};
     Vector3 position = {};
-    Vector3 direction = {0, 0, 1};  ///< Towards the light, as the programs take it.
-    float innerAngle = 0;           ///< Full cone angles of a spot light, in radians.
+    /// A distant light's: towards the light. A spot light's: the way it shines, away from the light.
+    Vector3 direction = {0, 0, 1};
+    float innerAngle = 0;  ///< Full cone angles of a spot light, in radians.
     float outerAngle = 0;
     Vector3 attenuation = {1, 0, 0};  ///< Constant, linear, quadratic.
     float range = 0;                  ///< Beyond it a point or spot light gives nothing; 0 for no limit.

@@ -1,0 +1,436 @@
+// Host textures on the 3D device: the record on the host texture, the engine texture's size, format and texels, the
+// sampling it is drawn with, and which textures the GPU path admits.
+#include <gmock/gmock.h>
+#include <qrn/diagnostics.h>
+#include <zarvo/material.h>
+#include <zarvo/rendition.h>
+#include <zarvo/texture.h>
+
+#include <cstring>
+#include <vector>
+
+#include "batches/engine_path_fixture.h"
+#include "device3d/host_textures.h"
+#include "device3d/texel_codec.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using namespace QRN::Devices;
+using testing::ElementsAre;
+
+/// A w x h RGB32 image whose texel (x, y) is (b, g, r, a) = (x, y, 7, 255).
+ZT_Shared_Image Gradient(int w, int h) {
+    ZT_Shared_Image image(w, h, ZT_Raster_Format::RGB32);
+    for (int y = 0; y < h; ++y) {
+        std::span<uint8_t> row = image->writable_row(y);
+        for (int x = 0; x < w; ++x) {
+            row[4 * x] = uint8_t(x);
+            row[4 * x + 1] = uint8_t(y);
+            row[4 * x + 2] = 7;
+            row[4 * x + 3] = 255;
+        }
+    }
+    return image;
+}
+
+ZT_Rendition WithTexture(const ZT_Texture& texture, ZT_Surface_Kind kind = ZT_Surface_Kind::Standard) {
+    ZT_Rendition rendition;
+    rendition.set_surface(ZT_Surface({.kind = kind, .texture = texture}));
+    return rendition;
+}
+
+/// The texels of level 0 (face `face`), rows of `width` texels, read through a lock that keeps them.
+std::vector<Texel> ReadBack(ASimpleTexture& texture, uint32_t face = 0) {
+    const LockedRect locked = texture.Lock(ELockMode::Keep, 0, face);
+    std::vector<Texel> texels(size_t{texture.Width()} * texture.Height());
+    if (!locked.bytes)
+        return {};
+    for (uint32_t y = 0; y < texture.Height(); ++y)
+        std::memcpy(texels.data() + size_t{y} * texture.Width(), locked.bytes + size_t{y} * locked.rowPitch,
+                    size_t{texture.Width()} * 4);
+    texture.Unlock();
+    return texels;
+}
+
+class HostTextures : public EnginePathTest {
+protected:
+    ~HostTextures() override { QRN::Diagnostics::SetFaults({}); }
+
+    VX_CachedTexture* RecordOf(const ZT_Texture& texture) { return VX_CachedTexture::Of(texture->cached_data()); }
+};
+
+TEST(HostTextureModes, HostAddressModesBecomeTheEngines) {
+    // Border, clamp, wrap, mirror, and an unknown mode, which wraps.
+    EXPECT_EQ(EngineAddressMode(0), EAddressMode::Border);
+    EXPECT_EQ(EngineAddressMode(1), EAddressMode::Clamp);
+    EXPECT_EQ(EngineAddressMode(2), EAddressMode::Wrap);
+    EXPECT_EQ(EngineAddressMode(3), EAddressMode::Mirror);
+    EXPECT_EQ(EngineAddressMode(7), EAddressMode::Wrap);
+}
+
+TEST_P(HostTextures, ImageTextureBecomesCurrentWithItsTexelsAndSampling) {
+    ZT_Simple_Image_Texture texture(Gradient(3, 2));
+    texture->u_mode = ZT_Address_Mode::Clamp;
+    texture->v_mode = ZT_Address_Mode::Mirror;
+    texture->w_mode = ZT_Address_Mode::Border;
+    texture->decal = true;
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
+    VX_CachedTexture* record = RecordOf(texture);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(Driver().CurrentTextureRecord(), record);
+    EXPECT_EQ(Driver().CurrentTexture(), record->Instance().Get());
+    EXPECT_TRUE(Driver().CurrentTextureIsDecal());
+    EXPECT_EQ(record->State(), TextureRecordState::HostTexture);
+    EXPECT_EQ(record->sampling,
+              (TextureSampling{EAddressMode::Clamp, EAddressMode::Mirror, EAddressMode::Border, EFilter::Point}));
+
+    ASSERT_NE(record->Raster(), nullptr);
+    ASSERT_EQ(record->Raster()->Width(), 3u);
+    ASSERT_EQ(record->Raster()->Height(), 2u);
+    // The device's image format decides the byte order; either way each texel keeps its channels.
+    const bool swapped = record->Raster()->Attributes().format != EFormat::B8G8R8A8;
+    const std::vector<Texel> texels = ReadBack(*record->Raster());
+    ASSERT_EQ(texels.size(), 6u);
+    for (uint8_t y = 0; y < 2; ++y)
+        for (uint8_t x = 0; x < 3; ++x) {
+            const Texel t = texels[y * 3 + x];
+            EXPECT_EQ(swapped ? t.r : t.b, x);
+            EXPECT_EQ(t.g, y);
+            EXPECT_EQ(swapped ? t.b : t.r, 7);
+        }
+
+    // The draws sample it through the driver's matrix (the image fills the texture) and the record's sampling.
+    const DrawTexture draw = Driver().CurrentDrawTexture();
+    EXPECT_EQ(draw.instance, record->Instance());
+    ASSERT_NE(draw.sampler, nullptr);
+    EXPECT_EQ(draw.sampler->addressU, EAddressMode::Clamp);
+    EXPECT_EQ(draw.sampler->addressV, EAddressMode::Mirror);
+    EXPECT_EQ(draw.sampler->addressW, EAddressMode::Border);
+    EXPECT_FLOAT_EQ(draw.matrix.m[0][0], 1);
+    EXPECT_FLOAT_EQ(draw.matrix.m[1][1], 1);
+
+    // Bound again, the same record and texture.
+    const ASimpleTexture* first = record->Raster().Get();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
+    EXPECT_EQ(RecordOf(texture), record);
+    EXPECT_EQ(record->Raster().Get(), first);
+    EndAndRead();
+}
+
+TEST_P(HostTextures, FiltersSetCoordinatesAndFilterCodes) {
+    struct Case {
+        ZT_Filter_Kind kind;
+        ZT_Mipmap_Mode mipmaps;
+        int32_t dimension;
+        uint32_t coordinates;
+        EFilter filter;
+        uint32_t levels;  ///< 0 for the whole chain.
+    };
+    const Case cases[] = {
+        {ZT_Filter_Kind::Plain, ZT_Mipmap_Mode::None, 1, 2, EFilter::Point, 1},
+        {ZT_Filter_Kind::Mipmapped, ZT_Mipmap_Mode::None, 1, 2, EFilter::Point, 1},
+        {ZT_Filter_Kind::Mipmapped, ZT_Mipmap_Mode::Nearest, 2, 3, EFilter::Bilinear, 1},
+        {ZT_Filter_Kind::Mipmapped, ZT_Mipmap_Mode::Linear, 1, 2, EFilter::Trilinear, 0},
+        {ZT_Filter_Kind::Mipmapped, ZT_Mipmap_Mode::LinearBetweenLevels, 1, 2, EFilter::Bilinear, 0},
+    };
+    Begin();
+    for (const Case& c : cases) {
+        ZT_Simple_Image_Texture texture(Gradient(8, 8));
+        texture->filter.kind = c.kind;
+        texture->filter.mipmap_mode = c.mipmaps;
+        texture->dimension = c.dimension;
+        ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
+        const VX_CachedTexture* record = RecordOf(texture);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->coordinateCount, c.coordinates) << int(c.mipmaps);
+        EXPECT_EQ(record->sampling.filter, c.filter) << int(c.mipmaps);
+        // A whole chain of an 8 x 8 texture is four levels.
+        EXPECT_EQ(record->Raster()->Levels(), c.levels == 0 ? 4u : c.levels) << int(c.mipmaps);
+    }
+    EndAndRead();
+}
+
+TEST_P(HostTextures, CompressionRoundsUpToBlocksAndResamples) {
+    VX_Driver::Global().compressTextures = true;
+    ZT_Simple_Image_Texture small(Gradient(4, 4));
+    ZT_Simple_Image_Texture fiveByFive(Gradient(5, 5));
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(small)));
+    // Sides below 5 are never compressed.
+    EXPECT_NE(RecordOf(small)->Raster()->Attributes().format, EFormat::BC2);
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(fiveByFive)));
+    const VX_CachedTexture* record = RecordOf(fiveByFive);
+    ASSERT_NE(record->Raster(), nullptr);
+    EXPECT_EQ(record->Raster()->Attributes().format, EFormat::BC2);
+    EXPECT_EQ(record->Raster()->Width(), 8u);
+    EXPECT_EQ(record->Raster()->Height(), 8u);
+    EXPECT_FLOAT_EQ(record->scaleX, 1);
+    EXPECT_FLOAT_EQ(record->scaleY, 1);
+    // The blocks are the compressor's of the image resampled to 8 x 8.
+    const std::vector<Texel> image = [] {
+        std::vector<Texel> texels;
+        for (uint8_t y = 0; y < 5; ++y)
+            for (uint8_t x = 0; x < 5; ++x)
+                texels.push_back({x, y, 7, 255});
+        return texels;
+    }();
+    std::vector<std::byte> expected(BC2ImageBytes(8, 8));
+    CompressBlocksBC2(expected, 8, 8, ResampleBilinearRGBA(image, 5, 5, 5, 8, 8), 8);
+    const LockedRect locked = record->Raster()->Lock(ELockMode::Keep);
+    ASSERT_NE(locked.bytes, nullptr);
+    for (size_t row = 0; row < 2; ++row)
+        EXPECT_EQ(std::memcmp(locked.bytes + row * locked.rowPitch, expected.data() + row * 32, 32), 0) << row;
+    record->Raster()->Unlock();
+    EndAndRead();
+}
+
+TEST_P(HostTextures, TextureLargerThanTheDeviceIsShrunkAndResampled) {
+    // The largest side the cache makes, and so the device's limit as the driver sees it once the cache refuses.
+    Driver().EngineDevice()->Caches().Textures().MaximumSize(256);
+    ZT_Simple_Image_Texture texture(Gradient(300, 10));
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
+    const VX_CachedTexture* record = RecordOf(texture);
+    ASSERT_NE(record->Raster(), nullptr);
+    // The refusal halves the sides: 150 x 5 covers the whole image, resampled, and the matrix stays at 1.
+    EXPECT_LE(record->Raster()->Width(), 256u);
+    EXPECT_EQ(record->Raster()->Width() * 10, record->Raster()->Height() * 300);
+    EXPECT_FLOAT_EQ(record->scaleX, 1);
+    EXPECT_FLOAT_EQ(record->scaleY, 1);
+    const std::vector<Texel> texels = ReadBack(*record->Raster());
+    // The last texel of the first row reads near the image's right edge, not zero.
+    const bool swapped = record->Raster()->Attributes().format != EFormat::B8G8R8A8;
+    const Texel last = texels[record->Raster()->Width() - 1];
+    EXPECT_EQ(swapped ? last.r : last.b, uint8_t(298 * 1)) << "u = 149 x 2";
+    EndAndRead();
+}
+
+TEST_P(HostTextures, RefusedTextureIsRetriedAfterReleasingTheCachedOnes) {
+    ZT_Simple_Image_Texture kept(Gradient(4, 4));
+    ZT_Simple_Image_Texture texture(Gradient(16, 16));
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(kept)));
+    ASSERT_NE(RecordOf(kept)->Raster(), nullptr);
+    // One refusal: every cached texture goes, and the same size is asked again.
+    QRN::Diagnostics::SetFaults({.refusedTextures = 1});
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
+    EXPECT_EQ(RecordOf(texture)->Raster()->Width(), 16u);
+    EXPECT_EQ(RecordOf(kept)->Raster(), nullptr);
+    EXPECT_FALSE(RecordOf(kept)->IsListed());
+    // Bound again, the texture released is made again and listed once more.
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(kept)));
+    EXPECT_NE(RecordOf(kept)->Raster(), nullptr);
+    EXPECT_TRUE(RecordOf(kept)->IsListed());
+
+    // Refused at every size: the bind fails, yet the record is current.
+    ZT_Simple_Image_Texture refused(Gradient(64, 64));
+    QRN::Diagnostics::SetFaults({.refusedTextures = 100});
+    EXPECT_FALSE(Driver().BindHostTexture(WithTexture(refused)));
+    EXPECT_EQ(Driver().CurrentTextureRecord(), RecordOf(refused));
+    EXPECT_EQ(Driver().CurrentTexture(), nullptr);
+    // The first try and four more: the same size, then halved three times, no side below 8.
+    EXPECT_EQ(QRN::Diagnostics::PendingFaults().refusedTextures, 100u - 5u);
+    QRN::Diagnostics::SetFaults({});
+    EndAndRead();
+}
+
+TEST_P(HostTextures, CubeMapFacesAreFlippedOrMirrored) {
+    // Two faces across, three down, each 2 x 2; texel (x, y) of the image is (x, y, 7).
+    ZT_Cube_Map_Texture cube(Gradient(4, 6));
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(cube)));
+    const VX_CachedTexture* record = RecordOf(cube);
+    ASSERT_NE(record->Raster(), nullptr);
+    EXPECT_EQ(record->Raster()->Faces(), 6u);
+    EXPECT_EQ(record->coordinateCount, 3u);
+    const bool swapped = record->Raster()->Attributes().format != EFormat::B8G8R8A8;
+    const auto at = [&](uint32_t face) {
+        std::vector<std::pair<int, int>> xy;
+        for (const Texel& t : ReadBack(*record->Raster(), face))
+            xy.emplace_back(swapped ? t.r : t.b, t.g);
+        return xy;
+    };
+    using P = std::pair<int, int>;
+    // Face 0 is the right column's top square, upside down.
+    EXPECT_THAT(at(0), ElementsAre(P{2, 1}, P{3, 1}, P{2, 0}, P{3, 0}));
+    // Face 3 is the left column's middle square, left to right turned round.
+    EXPECT_THAT(at(3), ElementsAre(P{1, 2}, P{0, 2}, P{1, 3}, P{0, 3}));
+    // Face 4 is the right column's bottom square, upside down.
+    EXPECT_THAT(at(4), ElementsAre(P{2, 5}, P{3, 5}, P{2, 4}, P{3, 4}));
+    EndAndRead();
+}
+
+TEST_P(HostTextures, AdmissionFollowsMaterialMappingAddressingAndFilter) {
+    struct Case {
+        const char* name;
+        void (*change)(ZT_Texture_Data&);
+        ZT_Surface_Kind kind;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {"standard", [](ZT_Texture_Data&) {}, ZT_Surface_Kind::Standard, true},
+        {"colored", [](ZT_Texture_Data&) {}, ZT_Surface_Kind::Colored, true},
+        {"two-tone", [](ZT_Texture_Data&) {}, ZT_Surface_Kind::TwoTone, true},
+        {"textured without normals", [](ZT_Texture_Data&) {}, ZT_Surface_Kind::Textured, true},
+        {"reflective", [](ZT_Texture_Data&) {}, ZT_Surface_Kind::Reflective, false},
+        {"mapping off", [](ZT_Texture_Data& t) { t.mapping.on = false; }, ZT_Surface_Kind::Standard, false},
+        {"environment", [](ZT_Texture_Data& t) { t.mapping.kind = ZT_Mapping_Kind::Environment; },
+         ZT_Surface_Kind::Standard, false},
+        {"border u", [](ZT_Texture_Data& t) { t.u_mode = ZT_Address_Mode::Border; }, ZT_Surface_Kind::Standard, false},
+        {"unknown v", [](ZT_Texture_Data& t) { t.v_mode = static_cast<ZT_Address_Mode>(7); }, ZT_Surface_Kind::Standard,
+         false},
+        {"mipmapped", [](ZT_Texture_Data& t) { t.filter.kind = ZT_Filter_Kind::Mipmapped; }, ZT_Surface_Kind::Standard,
+         true},
+        {"unset border",
+         [](ZT_Texture_Data& t) {
+             t.filter.kind = ZT_Filter_Kind::Mipmapped;
+             t.filter.border[2] = 0xFFFFFFFF;
+         },
+         ZT_Surface_Kind::Standard, false},
+        {"level mode 3",
+         [](ZT_Texture_Data& t) {
+             t.filter.kind = ZT_Filter_Kind::Mipmapped;
+             t.filter.level_mode = 3;
+         },
+         ZT_Surface_Kind::Standard, false},
+        {"cube, any sampler",
+         [](ZT_Texture_Data& t) {
+             t.filter.kind = ZT_Filter_Kind::Cube;
+             t.filter.sampling = 4;
+         },
+         ZT_Surface_Kind::Standard, true},
+        {"cube", [](ZT_Texture_Data& t) { t.filter.kind = ZT_Filter_Kind::Cube; }, ZT_Surface_Kind::Standard, false},
+    };
+    for (const Case& c : cases) {
+        ZT_Simple_Image_Texture texture(Gradient(2, 2));
+        c.change(*texture);
+        EXPECT_EQ(Driver().TryBindRenditionTexture(WithTexture(texture, c.kind), false), c.admitted) << c.name;
+    }
+    // With the border flag set, border addressing is admitted.
+    ZT_Simple_Image_Texture border(Gradient(2, 2));
+    border->u_mode = ZT_Address_Mode::Border;
+    VX_Driver::Global().borderAddressing = true;
+    EXPECT_TRUE(Driver().TryBindRenditionTexture(WithTexture(border), false));
+    // A textured surface whose shader carries a textured material, with normals, is the rendition's own to draw.
+    ZT_Rendition own = WithTexture(border, ZT_Surface_Kind::Textured);
+    own.set_shader(ZT_Shader(ZT_Shader_Kind::Textured, ZT_Extended_Material(border)));
+    EXPECT_FALSE(Driver().TryBindRenditionTexture(own, true));
+    EXPECT_TRUE(Driver().TryBindRenditionTexture(own, false));
+}
+
+TEST_P(HostTextures, RefusedTextureLeavesNoRecordCurrent) {
+    ZT_Simple_Image_Texture texture(Gradient(2, 2));
+    ZT_Simple_Image_Texture skipped(Gradient(2, 2));
+    skipped->mapping.on = false;
+    Begin();
+    ASSERT_TRUE(Driver().BindTextureForDraw(WithTexture(texture), false));
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
+    ASSERT_NE(Driver().CurrentTextureRecord(), nullptr);
+    // The current record is admitted at once.
+    EXPECT_TRUE(Driver().BindTextureForDraw(WithTexture(texture), false));
+    EXPECT_FALSE(Driver().BindTextureForDraw(WithTexture(skipped), false));
+    EXPECT_EQ(Driver().CurrentTextureRecord(), nullptr);
+    EXPECT_EQ(Driver().CurrentTexture(), nullptr);
+    EndAndRead();
+}
+
+TEST_P(HostTextures, HostDroppingTheCurrentRecordLeavesTheDriverWithout) {
+    Begin();
+    {
+        ZT_Simple_Image_Texture texture(Gradient(2, 2));
+        ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
+        ASSERT_NE(Driver().CurrentTextureRecord(), nullptr);
+    }
+    EXPECT_EQ(Driver().CurrentTextureRecord(), nullptr);
+    EXPECT_EQ(Driver().CurrentTexture(), nullptr);
+    EndAndRead();
+}
+
+TEST_P(HostTextures, OtherCachedDataUnderTheTagIsReplaced) {
+    // Cached data of another class that carries the same tag is not taken for a record.
+    struct Other final : ZT_Cached_Data {
+        Other() : ZT_Cached_Data(&VX_Global::kCachedDataTag) {}
+    };
+    ZT_Simple_Image_Texture texture(Gradient(2, 2));
+    texture->set_cached_data(std::make_unique<Other>());
+    EXPECT_EQ(RecordOf(texture), nullptr);
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
+    EXPECT_NE(RecordOf(texture), nullptr);
+    EndAndRead();
+}
+
+TEST_P(HostTextures, DrawnIntoTextureUsesTheDriversRenderTexture) {
+    // A power-of-two width gets four texels more; the matrix scales onto the image. With border addressing the
+    // image is padded rather than resampled, on every API.
+    ZT_Simple_Image_Texture texture(Gradient(8, 6));
+    texture->drawn_into = true;
+    texture->u_mode = ZT_Address_Mode::Border;
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
+    VX_CachedTexture* record = Driver().CurrentTextureRecord();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(RecordOf(texture), nullptr);
+    EXPECT_EQ(record->State(), TextureRecordState::RenderTexture);
+    ASSERT_NE(record->Raster(), nullptr);
+    EXPECT_EQ(record->Raster()->Width(), 12u);
+    EXPECT_EQ(record->Raster()->Height(), 6u);
+    EndAndRead();
+    // Once the upload has run, on the draw thread or at once.
+    EXPECT_FLOAT_EQ(record->scaleX, 8.0f / 12.0f);
+    EXPECT_FLOAT_EQ(record->scaleY, 1);
+    const std::vector<Texel> texels = ReadBack(*record->Raster());
+    const bool swapped = record->Raster()->Attributes().format != EFormat::B8G8R8A8;
+    EXPECT_EQ(swapped ? texels[12 + 5].r : texels[12 + 5].b, 5);
+    EXPECT_EQ(texels[12 + 5].g, 1);
+    // Past the image, zeros.
+    EXPECT_EQ(texels[12 + 9].a, 0);
+}
+
+/// The device reports 256 texels as its largest side before the driver first asks.
+struct LargestSide256 {
+    LargestSide256() { QRN::Diagnostics::SetFaults({.maxTextureSize = 256}); }
+};
+
+class CappedHostTextures : public LargestSide256, public EnginePathTest {
+protected:
+    ~CappedHostTextures() override { QRN::Diagnostics::SetFaults({}); }
+};
+
+TEST_P(CappedHostTextures, TextureWiderThanTheDeviceKeepsItsProportions) {
+    std::vector<QRN::Diagnostics::Event> exceeded;
+    QRN::Diagnostics::SetListener([&](const QRN::Diagnostics::Event& event) {
+        if (event.kind == QRN::Diagnostics::EventKind::LimitExceeded)
+            exceeded.push_back(event);
+    });
+    ZT_Simple_Image_Texture texture(Gradient(300, 10));
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
+    const VX_CachedTexture* record = VX_CachedTexture::Of(texture->cached_data());
+    ASSERT_NE(record->Raster(), nullptr);
+    // 300 x 10 becomes 256 x (10 x 256 / 300, truncated) = 256 x 8, resampled to fill it.
+    EXPECT_EQ(record->Raster()->Width(), 256u);
+    EXPECT_EQ(record->Raster()->Height(), 8u);
+    EXPECT_FLOAT_EQ(record->scaleX, 1);
+    EXPECT_FLOAT_EQ(record->scaleY, 1);
+    const std::vector<Texel> texels = ReadBack(*record->Raster());
+    const bool swapped = record->Raster()->Attributes().format != EFormat::B8G8R8A8;
+    // Texel x reads the image at u = 300 x / 256, between columns whose blues (the column, as a byte) differ by
+    // one, so the truncated blend is the column at floor(u).
+    for (const uint32_t x : {0u, 100u, 255u}) {
+        const Texel t = texels[x];
+        EXPECT_EQ(swapped ? t.r : t.b, uint8_t(300 * x / 256)) << x;
+    }
+    EndAndRead();
+    QRN::Diagnostics::SetListener({});
+    EXPECT_TRUE(exceeded.empty()) << exceeded.front().detail;
+}
+
+INSTANTIATE_ON_EVERY_SETUP(CappedHostTextures);
+
+INSTANTIATE_ON_EVERY_SETUP(HostTextures);
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
