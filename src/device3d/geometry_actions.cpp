@@ -112,7 +112,8 @@ void VX_Driver::SetMaterialForBuffers(VX_CachedData& copy, VX_Material& material
     set.SetMaterial(&material);
     material.Prepare();
     set.SubmitDraw();
-    m_stats.counts.cachedDraws += 1;
+    if (m_stats.timer.IsPresented())
+        m_stats.counts.cachedDraws += 1;
     if (IsDrawingShadowMap())
         copy.DropDedicatedBuffers();
     else

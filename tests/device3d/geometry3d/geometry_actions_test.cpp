@@ -98,6 +98,37 @@ TEST_P(GeometryActions, GiveAStripTooLargeForAnEmptyBatchBuffersOfItsOwnAndDrawT
     }
 }
 
+TEST_P(GeometryActions, CountShellsStripsAndDedicatedDrawsOnlyInPicturesThatAreShown) {
+    const ZT_Rendition view = CameraView(0xFF0000FF);
+    const ZT_Shell shell = Square();
+    // Too large for an empty batch: dedicated from its first draw.
+    const ZT_Tristrip strip = LongStrip(10925);
+    const auto drawAll = [&] {
+        Driver().draw(ZT_Actions::Shell3D, view, shell);
+        Driver().draw(ZT_Actions::Tristrip3D, view, strip);
+        Driver().draw(ZT_Actions::Tristrip3D, view, strip);
+    };
+    const DriverStats::FrameCounts& counts = Driver().Stats().counts;
+
+    Begin();
+    drawAll();
+    EndAndRead();
+    EXPECT_EQ(counts.shells.count, 1);
+    EXPECT_EQ(counts.shells.points, 4);
+    EXPECT_EQ(counts.triangleStrips.count, 2);
+    EXPECT_EQ(counts.triangleStrips.points, 2 * 10925);
+    EXPECT_EQ(counts.cachedDraws, 2);
+
+    // A picture that never clears its window is not shown, and adds nothing to the figures of the last one.
+    ZT_Device_Data& device = Driver();
+    device.begin_picture_all();
+    drawAll();
+    device.end_picture_all();
+    EXPECT_EQ(counts.shells.count, 1);
+    EXPECT_EQ(counts.triangleStrips.count, 2);
+    EXPECT_EQ(counts.cachedDraws, 2);
+}
+
 TEST_P(GeometryActions, DedicateAnOftenDrawnLargeCopyOnItsFourthDrawAndReleaseItWithTheDriver) {
     Begin();
     const ZT_Tristrip strip = LongStrip(602);
