@@ -119,6 +119,10 @@ void VX_Driver::OnDeviceReleasing(void* driver, Devices::AVirtualDevice&) {
     Global().caches.InvalidateImageData();
     Global().caches.ReleaseCachedGeometry();
     Global().caches.ReleaseCachedTextures();
+    // The render texture belongs to the device that goes; the next drawn-into texture makes a new one.
+    auto& self = *static_cast<VX_Driver*>(driver);
+    self.m_currentTexture = nullptr;
+    self.m_renderTexture.reset();
     // The instances go with their materials; a task still queued for one holds it until it has run.
     static_cast<VX_Driver*>(driver)->ReleaseDriverStateCaches();
 }

@@ -242,7 +242,13 @@ bool VX_Driver::ReadStartupOptions() {
     ReadHostAddresses();
     WriteCapabilities();
 
-    Global().compressTextures = OptionValue(options, "Compress Textures").as_bool();
+    // Textures made with the other setting are made again as they are next drawn.
+    if (const bool compress = OptionValue(options, "Compress Textures").as_bool();
+        compress != Global().compressTextures) {
+        Global().caches.ReleaseCachedTextures();
+        Record().ClearTranslations(true);
+        Global().compressTextures = compress;
+    }
     if (const double scale = OptionValue(options, "Unit Scale").as_double(); scale != m_unitScale) {
         m_unitScale = scale;
         m_unitCode = UnitCodeOfScale(scale);

@@ -26,7 +26,8 @@ struct VX_GlobalCaches {
     void InvalidateImageData();
     /// Takes every GPU copy of host geometry back, as the device goes.
     void ReleaseCachedGeometry();
-    /// Takes every host texture's engine texture back: as the device goes, or when the cache refuses a texture.
+    /// Takes every host texture's engine texture back, and empties the list: as the device goes, when the cache
+    /// refuses a texture, or when the compression switch changes. The drivers' render textures stay with them.
     void ReleaseCachedTextures();
     bool Holds(const ZT_Shared_Image& image);
 

@@ -149,7 +149,8 @@ void VX_CachedTexture::ReleaseEngineTexture(TextureRecordState keep) {
 }
 
 void VX_CachedTexture::Release() {
-    ReleaseEngineTexture(TextureRecordState::None);
+    // A driver's render texture is the driver's to let go of.
+    ReleaseEngineTexture(TextureRecordState::RenderTexture);
     Unlist();
 }
 

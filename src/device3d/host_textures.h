@@ -64,7 +64,8 @@ public:
     /// Lets go of the texture unless its state is `keep`: the owner stops drawing with the record first, and a texture
     /// of this record's own is released a second time to free its memory at once.
     void ReleaseEngineTexture(TextureRecordState keep);
-    /// As the device goes: the texture is released and the record leaves the list.
+    /// As the device goes, or the cache refuses: the texture is released, unless it is a driver's render texture,
+    /// and the record leaves the list until it takes a texture again.
     void Release();
 
     const QRN::Objects::Ref<QRN::Devices::ASimpleTexture>& Raster() const { return m_raster; }

@@ -389,6 +389,43 @@ TEST_P(HostTextures, DrawnIntoTextureUsesTheDriversRenderTexture) {
     EXPECT_EQ(texels[12 + 9].a, 0);
 }
 
+TEST_P(HostTextures, ACompressionChangeMakesTexturesAgain) {
+    ZT_Simple_Image_Texture texture(Gradient(8, 8));
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
+    EndAndRead();
+    const VX_CachedTexture* record = RecordOf(texture);
+    ASSERT_NE(record->Raster(), nullptr);
+    EXPECT_NE(record->Raster()->Attributes().format, EFormat::BC2);
+
+    Driver().set_option("Compress Textures", true);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    EXPECT_EQ(record->Raster(), nullptr);
+    EXPECT_FALSE(record->IsListed());
+
+    // Drawn again, it is made compressed and listed once more, so that the next release takes it.
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
+    ASSERT_NE(record->Raster(), nullptr);
+    EXPECT_EQ(record->Raster()->Attributes().format, EFormat::BC2);
+    EXPECT_TRUE(record->IsListed());
+    EndAndRead();
+    VX_Driver::Global().caches.ReleaseCachedTextures();
+    EXPECT_EQ(record->Raster(), nullptr);
+}
+
+TEST_P(HostTextures, ReleasingCachedTexturesKeepsTheRenderTexture) {
+    ZT_Simple_Image_Texture drawnInto(Gradient(6, 6));
+    drawnInto->drawn_into = true;
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(drawnInto)));
+    const VX_CachedTexture* record = Driver().CurrentTextureRecord();
+    ASSERT_NE(record, nullptr);
+    EndAndRead();
+    VX_Driver::Global().caches.ReleaseCachedTextures();
+    EXPECT_NE(record->Raster(), nullptr);
+}
+
 /// The device reports 256 texels as its largest side before the driver first asks.
 struct LargestSide256 {
     LargestSide256() { QRN::Diagnostics::SetFaults({.maxTextureSize = 256}); }
