@@ -55,6 +55,16 @@ P OnePixelRight(P point) {
     return point;
 }
 
+/// The centre of the pixel that a one-pixel line from `point` to x + 1 paints. Under the pixel projection's offsets
+/// a host point lies on a pixel corner, where a point primitive would fall on the pixel up and to the left.
+template <class P>
+auto OnPixelCentre(const P& point) {
+    using Coordinate = std::conditional_t<std::is_integral_v<typename P::Coordinate>, double, typename P::Coordinate>;
+    constexpr Coordinate kHalfPixel = 0.5;
+    return ZT_Basic_Point<Coordinate>{static_cast<Coordinate>(point.x) + kHalfPixel,
+                                      static_cast<Coordinate>(point.y) + kHalfPixel, static_cast<Coordinate>(point.z)};
+}
+
 }  // namespace
 
 bool IsTranslucent(std::span<const ZT_RGB32> colors, bool perPoint, bool blend) {
@@ -84,7 +94,10 @@ void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool
             return;
         if (set->VertexRoom() < 1)
             set->FlushAndRewind(true);
-        WritePointVertex(*set, place, point, color, integerCoordinates && kind != MaterialKind::kVertex);
+        if (kind == MaterialKind::kVertexColor)
+            WritePointVertex(*set, place, OnPixelCentre(point), color, false);
+        else
+            WritePointVertex(*set, place, point, color, integerCoordinates && kind != MaterialKind::kVertex);
         ReportUsageOnce(g_dotUsage, facts);
         return;
     }

@@ -1,5 +1,8 @@
+#include <qrn/effect_cache.h>
 #include <qrn/object_model.h>
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <string_view>
 
@@ -47,10 +50,24 @@ void ToggleWindowColorOverride(uint32_t bits) {
     mask = bits == 0 || bits == ~0u ? bits : mask ^ bits;
 }
 
+/// The effects that a new shader folder makes again, by their index in `VX_Global::effectNames`, in reload order;
+/// DepthMerge and TextDT are not among them.
+constexpr std::array<size_t, 19> kReloadedEffects = {0, 1, 2, 3, 4, 5, 9, 10, 11, 6, 7, 8, 14, 15, 16, 18, 19, 12, 13};
+
+/// Points the effects at a new folder, lets go of the current driver's materials, and has the engine make the named
+/// effects again from their new sources; an effect whose new source fails keeps its old form.
 void SetShaderFolder(VX_Global& global, const wchar_t* folder) {
     global.shaderFolder = folder ? folder : L"";
     if (global.shaderFolder == L".")
         global.shaderFolder = std::wstring(kDefaultShaderRoot) + L"\\shaders\\" + global.device.KindName();
+    if (global.device.currentDriver)
+        global.device.currentDriver->ReleaseDriverStateCaches();
+    std::array<QRN::Objects::UString, kReloadedEffects.size()> names{};
+    std::ranges::transform(kReloadedEffects, names.begin(), [&](size_t index) { return global.effectNames[index]; });
+    global.device.engine.Post([names](Devices::AVirtualDevice& device) {
+        for (const QRN::Objects::UString name : names)
+            device.Caches().Effects().Reload(name);
+    });
 }
 
 bool SetSampleCount(VX_Global& global, uint32_t sampleCount) {

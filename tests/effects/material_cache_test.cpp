@@ -12,6 +12,7 @@
 #include "base/draw_thread_queue.h"
 #include "batches/engine_path_fixture.h"
 #include "device3d/global.h"
+#include "device3d/host_interface_3d.h"
 #include "device3d/material_cache.h"
 #include "effects/material.h"
 
@@ -107,6 +108,31 @@ TEST_P(MaterialCache, KindsOfTheStockEffectsAndWhatTheirVerticesCarry) {
     const int32_t blend = effect.Parameters().IndexOf(QRN::Objects::Intern(L"ReflectionBlend"));
     ASSERT_GE(blend, 0);
     EXPECT_EQ(basic->Instance()->Values().GetFloat(blend), 1.0f);
+}
+
+TEST_P(MaterialCache, ANewShaderFolderLetsGoOfTheCurrentDriversMaterials) {
+    ASSERT_EQ(VX_Global::Current()->device.currentDriver, &Driver());
+    ASSERT_NE(Acquire(), nullptr);
+    Driver().Material(MaterialKind::kVertexColor);
+    ASSERT_GT(VX_Material::LiveCount(), 0u);
+    ASSERT_THAT(Caches().materialCaches, ::testing::ElementsAre(Cache()));
+
+    // The folder stays what it was, so that the effects come back from the same sources.
+    const std::wstring folder = VX_Global::Current()->shaderFolder;
+    VX_StatusRequest request{.pointer = const_cast<wchar_t*>(folder.c_str())};
+    const auto command = static_cast<int32_t>(VX_Status::SetShaderFolder);
+    EXPECT_EQ(VX_Global::HandleStatusCommand(&request, &command), 1);
+    GetDrawThreadQueue().FlushDrawThread();
+    EXPECT_EQ(VX_Material::LiveCount(), 0u);
+    EXPECT_TRUE(Caches().materialCaches.empty());
+    ASSERT_NE(Cache(), nullptr);
+    EXPECT_FALSE(Cache()->IsRegistered());
+
+    // Drawing goes on with materials made anew.
+    VX_Material* again = Acquire();
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(DrawsWith(*again, L"Stock_BasicMaterial"));
+    EXPECT_TRUE(Cache()->IsRegistered());
 }
 
 TEST_P(MaterialCache, RegistersAgainAfterADeviceReleaseAndLeavesNothingAfterTheDriver) {

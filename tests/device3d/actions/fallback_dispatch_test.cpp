@@ -238,5 +238,19 @@ TEST_P(Fallback3D, DrawsATranslucentConvexPolygonOnceOnTheEnginePath) {
     EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Standard_Draw_2D_Polygon"});
 }
 
+// The host draws a stippled strip as rows of pixel centres, which it hands back as lines through the engine path: with
+// draw order on, each row ends in a point, which has to paint the row's last pixel as the dot of an unordered line
+// does. The strip's rows are the centres from y = 10 up to below 30, from x = 10 up to below 50.
+TEST_P(Fallback3D, HostRowsOfAStippledStripReachTheirLastPixelWithDrawOrder) {
+    View3D& view = OpenAt(Level::Fallback, /*quibMode=*/false);
+    ZT_Rendition stippled = Pen(view, kRed);
+    stippled.set_face_mode(ZT_Face_Mode::Stipple);
+    Picture expected(64, 48, kWindowColor);
+    Fill(expected, {10, 49, 10, 29}, kRed);
+    EXPECT_TRUE(SamePicture(Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, kStrip), expected));
+    ASSERT_GE(Entries().size(), 3u);
+    EXPECT_EQ(Entries()[2], (EngineEntry{"DispatchPolyline", "ZT_Point", "DC"}));
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

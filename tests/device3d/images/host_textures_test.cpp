@@ -372,6 +372,11 @@ TEST_P(HostTextures, DrawnIntoTextureUsesTheDriversRenderTexture) {
     ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
     VX_CachedTexture* record = Driver().CurrentTextureRecord();
     ASSERT_NE(record, nullptr);
+    // Bound again within the frame, the texture is large enough and is written anew rather than replaced.
+    const ASimpleTexture* first = record->Raster().Get();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
+    EXPECT_EQ(record->Raster().Get(), first);
+    ASSERT_NE(record, nullptr);
     EXPECT_EQ(RecordOf(texture), nullptr);
     EXPECT_EQ(record->State(), TextureRecordState::RenderTexture);
     ASSERT_NE(record->Raster(), nullptr);
