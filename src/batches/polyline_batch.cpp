@@ -1,6 +1,7 @@
 #include "batches/polyline_batch.h"
 
 #include <limits>
+#include <type_traits>
 
 #include "batches/instanced_line_batch.h"
 #include "batches/usage_waypoint.h"
@@ -49,8 +50,15 @@ bool SamePoint(const P& a, const P& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
+/// The far end of a dot's one-pixel segment. At the largest integer coordinate the segment ends where it starts: such
+/// a dot lies far outside any window, and one step more would overflow.
 template <class P>
 P OnePixelRight(P point) {
+    using Coordinate = decltype(point.x);
+    if constexpr (std::is_integral_v<Coordinate>) {
+        if (point.x == std::numeric_limits<Coordinate>::max())
+            return point;
+    }
     point.x += 1;
     return point;
 }

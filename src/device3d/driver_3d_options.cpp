@@ -20,6 +20,16 @@ struct VX_Driver::Commands {
             manager->Dump(stream);
     }
 
+    /// The host's glyph blit: the glyph's covered pixels as dots, in a copy of the host's colour.
+    static void FreeTypeBlitGlyphFuncCallback(ZT_Renderer_Data& renderer, const ZT_Rendition& rendition,
+                                              const ZT_Int_XY& position, const ZT_RGB32* color, int width, int height,
+                                              int pitch, const uint8_t* coverage) {
+        if (!color)
+            return;
+        const ZT_RGB32 ink = *color;
+        static_cast<VX_Driver&>(renderer).BlitGlyphDots(rendition, position, &ink, width, height, pitch, coverage);
+    }
+
     static void SetViewportCallback(ZT_Device_Data* device, const VX_Viewport& viewport) {
         if (VX_Driver* driver = Of(device))
             driver->SetViewport(viewport);
@@ -190,7 +200,7 @@ void VX_Driver::RegisterDriverCapabilities(ZT_Option_Table& table) {
         Offer(Options::SuspendConsolidation, Commands::SuspendConsolidationCallback),
         Offer(Options::ResumeConsolidation, Commands::ResumeConsolidationCallback),
         Offer(Options::FlushConsolidation, Commands::FlushConsolidationCallback),
-        {Options::BlitGlyph.name, nullptr},
+        Offer(Options::BlitGlyph, Commands::FreeTypeBlitGlyphFuncCallback),
         {"FreeType Distance Transform Func", nullptr},
         {"Disable Normalize", false},
         {"Local Viewpoint", false},

@@ -3,6 +3,7 @@
 #include <pal/perf_log.h>
 #include <qrn/sys.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -95,6 +96,34 @@ TEST_P(Commands3D, StatusCommandsAnswerWithOrWithoutACurrentDriver) {
         EXPECT_EQ(view.Status(VX_Status{command}, request), result) << command;
         EXPECT_EQ(request.value, value) << command;
     }
+}
+
+// The host's font engine hands each glyph's coverage to the device's glyph blit, which draws the covered pixels.
+TEST_P(Commands3D, GlyphBlitDrawsTheCoveredPixelsAndNothingWithoutAColour) {
+    View3D& view = Open();
+    view.Begin();
+    const ZT_Rendition pen = view.ViewOf(view.Bounds(), kWindowColor);
+    const ZT_RGB32 ink = ZT_RGB32::from_argb(kRed);
+    const uint8_t coverage[] = {255, 255, 255, 255};
+    view.Get(Options::BlitGlyph)(view.Device(), pen, {20, 30}, &ink, 2, 2, 2, coverage);
+    view.Get(Options::BlitGlyph)(view.Device(), pen, {40, 30}, nullptr, 2, 2, 2, coverage);
+    view.EndAndShow();
+
+    const Picture picture = view.Read();
+    int red = 0, left = picture.Width(), right = -1;
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            if (picture.At(x, y) == kWindowColor)
+                continue;
+            EXPECT_EQ(picture.At(x, y), kRed) << x << ", " << y;
+            ++red;
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    EXPECT_EQ(red, 4);
+    EXPECT_EQ(left, 20);
+    EXPECT_EQ(right, 21);
 }
 
 TEST_P(Commands3D, LockKeepsOtherThreadsOutAndSpareUnlocksReleaseNothing) {

@@ -1,5 +1,6 @@
 #include "call_stream.h"
 
+#include <qrn/diagnostics.h>
 #include <zarvo/actions.h>
 #include <zarvo/image.h>
 #include <zarvo/material.h>
@@ -11,9 +12,11 @@
 #include <cstdio>
 #include <limits>
 #include <numbers>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
+#include "device3d/host_interface_3d.h"
 #include "driver/host_interface.h"
 #include "host/typeface.h"
 #include "option_calls.h"
@@ -719,6 +722,22 @@ Host::Picture CallStream::DrawPicture(View& view) {
     if (!m_retained.empty())
         RedrawKeptContent(view);
     DrawCalls(view, m_random, m_random.Between(6, 30));
+    return EndAndRead(view);
+}
+
+bool IsDevice3D(const View& view) {
+    return view.Find(Options::GetCurrentFrameData) != nullptr;
+}
+
+Host::Picture EndAndRead(View& view) {
+    // The 3D device is read from its colour target once the picture has ended; the 2D device before it is shown.
+    if (IsDevice3D(view)) {
+        view.EndPicture();
+        const QRN::Devices::FrameData* frame = view.Get(Options::GetCurrentFrameData)(&view.Device());
+        if (!frame)
+            throw std::runtime_error("the 3D device gave no frame");
+        return Host::Picture::FromRgba(frame->bytes.data(), frame->width, frame->height, frame->width * 4);
+    }
     Host::Picture picture = view.ReadPicture();
     view.EndPicture();
     return picture;

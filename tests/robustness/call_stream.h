@@ -221,6 +221,11 @@ private:
     uint32_t m_windowColor = 0;
 };
 
+/// Whether the view's device is the 3D one, which offers its frame's pixels through an option of its own.
+bool IsDevice3D(const Host::View& view);
+/// Ends the view's picture and answers what it shows, on the 2D device or the 3D one.
+Host::Picture EndAndRead(Host::View& view);
+
 /// The size and level at which the ordinary frame is drawn.
 inline constexpr int kOrdinaryWidth = 64;
 inline constexpr int kOrdinaryHeight = 48;

@@ -138,6 +138,13 @@ void ChangeStatusVariable(View& view, CallValues& values) {
     const bool given = !values.Random().OneIn(3);
     view.Device().set_option("Driver Status Callback", given ? &g_statusCallback : nullptr);
     view.Establish();
+    if (IsDevice3D(view)) {
+        // The 3D device puts its status handler in the option itself, in place of the value that the host gave.
+        const ZT_Option* option = view.Device().current_options().find("Driver Status Callback");
+        g_statusCallback = option ? option->value().as_pointer<VX_StatusCallback>() : nullptr;
+        Require(given == (g_statusCallback != nullptr), "establish left the option without a status handler");
+        return;
+    }
     Require(!given || g_statusCallback, "establish stored no status function in the application's variable");
 }
 

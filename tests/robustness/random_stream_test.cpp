@@ -257,7 +257,13 @@ void ReportFindings(const PlayerReport& report) {
                 static_cast<long long>(report.drawsByHandle));
 }
 
-TEST(RandomCalls, DrawTheSameOnBothApis) {
+/// The folder of a stream's pictures and findings: `kind` ("compared" or "hostile"), the device and the API.
+std::string StreamFolderName(const char* kind, bool device3D, const Api& api) {
+    return std::format("{}{}.{}", kind, device3D ? ".3d" : "", api.name);
+}
+
+/// Plays the compared seeds to both APIs on the 2D or the 3D device, and compares each pair of pictures.
+void CompareOnBothApis(bool device3D) {
     const SeedRange seeds = SeedsToPlay(kComparedSeeds);
     const auto job = [&](Api api) {
         return PlayerJob{.api = api,
@@ -265,7 +271,8 @@ TEST(RandomCalls, DrawTheSameOnBothApis) {
                          .firstSeed = seeds.first,
                          .lastSeed = seeds.last,
                          .frames = kFrames,
-                         .folder = WorkFolder(std::string("compared.") + api.name)};
+                         .device3D = device3D,
+                         .folder = WorkFolder(StreamFolderName("compared", device3D, api))};
     };
     const PlayerJob dx11 = job(kDx11);
     const PlayerJob dx12 = job(kDx12);
@@ -313,8 +320,9 @@ TEST(RandomCalls, DrawTheSameOnBothApis) {
                 same = LinesColoredAlike(strokes);
             if (same)
                 continue;
-            const std::string stem = (WorkFolder("compared") / std::format("seed-{}.frame-{}", seed, frame)).string();
-            std::filesystem::create_directories(WorkFolder("compared"));
+            const std::filesystem::path folder = WorkFolder(device3D ? "compared.3d" : "compared");
+            const std::string stem = (folder / std::format("seed-{}.frame-{}", seed, frame)).string();
+            std::filesystem::create_directories(folder);
             a.Enlarged(8).WritePng(stem + ".dx11.png");
             b.Enlarged(8).WritePng(stem + ".dx12.png");
             if (strokes.dx11.Width() > 0) {
@@ -327,6 +335,10 @@ TEST(RandomCalls, DrawTheSameOnBothApis) {
                                          same.message(), stem);
         }
     }
+}
+
+TEST(RandomCalls, DrawTheSameOnBothApis) {
+    CompareOnBothApis(false);
 }
 
 /// Pixels as (column, row).
@@ -547,14 +559,23 @@ TEST(CallStreams, NumberEveryCallWhicheverAreLeftOut) {
 class HostileCalls : public ::testing::TestWithParam<Api> {};
 INSTANTIATE_ON_EVERY_API(HostileCalls);
 
-TEST_P(HostileCalls, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight) {
+void PlayHostile(const Api& api, bool device3D) {
     const SeedRange seeds = SeedsToPlay(kHostileSeeds);
-    ReportFindings(Play({.api = GetParam(),
+    ReportFindings(Play({.api = api,
                          .hostility = Hostility::Hostile,
                          .firstSeed = seeds.first,
                          .lastSeed = seeds.last,
                          .frames = kFrames,
-                         .folder = WorkFolder(std::string("hostile.") + GetParam().name)}));
+                         .device3D = device3D,
+                         .folder = WorkFolder(StreamFolderName("hostile", device3D, api))}));
+}
+
+TEST_P(HostileCalls, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight) {
+    PlayHostile(GetParam(), false);
+}
+
+TEST_P(HostileCalls, NeitherCrashNorHangThroughThe3DDeviceAndLeaveItsNextOrdinaryFrameRight) {
+    PlayHostile(GetParam(), true);
 }
 
 }  // namespace

@@ -55,18 +55,20 @@ std::filesystem::path TotalsPath(const PlayerJob& job) {
 }
 
 std::string EncodeJob(const PlayerJob& job) {
-    return std::format("{} {} {} {} {} {}", job.api.name, job.hostility == Hostility::Hostile ? "hostile" : "ordinary",
+    return std::format("{} {} {} {} {} {} {}", job.api.name,
+                       job.hostility == Hostility::Hostile ? "hostile" : "ordinary", job.device3D ? "3d" : "2d",
                        job.firstSeed, job.lastSeed, job.frames, job.folder.string());
 }
 
 PlayerJob DecodeJob(const std::string& text) {
     std::istringstream in(text);
     PlayerJob job;
-    std::string api, hostility, folder;
-    in >> api >> hostility >> job.firstSeed >> job.lastSeed >> job.frames;
+    std::string api, hostility, device, folder;
+    in >> api >> hostility >> device >> job.firstSeed >> job.lastSeed >> job.frames;
     std::getline(in >> std::ws, folder);
     job.api = api == kDx12.name ? kDx12 : kDx11;
     job.hostility = hostility == "hostile" ? Hostility::Hostile : Hostility::Ordinary;
+    job.device3D = device == "3d";
     job.folder = folder;
     return job;
 }
@@ -245,7 +247,8 @@ public:
         const std::string_view api = m_job.api.name;
         Host::View view(module, {.width = kOrdinaryWidth,
                                  .height = kOrdinaryHeight,
-                                 .virtualDevice = std::wstring(api.begin(), api.end())});
+                                 .virtualDevice = std::wstring(api.begin(), api.end()),
+                                 .device3D = m_job.device3D});
         // As a host that keeps its content: the streams add and draw by handle.
         view.Get(Options::Enable2DRetainMode)(true);
         if (IsHostile())

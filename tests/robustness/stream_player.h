@@ -22,6 +22,8 @@ struct PlayerJob {
     uint64_t firstSeed = 1;
     uint64_t lastSeed = 1;
     int frames = 4;  ///< Pictures for each seed.
+    /// The 3D device in place of the 2D one: the same 2D records, options and retained content through `ZD_Device`.
+    bool device3D = false;
     /// Where the player writes: the pictures of an ordinary stream, its progress, its findings and its totals.
     std::filesystem::path folder;
 };

@@ -24,7 +24,8 @@ Host::ViewSettings SceneSettings(const ApiSetup& setup, Level level, bool device
             .device3D = device3D};
 }
 
-/// The sheet through the 2D device, without its lettering, which the 3D device cannot draw yet.
+/// The sheet through the 2D device, without its lettering: the 3D device draws glyphs as engine dots, on a path of its
+/// own, so the lettering is left out of both.
 Picture DrawOn2DDevice(const Host::DriverModule& module, const ApiSetup& setup, Level level) {
     Host::View view(module, SceneSettings(setup, level, false));
     view.Device().offered_options().set(Options::BlitGlyph.name, nullptr);
@@ -44,6 +45,7 @@ TEST_P(DrawingScene3D, IsDrawnByThe2DPipelineAndTheHostAtEveryLevel) {
         view.Device().set_option("AAType", 1);
         view.Get(Options::SetQuibMode)(true, &view.Device());
         view.Establish();
+        view.Device().offered_options().set(Options::BlitGlyph.name, nullptr);
         std::vector<std::string> entered;
         static_cast<VX_Driver&>(view.Device()).engineBodyProbe = [&](std::string_view body, std::string_view,
                                                                      const void*) { entered.emplace_back(body); };

@@ -4,6 +4,8 @@
 #include <zarvo/material.h>
 #include <zarvo/standard_draw.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,26 @@ TEST_P(EngineDots, DrawOnePixelInTheOneColourOrTheGlowColour) {
     // An integer point lies on its pixel's corner, and takes the row above it, as the lines do.
     EXPECT_EQ(inked[1].x - inked[0].x, 30);
     EXPECT_EQ(inked[1].y - inked[0].y, 21);
+}
+
+// A hostile host's integer dots at the coordinate limits lie far outside the window: they draw nothing, and the dot
+// beside them draws as it would alone.
+TEST_P(EngineDots, DrawNothingOfDotsAtTheIntegerLimits) {
+    Begin();
+    VX_Driver& driver = Driver();
+    const ZT_Rendition pen(driver);
+    constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kLeast = std::numeric_limits<int32_t>::min();
+    const ZT_RGB32 red = ZT_RGB32::from_argb(kRed);
+    for (const ZT_DCI_Point outside : {ZT_DCI_Point{kMost, 40, 0}, ZT_DCI_Point{kLeast, 40, 0},
+                                       ZT_DCI_Point{60, kMost, 0}, ZT_DCI_Point{kMost, kLeast, 0}})
+        driver.DrawDots(pen, outside, &red);
+    driver.DrawDots(pen, ZT_DCI_Point{60, 40, 0}, &red);
+
+    const std::vector<Inked> inked = InkedPixels(EndAndRead());
+    ASSERT_EQ(inked.size(), 1u);
+    EXPECT_EQ(inked[0].x, 60);
+    EXPECT_EQ(inked[0].color, kRed);
 }
 
 TEST_P(EngineDots, GiveMarkersWithASymbolToTheHostAndTheRestToTheDotDispatcher) {
