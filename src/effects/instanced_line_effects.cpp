@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "effects/context_uniforms.h"
+#include "effects/keyed_effect.h"
+
 namespace Brivant::Graphics {
 namespace {
 
@@ -65,35 +68,6 @@ const std::array<UString, Bound::kCount>& BoundNames() {
     return names;
 }
 
-struct Uniforms {
-    UString fragmentBufferSize = Intern(L"gFragmentBufferSize");
-    UString frameFlag = Intern(L"gFrameFlag");
-    UString clipTexture = Intern(L"gClipTex");
-    UString clipSampler = Intern(L"gClipSampler");
-    UString logicalCenterX = Intern(L"gLogicalCenterX");
-    UString logicalCenterY = Intern(L"gLogicalCenterY");
-    UString logicalMatrix = Intern(L"gLCSMatrix");
-};
-
-const Uniforms& UniformNames() {
-    static const Uniforms names;
-    return names;
-}
-
-bool HasEnabledPlane(const Devices::ADrawContext& context) {
-    const auto& planes = context.ClippingPlanes();
-    if (!planes || planes->planes.empty())
-        return false;
-    const size_t count = std::min<size_t>(planes->planes.size(), 16);
-    const uint32_t firstCount = count == 16 ? 0xFFFFu : (1u << count) - 1;
-    return (planes->enabledMask & firstCount) != 0;
-}
-
-bool Interpolates(const Devices::ADrawContext& context) {
-    const Ref<Devices::ARasterizerState> state = context.VirtualDevice()->RasterizerState();
-    return !state || state->smoothShading;
-}
-
 /// The key bits of the graphic scheme's way of composing translucency.
 uint64_t TechniqueBits(const Devices::ADrawContext& context) {
     const Ref<Devices::GraphicScheme>& scheme = context.ActiveGraphicScheme();
@@ -140,26 +114,8 @@ Ref<Devices::EffectInstance> InstancedLineEffectInstance::Clone() const {
 
 InstancedLineEffect::InstancedLineEffect(Devices::AVirtualDevice& device, std::string source, Form form)
     : ASpecializationEffect(device), m_source(std::move(source)), m_form(form) {
-    const auto length = static_cast<uint32_t>(m_source.size());
-    uint32_t recordCount = 1;
-    if (IsDirect3D12()) {
-        const auto technique = InternA(form.technique);
-        m_records[0] = {.text = m_source.c_str(),
-                        .length = length,
-                        .entryPoints = {InternA("VS_VertexColor")},
-                        .technique = technique,
-                        .kind = Devices::ShaderSourceKind::kStage,
-                        .stage = Devices::ShaderStage::kVertex};
-        m_records[1] = {.text = m_source.c_str(),
-                        .length = length,
-                        .entryPoints = {InternA("PS_VertexColor")},
-                        .technique = technique,
-                        .kind = Devices::ShaderSourceKind::kStage,
-                        .stage = Devices::ShaderStage::kPixel};
-        recordCount = 2;
-    } else {
-        m_records[0] = {.text = m_source.c_str(), .length = length};
-    }
+    const uint32_t recordCount =
+        MakeSourceRecords(device, m_source, form.technique, "VS_VertexColor", "PS_VertexColor", m_records);
     InitializeSpecializationTable(m_records.data(), recordCount, kMacros, form.macroCount, BoundNames().data(),
                                   Bound::kCount);
     CreateParameters();
@@ -320,7 +276,7 @@ void InstancedLineEffect::BindSpecializedParameters(void*, Devices::ASpecializat
             to.AsBool(bound(Bound::kTextureDecalFlag), from.GetInt(Parameter::kTextureBlendMode) == 1);
     }
 
-    const Uniforms& uniforms = UniformNames();
+    const ContextUniformNames& uniforms = ContextUniforms();
     Devices::ParameterSet& variantParameters = current->Effect()->Parameters();
     const auto uniform = [&variantParameters](UString name) { return variantParameters.IndexOf(name); };
     if (changed(Parameter::kLogicalCenter)) {

@@ -7,7 +7,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "effects/context_uniforms.h"
 #include "effects/engine_work.h"
+#include "effects/keyed_effect.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -59,40 +61,6 @@ const std::array<UString, Bound::kCount>& BoundNames() {
     return names;
 }
 
-struct Uniforms {
-    UString fragmentBufferSize = Intern(L"gFragmentBufferSize");
-    UString frameFlag = Intern(L"gFrameFlag");
-    UString clipTexture = Intern(L"gClipTex");
-    UString clipSampler = Intern(L"gClipSampler");
-    UString logicalCenterX = Intern(L"gLogicalCenterX");
-    UString logicalCenterY = Intern(L"gLogicalCenterY");
-    UString logicalMatrix = Intern(L"gLCSMatrix");
-};
-
-const Uniforms& UniformNames() {
-    static const Uniforms names;
-    return names;
-}
-
-bool IsDirect3D12(const Devices::AVirtualDevice& device) {
-    return device.Name() && *device.Name() == Devices::kVirtualDeviceDx12;
-}
-
-bool HasEnabledPlane(const Devices::ADrawContext& context) {
-    const auto& planes = context.ClippingPlanes();
-    if (!planes || planes->planes.empty())
-        return false;
-    const size_t count = std::min<size_t>(planes->planes.size(), 16);
-    const uint32_t firstCount = count == 16 ? 0xFFFFu : (1u << count) - 1;
-    return (planes->enabledMask & firstCount) != 0;
-}
-
-/// The bound rasterizer state says whether colours are interpolated across a primitive; the API's default does.
-bool Interpolates(const Devices::ADrawContext& context) {
-    const Ref<Devices::ARasterizerState> state = context.VirtualDevice()->RasterizerState();
-    return !state || state->smoothShading;
-}
-
 }  // namespace
 
 // The instance
@@ -122,26 +90,7 @@ Ref<Devices::EffectInstance> VXSolidEffectInstance::Clone() const {
 
 VXSolidEffect::VXSolidEffect(Devices::AVirtualDevice& device, std::string source)
     : ASpecializationEffect(device), m_source(std::move(source)) {
-    const auto length = static_cast<uint32_t>(m_source.size());
-    uint32_t recordCount = 1;
-    if (IsDirect3D12(device)) {
-        const auto technique = InternA("VxSolid12");
-        m_records[0] = {.text = m_source.c_str(),
-                        .length = length,
-                        .entryPoints = {InternA("VS_Solid")},
-                        .technique = technique,
-                        .kind = Devices::ShaderSourceKind::kStage,
-                        .stage = Devices::ShaderStage::kVertex};
-        m_records[1] = {.text = m_source.c_str(),
-                        .length = length,
-                        .entryPoints = {InternA("PS_Solid")},
-                        .technique = technique,
-                        .kind = Devices::ShaderSourceKind::kStage,
-                        .stage = Devices::ShaderStage::kPixel};
-        recordCount = 2;
-    } else {
-        m_records[0] = {.text = m_source.c_str(), .length = length};
-    }
+    const uint32_t recordCount = MakeSourceRecords(device, m_source, "VxSolid12", "VS_Solid", "PS_Solid", m_records);
     InitializeSpecializationTable(m_records.data(), recordCount, kSolidMacros, kMacroCount, BoundNames().data(),
                                   Bound::kCount);
     CreateParameters();
@@ -294,7 +243,7 @@ void VXSolidEffect::BindSpecializedParameters(void*, Devices::ASpecializationEff
             to.AsBool(bound(Bound::kTextureDecalFlag), from.GetInt(SolidParameter::kTextureBlendMode) == 1);
     }
 
-    const Uniforms& uniforms = UniformNames();
+    const ContextUniformNames& uniforms = ContextUniforms();
     Devices::ParameterSet& variantParameters = current->Effect()->Parameters();
     const auto uniform = [&variantParameters](UString name) { return variantParameters.IndexOf(name); };
     if (key & SolidKey::kLogicalXForm) {

@@ -293,7 +293,9 @@ void CompareOnBothApis(bool device3D) {
             const auto [a, level] = ReadPlayedPicture(dx11.folder, seed, frame);
             const Picture b = ReadPlayedPicture(dx12.folder, seed, frame).picture;
             StrokesOfPicture strokes;
-            if (level == Host::Level::Basic) {
+            // The pictures of where the lines lie, written where the APIs' own aliased lines may be drawn.
+            const bool aliasedLines = level == Host::Level::Basic || device3D;
+            if (aliasedLines) {
                 const auto read = [&](const PlayerJob& played, PlayedKind kind) {
                     return ReadPlayedPicture(played.folder, seed, frame, kind).picture;
                 };
@@ -314,9 +316,9 @@ void CompareOnBothApis(bool device3D) {
                     ASSERT_EQ(lines->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
             }
             ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(a, b, strokes);
-            if (same && level == Host::Level::Basic)
+            if (same && aliasedLines)
                 same = LinesLieAlike(strokes);
-            if (same && level == Host::Level::Basic)
+            if (same && aliasedLines)
                 same = LinesColoredAlike(strokes);
             if (same)
                 continue;

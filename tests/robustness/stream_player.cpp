@@ -324,6 +324,10 @@ private:
         Append(TotalsPath(m_job), std::format("{} {} {}", frame, stream.Calls(), stream.DrawsByHandle()));
     }
 
+    /// Whether lines may be drawn as the APIs' own aliased lines at `level`: on the 2D device at Basic, on the 3D
+    /// device at every level, since its engine path takes the lines that its HQ2D path leaves.
+    bool DrawsAliasedLines(Level level) const { return level == Level::Basic || m_job.device3D; }
+
     static bool Translucent(const ZT_Rendition& pen) { return pen.transparency(); }
     static bool TranslucentOverContrast(const ZT_Rendition& pen) {
         return pen.transparency() && pen.line_pattern() != 0 && pen.pattern_mode() == ZT_Pattern_Mode::Contrast;
@@ -347,12 +351,12 @@ private:
             if (frame > 0)
                 strokes.ChangeView(view);
             const Picture picture = strokes.DrawPicture(view);
-            if (strokes.CurrentLevel() != Level::Basic)
+            if (!DrawsAliasedLines(strokes.CurrentLevel()))
                 continue;
             Picture lines(picture.Width(), picture.Height());
             for (size_t i = 0; i < picture.Pixels().size(); ++i)
                 lines.Pixels()[i] = picture.Pixels()[i] == strokes.WindowColor() ? kNoLine : kLine;
-            WriteRaw(PlayedPicturePath(m_job.folder, seed, frame, drawn), lines, Level::Basic);
+            WriteRaw(PlayedPicturePath(m_job.folder, seed, frame, drawn), lines, strokes.CurrentLevel());
         }
     }
 
@@ -369,8 +373,9 @@ private:
             if (frame > 0)
                 strokes.ChangeView(view);
             const Picture picture = strokes.DrawPicture(view);
-            if (strokes.CurrentLevel() == Level::Basic)
-                WriteRaw(PlayedPicturePath(m_job.folder, seed, frame, PlayedKind::StrokeColors), picture, Level::Basic);
+            if (DrawsAliasedLines(strokes.CurrentLevel()))
+                WriteRaw(PlayedPicturePath(m_job.folder, seed, frame, PlayedKind::StrokeColors), picture,
+                         strokes.CurrentLevel());
         }
     }
 

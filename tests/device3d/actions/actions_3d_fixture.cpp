@@ -1,6 +1,8 @@
 #include "actions_3d_fixture.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace Brivant::Graphics::Testing {
 
@@ -53,6 +55,96 @@ ZT_Rendition Actions3DTest::Pen(View3D& view, uint32_t color) {
     pen.set_color(ZT_RGB32::from_argb(color));
     pen.set_transparency(Host::Alpha(color) != ZT_RGB32::kOpaque);
     return pen;
+}
+
+void Actions3DTest::ExpectLogicalArcsScaledBeforeTheirPath(Level level, bool quibMode) {
+    const auto draw = [&](View3D& view, ZT_DCI_Point radii, bool retained) {
+        ZT_Rendition pen = Pen(view, kBlack);
+        pen.set_integer_coordinates(true);
+        view.Begin();
+        view.Get(Options::Enable2DRetainMode)(retained);
+        view.Get(Options::SetLogicalBound)(&view.Device(), {0, 1000, 0, 500}, {100, 500, 0, 300});
+        ForgetEntries();
+        const ZT_DCI_Point center{500, 250, 0};
+        view->draw(ZT_Actions::EllipticalArcDCI, pen, center, radii, 0.0, 2 * std::numbers::pi, 0.0, nullptr);
+        view.EndAndShow();
+        return view.Read();
+    };
+    const auto open = [&]() -> View3D& {
+        View3D& view = OpenAt(level, quibMode);
+        // The centre maps to (300, 150).
+        view.SetSize(400, 300);
+        Reestablish(view);
+        return view;
+    };
+
+    View3D& view = open();
+    // Radii of 4 and 12: too narrow for the arc renderer, so the host draws it in pixels.
+    EXPECT_GT(InkedPixels(draw(view, {10, 20, 0}, true)), 0);
+    EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Draw_2D_Elliptical_Arc"});
+    // 8 and 12 the renderer takes.
+    EXPECT_GT(InkedPixels(draw(view, {20, 20, 0}, true)), 0);
+    EXPECT_TRUE(Routines().empty());
+    Close(view);
+
+    View3D& unmapped = open();
+    EXPECT_EQ(InkedPixels(draw(unmapped, {20, 20, 0}, false)), 0);
+    EXPECT_TRUE(Routines().empty());
+}
+
+namespace {
+
+constexpr ZT_Point kHeptagonCenter{32, 24};
+constexpr double kHeptagonRadius = 18;
+constexpr int kHeptagonCorners = 7;
+
+}  // namespace
+
+Picture Actions3DTest::DrawnTranslucentHeptagon(View3D& view, const std::string& label,
+                                                std::vector<ZT_Point>& corners) {
+    corners.clear();
+    for (int i = 0; i < kHeptagonCorners; ++i) {
+        const double angle = 2 * std::numbers::pi * i / kHeptagonCorners;
+        corners.push_back({float(kHeptagonCenter.x + kHeptagonRadius * std::cos(angle)),
+                           float(kHeptagonCenter.y + kHeptagonRadius * std::sin(angle))});
+    }
+    const ZT_RGB32 color = Rgb(0x80FF0000);
+    const ZT_Rendition pen = Pen(view, 0x80FF0000);
+    view.Begin(kWhite);
+    ForgetEntries();
+    view->draw(ZT_Actions::Polygon2D, pen, kHeptagonCorners, corners.data(), &color);
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture.Enlarged(4), label);
+    return picture;
+}
+
+void Actions3DTest::ExpectHeptagonBlendedOnce(const Picture& picture) {
+    // Inside by more than a pixel and a half from every side: the apothem less the distance along the side's normal.
+    const double apothem = kHeptagonRadius * std::cos(std::numbers::pi / kHeptagonCorners);
+    int inside = 0;
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            const uint32_t pixel = picture.AtDevice(x, y);
+            const int red = pixel >> 16 & 0xFF, green = pixel >> 8 & 0xFF, blue = pixel & 0xFF;
+            // A pixel blended twice would be 255 x (1 - 128/255)^2 = 63.
+            EXPECT_GE(green, 120) << x << ", " << y;
+            bool deep = true;
+            for (int side = 0; side < kHeptagonCorners; ++side) {
+                const double normal = 2 * std::numbers::pi * (side + 0.5) / kHeptagonCorners;
+                const double along =
+                    (x - kHeptagonCenter.x) * std::cos(normal) + (y - kHeptagonCenter.y) * std::sin(normal);
+                deep = deep && along < apothem - 1.5;
+            }
+            if (!deep)
+                continue;
+            ++inside;
+            EXPECT_NEAR(red, 255, 2) << x << ", " << y;
+            EXPECT_NEAR(green, 127, 2) << x << ", " << y;
+            EXPECT_NEAR(blue, 127, 2) << x << ", " << y;
+        }
+    }
+    EXPECT_GT(inside, 600);
 }
 
 int InkedPixels(const Picture& picture, uint32_t background) {

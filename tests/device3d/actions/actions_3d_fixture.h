@@ -59,6 +59,18 @@ protected:
         m_entries.clear();
     }
 
+    /// An ellipse in logical coordinates, drawn into a 400 x 300 view opened at `level` whose logical rectangle makes
+    /// radii 0.4 and 0.6 of their size: a narrow one goes to the host, a wider one stays with the renderer, and without
+    /// the retained mode, which records the rectangle, none has a place.
+    void ExpectLogicalArcsScaledBeforeTheirPath(Level level, bool quibMode);
+
+    /// A translucent red heptagon over white, drawn by `Polygon2D` after the entries are forgotten; the picture is kept
+    /// under `label`. The corners, for a caller's own further draws, come back through `corners`.
+    Picture DrawnTranslucentHeptagon(View3D& view, const std::string& label, std::vector<ZT_Point>& corners);
+    /// Every pixel of the heptagon's picture blended once: green, which a second blend would bring to 63, stays at
+    /// least 120, and pixels inside by more than a pixel and a half are the half-red blend over white.
+    static void ExpectHeptagonBlendedOnce(const Picture& picture);
+
     /// The draw-order byte that the views point "Use Draw Order Z Address" at.
     bool drawOrder = true;
 

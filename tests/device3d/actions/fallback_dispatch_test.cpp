@@ -1,7 +1,6 @@
 // The Fallback level's dispatchers: the 2D pipeline while the gate is open, the engine path otherwise, and arcs by
 // their own rule.
 #include <algorithm>
-#include <cmath>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -85,41 +84,9 @@ TEST_P(Fallback3D, DrawsMarkersAsEngineDotsWhileTheGateIsClosed) {
     EXPECT_TRUE(Routines().empty());
 }
 
-/// Logical coordinates scale the radii by the logical rectangle's: here by 0.4 and 0.6, whatever the gate.
+/// Logical coordinates scale the radii by the logical rectangle's before the arc's path is chosen, whatever the gate.
 TEST_P(Fallback3D, ScalesLogicalArcsBeforeChoosingTheirPath) {
-    const auto draw = [&](View3D& view, ZT_DCI_Point radii, bool retained) {
-        ZT_Rendition pen = Pen(view, kBlack);
-        pen.set_integer_coordinates(true);
-        view.Begin();
-        view.Get(Options::Enable2DRetainMode)(retained);
-        view.Get(Options::SetLogicalBound)(&view.Device(), {0, 1000, 0, 500}, {100, 500, 0, 300});
-        ForgetEntries();
-        const ZT_DCI_Point center{500, 250, 0};
-        view->draw(ZT_Actions::EllipticalArcDCI, pen, center, radii, 0.0, 2 * std::numbers::pi, 0.0, nullptr);
-        view.EndAndShow();
-        return view.Read();
-    };
-    const auto open = [&]() -> View3D& {
-        View3D& view = OpenAt(Level::Fallback, /*quibMode=*/false);
-        // The centre maps to (300, 150).
-        view.SetSize(400, 300);
-        Reestablish(view);
-        return view;
-    };
-
-    View3D& view = open();
-    // Radii of 4 and 12: too narrow for the arc renderer, so the host draws it in pixels.
-    EXPECT_GT(InkedPixels(draw(view, {10, 20, 0}, true)), 0);
-    EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Draw_2D_Elliptical_Arc"});
-    // 8 and 12 the renderer takes.
-    EXPECT_GT(InkedPixels(draw(view, {20, 20, 0}, true)), 0);
-    EXPECT_TRUE(Routines().empty());
-    Close(view);
-
-    // Without the retained mode no logical rectangle is recorded, and an arc in logical coordinates has no place.
-    View3D& unmapped = open();
-    EXPECT_EQ(InkedPixels(draw(unmapped, {20, 20, 0}, false)), 0);
-    EXPECT_TRUE(Routines().empty());
+    ExpectLogicalArcsScaledBeforeTheirPath(Level::Fallback, /*quibMode=*/false);
 }
 
 /// A glowing arc too small to see is a glowing dot, drawn into its own driver's window even when another driver drew
@@ -185,56 +152,17 @@ TEST_P(Fallback3D, GivesArcsToTheHostWithoutThe2DPipelineOrWhenTheConfigurationS
 /// A convex polygon at Fallback becomes one strip for the engine path: a translucent one blends each pixel once.
 TEST_P(Fallback3D, DrawsATranslucentConvexPolygonOnceOnTheEnginePath) {
     View3D& view = OpenAt(Level::Fallback, /*quibMode=*/false);
-    constexpr ZT_Point kCenter{32, 24};
-    constexpr double kRadius = 18;
-    constexpr int kCorners = 7;
     std::vector<ZT_Point> heptagon;
-    for (int i = 0; i < kCorners; ++i) {
-        const double angle = 2 * std::numbers::pi * i / kCorners;
-        heptagon.push_back(
-            {float(kCenter.x + kRadius * std::cos(angle)), float(kCenter.y + kRadius * std::sin(angle))});
-    }
-    const ZT_RGB32 color = Rgb(0x80FF0000);
-    const ZT_Rendition pen = Pen(view, 0x80FF0000);
-
-    view.Begin(kWhite);
-    ForgetEntries();
-    view->draw(ZT_Actions::Polygon2D, pen, kCorners, heptagon.data(), &color);
-    view.EndAndShow();
-    const Picture picture = view.Read();
-    KeepPicture(picture.Enlarged(4), "fallback_heptagon");
+    const Picture picture = DrawnTranslucentHeptagon(view, "fallback_heptagon", heptagon);
     EXPECT_TRUE(Routines().empty());
     EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DrawPolygon", "ZT_Point", "2D"},
                                                    {"DispatchColorizedPolytriangle", "ZT_Point", "2D"},
                                                    {"DrawColorizedPolytriangle", "ZT_Point", "2D"}}));
-
-    // Inside by more than a pixel and a half from every side: the apothem less the distance along the side's normal.
-    const double apothem = kRadius * std::cos(std::numbers::pi / kCorners);
-    int inside = 0;
-    for (int y = 0; y < picture.Height(); ++y) {
-        for (int x = 0; x < picture.Width(); ++x) {
-            const uint32_t pixel = picture.AtDevice(x, y);
-            const int red = pixel >> 16 & 0xFF, green = pixel >> 8 & 0xFF, blue = pixel & 0xFF;
-            // A pixel blended twice would be 255 x (1 - 128/255)^2 = 63.
-            EXPECT_GE(green, 120) << x << ", " << y;
-            bool deep = true;
-            for (int side = 0; side < kCorners; ++side) {
-                const double normal = 2 * std::numbers::pi * (side + 0.5) / kCorners;
-                const double along = (x - kCenter.x) * std::cos(normal) + (y - kCenter.y) * std::sin(normal);
-                deep = deep && along < apothem - 1.5;
-            }
-            if (!deep)
-                continue;
-            ++inside;
-            EXPECT_NEAR(red, 255, 2) << x << ", " << y;
-            EXPECT_NEAR(green, 127, 2) << x << ", " << y;
-            EXPECT_NEAR(blue, 127, 2) << x << ", " << y;
-        }
-    }
-    EXPECT_GT(inside, 600);
+    ExpectHeptagonBlendedOnce(picture);
 
     // Fewer than three points make no strip: the host's polygon routine has them, unranked.
-    Drawn(view, ZT_Actions::Polygon2D, pen, 2, heptagon.data(), &color);
+    const ZT_RGB32 color = Rgb(0x80FF0000);
+    Drawn(view, ZT_Actions::Polygon2D, Pen(view, 0x80FF0000), 2, heptagon.data(), &color);
     EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Standard_Draw_2D_Polygon"});
 }
 

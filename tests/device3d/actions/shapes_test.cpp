@@ -1,5 +1,4 @@
 // What the 3D device's 2D pipeline path draws: state brought across in order, arcs in logical coordinates, polygons.
-#include <cmath>
 #include <numbers>
 #include <vector>
 
@@ -65,41 +64,9 @@ TEST_P(Shapes3D, DrawsWhatWasBatchedBeforeANewClipRectangleIsStaged) {
     }
 }
 
-/// Logical coordinates scale the radii by the logical rectangle's: here by 0.4 and 0.6.
+/// Logical coordinates scale the radii by the logical rectangle's before the arc's path is chosen.
 TEST_P(Shapes3D, ScalesLogicalArcsBeforeChoosingTheirPath) {
-    const auto draw = [&](View3D& view, ZT_DCI_Point radii, bool retained) {
-        ZT_Rendition pen = Pen(view, kBlack);
-        pen.set_integer_coordinates(true);
-        view.Begin();
-        view.Get(Options::Enable2DRetainMode)(retained);
-        view.Get(Options::SetLogicalBound)(&view.Device(), {0, 1000, 0, 500}, {100, 500, 0, 300});
-        ForgetEntries();
-        const ZT_DCI_Point center{500, 250, 0};
-        view->draw(ZT_Actions::EllipticalArcDCI, pen, center, radii, 0.0, 2 * std::numbers::pi, 0.0, nullptr);
-        view.EndAndShow();
-        return view.Read();
-    };
-    const auto open = [&]() -> View3D& {
-        View3D& view = OpenAt(Level::Advanced);
-        // The centre maps to (300, 150).
-        view.SetSize(400, 300);
-        Reestablish(view);
-        return view;
-    };
-
-    View3D& view = open();
-    // Radii of 4 and 12: too narrow for the arc renderer, so the host draws it in pixels.
-    EXPECT_GT(InkedPixels(draw(view, {10, 20, 0}, true)), 0);
-    EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Draw_2D_Elliptical_Arc"});
-    // 8 and 12 the renderer takes.
-    EXPECT_GT(InkedPixels(draw(view, {20, 20, 0}, true)), 0);
-    EXPECT_TRUE(Routines().empty());
-    Close(view);
-
-    // Without the retained mode no logical rectangle is recorded, and an arc in logical coordinates has no place.
-    View3D& unmapped = open();
-    EXPECT_EQ(InkedPixels(draw(unmapped, {20, 20, 0}, false)), 0);
-    EXPECT_TRUE(Routines().empty());
+    ExpectLogicalArcsScaledBeforeTheirPath(Level::Advanced, /*quibMode=*/true);
     EXPECT_TRUE(Entries().empty());
 }
 
@@ -131,50 +98,11 @@ TEST_P(Preview3D, SendsArcsToTheHostWhileAPreviewEffectIsSet) {
 /// A convex polygon becomes one strip whose triangles do not overlap: a translucent one blends each pixel once.
 TEST_P(Shapes3D, DrawsATranslucentConvexPolygonOnce) {
     View3D& view = OpenAt(Level::Medium);
-    constexpr ZT_Point kCenter{32, 24};
-    constexpr double kRadius = 18;
-    constexpr int kCorners = 7;
-    std::vector<ZT_Point> heptagon;
-    for (int i = 0; i < kCorners; ++i) {
-        const double angle = 2 * std::numbers::pi * i / kCorners;
-        heptagon.push_back(
-            {float(kCenter.x + kRadius * std::cos(angle)), float(kCenter.y + kRadius * std::sin(angle))});
-    }
-    const ZT_RGB32 color = Rgb(0x80FF0000);
-    ZT_Rendition pen = Pen(view, 0x80FF0000);
-
-    view.Begin(kWhite);
-    ForgetEntries();
-    view->draw(ZT_Actions::Polygon2D, pen, kCorners, heptagon.data(), &color);
-    view.EndAndShow();
-    const Picture picture = view.Read();
-    KeepPicture(picture, "heptagon");
+    std::vector<ZT_Point> corners;
+    const Picture picture = DrawnTranslucentHeptagon(view, "heptagon", corners);
     EXPECT_TRUE(Routines().empty());
     EXPECT_TRUE(Entries().empty());
-
-    // Inside by more than a pixel and a half from every side: the apothem less the distance along the side's normal.
-    const double apothem = kRadius * std::cos(std::numbers::pi / kCorners);
-    int inside = 0;
-    for (int y = 0; y < picture.Height(); ++y) {
-        for (int x = 0; x < picture.Width(); ++x) {
-            const uint32_t pixel = picture.AtDevice(x, y);
-            const int red = pixel >> 16 & 0xFF, green = pixel >> 8 & 0xFF, blue = pixel & 0xFF;
-            EXPECT_GE(green, 120) << x << ", " << y;
-            bool deep = true;
-            for (int side = 0; side < kCorners; ++side) {
-                const double normal = 2 * std::numbers::pi * (side + 0.5) / kCorners;
-                const double along = (x - kCenter.x) * std::cos(normal) + (y - kCenter.y) * std::sin(normal);
-                deep = deep && along < apothem - 1.5;
-            }
-            if (!deep)
-                continue;
-            ++inside;
-            EXPECT_NEAR(red, 255, 2) << x << ", " << y;
-            EXPECT_NEAR(green, 127, 2) << x << ", " << y;
-            EXPECT_NEAR(blue, 127, 2) << x << ", " << y;
-        }
-    }
-    EXPECT_GT(inside, 600);
+    ExpectHeptagonBlendedOnce(picture);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -179,21 +180,22 @@ TEST_P(GeometryActions, DrawEveryLightPassOfALitShellAddingEachAfterTheFirst) {
     std::vector<ZT_Light> lights(10, ZT_Light::distant({1, 1, 1}, {0, 0, -1}));
     lit.set_light_list(ZT_Light_List(lights));
     // "Draw Begin" sees the blending that each draw is posted with.
-    static std::vector<std::pair<bool, Devices::EBlend>> blending;
+    static std::vector<std::tuple<bool, Devices::EBlend, Devices::EBlend>> blending;
     blending.clear();
     std::optional<VX_DrawHooks>& hooks = VX_Driver::Global().device.drawHooks;
     ASSERT_TRUE(hooks);
     hooks->drawBegin = reinterpret_cast<void*>(+[](const ZT_Option_Table*) {
         const RenderStateBlock& posted = VX_Driver::Global().device.renderState;
-        blending.emplace_back(posted.blend, posted.destinationBlend);
+        blending.emplace_back(posted.blend, posted.sourceBlend, posted.destinationBlend);
     });
     const auto log = Logged([&] { Driver().draw(ZT_Actions::Shell3D, lit, shell); });
     hooks->drawBegin = nullptr;
     EXPECT_EQ(CountOf(log, Diagnostics::LogKind::Draw), 2);
     EXPECT_EQ(Driver().LightPasses().Passes().size(), 2u);
     // The second pass adds its light to what the first drew.
-    EXPECT_THAT(blending, testing::ElementsAre(std::pair(false, Devices::EBlend::InverseSourceAlpha),
-                                               std::pair(true, Devices::EBlend::One)));
+    EXPECT_THAT(blending, testing::ElementsAre(
+                              std::tuple(false, Devices::EBlend::SourceAlpha, Devices::EBlend::InverseSourceAlpha),
+                              std::tuple(true, Devices::EBlend::SourceAlpha, Devices::EBlend::One)));
     const RenderStateBlock& state = VX_Driver::Global().device.renderState;
     EXPECT_EQ(state.sourceBlend, Devices::EBlend::SourceAlpha);
     EXPECT_EQ(state.destinationBlend, Devices::EBlend::InverseSourceAlpha);

@@ -1,0 +1,28 @@
+#include "effects/context_uniforms.h"
+
+#include <qrn/virtual_device.h>
+
+#include <algorithm>
+
+namespace Brivant::Graphics {
+
+const ContextUniformNames& ContextUniforms() {
+    static const ContextUniformNames names;
+    return names;
+}
+
+bool HasEnabledPlane(const Devices::ADrawContext& context) {
+    const auto& planes = context.ClippingPlanes();
+    if (!planes || planes->planes.empty())
+        return false;
+    const size_t count = std::min<size_t>(planes->planes.size(), 16);
+    const uint32_t firstCount = count == 16 ? 0xFFFFu : (1u << count) - 1;
+    return (planes->enabledMask & firstCount) != 0;
+}
+
+bool Interpolates(const Devices::ADrawContext& context) {
+    const QRN::Objects::Ref<Devices::ARasterizerState> state = context.VirtualDevice()->RasterizerState();
+    return !state || state->smoothShading;
+}
+
+}  // namespace Brivant::Graphics
