@@ -13,6 +13,7 @@
 #include "base/draw_thread_queue.h"
 #include "batches/batch_acquisition.h"
 #include "batches/polyline_batch.h"
+#include "batches/usage_waypoint.h"
 #include "effects/line_materials.h"
 
 namespace Brivant::Graphics {
@@ -318,6 +319,10 @@ void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordi
     }
 }
 
+/// The first use in the process of each writer family, for the host's usage report.
+UsageWaypoint g_instanceAAPolylineUsage{L"Attribute.EnqueueInstanceAAPolyline"};
+UsageWaypoint g_lwPolylineUsage{L"Attribute.EnqueueLWPolyline"};
+
 InstancedLineBuffer* AcquireSmoothBatch(BatchDriver& driver) {
     BufferSet*& cache = driver.BufferSets().Cached(BatchCacheEntry::InstancedSmoothLines);
     return static_cast<InstancedLineBuffer*>(AcquireSlotBatch(
@@ -338,6 +343,7 @@ void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* poi
         *set, count, integerCoordinates, [points](uint32_t i) -> const P& { return points[i]; },
         [colors, colorStride](uint32_t i) -> const ZT_RGB32& { return colors[i * colorStride]; },
         [](uint32_t) { return true; }, driver.Placement());
+    ReportUsageOnce(g_instanceAAPolylineUsage, driver.Facts());
 }
 
 void EnqueueInstanceAADashes(BatchDriver& driver, uint32_t count, const std::function<ZT_Point_D(uint32_t)>& pointAt,
@@ -509,6 +515,7 @@ void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, con
     }
     if (closed)
         run.Record(1);
+    ReportUsageOnce(g_lwPolylineUsage, driver.Facts());
 }
 
 #define VX_INSTANTIATE_INSTANCED_LINES(P)                                                                         \

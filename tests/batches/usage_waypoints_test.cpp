@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batches/engine_path_fixture.h"
+#include "batches/instanced_line_batch.h"
 #include "batches/polyline_batch.h"
 #include "batches/triangle_batch.h"
 #include "batches/usage_waypoint.h"
@@ -55,10 +56,23 @@ TEST_P(UsageWaypoints, ReportEachWriterFamilyOnceAtItsFirstPrimitive) {
     EnqueueColorPolytriangle(Driver(), 4, strip.data(), &black, false, 0);
     EnqueueColorPolytriangle(Driver(), 4, strip.data(), &black, false, 0);
 
-    EXPECT_THAT(ReportedAttributes(), testing::ElementsAre(L"Attribute.EnqueueDot", L"Attribute.EnqueuePolyline",
-                                                           L"Attribute.EnqueueColorPolytriangle"));
+    // The smooth and wide line writers: a two-point wide line is a segment, which is not the polyline family.
+    EnqueueInstanceAAPolyline(Driver(), 2, line, &black, false, 0);
+    EnqueueInstanceAAPolyline(Driver(), 2, integerLine, &black, true, 0);
+    ZT_Rendition pen(Driver());
+    pen.set_color(black);
+    pen.set_line_weight(4);
+    EnqueueLWPolyline(Driver(), 2, line, &black, pen, 0);
+    const ZT_Point corner[] = {{10, 40, 0}, {60, 40, 0}, {60, 70, 0}};
+    EnqueueLWPolyline(Driver(), 3, corner, &black, pen, 0);
+    EnqueueLWPolyline(Driver(), 3, corner, &black, pen, 0);
+
+    EXPECT_THAT(ReportedAttributes(),
+                testing::ElementsAre(L"Attribute.EnqueueDot", L"Attribute.EnqueuePolyline",
+                                     L"Attribute.EnqueueColorPolytriangle", L"Attribute.EnqueueInstanceAAPolyline",
+                                     L"Attribute.EnqueueLWPolyline"));
     // Each report asks the export once for itself and once for the reporting object.
-    EXPECT_EQ(Core::Testing::UsageUtilityCalls(), 6);
+    EXPECT_EQ(Core::Testing::UsageUtilityCalls(), 10);
 }
 
 // The export is called for every report; the waypoint is made only where the host reports usage and allows it.
