@@ -113,7 +113,7 @@ Ref<Devices::EffectInstance> InstancedLineEffectInstance::Clone() const {
 // The effects
 
 InstancedLineEffect::InstancedLineEffect(Devices::AVirtualDevice& device, std::string source, Form form)
-    : ASpecializationEffect(device), m_source(std::move(source)), m_form(form) {
+    : ContextKeyedEffect(device), m_source(std::move(source)), m_form(form) {
     const uint32_t recordCount =
         MakeSourceRecords(device, m_source, form.technique, "VS_VertexColor", "PS_VertexColor", m_records);
     InitializeSpecializationTable(m_records.data(), recordCount, kMacros, form.macroCount, BoundNames().data(),
@@ -212,32 +212,8 @@ uint64_t InstancedLineEffect::ComputeSpecializationKey(InstancedLineEffectInstan
     return key;
 }
 
-Ref<Devices::VertexFormat> InstancedLineEffect::RequiredVertexFormat(const Devices::EffectInstance* instance,
-                                                                     const void*) {
-    if (!instance) {
-        if (const Devices::SpecializedEffect* current = CurrentVariant(); current && current->Effect())
-            return current->Effect()->RequiredVertexFormat(nullptr, nullptr);
-        instance = &DefaultInstance();
-    }
-    auto* line = dynamic_cast<InstancedLineEffectInstance*>(const_cast<Devices::EffectInstance*>(instance));
-    if (!line)
-        return nullptr;
-    return RequiredVertexFormatForKey(ComputeSpecializationKey(*line, nullptr), 0, nullptr);
-}
-
 Ref<Devices::EffectInstance> InstancedLineEffect::NewInstance() {
     return Ref<Devices::EffectInstance>(new InstancedLineEffectInstance(*this, NextInstanceId(), m_form.wide));
-}
-
-void InstancedLineEffect::Update(Devices::ADrawContext& context, Devices::EffectInstance& instance) {
-    ARenderEffect::Update(context, instance);
-    auto* line = dynamic_cast<InstancedLineEffectInstance*>(&instance);
-    if (!line)
-        return;
-    const uint64_t key = ComputeSpecializationKey(*line, &context);
-    Ref<Devices::EffectInstance> variant;
-    if (UpdateSpecialization(variant, &context, *line, key, 0, nullptr) && variant)
-        CurrentVariant()->Effect()->Update(context, *variant);
 }
 
 void InstancedLineEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffectInstance& source,
@@ -247,7 +223,6 @@ void InstancedLineEffect::BindSpecializedParameters(void*, Devices::ASpecializat
         return;
     const uint64_t key = current->Key();
     const std::vector<int32_t>& map = current->IndexMap();
-    const auto bound = [&map](int32_t name) { return name < static_cast<int32_t>(map.size()) ? map[name] : -1; };
     Devices::ParameterValues& from = source.Values();
     Devices::ParameterValues& to = variant.Values();
     const auto changed = [&](int32_t parameter) { return force || from.IsChanged(parameter); };
@@ -256,24 +231,24 @@ void InstancedLineEffect::BindSpecializedParameters(void*, Devices::ASpecializat
         return changed(parameter) || (texture && texture->IsChanged());
     };
 
-    if (changed(Parameter::kOpacity) && bound(Bound::kOpacity) != -1)
-        to.AsFloat(bound(Bound::kOpacity), from.GetFloat(Parameter::kOpacity));
+    if (changed(Parameter::kOpacity) && BoundIndex(map, Bound::kOpacity) != -1)
+        to.AsFloat(BoundIndex(map, Bound::kOpacity), from.GetFloat(Parameter::kOpacity));
 
     if (key & Key::kTexture) {
         Devices::TextureInstance* texture = from.GetTexture(Parameter::kTexture);
         if (textureChanged(Parameter::kTexture)) {
-            to.AsTexture(bound(Bound::kTexture), texture);
-            to.AsSampler(bound(Bound::kTextureSampler), texture ? texture->SamplerState() : nullptr);
-            to.AsMatrix(bound(Bound::kTextureTransform),
+            to.AsTexture(BoundIndex(map, Bound::kTexture), texture);
+            to.AsSampler(BoundIndex(map, Bound::kTextureSampler), texture ? texture->SamplerState() : nullptr);
+            to.AsMatrix(BoundIndex(map, Bound::kTextureTransform),
                         texture ? texture->TextureMatrix() : QRN::Objects::ADevMatrix{});
-            to.AsBool(bound(Bound::kTextureFlag), texture != nullptr);
+            to.AsBool(BoundIndex(map, Bound::kTextureFlag), texture != nullptr);
         }
         if (texture)
             texture->ClearChanged();
         if (changed(Parameter::kTextureAlphaFlag))
-            to.AsBool(bound(Bound::kTextureAlphaFlag), from.GetBool(Parameter::kTextureAlphaFlag));
+            to.AsBool(BoundIndex(map, Bound::kTextureAlphaFlag), from.GetBool(Parameter::kTextureAlphaFlag));
         if (changed(Parameter::kTextureBlendMode))
-            to.AsBool(bound(Bound::kTextureDecalFlag), from.GetInt(Parameter::kTextureBlendMode) == 1);
+            to.AsBool(BoundIndex(map, Bound::kTextureDecalFlag), from.GetInt(Parameter::kTextureBlendMode) == 1);
     }
 
     const ContextUniformNames& uniforms = ContextUniforms();
@@ -292,14 +267,14 @@ void InstancedLineEffect::BindSpecializedParameters(void*, Devices::ASpecializat
     // The point texture is bound whatever the key: every variant reads its points from it.
     if (Devices::TextureInstance* points = from.GetTexture(Parameter::kVertexTexture);
         textureChanged(Parameter::kVertexTexture)) {
-        to.AsTexture(bound(Bound::kVertexTexture), points);
-        if (bound(Bound::kVertexTextureSampler) != -1)
-            to.AsSampler(bound(Bound::kVertexTextureSampler), points ? points->SamplerState() : nullptr);
+        to.AsTexture(BoundIndex(map, Bound::kVertexTexture), points);
+        if (BoundIndex(map, Bound::kVertexTextureSampler) != -1)
+            to.AsSampler(BoundIndex(map, Bound::kVertexTextureSampler), points ? points->SamplerState() : nullptr);
         if (points)
             points->ClearChanged();
     }
     if (changed(Parameter::kVertexTextureConversion))
-        to.CopyFrom(bound(Bound::kVertexTextureConversion), from, Parameter::kVertexTextureConversion);
+        to.CopyFrom(BoundIndex(map, Bound::kVertexTextureConversion), from, Parameter::kVertexTextureConversion);
 
     if (key & Key::kLinkedListOit) {
         const OitState& oit = static_cast<InstancedLineEffectInstance&>(source).Oit();

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "effects/keyed_effect.h"
 #include "effects/specialization_instance.h"
 
 namespace Brivant::Graphics {
@@ -75,7 +76,7 @@ private:
 };
 
 /// What the two effects share: their parameters, their records and the binding of a variant.
-class InstancedLineEffect : public Devices::ASpecializationEffect {
+class InstancedLineEffect : public ContextKeyedEffect<InstancedLineEffectInstance> {
 public:
     /// The fixed part of an effect of the family.
     struct Form {
@@ -90,11 +91,11 @@ public:
 
     uint64_t ComputeSpecializationKey(InstancedLineEffectInstance& instance,
                                       const Devices::ADrawContext* context) const;
+    uint64_t KeyOf(InstancedLineEffectInstance& instance, const Devices::ADrawContext* context) const override {
+        return ComputeSpecializationKey(instance, context);
+    }
 
-    Ref<Devices::VertexFormat> RequiredVertexFormat(const Devices::EffectInstance* instance,
-                                                    const void* stages) override;
     Ref<Devices::EffectInstance> NewInstance() override;
-    void Update(Devices::ADrawContext& context, Devices::EffectInstance& instance) override;
     void BindSpecializedParameters(void* reserved, Devices::ASpecializationEffectInstance& source,
                                    Devices::EffectInstance& variant, bool force) override;
 

@@ -1,5 +1,6 @@
-// What the module's specialization effects share whose key follows from their instance alone, with no draw context:
-// the vertex format and the variant of an instance's key, and new instances of their own class.
+// What the module's specialization effects share: the vertex format and the variant of an instance's key, whether the
+// key follows from the instance alone or reads the draw context too, and for the former new instances of their own
+// class.
 #pragma once
 
 #include <qrn/effects.h>
@@ -7,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Brivant::Graphics {
 
@@ -22,10 +25,19 @@ uint32_t MakeSourceRecords(const Devices::AVirtualDevice& device, const std::str
 /// A switch of a member's parameters that starts off.
 Ref<Devices::AParameter> SwitchedOffParameter(const wchar_t* name);
 
+/// The variable of a variant that bound name `name` resolves to through the variant's index map; -1 when the map has no
+/// such entry (a write at -1 is ignored).
+inline int32_t BoundIndex(const std::vector<int32_t>& map, int32_t name) {
+    return name < static_cast<int32_t>(map.size()) ? map[name] : -1;
+}
+
 template <class Instance>
 class KeyedSpecializationEffect : public Devices::ASpecializationEffect {
 public:
-    using ASpecializationEffect::ASpecializationEffect;
+    /// `source` is the module's text of the effect for the device's API; empty when there is none, and then no variant
+    /// compiles.
+    KeyedSpecializationEffect(Devices::AVirtualDevice& device, std::string source)
+        : ASpecializationEffect(device), m_source(std::move(source)) {}
 
     /// The key of the instance's values; the one cached in the instance while they are unmodified.
     virtual uint64_t ComputeSpecializationKey(Instance& instance) const = 0;
@@ -52,6 +64,55 @@ public:
             return;
         Ref<Devices::EffectInstance> variant;
         if (UpdateSpecialization(variant, &context, *own, ComputeSpecializationKey(*own), 0, nullptr) && variant)
+            CurrentVariant()->Effect()->Update(context, *variant);
+    }
+
+protected:
+    /// The variants of the source's `technique` (its two entry points on Direct3D 12), with bit k of a key defining
+    /// `macros[k]`, and the variables bound by `names`.
+    template <size_t MacroCount, size_t NameCount>
+    void InitializeFromSource(const char* technique, const char* vertexEntry, const char* pixelEntry,
+                              const char* const (&macros)[MacroCount],
+                              const std::array<QRN::Objects::UString, NameCount>& names) {
+        const uint32_t recordCount =
+            MakeSourceRecords(*Device(), m_source, technique, vertexEntry, pixelEntry, m_records);
+        InitializeSpecializationTable(m_records.data(), recordCount, macros, MacroCount, names.data(), NameCount);
+    }
+    const std::string& Source() const { return m_source; }
+
+private:
+    std::string m_source;  ///< The engine's records point into it.
+    std::array<Devices::ShaderSource, 2> m_records;
+};
+
+/// The base of the effects whose key also reads the draw context (its clipping planes, its transparency technique):
+/// without a context, as for the vertex format, the key is the instance's alone.
+template <class Instance>
+class ContextKeyedEffect : public Devices::ASpecializationEffect {
+public:
+    using ASpecializationEffect::ASpecializationEffect;
+
+    /// The key of the instance's values under `context`, or of its values alone without one.
+    virtual uint64_t KeyOf(Instance& instance, const Devices::ADrawContext* context) const = 0;
+
+    Ref<Devices::VertexFormat> RequiredVertexFormat(const Devices::EffectInstance* instance, const void*) override {
+        // Without an instance: the current variant's, else that of the effect's default instance.
+        if (!instance) {
+            if (const Devices::SpecializedEffect* current = CurrentVariant(); current && current->Effect())
+                return current->Effect()->RequiredVertexFormat(nullptr, nullptr);
+            instance = &DefaultInstance();
+        }
+        auto* own = dynamic_cast<Instance*>(const_cast<Devices::EffectInstance*>(instance));
+        return own ? RequiredVertexFormatForKey(KeyOf(*own, nullptr), 0, nullptr) : nullptr;
+    }
+
+    void Update(Devices::ADrawContext& context, Devices::EffectInstance& instance) override {
+        ARenderEffect::Update(context, instance);
+        auto* own = dynamic_cast<Instance*>(&instance);
+        if (!own)
+            return;
+        Ref<Devices::EffectInstance> variant;
+        if (UpdateSpecialization(variant, &context, *own, KeyOf(*own, &context), 0, nullptr) && variant)
             CurrentVariant()->Effect()->Update(context, *variant);
     }
 };

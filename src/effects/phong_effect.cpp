@@ -59,10 +59,8 @@ Ref<Devices::EffectInstance> PhongEffectInstance::Clone() const {
 // The effect
 
 PhongEffect::PhongEffect(Devices::AVirtualDevice& device, std::string source)
-    : KeyedSpecializationEffect(device), m_source(std::move(source)) {
-    const uint32_t recordCount = MakeSourceRecords(device, m_source, "Phong12", "mainVS", "mainPS", m_records);
-    InitializeSpecializationTable(m_records.data(), recordCount, kPhongMacros, std::size(kPhongMacros),
-                                  BoundNames().data(), Bound::kCount);
+    : KeyedSpecializationEffect(device, std::move(source)) {
+    InitializeFromSource("Phong12", "mainVS", "mainPS", kPhongMacros, BoundNames());
 
     using Devices::AParameter;
     using Devices::EParameterType;
@@ -90,7 +88,7 @@ uint64_t PhongEffect::ComputeSpecializationKey(PhongEffectInstance& instance) co
 }
 
 Ref<Devices::IRenderEffect> PhongEffect::Clone(Devices::AVirtualDevice& device) {
-    return Ref<Devices::IRenderEffect>(new PhongEffect(device, m_source));
+    return Ref<Devices::IRenderEffect>(new PhongEffect(device, Source()));
 }
 
 void PhongEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffectInstance& source,
@@ -99,13 +97,12 @@ void PhongEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffec
     if (!current || !current->Effect())
         return;
     const std::vector<int32_t>& map = current->IndexMap();
-    const auto bound = [&map](int32_t name) { return name < static_cast<int32_t>(map.size()) ? map[name] : -1; };
     Devices::ParameterValues& from = source.Values();
     Devices::ParameterValues& to = variant.Values();
     const auto changed = [&](int32_t parameter) { return force || from.IsChanged(parameter); };
     const auto color = [&](int32_t parameter, int32_t name) {
         const std::array<float, 4> value = from.GetFloat4(parameter);
-        to.AsFloat3(bound(name), value[0], value[1], value[2]);
+        to.AsFloat3(BoundIndex(map, name), value[0], value[1], value[2]);
     };
 
     // Colours from the vertices leave the variant's diffuse colour and opacity alone; a switch back writes both.
@@ -120,19 +117,19 @@ void PhongEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffec
     if (changed(PhongParameter::kEmissiveColor))
         color(PhongParameter::kEmissiveColor, Bound::kEmissiveColor);
     if (changed(PhongParameter::kShininess))
-        to.AsFloat(bound(Bound::kShininess), from.GetFloat(PhongParameter::kShininess));
+        to.AsFloat(BoundIndex(map, Bound::kShininess), from.GetFloat(PhongParameter::kShininess));
     if (ownColor && (sourceChanged || changed(PhongParameter::kOpacity)))
-        to.AsFloat(bound(Bound::kOpacity), from.GetFloat(PhongParameter::kOpacity));
+        to.AsFloat(BoundIndex(map, Bound::kOpacity), from.GetFloat(PhongParameter::kOpacity));
     if (changed(PhongParameter::kDiffuseMapFactor))
-        to.AsFloat(bound(Bound::kDiffuseMapFactor), from.GetFloat(PhongParameter::kDiffuseMapFactor));
+        to.AsFloat(BoundIndex(map, Bound::kDiffuseMapFactor), from.GetFloat(PhongParameter::kDiffuseMapFactor));
 
     if (current->Key() & PhongKey::kDiffuseTexture) {
         Devices::TextureInstance* texture = from.GetTexture(PhongParameter::kMeshTexture);
         if (changed(PhongParameter::kMeshTexture) || (texture && texture->IsChanged())) {
-            to.AsTexture(bound(Bound::kTexture), texture);
+            to.AsTexture(BoundIndex(map, Bound::kTexture), texture);
             if (texture)
                 texture->ClearChanged();
-            to.AsSampler(bound(Bound::kTextureSampler), texture ? texture->SamplerState() : nullptr);
+            to.AsSampler(BoundIndex(map, Bound::kTextureSampler), texture ? texture->SamplerState() : nullptr);
         }
     }
 }

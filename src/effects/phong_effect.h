@@ -54,10 +54,6 @@ public:
     Ref<Devices::IRenderEffect> Clone(Devices::AVirtualDevice& device) override;
     void BindSpecializedParameters(void* reserved, Devices::ASpecializationEffectInstance& source,
                                    Devices::EffectInstance& variant, bool force) override;
-
-private:
-    std::string m_source;  ///< The engine's records point into it.
-    std::array<Devices::ShaderSource, 2> m_records;
 };
 
 /// A new Phong effect of the module's source for the device's API.

@@ -48,10 +48,8 @@ Ref<Devices::EffectInstance> SimpleEffectInstance::Clone() const {
 // The effect
 
 SimpleEffect::SimpleEffect(Devices::AVirtualDevice& device, std::string source)
-    : KeyedSpecializationEffect(device), m_source(std::move(source)) {
-    const uint32_t recordCount = MakeSourceRecords(device, m_source, "Simple12", "VS_Simple", "PS_Simple", m_records);
-    InitializeSpecializationTable(m_records.data(), recordCount, kSimpleMacros, std::size(kSimpleMacros),
-                                  BoundNames().data(), Bound::kCount);
+    : KeyedSpecializationEffect(device, std::move(source)) {
+    InitializeFromSource("Simple12", "VS_Simple", "PS_Simple", kSimpleMacros, BoundNames());
 
     using Devices::AParameter;
     using Devices::EParameterType;
@@ -74,7 +72,7 @@ uint64_t SimpleEffect::ComputeSpecializationKey(SimpleEffectInstance& instance) 
 }
 
 Ref<Devices::IRenderEffect> SimpleEffect::Clone(Devices::AVirtualDevice& device) {
-    return Ref<Devices::IRenderEffect>(new SimpleEffect(device, m_source));
+    return Ref<Devices::IRenderEffect>(new SimpleEffect(device, Source()));
 }
 
 void SimpleEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffectInstance& source,
@@ -83,7 +81,6 @@ void SimpleEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffe
     if (!current || !current->Effect())
         return;
     const std::vector<int32_t>& map = current->IndexMap();
-    const auto bound = [&map](int32_t name) { return name < static_cast<int32_t>(map.size()) ? map[name] : -1; };
     Devices::ParameterValues& from = source.Values();
     Devices::ParameterValues& to = variant.Values();
     // Colours from the vertices leave the variant's colour and opacity alone; a switch back writes both.
@@ -92,10 +89,10 @@ void SimpleEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffe
     const bool sourceChanged = force || from.IsChanged(SimpleParameter::kPerVertexColor);
     if (sourceChanged || from.IsChanged(SimpleParameter::kDiffuseColor)) {
         const std::array<float, 4> color = from.GetFloat4(SimpleParameter::kDiffuseColor);
-        to.AsFloat3(bound(Bound::kDiffuseColor), color[0], color[1], color[2]);
+        to.AsFloat3(BoundIndex(map, Bound::kDiffuseColor), color[0], color[1], color[2]);
     }
     if (sourceChanged || from.IsChanged(SimpleParameter::kOpacity))
-        to.AsFloat(bound(Bound::kOpacity), from.GetFloat(SimpleParameter::kOpacity));
+        to.AsFloat(BoundIndex(map, Bound::kOpacity), from.GetFloat(SimpleParameter::kOpacity));
 }
 
 // The materials

@@ -89,7 +89,7 @@ Ref<Devices::EffectInstance> VXSolidEffectInstance::Clone() const {
 // The effect
 
 VXSolidEffect::VXSolidEffect(Devices::AVirtualDevice& device, std::string source)
-    : ASpecializationEffect(device), m_source(std::move(source)) {
+    : ContextKeyedEffect(device), m_source(std::move(source)) {
     const uint32_t recordCount = MakeSourceRecords(device, m_source, "VxSolid12", "VS_Solid", "PS_Solid", m_records);
     InitializeSpecializationTable(m_records.data(), recordCount, kSolidMacros, kMacroCount, BoundNames().data(),
                                   Bound::kCount);
@@ -183,31 +183,8 @@ uint64_t VXSolidEffect::ComputeSpecializationKey(VXSolidEffectInstance& instance
     return key;
 }
 
-Ref<Devices::VertexFormat> VXSolidEffect::RequiredVertexFormat(const Devices::EffectInstance* instance, const void*) {
-    if (!instance) {
-        if (const Devices::SpecializedEffect* current = CurrentVariant(); current && current->Effect())
-            return current->Effect()->RequiredVertexFormat(nullptr, nullptr);
-        instance = &DefaultInstance();
-    }
-    auto* solid = dynamic_cast<VXSolidEffectInstance*>(const_cast<Devices::EffectInstance*>(instance));
-    if (!solid)
-        return nullptr;
-    return RequiredVertexFormatForKey(ComputeSpecializationKey(*solid, nullptr), 0, nullptr);
-}
-
 Ref<Devices::EffectInstance> VXSolidEffect::NewInstance() {
     return Ref<Devices::EffectInstance>(new VXSolidEffectInstance(*this, NextInstanceId()));
-}
-
-void VXSolidEffect::Update(Devices::ADrawContext& context, Devices::EffectInstance& instance) {
-    ARenderEffect::Update(context, instance);
-    auto* solid = dynamic_cast<VXSolidEffectInstance*>(&instance);
-    if (!solid)
-        return;
-    const uint64_t key = ComputeSpecializationKey(*solid, &context);
-    Ref<Devices::EffectInstance> variant;
-    if (UpdateSpecialization(variant, &context, *solid, key, 0, nullptr) && variant)
-        CurrentVariant()->Effect()->Update(context, *variant);
 }
 
 Ref<Devices::IRenderEffect> VXSolidEffect::Clone(Devices::AVirtualDevice& device) {
@@ -221,26 +198,25 @@ void VXSolidEffect::BindSpecializedParameters(void*, Devices::ASpecializationEff
         return;
     const uint64_t key = current->Key();
     const std::vector<int32_t>& map = current->IndexMap();
-    const auto bound = [&map](int32_t name) { return name < static_cast<int32_t>(map.size()) ? map[name] : -1; };
     Devices::ParameterValues& from = source.Values();
     Devices::ParameterValues& to = variant.Values();
     const auto changed = [&](int32_t parameter) { return force || from.IsChanged(parameter); };
 
     if (!(key & (SolidKey::kVertexColors | SolidKey::kExtraColor)) && changed(SolidParameter::kColor))
-        to.CopyFrom(bound(Bound::kColor), from, SolidParameter::kColor);
+        to.CopyFrom(BoundIndex(map, Bound::kColor), from, SolidParameter::kColor);
     if (changed(SolidParameter::kOpacity))
-        to.AsFloat(bound(Bound::kOpacity), from.GetFloat(SolidParameter::kOpacity));
+        to.AsFloat(BoundIndex(map, Bound::kOpacity), from.GetFloat(SolidParameter::kOpacity));
 
     if (key & SolidKey::kTexture) {
         Devices::TextureInstance* texture = from.GetTexture(SolidParameter::kTexture);
         if (changed(SolidParameter::kTexture)) {
-            to.AsTexture(bound(Bound::kTexture), texture);
-            to.AsBool(bound(Bound::kTextureFlag), texture != nullptr);
+            to.AsTexture(BoundIndex(map, Bound::kTexture), texture);
+            to.AsBool(BoundIndex(map, Bound::kTextureFlag), texture != nullptr);
         }
         if (changed(SolidParameter::kTextureAlphaFlag))
-            to.AsBool(bound(Bound::kTextureAlphaFlag), from.GetBool(SolidParameter::kTextureAlphaFlag));
+            to.AsBool(BoundIndex(map, Bound::kTextureAlphaFlag), from.GetBool(SolidParameter::kTextureAlphaFlag));
         if (changed(SolidParameter::kTextureBlendMode))
-            to.AsBool(bound(Bound::kTextureDecalFlag), from.GetInt(SolidParameter::kTextureBlendMode) == 1);
+            to.AsBool(BoundIndex(map, Bound::kTextureDecalFlag), from.GetInt(SolidParameter::kTextureBlendMode) == 1);
     }
 
     const ContextUniformNames& uniforms = ContextUniforms();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "effects/keyed_effect.h"
 #include "effects/specialization_instance.h"
 
 namespace Brivant::Graphics {
@@ -62,7 +63,7 @@ public:
     Ref<Devices::EffectInstance> Clone() const override;
 };
 
-class VXSolidEffect final : public Devices::ASpecializationEffect {
+class VXSolidEffect final : public ContextKeyedEffect<VXSolidEffectInstance> {
 public:
     /// `source` is the module's "vxsolid" text for the device's API, with the per-pixel transparency pieces; empty when
     /// there is none, and then no variant compiles.
@@ -71,10 +72,10 @@ public:
     /// Only the low 32 bits reach the engine.
     static uint64_t ComputeSpecializationKey(VXSolidEffectInstance& instance, const Devices::ADrawContext* context);
 
-    Ref<Devices::VertexFormat> RequiredVertexFormat(const Devices::EffectInstance* instance,
-                                                    const void* stages) override;
+    uint64_t KeyOf(VXSolidEffectInstance& instance, const Devices::ADrawContext* context) const override {
+        return ComputeSpecializationKey(instance, context);
+    }
     Ref<Devices::EffectInstance> NewInstance() override;
-    void Update(Devices::ADrawContext& context, Devices::EffectInstance& instance) override;
     Ref<Devices::IRenderEffect> Clone(Devices::AVirtualDevice& device) override;
     void BindSpecializedParameters(void* reserved, Devices::ASpecializationEffectInstance& source,
                                    Devices::EffectInstance& variant, bool force) override;
