@@ -11,6 +11,7 @@
 #include "device3d/device_3d_fixture.h"
 #include "device3d/driver_3d.h"
 #include "host/loaded_module.h"
+#include "host/picture.h"
 #include "host/window.h"
 
 namespace Brivant::Graphics::Testing {
@@ -20,6 +21,16 @@ namespace Brivant::Graphics::Testing {
 std::vector<ZT_Point> Rectangle(int x0, int x1, int y0, int y1);
 /// White, with pixels x0..x1 of host rows y0..y1 in `color`, in a picture of the fixture's size.
 Picture Filled(int x0, int x1, int y0, int y1, uint32_t color);
+
+/// The red, green and blue bytes of a pixel.
+using Host::Blue;
+using Host::Green;
+using Host::Red;
+
+/// The render state that every driver of the process shares.
+inline RenderStateBlock& SharedState() {
+    return VX_Driver::Global().device.renderState;
+}
 
 class EnginePathTest : public ::testing::TestWithParam<ApiSetup> {
 public:

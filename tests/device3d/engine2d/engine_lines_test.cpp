@@ -19,23 +19,9 @@ namespace {
 using EngineLines = EnginePathTest;
 INSTANTIATE_ON_EVERY_SETUP(EngineLines);
 
-int Red(uint32_t argb) {
-    return (argb >> 16) & 0xFF;
-}
-int Green(uint32_t argb) {
-    return (argb >> 8) & 0xFF;
-}
-int Blue(uint32_t argb) {
-    return argb & 0xFF;
-}
-
 /// A horizontal line through the centres of pixels `first` to `last` of host row `y`.
 std::vector<ZT_Point> RowLine(int y, int first, int last) {
     return {{first + 0.5f, y - 0.5f, 0}, {last + 0.5f, y - 0.5f, 0}};
-}
-
-RenderStateBlock& SharedState() {
-    return VX_Driver::Global().device.renderState;
 }
 
 /// The names of the host's routines that the calls enter, outermost first.

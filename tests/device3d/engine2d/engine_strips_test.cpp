@@ -19,20 +19,6 @@ namespace {
 using EngineStrips = EnginePathTest;
 INSTANTIATE_ON_EVERY_SETUP(EngineStrips);
 
-int Red(uint32_t argb) {
-    return (argb >> 16) & 0xFF;
-}
-int Green(uint32_t argb) {
-    return (argb >> 8) & 0xFF;
-}
-int Blue(uint32_t argb) {
-    return argb & 0xFF;
-}
-
-RenderStateBlock& SharedState() {
-    return VX_Driver::Global().device.renderState;
-}
-
 /// Four points over x 10..110 and y `bottom`..`bottom` + 20, left edge first.
 std::vector<ZT_Point> Strip(float bottom) {
     return {{10, bottom, 0}, {10, bottom + 20, 0}, {110, bottom, 0}, {110, bottom + 20, 0}};

@@ -19,9 +19,6 @@
 
 namespace Brivant::Graphics::Testing {
 
-using Host::Blue;
-using Host::Green;
-using Host::Red;
 using QRN::Objects::Intern;
 using QRN::Objects::MakeRef;
 
