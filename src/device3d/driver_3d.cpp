@@ -124,7 +124,9 @@ void VX_Driver::OnDeviceReleasing(void* driver, Devices::AVirtualDevice&) {
     self.m_currentTexture = nullptr;
     self.m_renderTexture.reset();
     // The instances go with their materials; a task still queued for one holds it until it has run.
-    static_cast<VX_Driver*>(driver)->ReleaseDriverStateCaches();
+    self.ReleaseDriverStateCaches();
+    // The point-cloud renderer and attributes are the device's too; a queued draw holds its own references to them.
+    self.m_pointClouds.reset();
 }
 
 void VX_Driver::OnDeviceRestored(void* driver, Devices::AVirtualDevice&) {

@@ -131,6 +131,27 @@ TEST_P(PointClouds, TheRendererIsMadeOnceAndEachDrawCarriesItsFlags) {
     EXPECT_FALSE(draws[1].arguments.flag);
 }
 
+TEST_P(PointClouds, ADeviceReleaseTakesTheRendererAndTheNextDrawMakesANewOne) {
+    VX_Driver& device = Open();
+    const ZT_Rendition view = PixelView();
+    const ZT_Point_Cloud cloud = ThreePoints(1, 0);
+    ASSERT_EQ(Draw(view, cloud, 0), 1u);
+    ASSERT_NE(device.PointCloudRenderer(), nullptr);
+
+    device.EngineDevice()->ReleaseResources();
+    EXPECT_EQ(device.PointCloudRenderer(), nullptr);
+    device.EngineDevice()->RestoreResources();
+
+    // The next draw makes its renderer again and still lands its three pixels.
+    QRN::Devices::Testing::TakeDraws();
+    ASSERT_EQ(Draw(view, cloud, 0), 1u);
+    EXPECT_NE(device.PointCloudRenderer(), nullptr);
+    EXPECT_EQ(QRN::Devices::Testing::TakeDraws().size(), 1u);
+    const Host::Picture picture = Read();
+    for (const int x : {10, 20, 30})
+        EXPECT_EQ(picture.AtDevice(x, 10), kGreen) << x;
+}
+
 TEST_P(PointClouds, MoreCuttingPlanesThanTheEngineTakesLeaveTheCloudToTheHost) {
     Open();
     ZT_Rendition view = PixelView();
