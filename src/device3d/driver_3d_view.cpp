@@ -34,19 +34,6 @@ bool IsPositive(uint32_t stamp) {
     return static_cast<int32_t>(stamp) > 0;
 }
 
-CameraFrame FrameOf(const ZT_Camera& camera) {
-    const ZT_Camera_Setup setup = camera.setup();
-    return {
-        .eyeDistance = camera.eye_distance(),
-        .fieldWidth = setup.field_width,
-        .fieldHeight = setup.field_height,
-        .orthographic = setup.projection != 0,
-        .nearFactor = setup.near_factor,
-        .depthFactor = setup.depth_factor,
-        .stretched = setup.stretch,
-    };
-}
-
 Ref<SharedMatrix> Shared(const ADevMatrix& matrix) {
     return MakeRef<SharedMatrix>(matrix);
 }
