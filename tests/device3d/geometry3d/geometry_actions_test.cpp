@@ -281,15 +281,27 @@ TEST_P(GeometryActions, LeaveProgrammableAndUnshadedSurfacesAndTooManyCuttingPla
     view.set_shader(ZT_Shader(ZT_Shader_Kind::Programmable));
     Driver().draw(ZT_Actions::Shell3D, view, shell);
     EXPECT_EQ(CopyOn(*shell), nullptr);
-    // Gooch shading has no material here yet.
+    // The host's routine draws them all the same.
+    EXPECT_EQ(At(EndAndRead(), 30, 30), 0xFF00FF00u);
+}
+
+TEST_P(GeometryActions, DrawGoochShadedSurfacesInTheirTones) {
+    // A light across the eye's view: a square facing the camera gets the cool and warm tones half each, whatever the
+    // sign of its normal in the eye's frame. No specular colour, so no highlight.
+    Driver().Gooch().lightDirection = {1, 0, 0};
+    Begin();
     ZT_Shell lit = Square();
     lit.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+    ZT_Rendition view = CameraView(0xFF00FF00);
     view.set_shader(ZT_Shader(ZT_Shader_Kind::Gooch));
     view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
     Driver().draw(ZT_Actions::Shell3D, view, lit);
-    EXPECT_EQ(CopyOn(*lit), nullptr);
-    // The host's routine draws it all the same.
-    EXPECT_EQ(At(EndAndRead(), 30, 30), 0xFF00FF00u);
+    EXPECT_NE(CopyOn(*lit), nullptr);
+    // Green picks the tones' corner entry 2: cool (0.1, 0.1, 0.7) + 0.2 green, warm (0.45, 0.45, 0.2) + 0.6 green.
+    const uint32_t pixel = At(EndAndRead(), 30, 30);
+    EXPECT_NEAR(Red(pixel), 255 * (0.1 + 0.45) / 2, 1);
+    EXPECT_NEAR(Green(pixel), 255 * (0.3 + 1.0) / 2, 1);
+    EXPECT_NEAR(Blue(pixel), 255 * (0.7 + 0.2) / 2, 1);
 }
 
 TEST_P(GeometryActions, DrawASheetOfFlatLitZebraEdgedConsolidatedAndMirroredSurfaces) {
