@@ -293,6 +293,8 @@ public:
     bool CurrentTextureIsDecal() const override;
     bool BlendEnabled() const override;
     bool ExchangeBlend(bool on) override;
+    uint8_t ExchangeFadingLevel(uint8_t level) override;
+    bool DrawsInDrawOrder() const override { return m_drawOrder.enabled; }
     bool AntiAliasing() const override { return antiAliasing; }
     FragmentFacts Fragments() const override;
     LogicalMapping2D LogicalCoordinates() const override;
@@ -303,6 +305,8 @@ public:
     void FlushBatches(PendingBufferTable::Mask sets) override { ApplyStateChanges(sets); }
     void FlushHQBeforeBatch() override;
     IntSize DeviceSize() const override { return Window().deviceSize; }
+    float LineThickness() const override { return current_renderer_options().line_thickness(); }
+    float LowerDrawOrderDepth(float step) override { return m_drawOrder.depth -= step; }
     bool SkipDashSteps(int32_t& count, const ZT_Vector_D& step, ZT_Point_D& position, double width, double height,
                        bool& on, bool& clipped) const override {
         return SkipDashStepsOutsideWindow(count, step, position, width, height, on, clipped);
@@ -342,6 +346,15 @@ public:
     void SyncPrimitiveState(const ZT_Rendition& rendition, PrimitiveSyncForm form);
     /// One colour as the engine path draws it: opaque unless the rendition's transparency is on.
     static ZT_RGB32 OneColor(const ZT_Rendition& rendition, ZT_RGB32 color) { return rendition.effective(color); }
+
+    /// The line-glow material can draw.
+    bool AcquireLineGlowBatch();
+    /// A solid glow-kind line cut into glow pieces, in the first colour of `colors`: clipped against the device
+    /// rectangle when `clipped`. From 32 points on, unless the load settings switch it off, it is simplified first;
+    /// a colour list never is, so that no colour moves to another segment.
+    template <class P>
+    void DrawGlowPolyline(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                          bool single, bool clipped);
 
     template <class P>
     void DrawPolyline(const ZT_Rendition& rendition, int count, const P* points, const StandardDrawTable<P>& table);
