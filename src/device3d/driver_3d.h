@@ -271,6 +271,8 @@ public:
     const SurfaceValues& SurfaceAttributes() const override { return m_surface; }
     ZebraValues& Zebra() { return m_zebra; }
     const ZebraValues& Zebra() const override { return m_zebra; }
+    GoochValues& Gooch() { return m_gooch; }
+    const GoochValues& Gooch() const override { return m_gooch; }
     /// While the driver draws into its incremental layer, the Simple materials write each pixel's depth into the
     /// layer's second target, and the Phong materials while the depth-write flag is set.
     bool DrawsIncrementally() const override { return m_drawsIncrementally; }
@@ -658,6 +660,7 @@ private:
     std::unique_ptr<VX_Material> m_fallbackMaterial;
     SurfaceValues m_surface;
     ZebraValues m_zebra;
+    GoochValues m_gooch;
     bool m_drawsIncrementally = false;
     bool m_depthWriteFlag = false;
     VX_LightPasses m_lightPasses;
@@ -788,6 +791,8 @@ private:
                                    VX_CachedData** built = nullptr);
 
     std::set<VX_CachedData*> m_ownedCopies;
+    /// The points of a surface as the three-component coordinates of a cube map, kept for the next such surface.
+    std::vector<ZT_Parameter> m_pointCoordinates;
 
     // Host textures (host_textures.cpp)
 
