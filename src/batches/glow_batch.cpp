@@ -10,6 +10,7 @@
 
 #include "base/draw_thread_queue.h"
 #include "batches/batch_acquisition.h"
+#include "batches/polyline_batch.h"
 #include "batches/triangle_batch.h"
 #include "effects/glow_materials.h"
 
@@ -49,8 +50,8 @@ void WriteGlowVertex(VX_Buffers& set, const VertexPlacement& place, const P& poi
     set.MarkPending();
     set.AppendFloat(static_cast<float>(static_cast<W>(point.x) + static_cast<W>(place.offsetX)));
     set.AppendFloat(static_cast<float>(static_cast<W>(point.y) + static_cast<W>(place.offsetY)));
-    set.AppendFloat(
-        static_cast<float>(static_cast<W>(point.z) * static_cast<W>(place.depthScale) + static_cast<W>(place.drawOrderDepth)));
+    set.AppendFloat(static_cast<float>(static_cast<W>(point.z) * static_cast<W>(place.depthScale) +
+                                       static_cast<W>(place.drawOrderDepth)));
     set.AppendWord(color.argb());
     set.AppendFloat(address);
 }
@@ -278,6 +279,24 @@ void VX_PointGlowMaterial::Flush(VX_Buffers& set) {
     m_drawState.Enter(Driver(), points->FadingLevel());
 }
 
+std::unique_ptr<VX_Buffers> VX_FaceOverlay::CreateBuffer(BatchDriver& driver, uint32_t primitiveKind, bool,
+                                                         uint32_t capacity) {
+    if (!driver.EngineDevice())
+        return nullptr;
+    Prepare();
+    if (IsUnusable())
+        return nullptr;
+    auto set =
+        std::make_unique<FaceOverlayBuffer>(driver, Devices::AcquireFormat(VertexFlags()), primitiveKind, capacity);
+    return set->IsReleased() ? nullptr : std::move(set);
+}
+
+void VX_FaceOverlay::Flush(VX_Buffers& set) {
+    if (auto* overlay = dynamic_cast<FaceOverlayBuffer*>(&set))
+        m_drawState.Enter(Driver(), overlay->FadingLevel());
+    VX_VertexColorVX::Flush(set);
+}
+
 // The writers
 
 GlowPiece GlowColorPair(ZT_RGB32 glow) {
@@ -318,7 +337,34 @@ void EnqueueGlowStrip(BatchDriver& driver, const GlowPiece& piece, uint32_t coun
     const float address = properties.PutRecord({piece.widthAndKind, piece.halfWeight, piece.redGreen, piece.blueAlpha,
                                                 piece.startX, piece.startY, piece.endX, piece.endY},
                                                place.offsetX, place.offsetY);
-    WriteStripRun(*glow, count, [&](uint32_t i) { WriteGlowVertex(*glow, place, points[i], color, address); });
+    WriteStripRun(*glow, count, [&](uint32_t i) { WriteGlowVertex(*glow, place, points[i], color, address); }, false);
+}
+
+template <class P>
+void EnqueueFaceOverlay(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32& color,
+                        int32_t fadingLevel) {
+    if (count < 3)
+        return;
+    PendingBufferTable& table = driver.BufferSets();
+    const bool ordered = OrderedAmongTransparent(table);
+    auto* set = dynamic_cast<FaceOverlayBuffer*>(AcquireSlotBatch(driver, table.Cached(BatchCacheEntry::FaceOverlays),
+                                                                  BatchType::Triangles, MaterialKind::kFaceOverlay,
+                                                                  true, ordered));
+    if (!set)
+        return;
+    table.MarkOverlay(set->BatchBit());
+    VertexPlacement place = driver.Placement();
+    if (!driver.Facts().drawOrder) {
+        set->SetFadingLevel(fadingLevel);
+        place.drawOrderDepth = driver.LowerDrawOrderDepth(kOverlayDepthStep);
+    }
+    WriteStripRun(*set, count, [&](uint32_t i) { WritePointVertex(*set, place, points[i], color, false); }, false);
+}
+
+void EnqueueFaceOverlayQuad(BatchDriver& driver, const ZT_Point_D* corners, const ZT_RGB32& color,
+                            int32_t fadingLevel) {
+    const ZT_Point_D strip[] = {corners[0], corners[1], corners[3], corners[2]};
+    EnqueueFaceOverlay(driver, 4, strip, color, fadingLevel);
 }
 
 template <class P>
@@ -328,9 +374,9 @@ void EnqueueGlowPoints(BatchDriver& driver, uint32_t count, const P* points, flo
         return;
     PendingBufferTable& table = driver.BufferSets();
     const bool ordered = OrderedAmongTransparent(table);
-    auto* set = dynamic_cast<PointGlowInstancedBuffer*>(AcquireSlotBatch(
-        driver, table.Cached(BatchCacheEntry::GlowPoints), BatchType::Triangles, MaterialKind::kPointGlow, true,
-        ordered));
+    auto* set = dynamic_cast<PointGlowInstancedBuffer*>(
+        AcquireSlotBatch(driver, table.Cached(BatchCacheEntry::GlowPoints), BatchType::Triangles,
+                         MaterialKind::kPointGlow, true, ordered));
     if (!set)
         return;
     table.MarkOverlay(set->BatchBit());
@@ -361,8 +407,10 @@ void EnqueueGlowPoints(BatchDriver& driver, uint32_t count, const P* points, flo
 }
 
 template void EnqueueGlowStrip(BatchDriver&, const GlowPiece&, uint32_t, const ZT_Point*, const ZT_RGB32&, int32_t);
-template void EnqueueGlowStrip(BatchDriver&, const GlowPiece&, uint32_t, const ZT_DCI_Point*, const ZT_RGB32&,
-                               int32_t);
+template void EnqueueGlowStrip(BatchDriver&, const GlowPiece&, uint32_t, const ZT_DCI_Point*, const ZT_RGB32&, int32_t);
+template void EnqueueFaceOverlay(BatchDriver&, uint32_t, const ZT_Point_D*, const ZT_RGB32&, int32_t);
+template void EnqueueFaceOverlay(BatchDriver&, uint32_t, const ZT_DCI_Point*, const ZT_RGB32&, int32_t);
+template void EnqueueFaceOverlay(BatchDriver&, uint32_t, const ZT_Point*, const ZT_RGB32&, int32_t);
 template void EnqueueGlowPoints(BatchDriver&, uint32_t, const ZT_DCI_Point*, float, const ZT_RGB32&, const ZT_RGB32&,
                                 int32_t);
 template void EnqueueGlowPoints(BatchDriver&, uint32_t, const ZT_Point*, float, const ZT_RGB32&, const ZT_RGB32&,

@@ -21,6 +21,7 @@
 #include "batches/buffer_set.h"
 #include "batches/instanced_line_batch.h"
 #include "batches/line_records.h"
+#include "effects/material.h"
 
 namespace Brivant::Graphics {
 
@@ -81,6 +82,15 @@ public:
     void StagingMoved() override;
 };
 
+/// Material 18's batch.
+class FaceOverlayBuffer final : public VX_Buffers, public GlowFading {
+public:
+    FaceOverlayBuffer(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t primitive, uint32_t capacity)
+        : VX_Buffers(driver, std::move(format), primitive, MaterialKind::kFaceOverlay, capacity) {}
+
+    void SetFadingLevel(int32_t level) { ChangeFadingLevel(*this, level); }
+};
+
 /// Material 14's batch: one quad of the point size, drawn once a point.
 class PointGlowInstancedBuffer final : public VX_Buffers, public GlowFading {
 public:
@@ -133,6 +143,17 @@ GlowPiece GlowColorPair(ZT_RGB32 glow);
 template <class P>
 void EnqueueGlowStrip(BatchDriver& driver, const GlowPiece& piece, uint32_t count, const P* points,
                       const ZT_RGB32& color, int32_t fadingLevel);
+
+/// How far each unordered face-overlay call lowers the draw-order depth.
+inline constexpr float kOverlayDepthStep = 1e-5f;
+
+/// A flat strip of `count` points laid over the picture in `color`. With draw order off the batch takes
+/// `fadingLevel`.
+template <class P>
+void EnqueueFaceOverlay(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32& color,
+                        int32_t fadingLevel);
+/// A quad of four corners in the order of its outline.
+void EnqueueFaceOverlayQuad(BatchDriver& driver, const ZT_Point_D* corners, const ZT_RGB32& color, int32_t fadingLevel);
 
 /// Glowing points of `size` pixels: a core in `color`, the rest in `glow`.
 template <class P>

@@ -7,6 +7,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "actions2d/strip_order.h"
 #include "base/inline_buffer.h"
 
 namespace Brivant::Graphics {
@@ -332,19 +333,46 @@ ZT_Int_Rectangle Grown(const ZT_Int_Rectangle& r, int64_t by) {
     return {Saturated(r.left - by), Saturated(r.right + by), Saturated(r.bottom - by), Saturated(r.top + by)};
 }
 
+/// The record of a piece measured from `start` alone.
+GlowPiece MeasuredPiece(float startX, float startY, float g, float h, const GlowPiece& colorPair, uint32_t kind) {
+    GlowPiece piece = colorPair;
+    piece.widthAndKind = g * 256 + static_cast<float>(kind);
+    piece.halfWeight = h;
+    piece.startX = startX;
+    piece.startY = startY;
+    piece.endX = -1;
+    piece.endY = -1;
+    return piece;
+}
+
+/// The smallest piece a sink draws.
+constexpr uint32_t kSinkPoints = 4;
+
 }  // namespace
 
 void EmitThickSegments(BatchDriver& driver, const ZT_Point& start, float g, float h, uint32_t count,
                        const ZT_Point* points, const ZT_RGB32& color, const GlowPiece& colorPair, uint32_t kind,
                        int32_t fadingLevel) {
-    GlowPiece piece = colorPair;
-    piece.widthAndKind = g * 256 + static_cast<float>(kind);
-    piece.halfWeight = h;
-    piece.startX = start.x;
-    piece.startY = start.y;
-    piece.endX = -1;
-    piece.endY = -1;
-    EnqueueGlowStrip(driver, piece, count, points, color, fadingLevel);
+    if (count < kSinkPoints)
+        return;
+    const GlowPiece piece = MeasuredPiece(start.x, start.y, g, h, colorPair, kind);
+    if (count == kSinkPoints) {
+        EnqueueGlowStrip(driver, piece, count, points, color, fadingLevel);
+        return;
+    }
+    const StripOrder strip(points, count);
+    EnqueueGlowStrip(driver, piece, count, strip.Data(), color, fadingLevel);
+}
+
+void EmitContourTriangles(BatchDriver& driver, const ZT_DCI_Point& centre, float g, float h, uint32_t count,
+                          const ZT_DCI_Point* points, const ZT_RGB32& color, const GlowPiece& colorPair, uint32_t kind,
+                          int32_t fadingLevel) {
+    if (count < kSinkPoints)
+        return;
+    const GlowPiece piece =
+        MeasuredPiece(static_cast<float>(centre.x), static_cast<float>(centre.y), g, h, colorPair, kind);
+    const StripOrder strip(points, count);
+    EnqueueGlowStrip(driver, piece, count, strip.Data(), color, fadingLevel);
 }
 
 template <class P>
@@ -381,8 +409,8 @@ void DrawThickPolyline(BatchDriver& driver, const ZT_Rendition& rendition, int c
     DrawPieces(driver, stroke, count - first, points + first, {outcodes.Data() + first});
 }
 
-#define VX_INSTANTIATE_THICK_LINES(P)                                                                           \
-    template void DrawThickPolyline(BatchDriver&, const ZT_Rendition&, int, const P*, const ZT_RGB32&);        \
+#define VX_INSTANTIATE_THICK_LINES(P)                                                                   \
+    template void DrawThickPolyline(BatchDriver&, const ZT_Rendition&, int, const P*, const ZT_RGB32&); \
     template void DrawThickSegments(BatchDriver&, const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool);
 VX_INSTANTIATE_THICK_LINES(ZT_DCI_Point)
 VX_INSTANTIATE_THICK_LINES(ZT_Point)

@@ -34,10 +34,17 @@ template <class P>
 void DrawThickSegments(BatchDriver& driver, const ZT_Rendition& rendition, int count, const P* points,
                        const ZT_RGB32* colors, bool single);
 
-/// A piece of `count` points in strip order measured from `start` alone, of glow width `g` and half weight `h`: the
-/// caps and wedges of thick lines, and the small glow fills. `kind` is the glow program's.
+// The glow-fill sinks: a convex piece measured from `start` alone, of glow width `g` and half weight `h`, `kind` being
+// the glow program's. Four points are a quad in strip order for the quad sink, which keeps them, and an outline for
+// the triangle sink, which reorders them as it does five or more; fewer than four draw nothing.
+
+/// The caps and wedges of thick lines.
 void EmitThickSegments(BatchDriver& driver, const ZT_Point& start, float g, float h, uint32_t count,
                        const ZT_Point* points, const ZT_RGB32& color, const GlowPiece& colorPair, uint32_t kind,
                        int32_t fadingLevel);
+/// The small glow fills, outlines of device points around `centre`.
+void EmitContourTriangles(BatchDriver& driver, const ZT_DCI_Point& centre, float g, float h, uint32_t count,
+                          const ZT_DCI_Point* points, const ZT_RGB32& color, const GlowPiece& colorPair, uint32_t kind,
+                          int32_t fadingLevel);
 
 }  // namespace Brivant::Graphics

@@ -136,7 +136,8 @@ Devices::TextureInstance* RecordTexture<Texel>::Upload() {
         if (!locked.bytes)
             return nullptr;
         for (uint32_t row = 0; row * width < records.size(); ++row) {
-            const auto texels = records.subspan(row * width).first(std::min<size_t>(width, records.size() - row * width));
+            const auto texels =
+                records.subspan(row * width).first(std::min<size_t>(width, records.size() - row * width));
             std::memcpy(locked.bytes + size_t{row} * locked.rowPitch, texels.data(), texels.size_bytes());
         }
         m_texture->Unlock();
@@ -171,8 +172,8 @@ InstancedLineBuffer::InstancedLineBuffer(BatchDriver& driver, uint32_t materialK
 
 InstancedLineBuffer::~InstancedLineBuffer() = default;
 
-Ref<Devices::AVertexBuffer> AcquireShapeBuffer(Devices::AVirtualDevice& device, const Ref<Devices::VertexFormat>& format,
-                                               uint32_t count) {
+Ref<Devices::AVertexBuffer> AcquireShapeBuffer(Devices::AVirtualDevice& device,
+                                               const Ref<Devices::VertexFormat>& format, uint32_t count) {
     Ref<Devices::AVertexBuffer> shape = device.Caches().Buffers().Acquire(format, 0, count, nullptr, kStaticUsage,
                                                                           kWriteAccess, kShaderResourceState, true);
     if (!shape)

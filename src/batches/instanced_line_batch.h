@@ -80,8 +80,8 @@ using LinePointTexture = RecordTexture<LinePointRecord>;
 
 /// A static vertex buffer of `count` vertices of stream 0 of `format`, for the shape that an instanced batch draws once
 /// an instance; null when the engine refuses it.
-Ref<Devices::AVertexBuffer> AcquireShapeBuffer(Devices::AVirtualDevice& device, const Ref<Devices::VertexFormat>& format,
-                                               uint32_t count);
+Ref<Devices::AVertexBuffer> AcquireShapeBuffer(Devices::AVirtualDevice& device,
+                                               const Ref<Devices::VertexFormat>& format, uint32_t count);
 /// Writes the whole shape; a refused map leaves it as it was.
 void WriteShapeBuffer(Devices::AVertexBuffer& buffer, bool direct3D12, std::span<const float> vertices);
 /// Has `mesh` draw the instances pending in `set`'s staging, from where they start, in order with the draws posted

@@ -62,6 +62,7 @@ enum class BatchCacheEntry : uint32_t {
     WidePolylines,  ///< Material 17's polylines of three or more points.
     LineGlow,       ///< Material 13's one batch, of glow quads and glow triangles.
     GlowPoints,     ///< Material 14's.
+    FaceOverlays,   ///< Material 18's.
     Count,
 };
 

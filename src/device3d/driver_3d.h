@@ -351,6 +351,18 @@ public:
 
     /// The line-glow material can draw.
     bool AcquireLineGlowBatch();
+    /// The point-glow material can draw.
+    bool AcquirePointGlowBatch();
+    /// One glow point of half size `halfSize`: a core in `color` within the glow colour, an instance of the point-glow
+    /// batch, or a face-overlay square in the glow colour while instancing is off. With `plain`, a dot in the glow
+    /// colour.
+    void DrawTinyEllipse(const ZT_DCI_Point& point, const ZT_RGB32& color, const ZT_RGB32& glow, int32_t glowSize,
+                         bool plain);
+    /// The fading level of the glow batches' next geometry: the current rendition's, as the state sync stored it.
+    int32_t GlowFadingLevel() const { return Record().renderState.fadingLevel; }
+    /// Glow-kind markers: glow points, or plain dots in the glow colour with `plain`.
+    void EnqueueMarkerDots(int count, const ZT_DCI_Point* points, const ZT_RGB32& color, const ZT_RGB32& glow,
+                           int32_t glowSize, bool plain);
     /// A solid glow-kind line cut into glow pieces, in the first colour of `colors`: clipped against the device
     /// rectangle when `clipped`. From 32 points on, unless the load settings switch it off, it is simplified first;
     /// a colour list never is, so that no colour moves to another segment.

@@ -50,6 +50,7 @@ std::unique_ptr<VX_Material> VX_Driver::CreateMaterial(uint32_t kind) {
         case MaterialKind::kLineGlow: return std::make_unique<VX_LineGlowMaterial>(*this, names[kLineGlowEffectName]);
         case MaterialKind::kPointGlow:
             return std::make_unique<VX_PointGlowMaterial>(*this, names[kPointGlowEffectName]);
+        case MaterialKind::kFaceOverlay: return std::make_unique<VX_FaceOverlay>(*this, names[kSolidEffectName]);
         case MaterialKind::kLineInstanceAA:
             return std::make_unique<VX_LineInstanceAAMaterial>(*this, names[kLineInstanceAAEffectName]);
         case MaterialKind::kLineWeight: return std::make_unique<VX_LWLineMaterial>(*this, names[kLineWeightEffectName]);

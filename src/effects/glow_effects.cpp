@@ -4,7 +4,6 @@
 #include <string>
 
 #include "driver/global_core.h"
-#include "effects/legacy_effect_source.h"
 #include "effects/shader_macros.h"
 
 namespace Brivant::Graphics {
@@ -19,19 +18,14 @@ bool IsDirect3D12() {
     return global && global->GetDeviceKind() == DeviceKind::Direct3D12;
 }
 
-/// The nested effect of a glow source: the text form on Direct3D 12, the compiled one elsewhere.
-Ref<Devices::IRenderEffect> AcquireGlowSource(Devices::AVirtualDevice& device, const wchar_t* name,
-                                              const wchar_t* compiledName, const wchar_t* key, const char* vertexEntry,
-                                              const char* pixelEntry) {
-    // The macros live only for the acquisition.
-    const BasicShaderMacros macros;
-    EffectSourceDesc desc;
-    desc.macros = &macros;
-    desc.resourceName = IsDirect3D12() ? name : compiledName;
-    desc.effectKey = key;
-    desc.entryPoints = {vertexEntry, "", "", "", pixelEntry};
-    desc.hasNormalVariant = false;
-    return AcquireLegacyEffect(device, desc);
+/// A glow source: the text form on Direct3D 12, the compiled one elsewhere.
+EffectSourceDesc GlowSource(const wchar_t* name, const wchar_t* compiledName, const wchar_t* key,
+                            const char* vertexEntry, const char* pixelEntry) {
+    return {.macros = new BasicShaderMacros,
+            .resourceName = IsDirect3D12() ? name : compiledName,
+            .effectKey = key,
+            .entryPoints = {vertexEntry, "", "", "", pixelEntry},
+            .hasNormalVariant = false};
 }
 
 /// The nested effect's own format, emptied, as the start of a glow format; null without a nested effect.
@@ -48,21 +42,16 @@ Ref<Devices::VertexFormat> EmptiedFormatOf(Devices::IRenderEffect* nested) {
 }  // namespace
 
 LineGlowEffect::LineGlowEffect(Devices::AVirtualDevice& device)
-    : LegacyEffect(device, AcquireGlowSource(device, L"lineglow", L"lineglowbin", L"LineGlowEffect", "LinePropVS",
-                                             "LinePS")) {
-    if (!Nested())
-        return;
-    AppendDescriptor(L"gTexStep", EParameterType::Float);
-    AppendDescriptor(L"gLinePropTex", EParameterType::Texture);
-    AppendDescriptor(L"gTextureSize", EParameterType::Float2);
-    AppendDescriptor(L"gAntiAlias", EParameterType::Bool);
-    AppendDescriptor(L"gFadingAlpha", EParameterType::Float);
-    AppendDescriptor(L"gCapAlphaRate", EParameterType::Float);
-    CreateParameters(Nested().Get());
-}
+    : SingleLegacyEffect(device, GlowSource(L"lineglow", L"lineglowbin", L"LineGlowEffect", "LinePropVS", "LinePS"),
+                         {LegacyParameter(L"gTexStep", EParameterType::Float),
+                          LegacyParameter(L"gLinePropTex", EParameterType::Texture),
+                          LegacyParameter(L"gTextureSize", EParameterType::Float2),
+                          LegacyParameter(L"gAntiAlias", EParameterType::Bool),
+                          LegacyParameter(L"gFadingAlpha", EParameterType::Float),
+                          LegacyParameter(L"gCapAlphaRate", EParameterType::Float)}) {}
 
 Ref<Devices::VertexFormat> LineGlowEffect::RequiredVertexFormat(const Devices::EffectInstance*, const void*) {
-    if (!m_format && (m_format = EmptiedFormatOf(Nested().Get()))) {
+    if (!m_format && (m_format = EmptiedFormatOf(Nested()))) {
         m_format->AddField({FieldType::kWord3, FieldUsage::kPosition, 0, 0});
         m_format->AddField({FieldType::kPackedBytes, FieldUsage::kColor, 3, 0});
         m_format->AddField({FieldType::kWord, FieldUsage::kTexCoord, 4, 0});
@@ -75,17 +64,12 @@ Ref<Devices::IRenderEffect> LineGlowEffect::Clone(Devices::AVirtualDevice& devic
 }
 
 PointGlowEffect::PointGlowEffect(Devices::AVirtualDevice& device)
-    : LegacyEffect(device,
-                   AcquireGlowSource(device, L"pointglow", L"pointglowbin", L"PointGlowEffect", "PointVS", "PointPS")) {
-    if (!Nested())
-        return;
-    AppendDescriptor(L"centerWidth", EParameterType::Float);
-    AppendDescriptor(L"gAntiAlias", EParameterType::Bool);
-    CreateParameters(Nested().Get());
-}
+    : SingleLegacyEffect(device, GlowSource(L"pointglow", L"pointglowbin", L"PointGlowEffect", "PointVS", "PointPS"),
+                         {LegacyParameter(L"centerWidth", EParameterType::Float),
+                          LegacyParameter(L"gAntiAlias", EParameterType::Bool)}) {}
 
 Ref<Devices::VertexFormat> PointGlowEffect::RequiredVertexFormat(const Devices::EffectInstance*, const void*) {
-    if (!m_format && (m_format = EmptiedFormatOf(Nested().Get()))) {
+    if (!m_format && (m_format = EmptiedFormatOf(Nested()))) {
         m_format->AddField({FieldType::kWord3, FieldUsage::kPosition, 0, 0});
         m_format->AddField({FieldType::kWord2, FieldUsage::kTexCoord, 3, 0});
         m_format->AddField({FieldType::kPackedBytes, FieldUsage::kColor, 0, 1});

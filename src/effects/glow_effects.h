@@ -17,11 +17,11 @@ namespace Brivant::Graphics {
 
 /// The line-glow effect's parameters, by their index.
 namespace LineGlowParameter {
-inline constexpr int32_t kTexStep = 0;      ///< The u step of one texel.
+inline constexpr int32_t kTexStep = 0;  ///< The u step of one texel.
 inline constexpr int32_t kPropertyTexture = 1;
 inline constexpr int32_t kTextureSize = 2;  ///< Width and height in texels.
 inline constexpr int32_t kAntiAlias = 3;
-inline constexpr int32_t kFadingAlpha = 4;  ///< The glow's alpha at its outer edge.
+inline constexpr int32_t kFadingAlpha = 4;   ///< The glow's alpha at its outer edge.
 inline constexpr int32_t kCapAlphaRate = 5;  ///< Scales the glow of the caps of lines without weight.
 }  // namespace LineGlowParameter
 
@@ -41,11 +41,12 @@ public:
     using EffectInstance::EffectInstance;
 };
 
-class LineGlowEffect final : public LegacyEffect<LineGlowEffectInstance> {
+class LineGlowEffect final : public SingleLegacyEffect {
 public:
     /// Without the module's source the effect has no nested effect, publishes nothing and gives no instance.
     explicit LineGlowEffect(Devices::AVirtualDevice& device);
 
+    Ref<Devices::EffectInstance> NewInstance() override { return NewLegacyInstance<LineGlowEffectInstance>(*this); }
     /// Built once from the nested effect's format: position, colour, address.
     Ref<Devices::VertexFormat> RequiredVertexFormat(const Devices::EffectInstance* instance,
                                                     const void* stages) override;
@@ -55,10 +56,11 @@ private:
     Ref<Devices::VertexFormat> m_format;
 };
 
-class PointGlowEffect final : public LegacyEffect<PointGlowEffectInstance> {
+class PointGlowEffect final : public SingleLegacyEffect {
 public:
     explicit PointGlowEffect(Devices::AVirtualDevice& device);
 
+    Ref<Devices::EffectInstance> NewInstance() override { return NewLegacyInstance<PointGlowEffectInstance>(*this); }
     /// Built once from the nested effect's format: the quad's stream, then the instances'.
     Ref<Devices::VertexFormat> RequiredVertexFormat(const Devices::EffectInstance* instance,
                                                     const void* stages) override;

@@ -20,7 +20,8 @@ void GlowDrawState::Enter(MaterialDriver& driver, int32_t fadingLevel) {
         m_savedBlend = blend;
     if (driver.DrawsInDrawOrder())
         return;
-    const uint8_t fading = driver.ExchangeFadingLevel(static_cast<uint8_t>(std::clamp(fadingLevel, 0, kMaxFadingLevel)));
+    const uint8_t fading =
+        driver.ExchangeFadingLevel(static_cast<uint8_t>(std::clamp(fadingLevel, 0, kMaxFadingLevel)));
     if (!m_savedFading)
         m_savedFading = fading;
 }
@@ -44,6 +45,12 @@ VX_PointGlowMaterial::VX_PointGlowMaterial(MaterialDriver& driver, QRN::Objects:
 
 uint32_t VX_PointGlowMaterial::RequiredVertexFlags() const {
     return VertexFlag::kColor | VertexFlag::kTexCoord0 | VertexFlag::kTexCoord1;
+}
+
+void VX_FaceOverlay::SetParameters() {
+    VX_VertexColorVX::SetParameters();
+    WriteParameters(
+        [](Devices::EffectInstance& instance) { instance.Values().AsTexture(SolidParameter::kTexture, nullptr); });
 }
 
 }  // namespace Brivant::Graphics

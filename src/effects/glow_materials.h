@@ -13,6 +13,7 @@
 
 #include "effects/glow_effects.h"
 #include "effects/material.h"
+#include "effects/vertex_color_materials.h"
 
 namespace Brivant::Graphics {
 
@@ -77,6 +78,23 @@ public:
 
 private:
     PointGlowInstancedBuffer* m_buffer = nullptr;
+    GlowDrawState m_drawState;
+};
+
+/// Kind 18: a vertex-colour material of the solid effect that draws its strips blended, at its batch's fading level.
+class VX_FaceOverlay final : public VX_VertexColorVX {
+public:
+    VX_FaceOverlay(MaterialDriver& driver, QRN::Objects::UString effectKey)
+        : VX_VertexColorVX(driver, effectKey, MaterialKind::kFaceOverlay) {}
+
+    /// Colours from the vertices, with their alpha, and no texture.
+    void SetParameters() override;
+    void Flush(VX_Buffers& set) override;
+    void ApplyDrawState() override { m_drawState.Leave(Driver()); }
+    std::unique_ptr<VX_Buffers> CreateBuffer(BatchDriver& driver, uint32_t primitiveKind, bool flag,
+                                             uint32_t capacity) override;
+
+private:
     GlowDrawState m_drawState;
 };
 

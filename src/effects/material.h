@@ -64,6 +64,8 @@ inline constexpr uint32_t kPointGlow = 14;
 inline constexpr uint32_t kLineAA = 15;
 inline constexpr uint32_t kLineInstanceAA = 16;
 inline constexpr uint32_t kLineWeight = 17;
+/// Flat, vertex-coloured strips laid over the picture: glow points without instancing, marker squares.
+inline constexpr uint32_t kFaceOverlay = 18;
 inline constexpr uint32_t kVertexColor = 22;
 inline constexpr uint32_t kVertexColorTexture = 23;
 inline constexpr uint32_t kVertexColorLogical = 24;

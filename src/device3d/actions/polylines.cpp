@@ -157,10 +157,8 @@ void VX_Driver::DrawGlowPolyline(const ZT_Rendition& rendition, int count, const
         return;
     }
     InlineBuffer<P> kept(Count(count));
-    GlowSimplification<P> line{.output = kept.Data(),
-                               .input = points,
-                               .count = count,
-                               .threshold = GlowThreshold<P>(rendition.line_weight())};
+    GlowSimplification<P> line{
+        .output = kept.Data(), .input = points, .count = count, .threshold = GlowThreshold<P>(rendition.line_weight())};
     draw(static_cast<int>(SimplifyGlowPolyline(line)), kept.Data());
 }
 
@@ -274,7 +272,7 @@ void VX_Driver::DrawGouraudPolyline(const ZT_Rendition& rendition, int count, co
     template void VX_Driver::DrawColorizedPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool, \
                                                    const StandardDrawTable<P>&);                              \
     template void VX_Driver::DrawGouraudPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*,         \
-                                                 const StandardDrawTable<P>*);                          \
+                                                 const StandardDrawTable<P>*);                                \
     template void VX_Driver::DrawGlowPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool, bool);
 VX_INSTANTIATE_ENGINE_POLYLINES(ZT_DCI_Point)
 VX_INSTANTIATE_ENGINE_POLYLINES(ZT_Point)

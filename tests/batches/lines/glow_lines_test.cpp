@@ -146,3 +146,73 @@ TEST_P(GlowLines, AddressEachPiecesRecordAndFillTheRowsInOrder) {
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+/// Without the driver's smoothing: a pixel is the line's colour or the glow's.
+class SharpGlow : public EnginePathTest {
+protected:
+    ZT_Rendition GlowPen(uint32_t width, int32_t weight) {
+        ZT_Rendition pen(Driver());
+        pen.set_color(Rgb(kBlack));
+        pen.set_line_weight(weight);
+        pen.set_material(ZT_Glow_Material({Rgb(kBlue), Rgb(kRed), width}));
+        return pen;
+    }
+};
+INSTANTIATE_ON_EVERY_SETUP(SharpGlow);
+
+TEST_P(SharpGlow, RoundTheSquareCapsOfAWideLine) {
+    Driver().current_renderer_options().set_line_thickness(1.1f);
+    Begin();
+    // w = 2.2, h = 1.1, g = 1: every piece reaches e = 2.1 from the line.
+    const ZT_Rendition pen = GlowPen(1, 2);
+    const ZT_Point line[] = {{100, 50, 0}, {200, 50, 0}, {200, 150, 0}};
+    Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "sharp_glow");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // Pixel centres 0.5 from the line lie inside the half weight, in the highlight colour a line this wide takes;
+    // those 1.5 from it in the glow, and 2.5 beyond it.
+    EXPECT_EQ(picture.AtDevice(150, 50), kRed);
+    EXPECT_EQ(picture.AtDevice(150, 51), kRed);
+    EXPECT_EQ(picture.AtDevice(150, 49), kBlue);
+    EXPECT_EQ(picture.AtDevice(150, 52), kBlue);
+    EXPECT_EQ(picture.AtDevice(150, 53), kWhite);
+    EXPECT_EQ(picture.AtDevice(150, 48), kWhite);
+    // The cap's square corner, 1.5 behind and 1.5 below the start, lies 2.12 from it: beyond the round cap.
+    EXPECT_EQ(picture.AtDevice(98, 49), kWhite);
+    EXPECT_EQ(picture.AtDevice(99, 49), kBlue);
+    EXPECT_EQ(picture.AtDevice(98, 50), kBlue);
+}
+
+TEST_P(SharpGlow, PaintAGlowPointsCoreAndItsGlowAndNothingElse) {
+    Begin();
+    // Glow size 2: a point of half size 2.5, whose quad is 1.5 pixels to either side of the centre.
+    ZT_Rendition pen = GlowPen(2, 1);
+    pen.set_color(Rgb(kRed));
+    Driver().DrawDots(pen, Centre(50, 50), nullptr);
+    // Without instancing, a face-overlay square of the half size in the glow colour.
+    VX_Driver::Global().instancedGlowPoints = false;
+    Driver().DrawDots(pen, Centre(150, 50), nullptr);
+    VX_Driver::Global().instancedGlowPoints = true;
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "glow_points");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    for (int dy = -3; dy <= 3; ++dy) {
+        for (int dx = -3; dx <= 3; ++dx) {
+            SCOPED_TRACE(testing::Message() << dx << ", " << dy);
+            const bool core = dx == 0 && dy == 0;
+            const bool glow = std::abs(dx) <= 1 && std::abs(dy) <= 1;
+            EXPECT_EQ(picture.AtDevice(50 + dx, 50 + dy), core ? kRed : glow ? kBlue : kWhite);
+            const bool square = std::abs(dx) <= 2 && std::abs(dy) <= 2;
+            EXPECT_EQ(picture.AtDevice(150 + dx, 50 + dy), square ? kBlue : kWhite);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
