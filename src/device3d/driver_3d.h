@@ -56,6 +56,7 @@ class FontResource;
 struct VX_PointCloudState;
 struct VX_FontEngineHolder;
 class VX_CachedData;
+struct GlowPiece;
 
 /// Host thread only.
 class VX_Driver final : public VX_Driver_Core, public BatchDriver {
@@ -362,6 +363,21 @@ public:
     /// colour.
     void DrawTinyEllipse(const ZT_DCI_Point& point, const ZT_RGB32& color, const ZT_RGB32& glow, int32_t glowSize,
                          bool plain);
+    /// Record 79: a filled ellipse or sector. One of the glow kind is filled on the GPU, outside the long-term mode;
+    /// every other is the host's.
+    void DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& center, const ZT_DCI_Point& radii, double start,
+                     double end, double rotation, const ZT_RGB32* color);
+    /// The glow fill of an ellipse grown by the glow width: a glow point when tiny, else its outline (with the centre
+    /// for a sector) through `FillContour`.
+    void DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DCI_Point& center, const ZT_DCI_Point& radii,
+                               double start, double end, double rotation, const ZT_RGB32* color);
+    /// Fills a convex outline around `center` as glow triangles of glow width `g` and half weight `h`; through the
+    /// host's contour operations when a complex clip applies or the outline has more than 64 points.
+    void FillContour(const ZT_Rendition& rendition, const ZT_DCI_Point& center, float g, float h, int count,
+                     const ZT_DCI_Point* points, const ZT_RGB32& color, const GlowPiece& colorPair);
+    /// The host's contour callbacks.
+    static void DrawContourPolygon(int count, const ZT_Point* points, void* context);
+    static void DrawContourTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* context);
     /// The fading level of the glow batches' next geometry: the current rendition's, as the state sync stored it.
     int32_t GlowFadingLevel() const { return Record().renderState.fadingLevel; }
     /// Glow-kind markers: glow points, or plain dots in the glow colour with `plain`.

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 #include <vector>
 
@@ -212,6 +213,40 @@ TEST_P(SharpGlow, PaintAGlowPointsCoreAndItsGlowAndNothingElse) {
             EXPECT_EQ(picture.AtDevice(150 + dx, 50 + dy), square ? kBlue : kWhite);
         }
     }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+TEST_P(SharpGlow, FillGlowEllipsesAndSectorsFromTheirCentre) {
+    Begin();
+    // Radii 20 and 10 grown by the glow width 3: pixels within the larger radius of the centre take the highlight
+    // colour, the rest of the grown outline the glow's.
+    const ZT_Rendition pen = GlowPen(3, 1);
+    Driver().DrawEllipse(pen, {60, 50, 0}, {20, 10, 0}, 0, 2 * std::numbers::pi, 0, nullptr);
+    // A quarter from angle 0 to a right angle, with the centre: the upper right of its circle alone.
+    Driver().DrawEllipse(pen, {150, 50, 0}, {20, 20, 0}, 0, std::numbers::pi / 2, 0, nullptr);
+    // Grown radii of 2 make a glow point instead.
+    Driver().DrawEllipse(pen, {150, 10, 0}, {1, 1, 0}, 0, 2 * std::numbers::pi, 0, nullptr);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "glow_ellipses");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    EXPECT_EQ(picture.AtDevice(60, 50), kRed);
+    EXPECT_EQ(picture.AtDevice(75, 50), kRed);
+    EXPECT_EQ(picture.AtDevice(60, 58), kRed);
+    EXPECT_EQ(picture.AtDevice(81, 50), kBlue);
+    EXPECT_EQ(picture.AtDevice(38, 50), kBlue);
+    EXPECT_EQ(picture.AtDevice(85, 50), kWhite);
+    EXPECT_EQ(picture.AtDevice(60, 66), kWhite);
+
+    EXPECT_EQ(picture.AtDevice(160, 60), kRed);
+    EXPECT_EQ(picture.AtDevice(140, 60), kWhite);
+    EXPECT_EQ(picture.AtDevice(160, 40), kWhite);
+    EXPECT_EQ(picture.AtDevice(140, 40), kWhite);
 }
 
 }  // namespace
