@@ -1,6 +1,7 @@
 #include "device3d/point_cloud.h"
 
 #include <qrn/caches.h>
+#include <qrn/object_model.h>
 
 #include <algorithm>
 #include <cmath>
@@ -241,6 +242,22 @@ bool VX_PointCloudAttributes::LookupRegionFlag(const std::wstring& name) {
             return (region.value & 1) != 0;
     }
     return (m_settings->default_region.value & 1) != 0;
+}
+
+FixedBlockPool& VX_Pooled_PointCloudAttributes::Pool() {
+    // Never destroyed: the draw thread may drop its last container after the process has begun to exit.
+    static FixedBlockPool* const pool =
+        new FixedBlockPool(sizeof(VX_Pooled_PointCloudAttributes), &QRN::Objects::ObjModel::ReleaseCount);
+    return *pool;
+}
+
+void* VX_Pooled_PointCloudAttributes::operator new(size_t size) {
+    static_assert(alignof(VX_Pooled_PointCloudAttributes) <= 8);
+    return size == sizeof(VX_Pooled_PointCloudAttributes) ? Pool().Allocate() : ::operator new(size);
+}
+
+void VX_Pooled_PointCloudAttributes::operator delete(void* block) {
+    FixedBlockPool::Free(block);
 }
 
 void VX_Driver::PointCloudStateDeleter::operator()(VX_PointCloudState* state) const {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/fixed_block_pool.h"
 #include "device3d/driver_3d.h"
 
 namespace Brivant::Graphics {
@@ -72,9 +73,15 @@ private:
 };
 
 /// A container for one draw on the draw thread; it holds the cloud for as long as the draw may read it.
+/// One is made for every draw, so they come from a pool of blocks that starts afresh after each device release.
 class VX_Pooled_PointCloudAttributes final : public VX_PointCloudAttributes {
 public:
     explicit VX_Pooled_PointCloudAttributes(ZT_Point_Cloud cloud) : m_cloud(std::move(cloud)) {}
+
+    static void* operator new(size_t size);
+    static void operator delete(void* block);
+    /// The process-wide pool of these containers.
+    static FixedBlockPool& Pool();
 
 private:
     ZT_Point_Cloud m_cloud;

@@ -185,6 +185,23 @@ TEST_P(QrnDevice, CachesRefuseTheImpossibleAndShareEqualStates) {
     EXPECT_NE(sampler(), sampler());
 }
 
+TEST_P(QrnDevice, EveryReleaseOfADevicesResourcesIsCountedOnceBeforeItsCallbacksRun) {
+    using QRN::Objects::ObjModel;
+    const uint64_t before = ObjModel::ReleaseCount();
+    uint64_t seen = 0;
+    const auto record = [](void* into, AVirtualDevice&) { *static_cast<uint64_t*>(into) = ObjModel::ReleaseCount(); };
+    m_device->ReleasingDelegates().Add(&seen, record);
+    m_device->ReleaseResources();
+    EXPECT_EQ(ObjModel::ReleaseCount(), before + 1);
+    EXPECT_EQ(seen, before + 1) << "a callback that pools objects sees the new count";
+    m_device->RestoreResources();
+    EXPECT_EQ(ObjModel::ReleaseCount(), before + 1) << "a restore is no release";
+    m_device->ReleaseResources();
+    m_device->RestoreResources();
+    EXPECT_EQ(ObjModel::ReleaseCount(), before + 2);
+    m_device->ReleasingDelegates().Remove(&seen, record);
+}
+
 INSTANTIATE_TEST_SUITE_P(Apis, QrnDevice,
                          testing::Values(std::wstring(kVirtualDeviceDx11), std::wstring(kVirtualDeviceDx12)),
                          [](const auto& info) { return info.param == kVirtualDeviceDx11 ? "Dx11" : "Dx12"; });

@@ -401,6 +401,37 @@ TEST_P(QrnDraw, TheDrawContextsDepthPriorityBringsADrawNearer) {
     EXPECT_EQ(picture.At(20, 8), Argb(0, 51, 255)) << "the nearer third";
 }
 
+// A pixel program that shows the viewport's size in pixels and the scheme's transparency technique as its colour.
+constexpr std::string_view kViewportFile = R"(
+cbuffer QRN_GroupItem_GlobalParams {
+    float4x4 WorldViewProjection : WorldViewProjection;
+    float2 Pixels : ViewportPixelSize;
+    int Composition : TransparencyTechnique;
+};
+float4 ShowVS(float3 position : POSITION) : SV_Position { return mul(float4(position, 1), WorldViewProjection); }
+float4 ShowPS(float4 position : SV_Position) : SV_Target { return float4(Pixels / 255, Composition / 255.0, 1); }
+technique11 Show { pass P0 {
+    SetVertexShader(CompileShader(vs_5_0, ShowVS()));
+    SetPixelShader(CompileShader(ps_5_0, ShowPS())); } }
+)";
+
+TEST_P(QrnDraw, ProgramsSeeTheViewportsPixelSizeAndTheSchemesTransparencyTechnique) {
+    const Ref<IRenderEffect> show =
+        m_device->Caches().Effects().Acquire(kViewportFile.data(), kViewportFile.size(), Intern(L"Show"), nullptr, 0);
+    ASSERT_TRUE(show);
+    // The whole target is the viewport, and without a scheme the technique is plain blending.
+    DrawRectangle(show->NewInstance(), 0, 0, kWidth, kHeight);
+    EXPECT_EQ(Picture().At(2, 2), Argb(kWidth, kHeight, 0));
+
+    const auto scheme = MakeRef<GraphicScheme>();
+    scheme->TransparencyTechnique(TransparencyTechnique::kDepthPeelingPeel);
+    m_context->GlobalGraphicScheme(scheme);
+    m_device->Viewport(Box{0, 0, 20, 10});
+    DrawRectangle(show->NewInstance(), 0, 0, kWidth, kHeight);
+    EXPECT_EQ(Picture().At(2, 2), Argb(20, 10, TransparencyTechnique::kDepthPeelingPeel));
+    m_context->GlobalGraphicScheme(nullptr);
+}
+
 TEST_P(QrnDraw, DepthJustBelowZeroIsClampedNotClippedAndDepthBiasBringsADrawNearer) {
     const Ref<ATarget> depth = m_device->Caches().Targets().AcquireTarget({kWidth, kHeight, EFormat::D24S8});
     ASSERT_TRUE(depth);

@@ -7,6 +7,7 @@ AMemoryMonitor g_memoryMonitor;
 uint64_t g_gpuMemoryLimit = kNoMemoryLimit;
 MemoryThresholds g_thresholds;
 bool g_errorDialogEnabled = false;
+std::atomic<uint64_t> g_releaseCount{0};
 
 }  // namespace
 
@@ -36,6 +37,14 @@ bool ObjModel::ErrorDialogEnabled() {
 
 void ObjModel::ErrorDialogEnabled(bool enabled) {
     g_errorDialogEnabled = enabled;
+}
+
+uint64_t ObjModel::ReleaseCount() {
+    return g_releaseCount.load(std::memory_order_acquire);
+}
+
+void ObjModel::CountRelease() {
+    g_releaseCount.fetch_add(1, std::memory_order_acq_rel);
 }
 
 }  // namespace QRN::Objects

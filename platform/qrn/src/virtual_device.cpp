@@ -1,5 +1,7 @@
 #include <qrn/virtual_device.h>
 
+#include <qrn/object_model.h>
+
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -417,6 +419,7 @@ void AVirtualDevice::Configure(const ACreationParameters& parameters) {
 }
 
 void AVirtualDevice::ReleaseResources() {
+    Objects::ObjModel::CountRelease();
     m_releasingDelegates.Invoke(*this);
     m_caches.SetResourcesValid(false);
     Close();

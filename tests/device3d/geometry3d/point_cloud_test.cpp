@@ -1,6 +1,7 @@
 // Point clouds drawn through the engine's point-cloud module by the test program's own copy of the driver, with scans
 // held in memory.
 #include <gtest/gtest.h>
+#include <qrn/object_model.h>
 #include <qrn/sys.h>
 #include <verascan/point_cloud.h>
 
@@ -150,6 +151,14 @@ TEST_P(PointClouds, ADeviceReleaseTakesTheRendererAndTheNextDrawMakesANewOne) {
     const Host::Picture picture = Read();
     for (const int x : {10, 20, 30})
         EXPECT_EQ(picture.AtDevice(x, 10), kGreen) << x;
+
+    // With the draw thread each draw had a pooled container of its own, made after the release and given back.
+    if (GetDrawThreadQueue().IsRunning()) {
+        const FixedBlockPool::Counts pooled = VX_Pooled_PointCloudAttributes::Pool().Count();
+        EXPECT_EQ(pooled.epoch, QRN::Objects::ObjModel::ReleaseCount());
+        EXPECT_EQ(pooled.live, 0u);
+        EXPECT_GE(pooled.free, 1u);
+    }
 }
 
 TEST_P(PointClouds, MoreCuttingPlanesThanTheEngineTakesLeaveTheCloudToTheHost) {

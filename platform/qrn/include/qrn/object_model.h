@@ -46,6 +46,12 @@ public:
     static void Thresholds(const MemoryThresholds& thresholds);
     static bool ErrorDialogEnabled();
     static void ErrorDialogEnabled(bool enabled);
+
+    /// How many times an engine device of this process has released its resources. Whoever pools engine objects
+    /// starts a new pool when it changes, so that nothing made before a release is handed out after it.
+    static uint64_t ReleaseCount();
+    /// Counts one release; a device calls it when it releases its resources.
+    static void CountRelease();
 };
 
 }  // namespace QRN::Objects
