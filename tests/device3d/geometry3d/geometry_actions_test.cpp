@@ -124,6 +124,8 @@ TEST_P(GeometryActions, CountShellsStripsAndDedicatedDrawsOnlyInPicturesThatAreS
     EXPECT_EQ(counts.triangleStrips.count, 2);
     EXPECT_EQ(counts.triangleStrips.points, 2 * 10925);
     EXPECT_EQ(counts.cachedDraws, 2);
+    // The shell's shared batch, drawn as the picture ends.
+    EXPECT_EQ(counts.sharedDraws, 1);
 
     // A picture that never clears its window is not shown, and adds nothing to the figures of the last one.
     ZT_Device_Data& device = Driver();
@@ -133,6 +135,7 @@ TEST_P(GeometryActions, CountShellsStripsAndDedicatedDrawsOnlyInPicturesThatAreS
     EXPECT_EQ(counts.shells.count, 1);
     EXPECT_EQ(counts.triangleStrips.count, 2);
     EXPECT_EQ(counts.cachedDraws, 2);
+    EXPECT_EQ(counts.sharedDraws, 1);
 }
 
 TEST_P(GeometryActions, DedicateAnOftenDrawnLargeCopyOnItsFourthDrawAndReleaseItWithTheDriver) {
