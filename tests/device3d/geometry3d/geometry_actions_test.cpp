@@ -272,8 +272,10 @@ TEST_P(GeometryActions, DrawALineStripWithoutAListAsOnePolyline) {
     EXPECT_NE(CopyOn(*strip), nullptr);
     const Picture picture = EndAndRead();
     KeepPicture(picture, "line strip");
-    // One row and one column; which row, the camera's placement of pixel centres decides.
-    EXPECT_NE(At(picture, 35, 70) == 0xFF000000u, At(picture, 35, 71) == 0xFF000000u);
+    // The camera puts whole world units on pixel centres: the row is the one whose centre lies a quarter away.
+    EXPECT_EQ(At(picture, 35, 70), 0xFF000000u);
+    EXPECT_EQ(At(picture, 35, 69), kWhite);
+    EXPECT_EQ(At(picture, 35, 71), kWhite);
     EXPECT_EQ(At(picture, 60, 80), 0xFF000000u);
     EXPECT_EQ(At(picture, 35, 80), kWhite);
 }
@@ -332,7 +334,8 @@ TEST_P(GeometryActions, DrawASheetOfFlatLitZebraEdgedConsolidatedAndMirroredSurf
     litView.set_light_list(lights);
     Driver().draw(ZT_Actions::Shell3D, litView, lit);
 
-    // Zebra stripes.
+    // Zebra stripes along x, five units black and five white.
+    Driver().Zebra().density = 0.1f;
     ZT_Tristrip zebra(SquareAt(90, 60, 30));
     zebra.Detach().set_vertex_normals(up);
     ZT_Rendition zebraView = litView;
@@ -367,7 +370,8 @@ TEST_P(GeometryActions, DrawASheetOfFlatLitZebraEdgedConsolidatedAndMirroredSurf
     // at 45 degrees, which no side of the shell hides.
     EXPECT_NE(At(picture, 65, 75), kWhite);
     EXPECT_NE(At(picture, 65, 75), 0xFF000000u);
-    EXPECT_EQ(At(picture, 95, 75), 0xFF000000u);  // A stripe of the zebra.
+    EXPECT_EQ(At(picture, 92, 75), 0xFF000000u);  // The stripes of the zebra.
+    EXPECT_EQ(At(picture, 97, 75), kWhite);
     // Edge quads lie outside the strip's triangles, whose inside stays white.
     EXPECT_EQ(At(picture, 133, 75), 0xFF000000u);
     EXPECT_EQ(At(picture, 145, 75), kWhite);
