@@ -380,6 +380,36 @@ TEST_P(GeometryActions, DrawASheetOfFlatLitZebraEdgedConsolidatedAndMirroredSurf
     EXPECT_EQ(At(picture, 185, 20), 0xFF20A040u);  // Mirrored about x = 100.
 }
 
+TEST_P(GeometryActions, DrawAStripsFoldAsACreaseOnTheWindowsPixels) {
+    // Two triangles of a square that fold along the diagonal (50, 10)-(10, 50), seen straight on: a fold of more than
+    // the crease limit (a dot product of the face normals below 0.99) draws the shared edge, four pixels wide, on the
+    // side away from the second triangle, whose turn (-1600) sets the side: x + y from 60 - 2 sqrt(2) to 60.
+    constexpr uint32_t kEdge = 0xFF20C040;
+    struct Case {
+        ZT_Vector second;
+        bool crease;
+    };
+    for (const Case c : {Case{{0, 0.198997f, 0.98f}, true}, Case{{0, 0.141067f, 0.99f}, false}}) {
+        SCOPED_TRACE(c.second.y);
+        Begin();
+        ZT_Tristrip strip(SquareAt(10, 10, 40));
+        strip.Detach().set_connectivity(std::vector<int32_t>{0, 1, 2, 0, ~3, ~1});
+        strip.Detach().set_segment_normals(std::vector<ZT_Vector>{{0, 0, 1}, c.second});
+        ZT_Rendition view = CameraView(kEdge);
+        view.set_face_flags(ZT_Face_Flag::Edges);
+        view.set_line_weight(4);
+        Driver().draw(ZT_Actions::Tristrip3D, view, strip);
+        const Picture picture = EndAndRead();
+        KeepPicture(picture, c.crease ? "crease" : "no crease");
+        EXPECT_EQ(At(picture, 29, 29), c.crease ? kEdge : kWhite);
+        EXPECT_EQ(At(picture, 31, 30), kWhite);
+        // The outline's band below the strip, y from 8 to 10, and the inside of the faces.
+        EXPECT_EQ(At(picture, 30, 9), kEdge);
+        EXPECT_EQ(At(picture, 30, 7), kWhite);
+        EXPECT_EQ(At(picture, 20, 20), kWhite);
+    }
+}
+
 /// A 2 x 2 texture of four colours, 0xAARRGGBB, its top row first: `top[0]`, `top[1]`, then the bottom row.
 ZT_Simple_Image_Texture FourTexels(std::array<uint32_t, 4> colors) {
     ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32);
@@ -458,6 +488,39 @@ TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
         EXPECT_EQ(At(picture, 30, 45), kWhite);
         EXPECT_EQ(At(picture, 45, 30), kWhite);
         ASSERT_TRUE(ProgramMisses().empty()) << ProgramMisses().front();
+    }
+}
+
+TEST_P(GeometryActions, ModulateAHostTextureByTheSurfaceColourUnlessItIsADecal) {
+    const std::vector<ZT_Parameter> corners = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    for (const bool decal : {false, true}) {
+        SCOPED_TRACE(decal ? "decal" : "modulated");
+        // Red and yellow on top, blue and white below.
+        const ZT_Simple_Image_Texture texture = FourTexels({0xFFFF0000, 0xFFFFFF00, 0xFF0000FF, 0xFFFFFFFF});
+        texture->decal = decal;
+        ZT_Rendition view = CameraView(0xFF804020);
+        view.set_surface(ZT_Surface({.texture = texture}));
+        Begin();
+        ZT_Shell shell = Square();
+        shell.Detach().set_vertex_parameters(corners, 1);
+        shell.Detach().set_corner_list(ZT_Corner_List::Texture0, std::vector<int32_t>{0, 1, 2, 3});
+        Driver().draw(ZT_Actions::Shell3D, view, shell);
+        const Picture picture = EndAndRead();
+        // Modulated, each channel is the texel's times the colour's, over 255: (128, 64, 32) times 1 or 0.
+        const auto expect = [&](int x, int y, uint32_t texel) {
+            const uint32_t pixel = At(picture, x, y);
+            const auto channel = [&](int shift) {
+                const uint32_t t = (texel >> shift) & 0xFF;
+                return decal ? t : t * ((0xFF804020u >> shift) & 0xFF) / 255;
+            };
+            EXPECT_NEAR(Red(pixel), channel(16), 1) << x << ", " << y;
+            EXPECT_NEAR(Green(pixel), channel(8), 1) << x << ", " << y;
+            EXPECT_NEAR(Blue(pixel), channel(0), 1) << x << ", " << y;
+        };
+        expect(25, 35, 0xFFFF0000);
+        expect(35, 35, 0xFFFFFF00);
+        expect(25, 25, 0xFF0000FF);
+        expect(35, 25, 0xFFFFFFFF);
     }
 }
 
