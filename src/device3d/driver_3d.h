@@ -48,6 +48,10 @@ class APointCloudRenderer;
 
 namespace Brivant::Graphics {
 
+namespace HQ2D {
+struct HQImageSize;
+}
+
 class FontResource;
 struct VX_PointCloudState;
 struct VX_FontEngineHolder;
@@ -574,6 +578,15 @@ private:
     // yet. Each tells the probe. The polyline, strip, dot and marker bodies are declared with the public ones above.
 
     void EnterEngineBody(std::string_view body, std::string_view point, const void* table) const;
+
+    // image_draw.cpp: raster images as textured quads.
+
+    /// The image bound last on the 2D pipeline, whose pixels fill the top left corner of a texture of `texture` texels,
+    /// as one quad over the pixels from `start` (top left) to `end` (bottom right). With `forceSwap`, red and blue are
+    /// exchanged whatever the device's texture format.
+    template <class Level>
+    void BlitImage(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
+                   HQ2D::HQImageSize texture, bool forceSwap);
     void DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
                           uint32_t rowStride, const void* pixels);
 
