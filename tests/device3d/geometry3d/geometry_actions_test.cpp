@@ -314,6 +314,26 @@ TEST_P(GeometryActions, DrawGoochShadedSurfacesInTheirTones) {
     EXPECT_NEAR(Blue(pixel), 255 * (0.7 + 0.2) / 2, 1);
 }
 
+/// A 2 x 2 texture of four colours, 0xAARRGGBB, its top row first: `top[0]`, `top[1]`, then the bottom row.
+ZT_Simple_Image_Texture FourTexels(std::array<uint32_t, 4> colors) {
+    ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32);
+    for (int y = 0; y < 2; ++y) {
+        std::span<uint8_t> row = image->writable_row(y);
+        for (int x = 0; x < 2; ++x) {
+            const uint32_t color = colors[size_t(2 * y + x)];
+            // Blue, green, red, alpha.
+            row[4 * x] = uint8_t(color);
+            row[4 * x + 1] = uint8_t(color >> 8);
+            row[4 * x + 2] = uint8_t(color >> 16);
+            row[4 * x + 3] = uint8_t(color >> 24);
+        }
+    }
+    ZT_Simple_Image_Texture texture(image);
+    texture->u_mode = ZT_Address_Mode::Clamp;
+    texture->v_mode = ZT_Address_Mode::Clamp;
+    return texture;
+}
+
 TEST_P(GeometryActions, DrawASheetOfFlatLitZebraEdgedConsolidatedAndMirroredSurfaces) {
     Begin();
     const std::vector<ZT_Vector> up(4, {0, 0, 1});
@@ -363,8 +383,22 @@ TEST_P(GeometryActions, DrawASheetOfFlatLitZebraEdgedConsolidatedAndMirroredSurf
     Driver().draw(ZT_Actions::Tristrip3D, mirrored, mirroredStrip);
     Driver().Consolidation().End();
 
+    // Textured and lit, both sides.
+    ZT_Shell textured(SquareAt(110, 15, 20));
+    textured.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    textured.Detach().set_vertex_normals(up);
+    textured.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
+    textured.Detach().set_vertex_parameters(std::vector<ZT_Parameter>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 1);
+    textured.Detach().set_corner_list(ZT_Corner_List::Texture0, std::vector<int32_t>{0, 1, 2, 3});
+    ZT_Rendition texturedView = CameraView(0xFFFFFFFF);
+    texturedView.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+    texturedView.set_surface(ZT_Surface({.texture = FourTexels({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00})}));
+    Driver().draw(ZT_Actions::Shell3D, texturedView, textured);
+
     const Picture picture = EndAndRead();
     KeepPicture(picture, "sheet");
+    EXPECT_EQ(At(picture, 115, 30), 0xFFFF0000u);
+    EXPECT_EQ(At(picture, 125, 20), 0xFFFFFF00u);
     EXPECT_EQ(At(picture, 25, 75), 0xFF3060C0u);
     // The faces that turn to the camera are drawn, lit: the rendition's colour under a full white light and a dim one
     // at 45 degrees, which no side of the shell hides.
@@ -408,26 +442,6 @@ TEST_P(GeometryActions, DrawAStripsFoldAsACreaseOnTheWindowsPixels) {
         EXPECT_EQ(At(picture, 30, 7), kWhite);
         EXPECT_EQ(At(picture, 20, 20), kWhite);
     }
-}
-
-/// A 2 x 2 texture of four colours, 0xAARRGGBB, its top row first: `top[0]`, `top[1]`, then the bottom row.
-ZT_Simple_Image_Texture FourTexels(std::array<uint32_t, 4> colors) {
-    ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32);
-    for (int y = 0; y < 2; ++y) {
-        std::span<uint8_t> row = image->writable_row(y);
-        for (int x = 0; x < 2; ++x) {
-            const uint32_t color = colors[size_t(2 * y + x)];
-            // Blue, green, red, alpha.
-            row[4 * x] = uint8_t(color);
-            row[4 * x + 1] = uint8_t(color >> 8);
-            row[4 * x + 2] = uint8_t(color >> 16);
-            row[4 * x + 3] = uint8_t(color >> 24);
-        }
-    }
-    ZT_Simple_Image_Texture texture(image);
-    texture->u_mode = ZT_Address_Mode::Clamp;
-    texture->v_mode = ZT_Address_Mode::Clamp;
-    return texture;
 }
 
 TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
