@@ -323,7 +323,11 @@ public:
     void OnDrawEnd() override;
     DrawCallHook DrawCallBeginHook() const override;
     DrawCallHook DrawCallEndHook() const override;
-    void CountDrawCall() override { m_stats.counts.sharedDraws += 1; }
+    /// Counted, as every figure of the overlay, only in pictures that are shown.
+    void CountDrawCall() override {
+        if (m_stats.timer.IsPresented())
+            m_stats.counts.sharedDraws += 1;
+    }
     bool AwaitDevice() override { return Global().AwaitDevice(); }
     DataTextureFormat DataTextures() const override {
         return {Record().Capabilities().dataTextureFormat, Record().Capabilities().dataTextureChannels};
