@@ -458,9 +458,11 @@ TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
         const char* name;
         bool shell;
         bool lit;
+        bool consolidated = false;
     };
-    for (const Case c : {Case{"unlit shell", true, false}, Case{"lit shell", true, true},
-                         Case{"unlit strip", false, false}, Case{"lit strip", false, true}}) {
+    for (const Case c :
+         {Case{"unlit shell", true, false}, Case{"lit shell", true, true}, Case{"unlit strip", false, false},
+          Case{"lit strip", false, true}, Case{"consolidated strip", false, true, true}}) {
         SCOPED_TRACE(c.name);
         ZT_Rendition view = CameraView(0xFFFFFFFF);
         view.set_surface(ZT_Surface({.texture = texture}));
@@ -483,7 +485,11 @@ TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
             strip->Detach().set_vertex_parameters(corners, 1);
             if (c.lit)
                 strip->Detach().set_vertex_normals(up);
+            if (c.consolidated)
+                Driver().Consolidation().Begin();
             Driver().draw(ZT_Actions::Tristrip3D, view, *strip);
+            if (c.consolidated)
+                Driver().Consolidation().End();
         }
         // The GPU path took it, and left the texture's record current for what follows.
         const VX_CachedTexture* record = VX_CachedTexture::Of(texture->cached_data());
@@ -491,7 +497,10 @@ TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
         EXPECT_EQ(Driver().CurrentTextureRecord(), record);
         const Picture picture = EndAndRead();
         KeepPicture(picture, std::string("textured ") + c.name);
-        EXPECT_NE(c.shell ? CopyOn(**shell) : CopyOn(**strip), nullptr);
+        // A consolidated strip is drawn from the copy on its batch.
+        if (!c.consolidated) {
+            EXPECT_NE(c.shell ? CopyOn(**shell) : CopyOn(**strip), nullptr);
+        }
 
         // Point sampling: each quarter of the square shows one texel, modulated by white (unlit) or by a full white
         // light straight onto the surface (lit), so exactly.
@@ -503,6 +512,34 @@ TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
         EXPECT_EQ(At(picture, 45, 30), kWhite);
         ASSERT_TRUE(ProgramMisses().empty()) << ProgramMisses().front();
     }
+}
+
+TEST_P(GeometryActions, SampleTheHostTextureInEveryLightPass) {
+    // Nine dim lights: eight in the first pass, one in the second, added to it. Straight onto the surface, each
+    // gives a tenth of the texel.
+    const std::vector<ZT_Light> dim(9, ZT_Light::distant({0.1, 0.1, 0.1}, {0, 0, -1}));
+    ZT_Rendition view = CameraView(0xFFFFFFFF);
+    view.set_light_list(ZT_Light_List(dim));
+    view.set_surface(ZT_Surface({.texture = FourTexels({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00})}));
+    Begin();
+    ZT_Shell shell = Square();
+    shell.Detach().set_vertex_parameters(std::vector<ZT_Parameter>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 1);
+    shell.Detach().set_corner_list(ZT_Corner_List::Texture0, std::vector<int32_t>{0, 1, 2, 3});
+    shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+    shell.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
+    const auto log = Logged([&] { Driver().draw(ZT_Actions::Shell3D, view, shell); });
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "textured in two passes");
+    EXPECT_EQ(CountOf(log, Diagnostics::LogKind::Draw), 2);
+    const double lit = 0.9 * 255;
+    const uint32_t red = At(picture, 25, 35);
+    EXPECT_NEAR(Red(red), lit, 2);
+    EXPECT_EQ(Green(red), 0);
+    EXPECT_EQ(Blue(red), 0);
+    const uint32_t yellow = At(picture, 35, 25);
+    EXPECT_NEAR(Red(yellow), lit, 2);
+    EXPECT_NEAR(Green(yellow), lit, 2);
+    EXPECT_EQ(Blue(yellow), 0);
 }
 
 TEST_P(GeometryActions, ModulateAHostTextureByTheSurfaceColourUnlessItIsADecal) {
