@@ -280,6 +280,8 @@ public:
     const ZebraValues& Zebra() const override { return m_zebra; }
     GoochValues& Gooch() { return m_gooch; }
     const GoochValues& Gooch() const override { return m_gooch; }
+    /// The shadows of a shadow-map set are weighed by the surfaces' normals; on unless a test says otherwise.
+    void SetShadowNormals(bool on) { m_shadowNormals = on; }
     /// While the driver draws into its incremental layer, the Simple materials write each pixel's depth into the
     /// layer's second target, and the Phong materials while the depth-write flag is set.
     bool DrawsIncrementally() const override { return m_drawsIncrementally; }
@@ -601,8 +603,6 @@ private:
     void UpdateDepthMap();
     bool ShadowMapIsPerspective() const override;
     bool ShadowMaps(ShadowMapFacts& facts) const override;
-    /// The shadows of a shadow-map set are weighed by the surfaces' normals.
-    void SetShadowNormals(bool on) { m_shadowNormals = on; }
 
     // driver_3d_clears.cpp
     bool CanClear();

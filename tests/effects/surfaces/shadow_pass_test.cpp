@@ -93,15 +93,15 @@ protected:
         SetOption("Render Shadow Map Target", nullptr);
     }
 
-    /// The floor and the occluder lit, then again with the shadow-map set active.
-    Picture DrawShadowedScene() {
+    /// The floor and the occluder in their views, then again with the shadow-map set active.
+    Picture DrawShadowedScene(const ZT_Rendition& floorView, const ZT_Rendition& occluderView) {
         ZT_Shadow_Map_Set set{.maps = {m_map}};
         SetOption("Shadow Map Set", &set);
         Begin();
         for (const bool shadows : {false, true}) {
             set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
-            Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
-            Driver().draw(ZT_Actions::Shell3D, SceneView(0xFF0000FF), m_occluder);
+            Driver().draw(ZT_Actions::Shell3D, floorView, m_floor);
+            Driver().draw(ZT_Actions::Shell3D, occluderView, m_occluder);
         }
         set.index = ZT_Shadow_Map_Set::kIdle;
         const Picture picture = EndAndRead();
@@ -151,21 +151,21 @@ TEST_P(ShadowPass, AMapsDistantLightDarkensTheFloorByItsShareWhereTheOccluderHid
     constexpr double kBias = 2;
     VX_Global::Current()->materialFloat = float(kBias);
     DrawDepthMap();
-    const Picture picture = DrawShadowedScene();
+    const Picture picture = DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF));
     KeepPicture(picture, "shadow");
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 
     // White light: shadowP = 1 - (0.15 + 0.295 + 0.055) = 0.5. The floor faces the light at N . L = 1 / root 2, so a
     // shadow keeps m = 1 + (0.5 - 1) / root 2 of the lit floor.
     const double m = 1 - 0.5 / kRoot2;
-    // The share that the pixel at (x, y) keeps: the camera path shows world (x + 0.5, y - 0.5) there, and the floor,
-    // pushed up by the bias, lies that much further along x in the map. Texel (i, j) is in shadow for columns 12 to 21
+    // The share that the pixel at (x, y) keeps: the camera shows world (x, y) there, and the floor, pushed up by the
+    // bias, lies that much further along x in the map. Texel (i, j) is in shadow for columns 12 to 21
     // and rows 27 to 41; four of them are blended by where the point lies among them, or one is taken without the
     // advanced-materials capability.
     const bool filtered = VX_Global::Current()->device.Capabilities().pixelShader3;
     const auto share = [&](int x, int y) {
-        const double u = (x + 0.5 + kBias - 36) / 2;
-        const double v = 32 - (y - 0.5 - 50) / 2;
+        const double u = (x + kBias - 36) / 2;
+        const double v = 32 - (y - 50.0) / 2;
         const auto texel = [&](double column, double row) {
             return column >= 12 && column <= 21 && row >= 27 && row <= 41 ? m : 1.0;
         };
@@ -182,7 +182,8 @@ TEST_P(ShadowPass, AMapsDistantLightDarkensTheFloorByItsShareWhereTheOccluderHid
 
     const uint32_t lit = At(picture, 150, 45);
     ASSERT_GT(Red(lit), 100) << "the floor is lit";
-    const std::pair<int, int> pixels[] = {{70, 45}, {76, 45}, {78, 45}, {70, 61}, {70, 62}, {70, 32}, {70, 30}};
+    // Inside, at the edges (halfway between two texels) and outside.
+    const std::pair<int, int> pixels[] = {{70, 45}, {77, 45}, {79, 45}, {70, 61}, {70, 63}, {70, 31}, {70, 29}};
     for (const auto& [x, y] : pixels) {
         const uint32_t pixel = At(picture, x, y);
         EXPECT_NEAR(Red(pixel), Red(lit) * share(x, y), 1.5) << x << ", " << y;
@@ -190,12 +191,54 @@ TEST_P(ShadowPass, AMapsDistantLightDarkensTheFloorByItsShareWhereTheOccluderHid
         EXPECT_EQ(Red(pixel), Blue(pixel)) << x << ", " << y;
     }
     EXPECT_EQ(share(70, 45), m) << "the middle of the shadow is whole";
-    EXPECT_EQ(share(78, 45), 1) << "and beyond its edge the floor is lit";
+    EXPECT_EQ(share(79, 45), 1) << "and beyond its edge the floor is lit";
 
     // The occluder is lit, not shadowed by itself: its blue is the lit floor's.
     const uint32_t occluder = At(picture, 50, 45);
     EXPECT_NEAR(Blue(occluder), Blue(lit), 1);
     EXPECT_EQ(Red(occluder), 0);
+}
+
+/// A point light 4 units over the floor at (100, 50), with a perspective camera looking straight down from it whose
+/// field of 64 x 64 units at the floor gives one unit of floor a texel, and a square halfway up that casts a shadow
+/// twice its size: x 120 to 128, y 42 to 58.
+class PointShadowPass : public ShadowPass {
+protected:
+    PointShadowPass() {
+        m_light = ZT_Light::point({1, 1, 1}, {100, 50, 4}, ZT_Light_Falloff::Inverse);
+        m_map = ZT_Shadow_Map(ZT_Shared_Image(kMapSide, kMapSide, ZT_Raster_Format::RGB32), m_light,
+                              ZT_Camera({.position = {100, 50, 4},
+                                         .target = {100, 50, 0},
+                                         .field_width = kMapSide,
+                                         .field_height = kMapSide,
+                                         .projection = 0},
+                                        ZT_Precision::Single));
+        m_occluder = Square(110, 114, 46, 54, 2);
+    }
+};
+INSTANTIATE_ON_EVERY_SETUP(PointShadowPass);
+
+TEST_P(PointShadowPass, APointLightsShadowWeakensWithTheDistanceItsLightFallsOffBy) {
+    // Without normals the shadow value is shadowP = 0.5 of a white light; the light falls off as 1 / d, so a shadow
+    // at depth w keeps 1 - (1 - 0.5) / w. The map holds w, 4 for the floor and 2 for the occluder; the floor is looked
+    // up at 4 less the bias that pushes it towards the light.
+    constexpr double kBias = 0.01;
+    VX_Global::Current()->materialFloat = float(kBias);
+    Driver().SetShadowNormals(false);
+    DrawDepthMap();
+    EXPECT_NEAR(MapTexel(20, 20), 4.0, 1e-5) << "the floor";
+    EXPECT_NEAR(MapTexel(56, 32), 2.0, 1e-5) << "the occluder";
+    const Picture picture = DrawShadowedScene(CameraView(kWhite), CameraView(0xFF0000FF));
+    KeepPicture(picture, "point shadow");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    const double share = 1 - 0.5 / (4 - kBias);
+    ASSERT_NEAR(255 * share, 223, 0.5) << "black at 1 - 0.875 over white";
+    const uint32_t shadowed = At(picture, 124, 50);
+    EXPECT_NEAR(Red(shadowed), 223, 1);
+    EXPECT_EQ(Red(shadowed), Blue(shadowed));
+    EXPECT_EQ(At(picture, 124, 65), kWhite) << "the floor does not shadow itself";
+    EXPECT_EQ(At(picture, 140, 50), kWhite) << "beyond the map, nothing is shadowed";
 }
 
 /// The lights of a set, by the host's class (2 distant, 3 point, 4 spot, 1 ambient).
