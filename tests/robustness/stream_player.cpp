@@ -2,15 +2,20 @@
 
 #include <windows.h>
 
+#include <qrn/diagnostics.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <format>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -237,9 +242,13 @@ namespace {
 class Player {
 public:
     explicit Player(PlayerJob job) : m_job(std::move(job)) {}
+    ~Player() { QRN::Diagnostics::SetListener({}); }
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
 
     void Run() {
         SetProgress("start");
+        ReportProgramMisses();
         // The module reads the font-engine setting when it first starts a level.
         if (m_job.api == kDx12)
             Host::SelectTextRenderer();
@@ -269,7 +278,27 @@ private:
         std::fflush(stdout);
     }
 
-    void Finding(const std::string& text) const { Append(FindingsPath(m_job), text); }
+    void Finding(const std::string& text) const {
+        const std::scoped_lock lock(m_findingsMutex);
+        Append(FindingsPath(m_job), text);
+    }
+
+    /// A program that the engine's store lacks is compiled at run time, or refused, and then draws nothing: a picture
+    /// that both APIs leave blank alike, or a draw lost on one of them, says less than its name. Each is reported
+    /// once, with the seed that first needed it.
+    void ReportProgramMisses() {
+        QRN::Diagnostics::SetListener([this](const QRN::Diagnostics::Event& event) {
+            if (event.kind != QRN::Diagnostics::EventKind::ProgramMiss)
+                return;
+            {
+                const std::scoped_lock lock(m_findingsMutex);
+                if (!m_missedPrograms.insert(event.detail).second)
+                    return;
+            }
+            Finding(std::format("{}: seed {}: the engine's program store lacks {}", m_job.api.name,
+                                m_currentSeed.load(), event.detail));
+        });
+    }
 
     /// The ordinary frame at every level, before any hostile call. It is drawn twice, and the two must agree: a first
     /// picture at a new level has been seen to lack most of its primitives.
@@ -291,7 +320,8 @@ private:
     }
 
     void PlaySeed(Host::View& view, const PatternPool& patterns, uint64_t seed) {
-        CallStream stream(seed, m_job.hostility, patterns, !IsHostile());
+        m_currentSeed = seed;
+        CallStream stream(seed, m_job.hostility, patterns, !IsHostile(), true, m_job.device3D);
         ApplyNarrowing(stream);
         int frame = 0;
         try {
@@ -336,7 +366,7 @@ private:
     /// The seed's pictures again with only their lines, for each picture drawn at the Basic level: where the lines lie
     /// on this API, as `kLine` and `kNoLine`.
     void DrawStrokes(Host::View& view, const PatternPool& patterns, uint64_t seed, PlayedKind drawn) {
-        CallStream strokes(seed, m_job.hostility, patterns, true);
+        CallStream strokes(seed, m_job.hostility, patterns, true, true, m_job.device3D);
         ApplyNarrowing(strokes);
         strokes.Trace(false);
         strokes.KeepOnlyStrokes();
@@ -363,7 +393,7 @@ private:
     /// The seed's pictures again with only their lines, each in one colour, as they are drawn: the colours of the
     /// lines.
     void DrawStrokeColors(Host::View& view, const PatternPool& patterns, uint64_t seed) {
-        CallStream strokes(seed, m_job.hostility, patterns, true);
+        CallStream strokes(seed, m_job.hostility, patterns, true, true, m_job.device3D);
         ApplyNarrowing(strokes);
         strokes.Trace(false);
         strokes.KeepOnlyStrokes();
@@ -419,6 +449,10 @@ private:
     PlayerJob m_job;
     PatternPool m_ordinaryPatterns{Hostility::Ordinary};
     std::map<Level, Picture> m_references;
+    /// The seed being played, for what the engine reports from the draw thread.
+    std::atomic<uint64_t> m_currentSeed = 0;
+    mutable std::mutex m_findingsMutex;
+    std::set<std::string> m_missedPrograms;
 };
 
 /// A player's process: it runs no tests, only the job on its command line.
