@@ -48,6 +48,7 @@ vx_effect_text(VXSOLID effects/vxsolid.fx APIS DX10 DX11 DX12)
 vx_effect_text(LINEAA effects/lineaa.fx APIS DX10 DX11 DX12)
 vx_effect_text(SIMPLE effects/simple.fx APIS DX10 DX11 DX12)
 vx_effect_text(PHONG effects/phong.fx APIS DX10 DX11 DX12)
+vx_effect_text(GOOCH effects/gooch.fx APIS DX10 DX11 DX12)
 vx_effect_text(LINEINSTANCEAA effects/lineinstanceaa.fx APIS DX11 DX12)
 vx_effect_text(LWLINE effects/lwline.fx APIS DX11 DX12)
 

@@ -48,6 +48,10 @@ class APointCloudRenderer;
 
 namespace Brivant::Graphics {
 
+namespace HQ2D {
+struct HQImageSize;
+}
+
 class FontResource;
 struct VX_PointCloudState;
 struct VX_FontEngineHolder;
@@ -271,6 +275,8 @@ public:
     const SurfaceValues& SurfaceAttributes() const override { return m_surface; }
     ZebraValues& Zebra() { return m_zebra; }
     const ZebraValues& Zebra() const override { return m_zebra; }
+    GoochValues& Gooch() { return m_gooch; }
+    const GoochValues& Gooch() const override { return m_gooch; }
     /// While the driver draws into its incremental layer, the Simple materials write each pixel's depth into the
     /// layer's second target, and the Phong materials while the depth-write flag is set.
     bool DrawsIncrementally() const override { return m_drawsIncrementally; }
@@ -568,6 +574,15 @@ private:
     // yet. Each tells the probe. The polyline, strip, dot and marker bodies are declared with the public ones above.
 
     void EnterEngineBody(std::string_view body, std::string_view point, const void* table) const;
+
+    // image_draw.cpp: raster images as textured quads.
+
+    /// The image bound last on the 2D pipeline, whose pixels fill the top left corner of a texture of `texture` texels,
+    /// as one quad over the pixels from `start` (top left) to `end` (bottom right). With `forceSwap`, red and blue are
+    /// exchanged whatever the device's texture format.
+    template <class Level>
+    void BlitImage(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
+                   HQ2D::HQImageSize texture, bool forceSwap);
     void DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
                           uint32_t rowStride, const void* pixels);
 
@@ -645,6 +660,7 @@ private:
     std::unique_ptr<VX_Material> m_fallbackMaterial;
     SurfaceValues m_surface;
     ZebraValues m_zebra;
+    GoochValues m_gooch;
     bool m_drawsIncrementally = false;
     bool m_depthWriteFlag = false;
     VX_LightPasses m_lightPasses;
@@ -775,6 +791,8 @@ private:
                                    VX_CachedData** built = nullptr);
 
     std::set<VX_CachedData*> m_ownedCopies;
+    /// The points of a surface as the three-component coordinates of a cube map, kept for the next such surface.
+    std::vector<ZT_Parameter> m_pointCoordinates;
 
     // Host textures (host_textures.cpp)
 

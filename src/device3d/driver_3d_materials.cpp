@@ -13,6 +13,7 @@ namespace Brivant::Graphics {
 namespace {
 
 /// The index in `VX_Global::effectNames` of each kind's effect.
+constexpr size_t kGoochEffectName = 0;
 constexpr size_t kPhongEffectName = 1;
 constexpr size_t kPhongTextureEffectName = 2;
 constexpr size_t kPhongPVCEffectName = 3;
@@ -41,6 +42,7 @@ std::unique_ptr<VX_Material> VX_Driver::CreateMaterial(uint32_t kind) {
         case MaterialKind::kPhongColor: return std::make_unique<VX_PhongMaterialPVC>(*this, names[kPhongPVCEffectName]);
         case MaterialKind::kPhongColorTexture:
             return std::make_unique<VX_PhongTextureMaterialPVC>(*this, names[kPhongTexturePVCEffectName]);
+        case MaterialKind::kGooch: return std::make_unique<VX_GoochMaterial>(*this, names[kGoochEffectName]);
         case MaterialKind::kZebra: return std::make_unique<VX_ZebraMaterial>(*this);
         case MaterialKind::kLineInstanceAA:
             return std::make_unique<VX_LineInstanceAAMaterial>(*this, names[kLineInstanceAAEffectName]);

@@ -13,6 +13,7 @@
 #include "batches/triangle_batch.h"
 #include "device3d/actions/host_data.h"
 #include "device3d/driver_3d.h"
+#include "device3d/host_textures.h"
 #include "device3d/lights.h"
 #include "device3d/material_cache.h"
 #include "device3d/mesh_lists.h"
@@ -57,6 +58,11 @@ void SetPointSources(VertexPackState<VX_Buffers>& state, const Data& data) {
     state.floatSource = !data.is_double();
     state.floatPoints = OrNull(data.points());
     state.doublePoints = OrNull(data.points_d());
+}
+
+/// The coordinates that the current texture record samples by: 2 or 3, or 0 without a record.
+int32_t CoordinateCount(const VX_CachedTexture* record) {
+    return record ? static_cast<int32_t>(record->coordinateCount) : 0;
 }
 
 void CountPrimitive(const DriverStats& stats, DriverStats::PrimitiveCount& count, int32_t points) {
@@ -123,7 +129,8 @@ void VX_Driver::SetMaterialForBuffers(VX_CachedData& copy, VX_Material& material
 
 VX_Material* VX_Driver::SurfaceMaterial(const VertexOptions& options) {
     SetPerVertexColors(options.vertexColors || options.faceColors);
-    const bool textured = (ComputeVertexLayoutCode(options, 0) & LayoutCode::kTextured2) != 0;
+    const bool textured =
+        (ComputeVertexLayoutCode(options, CoordinateCount(m_currentTexture)) & LayoutCode::kTextured2) != 0;
     const uint32_t slot = SelectMaterialSlot(options, textured, options.vertexColors || options.faceColors);
     VX_Material* material =
         slot == MaterialKind::kAsset ? VX_MaterialCache::Acquire(*this, *options.rendition) : Material(slot);
@@ -139,7 +146,7 @@ VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& o
     VX_Material* material = SurfaceMaterial(options);
     if (!material)
         return nullptr;
-    const uint16_t layout = ComputeVertexLayoutCode(options, 0);
+    const uint16_t layout = ComputeVertexLayoutCode(options, CoordinateCount(m_currentTexture));
 
     const bool constantColor = (layout & LayoutCode::kConstantColor) != 0;
     const ZT_Rendition& rendition = *options.rendition;
@@ -191,6 +198,28 @@ VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& o
         ++state.perFaceAttributes;
     } else if (!options.ShadowPass()) {
         state.constantColor = rendition.color();
+    }
+    if (options.textureCoordinates && (layout & LayoutCode::kTextured3) != 0) {
+        // A cube map is looked up by direction: the points themselves are its coordinates.
+        m_pointCoordinates.resize(static_cast<size_t>(data.point_count()));
+        for (size_t point = 0; point < m_pointCoordinates.size(); ++point) {
+            if (data.is_double()) {
+                const ZT_Point_D& p = data.points_d()[point];
+                m_pointCoordinates[point] = {float(p.x), float(p.y), float(p.z)};
+            } else {
+                const ZT_Point& p = data.points()[point];
+                m_pointCoordinates[point] = {p.x, p.y, p.z};
+            }
+        }
+        state.textures[0] = {.parameters = m_pointCoordinates.data(), .kind = 3, .width = 1};
+        if constexpr (std::is_same_v<Set, ZT_Shell>)
+            state.textureIndices[0] = data.connectivity().data();
+    } else if (options.textureCoordinates && !options.gooch && !options.zebra) {
+        state.textures[0] = {.parameters = OrNull(data.vertex_parameters()),
+                             .kind = static_cast<uint32_t>(std::max(CoordinateCount(m_currentTexture), 2)),
+                             .width = std::max(data.parameter_width(), 1)};
+        if constexpr (std::is_same_v<Set, ZT_Shell>)
+            state.textureIndices[0] = OrNull(data.corner_list(ZT_Corner_List::Texture0));
     }
     if constexpr (std::is_same_v<Set, ZT_Shell>) {
         state.polygonCount = data.polygon_count();
@@ -270,15 +299,26 @@ bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition)
     const bool gooch = kind == ZT_Shader_Kind::Gooch;
     const bool zebra = kind == ZT_Shader_Kind::Zebra;
     const bool renditionMaterial = kind == ZT_Shader_Kind::Textured && HasTexturedMaterial(rendition) && normals;
-    // Host textures are not bound on this path: a textured surface is drawn by the host, unless its material is the
-    // rendition's own, which samples its texture itself.
-    const bool textured = !data.vertex_parameters().empty() && HasTexturedMaterial(rendition);
+    // Textured: the surface has coordinates and its material a texture, the host's or the rendition's own. The
+    // rendition's own material samples its texture itself; a host texture is bound when the engine can sample it
+    // as the host means it. Any other draw leaves no texture record current.
+    const bool textured =
+        !data.vertex_parameters().empty() && (SurfaceTexture(rendition) != nullptr || HasTexturedMaterial(rendition));
+    const bool bindable = textured && !renditionMaterial && BindTextureForDraw(rendition, normals);
+    if (!bindable)
+        SetTextureTransform(nullptr);
     if (rendition.face_mode() != ZT_Face_Mode::Solid || rendition.cutting_planes().count() > kMaxCuttingPlanes ||
-        (textured && !renditionMaterial) || (gooch && !*m_hostFlags.gooch) || kind == ZT_Shader_Kind::Programmable)
+        (textured && !bindable && !renditionMaterial) || (gooch && !*m_hostFlags.gooch) ||
+        kind == ZT_Shader_Kind::Programmable)
         return false;
 
     Apply3DState(rendition);
     const bool shadowPass = IsDrawingShadowMap();
+    // A texture that cannot be made leaves the surface to the host.
+    if (bindable && !shadowPass && !BindHostTexture(rendition)) {
+        SetTextureTransform(nullptr);
+        return false;
+    }
     const bool lit = !rendition.light_list().lights().empty();
     bool vertexColors = false;
     bool faceColors = false;
@@ -305,15 +345,20 @@ bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition)
     const bool vertexNormals = rendition.shading_mode() != ZT_Shading_Mode::Flat && !set->vertex_normals().empty();
     const bool faceNormals = !vertexNormals && !set->segment_normals().empty();
     const auto setNormalOption = [&] {
-        options.vertexNormals = vertexNormals;
-        options.faceNormals = faceNormals;
+        options.vertexNormals = options.vertexNormals || vertexNormals;
+        options.faceNormals = !options.vertexNormals && faceNormals;
     };
     if (options.ShadowPass()) {
         options.bothSides = bothSides;
         setNormalOption();
     } else {
-        if (renditionMaterial)
+        if (renditionMaterial) {
             options.textureCoordinates = !set->vertex_parameters().empty();
+        } else if (bindable && m_currentTexture) {
+            options.textureCoordinates = true;
+            // A cube map's coordinates are the points, lit by the vertex normals' layout.
+            options.vertexNormals = m_currentTexture->coordinateCount == 3;
+        }
         if (lit || gooch || zebra) {
             options.bothSides = bothSides;
             setNormalOption();

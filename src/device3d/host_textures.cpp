@@ -40,12 +40,6 @@ constexpr bool GeneratesMipmaps(ZT_Mipmap_Mode mode) {
 /// A host filter description whose border is partly unset cannot be given to the engine.
 constexpr uint32_t kUnsetBorder = 0xFFFFFFFF;
 
-/// The texture whose engine copy a rendition's surface material asks for; null for none.
-const ZT_Texture_Data* SurfaceTexture(const ZT_Rendition& rendition) {
-    const ZT_Surface& surface = rendition.surface();
-    return surface && surface->texture ? surface->texture.get() : nullptr;
-}
-
 /// Host addressing that the engine can sample as the host means it.
 bool IsAdmittedAddressMode(ZT_Address_Mode mode, bool border) {
     switch (mode) {
@@ -166,6 +160,11 @@ void VX_GlobalCaches::ReleaseCachedTextures() {
     const std::lock_guard lock(mutex);
     while (!cachedTextures.empty())
         (*cachedTextures.begin())->Release();
+}
+
+const ZT_Texture_Data* SurfaceTexture(const ZT_Rendition& rendition) {
+    const ZT_Surface& surface = rendition.surface();
+    return surface && surface->texture ? surface->texture.get() : nullptr;
 }
 
 bool MaterialTextureSkipped(const ZT_Texture_Data& texture) {

@@ -94,6 +94,9 @@ private:
     bool m_registered = false;
 };
 
+/// The texture whose engine copy a rendition's surface material asks for; null for none.
+const ZT_Texture_Data* SurfaceTexture(const ZT_Rendition& rendition);
+
 /// The host texture's mapping keeps it off the surface: the mapping is off, or of the environment, which the host
 /// works out itself.
 bool MaterialTextureSkipped(const ZT_Texture_Data& texture);

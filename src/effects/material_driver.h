@@ -62,6 +62,16 @@ struct ZebraValues {
     std::array<float, 3> color1{1, 1, 1};
 };
 
+/// The tones of Gooch shading. The light direction is in the eye's frame; with the view vector (0, 0, 1) of the
+/// default, the highlight faces the camera. The warm tone takes 0.6 of the vertex colour and the cool one 0.2, the
+/// shares the technique is usually shown with.
+struct GoochValues {
+    std::array<float, 3> lightDirection{-1, 1, -1};
+    float viewDirection = 1;
+    float diffuseWarm = 0.6f;
+    float diffuseCool = 0.2f;
+};
+
 /// The source of texture coordinates of a texture record that maps the environment.
 inline constexpr uint32_t kEnvironmentMapping = 3;
 
@@ -91,6 +101,10 @@ public:
     }
     virtual const ZebraValues& Zebra() const {
         static const ZebraValues defaults;
+        return defaults;
+    }
+    virtual const GoochValues& Gooch() const {
+        static const GoochValues defaults;
         return defaults;
     }
     /// The current texture record's source of texture coordinates; 0 without a record.

@@ -1,5 +1,6 @@
 #include "effects/surface_materials.h"
 
+#include "effects/gooch_effect.h"
 #include "effects/phong_effect.h"
 
 namespace Brivant::Graphics {
@@ -66,6 +67,26 @@ void VX_PhongMaterialPVC::Flush(VX_Buffers&) {
 void VX_PhongTextureMaterialPVC::SetTexture(Devices::TextureInstance* texture) {
     WriteParameters([texture = Ref<Devices::TextureInstance>(texture)](Devices::EffectInstance& instance) {
         instance.Values().AsTexture(PhongParameter::kMeshTexture, texture.Get());
+    });
+}
+
+VX_GoochMaterial::VX_GoochMaterial(MaterialDriver& driver, QRN::Objects::UString effectKey)
+    : VX_Material(driver, effectKey, MaterialKind::kGooch, MakeGoochEffect) {}
+
+void VX_GoochMaterial::SetParameters() {
+    const GoochValues gooch = Driver().Gooch();
+    const SurfaceValues& surface = Driver().SurfaceAttributes();
+    const std::array<float, 3> highlight = surface.specular;
+    const float shininess = surface.glossiness;
+    WriteParameters([gooch, highlight, shininess](Devices::EffectInstance& instance) {
+        Devices::ParameterValues& values = instance.Values();
+        const auto& light = gooch.lightDirection;
+        values.AsFloat3(GoochParameter::kLightDirection, light[0], light[1], light[2]);
+        values.AsFloat(GoochParameter::kViewDirection, gooch.viewDirection);
+        values.AsFloat3(GoochParameter::kHighlightColor, highlight[0], highlight[1], highlight[2]);
+        values.AsFloat(GoochParameter::kDiffuseWarm, gooch.diffuseWarm);
+        values.AsFloat(GoochParameter::kDiffuseCool, gooch.diffuseCool);
+        values.AsFloat(GoochParameter::kShininess, shininess);
     });
 }
 

@@ -1,6 +1,6 @@
-// The materials of shaded surfaces that draw through the module's Phong effect: kinds 5 to 8, with and without a
-// texture and colours per vertex. What each copies from the driver is read when it is asked, and written by the
-// parameter-update protocol of the material base.
+// The materials of shaded surfaces that draw through the module's Phong effect (kinds 5 to 8, with and without a
+// texture and colours per vertex) and its Gooch effect (kind 9). What each copies from the driver is read when it is
+// asked, and written by the parameter-update protocol of the material base.
 #pragma once
 
 #include "effects/material.h"
@@ -60,6 +60,17 @@ public:
     void SetTexture(Devices::TextureInstance* texture) override;
     uint32_t RequiredVertexFlags() const override {
         return VX_PhongMaterialPVC::RequiredVertexFlags() | VertexFlag::kTexCoord0;
+    }
+};
+
+/// Kind 9: Gooch shading, its tones from the driver and its highlight from the surface's specular colour and gloss.
+class VX_GoochMaterial final : public VX_Material {
+public:
+    VX_GoochMaterial(MaterialDriver& driver, QRN::Objects::UString effectKey);
+
+    void SetParameters() override;
+    uint32_t RequiredVertexFlags() const override {
+        return VertexFlag::kPosition | VertexFlag::kNormal | VertexFlag::kColor;
     }
 };
 

@@ -116,6 +116,11 @@ private:
                              const uint32_t& pixel);
 };
 
+/// Long-term data drawn into the per-pixel lists: the 2D pipeline's draws then leave their batches pending.
+inline bool IsLongTermTransparency(const VX_Driver& driver) {
+    return driver.Configuration().UsesLinkedListTransparency() && driver.IsDrawingLongTermData();
+}
+
 /// The Fallback level's records, which hand most primitives to the Fallback dispatchers and the engine path
 /// (fallback_actions.cpp).
 void InstallFallbackActions(const ActionBinder<VX_Driver>& binder);

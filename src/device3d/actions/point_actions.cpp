@@ -2,13 +2,16 @@
 //
 // Dots and plain markers take the 2D pipeline when the gate is open and the engine path otherwise; markers with a
 // symbol are the host's. The point list and text are the 2D pipeline's whenever it is ready. An image that arrives
-// while the host draws a triangle primitive is drawn as dots, row by row.
+// while the host draws a triangle primitive is drawn as dots, row by row; any other is one textured quad.
 #include <zarvo/image.h>
 #include <zarvo/standard_draw.h>
 
 #include <bit>
+#include <climits>
+#include <optional>
 
 #include "actions2d/draw_actions.h"
+#include "actions2d/textured_batch.h"
 #include "device3d/actions/action_set.h"
 
 namespace Brivant::Graphics {
@@ -69,7 +72,8 @@ void VX_ActionSet<Level>::Image(VX_Driver& driver, const ZT_Rendition& rendition
                                 const ZT_Shared_Image*) {
     driver.SyncDrawMode<Level>(rendition);
     // The row routine walks from the start column to the end column, and the upload takes the size as it comes.
-    if (int64_t{end.x} < start.x || int64_t{start.y} < end.y)
+    if (int64_t{end.x} < start.x || int64_t{start.y} < end.y || int64_t{end.x} - start.x >= INT32_MAX ||
+        int64_t{start.y} - end.y >= INT32_MAX)
         return;
     if (!IsGateOpen(driver))
         return driver.DrawImageTexture(rendition, start, end, rowStride, pixels);
@@ -83,9 +87,13 @@ void VX_ActionSet<Level>::Image(VX_Driver& driver, const ZT_Rendition& rendition
                           rendition.transparency());
         return;
     }
-    // The textured quad of an uploaded image belongs with the 3D device's images, which it does not have yet.
-    if (driver.engineBodyProbe)
-        driver.engineBodyProbe("BlitImage", "ZT_DCI_Point", nullptr);
+    // The pixels go into a texture of the 2D pipeline's image renderer; one that cannot be made leaves the image to the
+    // engine path.
+    const Raster raster{pixels, uint32_t(int64_t{end.x} - start.x + 1), uint32_t(int64_t{start.y} - end.y + 1),
+                        rowStride};
+    if (const std::optional<HQ2D::HQImageSize> texture = UploadRaster<Level>(driver, raster, nullptr))
+        return driver.BlitImage<Level>(rendition, start, end, *texture, false);
+    driver.DrawImageTexture(rendition, start, end, rowStride, pixels);
 }
 
 template <class Level>

@@ -33,11 +33,6 @@ StripWay WayOf(const ZT_Rendition& rendition) {
     return IsTexturedFaceRendition(rendition) ? StripWay::FacePattern : StripWay::Host;
 }
 
-/// Long-term data drawn into the per-pixel lists.
-bool IsLongTermTransparency(const VX_Driver& driver) {
-    return driver.Configuration().UsesLinkedListTransparency() && driver.IsDrawingLongTermData();
-}
-
 template <class P>
 const StandardDrawTable<P>* OwnTable(const StandardDrawTable<P>& table) {
     return std::is_same_v<P, ZT_Point_D> ? nullptr : &table;

@@ -3,8 +3,12 @@
 #include <gmock/gmock.h>
 #include <qrn/diagnostics.h>
 #include <zarvo/camera.h>
+#include <zarvo/material.h>
+#include <zarvo/texture.h>
 
+#include <array>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -13,6 +17,7 @@
 #include "device3d/cached_geometry.h"
 #include "device3d/geometry3d/geometry_fixture.h"
 #include "device3d/global.h"
+#include "device3d/host_textures.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -281,15 +286,27 @@ TEST_P(GeometryActions, LeaveProgrammableAndUnshadedSurfacesAndTooManyCuttingPla
     view.set_shader(ZT_Shader(ZT_Shader_Kind::Programmable));
     Driver().draw(ZT_Actions::Shell3D, view, shell);
     EXPECT_EQ(CopyOn(*shell), nullptr);
-    // Gooch shading has no material here yet.
+    // The host's routine draws them all the same.
+    EXPECT_EQ(At(EndAndRead(), 30, 30), 0xFF00FF00u);
+}
+
+TEST_P(GeometryActions, DrawGoochShadedSurfacesInTheirTones) {
+    // A light across the eye's view: a square facing the camera gets the cool and warm tones half each, whatever the
+    // sign of its normal in the eye's frame. No specular colour, so no highlight.
+    Driver().Gooch().lightDirection = {1, 0, 0};
+    Begin();
     ZT_Shell lit = Square();
     lit.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+    ZT_Rendition view = CameraView(0xFF00FF00);
     view.set_shader(ZT_Shader(ZT_Shader_Kind::Gooch));
     view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
     Driver().draw(ZT_Actions::Shell3D, view, lit);
-    EXPECT_EQ(CopyOn(*lit), nullptr);
-    // The host's routine draws it all the same.
-    EXPECT_EQ(At(EndAndRead(), 30, 30), 0xFF00FF00u);
+    EXPECT_NE(CopyOn(*lit), nullptr);
+    // Green picks the tones' corner entry 2: cool (0.1, 0.1, 0.7) + 0.2 green, warm (0.45, 0.45, 0.2) + 0.6 green.
+    const uint32_t pixel = At(EndAndRead(), 30, 30);
+    EXPECT_NEAR(Red(pixel), 255 * (0.1 + 0.45) / 2, 1);
+    EXPECT_NEAR(Green(pixel), 255 * (0.3 + 1.0) / 2, 1);
+    EXPECT_NEAR(Blue(pixel), 255 * (0.7 + 0.2) / 2, 1);
 }
 
 TEST_P(GeometryActions, DrawASheetOfFlatLitZebraEdgedConsolidatedAndMirroredSurfaces) {
@@ -354,6 +371,128 @@ TEST_P(GeometryActions, DrawASheetOfFlatLitZebraEdgedConsolidatedAndMirroredSurf
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(At(picture, 15 + 15 * i, 20), 0xFF20A040u) << i;
     EXPECT_EQ(At(picture, 185, 20), 0xFF20A040u);  // Mirrored about x = 100.
+}
+
+/// A 2 x 2 texture of four colours, 0xAARRGGBB, its top row first: `top[0]`, `top[1]`, then the bottom row.
+ZT_Simple_Image_Texture FourTexels(std::array<uint32_t, 4> colors) {
+    ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32);
+    for (int y = 0; y < 2; ++y) {
+        std::span<uint8_t> row = image->writable_row(y);
+        for (int x = 0; x < 2; ++x) {
+            const uint32_t color = colors[size_t(2 * y + x)];
+            // Blue, green, red, alpha.
+            row[4 * x] = uint8_t(color);
+            row[4 * x + 1] = uint8_t(color >> 8);
+            row[4 * x + 2] = uint8_t(color >> 16);
+            row[4 * x + 3] = uint8_t(color >> 24);
+        }
+    }
+    ZT_Simple_Image_Texture texture(image);
+    texture->u_mode = ZT_Address_Mode::Clamp;
+    texture->v_mode = ZT_Address_Mode::Clamp;
+    return texture;
+}
+
+TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
+    constexpr uint32_t kRed = 0xFFFF0000;
+    constexpr uint32_t kGreen = 0xFF00FF00;
+    constexpr uint32_t kBlue = 0xFF0000FF;
+    constexpr uint32_t kYellow = 0xFFFFFF00;
+    const ZT_Simple_Image_Texture texture = FourTexels({kRed, kGreen, kBlue, kYellow});
+    // (u, v) at the square's corners, in strip order: v runs up the square, and the image's top row lies at v = 1.
+    const std::vector<ZT_Parameter> corners = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    const std::vector<ZT_Vector> up(4, {0, 0, 1});
+
+    struct Case {
+        const char* name;
+        bool shell;
+        bool lit;
+    };
+    for (const Case c : {Case{"unlit shell", true, false}, Case{"lit shell", true, true},
+                         Case{"unlit strip", false, false}, Case{"lit strip", false, true}}) {
+        SCOPED_TRACE(c.name);
+        ZT_Rendition view = CameraView(0xFFFFFFFF);
+        view.set_surface(ZT_Surface({.texture = texture}));
+        if (c.lit)
+            view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+        Begin();
+        std::optional<ZT_Shell> shell;
+        std::optional<ZT_Tristrip> strip;
+        if (c.shell) {
+            shell = Square();
+            shell->Detach().set_vertex_parameters(corners, 1);
+            shell->Detach().set_corner_list(ZT_Corner_List::Texture0, std::vector<int32_t>{0, 1, 2, 3});
+            if (c.lit) {
+                shell->Detach().set_vertex_normals(up);
+                shell->Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
+            }
+            Driver().draw(ZT_Actions::Shell3D, view, *shell);
+        } else {
+            strip = ZT_Tristrip(SquareAt(20, 20, 20));
+            strip->Detach().set_vertex_parameters(corners, 1);
+            if (c.lit)
+                strip->Detach().set_vertex_normals(up);
+            Driver().draw(ZT_Actions::Tristrip3D, view, *strip);
+        }
+        // The GPU path took it, and left the texture's record current for what follows.
+        const VX_CachedTexture* record = VX_CachedTexture::Of(texture->cached_data());
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(Driver().CurrentTextureRecord(), record);
+        const Picture picture = EndAndRead();
+        KeepPicture(picture, std::string("textured ") + c.name);
+        EXPECT_NE(c.shell ? CopyOn(**shell) : CopyOn(**strip), nullptr);
+
+        // Point sampling: each quarter of the square shows one texel, modulated by white (unlit) or by a full white
+        // light straight onto the surface (lit), so exactly.
+        EXPECT_EQ(At(picture, 25, 35), kRed);
+        EXPECT_EQ(At(picture, 35, 35), kGreen);
+        EXPECT_EQ(At(picture, 25, 25), kBlue);
+        EXPECT_EQ(At(picture, 35, 25), kYellow);
+        EXPECT_EQ(At(picture, 30, 45), kWhite);
+        EXPECT_EQ(At(picture, 45, 30), kWhite);
+        ASSERT_TRUE(ProgramMisses().empty()) << ProgramMisses().front();
+    }
+}
+
+TEST_P(GeometryActions, LeaveATextureTheEngineCannotSampleToTheHostAndDropTheCurrentRecord) {
+    const std::array<uint32_t, 4> texels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
+    const ZT_Simple_Image_Texture sampled = FourTexels(texels);
+    // An address mode that the engine does not know.
+    const ZT_Simple_Image_Texture refused = FourTexels(texels);
+    refused->u_mode = static_cast<ZT_Address_Mode>(9);
+    const std::vector<ZT_Parameter> corners = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    const auto textured = [&](float x) {
+        ZT_Shell shell(SquareAt(x, 20, 20));
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        shell.Detach().set_vertex_parameters(corners, 1);
+        shell.Detach().set_corner_list(ZT_Corner_List::Texture0, std::vector<int32_t>{0, 1, 2, 3});
+        return shell;
+    };
+    ZT_Rendition view = CameraView(0xFF123456);
+    ZT_Rendition refusedView = view;
+    view.set_surface(ZT_Surface({.texture = sampled}));
+    refusedView.set_surface(ZT_Surface({.texture = refused}));
+    Begin();
+    const ZT_Shell first = textured(20);
+    Driver().draw(ZT_Actions::Shell3D, view, first);
+    ASSERT_NE(Driver().CurrentTextureRecord(), nullptr);
+
+    const ZT_Shell second = textured(60);
+    Driver().draw(ZT_Actions::Shell3D, refusedView, second);
+    EXPECT_EQ(CopyOn(*second), nullptr);
+    EXPECT_EQ(Driver().CurrentTextureRecord(), nullptr);
+
+    // A surface without coordinates is not textured: it is drawn in its colour, and no record stays current.
+    Driver().draw(ZT_Actions::Shell3D, view, first);
+    ASSERT_NE(Driver().CurrentTextureRecord(), nullptr);
+    ZT_Shell plain(SquareAt(100, 20, 20));
+    plain.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    Driver().draw(ZT_Actions::Shell3D, view, plain);
+    EXPECT_NE(CopyOn(*plain), nullptr);
+    EXPECT_EQ(Driver().CurrentTextureRecord(), nullptr);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "textures refused");
+    EXPECT_EQ(At(picture, 110, 30), 0xFF123456u);
 }
 
 INSTANTIATE_ON_EVERY_SETUP(GeometryActions);

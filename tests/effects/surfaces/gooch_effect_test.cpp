@@ -1,0 +1,92 @@
+// The Gooch material and the legacy effect family under it: tones from the vertex colours between a cool and a warm
+// table, lit by the direction the driver holds, and values copied into the nested effect only when they change.
+#include <gmock/gmock.h>
+
+#include "effects/gooch_effect.h"
+#include "effects/surface_materials.h"
+#include "effects/surfaces/surface_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using Rgb = std::array<double, 3>;
+
+/// The tones at the corners of the colour cube that the colours red and blue pick.
+struct Corner {
+    uint32_t argb;
+    Rgb color, warm, cool;
+};
+constexpr Corner kRed{0xFFFF0000, {1, 0, 0}, {0.45, 0.45, 0.25}, {0.00, 0.00, 0.70}};
+constexpr Corner kBlue{0xFF0000FF, {0, 0, 1}, {0.35, 0.40, 0.10}, {0.10, 0.50, 0.15}};
+
+class GoochMaterials : public SurfaceTest {
+protected:
+    static GoochEffect& EffectOf(const VX_Material& material) {
+        return dynamic_cast<GoochEffect&>(material.Instance()->Effect());
+    }
+};
+INSTANTIATE_ON_EVERY_SETUP(GoochMaterials);
+
+TEST_P(GoochMaterials, TonesRunFromCoolToWarmByTheLightWithTheHighlightOnTop) {
+    Driver().Gooch() = {
+        .lightDirection = {0.0f, 0.6f, -0.8f}, .viewDirection = 1, .diffuseWarm = 0.6f, .diffuseCool = 0.2f};
+    Driver().Surface().specular = {0.25f, 0.25f, 0.25f};
+    Driver().Surface().glossiness = 2;
+    normal = {0.0f, 0.0f, -1.0f};
+    Begin();
+    DrawRectangle(MaterialKind::kGooch, 10, 49, 10, 39, ZT_RGB32::from_argb(kRed.argb));
+    DrawRectangle(MaterialKind::kGooch, 60, 99, 10, 39, ZT_RGB32::from_argb(kBlue.argb));
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "gooch");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // L . n = 0.8, so the warm tone weighs (0.8 + 1) / 2 = 0.9. R = reflect(-L, n) = (0, -0.6, -0.8) and V = (0, 0, 1):
+    // -(R . V) = 0.8, and the highlight 0.25 x 0.8^2 = 0.16.
+    const auto shade = [](const Corner& corner) {
+        Rgb rgb{};
+        for (size_t c = 0; c < 3; ++c) {
+            const double cool = std::min(corner.cool[c] + 0.2 * corner.color[c], 1.0);
+            const double warm = std::min(corner.warm[c] + 0.6 * corner.color[c], 1.0);
+            rgb[c] = 255 * std::min(cool + (warm - cool) * 0.9 + 0.16, 1.0);
+        }
+        return rgb;
+    };
+    for (const auto& [x, corner] : {std::pair{30, kRed}, std::pair{80, kBlue}}) {
+        const Rgb expected = shade(corner);
+        EXPECT_TRUE(Near(At(picture, x, 25), expected[0], expected[1], expected[2])) << x;
+    }
+    EXPECT_EQ(Driver().Material(MaterialKind::kGooch)->VertexFlags(), 131u);
+}
+
+TEST_P(GoochMaterials, AnUpdateCopiesOnlyWhatChangedIntoTheNestedInstance) {
+    Begin();
+    DrawRectangle(MaterialKind::kGooch, 10, 49, 10, 39, ZT_RGB32::from_argb(kRed.argb));
+    EndAndRead();
+    VX_Material& material = *Driver().Material(MaterialKind::kGooch);
+    GetDrawThreadQueue().FlushDrawThread();
+    Devices::EffectInstance& instance = *material.Instance();
+    GoochEffect& effect = EffectOf(material);
+    Devices::EffectInstance* nested = instance.NestedData().LocalInstance().load();
+    ASSERT_NE(nested, nullptr);
+    ASSERT_NE(effect.IndicesOf(*effect.Nested()), nullptr) << "mapped by the first update at the latest";
+    const int32_t shininess = (*effect.IndicesOf(*effect.Nested()))[GoochParameter::kShininess];
+    const int32_t cool = (*effect.IndicesOf(*effect.Nested()))[GoochParameter::kDiffuseCool];
+    ASSERT_GE(shininess, 0);
+    ASSERT_GE(cool, 0);
+
+    // A value changed behind the copy's back stays changed until the outer instance changes it.
+    nested->Values().AsFloat(cool, 0.75f);
+    instance.Values().AsFloat(GoochParameter::kShininess, 7.0f);
+    Devices::ADrawContext& context = *Driver().DrawThreadContext();
+    effect.Update(context, instance);
+    EXPECT_EQ(instance.NestedData().LocalInstance().load(), nested) << "the nested instance is kept";
+    EXPECT_EQ(nested->Values().GetFloat(shininess), 7.0f);
+    EXPECT_EQ(nested->Values().GetFloat(cool), 0.75f) << "an unchanged value is not copied";
+    EXPECT_FALSE(instance.Values().IsModified());
+    nested->Values().AsFloat(shininess, 3.0f);
+    effect.Update(context, instance);
+    EXPECT_EQ(nested->Values().GetFloat(shininess), 3.0f) << "nothing changed, so nothing is copied";
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
