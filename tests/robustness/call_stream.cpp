@@ -662,10 +662,10 @@ std::span<const CallKind> CallKinds() {
 // The stream
 
 CallStream::CallStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, bool bothApis,
-                       bool callsOptions, bool device3D)
+                       bool callsOptions, bool records3D)
     : m_seed(seed), m_hostility(hostility), m_random(seed), m_patterns(patterns), m_callsOptions(callsOptions) {
     for (std::span<const CallKind> kinds : {CallKinds(), callsOptions ? OptionCallKinds() : std::span<const CallKind>(),
-                                            device3D ? Device3DCallKinds() : std::span<const CallKind>()}) {
+                                            records3D ? Device3DCallKinds() : std::span<const CallKind>()}) {
         for (const CallKind& kind : kinds) {
             if (bothApis && !kind.drawsOnBothApis)
                 continue;

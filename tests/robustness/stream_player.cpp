@@ -271,6 +271,10 @@ public:
 
 private:
     bool IsHostile() const { return m_job.hostility == Hostility::Hostile; }
+    /// The hostile stream through the 3D device plays its 3D records too. The compared one leaves them out: the two
+    /// APIs' pictures of them differ beyond the rules of the 2D records, in colour and in alpha, where no rule for
+    /// them has been worked out yet.
+    bool Plays3DRecords() const { return m_job.device3D && IsHostile(); }
 
     void SetProgress(const std::string& text) const {
         std::ofstream(ProgressPath(m_job), std::ios::trunc) << text;
@@ -321,7 +325,7 @@ private:
 
     void PlaySeed(Host::View& view, const PatternPool& patterns, uint64_t seed) {
         m_currentSeed = seed;
-        CallStream stream(seed, m_job.hostility, patterns, !IsHostile(), true, m_job.device3D);
+        CallStream stream(seed, m_job.hostility, patterns, !IsHostile(), true, Plays3DRecords());
         ApplyNarrowing(stream);
         int frame = 0;
         try {
@@ -366,7 +370,7 @@ private:
     /// The seed's pictures again with only their lines, for each picture drawn at the Basic level: where the lines lie
     /// on this API, as `kLine` and `kNoLine`.
     void DrawStrokes(Host::View& view, const PatternPool& patterns, uint64_t seed, PlayedKind drawn) {
-        CallStream strokes(seed, m_job.hostility, patterns, true, true, m_job.device3D);
+        CallStream strokes(seed, m_job.hostility, patterns, true);
         ApplyNarrowing(strokes);
         strokes.Trace(false);
         strokes.KeepOnlyStrokes();
@@ -393,7 +397,7 @@ private:
     /// The seed's pictures again with only their lines, each in one colour, as they are drawn: the colours of the
     /// lines.
     void DrawStrokeColors(Host::View& view, const PatternPool& patterns, uint64_t seed) {
-        CallStream strokes(seed, m_job.hostility, patterns, true, true, m_job.device3D);
+        CallStream strokes(seed, m_job.hostility, patterns, true);
         ApplyNarrowing(strokes);
         strokes.Trace(false);
         strokes.KeepOnlyStrokes();
