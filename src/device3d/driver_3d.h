@@ -14,9 +14,11 @@
 #include <pal/views.h>
 #include <qrn/matrix.h>
 #include <zarvo/geometry3d.h>
+#include <zarvo/texture.h>
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -321,7 +323,11 @@ public:
     void OnDrawEnd() override;
     DrawCallHook DrawCallBeginHook() const override;
     DrawCallHook DrawCallEndHook() const override;
-    void CountDrawCall() override { m_stats.counts.sharedDraws += 1; }
+    /// Counted, as every figure of the overlay, only in pictures that are shown.
+    void CountDrawCall() override {
+        if (m_stats.timer.IsPresented())
+            m_stats.counts.sharedDraws += 1;
+    }
     bool AwaitDevice() override { return Global().AwaitDevice(); }
     DataTextureFormat DataTextures() const override {
         return {Record().Capabilities().dataTextureFormat, Record().Capabilities().dataTextureChannels};
@@ -373,6 +379,29 @@ public:
     void DrawTexturedPolytriangle(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
                                   const ZT_Parameter* parameters, int parameterWidth, const float* weights,
                                   const ZT_Vector* normals, const StandardDrawTable<P>& table);
+
+    /// A strip filled with the host's stipple in its colour and the rendition's second colour: drawn by the textured
+    /// body with the stipple as a repeating texture, whose 8 texels repeat every 8 units. The first of `colors`, or
+    /// the rendition's colour without any, is the pattern's colour, unless the host is drawing a 3D strip through
+    /// this device (`currentStripColors`); the vertices take it with `single`, else their own.
+    template <class P>
+    void DrawTexturedTriangles(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                               bool single, const StandardDrawTable<P>& table);
+    /// Makes the stipple in `color` and the rendition's second colour the current pattern texture. `color` leaves with
+    /// the alpha it is drawn with: without transparency the second colour is opaque, and `color` is opaque in pattern
+    /// mode 1 and clear in mode 0, so that only the second colour shows.
+    void BindFaceTexture(const ZT_Rendition& rendition, ZT_RGB32& color);
+    /// The pattern textures made so far, by their two colours (as drawn) in one word.
+    using ImageTextureCache = std::map<uint64_t, ZT_Texture>;
+    /// At most this many pattern textures are kept; the next one empties the cache first.
+    static constexpr size_t kImageTextureLimit = 1024;
+    /// The cached pattern texture of the two colours, made when there is none.
+    static ZT_Texture GetImageTexture(ImageTextureCache& cache, ZT_RGB32 color, ZT_RGB32 second);
+    /// The host's stipple as an 8 x 8 repeating texture: the second colour where a bit of the pattern is set.
+    static ZT_Texture CreateSharedImage(ZT_RGB32 color, ZT_RGB32 second);
+    static void ClearImageTextures(ImageTextureCache& cache) { cache.clear(); }
+    const ImageTextureCache& ImageTextures() const { return m_imageTextures; }
+    const ZT_Texture& CurrentPatternTexture() const { return m_patternTexture; }
 
     /// One dot, in `color` or, when it is null, the rendition's.
     template <class P>
@@ -761,6 +790,31 @@ private:
 
     /// Raised while a triangle action has the host draw its primitive: images that come back then are drawn as dots.
     bool m_hostFallbackRunning = false;
+
+    // Face patterns (actions/face_patterns.cpp)
+
+    /// What the current pattern texture was made of: the colours as given, before the alpha rule, with the pattern
+    /// mode and the transparency flag on which that rule depends.
+    struct FacePatternKey {
+        uint32_t color = 0;
+        uint32_t second = 0;
+        int32_t mode = 0;
+        bool transparency = false;
+
+        bool operator==(const FacePatternKey&) const = default;
+    };
+    static FacePatternKey FacePatternKeyOf(const ZT_Rendition& rendition, ZT_RGB32 color);
+    /// The binding of host textures reads the texture of a rendition's surface material, where 3D surfaces keep
+    /// theirs; a 2D strip's texture is its colour style's. This rendition carries the style's texture as its surface
+    /// material's, with the face flags of the strip's rendition.
+    const ZT_Rendition& StyleTextureCarrier(const ZT_Rendition& rendition, const ZT_Texture& texture);
+    /// Lets go of the pattern textures and of the carried texture, whose cached records are listed process-wide.
+    void ReleaseFacePatterns();
+
+    ImageTextureCache m_imageTextures;
+    ZT_Texture m_patternTexture;
+    std::optional<FacePatternKey> m_patternKey;
+    ZT_Rendition m_styleTextureCarrier;
 
     // 3D geometry (geometry_actions.cpp)
 
