@@ -209,10 +209,16 @@ void VXSolidEffect::BindSpecializedParameters(void*, Devices::ASpecializationEff
 
     if (key & SolidKey::kTexture) {
         Devices::TextureInstance* texture = from.GetTexture(SolidParameter::kTexture);
-        if (changed(SolidParameter::kTexture)) {
+        // The instance's matrix and sampler are set before each draw that samples it.
+        if (changed(SolidParameter::kTexture) || (texture && texture->IsChanged())) {
             to.AsTexture(BoundIndex(map, Bound::kTexture), texture);
+            to.AsSampler(BoundIndex(map, Bound::kTextureSampler), texture ? texture->SamplerState() : nullptr);
+            to.AsMatrix(BoundIndex(map, Bound::kTextureTransform),
+                        texture ? texture->TextureMatrix() : QRN::Objects::ADevMatrix{});
             to.AsBool(BoundIndex(map, Bound::kTextureFlag), texture != nullptr);
         }
+        if (texture)
+            texture->ClearChanged();
         if (changed(SolidParameter::kTextureAlphaFlag))
             to.AsBool(BoundIndex(map, Bound::kTextureAlphaFlag), from.GetBool(SolidParameter::kTextureAlphaFlag));
         if (changed(SolidParameter::kTextureBlendMode))
