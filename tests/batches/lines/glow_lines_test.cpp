@@ -328,3 +328,40 @@ TEST_P(GlowLines, SplitThousandsOfPiecesOverFlushesWithoutASeam) {
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+TEST_P(SharpGlow, ResizeTheGlowQuadOnlyForANewSizeAndDrawTheOldPointsFirst) {
+    Begin();
+    const ZT_RGB32 red = Rgb(kRed);
+    const ZT_RGB32 blue = Rgb(kBlue);
+    const ZT_Point point = Centre(50, 50);
+    EnqueueGlowPoints(Driver(), 1, &point, 3, red, blue, 0);
+    PointGlowInstancedBuffer* set = nullptr;
+    for (const auto& [key, batch] : Driver().BufferSets().Batches())
+        if (batch->MaterialKind() == MaterialKind::kPointGlow)
+            set = static_cast<PointGlowInstancedBuffer*>(batch);
+    ASSERT_NE(set, nullptr);
+    // A glow point of size 3 is a quad of half size 2.
+    EXPECT_EQ(set->PointSize(), 2.0f);
+    const Ref<Devices::AVertexBuffer> first = set->Quad();
+    // Size 0.5 asks for no quad at all, and the quad keeps its size; so does the size it has.
+    EnqueueGlowPoints(Driver(), 1, &point, 0.5f, red, blue, 0);
+    EnqueueGlowPoints(Driver(), 1, &point, 3, red, blue, 0);
+    EXPECT_EQ(set->PointSize(), 2.0f);
+    EXPECT_EQ(set->Vertices().PendingCount(), 3u * set->WordsPerVertex());
+    // A new size draws the three points first. On Direct3D 12, where queued draws still read the old quad, the new
+    // size goes to another buffer.
+    EnqueueGlowPoints(Driver(), 1, &point, 4, red, blue, 0);
+    EXPECT_EQ(set->PointSize(), 3.0f);
+    EXPECT_EQ(set->Vertices().PendingCount(), set->WordsPerVertex());
+    if (GetParam().IsDirect3D12())
+        EXPECT_NE(set->Quad(), first);
+    else
+        EXPECT_EQ(set->Quad(), first);
+    EndAndRead();
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
