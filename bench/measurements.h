@@ -31,6 +31,8 @@ private:
     void DrawSegments(size_t count);
 
     double LinesFrame(size_t count);
+    /// A frame of 100,000 short smooth lines.
+    double SmoothLinesFrame();
     double FloorFrame();
     double AllocationsPerLine();
     double MemoryGrowth();
