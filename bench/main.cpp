@@ -102,6 +102,8 @@ constexpr Figure kFigures[] = {
      [] { return Ratio({"Dx12:engine", "ns_per_triangle"}, {"Dx12:3d", "ns_per_triangle"}, 9); }},
     {"engine2d.triangle_cost_serial",
      [] { return Ratio({"Dx12:engine/serial", "ns_per_triangle"}, {"Dx12:3d/serial", "ns_per_triangle"}, 9); }},
+    // A frame of 100,000 short smooth lines: the engine path's instanced lines against the 2D pipeline's.
+    {"lines3d.smooth_frame", [] { return Ratio({"Dx12:engine", "smooth_lines"}, {"Dx12:3d", "smooth_lines"}, 9); }},
     {"engine2d.draws_per_frame", [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_lines"); }},
     {"engine2d.screen_draws_per_frame",
      [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_screen_lines"); }},
@@ -130,6 +132,11 @@ constexpr Figure kFigures[] = {
          return std::max({WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_shell"),
                           WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_line_or_strip"),
                           WorseOf("Dx11:engine", "Dx12:engine", "allocations_per_line_or_strip")});
+     }},
+    {"soak3d.growth",
+     [] {
+         return std::max(InNewProcess("Dx11:3d", "model_memory_growth", 1),
+                         InNewProcess("Dx12:3d", "model_memory_growth", 1));
      }},
     {"soak.growth",
      [] { return std::max(InNewProcess("Dx11", "memory_growth", 1), InNewProcess("Dx12", "memory_growth", 1)); }},

@@ -112,7 +112,12 @@ double Measurements::Take(std::string_view name) {
     if (name == "first_frame")
         return m_firstFrame;
     if (name == "memory_growth")
-        return MemoryGrowth();
+        return MemoryGrowth(Demo::DrawFlange);
+    if (name == "model_memory_growth") {
+        if (!m_device3D)
+            throw std::runtime_error("only the 3D device draws the model");
+        return MemoryGrowth(Demo::DrawModel);
+    }
 
     if (m_segments.size() < kManyLines)
         m_segments = ScatteredSegments(kManyLines);
@@ -120,6 +125,8 @@ double Measurements::Take(std::string_view name) {
         return FloorFrame();
     if (name == "lines" || name == "many_lines")
         return LinesFrame(name == "lines" ? kLines : kManyLines);
+    if (name == "smooth_lines")
+        return SmoothLinesFrame();
     if (name == "allocations_per_line")
         return AllocationsPerLine();
     if (name == "polylines_immediate" || name == "polylines_by_handle")
@@ -195,6 +202,17 @@ double Measurements::LinesFrame(size_t count) {
     return stopwatch.Milliseconds();
 }
 
+double Measurements::SmoothLinesFrame() {
+    ZT_Rendition pen = m_view.Pen(kLineColor);
+    pen.set_anti_aliasing(true);
+    const Stopwatch stopwatch;
+    Frame([&] {
+        for (const Segment& segment : std::span(m_segments).first(kLines))
+            m_view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, segment.ends);
+    });
+    return stopwatch.Milliseconds();
+}
+
 double Measurements::FloorFrame() {
     if (!m_floor) {
         m_floor.emplace(std::span(m_segments).first(kLines));
@@ -215,10 +233,10 @@ double Measurements::AllocationsPerLine() {
     return static_cast<double>(m_allocations->Count() - before) / kLines;
 }
 
-double Measurements::MemoryGrowth() {
+double Measurements::MemoryGrowth(void (*scene)(Host::View&)) {
     const auto residentAfter = [&](int frames) {
         for (int frame = 0; frame < frames; ++frame)
-            Frame([&] { Demo::DrawFlange(m_view); });
+            Frame([&] { scene(m_view); });
         return ResidentBytes();
     };
     const double atFrame100 = residentAfter(100);
