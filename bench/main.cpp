@@ -116,6 +116,12 @@ constexpr Figure kFigures[] = {
      [] { return WorseOf("Dx11:engine", "Dx12:engine", "steady_allocations_per_line"); }},
     {"soak.growth",
      [] { return std::max(InNewProcess("Dx11", "memory_growth", 1), InNewProcess("Dx12", "memory_growth", 1)); }},
+    // The same for the model scene through the 3D device.
+    {"soak3d.growth",
+     [] {
+         return std::max(InNewProcess("Dx11:model", "memory_growth", 1),
+                         InNewProcess("Dx12:model", "memory_growth", 1));
+     }},
 };
 
 /// `selection` is a figure's name, the part of some names before a dot, or empty for all.

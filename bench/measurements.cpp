@@ -26,21 +26,24 @@ constexpr size_t kOrderedLines = 1'000;
 constexpr size_t kSteadyLines = 10'000;
 constexpr std::string_view k3DSuffix = ":3d";
 constexpr std::string_view kEngineSuffix = ":engine";
+constexpr std::string_view kModelSuffix = ":model";
 
-/// What a worker's name asks for: "Dx11" or "Dx12", then ":3d" or ":engine" for a 3D device, then "/serial" for the
-/// draw thread off.
+/// What a worker's name asks for: "Dx11" or "Dx12", then ":3d", ":engine" or ":model" for a 3D device, then "/serial"
+/// for the draw thread off.
 struct Variant {
     std::string_view api;
     bool device3D = false;
     bool enginePath = false;
+    /// The demo's model scene as the demo draws it, at its own size.
+    bool model = false;
 };
 
 Variant VariantOf(std::string_view name) {
     if (name.ends_with(kSerialSuffix))
         name.remove_suffix(kSerialSuffix.size());
-    for (const std::string_view suffix : {k3DSuffix, kEngineSuffix}) {
+    for (const std::string_view suffix : {k3DSuffix, kEngineSuffix, kModelSuffix}) {
         if (name.ends_with(suffix))
-            return {name.substr(0, name.size() - suffix.size()), true, suffix == kEngineSuffix};
+            return {name.substr(0, name.size() - suffix.size()), true, suffix == kEngineSuffix, suffix == kModelSuffix};
     }
     return {name};
 }
@@ -80,12 +83,16 @@ double ResidentBytes() {
 Measurements::Measurements(std::string_view api)
     : m_device3D(VariantOf(api).device3D),
       m_enginePath(VariantOf(api).enginePath),
-      m_view(m_module, {.width = kTargetSize,
-                        .height = kTargetSize,
+      m_model(VariantOf(api).model ? Demo::FindScene("model") : nullptr),
+      m_view(m_module, {.width = m_model ? Demo::kSceneWidth : kTargetSize,
+                        .height = m_model ? Demo::kSceneHeight : kTargetSize,
                         .level = m_enginePath ? Host::Level::Fallback : Host::Level::Advanced,
                         .virtualDevice = {VariantOf(api).api.begin(), VariantOf(api).api.end()},
                         .device3D = m_device3D}) {
-    if (m_device3D) {
+    if (m_model) {
+        if (m_model->prepare)
+            m_model->prepare(m_view);
+    } else if (m_device3D) {
         // Quib mode and the draw-order byte open the 3D device's way to the 2D pipeline; "AAType" smooths its lines.
         // At Fallback without Quib mode every primitive takes the engine path, measured with the draw order off.
         m_drawOrder = !m_enginePath;
@@ -200,7 +207,7 @@ double Measurements::AllocationsPerLine() {
 double Measurements::MemoryGrowth() {
     const auto residentAfter = [&](int frames) {
         for (int frame = 0; frame < frames; ++frame)
-            Frame([&] { Demo::DrawFlange(m_view); });
+            Frame([&] { m_model ? m_model->draw(m_view) : Demo::DrawFlange(m_view); });
         return ResidentBytes();
     };
     const double atFrame100 = residentAfter(100);

@@ -9,6 +9,7 @@
 #include "floor.h"
 #include "host/allocation_counter.h"
 #include "host/view.h"
+#include "scenes/scenes.h"
 #include "workload.h"
 
 namespace Brivant::Bench {
@@ -18,8 +19,8 @@ namespace Brivant::Bench {
 class Measurements {
 public:
     /// `api` is "Dx11" or "Dx12" for the 2D device; with ":3d" after it, a 3D device drawing through the 2D pipeline,
-    /// and with ":engine", one at the Fallback level drawing through the engine path. "/serial" at the end switches
-    /// the draw thread off.
+    /// with ":engine", one at the Fallback level drawing through the engine path, and with ":model", one that draws
+    /// the demo's model scene as the demo does. "/serial" at the end switches the draw thread off.
     explicit Measurements(std::string_view api);
 
     /// One sample; times are in milliseconds unless the name says otherwise. Throws std::runtime_error for an unknown
@@ -59,6 +60,8 @@ private:
     Host::DriverModule m_module;
     bool m_device3D = false;
     bool m_enginePath = false;
+    /// The scene that "memory_growth" draws on a ":model" worker; null for the drawing sheet.
+    const Demo::Scene* m_model = nullptr;
     /// What the 3D device's gate reads: set, so that its primitives take the 2D pipeline; clear on the engine path.
     bool m_drawOrder = true;
     /// Kept from the first count on, so that what the draw thread does after one frame has ended counts in the next.
