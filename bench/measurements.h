@@ -6,10 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include <zarvo/geometry3d.h>
+
 #include "floor.h"
 #include "host/allocation_counter.h"
 #include "host/view.h"
-#include "scenes/scenes.h"
 #include "workload.h"
 
 namespace Brivant::Bench {
@@ -19,8 +20,8 @@ namespace Brivant::Bench {
 class Measurements {
 public:
     /// `api` is "Dx11" or "Dx12" for the 2D device; with ":3d" after it, a 3D device drawing through the 2D pipeline,
-    /// with ":engine", one at the Fallback level drawing through the engine path, and with ":model", one that draws
-    /// the demo's model scene as the demo does. "/serial" at the end switches the draw thread off.
+    /// and with ":engine", one at the Fallback level drawing through the engine path. "/serial" at the end switches
+    /// the draw thread off.
     explicit Measurements(std::string_view api);
 
     /// One sample; times are in milliseconds unless the name says otherwise. Throws std::runtime_error for an unknown
@@ -32,9 +33,12 @@ private:
     void DrawSegments(size_t count);
 
     double LinesFrame(size_t count);
+    /// A frame of 100,000 short smooth lines.
+    double SmoothLinesFrame();
     double FloorFrame();
     double AllocationsPerLine();
-    double MemoryGrowth();
+    /// The working set at frame 1,000 of a scene over frame 100.
+    double MemoryGrowth(void (*scene)(Host::View&));
 
     /// The calling thread's time in `submit(i)` for every i below `count`, without the flushes: those are made between
     /// the timed runs of `batch` calls, each too short to fill a stream.
@@ -50,18 +54,31 @@ private:
     void DrawLineOrStrip(size_t i, const ZT_Rendition& pen);
     double LinesAndStripsNanoseconds();
     double AllocationsPerLineOrStrip();
-    /// The engine's draws for 1,000 thin lines with one rendition in a frame, after the window's fill.
-    double DrawsPerFrame();
+    /// The engine's draws for 1,000 thin lines with one rendition in a frame, after the window's fill; in screen mode,
+    /// with the rendition's integer coordinates on.
+    double DrawsPerFrame(bool screenMode);
     /// A frame of 10,000 short thin lines through the solid effect, once the materials are made: the work that the
     /// engine path repeated, as the figure names it.
     double SteadyFrame(std::string_view figure);
+
+    /// The model: 10,000 shells of 100 triangles, each a small lit dome in its own place, and the rendition that
+    /// views them through an orthographic camera under one distant light.
+    void MakeShells();
+    void DrawShells();
+    double ShellsFrame();
+    /// The same triangles and lighting in one hand-written draw.
+    double ShellsFloorFrame();
+    /// What a frame of the shells still uploads, in bytes, once every shell has been drawn before.
+    double ShellsRedrawUploadBytes();
+    double ShellAllocations();
+    /// 10,000 line strips of 8 points with one rendition, with or without the consolidation brackets around them:
+    /// the engine's draws, or the frame's time.
+    double LineStrips(bool consolidated, bool draws);
 
     Stopwatch m_sinceLoad;
     Host::DriverModule m_module;
     bool m_device3D = false;
     bool m_enginePath = false;
-    /// The scene that "memory_growth" draws on a ":model" worker; null for the drawing sheet.
-    const Demo::Scene* m_model = nullptr;
     /// What the 3D device's gate reads: set, so that its primitives take the 2D pipeline; clear on the engine path.
     bool m_drawOrder = true;
     /// Kept from the first count on, so that what the draw thread does after one frame has ended counts in the next.
@@ -70,6 +87,11 @@ private:
     double m_firstFrame = 0;
     std::vector<Segment> m_segments;
     std::optional<Floor> m_floor;
+    std::optional<ShellFloor> m_shellFloor;
+
+    std::vector<ZT_Shell> m_shells;
+    std::optional<ZT_Rendition> m_model;
+    std::vector<ZT_Linestrip> m_lineStrips;
 
     std::vector<ZT_DCI_Point> m_polylines;
     std::vector<Graphics::RMHandle> m_handles;

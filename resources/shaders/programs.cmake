@@ -49,8 +49,14 @@ vx_effect_text(LINEAA effects/lineaa.fx APIS DX10 DX11 DX12)
 vx_effect_text(SIMPLE effects/simple.fx APIS DX10 DX11 DX12)
 vx_effect_text(PHONG effects/phong.fx APIS DX10 DX11 DX12)
 vx_effect_text(GOOCH effects/gooch.fx APIS DX10 DX11 DX12)
+vx_effect_text(DEPTH effects/depth.fx APIS DX10 DX11 DX12)
+vx_effect_text(SHADOW effects/shadow.fx APIS DX10 DX11 DX12)
 vx_effect_text(LINEINSTANCEAA effects/lineinstanceaa.fx APIS DX11 DX12)
 vx_effect_text(LWLINE effects/lwline.fx APIS DX11 DX12)
+vx_effect_text(LINEGLOWBIN effects/lineglow.fx APIS DX10 DX11)
+vx_effect_text(LINEGLOW effects/lineglow.fx APIS DX12)
+vx_effect_text(POINTGLOWBIN effects/pointglow.fx APIS DX10 DX11)
+vx_effect_text(POINTGLOW effects/pointglow.fx APIS DX12)
 
 # Arcs
 vx_program(ellipse arcs/body.hlsl VARIANTS 0 1 6 7

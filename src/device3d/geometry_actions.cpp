@@ -16,6 +16,7 @@
 #include "device3d/host_textures.h"
 #include "device3d/lights.h"
 #include "device3d/material_cache.h"
+#include "device3d/mesh_lists.h"
 #include "device3d/rendition_compare.h"
 #include "device3d/strip_edges.h"
 
@@ -454,7 +455,8 @@ void VX_Driver::DrawCachedLineStrip(const ZT_Linestrip& strip, const VertexOptio
 
 void VX_Driver::draw_3d_shell(const ZT_Rendition& rendition, const ZT_Shell& shell) {
     CountPrimitive(m_stats, m_stats.counts.shells, shell ? shell->point_count() : 0);
-    if (!VX_Global::IsEnabled() || Record().resourcesReleased || DrawCachedShell(shell, rendition))
+    if (!VX_Global::IsEnabled() || Record().resourcesReleased || (shell && !ShellListsStayWithin(*shell)) ||
+        DrawCachedShell(shell, rendition))
         return;
     if (rendition.shading_mode() != ZT_Shading_Mode::PerPixel) {
         ZD_Standard_Draw_3D_Shell(*this, rendition, shell);
@@ -470,6 +472,8 @@ void VX_Driver::draw_3d_tristrip(const ZT_Rendition& rendition, const ZT_Tristri
     if (!VX_Global::IsEnabled() || Record().resourcesReleased)
         return;
     CountPrimitive(m_stats, m_stats.counts.triangleStrips, strip ? strip->point_count() : 0);
+    if (strip && !StripListStaysWithin(*strip, StripList::Triangles))
+        return;
     if ((rendition.face_flags() & ZT_Face_Flag::Edges) != 0) {
         DrawEdgesOfStrip(rendition, strip);
         return;
@@ -512,6 +516,8 @@ void VX_Driver::draw_3d_linestrip(const ZT_Rendition& rendition, const ZT_Linest
         strip->point_count() < 2)
         return;
     CountPrimitive(m_stats, m_stats.counts.lineStrips, strip->point_count());
+    if (!StripListStaysWithin(*strip, StripList::Polylines))
+        return;
     const bool takes = rendition.line_pattern() < 1 && rendition.line_weight() < 2 &&
                        rendition.cutting_planes().count() <= kMaxCuttingPlanes &&
                        rendition.shader().kind() != ZT_Shader_Kind::Programmable && strip->vertex_normals().empty() &&

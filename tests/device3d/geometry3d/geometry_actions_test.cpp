@@ -6,6 +6,7 @@
 #include <zarvo/material.h>
 #include <zarvo/texture.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -458,9 +459,11 @@ TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
         const char* name;
         bool shell;
         bool lit;
+        bool consolidated = false;
     };
-    for (const Case c : {Case{"unlit shell", true, false}, Case{"lit shell", true, true},
-                         Case{"unlit strip", false, false}, Case{"lit strip", false, true}}) {
+    for (const Case c :
+         {Case{"unlit shell", true, false}, Case{"lit shell", true, true}, Case{"unlit strip", false, false},
+          Case{"lit strip", false, true}, Case{"consolidated strip", false, true, true}}) {
         SCOPED_TRACE(c.name);
         ZT_Rendition view = CameraView(0xFFFFFFFF);
         view.set_surface(ZT_Surface({.texture = texture}));
@@ -483,7 +486,11 @@ TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
             strip->Detach().set_vertex_parameters(corners, 1);
             if (c.lit)
                 strip->Detach().set_vertex_normals(up);
+            if (c.consolidated)
+                Driver().Consolidation().Begin();
             Driver().draw(ZT_Actions::Tristrip3D, view, *strip);
+            if (c.consolidated)
+                Driver().Consolidation().End();
         }
         // The GPU path took it, and left the texture's record current for what follows.
         const VX_CachedTexture* record = VX_CachedTexture::Of(texture->cached_data());
@@ -491,7 +498,10 @@ TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
         EXPECT_EQ(Driver().CurrentTextureRecord(), record);
         const Picture picture = EndAndRead();
         KeepPicture(picture, std::string("textured ") + c.name);
-        EXPECT_NE(c.shell ? CopyOn(**shell) : CopyOn(**strip), nullptr);
+        // A consolidated strip is drawn from the copy on its batch.
+        if (!c.consolidated) {
+            EXPECT_NE(c.shell ? CopyOn(**shell) : CopyOn(**strip), nullptr);
+        }
 
         // Point sampling: each quarter of the square shows one texel, modulated by white (unlit) or by a full white
         // light straight onto the surface (lit), so exactly.
@@ -502,6 +512,69 @@ TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
         EXPECT_EQ(At(picture, 30, 45), kWhite);
         EXPECT_EQ(At(picture, 45, 30), kWhite);
         ASSERT_TRUE(ProgramMisses().empty()) << ProgramMisses().front();
+    }
+}
+
+TEST_P(GeometryActions, SampleTheHostTextureInEveryLightPass) {
+    // Nine dim lights: eight in the first pass, one in the second, added to it. Straight onto the surface, each
+    // gives a tenth of the texel.
+    const std::vector<ZT_Light> dim(9, ZT_Light::distant({0.1, 0.1, 0.1}, {0, 0, -1}));
+    ZT_Rendition view = CameraView(0xFFFFFFFF);
+    view.set_light_list(ZT_Light_List(dim));
+    view.set_surface(ZT_Surface({.texture = FourTexels({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00})}));
+    Begin();
+    ZT_Shell shell = Square();
+    shell.Detach().set_vertex_parameters(std::vector<ZT_Parameter>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 1);
+    shell.Detach().set_corner_list(ZT_Corner_List::Texture0, std::vector<int32_t>{0, 1, 2, 3});
+    shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+    shell.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
+    const auto log = Logged([&] { Driver().draw(ZT_Actions::Shell3D, view, shell); });
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "textured in two passes");
+    EXPECT_EQ(CountOf(log, Diagnostics::LogKind::Draw), 2);
+    const double lit = 0.9 * 255;
+    const uint32_t red = At(picture, 25, 35);
+    EXPECT_NEAR(Red(red), lit, 2);
+    EXPECT_EQ(Green(red), 0);
+    EXPECT_EQ(Blue(red), 0);
+    const uint32_t yellow = At(picture, 35, 25);
+    EXPECT_NEAR(Red(yellow), lit, 2);
+    EXPECT_NEAR(Green(yellow), lit, 2);
+    EXPECT_EQ(Blue(yellow), 0);
+}
+
+TEST_P(GeometryActions, DrawASurfaceTexturedByThreeCoordinatesInItsLitColour) {
+    // A texture whose filter samples by three coordinates: a cube map, and a two-dimensional texture of dimension 2.
+    // Its layout takes the untextured lit slot, with the points as coordinates: the surface shows its own diffuse
+    // colour under a white light straight onto it.
+    ZT_Shared_Image faces(2, 3, ZT_Raster_Format::RGB32);
+    for (int y = 0; y < 3; ++y)
+        std::ranges::fill(faces->writable_row(y), uint8_t{0x80});
+    ZT_Cube_Map_Texture cube(faces);
+    // A filter of its own kind is admitted by its sampling.
+    cube->filter.sampling = 4;
+    ZT_Simple_Image_Texture volume(faces);
+    volume->filter.kind = ZT_Filter_Kind::Mipmapped;
+    volume->dimension = 2;
+    for (const ZT_Texture& texture : {ZT_Texture(cube), ZT_Texture(volume)}) {
+        ZT_Rendition view = CameraView(0xFFFFFFFF);
+        view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+        view.set_surface(ZT_Surface({.diffuse = {0, 1, 0, 1}, .texture = texture}));
+        Begin();
+        ZT_Shell shell = Square();
+        shell.Detach().set_vertex_parameters(std::vector<ZT_Parameter>(4), 1);
+        shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+        shell.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
+        Driver().draw(ZT_Actions::Shell3D, view, shell);
+        const VX_CachedTexture* record = Driver().CurrentTextureRecord();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->coordinateCount, 3u);
+        const VX_CachedData* copy = CopyOn(*shell);
+        ASSERT_NE(copy, nullptr);
+        const Picture picture = EndAndRead();
+        KeepPicture(picture, "three coordinates");
+        EXPECT_EQ(At(picture, 30, 30), 0xFF00FF00u);
+        EXPECT_EQ(At(picture, 45, 30), kWhite);
     }
 }
 
