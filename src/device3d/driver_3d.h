@@ -58,6 +58,7 @@ class FontResource;
 struct VX_PointCloudState;
 struct VX_FontEngineHolder;
 class VX_CachedData;
+struct GlowPiece;
 
 /// Host thread only.
 class VX_Driver final : public VX_Driver_Core, public BatchDriver {
@@ -301,6 +302,8 @@ public:
     bool CurrentTextureIsDecal() const override;
     bool BlendEnabled() const override;
     bool ExchangeBlend(bool on) override;
+    uint8_t ExchangeFadingLevel(uint8_t level) override;
+    bool DrawsInDrawOrder() const override { return m_drawOrder.enabled; }
     bool AntiAliasing() const override { return antiAliasing; }
     FragmentFacts Fragments() const override;
     LogicalMapping2D LogicalCoordinates() const override;
@@ -311,6 +314,8 @@ public:
     void FlushBatches(PendingBufferTable::Mask sets) override { ApplyStateChanges(sets); }
     void FlushHQBeforeBatch() override;
     IntSize DeviceSize() const override { return Window().deviceSize; }
+    float LineThickness() const override { return current_renderer_options().line_thickness(); }
+    float LowerDrawOrderDepth(float step) override { return m_drawOrder.depth -= step; }
     bool SkipDashSteps(int32_t& count, const ZT_Vector_D& step, ZT_Point_D& position, double width, double height,
                        bool& on, bool& clipped) const override {
         return SkipDashStepsOutsideWindow(count, step, position, width, height, on, clipped);
@@ -323,7 +328,11 @@ public:
     void OnDrawEnd() override;
     DrawCallHook DrawCallBeginHook() const override;
     DrawCallHook DrawCallEndHook() const override;
-    void CountDrawCall() override { m_stats.counts.sharedDraws += 1; }
+    /// Counted, as every figure of the overlay, only in pictures that are shown.
+    void CountDrawCall() override {
+        if (m_stats.timer.IsPresented())
+            m_stats.counts.sharedDraws += 1;
+    }
     bool AwaitDevice() override { return Global().AwaitDevice(); }
     DataTextureFormat DataTextures() const override {
         return {Record().Capabilities().dataTextureFormat, Record().Capabilities().dataTextureChannels};
@@ -350,6 +359,42 @@ public:
     void SyncPrimitiveState(const ZT_Rendition& rendition, PrimitiveSyncForm form);
     /// One colour as the engine path draws it: opaque unless the rendition's transparency is on.
     static ZT_RGB32 OneColor(const ZT_Rendition& rendition, ZT_RGB32 color) { return rendition.effective(color); }
+
+    /// The line-glow material can draw.
+    bool AcquireLineGlowBatch();
+    /// The point-glow material can draw.
+    bool AcquirePointGlowBatch();
+    /// One glow point of half size `halfSize`: a core in `color` within the glow colour, an instance of the point-glow
+    /// batch, or a face-overlay square in the glow colour while instancing is off. With `plain`, a dot in the glow
+    /// colour.
+    void DrawTinyEllipse(const ZT_DCI_Point& point, const ZT_RGB32& color, const ZT_RGB32& glow, int32_t glowSize,
+                         bool plain);
+    /// Record 79: a filled ellipse or sector. One of the glow kind is filled on the GPU, outside the long-term mode;
+    /// every other is the host's.
+    void DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& center, const ZT_DCI_Point& radii, double start,
+                     double end, double rotation, const ZT_RGB32* color);
+    /// The glow fill of an ellipse grown by the glow width: a glow point when tiny, else its outline (with the centre
+    /// for a sector) through `FillContour`.
+    void DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DCI_Point& center, const ZT_DCI_Point& radii,
+                               double start, double end, double rotation, const ZT_RGB32* color);
+    /// Fills a convex outline around `center` as glow triangles of glow width `g` and half weight `h`; through the
+    /// host's contour operations when a complex clip applies or the outline has more than 64 points.
+    void FillContour(const ZT_Rendition& rendition, const ZT_DCI_Point& center, float g, float h, int count,
+                     const ZT_DCI_Point* points, const ZT_RGB32& color, const GlowPiece& colorPair);
+    /// The host's contour callbacks.
+    static void DrawContourPolygon(int count, const ZT_Point* points, void* context);
+    static void DrawContourTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* context);
+    /// The fading level of the glow batches' next geometry: the current rendition's, as the state sync stored it.
+    int32_t GlowFadingLevel() const { return Record().renderState.fadingLevel; }
+    /// Glow-kind markers: glow points, or plain dots in the glow colour with `plain`.
+    void EnqueueMarkerDots(int count, const ZT_DCI_Point* points, const ZT_RGB32& color, const ZT_RGB32& glow,
+                           int32_t glowSize, bool plain);
+    /// A solid glow-kind line cut into glow pieces, in the first colour of `colors`: clipped against the device
+    /// rectangle when `clipped`. From 32 points on, unless the load settings switch it off, it is simplified first;
+    /// a colour list never is, so that no colour moves to another segment.
+    template <class P>
+    void DrawGlowPolyline(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                          bool single, bool clipped);
 
     template <class P>
     void DrawPolyline(const ZT_Rendition& rendition, int count, const P* points, const StandardDrawTable<P>& table);
