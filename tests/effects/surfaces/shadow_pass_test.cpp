@@ -89,6 +89,8 @@ protected:
         Driver().draw(ZT_Actions::Background, view);
         Driver().draw(ZT_Actions::Shell3D, view, m_floor);
         Driver().draw(ZT_Actions::Shell3D, view, m_occluder);
+        if (m_second)
+            Driver().draw(ZT_Actions::Shell3D, view, m_second);
         Driver().end_picture_all();
         SetOption("Render Shadow Map Target", nullptr);
     }
@@ -102,6 +104,8 @@ protected:
             set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
             Driver().draw(ZT_Actions::Shell3D, floorView, m_floor);
             Driver().draw(ZT_Actions::Shell3D, occluderView, m_occluder);
+            if (m_second)
+                Driver().draw(ZT_Actions::Shell3D, occluderView, m_second);
         }
         set.index = ZT_Shadow_Map_Set::kIdle;
         const Picture picture = EndAndRead();
@@ -126,6 +130,8 @@ protected:
     ZT_Shell m_floor = Square(20, 180, 10, 90, 0);
     /// Its shadow falls on x 60 to 80 (texel columns 12 to 21) and y 30 to 60 (rows 27 to 41).
     ZT_Shell m_occluder = Square(40, 60, 30, 60, kLift);
+    /// A second occluder, for the scenes that have one.
+    ZT_Shell m_second;
 };
 INSTANTIATE_ON_EVERY_SETUP(ShadowPass);
 
@@ -239,6 +245,29 @@ TEST_P(PointShadowPass, APointLightsShadowWeakensWithTheDistanceItsLightFallsOff
     EXPECT_EQ(Red(shadowed), Blue(shadowed));
     EXPECT_EQ(At(picture, 124, 65), kWhite) << "the floor does not shadow itself";
     EXPECT_EQ(At(picture, 140, 50), kWhite) << "beyond the map, nothing is shadowed";
+}
+
+TEST_P(PointShadowPass, ASpotLightShadowsOnlyWithinItsCircleOnTheMap) {
+    // The same light as a spot light pointing down, its circle of radius 0.1 about the map's centre: map x from 93.6
+    // to 106.4 at y = 50. A second square halfway up over x 100 to 102 shadows the floor over x 100 to 104, inside
+    // the circle; the first one's shadow, at map coordinate (124 - 68) / 64 = 0.875, lies outside it.
+    constexpr double kBias = 0.01;
+    VX_Global::Current()->materialFloat = float(kBias);
+    Driver().SetShadowNormals(false);
+    m_light = ZT_Light::spot({1, 1, 1}, {100, 50, 4}, {0, 0, -1}, 1.0, 1.2);
+    m_light.Detach().falloff = ZT_Light_Falloff::Inverse;
+    ZT_Shadow_Map_Data& map = m_map.Detach();
+    map.light = m_light;
+    map.circle = {0.5f, 0.5f, 0.01f};
+    m_second = Square(100, 102, 49, 51, 2);
+    DrawDepthMap();
+    const Picture picture = DrawShadowedScene(CameraView(kWhite), CameraView(0xFF0000FF));
+    KeepPicture(picture, "spot shadow");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // A spot light falls off as the point light did: 1 - 0.5 / 3.99 of white, 223.
+    EXPECT_NEAR(Red(At(picture, 103, 50)), 223, 1) << "within the circle";
+    EXPECT_EQ(At(picture, 124, 50), kWhite) << "outside the circle";
 }
 
 /// The lights of a set, by the host's class (2 distant, 3 point, 4 spot, 1 ambient).
