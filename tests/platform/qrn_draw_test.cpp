@@ -1490,6 +1490,64 @@ TEST_P(QrnDraw, IntegerInputsReceiveDenormalAndNaNPatternsBitForBitFromBothStrea
         Shows(Picture(), [&](int x, int y) { return x >= 2 && x < 10 && y >= 2 && y < 6 ? Argb(0, 255, 0) : kBlack; }));
 }
 
+TEST_P(QrnDraw, LinesWithAdjacencyDrawTheirMiddleSegmentsAndWireframeDrawsOnlyEdges) {
+    struct Position {
+        float x, y, z;
+    };
+    const Ref<SolidEffectInstance> red = SolidInstance();
+    ASSERT_TRUE(red);
+    red->Color({1, 0, 0, 1});
+    // Each primitive is (before, start, end, after); without a geometry program only start to end is drawn.
+    const Ref<AVertexBuffer> vertices = Vertices<Position>(AcquireFormat(FormatBit::kPosition), 0,
+                                                           {{1.5f, 3.5f, 0},
+                                                            {2.5f, 3.5f, 0},
+                                                            {12.5f, 3.5f, 0},
+                                                            {16.5f, 3.5f, 0},
+                                                            {20.5f, 14.5f, 0},
+                                                            {2.5f, 8.5f, 0},
+                                                            {12.5f, 8.5f, 0},
+                                                            {20.5f, 1.5f, 0}});
+    const auto item = MakeRef<RenderItem>(
+        nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kLineListAdjacency, vertices, Indices({0, 1, 2, 3, 4, 5, 6, 7})));
+    item->Instance(red);
+    Diagnostics::LogDraws(true);
+    Draw(item, 0, 2);
+    const std::vector<Diagnostics::LogRecord> log = Diagnostics::DrawLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(Diagnostics::Describe(log[0]), "draw lines-adjacency indexed start 0 count 8");
+    const uint32_t color = Argb(255, 0, 0);
+    const Host::Picture lines = TargetPicture(*m_target, "adjacency");
+    // Direct3D 12 under Wine rasterises an adjacency list without a geometry program as the points of its vertices,
+    // so the lines are judged on Direct3D 11 alone; the draw's count above holds on both.
+    if (std::wstring_view(GetParam().device) == kVirtualDeviceDx11) {
+        EXPECT_TRUE(Shows(lines, [&](int x, int y) { return (y == 3 || y == 8) && x >= 2 && x <= 12 ? color : kBlack; },
+                          {{2, 3}, {12, 3}, {2, 8}, {12, 8}}));
+    }
+
+    // A rectangle drawn as wireframe lights its outline and leaves the inside away from the diagonal dark; culling
+    // the front faces (clockwise on the screen) removes it.
+    m_device->Clear({.flags = 1, .color = {0, 0, 0, 1}});
+    m_device->SetRasterizerState(
+        MakeRef<ARasterizerState>(RasterizerDesc{.fillMode = EFillMode::Wireframe, .cullMode = ECullMode::None}));
+    DrawRectangle(red, 2.5f, 2.5f, 12.5f, 10.5f);
+    m_device->SetRasterizerState(MakeRef<ARasterizerState>(RasterizerDesc{.cullMode = ECullMode::Front}));
+    DrawRectangle(red, 14, 2, 22, 10);
+    const Host::Picture wire = Picture();
+    for (int x = 4; x <= 10; ++x) {
+        EXPECT_EQ(wire.At(x, 2), color) << "top edge at " << x;
+        EXPECT_EQ(wire.At(x, 10), color) << "bottom edge at " << x;
+    }
+    for (int y = 4; y <= 8; ++y) {
+        EXPECT_EQ(wire.At(2, y), color) << "left edge at " << y;
+        EXPECT_EQ(wire.At(12, y), color) << "right edge at " << y;
+    }
+    EXPECT_EQ(wire.At(10, 4), kBlack);
+    EXPECT_EQ(wire.At(4, 8), kBlack);
+    for (int y = 2; y < 10; ++y)
+        for (int x = 14; x < 22; ++x)
+            ASSERT_EQ(wire.At(x, y), kBlack) << "a culled face at " << x << ", " << y;
+}
+
 TEST_P(QrnDraw, InstancesStartModifiedAndKeepTheirNestedInstanceForOneNestedEffectOnly) {
     const Ref<IRenderEffect> solid = m_device->Caches().Effects().Acquire(Intern(kStockSolid));
     const Ref<IRenderEffect> basic = m_device->Caches().Effects().Acquire(Intern(kStockBasicMaterial));

@@ -250,6 +250,12 @@ TEST_P(GeometryActions, DrawALargeLitStripIntoAShadowMapOnceAndKeepNoBuffersOfIt
     ASSERT_TRUE(hooks);
     hooks->drawBegin = reinterpret_cast<void*>(+[](const ZT_Option_Table*) { ++drawBegins; });
     const auto log = Logged([&] { Driver().draw(ZT_Actions::Tristrip3D, view, strip); });
+    // Edges are seen, not cast: a strip drawn with edges alone puts nothing into the map.
+    ZT_Rendition edgeView = view;
+    edgeView.set_face_flags(ZT_Face_Flag::Edges);
+    edgeView.set_line_weight(4);
+    const ZT_Tristrip edged(SquareAt(20, 20, 20));
+    const auto edgeLog = Logged([&] { Driver().draw(ZT_Actions::Tristrip3D, edgeView, edged); });
     hooks->drawBegin = nullptr;
     Driver().end_picture_all();
     Driver().set_option("Render Shadow Map Target", nullptr);
@@ -258,6 +264,7 @@ TEST_P(GeometryActions, DrawALargeLitStripIntoAShadowMapOnceAndKeepNoBuffersOfIt
     EXPECT_EQ(CountOf(log, Diagnostics::LogKind::Draw), 1);
     ASSERT_NE(CopyOn(*strip), nullptr);
     EXPECT_FALSE(CopyOn(*strip)->IsDedicated());
+    EXPECT_EQ(CountOf(edgeLog, Diagnostics::LogKind::Draw), 0);
 }
 
 TEST_P(GeometryActions, PackALitShellRightAfterTheLightPassesOfAnotherIntoBuffersThatNoQueuedDrawReads) {
