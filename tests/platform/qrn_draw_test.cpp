@@ -1085,6 +1085,43 @@ TEST_P(QrnDraw, ALitQuadUnderOneDistantLightTakesTheStockShadingsColour) {
     EXPECT_EQ(scheme->LightCount(), 0u);
 }
 
+TEST_P(QrnDraw, AtMostEightLightsShadeAPassAndDirectionalLightsComeFirst) {
+    // A bright blue point light added first, then nine distant lights of 0.1 grey straight onto the quad. The
+    // programs take the distant lights first and stop at eight: 0.8 grey, no blue. Taken in the order added, the
+    // point light would show in blue; without the limit the grey would be 0.9.
+    const auto scheme = MakeRef<GraphicScheme>();
+    scheme->AddInstance(new LightInstance({.kind = LightKind::kPoint, .color = {0, 0, 1}, .position = {12, 8, -4}}));
+    for (int light = 0; light < 9; ++light)
+        scheme->AddInstance(
+            new LightInstance({.kind = LightKind::kDistant, .color = {0.1f, 0.1f, 0.1f}, .direction = {0, 0, -1}}));
+    ASSERT_EQ(scheme->LightCount(), 10u);
+    m_context->GlobalGraphicScheme(scheme);
+
+    const Ref<IRenderEffect> effect = m_device->Caches().Effects().Acquire(Intern(kStockBasicMaterial));
+    ASSERT_TRUE(effect);
+    const Ref<EffectInstance> created = effect->NewInstance();
+    auto* material = dynamic_cast<BasicMaterialEffectInstance*>(created.Get());
+    ASSERT_TRUE(material);
+    material->DiffuseColor({1, 1, 1, 1});
+    material->AmbientColor({0, 0, 0, 1});
+    material->SpecularColor({0, 0, 0, 1});
+    material->Opacity(1);
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+    };
+    const Ref<AVertexBuffer> vertices =
+        Vertices<Vertex>(AcquireFormat(FormatBit::kPosition | FormatBit::kNormal), 0,
+                         {{4, 2, 0, 0, 0, -1}, {20, 2, 0, 0, 0, -1}, {20, 14, 0, 0, 0, -1}, {4, 14, 0, 0, 0, -1}});
+    const auto item = MakeRef<RenderItem>(
+        nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, Indices({0, 1, 2, 0, 2, 3})));
+    item->Instance(created);
+    Draw(item, 0, 2);
+    const uint32_t lit = Argb(204, 204, 204);
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) { return x >= 4 && x < 20 && y >= 2 && y < 14 ? lit : kBlack; }));
+    m_context->GlobalGraphicScheme(nullptr);
+    scheme->RemoveAllInstances();
+}
+
 TEST_P(QrnDraw, ADistantLightOfNoDirectionGivesItsAmbientPartAlone) {
     // The form in which the ambient light comes: no colour, no direction, only an ambient part.
     const auto scheme = MakeRef<GraphicScheme>();
