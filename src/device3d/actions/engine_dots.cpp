@@ -47,6 +47,9 @@ void EnqueueGlowSquare(BatchDriver& driver, const P& point, float h, const ZT_RG
 }  // namespace
 
 bool VX_Driver::AcquirePointGlowBatch() {
+    // As glow lines: no form of the point-glow effect writes into the fragment lists of long-term data.
+    if (IsDrawingLongTermData())
+        return false;
     VX_Material* material = Material(MaterialKind::kPointGlow);
     if (!material)
         return false;
@@ -56,7 +59,7 @@ bool VX_Driver::AcquirePointGlowBatch() {
 
 void VX_Driver::DrawTinyEllipse(const ZT_DCI_Point& point, const ZT_RGB32& color, const ZT_RGB32& glow,
                                 int32_t glowSize, bool plain) {
-    if (plain) {
+    if (plain || (Global().instancedGlowPoints && !AcquirePointGlowBatch())) {
         EnqueueDot(*this, point, glow, false, false);
         return;
     }

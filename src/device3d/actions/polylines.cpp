@@ -136,6 +136,10 @@ bool VX_Driver::DrawWidePolygonOutline(const ZT_Rendition& rendition, int count,
 }
 
 bool VX_Driver::AcquireLineGlowBatch() {
+    // The glow effects have no form that writes into the per-pixel fragment lists of long-term data, where Direct3D 11
+    // would lose their draws: there glow lines take the patterned path, on every API alike.
+    if (IsDrawingLongTermData())
+        return false;
     VX_Material* material = Material(MaterialKind::kLineGlow);
     if (!material)
         return false;
