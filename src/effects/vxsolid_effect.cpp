@@ -209,10 +209,16 @@ void VXSolidEffect::BindSpecializedParameters(void*, Devices::ASpecializationEff
 
     if (key & SolidKey::kTexture) {
         Devices::TextureInstance* texture = from.GetTexture(SolidParameter::kTexture);
-        if (changed(SolidParameter::kTexture)) {
+        // The instance's matrix changes between draws of the same instance, with the instance's own mark.
+        if (changed(SolidParameter::kTexture) || (texture && texture->IsChanged())) {
             to.AsTexture(BoundIndex(map, Bound::kTexture), texture);
             to.AsBool(BoundIndex(map, Bound::kTextureFlag), texture != nullptr);
+            const bool transformed = texture && texture->IsMatrixSet();
+            to.AsMatrix(BoundIndex(map, Bound::kTextureTransform),
+                        transformed ? texture->TextureMatrix() : QRN::Objects::ADevMatrix{});
         }
+        if (texture)
+            texture->ClearChanged();
         if (changed(SolidParameter::kTextureAlphaFlag))
             to.AsBool(BoundIndex(map, Bound::kTextureAlphaFlag), from.GetBool(SolidParameter::kTextureAlphaFlag));
         if (changed(SolidParameter::kTextureBlendMode))

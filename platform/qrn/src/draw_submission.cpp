@@ -254,7 +254,7 @@ bool MatchInputs(const ShaderPass& pass, const GeometryDraw& draw, std::vector<I
             for (const VertexField& field : buffer->VertexFormat()->Fields()) {
                 if (field.stream != buffer->StreamIndex() || field.usage != usage)
                     continue;
-                if (usage == FieldUsage::kTexCoord && textureFields++ != input.semanticIndex)
+                if (usage == FieldUsage::kTexCoord && field.TextureSet(textureFields++) != input.semanticIndex)
                     continue;
                 elements.push_back({input.semantic, input.semanticIndex, FormatFor(field, input), slot,
                                     field.offset * 4, draw.instanced && slot == 1});
