@@ -27,6 +27,7 @@ struct Request {
     const Scene* scene = FindScene("drawing");
     Host::ViewSettings view{.width = kSceneWidth, .height = kSceneHeight, .level = Level::Advanced};
     std::string file;  ///< Empty for a window.
+    bool deviceChosen = false;
 };
 
 std::string LevelName(Level level) {
@@ -51,6 +52,11 @@ void Apply(Request& request, std::string_view option, std::string_view value) {
         if (value != "dx11" && value != "dx12")
             throw std::runtime_error(std::format("unknown API '{}' (dx11|dx12)", value));
         request.view.virtualDevice = value == "dx12" ? L"Dx12" : L"Dx11";
+    } else if (option == "--device") {
+        if (value != "2d" && value != "3d")
+            throw std::runtime_error(std::format("unknown device '{}' (2d|3d)", value));
+        request.view.device3D = value == "3d";
+        request.deviceChosen = true;
     } else if (option == "--level") {
         const Level* level = std::ranges::find(kLevels, value, LevelName);
         if (level == std::end(kLevels))
@@ -65,7 +71,8 @@ Request Parse(std::span<char*> arguments) {
     Request request;
     for (size_t i = 0; i < arguments.size(); i += 2) {
         const std::string_view option = arguments[i];
-        if (option != "--scene" && option != "--api" && option != "--level" && option != "--out")
+        if (option != "--scene" && option != "--api" && option != "--device" && option != "--level" &&
+            option != "--out")
             throw std::runtime_error(std::format("unknown option '{}' (try --help)", option));
         if (i + 1 == arguments.size() || *arguments[i + 1] == '\0' ||
             std::string_view(arguments[i + 1]).starts_with("--"))
@@ -80,6 +87,11 @@ Request Parse(std::span<char*> arguments) {
         missing = "--api dx12";
     if (!scene.levels.empty() && std::ranges::count(scene.levels, request.view.level) == 0)
         missing += std::format("{}--level {}", missing.empty() ? "" : " and ", Join(scene.levels, LevelName));
+    if (scene.needs3DDevice) {
+        if (request.deviceChosen && !request.view.device3D)
+            missing += std::format("{}--device 3d", missing.empty() ? "" : " and ");
+        request.view.device3D = true;
+    }
     if (!missing.empty())
         throw std::runtime_error(std::format("the scene '{}' needs {}", scene.name, missing));
     return request;
@@ -131,8 +143,10 @@ void Run(const Request& request) {
 
 void PrintUsage() {
     std::printf(
-        "usage: ./dev demo [--scene %s]\n                  [--api dx11|dx12] [--level %s] [--out FILE.png]\n"
-        "The defaults are drawing, dx11 and advanced.\n",
+        "usage: ./dev demo [--scene %s]\n                  [--api dx11|dx12] [--device 2d|3d] [--level %s] [--out "
+        "FILE.png]\n"
+        "The defaults are drawing, dx11, 2d (3d for model) and advanced. --device 3d draws the scene through the 3D "
+        "device.\n",
         Join(Scenes(), &Scene::name).c_str(), Join(kLevels, LevelName).c_str());
 }
 

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "device3d/host_interface_3d.h"
+
 namespace Brivant::Host {
 
 namespace Options = Graphics::Options;
@@ -84,6 +86,15 @@ void View::EndLongTermData() {
 }
 
 Picture View::ReadPicture() {
+    if (m_settings.device3D) {
+        // The 3D device offers its screen target instead of the image record, once what it has batched is drawn.
+        const ZT_Device_Handle handle{m_device.get()};
+        Get(Options::FlushAndWait)(&handle, true);
+        const QRN::Devices::FrameData* frame = Get(Options::GetCurrentFrameData)(m_device.get());
+        if (!frame)
+            throw std::runtime_error("the driver gave no frame");
+        return Picture::FromRgba(frame->bytes.data(), frame->width, frame->height, frame->width * 4);
+    }
     ZT_Shared_Image image;
     Draw(ZT_Actions::ReadColorImageDCI, Pen(m_windowColor), {0, Height() - 1}, {Width() - 1, 0},
          ZT_Raster_Format::RGB32, image);

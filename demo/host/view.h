@@ -15,6 +15,7 @@
 #include <zarvo/device.h>
 #include <zarvo/rendition.h>
 
+#include <any>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -105,6 +106,10 @@ public:
         return option.In(m_device->offered_options());
     }
 
+    /// What the host keeps for this view, such as the model that it draws: it goes before the device does, so that
+    /// the driver's copies on the model's geometry go with the geometry.
+    std::any& HostData() { return m_hostData; }
+
 private:
     [[noreturn]] static void ThrowNotOffered(const char* option);
 
@@ -112,6 +117,7 @@ private:
     uint32_t m_windowColor = 0xFF000000;
     Window m_window;
     DevicePtr m_device;  ///< After the window, so that its swap chain goes first.
+    std::any m_hostData;
 };
 
 }  // namespace Brivant::Host

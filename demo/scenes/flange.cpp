@@ -2,8 +2,8 @@
 #include <cmath>
 #include <format>
 
+#include "scenes/flange.h"
 #include "scenes/scenes.h"
-#include "scenes/sheet.h"
 
 namespace Brivant::Demo {
 namespace {
@@ -11,20 +11,20 @@ namespace {
 constexpr float kScale = 2.5f;  // Pixels to the millimetre.
 
 // The part, in pixels.
-constexpr float kRimRadius = 80 * kScale;
-constexpr float kBoltCircleRadius = 62 * kScale;
-constexpr float kBoltHoleRadius = 6 * kScale;
-constexpr float kHubRadius = 40 * kScale;
-constexpr float kRecessRadius = 32 * kScale;
-constexpr float kBoreRadius = 22 * kScale;
-constexpr float kKeyHalfWidth = 6 * kScale;
-constexpr float kKeyTop = 26 * kScale;
-constexpr float kPlateThickness = 18 * kScale;
-constexpr float kRecessDepth = 6 * kScale;
-constexpr float kLength = 56 * kScale;
-constexpr float kChamfer = 2 * kScale;
-constexpr float kFillet = 6 * kScale;
-constexpr int kBolts = 6;
+constexpr float kRimRadius = Flange::kRimRadius * kScale;
+constexpr float kBoltCircleRadius = Flange::kBoltCircleRadius * kScale;
+constexpr float kBoltHoleRadius = Flange::kBoltHoleRadius * kScale;
+constexpr float kHubRadius = Flange::kHubRadius * kScale;
+constexpr float kRecessRadius = Flange::kRecessRadius * kScale;
+constexpr float kBoreRadius = Flange::kBoreRadius * kScale;
+constexpr float kKeyHalfWidth = Flange::kKeyHalfWidth * kScale;
+constexpr float kKeyTop = Flange::kKeyTop * kScale;
+constexpr float kPlateThickness = Flange::kPlateThickness * kScale;
+constexpr float kRecessDepth = Flange::kRecessDepth * kScale;
+constexpr float kLength = Flange::kLength * kScale;
+constexpr float kChamfer = Flange::kChamfer * kScale;
+constexpr float kFillet = Flange::kFillet * kScale;
+constexpr int kBolts = Flange::kBolts;
 
 constexpr ZT_Point kFront = {290, 410};    // The axis.
 constexpr ZT_Point kSection = {680, 410};  // Where the axis meets the plate's face.
@@ -33,40 +33,6 @@ constexpr Stroke kVisible{.weight = 3, .cap = ZT_Line_Cap::Round, .join = ZT_Lin
 constexpr Stroke kThin{};
 constexpr Stroke kHidden{.color = kFaintInk, .dashes = Dashes::Hidden};
 constexpr Stroke kCenterLine{.color = kRed, .dashes = Dashes::Center};
-constexpr Stroke kDimension{.color = 0xFF14734A};
-
-void Arrow(Sheet& sheet, uint32_t color, ZT_Point tip, float pointing) {
-    constexpr float kHalfAngle = 0.24f;
-    sheet.Fill(color, {tip, Polar(tip, -14, pointing - kHalfAngle), Polar(tip, -14, pointing + kHalfAngle)});
-}
-
-/// Measures from `a` to `b` on a line moved by `shift`, which is horizontal or vertical.
-void Dimension(Sheet& sheet, ZT_Point a, ZT_Point b, ZT_Point shift, std::wstring_view prefix = L"") {
-    const float outward = std::atan2(shift.y, shift.x);
-    const ZT_Point from{a.x + shift.x, a.y + shift.y};
-    const ZT_Point to = shift.x == 0 ? ZT_Point{b.x, from.y} : ZT_Point{from.x, b.y};
-    sheet.Polyline(kDimension, {Polar(a, 5, outward), Polar(from, 6, outward)});
-    sheet.Polyline(kDimension, {Polar(b, 5, outward), Polar(to, 6, outward)});
-    sheet.Polyline(kDimension, {from, to});
-
-    const float direction = std::atan2(to.y - from.y, to.x - from.x);
-    Arrow(sheet, kDimension.color, from, direction + kPi);
-    Arrow(sheet, kDimension.color, to, direction);
-
-    const std::wstring text = std::format(L"{}{:.0f}", prefix, std::hypot(to.x - from.x, to.y - from.y) / kScale);
-    if (shift.x == 0)
-        sheet.Label({(from.x + to.x) / 2, from.y + 5}, text, 15, Align::Center, kDimension.color);
-    else
-        sheet.Label({from.x + 6, (from.y + to.y) / 2 + 8}, text, 15, Align::Left, kDimension.color);
-}
-
-void Note(Sheet& sheet, ZT_Point center, float radius, float angle, float reach, std::wstring_view text) {
-    const ZT_Point tip = Polar(center, radius, angle);
-    const ZT_Point knee = Polar(tip, reach, angle);
-    sheet.Polyline(kDimension, {tip, knee, {knee.x + 14, knee.y}});
-    Arrow(sheet, kDimension.color, tip, angle + kPi);
-    sheet.Label({knee.x + 19, knee.y - 5}, text, 15, Align::Left, kDimension.color);
-}
 
 ZT_Point BoltCenter(int bolt) {
     return Polar(kFront, kBoltCircleRadius, kPi / 2 + bolt * 2 * kPi / kBolts);
@@ -153,11 +119,57 @@ void DrawSection(Sheet& sheet) {
     sheet.Polyline(kThin, {{x + kRecessDepth, y + kBoreRadius - 2}, {x + kLength, y + kBoreRadius - 2}});
     sheet.Polyline(kCenterLine, {{x - 20, y}, {x + kLength + 20, y}});
 
-    Dimension(sheet, {x, y + kRimRadius}, {x + kPlateThickness, y + kRimRadius}, {0, 28});
-    Dimension(sheet, {x, y - kRimRadius}, {x + kLength, y - kHubRadius}, {0, -32});
-    Dimension(sheet, {x + kLength, y - kHubRadius}, {x + kLength, y + kHubRadius}, {36, 0}, L"\u00D8");
-    Dimension(sheet, {x, y - kRimRadius}, {x, y + kRimRadius}, {-86, 0}, L"\u00D8");
+    Dimension(sheet, {x, y + kRimRadius}, {x + kPlateThickness, y + kRimRadius}, {0, 28}, kScale);
+    Dimension(sheet, {x, y - kRimRadius}, {x + kLength, y - kHubRadius}, {0, -32}, kScale);
+    Dimension(sheet, {x + kLength, y - kHubRadius}, {x + kLength, y + kHubRadius}, {36, 0}, kScale, L"\u00D8");
+    Dimension(sheet, {x, y - kRimRadius}, {x, y + kRimRadius}, {-86, 0}, kScale, L"\u00D8");
     sheet.Label({x + kLength / 2, y - kRimRadius - 62}, L"SECTION A\u2013A", 17, Align::Center);
+}
+
+/// The user has dragged a box over one bolt hole.
+void DrawSelection(Sheet& sheet) {
+    const ZT_Point hole = BoltCenter(2);
+    const ZT_Point low{std::round(hole.x) - 84, std::round(hole.y) - 62};
+    const ZT_Point high{low.x + 136, low.y + 104};
+    sheet.FillBox(WithAlpha(kBlue, 36), low, high);
+    sheet.Box({.color = kBlue}, low, high);
+    sheet.Circle({.weight = 3, .highlighted = true}, hole, kBoltHoleRadius);
+}
+
+}  // namespace
+
+void Arrow(Sheet& sheet, uint32_t color, ZT_Point tip, float pointing) {
+    constexpr float kHalfAngle = 0.24f;
+    sheet.Fill(color, {tip, Polar(tip, -14, pointing - kHalfAngle), Polar(tip, -14, pointing + kHalfAngle)});
+}
+
+void Dimension(Sheet& sheet, ZT_Point a, ZT_Point b, ZT_Point shift, float pixelsPerMillimetre,
+               std::wstring_view prefix) {
+    const float outward = std::atan2(shift.y, shift.x);
+    const ZT_Point from{a.x + shift.x, a.y + shift.y};
+    const ZT_Point to = shift.x == 0 ? ZT_Point{b.x, from.y} : ZT_Point{from.x, b.y};
+    sheet.Polyline(kDimension, {Polar(a, 5, outward), Polar(from, 6, outward)});
+    sheet.Polyline(kDimension, {Polar(b, 5, outward), Polar(to, 6, outward)});
+    sheet.Polyline(kDimension, {from, to});
+
+    const float direction = std::atan2(to.y - from.y, to.x - from.x);
+    Arrow(sheet, kDimension.color, from, direction + kPi);
+    Arrow(sheet, kDimension.color, to, direction);
+
+    const std::wstring text =
+        std::format(L"{}{:.0f}", prefix, std::hypot(to.x - from.x, to.y - from.y) / pixelsPerMillimetre);
+    if (shift.x == 0)
+        sheet.Label({(from.x + to.x) / 2, from.y + 5}, text, 15, Align::Center, kDimension.color);
+    else
+        sheet.Label({from.x + 6, (from.y + to.y) / 2 + 8}, text, 15, Align::Left, kDimension.color);
+}
+
+void Note(Sheet& sheet, ZT_Point center, float radius, float angle, float reach, std::wstring_view text) {
+    const ZT_Point tip = Polar(center, radius, angle);
+    const ZT_Point knee = Polar(tip, reach, angle);
+    sheet.Polyline(kDimension, {tip, knee, {knee.x + 14, knee.y}});
+    Arrow(sheet, kDimension.color, tip, angle + kPi);
+    sheet.Label({knee.x + 19, knee.y - 5}, text, 15, Align::Left, kDimension.color);
 }
 
 void DrawFrame(Sheet& sheet) {
@@ -182,18 +194,6 @@ void DrawFrame(Sheet& sheet) {
         y -= 21;
     }
 }
-
-/// The user has dragged a box over one bolt hole.
-void DrawSelection(Sheet& sheet) {
-    const ZT_Point hole = BoltCenter(2);
-    const ZT_Point low{std::round(hole.x) - 84, std::round(hole.y) - 62};
-    const ZT_Point high{low.x + 136, low.y + 104};
-    sheet.FillBox(WithAlpha(kBlue, 36), low, high);
-    sheet.Box({.color = kBlue}, low, high);
-    sheet.Circle({.weight = 3, .highlighted = true}, hole, kBoltHoleRadius);
-}
-
-}  // namespace
 
 void DrawFlange(Host::View& view) {
     Sheet sheet(view);

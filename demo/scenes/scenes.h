@@ -21,6 +21,8 @@ struct Scene {
     bool needsFontEngine = false;
     /// Called once, after the device has been established and before the first picture; may be null.
     void (*prepare)(Host::View& view) = nullptr;
+    /// Drawn through the 3D device only.
+    bool needs3DDevice = false;
 };
 
 std::span<const Scene> Scenes();
@@ -39,5 +41,6 @@ void DrawTransparency(Host::View& view);
 void DrawLettering(Host::View& view);
 void EnableRetainedMode(Host::View& view);
 void DrawRetained(Host::View& view);
+void DrawModel(Host::View& view);
 
 }  // namespace Brivant::Demo

@@ -51,6 +51,10 @@ vx_effect_text(PHONG effects/phong.fx APIS DX10 DX11 DX12)
 vx_effect_text(GOOCH effects/gooch.fx APIS DX10 DX11 DX12)
 vx_effect_text(LINEINSTANCEAA effects/lineinstanceaa.fx APIS DX11 DX12)
 vx_effect_text(LWLINE effects/lwline.fx APIS DX11 DX12)
+vx_effect_text(LINEGLOWBIN effects/lineglow.fx APIS DX10 DX11)
+vx_effect_text(LINEGLOW effects/lineglow.fx APIS DX12)
+vx_effect_text(POINTGLOWBIN effects/pointglow.fx APIS DX10 DX11)
+vx_effect_text(POINTGLOW effects/pointglow.fx APIS DX12)
 
 # Arcs
 vx_program(ellipse arcs/body.hlsl VARIANTS 0 1 6 7

@@ -19,8 +19,11 @@
 #include <mutex>
 #include <stop_token>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "base/posted_work.h"
 
 namespace Brivant::Graphics {
 
@@ -42,12 +45,13 @@ public:
     DrawThreadQueue& operator=(const DrawThreadQueue&) = delete;
 
     /// The posting protocol: enters the scope, then posts the work while the thread runs, does it at once while the
-    /// thread is off, and drops it after a stop. Work done in place is never wrapped or copied.
+    /// thread is off, and drops it after a stop. Work done in place is never wrapped or copied; posted work that the
+    /// task cannot hold by itself is kept in the queue's pool of blocks, so that a steady stream allocates nothing.
     template <class Work>
     void Submit(DrawThreadScope scope, Work&& work) {
         EnterScope(scope);
         if (IsRunning())
-            PostToDrawThread(std::forward<Work>(work));
+            PostPooled(std::forward<Work>(work));
         else if (!IsStopped())
             work();
     }
@@ -123,11 +127,25 @@ private:
         void operator()(void* event) const;
     };
 
+    /// A task holds a closure of two pointers or less that copies as bytes without a heap block; a larger one goes
+    /// into the pool, and the task holds the block.
+    template <class Work>
+    void PostPooled(Work&& work) {
+        using Closure = std::decay_t<Work>;
+        if constexpr (std::is_trivially_copyable_v<Closure> && sizeof(Closure) <= 2 * sizeof(void*)) {
+            PostToDrawThread(std::forward<Work>(work));
+        } else {
+            PostedWorkPool::Work* const posted = m_postedWork.Make(std::forward<Work>(work));
+            PostToDrawThread([this, posted] { m_postedWork.Finish(posted, true); });
+        }
+    }
+
     ScopeSlot& Slot(DrawThreadScope scope) { return m_scopes[static_cast<size_t>(scope)]; }
     const ScopeSlot& Slot(DrawThreadScope scope) const { return m_scopes[static_cast<size_t>(scope)]; }
     void DrawThreadMain();
     void CompleteFrame();
 
+    PostedWorkPool m_postedWork;  ///< First, so that it outlives the tasks that point into it.
     std::vector<Task> m_tasks;
     std::mutex m_queueMutex;  ///< Guards the tasks. The stop flag is raised under it, so that no wake-up is lost.
     std::mutex m_frameMutex;  ///< Guards the frame counters.

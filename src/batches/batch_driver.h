@@ -75,6 +75,10 @@ public:
     virtual void FlushHQBeforeBatch() = 0;
     /// The device's size in pixels.
     virtual IntSize DeviceSize() const = 0;
+    /// The factor of the host's line weights, in pixels.
+    virtual float LineThickness() const = 0;
+    /// Lowers the draw-order depth by `step`, whether or not the driver draws in draw order, and answers the new depth.
+    virtual float LowerDrawOrderDepth(float step) = 0;
     /// Shortens a dash run far longer than the device to the steps from where it enters a window of `width` by
     /// `height`: `position` and `count` move past the skipped steps, `on` follows their parity and `clipped` says
     /// whether the run was that long. False when the run never enters the window.

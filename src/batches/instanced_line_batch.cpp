@@ -32,8 +32,7 @@ constexpr uint32_t kMapFlags = 0x20;
 /// The texture cache's flag for a named texture of the driver's own.
 constexpr uint32_t kNamedTextureFlags = 2;
 
-constexpr uint32_t kTexelBytes = sizeof(LinePointRecord);
-constexpr uint32_t kRowBytes = Shaders::kLinePointTextureWidth * kTexelBytes;
+constexpr uint32_t kTexelBytes = 16;
 
 bool IsDirect3D12(BatchDriver& driver) {
     return driver.Facts().deviceKind == DeviceKind::Direct3D12;
@@ -46,16 +45,34 @@ Ref<Devices::VertexFormat> InstancedLineFormat(uint32_t segmentWords) {
                                           {wordType, Devices::FieldUsage::kTexCoord, 0, 1}});
 }
 
-Devices::TextureAttributes PointTextureAttributes() {
-    return {.width = Shaders::kLinePointTextureWidth,
-            .height = Shaders::kLinePointTextureHeight,
+}  // namespace
+
+// The record textures
+
+template <class Texel>
+RecordTexture<Texel>::RecordTexture(BatchDriver& driver, const wchar_t* name, uint32_t width, uint32_t height)
+    : m_driver(driver), m_name(name), m_width(width), m_height(height), m_records(width * height) {
+    Create();
+}
+
+template <class Texel>
+RecordTexture<Texel>::~RecordTexture() {
+    Release();
+}
+
+template <class Texel>
+Devices::TextureAttributes RecordTexture<Texel>::Attributes() const {
+    return {.width = m_width,
+            .height = m_height,
             .format = Devices::EFormat::R32G32B32A32Float,
             .levels = 1,
             .usage = Devices::EUsage::Dynamic,
             .access = Devices::EAccess::Write};
 }
 
-Ref<Devices::TextureInstance> MakePointInstance(Devices::AVirtualDevice& device, Ref<Devices::ASimpleTexture> texture) {
+template <class Texel>
+Ref<Devices::TextureInstance> RecordTexture<Texel>::MakeInstance(Devices::AVirtualDevice& device,
+                                                                 Ref<Devices::ASimpleTexture> texture) const {
     if (!texture)
         return nullptr;
     auto instance = QRN::Objects::MakeRef<Devices::TextureInstance>(std::move(texture));
@@ -64,32 +81,31 @@ Ref<Devices::TextureInstance> MakePointInstance(Devices::AVirtualDevice& device,
     return instance;
 }
 
-}  // namespace
-
-// The point texture
-
-LinePointTexture::LinePointTexture(BatchDriver& driver, const wchar_t* name) : m_driver(driver), m_name(name) {
+template <class Texel>
+void RecordTexture<Texel>::Create(uint32_t height) {
+    if (m_height == 0 && height != 0) {
+        m_height = height;
+        m_records.Allocate(m_width * height);
+    }
     Create();
 }
 
-LinePointTexture::~LinePointTexture() {
-    Release();
-}
-
-void LinePointTexture::Create() {
+template <class Texel>
+void RecordTexture<Texel>::Create() {
     Devices::AVirtualDevice* device = m_driver.EngineDevice();
-    if (!device || m_instance)
+    if (!device || m_instance || m_height == 0)
         return;
     const bool ringed = IsDirect3D12(m_driver) && GetDrawThreadQueue().IsRunning();
     Devices::TextureCache& cache = device->Caches().Textures();
-    m_texture = ringed ? cache.Acquire(PointTextureAttributes())
-                       : cache.Acquire(QRN::Objects::Intern(m_name), PointTextureAttributes(), kNamedTextureFlags);
-    m_instance = MakePointInstance(*device, m_texture);
+    m_texture = ringed ? cache.Acquire(Attributes())
+                       : cache.Acquire(QRN::Objects::Intern(m_name), Attributes(), kNamedTextureFlags);
+    m_instance = MakeInstance(*device, m_texture);
     if (m_instance && ringed)
         m_ring = std::make_unique<FencedResourceRing>();
 }
 
-void LinePointTexture::Release() {
+template <class Texel>
+void RecordTexture<Texel>::Release() {
     m_instance = nullptr;
     if (m_texture)
         std::exchange(m_texture, nullptr)->ReleaseResources();
@@ -98,29 +114,30 @@ void LinePointTexture::Release() {
     m_ring.reset();
 }
 
-Devices::TextureInstance* LinePointTexture::Upload() {
+template <class Texel>
+Devices::TextureInstance* RecordTexture<Texel>::Upload() {
     Devices::AVirtualDevice* device = m_driver.EngineDevice();
     if (!m_instance || !device)
         return nullptr;
     if (m_ring) {
         // A texture that a queued draw may still read is not written again: the next one of the ring is.
-        m_instance = m_ring->Run(device, m_instance, [device](const Devices::TextureInstance&) {
-            return MakePointInstance(*device, device->Caches().Textures().Acquire(PointTextureAttributes()));
+        m_instance = m_ring->Run(device, m_instance, [this, device](const Devices::TextureInstance&) {
+            return MakeInstance(*device, device->Caches().Textures().Acquire(Attributes()));
         });
         if (!m_instance)
             return nullptr;
         m_texture = m_instance->TheTexture();
     }
 
-    const std::span<const LinePointRecord> records = m_records.Written();
+    const std::span<const Texel> records = m_records.Written();
+    const uint32_t width = m_width;
     if (!IsDirect3D12(m_driver)) {
         const Devices::LockedRect locked = m_texture->Lock(Devices::ELockMode::Discard);
         if (!locked.bytes)
             return nullptr;
-        for (uint32_t row = 0; row * Shaders::kLinePointTextureWidth < records.size(); ++row) {
-            const auto texels = records.subspan(row * Shaders::kLinePointTextureWidth)
-                                    .first(std::min<size_t>(Shaders::kLinePointTextureWidth,
-                                                            records.size() - row * Shaders::kLinePointTextureWidth));
+        for (uint32_t row = 0; row * width < records.size(); ++row) {
+            const auto texels =
+                records.subspan(row * width).first(std::min<size_t>(width, records.size() - row * width));
             std::memcpy(locked.bytes + size_t{row} * locked.rowPitch, texels.data(), texels.size_bytes());
         }
         m_texture->Unlock();
@@ -128,18 +145,20 @@ Devices::TextureInstance* LinePointTexture::Upload() {
     }
 
     // Direct3D 12 writes in queue order, after the draws posted before: the rows written go with the task.
-    const uint32_t rows =
-        static_cast<uint32_t>((records.size() + Shaders::kLinePointTextureWidth - 1) / Shaders::kLinePointTextureWidth);
+    const uint32_t rows = static_cast<uint32_t>((records.size() + width - 1) / width);
     if (rows == 0)
         return m_instance.Get();
-    std::vector<LinePointRecord> block(size_t{rows} * Shaders::kLinePointTextureWidth);
+    std::vector<Texel> block(size_t{rows} * width);
     std::ranges::copy(records, block.begin());
-    PostFrameWork([texture = m_texture, block = std::move(block), rows] {
-        const Devices::TexelBox region{0, 0, Shaders::kLinePointTextureWidth, rows};
-        texture->Write(0, 0, &region, block.data(), kRowBytes, block.size() * kTexelBytes);
+    PostFrameWork([texture = m_texture, block = std::move(block), rows, width] {
+        const Devices::TexelBox region{0, 0, width, rows};
+        texture->Write(0, 0, &region, block.data(), width * kTexelBytes, block.size() * kTexelBytes);
     });
     return m_instance.Get();
 }
+
+template class RecordTexture<LinePointRecord>;
+template class RecordTexture<GlowPropertyTexel>;
 
 // The batches
 
@@ -147,27 +166,54 @@ InstancedLineBuffer::InstancedLineBuffer(BatchDriver& driver, uint32_t materialK
                                          uint32_t segmentWords, const wchar_t* textureName)
     : VX_Buffers(driver, InstancedLineFormat(segmentWords), materialKind, capacity,
                  Instanced{.indexCapacity = static_cast<uint32_t>(kQuadIndices.size())}),
-      m_points(driver, textureName) {
+      m_points(driver, textureName, Shaders::kLinePointTextureWidth, Shaders::kLinePointTextureHeight) {
     CreateShape();
 }
 
 InstancedLineBuffer::~InstancedLineBuffer() = default;
 
+Ref<Devices::AVertexBuffer> AcquireShapeBuffer(Devices::AVirtualDevice& device,
+                                               const Ref<Devices::VertexFormat>& format, uint32_t count) {
+    Ref<Devices::AVertexBuffer> shape = device.Caches().Buffers().Acquire(format, 0, count, nullptr, kStaticUsage,
+                                                                          kWriteAccess, kShaderResourceState, true);
+    if (!shape)
+        return nullptr;
+    shape->Stream(0);
+    shape->SetCount(count);
+    return shape;
+}
+
+void WriteShapeBuffer(Devices::AVertexBuffer& buffer, bool direct3D12, std::span<const float> vertices) {
+    const auto mapType = direct3D12 ? Devices::EMapType::Discard : Devices::EMapType::Write;
+    if (void* mapped = buffer.Map(0, mapType, 0, Devices::kWholeRange, kMapFlags)) {
+        std::memcpy(mapped, vertices.data(), vertices.size_bytes());
+        buffer.Unmap();
+    }
+}
+
+void PostPendingInstances(const VX_Buffers& set, const Ref<Devices::InstancedMesh>& mesh,
+                          const Ref<Devices::BaseInstanceBuffer>& holder) {
+    const uint32_t words = set.WordsPerVertex();
+    const uint32_t count = set.Vertices().PendingCount() / words;
+    const uint32_t first = set.Vertices().PendingStart() / words;
+    PostFrameWork([mesh, holder, buffer = set.EngineVertices(), count, first] {
+        if (!mesh || !holder)
+            return;
+        holder->Buffer(buffer);
+        holder->FirstInstance(first);
+        holder->InstanceCount(count);
+        mesh->InstanceCount(count);
+    });
+}
+
 void InstancedLineBuffer::CreateShape() {
     Devices::AVirtualDevice* device = Driver().EngineDevice();
     if (!device || !EngineVertices() || !EngineIndices())
         return;
-    m_quad = device->Caches().Buffers().Acquire(Format(), 0, kQuadVertexCount, nullptr, kStaticUsage, kWriteAccess,
-                                                kShaderResourceState, true);
+    m_quad = AcquireShapeBuffer(*device, Format(), kQuadVertexCount);
     if (!m_quad)
         return;
-    m_quad->Stream(0);
-    m_quad->SetCount(kQuadVertexCount);
-    const auto mapType = IsDirect3D12(Driver()) ? Devices::EMapType::Discard : Devices::EMapType::Write;
-    if (void* mapped = m_quad->Map(0, mapType, 0, Devices::kWholeRange, kMapFlags)) {
-        std::memcpy(mapped, kQuadCorners, sizeof(kQuadCorners));
-        m_quad->Unmap();
-    }
+    WriteShapeBuffer(*m_quad, IsDirect3D12(Driver()), kQuadCorners);
     m_instances = QRN::Objects::MakeRef<Devices::BaseInstanceBuffer>(EngineVertices());
     m_mesh = QRN::Objects::MakeRef<Devices::InstancedMesh>(Devices::PrimitiveKind::kTriangleList, m_quad,
                                                            EngineIndices(), m_instances);
@@ -176,17 +222,7 @@ void InstancedLineBuffer::CreateShape() {
 
 Devices::TextureInstance* InstancedLineBuffer::PrepareDraw() {
     RewriteIndices(kQuadIndices);
-    const uint32_t words = WordsPerVertex();
-    const uint32_t count = Vertices().PendingCount() / words;
-    const uint32_t first = Vertices().PendingStart() / words;
-    PostFrameWork([mesh = m_mesh, holder = m_instances, buffer = EngineVertices(), count, first] {
-        if (!mesh || !holder)
-            return;
-        holder->Buffer(buffer);
-        holder->FirstInstance(first);
-        holder->InstanceCount(count);
-        mesh->InstanceCount(count);
-    });
+    PostPendingInstances(*this, m_mesh, m_instances);
     Devices::TextureInstance* texture = m_points.Upload();
     m_points.Reset();
     return texture;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 
 #include "batches/batch_driver.h"
 #include "batches/buffer_set.h"
@@ -26,24 +27,33 @@
 
 namespace Brivant::Graphics {
 
-/// The point records of one batch, and the texture the programs load them from.
-class LinePointTexture {
+/// Records of one batch in a texture of four 32-bit words a texel, which the programs load texel by texel. The
+/// records fill the rows in order; the texture is `width` texels wide and `height` rows high.
+template <class Texel>
+class RecordTexture {
 public:
-    /// Texture `name` unless the draw thread renames nothing for it (Direct3D 12 with the thread running).
-    LinePointTexture(BatchDriver& driver, const wchar_t* name);
-    ~LinePointTexture();
-    LinePointTexture(const LinePointTexture&) = delete;
-    LinePointTexture& operator=(const LinePointTexture&) = delete;
+    static_assert(sizeof(Texel) == 16, "a texel is four 32-bit words");
 
+    /// Texture `name` unless the draw thread renames nothing for it (Direct3D 12 with the thread running). With a
+    /// height of 0 nothing is made until `Create(height)`.
+    RecordTexture(BatchDriver& driver, const wchar_t* name, uint32_t width, uint32_t height);
+    ~RecordTexture();
+    RecordTexture(const RecordTexture&) = delete;
+    RecordTexture& operator=(const RecordTexture&) = delete;
+
+    uint32_t Width() const { return m_width; }
+    uint32_t Height() const { return m_height; }
     uint32_t Count() const { return m_records.Used(); }
     uint32_t Room() const { return m_records.Room(); }
     /// The caller has measured the room.
-    void Append(const LinePointRecord& record) { m_records.Append(record); }
-    std::span<const LinePointRecord> Records() const { return m_records.Written(); }
+    void Append(const Texel& record) { m_records.Append(record); }
+    std::span<const Texel> Records() const { return m_records.Written(); }
     void Reset() { m_records.Rewind(); }
 
     /// Makes the texture, when there is an engine device; again after a release.
     void Create();
+    /// Sizes a texture made without a height, then makes it.
+    void Create(uint32_t height);
     void Release();
     /// Sends the records to the texture, in order with the draws posted before, and answers the texture instance to
     /// draw with; null without a texture.
@@ -51,13 +61,33 @@ public:
     Devices::TextureInstance* Instance() const { return m_instance.Get(); }
 
 private:
+    Devices::TextureAttributes Attributes() const;
+    Ref<Devices::TextureInstance> MakeInstance(Devices::AVirtualDevice& device,
+                                               Ref<Devices::ASimpleTexture> texture) const;
+
     BatchDriver& m_driver;
     const wchar_t* m_name;
-    FastBufferSys<LinePointRecord> m_records{kLinePointCapacity};
+    uint32_t m_width;
+    uint32_t m_height;
+    FastBufferSys<Texel> m_records;
     Ref<Devices::ASimpleTexture> m_texture;
     Ref<Devices::TextureInstance> m_instance;
     std::unique_ptr<FencedResourceRing> m_ring;  ///< On Direct3D 12 with the draw thread running.
 };
+
+/// The point records of one batch of smooth or wide lines.
+using LinePointTexture = RecordTexture<LinePointRecord>;
+
+/// A static vertex buffer of `count` vertices of stream 0 of `format`, for the shape that an instanced batch draws once
+/// an instance; null when the engine refuses it.
+Ref<Devices::AVertexBuffer> AcquireShapeBuffer(Devices::AVirtualDevice& device,
+                                               const Ref<Devices::VertexFormat>& format, uint32_t count);
+/// Writes the whole shape; a refused map leaves it as it was.
+void WriteShapeBuffer(Devices::AVertexBuffer& buffer, bool direct3D12, std::span<const float> vertices);
+/// Has `mesh` draw the instances pending in `set`'s staging, from where they start, in order with the draws posted
+/// before.
+void PostPendingInstances(const VX_Buffers& set, const Ref<Devices::InstancedMesh>& mesh,
+                          const Ref<Devices::BaseInstanceBuffer>& holder);
 
 /// What the smooth and the wide lines' batches share: the quad, the mesh that draws it once per instance, and the
 /// point texture.

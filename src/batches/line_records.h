@@ -132,6 +132,15 @@ struct GlowPropertyRecord {
 };
 static_assert(sizeof(GlowPropertyRecord) == 16 * Shaders::kGlowRecordTexels);
 
+/// A texel of the glow property texture.
+struct GlowPropertyTexel {
+    float x = 0;
+    float y = 0;
+    float z = 0;
+    float w = 0;
+};
+static_assert(sizeof(GlowPropertyTexel) == 16);
+
 /// One vertex of a glow quad or triangle.
 struct GlowVertex {
     float x = 0;

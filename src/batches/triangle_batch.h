@@ -6,6 +6,8 @@
 //   depth  float: z x depth scale + draw-order depth
 //   colour the host's colour as one word
 //   u, 1 - v
+// or, for the vertex-colour textured material, 32 bytes, whose first texture set is the depth again (and 0) and whose
+// second is u, 1 - v.
 // A `ZT_Point` is worked out in single precision, a `ZT_DCI_Point` converted to float first, a `ZT_Point_D` in double.
 //
 // A host strip of n points is n - 2 triangles, triangle i being points i, i + 1 and i + 2, three 16-bit indices each.
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <span>
 #include <type_traits>
 
 #include "batches/buffer_set.h"
@@ -42,11 +45,12 @@ constexpr uint32_t ChunkTriangles(uint32_t points, int32_t vertexRoom, uint32_t 
 
 /// Writes `count` points (at least 3) as a triangle list: `vertex(i)` appends point i's vertex. Flushes the batch
 /// whenever the strip cannot go on in it.
+/// `flushOthers` as for `VX_Buffers::FlushAndRewind`.
 template <class Vertex>
-void WriteStripRun(VX_Buffers& set, uint32_t count, Vertex vertex) {
+void WriteStripRun(VX_Buffers& set, uint32_t count, Vertex vertex, bool flushOthers = true) {
     const auto lacksRoom = [&set] { return set.VertexRoom() < 3 || set.IndexRoom() < 3; };
     if (lacksRoom())
-        set.FlushAndRewind(true);
+        set.FlushAndRewind(flushOthers);
     uint32_t first = 0;
     uint32_t remaining = count;
     for (;;) {
@@ -66,35 +70,40 @@ void WriteStripRun(VX_Buffers& set, uint32_t count, Vertex vertex) {
         first += triangles;
         if (remaining <= 2)
             return;
-        set.FlushAndRewind(true);
+        set.FlushAndRewind(flushOthers);
         if (lacksRoom())
-            set.FlushAndRewind(true);
+            set.FlushAndRewind(flushOthers);
     }
 }
 
+/// Where a textured vertex keeps its texture coordinates.
+enum class TexturedLayout : uint8_t {
+    FirstSet,   ///< In the first texture set.
+    SecondSet,  ///< In the second, behind the depth in the first.
+};
+
 /// Appends one textured vertex; the caller has measured the room. The vertex is as long as the set's format says: a
-/// format without texture coordinates, as a material has while no texture is current, takes the first four fields,
+/// format without texture coordinates, as a material has while no texture is current, takes the fields before them,
 /// and a longer one is filled with zeros.
 template <class P>
 void WriteTexturedVertex(VX_Buffers& set, const VertexPlacement& place, const P& point, const ZT_RGB32& color, float u,
-                         float v) {
+                         float v, TexturedLayout layout = TexturedLayout::FirstSet) {
     using Wide = std::conditional_t<std::is_same_v<decltype(point.x), double>, double, float>;
-    const float fields[] = {
-        static_cast<float>(static_cast<Wide>(point.x) + static_cast<Wide>(place.offsetX)),
-        static_cast<float>(static_cast<Wide>(point.y) + static_cast<Wide>(place.offsetY)),
-        static_cast<float>(static_cast<Wide>(point.z) * static_cast<Wide>(place.depthScale) +
-                           static_cast<Wide>(place.drawOrderDepth)),
-        0.0f,
-        u,
-        1.0f - v,
-    };
+    const auto depth = static_cast<float>(static_cast<Wide>(point.z) * static_cast<Wide>(place.depthScale) +
+                                          static_cast<Wide>(place.drawOrderDepth));
+    const float x = static_cast<float>(static_cast<Wide>(point.x) + static_cast<Wide>(place.offsetX));
+    const float y = static_cast<float>(static_cast<Wide>(point.y) + static_cast<Wide>(place.offsetY));
+    const float first[] = {x, y, depth, 0.0f, u, 1.0f - v};
+    const float second[] = {x, y, depth, 0.0f, depth, 0.0f, u, 1.0f - v};
+    const std::span<const float> fields =
+        layout == TexturedLayout::FirstSet ? std::span<const float>(first) : std::span<const float>(second);
     set.MarkPending();
     const uint32_t words = set.WordsPerVertex();
     for (uint32_t word = 0; word < words; ++word) {
         if (word == 3)
             set.AppendWord(color.argb());
         else
-            set.AppendFloat(word < std::size(fields) ? fields[word] : 0.0f);
+            set.AppendFloat(word < fields.size() ? fields[word] : 0.0f);
     }
 }
 

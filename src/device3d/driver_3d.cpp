@@ -64,6 +64,7 @@ VX_Driver::~VX_Driver() {
     // The render texture's record is listed in the process-wide state, which may go below.
     m_currentTexture = nullptr;
     m_renderTexture.reset();
+    ReleaseFacePatterns();
     global.recentDrivers.remove(this);
     if (wasSetUp)
         Record().renderState.ReleaseRenderStates();

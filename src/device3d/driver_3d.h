@@ -14,9 +14,11 @@
 #include <pal/views.h>
 #include <qrn/matrix.h>
 #include <zarvo/geometry3d.h>
+#include <zarvo/texture.h>
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -58,6 +60,7 @@ class FontResource;
 struct VX_PointCloudState;
 struct VX_FontEngineHolder;
 class VX_CachedData;
+struct GlowPiece;
 
 /// Host thread only.
 class VX_Driver final : public VX_Driver_Core, public BatchDriver {
@@ -303,6 +306,8 @@ public:
     bool CurrentTextureIsDecal() const override;
     bool BlendEnabled() const override;
     bool ExchangeBlend(bool on) override;
+    uint8_t ExchangeFadingLevel(uint8_t level) override;
+    bool DrawsInDrawOrder() const override { return m_drawOrder.enabled; }
     bool AntiAliasing() const override { return antiAliasing; }
     FragmentFacts Fragments() const override;
     LogicalMapping2D LogicalCoordinates() const override;
@@ -313,6 +318,8 @@ public:
     void FlushBatches(PendingBufferTable::Mask sets) override { ApplyStateChanges(sets); }
     void FlushHQBeforeBatch() override;
     IntSize DeviceSize() const override { return Window().deviceSize; }
+    float LineThickness() const override { return current_renderer_options().line_thickness(); }
+    float LowerDrawOrderDepth(float step) override { return m_drawOrder.depth -= step; }
     bool SkipDashSteps(int32_t& count, const ZT_Vector_D& step, ZT_Point_D& position, double width, double height,
                        bool& on, bool& clipped) const override {
         return SkipDashStepsOutsideWindow(count, step, position, width, height, on, clipped);
@@ -325,7 +332,11 @@ public:
     void OnDrawEnd() override;
     DrawCallHook DrawCallBeginHook() const override;
     DrawCallHook DrawCallEndHook() const override;
-    void CountDrawCall() override { m_stats.counts.sharedDraws += 1; }
+    /// Counted, as every figure of the overlay, only in pictures that are shown.
+    void CountDrawCall() override {
+        if (m_stats.timer.IsPresented())
+            m_stats.counts.sharedDraws += 1;
+    }
     bool AwaitDevice() override { return Global().AwaitDevice(); }
     DataTextureFormat DataTextures() const override {
         return {Record().Capabilities().dataTextureFormat, Record().Capabilities().dataTextureChannels};
@@ -353,6 +364,42 @@ public:
     /// One colour as the engine path draws it: opaque unless the rendition's transparency is on.
     static ZT_RGB32 OneColor(const ZT_Rendition& rendition, ZT_RGB32 color) { return rendition.effective(color); }
 
+    /// The line-glow material can draw.
+    bool AcquireLineGlowBatch();
+    /// The point-glow material can draw.
+    bool AcquirePointGlowBatch();
+    /// One glow point of half size `halfSize`: a core in `color` within the glow colour, an instance of the point-glow
+    /// batch, or a face-overlay square in the glow colour while instancing is off. With `plain`, a dot in the glow
+    /// colour.
+    void DrawTinyEllipse(const ZT_DCI_Point& point, const ZT_RGB32& color, const ZT_RGB32& glow, int32_t glowSize,
+                         bool plain);
+    /// Record 79: a filled ellipse or sector. One of the glow kind is filled on the GPU, outside the long-term mode;
+    /// every other is the host's.
+    void DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& center, const ZT_DCI_Point& radii, double start,
+                     double end, double rotation, const ZT_RGB32* color);
+    /// The glow fill of an ellipse grown by the glow width: a glow point when tiny, else its outline (with the centre
+    /// for a sector) through `FillContour`.
+    void DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DCI_Point& center, const ZT_DCI_Point& radii,
+                               double start, double end, double rotation, const ZT_RGB32* color);
+    /// Fills a convex outline around `center` as glow triangles of glow width `g` and half weight `h`; through the
+    /// host's contour operations when a complex clip applies or the outline has more than 64 points.
+    void FillContour(const ZT_Rendition& rendition, const ZT_DCI_Point& center, float g, float h, int count,
+                     const ZT_DCI_Point* points, const ZT_RGB32& color, const GlowPiece& colorPair);
+    /// The host's contour callbacks.
+    static void DrawContourPolygon(int count, const ZT_Point* points, void* context);
+    static void DrawContourTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* context);
+    /// The fading level of the glow batches' next geometry: the current rendition's, as the state sync stored it.
+    int32_t GlowFadingLevel() const { return Record().renderState.fadingLevel; }
+    /// Glow-kind markers: glow points, or plain dots in the glow colour with `plain`.
+    void EnqueueMarkerDots(int count, const ZT_DCI_Point* points, const ZT_RGB32& color, const ZT_RGB32& glow,
+                           int32_t glowSize, bool plain);
+    /// A solid glow-kind line cut into glow pieces, in the first colour of `colors`: clipped against the device
+    /// rectangle when `clipped`. From 32 points on, unless the load settings switch it off, it is simplified first;
+    /// a colour list never is, so that no colour moves to another segment.
+    template <class P>
+    void DrawGlowPolyline(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                          bool single, bool clipped);
+
     template <class P>
     void DrawPolyline(const ZT_Rendition& rendition, int count, const P* points, const StandardDrawTable<P>& table);
     /// With `single`, `colors` holds one colour for the whole line; otherwise one for each point.
@@ -377,6 +424,29 @@ public:
     void DrawTexturedPolytriangle(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
                                   const ZT_Parameter* parameters, int parameterWidth, const float* weights,
                                   const ZT_Vector* normals, const StandardDrawTable<P>& table);
+
+    /// A strip filled with the host's stipple in its colour and the rendition's second colour: drawn by the textured
+    /// body with the stipple as a repeating texture, whose 8 texels repeat every 8 units. The first of `colors`, or
+    /// the rendition's colour without any, is the pattern's colour, unless the host is drawing a 3D strip through
+    /// this device (`currentStripColors`); the vertices take it with `single`, else their own.
+    template <class P>
+    void DrawTexturedTriangles(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                               bool single, const StandardDrawTable<P>& table);
+    /// Makes the stipple in `color` and the rendition's second colour the current pattern texture. `color` leaves with
+    /// the alpha it is drawn with: without transparency the second colour is opaque, and `color` is opaque in pattern
+    /// mode 1 and clear in mode 0, so that only the second colour shows.
+    void BindFaceTexture(const ZT_Rendition& rendition, ZT_RGB32& color);
+    /// The pattern textures made so far, by their two colours (as drawn) in one word.
+    using ImageTextureCache = std::map<uint64_t, ZT_Texture>;
+    /// At most this many pattern textures are kept; the next one empties the cache first.
+    static constexpr size_t kImageTextureLimit = 1024;
+    /// The cached pattern texture of the two colours, made when there is none.
+    static ZT_Texture GetImageTexture(ImageTextureCache& cache, ZT_RGB32 color, ZT_RGB32 second);
+    /// The host's stipple as an 8 x 8 repeating texture: the second colour where a bit of the pattern is set.
+    static ZT_Texture CreateSharedImage(ZT_RGB32 color, ZT_RGB32 second);
+    static void ClearImageTextures(ImageTextureCache& cache) { cache.clear(); }
+    const ImageTextureCache& ImageTextures() const { return m_imageTextures; }
+    const ZT_Texture& CurrentPatternTexture() const { return m_patternTexture; }
 
     /// One dot, in `color` or, when it is null, the rendition's.
     template <class P>
@@ -794,6 +864,31 @@ private:
 
     /// Raised while a triangle action has the host draw its primitive: images that come back then are drawn as dots.
     bool m_hostFallbackRunning = false;
+
+    // Face patterns (actions/face_patterns.cpp)
+
+    /// What the current pattern texture was made of: the colours as given, before the alpha rule, with the pattern
+    /// mode and the transparency flag on which that rule depends.
+    struct FacePatternKey {
+        uint32_t color = 0;
+        uint32_t second = 0;
+        int32_t mode = 0;
+        bool transparency = false;
+
+        bool operator==(const FacePatternKey&) const = default;
+    };
+    static FacePatternKey FacePatternKeyOf(const ZT_Rendition& rendition, ZT_RGB32 color);
+    /// The binding of host textures reads the texture of a rendition's surface material, where 3D surfaces keep
+    /// theirs; a 2D strip's texture is its colour style's. This rendition carries the style's texture as its surface
+    /// material's, with the face flags of the strip's rendition.
+    const ZT_Rendition& StyleTextureCarrier(const ZT_Rendition& rendition, const ZT_Texture& texture);
+    /// Lets go of the pattern textures and of the carried texture, whose cached records are listed process-wide.
+    void ReleaseFacePatterns();
+
+    ImageTextureCache m_imageTextures;
+    ZT_Texture m_patternTexture;
+    std::optional<FacePatternKey> m_patternKey;
+    ZT_Rendition m_styleTextureCarrier;
 
     // 3D geometry (geometry_actions.cpp)
 

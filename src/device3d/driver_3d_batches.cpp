@@ -35,6 +35,10 @@ bool VX_Driver::ExchangeBlend(bool on) {
     return std::exchange(Record().renderState.blend, on);
 }
 
+uint8_t VX_Driver::ExchangeFadingLevel(uint8_t level) {
+    return std::exchange(Record().renderState.fadingLevel, level);
+}
+
 FragmentFacts VX_Driver::Fragments() const {
     // Direct3D 12 draws the engine path without the per-pixel lists.
     const bool lists = Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData() &&

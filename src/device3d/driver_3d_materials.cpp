@@ -3,6 +3,7 @@
 
 #include "device3d/driver_3d.h"
 #include "device3d/material_cache.h"
+#include "effects/glow_materials.h"
 #include "effects/line_materials.h"
 #include "effects/simple_effect.h"
 #include "effects/stock_materials.h"
@@ -18,6 +19,8 @@ constexpr size_t kPhongEffectName = 1;
 constexpr size_t kPhongTextureEffectName = 2;
 constexpr size_t kPhongPVCEffectName = 3;
 constexpr size_t kPhongTexturePVCEffectName = 4;
+constexpr size_t kLineGlowEffectName = 7;
+constexpr size_t kPointGlowEffectName = 8;
 constexpr size_t kLineInstanceAAEffectName = 10;
 constexpr size_t kLineWeightEffectName = 11;
 constexpr size_t kSolidEffectName = 14;
@@ -44,6 +47,10 @@ std::unique_ptr<VX_Material> VX_Driver::CreateMaterial(uint32_t kind) {
             return std::make_unique<VX_PhongTextureMaterialPVC>(*this, names[kPhongTexturePVCEffectName]);
         case MaterialKind::kGooch: return std::make_unique<VX_GoochMaterial>(*this, names[kGoochEffectName]);
         case MaterialKind::kZebra: return std::make_unique<VX_ZebraMaterial>(*this);
+        case MaterialKind::kLineGlow: return std::make_unique<VX_LineGlowMaterial>(*this, names[kLineGlowEffectName]);
+        case MaterialKind::kPointGlow:
+            return std::make_unique<VX_PointGlowMaterial>(*this, names[kPointGlowEffectName]);
+        case MaterialKind::kFaceOverlay: return std::make_unique<VX_FaceOverlay>(*this, names[kSolidEffectName]);
         case MaterialKind::kLineInstanceAA:
             return std::make_unique<VX_LineInstanceAAMaterial>(*this, names[kLineInstanceAAEffectName]);
         case MaterialKind::kLineWeight: return std::make_unique<VX_LWLineMaterial>(*this, names[kLineWeightEffectName]);

@@ -47,8 +47,10 @@ CameraFrame FrameOf(const ZT_Camera& camera) {
     };
 }
 
-Ref<SharedMatrix> Shared(const ADevMatrix& matrix) {
-    return MakeRef<SharedMatrix>(matrix);
+/// `held` when it already has the value: a view that is set up again for every picture then makes no new matrix. No
+/// one changes a shared matrix in place, so sharing it is safe.
+Ref<SharedMatrix> Shared(const ADevMatrix& matrix, const Ref<SharedMatrix>& held) {
+    return held && static_cast<const ADevMatrix&>(*held) == matrix ? held : MakeRef<SharedMatrix>(matrix);
 }
 
 }  // namespace
@@ -120,15 +122,15 @@ void VX_Driver::SetPixelProjection(const ZT_Rendition& view, bool force) {
         SyncViewClip(view, /*flushFirst=*/!unchanged);
     }
 
-    PostProjMatrix(Shared(PixelProjection(width, height)));
-    PostViewMatrix(Shared({}));
+    PostProjMatrix(Shared(PixelProjection(width, height), m_drawContext->ProjMatrix()));
+    PostViewMatrix(Shared({}, m_drawContext->ViewMatrix()));
     ADevMatrix world;
     if (m_renderOffscreen) {
         // The target holds the window sub-rectangle alone, from its own corner.
         world.m[3][0] = -float(view.window_sub_rectangle().left);
         world.m[3][1] = -float(view.window_sub_rectangle().bottom);
     }
-    m_worldMatrix = Shared(world);
+    m_worldMatrix = Shared(world, m_worldMatrix);
 
     if (!force) {
         Record().viewStamp = view.view_serial();
@@ -159,9 +161,10 @@ void VX_Driver::UpdateCameraView(const ZT_Rendition& view) {
     };
     if (m_renderOffscreen && !m_shadowMapTarget)
         placement.subRectangle = view.window_sub_rectangle();
-    PostProjMatrix(Shared(BuildFittedProjection(camera, placement)));
-    PostViewMatrix(Shared(BuildViewMatrix(camera, MakeDevMatrix(view.viewing_matrix().elements()))));
-    m_worldMatrix = Shared(MakeDevMatrix(view.modelling_matrix().elements()));
+    PostProjMatrix(Shared(BuildFittedProjection(camera, placement), m_drawContext->ProjMatrix()));
+    PostViewMatrix(
+        Shared(BuildViewMatrix(camera, MakeDevMatrix(view.viewing_matrix().elements())), m_drawContext->ViewMatrix()));
+    m_worldMatrix = Shared(MakeDevMatrix(view.modelling_matrix().elements()), m_worldMatrix);
     Record().viewStamp = stamp;
     SetProjectionKind(Projection::Camera, stamp != 0);
 }

@@ -101,6 +101,8 @@ public:
     bool compressTextures = false;
     /// Host textures whose coordinates read the border outside [0, 1] may be drawn by the GPU path.
     bool borderAddressing = false;
+    /// Glow points are instances of the point-glow batch; without it, face-overlay squares.
+    bool instancedGlowPoints = true;
     /// The sampling that the draws of every 3D driver were last given.
     TextureSampling currentSampling;
     std::wstring executableDirectory;

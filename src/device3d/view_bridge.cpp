@@ -65,8 +65,11 @@ ADevMatrix BuildFittedProjection(const CameraFrame& camera, const CameraPlacemen
         // The viewport is the window's: the view's part of it is scaled and moved there.
         const double kx = 1 / (double(placement.window.width) - 1);
         const double ky = 1 / (double(placement.window.height) - 1);
-        const double ox = (double(view.left) + view.right) * kx - 1;
-        const double oy = (double(view.bottom) + view.top) * ky - 1;
+        // The view's centre lies half a pixel past the sum of its first and last pixel's numbers, which number
+        // their centres. The viewport is the window less its right column and bottom row, so its own centre lies
+        // half a pixel left of the window's and half a pixel above it.
+        const double ox = (double(view.left) + view.right + 1) * kx - 1;
+        const double oy = (double(view.bottom) + view.top - 1) * ky - 1;
         m[0][0] = float(m[0][0] * vw * kx);
         m[1][1] = float(m[1][1] * vh * ky);
         m[2][0] = float(m[2][3] * ox);

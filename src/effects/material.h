@@ -57,10 +57,15 @@ inline constexpr uint32_t kZebra = 10;
 /// Depths into a shadow map, and surfaces shaded with shadow maps.
 inline constexpr uint32_t kShadowMapDepth = 11;
 inline constexpr uint32_t kShadowMapped = 12;
+/// The glow around highlighted lines and fills, and glowing points.
+inline constexpr uint32_t kLineGlow = 13;
+inline constexpr uint32_t kPointGlow = 14;
 /// Its vertices carry a second stream, of pairs of floats, that its programs read from a data texture.
 inline constexpr uint32_t kLineAA = 15;
 inline constexpr uint32_t kLineInstanceAA = 16;
 inline constexpr uint32_t kLineWeight = 17;
+/// Flat, vertex-coloured strips laid over the picture: glow points without instancing, marker squares.
+inline constexpr uint32_t kFaceOverlay = 18;
 inline constexpr uint32_t kVertexColor = 22;
 inline constexpr uint32_t kVertexColorTexture = 23;
 inline constexpr uint32_t kVertexColorLogical = 24;
@@ -145,6 +150,8 @@ public:
 
 protected:
     void SetKind(uint32_t kind) { m_kind = kind; }
+    /// For a material that finds, once its batch is attached, that it cannot draw it.
+    void MarkUnusable() { m_unusable = true; }
 
     /// Posts `writes(instance)` as one task, or makes them at once while the draw thread is off.
     template <class Writes>

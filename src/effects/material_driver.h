@@ -90,6 +90,11 @@ public:
     /// first; answers what it was. A material that changes it for its batch puts it back after the draw. A driver
     /// that draws no lines has no such state to change.
     virtual bool ExchangeBlend(bool /*on*/) { return false; }
+    /// Sets the shared fading level for the batch about to draw, as `ExchangeBlend` does the blend flag; answers what
+    /// it was.
+    virtual uint8_t ExchangeFadingLevel(uint8_t /*level*/) { return 0; }
+    /// The driver draws in the host's order, by draw-order depths; never, for a driver without them.
+    virtual bool DrawsInDrawOrder() const { return false; }
     /// The driver smooths the lines that ask for it; never, for a driver that draws no lines.
     virtual bool AntiAliasing() const { return false; }
     /// The geometry being drawn carries a colour per vertex; never, for a driver that draws no surfaces.

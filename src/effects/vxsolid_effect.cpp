@@ -209,13 +209,13 @@ void VXSolidEffect::BindSpecializedParameters(void*, Devices::ASpecializationEff
 
     if (key & SolidKey::kTexture) {
         Devices::TextureInstance* texture = from.GetTexture(SolidParameter::kTexture);
-        // The instance's matrix changes between draws of the same instance, with the instance's own mark.
+        // The instance's matrix and sampler are set before each draw that samples it.
         if (changed(SolidParameter::kTexture) || (texture && texture->IsChanged())) {
             to.AsTexture(BoundIndex(map, Bound::kTexture), texture);
-            to.AsBool(BoundIndex(map, Bound::kTextureFlag), texture != nullptr);
-            const bool transformed = texture && texture->IsMatrixSet();
+            to.AsSampler(BoundIndex(map, Bound::kTextureSampler), texture ? texture->SamplerState() : nullptr);
             to.AsMatrix(BoundIndex(map, Bound::kTextureTransform),
-                        transformed ? texture->TextureMatrix() : QRN::Objects::ADevMatrix{});
+                        texture ? texture->TextureMatrix() : QRN::Objects::ADevMatrix{});
+            to.AsBool(BoundIndex(map, Bound::kTextureFlag), texture != nullptr);
         }
         if (texture)
             texture->ClearChanged();

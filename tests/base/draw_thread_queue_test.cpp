@@ -1,9 +1,13 @@
 #include "base/draw_thread_queue.h"
 
+#include "host/allocation_counter.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <future>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -157,6 +161,43 @@ TEST_F(DrawThreadQueueTest, EnteringAScopeClosesTheOtherPendingOnes) {
     EXPECT_FALSE(m_queue.IsPending(Transfer));
     EXPECT_EQ(m_queue.GetEntryCount(Frame), 1u);
     EXPECT_TRUE(m_queue.IsPending(Frame));
+}
+
+TEST_F(DrawThreadQueueTest, PostedClosuresThatHoldReferencesRunInOrderAndAllocateNothingOnceWarm) {
+    Start();
+    // Larger than a task holds by itself, and not copyable as bytes: a task alone would take it to the heap.
+    struct Payload {
+        std::shared_ptr<int> held;
+        std::array<int, 8> values;
+    };
+    const auto held = std::make_shared<int>(0);
+    std::vector<int> order;
+    order.reserve(3 * kBacklog);
+    const auto post = [&](int first) {
+        for (int i = first; i < first + kBacklog; ++i)
+            m_queue.Submit(Frame, [&order, payload = Payload{held, {i}}] { order.push_back(payload.values[0]); });
+        m_queue.FlushDrawThread();
+    };
+    post(0);
+    post(kBacklog);  // Both task lists have now been used and the pool has blocks of this size.
+
+    const Host::AllocationCounter allocations;
+    post(2 * kBacklog);
+    EXPECT_EQ(allocations.Count(), 0u);
+
+    std::vector<int> expected(3 * kBacklog);
+    std::iota(expected.begin(), expected.end(), 0);
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(held.use_count(), 1) << "each closure is destroyed once it has run";
+}
+
+// The allocation counts are only as good as this: the queue's pool is made before any counter, and takes its memory
+// inside the C++ library.
+TEST(PostedWork, WhatAPoolMadeBeforeTheCounterTakesIsCounted) {
+    PostedWorkPool pool;
+    const Host::AllocationCounter allocations;
+    pool.Finish(pool.Make([] {}), true);
+    EXPECT_GT(allocations.Count(), 0u) << "the pool's first block comes from a new chunk";
 }
 
 }  // namespace

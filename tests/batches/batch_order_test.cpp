@@ -51,6 +51,8 @@ public:
     }
     void FlushHQBeforeBatch() override {}
     IntSize DeviceSize() const override { return {EnginePathTest::kWidth, EnginePathTest::kHeight}; }
+    float LineThickness() const override { return 1; }
+    float LowerDrawOrderDepth(float step) override { return -step; }
     bool SkipDashSteps(int32_t&, const ZT_Vector_D&, ZT_Point_D&, double, double, bool&, bool&) const override {
         return true;
     }

@@ -97,19 +97,21 @@ TEST(CameraProjection, PerspectiveHasNoFarPlaneAndOrthographicPutsTheTargetAtHal
 }
 
 TEST(CameraProjection, ClippedViewportWidensToTheWindow) {
-    // A view exactly the window's: the viewport is a pixel short, and the projection makes that up.
+    // A view exactly the window's: the viewport is a pixel short on the right and at the bottom, and the projection
+    // makes that up. The viewport's centre lies half a pixel left of the view's and half a pixel above it, so the
+    // view's centre is moved half a pixel right and down: 1 / 199 and -1 / 99 of the viewport's half sides.
     CameraPlacement placement{.view = {0, 199, 0, 99}, .window = {200, 100}, .viewportClipped = true};
     const ADevMatrix whole = BuildFittedProjection(Orthographic(), placement);
     const AspectScale fit = FitAspect(Orthographic(), 200, 100, false);
     const ADevMatrix plain = BuildCameraProjection(Orthographic(), fit.x, fit.y);
     EXPECT_FLOAT_EQ(whole.m[0][0], plain.m[0][0] * 200 / 199);
     EXPECT_FLOAT_EQ(whole.m[1][1], plain.m[1][1] * 100 / 99);
-    EXPECT_EQ(whole.m[3][0], 0);
-    EXPECT_EQ(whole.m[3][1], 0);
+    EXPECT_FLOAT_EQ(whole.m[3][0], 1.0f / 199);
+    EXPECT_FLOAT_EQ(whole.m[3][1], -1.0f / 99);
 
     // A view that reaches past the window on the right moves right: by w in orthographic, by z in perspective.
     placement.view = {0, 299, 0, 99};
-    const float shift = 299.0f / 199 - 1;
+    const float shift = 300.0f / 199 - 1;
     const ADevMatrix ortho = BuildFittedProjection(Orthographic(), placement);
     EXPECT_FLOAT_EQ(ortho.m[3][0], shift);
     EXPECT_EQ(ortho.m[2][0], 0);

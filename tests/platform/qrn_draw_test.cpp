@@ -1098,6 +1098,40 @@ TEST_P(QrnDraw, ALitQuadUnderOneDistantLightTakesTheStockShadingsColour) {
     EXPECT_EQ(scheme->LightCount(), 0u);
 }
 
+TEST_P(QrnDraw, ADistantLightOfNoDirectionGivesItsAmbientPartAlone) {
+    // The form in which the ambient light comes: no colour, no direction, only an ambient part.
+    const auto scheme = MakeRef<GraphicScheme>();
+    scheme->AddInstance(new LightInstance(
+        {.kind = LightKind::kDistant, .color = {}, .ambientColor = {0.2f, 0.4f, 0.6f}, .direction = {}}));
+    m_context->GlobalGraphicScheme(scheme);
+
+    const Ref<IRenderEffect> effect = m_device->Caches().Effects().Acquire(Intern(kStockBasicMaterial));
+    ASSERT_TRUE(effect);
+    const Ref<EffectInstance> created = effect->NewInstance();
+    auto* material = dynamic_cast<BasicMaterialEffectInstance*>(created.Get());
+    ASSERT_TRUE(material);
+    material->DiffuseColor({1, 1, 1, 1});
+    material->AmbientColor({1, 0.5f, 1, 1});
+    material->SpecularColor({1, 1, 1, 1});
+    material->Opacity(1);
+
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+    };
+    const Ref<AVertexBuffer> vertices =
+        Vertices<Vertex>(AcquireFormat(FormatBit::kPosition | FormatBit::kNormal), 0,
+                         {{4, 2, 0, 0, 0, -1}, {20, 2, 0, 0, 0, -1}, {20, 14, 0, 0, 0, -1}, {4, 14, 0, 0, 0, -1}});
+    const auto item = MakeRef<RenderItem>(
+        nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, Indices({0, 1, 2, 0, 2, 3})));
+    item->Instance(created);
+    Draw(item, 0, 2);
+    // The light's ambient part times the material's: 0.2, 0.2 and 0.6 of full.
+    const uint32_t ambient = Argb(51, 51, 153);
+    EXPECT_TRUE(
+        Shows(Picture(), [&](int x, int y) { return x >= 4 && x < 20 && y >= 2 && y < 14 ? ambient : kBlack; }));
+    m_context->GlobalGraphicScheme(nullptr);
+}
+
 TEST_P(QrnDraw, PointAndSpotLightsWeakenWithDistanceStopAtTheirRangeAndSpotsFadeAcrossTheirCone) {
     // Four units in front of the quad: a point light over (6, 8), weakened by 1 / (1 + 0.02 d^2) and reaching 7,
     // and a spot over (18, 8) shining straight at the quad, full inside a cone of half angle atan(2 / 4) and

@@ -129,6 +129,10 @@ bool FailsAlphaTest(float alpha) {
 
 /// What one light adds: diffuse and specular, weakened with distance and outside a spot's cone.
 float3 Contribution(Light light, int kind, float3 world, float3 normal, float3 toCamera, float3 diffuse) {
+    // A distant light of no direction, as the ambient light comes, has only its ambient part; normalising its
+    // direction would make every colour NaN.
+    if (kind == 0 && !any(light.direction.xyz))
+        return float3(0, 0, 0);
     float3 toLight = normalize(light.direction.xyz);
     float weight = 1.0;
     if (kind != 0) {

@@ -1,16 +1,21 @@
 // Dots, dot markers and the pixels of bitmap glyphs on the engine path: single-pixel dots in the dot batches.
 //
-// A rendition of the glow kind turns a dot into a glow point, which the point-glow batch or the face overlay draws.
-// Neither exists on the engine path yet, and without them a glow dot is a plain dot in the glow colour, as it is
-// when the host asks for no glow points. Markers with a symbol are the host's; while the 2D pipeline can draw for
-// this driver, plain markers go to the Fallback level's dot dispatcher, which draws them there or as engine dots.
+// A rendition of the glow kind turns a dot into a glow point of half size glow size + 0.5: an instance of the
+// point-glow batch or, while instancing is off, a face-overlay square in the glow colour. Without the point-glow
+// material, or when the host asks for no glow points, a glow dot is a plain dot in the glow colour. Markers with a
+// symbol are the host's; while the 2D pipeline can draw for this driver, plain markers go to the Fallback level's
+// dot dispatcher, which draws them there or as engine dots.
 #include <zarvo/material.h>
 #include <zarvo/standard_draw.h>
 
+#include <type_traits>
+
 #include "actions2d/glyph_stipple.h"
+#include "batches/glow_batch.h"
 #include "batches/polyline_batch.h"
 #include "device3d/actions/point_names.h"
 #include "device3d/driver_3d.h"
+#include "effects/material.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -20,7 +25,66 @@ ZT_RGB32 GlowColor(const ZT_Rendition& rendition) {
     return rendition.glow().glow_color;
 }
 
+bool NoGlowPoints(const ZT_Rendition& rendition) {
+    return (rendition.glow().flags & ZT_Glow::kNoGlowPoints) != 0;
+}
+
+/// A glow point reaches half a pixel beyond its glow.
+float GlowHalfSize(int32_t glowSize) {
+    return static_cast<float>(glowSize) + 0.5f;
+}
+
+/// The square of half size `h` around `point`, in the order of its outline.
+template <class P>
+void EnqueueGlowSquare(BatchDriver& driver, const P& point, float h, const ZT_RGB32& glow, int32_t fading) {
+    const auto x = static_cast<double>(point.x);
+    const auto y = static_cast<double>(point.y);
+    const auto z = static_cast<double>(point.z);
+    const ZT_Point_D corners[] = {{x - h, y + h, z}, {x - h, y - h, z}, {x + h, y - h, z}, {x + h, y + h, z}};
+    EnqueueFaceOverlayQuad(driver, corners, glow, fading);
+}
+
 }  // namespace
+
+bool VX_Driver::AcquirePointGlowBatch() {
+    VX_Material* material = Material(MaterialKind::kPointGlow);
+    if (!material)
+        return false;
+    material->Prepare();
+    return !material->IsUnusable();
+}
+
+void VX_Driver::DrawTinyEllipse(const ZT_DCI_Point& point, const ZT_RGB32& color, const ZT_RGB32& glow,
+                                int32_t glowSize, bool plain) {
+    if (plain) {
+        EnqueueDot(*this, point, glow, false, false);
+        return;
+    }
+    const float h = GlowHalfSize(glowSize);
+    const int32_t fading = GlowFadingLevel();
+    if (Global().instancedGlowPoints)
+        EnqueueGlowPoints(*this, 1, &point, h, color, glow, fading);
+    else
+        EnqueueGlowSquare(*this, point, h, glow, fading);
+}
+
+void VX_Driver::EnqueueMarkerDots(int count, const ZT_DCI_Point* points, const ZT_RGB32& color, const ZT_RGB32& glow,
+                                  int32_t glowSize, bool plain) {
+    if (count <= 0)
+        return;
+    if (plain) {
+        for (int i = 0; i < count; ++i)
+            EnqueueDot(*this, points[i], glow, false, false);
+        return;
+    }
+    const float h = GlowHalfSize(glowSize);
+    if (Global().instancedGlowPoints) {
+        EnqueueGlowPoints(*this, static_cast<uint32_t>(count), points, h, color, glow, GlowFadingLevel());
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        EnqueueGlowSquare(*this, points[i], h, glow, GlowFadingLevel());
+}
 
 template <class P>
 void VX_Driver::DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color) {
@@ -30,7 +94,20 @@ void VX_Driver::DrawDots(const ZT_Rendition& rendition, const P& point, const ZT
     const ZT_RGB32 drawn = OneColor(rendition, color ? *color : rendition.color());
     SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
     if (rendition.IsDrawMode7()) {
-        EnqueueDot(*this, point, GlowColor(rendition), false, false);
+        const ZT_RGB32 glow = GlowColor(rendition);
+        if (!AcquirePointGlowBatch() || NoGlowPoints(rendition)) {
+            EnqueueDot(*this, point, glow, false, false);
+            return;
+        }
+        if constexpr (std::is_same_v<P, ZT_DCI_Point>) {
+            DrawTinyEllipse(point, drawn, glow, static_cast<int32_t>(rendition.glow().width), false);
+        } else {
+            const float h = GlowHalfSize(static_cast<int32_t>(rendition.glow().width));
+            if (Global().instancedGlowPoints)
+                EnqueueGlowPoints(*this, 1, &point, h, drawn, glow, GlowFadingLevel());
+            else
+                EnqueueGlowSquare(*this, point, h, glow, GlowFadingLevel());
+        }
         return;
     }
     EnqueueDot(*this, point, drawn, rendition.integer_coordinates(), true);
@@ -71,16 +148,16 @@ void VX_Driver::DrawMarkers(const ZT_Rendition& rendition, int count, const ZT_D
     const bool oneColor = single || !colors;
     const ZT_RGB32 color = OneColor(rendition, colors ? colors[0] : rendition.color());
     SyncPrimitiveState(rendition, {.blend = oneColor ? BlendRule::OneColor : BlendRule::ColorList});
-    const bool glow = rendition.IsDrawMode7();
+    if (rendition.IsDrawMode7()) {
+        const bool plainDots = !AcquirePointGlowBatch() || NoGlowPoints(rendition);
+        EnqueueMarkerDots(count, points, color, GlowColor(rendition), static_cast<int32_t>(rendition.glow().width),
+                          plainDots);
+        return;
+    }
     // The plain body lets translucency count only for markers in logical coordinates, as the host expects of it.
     const bool honourTranslucency = plain ? rendition.integer_coordinates() : true;
-    for (int i = 0; i < count; ++i) {
-        if (glow)
-            EnqueueDot(*this, points[i], GlowColor(rendition), false, false);
-        else
-            EnqueueDot(*this, points[i], oneColor ? color : colors[i], rendition.integer_coordinates(),
-                       honourTranslucency);
-    }
+    for (int i = 0; i < count; ++i)
+        EnqueueDot(*this, points[i], oneColor ? color : colors[i], rendition.integer_coordinates(), honourTranslucency);
 }
 
 void VX_Driver::BlitGlyphDots(const ZT_Rendition& rendition, ZT_Int_XY position, const ZT_RGB32* color, int width,

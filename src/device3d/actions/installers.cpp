@@ -60,7 +60,7 @@ void VX_Driver::InstallHQDrawActions() {
 template <class Level>
 void VX_Driver::InstallDrawActions() {
     InstallHQDrawActions<Level>();
-    // The ellipse, the read-back and the image target are left to the host until their routines exist here.
+    // The read-back and the image target are left to the host until their routines exist here.
     actions().bind(
         ZT_Actions::Image2DI, *this,
         [](ZT_Renderer_Data& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& position,
@@ -75,6 +75,12 @@ void VX_Driver::InstallDrawActions() {
     actions().bind(ZT_Actions::Background, *this, [](ZT_Renderer_Data& driver, const ZT_Rendition& view) {
         static_cast<VX_Driver&>(driver).DrawBackground(view);
     });
+    actions().bind(ZT_Actions::EllipseDCI, *this,
+                   [](ZT_Renderer_Data& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& center,
+                      const ZT_DCI_Point& radii, double start, double end, double rotation, const ZT_RGB32* color) {
+                       static_cast<VX_Driver&>(driver).DrawEllipse(rendition, center, radii, start, end, rotation,
+                                                                   color);
+                   });
     Install3DActions();
 }
 

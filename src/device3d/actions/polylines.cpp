@@ -7,18 +7,22 @@
 //
 // A wide closed line whose join asks for an outline is drawn as the outline of its area, moved inwards by half its
 // weight so that the line lies inside the shape. The patterns that the driver emulates are dashed on the engine path.
-// Writers that the engine path does not have yet (the smooth and lineweight lines, the glow lines and the preview
-// effects) leave their lines to the host's routine.
+// A solid line of the glow kind is cut into glow pieces on the CPU; while the glow material cannot draw it is dashed
+// instead. Writers that the engine path does not have yet (the preview effects) leave their lines to the host's
+// routine.
 #include <zarvo/geometry.h>
 #include <zarvo/standard_draw.h>
 
 #include <span>
 
 #include "base/inline_buffer.h"
+#include "batches/glow_lines.h"
 #include "batches/instanced_line_batch.h"
 #include "batches/polyline_batch.h"
 #include "device3d/actions/point_names.h"
 #include "device3d/driver_3d.h"
+#include "driver/load_settings.h"
+#include "effects/material.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -38,6 +42,9 @@ const StandardDrawTable<P>& TableOr2DD(const StandardDrawTable<P>* table) {
 uint32_t Count(int count) {
     return count > 0 ? static_cast<uint32_t>(count) : 0;
 }
+
+/// From this many points a glow line is simplified before its pieces are built.
+constexpr int kGlowSimplificationPoints = 32;
 
 }  // namespace
 
@@ -128,6 +135,33 @@ bool VX_Driver::DrawWidePolygonOutline(const ZT_Rendition& rendition, int count,
     return true;
 }
 
+bool VX_Driver::AcquireLineGlowBatch() {
+    VX_Material* material = Material(MaterialKind::kLineGlow);
+    if (!material)
+        return false;
+    material->Prepare();
+    return !material->IsUnusable();
+}
+
+template <class P>
+void VX_Driver::DrawGlowPolyline(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                                 bool single, bool clipped) {
+    const auto draw = [&](int n, const P* line) {
+        if (clipped)
+            DrawThickPolyline(*this, rendition, n, line, colors[0]);
+        else
+            DrawThickSegments(*this, rendition, n, line, colors, single);
+    };
+    if (count < kGlowSimplificationPoints || !single || g_loadSettings.glowLodDisabled) {
+        draw(count, points);
+        return;
+    }
+    InlineBuffer<P> kept(Count(count));
+    GlowSimplification<P> line{
+        .output = kept.Data(), .input = points, .count = count, .threshold = GlowThreshold<P>(rendition.line_weight())};
+    draw(static_cast<int>(SimplifyGlowPolyline(line)), kept.Data());
+}
+
 template <class P>
 void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* points,
                              const StandardDrawTable<P>& table) {
@@ -135,9 +169,20 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
     if (IsDrawingShadowMap())
         return;
 
-    // Glow lines and preview effects have no writers yet; they take the host path below.
     const bool glow = IsSolid(rendition) && rendition.IsDrawMode7();
-    if (!glow && !UsesPreviewEffect() && TakesEngineLine(rendition) && WritesOneColorLine(rendition)) {
+    if (glow) {
+        SyncPrimitiveState(rendition, {.blend = BlendRule::Keep});
+        if (!AcquireLineGlowBatch()) {
+            DrawPatternedPolyline(rendition, count, points);
+            return;
+        }
+        // Glow lines keep their colour as it is.
+        const ZT_RGB32 color = rendition.color();
+        DrawGlowPolyline(rendition, count, points, &color, true, true);
+        return;
+    }
+    // Preview effects have no writers yet; their lines take the host path below.
+    if (!UsesPreviewEffect() && TakesEngineLine(rendition) && WritesOneColorLine(rendition)) {
         SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
         EnqueueOneColorLine(rendition, count, points, OneColor(rendition, rendition.color()));
         return;
@@ -175,8 +220,16 @@ void VX_Driver::DrawColorizedPolyline(const ZT_Rendition& rendition, int count, 
         single = true;
     }
 
-    const bool glow = IsSolid(rendition) && rendition.IsDrawMode7();
-    if (!glow && !UsesPreviewEffect() && TakesEngineLine(rendition)) {
+    // A colorized glow line runs no state sync; without the glow material it is dashed, without its colours.
+    if (IsSolid(rendition) && rendition.IsDrawMode7()) {
+        if (!AcquireLineGlowBatch()) {
+            DrawPatternedPolyline(rendition, count, points);
+            return;
+        }
+        DrawGlowPolyline(rendition, count, points, colors, single, false);
+        return;
+    }
+    if (!UsesPreviewEffect() && TakesEngineLine(rendition)) {
         if (single && WritesOneColorLine(rendition)) {
             SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
             EnqueueOneColorLine(rendition, count, points, OneColor(rendition, colors[0]));
@@ -219,7 +272,8 @@ void VX_Driver::DrawGouraudPolyline(const ZT_Rendition& rendition, int count, co
     template void VX_Driver::DrawColorizedPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool, \
                                                    const StandardDrawTable<P>&);                              \
     template void VX_Driver::DrawGouraudPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*,         \
-                                                 const StandardDrawTable<P>*);
+                                                 const StandardDrawTable<P>*);                                \
+    template void VX_Driver::DrawGlowPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool, bool);
 VX_INSTANTIATE_ENGINE_POLYLINES(ZT_DCI_Point)
 VX_INSTANTIATE_ENGINE_POLYLINES(ZT_Point)
 VX_INSTANTIATE_ENGINE_POLYLINES(ZT_Point_D)

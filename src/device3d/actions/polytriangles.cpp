@@ -3,13 +3,13 @@
 //
 // A strip with solid faces goes into the coloured triangle batches. One colour for the whole strip is drawn opaque
 // unless the rendition is transparent; colours given per vertex are drawn as they come, flat from the provoking
-// vertex or, for a Gouraud strip, shaded between the vertices. Strips of any other face pattern, and those no writer
-// takes, go to the host's routine of their space, with the host-fallback flag raised so that what the host hands back
-// meanwhile is drawn as the host meant it.
+// vertex or, for a Gouraud strip, shaded between the vertices. A stippled strip becomes a textured one whose texture
+// is the stipple (face_patterns.cpp). A textured strip samples its style's texture through the driver's host-texture
+// binding, with the texture coordinates it brings; one whose texture has no pixels is a plain strip. Strips of any
+// other face pattern, and those no writer takes, go to the host's routine of their space, with the host-fallback flag
+// raised so that what the host hands back meanwhile is drawn as the host meant it.
 //
-// Not drawn here yet, and so left to the host: glow strips (the face overlay has no writer on the engine path),
-// stippled faces (their pattern textures), and textured strips (the host's textures are not bound on the engine
-// path). What the bodies decide without a writer (the shadow pass, the usable texture) they decide here.
+// Not drawn here yet, and so left to the host: glow strips (the face overlay has no writer on the engine path).
 #include "batches/triangle_batch.h"
 #include "device3d/actions/point_names.h"
 #include "device3d/driver_3d.h"
@@ -24,6 +24,10 @@ const StandardDrawTable<P>& TableOr2DD(const StandardDrawTable<P>* table) {
     else
         return *table;
 }
+
+/// What a strip without colours shows when its texture cannot be sampled: the host's bytes 0, 0, 255, 255 (blue,
+/// green, red, alpha).
+constexpr ZT_RGB32 kUntexturedColor = ZT_RGB32::from_argb(0xFFFF0000);
 
 uint32_t Count(int count) {
     return count > 0 ? static_cast<uint32_t>(count) : 0;
@@ -50,8 +54,7 @@ StripRoute RouteOf(const ZT_Rendition& rendition) {
 }
 
 /// The strip's texture exists and has an image of some size.
-bool HasUsableTexture(const ZT_Rendition& rendition) {
-    const ZT_Texture texture = rendition.texture();
+bool HasUsableTexture(const ZT_Texture& texture) {
     if (!texture)
         return false;
     const ZT_Shared_Image image = texture->image(0, 0);
@@ -76,9 +79,11 @@ void VX_Driver::DrawPolytriangle(const ZT_Rendition& rendition, int count, const
     EnterEngineBody("DrawPolytriangle", kPointName<P>, &table);
     if (IsDrawingShadowMap())
         return;
-    if (RouteOf(rendition) != StripRoute::Solid) {
-        RunHostFallback([&] { table.Polytriangle(*this, rendition, count, points); });
-        return;
+    switch (RouteOf(rendition)) {
+        case StripRoute::Solid: break;
+        case StripRoute::Stipple: return DrawTexturedTriangles(rendition, count, points, nullptr, true, table);
+        case StripRoute::Glow:
+        case StripRoute::Host: return RunHostFallback([&] { table.Polytriangle(*this, rendition, count, points); });
     }
     SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
     const ZT_RGB32 color = OneColor(rendition, rendition.color());
@@ -91,9 +96,13 @@ void VX_Driver::DrawColorizedPolytriangle(const ZT_Rendition& rendition, int cou
     EnterEngineBody("DrawColorizedPolytriangle", kPointName<P>, &table);
     if (IsDrawingShadowMap())
         return;
-    if (RouteOf(rendition) != StripRoute::Solid) {
-        RunHostFallback([&] { table.Colorized_Polytriangle(*this, rendition, count, points, colors, single); });
-        return;
+    switch (RouteOf(rendition)) {
+        case StripRoute::Solid: break;
+        case StripRoute::Stipple: return DrawTexturedTriangles(rendition, count, points, colors, single, table);
+        case StripRoute::Glow:
+        case StripRoute::Host:
+            return RunHostFallback(
+                [&] { table.Colorized_Polytriangle(*this, rendition, count, points, colors, single); });
     }
     // Without colours the strip takes the rendition's, as the host's routine does.
     const ZT_RGB32 renditionColor = rendition.color();
@@ -118,9 +127,17 @@ void VX_Driver::DrawGouraudPolytriangle(const ZT_Rendition& rendition, int count
     EnterEngineBody("DrawGouraudPolytriangle", kPointName<P>, table);
     if (IsDrawingShadowMap())
         return;
-    if (!colors || RouteOf(rendition) != StripRoute::Solid) {
+    const auto host = [&] {
         RunHostFallback([&] { TableOr2DD(table).Gouraud_Polytriangle(*this, rendition, count, points, colors); });
-        return;
+    };
+    if (!colors)
+        return host();
+    switch (RouteOf(rendition)) {
+        case StripRoute::Solid: break;
+        case StripRoute::Stipple:
+            return DrawTexturedTriangles(rendition, count, points, colors, false, TableOr2DD(table));
+        case StripRoute::Glow:
+        case StripRoute::Host: return host();
     }
     SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList, .smoothShading = true});
     EnqueueColorPolytriangle(*this, Count(count), points, colors, rendition.integer_coordinates(), 1);
@@ -134,15 +151,41 @@ void VX_Driver::DrawTexturedPolytriangle(const ZT_Rendition& rendition, int coun
     EnterEngineBody("DrawTexturedPolytriangle", kPointName<P>, &table);
     if (IsDrawingShadowMap())
         return;
-    // Glow strips ignore their texture. Without a texture to show the strip is a plain one in the rendition's colour.
-    if (!rendition.IsDrawMode7() && !HasUsableTexture(rendition)) {
-        DrawPolytriangle(rendition, count, points, table);
+    const auto host = [&](const ZT_Vector* handedNormals) {
+        RunHostFallback([&] {
+            table.Textured_Polytriangle(*this, rendition, count, points, colors, parameters, parameterWidth, weights,
+                                        handedNormals);
+        });
+    };
+    // Glow strips ignore their texture.
+    if (rendition.IsDrawMode7())
+        return host(normals);
+    // Without a texture to show the strip is a plain one in the rendition's colour.
+    const ZT_Texture texture = rendition.texture();
+    if (!HasUsableTexture(texture))
+        return DrawPolytriangle(rendition, count, points, table);
+    // Lit strips are the host's; so are strips without coordinates to sample by.
+    if (rendition.face_mode() != ZT_Face_Mode::Solid || normals || !parameters)
+        return host(normals);
+
+    const ZT_Rendition& carrier = StyleTextureCarrier(rendition, texture);
+    if (!BindTextureForDraw(carrier, false))
+        return host(nullptr);
+    SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList});
+    if (!BindHostTexture(carrier))
+        return host(nullptr);
+    if (CurrentTextureRecord()) {
+        static_assert(sizeof(ZT_Parameter) == 3 * sizeof(float));
+        EnqueuePolytriangle(*this, Count(count), points, &parameters[0].u, static_cast<const ZT_RGB32*>(nullptr));
         return;
     }
-    RunHostFallback([&] {
-        table.Textured_Polytriangle(*this, rendition, count, points, colors, parameters, parameterWidth, weights,
-                                    normals);
-    });
+    // A texture that the engine could not take leaves the strip in its colours, or in opaque red without any.
+    if (colors) {
+        EnqueueColorPolytriangle(*this, Count(count), points, colors, rendition.integer_coordinates(), 1);
+        return;
+    }
+    const ZT_RGB32 untextured = kUntexturedColor;
+    EnqueueColorPolytriangle(*this, Count(count), points, &untextured, rendition.integer_coordinates(), 0);
 }
 
 #define VX_INSTANTIATE_ENGINE_STRIPS(P)                                                                           \

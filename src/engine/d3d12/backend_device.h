@@ -21,7 +21,6 @@
 #include "engine/d3d12/command_manager.h"
 #include "engine/d3d12/descriptor_allocator.h"
 #include "engine/d3d12/dynamic_descriptor_heap.h"
-#include "engine/d3d12/posted_work.h"
 #include "engine/d3d12/upload_allocator.h"
 #include "engine/d3d12/upload_texture_pool.h"
 
@@ -70,10 +69,11 @@ public:
             queue.Submit(DrawThreadScope::Transfer, [&work] { work(); });
             return;
         }
-        // What the queue holds is two pointers, which it keeps without a heap block of its own.
-        GIPostedWorkPoolD3D12::Work* const posted = m_postedWork.Make(std::move(work));
-        queue.Submit(DrawThreadScope::Transfer,
-                     [this, posted] { m_postedWork.Finish(posted, !GetDrawThreadQueue().IsStopped()); });
+        // The queue keeps the closure in a block of its pool, which it uses again once the closure has run.
+        queue.Submit(DrawThreadScope::Transfer, [&queue, work = std::move(work)] {
+            if (!queue.IsStopped())
+                work();
+        });
     }
 
     /// Posts `commands`, to be called with the open command list.
@@ -105,7 +105,6 @@ private:
     void Flush(bool wait);
     D3D12_CPU_DESCRIPTOR_HANDLE CreateNullDescriptor(D3D12_DESCRIPTOR_RANGE_TYPE type, D3D_SRV_DIMENSION dimension);
 
-    GIPostedWorkPoolD3D12 m_postedWork;  ///< First, so that it goes last.
     ComPtr<ID3D12Device2> m_native;
     ComPtr<IDXGIFactory4> m_factory;
     GIAutoPtrT<GIByteTotal> m_resourceBytes = MakeRef<GIByteTotal>();

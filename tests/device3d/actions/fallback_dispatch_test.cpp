@@ -173,11 +173,39 @@ TEST_P(Fallback3D, HostRowsOfAStippledStripReachTheirLastPixelWithDrawOrder) {
     View3D& view = OpenAt(Level::Fallback, /*quibMode=*/false);
     ZT_Rendition stippled = Pen(view, kRed);
     stippled.set_face_mode(ZT_Face_Mode::Stipple);
+    // Pattern modes above 1 are the host's; the others the engine path draws as a texture.
+    stippled.set_pattern_mode(static_cast<ZT_Pattern_Mode>(2));
     Picture expected(64, 48, kWindowColor);
     Fill(expected, {10, 49, 10, 29}, kRed);
     EXPECT_TRUE(SamePicture(Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, kStrip), expected));
     ASSERT_GE(Entries().size(), 3u);
     EXPECT_EQ(Entries()[2], (EngineEntry{"DispatchPolyline", "ZT_Point", "DC"}));
+}
+
+/// With the gate closed a stippled strip is the engine path's textured strip: the host's stipple in its two colours,
+/// texel x mod 8 at the pixel whose centre is x + 0.5, in all eight rows of the strip.
+TEST_P(Fallback3D, FillsAStippledStripWithThePatternOnTheEnginePath) {
+    auto& stipple = ZARVO.face_patterns[size_t(ZT_Face_Mode::Stipple)];
+    const Zarvo_Global::Face_Pattern saved = stipple;
+    stipple = {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+    View3D& view = OpenAt(Level::Fallback, /*quibMode=*/false);
+    ZT_Rendition stippled = Pen(view, kRed);
+    stippled.set_color(Rgb(kBlue), /*contrast=*/true);
+    stippled.set_face_mode(ZT_Face_Mode::Stipple);
+    stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+    const ZT_Point cells[] = {{0, 0}, {32, 0}, {0, 8}, {32, 8}};
+    const Picture picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, cells);
+    stipple = saved;
+    KeepPicture(picture.Enlarged(4), "fallback_stipple");
+    EXPECT_TRUE(Routines().empty());
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            SCOPED_TRACE(testing::Message() << x << ", " << y);
+            EXPECT_EQ(picture.AtDevice(x, y), x % 8 == 0 ? kBlue : kRed);
+        }
+        EXPECT_EQ(picture.AtDevice(32, y), kWindowColor);
+    }
+    EXPECT_EQ(picture.AtDevice(3, 8), kWindowColor);
 }
 
 }  // namespace

@@ -54,12 +54,13 @@ TEST_P(EngineDots, DrawOnePixelInTheOneColourOrTheGlowColour) {
     const ZT_RGB32 faint = ZT_RGB32::from_argb(0x40FF0000);
     driver.DrawDots(pen, ZT_Point{30.5f, 19.5f, 0}, &faint);
     ZT_Rendition glow(driver);
-    glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 3, 0}));
+    glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 3, ZT_Glow::kNoGlowPoints}));
     driver.DrawDots(glow, ZT_DCI_Point{60, 40, 0}, nullptr);
 
     const std::vector<Inked> inked = InkedPixels(EndAndRead());
     ASSERT_EQ(inked.size(), 2u);
-    // Without transparency the dot is opaque; a glow dot without glow points is a plain dot in the glow colour.
+    // Without transparency the dot is opaque; a glow dot that asks for no glow points is a plain dot in the glow
+    // colour.
     EXPECT_EQ(inked[0].color, kRed);
     EXPECT_EQ(inked[1].color, kBlue);
     // An integer point lies on its pixel's corner, and takes the row above it, as the lines do.

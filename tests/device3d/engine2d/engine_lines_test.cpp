@@ -168,8 +168,6 @@ TEST_P(EngineLines, HandWhatNoWriterTakesToTheHostRoutineOfItsSpace) {
         {"wide, without draw order", [&] { driver.DrawPolyline(wide, 2, points, kStandardDrawDC); },
          "ZD_Standard_Draw_DC_Colorized_Polyline"},
         {"patterned", [&] { driver.DrawPolyline(dashed, 2, points, kStandardDrawDC); }, "ZD_Standard_Draw_DC_Polyline"},
-        {"glow", [&] { driver.DrawPolyline(glow, 2, points, kStandardDrawDC); },
-         "ZD_Standard_Draw_DC_Colorized_Polyline"},
         {"patterned colours", [&] { driver.DrawColorizedPolyline(dashed, 2, points, colors, false, kStandardDrawDC); },
          "ZD_Standard_Draw_DC_Colorized_Polyline"},
         {"wide Gouraud", [&] { driver.DrawGouraudPolyline(wide, 2, points, colors, &kStandardDrawDC); },
@@ -195,9 +193,12 @@ TEST_P(EngineLines, HandWhatNoWriterTakesToTheHostRoutineOfItsSpace) {
         ASSERT_FALSE(log.names.empty());
         EXPECT_EQ(log.names.front(), c.routine);
     }
-    // A thin solid line is the engine's.
+    // A thin solid line is the engine's, and so is a glowing one of any weight.
     RoutineLog log;
     driver.DrawPolyline(ZT_Rendition(driver), 2, points, kStandardDrawDC);
+    driver.DrawPolyline(glow, 2, points, kStandardDrawDC);
+    glow.set_line_weight(5);
+    driver.DrawPolyline(glow, 2, points, kStandardDrawDC);
     EXPECT_THAT(log.names, testing::IsEmpty());
     EndAndRead();
 }

@@ -150,9 +150,6 @@ TEST_P(EngineStrips, HandWhatNoWriterTakesToTheHostWithTheFallbackFlagRaised) {
     ZT_Rendition stippledByHost(driver);
     stippledByHost.set_face_mode(ZT_Face_Mode::Stipple);
     stippledByHost.set_pattern_mode(static_cast<ZT_Pattern_Mode>(2));
-    ZT_Rendition textured(driver);
-    textured.set_material(
-        ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(ZT_Shared_Image(8, 8, ZT_Raster_Format::RGB32))));
     ZT_Rendition emptyTexture(driver);
     emptyTexture.set_material(
         ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(ZT_Shared_Image(0, 8, ZT_Raster_Format::RGB32))));
@@ -175,12 +172,6 @@ TEST_P(EngineStrips, HandWhatNoWriterTakesToTheHostWithTheFallbackFlagRaised) {
              driver.DrawGouraudPolytriangle<ZT_Point_D>(hatched, 4, stripD, colors, nullptr);
          },
          "ZD_Standard_Draw_2DD_Gouraud_Polytriangle"},
-        {"textured",
-         [&] {
-             driver.DrawTexturedPolytriangle(textured, 4, strip.data(), nullptr, parameters, 1, nullptr, nullptr,
-                                             kStandardDrawDC);
-         },
-         "ZD_Standard_Draw_DC_Textured_Polytriangle"},
         // Without pixels the strip is a plain one, which its face pattern gives to the host.
         {"texture without pixels",
          [&] {

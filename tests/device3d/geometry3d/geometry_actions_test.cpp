@@ -124,6 +124,8 @@ TEST_P(GeometryActions, CountShellsStripsAndDedicatedDrawsOnlyInPicturesThatAreS
     EXPECT_EQ(counts.triangleStrips.count, 2);
     EXPECT_EQ(counts.triangleStrips.points, 2 * 10925);
     EXPECT_EQ(counts.cachedDraws, 2);
+    // The shell's shared batch, drawn as the picture ends.
+    EXPECT_EQ(counts.sharedDraws, 1);
 
     // A picture that never clears its window is not shown, and adds nothing to the figures of the last one.
     ZT_Device_Data& device = Driver();
@@ -133,6 +135,7 @@ TEST_P(GeometryActions, CountShellsStripsAndDedicatedDrawsOnlyInPicturesThatAreS
     EXPECT_EQ(counts.shells.count, 1);
     EXPECT_EQ(counts.triangleStrips.count, 2);
     EXPECT_EQ(counts.cachedDraws, 2);
+    EXPECT_EQ(counts.sharedDraws, 1);
 }
 
 TEST_P(GeometryActions, DedicateAnOftenDrawnLargeCopyOnItsFourthDrawAndReleaseItWithTheDriver) {
@@ -269,8 +272,10 @@ TEST_P(GeometryActions, DrawALineStripWithoutAListAsOnePolyline) {
     EXPECT_NE(CopyOn(*strip), nullptr);
     const Picture picture = EndAndRead();
     KeepPicture(picture, "line strip");
-    // One row and one column; which row, the camera's placement of pixel centres decides.
-    EXPECT_NE(At(picture, 35, 70) == 0xFF000000u, At(picture, 35, 71) == 0xFF000000u);
+    // The camera puts whole world units on pixel centres: the row is the one whose centre lies a quarter away.
+    EXPECT_EQ(At(picture, 35, 70), 0xFF000000u);
+    EXPECT_EQ(At(picture, 35, 69), kWhite);
+    EXPECT_EQ(At(picture, 35, 71), kWhite);
     EXPECT_EQ(At(picture, 60, 80), 0xFF000000u);
     EXPECT_EQ(At(picture, 35, 80), kWhite);
 }
@@ -309,6 +314,26 @@ TEST_P(GeometryActions, DrawGoochShadedSurfacesInTheirTones) {
     EXPECT_NEAR(Blue(pixel), 255 * (0.7 + 0.2) / 2, 1);
 }
 
+/// A 2 x 2 texture of four colours, 0xAARRGGBB, its top row first: `top[0]`, `top[1]`, then the bottom row.
+ZT_Simple_Image_Texture FourTexels(std::array<uint32_t, 4> colors) {
+    ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32);
+    for (int y = 0; y < 2; ++y) {
+        std::span<uint8_t> row = image->writable_row(y);
+        for (int x = 0; x < 2; ++x) {
+            const uint32_t color = colors[size_t(2 * y + x)];
+            // Blue, green, red, alpha.
+            row[4 * x] = uint8_t(color);
+            row[4 * x + 1] = uint8_t(color >> 8);
+            row[4 * x + 2] = uint8_t(color >> 16);
+            row[4 * x + 3] = uint8_t(color >> 24);
+        }
+    }
+    ZT_Simple_Image_Texture texture(image);
+    texture->u_mode = ZT_Address_Mode::Clamp;
+    texture->v_mode = ZT_Address_Mode::Clamp;
+    return texture;
+}
+
 TEST_P(GeometryActions, DrawASheetOfFlatLitZebraEdgedConsolidatedAndMirroredSurfaces) {
     Begin();
     const std::vector<ZT_Vector> up(4, {0, 0, 1});
@@ -329,7 +354,8 @@ TEST_P(GeometryActions, DrawASheetOfFlatLitZebraEdgedConsolidatedAndMirroredSurf
     litView.set_light_list(lights);
     Driver().draw(ZT_Actions::Shell3D, litView, lit);
 
-    // Zebra stripes.
+    // Zebra stripes along x, five units black and five white.
+    Driver().Zebra().density = 0.1f;
     ZT_Tristrip zebra(SquareAt(90, 60, 30));
     zebra.Detach().set_vertex_normals(up);
     ZT_Rendition zebraView = litView;
@@ -357,14 +383,29 @@ TEST_P(GeometryActions, DrawASheetOfFlatLitZebraEdgedConsolidatedAndMirroredSurf
     Driver().draw(ZT_Actions::Tristrip3D, mirrored, mirroredStrip);
     Driver().Consolidation().End();
 
+    // Textured and lit, both sides.
+    ZT_Shell textured(SquareAt(110, 15, 20));
+    textured.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    textured.Detach().set_vertex_normals(up);
+    textured.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
+    textured.Detach().set_vertex_parameters(std::vector<ZT_Parameter>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 1);
+    textured.Detach().set_corner_list(ZT_Corner_List::Texture0, std::vector<int32_t>{0, 1, 2, 3});
+    ZT_Rendition texturedView = CameraView(0xFFFFFFFF);
+    texturedView.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+    texturedView.set_surface(ZT_Surface({.texture = FourTexels({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00})}));
+    Driver().draw(ZT_Actions::Shell3D, texturedView, textured);
+
     const Picture picture = EndAndRead();
     KeepPicture(picture, "sheet");
+    EXPECT_EQ(At(picture, 115, 30), 0xFFFF0000u);
+    EXPECT_EQ(At(picture, 125, 20), 0xFFFFFF00u);
     EXPECT_EQ(At(picture, 25, 75), 0xFF3060C0u);
     // The faces that turn to the camera are drawn, lit: the rendition's colour under a full white light and a dim one
     // at 45 degrees, which no side of the shell hides.
     EXPECT_NE(At(picture, 65, 75), kWhite);
     EXPECT_NE(At(picture, 65, 75), 0xFF000000u);
-    EXPECT_EQ(At(picture, 95, 75), 0xFF000000u);  // A stripe of the zebra.
+    EXPECT_EQ(At(picture, 92, 75), 0xFF000000u);  // The stripes of the zebra.
+    EXPECT_EQ(At(picture, 97, 75), kWhite);
     // Edge quads lie outside the strip's triangles, whose inside stays white.
     EXPECT_EQ(At(picture, 133, 75), 0xFF000000u);
     EXPECT_EQ(At(picture, 145, 75), kWhite);
@@ -373,24 +414,34 @@ TEST_P(GeometryActions, DrawASheetOfFlatLitZebraEdgedConsolidatedAndMirroredSurf
     EXPECT_EQ(At(picture, 185, 20), 0xFF20A040u);  // Mirrored about x = 100.
 }
 
-/// A 2 x 2 texture of four colours, 0xAARRGGBB, its top row first: `top[0]`, `top[1]`, then the bottom row.
-ZT_Simple_Image_Texture FourTexels(std::array<uint32_t, 4> colors) {
-    ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32);
-    for (int y = 0; y < 2; ++y) {
-        std::span<uint8_t> row = image->writable_row(y);
-        for (int x = 0; x < 2; ++x) {
-            const uint32_t color = colors[size_t(2 * y + x)];
-            // Blue, green, red, alpha.
-            row[4 * x] = uint8_t(color);
-            row[4 * x + 1] = uint8_t(color >> 8);
-            row[4 * x + 2] = uint8_t(color >> 16);
-            row[4 * x + 3] = uint8_t(color >> 24);
-        }
+TEST_P(GeometryActions, DrawAStripsFoldAsACreaseOnTheWindowsPixels) {
+    // Two triangles of a square that fold along the diagonal (50, 10)-(10, 50), seen straight on: a fold of more than
+    // the crease limit (a dot product of the face normals below 0.99) draws the shared edge, four pixels wide, on the
+    // side away from the second triangle, whose turn (-1600) sets the side: x + y from 60 - 2 sqrt(2) to 60.
+    constexpr uint32_t kEdge = 0xFF20C040;
+    struct Case {
+        ZT_Vector second;
+        bool crease;
+    };
+    for (const Case c : {Case{{0, 0.198997f, 0.98f}, true}, Case{{0, 0.141067f, 0.99f}, false}}) {
+        SCOPED_TRACE(c.second.y);
+        Begin();
+        ZT_Tristrip strip(SquareAt(10, 10, 40));
+        strip.Detach().set_connectivity(std::vector<int32_t>{0, 1, 2, 0, ~3, ~1});
+        strip.Detach().set_segment_normals(std::vector<ZT_Vector>{{0, 0, 1}, c.second});
+        ZT_Rendition view = CameraView(kEdge);
+        view.set_face_flags(ZT_Face_Flag::Edges);
+        view.set_line_weight(4);
+        Driver().draw(ZT_Actions::Tristrip3D, view, strip);
+        const Picture picture = EndAndRead();
+        KeepPicture(picture, c.crease ? "crease" : "no crease");
+        EXPECT_EQ(At(picture, 29, 29), c.crease ? kEdge : kWhite);
+        EXPECT_EQ(At(picture, 31, 30), kWhite);
+        // The outline's band below the strip, y from 8 to 10, and the inside of the faces.
+        EXPECT_EQ(At(picture, 30, 9), kEdge);
+        EXPECT_EQ(At(picture, 30, 7), kWhite);
+        EXPECT_EQ(At(picture, 20, 20), kWhite);
     }
-    ZT_Simple_Image_Texture texture(image);
-    texture->u_mode = ZT_Address_Mode::Clamp;
-    texture->v_mode = ZT_Address_Mode::Clamp;
-    return texture;
 }
 
 TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
@@ -407,9 +458,11 @@ TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
         const char* name;
         bool shell;
         bool lit;
+        bool consolidated = false;
     };
-    for (const Case c : {Case{"unlit shell", true, false}, Case{"lit shell", true, true},
-                         Case{"unlit strip", false, false}, Case{"lit strip", false, true}}) {
+    for (const Case c :
+         {Case{"unlit shell", true, false}, Case{"lit shell", true, true}, Case{"unlit strip", false, false},
+          Case{"lit strip", false, true}, Case{"consolidated strip", false, true, true}}) {
         SCOPED_TRACE(c.name);
         ZT_Rendition view = CameraView(0xFFFFFFFF);
         view.set_surface(ZT_Surface({.texture = texture}));
@@ -432,7 +485,11 @@ TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
             strip->Detach().set_vertex_parameters(corners, 1);
             if (c.lit)
                 strip->Detach().set_vertex_normals(up);
+            if (c.consolidated)
+                Driver().Consolidation().Begin();
             Driver().draw(ZT_Actions::Tristrip3D, view, *strip);
+            if (c.consolidated)
+                Driver().Consolidation().End();
         }
         // The GPU path took it, and left the texture's record current for what follows.
         const VX_CachedTexture* record = VX_CachedTexture::Of(texture->cached_data());
@@ -440,7 +497,10 @@ TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
         EXPECT_EQ(Driver().CurrentTextureRecord(), record);
         const Picture picture = EndAndRead();
         KeepPicture(picture, std::string("textured ") + c.name);
-        EXPECT_NE(c.shell ? CopyOn(**shell) : CopyOn(**strip), nullptr);
+        // A consolidated strip is drawn from the copy on its batch.
+        if (!c.consolidated) {
+            EXPECT_NE(c.shell ? CopyOn(**shell) : CopyOn(**strip), nullptr);
+        }
 
         // Point sampling: each quarter of the square shows one texel, modulated by white (unlit) or by a full white
         // light straight onto the surface (lit), so exactly.
@@ -451,6 +511,67 @@ TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
         EXPECT_EQ(At(picture, 30, 45), kWhite);
         EXPECT_EQ(At(picture, 45, 30), kWhite);
         ASSERT_TRUE(ProgramMisses().empty()) << ProgramMisses().front();
+    }
+}
+
+TEST_P(GeometryActions, SampleTheHostTextureInEveryLightPass) {
+    // Nine dim lights: eight in the first pass, one in the second, added to it. Straight onto the surface, each
+    // gives a tenth of the texel.
+    const std::vector<ZT_Light> dim(9, ZT_Light::distant({0.1, 0.1, 0.1}, {0, 0, -1}));
+    ZT_Rendition view = CameraView(0xFFFFFFFF);
+    view.set_light_list(ZT_Light_List(dim));
+    view.set_surface(ZT_Surface({.texture = FourTexels({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00})}));
+    Begin();
+    ZT_Shell shell = Square();
+    shell.Detach().set_vertex_parameters(std::vector<ZT_Parameter>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 1);
+    shell.Detach().set_corner_list(ZT_Corner_List::Texture0, std::vector<int32_t>{0, 1, 2, 3});
+    shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+    shell.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
+    const auto log = Logged([&] { Driver().draw(ZT_Actions::Shell3D, view, shell); });
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "textured in two passes");
+    EXPECT_EQ(CountOf(log, Diagnostics::LogKind::Draw), 2);
+    const double lit = 0.9 * 255;
+    const uint32_t red = At(picture, 25, 35);
+    EXPECT_NEAR(Red(red), lit, 2);
+    EXPECT_EQ(Green(red), 0);
+    EXPECT_EQ(Blue(red), 0);
+    const uint32_t yellow = At(picture, 35, 25);
+    EXPECT_NEAR(Red(yellow), lit, 2);
+    EXPECT_NEAR(Green(yellow), lit, 2);
+    EXPECT_EQ(Blue(yellow), 0);
+}
+
+TEST_P(GeometryActions, ModulateAHostTextureByTheSurfaceColourUnlessItIsADecal) {
+    const std::vector<ZT_Parameter> corners = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    for (const bool decal : {false, true}) {
+        SCOPED_TRACE(decal ? "decal" : "modulated");
+        // Red and yellow on top, blue and white below.
+        const ZT_Simple_Image_Texture texture = FourTexels({0xFFFF0000, 0xFFFFFF00, 0xFF0000FF, 0xFFFFFFFF});
+        texture->decal = decal;
+        ZT_Rendition view = CameraView(0xFF804020);
+        view.set_surface(ZT_Surface({.texture = texture}));
+        Begin();
+        ZT_Shell shell = Square();
+        shell.Detach().set_vertex_parameters(corners, 1);
+        shell.Detach().set_corner_list(ZT_Corner_List::Texture0, std::vector<int32_t>{0, 1, 2, 3});
+        Driver().draw(ZT_Actions::Shell3D, view, shell);
+        const Picture picture = EndAndRead();
+        // Modulated, each channel is the texel's times the colour's, over 255: (128, 64, 32) times 1 or 0.
+        const auto expect = [&](int x, int y, uint32_t texel) {
+            const uint32_t pixel = At(picture, x, y);
+            const auto channel = [&](int shift) {
+                const uint32_t t = (texel >> shift) & 0xFF;
+                return decal ? t : t * ((0xFF804020u >> shift) & 0xFF) / 255;
+            };
+            EXPECT_NEAR(Red(pixel), channel(16), 1) << x << ", " << y;
+            EXPECT_NEAR(Green(pixel), channel(8), 1) << x << ", " << y;
+            EXPECT_NEAR(Blue(pixel), channel(0), 1) << x << ", " << y;
+        };
+        expect(25, 35, 0xFFFF0000);
+        expect(35, 35, 0xFFFFFF00);
+        expect(25, 25, 0xFF0000FF);
+        expect(35, 25, 0xFFFFFFFF);
     }
 }
 

@@ -4,7 +4,6 @@
 
 #include "base/hresult.h"
 #include "d3d12_fixture.h"
-#include "engine/d3d12/posted_work.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -95,15 +94,6 @@ TEST_P(Submission, SteadyDrawingAllocatesNothing) {
     frame();
     GetDrawThreadQueue().FlushDrawThread();
     EXPECT_EQ(allocations.Count(), 0u);
-}
-
-// The count above is only as good as this: the back end's pools are made with the device, before any counter, and take
-// their memory inside the C++ library.
-TEST(PostedWork, WhatAPoolMadeBeforeTheCounterTakesIsCounted) {
-    GIPostedWorkPoolD3D12 pool;
-    const Host::AllocationCounter allocations;
-    pool.Finish(pool.Make([] {}), true);
-    EXPECT_GT(allocations.Count(), 0u) << "the pool's first block comes from a new chunk";
 }
 
 TEST_P(Submission, UnforcedFlushesAreBatchedUntilThe34thOrUntilMuchMemoryIsNew) {

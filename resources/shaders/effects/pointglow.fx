@@ -1,0 +1,79 @@
+// Glowing points of the 3D device's engine path: one instance of a quad a point, whose corner codes run from -1 to 1
+// across it. The core, within "centerWidth" of the centre in those codes, takes the point's colour, the rest of the
+// quad the glow colour.
+//
+// The build makes POINTGLOWBINDX10 and POINTGLOWBINDX11 (technique "PointGlowEffect") and POINTGLOWDX12 (the programs
+// "PointVS" and "PointPS" over named constant buffers) from this body.
+
+#if VX_EFFECT_API == 12
+cbuffer QRN_GroupItem_GlobalParams : register(b3)
+{
+    float4x4 WorldViewProjection : WorldViewProjection;
+};
+
+cbuffer PointGlow_StaticParams : register(b4)
+{
+    float centerWidth;
+    bool gAntiAlias;
+};
+#else
+float4x4 WorldViewProjection : WorldViewProjection;
+float centerWidth = 0.2;
+bool gAntiAlias = false;
+#endif
+
+static const float kInvisible = 0.00001;
+
+struct VS_Input
+{
+    float3 corner : POSITION;
+    float2 code : TEXCOORD0;
+    uint color : COLOR0;
+    uint glowColor : COLOR1;
+    float3 centre : TEXCOORD1;
+};
+
+struct VS_Output
+{
+    float4 position : SV_Position;
+    float2 code : TEXCOORD0;
+    nointerpolation float4 color : COLOR0;
+    nointerpolation float4 glowColor : COLOR1;
+};
+
+float4 UnpackColor(uint word)
+{
+    return float4((word >> 16) & 0xFF, (word >> 8) & 0xFF, word & 0xFF, word >> 24) / 255.0;
+}
+
+VS_Output PointVS(VS_Input input)
+{
+    VS_Output output;
+    output.position = mul(float4(input.corner + input.centre, 1.0), WorldViewProjection);
+    output.code = input.code;
+    output.color = UnpackColor(input.color);
+    output.glowColor = UnpackColor(input.glowColor);
+    return output;
+}
+
+float4 PointPS(VS_Output input) : SV_Target
+{
+    const float r = length(input.code);
+    if (gAntiAlias)
+        return lerp(input.color, input.glowColor, saturate((r - centerWidth) / (1.0 - 2.0 * centerWidth)));
+    const float4 color = r < centerWidth ? input.color : input.glowColor;
+    if (color.a < kInvisible)
+        discard;
+    return color;
+}
+
+#if VX_EFFECT_API != 12
+technique11 PointGlowEffect
+{
+    pass P0
+    {
+        SetVertexShader(CompileShader(vs_5_0, PointVS()));
+        SetPixelShader(CompileShader(ps_5_0, PointPS()));
+    }
+}
+#endif

@@ -1,0 +1,151 @@
+// Filled ellipses and sectors of the glow kind on the engine path (record 79): the outline of the ellipse grown by the
+// glow width, filled as glow triangles measured from the centre, so that the highlight fades out around the shape.
+// An ellipse too small to fill is one glow point. A fill that meets a complex clip region is clipped by the host's
+// contour operations and drawn through the host's polygon routine; one of more than 64 points is triangulated by the
+// host and drawn triangle by triangle through the driver's own coloured-strip action.
+#include <zarvo/contour_set.h>
+#include <zarvo/geometry.h>
+#include <zarvo/standard_draw.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include "base/inline_buffer.h"
+#include "batches/glow_batch.h"
+#include "batches/glow_lines.h"
+#include "device3d/driver_3d.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+constexpr double kFullTurn = 6.283185307179586;
+/// A sweep this close to a full turn is one; the two directions compare with different thresholds, the second being
+/// twice the single-precision pi less 0.01.
+constexpr double kNearlyFullTurn = 6.2731853071795864;
+constexpr double kNearlyFullTurnBackward = 6.273185482025147;
+/// Grown radii below this fill no polygon: the ellipse is a glow point.
+constexpr int32_t kTinyRadius = 3;
+/// A fill of up to this many points is taken as convex and goes straight to the glow batch.
+constexpr int kConvexFillPoints = 64;
+
+/// What the host's contour callbacks draw with.
+struct ContourFillContext {
+    VX_Driver* driver = nullptr;
+    const ZT_Rendition* rendition = nullptr;
+    const ZT_RGB32* color = nullptr;
+};
+
+std::vector<ZT_Point> ToFloatPoints(int count, const ZT_DCI_Point* points) {
+    std::vector<ZT_Point> converted(static_cast<size_t>(count));
+    std::ranges::transform(std::span(points, static_cast<size_t>(count)), converted.begin(), [](const ZT_DCI_Point& p) {
+        return ZT_Point{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+    });
+    return converted;
+}
+
+}  // namespace
+
+void VX_Driver::DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& center, const ZT_DCI_Point& radii,
+                            double start, double end, double rotation, const ZT_RGB32* color) {
+    if (!rendition.IsDrawMode7() || hostState.longTermMode) {
+        ZD_Standard_Draw_DCI_Ellipse(*this, rendition, center, radii, start, end, rotation, color);
+        return;
+    }
+    SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
+    DrawEllipticalArcFill(rendition, center, radii, start, end, rotation, color);
+}
+
+void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DCI_Point& center,
+                                      const ZT_DCI_Point& radii, double start, double end, double rotation,
+                                      const ZT_RGB32* color) {
+    if (end >= start) {
+        if (end - start > kNearlyFullTurn) {
+            start = 0;
+            end = kFullTurn;
+        }
+    } else if (start - end > kNearlyFullTurnBackward) {
+        start = 0;
+        end = kFullTurn;
+    } else {
+        start -= kFullTurn;
+    }
+
+    const ZT_Glow glow = rendition.glow();
+    const auto width = static_cast<int32_t>(glow.width);
+    const int64_t grownX = int64_t{radii.x} + width;
+    const int64_t grownY = int64_t{radii.y} + width;
+    const auto largest = static_cast<float>(std::max(radii.x, radii.y));
+    const float k = 4.0f * std::sqrt(static_cast<float>(width) + largest);
+    const double sweep = end - start;
+    const int n = (2 + static_cast<int>(sweep * k / kFullTurn)) | 1;
+
+    const ZT_RGB32 lineColor = color ? *color : rendition.color();
+    if (grownX == grownY && grownX < kTinyRadius) {
+        DrawTinyEllipse(center, lineColor, glow.glow_color, width, (glow.flags & ZT_Glow::kNoGlowPoints) != 0);
+        return;
+    }
+
+    std::vector<ZT_Point_D> generated(static_cast<size_t>(n) + 1);
+    const ZT_Point_D centre{static_cast<double>(center.x), static_cast<double>(center.y),
+                            static_cast<double>(center.z)};
+    ZD_Generate_Elliptical_Points(centre, {static_cast<double>(grownX), static_cast<double>(grownY), 0}, start, end,
+                                  rotation, n, generated.data());
+    const bool full = std::abs(0 - start) < 1e-15 && std::abs(kFullTurn - end) < 1e-15;
+    int count = n;
+    if (!full)
+        generated[static_cast<size_t>(count++)] = centre;
+
+    InlineBuffer<ZT_DCI_Point> points(static_cast<size_t>(count));
+    std::ranges::transform(
+        std::span(generated).first(static_cast<size_t>(count)), points.Data(), [](const ZT_Point_D& p) {
+            return ZT_DCI_Point{static_cast<int32_t>(std::lround(p.x)), static_cast<int32_t>(std::lround(p.y)),
+                                static_cast<int32_t>(std::lround(p.z))};
+        });
+    const float g = static_cast<float>(radii.x + width);
+    FillContour(rendition, center, g, largest, count, points.Data(), glow.highlight_color,
+                GlowColorPair(glow.glow_color));
+}
+
+void VX_Driver::FillContour(const ZT_Rendition& rendition, const ZT_DCI_Point& center, float g, float h, int count,
+                            const ZT_DCI_Point* points, const ZT_RGB32& color, const GlowPiece& colorPair) {
+    if (count < 3)
+        return;
+    if (const ZT_Contour_Set& clip = rendition.complex_clip()) {
+        // The host clips the fill itself, and must not clip it again when it draws the pieces.
+        ZT_Rendition unclipped = rendition;
+        unclipped.set_complex_clip(ZT_Contour_Set());
+        const std::vector<ZT_Point> outline = ToFloatPoints(count, points);
+        const ZT_Contour_Set fill(count, outline.data());
+        const ZT_Contour_Set visible = clip->process(ZT_Contour_Operation::Intersection, *fill);
+        if (!visible || visible->count() == 0)
+            return;
+        ContourFillContext context{this, &unclipped, &color};
+        visible->polygonize(&VX_Driver::DrawContourPolygon, &context);
+        return;
+    }
+    if (count <= kConvexFillPoints) {
+        EmitContourTriangles(*this, center, g, h, static_cast<uint32_t>(count), points, color, colorPair,
+                             Shaders::kGlowKindJoin, GlowFadingLevel());
+        return;
+    }
+    const std::vector<ZT_Point> outline = ToFloatPoints(count, points);
+    ZT_Contour_Set fill(count, outline.data());
+    fill.Detach().force_projection({0, 0, 1});
+    ContourFillContext context{this, &rendition, &color};
+    fill->triangulate(&VX_Driver::DrawContourTriangle, &context);
+}
+
+void VX_Driver::DrawContourPolygon(int count, const ZT_Point* points, void* context) {
+    const auto& fill = *static_cast<const ContourFillContext*>(context);
+    ZD_Standard_Draw_2D_Polygon(*fill.driver, *fill.rendition, count, points, fill.color);
+}
+
+void VX_Driver::DrawContourTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* context) {
+    const auto& fill = *static_cast<const ContourFillContext*>(context);
+    const ZT_Point triangle[] = {a, b, c};
+    fill.driver->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, *fill.rendition, 3, triangle, fill.color, true);
+}
+
+}  // namespace Brivant::Graphics

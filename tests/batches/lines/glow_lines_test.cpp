@@ -1,0 +1,253 @@
+// Glowing lines of the 3D device's engine path: cut on the CPU into pieces, each of which names a property record
+// that tells the glow program how far its pixels lie from the line.
+#include <gmock/gmock.h>
+
+#include <zarvo/standard_draw.h>
+
+#include <bit>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <vector>
+
+#include "batches/engine_path_fixture.h"
+#include "batches/glow_batch.h"
+#include "batches/triangle_batch.h"
+#include "effects/glow_materials.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using testing::ElementsAre;
+
+/// With the driver's smoothing on, which widens the glow by a pixel.
+class GlowLines : public EnginePathTest {
+protected:
+    GlowLines() {
+        Driver().set_option("AAType", 1);
+        if (Driver().establish_all() != kEstablished)
+            throw std::runtime_error("The 3D device could not be established again");
+    }
+
+    /// A white pen that glows white, `width` pixels.
+    ZT_Rendition GlowPen(uint32_t width, int32_t weight = 1) {
+        ZT_Rendition pen(Driver());
+        pen.set_color(Rgb(kWhite));
+        pen.set_line_weight(weight);
+        pen.set_material(ZT_Glow_Material({Rgb(kWhite), Rgb(kWhite), width}));
+        return pen;
+    }
+
+    /// Black over the whole window, beneath what follows.
+    void BlackBackground() {
+        const std::vector<ZT_Point> all = Rectangle(0, kWidth - 1, 0, kHeight - 1);
+        const ZT_RGB32 black = Rgb(kBlack);
+        EnqueueColorPolytriangle(Driver(), 4, all.data(), &black, false, 0);
+    }
+
+    LineGlowPropertiesBufferSys& Properties() {
+        auto* material = dynamic_cast<VX_LineGlowMaterial*>(Driver().Material(MaterialKind::kLineGlow));
+        if (!material || !material->Properties())
+            throw std::runtime_error("The line-glow material has no property records");
+        return *material->Properties();
+    }
+
+    const VX_Buffers* GlowBatch() {
+        for (const auto& [key, set] : Driver().BufferSets().Batches())
+            if (set->MaterialKind() == MaterialKind::kLineGlow)
+                return static_cast<const VX_Buffers*>(set);
+        return nullptr;
+    }
+};
+INSTANTIATE_ON_EVERY_SETUP(GlowLines);
+
+/// Host point (x + 0.5, y - 0.5) lies on the centre of pixel (x, y).
+ZT_Point Centre(int x, int y) {
+    return {x + 0.5f, y - 0.5f, 0};
+}
+
+int Gray(uint32_t pixel) {
+    return static_cast<int>(pixel & 0xFF);
+}
+
+TEST_P(GlowLines, FadeAThinLinesGlowOutwardAndRoundItsEnds) {
+    Begin();
+    BlackBackground();
+    // Weight 1: half weight 0.5, a line without weight; glow width 4 + 1 for the smoothing.
+    const ZT_Rendition pen = GlowPen(4);
+    const ZT_Point line[] = {Centre(50, 50), Centre(150, 50)};
+    Driver().DrawPolyline(pen, 2, line, kStandardDrawDC);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "glow_line");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // The glow fades from its alpha at 1.5 pixels to 0 at G + H = 5.5: 3 pixels out, 1 - 1.5 / 4 of white.
+    const int beside = static_cast<int>(std::lround(255 * (1 - 1.5 / 4)));
+    EXPECT_EQ(beside, 159);
+    // Beyond an end the cap of a line without weight keeps 0.54 of that.
+    const int beyond = static_cast<int>(std::lround(255 * (1 - 1.5 / 4) * 0.54));
+    EXPECT_EQ(beyond, 86);
+    for (int x = 60; x <= 140; x += 20) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(Gray(picture.AtDevice(x, 50)), 255);
+        EXPECT_NEAR(Gray(picture.AtDevice(x, 53)), beside, 2);
+        EXPECT_NEAR(Gray(picture.AtDevice(x, 47)), beside, 2);
+        EXPECT_EQ(Gray(picture.AtDevice(x, 56)), 0);
+        EXPECT_EQ(Gray(picture.AtDevice(x, 44)), 0);
+    }
+    EXPECT_NEAR(Gray(picture.AtDevice(153, 50)), beyond, 2);
+    EXPECT_NEAR(Gray(picture.AtDevice(47, 50)), beyond, 2);
+    EXPECT_EQ(Gray(picture.AtDevice(156, 50)), 0);
+    EXPECT_EQ(Gray(picture.AtDevice(44, 50)), 0);
+}
+
+TEST_P(GlowLines, AddressEachPiecesRecordAndFillTheRowsInOrder) {
+    Begin();
+    const ZT_Rendition pen = GlowPen(2, 3);
+    // Weight 3 over 3 points: a start cap, two bodies, a wedge and an end cap.
+    const ZT_Point line[] = {Centre(20, 20), Centre(80, 20), Centre(80, 70)};
+    Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
+    const VX_Buffers* set = GlowBatch();
+    ASSERT_NE(set, nullptr);
+    LineGlowPropertiesBufferSys& properties = Properties();
+    ASSERT_EQ(properties.RecordCount(), 5u);
+    // Every vertex carries its record's address in its fifth word: records 0 and 1 start at columns 0 and 2.
+    const auto words = set->Vertices().Written();
+    EXPECT_EQ(std::bit_cast<float>(words[4]), 0.0f);
+    EXPECT_EQ(std::bit_cast<float>(words[4 * 5 + 4]), 512.0f);
+
+    // The start cap: glow width 3 (2 + 1) x 256 + kind 1, half weight 1.5, white as 255 x 256 + 255 twice; its start
+    // point with the driver's offsets, once, and (-1, -1) with them.
+    const VertexPlacement place = Driver().Placement();
+    const GlowPropertyRecord cap = properties.RecordAt(0);
+    EXPECT_EQ(cap.widthAndKind, 3 * 256 + 1);
+    EXPECT_EQ(cap.halfWeight, 1.5f);
+    EXPECT_EQ(cap.redGreen, 255 * 256 + 255);
+    EXPECT_EQ(cap.blueAlpha, 255 * 256 + 255);
+    EXPECT_EQ(cap.startX, 20.5f + place.offsetX);
+    EXPECT_EQ(cap.startY, 19.5f + place.offsetY);
+    EXPECT_EQ(cap.endX, -1 + place.offsetX);
+    EXPECT_EQ(cap.endY, -1 + place.offsetY);
+    // The wedge at the corner comes before the body that ends there, which is measured to its line.
+    const GlowPropertyRecord wedge = properties.RecordAt(1);
+    EXPECT_EQ(wedge.widthAndKind, 3 * 256 + 2);
+    EXPECT_EQ(wedge.startX, 80.5f + place.offsetX);
+    const GlowPropertyRecord body = properties.RecordAt(2);
+    EXPECT_EQ(body.widthAndKind, 3 * 256 + 0);
+    EXPECT_EQ(body.startX, 20.5f + place.offsetX);
+    EXPECT_EQ(body.endX, 80.5f + place.offsetX);
+
+    // The 65th record goes to column 0 of row 1.
+    for (uint32_t i = properties.RecordCount(); i < 64; ++i)
+        properties.PutRecord({}, 0, 0);
+    EXPECT_EQ(properties.PutRecord({}, 0, 0), 1.0f);
+    EndAndRead();
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+/// Without the driver's smoothing: a pixel is the line's colour or the glow's.
+class SharpGlow : public EnginePathTest {
+protected:
+    ZT_Rendition GlowPen(uint32_t width, int32_t weight) {
+        ZT_Rendition pen(Driver());
+        pen.set_color(Rgb(kBlack));
+        pen.set_line_weight(weight);
+        pen.set_material(ZT_Glow_Material({Rgb(kBlue), Rgb(kRed), width}));
+        return pen;
+    }
+};
+INSTANTIATE_ON_EVERY_SETUP(SharpGlow);
+
+TEST_P(SharpGlow, RoundTheSquareCapsOfAWideLine) {
+    Driver().current_renderer_options().set_line_thickness(1.1f);
+    Begin();
+    // w = 2.2, h = 1.1, g = 1: every piece reaches e = 2.1 from the line.
+    const ZT_Rendition pen = GlowPen(1, 2);
+    const ZT_Point line[] = {{100, 50, 0}, {200, 50, 0}, {200, 150, 0}};
+    Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "sharp_glow");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // Pixel centres 0.5 from the line lie inside the half weight, in the highlight colour a line this wide takes;
+    // those 1.5 from it in the glow, and 2.5 beyond it.
+    EXPECT_EQ(picture.AtDevice(150, 50), kRed);
+    EXPECT_EQ(picture.AtDevice(150, 51), kRed);
+    EXPECT_EQ(picture.AtDevice(150, 49), kBlue);
+    EXPECT_EQ(picture.AtDevice(150, 52), kBlue);
+    EXPECT_EQ(picture.AtDevice(150, 53), kWhite);
+    EXPECT_EQ(picture.AtDevice(150, 48), kWhite);
+    // The cap's square corner, 1.5 behind and 1.5 below the start, lies 2.12 from it: beyond the round cap.
+    EXPECT_EQ(picture.AtDevice(98, 49), kWhite);
+    EXPECT_EQ(picture.AtDevice(99, 49), kBlue);
+    EXPECT_EQ(picture.AtDevice(98, 50), kBlue);
+}
+
+TEST_P(SharpGlow, PaintAGlowPointsCoreAndItsGlowAndNothingElse) {
+    Begin();
+    // Glow size 2: a point of half size 2.5, whose quad is 1.5 pixels to either side of the centre.
+    ZT_Rendition pen = GlowPen(2, 1);
+    pen.set_color(Rgb(kRed));
+    Driver().DrawDots(pen, Centre(50, 50), nullptr);
+    // Without instancing, a face-overlay square of the half size in the glow colour.
+    VX_Driver::Global().instancedGlowPoints = false;
+    Driver().DrawDots(pen, Centre(150, 50), nullptr);
+    VX_Driver::Global().instancedGlowPoints = true;
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "glow_points");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    for (int dy = -3; dy <= 3; ++dy) {
+        for (int dx = -3; dx <= 3; ++dx) {
+            SCOPED_TRACE(testing::Message() << dx << ", " << dy);
+            const bool core = dx == 0 && dy == 0;
+            const bool glow = std::abs(dx) <= 1 && std::abs(dy) <= 1;
+            EXPECT_EQ(picture.AtDevice(50 + dx, 50 + dy), core ? kRed : glow ? kBlue : kWhite);
+            const bool square = std::abs(dx) <= 2 && std::abs(dy) <= 2;
+            EXPECT_EQ(picture.AtDevice(150 + dx, 50 + dy), square ? kBlue : kWhite);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+TEST_P(SharpGlow, FillGlowEllipsesAndSectorsFromTheirCentre) {
+    Begin();
+    // Radii 20 and 10 grown by the glow width 3: pixels within the larger radius of the centre take the highlight
+    // colour, the rest of the grown outline the glow's.
+    const ZT_Rendition pen = GlowPen(3, 1);
+    Driver().DrawEllipse(pen, {60, 50, 0}, {20, 10, 0}, 0, 2 * std::numbers::pi, 0, nullptr);
+    // A quarter from angle 0 to a right angle, with the centre: the upper right of its circle alone.
+    Driver().DrawEllipse(pen, {150, 50, 0}, {20, 20, 0}, 0, std::numbers::pi / 2, 0, nullptr);
+    // Grown radii of 2 make a glow point instead.
+    Driver().DrawEllipse(pen, {150, 10, 0}, {1, 1, 0}, 0, 2 * std::numbers::pi, 0, nullptr);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "glow_ellipses");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    EXPECT_EQ(picture.AtDevice(60, 50), kRed);
+    EXPECT_EQ(picture.AtDevice(75, 50), kRed);
+    EXPECT_EQ(picture.AtDevice(60, 58), kRed);
+    EXPECT_EQ(picture.AtDevice(81, 50), kBlue);
+    EXPECT_EQ(picture.AtDevice(38, 50), kBlue);
+    EXPECT_EQ(picture.AtDevice(85, 50), kWhite);
+    EXPECT_EQ(picture.AtDevice(60, 66), kWhite);
+
+    EXPECT_EQ(picture.AtDevice(160, 60), kRed);
+    EXPECT_EQ(picture.AtDevice(140, 60), kWhite);
+    EXPECT_EQ(picture.AtDevice(160, 40), kWhite);
+    EXPECT_EQ(picture.AtDevice(140, 40), kWhite);
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
