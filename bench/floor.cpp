@@ -50,32 +50,52 @@ float4 PixelMain(Varyings input) : SV_Target
 }
 )";
 
+static_assert(kShellColor == 0xFF8090A0, "The pixel program has the colour written in");
+/// Lit at every pixel: the diffuse part of the basic material under a white distant light that shines along
+/// (-1, 1, -1), in world units of pixels seen straight from above.
+constexpr std::string_view kShellPrograms = R"(
+struct Varyings
+{
+    float4 position : SV_Position;
+    float3 normal : NORMAL;
+};
+
+Varyings VertexMain(float3 position : POSITION, float3 normal : NORMAL)
+{
+    Varyings output;
+    output.position = float4(position.xy / 512.0 - 1.0, 0.5 - position.z / 1000.0, 1.0);
+    output.normal = normal;
+    return output;
+}
+
+float4 PixelMain(Varyings input) : SV_Target
+{
+    float3 diffuse = float3(0x80, 0x90, 0xA0) / 255.0;
+    float3 toLight = normalize(float3(1.0, -1.0, 1.0));
+    float3 normal = normalize(input.normal);
+    return float4(saturate(max(dot(normal, toLight), 0.0) * diffuse), 1.0);
+}
+)";
+
 void Check(HRESULT result, const char* what) {
     if (FAILED(result))
         throw std::runtime_error(std::string("the floor has no ") + what);
 }
 
-Microsoft::WRL::ComPtr<ID3DBlob> Compile(const char* entryPoint, const char* profile) {
+Microsoft::WRL::ComPtr<ID3DBlob> Compile(std::string_view source, const char* entryPoint, const char* profile) {
     Microsoft::WRL::ComPtr<ID3DBlob> code;
-    Check(D3DCompile(kPrograms.data(), kPrograms.size(), nullptr, nullptr, nullptr, entryPoint, profile, 0, 0, &code,
-                     nullptr),
-          entryPoint);
+    Check(
+        D3DCompile(source.data(), source.size(), nullptr, nullptr, nullptr, entryPoint, profile, 0, 0, &code, nullptr),
+        entryPoint);
     return code;
 }
 
 }  // namespace
 
-Floor::Floor(std::span<const Segment> segments) : m_count(static_cast<UINT>(segments.size())) {
+FloorDevice::FloorDevice() {
     Check(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &m_device,
                             nullptr, &m_context),
           "device");
-    BindTargets();
-    BindPrograms();
-    BindStates();
-    BindSegments(segments);
-}
-
-void Floor::BindTargets() {
     const auto create = [&](DXGI_FORMAT format, UINT bindFlags, D3D11_USAGE usage = D3D11_USAGE_DEFAULT,
                             UINT cpuAccess = 0) {
         const D3D11_TEXTURE2D_DESC desc{kTargetSize, kTargetSize, 1, 1, format, {1, 0}, usage, bindFlags, cpuAccess};
@@ -94,19 +114,15 @@ void Floor::BindTargets() {
     m_context->OMSetRenderTargets(1, m_targetView.GetAddressOf(), m_depthView.Get());
 }
 
-void Floor::BindPrograms() {
-    const D3D11_INPUT_ELEMENT_DESC elements[] = {
-        {"ENDS", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, offsetof(Instance, x0), D3D11_INPUT_PER_INSTANCE_DATA, 1},
-        {"DEPTH", 0, DXGI_FORMAT_R32_FLOAT, 0, offsetof(Instance, depth), D3D11_INPUT_PER_INSTANCE_DATA, 1},
-        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, offsetof(Instance, color), D3D11_INPUT_PER_INSTANCE_DATA, 1}};
-    const ComPtr<ID3DBlob> vertexCode = Compile("VertexMain", "vs_5_0");
-    const ComPtr<ID3DBlob> pixelCode = Compile("PixelMain", "ps_5_0");
+void FloorDevice::BindPrograms(std::string_view source, std::span<const D3D11_INPUT_ELEMENT_DESC> elements) {
+    const ComPtr<ID3DBlob> vertexCode = Compile(source, "VertexMain", "vs_5_0");
+    const ComPtr<ID3DBlob> pixelCode = Compile(source, "PixelMain", "ps_5_0");
 
     ComPtr<ID3D11InputLayout> layout;
     ComPtr<ID3D11VertexShader> vertexShader;
     ComPtr<ID3D11PixelShader> pixelShader;
-    Check(m_device->CreateInputLayout(elements, std::size(elements), vertexCode->GetBufferPointer(),
-                                      vertexCode->GetBufferSize(), &layout),
+    Check(m_device->CreateInputLayout(elements.data(), static_cast<UINT>(elements.size()),
+                                      vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(), &layout),
           "input layout");
     Check(m_device->CreateVertexShader(vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(), nullptr,
                                        &vertexShader),
@@ -114,14 +130,13 @@ void Floor::BindPrograms() {
     Check(m_device->CreatePixelShader(pixelCode->GetBufferPointer(), pixelCode->GetBufferSize(), nullptr, &pixelShader),
           "pixel shader");
     m_context->IASetInputLayout(layout.Get());
-    m_context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
     m_context->VSSetShader(vertexShader.Get(), nullptr, 0);
     m_context->PSSetShader(pixelShader.Get(), nullptr, 0);
 }
 
-void Floor::BindStates() {
-    const D3D11_BLEND_DESC blend{
-        .RenderTarget = {{TRUE, D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_OP_ADD, D3D11_BLEND_ONE,
+void FloorDevice::BindStates(bool blend) {
+    const D3D11_BLEND_DESC blending{
+        .RenderTarget = {{blend, D3D11_BLEND_SRC_ALPHA, D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_OP_ADD, D3D11_BLEND_ONE,
                           D3D11_BLEND_INV_SRC_ALPHA, D3D11_BLEND_OP_ADD, D3D11_COLOR_WRITE_ENABLE_ALL}}};
     const D3D11_DEPTH_STENCIL_DESC depth{
         .DepthEnable = TRUE, .DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL, .DepthFunc = D3D11_COMPARISON_LESS_EQUAL};
@@ -131,7 +146,7 @@ void Floor::BindStates() {
     ComPtr<ID3D11BlendState> blendState;
     ComPtr<ID3D11DepthStencilState> depthState;
     ComPtr<ID3D11RasterizerState> rasterState;
-    Check(m_device->CreateBlendState(&blend, &blendState), "blend state");
+    Check(m_device->CreateBlendState(&blending, &blendState), "blend state");
     Check(m_device->CreateDepthStencilState(&depth, &depthState), "depth state");
     Check(m_device->CreateRasterizerState(&raster, &rasterState), "raster state");
     m_context->OMSetBlendState(blendState.Get(), nullptr, ~0u);
@@ -139,35 +154,77 @@ void Floor::BindStates() {
     m_context->RSSetState(rasterState.Get());
 }
 
-void Floor::BindSegments(std::span<const Segment> segments) {
-    constexpr float kDepthStep = 0x1p-24f;
-    std::vector<Instance> instances;
-    for (float depth = 1; const auto& [ends] : segments)
-        instances.push_back({ends[0].x, ends[0].y, ends[1].x, ends[1].y, depth -= kDepthStep, kLineColor});
-
-    constexpr UINT kStride = sizeof(Instance);
-    constexpr UINT kOffset = 0;
+Microsoft::WRL::ComPtr<ID3D11Buffer> FloorDevice::MakeBuffer(std::span<const std::byte> bytes, UINT bindFlags) {
     const D3D11_BUFFER_DESC desc{
-        .ByteWidth = m_count * kStride, .Usage = D3D11_USAGE_IMMUTABLE, .BindFlags = D3D11_BIND_VERTEX_BUFFER};
-    const D3D11_SUBRESOURCE_DATA data{.pSysMem = instances.data()};
+        .ByteWidth = static_cast<UINT>(bytes.size()), .Usage = D3D11_USAGE_IMMUTABLE, .BindFlags = bindFlags};
+    const D3D11_SUBRESOURCE_DATA data{.pSysMem = bytes.data()};
     ComPtr<ID3D11Buffer> buffer;
-    Check(m_device->CreateBuffer(&desc, &data, &buffer), "instance buffer");
-    m_context->IASetVertexBuffers(0, 1, buffer.GetAddressOf(), &kStride, &kOffset);
+    Check(m_device->CreateBuffer(&desc, &data, &buffer), "buffer");
+    return buffer;
 }
 
-Host::Picture Floor::Frame() {
+void FloorDevice::Clear() {
     static_assert(kBackground == 0xFFFFFFFF);
     constexpr float kWhite[] = {1, 1, 1, 1};
     m_context->ClearRenderTargetView(m_targetView.Get(), kWhite);
     m_context->ClearDepthStencilView(m_depthView.Get(), D3D11_CLEAR_DEPTH | D3D11_CLEAR_STENCIL, 1, 0);
-    m_context->DrawInstanced(4, m_count, 0, 0);
+}
 
+Host::Picture FloorDevice::ReadBack() {
     D3D11_MAPPED_SUBRESOURCE mapped{};
     m_context->CopyResource(m_staging.Get(), m_target.Get());
     Check(m_context->Map(m_staging.Get(), 0, D3D11_MAP_READ, 0, &mapped), "read-back");
     Host::Picture picture = Host::Picture::FromRgba(mapped.pData, kTargetSize, kTargetSize, mapped.RowPitch);
     m_context->Unmap(m_staging.Get(), 0);
     return picture;
+}
+
+Floor::Floor(std::span<const Segment> segments) : m_count(static_cast<UINT>(segments.size())) {
+    const D3D11_INPUT_ELEMENT_DESC elements[] = {
+        {"ENDS", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, offsetof(Instance, x0), D3D11_INPUT_PER_INSTANCE_DATA, 1},
+        {"DEPTH", 0, DXGI_FORMAT_R32_FLOAT, 0, offsetof(Instance, depth), D3D11_INPUT_PER_INSTANCE_DATA, 1},
+        {"COLOR", 0, DXGI_FORMAT_R8G8B8A8_UNORM, 0, offsetof(Instance, color), D3D11_INPUT_PER_INSTANCE_DATA, 1}};
+    BindPrograms(kPrograms, elements);
+    m_context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    BindStates(/*blend=*/true);
+
+    constexpr float kDepthStep = 0x1p-24f;
+    std::vector<Instance> instances;
+    for (float depth = 1; const auto& [ends] : segments)
+        instances.push_back({ends[0].x, ends[0].y, ends[1].x, ends[1].y, depth -= kDepthStep, kLineColor});
+    constexpr UINT kStride = sizeof(Instance);
+    constexpr UINT kOffset = 0;
+    const ComPtr<ID3D11Buffer> buffer = MakeBuffer(std::as_bytes(std::span(instances)), D3D11_BIND_VERTEX_BUFFER);
+    m_context->IASetVertexBuffers(0, 1, buffer.GetAddressOf(), &kStride, &kOffset);
+}
+
+Host::Picture Floor::Frame() {
+    Clear();
+    m_context->DrawInstanced(4, m_count, 0, 0);
+    return ReadBack();
+}
+
+ShellFloor::ShellFloor(std::span<const ShellVertex> vertices, std::span<const uint32_t> indices)
+    : m_indexCount(static_cast<UINT>(indices.size())) {
+    const D3D11_INPUT_ELEMENT_DESC elements[] = {
+        {"POSITION", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, offsetof(ShellVertex, x), D3D11_INPUT_PER_VERTEX_DATA, 0},
+        {"NORMAL", 0, DXGI_FORMAT_R32G32B32_FLOAT, 0, offsetof(ShellVertex, nx), D3D11_INPUT_PER_VERTEX_DATA, 0}};
+    BindPrograms(kShellPrograms, elements);
+    m_context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    BindStates(/*blend=*/false);
+
+    constexpr UINT kStride = sizeof(ShellVertex);
+    constexpr UINT kOffset = 0;
+    const ComPtr<ID3D11Buffer> vertexBuffer = MakeBuffer(std::as_bytes(vertices), D3D11_BIND_VERTEX_BUFFER);
+    const ComPtr<ID3D11Buffer> indexBuffer = MakeBuffer(std::as_bytes(indices), D3D11_BIND_INDEX_BUFFER);
+    m_context->IASetVertexBuffers(0, 1, vertexBuffer.GetAddressOf(), &kStride, &kOffset);
+    m_context->IASetIndexBuffer(indexBuffer.Get(), DXGI_FORMAT_R32_UINT, 0);
+}
+
+Host::Picture ShellFloor::Frame() {
+    Clear();
+    m_context->DrawIndexed(m_indexCount, 0, 0);
+    return ReadBack();
 }
 
 }  // namespace Brivant::Bench

@@ -16,8 +16,8 @@ namespace Brivant::Bench {
 namespace {
 
 struct Series {
-    const char* api;
-    const char* measurement;
+    std::string api;
+    std::string measurement;
 };
 
 /// The medians of several series, sampled by turns after a round that warms each up.
@@ -42,7 +42,7 @@ std::vector<double> Medians(const std::vector<Series>& series, int rounds) {
     std::vector<double> medians;
     for (size_t i = 0; i < series.size(); ++i) {
         medians.push_back(Median(samples[i]));
-        std::printf("  %s %-22s %10.5g\n", series[i].api, series[i].measurement, medians.back());
+        std::printf("  %s %-22s %10.5g\n", series[i].api.c_str(), series[i].measurement.c_str(), medians.back());
     }
     return medians;
 }
@@ -103,6 +103,8 @@ constexpr Figure kFigures[] = {
     {"engine2d.triangle_cost_serial",
      [] { return Ratio({"Dx12:engine/serial", "ns_per_triangle"}, {"Dx12:3d/serial", "ns_per_triangle"}, 9); }},
     {"engine2d.draws_per_frame", [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_lines"); }},
+    {"engine2d.screen_draws_per_frame",
+     [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_screen_lines"); }},
     {"engine2d.allocations", [] { return WorseOf("Dx11:engine", "Dx12:engine", "allocations_per_line_or_strip"); }},
     // A steady frame of the engine path through the solid effect: the work that it should not repeat.
     {"effects.steady.key_computations_per_batch",
@@ -114,6 +116,21 @@ constexpr Figure kFigures[] = {
     {"effects.steady.batches", [] { return WorseOf("Dx11:engine", "Dx12:engine", "steady_batches"); }},
     {"effects.steady.allocations_per_line",
      [] { return WorseOf("Dx11:engine", "Dx12:engine", "steady_allocations_per_line"); }},
+    // The 3D device's own work: cached shells, consolidated strips, and the 2D frame drawn through it.
+    {"shells.vs_floor", [] { return Ratio({"Dx11:3d", "shells"}, {"Dx11:3d", "shells_floor"}, 9); }},
+    {"shells.redraw_upload", [] { return WorseOf("Dx11:3d", "Dx12:3d", "shells_redraw_upload_bytes"); }},
+    {"consolidation.draws",
+     [] { return Ratio({"Dx11:3d", "consolidated_line_strips_draws"}, {"Dx11:3d", "line_strips_draws"}, 1); }},
+    {"consolidation.frame_time",
+     [] { return Ratio({"Dx11:3d", "consolidated_line_strips_ms"}, {"Dx11:3d", "line_strips_ms"}, 9); }},
+    {"lines3d.vs_2d", [] { return Ratio({"Dx11:3d", "lines"}, {"Dx11", "lines"}, 9); }},
+    {"lines3d.engine_vs_2d", [] { return Ratio({"Dx11:engine", "lines"}, {"Dx11", "lines"}, 9); }},
+    {"device3d.allocations",
+     [] {
+         return std::max({WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_shell"),
+                          WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_line_or_strip"),
+                          WorseOf("Dx11:engine", "Dx12:engine", "allocations_per_line_or_strip")});
+     }},
     {"soak.growth",
      [] { return std::max(InNewProcess("Dx11", "memory_growth", 1), InNewProcess("Dx12", "memory_growth", 1)); }},
 };

@@ -24,6 +24,12 @@ constexpr size_t kPolylinePoints = 101;
 constexpr size_t kStrips = 10'000;
 constexpr size_t kOrderedLines = 1'000;
 constexpr size_t kSteadyLines = 10'000;
+constexpr size_t kShells = 10'000;
+/// A shell's grid of points: 10 by 5 quads, 100 triangles.
+constexpr int kShellColumns = 11;
+constexpr int kShellRows = 6;
+constexpr size_t kLineStrips = 10'000;
+constexpr int kLineStripPoints = 8;
 constexpr std::string_view k3DSuffix = ":3d";
 constexpr std::string_view kEngineSuffix = ":engine";
 
@@ -51,11 +57,13 @@ void CountEngineDraw(const ZT_Option_Table*) {
     ++g_engineDraws;
 }
 
-/// What the module's export `VX_EngineWorkCounts` gives: keys made, preparations that waited, parameter writes.
+/// What the module's export `VX_EngineWorkCounts` gives: keys made, preparations that waited, parameter writes, bytes
+/// uploaded into engine buffers.
 struct EngineWork {
     uint64_t keyComputations = 0;
     uint64_t prepareWaits = 0;
     uint64_t parameterTasks = 0;
+    uint64_t uploadedBytes = 0;
 };
 
 EngineWork ReadEngineWork(HMODULE module) {
@@ -63,9 +71,9 @@ EngineWork ReadEngineWork(HMODULE module) {
     void* address = reinterpret_cast<void*>(GetProcAddress(module, "VX_EngineWorkCounts"));
     if (!address)
         throw std::runtime_error("the module does not count the engine path's work");
-    uint64_t counts[3] = {};
+    uint64_t counts[4] = {};
     reinterpret_cast<Function>(address)(counts);
-    return {counts[0], counts[1], counts[2]};
+    return {counts[0], counts[1], counts[2], counts[3]};
 }
 
 double ResidentBytes() {
@@ -120,8 +128,18 @@ double Measurements::Take(std::string_view name) {
         return LinesAndStripsNanoseconds();
     if (name == "allocations_per_line_or_strip")
         return AllocationsPerLineOrStrip();
-    if (name == "draws_for_1000_lines")
-        return DrawsPerFrame();
+    if (name == "draws_for_1000_lines" || name == "draws_for_1000_screen_lines")
+        return DrawsPerFrame(name == "draws_for_1000_screen_lines");
+    if (name == "shells")
+        return ShellsFrame();
+    if (name == "shells_floor")
+        return ShellsFloorFrame();
+    if (name == "shells_redraw_upload_bytes")
+        return ShellsRedrawUploadBytes();
+    if (name == "allocations_per_shell")
+        return ShellAllocations();
+    if (name.starts_with("line_strips") || name.starts_with("consolidated_line_strips"))
+        return LineStrips(name.starts_with("consolidated"), name.ends_with("_draws"));
     if (name.starts_with("steady_"))
         return SteadyFrame(name);
 
@@ -308,17 +326,165 @@ double Measurements::AllocationsPerLineOrStrip() {
     return static_cast<double>(m_allocations->Count() - before) / double(kLines + kStrips);
 }
 
-double Measurements::DrawsPerFrame() {
+double Measurements::DrawsPerFrame(bool screenMode) {
     if (!m_device3D)
         throw std::runtime_error("only the 3D device draws through the engine");
+    ZT_Rendition pen = m_view.Pen(kLineColor);
+    pen.set_integer_coordinates(screenMode);
     uint64_t before = 0;
     Frame([&] {
         // The window's fill is drawn first, so that only the lines' draws are counted.
         m_view.Device().flush(false);
         before = g_engineDraws;
-        DrawSegments(kOrderedLines);
+        for (const Segment& segment : std::span(m_segments).first(kOrderedLines))
+            m_view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, segment.ends);
     });
     return static_cast<double>(g_engineDraws - before);
+}
+
+void Measurements::MakeShells() {
+    if (!m_device3D)
+        throw std::runtime_error("only the 3D device draws shells");
+    if (!m_shells.empty())
+        return;
+    ZT_Rendition& model = m_model.emplace(m_view.Device());
+    model.set_window_rectangle(m_view.Bounds());
+    model.set_view_rectangle(m_view.Bounds());
+    model.set_window_sub_rectangle(m_view.Bounds());
+    // World units are pixels: the camera looks straight down on the target's square.
+    constexpr double kCentre = kTargetSize / 2.0;
+    model.set_camera(ZT_Camera({.position = {kCentre, kCentre, 500},
+                                .target = {kCentre, kCentre, 0},
+                                .field_width = kTargetSize,
+                                .field_height = kTargetSize,
+                                .projection = 1},
+                               ZT_Precision::Single));
+    model.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {-1, 1, -1})}));
+    model.set_color(ZT_RGB32::from_argb(kShellColor));
+
+    std::vector<int32_t> sizes;
+    std::vector<int32_t> corners;
+    for (int row = 0; row + 1 < kShellRows; ++row) {
+        for (int column = 0; column + 1 < kShellColumns; ++column) {
+            const int32_t corner = row * kShellColumns + column;
+            sizes.push_back(4);
+            // A run of corners is a triangle strip: two triangles of the quad.
+            corners.insert(corners.end(), {corner, corner + 1, corner + kShellColumns, corner + 1 + kShellColumns});
+        }
+    }
+    std::vector<ZT_Point> points;
+    std::vector<ZT_Vector> normals;
+    for (const Segment& at : std::span(m_segments).first(kShells)) {
+        points.clear();
+        normals.clear();
+        const ZT_Point from = at.ends[0], to = at.ends[1];
+        for (int row = 0; row < kShellRows; ++row) {
+            for (int column = 0; column < kShellColumns; ++column) {
+                const float u = float(column) / (kShellColumns - 1), v = float(row) / (kShellRows - 1);
+                points.push_back({from.x + u * (to.x - from.x), from.y + v * (to.y - from.y), 0});
+                // A dome's normals, so that the light shades each shell across its width.
+                normals.push_back({u - 0.5f, v - 0.5f, 1});
+            }
+        }
+        ZT_Shell& shell = m_shells.emplace_back(points);
+        shell.Detach().set_polygons(sizes, corners);
+        shell.Detach().set_vertex_normals(normals);
+    }
+}
+
+void Measurements::DrawShells() {
+    for (const ZT_Shell& shell : m_shells)
+        m_view.Device().draw(ZT_Actions::Shell3D, *m_model, shell);
+}
+
+double Measurements::ShellsFrame() {
+    MakeShells();
+    const Stopwatch stopwatch;
+    Frame([&] { DrawShells(); });
+    return stopwatch.Milliseconds();
+}
+
+double Measurements::ShellsFloorFrame() {
+    MakeShells();
+    if (!m_shellFloor) {
+        std::vector<ShellVertex> vertices;
+        std::vector<uint32_t> indices;
+        for (const ZT_Shell& shell : m_shells) {
+            const auto first = static_cast<uint32_t>(vertices.size());
+            const std::span<const ZT_Point> points = shell->points();
+            const std::span<const ZT_Vector> normals = shell->vertex_normals();
+            for (size_t i = 0; i < points.size(); ++i)
+                vertices.push_back({points[i].x, points[i].y, points[i].z, normals[i].x, normals[i].y, normals[i].z});
+            // Every run is a strip of four corners: two triangles.
+            const std::span<const int32_t> corners = shell->connectivity();
+            for (size_t face = 0; face + 3 < corners.size(); face += 4) {
+                for (const size_t corner : {0, 1, 2, 2, 1, 3})
+                    indices.push_back(first + static_cast<uint32_t>(corners[face + corner]));
+            }
+        }
+        m_shellFloor.emplace(vertices, indices);
+        // The same pixels must be covered; their shades may differ by the basic material's ambient and specular parts.
+        const Host::Picture floor = m_shellFloor->Frame();
+        const Host::Picture driver = Frame([&] { DrawShells(); });
+        const auto covered = [](const Host::Picture& picture) {
+            return std::ranges::count_if(picture.Pixels(), [](uint32_t pixel) { return pixel != kBackground; });
+        };
+        if (std::abs(covered(floor) - covered(driver)) > kTargetSize)
+            throw std::runtime_error("the floor and the driver cover different pixels");
+    }
+    const Stopwatch stopwatch;
+    m_shellFloor->Frame();
+    return stopwatch.Milliseconds();
+}
+
+double Measurements::ShellsRedrawUploadBytes() {
+    MakeShells();
+    const HMODULE module = m_module.Library().Handle();
+    // Enough frames for every copy that the driver keeps to have been made.
+    for (int frame = 0; frame < 4; ++frame)
+        Frame([&] { DrawShells(); });
+    const uint64_t before = ReadEngineWork(module).uploadedBytes;
+    Frame([&] { DrawShells(); });
+    return static_cast<double>(ReadEngineWork(module).uploadedBytes - before);
+}
+
+double Measurements::ShellAllocations() {
+    MakeShells();
+    if (!m_allocations)
+        m_allocations.emplace(m_module.Library().Handle());
+    const uint64_t before = m_allocations->Count();
+    Frame([&] { DrawShells(); });
+    return static_cast<double>(m_allocations->Count() - before) / kShells;
+}
+
+double Measurements::LineStrips(bool consolidated, bool draws) {
+    MakeShells();
+    if (m_lineStrips.empty()) {
+        for (const Segment& at : std::span(m_segments).first(kLineStrips)) {
+            std::vector<ZT_Point> zigzag;
+            for (int i = 0; i < kLineStripPoints; ++i)
+                zigzag.push_back({at.ends[0].x + 2.0f * float(i), at.ends[0].y + float(i % 2) * 6, 0});
+            ZT_Linestrip& strip = m_lineStrips.emplace_back(zigzag);
+            strip.Detach().set_natural_connectivity(ZT_Connectivity_Kind::Polyline);
+        }
+    }
+    ZT_Rendition view = *m_model;
+    view.set_color(ZT_RGB32::from_argb(kLineColor));
+    view.set_light_list(ZT_Light_List());
+    uint64_t drawsBefore = 0;
+    const Stopwatch stopwatch;
+    Frame([&] {
+        m_view.Device().flush(false);
+        drawsBefore = g_engineDraws;
+        if (consolidated)
+            m_view.Get(Options::BeginConsolidation)(&m_view.Device());
+        for (const ZT_Linestrip& strip : m_lineStrips)
+            m_view.Device().draw(ZT_Actions::Linestrip3D, view, strip);
+        if (consolidated)
+            m_view.Get(Options::EndConsolidation)(&m_view.Device());
+        m_view.Device().flush(false);
+    });
+    return draws ? static_cast<double>(g_engineDraws - drawsBefore) : stopwatch.Milliseconds();
 }
 
 double Measurements::SteadyFrame(std::string_view figure) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <zarvo/geometry3d.h>
+
 #include "floor.h"
 #include "host/allocation_counter.h"
 #include "host/view.h"
@@ -49,11 +51,26 @@ private:
     void DrawLineOrStrip(size_t i, const ZT_Rendition& pen);
     double LinesAndStripsNanoseconds();
     double AllocationsPerLineOrStrip();
-    /// The engine's draws for 1,000 thin lines with one rendition in a frame, after the window's fill.
-    double DrawsPerFrame();
+    /// The engine's draws for 1,000 thin lines with one rendition in a frame, after the window's fill; in screen mode,
+    /// with the rendition's integer coordinates on.
+    double DrawsPerFrame(bool screenMode);
     /// A frame of 10,000 short thin lines through the solid effect, once the materials are made: the work that the
     /// engine path repeated, as the figure names it.
     double SteadyFrame(std::string_view figure);
+
+    /// The model: 10,000 shells of 100 triangles, each a small lit dome in its own place, and the rendition that
+    /// views them through an orthographic camera under one distant light.
+    void MakeShells();
+    void DrawShells();
+    double ShellsFrame();
+    /// The same triangles and lighting in one hand-written draw.
+    double ShellsFloorFrame();
+    /// What a frame of the shells still uploads, in bytes, once every shell has been drawn before.
+    double ShellsRedrawUploadBytes();
+    double ShellAllocations();
+    /// 10,000 line strips of 8 points with one rendition, with or without the consolidation brackets around them:
+    /// the engine's draws, or the frame's time.
+    double LineStrips(bool consolidated, bool draws);
 
     Stopwatch m_sinceLoad;
     Host::DriverModule m_module;
@@ -67,6 +84,11 @@ private:
     double m_firstFrame = 0;
     std::vector<Segment> m_segments;
     std::optional<Floor> m_floor;
+    std::optional<ShellFloor> m_shellFloor;
+
+    std::vector<ZT_Shell> m_shells;
+    std::optional<ZT_Rendition> m_model;
+    std::vector<ZT_Linestrip> m_lineStrips;
 
     std::vector<ZT_DCI_Point> m_polylines;
     std::vector<Graphics::RMHandle> m_handles;

@@ -11,6 +11,7 @@ namespace Brivant::Bench {
 inline constexpr int kTargetSize = 1024;
 inline constexpr uint32_t kBackground = 0xFFFFFFFF;
 inline constexpr uint32_t kLineColor = 0xFF203050;
+inline constexpr uint32_t kShellColor = 0xFF8090A0;
 
 struct Segment {
     ZT_Point ends[2];

@@ -30,6 +30,7 @@ __declspec(dllexport) void VX_EngineWorkCounts(uint64_t* counts) {
     counts[0] = work.keyComputations;
     counts[1] = work.prepareWaits;
     counts[2] = work.parameterTasks;
+    counts[3] = work.uploadedBytes;
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {

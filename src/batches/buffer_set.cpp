@@ -10,6 +10,7 @@
 
 #include "base/draw_thread_queue.h"
 #include "batches/data_texture_ring.h"
+#include "effects/engine_work.h"
 #include "effects/material.h"
 
 namespace Brivant::Graphics {
@@ -56,6 +57,11 @@ bool GuardedCopy(void* destination, std::span<const T> source) {
     return Guarded([destination, source] { std::memcpy(destination, source.data(), source.size_bytes()); });
 }
 
+/// For the benchmarks, which ask what a picture drawn again still uploads.
+void CountUpload(size_t bytes) {
+    EngineWork().uploadedBytes.fetch_add(bytes, std::memory_order_relaxed);
+}
+
 /// Copies into a map of `buffer`, which is unmapped whether or not the copy faults; false for a refused map.
 template <class Buffer, class T>
 bool CopyIntoMap(Buffer& buffer, void* mapped, std::span<const T> source) {
@@ -63,6 +69,7 @@ bool CopyIntoMap(Buffer& buffer, void* mapped, std::span<const T> source) {
         return false;
     const bool copied = GuardedCopy(mapped, source);
     buffer.Unmap();
+    CountUpload(source.size_bytes());
     return copied;
 }
 
@@ -388,6 +395,7 @@ bool VX_Buffers::UploadVertices(const ZT_RenderBuffer_Data* source) {
         const bool copied = GuardedStridedCopy(static_cast<uint32_t*>(mapped), m_wordsPerVertex,
                                                source->vertices().data(), SourceWordsPerVertex(*source), vertices);
         buffer.Unmap();
+        CountUpload(size_t{vertices} * m_wordsPerVertex * sizeof(uint32_t));
         return copied;
     }
     buffer.SetCount(m_vertices.Used() / m_wordsPerVertex);

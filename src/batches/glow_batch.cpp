@@ -40,6 +40,15 @@ bool OrderedAmongTransparent(PendingBufferTable& table) {
     return (table.Transparent() & ~table.Overlay()) != 0;
 }
 
+/// Draws `set` and starts it again, after what the other batches hold: what was queued before the overlay lies
+/// below it, as it does when the picture ends.
+void FlushOverlay(BatchDriver& driver, VX_Buffers& set) {
+    const PendingBufferTable::Mask others = driver.BufferSets().Pending() & ~set.BatchBit();
+    if (others != 0)
+        driver.FlushBatches(others);
+    set.FlushAndRewind(false);
+}
+
 template <class P>
 using Wide = std::conditional_t<std::is_same_v<decltype(P::x), double>, double, float>;
 
@@ -330,7 +339,7 @@ void EnqueueGlowStrip(BatchDriver& driver, const GlowPiece& piece, uint32_t coun
     const uint32_t triangles = count - 2;
     if (glow->VertexRoom() < static_cast<int32_t>(count) || glow->IndexRoom() < 3 * triangles ||
         material->Properties()->RecordRoom() == 0)
-        glow->FlushAndRewind(false);
+        FlushOverlay(driver, *glow);
 
     // Taken after any flush: that one emptied the records.
     LineGlowPropertiesBufferSys& properties = *material->Properties();
@@ -358,6 +367,9 @@ void EnqueueFaceOverlay(BatchDriver& driver, uint32_t count, const P* points, co
         set->SetFadingLevel(fadingLevel);
         place.drawOrderDepth = driver.LowerDrawOrderDepth(kOverlayDepthStep);
     }
+    // A strip longer than a whole fill is split as it goes, each part after the other batches.
+    if (set->VertexRoom() < static_cast<int32_t>(count) || set->IndexRoom() < 3 * (count - 2))
+        FlushOverlay(driver, *set);
     WriteStripRun(*set, count, [&](uint32_t i) { WritePointVertex(*set, place, points[i], color, false); }, false);
 }
 
@@ -388,7 +400,7 @@ void EnqueueGlowPoints(BatchDriver& driver, uint32_t count, const P* points, flo
     using W = Wide<P>;
     for (uint32_t written = 0; written < count;) {
         if (set->VertexRoom() <= 0)
-            set->FlushAndRewind(false);
+            FlushOverlay(driver, *set);
         const uint32_t n = std::min(count - written, static_cast<uint32_t>(std::max(set->VertexRoom(), 0)));
         if (n == 0)
             return;

@@ -388,6 +388,9 @@ public:
     /// The host's contour callbacks.
     static void DrawContourPolygon(int count, const ZT_Point* points, void* context);
     static void DrawContourTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* context);
+    /// A strip of the glow kind, laid over the picture in the glow's fill colour.
+    template <class P>
+    void DrawFaceOverlay(int count, const P* points, const ZT_Rendition& rendition);
     /// The fading level of the glow batches' next geometry: the current rendition's, as the state sync stored it.
     int32_t GlowFadingLevel() const { return Record().renderState.fadingLevel; }
     /// Glow-kind markers: glow points, or plain dots in the glow colour with `plain`.
@@ -919,8 +922,6 @@ private:
                                    VX_CachedData** built = nullptr);
 
     std::set<VX_CachedData*> m_ownedCopies;
-    /// The points of a surface as the three-component coordinates of a cube map, kept for the next such surface.
-    std::vector<ZT_Parameter> m_pointCoordinates;
 
     // Host textures (host_textures.cpp)
 

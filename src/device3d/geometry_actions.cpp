@@ -198,25 +198,9 @@ VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& o
     } else if (!options.ShadowPass()) {
         state.constantColor = rendition.color();
     }
-    if (options.textureCoordinates && (layout & LayoutCode::kTextured3) != 0) {
-        // A cube map is looked up by direction: the points themselves are its coordinates.
-        m_pointCoordinates.resize(static_cast<size_t>(data.point_count()));
-        for (size_t point = 0; point < m_pointCoordinates.size(); ++point) {
-            if (data.is_double()) {
-                const ZT_Point_D& p = data.points_d()[point];
-                m_pointCoordinates[point] = {float(p.x), float(p.y), float(p.z)};
-            } else {
-                const ZT_Point& p = data.points()[point];
-                m_pointCoordinates[point] = {p.x, p.y, p.z};
-            }
-        }
-        state.textures[0] = {.parameters = m_pointCoordinates.data(), .kind = 3, .width = 1};
-        if constexpr (std::is_same_v<Set, ZT_Shell>)
-            state.textureIndices[0] = data.connectivity().data();
-    } else if (options.textureCoordinates && !options.gooch && !options.zebra) {
-        state.textures[0] = {.parameters = OrNull(data.vertex_parameters()),
-                             .kind = static_cast<uint32_t>(std::max(CoordinateCount(m_currentTexture), 2)),
-                             .width = std::max(data.parameter_width(), 1)};
+    if (options.textureCoordinates && !options.gooch && !options.zebra) {
+        state.textures[0] = {
+            .parameters = OrNull(data.vertex_parameters()), .kind = 2, .width = std::max(data.parameter_width(), 1)};
         if constexpr (std::is_same_v<Set, ZT_Shell>)
             state.textureIndices[0] = OrNull(data.corner_list(ZT_Corner_List::Texture0));
     }
@@ -314,7 +298,9 @@ bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition)
     Apply3DState(rendition);
     const bool shadowPass = IsDrawingShadowMap();
     // A texture that cannot be made leaves the surface to the host.
-    if (bindable && !shadowPass && !BindHostTexture(rendition)) {
+    // Three coordinates (cube maps) are left to the host as well: the lit slot that their layout takes draws
+    // nothing while such a record is current.
+    if (bindable && !shadowPass && (!BindHostTexture(rendition) || CoordinateCount(m_currentTexture) == 3)) {
         SetTextureTransform(nullptr);
         return false;
     }
@@ -355,8 +341,6 @@ bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition)
             options.textureCoordinates = !set->vertex_parameters().empty();
         } else if (bindable && m_currentTexture) {
             options.textureCoordinates = true;
-            // A cube map's coordinates are the points, lit by the vertex normals' layout.
-            options.vertexNormals = m_currentTexture->coordinateCount == 3;
         }
         if (lit || gooch || zebra) {
             options.bothSides = bothSides;

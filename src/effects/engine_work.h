@@ -11,11 +11,12 @@ struct EngineWorkCounts {
     std::atomic<uint64_t> keyComputations{0};  ///< Specialization keys made anew rather than reused.
     std::atomic<uint64_t> prepareWaits{0};     ///< Preparations of a material that waited for the draw thread.
     std::atomic<uint64_t> parameterTasks{0};   ///< Parameter writes posted, or made at once with the thread off.
+    std::atomic<uint64_t> uploadedBytes{0};    ///< Bytes copied into the engine's vertex and index buffers.
 };
 
 EngineWorkCounts& EngineWork();
 
 /// The counts as the export `VX_EngineWorkCounts` hands them out, in the order above.
-inline constexpr int kEngineWorkCountCount = 3;
+inline constexpr int kEngineWorkCountCount = 4;
 
 }  // namespace Brivant::Graphics

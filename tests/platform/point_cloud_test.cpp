@@ -223,6 +223,49 @@ TEST_P(PointCloudDraw, TheSingleColourTypeAndTheTransparencyColourEveryPoint) {
     EXPECT_EQ(picture.At(3, 3), kBlack);
 }
 
+TEST_P(PointCloudDraw, TheGradientTypesColourEachPointByItsIntensity) {
+    // A gradient of two texels, red then blue: their centres lie at intensities 0.25 and 0.75.
+    Scan scan;
+    scan.points = {{2.5f, 2.5f, 0, kGreen, 0.0f},
+                   {6.5f, 2.5f, 0, kGreen, 0.5f},
+                   {10.5f, 2.5f, 0, kGreen, 0.625f},
+                   {14.5f, 2.5f, 0, kGreen, 1.0f}};
+    const uint64_t handle = QRN::Devices::Testing::RegisterScan(scan);
+    TextureAttributes attributes;
+    attributes.width = 2;
+    attributes.height = 1;
+    attributes.format = EFormat::R8G8B8A8;
+    const uint8_t texels[] = {255, 0, 0, 255, 0, 0, 255, 255};
+    const Ref<ASimpleTexture> texture = m_device->Caches().Textures().Acquire(attributes, texels);
+    ASSERT_TRUE(texture);
+    // The type is the container's from when its instance is made: a new container for each.
+    const auto drawAs = [&](int32_t type, EFilter filter, const std::string& label) {
+        m_attributes = MakeRef<SettingsAttributes>();
+        m_attributes->effectType = type;
+        const auto gradient = MakeRef<TextureInstance>(texture);
+        gradient->SamplerState(m_device->Caches().SamplerStates().Acquire(filter, EAddressMode::Clamp));
+        m_attributes->UpdateGradientTexture(gradient.Get());
+        EXPECT_TRUE(Draw({handle, 0}));
+        return Picture(label);
+    };
+
+    // Blended: intensity 0.5 lies halfway between the centres, 0.625 a quarter of the way on from there.
+    const Host::Picture blended = drawAs(5, EFilter::Trilinear, "point_cloud_gradient");
+    EXPECT_EQ(blended.At(2, 2), kRed);
+    EXPECT_EQ(blended.At(6, 2), Argb(128, 0, 128));
+    EXPECT_EQ(blended.At(10, 2), Argb(64, 0, 191));
+    EXPECT_EQ(blended.At(14, 2), kBlue);
+
+    // The nearest texel: 0.5 is the start of the second.
+    const Host::Picture nearest = drawAs(PointEffectType::kFirstGradient, EFilter::Point, "point_cloud_gradient_near");
+    EXPECT_EQ(nearest.At(2, 2), kRed);
+    EXPECT_EQ(nearest.At(6, 2), kBlue);
+    EXPECT_EQ(nearest.At(10, 2), kBlue);
+
+    // Other types keep the scan's colours.
+    EXPECT_EQ(drawAs(3, EFilter::Point, "point_cloud_scan_colours").At(6, 2), kGreen);
+}
+
 TEST_P(PointCloudDraw, EachDrawIsRecordedAndDrawsAtMostTheRenderersBudgetOfShownScans) {
     const uint64_t shown = QRN::Devices::Testing::RegisterScan(ThreePoints());
     Scan hiddenScan = ThreePoints();

@@ -1,16 +1,21 @@
 // The point-cloud module stand-in: scans registered in memory, drawn as squares of the container's point size.
 #include <verascan/point_cloud.h>
 
+#include <qrn/caches.h>
 #include <qrn/meshes.h>
+#include <qrn/resources.h>
+#include <qrn/states.h>
 #include <qrn/vertex_format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace QRN::Devices {
 namespace {
@@ -100,6 +105,55 @@ uint32_t Argb(const Color& color) {
     };
     return byte(color[3]) << 24 | byte(color[0]) << 16 | byte(color[1]) << 8 | byte(color[2]);
 }
+
+/// The first row of a gradient texture, read once for a draw, and the colour it gives an intensity.
+class GradientRow {
+public:
+    explicit GradientRow(const TextureInstance* instance) {
+        ASimpleTexture* texture = instance ? instance->TheTexture().Get() : nullptr;
+        if (!texture || texture->Attributes().format != EFormat::R8G8B8A8 || texture->Width() == 0)
+            return;
+        const LockedRect locked = texture->Lock(ELockMode::Keep);
+        if (!locked.bytes)
+            return;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(locked.bytes);
+        for (uint32_t x = 0; x < texture->Width(); ++x)
+            m_texels.push_back({bytes[x * 4], bytes[x * 4 + 1], bytes[x * 4 + 2], bytes[x * 4 + 3]});
+        texture->Unlock();
+        const ASamplerState* sampler = instance->SamplerState().Get();
+        m_nearest = !sampler || sampler->filter == EFilter::Point;
+    }
+
+    bool Empty() const { return m_texels.empty(); }
+
+    /// 0xAARRGGBB, as a sampler with clamped addressing gives it.
+    uint32_t At(float intensity) const {
+        const auto count = static_cast<double>(m_texels.size());
+        const double u = std::clamp(static_cast<double>(intensity), 0.0, 1.0) * count;
+        const auto last = static_cast<int64_t>(m_texels.size()) - 1;
+        if (m_nearest)
+            return Packed(m_texels[std::clamp<int64_t>(static_cast<int64_t>(u), 0, last)], {}, 0);
+        // Between the centres of the texels either side.
+        const double centre = u - 0.5;
+        const auto left = static_cast<int64_t>(std::floor(centre));
+        const double weight = centre - static_cast<double>(left);
+        return Packed(m_texels[std::clamp<int64_t>(left, 0, last)], m_texels[std::clamp<int64_t>(left + 1, 0, last)],
+                      weight);
+    }
+
+private:
+    using Texel = std::array<uint8_t, 4>;  ///< Red, green, blue, alpha.
+
+    static uint32_t Packed(const Texel& a, const Texel& b, double weight) {
+        const auto channel = [&](int index) {
+            return static_cast<uint32_t>(std::lround(a[index] * (1 - weight) + b[index] * weight));
+        };
+        return channel(3) << 24 | channel(0) << 16 | channel(1) << 8 | channel(2);
+    }
+
+    std::vector<Texel> m_texels;
+    bool m_nearest = true;
+};
 
 class Renderer final : public APointCloudRenderer {
 public:
@@ -230,7 +284,10 @@ private:
 
         std::vector<PointVertex> vertices;
         std::array<std::array<float, 3>, kVerticesPerPoint> corners;
-        const bool singleColor = attributes.EffectType() == PointEffectType::kSingleColor;
+        const int32_t type = attributes.EffectType();
+        const bool singleColor = type == PointEffectType::kSingleColor;
+        const bool gradientType = type >= PointEffectType::kFirstGradient && type <= PointEffectType::kLastGradient;
+        const GradientRow gradient(gradientType ? attributes.GradientTexture().Get() : nullptr);
         const float opacity = 1.0f - attributes.Transparency();
         for (const uint64_t handle : arguments.scans) {
             const std::shared_ptr<const Scan> scan = handle ? FindScan(handle) : nullptr;
@@ -243,7 +300,10 @@ private:
                     break;
                 if (!placement.Square(scanToModel, point, corners))
                     continue;
-                const uint32_t color = ScaledAlpha(singleColor ? Argb(attributes.PointColor()) : point.color, opacity);
+                const uint32_t source = singleColor         ? Argb(attributes.PointColor())
+                                        : !gradient.Empty() ? gradient.At(point.intensity)
+                                                            : point.color;
+                const uint32_t color = ScaledAlpha(source, opacity);
                 for (const auto& corner : corners)
                     vertices.push_back({corner[0], corner[1], corner[2], color});
                 ++drawnPoints;

@@ -8,8 +8,9 @@
 // binding, with the texture coordinates it brings; one whose texture has no pixels is a plain strip. Strips of any
 // other face pattern, and those no writer takes, go to the host's routine of their space, with the host-fallback flag
 // raised so that what the host hands back meanwhile is drawn as the host meant it.
-//
-// Not drawn here yet, and so left to the host: glow strips (the face overlay has no writer on the engine path).
+// A strip of the glow kind is laid over the picture as a face overlay in the glow's fill colour, whatever colours or
+// texture it comes with.
+#include "batches/glow_batch.h"
 #include "batches/triangle_batch.h"
 #include "device3d/actions/point_names.h"
 #include "device3d/driver_3d.h"
@@ -82,7 +83,7 @@ void VX_Driver::DrawPolytriangle(const ZT_Rendition& rendition, int count, const
     switch (RouteOf(rendition)) {
         case StripRoute::Solid: break;
         case StripRoute::Stipple: return DrawTexturedTriangles(rendition, count, points, nullptr, true, table);
-        case StripRoute::Glow:
+        case StripRoute::Glow: return DrawFaceOverlay(count, points, rendition);
         case StripRoute::Host: return RunHostFallback([&] { table.Polytriangle(*this, rendition, count, points); });
     }
     SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
@@ -99,7 +100,7 @@ void VX_Driver::DrawColorizedPolytriangle(const ZT_Rendition& rendition, int cou
     switch (RouteOf(rendition)) {
         case StripRoute::Solid: break;
         case StripRoute::Stipple: return DrawTexturedTriangles(rendition, count, points, colors, single, table);
-        case StripRoute::Glow:
+        case StripRoute::Glow: return DrawFaceOverlay(count, points, rendition);
         case StripRoute::Host:
             return RunHostFallback(
                 [&] { table.Colorized_Polytriangle(*this, rendition, count, points, colors, single); });
@@ -136,7 +137,7 @@ void VX_Driver::DrawGouraudPolytriangle(const ZT_Rendition& rendition, int count
         case StripRoute::Solid: break;
         case StripRoute::Stipple:
             return DrawTexturedTriangles(rendition, count, points, colors, false, TableOr2DD(table));
-        case StripRoute::Glow:
+        case StripRoute::Glow: return DrawFaceOverlay(count, points, rendition);
         case StripRoute::Host: return host();
     }
     SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList, .smoothShading = true});
@@ -159,7 +160,7 @@ void VX_Driver::DrawTexturedPolytriangle(const ZT_Rendition& rendition, int coun
     };
     // Glow strips ignore their texture.
     if (rendition.IsDrawMode7())
-        return host(normals);
+        return DrawFaceOverlay(count, points, rendition);
     // Without a texture to show the strip is a plain one in the rendition's colour.
     const ZT_Texture texture = rendition.texture();
     if (!HasUsableTexture(texture))
@@ -186,6 +187,14 @@ void VX_Driver::DrawTexturedPolytriangle(const ZT_Rendition& rendition, int coun
     }
     const ZT_RGB32 untextured = kUntexturedColor;
     EnqueueColorPolytriangle(*this, Count(count), points, &untextured, rendition.integer_coordinates(), 0);
+}
+
+template <class P>
+void VX_Driver::DrawFaceOverlay(int count, const P* points, const ZT_Rendition& rendition) {
+    // The glow's fill colour is the one its fills take in place of their own.
+    const ZT_RGB32 fill = rendition.glow().highlight_color;
+    SyncPrimitiveState(rendition, {.blend = BlendRule::Keep});
+    EnqueueFaceOverlay(*this, Count(count), points, fill, GlowFadingLevel());
 }
 
 #define VX_INSTANTIATE_ENGINE_STRIPS(P)                                                                           \

@@ -251,3 +251,117 @@ TEST_P(SharpGlow, FillGlowEllipsesAndSectorsFromTheirCentre) {
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+TEST_P(GlowLines, SimplifyAColorizedGlowLineOnlyInOneColour) {
+    Begin();
+    const ZT_Rendition pen = GlowPen(2);
+    // 40 collinear points 2 pixels apart: unsimplified, a start cap, 39 bodies and an end cap, the straight joins
+    // turning by nothing; simplified, its two ends as one segment quad.
+    std::vector<ZT_Point> points;
+    std::vector<ZT_RGB32> colors;
+    for (int i = 0; i < 40; ++i) {
+        points.push_back(Centre(10 + 2 * i, 50));
+        colors.push_back(Rgb(i % 2 ? kRed : kBlue));
+    }
+    Driver().DrawColorizedPolyline(pen, 40, points.data(), colors.data(), false, kStandardDrawDC);
+    EXPECT_EQ(Properties().RecordCount(), 41u);
+    Driver().DrawColorizedPolyline(pen, 40, points.data(), colors.data(), true, kStandardDrawDC);
+    EXPECT_EQ(Properties().RecordCount(), 42u);
+    EXPECT_EQ(Properties().RecordAt(41).widthAndKind, 3 * 256 + 3);
+    EndAndRead();
+}
+
+TEST_P(SharpGlow, LayGlowStripsOverThePictureInTheFillColour) {
+    Begin();
+    const ZT_Rendition pen = GlowPen(2, 1);
+    const std::vector<ZT_Point> strip = Rectangle(10, 40, 10, 30);
+    const ZT_RGB32 colors[] = {Rgb(kGreen), Rgb(kGreen), Rgb(kGreen), Rgb(kGreen)};
+    Driver().DrawColorizedPolytriangle(pen, 4, strip.data(), colors, false, kStandardDrawDC);
+    const ZT_Point_D shifted[] = {{60, 9, 0}, {60, 30, 0}, {91, 9, 0}, {91, 30, 0}};
+    Driver().DrawGouraudPolytriangle<ZT_Point_D>(pen, 4, shifted, colors, nullptr);
+    bool overlay = false;
+    for (const auto& [key, set] : Driver().BufferSets().Batches())
+        overlay |= set->MaterialKind() == MaterialKind::kFaceOverlay;
+    EXPECT_TRUE(overlay);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "glow_strips");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    EXPECT_EQ(picture, [] {
+        Picture expected = Filled(10, 40, 10, 30, kRed);
+        for (int y = 10; y <= 30; ++y)
+            for (int x = 60; x <= 90; ++x)
+                expected.At(x, kHeight - 1 - y) = kRed;
+        return expected;
+    }());
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+TEST_P(GlowLines, SplitThousandsOfPiecesOverFlushesWithoutASeam) {
+    Begin();
+    BlackBackground();
+    // Weight 2: every body is drawn, however short. 4,400 points along one row make more pieces than one fill of the
+    // batch has vertices or records for; the same line as two points, one row group lower, is the reference.
+    const ZT_Rendition pen = GlowPen(3, 2);
+    std::vector<ZT_Point> points;
+    std::vector<ZT_RGB32> colors(4400, Rgb(kWhite));
+    for (int i = 0; i < 4400; ++i)
+        points.push_back({20.5f + 160.0f * static_cast<float>(i) / 4399.0f, 69.5f, 0});
+    Driver().DrawColorizedPolyline(pen, 4400, points.data(), colors.data(), false, kStandardDrawDC);
+    const ZT_Point reference[] = {Centre(20, 30), Centre(180, 30)};
+    Driver().DrawPolyline(pen, 2, reference, kStandardDrawDC);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(2), "many_pieces");
+    for (int x = 30; x <= 170; x += 7) {
+        SCOPED_TRACE(x);
+        for (int dy = -7; dy <= 7; ++dy)
+            EXPECT_NEAR(Gray(picture.AtDevice(x, 70 + dy)), Gray(picture.AtDevice(x, 30 + dy)), 2) << dy;
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+TEST_P(SharpGlow, ResizeTheGlowQuadOnlyForANewSizeAndDrawTheOldPointsFirst) {
+    Begin();
+    const ZT_RGB32 red = Rgb(kRed);
+    const ZT_RGB32 blue = Rgb(kBlue);
+    const ZT_Point point = Centre(50, 50);
+    EnqueueGlowPoints(Driver(), 1, &point, 3, red, blue, 0);
+    PointGlowInstancedBuffer* set = nullptr;
+    for (const auto& [key, batch] : Driver().BufferSets().Batches())
+        if (batch->MaterialKind() == MaterialKind::kPointGlow)
+            set = static_cast<PointGlowInstancedBuffer*>(batch);
+    ASSERT_NE(set, nullptr);
+    // A glow point of size 3 is a quad of half size 2.
+    EXPECT_EQ(set->PointSize(), 2.0f);
+    const Ref<Devices::AVertexBuffer> first = set->Quad();
+    // Size 0.5 asks for no quad at all, and the quad keeps its size; so does the size it has.
+    EnqueueGlowPoints(Driver(), 1, &point, 0.5f, red, blue, 0);
+    EnqueueGlowPoints(Driver(), 1, &point, 3, red, blue, 0);
+    EXPECT_EQ(set->PointSize(), 2.0f);
+    EXPECT_EQ(set->Vertices().PendingCount(), 3u * set->WordsPerVertex());
+    // A new size draws the three points first. On Direct3D 12, where queued draws still read the old quad, the new
+    // size goes to another buffer.
+    EnqueueGlowPoints(Driver(), 1, &point, 4, red, blue, 0);
+    EXPECT_EQ(set->PointSize(), 3.0f);
+    EXPECT_EQ(set->Vertices().PendingCount(), set->WordsPerVertex());
+    if (GetParam().IsDirect3D12())
+        EXPECT_NE(set->Quad(), first);
+    else
+        EXPECT_EQ(set->Quad(), first);
+    EndAndRead();
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -6,6 +6,7 @@
 #include <zarvo/material.h>
 #include <zarvo/texture.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -540,6 +541,34 @@ TEST_P(GeometryActions, SampleTheHostTextureInEveryLightPass) {
     EXPECT_NEAR(Red(yellow), lit, 2);
     EXPECT_NEAR(Green(yellow), lit, 2);
     EXPECT_EQ(Blue(yellow), 0);
+}
+
+TEST_P(GeometryActions, LeaveSurfacesTexturedByThreeCoordinatesToTheHost) {
+    // A texture whose filter samples by three coordinates: a cube map, and a two-dimensional texture of dimension 2.
+    ZT_Shared_Image faces(2, 3, ZT_Raster_Format::RGB32);
+    for (int y = 0; y < 3; ++y)
+        std::ranges::fill(faces->writable_row(y), uint8_t{0x80});
+    ZT_Cube_Map_Texture cube(faces);
+    // A filter of its own kind is admitted by its sampling.
+    cube->filter.sampling = 4;
+    ZT_Simple_Image_Texture volume(faces);
+    volume->filter.kind = ZT_Filter_Kind::Mipmapped;
+    volume->dimension = 2;
+    for (const ZT_Texture& texture : {ZT_Texture(cube), ZT_Texture(volume)}) {
+        ZT_Rendition view = CameraView(0xFF00FF00);
+        view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+        view.set_surface(ZT_Surface({.texture = texture}));
+        Begin();
+        ZT_Shell shell = Square();
+        shell.Detach().set_vertex_parameters(std::vector<ZT_Parameter>(4), 1);
+        shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+        shell.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
+        Driver().draw(ZT_Actions::Shell3D, view, shell);
+        EXPECT_EQ(CopyOn(*shell), nullptr);
+        EXPECT_EQ(Driver().CurrentTextureRecord(), nullptr);
+        // The host's routine draws it.
+        EXPECT_NE(At(EndAndRead(), 30, 30), kWhite);
+    }
 }
 
 TEST_P(GeometryActions, ModulateAHostTextureByTheSurfaceColourUnlessItIsADecal) {

@@ -161,6 +161,29 @@ TEST_P(PointClouds, ADeviceReleaseTakesTheRendererAndTheNextDrawMakesANewOne) {
     }
 }
 
+TEST_P(PointClouds, TheGradientModesColourThePointsFromTheSettingsGradient) {
+    Open();
+    const ZT_Rendition view = PixelView();
+    // Intensities 0, 0.5 and 1 along y = 10; the gradient runs from red to blue.
+    IPointCloudModule::Scan scan;
+    for (const auto& [x, intensity] : {std::pair{10.0f, 0.0f}, {20.0f, 0.5f}, {30.0f, 1.0f}})
+        scan.points.push_back({x, 10, 0, kGreen, intensity});
+    ZT_Point_Cloud cloud;
+    ZT_Point_Cloud_Data& data = cloud.Detach();
+    data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
+    data.settings.point_size = {1, 1, 16};
+    data.settings.gradient = {{1, 0, 0, 1}, {0, 0, 1, 1}};
+
+    // Mode 5 samples the gradient with blending between the entries' centres: halfway at 0.5.
+    data.settings.color_mode = 5;
+    ASSERT_EQ(Draw(view, cloud, 0), 1u);
+    const Host::Picture picture = Read();
+    KeepPicture(picture, "gradient");
+    EXPECT_EQ(picture.AtDevice(10, 10), 0xFFFF0000u);
+    EXPECT_EQ(picture.AtDevice(20, 10), 0xFF800080u);
+    EXPECT_EQ(picture.AtDevice(30, 10), 0xFF0000FFu);
+}
+
 TEST_P(PointClouds, MoreCuttingPlanesThanTheEngineTakesLeaveTheCloudToTheHost) {
     Open();
     ZT_Rendition view = PixelView();

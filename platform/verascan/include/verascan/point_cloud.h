@@ -15,11 +15,13 @@
 // container's world matrix, then the world matrix of the context's active item, then the context's view and
 // projection. The squares are triangles in world space, so the context's clipping planes cut them as they cut other
 // geometry. A point takes its scan's colour, or the container's point colour when the effect type is
-// `PointEffectType::kSingleColor`, with its alpha scaled by 1 - the container's transparency; it is drawn through the
-// container's effect instance, which `DoCreateEffectInstance` makes of "Stock_Solid" with vertex colours. A
-// renderer draws at most its budget of points in one draw. Every draw is recorded, with its degradation level, time
-// budget and mode (`Testing::TakeDraws`). The gradient and region textures and the lighting values are kept for
-// whoever reads them; the points are drawn unlit, in their own colours.
+// `PointEffectType::kSingleColor`, or the colour of the container's gradient texture at the point's intensity for
+// the gradient types (the first row of the texture spans intensities 0 to 1; a point sampler takes the nearest texel,
+// any other filter blends the two nearest texel centres, and intensities outside the row take its end texels), with
+// its alpha scaled by 1 - the container's transparency; it is drawn through the container's effect instance, which
+// `DoCreateEffectInstance` makes of "Stock_Solid" with vertex colours. A renderer draws at most its budget of points
+// in one draw. Every draw is recorded, with its degradation level, time budget and mode (`Testing::TakeDraws`). The
+// region texture and the lighting values are kept for whoever reads them; the points are drawn unlit.
 #pragma once
 
 #include <qrn/draw_context.h>
@@ -52,6 +54,9 @@ inline constexpr PointMatrix kIdentityPointMatrix = {1, 0, 0, 0, 0, 1, 0, 0, 0, 
 /// The effect types of `DoCreateEffectInstance` that this module tells apart.
 namespace PointEffectType {
 inline constexpr int32_t kSingleColor = 2;  ///< Every point in the container's point colour.
+/// The gradient types, 4 to 7: each point takes the colour of the container's gradient texture at its intensity.
+inline constexpr int32_t kFirstGradient = 4;
+inline constexpr int32_t kLastGradient = 7;
 }  // namespace PointEffectType
 
 /// The base of the containers through which the module asks its user about a draw. The base calls keep what they are
@@ -206,6 +211,7 @@ public:
     struct ScanPoint {
         float x = 0, y = 0, z = 0;
         uint32_t color = 0xFFFFFFFF;  ///< 0xAARRGGBB.
+        float intensity = 0;          ///< 0 to 1: where the gradient types take the point's colour.
     };
     struct Scan {
         std::vector<ScanPoint> points;
