@@ -131,6 +131,11 @@ constexpr Figure kFigures[] = {
                           WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_line_or_strip"),
                           WorseOf("Dx11:engine", "Dx12:engine", "allocations_per_line_or_strip")});
      }},
+    {"soak3d.growth",
+     [] {
+         return std::max(InNewProcess("Dx11:3d", "model_memory_growth", 1),
+                         InNewProcess("Dx12:3d", "model_memory_growth", 1));
+     }},
     {"soak.growth",
      [] { return std::max(InNewProcess("Dx11", "memory_growth", 1), InNewProcess("Dx12", "memory_growth", 1)); }},
 };

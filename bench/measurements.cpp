@@ -112,7 +112,12 @@ double Measurements::Take(std::string_view name) {
     if (name == "first_frame")
         return m_firstFrame;
     if (name == "memory_growth")
-        return MemoryGrowth();
+        return MemoryGrowth(Demo::DrawFlange);
+    if (name == "model_memory_growth") {
+        if (!m_device3D)
+            throw std::runtime_error("only the 3D device draws the model");
+        return MemoryGrowth(Demo::DrawModel);
+    }
 
     if (m_segments.size() < kManyLines)
         m_segments = ScatteredSegments(kManyLines);
@@ -215,10 +220,10 @@ double Measurements::AllocationsPerLine() {
     return static_cast<double>(m_allocations->Count() - before) / kLines;
 }
 
-double Measurements::MemoryGrowth() {
+double Measurements::MemoryGrowth(void (*scene)(Host::View&)) {
     const auto residentAfter = [&](int frames) {
         for (int frame = 0; frame < frames; ++frame)
-            Frame([&] { Demo::DrawFlange(m_view); });
+            Frame([&] { scene(m_view); });
         return ResidentBytes();
     };
     const double atFrame100 = residentAfter(100);

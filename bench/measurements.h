@@ -35,7 +35,8 @@ private:
     double LinesFrame(size_t count);
     double FloorFrame();
     double AllocationsPerLine();
-    double MemoryGrowth();
+    /// The working set at frame 1,000 of a scene over frame 100.
+    double MemoryGrowth(void (*scene)(Host::View&));
 
     /// The calling thread's time in `submit(i)` for every i below `count`, without the flushes: those are made between
     /// the timed runs of `batch` calls, each too short to fill a stream.

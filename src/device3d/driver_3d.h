@@ -922,6 +922,8 @@ private:
                                    VX_CachedData** built = nullptr);
 
     std::set<VX_CachedData*> m_ownedCopies;
+    /// The points of a surface as the three-component coordinates of a cube map, kept for the next such surface.
+    std::vector<ZT_Parameter> m_pointCoordinates;
 
     // Host textures (host_textures.cpp)
 

@@ -1,6 +1,8 @@
 // What the 3D device's batches and materials read of it, and its table of materials by kind.
 #include "device3d/driver_3d.h"
 
+#include "hq2d/oit_manager.h"
+
 #include <utility>
 
 namespace Brivant::Graphics {
@@ -43,7 +45,14 @@ FragmentFacts VX_Driver::Fragments() const {
     // Direct3D 12 draws the engine path without the per-pixel lists.
     const bool lists = Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData() &&
                        Record().Kind() != DeviceKind::Direct3D12;
-    return {.linkedLists = lists};
+    FragmentFacts facts{.linkedLists = lists};
+    // The section's stamp and the lists' capacity, as the 2D pipeline's fragments take them: the resolve reads only
+    // the fragments stamped with its section, and the capacity keeps the lists within their buffer.
+    if (const HQ2D::HQLinkedListOITManager* manager = lists ? Global().TransparencyManager() : nullptr) {
+        facts.frameStamp = manager->FrameStamp();
+        facts.fragmentCapacity = manager->FragmentCapacity();
+    }
+    return facts;
 }
 
 LogicalMapping2D VX_Driver::LogicalCoordinates() const {

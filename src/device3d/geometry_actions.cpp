@@ -16,6 +16,7 @@
 #include "device3d/host_textures.h"
 #include "device3d/lights.h"
 #include "device3d/material_cache.h"
+#include "device3d/mesh_lists.h"
 #include "device3d/rendition_compare.h"
 #include "device3d/strip_edges.h"
 
@@ -198,9 +199,25 @@ VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& o
     } else if (!options.ShadowPass()) {
         state.constantColor = rendition.color();
     }
-    if (options.textureCoordinates && !options.gooch && !options.zebra) {
-        state.textures[0] = {
-            .parameters = OrNull(data.vertex_parameters()), .kind = 2, .width = std::max(data.parameter_width(), 1)};
+    if (options.textureCoordinates && (layout & LayoutCode::kTextured3) != 0) {
+        // A cube map is looked up by direction: the points themselves are its coordinates.
+        m_pointCoordinates.resize(static_cast<size_t>(data.point_count()));
+        for (size_t point = 0; point < m_pointCoordinates.size(); ++point) {
+            if (data.is_double()) {
+                const ZT_Point_D& p = data.points_d()[point];
+                m_pointCoordinates[point] = {float(p.x), float(p.y), float(p.z)};
+            } else {
+                const ZT_Point& p = data.points()[point];
+                m_pointCoordinates[point] = {p.x, p.y, p.z};
+            }
+        }
+        state.textures[0] = {.parameters = m_pointCoordinates.data(), .kind = 3, .width = 1};
+        if constexpr (std::is_same_v<Set, ZT_Shell>)
+            state.textureIndices[0] = data.connectivity().data();
+    } else if (options.textureCoordinates && !options.gooch && !options.zebra) {
+        state.textures[0] = {.parameters = OrNull(data.vertex_parameters()),
+                             .kind = static_cast<uint32_t>(std::max(CoordinateCount(m_currentTexture), 2)),
+                             .width = std::max(data.parameter_width(), 1)};
         if constexpr (std::is_same_v<Set, ZT_Shell>)
             state.textureIndices[0] = OrNull(data.corner_list(ZT_Corner_List::Texture0));
     }
@@ -298,9 +315,7 @@ bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition)
     Apply3DState(rendition);
     const bool shadowPass = IsDrawingShadowMap();
     // A texture that cannot be made leaves the surface to the host.
-    // Three coordinates (cube maps) are left to the host as well: the lit slot that their layout takes draws
-    // nothing while such a record is current.
-    if (bindable && !shadowPass && (!BindHostTexture(rendition) || CoordinateCount(m_currentTexture) == 3)) {
+    if (bindable && !shadowPass && !BindHostTexture(rendition)) {
         SetTextureTransform(nullptr);
         return false;
     }
@@ -341,6 +356,8 @@ bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition)
             options.textureCoordinates = !set->vertex_parameters().empty();
         } else if (bindable && m_currentTexture) {
             options.textureCoordinates = true;
+            // A cube map's coordinates are the points, lit by the vertex normals' layout.
+            options.vertexNormals = m_currentTexture->coordinateCount == 3;
         }
         if (lit || gooch || zebra) {
             options.bothSides = bothSides;
@@ -438,7 +455,8 @@ void VX_Driver::DrawCachedLineStrip(const ZT_Linestrip& strip, const VertexOptio
 
 void VX_Driver::draw_3d_shell(const ZT_Rendition& rendition, const ZT_Shell& shell) {
     CountPrimitive(m_stats, m_stats.counts.shells, shell ? shell->point_count() : 0);
-    if (!VX_Global::IsEnabled() || Record().resourcesReleased || DrawCachedShell(shell, rendition))
+    if (!VX_Global::IsEnabled() || Record().resourcesReleased || (shell && !ShellListsStayWithin(*shell)) ||
+        DrawCachedShell(shell, rendition))
         return;
     if (rendition.shading_mode() != ZT_Shading_Mode::PerPixel) {
         ZD_Standard_Draw_3D_Shell(*this, rendition, shell);
@@ -454,6 +472,8 @@ void VX_Driver::draw_3d_tristrip(const ZT_Rendition& rendition, const ZT_Tristri
     if (!VX_Global::IsEnabled() || Record().resourcesReleased)
         return;
     CountPrimitive(m_stats, m_stats.counts.triangleStrips, strip ? strip->point_count() : 0);
+    if (strip && !StripListStaysWithin(*strip, StripList::Triangles))
+        return;
     if ((rendition.face_flags() & ZT_Face_Flag::Edges) != 0) {
         DrawEdgesOfStrip(rendition, strip);
         return;
@@ -496,6 +516,8 @@ void VX_Driver::draw_3d_linestrip(const ZT_Rendition& rendition, const ZT_Linest
         strip->point_count() < 2)
         return;
     CountPrimitive(m_stats, m_stats.counts.lineStrips, strip->point_count());
+    if (!StripListStaysWithin(*strip, StripList::Polylines))
+        return;
     const bool takes = rendition.line_pattern() < 1 && rendition.line_weight() < 2 &&
                        rendition.cutting_planes().count() <= kMaxCuttingPlanes &&
                        rendition.shader().kind() != ZT_Shader_Kind::Programmable && strip->vertex_normals().empty() &&

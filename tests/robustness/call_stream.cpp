@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 
+#include "calls_3d.h"
 #include "device3d/host_interface_3d.h"
 #include "driver/host_interface.h"
 #include "host/typeface.h"
@@ -661,10 +662,10 @@ std::span<const CallKind> CallKinds() {
 // The stream
 
 CallStream::CallStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, bool bothApis,
-                       bool callsOptions)
+                       bool callsOptions, bool records3D)
     : m_seed(seed), m_hostility(hostility), m_random(seed), m_patterns(patterns), m_callsOptions(callsOptions) {
-    for (std::span<const CallKind> kinds :
-         {CallKinds(), callsOptions ? OptionCallKinds() : std::span<const CallKind>()}) {
+    for (std::span<const CallKind> kinds : {CallKinds(), callsOptions ? OptionCallKinds() : std::span<const CallKind>(),
+                                            records3D ? Device3DCallKinds() : std::span<const CallKind>()}) {
         for (const CallKind& kind : kinds) {
             if (bothApis && !kind.drawsOnBothApis)
                 continue;
@@ -821,7 +822,7 @@ void DrawLongTermData(CallContext& context) {
 
 Host::Picture DrawOrdinaryFrame(View& view, const PatternPool& patterns) {
     constexpr uint64_t kOrdinarySeed = 0x5EED;
-    CallStream stream(kOrdinarySeed, Hostility::Ordinary, patterns, true, false);
+    CallStream stream(kOrdinarySeed, Hostility::Ordinary, patterns, true, false, IsDevice3D(view));
     return stream.DrawPicture(view);
 }
 

@@ -127,6 +127,10 @@ struct CallKind {
     bool holdsCalls = false;
     /// Whether it changes how later lines are drawn, so that a picture of the lines alone keeps it too.
     bool changesLines = false;
+    /// Whether both APIs draw it alike within long-term data. Direct3D 12 draws the 3D device's engine path there
+    /// without the per-pixel lists, so translucent 3D geometry blends in the order drawn on it and in the order of
+    /// depth on Direct3D 11; a compared stream keeps such kinds out of long-term data.
+    bool alikeInLongTermData = true;
 };
 
 std::span<const CallKind> CallKinds();
@@ -135,9 +139,9 @@ std::span<const CallKind> CallKinds();
 class CallStream {
 public:
     /// `bothApis` keeps out the kinds of call that only one API draws; `callsOptions` adds the named options' calls
-    /// and settings to the drawing.
-    CallStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, bool bothApis,
-               bool callsOptions = true);
+    /// and settings to the drawing; `records3D` the 3D device's own records and options.
+    CallStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, bool bothApis, bool callsOptions = true,
+               bool records3D = false);
 
     uint64_t Seed() const { return m_seed; }
     /// The level that the stream last set.
@@ -231,7 +235,7 @@ inline constexpr int kOrdinaryWidth = 64;
 inline constexpr int kOrdinaryHeight = 48;
 
 /// A fixed picture of ordinary drawing calls at the view's level, with patterns of its own and none of the named
-/// options: what a hostile stream must leave drawable.
+/// options, and on the 3D device its 3D records too: what a hostile stream must leave drawable.
 Host::Picture DrawOrdinaryFrame(Host::View& view, const PatternPool& patterns);
 
 }  // namespace Brivant::Graphics::Testing

@@ -2,15 +2,20 @@
 
 #include <windows.h>
 
+#include <qrn/diagnostics.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <format>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -237,9 +242,13 @@ namespace {
 class Player {
 public:
     explicit Player(PlayerJob job) : m_job(std::move(job)) {}
+    ~Player() { QRN::Diagnostics::SetListener({}); }
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
 
     void Run() {
         SetProgress("start");
+        ReportProgramMisses();
         // The module reads the font-engine setting when it first starts a level.
         if (m_job.api == kDx12)
             Host::SelectTextRenderer();
@@ -262,6 +271,10 @@ public:
 
 private:
     bool IsHostile() const { return m_job.hostility == Hostility::Hostile; }
+    /// The hostile stream through the 3D device plays its 3D records too. The compared one leaves them out: the two
+    /// APIs' pictures of them differ beyond the rules of the 2D records, in colour and in alpha, where no rule for
+    /// them has been worked out yet.
+    bool Plays3DRecords() const { return m_job.device3D && IsHostile(); }
 
     void SetProgress(const std::string& text) const {
         std::ofstream(ProgressPath(m_job), std::ios::trunc) << text;
@@ -269,7 +282,27 @@ private:
         std::fflush(stdout);
     }
 
-    void Finding(const std::string& text) const { Append(FindingsPath(m_job), text); }
+    void Finding(const std::string& text) const {
+        const std::scoped_lock lock(m_findingsMutex);
+        Append(FindingsPath(m_job), text);
+    }
+
+    /// A program that the engine's store lacks is compiled at run time, or refused, and then draws nothing: a picture
+    /// that both APIs leave blank alike, or a draw lost on one of them, says less than its name. Each is reported
+    /// once, with the seed that first needed it.
+    void ReportProgramMisses() {
+        QRN::Diagnostics::SetListener([this](const QRN::Diagnostics::Event& event) {
+            if (event.kind != QRN::Diagnostics::EventKind::ProgramMiss)
+                return;
+            {
+                const std::scoped_lock lock(m_findingsMutex);
+                if (!m_missedPrograms.insert(event.detail).second)
+                    return;
+            }
+            Finding(std::format("{}: seed {}: the engine's program store lacks {}", m_job.api.name,
+                                m_currentSeed.load(), event.detail));
+        });
+    }
 
     /// The ordinary frame at every level, before any hostile call. It is drawn twice, and the two must agree: a first
     /// picture at a new level has been seen to lack most of its primitives.
@@ -291,7 +324,8 @@ private:
     }
 
     void PlaySeed(Host::View& view, const PatternPool& patterns, uint64_t seed) {
-        CallStream stream(seed, m_job.hostility, patterns, !IsHostile());
+        m_currentSeed = seed;
+        CallStream stream(seed, m_job.hostility, patterns, !IsHostile(), true, Plays3DRecords());
         ApplyNarrowing(stream);
         int frame = 0;
         try {
@@ -419,6 +453,10 @@ private:
     PlayerJob m_job;
     PatternPool m_ordinaryPatterns{Hostility::Ordinary};
     std::map<Level, Picture> m_references;
+    /// The seed being played, for what the engine reports from the draw thread.
+    std::atomic<uint64_t> m_currentSeed = 0;
+    mutable std::mutex m_findingsMutex;
+    std::set<std::string> m_missedPrograms;
 };
 
 /// A player's process: it runs no tests, only the job on its command line.

@@ -543,8 +543,10 @@ TEST_P(GeometryActions, SampleTheHostTextureInEveryLightPass) {
     EXPECT_EQ(Blue(yellow), 0);
 }
 
-TEST_P(GeometryActions, LeaveSurfacesTexturedByThreeCoordinatesToTheHost) {
+TEST_P(GeometryActions, DrawASurfaceTexturedByThreeCoordinatesInItsLitColour) {
     // A texture whose filter samples by three coordinates: a cube map, and a two-dimensional texture of dimension 2.
+    // Its layout takes the untextured lit slot, with the points as coordinates: the surface shows its own diffuse
+    // colour under a white light straight onto it.
     ZT_Shared_Image faces(2, 3, ZT_Raster_Format::RGB32);
     for (int y = 0; y < 3; ++y)
         std::ranges::fill(faces->writable_row(y), uint8_t{0x80});
@@ -555,19 +557,24 @@ TEST_P(GeometryActions, LeaveSurfacesTexturedByThreeCoordinatesToTheHost) {
     volume->filter.kind = ZT_Filter_Kind::Mipmapped;
     volume->dimension = 2;
     for (const ZT_Texture& texture : {ZT_Texture(cube), ZT_Texture(volume)}) {
-        ZT_Rendition view = CameraView(0xFF00FF00);
+        ZT_Rendition view = CameraView(0xFFFFFFFF);
         view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
-        view.set_surface(ZT_Surface({.texture = texture}));
+        view.set_surface(ZT_Surface({.diffuse = {0, 1, 0, 1}, .texture = texture}));
         Begin();
         ZT_Shell shell = Square();
         shell.Detach().set_vertex_parameters(std::vector<ZT_Parameter>(4), 1);
         shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
         shell.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
         Driver().draw(ZT_Actions::Shell3D, view, shell);
-        EXPECT_EQ(CopyOn(*shell), nullptr);
-        EXPECT_EQ(Driver().CurrentTextureRecord(), nullptr);
-        // The host's routine draws it.
-        EXPECT_NE(At(EndAndRead(), 30, 30), kWhite);
+        const VX_CachedTexture* record = Driver().CurrentTextureRecord();
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->coordinateCount, 3u);
+        const VX_CachedData* copy = CopyOn(*shell);
+        ASSERT_NE(copy, nullptr);
+        const Picture picture = EndAndRead();
+        KeepPicture(picture, "three coordinates");
+        EXPECT_EQ(At(picture, 30, 30), 0xFF00FF00u);
+        EXPECT_EQ(At(picture, 45, 30), kWhite);
     }
 }
 

@@ -1,0 +1,24 @@
+// Whether the lists of a host mesh stay within it: every index of its connectivity names one of its points, a strip
+// list ends where the list does, and the runs of a shell add up to its corners. The packers, the edge finder and the
+// consolidator read these lists without bounds, so a set that breaks them is drawn by neither path.
+//
+// A strip list gives each strip's leading points (two for triangles, one for polylines), then pairs of a point and a
+// piece (a triangle or a segment); a complemented point ends its strip, a complemented piece the list. Natural lists
+// are made by the driver where a set has none, so an empty list passes.
+#pragma once
+
+#include <zarvo/geometry3d.h>
+
+#include <cstdint>
+
+namespace Brivant::Graphics {
+
+/// What a strip list joins: triangles, whose strips lead with two points, or polylines, which lead with one.
+enum class StripList : uint8_t { Triangles, Polylines };
+
+/// A strip list of the kind over `data`'s points and pieces.
+bool StripListStaysWithin(const ZT_Segment_Set_Data& data, StripList kind);
+/// The runs, the corners and the per-corner lists of a shell.
+bool ShellListsStayWithin(const ZT_Complex_Segment_Set_Data& data);
+
+}  // namespace Brivant::Graphics

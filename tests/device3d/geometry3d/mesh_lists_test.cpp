@@ -1,0 +1,89 @@
+// Which host meshes keep their lists within their points, and so may be packed, edged and consolidated.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "device3d/mesh_lists.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+/// Five points along x.
+std::vector<ZT_Point> FivePoints() {
+    return {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}};
+}
+
+struct ListCase {
+    const char* name;
+    std::vector<int32_t> list;
+    bool within;
+};
+
+TEST(MeshLists, TakeTriangleStripListsThatEndWithinTheirPoints) {
+    // A strip of the five points leads with two, then pairs a point with its triangle; ~4 and ~2 end the list.
+    const ListCase cases[] = {
+        {"no list: the natural one", {}, true},
+        {"one strip of five points", {0, 1, 2, 0, 3, 1, ~4, ~2}, true},
+        {"two strips", {0, 1, ~2, 0, 2, 3, ~4, ~1}, true},
+        {"a point beyond the last", {0, 1, 2, 0, 3, 1, ~5, ~2}, false},
+        {"a lead point beyond the last", {0, 7, ~2, ~0}, false},
+        {"the largest index", {0, 1, 0x7FFFFFFF, ~0}, false},
+        {"no end to the list", {0, 1, 2, 0, 3, 1}, false},
+        {"a pair cut short", {0, 1, 2, 0, 3}, false},
+        {"a lead alone", {0}, false},
+    };
+    for (const ListCase& test : cases) {
+        ZT_Tristrip strip(FivePoints());
+        if (!test.list.empty())
+            strip.Detach().set_connectivity(test.list);
+        EXPECT_EQ(StripListStaysWithin(*strip, StripList::Triangles), test.within) << test.name;
+    }
+}
+
+TEST(MeshLists, TakePolylineListsWhosePiecesHaveTheirValues) {
+    const std::vector<int32_t> natural = {0, 1, 0, 2, 1, 3, 2, ~4, ~3};
+    ZT_Linestrip strip(FivePoints());
+    strip.Detach().set_connectivity(natural);
+    EXPECT_TRUE(StripListStaysWithin(*strip, StripList::Polylines));
+    // Cut before its end, it runs out.
+    strip.Detach().set_connectivity(std::vector<int32_t>{0, 1, 0, 2, 1});
+    EXPECT_FALSE(StripListStaysWithin(*strip, StripList::Polylines));
+    strip.Detach().set_connectivity(natural);
+    // Colours at the segments: four for the four segments, but the list names a fifth.
+    strip.Detach().set_segment_colors(std::vector<ZT_RGB32>(4));
+    EXPECT_TRUE(StripListStaysWithin(*strip, StripList::Polylines));
+    strip.Detach().set_connectivity(std::vector<int32_t>{0, 1, 0, 2, 1, 3, 2, ~4, ~4});
+    EXPECT_FALSE(StripListStaysWithin(*strip, StripList::Polylines));
+}
+
+TEST(MeshLists, TakeShellsWhoseCornersAndCornerListsNameWhatTheyHave) {
+    const auto shell = [](std::vector<int32_t> corners) {
+        ZT_Shell made(FivePoints());
+        made.Detach().set_polygons(std::vector<int32_t>{3, 4}, std::vector<int32_t>{0, 1, 2, 1, 2, 3, 4});
+        if (!corners.empty())
+            made.Detach().set_connectivity(corners);
+        return made;
+    };
+    EXPECT_TRUE(ShellListsStayWithin(*shell({})));
+    // A face whose corners are two points only is a face the host may hand: it covers nothing.
+    EXPECT_TRUE(ShellListsStayWithin(*shell({0, 1, 1, 1, 2, 3, 4})));
+    EXPECT_FALSE(ShellListsStayWithin(*shell({0, 1, 5, 1, 2, 3, 4})));
+    EXPECT_FALSE(ShellListsStayWithin(*shell({0, 1, -1, 1, 2, 3, 4})));
+    // Corners that no longer add up to the runs.
+    EXPECT_FALSE(ShellListsStayWithin(*shell({0, 1, 2, 1, 2, 3})));
+
+    ZT_Shell normals = shell({});
+    normals.Detach().set_vertex_normals(std::vector<ZT_Vector>(2, {0, 0, 1}));
+    normals.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 0, 1, 0, 1, 1});
+    EXPECT_TRUE(ShellListsStayWithin(*normals));
+    normals.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 0, 1, 0, 1, 2});
+    EXPECT_FALSE(ShellListsStayWithin(*normals));
+    // Colours given in their other form count as well.
+    ZT_Shell colors = shell({});
+    colors.Detach().set_vertex_colors(std::vector<ZT_RGBA>(3));
+    colors.Detach().set_corner_list(ZT_Corner_List::Color, std::vector<int32_t>{0, 1, 2, 0, 1, 2, 2});
+    EXPECT_TRUE(ShellListsStayWithin(*colors));
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

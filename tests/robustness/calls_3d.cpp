@@ -1,0 +1,392 @@
+#include "calls_3d.h"
+
+#include <verascan/point_cloud.h>
+#include <zarvo/actions.h>
+#include <zarvo/camera.h>
+#include <zarvo/geometry3d.h>
+#include <zarvo/lighting.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "call_stream.h"
+#include "device3d/host_interface_3d.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using Host::View;
+namespace Record = ZT_Actions;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+/// The most calls that one consolidation bracket holds.
+constexpr int kMostConsolidated = 6;
+
+ZT_Precision Precision(StreamRandom& random) {
+    return random.OneIn(2) ? ZT_Precision::Single : ZT_Precision::Double;
+}
+
+/// A camera that sees the whole window: orthographic at one unit a pixel with world (x, y) on the centre of pixel
+/// (x, y), or perspective from a little off the axis. A hostile one now and then is singular or not a number.
+ZT_Camera Camera(CallValues& values, const View& view) {
+    StreamRandom& random = values.Random();
+    const double centerX = view.Width() / 2.0 - 0.5;
+    const double centerY = view.Height() / 2.0 - 0.5;
+    const bool perspective = random.OneIn(3);
+    ZT_Camera_Setup setup{.position = {centerX, centerY, 10},
+                          .target = {centerX, centerY, 0},
+                          .field_width = double(view.Width()),
+                          .field_height = double(view.Height()),
+                          .projection = perspective ? 0 : 1};
+    if (perspective)
+        setup.position = {centerX + random.Real(-5, 5), centerY + random.Real(-5, 5), random.Real(40, 200)};
+    if (values.Strike()) {
+        switch (random.Below(8)) {
+            case 0: setup.position = setup.target; break;
+            case 1: setup.field_width = setup.field_height = 0; break;
+            case 2: setup.up = {0, 0, 1}; break;  // Along the line of sight.
+            case 3: setup.near_factor = random.OneIn(2) ? 0 : -1; break;
+            case 4: setup.depth_factor = random.OneIn(2) ? 0 : kInfinity; break;
+            case 5: setup.position.x = kNaN; break;
+            case 6: setup.field_width = kInfinity; break;
+            case 7: setup.position.z = 1e19; break;
+        }
+    }
+    return ZT_Camera(setup, Precision(random));
+}
+
+/// A modelling matrix that moves the model a little and turns it about z; a hostile one is NaN, infinite, singular
+/// or huge.
+ZT_Matrix ModellingMatrix(CallValues& values) {
+    StreamRandom& random = values.Random();
+    const double angle = random.Real(-0.3, 0.3);
+    ZT_Matrix_Elements<double> elements{{{std::cos(angle), std::sin(angle), 0, 0},
+                                         {-std::sin(angle), std::cos(angle), 0, 0},
+                                         {0, 0, 1, 0},
+                                         {random.Real(-4, 4), random.Real(-4, 4), 0, 1}}};
+    if (values.Strike()) {
+        constexpr double kEdges[] = {kNaN, kInfinity, 0, 1e19, -1e19};
+        const double edge = random.Pick(std::span(kEdges));
+        if (random.OneIn(2))
+            elements[size_t(random.Below(4))][size_t(random.Below(4))] = edge;
+        else
+            for (auto& row : elements)
+                row.fill(edge);
+    }
+    return ZT_Matrix(elements, Precision(random));
+}
+
+ZT_Light_List Lights(CallValues& values) {
+    StreamRandom& random = values.Random();
+    std::vector<ZT_Light> lights;
+    const int count = values.IsHostile() && random.OneIn(10) ? random.Between(9, 40) : random.Between(1, 3);
+    for (int i = 0; i < count; ++i) {
+        const ZT_Light_Color color{float(random.Real(0.2, 1)), float(random.Real(0.2, 1)), float(random.Real(0.2, 1))};
+        const ZT_Vector_D direction{values.Real(-1, 1), values.Real(-1, 1), values.Real(-1, -0.2)};
+        const ZT_Point_D position{values.Real(-50, 200), values.Real(-50, 200), values.Real(10, 100)};
+        switch (random.Below(4)) {
+            case 0: lights.push_back(ZT_Light::ambient(color)); break;
+            case 1: lights.push_back(ZT_Light::distant(color, direction)); break;
+            case 2: lights.push_back(ZT_Light::point(color, position)); break;
+            case 3:
+                lights.push_back(
+                    ZT_Light::spot(color, position, direction, values.Real(0, 0.5), values.Real(0.5, 1.5)));
+                break;
+        }
+    }
+    return ZT_Light_List(std::move(lights));
+}
+
+ZT_Cutting_Plane_Set CuttingPlanes(CallValues& values, const View& view) {
+    StreamRandom& random = values.Random();
+    // Past eight planes the driver hands the geometry to the host.
+    std::vector<ZT_Plane> planes(size_t(random.OneIn(8) ? random.Between(7, 12) : random.Between(1, 3)));
+    for (ZT_Plane& plane : planes) {
+        // Through a point of the window, facing a way in the plane of the window or a little out of it.
+        const double angle = random.Real(0, 6.3);
+        const float a = float(std::cos(angle));
+        const float b = float(std::sin(angle));
+        const float c = float(random.Real(-0.3, 0.3));
+        const float x = values.Coordinate<float>(0, view.Width());
+        const float y = values.Coordinate<float>(0, view.Height());
+        plane = {a, b, c, -(a * x + b * y)};
+    }
+    return ZT_Cutting_Plane_Set(std::move(planes));
+}
+
+/// The pen of the call with a 3D view of the window, and now and then lights, cutting planes, a modelling matrix and
+/// the face settings of surfaces.
+ZT_Rendition ViewOf(CallContext& context) {
+    CallValues& values = context.values;
+    StreamRandom& random = context.Random();
+    const View& view = context.view;
+    ZT_Rendition pen = context.pen;
+    pen.set_window_rectangle(view.Bounds());
+    pen.set_view_rectangle(view.Bounds());
+    pen.set_window_sub_rectangle(view.Bounds());
+    pen.set_camera(Camera(values, view));
+    if (random.OneIn(2))
+        pen.set_light_list(Lights(values));
+    if (random.OneIn(5))
+        pen.set_cutting_planes(CuttingPlanes(values, view));
+    if (random.OneIn(4))
+        pen.set_modelling_matrix(ModellingMatrix(values));
+    if (random.OneIn(3)) {
+        constexpr ZT_Shading_Mode kModes[] = {ZT_Shading_Mode::Flat, ZT_Shading_Mode::Smooth,
+                                              ZT_Shading_Mode::PerPixel};
+        pen.set_shading_mode(random.Pick(std::span(kModes)));
+    }
+    if (random.OneIn(4))
+        pen.set_single_sided(true);
+    if (random.OneIn(4))
+        pen.set_depth_test(random.OneIn(2));
+    if (random.OneIn(6)) {
+        constexpr uint32_t kFlags[] = {ZT_Face_Flag::Blend, ZT_Face_Flag::ReverseCulling, ZT_Face_Flag::Edges,
+                                       ZT_Face_Flag::IgnoreVertexColors, ZT_Face_Flag::IgnoreFaceColors};
+        pen.set_face_flags(random.Pick(std::span(kFlags)) | (random.OneIn(3) ? ZT_Face_Flag::Edges : 0));
+    }
+    return pen;
+}
+
+/// Points about the window in world space, a little before and behind the plane of the target.
+std::vector<ZT_Point> WorldPoints(CallContext& context, int count) {
+    const View& view = context.view;
+    std::vector<ZT_Point> points(size_t(std::max(count, 0)));
+    for (ZT_Point& point : points) {
+        point = {context.values.Coordinate<float>(-view.Width() / 4.0, view.Width() * 1.25),
+                 context.values.Coordinate<float>(-view.Height() / 4.0, view.Height() * 1.25),
+                 context.values.Coordinate<float>(-3, 3)};
+    }
+    return points;
+}
+
+/// How many points a 3D primitive has: mostly a few, now and then many; a hostile count may be none, or a count far
+/// beyond what one batch holds.
+int PointCount(CallContext& context, int fewest) {
+    if (context.values.IsHostile() && context.Random().OneIn(40))
+        return 20000;
+    return std::max(context.values.Count(fewest, context.Random().OneIn(10) ? 300 : 16), 0);
+}
+
+/// Normals, colours and texture coordinates at the vertices, now and then.
+void AddVertexValues(CallContext& context, ZT_Vertex_Set_Data& data, int count) {
+    StreamRandom& random = context.Random();
+    CallValues& values = context.values;
+    const size_t points = size_t(count);
+    if (random.OneIn(2)) {
+        std::vector<ZT_Vector> normals(points);
+        for (ZT_Vector& normal : normals)
+            normal = {float(values.Real(-0.3, 0.3)), float(values.Real(-0.3, 0.3)), 1};
+        data.set_vertex_normals(normals);
+    }
+    if (random.OneIn(3)) {
+        std::vector<ZT_RGB32> colors(points);
+        for (ZT_RGB32& color : colors) {
+            color = values.Color(true);
+            // After the colour is drawn up, so that the call's other numbers stay as they are.
+            if (context.stream.WithoutVertexColors())
+                color = context.pen.color();
+        }
+        data.set_vertex_colors(colors);
+    }
+    if (random.OneIn(4)) {
+        std::vector<ZT_Parameter> parameters(points);
+        for (ZT_Parameter& parameter : parameters)
+            parameter = {float(values.Real(0, 1)), float(values.Real(0, 1)), 0};
+        data.set_vertex_parameters(parameters, random.Between(2, 3));
+    }
+}
+
+/// A connectivity list of values anywhere, and among them indices out of range: what a hostile host may hand.
+std::vector<int32_t> WildConnectivity(CallContext& context, int points) {
+    StreamRandom& random = context.Random();
+    std::vector<int32_t> list(size_t(random.Between(0, 24)));
+    for (int32_t& index : list) {
+        const int32_t wild[] = {points,
+                                ~points,
+                                -1,
+                                std::numeric_limits<int32_t>::max(),
+                                std::numeric_limits<int32_t>::min(),
+                                random.Between(0, std::max(points - 1, 0))};
+        index = random.Pick(std::span(wild));
+    }
+    return list;
+}
+
+void DrawShell(CallContext& c) {
+    const int count = PointCount(c, 3);
+    const std::vector<ZT_Point> points = WorldPoints(c, count);
+    ZT_Shell shell(points);
+    ZT_Complex_Segment_Set_Data& data = shell.Detach();
+    // Faces of three to five corners among the points; with none, a shell of no faces.
+    std::vector<int32_t> sizes;
+    std::vector<int32_t> corners;
+    if (count > 0) {
+        const int faces = c.Random().Between(1, std::min(count, 40));
+        for (int face = 0; face < faces; ++face) {
+            const int size = c.Random().Between(3, 5);
+            sizes.push_back(size);
+            for (int corner = 0; corner < size; ++corner)
+                corners.push_back(c.Random().Below(count));
+        }
+    }
+    // Now and then a face whose corners are two points alone, which covers nothing.
+    if (!sizes.empty() && c.Random().OneIn(6)) {
+        const int32_t other = c.Random().Below(count);
+        corners[1] = other;
+        for (size_t corner = 2; corner < size_t(sizes.front()); ++corner)
+            corners[corner] = other;
+    }
+    data.set_polygons(sizes, corners);
+    if (c.values.Strike()) {
+        // Corners out of range, in lists of the same length that the faces' sizes still add up to.
+        for (int32_t& corner : corners) {
+            if (c.Random().OneIn(3))
+                corner = c.Random().OneIn(2) ? count + c.Random().Below(5) : -1 - c.Random().Below(5);
+        }
+        data.set_connectivity(corners);
+    }
+    AddVertexValues(c, data, count);
+    c.view.Draw(Record::Shell3D, ViewOf(c), shell);
+}
+
+template <class Strip>
+void DrawStrip(CallContext& c, ZT_Action<void(ZT_Renderer_Data&, const ZT_Rendition&, const Strip&)> record) {
+    const int count = PointCount(c, 2);
+    const std::vector<ZT_Point> points = WorldPoints(c, count);
+    Strip strip(points);
+    AddVertexValues(c, strip.Detach(), count);
+    if (c.values.Strike())
+        strip.Detach().set_connectivity(WildConnectivity(c, count));
+    c.view.Draw(record, ViewOf(c), strip);
+}
+
+void DrawPointSet(CallContext& c, ZT_Action<ZT_Draw_Point_Set> record) {
+    const std::vector<ZT_Point> points = WorldPoints(c, PointCount(c, 2));
+    c.view.Draw(record, ViewOf(c), ZT_Point_Set(points));
+}
+
+void DrawRenderBuffer(CallContext& c) {
+    StreamRandom& random = c.Random();
+    CallValues& values = c.values;
+    const auto kind = ZT_Render_Buffer_Kind{random.Between(1, 3)};
+    const uint32_t flags = uint32_t(random.Below(4));
+    const int vertices = PointCount(c, 3);
+    const std::vector<ZT_Point> points = WorldPoints(c, vertices);
+    std::vector<float> floats;
+    for (const ZT_Point& point : points) {
+        floats.insert(floats.end(), {point.x, point.y, point.z});
+        if (flags & ZT_Render_Buffer_Flag::Normal)
+            floats.insert(floats.end(), {0, 0, 1});
+        if (flags & ZT_Render_Buffer_Flag::Color)
+            floats.push_back(std::bit_cast<float>(values.Color(true).argb()));
+    }
+    std::vector<uint32_t> indices;
+    if (vertices > 0 && random.OneIn(2)) {
+        indices.resize(size_t(random.Between(1, 3 * vertices)));
+        for (uint32_t& index : indices)
+            index = uint32_t(random.Below(vertices));
+    }
+    auto* data = new ZT_RenderBuffer_Data(kind, flags, std::move(floats), std::move(indices));
+    const ZT_RenderBuffer buffer(data);
+    data->set_color(values.Color(true), random.OneIn(2));
+    data->set_shading(random.OneIn(2));
+    data->set_no_culling(random.OneIn(2));
+    data->set_wireframe(random.OneIn(4));
+    // Drawn by the host where the driver answers false; the stream's host draws nothing of its own.
+    c.view.Get(Options::DrawRenderBuffer)(&c.view.Device(), ViewOf(c), buffer);
+}
+
+void DrawPointCloud(CallContext& c) {
+    StreamRandom& random = c.Random();
+    CallValues& values = c.values;
+    QRN::Devices::IPointCloudModule::Scan scan;
+    for (const ZT_Point& point : WorldPoints(c, c.values.Count(1, 40)))
+        scan.points.push_back({point.x, point.y, point.z, values.Color(true).argb()});
+    ZT_Point_Cloud cloud;
+    ZT_Point_Cloud_Data& data = cloud.Detach();
+    data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
+    const float size = float(values.Real(1, 4));
+    data.settings.point_size = {size, 1, 16};
+    data.settings.color_mode = random.Between(0, 7);
+    data.settings.color = values.Color(true);
+    if (random.OneIn(3))
+        data.settings.transform = ModellingMatrix(values);
+    const uint32_t flags = values.IsHostile() && random.OneIn(4) ? uint32_t(random.Next()) : uint32_t(random.Below(4));
+    c.view.Get(Options::DrawPointCloud)(&c.view.Device(), ViewOf(c), cloud, flags);
+}
+
+/// A 3D record that a consolidation bracket holds, drawn up from numbers of its own, so that a picture of the lines
+/// alone can leave out the others without changing its line strips.
+void DrawSmall3D(CallContext& c) {
+    StreamRandom random(c.Random().Next());
+    CallValues values(random, c.values.IsHostile() ? Hostility::Hostile : Hostility::Ordinary);
+    CallContext small{c.stream, c.view, values, c.patterns, c.pen};
+    const int kind = random.Below(3);
+    if (kind == 0) {
+        if (!c.stream.LeavesOutStrokesOf(c.pen))
+            DrawStrip(small, Record::Linestrip3D);
+        return;
+    }
+    if (c.stream.StrokesOnly())
+        return;
+    if (kind == 1)
+        DrawStrip(small, Record::Tristrip3D);
+    else
+        DrawShell(small);
+}
+
+/// "Begin Consolidation", a few small 3D primitives, now and then a suspension or a flush among them, and "End
+/// Consolidation". A hostile stream now and then leaves out the end or begins twice.
+void Consolidate(CallContext& c) {
+    View& view = c.view;
+    StreamRandom& random = c.Random();
+    ZT_Device_Data* device = &view.Device();
+    const bool hostile = c.values.IsHostile();
+    view.Get(Options::BeginConsolidation)(device);
+    if (hostile && random.OneIn(8))
+        view.Get(Options::BeginConsolidation)(device);
+    const int count = random.Between(1, kMostConsolidated);
+    for (int i = 0; i < count; ++i) {
+        if (random.OneIn(8)) {
+            view.Get(Options::SuspendConsolidation)(device);
+            DrawSmall3D(c);
+            if (!(hostile && random.OneIn(4)))
+                view.Get(Options::ResumeConsolidation)(device);
+            continue;
+        }
+        if (random.OneIn(10))
+            view.Get(Options::FlushConsolidation)(device);
+        DrawSmall3D(c);
+    }
+    if (!(hostile && random.OneIn(6)))
+        view.Get(Options::EndConsolidation)(device);
+    if (hostile && random.OneIn(8))
+        view.Get(Options::EndConsolidation)(device);
+}
+
+const CallKind kDevice3DCallKinds[] = {
+    {"shell", 4, true, DrawShell},
+    {"triangle strip 3D", 3, true, [](CallContext& c) { DrawStrip(c, Record::Tristrip3D); }},
+    {"line strip 3D", 3, true, [](CallContext& c) { DrawStrip(c, Record::Linestrip3D); }, true},
+    {"polyline 3D", 2, true, [](CallContext& c) { DrawPointSet(c, Record::Polyline3D); }, true},
+    {"polytriangle 3D", 2, true, [](CallContext& c) { DrawPointSet(c, Record::Polytriangle3D); }},
+    {"render buffer", 2, true, DrawRenderBuffer},
+    {"point cloud", 1, true, DrawPointCloud},
+    {"consolidation", 2, true, Consolidate, false, true},
+};
+
+}  // namespace
+
+std::span<const CallKind> Device3DCallKinds() {
+    return kDevice3DCallKinds;
+}
+
+}  // namespace Brivant::Graphics::Testing

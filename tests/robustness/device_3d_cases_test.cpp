@@ -1,0 +1,109 @@
+// The smallest cases of what the streams through the 3D device found, drawn through the loaded module on both APIs.
+#include <gtest/gtest.h>
+#include <zarvo/actions.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "call_stream.h"
+#include "driver/host_interface.h"
+#include "host/driver_module.h"
+#include "host/view.h"
+#include "option_calls.h"
+#include "support/api.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using Host::Level;
+using Host::Picture;
+namespace Record = ZT_Actions;
+
+constexpr uint32_t kWindow = 0xFF202020;
+constexpr Level kEveryLevel[] = {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced};
+
+class Device3DCases : public ::testing::TestWithParam<Api> {
+protected:
+    Host::View& Open(Level level, int width, int height) {
+        const std::string_view api = GetParam().name;
+        m_view.reset();
+        m_view.emplace(m_module, Host::ViewSettings{.width = width,
+                                                    .height = height,
+                                                    .level = level,
+                                                    .virtualDevice = std::wstring(api.begin(), api.end()),
+                                                    .device3D = true});
+        return *m_view;
+    }
+
+    static int64_t InkedPixels(const Picture& picture) {
+        return std::ranges::count_if(picture.Pixels(), [](uint32_t pixel) { return pixel != kWindow; });
+    }
+
+private:
+    Host::DriverModule m_module;
+    std::optional<Host::View> m_view;
+};
+INSTANTIATE_ON_EVERY_API(Device3DCases);
+
+// Within long-term data on Direct3D 11 the Fallback and Advanced levels draw such a line through the solid effect's
+// variant for the per-pixel lists; without it in the engine's store the line was lost.
+TEST_P(Device3DCases, DrawAWideLineInLogicalCoordinatesAsWellInLongTermDataAsOutsideIt) {
+    for (const Level level : kEveryLevel) {
+        SCOPED_TRACE(NameOf(level));
+        Host::View& view = Open(level, 151, 30);
+        view.Get(Options::Enable2DRetainMode)(true);
+        RetainModeInterface* retained = Options::RetainMode.In(view.Device().offered_options());
+        ASSERT_NE(retained, nullptr);
+        // Logical coordinates are the window's own.
+        retained->UpdateLogicalCoordinates(WindowOf(view), WindowOf(view));
+        ZT_Rendition pen = view.Pen(0xFF28A386);
+        pen.set_line_weight(9);
+        pen.set_integer_coordinates(true);
+        const ZT_DCI_Point line[] = {{20, 15, 0}, {120, 15, 0}};
+
+        int64_t inked[2] = {};
+        for (const bool longTerm : {false, true}) {
+            view.BeginPicture(kWindow);
+            if (longTerm)
+                view.BeginLongTermData();
+            view.Draw(Record::Polyline<ZT_Space::kDCI>, pen, 2, line);
+            if (longTerm)
+                view.EndLongTermData();
+            inked[longTerm] = InkedPixels(EndAndRead(view));
+        }
+        // At least the line's body: 100 pixels long and 9 wide.
+        EXPECT_GE(inked[false], 900);
+        EXPECT_EQ(inked[true], inked[false]);
+    }
+}
+
+// On Direct3D 11 the engine path puts translucent long-term data into the per-pixel lists. Its fragments were stamped
+// with section 0 whatever the section, so the resolve found them in one section of 64 alone: the first picture after
+// an establish (which starts the stamps afresh) lost them, and so did every picture after the next.
+TEST_P(Device3DCases, DrawTranslucentLongTermStripsInEveryPicture) {
+    Host::View& view = Open(Level::Basic, 64, 48);
+    for (const Level level : kEveryLevel) {
+        SCOPED_TRACE(NameOf(level));
+        view.SetLevel(level);
+        const ZT_DCI_Point strip[] = {{4, 4, 0}, {60, 4, 0}, {4, 44, 0}, {60, 44, 0}};
+        const ZT_RGB32 colors[] = {ZT_RGB32::from_argb(0x80FF0000), ZT_RGB32::from_argb(0x8000FF00),
+                                   ZT_RGB32::from_argb(0x800000FF), ZT_RGB32::from_argb(0x80FFFF00)};
+        ZT_Rendition pen = view.Pen(0xFF808080);
+        pen.set_transparency(true);
+        int64_t inked[3] = {};
+        for (int picture = 0; picture < 3; ++picture) {
+            view.BeginPicture(kWindow);
+            view.BeginLongTermData();
+            view.Draw(Record::GouraudPolytriangle<ZT_Space::kDCI>, pen, 4, strip, colors);
+            view.EndLongTermData();
+            inked[picture] = InkedPixels(EndAndRead(view));
+        }
+        // Two triangles of 56 by 40 pixels, whose edges may leave a row and a column.
+        for (const int64_t pixels : inked)
+            EXPECT_GE(pixels, 55 * 39);
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
