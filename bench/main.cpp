@@ -102,6 +102,8 @@ constexpr Figure kFigures[] = {
      [] { return Ratio({"Dx12:engine", "ns_per_triangle"}, {"Dx12:3d", "ns_per_triangle"}, 9); }},
     {"engine2d.triangle_cost_serial",
      [] { return Ratio({"Dx12:engine/serial", "ns_per_triangle"}, {"Dx12:3d/serial", "ns_per_triangle"}, 9); }},
+    // A frame of 100,000 short smooth lines: the engine path's instanced lines against the 2D pipeline's.
+    {"lines3d.smooth_frame", [] { return Ratio({"Dx12:engine", "smooth_lines"}, {"Dx12:3d", "smooth_lines"}, 9); }},
     {"engine2d.draws_per_frame", [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_lines"); }},
     {"engine2d.screen_draws_per_frame",
      [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_screen_lines"); }},

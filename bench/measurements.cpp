@@ -125,6 +125,8 @@ double Measurements::Take(std::string_view name) {
         return FloorFrame();
     if (name == "lines" || name == "many_lines")
         return LinesFrame(name == "lines" ? kLines : kManyLines);
+    if (name == "smooth_lines")
+        return SmoothLinesFrame();
     if (name == "allocations_per_line")
         return AllocationsPerLine();
     if (name == "polylines_immediate" || name == "polylines_by_handle")
@@ -197,6 +199,17 @@ void Measurements::DrawSegments(size_t count) {
 double Measurements::LinesFrame(size_t count) {
     const Stopwatch stopwatch;
     Frame([&] { DrawSegments(count); });
+    return stopwatch.Milliseconds();
+}
+
+double Measurements::SmoothLinesFrame() {
+    ZT_Rendition pen = m_view.Pen(kLineColor);
+    pen.set_anti_aliasing(true);
+    const Stopwatch stopwatch;
+    Frame([&] {
+        for (const Segment& segment : std::span(m_segments).first(kLines))
+            m_view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, segment.ends);
+    });
     return stopwatch.Milliseconds();
 }
 

@@ -33,6 +33,8 @@ private:
     void DrawSegments(size_t count);
 
     double LinesFrame(size_t count);
+    /// A frame of 100,000 short smooth lines.
+    double SmoothLinesFrame();
     double FloorFrame();
     double AllocationsPerLine();
     /// The working set at frame 1,000 of a scene over frame 100.

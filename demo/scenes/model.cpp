@@ -4,8 +4,10 @@
 #include <verascan/point_cloud.h>
 #include <zarvo/camera.h>
 #include <zarvo/geometry3d.h>
+#include <zarvo/image.h>
 #include <zarvo/lighting.h>
 #include <zarvo/material.h>
+#include <zarvo/texture.h>
 
 #include <algorithm>
 #include <any>
@@ -44,6 +46,24 @@ constexpr float kShaftBottom = -40;
 constexpr float kShaftTop = 110;
 constexpr int kScanRings = 60;
 constexpr int kScanPointsPerRing = 60;
+
+/// The machined finish of the turned faces: rows of grey that vary a little, a texel a millimetre along the profile
+/// and the same all the way round, as a lathe leaves them.
+constexpr int kGrainRows = 64;
+
+/// Turning marks: light rows and dark ones, from a fixed seed, so that every picture is the same.
+ZT_Simple_Image_Texture TurningMarks() {
+    ZT_Shared_Image image(1, kGrainRows, ZT_Raster_Format::RGB32);
+    uint32_t noise = 0x9E3779B9;
+    for (int y = 0; y < kGrainRows; ++y) {
+        noise = noise * 1664525 + 1013904223;
+        const auto level = static_cast<uint8_t>(216 + (noise >> 24) % 40);
+        std::span<uint8_t> row = image->writable_row(y);
+        row[0] = row[1] = row[2] = level;  // Blue, green, red.
+        row[3] = 0xFF;
+    }
+    return ZT_Simple_Image_Texture(image);
+}
 
 /// A point of the flange's half section: distance from the axis and height along it, in millimetres.
 struct ProfilePoint {
@@ -127,24 +147,33 @@ ZT_Vector Turned(ZT_Vector normal, float angle) {
 ZT_Shell TurnedShell() {
     std::vector<ZT_Point> points;
     std::vector<ZT_Vector> normals;
+    std::vector<ZT_Parameter> texels;
     std::vector<int32_t> sizes;
     std::vector<int32_t> corners;
+    float along = 0;
     for (const ProfileEdge& edge : ProfileEdges()) {
+        const float length = std::hypot(edge.to.r - edge.from.r, edge.to.z - edge.from.z);
         sizes.push_back(2 * (kTurns + 1));
         for (int step = 0; step <= kTurns; ++step) {
             const float angle = TurnAngle(step);
             corners.push_back(static_cast<int32_t>(points.size()));
             points.push_back(Turned(edge.to, angle));
             normals.push_back(Turned(edge.toNormal, angle));
+            texels.push_back({0, (along + length) / kGrainRows, 0});
             corners.push_back(static_cast<int32_t>(points.size()));
             points.push_back(Turned(edge.from, angle));
             normals.push_back(Turned(edge.fromNormal, angle));
+            texels.push_back({0, along / kGrainRows, 0});
         }
+        along += length;
     }
     ZT_Shell shell(points);
-    shell.Detach().set_polygons(sizes, corners);
-    shell.Detach().set_vertex_normals(normals);
-    shell.Detach().set_corner_list(ZT_Corner_List::Normal, corners);
+    ZT_Complex_Segment_Set_Data& data = shell.Detach();
+    data.set_polygons(sizes, corners);
+    data.set_vertex_normals(normals);
+    data.set_corner_list(ZT_Corner_List::Normal, corners);
+    data.set_vertex_parameters(texels, 1);
+    data.set_corner_list(ZT_Corner_List::Texture0, corners);
     return shell;
 }
 
@@ -352,6 +381,7 @@ private:
 /// The model, made once for each view: the driver keeps its GPU copies on it from one picture to the next.
 struct ModelGeometry {
     ZT_Shell part = TurnedShell();
+    ZT_Simple_Image_Texture marks = TurningMarks();
     ZT_Shell cutFaces = CutFaces();
     std::vector<ZT_Tristrip> edges = KeptFaceStrips();
     std::vector<ZT_Tristrip> bolts = [] {
@@ -371,15 +401,17 @@ ModelGeometry& GeometryOf(Host::View& view) {
     return *std::any_cast<ModelGeometry>(&data);
 }
 
-/// A material of the colour, with a highlight of `specular` grey that narrows as `shininess` grows.
-ZT_Surface Finish(uint32_t color, float specular, float shininess) {
+/// A material of the colour, with a highlight of `specular` grey that narrows as `shininess` grows, and the
+/// texture's colours over it.
+ZT_Surface Finish(uint32_t color, float specular, float shininess, ZT_Texture texture = {}) {
     const ZT_RGB32 rgb = ZT_RGB32::from_argb(color);
     const ZT_RGBA diffuse{rgb.r / 255.0f, rgb.g / 255.0f, rgb.b / 255.0f, 1};
     return ZT_Surface({.kind = ZT_Surface_Kind::Standard,
                        .ambient = diffuse,
                        .diffuse = diffuse,
                        .specular = {specular, specular, specular, 1},
-                       .shininess = shininess});
+                       .shininess = shininess,
+                       .texture = std::move(texture)});
 }
 
 ZT_Rendition ModelView(Host::View& view, const ModelCamera& camera, uint32_t color) {
@@ -401,7 +433,7 @@ ZT_Cutting_Plane_Set CuttingPlane() {
 
 void DrawPart(Host::View& view, const ModelCamera& camera, ModelGeometry& model) {
     ZT_Rendition steel = ModelView(view, camera, kSteel);
-    steel.set_surface(Finish(kSteel, 0.45f, 10));
+    steel.set_surface(Finish(kSteel, 0.45f, 10, model.marks));
     steel.set_cutting_planes(CuttingPlane());
     view.Draw(ZT_Actions::Shell3D, steel, model.part);
     ZT_Rendition cut = ModelView(view, camera, kCut);
@@ -439,12 +471,29 @@ void DrawShaft(Host::View& view, const ModelCamera& camera, const ModelGeometry&
         (*draw)(&view.Device(), ModelView(view, camera, kInk), model.shaft, 0);
 }
 
-/// The sheet's marks, laid over the view where the camera puts the part.
-void DrawAnnotations(Host::View& view, const ModelCamera& camera) {
+/// The host's draw-order byte, which the 3D device reads wherever the host has pointed it. It is set only while the
+/// sheet is drawn: in draw order the device lays each primitive over the last, as on paper, which is no way to draw a
+/// model.
+bool g_drawOrder = false;
+
+/// The sheet's border, title block and notes, which lie clear of the part, go the 2D pipeline's way: the 3D device
+/// takes it while the host is in Quib mode with its draw-order byte set.
+void DrawSheet(Host::View& view) {
+    const auto quibMode = view.Find(Options::SetQuibMode);
+    if (quibMode)
+        (*quibMode)(true, &view.Device());
+    g_drawOrder = true;
     Sheet sheet(view);
     DrawFrame(sheet);
     sheet.Label({594, 140}, L"MODEL  \u2013  SECTION A\u2013A", 15, Align::Left, kFaintInk);
+    g_drawOrder = false;
+    if (quibMode)
+        (*quibMode)(false, &view.Device());
+}
 
+/// The marks on the part go the 3D device's own way, the engine path, over the model where the camera puts it.
+void DrawMarks(Host::View& view, const ModelCamera& camera) {
+    Sheet sheet(view);
     // The hub's length, upright beside it.
     const ZT_Point hubFoot = camera.Window({-kHubRadius, 0, kPlateThickness});
     const ZT_Point hubTop = camera.Window({-kHubRadius, 0, kLength});
@@ -471,13 +520,19 @@ void DrawAnnotations(Host::View& view, const ModelCamera& camera) {
 
 }  // namespace
 
+void PrepareModel(Host::View& view) {
+    view.Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&g_drawOrder));
+    view.Establish();
+}
+
 void DrawModel(Host::View& view) {
     const ModelCamera camera;
     ModelGeometry& model = GeometryOf(view);
+    DrawSheet(view);
     DrawPart(view, camera, model);
     DrawBolts(view, camera, model);
     DrawShaft(view, camera, model);
-    DrawAnnotations(view, camera);
+    DrawMarks(view, camera);
 }
 
 }  // namespace Brivant::Demo

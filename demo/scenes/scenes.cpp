@@ -21,7 +21,7 @@ constexpr Scene kScenes[] = {
     {.name = "transparency", .draw = DrawTransparency, .levels = kListLevels},
     {.name = "retained", .draw = DrawRetained, .levels = kRetainedLevels, .prepare = EnableRetainedMode},
     {.name = "text", .draw = DrawLettering, .levels = kTextLevels, .needsFontEngine = true},
-    {.name = "model", .draw = DrawModel, .needs3DDevice = true},
+    {.name = "model", .draw = DrawModel, .prepare = PrepareModel, .needs3DDevice = true},
 };
 
 }  // namespace

@@ -41,6 +41,7 @@ void DrawTransparency(Host::View& view);
 void DrawLettering(Host::View& view);
 void EnableRetainedMode(Host::View& view);
 void DrawRetained(Host::View& view);
+void PrepareModel(Host::View& view);
 void DrawModel(Host::View& view);
 
 }  // namespace Brivant::Demo

@@ -284,6 +284,8 @@ public:
     const ZebraValues& Zebra() const override { return m_zebra; }
     GoochValues& Gooch() { return m_gooch; }
     const GoochValues& Gooch() const override { return m_gooch; }
+    /// The shadows of a shadow-map set are weighed by the surfaces' normals; on unless a test says otherwise.
+    void SetShadowNormals(bool on) { m_shadowNormals = on; }
     /// While the driver draws into its incremental layer, the Simple materials write each pixel's depth into the
     /// layer's second target, and the Phong materials while the depth-write flag is set.
     bool DrawsIncrementally() const override { return m_drawsIncrementally; }
@@ -599,6 +601,15 @@ private:
     void SetAntiAliasing(int32_t type);
     bool AntiAliasingReady() const;
     bool IsDrawingShadowMap() const;
+    /// The host's "Render Shadow Map Target" object: the map being drawn; null outside a depth pass.
+    const ZT_Shadow_Map* ShadowMapTarget() const;
+    /// Makes the depth-map targets of the map being drawn and caches them on its image; false when either is refused,
+    /// and then nothing is attached.
+    bool RenderDepthMap();
+    /// Binds the targets of the map being drawn, made first when its image has none, for the picture that begins.
+    void UpdateDepthMap();
+    bool ShadowMapIsPerspective() const override;
+    bool ShadowMaps(ShadowMapFacts& facts) const override;
 
     // driver_3d_clears.cpp
     bool CanClear();
@@ -807,6 +818,7 @@ private:
 
     const void* m_shadowMapTarget = nullptr;  ///< Set during a depth pass.
     const VX_ShadowMapSet* m_shadowMapSet = nullptr;
+    bool m_shadowNormals = true;
     const void* m_handednessMatrix = nullptr;
     const VX_FontEngineHolder* m_fontEngine = nullptr;
     double m_unitScale = 1;

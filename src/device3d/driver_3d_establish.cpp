@@ -249,6 +249,15 @@ bool VX_Driver::ReadStartupOptions() {
         Record().ClearTranslations(true);
         Global().compressTextures = compress;
     }
+    // A shadow map whose image carries nothing of this module's gets its targets now; the host learns of a refusal.
+    if (const ZT_Shadow_Map* map = ShadowMapTarget(); map && *map && (*map)->image) {
+        const ZT_Cached_Data* cached = (*map)->image->cached_data();
+        if (!cached || cached->type_tag() != &VX_Global::kCachedDataTag) {
+            (*map)->image->invalidate_cached_data();
+            if (!RenderDepthMap())
+                return false;
+        }
+    }
     if (const double scale = OptionValue(options, "Unit Scale").as_double(); scale != m_unitScale) {
         m_unitScale = scale;
         m_unitCode = UnitCodeOfScale(scale);

@@ -39,7 +39,10 @@ void VX_Driver::begin_picture() {
 
     if (m_pictureDepth == 1)
         m_stats.BeginFrame();
-    RedrawIncremental();
+    if (m_shadowMapTarget)
+        UpdateDepthMap();
+    else
+        RedrawIncremental();
     if (m_level)
         m_level->BeginFrame();
     global.OpenDeviceFrame();

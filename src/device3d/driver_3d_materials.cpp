@@ -6,6 +6,7 @@
 #include "effects/glow_materials.h"
 #include "effects/line_materials.h"
 #include "effects/simple_effect.h"
+#include "effects/special_materials.h"
 #include "effects/stock_materials.h"
 #include "effects/surface_materials.h"
 #include "effects/vertex_color_materials.h"
@@ -19,6 +20,8 @@ constexpr size_t kPhongEffectName = 1;
 constexpr size_t kPhongTextureEffectName = 2;
 constexpr size_t kPhongPVCEffectName = 3;
 constexpr size_t kPhongTexturePVCEffectName = 4;
+constexpr size_t kDepthEffectName = 5;
+constexpr size_t kShadowMapEffectName = 6;
 constexpr size_t kLineGlowEffectName = 7;
 constexpr size_t kPointGlowEffectName = 8;
 constexpr size_t kLineInstanceAAEffectName = 10;
@@ -47,6 +50,10 @@ std::unique_ptr<VX_Material> VX_Driver::CreateMaterial(uint32_t kind) {
             return std::make_unique<VX_PhongTextureMaterialPVC>(*this, names[kPhongTexturePVCEffectName]);
         case MaterialKind::kGooch: return std::make_unique<VX_GoochMaterial>(*this, names[kGoochEffectName]);
         case MaterialKind::kZebra: return std::make_unique<VX_ZebraMaterial>(*this);
+        case MaterialKind::kShadowMapDepth: return std::make_unique<VX_DepthMaterial>(*this, names[kDepthEffectName]);
+        case MaterialKind::kShadowMapped:
+            return std::make_unique<VX_ShadowMaterial>(*this, names[kShadowMapEffectName],
+                                                       Record().Capabilities().pixelShader3);
         case MaterialKind::kLineGlow: return std::make_unique<VX_LineGlowMaterial>(*this, names[kLineGlowEffectName]);
         case MaterialKind::kPointGlow:
             return std::make_unique<VX_PointGlowMaterial>(*this, names[kPointGlowEffectName]);

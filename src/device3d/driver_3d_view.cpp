@@ -34,19 +34,6 @@ bool IsPositive(uint32_t stamp) {
     return static_cast<int32_t>(stamp) > 0;
 }
 
-CameraFrame FrameOf(const ZT_Camera& camera) {
-    const ZT_Camera_Setup setup = camera.setup();
-    return {
-        .eyeDistance = camera.eye_distance(),
-        .fieldWidth = setup.field_width,
-        .fieldHeight = setup.field_height,
-        .orthographic = setup.projection != 0,
-        .nearFactor = setup.near_factor,
-        .depthFactor = setup.depth_factor,
-        .stretched = setup.stretch,
-    };
-}
-
 /// `held` when it already has the value: a view that is set up again for every picture then makes no new matrix. No
 /// one changes a shared matrix in place, so sharing it is safe.
 Ref<SharedMatrix> Shared(const ADevMatrix& matrix, const Ref<SharedMatrix>& held) {

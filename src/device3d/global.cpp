@@ -95,6 +95,8 @@ VX_Global::~VX_Global() {
     ShutdownRenderers();
     std::fflush(stdout);
     caches.InvalidateImageData();
+    // The maps went with their images; their depth buffers and sampler go before the device.
+    depthMaps = {};
     caches.ReleaseCachedGeometry();
     caches.ReleaseCachedTextures();
     CloseVideoMemoryQuery();

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "device3d/device_record.h"
 #include "device3d/host_textures.h"
@@ -19,6 +20,28 @@ namespace Brivant::Graphics {
 
 class VX_MaterialCache;
 class VX_CachedData;
+
+/// The targets of the shadow maps that the drivers have drawn, listed process-wide.
+struct DepthMapLists {
+    /// One a map: its float target and the host's "Render Shadow Map Target" object that made it, for as long as its
+    /// image keeps the targets.
+    struct Map {
+        const Devices::ATarget* target = nullptr;
+        const void* producer = nullptr;
+    };
+    /// One depth buffer serves every map of its size on its device. Never dropped: a map of that size is likely to
+    /// come again.
+    struct DepthBuffer {
+        Ref<Devices::ATarget> target;
+        const Devices::AVirtualDevice* device = nullptr;
+        uint32_t width = 0;
+        uint32_t height = 0;
+    };
+    std::vector<Map> maps;
+    std::vector<DepthBuffer> depthBuffers;
+    /// Every map's lookups: the nearest texel, and outside the map the farthest depth, which shadows nothing.
+    Ref<Devices::ASamplerState> sampler;
+};
 
 /// What the drivers keep on host objects, listed so that it can be let go of together.
 struct VX_GlobalCaches {
@@ -111,6 +134,8 @@ public:
     uint32_t lightGeneration = 0;
 
     VX_GlobalCaches caches;
+    /// The shadow maps' depth targets, and the depth buffers that the maps of one size share.
+    DepthMapLists depthMaps;
     /// The names under which the engine knows the 3D device's effects.
     const std::array<QRN::Objects::UString, kEffectCount> effectNames;
     /// The module's own options, which "Debugging Parameters" sets.

@@ -17,6 +17,19 @@ constexpr double kPixelProjectionTolerance = 0.001;
 
 }  // namespace
 
+CameraFrame FrameOf(const ZT_Camera& camera) {
+    const ZT_Camera_Setup setup = camera.setup();
+    return {
+        .eyeDistance = camera.eye_distance(),
+        .fieldWidth = setup.field_width,
+        .fieldHeight = setup.field_height,
+        .orthographic = setup.projection != 0,
+        .nearFactor = setup.near_factor,
+        .depthFactor = setup.depth_factor,
+        .stretched = setup.stretch,
+    };
+}
+
 AspectScale FitAspect(const CameraFrame& camera, double viewWidth, double viewHeight, bool mirrored) {
     AspectScale scale;
     if (!camera.stretched) {

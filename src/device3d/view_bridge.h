@@ -10,6 +10,7 @@
 #pragma once
 
 #include <qrn/matrix.h>
+#include <zarvo/camera.h>
 #include <zarvo/matrix.h>
 #include <zarvo/values.h>
 
@@ -43,6 +44,9 @@ struct CameraFrame {
     double depthFactor = 1;  ///< k: an orthographic view holds the depths of 2 d k about the target.
     bool stretched = false;  ///< The field fills the view whatever their aspects.
 };
+
+/// What the projections take of a host camera's settings.
+CameraFrame FrameOf(const ZT_Camera& camera);
 
 /// A camera's projection and view, as the shadow-map effect takes them.
 struct CameraViewProjection {

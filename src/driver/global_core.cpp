@@ -101,7 +101,9 @@ void VX_Global_Core::ReadGpuAdoption() {
     else if (const char* text = std::getenv("2D_GPU_ADOPTION"))
         configuration.geometry = HQGeomFlags(static_cast<uint32_t>(std::atoi(text)));
     else
-        configuration.geometry = kAdvancedGeometry;
+        // The drawing level's own flags (those of Advanced, the first level): this runs again whenever a device
+        // changes its API, which must not hand Basic or Medium the switches of Advanced on one API and not the other.
+        configuration.geometry = GeometryOf(configuration.level);
 }
 
 std::vector<RMBucketManager*> VX_Global_Core::Managers() const {

@@ -86,7 +86,7 @@ public:
     /// Positive levels count round 1, 2, 3; the others stand as they are.
     void SetConfigurationLevel(int32_t level);
     void SetTransparencyEnabled(bool on);
-    /// Takes the geometry flags from `2D_GPU_ADOPTION`.
+    /// Takes the geometry flags from `2D_GPU_ADOPTION`, or from the drawing level when it is unset.
     void ReadGpuAdoption();
 
     /// Releases the transparency buffers and the renderers. Every driver's targets are stale afterwards.

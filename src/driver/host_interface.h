@@ -3,6 +3,7 @@
 #pragma once
 
 #include <zarvo/device.h>
+#include <zarvo/shadow_map.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -30,12 +31,8 @@ public:
     virtual ~VX_PrivateInterface() = default;
 };
 
-/// The shadow maps of a scene, as far as a driver looks at them.
-struct VX_ShadowMapSet {
-    static constexpr uint32_t kIdle = 0xFFFFFFFF;
-
-    uint32_t index = kIdle;  ///< The map that is being applied.
-};
+/// The shadow maps of a scene: what the option "Shadow Map Set" points to.
+using VX_ShadowMapSet = ZT_Shadow_Map_Set;
 
 /// Places the window rectangle of a device within its target.
 struct VX_Viewport {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace Brivant::Graphics {
 
@@ -72,6 +73,35 @@ struct GoochValues {
     float diffuseCool = 0.2f;
 };
 
+/// One map of the driver's shadow-map set, resolved by the driver for the shadow effect.
+struct ShadowMapInput {
+    int32_t lightClass = 0;  ///< The host's: 2 distant, 3 point, 4 spot; any other casts no shadow.
+    std::array<float, 3> color{1, 1, 1};
+    /// Towards a distant light; the position of a point or spot light.
+    std::array<float, 3> vector{0, 0, 1};
+    int32_t falloff = 0;  ///< 0 none, 1 inverse distance, 2 inverse square distance.
+    float range = 1e19f;  ///< Beyond it a point or spot light casts nothing; 1e19 without a limit.
+    /// World to the light's clip space, as the map was drawn.
+    QRN::Objects::ADevMatrix viewProjection;
+    /// A spot light's cone on the map: its centre (0 to 1) and its squared radius.
+    std::array<float, 3> circle{0.5f, 0.5f, 0.25f};
+    /// Over the map's depths.
+    QRN::Objects::Ref<Devices::TextureInstance> texture;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+/// What the shadow material takes of the driver while a shadow-map set is active.
+struct ShadowMapFacts {
+    std::vector<ShadowMapInput> maps;
+    bool normals = true;  ///< The light functions weigh the shadow by the surface's normal.
+    float bias = 0.2f;    ///< World units by which surfaces are pushed towards their lights.
+    QRN::Objects::Ref<Devices::ASamplerState> sampler;
+    /// The model matrix followed by the host's handedness matrix.
+    QRN::Objects::ADevMatrix modelToHandedWorld;
+    bool advancedMaterials = false;  ///< The lookups filter over 2 x 2 texels.
+};
+
 /// The source of texture coordinates of a texture record that maps the environment.
 inline constexpr uint32_t kEnvironmentMapping = 3;
 
@@ -120,6 +150,12 @@ public:
     /// The surface materials that can are to write each pixel's depth into the second target; never, for a driver
     /// without one.
     virtual bool DepthWriteFlag() const { return false; }
+    /// The shadow-map set being applied, each map with its depths; false without an active set, or when a map of it
+    /// has no depths of this driver, and then nothing of the set is to be written.
+    virtual bool ShadowMaps(ShadowMapFacts& /*facts*/) const { return false; }
+    /// The camera that the shadow map being drawn is seen from is a perspective one (also when the map has none,
+    /// as a default camera is); true for a driver that draws no shadow maps.
+    virtual bool ShadowMapIsPerspective() const { return true; }
     virtual FragmentFacts Fragments() const = 0;
     virtual LogicalMapping2D LogicalCoordinates() const = 0;
 

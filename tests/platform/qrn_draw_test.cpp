@@ -1503,6 +1503,50 @@ TEST_P(QrnDraw, IntegerInputsReceiveDenormalAndNaNPatternsBitForBitFromBothStrea
         Shows(Picture(), [&](int x, int y) { return x >= 2 && x < 10 && y >= 2 && y < 6 ? Argb(0, 255, 0) : kBlack; }));
 }
 
+TEST_P(QrnDraw, InstancesStartModifiedAndKeepTheirNestedInstanceForOneNestedEffectOnly) {
+    const Ref<IRenderEffect> solid = m_device->Caches().Effects().Acquire(Intern(kStockSolid));
+    const Ref<IRenderEffect> basic = m_device->Caches().Effects().Acquire(Intern(kStockBasicMaterial));
+    ASSERT_TRUE(solid && basic);
+    const Ref<EffectInstance> outer = solid->NewInstance();
+    EXPECT_TRUE(outer->Values().IsModified()) << "a new instance has every value to give";
+    outer->Values().ClearDirty();
+    outer->IsTransparent(false);
+    EXPECT_FALSE(outer->Values().IsModified()) << "the flag did not change";
+    outer->IsTransparent(true);
+    EXPECT_TRUE(outer->Values().IsModified()) << "a key made before the change is stale";
+    EXPECT_TRUE(outer->IsTransparent());
+
+    // The nested slot owns one reference; binding the same effect again keeps it, another effect drops it.
+    NestedEffectData& data = outer->InitNestedEffectData(*basic);
+    EXPECT_EQ(data.Effect(), basic.Get());
+    EXPECT_TRUE(data.IsDirty());
+    data.ClearDirty();
+    const Ref<EffectInstance> nested = basic->NewInstance();
+    nested->AddRef();
+    data.LocalInstance().store(nested.Get());
+    EXPECT_EQ(nested->RefCount(), 2u);
+    outer->InitNestedEffectData(*basic);
+    EXPECT_FALSE(data.IsDirty());
+    EXPECT_EQ(data.LocalInstance().load(), nested.Get());
+    data.SetDirty();
+    EXPECT_TRUE(outer->NestedData().IsDirty());
+    data.ClearDirty();
+    outer->InitNestedEffectData(*solid);
+    EXPECT_TRUE(data.IsDirty());
+    EXPECT_EQ(data.LocalInstance().load(), nullptr);
+    EXPECT_EQ(nested->RefCount(), 1u);
+
+    // An instance that goes takes its nested instance's reference with it.
+    {
+        const Ref<EffectInstance> holder = solid->NewInstance();
+        holder->InitNestedEffectData(*basic);
+        nested->AddRef();
+        holder->NestedData().LocalInstance().store(nested.Get());
+        EXPECT_EQ(nested->RefCount(), 2u);
+    }
+    EXPECT_EQ(nested->RefCount(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Apis, QrnDraw, testing::ValuesIn(EveryEngineApi()), ApiName);
 
 }  // namespace

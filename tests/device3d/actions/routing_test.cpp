@@ -64,6 +64,16 @@ TEST_P(Routing3D, SendsWideLinesToTheColouredRoutineWhenTheConfigurationAsks) {
     }
 }
 
+/// Basic's geometry switches keep wide lines off the 2D pipeline on either API, although a device that picks its API
+/// makes the process read its geometry switches again.
+TEST_P(Routing3D, SendsWideLinesToTheColouredRoutineAtBasicOnEitherApi) {
+    View3D& view = OpenAt(Level::Basic);
+    ZT_Rendition pen = Pen(view, kRed);
+    pen.set_line_weight(3);
+    Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, kLine);
+    EXPECT_EQ(CountOf(Routines(), "ZD_Standard_Draw_DC_Colorized_Polyline"), 1u);
+}
+
 /// A glowing plain line is the 2D pipeline's at any width; a glowing one-colour line of the colour list is not.
 TEST_P(Routing3D, KeepsWideGlowingPlainLinesOnThe2DPipeline) {
     View3D& view = OpenAt(Level::Medium);

@@ -4,6 +4,7 @@
 #include <qrn/diagnostics.h>
 #include <zarvo/camera.h>
 #include <zarvo/material.h>
+#include <zarvo/shadow_map.h>
 #include <zarvo/texture.h>
 
 #include <algorithm>
@@ -216,6 +217,54 @@ TEST_P(GeometryActions, DrawEveryLightPassOfALitShellAddingEachAfterTheFirst) {
     const auto unlitLog = Logged([&] { Driver().draw(ZT_Actions::Shell3D, unlit, unlitShell); });
     EXPECT_EQ(CountOf(unlitLog, Diagnostics::LogKind::Draw), 1);
     EXPECT_EQ(At(EndAndRead(), 30, 30), 0xFF643219u);
+}
+
+TEST_P(GeometryActions, DrawALargeLitStripIntoAShadowMapOnceAndKeepNoBuffersOfItsOwn) {
+    // Nine lights are two passes anywhere else; a depth map takes one, and a strip too large for an empty batch,
+    // which would get buffers of its own, draws from them once and gives them back.
+    const ZT_Light light = ZT_Light::distant({1, 1, 1}, {0, 0, -1});
+    ZT_Shadow_Map map(ZT_Shared_Image(64, 64, ZT_Raster_Format::RGB32), light,
+                      ZT_Camera({.position = {100, 50, 20},
+                                 .target = {100, 50, 0},
+                                 .field_width = 200,
+                                 .field_height = 200,
+                                 .projection = 1},
+                                ZT_Precision::Single));
+    Driver().set_option("Render Shadow Map Target", &map);
+    ASSERT_EQ(static_cast<ZT_Device_Data&>(Driver()).establish_all(), kEstablished);
+    Driver().begin_picture_all();
+    ZT_Rendition view(Driver());
+    view.set_window_rectangle({0, 63, 0, 63});
+    view.set_view_rectangle({0, 63, 0, 63});
+    view.set_window_sub_rectangle({0, 63, 0, 63});
+    view.set_window_color(ZT_RGB32::from_argb(kWhite));
+    view.set_camera(map->camera);
+    view.set_light_list(ZT_Light_List(std::vector<ZT_Light>(9, light)));
+    Driver().draw(ZT_Actions::Window, view);
+    Driver().draw(ZT_Actions::Background, view);
+    ZT_Tristrip strip = LongStrip(20'000);
+    strip.Detach().set_vertex_normals(std::vector<ZT_Vector>(20'000, {0, 0, 1}));
+    static int drawBegins = 0;
+    drawBegins = 0;
+    std::optional<VX_DrawHooks>& hooks = VX_Driver::Global().device.drawHooks;
+    ASSERT_TRUE(hooks);
+    hooks->drawBegin = reinterpret_cast<void*>(+[](const ZT_Option_Table*) { ++drawBegins; });
+    const auto log = Logged([&] { Driver().draw(ZT_Actions::Tristrip3D, view, strip); });
+    // Edges are seen, not cast: a strip drawn with edges alone puts nothing into the map.
+    ZT_Rendition edgeView = view;
+    edgeView.set_face_flags(ZT_Face_Flag::Edges);
+    edgeView.set_line_weight(4);
+    const ZT_Tristrip edged(SquareAt(20, 20, 20));
+    const auto edgeLog = Logged([&] { Driver().draw(ZT_Actions::Tristrip3D, edgeView, edged); });
+    hooks->drawBegin = nullptr;
+    Driver().end_picture_all();
+    Driver().set_option("Render Shadow Map Target", nullptr);
+    ASSERT_EQ(static_cast<ZT_Device_Data&>(Driver()).establish_all(), kEstablished);
+    EXPECT_EQ(drawBegins, 1);
+    EXPECT_EQ(CountOf(log, Diagnostics::LogKind::Draw), 1);
+    ASSERT_NE(CopyOn(*strip), nullptr);
+    EXPECT_FALSE(CopyOn(*strip)->IsDedicated());
+    EXPECT_EQ(CountOf(edgeLog, Diagnostics::LogKind::Draw), 0);
 }
 
 TEST_P(GeometryActions, PackALitShellRightAfterTheLightPassesOfAnotherIntoBuffersThatNoQueuedDrawReads) {

@@ -1,0 +1,190 @@
+#include "device3d/depth_map_targets.h"
+
+#include <qrn/caches.h>
+#include <qrn/virtual_device.h>
+#include <zarvo/shadow_map.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "device3d/driver_3d.h"
+#include "device3d/view_bridge.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+using Devices::EFormat;
+
+/// Without a limit, a point or spot light reaches this far.
+constexpr float kUnlimited = 1e19f;
+
+const ZT_Shadow_Map* ShadowMapOf(const void* option) {
+    return static_cast<const ZT_Shadow_Map*>(option);
+}
+
+}  // namespace
+
+// The cache
+
+DepthMapCache::DepthMapCache(VX_Global& global, const ZT_Image_Data& image, Ref<Devices::ATarget> depthMap,
+                             Ref<Devices::ATarget> depthBuffer, Devices::AVirtualDevice* device)
+    : ZT_Cached_Data(&VX_Global::kCachedDataTag),
+      m_global(global),
+      m_image(&image),
+      m_depthMap(std::move(depthMap)),
+      m_depthBuffer(std::move(depthBuffer)),
+      m_device(device) {
+    const std::lock_guard lock(m_global.caches.mutex);
+    m_global.caches.images.insert(const_cast<ZT_Image_Data*>(m_image));
+}
+
+DepthMapCache::~DepthMapCache() {
+    {
+        const std::lock_guard lock(m_global.caches.mutex);
+        m_global.caches.images.erase(const_cast<ZT_Image_Data*>(m_image));
+    }
+    std::erase_if(m_global.depthMaps.maps,
+                  [this](const DepthMapLists::Map& map) { return map.target == m_depthMap.Get(); });
+    m_texture = nullptr;
+    VX_Driver::ReleaseTarget(std::move(m_depthMap));
+}
+
+DepthMapCache* DepthMapCache::Of(ZT_Cached_Data* data) {
+    if (!data || data->type_tag() != &VX_Global::kCachedDataTag)
+        return nullptr;
+    return dynamic_cast<DepthMapCache*>(data);
+}
+
+const Ref<Devices::TextureInstance>& DepthMapCache::Texture(const Ref<Devices::ASamplerState>& sampler) {
+    if (!m_texture && m_depthMap) {
+        m_texture = QRN::Objects::MakeRef<Devices::TextureInstance>(m_depthMap);
+        m_texture->SamplerState(sampler);
+    }
+    return m_texture;
+}
+
+// The driver's side
+
+const ZT_Shadow_Map* VX_Driver::ShadowMapTarget() const {
+    return ShadowMapOf(m_shadowMapTarget);
+}
+
+bool VX_Driver::RenderDepthMap() {
+    const ZT_Shadow_Map* map = ShadowMapTarget();
+    VX_DeviceRecord& record = Record();
+    if (!map || !*map || !(*map)->image || !record.engine)
+        return false;
+    const ZT_Shared_Image image = (*map)->image;
+    const auto width = static_cast<uint32_t>(image->width());
+    const auto height = static_cast<uint32_t>(image->height());
+    Devices::AVirtualDevice& device = *record.engine.Get();
+
+    Ref<Devices::ATarget> depthMap =
+        device.Caches().Targets().AcquireTarget({width, height, record.Capabilities().shadowMapFormat, 1});
+    if (!depthMap)
+        return false;
+
+    DepthMapLists& lists = Global().depthMaps;
+    Ref<Devices::ATarget> depthBuffer;
+    for (const DepthMapLists::DepthBuffer& buffer : lists.depthBuffers)
+        if (buffer.device == &device && buffer.width == width && buffer.height == height && buffer.target)
+            depthBuffer = buffer.target;
+    if (!depthBuffer) {
+        depthBuffer = device.Caches().Targets().AcquireTarget({width, height, EFormat::D24S8, 1});
+        if (!depthBuffer) {
+            ReleaseTarget(std::move(depthMap));
+            return false;
+        }
+        lists.depthBuffers.push_back({depthBuffer, &device, width, height});
+    }
+
+    lists.maps.push_back({depthMap.Get(), m_shadowMapTarget});
+    image->set_cached_data(
+        std::make_unique<DepthMapCache>(Global(), *image, std::move(depthMap), std::move(depthBuffer), &device));
+    // The host's object is a shared value: this driver's map becomes a copy of its own.
+    const_cast<ZT_Shadow_Map*>(map)->Detach().image = image;
+    return true;
+}
+
+void VX_Driver::UpdateDepthMap() {
+    VX_Material* material = Material(MaterialKind::kShadowMapDepth);
+    if (!material)
+        return;
+    material->Prepare();
+    SharedBatch(*material, BatchType::Triangles);
+
+    const ZT_Shadow_Map* map = ShadowMapTarget();
+    if (!map || !*map || !(*map)->image)
+        return;
+    const ZT_Shared_Image image = (*map)->image;
+    DepthMapCache* cache = DepthMapCache::Of(image->cached_data());
+    if (!cache || !cache->HasTargets()) {
+        image->invalidate_cached_data();
+        if (!RenderDepthMap())
+            return;
+        cache = DepthMapCache::Of(image->cached_data());
+        if (!cache || !cache->HasTargets())
+            return;
+    }
+    DrawToTarget({&cache->DepthMap(), 1}, cache->DepthBuffer(), /*keepContents=*/false);
+}
+
+bool VX_Driver::ShadowMapIsPerspective() const {
+    const ZT_Shadow_Map* map = ShadowMapTarget();
+    // A map without a camera is seen through a default one, which is a perspective camera.
+    return !map || !*map || !(*map)->camera || (*map)->camera.is_perspective();
+}
+
+bool VX_Driver::ShadowMaps(ShadowMapFacts& facts) const {
+    const VX_ShadowMapSet* set = m_shadowMapSet;
+    if (!set || set->index == VX_ShadowMapSet::kIdle)
+        return false;
+    DepthMapLists& lists = Global().depthMaps;
+    if (!lists.sampler && Record().engine) {
+        const Ref<Devices::ASamplerState> sampler =
+            Record().engine->Caches().SamplerStates().Acquire(Devices::EFilter::Point, Devices::EAddressMode::Border);
+        sampler->borderColor = {1, 1, 1, 1};
+        lists.sampler = sampler;
+    }
+
+    facts.maps.clear();
+    for (const ZT_Shadow_Map& map : set->maps) {
+        if (!map || !map->image)
+            return false;
+        DepthMapCache* cache = DepthMapCache::Of(map->image->cached_data());
+        if (!cache || !cache->HasTargets())
+            return false;
+        ShadowMapInput& input = facts.maps.emplace_back();
+        const ZT_Image_Data& image = *map->image;
+        input.width = static_cast<uint32_t>(image.width());
+        input.height = static_cast<uint32_t>(image.height());
+        input.texture = cache->Texture(lists.sampler);
+        input.circle = map->circle;
+        const CameraViewProjection light =
+            BuildCameraViewProjection(FrameOf(map->camera), MakeDevMatrix(map->camera.viewing_matrix()),
+                                      double(input.width), double(input.height));
+        input.viewProjection.SetMultiply(light.view, light.projection);
+        if (!map->light)
+            continue;
+        const ZT_Light_Values& values = *map->light.get();
+        input.lightClass = static_cast<int32_t>(values.light_class);
+        input.color = {values.color.r, values.color.g, values.color.b};
+        // A distant light's vector is the way it shines: the shadow effect looks towards the light.
+        const auto toFloat = [](double value) { return static_cast<float>(value); };
+        input.vector =
+            values.light_class == ZT_Light_Class::Distant
+                ? std::array{toFloat(-values.vector.x), toFloat(-values.vector.y), toFloat(-values.vector.z)}
+                : std::array{toFloat(values.position.x), toFloat(values.position.y), toFloat(values.position.z)};
+        input.falloff = static_cast<int32_t>(values.falloff);
+        input.range = values.has_range ? static_cast<float>(values.range) : kUnlimited;
+    }
+    facts.normals = m_shadowNormals;
+    facts.bias = Global().materialFloat;
+    facts.sampler = lists.sampler;
+    facts.advancedMaterials = Record().Capabilities().pixelShader3;
+    if (m_worldMatrix)
+        facts.modelToHandedWorld = *m_worldMatrix;
+    return true;
+}
+
+}  // namespace Brivant::Graphics

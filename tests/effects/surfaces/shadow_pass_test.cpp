@@ -1,0 +1,307 @@
+// Shadows through the 3D device: a light's depth map drawn as the host draws it (a picture with "Render Shadow Map
+// Target" set), then a lit scene darkened where the set of finished maps says it lies in shadow.
+//
+// The scene: a floor at z = 0 and a square 20 units above it, lit by a distant light shining along (1, 0, -1), so
+// that the square's shadow falls 20 units along x. The light's camera looks along the light at the floor's centre,
+// orthographic, its field stretched so that one texel of the 64 x 64 map covers 2 units of floor along x and along y,
+// with texel edges at even floor coordinates: texel column i covers x from 36 + 2i to 38 + 2i, row j (from the top) y
+// from 112 - 2j down to 110 - 2j.
+#include <gmock/gmock.h>
+#include <zarvo/shadow_map.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "device3d/depth_map_targets.h"
+#include "device3d/geometry3d/geometry_fixture.h"
+#include "effects/shadow_effect.h"
+#include "effects/surfaces/surface_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+constexpr int kMapSide = 64;
+constexpr double kRoot2 = std::numbers::sqrt2;
+/// The light's camera: from (80, 50, 20) at (100, 50, 0), 20 root 2 away.
+constexpr double kLightDistance = 20 * kRoot2;
+constexpr double kDepthFactor = 4;
+/// How far the occluder lies over the floor; its shadow lies as far along x.
+constexpr float kLift = 20;
+
+ZT_Shell Square(float x0, float x1, float y0, float y1, float z) {
+    ZT_Shell shell(std::vector<ZT_Point>{{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}});
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+    shell.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
+    return shell;
+}
+
+class ShadowPass : public GeometryTest {
+protected:
+    ShadowPass()
+        : m_light(ZT_Light::distant({1, 1, 1}, {1, 0, -1})),
+          m_map(ZT_Shared_Image(kMapSide, kMapSide, ZT_Raster_Format::RGB32), m_light,
+                ZT_Camera({.position = {80, 50, 20},
+                           .target = {100, 50, 0},
+                           .field_width = kMapSide * kRoot2,
+                           .field_height = 2.0 * kMapSide,
+                           .projection = 1,
+                           .depth_factor = kDepthFactor,
+                           .stretch = true},
+                          ZT_Precision::Single)) {}
+
+    /// The whole window, seen from above at z = 40, lit by the light.
+    ZT_Rendition SceneView(uint32_t color) {
+        ZT_Rendition view = CameraView(color);
+        view.set_camera(ZT_Camera({.position = {kWidth / 2.0 - 0.5, kHeight / 2.0 - 0.5, 40},
+                                   .target = {kWidth / 2.0 - 0.5, kHeight / 2.0 - 0.5, 0},
+                                   .field_width = kWidth,
+                                   .field_height = kHeight,
+                                   .projection = 1},
+                                  ZT_Precision::Single));
+        view.set_light_list(ZT_Light_List({m_light}));
+        return view;
+    }
+    /// The map's window, seen by the light's camera.
+    ZT_Rendition LightView() {
+        ZT_Rendition view(Driver());
+        view.set_window_rectangle({0, kMapSide - 1, 0, kMapSide - 1});
+        view.set_view_rectangle({0, kMapSide - 1, 0, kMapSide - 1});
+        view.set_window_sub_rectangle({0, kMapSide - 1, 0, kMapSide - 1});
+        view.set_window_color(ZT_RGB32::from_argb(kWhite));
+        view.set_camera(m_map->camera);
+        return view;
+    }
+
+    /// As the host changes an option: the driver reads its options again as it is established.
+    void SetOption(const char* name, const ZT_Option_Value& value) {
+        Driver().set_option(name, value);
+        ASSERT_EQ(static_cast<ZT_Device_Data&>(Driver()).establish_all(), kEstablished);
+    }
+
+    /// Draws the floor and the occluder into the map, as the host does for each light.
+    void DrawDepthMap() {
+        SetOption("Render Shadow Map Target", &m_map);
+        Driver().begin_picture_all();
+        const ZT_Rendition view = LightView();
+        Driver().draw(ZT_Actions::Window, view);
+        Driver().draw(ZT_Actions::Background, view);
+        Driver().draw(ZT_Actions::Shell3D, view, m_floor);
+        Driver().draw(ZT_Actions::Shell3D, view, m_occluder);
+        if (m_second)
+            Driver().draw(ZT_Actions::Shell3D, view, m_second);
+        Driver().end_picture_all();
+        SetOption("Render Shadow Map Target", nullptr);
+    }
+
+    /// The floor and the occluder in their views, then again with the shadow-map set active.
+    Picture DrawShadowedScene(const ZT_Rendition& floorView, const ZT_Rendition& occluderView) {
+        ZT_Shadow_Map_Set set{.maps = {m_map}};
+        SetOption("Shadow Map Set", &set);
+        Begin();
+        for (const bool shadows : {false, true}) {
+            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+            Driver().draw(ZT_Actions::Shell3D, floorView, m_floor);
+            Driver().draw(ZT_Actions::Shell3D, occluderView, m_occluder);
+            if (m_second)
+                Driver().draw(ZT_Actions::Shell3D, occluderView, m_second);
+        }
+        set.index = ZT_Shadow_Map_Set::kIdle;
+        const Picture picture = EndAndRead();
+        SetOption("Shadow Map Set", nullptr);
+        return picture;
+    }
+
+    DepthMapCache* CacheOfMap() { return DepthMapCache::Of(m_map->image->cached_data()); }
+
+    /// The depth that texel (column, row) of the map holds.
+    float MapTexel(int column, int row) {
+        GetDrawThreadQueue().FlushDrawThread();
+        const Devices::FrameData* frame = CacheOfMap()->DepthMap()->GetFrameData();
+        float value = -1;
+        if (frame)
+            std::memcpy(&value, &frame->bytes.at((std::size_t(row) * kMapSide + column) * 4), 4);
+        return value;
+    }
+
+    ZT_Light m_light;
+    ZT_Shadow_Map m_map;
+    ZT_Shell m_floor = Square(20, 180, 10, 90, 0);
+    /// Its shadow falls on x 60 to 80 (texel columns 12 to 21) and y 30 to 60 (rows 27 to 41).
+    ZT_Shell m_occluder = Square(40, 60, 30, 60, kLift);
+    /// A second occluder, for the scenes that have one.
+    ZT_Shell m_second;
+};
+INSTANTIATE_ON_EVERY_SETUP(ShadowPass);
+
+TEST_P(ShadowPass, TheDepthMapHoldsWhatTheLightSeesAndTheFarDepthElsewhere) {
+    DrawDepthMap();
+    ASSERT_NE(CacheOfMap(), nullptr);
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    // At the centre of texel column i the light's camera sees right = (i + 0.5) x 2 / root 2 - 64 / root 2 across its
+    // view. The floor lies as far along the line of sight as across it, and the occluder 40 / root 2 nearer; the
+    // orthographic depth is 0.5 + forward x 0.5 / (d k).
+    const auto depth = [](int column, double nearer) {
+        const double right = ((column + 0.5) * 2 - kMapSide) / kRoot2;
+        return 0.5 + (right - nearer) * 0.5 / (kLightDistance * kDepthFactor);
+    };
+    EXPECT_NEAR(MapTexel(42, 32), depth(42, 0), 1e-5) << "the floor";
+    EXPECT_NEAR(MapTexel(16, 32), depth(16, 2 * kLift / kRoot2), 1e-5) << "the occluder over the floor";
+    EXPECT_EQ(MapTexel(42, 5), 1.0f) << "beyond the floor, the white clear";
+}
+
+TEST_P(ShadowPass, AMapsDistantLightDarkensTheFloorByItsShareWhereTheOccluderHidesIt) {
+    // Surfaces are pushed 2 units towards the light (status command 11's bias): more than the floor's depth changes
+    // across a texel at 45 degrees, so the floor does not shadow itself.
+    constexpr double kBias = 2;
+    VX_Global::Current()->materialFloat = float(kBias);
+    DrawDepthMap();
+    const Picture picture = DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF));
+    KeepPicture(picture, "shadow");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // White light: shadowP = 1 - (0.15 + 0.295 + 0.055) = 0.5. The floor faces the light at N . L = 1 / root 2, so a
+    // shadow keeps m = 1 + (0.5 - 1) / root 2 of the lit floor.
+    const double m = 1 - 0.5 / kRoot2;
+    // The share that the pixel at (x, y) keeps: the camera shows world (x, y) there, and the floor, pushed up by the
+    // bias, lies that much further along x in the map. Texel (i, j) is in shadow for columns 12 to 21
+    // and rows 27 to 41; four of them are blended by where the point lies among them, or one is taken without the
+    // advanced-materials capability.
+    const bool filtered = VX_Global::Current()->device.Capabilities().pixelShader3;
+    const auto share = [&](int x, int y) {
+        const double u = (x + kBias - 36) / 2;
+        const double v = 32 - (y - 50.0) / 2;
+        const auto texel = [&](double column, double row) {
+            return column >= 12 && column <= 21 && row >= 27 && row <= 41 ? m : 1.0;
+        };
+        const double i = std::floor(u);
+        const double j = std::floor(v);
+        if (!filtered)
+            return texel(i, j);
+        const double fu = u - i;
+        const double fv = v - j;
+        const double top = texel(i, j) * (1 - fu) + texel(i + 1, j) * fu;
+        const double bottom = texel(i, j + 1) * (1 - fu) + texel(i + 1, j + 1) * fu;
+        return top * (1 - fv) + bottom * fv;
+    };
+
+    const uint32_t lit = At(picture, 150, 45);
+    ASSERT_GT(Red(lit), 100) << "the floor is lit";
+    // Inside, at the edges (halfway between two texels) and outside.
+    const std::pair<int, int> pixels[] = {{70, 45}, {77, 45}, {79, 45}, {70, 61}, {70, 63}, {70, 31}, {70, 29}};
+    for (const auto& [x, y] : pixels) {
+        const uint32_t pixel = At(picture, x, y);
+        EXPECT_NEAR(Red(pixel), Red(lit) * share(x, y), 1.5) << x << ", " << y;
+        EXPECT_EQ(Red(pixel), Green(pixel)) << x << ", " << y;
+        EXPECT_EQ(Red(pixel), Blue(pixel)) << x << ", " << y;
+    }
+    EXPECT_EQ(share(70, 45), m) << "the middle of the shadow is whole";
+    EXPECT_EQ(share(79, 45), 1) << "and beyond its edge the floor is lit";
+
+    // The occluder is lit, not shadowed by itself: its blue is the lit floor's.
+    const uint32_t occluder = At(picture, 50, 45);
+    EXPECT_NEAR(Blue(occluder), Blue(lit), 1);
+    EXPECT_EQ(Red(occluder), 0);
+}
+
+/// A point light 4 units over the floor at (100, 50), with a perspective camera looking straight down from it whose
+/// field of 64 x 64 units at the floor gives one unit of floor a texel, and a square halfway up that casts a shadow
+/// twice its size: x 120 to 128, y 42 to 58.
+class PointShadowPass : public ShadowPass {
+protected:
+    PointShadowPass() {
+        m_light = ZT_Light::point({1, 1, 1}, {100, 50, 4}, ZT_Light_Falloff::Inverse);
+        m_map = ZT_Shadow_Map(ZT_Shared_Image(kMapSide, kMapSide, ZT_Raster_Format::RGB32), m_light,
+                              ZT_Camera({.position = {100, 50, 4},
+                                         .target = {100, 50, 0},
+                                         .field_width = kMapSide,
+                                         .field_height = kMapSide,
+                                         .projection = 0},
+                                        ZT_Precision::Single));
+        m_occluder = Square(110, 114, 46, 54, 2);
+    }
+};
+INSTANTIATE_ON_EVERY_SETUP(PointShadowPass);
+
+TEST_P(PointShadowPass, APointLightsShadowWeakensWithTheDistanceItsLightFallsOffBy) {
+    // Without normals the shadow value is shadowP = 0.5 of a white light; the light falls off as 1 / d, so a shadow
+    // at depth w keeps 1 - (1 - 0.5) / w. The map holds w, 4 for the floor and 2 for the occluder; the floor is looked
+    // up at 4 less the bias that pushes it towards the light.
+    constexpr double kBias = 0.01;
+    VX_Global::Current()->materialFloat = float(kBias);
+    Driver().SetShadowNormals(false);
+    DrawDepthMap();
+    EXPECT_NEAR(MapTexel(20, 20), 4.0, 1e-5) << "the floor";
+    EXPECT_NEAR(MapTexel(56, 32), 2.0, 1e-5) << "the occluder";
+    const Picture picture = DrawShadowedScene(CameraView(kWhite), CameraView(0xFF0000FF));
+    KeepPicture(picture, "point shadow");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    const double share = 1 - 0.5 / (4 - kBias);
+    ASSERT_NEAR(255 * share, 223, 0.5) << "black at 1 - 0.875 over white";
+    const uint32_t shadowed = At(picture, 124, 50);
+    EXPECT_NEAR(Red(shadowed), 223, 1);
+    EXPECT_EQ(Red(shadowed), Blue(shadowed));
+    EXPECT_EQ(At(picture, 124, 65), kWhite) << "the floor does not shadow itself";
+    EXPECT_EQ(At(picture, 140, 50), kWhite) << "beyond the map, nothing is shadowed";
+}
+
+TEST_P(PointShadowPass, ASpotLightShadowsOnlyWithinItsCircleOnTheMap) {
+    // The same light as a spot light pointing down, its circle of radius 0.1 about the map's centre: map x from 93.6
+    // to 106.4 at y = 50. A second square halfway up over x 100 to 102 shadows the floor over x 100 to 104, inside
+    // the circle; the first one's shadow, at map coordinate (124 - 68) / 64 = 0.875, lies outside it.
+    constexpr double kBias = 0.01;
+    VX_Global::Current()->materialFloat = float(kBias);
+    Driver().SetShadowNormals(false);
+    m_light = ZT_Light::spot({1, 1, 1}, {100, 50, 4}, {0, 0, -1}, 1.0, 1.2);
+    m_light.Detach().falloff = ZT_Light_Falloff::Inverse;
+    ZT_Shadow_Map_Data& map = m_map.Detach();
+    map.light = m_light;
+    map.circle = {0.5f, 0.5f, 0.01f};
+    m_second = Square(100, 102, 49, 51, 2);
+    DrawDepthMap();
+    const Picture picture = DrawShadowedScene(CameraView(kWhite), CameraView(0xFF0000FF));
+    KeepPicture(picture, "spot shadow");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // A spot light falls off as the point light did: 1 - 0.5 / 3.99 of white, 223.
+    EXPECT_NEAR(Red(At(picture, 103, 50)), 223, 1) << "within the circle";
+    EXPECT_EQ(At(picture, 124, 50), kWhite) << "outside the circle";
+}
+
+/// The lights of a set, by the host's class (2 distant, 3 point, 4 spot, 1 ambient).
+ShadowLightSet RecordOf(std::initializer_list<int32_t> classes, bool normals) {
+    ShadowMapFacts facts{.normals = normals};
+    for (const int32_t lightClass : classes)
+        facts.maps.push_back({.lightClass = lightClass});
+    ShadowLightSet record;
+    BuildShadowLightSet(record, facts);
+    return record;
+}
+
+TEST(ShadowLightSets, TheFirstSixLightsThatCastShadowsMakeTheKeyTheMacrosAndTheArrays) {
+    const ShadowLightSet spotThenPoint = RecordOf({4, 3}, true);
+    EXPECT_EQ(spotThenPoint.key, 0x8000000Bu);
+    EXPECT_EQ(spotThenPoint.count, 2u);
+    EXPECT_EQ(ShadowLightCount(spotThenPoint.key), 2u);
+    EXPECT_EQ(spotThenPoint.shadowP[0], 0.5f) << "a white light";
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"SHADER_MODEL", "3"}, {"MAX_LIGHT_NUM", "6"}, {"LIGHT1", "SpotNormal"}, {"LIGHT2", "PointNormal"}};
+    EXPECT_EQ(ShadowShaderMacros(spotThenPoint.key, true).Definitions(), expected);
+    const std::pair<std::string, std::string> distant("LIGHT1", "DistantNoNormal");
+    EXPECT_EQ(ShadowShaderMacros(RecordOf({2}, false).key, false).Definitions().back(), distant);
+
+    // An ambient light takes no place: the distant light after it is light 1.
+    const ShadowLightSet skipped = RecordOf({1, 2}, true);
+    EXPECT_EQ(skipped.key, ShadowKey::kDefault);
+    EXPECT_EQ(skipped.limits[0], (std::array<float, 4>{0, 0, 0, 1e19f}));
+    // Seven distant lights: six are configured, the seventh casts nothing.
+    const ShadowLightSet seven = RecordOf({2, 2, 2, 2, 2, 2, 2}, true);
+    EXPECT_EQ(seven.key, 0x80000555u);
+    EXPECT_EQ(seven.count, 6u);
+    EXPECT_EQ(RecordOf({1}, true).count, 0u) << "no light casts a shadow";
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
