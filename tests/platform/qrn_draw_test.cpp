@@ -1098,6 +1098,43 @@ TEST_P(QrnDraw, ALitQuadUnderOneDistantLightTakesTheStockShadingsColour) {
     EXPECT_EQ(scheme->LightCount(), 0u);
 }
 
+TEST_P(QrnDraw, AtMostEightLightsShadeAPassAndDirectionalLightsComeFirst) {
+    // A bright blue point light added first, then nine distant lights of 0.1 grey straight onto the quad. The
+    // programs take the distant lights first and stop at eight: 0.8 grey, no blue. Taken in the order added, the
+    // point light would show in blue; without the limit the grey would be 0.9.
+    const auto scheme = MakeRef<GraphicScheme>();
+    scheme->AddInstance(new LightInstance({.kind = LightKind::kPoint, .color = {0, 0, 1}, .position = {12, 8, -4}}));
+    for (int light = 0; light < 9; ++light)
+        scheme->AddInstance(
+            new LightInstance({.kind = LightKind::kDistant, .color = {0.1f, 0.1f, 0.1f}, .direction = {0, 0, -1}}));
+    ASSERT_EQ(scheme->LightCount(), 10u);
+    m_context->GlobalGraphicScheme(scheme);
+
+    const Ref<IRenderEffect> effect = m_device->Caches().Effects().Acquire(Intern(kStockBasicMaterial));
+    ASSERT_TRUE(effect);
+    const Ref<EffectInstance> created = effect->NewInstance();
+    auto* material = dynamic_cast<BasicMaterialEffectInstance*>(created.Get());
+    ASSERT_TRUE(material);
+    material->DiffuseColor({1, 1, 1, 1});
+    material->AmbientColor({0, 0, 0, 1});
+    material->SpecularColor({0, 0, 0, 1});
+    material->Opacity(1);
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+    };
+    const Ref<AVertexBuffer> vertices =
+        Vertices<Vertex>(AcquireFormat(FormatBit::kPosition | FormatBit::kNormal), 0,
+                         {{4, 2, 0, 0, 0, -1}, {20, 2, 0, 0, 0, -1}, {20, 14, 0, 0, 0, -1}, {4, 14, 0, 0, 0, -1}});
+    const auto item = MakeRef<RenderItem>(
+        nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, Indices({0, 1, 2, 0, 2, 3})));
+    item->Instance(created);
+    Draw(item, 0, 2);
+    const uint32_t lit = Argb(204, 204, 204);
+    EXPECT_TRUE(Shows(Picture(), [&](int x, int y) { return x >= 4 && x < 20 && y >= 2 && y < 14 ? lit : kBlack; }));
+    m_context->GlobalGraphicScheme(nullptr);
+    scheme->RemoveAllInstances();
+}
+
 TEST_P(QrnDraw, ADistantLightOfNoDirectionGivesItsAmbientPartAlone) {
     // The form in which the ambient light comes: no colour, no direction, only an ambient part.
     const auto scheme = MakeRef<GraphicScheme>();
@@ -1501,6 +1538,64 @@ TEST_P(QrnDraw, IntegerInputsReceiveDenormalAndNaNPatternsBitForBitFromBothStrea
     Draw(item, 0, 0);
     EXPECT_TRUE(
         Shows(Picture(), [&](int x, int y) { return x >= 2 && x < 10 && y >= 2 && y < 6 ? Argb(0, 255, 0) : kBlack; }));
+}
+
+TEST_P(QrnDraw, LinesWithAdjacencyDrawTheirMiddleSegmentsAndWireframeDrawsOnlyEdges) {
+    struct Position {
+        float x, y, z;
+    };
+    const Ref<SolidEffectInstance> red = SolidInstance();
+    ASSERT_TRUE(red);
+    red->Color({1, 0, 0, 1});
+    // Each primitive is (before, start, end, after); without a geometry program only start to end is drawn.
+    const Ref<AVertexBuffer> vertices = Vertices<Position>(AcquireFormat(FormatBit::kPosition), 0,
+                                                           {{1.5f, 3.5f, 0},
+                                                            {2.5f, 3.5f, 0},
+                                                            {12.5f, 3.5f, 0},
+                                                            {16.5f, 3.5f, 0},
+                                                            {20.5f, 14.5f, 0},
+                                                            {2.5f, 8.5f, 0},
+                                                            {12.5f, 8.5f, 0},
+                                                            {20.5f, 1.5f, 0}});
+    const auto item = MakeRef<RenderItem>(
+        nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kLineListAdjacency, vertices, Indices({0, 1, 2, 3, 4, 5, 6, 7})));
+    item->Instance(red);
+    Diagnostics::LogDraws(true);
+    Draw(item, 0, 2);
+    const std::vector<Diagnostics::LogRecord> log = Diagnostics::DrawLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(Diagnostics::Describe(log[0]), "draw lines-adjacency indexed start 0 count 8");
+    const uint32_t color = Argb(255, 0, 0);
+    const Host::Picture lines = TargetPicture(*m_target, "adjacency");
+    // Direct3D 12 under Wine rasterises an adjacency list without a geometry program as the points of its vertices,
+    // so the lines are judged on Direct3D 11 alone; the draw's count above holds on both.
+    if (std::wstring_view(GetParam().device) == kVirtualDeviceDx11) {
+        EXPECT_TRUE(Shows(lines, [&](int x, int y) { return (y == 3 || y == 8) && x >= 2 && x <= 12 ? color : kBlack; },
+                          {{2, 3}, {12, 3}, {2, 8}, {12, 8}}));
+    }
+
+    // A rectangle drawn as wireframe lights its outline and leaves the inside away from the diagonal dark; culling
+    // the front faces (clockwise on the screen) removes it.
+    m_device->Clear({.flags = 1, .color = {0, 0, 0, 1}});
+    m_device->SetRasterizerState(
+        MakeRef<ARasterizerState>(RasterizerDesc{.fillMode = EFillMode::Wireframe, .cullMode = ECullMode::None}));
+    DrawRectangle(red, 2.5f, 2.5f, 12.5f, 10.5f);
+    m_device->SetRasterizerState(MakeRef<ARasterizerState>(RasterizerDesc{.cullMode = ECullMode::Front}));
+    DrawRectangle(red, 14, 2, 22, 10);
+    const Host::Picture wire = Picture();
+    for (int x = 4; x <= 10; ++x) {
+        EXPECT_EQ(wire.At(x, 2), color) << "top edge at " << x;
+        EXPECT_EQ(wire.At(x, 10), color) << "bottom edge at " << x;
+    }
+    for (int y = 4; y <= 8; ++y) {
+        EXPECT_EQ(wire.At(2, y), color) << "left edge at " << y;
+        EXPECT_EQ(wire.At(12, y), color) << "right edge at " << y;
+    }
+    EXPECT_EQ(wire.At(10, 4), kBlack);
+    EXPECT_EQ(wire.At(4, 8), kBlack);
+    for (int y = 2; y < 10; ++y)
+        for (int x = 14; x < 22; ++x)
+            ASSERT_EQ(wire.At(x, y), kBlack) << "a culled face at " << x << ", " << y;
 }
 
 TEST_P(QrnDraw, InstancesStartModifiedAndKeepTheirNestedInstanceForOneNestedEffectOnly) {

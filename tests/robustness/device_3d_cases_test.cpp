@@ -1,8 +1,10 @@
 // The smallest cases of what the streams through the 3D device found, drawn through the loaded module on both APIs.
 #include <gtest/gtest.h>
 #include <zarvo/actions.h>
+#include <zarvo/material.h>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -103,6 +105,33 @@ TEST_P(Device3DCases, DrawTranslucentLongTermStripsInEveryPicture) {
         for (const int64_t pixels : inked)
             EXPECT_GE(pixels, 55 * 39);
     }
+}
+
+// A glowing filled ellipse at Fallback with a radius at the integer limit or angles that are not numbers made a count
+// of outline pieces out of a value beyond any integer, and added the glow's width to the radius in 32 bits: undefined
+// behaviour (hostile seed 405). The driver comes through such ellipses, and an ordinary one after them still draws.
+TEST_P(Device3DCases, ComeThroughGlowingFilledEllipsesBeyondMeasure) {
+    Host::View& view = Open(Level::Fallback, 64, 48);
+    ZT_Rendition pen = view.Pen(0xFF2080E0);
+    pen.set_material(ZT_Glow_Material({ZT_RGB32::from_argb(0xFF2080E0), ZT_RGB32::from_argb(0xFFE08020), 2}));
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+    struct Ellipse {
+        ZT_DCI_Point radii;
+        double start;
+        double end;
+    };
+    const Ellipse hostile[] = {
+        {{kMost, kMost, 0}, 0, 7}, {{10, 10, 0}, kNaN, 1}, {{10, 10, 0}, 0, 1e300}, {{-kMost, -5, 0}, 0, 1}};
+    view.BeginPicture(kWindow);
+    for (const Ellipse& ellipse : hostile)
+        view.Draw(Record::EllipseDCI, pen, {32, 24, 0}, ellipse.radii, ellipse.start, ellipse.end, 0.0, nullptr);
+    EndAndRead(view);
+
+    view.BeginPicture(kWindow);
+    view.Draw(Record::EllipseDCI, pen, {32, 24, 0}, {10, 10, 0}, 0.0, 7.0, 0.0, nullptr);
+    // At least the disc of radius 10 less a pixel at its edge.
+    EXPECT_GE(InkedPixels(EndAndRead(view)), 250);
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ constexpr double kNearlyFullTurnBackward = 6.273185482025147;
 constexpr int32_t kTinyRadius = 3;
 /// A fill of up to this many points is taken as convex and goes straight to the glow batch.
 constexpr int kConvexFillPoints = 64;
+/// The most pieces of a filled ellipse's outline: far more than a target of 16,384 pixels across needs.
+constexpr double kMostFillPieces = 65536;
 
 /// What the host's contour callbacks draw with.
 struct ContourFillContext {
@@ -79,7 +81,11 @@ void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DC
     const auto largest = static_cast<float>(std::max(radii.x, radii.y));
     const float k = 4.0f * std::sqrt(static_cast<float>(width) + largest);
     const double sweep = end - start;
-    const int n = (2 + static_cast<int>(sweep * k / kFullTurn)) | 1;
+    // A host's angles or radii beyond all measure give no count of pieces; no outline needs more than the most.
+    const double pieces = sweep * k / kFullTurn;
+    if (!(pieces >= 0))
+        return;
+    const int n = (2 + static_cast<int>(std::min(pieces, kMostFillPieces))) | 1;
 
     const ZT_RGB32 lineColor = color ? *color : rendition.color();
     if (grownX == grownY && grownX < kTinyRadius) {
@@ -103,7 +109,7 @@ void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DC
             return ZT_DCI_Point{static_cast<int32_t>(std::lround(p.x)), static_cast<int32_t>(std::lround(p.y)),
                                 static_cast<int32_t>(std::lround(p.z))};
         });
-    const float g = static_cast<float>(radii.x + width);
+    const auto g = static_cast<float>(grownX);
     FillContour(rendition, center, g, largest, count, points.Data(), glow.highlight_color,
                 GlowColorPair(glow.glow_color));
 }
