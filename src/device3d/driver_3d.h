@@ -437,6 +437,12 @@ public:
     template <class P>
     void DrawTexturedTriangles(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
                                bool single, const StandardDrawTable<P>& table);
+    /// The pattern texture of a stippled strip whose first colour is `color`: made current unless the current one was
+    /// made of the same colours, mode and transparency. Its colour is that of the 3D strip that the host is drawing
+    /// through this device, while it does (`currentStripColors`).
+    const ZT_Texture& MakeFacePatternCurrent(const ZT_Rendition& rendition, ZT_RGB32 color);
+    /// Pattern modes 0 and 2 draw the pattern translucent, whatever the rendition says.
+    static constexpr bool IsTranslucentPatternMode(int32_t mode) { return mode == 0 || mode == 2; }
     /// Makes the stipple in `color` and the rendition's second colour the current pattern texture. `color` leaves with
     /// the alpha it is drawn with: without transparency the second colour is opaque, and `color` is opaque in pattern
     /// mode 1 and clear in mode 0, so that only the second colour shows.

@@ -103,6 +103,11 @@ int32_t VX_Driver::StartDeviceHQ() {
     if (!ReadStartupOptions())
         return kEstablishFailed;
 
+    if constexpr (Level::kLevel == HQLevel::Basic || Level::kLevel == HQLevel::Medium) {
+        // These levels draw no per-pixel lists; their toggles say so at every primitive, and what a level drawn before
+        // left must not reach what comes before the first.
+        m_transparencyAllowed = m_transparencyActive = false;
+    }
     InstallDrawActions<Level>();
     return kEstablished;
 }

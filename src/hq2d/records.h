@@ -138,6 +138,8 @@ struct HQTexturedProps {
     std::array<float, 2> uvOffset{0, 0};
     bool rgbOrder = false;  ///< The texels are red first; otherwise red and blue are swapped.
     bool alphaEnabled = false;
+    /// The texture repeats outside [0, 1], as a fill pattern does; otherwise it reads transparent black there.
+    bool repeats = false;
 };
 
 // ---- Polylines and hatch lines ----

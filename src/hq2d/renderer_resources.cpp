@@ -156,9 +156,14 @@ void HQRenderer::RegisterTexturedPropConstants(Table& table) {
 }
 
 void HQRenderer::RegisterDynamicTextureSampler(Table& table) {
+    constexpr BGSamplerStateFields kBorder{
+        .addressU = BGAddressMode::Border, .addressV = BGAddressMode::Border, .addressW = BGAddressMode::Wrap};
+    table.Register<BGSamplerStateDesc>("DynamicTextureSampler"_name, kBorder);
+    // What the textured passes' sampler entry is given for each kind of texture.
+    table.Register<BGSamplerStateDesc>("DynamicTextureBorderSampler"_name, kBorder);
     table.Register<BGSamplerStateDesc>(
-        "DynamicTextureSampler"_name,
-        {.addressU = BGAddressMode::Border, .addressV = BGAddressMode::Border, .addressW = BGAddressMode::Wrap});
+        "DynamicTextureWrapSampler"_name,
+        {.addressU = BGAddressMode::Wrap, .addressV = BGAddressMode::Wrap, .addressW = BGAddressMode::Wrap});
 }
 
 void HQRenderer::SetRetainMode(Table& table, bool retained) {
@@ -180,6 +185,14 @@ void HQRenderer::SetTextureConstants(const HQTexturedProps& props, Table& table)
         constants->Set("gRGBOrder"_name, props.rgbOrder);
         constants->Set("gTextureAlphaEnabled"_name, props.alphaEnabled);
     }
+    // The textured passes sample through one entry, which takes the sampling of the texture drawn next.
+    Table::ResourceEntry* wanted =
+        table.Find(props.repeats ? "DynamicTextureWrapSampler"_name : "DynamicTextureBorderSampler"_name);
+    Table::ResourceEntry* bound = table.Find("DynamicTextureSampler"_name);
+    if (!wanted || !bound || !wanted->Realize())
+        return;
+    if (BGDeviceResource* sampler = wanted->GetResource(); sampler && sampler != bound->GetResource())
+        table.AssignResource("DynamicTextureSampler"_name, GIAutoPtrT<BGDeviceResource>(sampler));
 }
 
 BGTextureFields HQRenderer::StreamedTextureFields(BGPixelFormat format, uint32_t width, uint32_t height) {

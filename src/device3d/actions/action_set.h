@@ -107,6 +107,12 @@ public:
                               const StandardDrawTable<P>& table);
 
 private:
+    /// A stippled strip as a textured one whose texture is the stipple: through the 2D pipeline while its gate is open
+    /// and it takes the texture, else by the engine path. `colors` is null for a plain strip, and `single` false for a
+    /// Gouraud one.
+    template <class P>
+    static void DrawFaceTexture(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
+                                const ZT_RGB32* colors, bool single, const StandardDrawTable<P>& table);
     template <class P>
     static void DrawPatterned(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points);
     template <class P>

@@ -14,15 +14,12 @@
 #include <array>
 #include <cstring>
 
-#include "base/inline_buffer.h"
-#include "device3d/driver_3d.h"
+#include "device3d/actions/face_patterns.h"
 
 namespace Brivant::Graphics {
 namespace {
 
 constexpr int32_t kPatternSide = 8;
-/// Texture coordinates a unit: the pattern repeats every `kPatternSide` units.
-constexpr float kPatternScale = 1.0f / kPatternSide;
 
 uint64_t ImageTextureKey(ZT_RGB32 color, ZT_RGB32 second) {
     return uint64_t{color.argb()} << 32 | second.argb();
@@ -30,10 +27,6 @@ uint64_t ImageTextureKey(ZT_RGB32 color, ZT_RGB32 second) {
 
 /// Pattern mode 1 shows the primitive's colour where the pattern's bits are clear; mode 0 leaves it out.
 constexpr int32_t kContrastMode = 1;
-/// The modes that draw the pattern translucent, whatever the rendition says.
-bool IsTranslucentPatternMode(int32_t mode) {
-    return mode == 0 || mode == 2;
-}
 
 }  // namespace
 
@@ -95,32 +88,21 @@ void VX_Driver::ReleaseFacePatterns() {
     m_styleTextureCarrier.set_surface({});
 }
 
-template <class P>
-void VX_Driver::DrawTexturedTriangles(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
-                                      bool single, const StandardDrawTable<P>& table) {
-    const ZT_RGB32 vertexColor = colors ? colors[0] : rendition.color();
-    const ZT_RGB32 patternColor = currentStripColors ? currentStripColors[0] : vertexColor;
+const ZT_Texture& VX_Driver::MakeFacePatternCurrent(const ZT_Rendition& rendition, ZT_RGB32 color) {
+    const ZT_RGB32 patternColor = currentStripColors ? currentStripColors[0] : color;
     if (!m_patternTexture || m_patternKey != FacePatternKeyOf(rendition, patternColor)) {
         ZT_RGB32 bound = patternColor;
         BindFaceTexture(rendition, bound);
     }
+    return m_patternTexture;
+}
 
-    ZT_Rendition textured = rendition;
-    textured.set_face_mode(ZT_Face_Mode::Solid);
-    textured.set_material(ZT_Basic_Textured_Material(m_patternTexture));
-    if (IsTranslucentPatternMode(static_cast<int32_t>(rendition.pattern_mode())))
-        textured.set_transparency(true);
-
-    const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-    InlineBuffer<ZT_Parameter> parameters(n);
-    InlineBuffer<ZT_RGB32> vertexColors(n);
-    for (size_t i = 0; i < n; ++i) {
-        parameters.Data()[i] = {static_cast<float>(points[i].x) * kPatternScale,
-                                static_cast<float>(points[i].y) * kPatternScale, 0};
-        vertexColors.Data()[i] = single || !colors ? vertexColor : colors[i];
-    }
-    DrawTexturedPolytriangle(textured, count, points, vertexColors.Data(), parameters.Data(), 1, nullptr, nullptr,
-                             table);
+template <class P>
+void VX_Driver::DrawTexturedTriangles(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                                      bool single, const StandardDrawTable<P>& table) {
+    FacePatternStrip<P> strip(*this, rendition, count, points, colors, single);
+    DrawTexturedPolytriangle(strip.textured, count, points, strip.colors.Data(), strip.parameters.Data(), 1, nullptr,
+                             nullptr, table);
 }
 
 #define VX_INSTANTIATE_FACE_PATTERNS(P)                                                                       \

@@ -53,17 +53,23 @@ void VX_ActionSet<Level>::ColorizedPolymarker(VX_Driver& driver, const ZT_Rendit
 template <class Level>
 void VX_ActionSet<Level>::Polydot(VX_Driver& driver, const ZT_Rendition& rendition, int count, const ZT_Point* points,
                                   const ZT_RGB32* colors, bool single) {
+    // Only the 2D pipeline draws a point list: without it the action returns before it touches any state.
+    if (!IsReady(driver))
+        return;
     driver.SyncDrawMode<Level>(rendition);
-    if (EnterHQPathUngated(driver, rendition))
-        DrawPolymarker<Level>(driver, rendition, points, count, colors, single);
+    PrepareFrame(driver, rendition);
+    DrawPolymarker<Level>(driver, rendition, points, count, colors, single);
 }
 
 template <class Level>
 void VX_ActionSet<Level>::Text(VX_Driver& driver, const ZT_Rendition& rendition, void* font, const ZT_DCI_Point* quads,
                                const wchar_t* text, int count, bool generateNow) {
+    // As the point list: the 2D pipeline's alone.
+    if (!IsReady(driver))
+        return;
     driver.SyncDrawMode<Level>(rendition);
-    if (EnterHQPathUngated(driver, rendition))
-        DrawGlyphText<Level>(driver, rendition, font, quads, text, count, generateNow);
+    PrepareFrame(driver, rendition);
+    DrawGlyphText<Level>(driver, rendition, font, quads, text, count, generateNow);
 }
 
 template <class Level>

@@ -81,6 +81,10 @@ void VX_ActionSet<Level>::Polyline(VX_Driver& driver, const ZT_Rendition& rendit
     if (!HasLinePattern(rendition)) {
         // A glowing line is the 2D pipeline's at any width.
         if (!driver.highlighting && IsHostWideLine(driver, rendition)) {
+            // A closed line whose join asks for it is the outline of its area, if it has one.
+            if (rendition.line_join() == ZT_Line_Join::Outline &&
+                driver.DrawWidePolygonOutline(rendition, count, points))
+                return;
             const ZT_RGB32 color = rendition.color();
             return table.Colorized_Polyline(driver, rendition, count, points, &color, true);
         }

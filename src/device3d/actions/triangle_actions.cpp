@@ -13,6 +13,7 @@
 #include "actions2d/strip_order.h"
 #include "actions2d/textured_batch.h"
 #include "device3d/actions/action_set.h"
+#include "device3d/actions/face_patterns.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -38,14 +39,6 @@ const StandardDrawTable<P>* OwnTable(const StandardDrawTable<P>& table) {
     return std::is_same_v<P, ZT_Point_D> ? nullptr : &table;
 }
 
-/// The face-pattern path draws stipples as textures made by the engine path's face textures, which this device does
-/// not have yet: until then such a strip is told to the probe and left undrawn.
-template <class P>
-void DrawFaceTexture(VX_Driver& driver, const P*, const StandardDrawTable<P>& table) {
-    if (driver.engineBodyProbe)
-        driver.engineBodyProbe("DrawFaceTexture", {}, &table);
-}
-
 }  // namespace
 
 template <class Level>
@@ -63,7 +56,7 @@ template <class P>
 void VX_ActionSet<Level>::Polytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
                                        const StandardDrawTable<P>& table) {
     switch (WayOf(rendition)) {
-        case StripWay::FacePattern: return DrawFaceTexture(driver, points, table);
+        case StripWay::FacePattern: return DrawFaceTexture(driver, rendition, count, points, nullptr, true, table);
         case StripWay::Host: {
             const HostFallbackScope scope(driver.m_hostFallbackRunning);
             return table.Polytriangle(driver, rendition, count, points);
@@ -80,7 +73,7 @@ void VX_ActionSet<Level>::ColorizedPolytriangle(VX_Driver& driver, const ZT_Rend
                                                 const P* points, const ZT_RGB32* colors, bool single,
                                                 const StandardDrawTable<P>& table) {
     switch (WayOf(rendition)) {
-        case StripWay::FacePattern: return DrawFaceTexture(driver, points, table);
+        case StripWay::FacePattern: return DrawFaceTexture(driver, rendition, count, points, colors, single, table);
         case StripWay::Host: {
             const HostFallbackScope scope(driver.m_hostFallbackRunning);
             return table.Colorized_Polytriangle(driver, rendition, count, points, colors, single);
@@ -100,7 +93,7 @@ void VX_ActionSet<Level>::GouraudPolytriangle(VX_Driver& driver, const ZT_Rendit
                                               const P* points, const ZT_RGB32* colors,
                                               const StandardDrawTable<P>& table) {
     switch (WayOf(rendition)) {
-        case StripWay::FacePattern: return DrawFaceTexture(driver, points, table);
+        case StripWay::FacePattern: return DrawFaceTexture(driver, rendition, count, points, colors, false, table);
         case StripWay::Host: {
             const HostFallbackScope scope(driver.m_hostFallbackRunning);
             return table.Gouraud_Polytriangle(driver, rendition, count, points, colors);
@@ -119,7 +112,8 @@ void VX_ActionSet<Level>::GouraudPolytriangle(VX_Driver& driver, const ZT_Rendit
 template <class Level, class P>
 bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
                                     const ZT_RGB32* colors, const ZT_Parameter* parameters,
-                                    const StandardDrawTable<P>& table, const ZT_Texture& texture) {
+                                    const StandardDrawTable<P>& table, const ZT_Texture& texture,
+                                    bool repeats = false) {
     driver.SyncDrawMode<Level>(rendition);
     // Every level asks what Advanced asks, long-term conditions included.
     if (!VX_ActionSet<Level>::IsGateOpen(driver) || driver.CanUseHQPath())
@@ -140,11 +134,45 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
         driver.flush(true);
     const Raster raster{image->pixels(), uint32_t(image->width()), uint32_t(image->height()),
                         uint32_t(image->row_bytes())};
-    const std::optional<HQ2D::HQTexturedProps> props = BindImage<Level>(driver, raster, nullptr);
+    std::optional<HQ2D::HQTexturedProps> props = BindImage<Level>(driver, raster, nullptr);
     if (!props)
         return false;
+    props->repeats = repeats;
     DrawTexturedBatch<Level>(driver, rendition, count, points, colors ? colors : &kOpaqueWhite, parameters, *props);
     return true;
+}
+
+template <class Level>
+template <class P>
+void VX_ActionSet<Level>::DrawFaceTexture(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
+                                          const ZT_RGB32* colors, bool single, const StandardDrawTable<P>& table) {
+    const FacePatternStrip<P> strip(driver, rendition, count, points, colors, single);
+    const auto engine = [&] {
+        driver.DrawTexturedPolytriangle(strip.textured, count, points, strip.colors.Data(), strip.parameters.Data(), 1,
+                                        nullptr, nullptr, table);
+    };
+    // A pattern texture always has its image.
+    const ZT_Texture texture = strip.textured.texture();
+    if (!driver.m_hq2dAvailable || !texture)
+        return engine();
+
+    const bool transparencyCase = VX_Driver::Record().IsDirect3D12() && IsLongTermTransparency(driver);
+    if (strip.textured.HasImageTexture() || transparencyCase) {
+        // The texels hold both colours with their alphas, which white vertices leave as they are. Points that the 2D
+        // pipeline moves by half a pixel onto the pixel centres sample the pattern there too, off the texel edges.
+        const float shift = strip.textured.integer_coordinates() ? 0.0f : 0.5f * kFacePatternScale;
+        InlineBuffer<ZT_Parameter> centred(strip.parameters.Size());
+        for (size_t i = 0; i < centred.Size(); ++i) {
+            const ZT_Parameter& at = strip.parameters.Data()[i];
+            centred.Data()[i] = {at.u + shift, at.v + shift, at.w};
+        }
+        // In a transparency section a strip that the 2D pipeline refuses is not drawn at all.
+        if (DispatchHQTexturedPolytriangle<Level>(driver, strip.textured, count, points, nullptr, centred.Data(), table,
+                                                  texture, /*repeats=*/true) ||
+            transparencyCase)
+            return;
+    }
+    engine();
 }
 
 template <class Level>
@@ -180,7 +208,7 @@ void VX_ActionSet<Level>::TexturedPolytriangle(VX_Driver& driver, const ZT_Rendi
 
     // Without a usable texture the strip is a plain one.
     switch (WayOf(rendition)) {
-        case StripWay::FacePattern: return DrawFaceTexture(driver, points, table);
+        case StripWay::FacePattern: return DrawFaceTexture(driver, rendition, count, points, nullptr, true, table);
         case StripWay::Host: {
             const HostFallbackScope scope(driver.m_hostFallbackRunning);
             return table.Polytriangle(driver, rendition, count, points);

@@ -64,6 +64,24 @@ TEST_P(Routing3D, SendsWideLinesToTheColouredRoutineWhenTheConfigurationAsks) {
     }
 }
 
+/// A wide closed line whose join asks for an outline is moved inwards by half its weight and given to the host's 2D
+/// coloured line; an open one goes to the coloured routine of its own space as any wide line does.
+TEST_P(Routing3D, DrawsAWideClosedLineOfTheOutlineJoinAsTheOutlineOfItsArea) {
+    View3D& view = OpenAt(Level::Medium);
+    SetGeometryFlags(view, 16);
+    Reestablish(view);
+    ZT_Rendition pen = Pen(view, kRed);
+    pen.set_line_weight(4);
+    pen.set_line_join(ZT_Line_Join::Outline);
+    const ZT_Point square[] = {{10, 10}, {40, 10}, {40, 40}, {10, 40}, {10, 10}};
+    const Picture outline = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, 5, square);
+    EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Standard_Draw_2D_Colorized_Polyline"});
+    EXPECT_GT(InkedPixels(outline), 0);
+    Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, 4, square);
+    EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Standard_Draw_DC_Colorized_Polyline"});
+    EXPECT_TRUE(Entries().empty());
+}
+
 /// Basic's geometry switches keep wide lines off the 2D pipeline on either API, although a device that picks its API
 /// makes the process read its geometry switches again.
 TEST_P(Routing3D, SendsWideLinesToTheColouredRoutineAtBasicOnEitherApi) {
@@ -250,6 +268,30 @@ TEST_P(Routing3D, TakesTheSoundWayWithDegenerateArguments) {
     }
 }
 
+/// Per-pixel lists are Advanced's: a driver established again at Basic keeps nothing of them, even before its first
+/// primitive, so long-term data stays off the 2D pipeline there.
+TEST_P(Routing3D, ForgetsTheListsOfAdvancedWhenEstablishedAtBasic) {
+    View3D& view = OpenAt(Level::Advanced);
+    view.Get(Options::SetOITEnabled)(true);
+    Reestablish(view);
+    VX_Driver& driver = DriverOf(view);
+    view.Begin();
+    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+    view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, Pen(view, kRed), 2, kLine);
+    // With the lists the gate stays open for long-term data at Advanced.
+    EXPECT_FALSE(driver.CanUseHQPath());
+    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    view.EndAndShow();
+
+    view.Get(Options::SetConfigLevel)(static_cast<int32_t>(Level::Basic));
+    Reestablish(view);
+    view.Begin();
+    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+    EXPECT_TRUE(driver.CanUseHQPath());
+    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    view.EndAndShow();
+}
+
 using Unstarted3D = Actions3DTest;
 INSTANTIATE_ON_EVERY_SETUP(Unstarted3D);
 
@@ -260,8 +302,12 @@ TEST_P(Unstarted3D, DrawsNoPointListAfterAReset) {
     View3D& view = OpenAt(Level::Medium);
     view->reset();
     ForgetEntries();
-    view->draw(ZT_Actions::Polydot, Pen(view, kRed), 1, kDots, nullptr, true);
-    view->draw(ZT_Actions::Text, Pen(view, kRed), nullptr, nullptr, L"A", 1, true);
+    // The two return before they take anything of the rendition: its glow is not noticed.
+    ZT_Rendition glowing = Pen(view, kRed);
+    glowing.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+    view->draw(ZT_Actions::Polydot, glowing, 1, kDots, nullptr, true);
+    view->draw(ZT_Actions::Text, glowing, nullptr, nullptr, L"A", 1, true);
+    EXPECT_FALSE(DriverOf(view).highlighting);
     view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, Pen(view, kRed), 2, kLine);
     EXPECT_TRUE(Entries().empty());
     EXPECT_TRUE(Routines().empty());

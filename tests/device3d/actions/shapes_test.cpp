@@ -1,5 +1,6 @@
 // What the 3D device's 2D pipeline path draws: state brought across in order, arcs in logical coordinates, polygons.
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include <zarvo/material.h>
@@ -103,6 +104,71 @@ TEST_P(Shapes3D, DrawsATranslucentConvexPolygonOnce) {
     EXPECT_TRUE(Routines().empty());
     EXPECT_TRUE(Entries().empty());
     ExpectHeptagonBlendedOnce(picture);
+}
+
+/// A stippled strip through the 2D pipeline is textured with the stipple, which repeats every 8 units in its two
+/// colours as they are: blue where the pattern's bit is set (texel x mod 8 at the pixel whose centre is x + 0.5), red
+/// elsewhere. Every strip kind takes the same texture; with the gate closed the engine path draws the same pixels.
+TEST_P(Shapes3D, FillsStippledStripsWithThePatternAtEveryLevel) {
+    auto& stipple = ZARVO.face_patterns[size_t(ZT_Face_Mode::Stipple)];
+    const Zarvo_Global::Face_Pattern saved = stipple;
+    stipple = {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+    const std::vector<uint32_t> whitePixels(16, kWhite);
+    const ZT_Shared_Image white(4, 4, ZT_Raster_Format::RGB32, 0, whitePixels.data());
+    struct Case {
+        const char* name;
+        Level level;
+        bool quibMode;
+    };
+    for (const Case c : {Case{"basic", Level::Basic, true}, Case{"medium", Level::Medium, true},
+                         Case{"advanced", Level::Advanced, true}, Case{"engine", Level::Advanced, false}}) {
+        SCOPED_TRACE(c.name);
+        View3D& view = OpenAt(c.level, c.quibMode);
+        ZT_Rendition stippled = Pen(view, kRed);
+        stippled.set_color(Rgb(kBlue), /*contrast=*/true);
+        stippled.set_face_mode(ZT_Face_Mode::Stipple);
+        stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        const ZT_Point plain[] = {{0, 0}, {32, 0}, {0, 8}, {32, 8}};
+        const ZT_Point listed[] = {{0, 16}, {32, 16}, {0, 24}, {32, 24}};
+        const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kGreen), Rgb(kGreen), Rgb(kGreen)};
+        view.Begin();
+        ForgetEntries();
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, plain);
+        view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, stippled, 4, listed, colors);
+        // An image drawn next reads nothing past its edge again: its second half is left as it was.
+        ZT_Rendition imaged = Pen(view, kWhite);
+        imaged.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(white)));
+        const ZT_Point beyond[] = {{40, 0}, {56, 0}, {40, 8}, {56, 8}};
+        const ZT_Parameter twice[] = {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 0}};
+        if (c.quibMode)
+            view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, beyond, nullptr, twice, 1, nullptr,
+                       nullptr);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), std::string("stipple_") + c.name);
+        EXPECT_TRUE(Routines().empty());
+        // The 2D pipeline and the engine path place a strip's rows by their own rules: each strip has 8 rows.
+        for (const int bottom : {0, 16}) {
+            int rows = 0;
+            for (int y = bottom; y <= bottom + 8; ++y) {
+                if (picture.AtDevice(3, y) == kWindowColor)
+                    continue;
+                ++rows;
+                for (int x = 0; x < 32; ++x) {
+                    SCOPED_TRACE(testing::Message() << x << ", " << y);
+                    EXPECT_EQ(picture.AtDevice(x, y), x % 8 == 0 ? kBlue : kRed);
+                }
+                EXPECT_EQ(picture.AtDevice(32, y), kWindowColor);
+            }
+            EXPECT_EQ(rows, 8) << bottom;
+        }
+        if (c.quibMode) {
+            EXPECT_EQ(picture.AtDevice(43, 4), kWhite);
+            EXPECT_EQ(picture.AtDevice(52, 4), kWindowColor);
+        }
+        Close(view);
+    }
+    stipple = saved;
 }
 
 }  // namespace
