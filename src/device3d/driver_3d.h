@@ -284,8 +284,6 @@ public:
     const ZebraValues& Zebra() const override { return m_zebra; }
     GoochValues& Gooch() { return m_gooch; }
     const GoochValues& Gooch() const override { return m_gooch; }
-    /// The shadows of a shadow-map set are weighed by the surfaces' normals; on unless a test says otherwise.
-    void SetShadowNormals(bool on) { m_shadowNormals = on; }
     /// While the driver draws into its incremental layer, the Simple materials write each pixel's depth into the
     /// layer's second target, and the Phong materials while the depth-write flag is set.
     bool DrawsIncrementally() const override { return m_drawsIncrementally; }
@@ -824,6 +822,7 @@ private:
 
     const void* m_shadowMapTarget = nullptr;  ///< Set during a depth pass.
     const VX_ShadowMapSet* m_shadowMapSet = nullptr;
+    /// Whether the last draw with a shadow-map set or into a shadow map had normals: its shadows are weighed by them.
     bool m_shadowNormals = true;
     const void* m_handednessMatrix = nullptr;
     const VX_FontEngineHolder* m_fontEngine = nullptr;

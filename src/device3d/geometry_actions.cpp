@@ -351,6 +351,7 @@ bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition)
     if (options.ShadowPass()) {
         options.bothSides = bothSides;
         setNormalOption();
+        m_shadowNormals = normals;
     } else {
         if (renditionMaterial) {
             options.textureCoordinates = !set->vertex_parameters().empty();

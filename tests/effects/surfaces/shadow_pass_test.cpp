@@ -29,11 +29,14 @@ constexpr double kDepthFactor = 4;
 /// How far the occluder lies over the floor; its shadow lies as far along x.
 constexpr float kLift = 20;
 
-ZT_Shell Square(float x0, float x1, float y0, float y1, float z) {
+/// A square facing up; `normals` false leaves it without normals, so that its shadows are not weighed by them.
+ZT_Shell Square(float x0, float x1, float y0, float y1, float z, bool normals = true) {
     ZT_Shell shell(std::vector<ZT_Point>{{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}});
     shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
-    shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
-    shell.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
+    if (normals) {
+        shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+        shell.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
+    }
     return shell;
 }
 
@@ -219,7 +222,9 @@ protected:
                                          .field_height = kMapSide,
                                          .projection = 0},
                                         ZT_Precision::Single));
-        m_occluder = Square(110, 114, 46, 54, 2);
+        // Without normals: a point light's shadow is then weighed by its fall-off alone.
+        m_floor = Square(20, 180, 10, 90, 0, false);
+        m_occluder = Square(110, 114, 46, 54, 2, false);
     }
 };
 INSTANTIATE_ON_EVERY_SETUP(PointShadowPass);
@@ -230,7 +235,6 @@ TEST_P(PointShadowPass, APointLightsShadowWeakensWithTheDistanceItsLightFallsOff
     // up at 4 less the bias that pushes it towards the light.
     constexpr double kBias = 0.01;
     VX_Global::Current()->materialFloat = float(kBias);
-    Driver().SetShadowNormals(false);
     DrawDepthMap();
     EXPECT_NEAR(MapTexel(20, 20), 4.0, 1e-5) << "the floor";
     EXPECT_NEAR(MapTexel(56, 32), 2.0, 1e-5) << "the occluder";
@@ -253,13 +257,12 @@ TEST_P(PointShadowPass, ASpotLightShadowsOnlyWithinItsCircleOnTheMap) {
     // the circle; the first one's shadow, at map coordinate (124 - 68) / 64 = 0.875, lies outside it.
     constexpr double kBias = 0.01;
     VX_Global::Current()->materialFloat = float(kBias);
-    Driver().SetShadowNormals(false);
     m_light = ZT_Light::spot({1, 1, 1}, {100, 50, 4}, {0, 0, -1}, 1.0, 1.2);
     m_light.Detach().falloff = ZT_Light_Falloff::Inverse;
     ZT_Shadow_Map_Data& map = m_map.Detach();
     map.light = m_light;
     map.circle = {0.5f, 0.5f, 0.01f};
-    m_second = Square(100, 102, 49, 51, 2);
+    m_second = Square(100, 102, 49, 51, 2, false);
     DrawDepthMap();
     const Picture picture = DrawShadowedScene(CameraView(kWhite), CameraView(0xFF0000FF));
     KeepPicture(picture, "spot shadow");
