@@ -55,6 +55,10 @@ Engine::BGTexture* HQImageDataCache_2D::Acquire(DrawingDevice& device, const ZT_
     return texture;
 }
 
+Engine::BGTexture* HQImageDataCache_2D::TextureOf(const ZT_Cached_Data& data) {
+    return data.type_tag() == &g_typeTag ? static_cast<const HQImageDataCache_2D&>(data).m_texture.Get() : nullptr;
+}
+
 void HQImageDataCache_2D::AttachShared(ZT_Image_Data& image, Engine::GIAutoPtrT<Engine::BGTexture> texture) {
     image.set_cached_data(
         std::unique_ptr<HQImageDataCache_2D>(new HQImageDataCache_2D(nullptr, image, std::move(texture))));

@@ -19,6 +19,8 @@ public:
     /// Makes `texture`, which someone else shares with the host, the image's, and marks the image cacheable. Such a
     /// cache is in no registry, so the image may outlive every driver: deleting it later touches nothing of theirs.
     static void AttachShared(ZT_Image_Data& image, Engine::GIAutoPtrT<Engine::BGTexture> texture);
+    /// The texture of cached data that is such a cache; null for any other.
+    static Engine::BGTexture* TextureOf(const ZT_Cached_Data& data);
 
     ~HQImageDataCache_2D() override;
 

@@ -6,8 +6,8 @@ Ref<Devices::ABuffer> AcquireLike(Devices::AVirtualDevice& device, const Devices
     return device.Caches().Buffers().Acquire(model.Description());
 }
 
-Ref<Devices::ATexture> AcquireLike(Devices::AVirtualDevice& device, const Devices::ATexture& model) {
-    return device.Caches().Textures().Acquire(model.Description());
+Ref<Devices::ASimpleTexture> AcquireLike(Devices::AVirtualDevice& device, const Devices::ASimpleTexture& model) {
+    return device.Caches().Textures().Acquire(model.Attributes());
 }
 
 void AwaitReuse(Devices::AVirtualDevice& device, const Devices::ABuffer&, uint64_t fence) {
@@ -32,7 +32,7 @@ void SubmitThrough(Devices::AVirtualDevice& device, uint64_t fence) {
 
 }  // namespace
 
-void AwaitReuse(Devices::AVirtualDevice& device, const Devices::ATexture&, uint64_t fence) {
+void AwaitReuse(Devices::AVirtualDevice& device, const Devices::ASimpleTexture&, uint64_t fence) {
     SubmitThrough(device, fence);
 }
 

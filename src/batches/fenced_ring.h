@@ -32,13 +32,13 @@ using QRN::Objects::Ref;
 
 /// From the engine's cache, with the description of `model`; null when refused.
 Ref<Devices::ABuffer> AcquireLike(Devices::AVirtualDevice& device, const Devices::ABuffer& model);
-Ref<Devices::ATexture> AcquireLike(Devices::AVirtualDevice& device, const Devices::ATexture& model);
+Ref<Devices::ASimpleTexture> AcquireLike(Devices::AVirtualDevice& device, const Devices::ASimpleTexture& model);
 /// A buffer is about to be overwritten by the CPU, so the GPU must have finished with it.
 void AwaitReuse(Devices::AVirtualDevice& device, const Devices::ABuffer& buffer, uint64_t fence);
 void AwaitReuse(Devices::AVirtualDevice& device, const Devices::AVertexBuffer& buffer, uint64_t fence);
 void AwaitReuse(Devices::AVirtualDevice& device, const Devices::AIndexBuffer& buffer, uint64_t fence);
 /// What refills a texture is recorded after the work that reads it, so it is enough that that work is submitted.
-void AwaitReuse(Devices::AVirtualDevice& device, const Devices::ATexture& texture, uint64_t fence);
+void AwaitReuse(Devices::AVirtualDevice& device, const Devices::ASimpleTexture& texture, uint64_t fence);
 void AwaitReuse(Devices::AVirtualDevice& device, const Devices::TextureInstance& instance, uint64_t fence);
 
 /// Host thread only. Copies of a ring are the same ring.
@@ -99,9 +99,9 @@ using FencedBufferRing = FencedRing<Buffer, 3>;
 /// The texture instances of one data texture, on Direct3D 12: each refill of the texture writes into an instance that
 /// no queued draw still reads.
 using FencedResourceRing = FencedRing<Devices::TextureInstance, 4>;
-/// The read-back textures of one size. In the steady state a run answers the texture of the run before, whose copy has
-/// finished, so that reading it does not stall.
-using DeviceSyncCall = FencedRing<Devices::ATexture, 2>;
+/// The upload textures of one size, on Direct3D 12: the pixels of each image drawn are written into a texture that no
+/// queued draw still samples, so that a steady stream of images of one size makes no new textures.
+using DeviceSyncCall = FencedRing<Devices::ASimpleTexture, 2>;
 
 // The protocol
 

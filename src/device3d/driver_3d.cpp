@@ -128,6 +128,8 @@ void VX_Driver::OnDeviceReleasing(void* driver, Devices::AVirtualDevice&) {
     self.ReleaseDriverStateCaches();
     // The point-cloud renderer and attributes are the device's too; a queued draw holds its own references to them.
     self.m_pointClouds.reset();
+    // So are the upload textures; a queued region update or draw holds its own.
+    self.m_uploadTextures.clear();
 }
 
 void VX_Driver::OnDeviceRestored(void* driver, Devices::AVirtualDevice&) {

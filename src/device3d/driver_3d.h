@@ -26,10 +26,12 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "base/standard_draw_table.h"
 #include "batches/batch_driver.h"
+#include "batches/fenced_ring.h"
 #include "batches/pending_buffers.h"
 #include "device3d/cached_geometry.h"
 #include "device3d/consolidation.h"
@@ -245,6 +247,8 @@ public:
     void ForgetTextureRecord(const VX_CachedTexture& record);
     /// The driver's texture matrix, as the textured draws take it.
     const QRN::Objects::ADevMatrix& TextureMatrix() const { return m_textureMatrix; }
+    /// For tests: the Direct3D 12 upload textures, by their size key (width << 32 | height).
+    const auto& UploadTextureEntries() const { return m_uploadTextures; }
 
     // Point clouds (point_cloud.cpp)
 
@@ -658,8 +662,8 @@ private:
     /// The shell, strip, polyline and polytriangle records of every level.
     void Install3DActions();
 
-    // actions/engine_entries.cpp: where the engine path takes over from the draw actions without a body of its own
-    // yet. Each tells the probe. The polyline, strip, dot and marker bodies are declared with the public ones above.
+    // actions/engine_entries.cpp: each engine-path body tells the probe that it was entered. The polyline, strip, dot
+    // and marker bodies are declared with the public ones above.
 
     void EnterEngineBody(std::string_view body, std::string_view point, const void* table) const;
 
@@ -671,8 +675,37 @@ private:
     template <class Level>
     void BlitImage(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
                    HQ2D::HQImageSize texture, bool forceSwap);
+    /// The host's images (records 90 and 91): the 2DI one goes to the host's routine when it lies partly outside the
+    /// clip rectangle and has no texture of its own ready, else as the DCI one does. An image that wants a texture of
+    /// its own is drawn by the 2D pipeline when it is open and by the engine path otherwise; any other by the host.
+    void Draw2DIImage(const ZT_Rendition& rendition, ZT_DCI_Point position, const ZT_Shared_Image& image);
+    void DrawDCIImage(const ZT_Rendition& rendition, const ZT_DCI_Point& position, const ZT_Shared_Image& image);
+    /// The image's own texture is made, and the 2D pipeline would draw it.
+    bool IsHQImageReady(const ZT_Image_Data& image) const;
+    template <class Level>
+    void DrawCacheableImage(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
+                            const ZT_Shared_Image& image);
+    /// The engine path's quad of the pixels from `start` (top left) to `end`, rows `rowStride` bytes apart, through the
+    /// textured triangle batch. While the host draws a triangle primitive for the driver it is drawn as dots.
     void DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
                           uint32_t rowStride, const void* pixels);
+    /// One row of an image as dots, from `start` to `end.x`, the depth running from `start.z` to `end.z`; a pixel of
+    /// alpha 0 is skipped under `skipTransparent`. Without pixels the dots are in the rendition's colour.
+    void DrawImageDots(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
+                       const uint32_t* pixels, bool skipTransparent);
+    /// On Direct3D 12: a texture of `width` x `height` texels (powers of two, at least 64) that no queued draw still
+    /// samples, for the next image of that size. Null when the device makes none.
+    Ref<Devices::ASimpleTexture> AcquireUploadTexture(uint32_t width, uint32_t height);
+    /// The Direct3D 12 upload textures of one size: the one drawn with last, and those drawn with before.
+    struct UploadTextures {
+        Ref<Devices::ASimpleTexture> current;
+        DeviceSyncCall ring;
+    };
+    /// FNV-1a over the eight bytes of a size key, least significant first.
+    struct UploadKeyHash {
+        size_t operator()(uint64_t key) const;
+    };
+    std::unordered_map<uint64_t, UploadTextures, UploadKeyHash> m_uploadTextures;
 
     // actions/fill_strips.cpp: filled shapes as strips.
 

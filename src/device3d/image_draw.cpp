@@ -1,4 +1,5 @@
-// Raster images of the 3D device drawn as one textured quad through the 2D pipeline.
+// Raster images of the 3D device drawn as one textured quad: through the 2D pipeline, or through the engine path's
+// textured triangle batch.
 //
 // The quad of the pixels from (x0, y0) (top left) to (x1, y1) (bottom right), host rows growing upward, in strip order:
 //
@@ -6,27 +7,115 @@
 //     P2 (x0,     y1 - 1, z0)  {0, 0}        P3 (x1 + 1, y1 - 1, z1)  {1, 0}
 //
 // It reaches one pixel beyond the last column and row, and samples a texture of W x H texels whose top left corner
-// holds the w x h image at the scale ((w + 0.5) / W, (h + 0.5) / H). The centre of pixel i lies on u = i / w, so it
-// samples i + i / 2w texels in: no further than half a texel past the left edge of texel i. The first column and row,
-// though, sample on the edge itself, where rounding falls outside the texture as often as not and the border shows. A
-// quarter of a texel more puts every sample in [i + 1/4, i + 3/4): with point sampling each pixel shows its texel.
+// holds the w x h image at the scale ((w + 0.5) / W, (h + 0.5) / H).
+//
+// On the engine path a whole coordinate is a pixel's edge: the centre of pixel i lies on u = (i + 1/2) / w and samples
+// i + 1/2 + (i + 1/2) / 2w texels in, inside texel i. On the 2D pipeline a whole coordinate is a pixel's centre: pixel
+// i samples i + i / 2w texels in, no further than half a texel past the left edge of texel i, but the first column
+// and row sample on the edge itself, where rounding falls outside the texture as often as not and the border shows. A
+// quarter of a texel more puts those samples in [i + 1/4, i + 3/4). With point sampling each pixel shows its texel.
+//
+// On Direct3D 12 the engine path writes the pixels into an upload texture of power-of-two sides, at least 64, by a
+// region update on the draw thread, ordered with the draws around it; the textures of one size are recycled through a
+// fenced ring once the GPU has passed the draws that sample them. Elsewhere each image has a texture of its own size,
+// filled through a lock and freed after the draw.
+#include <zarvo/image.h>
 #include <zarvo/rendition.h>
+#include <zarvo/standard_draw.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <span>
+#include <vector>
 
+#include "actions2d/image_cache.h"
+#include "actions2d/image_extent.h"
 #include "actions2d/textured_batch.h"
+#include "base/draw_thread_queue.h"
+#include "batches/polyline_batch.h"
+#include "batches/triangle_batch.h"
 #include "device3d/actions/action_set.h"
+#include "device3d/actions/point_names.h"
+#include "device3d/host_textures.h"
+#include "device3d/texel_codec.h"
 
 namespace Brivant::Graphics {
 namespace {
 
+using namespace QRN::Devices;
+
 constexpr ZT_RGB32 kOpaqueWhite = ZT_RGB32::from_argb(0xFFFFFFFF);
+constexpr uint32_t kTexelBytes = 4;
+/// The smallest side of a Direct3D 12 upload texture, so that small images of nearby sizes share one.
+constexpr uint64_t kSmallestUploadSide = 64;
 
 /// The texture coordinates {u, v, w} of every image quad, corner by corner; the vertices store 1 - v.
 /// How far into its texel, in texels, the sample of a pixel lies at least.
 constexpr float kInsideTexel = 0.25f;
 
 constexpr ZT_Parameter kImageQuadCoordinates[] = {{0, 1, 0}, {1, 1, 0}, {0, 0, 0}, {1, 0, 0}};
+
+/// The image's pixels as the host hands them: `height` rows of `width` four-byte pixels, `rowPitch` bytes apart.
+struct HostPixels {
+    const std::byte* rows = nullptr;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t rowPitch = 0;
+
+    /// The bytes that the rows span, the last one without its padding.
+    size_t ByteCount() const { return size_t{rowPitch} * (height - 1) + size_t{width} * kTexelBytes; }
+};
+
+std::vector<Texel> PackedTexels(const HostPixels& pixels) {
+    std::vector<Texel> texels(size_t{pixels.width} * pixels.height);
+    for (uint32_t row = 0; row < pixels.height; ++row)
+        std::memcpy(texels.data() + size_t{row} * pixels.width, pixels.rows + size_t{row} * pixels.rowPitch,
+                    size_t{pixels.width} * kTexelBytes);
+    return texels;
+}
+
+uint32_t UploadSide(uint32_t side) {
+    return static_cast<uint32_t>(std::max(kSmallestUploadSide, std::bit_ceil(uint64_t{side})));
+}
+
+/// What goes into a texture of `textureWidth` x `textureHeight` texels: the host's rows as they are, or packed texels
+/// when they must be resampled to fit a texture smaller than the image, exchanged to red first for a device that
+/// takes its textures so, or copied for the draw thread.
+struct TextureUpload {
+    HostPixels source;
+    std::vector<Texel> texels;
+
+    /// The part of the texture that holds the image.
+    uint32_t Width() const { return texels.empty() ? source.width : m_width; }
+    uint32_t Height() const { return texels.empty() ? source.height : m_height; }
+    const void* Bytes() const { return texels.empty() ? static_cast<const void*>(source.rows) : texels.data(); }
+    uint32_t RowPitch() const { return texels.empty() ? source.rowPitch : Width() * kTexelBytes; }
+    size_t ByteCount() const {
+        return texels.empty() ? source.ByteCount() : size_t{RowPitch()} * (Height() - 1) + Width() * kTexelBytes;
+    }
+
+    TextureUpload(const HostPixels& pixels, uint32_t textureWidth, uint32_t textureHeight, EFormat format, bool copy)
+        : source(pixels), m_width(pixels.width), m_height(pixels.height) {
+        if (textureWidth < pixels.width || textureHeight < pixels.height) {
+            m_width = std::min(pixels.width, textureWidth);
+            m_height = std::min(pixels.height, textureHeight);
+            texels = ResampleBilinearRGBA(PackedTexels(pixels), pixels.width, pixels.height, pixels.width, m_width,
+                                          m_height);
+        } else if (copy || format != EFormat::B8G8R8A8) {
+            texels = PackedTexels(pixels);
+        }
+        if (format != EFormat::B8G8R8A8) {
+            for (Texel& texel : texels)
+                std::swap(texel.b, texel.r);
+        }
+    }
+
+private:
+    uint32_t m_width;
+    uint32_t m_height;
+};
 
 }  // namespace
 
@@ -59,6 +148,234 @@ void VX_Driver::BlitImage(const ZT_Rendition& rendition, const ZT_DCI_Point& sta
         apply_dirty_state(static_cast<uint32_t>(HQ2D::RendererBit::Triangle));
     else
         flush(false);
+}
+
+void VX_Driver::DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
+                                 uint32_t rowStride, const void* pixels) {
+    EnterEngineBody("DrawImageTexture", kPointName<ZT_DCI_Point>, nullptr);
+    const int64_t width = int64_t{end.x} - start.x + 1;
+    const int64_t height = int64_t{start.y} - end.y + 1;
+    if (IsDrawingShadowMap() || !pixels || width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX ||
+        rowStride < width * kTexelBytes)
+        return;
+    const HostPixels host{static_cast<const std::byte*>(pixels), uint32_t(width), uint32_t(height), rowStride};
+
+    if (m_hostFallbackRunning) {
+        const std::byte* row = host.rows;
+        for (ZT_DCI_Point position = start; position.y >= end.y; --position.y, row += rowStride)
+            DrawImageDots(rendition, position, end, reinterpret_cast<const uint32_t*>(row), rendition.transparency());
+        return;
+    }
+
+    // The record lends the texture to the textured batch for this one draw; letting it go at the end draws the quad.
+    VX_CachedTexture record(Global().caches, this);
+    const bool direct3D12 = Record().IsDirect3D12();
+    const EFormat format = Record().Capabilities().imageFormat;
+    if (direct3D12) {
+        // The ring still holds the texture, and the draws queued with it: it is never freed here.
+        record.SetRaster(AcquireUploadTexture(UploadSide(host.width), UploadSide(host.height)),
+                         TextureRecordState::Borrowed);
+    } else {
+        record.SetRaster(AcquireTexture(ETextureKind::Texture2D, host.width, host.height, format, false,
+                                        EUsage::Dynamic, EAccess::None),
+                         TextureRecordState::HostTexture);
+    }
+    const Ref<ASimpleTexture> texture = record.Raster();
+    if (!texture)
+        return;
+
+    const bool threaded = GetDrawThreadQueue().IsRunning();
+    auto upload =
+        std::make_shared<TextureUpload>(host, texture->Width(), texture->Height(), format, direct3D12 && threaded);
+    record.scaleX = (float(upload->Width()) + 0.5f) / float(texture->Width());
+    record.scaleY = (float(upload->Height()) + 0.5f) / float(texture->Height());
+    // No offset: the engine path's pixel centres lie half a pixel inside the quad.
+    record.offsetX = 0;
+    record.offsetY = 0;
+
+    if (direct3D12) {
+        // What the 2D pipeline has recorded goes before the engine's quad.
+        if (Global().Renderers().IsStarted())
+            Global().Renderers().Device().FlushCommands(true);
+    } else {
+        const LockedRect locked = texture->Lock(ELockMode::Keep);
+        if (!locked.bytes)
+            return;
+        const auto* bytes = static_cast<const std::byte*>(upload->Bytes());
+        for (uint32_t row = 0; row < upload->Height(); ++row)
+            std::memcpy(locked.bytes + size_t{row} * locked.rowPitch, bytes + size_t{row} * upload->RowPitch(),
+                        size_t{upload->Width()} * kTexelBytes);
+        texture->Unlock();
+    }
+
+    SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList, .setsShading = false});
+    const bool scissor = Record().renderState.scissor;
+    BindScissorState(false);
+    SetTextureTransform(&record);
+    if (direct3D12) {
+        // With the draw thread off the task runs now, from the host's rows; with it on, from its own copy.
+        PostFrameWork([texture, upload] {
+            const TexelBox region{0, 0, upload->Width(), upload->Height()};
+            texture->Write(0, 0, &region, upload->Bytes(), upload->RowPitch(), upload->ByteCount());
+        });
+    }
+    // The points of ordered primitives are not moved onto the pixel centres, as those of the others are: an image's
+    // rows are pixels all the same, so its quad is moved up by the row that the others are.
+    const int32_t up = m_drawOrder.enabled ? 1 : 0;
+    const std::array quad{ZT_DCI_Point{start.x, start.y + up, start.z}, ZT_DCI_Point{end.x + 1, start.y + up, end.z},
+                          ZT_DCI_Point{start.x, end.y - 1 + up, start.z},
+                          ZT_DCI_Point{end.x + 1, end.y - 1 + up, end.z}};
+    EnqueuePolytriangle(*this, uint32_t(quad.size()), quad.data(), &kImageQuadCoordinates[0].u);
+    // Drawn while its texture is current.
+    ApplyStateChanges(m_bufferSets.Textured());
+    ChangeRenderState(Record().renderState.scissor, scissor);
+}
+
+void VX_Driver::DrawImageDots(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
+                              const uint32_t* pixels, bool skipTransparent) {
+    const bool translucent = rendition.transparency();
+    const auto dot = [&](const ZT_DCI_Point& position, int64_t index) {
+        uint32_t pixel = 0;
+        if (pixels)
+            std::memcpy(&pixel, pixels + index, sizeof pixel);
+        if ((pixels && skipTransparent && (pixel >> 24) == 0) || IsDrawingShadowMap())
+            return;
+        ZT_RGB32 color = pixels ? std::bit_cast<ZT_RGB32>(pixel) : rendition.color();
+        if (!translucent)
+            color.a = 255;
+        // Blending follows the rendition only where it may be translucent.
+        SyncPrimitiveState(rendition,
+                           {.blend = translucent ? BlendRule::ColorList : BlendRule::Keep, .setsShading = false});
+        SetGlobalToggle(false);
+        EnqueueDot(*this, position, color, rendition.integer_coordinates(), true);
+    };
+
+    const int64_t steps = int64_t{end.x} - start.x;
+    if (steps <= 0)
+        return dot(start, 0);
+    // The depth runs from the start's to the end's, each dot's rounded from the pixel's centre.
+    const double zStep = double(int64_t{end.z} - start.z) / double(steps);
+    for (int64_t i = 0; i <= steps; ++i) {
+        const int32_t z = i == 0 ? start.z : int32_t(double(start.z) + 0.5 + double(i) * zStep);
+        dot({int32_t(start.x + i), start.y, z}, i);
+    }
+}
+
+Ref<ASimpleTexture> VX_Driver::AcquireUploadTexture(uint32_t width, uint32_t height) {
+    const uint64_t key = uint64_t{width} << 32 | height;
+    if (const auto found = m_uploadTextures.find(key); found != m_uploadTextures.end()) {
+        UploadTextures& entry = found->second;
+        Ref<ASimpleTexture> next = entry.ring.Run(EngineDevice(), std::move(entry.current));
+        if (!next) {
+            m_uploadTextures.erase(found);
+            return nullptr;
+        }
+        entry.current = next;
+        return next;
+    }
+    Ref<ASimpleTexture> texture =
+        AcquireTexture(ETextureKind::Texture2D, width, height, Record().Capabilities().imageFormat, false,
+                       EUsage::Dynamic, EAccess::None);
+    if (texture)
+        m_uploadTextures[key].current = texture;
+    return texture;
+}
+
+size_t VX_Driver::UploadKeyHash::operator()(uint64_t key) const {
+    constexpr uint64_t kOffsetBasis = 0xcbf29ce484222325;
+    constexpr uint64_t kPrime = 0x100000001b3;
+    uint64_t hash = kOffsetBasis;
+    for (int byte = 0; byte < 8; ++byte) {
+        hash ^= (key >> (8 * byte)) & 0xFF;
+        hash *= kPrime;
+    }
+    return static_cast<size_t>(hash);
+}
+
+void VX_Driver::Draw2DIImage(const ZT_Rendition& rendition, ZT_DCI_Point position, const ZT_Shared_Image& image) {
+    if (!image)
+        return;
+    if (IsPlaceholder(image->format())) {
+        // A saved region whose top row lies above the window comes back from the window's top row.
+        if (int64_t{m_window.origin.y} - position.y - 1 + m_window.size.height < 0)
+            position.y = m_window.size.height - 1;
+        return DrawDCIImage(rendition, position, image);
+    }
+    if (IsHQImageReady(*image) || Contains(rendition.clip_rectangle(), Extent(position, *image)))
+        return DrawDCIImage(rendition, position, image);
+    ZD_Standard_Draw_2DI_Image(*this, rendition, position, image);
+}
+
+bool VX_Driver::IsHQImageReady(const ZT_Image_Data& image) const {
+    const ConfigurationLevel level = Configuration().level;
+    const ZT_Cached_Data* data = image.cached_data();
+    return image.has(ZT_Image_Flag::Cacheable) && level >= ConfigurationLevel::Basic &&
+           level <= ConfigurationLevel::Advanced && !CanUseHQPath() && m_hq2dAvailable && data &&
+           HQImageDataCache_2D::TextureOf(*data);
+}
+
+void VX_Driver::DrawDCIImage(const ZT_Rendition& rendition, const ZT_DCI_Point& position,
+                             const ZT_Shared_Image& image) {
+    if (!image || IsDrawingShadowMap() || !EngineDevice())
+        return;
+    const bool placeholder = IsPlaceholder(image->format());
+    if (!IsLongTermTransparency(*this))
+        flush(/*submit=*/placeholder);
+    // Screen copies come back through their own routines, which this device does not have yet.
+    if (placeholder)
+        return;
+    if (!image->has(ZT_Image_Flag::Cacheable) || image->width() <= 0 || image->height() <= 0)
+        return ZD_Standard_Draw_DCI_Image(*this, rendition, position, image);
+
+    const ZT_Int_Rectangle extent = Extent(position, *image);
+    const ZT_DCI_Point end{extent.right, extent.bottom, position.z};
+    switch (Configuration().level) {
+        case ConfigurationLevel::Basic: return DrawCacheableImage<HQ2D::HQBasic>(rendition, position, end, image);
+        case ConfigurationLevel::Medium: return DrawCacheableImage<HQ2D::HQMedium>(rendition, position, end, image);
+        case ConfigurationLevel::Advanced: return DrawCacheableImage<HQ2D::HQAdvanced>(rendition, position, end, image);
+        default: return ZD_Standard_Draw_DCI_Image(*this, rendition, position, image);
+    }
+}
+
+template <class Level>
+void VX_Driver::DrawCacheableImage(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
+                                   const ZT_Shared_Image& image) {
+    using Actions = VX_ActionSet<Level>;
+    const auto rowBytes = static_cast<uint32_t>(image->row_bytes());
+    SyncDrawMode<Level>(rendition);
+    if (!Actions::IsGateOpen(*this))
+        return DrawImageTexture(rendition, start, end, rowBytes, image->pixels());
+    Actions::PrepareFrame(*this, rendition);
+
+    if (m_hostFallbackRunning) {
+        const uint8_t* row = image->pixels();
+        for (ZT_DCI_Point position = start; position.y >= end.y; --position.y, row += rowBytes)
+            Actions::BlitImageRows(*this, rendition, position, end, reinterpret_cast<const uint32_t*>(row),
+                                   rendition.transparency());
+        return;
+    }
+
+    // In a transparency section an image of one colour is a strip of that colour.
+    if (IsLongTermTransparency(*this) && image->has(ZT_Image_Flag::OneColor)) {
+        ZT_RGB32 color;
+        std::memcpy(&color, image->pixels(), sizeof color);
+        const std::array quad{ZT_DCI_Point{start.x, start.y, start.z}, ZT_DCI_Point{end.x + 1, start.y, end.z},
+                              ZT_DCI_Point{start.x, end.y - 1, start.z}, ZT_DCI_Point{end.x + 1, end.y - 1, end.z}};
+        return Actions::ColorizedPolytriangle(*this, rendition, int(quad.size()), quad.data(), &color, true,
+                                              kStandardDrawDCI);
+    }
+
+    // The image's own texture, made on first use; a texture opened from a shared handle has no description, and its
+    // texels are red first.
+    Engine::BGTexture* cached = CanUseHQPath() ? nullptr : HQImageDataCache_2D::Acquire(*this, image, true);
+    const Raster raster{image->pixels(), uint32_t(image->width()), uint32_t(image->height()), rowBytes};
+    std::optional<HQ2D::HQImageSize> texture = cached ? UploadRaster<Level>(*this, raster, cached) : std::nullopt;
+    const bool shared = texture && !cached->Desc();
+    if (!texture)
+        texture = UploadRaster<Level>(*this, raster, nullptr);
+    if (texture)
+        return BlitImage<Level>(rendition, start, end, *texture, shared);
+    DrawImageTexture(rendition, start, end, rowBytes, image->pixels());
 }
 
 template void VX_Driver::BlitImage<HQ2D::HQBasic>(const ZT_Rendition&, const ZT_DCI_Point&, const ZT_DCI_Point&,

@@ -9,6 +9,7 @@
 
 #include "actions2d/draw_actions.h"
 #include "actions2d/image_cache.h"
+#include "actions2d/image_extent.h"
 #include "base/coordinates.h"
 #include "base/trace.h"
 #include "driver/driver_2d.h"
@@ -44,27 +45,6 @@ private:
 
     std::shared_ptr<SpareSurface2D> m_surface;
 };
-
-bool IsPlaceholder(ZT_Raster_Format format) {
-    return format >= ZT_Raster_Format::DynamicColor && format <= ZT_Raster_Format::DS8;
-}
-
-/// The pixels of an image whose top left one is at `position`.
-ZT_Int_Rectangle Extent(const ZT_DCI_Point& position, const ZT_Image_Data& image) {
-    return {position.x, SaturateToInt(double(position.x) + image.width() - 1),
-            SaturateToInt(double(position.y) - image.height() + 1), position.y};
-}
-
-bool Contains(const ZT_Int_Rectangle& outer, const ZT_Int_Rectangle& inner) {
-    return inner.left >= outer.left && inner.right <= outer.right && inner.bottom >= outer.bottom &&
-           inner.top <= outer.top;
-}
-
-/// Of a rectangle that includes its edges.
-IntSize SizeOf(const ZT_Int_Rectangle& rectangle) {
-    return {SaturateToInt(double(rectangle.right) - rectangle.left + 1),
-            SaturateToInt(double(rectangle.top) - rectangle.bottom + 1)};
-}
 
 /// Shortens `box` so that it stays within its source and, copied to `position`, within its destination.
 PixelBox FitCopy(PixelBox box, IntSize source, IntPoint position, IntSize destination) {

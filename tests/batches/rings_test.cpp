@@ -311,9 +311,10 @@ TEST_F(Rings, AFullRingStopsWaitingWhenTheDrawThreadStops) {
     }
 }
 
-TEST_F(Rings, ReadBackRingWaitsForTheDrawThreadUnlessThatStops) {
+TEST_F(Rings, UploadRingWaitsForTheDrawThreadUnlessThatStops) {
     const DrawThread thread;
-    const Ref<ATexture> texture = m_device->Caches().Textures().Acquire({4, 4, EFormat::R8G8B8A8});
+    const Ref<ASimpleTexture> texture = m_device->Caches().Textures().Acquire(
+        TextureAttributes{.width = 4, .height = 4, .format = EFormat::R8G8B8A8, .usage = EUsage::Dynamic});
     QRN::Diagnostics::SetFaults({.refusedTextures = 2});
     DeviceSyncCall ring;
 

@@ -10,6 +10,19 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
+/// A format of the second texture set alone feeds TEXCOORD1, as its bits say; fields written by hand are numbered by
+/// their order.
+TEST(VertexFormats, KeepTheNumberOfATextureSetOfTheirOwn) {
+    constexpr uint32_t kSecondSet = FormatBit::kTexCoord0 << 1;
+    const Ref<VertexFormat> second = AcquireFormat(FormatBit::kPosition | FormatBit::kColor | kSecondSet);
+    EXPECT_EQ(second->FormatBits(false), FormatBit::kPosition | FormatBit::kColor | kSecondSet);
+    const auto byHand =
+        MakeRef<VertexFormat>(std::vector<VertexField>{{FieldType::kWord3, FieldUsage::kPosition, 0, 0},
+                                                       {FieldType::kWord2, FieldUsage::kTexCoord, 3, 0},
+                                                       {FieldType::kWord2, FieldUsage::kTexCoord, 5, 0}});
+    EXPECT_EQ(byHand->FormatBits(false), FormatBit::kPosition | FormatBit::kTexCoord0 | kSecondSet);
+}
+
 TEST_P(QrnDraw, SolidTriangleListIsPlacedByWorldThenViewThenProjection) {
     // The world moves by (1, 1) and the view then doubles: the quad's model corners (1, 1) and (5, 4) land on the
     // pixel corners (4, 4) and (12, 10). The other order would give (3, 3) and (11, 9).

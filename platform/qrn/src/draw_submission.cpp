@@ -245,7 +245,8 @@ bool MatchInputs(const ShaderPass& pass, const GeometryDraw& draw, std::vector<I
         if (input.systemValue)
             continue;
         const uint32_t usage = UsageOf(input);
-        // Texture coordinates and colours are numbered by their order among the fields of their use.
+        // Texture coordinates and colours are numbered by their order among the fields of their use, a texture field
+        // of a set of its own by that set.
         const bool numbered = usage == FieldUsage::kTexCoord || usage == FieldUsage::kColor;
         uint32_t numberedFields = 0;
         bool found = false;
@@ -256,8 +257,11 @@ bool MatchInputs(const ShaderPass& pass, const GeometryDraw& draw, std::vector<I
             for (const VertexField& field : buffer->VertexFormat()->Fields()) {
                 if (field.stream != buffer->StreamIndex() || field.usage != usage)
                     continue;
-                if (numbered && numberedFields++ != input.semanticIndex)
-                    continue;
+                if (numbered) {
+                    const uint32_t order = numberedFields++;
+                    if ((usage == FieldUsage::kTexCoord ? field.TextureSet(order) : order) != input.semanticIndex)
+                        continue;
+                }
                 elements.push_back({input.semantic, input.semanticIndex, FormatFor(field, input), slot,
                                     field.offset * 4, draw.instanced && slot == 1});
                 colorIsDword |= usage == FieldUsage::kColor && field.type == FieldType::kPackedBytes;

@@ -30,8 +30,8 @@ uint32_t VertexFormat::FormatBits(bool firstStreamOnly) const {
             case FieldUsage::kBitangent: bits |= FormatBit::kBitangent; break;
             case FieldUsage::kColor: bits |= FormatBit::kColor; break;
             case FieldUsage::kTexCoord:
-                if (textureSets < FormatBit::kTexCoordSets)
-                    bits |= FormatBit::kTexCoord0 << textureSets++;
+                if (const uint32_t set = field.TextureSet(textureSets++); set < FormatBit::kTexCoordSets)
+                    bits |= FormatBit::kTexCoord0 << set;
                 break;
             default: break;
         }
@@ -58,10 +58,10 @@ Ref<VertexFormat> VertexFormat::StreamFormat(uint32_t stream) const {
 Ref<VertexFormat> AcquireFormat(uint32_t flags) {
     std::vector<VertexField> fields;
     uint32_t offset = 0;
-    const auto add = [&](uint32_t bit, uint32_t type, uint32_t usage) {
+    const auto add = [&](uint32_t bit, uint32_t type, uint32_t usage, uint32_t set = 0) {
         if (!(flags & bit))
             return;
-        const VertexField field{type, usage, offset, 0};
+        const VertexField field{type, usage, offset, 0, set};
         fields.push_back(field);
         offset += field.Words();
     };
@@ -71,7 +71,7 @@ Ref<VertexFormat> AcquireFormat(uint32_t flags) {
     add(FormatBit::kBitangent, FieldType::kWord3, FieldUsage::kBitangent);
     add(FormatBit::kColor, FieldType::kPackedBytes, FieldUsage::kColor);
     for (uint32_t set = 0; set < FormatBit::kTexCoordSets; ++set)
-        add(FormatBit::kTexCoord0 << set, FieldType::kWord2, FieldUsage::kTexCoord);
+        add(FormatBit::kTexCoord0 << set, FieldType::kWord2, FieldUsage::kTexCoord, set);
     return Objects::MakeRef<VertexFormat>(std::move(fields));
 }
 

@@ -60,7 +60,15 @@ void VX_Driver::InstallHQDrawActions() {
 template <class Level>
 void VX_Driver::InstallDrawActions() {
     InstallHQDrawActions<Level>();
-    // The host images, the read-back and the image target are left to the host until their routines exist here.
+    // The read-back and the image target are left to the host until their routines exist here.
+    actions().bind(
+        ZT_Actions::Image2DI, *this,
+        [](ZT_Renderer_Data& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& position,
+           const ZT_Shared_Image& image) { static_cast<VX_Driver&>(driver).Draw2DIImage(rendition, position, image); });
+    actions().bind(
+        ZT_Actions::ImageDCI, *this,
+        [](ZT_Renderer_Data& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& position,
+           const ZT_Shared_Image& image) { static_cast<VX_Driver&>(driver).DrawDCIImage(rendition, position, image); });
     actions().bind(ZT_Actions::Window, *this, [](ZT_Renderer_Data& driver, const ZT_Rendition& view) {
         static_cast<VX_Driver&>(driver).DrawWindow(view);
     });

@@ -155,11 +155,6 @@ TEST_P(Routing3D, HandsEveryFamilyToItsEngineBodyWhenTheGateIsClosed) {
         const ZT_DCI_Point dot{20, 20};
         const uint32_t pixels[4] = {kRed, kRed, kRed, kRed};
 
-        const auto expectOnly = [&](const Picture& picture, const EngineEntry& entry) {
-            EXPECT_EQ(InkedPixels(picture), 0) << entry.body;
-            EXPECT_EQ(Entries(), std::vector{entry});
-            EXPECT_TRUE(Routines().empty()) << entry.body;
-        };
         // The polyline, strip, dot and marker bodies draw, or give the primitive to the host, whose pieces come back
         // through the actions: only the first entry counts here.
         const auto expectEntered = [&](const Picture&, const EngineEntry& entry) {
@@ -190,8 +185,11 @@ TEST_P(Routing3D, HandsEveryFamilyToItsEngineBodyWhenTheGateIsClosed) {
         expectEntered(Drawn(view, ZT_Actions::Dot<ZT_Space::kDCI>, pen, dot, nullptr),
                       {"DrawDots", "ZT_DCI_Point", ""});
         expectEntered(Drawn(view, ZT_Actions::Polymarker2DI, pen, 1, &dot), {"DrawPolymarker", "ZT_DCI_Point", ""});
-        expectOnly(Drawn(view, ZT_Actions::Image, pen, dot, {dot.x + 3, dot.y, 0}, 16, pixels, nullptr),
-                   {"DrawImageTexture", "ZT_DCI_Point", ""});
+        // The engine path's image quad draws its four pixels.
+        const Picture image = Drawn(view, ZT_Actions::Image, pen, dot, {dot.x + 3, dot.y, 0}, 16, pixels, nullptr);
+        EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DrawImageTexture", "ZT_DCI_Point", ""}}));
+        EXPECT_EQ(image.Count(kRed), 4);
+        EXPECT_EQ(InkedPixels(image), 4);
         Close(view);
     }
 }

@@ -1,6 +1,12 @@
-// Raster images drawn by the 3D device's image record: every pixel shows its texel, red stays red, and the quad covers
-// the image's pixels and no others.
+// Raster images drawn by the 3D device's image record, through the 2D pipeline and the engine path: every pixel shows
+// its texel, red stays red, and the quad covers the image's pixels and no others.
+#include <gmock/gmock.h>
+#include <qrn/diagnostics.h>
+#include <zarvo/image.h>
+
+#include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "../actions/actions_3d_fixture.h"
@@ -116,6 +122,146 @@ TEST_P(ImageDraw3D, DrawsASheetOfImagesOfOddSizesAndPlaces) {
         EXPECT_EQ(InkedPixels(picture), covered);
         KeepPicture(picture, "sheet");
         Close(view);
+    }
+}
+
+/// The engine path, which the image takes with the host's Quib mode off, at every level.
+TEST_P(ImageDraw3D, DrawsEveryTexelOfARowImageOnItsPixelOnTheEnginePath) {
+    const TestImage image(64, 2,
+                          [](int column, int) { return uint32_t(4 * column) << 16 | uint32_t(255 - 4 * column) << 8; });
+    constexpr ZT_DCI_Point kCorner{0, 1, 0};
+    for (const bool order : {true, false}) {
+        SCOPED_TRACE(order);
+        drawOrder = order;
+        View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+        const Picture picture = Drawn(view, ZT_Actions::Image, Pen(view, kBlack), kCorner, {63, 0, 0}, image.Stride(),
+                                      image.pixels.data(), nullptr);
+
+        EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DrawImageTexture", "ZT_DCI_Point", ""}}));
+        EXPECT_EQ(MismatchedTexels(picture, image, kCorner), 0);
+        EXPECT_EQ(InkedPixels(picture), 64 * 2);
+        KeepPicture(picture, order ? "ordered" : "unordered");
+        Close(view);
+    }
+}
+
+/// The same sheet on the engine path, with the hazard check listening: many images of one size in one frame each show
+/// their own pixels, though on Direct3D 12 they share two upload textures.
+TEST_P(ImageDraw3D, DrawsASheetOfImagesOnTheEnginePathWithoutHazards) {
+    const TestImage wide(100, 30,
+                         [](int column, int row) { return uint32_t(2 * column) << 16 | uint32_t(8 * row) << 8 | 40; });
+    const TestImage dot(1, 1, [](int, int) { return 0x00FF0000u; });
+    std::vector<TestImage> odd;
+    for (int i = 0; i < 12; ++i)
+        odd.emplace_back(5, 3, [i](int column, int row) {
+            return uint32_t(20 * i) << 16 | uint32_t(50 * column) << 8 | uint32_t(80 * row);
+        });
+
+    std::vector<std::string> hazards;
+    QRN::Diagnostics::SetListener([&hazards](const QRN::Diagnostics::Event& event) {
+        if (event.kind == QRN::Diagnostics::EventKind::Hazard ||
+            event.kind == QRN::Diagnostics::EventKind::LimitExceeded)
+            hazards.push_back(event.detail);
+    });
+    View3D& view = OpenAt(Level::Medium, /*quibMode=*/false);
+    view.Begin();
+    DrawImage(view, Pen(view, kBlack), wide, {20, 12, 0});
+    DrawImage(view, Pen(view, kBlack), dot, {3, 40, 0});
+    for (int i = 0; i < 12; ++i)
+        DrawImage(view, Pen(view, kBlack), odd[i], {1 + 5 * i, 30 - (i % 2) * 4, 0});
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    QRN::Diagnostics::SetListener({});
+    EXPECT_THAT(hazards, testing::IsEmpty());
+
+    // Of the wide image, columns 20 to 63 and rows 12 down to 0 lie in the window.
+    const int covered = 44 * 13 + 1 + 12 * 15;
+    EXPECT_EQ(MismatchedTexels(picture, wide, {20, 12, 0}), 0);
+    EXPECT_EQ(MismatchedTexels(picture, dot, {3, 40, 0}), 0);
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(MismatchedTexels(picture, odd[i], {1 + 5 * i, 30 - (i % 2) * 4, 0}), 0) << i;
+    EXPECT_EQ(InkedPixels(picture), covered);
+    KeepPicture(picture, "sheet");
+
+    if (GetParam().IsDirect3D12()) {
+        // 100 x 30 and the small ones each take a texture of their rounded sizes; the twelve share two at most.
+        const auto& entries = DriverOf(view).UploadTextureEntries();
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_TRUE(entries.contains(uint64_t{128} << 32 | 64));
+        ASSERT_TRUE(entries.contains(uint64_t{64} << 32 | 64));
+        EXPECT_LE(entries.at(uint64_t{64} << 32 | 64).ring.HeldCount(), 2u);
+    }
+}
+
+/// On Direct3D 12 images are uploaded into textures of power-of-two sides, at least 64, one size key each; an image of
+/// other sides that round alike takes the same entry.
+/// The host image of `image`'s pixels, wanting a texture of its own when `cacheable`.
+ZT_Shared_Image HostImage(const TestImage& image, bool cacheable) {
+    ZT_Shared_Image host(image.width, image.height, ZT_Raster_Format::RGB32, int32_t(image.Stride()),
+                         image.pixels.data());
+    host->set_flag(ZT_Image_Flag::Cacheable, cacheable);
+    return host;
+}
+
+/// The host's image records: an image that wants a texture of its own takes the 2D pipeline with its own texture when
+/// the gate is open, the engine path when it is not; any other image, and a 2DI image partly outside the clip without
+/// a texture, is the host's.
+TEST_P(ImageDraw3D, RoutesTheHostsImagesByTheirTextureAndTheirPlace) {
+    const TestImage pixels(6, 4, [](int column, int row) { return uint32_t(40 * column) << 16 | uint32_t(60 * row); });
+    constexpr ZT_DCI_Point kCorner{10, 30, 0};
+    for (const bool quibMode : {true, false}) {
+        SCOPED_TRACE(quibMode);
+        View3D& view = OpenAt(Level::Medium, quibMode);
+        const ZT_Shared_Image image = HostImage(pixels, true);
+        for (int draw = 0; draw < 2; ++draw) {
+            const Picture picture = Drawn(view, ZT_Actions::ImageDCI, Pen(view, kBlack), kCorner, image);
+            EXPECT_TRUE(Routines().empty());
+            EXPECT_EQ(Entries().empty(), quibMode);
+            EXPECT_EQ(MismatchedTexels(picture, pixels, kCorner), 0);
+            EXPECT_EQ(InkedPixels(picture), 6 * 4);
+        }
+        // The 2D pipeline keeps the image's texture on the image.
+        EXPECT_EQ(image->cached_data() != nullptr, quibMode);
+
+        Drawn(view, ZT_Actions::ImageDCI, Pen(view, kBlack), kCorner, HostImage(pixels, false));
+        EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Standard_Draw_DCI_Image"});
+
+        ZT_Rendition clipped = Pen(view, kBlack);
+        clipped.set_clip_rectangle({0, 12, 0, 47});
+        // The host's routine clips the image and hands back what is left through the DCI record.
+        Drawn(view, ZT_Actions::Image2DI, clipped, kCorner, HostImage(pixels, true));
+        ASSERT_FALSE(Routines().empty());
+        EXPECT_EQ(Routines().front(), "ZD_Standard_Draw_2DI_Image");
+        // Inside the clip, or with its texture ready, it is the driver's.
+        const Picture inside = Drawn(view, ZT_Actions::Image2DI, Pen(view, kBlack), kCorner, HostImage(pixels, true));
+        EXPECT_TRUE(Routines().empty());
+        EXPECT_EQ(MismatchedTexels(inside, pixels, kCorner), 0);
+        Drawn(view, ZT_Actions::Image2DI, clipped, kCorner, image);
+        EXPECT_EQ(std::ranges::count(Routines(), "ZD_Standard_Draw_2DI_Image"), quibMode ? 0 : 1);
+        Close(view);
+    }
+}
+
+using UploadTextures3D = Actions3DTest;
+INSTANTIATE_TEST_SUITE_P(, UploadTextures3D, ::testing::Values(ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
+                         ::testing::PrintToStringParamName());
+
+TEST_P(UploadTextures3D, UploadsImagesOfOneRoundedSizeIntoOneEntry) {
+    View3D& view = OpenAt(Level::Medium, /*quibMode=*/false);
+    const TestImage first(100, 30, [](int column, int) { return uint32_t(2 * column) << 8; });
+    const TestImage second(120, 50, [](int, int row) { return uint32_t(4 * row); });
+    const uint64_t key = uint64_t{128} << 32 | 64;
+    for (const TestImage* image : {&first, &second}) {
+        view.Begin();
+        DrawImage(view, Pen(view, kBlack), *image, {0, 47, 0});
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        EXPECT_EQ(MismatchedTexels(picture, *image, {0, 47, 0}), 0);
+        const auto& entries = DriverOf(view).UploadTextureEntries();
+        ASSERT_EQ(entries.size(), 1u);
+        ASSERT_TRUE(entries.contains(key));
+        EXPECT_EQ(entries.at(key).current->Width(), 128u);
+        EXPECT_EQ(entries.at(key).current->Height(), 64u);
     }
 }
 

@@ -26,7 +26,7 @@ inline constexpr uint32_t kPackedBytes = 4;
 namespace FieldUsage {
 inline constexpr uint32_t kPosition = 0;   ///< POSITION
 inline constexpr uint32_t kNormal = 1;     ///< NORMAL
-inline constexpr uint32_t kTexCoord = 2;   ///< TEXCOORD n, numbered by order among the texture fields
+inline constexpr uint32_t kTexCoord = 2;   ///< TEXCOORD n: the field's set, or its order among the texture fields
 inline constexpr uint32_t kTangent = 3;    ///< TANGENT
 inline constexpr uint32_t kBitangent = 4;  ///< BINORMAL
 inline constexpr uint32_t kColor = 7;      ///< COLOR
@@ -49,8 +49,13 @@ struct VertexField {
     uint32_t usage = FieldUsage::kPosition;
     uint32_t offset = 0;  ///< In 32-bit words from the start of the vertex in its stream.
     uint32_t stream = 0;
+    /// For a texture field, the set that `AcquireFormat` made it for: a format of set 1 alone feeds TEXCOORD1. A field
+    /// of set 0 takes its order among the texture fields, as descriptors written by hand do.
+    uint32_t set = 0;
 
     uint32_t Words() const;
+    /// The n of the TEXCOORD n that a texture field feeds, `order` being its place among the texture fields.
+    uint32_t TextureSet(uint32_t order) const { return set > order ? set : order; }
     auto operator<=>(const VertexField&) const = default;
 };
 
