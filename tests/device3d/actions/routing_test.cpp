@@ -292,6 +292,32 @@ TEST_P(Routing3D, ForgetsTheListsOfAdvancedWhenEstablishedAtBasic) {
     view.EndAndShow();
 }
 
+/// Long-term data at Advanced is drawn into the per-pixel fragment lists on Direct3D 11, which the glow effects do not
+/// write: a glowing line there takes the patterned path, so that it is drawn, and alike on every API.
+TEST_P(Routing3D, DrawsAGlowingLineInLongTermDataAsItsPatternedLine) {
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+    view.Get(Options::SetOITEnabled)(true);
+    Reestablish(view);
+    ZT_Rendition pen = Pen(view, kRed);
+    pen.set_material(ZT_Glow_Material({Rgb(kRed), Rgb(kRed), 3}));
+    view.Begin();
+    ForgetEntries();
+    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+    view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, kLine);
+    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture, "glow in long-term data");
+    // Dashes of the pen's colour along row 20, and no glow beside it.
+    int inked = 0;
+    for (int x = 10; x < 50; ++x)
+        inked += picture.AtDevice(x, 20) == kRed ? 1 : 0;
+    EXPECT_GT(inked, 10);
+    EXPECT_LT(inked, 40) << "dashed, not solid";
+    EXPECT_EQ(picture.AtDevice(30, 23), kWindowColor);
+    EXPECT_EQ(picture.AtDevice(30, 17), kWindowColor);
+}
+
 using Unstarted3D = Actions3DTest;
 INSTANTIATE_ON_EVERY_SETUP(Unstarted3D);
 
