@@ -664,12 +664,22 @@ void VX_Buffers::RebindMeshBuffers() {
 
 // The material's own batch, defined here beside the sets.
 
+bool VX_Material::PrepareForBuffer(BatchDriver& driver) {
+    if (!driver.EngineDevice())
+        return false;
+    Prepare();
+    return !IsUnusable();
+}
+
+Ref<Devices::VertexFormat> VX_Material::EffectVertexFormat(BatchDriver& driver) const {
+    if (!driver.EngineDevice() || !Instance())
+        return nullptr;
+    return Instance()->Effect().RequiredVertexFormat(nullptr, nullptr);
+}
+
 std::unique_ptr<VX_Buffers> VX_Material::CreateBuffer(BatchDriver& driver, uint32_t primitiveKind, bool,
                                                       uint32_t capacity) {
-    if (!driver.EngineDevice())
-        return nullptr;
-    Prepare();
-    if (IsUnusable())
+    if (!PrepareForBuffer(driver))
         return nullptr;
     auto set =
         std::make_unique<VX_Buffers>(driver, Devices::AcquireFormat(VertexFlags()), primitiveKind, Kind(), capacity);

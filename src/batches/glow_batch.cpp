@@ -206,9 +206,7 @@ VX_LineGlowMaterial::~VX_LineGlowMaterial() = default;
 
 std::unique_ptr<VX_Buffers> VX_LineGlowMaterial::CreateBuffer(BatchDriver& driver, uint32_t primitiveKind, bool,
                                                               uint32_t capacity) {
-    if (!driver.EngineDevice() || !Instance())
-        return nullptr;
-    const Ref<Devices::VertexFormat> format = Instance()->Effect().RequiredVertexFormat(nullptr, nullptr);
+    const Ref<Devices::VertexFormat> format = EffectVertexFormat(driver);
     if (!format)
         return nullptr;
     auto set = std::make_unique<LineGlowBuffer>(driver, format, primitiveKind, capacity);
@@ -254,9 +252,7 @@ void VX_LineGlowMaterial::Flush(VX_Buffers& set) {
 }
 
 std::unique_ptr<VX_Buffers> VX_PointGlowMaterial::CreateBuffer(BatchDriver& driver, uint32_t, bool, uint32_t capacity) {
-    if (!driver.EngineDevice() || !Instance())
-        return nullptr;
-    const Ref<Devices::VertexFormat> format = Instance()->Effect().RequiredVertexFormat(nullptr, nullptr);
+    const Ref<Devices::VertexFormat> format = EffectVertexFormat(driver);
     if (!format)
         return nullptr;
     auto set = std::make_unique<PointGlowInstancedBuffer>(driver, format, capacity);
@@ -290,10 +286,7 @@ void VX_PointGlowMaterial::Flush(VX_Buffers& set) {
 
 std::unique_ptr<VX_Buffers> VX_FaceOverlay::CreateBuffer(BatchDriver& driver, uint32_t primitiveKind, bool,
                                                          uint32_t capacity) {
-    if (!driver.EngineDevice())
-        return nullptr;
-    Prepare();
-    if (IsUnusable())
+    if (!PrepareForBuffer(driver))
         return nullptr;
     auto set =
         std::make_unique<FaceOverlayBuffer>(driver, Devices::AcquireFormat(VertexFlags()), primitiveKind, capacity);

@@ -153,6 +153,12 @@ protected:
     /// For a material that finds, once its batch is attached, that it cannot draw it.
     void MarkUnusable() { m_unusable = true; }
 
+    /// Prepares the material for a batch of its format, and answers whether one may be made: the engine device is
+    /// there and the material can draw.
+    bool PrepareForBuffer(BatchDriver& driver);
+    /// The vertex format that the effect asks for without an instance; null without the engine device or the effect.
+    Ref<Devices::VertexFormat> EffectVertexFormat(BatchDriver& driver) const;
+
     /// Posts `writes(instance)` as one task, or makes them at once while the draw thread is off.
     template <class Writes>
     void WriteParameters(Writes writes) const {

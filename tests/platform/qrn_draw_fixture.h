@@ -158,6 +158,21 @@ protected:
         return Ref<SolidEffectInstance>(dynamic_cast<SolidEffectInstance*>(instance.Get()));
     }
 
+    /// A new instance of the stock lit material in these colours; null, failing the test, without the effect.
+    Ref<BasicMaterialEffectInstance> BasicMaterial(const Color& diffuse, const Color& ambient, const Color& specular) {
+        const Ref<IRenderEffect> effect = m_device->Caches().Effects().Acquire(Intern(kStockBasicMaterial));
+        EXPECT_TRUE(effect);
+        const Ref<EffectInstance> instance = effect ? effect->NewInstance() : nullptr;
+        Ref<BasicMaterialEffectInstance> material(dynamic_cast<BasicMaterialEffectInstance*>(instance.Get()));
+        EXPECT_TRUE(material);
+        if (material) {
+            material->DiffuseColor(diffuse);
+            material->AmbientColor(ambient);
+            material->SpecularColor(specular);
+        }
+        return material;
+    }
+
     /// What the driver's draw task does for one item, on the draw thread when there is one.
     void Draw(const Ref<RenderItem>& item, uint32_t start, uint32_t count) {
         const auto draw = [&] {
@@ -188,6 +203,24 @@ protected:
         const Ref<AVertexBuffer> vertices =
             Vertices<Position>(AcquireFormat(FormatBit::kPosition), 0,
                                {{left, top, 0}, {right, top, 0}, {right, bottom, 0}, {left, bottom, 0}});
+        const auto item = MakeRef<RenderItem>(
+            nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, Indices({0, 1, 2, 0, 2, 3})));
+        item->Instance(instance);
+        Draw(item, 0, 2);
+    }
+
+    /// Two triangles over the pixels [left, right) x [top, bottom) whose normals face the camera, drawn with the
+    /// instance.
+    void DrawLitRectangle(const Ref<EffectInstance>& instance, float left, float top, float right, float bottom) {
+        struct Vertex {
+            float x, y, z, nx, ny, nz;
+        };
+        const Ref<AVertexBuffer> vertices =
+            Vertices<Vertex>(AcquireFormat(FormatBit::kPosition | FormatBit::kNormal), 0,
+                             {{left, top, 0, 0, 0, -1},
+                              {right, top, 0, 0, 0, -1},
+                              {right, bottom, 0, 0, 0, -1},
+                              {left, bottom, 0, 0, 0, -1}});
         const auto item = MakeRef<RenderItem>(
             nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, Indices({0, 1, 2, 0, 2, 3})));
         item->Instance(instance);

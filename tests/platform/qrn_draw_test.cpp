@@ -1066,28 +1066,13 @@ TEST_P(QrnDraw, ALitQuadUnderOneDistantLightTakesTheStockShadingsColour) {
     EXPECT_EQ(scheme->Light(1), nullptr);
     m_context->GlobalGraphicScheme(scheme);
 
-    const Ref<IRenderEffect> effect = m_device->Caches().Effects().Acquire(Intern(kStockBasicMaterial));
-    ASSERT_TRUE(effect);
-    const Ref<EffectInstance> created = effect->NewInstance();
-    auto* material = dynamic_cast<BasicMaterialEffectInstance*>(created.Get());
+    const Ref<BasicMaterialEffectInstance> material = BasicMaterial({1, 0.5f, 0.25f, 1}, {0, 0, 1, 1}, {0, 0, 0, 1});
     ASSERT_TRUE(material);
-    material->DiffuseColor({1, 0.5f, 0.25f, 1});
-    material->AmbientColor({0, 0, 1, 1});
-    material->SpecularColor({0, 0, 0, 1});
     material->Opacity(1);
     EXPECT_FALSE(material->IsTransparent());
-    EXPECT_EQ(effect->RequiredVertexFormat(material)->FormatBits(false), FormatBit::kPosition | FormatBit::kNormal);
-
-    struct Vertex {
-        float x, y, z, nx, ny, nz;
-    };
-    const Ref<AVertexBuffer> vertices =
-        Vertices<Vertex>(AcquireFormat(FormatBit::kPosition | FormatBit::kNormal), 0,
-                         {{4, 2, 0, 0, 0, -1}, {20, 2, 0, 0, 0, -1}, {20, 14, 0, 0, 0, -1}, {4, 14, 0, 0, 0, -1}});
-    const auto item = MakeRef<RenderItem>(
-        nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, Indices({0, 1, 2, 0, 2, 3})));
-    item->Instance(created);
-    Draw(item, 0, 2);
+    EXPECT_EQ(material->Effect().RequiredVertexFormat(material.Get())->FormatBits(false),
+              FormatBit::kPosition | FormatBit::kNormal);
+    DrawLitRectangle(material, 4, 2, 20, 14);
     // 0.8 of the diffuse colour, and the light's ambient 0.2 in blue.
     const uint32_t lit = Argb(204, 102, 102);
     EXPECT_TRUE(Shows(Picture(), [&](int x, int y) { return x >= 4 && x < 20 && y >= 2 && y < 14 ? lit : kBlack; }));
@@ -1110,25 +1095,10 @@ TEST_P(QrnDraw, AtMostEightLightsShadeAPassAndDirectionalLightsComeFirst) {
     ASSERT_EQ(scheme->LightCount(), 10u);
     m_context->GlobalGraphicScheme(scheme);
 
-    const Ref<IRenderEffect> effect = m_device->Caches().Effects().Acquire(Intern(kStockBasicMaterial));
-    ASSERT_TRUE(effect);
-    const Ref<EffectInstance> created = effect->NewInstance();
-    auto* material = dynamic_cast<BasicMaterialEffectInstance*>(created.Get());
+    const Ref<BasicMaterialEffectInstance> material = BasicMaterial({1, 1, 1, 1}, {0, 0, 0, 1}, {0, 0, 0, 1});
     ASSERT_TRUE(material);
-    material->DiffuseColor({1, 1, 1, 1});
-    material->AmbientColor({0, 0, 0, 1});
-    material->SpecularColor({0, 0, 0, 1});
     material->Opacity(1);
-    struct Vertex {
-        float x, y, z, nx, ny, nz;
-    };
-    const Ref<AVertexBuffer> vertices =
-        Vertices<Vertex>(AcquireFormat(FormatBit::kPosition | FormatBit::kNormal), 0,
-                         {{4, 2, 0, 0, 0, -1}, {20, 2, 0, 0, 0, -1}, {20, 14, 0, 0, 0, -1}, {4, 14, 0, 0, 0, -1}});
-    const auto item = MakeRef<RenderItem>(
-        nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, Indices({0, 1, 2, 0, 2, 3})));
-    item->Instance(created);
-    Draw(item, 0, 2);
+    DrawLitRectangle(material, 4, 2, 20, 14);
     const uint32_t lit = Argb(204, 204, 204);
     EXPECT_TRUE(Shows(Picture(), [&](int x, int y) { return x >= 4 && x < 20 && y >= 2 && y < 14 ? lit : kBlack; }));
     m_context->GlobalGraphicScheme(nullptr);
@@ -1142,26 +1112,10 @@ TEST_P(QrnDraw, ADistantLightOfNoDirectionGivesItsAmbientPartAlone) {
         {.kind = LightKind::kDistant, .color = {}, .ambientColor = {0.2f, 0.4f, 0.6f}, .direction = {}}));
     m_context->GlobalGraphicScheme(scheme);
 
-    const Ref<IRenderEffect> effect = m_device->Caches().Effects().Acquire(Intern(kStockBasicMaterial));
-    ASSERT_TRUE(effect);
-    const Ref<EffectInstance> created = effect->NewInstance();
-    auto* material = dynamic_cast<BasicMaterialEffectInstance*>(created.Get());
+    const Ref<BasicMaterialEffectInstance> material = BasicMaterial({1, 1, 1, 1}, {1, 0.5f, 1, 1}, {1, 1, 1, 1});
     ASSERT_TRUE(material);
-    material->DiffuseColor({1, 1, 1, 1});
-    material->AmbientColor({1, 0.5f, 1, 1});
-    material->SpecularColor({1, 1, 1, 1});
     material->Opacity(1);
-
-    struct Vertex {
-        float x, y, z, nx, ny, nz;
-    };
-    const Ref<AVertexBuffer> vertices =
-        Vertices<Vertex>(AcquireFormat(FormatBit::kPosition | FormatBit::kNormal), 0,
-                         {{4, 2, 0, 0, 0, -1}, {20, 2, 0, 0, 0, -1}, {20, 14, 0, 0, 0, -1}, {4, 14, 0, 0, 0, -1}});
-    const auto item = MakeRef<RenderItem>(
-        nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, Indices({0, 1, 2, 0, 2, 3})));
-    item->Instance(created);
-    Draw(item, 0, 2);
+    DrawLitRectangle(material, 4, 2, 20, 14);
     // The light's ambient part times the material's: 0.2, 0.2 and 0.6 of full.
     const uint32_t ambient = Argb(51, 51, 153);
     EXPECT_TRUE(
@@ -1191,24 +1145,9 @@ TEST_P(QrnDraw, PointAndSpotLightsWeakenWithDistanceStopAtTheirRangeAndSpotsFade
     EXPECT_EQ(scheme->Light(1)->FragmentName(), Intern(kPointLightFragment));
     m_context->GlobalGraphicScheme(scheme);
 
-    const Ref<IRenderEffect> effect = m_device->Caches().Effects().Acquire(Intern(kStockBasicMaterial));
-    ASSERT_TRUE(effect);
-    const Ref<EffectInstance> created = effect->NewInstance();
-    auto* material = dynamic_cast<BasicMaterialEffectInstance*>(created.Get());
+    const Ref<BasicMaterialEffectInstance> material = BasicMaterial({1, 1, 1, 1}, {0, 0, 0, 1}, {0, 0, 0, 1});
     ASSERT_TRUE(material);
-    material->DiffuseColor({1, 1, 1, 1});
-    material->AmbientColor({0, 0, 0, 1});
-    material->SpecularColor({0, 0, 0, 1});
-    struct Vertex {
-        float x, y, z, nx, ny, nz;
-    };
-    const Ref<AVertexBuffer> vertices = Vertices<Vertex>(
-        AcquireFormat(FormatBit::kPosition | FormatBit::kNormal), 0,
-        {{0, 0, 0, 0, 0, -1}, {kWidth, 0, 0, 0, 0, -1}, {kWidth, kHeight, 0, 0, 0, -1}, {0, kHeight, 0, 0, 0, -1}});
-    const auto item = MakeRef<RenderItem>(
-        nullptr, MakeRef<SimpleMesh>(PrimitiveKind::kTriangleList, vertices, Indices({0, 1, 2, 0, 2, 3})));
-    item->Instance(created);
-    Draw(item, 0, 2);
+    DrawLitRectangle(material, 0, 0, kWidth, kHeight);
     m_context->GlobalGraphicScheme(nullptr);
 
     // At a pixel's centre p, N . L = 4 / d for either light at distance d. No pixel centre lies at a range's edge:
