@@ -59,10 +59,11 @@ enum class BatchCacheEntry : uint32_t {
     InstancedSmoothLines,  ///< Material 16's one batch.
     WideSegments,          ///< Material 17's two-point lines, then their translucent twin.
     TransparentWideSegments,
-    WidePolylines,  ///< Material 17's polylines of three or more points.
-    LineGlow,       ///< Material 13's one batch, of glow quads and glow triangles.
-    GlowPoints,     ///< Material 14's.
-    FaceOverlays,   ///< Material 18's.
+    WidePolylines,    ///< Material 17's polylines of three or more points.
+    LineGlow,         ///< Material 13's one batch, of glow quads and glow triangles.
+    GlowPoints,       ///< Material 14's.
+    FaceOverlays,     ///< Material 18's.
+    DepthMergeQuads,  ///< Material 19's: the incremental layer merged into the picture.
     Count,
 };
 

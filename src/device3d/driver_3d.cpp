@@ -4,6 +4,7 @@
 
 #include "batches/buffer_set.h"
 #include "device3d/cached_geometry.h"
+#include "device3d/incremental_targets.h"
 #include "device3d/overlay_font.h"
 #include "device3d/video_memory.h"
 #include "driver/option_table.h"

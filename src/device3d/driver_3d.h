@@ -57,6 +57,7 @@ struct HQImageSize;
 }
 
 class FontResource;
+class VX_IncrementalTargets;
 struct VX_PointCloudState;
 struct VX_FontEngineHolder;
 class VX_CachedData;
@@ -106,8 +107,26 @@ public:
     /// Binds targets; unless `keepContents`, the depth and the stencil are cleared.
     void DrawToTarget(std::span<const Ref<Devices::ATarget>> colorTargets, const Ref<Devices::ATarget>& depthTarget,
                       bool keepContents);
-    /// Binds the screen targets, unless they are bound.
+    /// Binds the incremental layer while the host draws incrementally, made first when it has to be; otherwise, or
+    /// when it cannot be made, the screen targets. Nothing when they are bound already.
     void RedrawIncremental();
+
+    // The incremental layer (incremental_targets.h, actions/incremental_merge.cpp)
+
+    /// Switches drawing into the incremental layer on or off; on binds the layer at once.
+    void SetDrawingIncrementally(bool on);
+    /// Clears the window rectangle (y up) of the layer to the rendition's colour and the far depth.
+    void ClearIncrementalRegion(const ZT_Rendition& rendition, const ZT_Int_Rectangle& rectangle);
+    /// Merges the layer into the screen targets inside the window rectangle (y up), at the incremental opacity and
+    /// blend colour. Nothing while the layer holds nothing to merge.
+    void DrawIncrementalData(const ZT_Int_Rectangle& window);
+    /// One screen quad of the depth-merge material over `box` (device pixels, y down) of the bound target, which
+    /// samples `color` and `depth` at each pixel.
+    void EnqueueDepthMergeQuad(Devices::TextureInstance* color, Devices::TextureInstance* depth, const PixelBox& box);
+    /// Null until incremental drawing or a clear of the layer first needs it.
+    const VX_IncrementalTargets* IncrementalTargets() const { return m_incremental.get(); }
+    /// The layer has been bound since it was last emptied: it may hold something to merge.
+    bool HoldsIncrementalLayer() const { return m_incrementalBound; }
 
     // Targets from the engine's cache; null when it refuses. Each goes back through `ReleaseTarget`.
 
@@ -526,6 +545,7 @@ private:
     template <class Level>
     friend class VX_ActionSet;
     friend class GeometryConsolidationManager;
+    friend class VX_IncrementalTargets;
     friend class VX_FallbackActions;
     /// The functions that the options point to.
     struct Commands;
@@ -585,6 +605,8 @@ private:
     void ReleaseScreenTargets();
     void ReleaseDrawContext();
     bool HasScreenTargets() const;
+    /// The screen targets, unless they are bound; a return from the long-term transparency section keeps their depth.
+    void BindScreenTargets();
     bool HasSwapChain() const { return m_enginePresentable || m_presentableTarget; }
     static bool UsesDeviceLayerSwapChain();
 
@@ -783,6 +805,10 @@ private:
     ZebraValues m_zebra;
     GoochValues m_gooch;
     bool m_drawsIncrementally = false;
+    std::unique_ptr<VX_IncrementalTargets> m_incremental;
+    /// Raised when the layer is bound for drawing, lowered when it goes or is cleared whole: the layer may hold
+    /// something to merge. While it is raised, binding the screen targets keeps their depth.
+    bool m_incrementalBound = false;
     bool m_depthWriteFlag = false;
     VX_LightPasses m_lightPasses;
     struct PointCloudStateDeleter {

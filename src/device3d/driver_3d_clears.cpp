@@ -4,6 +4,7 @@
 // between the engine and the device layer costs a submission, so the device layer clears the same targets itself.
 #include "base/coordinates.h"
 #include "device3d/driver_3d.h"
+#include "device3d/incremental_targets.h"
 #include "hq2d/driver_draw_context.h"
 #include "hq2d/renderer_set.h"
 #include "hq2d/renderers/unique_renderer.h"
@@ -224,6 +225,10 @@ void VX_Driver::SyncDrawThread() {
 void VX_Driver::ClearTargets(ClearFlags flags, const Color& color, uint8_t stencil) {
     if (flags.Has(EClear::Stencil))
         Record().clipStamp = 0;
+    // A whole clear of the layer empties it; in Quib mode the host merges it all the same.
+    if (!hostState.quibMode && m_incrementalBound && m_incremental &&
+        Record().currentTarget == m_incremental->Target(IncrementalSlot::kColor).Get())
+        m_incrementalBound = false;
     if (!ClearsThroughDeviceLayer()) {
         // Without targets of its own, the driver would clear those of whichever drew last.
         if (m_engineColor)

@@ -29,6 +29,7 @@ constexpr size_t kLineWeightEffectName = 11;
 constexpr size_t kSolidEffectName = 14;
 constexpr size_t kSolidTextureEffectName = 15;
 constexpr size_t kSolidLogicalEffectName = 16;
+constexpr size_t kDepthMergeEffectName = 17;
 constexpr size_t kSimpleEffectName = 18;
 constexpr size_t kSimplePVCEffectName = 19;
 
@@ -61,6 +62,8 @@ std::unique_ptr<VX_Material> VX_Driver::CreateMaterial(uint32_t kind) {
         case MaterialKind::kLineInstanceAA:
             return std::make_unique<VX_LineInstanceAAMaterial>(*this, names[kLineInstanceAAEffectName]);
         case MaterialKind::kLineWeight: return std::make_unique<VX_LWLineMaterial>(*this, names[kLineWeightEffectName]);
+        case MaterialKind::kDepthMerge:
+            return std::make_unique<VX_DepthMergeMaterial>(*this, names[kDepthMergeEffectName]);
         case MaterialKind::kVertexColor: return std::make_unique<VX_VertexColorVX>(*this, names[kSolidEffectName]);
         case MaterialKind::kVertexColorTexture:
             return std::make_unique<VX_VertexColorTextureVX>(*this, names[kSolidTextureEffectName]);

@@ -35,6 +35,24 @@ struct VX_Driver::Commands {
             driver->SetViewport(viewport);
     }
 
+    static void SetDrawingIncrementallyCallback(ZT_Device_Data* device, bool on) {
+        if (VX_Driver* driver = Of(device))
+            driver->SetDrawingIncrementally(on);
+    }
+
+    static void ClearIncrementalRenderingCallback(ZT_Device_Data* device, const ZT_Rendition& rendition,
+                                                  const ZT_Int_Rectangle& rectangle) {
+        if (VX_Driver* driver = Of(device))
+            driver->ClearIncrementalRegion(rendition, rectangle);
+    }
+
+    static void DrawIncrementalDataCallback(ZT_Device_Data* device, const ZT_Rendition& view) {
+        if (VX_Driver* driver = Of(device)) {
+            const std::lock_guard lock(Global().frameMutex);
+            driver->DrawIncrementalData(view.window_rectangle());
+        }
+    }
+
     static void SetIncrementalOpacityCallback(ZT_Device_Data* device, float opacity) {
         if (VX_Driver* driver = Of(device))
             driver->m_incrementalOpacity = opacity;
@@ -190,9 +208,9 @@ void VX_Driver::RegisterDriverCapabilities(ZT_Option_Table& table) {
         {"Unit Scale", 1.0},
         Offer(Options::DrawRenderBuffer, Commands::DrawRenderBufferCallback),
         Offer(Options::DrawPointCloud, Commands::DrawPointCloudCallback),
-        {"Set Drawing Incrementally", nullptr},
-        {"Clear Incremental Rendering", nullptr},
-        {"Draw Incremental Data", nullptr},
+        Offer(Options::SetDrawingIncrementally, Commands::SetDrawingIncrementallyCallback),
+        Offer(Options::ClearIncrementalRendering, Commands::ClearIncrementalRenderingCallback),
+        Offer(Options::DrawIncrementalData, Commands::DrawIncrementalDataCallback),
         Offer(Options::SetIncrementalOpacity, Commands::SetIncrementalOpacityCallback),
         Offer(Options::SetIncrementalBlendColor, Commands::SetIncrementalBlendColorCallback),
         Offer(Options::BeginConsolidation, Commands::BeginConsolidationCallback),
@@ -271,9 +289,9 @@ void VX_Driver::DeclareOptionNames(ZT_Option_Table& table) {
     constexpr const char* kNames[] = {
         "Draw Render Buffer",
         "Draw Point Cloud",
-        "Set Drawing Incrementally",
-        "Clear Incremental Rendering",
-        "Draw Incremental Data",
+        Options::SetDrawingIncrementally.name,
+        Options::ClearIncrementalRendering.name,
+        Options::DrawIncrementalData.name,
         Options::SetIncrementalOpacity.name,
         Options::SetIncrementalBlendColor.name,
         Options::BeginConsolidation.name,

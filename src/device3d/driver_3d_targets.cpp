@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "device3d/driver_3d.h"
+#include "device3d/incremental_targets.h"
 #include "device3d/light_pool.h"
 #include "device3d/overlay_font.h"
 #include "device3d/settings_3d.h"
@@ -131,6 +132,8 @@ void VX_Driver::recreate_swap_chain(int32_t mode) {
     FinishAllWork();
 
     if (mode >= SwapChainRelease::kTargets) {
+        m_incremental.reset();
+        m_incrementalBound = false;
         ReleaseScreenTargets();
     } else if (Record().IsDirect3D12() && Settings3D::RecyclesSwapChains()) {
         m_swapChainRecycled = true;
@@ -416,7 +419,8 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
         record.engine.PostTargetSetup(colorTargets, depthTarget);
     }
 
-    if (depthTarget && !keepContents) {
+    // While the layer may hold something to merge, the screen's depth is what it is merged against.
+    if (depthTarget && !keepContents && !m_incrementalBound) {
         ClearTargets(EClear::Depth | EClear::Stencil, {});
         ForgetStencilClip();
     }
@@ -424,6 +428,24 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
 }
 
 void VX_Driver::RedrawIncremental() {
+    const VX_DeviceRecord& record = Record();
+    if (m_drawsIncrementally && !m_shadowMapTarget) {
+        if (!m_incremental)
+            m_incremental = std::make_unique<VX_IncrementalTargets>(*this);
+        // After a release of the targets the layer is made again; without it, the picture is drawn as usual.
+        if (m_incremental->EnsureAll()) {
+            const Ref<ATarget>& color = m_incremental->Target(IncrementalSlot::kColor);
+            if (record.currentTarget != color.Get() || record.currentDriver != this) {
+                const Ref<ATarget> targets[] = {color, m_incremental->Target(IncrementalSlot::kDepthValues)};
+                DrawToTarget(targets, m_incremental->Target(IncrementalSlot::kDepth), /*keepContents=*/true);
+            }
+            return;
+        }
+    }
+    BindScreenTargets();
+}
+
+void VX_Driver::BindScreenTargets() {
     const VX_DeviceRecord& record = Record();
     const bool bound = m_engineColor == record.currentTarget && record.currentDriver == this;
     if (m_shadowMapTarget || !m_engineColor || (bound && !m_longTermBegun))

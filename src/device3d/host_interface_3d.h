@@ -76,6 +76,16 @@ inline constexpr VX_PointerOption<void(ZT_Device_Data*, bool on, int32_t compari
 inline constexpr VX_PointerOption<void(ZT_Device_Data*, int32_t offset)> LineOffset{"Line Offset"};
 /// 0 none, 1 textured edges, 2 wiggles. Answers whether the device has preview effects.
 inline constexpr VX_PointerOption<bool(ZT_Device_Data*, int32_t effect)> PreviewEffect{"Preview Effect"};
+/// While on, the engine path draws into a layer that keeps its contents from picture to picture; what the 2D pipeline
+/// draws goes to the picture as ever.
+inline constexpr VX_PointerOption<void(ZT_Device_Data*, bool on)> SetDrawingIncrementally{"Set Drawing Incrementally"};
+/// Clears the window rectangle of the layer to the rendition's colour, and to the far depth.
+inline constexpr VX_PointerOption<void(ZT_Device_Data*, const ZT_Rendition&, const ZT_Int_Rectangle&)>
+    ClearIncrementalRendering{"Clear Incremental Rendering"};
+/// Merges the layer into the picture inside the view's window rectangle, with its depths, where the picture holds
+/// nothing nearer.
+inline constexpr VX_PointerOption<void(ZT_Device_Data*, const ZT_Rendition& view)> DrawIncrementalData{
+    "Draw Incremental Data"};
 inline constexpr VX_PointerOption<void(ZT_Device_Data*, float opacity)> SetIncrementalOpacity{
     "Set Incremental Opacity"};
 inline constexpr VX_PointerOption<void(ZT_Device_Data*, const float (&color)[4])> SetIncrementalBlendColor{

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "effects/depth_maps.h"
+#include "effects/depth_merge_effect.h"
 #include "effects/shadow_effect.h"
 
 namespace Brivant::Graphics {
@@ -40,6 +41,35 @@ void VX_ShadowMaterial::SetParameters() {
             if (auto* shadow = dynamic_cast<ShadowEffectInstance*>(&instance))
                 ApplyShadowLightSet(*shadow, *record);
         });
+    Driver().ExchangeBlend(true);
+}
+
+VX_DepthMergeMaterial::VX_DepthMergeMaterial(MaterialDriver& driver, QRN::Objects::UString effectKey)
+    : VX_Material(driver, effectKey, MaterialKind::kDepthMerge, MakeDepthMergeEffect) {
+    SetBlendColor({1.0f, 0.0f, 0.0f, 0.0f});
+    SetOpacity(0.5f);
+}
+
+void VX_DepthMergeMaterial::SetBuffers(Devices::TextureInstance* color, Devices::TextureInstance* depth) {
+    WriteParameters([color = Ref(color), depth = Ref(depth)](Devices::EffectInstance& instance) {
+        instance.Values().AsTexture(DepthMergeParameter::kColorBuffer, color.Get());
+        instance.Values().AsTexture(DepthMergeParameter::kDepthBuffer, depth.Get());
+    });
+}
+
+void VX_DepthMergeMaterial::SetBlendColor(const std::array<float, 4>& color) {
+    WriteParameters([color](Devices::EffectInstance& instance) {
+        instance.Values().AsFloat4(DepthMergeParameter::kBlendColor, color[0], color[1], color[2], color[3]);
+    });
+}
+
+void VX_DepthMergeMaterial::SetOpacity(float opacity) {
+    WriteParameters([opacity](Devices::EffectInstance& instance) {
+        instance.Values().AsFloat(DepthMergeParameter::kOpacity, opacity);
+    });
+}
+
+void VX_DepthMergeMaterial::Flush(VX_Buffers&) {
     Driver().ExchangeBlend(true);
 }
 

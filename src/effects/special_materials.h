@@ -1,7 +1,10 @@
-// The materials of the 3D device's shadow passes: depths into a shadow map (kind 11), and the shadows that a set of
-// finished maps casts on lit geometry (kind 12). What each copies from the driver is read when it is asked, and written
-// by the parameter-update protocol of the material base.
+// The materials of the 3D device's special passes: depths into a shadow map (kind 11), the shadows that a set of
+// finished maps casts on lit geometry (kind 12), and the merge of a layer drawn earlier into the picture (kind 19).
+// What each copies from the driver is read when it is asked, and written by the parameter-update protocol of the
+// material base.
 #pragma once
+
+#include <array>
 
 #include "effects/material.h"
 
@@ -26,6 +29,24 @@ public:
     /// The model matrices, then the driver's shadow-map set; the blend is left on, also without maps.
     void SetParameters() override;
     uint32_t RequiredVertexFlags() const override { return VertexFlag::kPosition | VertexFlag::kNormal; }
+};
+
+/// Kind 19: a colour buffer and a buffer of depths merged into the bound target by one screen quad. Its values come
+/// from the setters, called before each quad; a new material holds the blend colour (1, 0, 0, 0) and the opacity 0.5.
+class VX_DepthMergeMaterial final : public VX_Material {
+public:
+    explicit VX_DepthMergeMaterial(MaterialDriver& driver, QRN::Objects::UString effectKey);
+
+    /// Both together; either may be null, and then nothing is sampled from it.
+    void SetBuffers(Devices::TextureInstance* color, Devices::TextureInstance* depth);
+    void SetBlendColor(const std::array<float, 4>& color);
+    void SetOpacity(float opacity);
+
+    /// Blending stays on after the batch.
+    void Flush(VX_Buffers& set) override;
+    uint32_t RequiredVertexFlags() const override {
+        return VertexFlag::kPosition | VertexFlag::kColor | VertexFlag::kTexCoord0;
+    }
 };
 
 }  // namespace Brivant::Graphics

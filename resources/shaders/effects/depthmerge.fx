@@ -1,0 +1,103 @@
+// The depth merge of the 3D device: puts a layer drawn earlier (a colour buffer and a buffer of depths) back into the
+// bound target with one screen quad. Each pixel takes the layer's depth there, and the layer's colour moved towards
+// the vertices' blend colour by that colour's alpha, at the vertices' opacity.
+//
+// The build makes one resource per API from this body (DEPTHMERGEDX10, DEPTHMERGEDX11, DEPTHMERGEDX12), each starting
+// with VX_EFFECT_API. Direct3D 10 and 11 get effect-file text, technique "Main" with variables bound by semantic;
+// Direct3D 12 gets the programs "VS_VertexColor" and "PS_VertexColor" over named constant buffers. It has no
+// variants, and nothing is written in front of it.
+//
+// Vertex, 24 bytes: the corner already in clip space (three floats), the blend colour as four bytes in the order
+// blue, green, red, alpha, then the opacity and 1.0.
+
+#if VX_EFFECT_API == 12
+cbuffer QRN_GroupItem_GlobalParams : register(b3)
+{
+    float2 ViewportPixelSize : ViewportPixelSize;
+};
+
+cbuffer DepthMerge_StaticParams : register(b4)
+{
+    // Bound, though the programs take both values from the vertices.
+    float4 BlendColor : BlendColor;
+    float Opacity : Opacity;
+};
+
+Texture2D ColorBuffer : ColorBuffer : register(t0);
+SamplerState ColorBufferSampler : ColorBufferSampler : register(s0);
+Texture2D DepthBuffer : DepthBuffer : register(t1);
+SamplerState DepthBufferSampler : DepthBufferSampler : register(s1);
+#else
+float2 ViewportPixelSize : ViewportPixelSize;
+float4 BlendColor : BlendColor = float4(1.0, 0.0, 0.0, 0.0);
+float Opacity : Opacity = 0.5;
+Texture2D ColorBuffer : ColorBuffer;
+SamplerState ColorBufferSampler : ColorBufferSampler;
+Texture2D DepthBuffer : DepthBuffer;
+SamplerState DepthBufferSampler : DepthBufferSampler;
+#endif
+
+struct VS_Input
+{
+    float3 position : POSITION;
+    float4 blendColor : COLOR;
+    float2 opacity : TEXCOORD0;
+};
+
+struct VS_Output
+{
+    float4 position : SV_Position;
+    nointerpolation float4 blendColor : COLOR0;
+    nointerpolation float opacity : TEXCOORD0;
+};
+
+struct PS_Output
+{
+    float4 color : SV_Target0;
+    float depth : SV_Depth;
+};
+
+VS_Output VS_VertexColor(VS_Input input)
+{
+    VS_Output output;
+    output.position = float4(input.position, 1.0);
+    output.blendColor = input.blendColor.zyxw;
+    output.opacity = input.opacity.x;
+    return output;
+}
+
+PS_Output PS_VertexColor(VS_Output input)
+{
+    // Pixel centres divided by the layer's size, which is the viewport's while the quad is drawn: each pixel reads its
+    // own texel. The size is the texture's own, which every API gives alike.
+    float2 size;
+    ColorBuffer.GetDimensions(size.x, size.y);
+    const float2 at = input.position.xy / size;
+    const float3 layer = ColorBuffer.Sample(ColorBufferSampler, at).rgb;
+    const float a = input.blendColor.a;
+    PS_Output output;
+    output.color = float4(layer * (1.0 - a) + input.blendColor.rgb * a, input.opacity);
+    // Through a register of its own: Direct3D 11 here dropped a depth that a sample wrote straight into the output.
+    output.depth = min(DepthBuffer.Sample(DepthBufferSampler, at).r, 1.0);
+    return output;
+}
+
+#if VX_EFFECT_API == 11
+technique11 Main
+{
+    pass P0
+    {
+        SetVertexShader(CompileShader(vs_5_0, VS_VertexColor()));
+        SetPixelShader(CompileShader(ps_5_0, PS_VertexColor()));
+    }
+}
+#elif VX_EFFECT_API == 10
+technique10 Main
+{
+    pass P0
+    {
+        SetVertexShader(CompileShader(vs_4_0, VS_VertexColor()));
+        SetPixelShader(CompileShader(ps_4_0, PS_VertexColor()));
+    }
+}
+#endif

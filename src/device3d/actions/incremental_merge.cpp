@@ -1,0 +1,119 @@
+// The merge of the incremental layer into the picture: one screen quad of the depth-merge material, drawn with the
+// viewport over the whole layer, a depth test that keeps what the picture holds nearer, and no culling.
+#include <algorithm>
+#include <utility>
+
+#include "batches/batch_acquisition.h"
+#include "device3d/driver_3d.h"
+#include "device3d/incremental_targets.h"
+#include "effects/special_materials.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// The depth-merge quad's vertex (depth_merge_effect.h).
+struct MergeVertex {
+    float x = 0;
+    float y = 0;
+    float z = 0;
+    uint32_t blendColor = 0;  ///< Bytes blue, green, red, alpha.
+    float opacity = 1;
+    float one = 1;
+};
+static_assert(sizeof(MergeVertex) == 24);
+
+/// A colour channel as a byte, as the quad's vertices carry it.
+uint32_t ChannelByte(float value) {
+    return static_cast<uint32_t>(std::clamp(value, 0.0f, 1.0f) * 255.99f);
+}
+
+}  // namespace
+
+void VX_Driver::EnqueueDepthMergeQuad(Devices::TextureInstance* color, Devices::TextureInstance* depth,
+                                      const PixelBox& box) {
+    if (!color || !color->Target())
+        return;
+    auto* material = dynamic_cast<VX_DepthMergeMaterial*>(Material(MaterialKind::kDepthMerge));
+    if (!material)
+        return;
+    material->SetBuffers(color, depth);
+    material->SetOpacity(m_incrementalOpacity);
+    material->SetBlendColor(m_incrementalBlendColor);
+
+    BufferSet*& cache = m_bufferSets.Cached(BatchCacheEntry::DepthMergeQuads);
+    VX_Buffers* set = AcquireBatch(*this, cache, BatchType::Triangles, material, /*transparent=*/false,
+                                   /*ordered=*/true);
+    if (!set)
+        return;
+    if (set->VertexRoom() < 4 || set->IndexRoom() < 6)
+        set->FlushAndRewind(true);
+
+    // Device pixels to clip space over the colour texture, y up.
+    const Devices::SurfaceDesc& size = color->Target()->Description();
+    const auto w = static_cast<float>(size.width);
+    const auto h = static_cast<float>(size.height);
+    const float left = 2.0f * float(box.left) / w - 1.0f;
+    const float right = 2.0f * float(box.right) / w - 1.0f;
+    const float top = 1.0f - 2.0f * float(box.top) / h;
+    const float bottom = 1.0f - 2.0f * float(box.bottom) / h;
+    const Devices::Color& blend = m_incrementalBlendColor;
+    const uint32_t word =
+        ChannelByte(blend[2]) | ChannelByte(blend[1]) << 8 | ChannelByte(blend[0]) << 16 | ChannelByte(blend[3]) << 24;
+
+    const uint32_t base = set->NextVertexIndex();
+    for (const auto& [x, y] : {std::pair{left, bottom}, {right, bottom}, {left, top}, {right, top}}) {
+        const MergeVertex vertex{.x = x + m_drawOrder.offsetX,
+                                 .y = y + m_drawOrder.offsetY,
+                                 .z = m_drawOrder.depth,
+                                 .blendColor = word,
+                                 .opacity = m_incrementalOpacity};
+        for (const float value : {vertex.x, vertex.y, vertex.z})
+            set->AppendFloat(value);
+        set->AppendWord(vertex.blendColor);
+        set->AppendFloat(vertex.opacity);
+        set->AppendFloat(vertex.one);
+        set->MarkPending();
+    }
+    for (const uint32_t index : {2u, 1u, 0u, 1u, 2u, 3u})
+        set->AppendIndex(base + index);
+}
+
+void VX_Driver::DrawIncrementalData(const ZT_Int_Rectangle& window) {
+    VX_DeviceRecord& record = Record();
+    if (!record.engine || !m_incrementalBound || !m_incremental)
+        return;
+    Devices::TextureInstance* color = m_incremental->Instance(IncrementalSlot::kColor);
+    Devices::TextureInstance* depth = m_incremental->Instance(IncrementalSlot::kDepthValues);
+    if (!color || !depth)
+        return;
+
+    flush(true);
+    // Into the picture, never into the layer that the quad samples, even while drawing incrementally goes on: the next
+    // engine-path primitive binds the layer again.
+    BindScreenTargets();
+    RenderStateBlock& state = record.renderState;
+    ChangeRenderState(state.depthTest, true);
+    m_drawOrder.offsetX = 0;
+    m_drawOrder.offsetY = 0;
+    m_drawOrder.depth = 0;
+    m_drawOrder.depthScale = 1;
+
+    const bool threadRunning = GetDrawThreadQueue().IsRunning();
+    if (!threadRunning && !record.engine->Viewport())
+        return;
+    // The rectangle is in window units: at the backing scale, in device pixels.
+    const PixelBox box = m_window.ScaleIntRect(m_window.ToTarget(window));
+    const Devices::SurfaceDesc& layer = m_incremental->Target(IncrementalSlot::kColor)->Description();
+    const Rect4f saved = record.engine.CurrentViewport();
+    record.engine.PostDrawTask(Rect4f{0, 0, static_cast<float>(layer.width), static_cast<float>(layer.height)});
+
+    const Devices::ECompare comparison = std::exchange(state.depthComparison, Devices::ECompare::Less);
+    const Devices::ECullMode cullMode = std::exchange(state.cullMode, Devices::ECullMode::None);
+    EnqueueDepthMergeQuad(color, depth, box);
+    flush(true);
+    record.engine.PostDrawTask(saved);
+    state.depthComparison = comparison;
+    state.cullMode = cullMode;
+}
+
+}  // namespace Brivant::Graphics

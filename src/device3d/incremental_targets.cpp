@@ -1,0 +1,168 @@
+#include "device3d/incremental_targets.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "device3d/driver_3d.h"
+
+namespace Brivant::Graphics {
+
+using Devices::ATarget;
+
+template <size_t N>
+VX_TargetContainer<N>::~VX_TargetContainer() {
+    for (Ref<Devices::TextureInstance>& instance : m_instances)
+        instance = nullptr;
+    for (Ref<Devices::ATarget>& target : m_targets)
+        if (target)
+            VX_Driver::ReleaseTarget(std::move(target));
+}
+
+template <size_t N>
+bool VX_TargetContainer<N>::EnsureAll() {
+    for (size_t slot = 0; slot < N; ++slot) {
+        if (!m_targets[slot] && !CreateTarget(slot))
+            return false;
+        if (!m_instances[slot] && !CreateTextureInstance(slot))
+            return false;
+    }
+    return true;
+}
+
+template class VX_TargetContainer<3>;
+
+VX_IncrementalTargets::VX_IncrementalTargets(VX_Driver& owner) : VX_TargetContainer(owner) {
+    constexpr auto kFilter = Devices::EFilter::Point;
+    constexpr auto kAddress = Devices::EAddressMode::Clamp;
+    if (Devices::AVirtualDevice* engine = owner.EngineDevice()) {
+        m_sampler = engine->Caches().SamplerStates().Acquire(kFilter, kAddress);
+    } else {
+        m_sampler = QRN::Objects::MakeRef<Devices::ASamplerState>();
+        m_sampler->filter = kFilter;
+        m_sampler->addressU = m_sampler->addressV = m_sampler->addressW = kAddress;
+    }
+}
+
+bool VX_IncrementalTargets::EnsureAll() {
+    std::array<bool, 3> made{};
+    for (size_t slot = 0; slot < made.size(); ++slot)
+        made[slot] = !m_targets[slot];
+    const bool complete = VX_TargetContainer::EnsureAll();
+    for (size_t slot = 0; slot < made.size(); ++slot)
+        if (made[slot] && m_targets[slot])
+            ClearNewTarget(slot);
+    return complete;
+}
+
+bool VX_IncrementalTargets::CreateTarget(size_t slot) {
+    if (!VX_Global::IsEnabled() || VX_Driver::Global().device.resourcesReleased || !Owner().EngineDevice())
+        return false;
+    VX_Driver& owner = Owner();
+    Ref<Devices::ATarget> target;
+    switch (slot) {
+        case IncrementalSlot::kColor:
+            if (owner.m_engineColor)
+                target = owner.AcquireTargetLike(*owner.m_engineColor);
+            break;
+        case IncrementalSlot::kDepth:
+            if (owner.m_engineDepth)
+                target = owner.AcquireTargetLike(*owner.m_engineDepth);
+            break;
+        default: target = owner.AcquirePresentTarget(owner.DeviceSize(), Devices::EFormat::R32Float); break;
+    }
+    if (m_targets[slot])
+        VX_Driver::ReleaseTarget(std::move(m_targets[slot]));
+    m_targets[slot] = std::move(target);
+    return bool(m_targets[slot]);
+}
+
+bool VX_IncrementalTargets::CreateTextureInstance(size_t slot) {
+    if (!m_targets[slot])
+        return false;
+    if (slot == IncrementalSlot::kDepth)
+        return true;
+    m_instances[slot] = QRN::Objects::MakeRef<Devices::TextureInstance>(m_targets[slot]);
+    m_instances[slot]->SamplerState(m_sampler);
+    return true;
+}
+
+/// Cleared on its own, with whatever is bound put back afterwards: the caller binds what it needs.
+void VX_IncrementalTargets::ClearNewTarget(size_t slot) const {
+    using Devices::EClear;
+    const bool depth = slot == IncrementalSlot::kDepth;
+    Devices::ClearValues values;
+    if (depth) {
+        values.flags = static_cast<uint32_t>(EClear::Depth) | static_cast<uint32_t>(EClear::Stencil);
+    } else {
+        values.flags = static_cast<uint32_t>(EClear::Color);
+        const float level = slot == IncrementalSlot::kDepthValues ? 1.0f : 0.0f;
+        values.color = {level, level, level, level};
+    }
+    VX_Driver::Global().device.engine.Post([target = m_targets[slot], depth, values](Devices::AVirtualDevice& engine) {
+        std::vector<Ref<Devices::ATarget>> colors;
+        for (size_t i = 0; i < engine.ColorTargetCount(); ++i)
+            colors.push_back(engine.ColorTarget(i));
+        const Ref<Devices::ATarget> bound = engine.DepthTarget();
+        const auto viewport = engine.Viewport();
+        const auto scissor = engine.ScissorRect();
+        if (depth)
+            engine.SetTargets({}, target);
+        else
+            engine.SetTargets({&target, 1}, nullptr);
+        engine.Clear(values);
+        engine.SetTargets(colors, bound);
+        engine.Viewport(viewport);
+        engine.ScissorRect(scissor);
+    });
+}
+
+// The driver's side
+
+void VX_Driver::SetDrawingIncrementally(bool on) {
+    if (on == m_drawsIncrementally)
+        return;
+    const std::lock_guard lock(Global().frameMutex);
+    m_drawsIncrementally = on;
+    if (!on)
+        return;
+    if (!m_incremental)
+        m_incremental = std::make_unique<VX_IncrementalTargets>(*this);
+    if (!m_incremental->EnsureAll())
+        return;
+    VX_DeviceRecord& record = Record();
+    const Ref<ATarget>& color = m_incremental->Target(IncrementalSlot::kColor);
+    if (record.currentTarget != color.Get()) {
+        const Ref<ATarget> targets[] = {color, m_incremental->Target(IncrementalSlot::kDepthValues)};
+        DrawToTarget(targets, m_incremental->Target(IncrementalSlot::kDepth), /*keepContents=*/true);
+    }
+    m_incrementalBound = true;
+    ChangeRenderState(record.renderState.depthTest, true);
+    record.renderState.cullMode = Devices::ECullMode::None;
+}
+
+void VX_Driver::ClearIncrementalRegion(const ZT_Rendition& rendition, const ZT_Int_Rectangle& rectangle) {
+    const std::lock_guard lock(Global().frameMutex);
+    if (!m_incremental)
+        m_incremental = std::make_unique<VX_IncrementalTargets>(*this);
+    if (!m_incremental->EnsureAll())
+        return;
+
+    // As a window clear converts its rectangle: from the window's origin, at the backing scale.
+    const PixelBox pixels = m_window.ClampRect(m_window.ScaleIntRect(m_window.ToTarget(rectangle)));
+    const ZT_RGB32 color = rendition.color();
+    constexpr float kByte = 1.0f / 255;
+    const Devices::Color layerColor{color.r * kByte, color.g * kByte, color.b * kByte, color.a * kByte};
+    const auto clear = [&](ClearFlags flags, const Devices::Color& value) {
+        if (!pixels.IsEmpty())
+            Record().engine.PostClearTask(flags, value, pixels);
+    };
+    const Ref<ATarget>& layer = m_incremental->Target(IncrementalSlot::kColor);
+    DrawToTarget({&layer, 1}, m_incremental->Target(IncrementalSlot::kDepth), /*keepContents=*/true);
+    clear(Devices::EClear::Color | Devices::EClear::Depth, layerColor);
+    const Ref<ATarget>& depths = m_incremental->Target(IncrementalSlot::kDepthValues);
+    DrawToTarget({&depths, 1}, nullptr, /*keepContents=*/true);
+    clear(Devices::EClear::Color, {1, 1, 1, 1});
+}
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,81 @@
+// The targets of the 3D device's incremental layer. While the host draws incrementally, the device draws into these
+// instead of its screen targets, and they keep their contents from one picture to the next until the host merges
+// them into a picture (actions/incremental_merge.cpp).
+//
+//   slot 0  the layer's colour, described as the screen's colour target
+//   slot 1  its depth, described as the screen's depth target; no texture instance
+//   slot 2  a second colour target of the device's size in which the materials that draw incrementally write each
+//           pixel's depth: one float, the far end 1.0 where nothing was drawn
+//
+// Only the engine path enters the layer: what the host draws through the 2D pipeline goes to the screen targets.
+#pragma once
+
+#include <qrn/resources.h>
+#include <qrn/states.h>
+
+#include <array>
+#include <cstddef>
+
+namespace Brivant::Graphics {
+
+namespace Devices = QRN::Devices;
+using QRN::Objects::Ref;
+
+class VX_Driver;
+
+/// Engine targets with a texture instance on each, which give their targets back to the engine's cache when they go.
+/// Host thread only.
+template <size_t N>
+class VX_TargetContainer {
+public:
+    explicit VX_TargetContainer(VX_Driver& owner) : m_owner(owner) {}
+    virtual ~VX_TargetContainer();
+    VX_TargetContainer(const VX_TargetContainer&) = delete;
+    VX_TargetContainer& operator=(const VX_TargetContainer&) = delete;
+
+    /// Makes, slot by slot, each missing target and then its missing texture instance; false at the first that cannot
+    /// be made.
+    bool EnsureAll();
+
+    const Ref<Devices::ATarget>& Target(size_t slot) const { return m_targets[slot]; }
+    Devices::TextureInstance* Instance(size_t slot) const { return m_instances[slot].Get(); }
+
+protected:
+    /// Makes the slot's target in place of the one it holds; whether it holds one now.
+    virtual bool CreateTarget(size_t slot) = 0;
+    /// Makes the slot's texture instance; false without its target.
+    virtual bool CreateTextureInstance(size_t slot) = 0;
+
+    VX_Driver& Owner() const { return m_owner; }
+
+    std::array<Ref<Devices::ATarget>, N> m_targets;
+    std::array<Ref<Devices::TextureInstance>, N> m_instances;
+
+private:
+    VX_Driver& m_owner;
+};
+
+namespace IncrementalSlot {
+inline constexpr size_t kColor = 0;
+inline constexpr size_t kDepth = 1;
+inline constexpr size_t kDepthValues = 2;
+}  // namespace IncrementalSlot
+
+class VX_IncrementalTargets final : public VX_TargetContainer<3> {
+public:
+    explicit VX_IncrementalTargets(VX_Driver& owner);
+
+    /// What the layer holds where nothing was drawn: no colour, the far depth, stencil 0, and depth values of 1.0.
+    /// `EnsureAll` clears each target it makes so.
+    bool EnsureAll();
+
+private:
+    bool CreateTarget(size_t slot) override;
+    bool CreateTextureInstance(size_t slot) override;
+    void ClearNewTarget(size_t slot) const;
+
+    /// Point sampling, clamped at the edges.
+    Ref<Devices::ASamplerState> m_sampler;
+};
+
+}  // namespace Brivant::Graphics

@@ -1,0 +1,60 @@
+// The depth merge: one screen quad that puts a layer drawn earlier, a colour buffer and a buffer of depths, back into
+// the bound target. Each pixel takes the layer's depth and its colour moved towards a blend colour, at an opacity; the
+// quad's vertices carry both values. The effect has no variants: its key is always 0.
+//
+// Vertex, 24 bytes, one format for the process:
+//   x, y, z  floats: the corner, already in clip space
+//   colour   the blend colour as bytes blue, green, red, alpha
+//   opacity, 1.0
+#pragma once
+
+#include <qrn/effects.h>
+
+#include <cstdint>
+#include <string>
+
+#include "effects/keyed_effect.h"
+
+namespace Brivant::Graphics {
+
+/// The parameters of the depth merge, by their index in its parameter list.
+namespace DepthMergeParameter {
+inline constexpr int32_t kColorBuffer = 0;
+inline constexpr int32_t kDepthBuffer = 1;
+inline constexpr int32_t kBlendColor = 2;  ///< Four floats.
+inline constexpr int32_t kOpacity = 3;
+}  // namespace DepthMergeParameter
+
+/// Always transparent: the merged layer is blended at its opacity.
+class DepthMergeEffectInstance final : public Devices::ASpecializationEffectInstance {
+public:
+    using ASpecializationEffectInstance::ASpecializationEffectInstance;
+    DepthMergeEffectInstance(const DepthMergeEffectInstance&) = default;
+
+    bool IsTransparent(const Devices::ADrawContext* = nullptr, const Devices::Color* = nullptr) const override {
+        return true;
+    }
+    using EffectInstance::IsTransparent;
+    Ref<Devices::EffectInstance> Clone() const override;
+};
+
+class DepthMergeEffect final : public KeyedSpecializationEffect<DepthMergeEffectInstance> {
+public:
+    /// `source` is the module's "depthmerge" text for the device's API; empty when there is none, and then the variant
+    /// does not compile.
+    DepthMergeEffect(Devices::AVirtualDevice& device, std::string source);
+
+    uint64_t ComputeSpecializationKey(DepthMergeEffectInstance&) const override { return 0; }
+    /// The one format of the quad's vertices, whatever the instance.
+    Ref<Devices::VertexFormat> RequiredVertexFormat(const Devices::EffectInstance* instance,
+                                                    const void* reserved) override;
+    Ref<Devices::EffectInstance> NewInstance() override;
+    Ref<Devices::IRenderEffect> Clone(Devices::AVirtualDevice& device) override;
+    void BindSpecializedParameters(void* reserved, Devices::ASpecializationEffectInstance& source,
+                                   Devices::EffectInstance& variant, bool force) override;
+};
+
+/// Makes the effect from the module's source of the device's API.
+Ref<Devices::IRenderEffect> MakeDepthMergeEffect(Devices::AVirtualDevice& device);
+
+}  // namespace Brivant::Graphics
