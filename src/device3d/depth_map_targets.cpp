@@ -182,8 +182,12 @@ bool VX_Driver::ShadowMaps(ShadowMapFacts& facts) const {
     facts.bias = Global().materialFloat;
     facts.sampler = lists.sampler;
     facts.advancedMaterials = Record().Capabilities().pixelShader3;
-    if (m_worldMatrix)
-        facts.modelToHandedWorld = *m_worldMatrix;
+    // The world matrix, then the application's matrix into the lights' world.
+    const ADevMatrix world = m_worldMatrix ? ADevMatrix(*m_worldMatrix) : ADevMatrix{};
+    if (m_handednessMatrix)
+        facts.modelToHandedWorld.SetMultiply(world, MakeDevMatrix(*m_handednessMatrix));
+    else
+        facts.modelToHandedWorld = world;
     return true;
 }
 

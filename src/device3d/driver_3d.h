@@ -850,7 +850,8 @@ private:
     const VX_ShadowMapSet* m_shadowMapSet = nullptr;
     /// Whether the last draw with a shadow-map set or into a shadow map had normals: its shadows are weighed by them.
     bool m_shadowNormals = true;
-    const void* m_handednessMatrix = nullptr;
+    /// The application's, as "Set Viewport" or its option hands it over; null for the identity.
+    const ZT_Matrix* m_handednessMatrix = nullptr;
     const VX_FontEngineHolder* m_fontEngine = nullptr;
     double m_unitScale = 1;
     uint32_t m_unitCode = kMetreUnitCode;

@@ -325,7 +325,7 @@ void VX_Driver::ReadHostAddresses() {
     m_fontEngine = static_cast<const VX_FontEngineHolder*>(pointer("Font Engine"));
     m_shadowMapTarget = pointer("Render Shadow Map Target");
     m_shadowMapSet = static_cast<const VX_ShadowMapSet*>(pointer("Shadow Map Set"));
-    m_handednessMatrix = pointer("Handedness Matrix Address");
+    m_handednessMatrix = static_cast<const ZT_Matrix*>(pointer("Handedness Matrix Address"));
 
     VX_DeviceRecord& record = Record();
     if (record.etwEvent)

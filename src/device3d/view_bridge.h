@@ -34,6 +34,13 @@ ADevMatrix MakeDevMatrix(const ZT_Matrix_Elements<T>& elements) {
     return matrix;
 }
 
+/// A host matrix of either precision; the identity for an empty one.
+inline ADevMatrix MakeDevMatrix(const ZT_Matrix& matrix) {
+    if (const ZT_Matrix_Single_Data* single = matrix.single_data())
+        return MakeDevMatrix(single->elements);
+    return MakeDevMatrix(matrix.elements());
+}
+
 /// What the projections take of a host camera.
 struct CameraFrame {
     double eyeDistance = 1;  ///< d, from the position to the target.

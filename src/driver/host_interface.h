@@ -3,6 +3,7 @@
 #pragma once
 
 #include <zarvo/device.h>
+#include <zarvo/matrix.h>
 #include <zarvo/shadow_map.h>
 
 #include <cstdint>
@@ -42,7 +43,8 @@ struct VX_Viewport {
 
     // Only a 3D device reads these.
     const VX_ShadowMapSet* shadowMapSet = nullptr;
-    const void* handednessMatrix = nullptr;
+    /// Takes the world that the driver draws into the world of the shadow maps' lights; null for the same world.
+    const ZT_Matrix* handednessMatrix = nullptr;
 };
 
 /// What "RequireRedrawScreen" answers.

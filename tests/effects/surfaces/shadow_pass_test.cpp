@@ -208,6 +208,25 @@ TEST_P(ShadowPass, AMapsDistantLightDarkensTheFloorByItsShareWhereTheOccluderHid
     EXPECT_EQ(Red(occluder), 0);
 }
 
+TEST_P(ShadowPass, TheHandednessMatrixTakesTheDrawnWorldIntoTheWorldOfTheLights) {
+    VX_Global::Current()->materialFloat = 2;
+    DrawDepthMap();
+    // The drawn world lies 10 units short of the lights' along x: every point looks its shadow up 10 units further,
+    // so the occluder's shadow falls on x 48 to 68 instead of 58 to 78, most of it under the occluder (x 40 to 60).
+    const ZT_Matrix shift(ZT_Matrix_Elements<double>{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {10, 0, 0, 1}}},
+                          ZT_Precision::Double);
+    SetOption("Handedness Matrix Address", &shift);
+    const Picture picture = DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF));
+    SetOption("Handedness Matrix Address", nullptr);
+    KeepPicture(picture, "moved_shadow");
+
+    const uint32_t lit = At(picture, 150, 45);
+    ASSERT_GT(Red(lit), 100);
+    // Whole texels of the map at both pixels: (x + 10 + bias - 36) / 2 is 20 at x 64 and 25 at x 74.
+    EXPECT_NEAR(Red(At(picture, 64, 45)), Red(lit) * (1 - 0.5 / kRoot2), 1.5) << "still in shadow";
+    EXPECT_EQ(At(picture, 74, 45), lit) << "in shadow without the matrix";
+}
+
 /// A point light 4 units over the floor at (100, 50), with a perspective camera looking straight down from it whose
 /// field of 64 x 64 units at the floor gives one unit of floor a texel, and a square halfway up that casts a shadow
 /// twice its size: x 120 to 128, y 42 to 58.
