@@ -207,16 +207,7 @@ void VX_ActionSet<Level>::TexturedPolytriangle(VX_Driver& driver, const ZT_Rendi
     }
 
     // Without a usable texture the strip is a plain one.
-    switch (WayOf(rendition)) {
-        case StripWay::FacePattern: return DrawFaceTexture(driver, rendition, count, points, nullptr, true, table);
-        case StripWay::Host: {
-            const HostFallbackScope scope(driver.m_hostFallbackRunning);
-            return table.Polytriangle(driver, rendition, count, points);
-        }
-        case StripWay::Gpu: break;
-    }
-    driver.SyncDrawMode<Level>(rendition);
-    DrawPlainStrip(driver, rendition, count, points, table);
+    Polytriangle(driver, rendition, count, points, table);
 }
 
 template <class Level>
