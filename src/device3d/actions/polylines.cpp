@@ -31,14 +31,6 @@ bool IsSolid(const ZT_Rendition& rendition) {
     return rendition.line_pattern() == ZT_Line_Pattern::Solid;
 }
 
-template <class P>
-const StandardDrawTable<P>& TableOr2DD(const StandardDrawTable<P>* table) {
-    if constexpr (std::is_same_v<P, ZT_Point_D>)
-        return kStandardDraw2DD;
-    else
-        return *table;
-}
-
 uint32_t Count(int count) {
     return count > 0 ? static_cast<uint32_t>(count) : 0;
 }

@@ -4,6 +4,8 @@
 #include <qrn/draw_context.h>
 #include <qrn/graphic_scheme.h>
 
+#include <cmath>
+#include <initializer_list>
 #include <memory>
 
 #include "effects/phong_effect.h"
@@ -22,13 +24,15 @@ protected:
         GetDrawThreadQueue().FlushDrawThread();
         return EffectOf(material).ComputeSpecializationKey(dynamic_cast<PhongEffectInstance&>(*material.Instance()));
     }
-    /// Gives the draws of the driver's engine path the one light.
-    void Light(const Devices::BasicLightValues& values) {
+    /// Gives the draws of the driver's engine path these lights.
+    void Lights(std::initializer_list<Devices::BasicLightValues> lights) {
         GetDrawThreadQueue().FlushDrawThread();
         auto scheme = MakeRef<Devices::GraphicScheme>();
-        scheme->AddInstance(new Devices::LightInstance(values));
+        for (const Devices::BasicLightValues& values : lights)
+            scheme->AddInstance(new Devices::LightInstance(values));
         Driver().DrawThreadContext()->GlobalGraphicScheme(scheme);
     }
+    void Light(const Devices::BasicLightValues& values) { Lights({values}); }
 };
 INSTANTIATE_ON_EVERY_SETUP(PhongMaterials);
 
@@ -69,6 +73,61 @@ TEST_P(PhongMaterials, ADistantLightShadesDiffuselyAndSpecularlyOverTheAmbientPa
     EXPECT_EQ(KeyOf(perVertex), PhongKey::kPerVertexColor);
     EXPECT_EQ(FloatOf(phong, L"Shininess"), 2.0f);
     EXPECT_EQ(FloatOf(perVertex, L"DiffuseMapFactor"), 1.0f);
+}
+
+TEST_P(PhongMaterials, PointAndSpotLightsWeakenWithDistanceAndTheConeAndTheAmbientLightAddsOnlyItsAmbientPart) {
+    VX_Driver::SurfaceValues& surface = Driver().Surface();
+    surface.diffuse = {0.4f, 0.2f, 0.6f};
+    surface.ambient = {0.2f, 0.2f, 0.2f};
+    surface.specular = {0.2f, 0.2f, 0.2f};
+    surface.glossiness = 2;
+    surface.opacity = 1;
+    // Both lights hang 4 units in front of the surface (towards the camera), over the centres of the pixels that the
+    // picture shows at (30, 25) and (130, 25): (30.5, 25.5) and (130.5, 25.5). The scene's ambient light, as the driver
+    // makes it, is a directional light of no direction and no colour; it comes last here, and the engine still puts it
+    // first among the lights.
+    constexpr float kLift = -4;
+    const float innerAngle = 2 * std::acos(0.9f);
+    const float outerAngle = 2 * std::acos(0.7f);
+    Lights({{.kind = Devices::LightKind::kPoint,
+             .color = {1, 1, 1},
+             .specularColor = {1, 1, 1},
+             .position = {30.5f, 25.5f, kLift},
+             .attenuation = {0, 0.25f, 0},
+             .range = 5.5f},
+            {.kind = Devices::LightKind::kSpot,
+             .color = {1, 1, 1},
+             .specularColor = {1, 1, 1},
+             .position = {130.5f, 25.5f, kLift},
+             .direction = {0, 0, 1},
+             .innerAngle = innerAngle,
+             .outerAngle = outerAngle},
+            {.kind = Devices::LightKind::kDistant, .color = {}, .ambientColor = {0.3f, 0.3f, 0.3f}, .direction = {}}});
+    normal = {0.0f, 0.0f, -1.0f};
+    Begin();
+    DrawRectangle(MaterialKind::kPhong, 10, 189, 10, 39);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "phong_point_spot");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // Every pixel has the ambient part 0.3 x 0.2 = 0.06. Straight under a light L = V = H = N: the whole diffuse
+    // colour and the whole highlight 0.2. Three pixels aside the light is 5 away at L = (-3, 0, -4) / 5: N . L = 0.8,
+    // H . N = 0.9487 and the highlight 0.9 x 0.2 = 0.18.
+    //   point: 1 / (0.25 d), 1 at d = 4, 0.8 at d = 5; at four pixels aside d = 5.66 lies beyond the range 5.5.
+    //   spot: -L . (0, 0, 1) is 1 under it, inside the inner cosine 0.9; 0.8 three pixels aside, half way to the
+    //   outer cosine 0.7; at five pixels aside 0.62, outside the cone.
+    struct Case {
+        int x;
+        double weight;  ///< The attenuation and the cone together.
+        double facing, highlight;
+    };
+    for (const Case& c : {Case{30, 1, 1, 0.2}, Case{33, 0.8, 0.8, 0.18}, Case{34, 0, 0, 0}, Case{130, 1, 1, 0.2},
+                          Case{133, 0.5, 0.8, 0.18}, Case{135, 0, 0, 0}, Case{80, 0, 0, 0}}) {
+        const auto shade = [&](double diffuse) {
+            return std::min(255.0, 255 * (c.weight * (c.facing * diffuse + c.highlight) + 0.06));
+        };
+        EXPECT_TRUE(Near(At(picture, c.x, 25), shade(0.4), shade(0.2), shade(0.6))) << c.x;
+    }
 }
 
 TEST_P(PhongMaterials, TexturesColoursPerVertexAndDepthWritingMakeTheKeyAndEveryVariantCompiles) {
