@@ -130,6 +130,49 @@ TEST_P(PhongMaterials, PointAndSpotLightsWeakenWithDistanceAndTheConeAndTheAmbie
     }
 }
 
+TEST_P(PhongMaterials, ATextureReplacesTheDiffuseAndAmbientColoursByTheDiffuseMapFactor) {
+    VX_Driver::SurfaceValues& surface = Driver().Surface();
+    surface.diffuse = {0.2f, 0.4f, 0.6f};
+    surface.ambient = {1, 1, 1};  // A texture takes its place.
+    surface.specular = {0, 0, 0};
+    surface.opacity = 1;
+    surface.diffuseMapFactor = 0.5f;
+    Light({.kind = Devices::LightKind::kDistant,
+           .color = {1, 1, 1},
+           .ambientColor = {0.2f, 0.2f, 0.2f},
+           .direction = {0.0f, 0.0f, -1.0f}});
+    normal = {0.0f, 0.0f, -1.0f};
+    textureCorners = kWholeTexture;
+    Begin();
+    const std::array<uint32_t, 4> texels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    const ZT_Simple_Image_Texture texture = BindQuadrants(texels);
+    // The same diffuse colour once from the surface and once from the vertices.
+    DrawRectangle(MaterialKind::kPhongTexture, 10, 49, 10, 49);
+    DrawRectangle(MaterialKind::kPhongColorTexture, 60, 99, 10, 49, ZT_RGB32::from_argb(0xFF336699));
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "phong_texture");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // N . L = 1 and the light's ambient part is 0.2, both of the material colour lerp(diffuse, texel, 0.5): 1.2 x it.
+    const auto shade = [](double diffuse, double texel) { return std::min(255.0, 255 * 1.2 * (diffuse + texel) / 2); };
+    // The quadrants' middles: the first row of the texture at the top.
+    struct Quadrant {
+        int dx, y;
+        uint32_t texel;
+    };
+    for (const int left : {10, 60})
+        for (const Quadrant& q : {Quadrant{10, 40, texels[0]}, Quadrant{30, 40, texels[1]}, Quadrant{10, 18, texels[2]},
+                                  Quadrant{30, 18, texels[3]}}) {
+            const auto channel = [&](int shift) { return ((q.texel >> shift) & 0xFF) / 255.0; };
+            EXPECT_TRUE(Near(At(picture, left + q.dx, q.y), shade(0.2, channel(16)), shade(0.4, channel(8)),
+                             shade(0.6, channel(0))))
+                << left + q.dx << ", " << q.y;
+        }
+    EXPECT_EQ(KeyOf(*Driver().Material(MaterialKind::kPhongTexture)), PhongKey::kDiffuseTexture);
+    EXPECT_EQ(KeyOf(*Driver().Material(MaterialKind::kPhongColorTexture)),
+              PhongKey::kDiffuseTexture | PhongKey::kPerVertexColor);
+}
+
 TEST_P(PhongMaterials, TexturesColoursPerVertexAndDepthWritingMakeTheKeyAndEveryVariantCompiles) {
     ChosenDriver chosen(Driver());
     BufferSet* cache = nullptr;
