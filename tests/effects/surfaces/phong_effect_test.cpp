@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 #include <qrn/draw_context.h>
 #include <qrn/graphic_scheme.h>
+#include <zarvo/lighting.h>
+#include <zarvo/material.h>
 
 #include <cmath>
 #include <initializer_list>
 #include <memory>
 
+#include "device3d/geometry3d/geometry_fixture.h"
 #include "effects/phong_effect.h"
 #include "effects/surface_materials.h"
 #include "effects/surfaces/surface_fixture.h"
@@ -127,6 +130,48 @@ TEST_P(PhongMaterials, PointAndSpotLightsWeakenWithDistanceAndTheConeAndTheAmbie
             return std::min(255.0, 255 * (c.weight * (c.facing * diffuse + c.highlight) + 0.06));
         };
         EXPECT_TRUE(Near(At(picture, c.x, 25), shade(0.4), shade(0.2), shade(0.6))) << c.x;
+    }
+}
+
+/// Shells of the host drawn lit at every pixel, through a camera that puts world (x, y) on the centre of pixel (x, y).
+using PhongShells = GeometryTest;
+INSTANTIATE_ON_EVERY_SETUP(PhongShells);
+
+TEST_P(PhongShells, TheHostsAmbientPointAndSpotLightsEachAddTheirPassOverAShellShadedAtEveryPixel) {
+    ZT_Shell shell(std::vector<ZT_Point>{{10, 20, 0}, {150, 20, 0}, {10, 40, 0}, {150, 40, 0}});
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+    shell.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
+
+    ZT_Rendition view = CameraView(0xFFFFFFFF);
+    view.set_shading_mode(ZT_Shading_Mode::PerPixel);
+    ZT_Surface_Values surface;
+    surface.ambient = {0.5f, 0.5f, 0.5f, 1};
+    surface.diffuse = {0.4f, 0.6f, 0.8f, 1};
+    surface.shininess = 1;  // No highlight.
+    view.set_surface(ZT_Surface(surface));
+    // The camera looks down z from +10: both lights hang 4 units in front of the shell, over pixels (30, 30) and
+    // (130, 30), the spot pointing at it.
+    view.set_light_list(ZT_Light_List(
+        {ZT_Light::ambient({0.2f, 0.2f, 0.2f}), ZT_Light::point({1, 1, 1}, {30, 30, 4}, ZT_Light_Falloff::Inverse),
+         ZT_Light::spot({1, 1, 1}, {130, 30, 4}, {0, 0, -1}, std::acos(0.9), std::acos(0.7))}));
+    Begin();
+    Driver().draw(ZT_Actions::Shell3D, view, shell);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "phong_host_lights");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    EXPECT_EQ(Driver().LightPasses().Passes().size(), 3u) << "one light a pass at every pixel";
+
+    // The ambient light's pass gives 0.2 x 0.5 = 0.1 everywhere. The point light weakens as 1 / d: under it d = 4 and
+    // N . L = 1; three pixels aside d = 5 and N . L = 0.8. The spot gives its whole light under it, and three pixels
+    // aside, at -L . (0, 0, -1) = 0.8 half way between the cosines 0.9 and 0.7, half of it; five aside, none.
+    struct Case {
+        int x;
+        double diffuse;  ///< Of the diffuse colour, from the point and spot lights together.
+    };
+    for (const Case& c : {Case{30, 0.25}, Case{33, 0.2 * 0.8}, Case{130, 1}, Case{133, 0.5 * 0.8}, Case{135, 0}}) {
+        const auto shade = [&](double diffuse) { return 255 * (0.1 + c.diffuse * diffuse); };
+        EXPECT_TRUE(ChannelsNear(At(picture, c.x, 30), shade(0.4), shade(0.6), shade(0.8))) << c.x;
     }
 }
 

@@ -53,6 +53,13 @@ inline Devices::TextureInstance* TextureOf(const VX_Material& material, const wc
     return ParameterOf(material, name, [](const Devices::ParameterValues& v, int32_t i) { return v.GetTexture(i); });
 }
 
+/// Whether each of the pixel's red, green and blue bytes lies within 1 of the value.
+inline testing::AssertionResult ChannelsNear(uint32_t pixel, double r, double g, double b) {
+    if (std::abs(Red(pixel) - r) <= 1 && std::abs(Green(pixel) - g) <= 1 && std::abs(Blue(pixel) - b) <= 1)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << std::hex << pixel << std::dec << " is not " << r << ", " << g << ", " << b;
+}
+
 class SurfaceTest : public EnginePathTest {
 protected:
     /// Host pixels x0..x1 of rows y0..y1 as two triangles in the batch of the material kind. Each vertex carries what
@@ -155,10 +162,7 @@ protected:
 
     static uint32_t At(const Picture& picture, int x, int y) { return picture.At(x, kHeight - 1 - y); }
     static testing::AssertionResult Near(uint32_t pixel, double r, double g, double b) {
-        if (std::abs(Red(pixel) - r) <= 1 && std::abs(Green(pixel) - g) <= 1 && std::abs(Blue(pixel) - b) <= 1)
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure()
-               << std::hex << pixel << std::dec << " is not " << r << ", " << g << ", " << b;
+        return ChannelsNear(pixel, r, g, b);
     }
     /// `value` of 255 at `alpha` over white.
     static double OverWhite(double value, double alpha) { return value * alpha + 255 * (1 - alpha); }
