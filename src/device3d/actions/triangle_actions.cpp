@@ -34,11 +34,6 @@ StripWay WayOf(const ZT_Rendition& rendition) {
     return IsTexturedFaceRendition(rendition) ? StripWay::FacePattern : StripWay::Host;
 }
 
-template <class P>
-const StandardDrawTable<P>* OwnTable(const StandardDrawTable<P>& table) {
-    return std::is_same_v<P, ZT_Point_D> ? nullptr : &table;
-}
-
 }  // namespace
 
 template <class Level>
