@@ -5,9 +5,14 @@
 #include <zarvo/shadow_map.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <format>
 #include <mutex>
+#include <string>
 
 #include "device3d/driver_3d.h"
+#include "device3d/overlay_font.h"
 #include "device3d/view_bridge.h"
 
 namespace Brivant::Graphics {
@@ -98,7 +103,9 @@ bool VX_Driver::RenderDepthMap() {
         lists.depthBuffers.push_back({depthBuffer, &device, width, height});
     }
 
-    lists.maps.push_back({depthMap.Get(), m_shadowMapTarget});
+    lists.maps.push_back({.target = depthMap.Get(),
+                          .producer = m_shadowMapTarget,
+                          .lightClass = (*map)->light ? (*map)->light->light_class : ZT_Light_Class::Distant});
     image->set_cached_data(
         std::make_unique<DepthMapCache>(Global(), *image, std::move(depthMap), std::move(depthBuffer), &device));
     // The host's object is a shared value: this driver's map becomes a copy of its own.
@@ -112,6 +119,9 @@ void VX_Driver::UpdateDepthMap() {
         return;
     material->Prepare();
     SharedBatch(*material, BatchType::Triangles);
+    // The map is drawn untextured: what samples the current texture draws first.
+    if (m_currentTexture)
+        SetTextureTransform(nullptr);
 
     const ZT_Shadow_Map* map = ShadowMapTarget();
     if (!map || !*map || !(*map)->image)
@@ -127,6 +137,10 @@ void VX_Driver::UpdateDepthMap() {
             return;
     }
     DrawToTarget({&cache->DepthMap(), 1}, cache->DepthBuffer(), /*keepContents=*/false);
+    // The overlay's picture of the map is of its last depths.
+    for (DepthMapLists::Map& record : Global().depthMaps.maps)
+        if (record.target == cache->DepthMap().Get())
+            record.display.clear();
 }
 
 bool VX_Driver::ShadowMapIsPerspective() const {
@@ -189,6 +203,112 @@ bool VX_Driver::ShadowMaps(ShadowMapFacts& facts) const {
     else
         facts.modelToHandedWorld = world;
     return true;
+}
+
+// The overlay
+
+namespace {
+
+/// The overlay's thumbnails and their labels, in window pixels.
+constexpr int32_t kOverlayGap = 4;
+constexpr uint32_t kThumbnailAlpha = 192;
+constexpr uint32_t kLabelColor = 0xAAFFFFFF;
+/// Host depth comparisons: always, around the thumbnails, and less or equal afterwards.
+constexpr int32_t kAlwaysPasses = 7;
+constexpr int32_t kLessOrEqual = 2;
+
+/// The floats of a map's target, rows from the top; empty when it cannot be read.
+std::vector<float> ReadDepths(Devices::ATarget& target) {
+    const Devices::FrameData* frame = target.GetFrameData();
+    std::vector<float> depths;
+    if (!frame || frame->bytes.size() < size_t{frame->width} * frame->height * sizeof(float))
+        return depths;
+    depths.resize(size_t{frame->width} * frame->height);
+    std::memcpy(depths.data(), frame->bytes.data(), depths.size() * sizeof(float));
+    return depths;
+}
+
+}  // namespace
+
+std::vector<uint32_t> MakeDepthDisplayTexture(std::span<const float> depths) {
+    std::vector<uint32_t> texels(depths.size());
+    std::ranges::transform(depths, texels.begin(), [](float depth) {
+        const auto level = static_cast<uint32_t>(std::clamp(1.0f - depth, 0.0f, 1.0f) * 255.99f);
+        return 0xFF000000u | level;
+    });
+    return texels;
+}
+
+void VX_Driver::DrawShadowMapOverlay() {
+    const auto setting = static_cast<int32_t>(g_debugSwitches.debugView);
+    DepthMapLists& lists = Global().depthMaps;
+    if (setting == 0 || lists.maps.empty() || !Record().engine)
+        return;
+    const int32_t side = std::abs(setting);
+    const int32_t width = m_window.size.width;
+    const int32_t height = m_window.size.height;
+    // The targets are read on this thread, once what is queued for them has been drawn.
+    flush(true);
+    GetDrawThreadQueue().FlushDrawThread();
+
+    ZT_Rendition rendition(*this);
+    rendition.set_window_rectangle({0, width - 1, 0, height - 1});
+    SetDepthCompareMode(kAlwaysPasses);
+    int32_t x = width - side - kOverlayGap;
+    int32_t y = height - side - kOverlayGap;
+    std::vector<uint32_t> thumbnail(size_t(side) * side);
+    for (DepthMapLists::Map& map : lists.maps) {
+        if (!map.target)
+            continue;
+        auto& target = const_cast<Devices::ATarget&>(*map.target);
+        const uint32_t mapWidth = target.Description().width;
+        const uint32_t mapHeight = target.Description().height;
+        const std::vector<float> depths = ReadDepths(target);
+        if (depths.empty())
+            continue;
+
+        // A distant light's depths lie in 0..1; a point or spot light's are distances, scaled by the largest.
+        const bool distant = map.lightClass == ZT_Light_Class::Distant;
+        float largest = 1;
+        if (!distant)
+            for (const float depth : depths)
+                largest = std::max(largest, depth);
+        const uint32_t level = distant ? 255 : std::min<uint32_t>(255, static_cast<uint32_t>(256.0f / largest));
+        if (distant && map.display.empty())
+            map.display = MakeDepthDisplayTexture(depths);
+        for (int32_t row = 0; row < side; ++row) {
+            for (int32_t column = 0; column < side; ++column) {
+                const size_t texel =
+                    size_t(uint64_t(row) * mapHeight / side) * mapWidth + size_t(uint64_t(column) * mapWidth / side);
+                // The texel in the colour (level, level, level, 192): a float map shows as red.
+                const uint32_t value =
+                    distant ? (map.display[texel] & 0xFFu) * level / 255
+                            : static_cast<uint32_t>(std::clamp(depths[texel] * float(level), 0.0f, 255.0f));
+                thumbnail[size_t(row) * side + column] = kThumbnailAlpha << 24 | (distant ? value : value << 16);
+            }
+        }
+        DrawImageTexture(rendition, {x, y + side - 1, 0}, {x + side - 1, y, 0}, uint32_t(side) * 4, thumbnail.data());
+
+        if (setting < 0 && m_overlayFont) {
+            const char* kind = map.lightClass == ZT_Light_Class::Spot ? "S" : "P";
+            const std::string label = distant ? std::format("D\n{}x{}", mapWidth, mapHeight)
+                                              : std::format("{} <= {:.3g}\n{}x{}", kind, largest, mapWidth, mapHeight);
+            m_overlayFont->DrawText(std::wstring(label.begin(), label.end()),
+                                    {x + kOverlayGap + m_window.origin.x, m_window.origin.y + height - y - side},
+                                    kLabelColor);
+        }
+
+        if (y >= side + kOverlayGap) {
+            y -= side + kOverlayGap;
+        } else {
+            x -= side + kOverlayGap;
+            y = height - side - kOverlayGap;
+            if (x < width / 4)
+                break;
+        }
+    }
+    flush(true);
+    SetDepthCompareMode(kLessOrEqual);
 }
 
 }  // namespace Brivant::Graphics

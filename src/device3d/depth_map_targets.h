@@ -5,6 +5,10 @@
 #include <qrn/resources.h>
 #include <zarvo/counted.h>
 
+#include <cstdint>
+#include <span>
+#include <vector>
+
 #include "device3d/global.h"
 
 namespace Brivant::Graphics {
@@ -34,5 +38,9 @@ private:
     Ref<Devices::TextureInstance> m_texture;
     Devices::AVirtualDevice* m_device = nullptr;
 };
+
+/// The overlay's picture of a distant light's depths: each depth d as the colour bytes 0, 0, (1 - d) x 255.99, 255,
+/// in the order given.
+std::vector<uint32_t> MakeDepthDisplayTexture(std::span<const float> depths);
 
 }  // namespace Brivant::Graphics

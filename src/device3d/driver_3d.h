@@ -634,6 +634,9 @@ private:
     bool RenderDepthMap();
     /// Binds the targets of the map being drawn, made first when its image has none, for the picture that begins.
     void UpdateDepthMap();
+    /// The statistics overlay's view of every shadow map: thumbnails of the status command's size from the top
+    /// right, in columns to the left; a negative size labels each with its light and size.
+    void DrawShadowMapOverlay();
     bool ShadowMapIsPerspective() const override;
     bool ShadowMaps(ShadowMapFacts& facts) const override;
 

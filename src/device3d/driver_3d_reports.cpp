@@ -95,6 +95,8 @@ void VX_Driver::DrawStatsOverlay(IntPoint corner) {
 
     // The overlay lies over the picture, whatever order the host draws in.
     const bool* const hostDrawOrder = ExchangeDrawOrderFlag(nullptr);
+    if (g_debugSwitches.debugView != 0)
+        DrawShadowMapOverlay();
     ZT_Rendition rendition(*this);
     rendition.set_transparency(true);
     DrawPanel(*this, rendition, overlay.backgroundPanel, {kPanelTop, kPanelBottom, kPanelTop, kPanelBottom});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <qrn/strings.h>
+#include <zarvo/lighting.h>
 #include <zarvo/options.h>
 
 #include <array>
@@ -28,6 +29,11 @@ struct DepthMapLists {
     struct Map {
         const Devices::ATarget* target = nullptr;
         const void* producer = nullptr;
+        /// Of the map's light, which the overlay names.
+        ZT_Light_Class lightClass = ZT_Light_Class::Distant;
+        /// The overlay's picture of a distant light's map, in the map's size, rows from the top: each depth d as
+        /// red (1 - d). Made by the overlay, and let go of each time the map is drawn again.
+        std::vector<uint32_t> display;
     };
     /// One depth buffer serves every map of its size on its device. Never dropped: a map of that size is likely to
     /// come again.

@@ -12,9 +12,12 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <utility>
 
 #include "device3d/depth_map_targets.h"
 #include "device3d/geometry3d/geometry_fixture.h"
+#include "device3d/global.h"
+#include "driver/load_settings.h"
 #include "effects/shadow_effect.h"
 #include "effects/surfaces/surface_fixture.h"
 
@@ -225,6 +228,32 @@ TEST_P(ShadowPass, TheHandednessMatrixTakesTheDrawnWorldIntoTheWorldOfTheLights)
     // Whole texels of the map at both pixels: (x + 10 + bias - 36) / 2 is 20 at x 64 and 25 at x 74.
     EXPECT_NEAR(Red(At(picture, 64, 45)), Red(lit) * (1 - 0.5 / kRoot2), 1.5) << "still in shadow";
     EXPECT_EQ(At(picture, 74, 45), lit) << "in shadow without the matrix";
+}
+
+TEST_P(ShadowPass, TheOverlayShowsEachMapAsAThumbnailFromTheTopRight) {
+    DrawDepthMap();
+    const float floorDepth = MapTexel(42, 32);
+    const float clearDepth = MapTexel(42, 5);
+    // With the statistics overlay, thumbnails of 32 pixels: the first one's lower left corner lies at
+    // (200 - 32 - 4, 100 - 32 - 4), so it covers device columns 164 to 195 and rows 4 to 35, two texels a pixel.
+    const int32_t hudLevel = std::exchange(g_loadSettings.hudLevel, 1);
+    g_debugSwitches.debugView = 32;
+    Begin();
+    const Picture picture = EndAndRead();
+    g_debugSwitches.debugView = 0;
+    g_loadSettings.hudLevel = hudLevel;
+    KeepPicture(picture, "overlay");
+
+    // A distant light's map shows each depth d as blue (1 - d).
+    const auto blueOf = [](float depth) { return static_cast<int>((1 - depth) * 255.99f); };
+    for (const auto& [row, depth] : {std::pair{16, floorDepth}, {2, clearDepth}}) {
+        const uint32_t pixel = picture.At(164 + 21, 4 + row);
+        EXPECT_EQ(Blue(pixel), blueOf(depth)) << "texel (42, " << 2 * row << ")";
+        EXPECT_EQ(Red(pixel), 0);
+        EXPECT_EQ(Green(pixel), 0);
+    }
+    for (const auto& [column, row] : {std::pair{163, 20}, {196, 20}, {180, 3}, {180, 36}})
+        EXPECT_EQ(picture.At(column, row), kWhite) << column << ", " << row;
 }
 
 /// A point light 4 units over the floor at (100, 50), with a perspective camera looking straight down from it whose
