@@ -77,7 +77,8 @@ BatchFacts VX_Driver::Facts() const {
             // Without the lists the batches keep the host's order as they do outside long-term data.
             .linkedLists = WritesFragmentLists(),
             .blend = Record().renderState.blend,
-            .reportsUsage = Configuration().level == ConfigurationLevel::Advanced && hostState.quibMode};
+            .reportsUsage = Configuration().level == ConfigurationLevel::Advanced && hostState.quibMode,
+            .texturedSmoothLines = Configuration().geometry.Has(HQGeom::TexturedLines)};
 }
 
 VertexPlacement VX_Driver::Placement() const {
@@ -86,7 +87,8 @@ VertexPlacement VX_Driver::Placement() const {
             .depthScale = m_drawOrder.depthScale,
             .drawOrderDepth = m_drawOrder.enabled     ? m_drawOrder.depth
                               : WritesFragmentLists() ? m_listOrderDepth
-                                                      : 0.0f};
+                                                      : 0.0f,
+            .pixelStep = m_window.inverseScale};
 }
 
 void VX_Driver::FlushHQBeforeBatch() {
