@@ -122,6 +122,15 @@ constexpr Figure kFigures[] = {
     {"engine2d.draws_per_frame", [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_lines"); }},
     {"engine2d.screen_draws_per_frame",
      [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_screen_lines"); }},
+    // The engine's frame scope closed and opened again in a frame of 1,000 lines, the frame's own included.
+    {"engine2d.scope.closes_per_frame",
+     [] { return WorseOf("Dx11:engine", "Dx12:engine", "scope_closes_for_1000_lines"); }},
+    {"engine2d.scope.opens_per_frame",
+     [] { return WorseOf("Dx11:engine", "Dx12:engine", "scope_opens_for_1000_lines"); }},
+    {"engine2d.scope.screen_closes_per_frame",
+     [] { return WorseOf("Dx11:engine", "Dx12:engine", "scope_closes_for_1000_screen_lines"); }},
+    {"engine2d.scope.screen_opens_per_frame",
+     [] { return WorseOf("Dx11:engine", "Dx12:engine", "scope_opens_for_1000_screen_lines"); }},
     {"engine2d.allocations", [] { return WorseOf("Dx11:engine", "Dx12:engine", "allocations_per_line_or_strip"); }},
     // A steady frame of the engine path through the solid effect: the work that it should not repeat.
     {"effects.steady.key_computations_per_batch",

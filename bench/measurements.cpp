@@ -5,6 +5,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -66,6 +67,16 @@ Variant VariantOf(std::string_view name) {
 uint64_t g_engineDraws = 0;
 void CountEngineDraw(const ZT_Option_Table*) {
     ++g_engineDraws;
+}
+
+/// The engine's frame scope closed and opened again, counted through the engine's diagnostics listener.
+std::atomic<uint64_t> g_scopeCloses = 0;
+std::atomic<uint64_t> g_scopeOpens = 0;
+void CountFrameScope(const QRN::Diagnostics::Event& event) {
+    if (event.kind == QRN::Diagnostics::EventKind::BeforeFrameClose)
+        ++g_scopeCloses;
+    else if (event.kind == QRN::Diagnostics::EventKind::AfterFrameOpen)
+        ++g_scopeOpens;
 }
 
 /// What the module's export `VX_EngineWorkCounts` gives: keys made, preparations that waited, parameter writes, bytes
@@ -199,6 +210,8 @@ double Measurements::Take(std::string_view name) {
         return AllocationsPerLineOrStrip();
     if (name == "draws_for_1000_lines" || name == "draws_for_1000_screen_lines")
         return DrawsPerFrame(name == "draws_for_1000_screen_lines");
+    if (name.starts_with("scope_opens_for_1000") || name.starts_with("scope_closes_for_1000"))
+        return FrameScopeChanges(name.ends_with("_screen_lines"), name.starts_with("scope_opens"));
     if (name == "shells")
         return ShellsFrame();
     if (name == "shells_floor")
@@ -424,6 +437,22 @@ double Measurements::DrawsPerFrame(bool screenMode) {
             m_view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, segment.ends);
     });
     return static_cast<double>(g_engineDraws - before);
+}
+
+double Measurements::FrameScopeChanges(bool screenMode, bool opens) {
+    if (!m_device3D)
+        throw std::runtime_error("only the 3D device draws through the engine");
+    ZT_Rendition pen = m_view.Pen(kLineColor);
+    pen.set_integer_coordinates(screenMode);
+    std::atomic<uint64_t>& count = opens ? g_scopeOpens : g_scopeCloses;
+    QRN::Diagnostics::SetListener(CountFrameScope);
+    const uint64_t before = count;
+    Frame([&] {
+        for (const Segment& segment : std::span(m_segments).first(kOrderedLines))
+            m_view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, segment.ends);
+    });
+    QRN::Diagnostics::SetListener({});
+    return static_cast<double>(count - before);
 }
 
 void Measurements::MakeShells() {

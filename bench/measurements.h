@@ -57,6 +57,9 @@ private:
     /// The engine's draws for 1,000 thin lines with one rendition in a frame, after the window's fill; in screen mode,
     /// with the rendition's integer coordinates on.
     double DrawsPerFrame(bool screenMode);
+    /// How often the engine's frame scope opened, or closed, in a frame of the same lines, the frame's own opening and
+    /// closing included.
+    double FrameScopeChanges(bool screenMode, bool opens);
     /// A frame of 10,000 short thin lines through the solid effect, once the materials are made: the work that the
     /// engine path repeated, as the figure names it.
     double SteadyFrame(std::string_view figure);

@@ -168,6 +168,9 @@ public:
     void SetPixelProjection(const ZT_Rendition& view, bool force);
     /// Before each 3D primitive: camera drawing of the rendition's view.
     void UpdateCameraView(const ZT_Rendition& view);
+    /// Tells the engine that the view changed under it: the device closes its frame scope and opens it again, which
+    /// submits what it has recorded and binds its targets, viewport and scissor anew.
+    void PostViewChangeToEngine() const;
     void ApplyViewport(const ZT_Rendition& view);
     /// Brings the scissor, the clip region and the depth steps to the view; `flushFirst` draws what is pending first.
     void SyncViewClip(const ZT_Rendition& view, bool flushFirst);
