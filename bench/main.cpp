@@ -132,6 +132,15 @@ constexpr Figure kFigures[] = {
     {"engine2d.scope.screen_opens_per_frame",
      [] { return WorseOf("Dx11:engine", "Dx12:engine", "scope_opens_for_1000_screen_lines"); }},
     {"engine2d.allocations", [] { return WorseOf("Dx11:engine", "Dx12:engine", "allocations_per_line_or_strip"); }},
+    // Strips filled with the host's stipple: on the engine path at Fallback, and through the 2D pipeline at Advanced,
+    // against plain strips.
+    {"patterns.engine_cost",
+     [] { return Ratio({"Dx11:engine", "ns_per_pattern_strip"}, {"Dx11:engine", "ns_per_plain_strip"}, 9); }},
+    {"patterns.hq_cost",
+     [] { return Ratio({"Dx11:3d", "ns_per_pattern_strip"}, {"Dx11:3d", "ns_per_plain_strip"}, 9); }},
+    {"patterns.allocations",
+     [] { return WorstOf({"Dx11:engine", "Dx12:engine", "Dx11:3d", "Dx12:3d"}, "allocations_per_pattern_strip"); }},
+    {"patterns.draws_per_frame", [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_pattern_strips"); }},
     // A steady frame of the engine path through the solid effect: the work that it should not repeat.
     {"effects.steady.key_computations_per_batch",
      [] { return WorseOf("Dx11:engine", "Dx12:engine", "steady_key_computations_per_batch"); }},

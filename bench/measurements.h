@@ -50,8 +50,16 @@ private:
     void RetainPolylines();
     double PolylinesHostTime(bool byHandle);
 
+    /// The quad that the segment spans, as a strip.
+    void DrawQuad(const Segment& at, const ZT_Rendition& pen);
     /// Thin lines, then small strips, each as its own primitive.
     void DrawLineOrStrip(size_t i, const ZT_Rendition& pen);
+    /// The calling thread's time for a small strip filled with the host's stipple, or a plain one.
+    double StripNanoseconds(bool stippled);
+    /// The module's heap allocations a stippled strip in a steady frame of 10,000 in two patterns by turns.
+    double PatternStripAllocations();
+    /// The engine's draws for 1,000 stippled strips of one pattern.
+    double PatternStripDraws();
     double LinesAndStripsNanoseconds();
     double AllocationsPerLineOrStrip();
     /// The engine's draws for 1,000 thin lines with one rendition in a frame, after the window's fill; in screen mode,
