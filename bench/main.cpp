@@ -107,8 +107,9 @@ constexpr Figure kFigures[] = {
     {"lines.scaling", [] { return Ratio({"Dx11", "many_lines"}, {"Dx11", "lines"}, 9); }},
     {"lines.allocations", [] { return WorseApi("allocations_per_line"); }},
     {"retained.host_cost", [] { return Ratio({"Dx11", "polylines_by_handle"}, {"Dx11", "polylines_immediate"}, 7); }},
+    // Both devices in one process, so that the ratio is of the two devices and not of two processes' speeds.
     {"actions3d.hq_overhead",
-     [] { return Ratio({"Dx11:3d", "ns_per_line_or_strip"}, {"Dx11", "ns_per_line_or_strip"}, 9); }},
+     [] { return Ratio({"Dx11:3d+Dx11", "ns_per_line_or_strip"}, {"Dx11:3d+Dx11", "+ns_per_line_or_strip"}, 9); }},
     {"actions3d.allocations", [] { return WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_line_or_strip"); }},
     // The engine path at Fallback against the 2D pipeline at Advanced, on the host's thread.
     {"engine2d.line_cost", [] { return Ratio({"Dx12:engine", "ns_per_line"}, {"Dx12:3d", "ns_per_line"}, 9); }},
@@ -123,7 +124,25 @@ constexpr Figure kFigures[] = {
     {"engine2d.draws_per_frame", [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_lines"); }},
     {"engine2d.screen_draws_per_frame",
      [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_screen_lines"); }},
+    // The engine's frame scope closed and opened again in a frame of 1,000 lines, the frame's own included.
+    {"engine2d.scope.closes_per_frame",
+     [] { return WorseOf("Dx11:engine", "Dx12:engine", "scope_closes_for_1000_lines"); }},
+    {"engine2d.scope.opens_per_frame",
+     [] { return WorseOf("Dx11:engine", "Dx12:engine", "scope_opens_for_1000_lines"); }},
+    {"engine2d.scope.screen_closes_per_frame",
+     [] { return WorseOf("Dx11:engine", "Dx12:engine", "scope_closes_for_1000_screen_lines"); }},
+    {"engine2d.scope.screen_opens_per_frame",
+     [] { return WorseOf("Dx11:engine", "Dx12:engine", "scope_opens_for_1000_screen_lines"); }},
     {"engine2d.allocations", [] { return WorseOf("Dx11:engine", "Dx12:engine", "allocations_per_line_or_strip"); }},
+    // Strips filled with the host's stipple: on the engine path at Fallback, and through the 2D pipeline at Advanced,
+    // against plain strips.
+    {"patterns.engine_cost",
+     [] { return Ratio({"Dx11:engine", "ns_per_pattern_strip"}, {"Dx11:engine", "ns_per_plain_strip"}, 9); }},
+    {"patterns.hq_cost",
+     [] { return Ratio({"Dx11:3d", "ns_per_pattern_strip"}, {"Dx11:3d", "ns_per_plain_strip"}, 9); }},
+    {"patterns.allocations",
+     [] { return WorstOf({"Dx11:engine", "Dx12:engine", "Dx11:3d", "Dx12:3d"}, "allocations_per_pattern_strip"); }},
+    {"patterns.draws_per_frame", [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_pattern_strips"); }},
     // A steady frame of the engine path through the solid effect: the work that it should not repeat.
     {"effects.steady.key_computations_per_batch",
      [] { return WorseOf("Dx11:engine", "Dx12:engine", "steady_key_computations_per_batch"); }},
