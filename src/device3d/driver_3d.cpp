@@ -4,6 +4,7 @@
 
 #include "batches/buffer_set.h"
 #include "device3d/cached_geometry.h"
+#include "device3d/font_map_pages.h"
 #include "device3d/incremental_targets.h"
 #include "device3d/overlay_font.h"
 #include "device3d/video_memory.h"
@@ -55,6 +56,8 @@ VX_Driver::~VX_Driver() {
     RetainMode().ClearAll();
 
     GetDrawThreadQueue().FlushDrawThread();
+    // The glyph pages are textures of the device, which may go below.
+    TextFontMapManager::Forget(*this);
     // The copies' buffers of their own were made for this driver's batches.
     while (!m_ownedCopies.empty())
         (*m_ownedCopies.begin())->DropDedicatedBuffers();
