@@ -7,6 +7,7 @@
 
 #include "device3d/host_interface_3d.h"
 #include "device3d/incremental_targets.h"
+#include "driver/host_interface.h"
 #include "effects/depth_merge_effect.h"
 #include "effects/special_materials.h"
 #include "effects/surfaces/surface_fixture.h"
@@ -171,6 +172,25 @@ TEST_P(IncrementalLayer, ALayerThatIsEmptyOrClearedWholeMergesNothing) {
     Option(Options::DrawIncrementalData)(&Driver(), WholeView());
     const Picture cleared = EndAndRead();
     EXPECT_EQ(cleared.Count(kWhite), kWidth * kHeight);
+}
+
+TEST_P(IncrementalLayer, WhatTheTwoDimensionalPipelineDrawsGoesIntoThePictureAtOnce) {
+    // In Quib mode with the draw-order byte set the 2D pipeline takes the host's lines, whose targets are the
+    // picture's: the layer holds only what the engine path draws.
+    static constexpr bool kDrawOrder = true;
+    Driver().set_option("Use Draw Order Z Address", static_cast<const void*>(&kDrawOrder));
+    Option(Options::SetQuibMode)(true, &Driver());
+    ASSERT_EQ(static_cast<ZT_Device_Data&>(Driver()).establish_all(), kEstablished);
+    Begin();
+    Option(Options::SetDrawingIncrementally)(&Driver(), true);
+    ZT_Rendition pen(Driver());
+    pen.set_color(ZT_RGB32::from_argb(kRed));
+    const ZT_Point line[] = {{20, 50.5f, 0}, {180, 50.5f, 0}};
+    Driver().draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "line");
+    Option(Options::SetDrawingIncrementally)(&Driver(), false);
+    EXPECT_GT(picture.Count(kRed), 100);
 }
 
 /// The same driver in a window of twice the pixels a unit.
