@@ -795,6 +795,12 @@ private:
     bool m_perVertexColors = false;
     PendingBufferTable m_bufferSets;
     Projection m_projection = Projection::None;
+    /// The depth of the last engine-path primitive written into the per-pixel lists outside draw order. The resolve
+    /// orders fragments by depth alone, so each primitive there takes a depth below the one before, as in draw order.
+    /// The engine path draws long-term data into the per-pixel lists: the lists are on and usable, off Direct3D 12.
+    bool WritesFragmentLists() const;
+    static constexpr float kFirstListOrderDepth = 0.5f;
+    float m_listOrderDepth = kFirstListOrderDepth;
     bool m_viewDirty = false;  ///< A view in logical coordinates is to be applied anew.
     bool m_forceViewUpdate = false;
     bool m_viewportClipped = false;  ///< The camera's view reaches past the window.
