@@ -68,6 +68,8 @@ inline constexpr uint32_t kLineWeight = 17;
 inline constexpr uint32_t kFaceOverlay = 18;
 /// A layer drawn earlier, merged into the picture with its depths.
 inline constexpr uint32_t kDepthMerge = 19;
+/// The wiggle preview line, on Direct3D 11.
+inline constexpr uint32_t kLineFWiggle = 20;
 inline constexpr uint32_t kVertexColor = 22;
 inline constexpr uint32_t kVertexColorTexture = 23;
 inline constexpr uint32_t kVertexColorLogical = 24;
