@@ -45,6 +45,7 @@ TEST_P(ModelScene3D, ShowsTheCutPartLitByTheScenesLightsAtEveryLevel) {
                                    .level = level,
                                    .virtualDevice = GetParam().IsDirect3D12() ? L"Dx12" : L"Dx11",
                                    .device3D = true});
+        scene.prepare(view);
         // Twice, so that the second picture draws from the copies that the first one left on the model.
         for (int picture = 0; picture < 2; ++picture) {
             Demo::BeginAndDraw(scene, view);
