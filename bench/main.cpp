@@ -2,12 +2,14 @@
 // so every figure with a goal is a ratio or a count, and the times behind a ratio are medians of interleaved runs.
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "geometry_stage.h"
 #include "host/crash_report.h"
 #include "worker.h"
 #include "workload.h"
@@ -52,9 +54,23 @@ double Ratio(Series over, Series under, int rounds) {
     return medians[0] / medians[1];
 }
 
+/// The largest of one measurement on several workers.
+double WorstOf(std::initializer_list<const char*> apis, const char* measurement) {
+    std::vector<Series> series;
+    for (const char* api : apis)
+        series.push_back({api, measurement});
+    return std::ranges::max(Medians(series, 3));
+}
+
 /// The larger of one measurement on two workers.
 double WorseOf(const char* first, const char* second, const char* measurement) {
-    return std::ranges::max(Medians({{first, measurement}, {second, measurement}}, 3));
+    return WorstOf({first, second}, measurement);
+}
+
+/// A count of the 3D device's own work, which the draw thread may change: the worst of Direct3D 11 and of Direct3D 12
+/// with the thread on and off.
+double Worst3D(const char* measurement) {
+    return WorstOf({"Dx11:3d", "Dx12:3d", "Dx12:3d/serial"}, measurement);
 }
 
 double WorseApi(const char* measurement) {
@@ -91,8 +107,9 @@ constexpr Figure kFigures[] = {
     {"lines.scaling", [] { return Ratio({"Dx11", "many_lines"}, {"Dx11", "lines"}, 9); }},
     {"lines.allocations", [] { return WorseApi("allocations_per_line"); }},
     {"retained.host_cost", [] { return Ratio({"Dx11", "polylines_by_handle"}, {"Dx11", "polylines_immediate"}, 7); }},
+    // Both devices in one process, so that the ratio is of the two devices and not of two processes' speeds.
     {"actions3d.hq_overhead",
-     [] { return Ratio({"Dx11:3d", "ns_per_line_or_strip"}, {"Dx11", "ns_per_line_or_strip"}, 9); }},
+     [] { return Ratio({"Dx11:3d+Dx11", "ns_per_line_or_strip"}, {"Dx11:3d+Dx11", "+ns_per_line_or_strip"}, 9); }},
     {"actions3d.allocations", [] { return WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_line_or_strip"); }},
     // The engine path at Fallback against the 2D pipeline at Advanced, on the host's thread.
     {"engine2d.line_cost", [] { return Ratio({"Dx12:engine", "ns_per_line"}, {"Dx12:3d", "ns_per_line"}, 9); }},
@@ -107,7 +124,25 @@ constexpr Figure kFigures[] = {
     {"engine2d.draws_per_frame", [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_lines"); }},
     {"engine2d.screen_draws_per_frame",
      [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_screen_lines"); }},
+    // The engine's frame scope closed and opened again in a frame of 1,000 lines, the frame's own included.
+    {"engine2d.scope.closes_per_frame",
+     [] { return WorseOf("Dx11:engine", "Dx12:engine", "scope_closes_for_1000_lines"); }},
+    {"engine2d.scope.opens_per_frame",
+     [] { return WorseOf("Dx11:engine", "Dx12:engine", "scope_opens_for_1000_lines"); }},
+    {"engine2d.scope.screen_closes_per_frame",
+     [] { return WorseOf("Dx11:engine", "Dx12:engine", "scope_closes_for_1000_screen_lines"); }},
+    {"engine2d.scope.screen_opens_per_frame",
+     [] { return WorseOf("Dx11:engine", "Dx12:engine", "scope_opens_for_1000_screen_lines"); }},
     {"engine2d.allocations", [] { return WorseOf("Dx11:engine", "Dx12:engine", "allocations_per_line_or_strip"); }},
+    // Strips filled with the host's stipple: on the engine path at Fallback, and through the 2D pipeline at Advanced,
+    // against plain strips.
+    {"patterns.engine_cost",
+     [] { return Ratio({"Dx11:engine", "ns_per_pattern_strip"}, {"Dx11:engine", "ns_per_plain_strip"}, 9); }},
+    {"patterns.hq_cost",
+     [] { return Ratio({"Dx11:3d", "ns_per_pattern_strip"}, {"Dx11:3d", "ns_per_plain_strip"}, 9); }},
+    {"patterns.allocations",
+     [] { return WorstOf({"Dx11:engine", "Dx12:engine", "Dx11:3d", "Dx12:3d"}, "allocations_per_pattern_strip"); }},
+    {"patterns.draws_per_frame", [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_pattern_strips"); }},
     // A steady frame of the engine path through the solid effect: the work that it should not repeat.
     {"effects.steady.key_computations_per_batch",
      [] { return WorseOf("Dx11:engine", "Dx12:engine", "steady_key_computations_per_batch"); }},
@@ -121,10 +156,16 @@ constexpr Figure kFigures[] = {
     // The 3D device's own work: cached shells, consolidated strips, and the 2D frame drawn through it.
     {"shells.vs_floor", [] { return Ratio({"Dx11:3d", "shells"}, {"Dx11:3d", "shells_floor"}, 9); }},
     {"shells.redraw_upload", [] { return WorseOf("Dx11:3d", "Dx12:3d", "shells_redraw_upload_bytes"); }},
+    // A shell drawn from a copy of its own: nothing mapped or uploaded, one submit a light pass.
+    {"shells.dedicated_maps", [] { return Worst3D("dedicated_maps"); }},
+    {"shells.dedicated_upload", [] { return Worst3D("dedicated_upload_bytes"); }},
+    {"shells.dedicated_submits_per_pass", [] { return Worst3D("dedicated_submits_per_pass"); }},
+    {"lights.instances_after_first_frame", [] { return Worst3D("light_instances_after_first_frame"); }},
+    {"consolidation.draws_per_1000_strips", [] { return Worst3D("consolidated_strips_draws"); }},
     {"consolidation.draws",
-     [] { return Ratio({"Dx11:3d", "consolidated_line_strips_draws"}, {"Dx11:3d", "line_strips_draws"}, 1); }},
+     [] { return Ratio({"Dx11:3d", "consolidated_strips_draws"}, {"Dx11:3d", "strips_draws"}, 1); }},
     {"consolidation.frame_time",
-     [] { return Ratio({"Dx11:3d", "consolidated_line_strips_ms"}, {"Dx11:3d", "line_strips_ms"}, 9); }},
+     [] { return Ratio({"Dx11:3d", "consolidated_strips_ms"}, {"Dx11:3d", "strips_ms"}, 9); }},
     {"lines3d.vs_2d", [] { return Ratio({"Dx11:3d", "lines"}, {"Dx11", "lines"}, 9); }},
     {"lines3d.engine_vs_2d", [] { return Ratio({"Dx11:engine", "lines"}, {"Dx11", "lines"}, 9); }},
     {"device3d.allocations",
@@ -138,6 +179,9 @@ constexpr Figure kFigures[] = {
          return std::max(InNewProcess("Dx11:3d", "model_memory_growth", 1),
                          InNewProcess("Dx12:3d", "model_memory_growth", 1));
      }},
+    // A geometry program on lines with adjacency through the engine: pixels off the bands it should draw.
+    {"geometry_stage.dx11_misses", [] { return AdjacencyBandMisses("Dx11"); }},
+    {"geometry_stage.dx12_misses", [] { return AdjacencyBandMisses("Dx12"); }},
     {"soak.growth",
      [] { return std::max(InNewProcess("Dx11", "memory_growth", 1), InNewProcess("Dx12", "memory_growth", 1)); }},
 };

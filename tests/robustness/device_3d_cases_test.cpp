@@ -1,14 +1,18 @@
 // The smallest cases of what the streams through the 3D device found, drawn through the loaded module on both APIs.
 #include <gtest/gtest.h>
 #include <zarvo/actions.h>
+#include <zarvo/camera.h>
+#include <zarvo/geometry3d.h>
 #include <zarvo/material.h>
 
 #include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "call_stream.h"
+#include "device3d/host_interface_3d.h"
 #include "driver/host_interface.h"
 #include "host/driver_module.h"
 #include "host/view.h"
@@ -132,6 +136,88 @@ TEST_P(Device3DCases, ComeThroughGlowingFilledEllipsesBeyondMeasure) {
     view.Draw(Record::EllipseDCI, pen, {32, 24, 0}, {10, 10, 0}, 0.0, 7.0, 0.0, nullptr);
     // At least the disc of radius 10 less a pixel at its edge.
     EXPECT_GE(InkedPixels(EndAndRead(view)), 250);
+}
+
+// A strip's list ends at its complemented piece, and what the host hands after that is no part of it: a strip drawn on
+// its own reads no further. A batch of consolidated strips copied the whole list and raised every entry by the points
+// and pieces of the strips before it, so a value at the integer limit after the end overflowed (hostile seeds 1007 and
+// 2459, on both APIs), and a smaller one left a list that named other strips' points.
+TEST_P(Device3DCases, DrawStripsWhoseListsNamePointsAndFacesBeyondThemInAConsolidationAsOutsideIt) {
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+    Host::View& view = Open(Level::Advanced, kWidth, kHeight);
+    ZT_Rendition pen = view.Pen(0xFFE0C040);
+    pen.set_window_rectangle(view.Bounds());
+    pen.set_view_rectangle(view.Bounds());
+    pen.set_window_sub_rectangle(view.Bounds());
+    // One unit a pixel, with world (x, y) on the centre of pixel (x, y).
+    const double x = kWidth / 2.0 - 0.5;
+    const double y = kHeight / 2.0 - 0.5;
+    pen.set_camera(ZT_Camera(
+        {.position = {x, y, 10}, .target = {x, y, 0}, .field_width = kWidth, .field_height = kHeight, .projection = 1},
+        ZT_Precision::Single));
+
+    constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kLeast = std::numeric_limits<int32_t>::min();
+    // A strip of three points: point 0, then each point with the segment to it; the last point and the last segment
+    // are complemented, and end the list. Some hold entries after the end, one is beyond its points and not drawn.
+    const std::vector<std::vector<int32_t>> lists = {
+        {0, 1, 0, ~2, ~1},       {0, 1, 0, ~2, ~1, kLeast, kMost},
+        {0, 1, 0, ~2, ~1, 2, 1}, {0, 1, ~0, kLeast, kLeast},
+        {0, 3, 0, ~2, ~1},       {0, 1, 0, ~2, ~1, ~2},
+        {0, 1, 0, ~2, ~1},
+    };
+    std::vector<ZT_Linestrip> strips;
+    for (size_t i = 0; i < lists.size(); ++i) {
+        const auto row = static_cast<float>(4 + 6 * i);
+        const std::vector<ZT_Point> points = {{4, row, 0}, {30, row + 3, 0}, {58, row, 0}};
+        ZT_Linestrip& strip = strips.emplace_back(points);
+        strip.Detach().set_connectivity(lists[i]);
+    }
+
+    Picture pictures[2];
+    for (const bool consolidated : {false, true}) {
+        view.BeginPicture(kWindow);
+        if (consolidated)
+            view.Get(Options::BeginConsolidation)(&view.Device());
+        for (const ZT_Linestrip& strip : strips)
+            view.Draw(Record::Linestrip3D, pen, strip);
+        if (consolidated)
+            view.Get(Options::EndConsolidation)(&view.Device());
+        pictures[consolidated] = EndAndRead(view);
+    }
+    // At least the six strips that stay within their points, each about 54 pixels long but one of about 26.
+    EXPECT_GE(InkedPixels(pictures[false]), 5 * 50 + 24);
+    EXPECT_EQ(Host::CountDifferences(pictures[true], pictures[false]), 0);
+}
+
+// An image is drawn as a quad a pixel beyond its right and bottom edges and, with the draw order on, a row above its
+// top. At the integer limit those corners overflowed (the campaign's twelve crashes on both APIs, seeds from 329 on).
+// Such an image lies outside every target and draws nothing; an image inside the window still draws after them.
+TEST_P(Device3DCases, ComeThroughCacheableImagesAtTheIntegerLimits) {
+    constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kLeast = std::numeric_limits<int32_t>::min();
+    ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32);
+    for (int row = 0; row < 2; ++row) {
+        for (uint8_t& byte : image->writable_row(row))
+            byte = 0xC0;
+    }
+    image->set_flag(ZT_Image_Flag::Cacheable, true);
+    // The top row at the limit, the right column at it, and the bottom row one below the least.
+    const ZT_DCI_Point hostile[] = {{10, kMost, 0}, {kMost - 1, 20, 0}, {kMost, 20, 0}, {10, kLeast + 1, 0}};
+    for (const Level level : kEveryLevel) {
+        SCOPED_TRACE(NameOf(level));
+        Host::View& view = Open(level, 64, 48);
+        ZT_Rendition pen = view.Pen(0xFFFFFFFF);
+        view.BeginPicture(kWindow);
+        for (const ZT_DCI_Point& position : hostile)
+            view.Draw(Record::ImageDCI, pen, position, image);
+        EXPECT_EQ(InkedPixels(EndAndRead(view)), 0);
+
+        view.BeginPicture(kWindow);
+        view.Draw(Record::ImageDCI, pen, {10, 20, 0}, image);
+        EXPECT_EQ(InkedPixels(EndAndRead(view)), 4);
+    }
 }
 
 }  // namespace
