@@ -380,13 +380,15 @@ private:
     ZT_Point m_target;
 };
 
-/// The light that casts the part's shadows: from the front right, above.
+/// The light that casts the part's shadows: from the front left, above, so that the shadows of the hub and the bolts
+/// fall across the plate towards the back right, where the eye sees them. A light from nearer the eye's own side would
+/// lay each shadow behind what casts it.
 ZT_Light KeyLight() {
-    return ZT_Light::distant({0.85, 0.83, 0.8}, {-0.5, 0.9, -1.2});
+    return ZT_Light::distant({0.85, 0.83, 0.8}, {1.0, 0.7, -1.0});
 }
 
 /// The key light's depth map: its camera looks along the light at the plate, orthographic, and sees the whole part.
-/// A texel is 0.2 mm of the plate, so that the bias keeps a lit face from shadowing itself.
+/// A texel is 0.2 mm across the light, so that a small bias keeps a lit face from shadowing itself.
 constexpr int kShadowMapSide = 1024;
 ZT_Shadow_Map KeyLightShadowMap() {
     const ZT_Light light = KeyLight();
@@ -479,10 +481,17 @@ void DrawPart(Host::View& view, const ModelCamera& camera, ModelGeometry& model)
         view.Draw(ZT_Actions::Tristrip3D, edges, strip);
 
     // The turned faces once more with the key light's map applied, which darkens them where the hub and the bolts
-    // hide them from the light. The edges lie nearer the eye, and stay as they are.
+    // hide them from the light. The edges lie nearer the eye, and stay as they are. The pass is drawn a little nearer
+    // the eye than the lit faces, so that it passes their depth test; it writes no depth, or it would hide the scanned
+    // points that lie just inside the bore.
+    const auto depthWrite = view.Find(Options::ZBufferWrite);
+    if (depthWrite)
+        (*depthWrite)(&view.Device(), false);
     model.shadows.index = 0;
     view.Draw(ZT_Actions::Shell3D, steel, model.part);
     model.shadows.index = ZT_Shadow_Map_Set::kIdle;
+    if (depthWrite)
+        (*depthWrite)(&view.Device(), true);
 }
 
 /// The bolt heads are many small strips of one rendition: gathered, they take a few draws instead of one each.
