@@ -145,8 +145,12 @@ public:
     void SetAlphaTest(bool on, int32_t comparison, float reference);
     void SetDepthCompareMode(int32_t comparison);
 
-    /// Despite the name, true when the host's mode keeps primitives off the 2D pipeline.
-    bool CanUseHQPath() const;
+    /// Despite the name, true when the host's mode keeps primitives off the 2D pipeline. Asked for every primitive.
+    bool CanUseHQPath() const {
+        if (!hostState.quibMode || !*m_hostFlags.drawOrder)
+            return true;
+        return m_drawingLongTermData ? !m_transparencyAllowed : hostState.longTermMode;
+    }
     bool ArcNeedsHost(const ZT_Rendition& rendition, double radiusA, double radiusB, bool circular) const;
     static bool HasTranslucentColors(std::span<const ZT_RGB32> colors);
 
@@ -853,6 +857,8 @@ private:
     enum class LineWriter : uint8_t { Plain, InstancedSmooth, TexturedSmooth, LineWeight };
     /// Whether the engine path takes a solid line of this weight, face and draw order.
     bool TakesEngineLine(const ZT_Rendition& rendition) const;
+    /// The host has chosen the wiggle preview effect, which the engine path draws on Direct3D 11.
+    bool DrawsWiggled() const;
     LineWriter ChooseLineWriter(const ZT_Rendition& rendition) const;
     /// The same for a line drawn thin whatever its weight.
     LineWriter ChooseThinLineWriter(const ZT_Rendition& rendition) const;
