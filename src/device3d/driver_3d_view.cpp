@@ -301,19 +301,25 @@ void VX_Driver::DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour
     const bool scissor = state.scissor;
     BindScissorState(false);
     const auto drawHQFirst = [this] {
-        PrepareLongTermClip();
         if (m_hq2dAvailable && Global().IsHQ2DUsable())
             FlushGroups(HQ2D::kAllRenderers);
     };
+    // The mask is cleared once, before the section's targets are saved: clearing it saves and restores them too.
+    PrepareLongTermClip();
     drawHQFirst();
-    // Outside the region the stencil keeps 1, and the draws that test it fail there.
-    ClearTargets(Devices::EClear::Stencil, {}, 1);
+    // Where the engine path's long-term data goes to the per-pixel lists, the region is drawn into the section's
+    // mask, which the fragments of what it clips read, and the stencil is left open. Otherwise the stencil keeps 1
+    // outside the region, and the draws that test it fail there.
+    const bool intoMask = Fragments().linkedLists;
+    if (!intoMask)
+        ClearTargets(Devices::EClear::Stencil, {}, 1);
     SyncDrawThread();
 
     const bool alphaTest = m_drawContext && m_drawContext->alphaTest;
     SetAlphaTestEnabled(false);
     m_engineClipPass = true;
-    SetClipStencilWrite(true);
+    if (!intoMask)
+        SetClipStencilWrite(true);
     BindLongTermTarget();
     drawHQFirst();
     region->triangulate(EnqueueStencilTriangle, this);
