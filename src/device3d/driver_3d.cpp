@@ -65,6 +65,9 @@ VX_Driver::~VX_Driver() {
     m_currentTexture = nullptr;
     m_renderTexture.reset();
     ReleaseFacePatterns();
+    // The host may keep the placeholders of this driver's read-backs for longer: they let go of its targets now.
+    InvalidateReadBackImages();
+    ReleaseTarget(std::exchange(m_savedScreen.target, nullptr));
     global.recentDrivers.remove(this);
     if (wasSetUp)
         Record().renderState.ReleaseRenderStates();
@@ -130,6 +133,8 @@ void VX_Driver::OnDeviceReleasing(void* driver, Devices::AVirtualDevice&) {
     self.m_pointClouds.reset();
     // So are the upload textures; a queued region update or draw holds its own.
     self.m_uploadTextures.clear();
+    // The saved picture too; the read-backs went with the cached host images above.
+    self.m_savedScreen = {};
 }
 
 void VX_Driver::OnDeviceRestored(void* driver, Devices::AVirtualDevice&) {

@@ -43,6 +43,8 @@ struct Faults {
     /// The next maps of vertex or index buffers to answer memory that faults at every access, as the memory of a
     /// device lost during the copy does. Their unmaps upload nothing.
     uint32_t noAccessMaps = 0;
+    /// The next region copies between targets to refuse (`AVirtualDevice::CopyRasterRegion`, either form).
+    uint32_t refusedRasterCopies = 0;
 };
 
 QRN_API void SetFaults(const Faults& faults);
