@@ -2,6 +2,7 @@
 // so every figure with a goal is a ratio or a count, and the times behind a ratio are medians of interleaved runs.
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -52,9 +53,23 @@ double Ratio(Series over, Series under, int rounds) {
     return medians[0] / medians[1];
 }
 
+/// The largest of one measurement on several workers.
+double WorstOf(std::initializer_list<const char*> apis, const char* measurement) {
+    std::vector<Series> series;
+    for (const char* api : apis)
+        series.push_back({api, measurement});
+    return std::ranges::max(Medians(series, 3));
+}
+
 /// The larger of one measurement on two workers.
 double WorseOf(const char* first, const char* second, const char* measurement) {
-    return std::ranges::max(Medians({{first, measurement}, {second, measurement}}, 3));
+    return WorstOf({first, second}, measurement);
+}
+
+/// A count of the 3D device's own work, which the draw thread may change: the worst of Direct3D 11 and of Direct3D 12
+/// with the thread on and off.
+double Worst3D(const char* measurement) {
+    return WorstOf({"Dx11:3d", "Dx12:3d", "Dx12:3d/serial"}, measurement);
 }
 
 double WorseApi(const char* measurement) {
@@ -121,10 +136,16 @@ constexpr Figure kFigures[] = {
     // The 3D device's own work: cached shells, consolidated strips, and the 2D frame drawn through it.
     {"shells.vs_floor", [] { return Ratio({"Dx11:3d", "shells"}, {"Dx11:3d", "shells_floor"}, 9); }},
     {"shells.redraw_upload", [] { return WorseOf("Dx11:3d", "Dx12:3d", "shells_redraw_upload_bytes"); }},
+    // A shell drawn from a copy of its own: nothing mapped or uploaded, one submit a light pass.
+    {"shells.dedicated_maps", [] { return Worst3D("dedicated_maps"); }},
+    {"shells.dedicated_upload", [] { return Worst3D("dedicated_upload_bytes"); }},
+    {"shells.dedicated_submits_per_pass", [] { return Worst3D("dedicated_submits_per_pass"); }},
+    {"lights.instances_after_first_frame", [] { return Worst3D("light_instances_after_first_frame"); }},
+    {"consolidation.draws_per_1000_strips", [] { return Worst3D("consolidated_strips_draws"); }},
     {"consolidation.draws",
-     [] { return Ratio({"Dx11:3d", "consolidated_line_strips_draws"}, {"Dx11:3d", "line_strips_draws"}, 1); }},
+     [] { return Ratio({"Dx11:3d", "consolidated_strips_draws"}, {"Dx11:3d", "strips_draws"}, 1); }},
     {"consolidation.frame_time",
-     [] { return Ratio({"Dx11:3d", "consolidated_line_strips_ms"}, {"Dx11:3d", "line_strips_ms"}, 9); }},
+     [] { return Ratio({"Dx11:3d", "consolidated_strips_ms"}, {"Dx11:3d", "strips_ms"}, 9); }},
     {"lines3d.vs_2d", [] { return Ratio({"Dx11:3d", "lines"}, {"Dx11", "lines"}, 9); }},
     {"lines3d.engine_vs_2d", [] { return Ratio({"Dx11:engine", "lines"}, {"Dx11", "lines"}, 9); }},
     {"device3d.allocations",

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <qrn/diagnostics.h>
+
 #include "device3d/host_interface_3d.h"
 #include "scenes/scenes.h"
 #include "worker.h"
@@ -28,8 +30,17 @@ constexpr size_t kShells = 10'000;
 /// A shell's grid of points: 10 by 5 quads, 100 triangles.
 constexpr int kShellColumns = 11;
 constexpr int kShellRows = 6;
-constexpr size_t kLineStrips = 10'000;
-constexpr int kLineStripPoints = 8;
+/// 30 by 10 quads, 600 triangles: more than a shell may have and still be packed into the shared batch at every draw.
+constexpr int kLargeShellColumns = 31;
+constexpr int kLargeShellRows = 11;
+constexpr size_t kLargeShells = 1'000;
+/// Eight lights a pass: nine make two.
+constexpr int kManyLights = 9;
+constexpr int kManyLightPasses = 2;
+/// A shell takes buffers of its own at its fourth draw.
+constexpr int kDrawsBeforeDedicated = 4;
+constexpr size_t kLightShells = 1'000;
+constexpr size_t kConsolidatedStrips = 1'000;
 constexpr std::string_view k3DSuffix = ":3d";
 constexpr std::string_view kEngineSuffix = ":engine";
 
@@ -65,6 +76,57 @@ struct EngineWork {
     uint64_t parameterTasks = 0;
     uint64_t uploadedBytes = 0;
 };
+
+/// The light instances that the module has made since it loaded, through its export `VX_LightInstancesMade`.
+uint64_t LightInstancesMade(HMODULE module) {
+    using Function = uint64_t (*)();
+    void* address = reinterpret_cast<void*>(GetProcAddress(module, "VX_LightInstancesMade"));
+    if (!address)
+        throw std::runtime_error("the module does not count its light instances");
+    return reinterpret_cast<Function>(address)();
+}
+
+/// The maps and writes of engine buffers in the engine's draw log.
+size_t BufferMaps(const std::vector<QRN::Diagnostics::LogRecord>& log) {
+    return static_cast<size_t>(std::ranges::count_if(
+        log, [](const QRN::Diagnostics::LogRecord& record) { return record.kind != QRN::Diagnostics::LogKind::Draw; }));
+}
+
+/// A lit dome over each segment's box: a grid of `columns` by `rows` points, two triangles a quad, with a normal at
+/// each point that the normal corner list names, since a shell's vertex normals are used only through that list.
+std::vector<ZT_Shell> Domes(std::span<const Segment> boxes, int columns, int rows) {
+    std::vector<int32_t> sizes;
+    std::vector<int32_t> corners;
+    for (int row = 0; row + 1 < rows; ++row) {
+        for (int column = 0; column + 1 < columns; ++column) {
+            const int32_t corner = row * columns + column;
+            sizes.push_back(4);
+            // A run of corners is a triangle strip: two triangles of the quad.
+            corners.insert(corners.end(), {corner, corner + 1, corner + columns, corner + 1 + columns});
+        }
+    }
+    std::vector<ZT_Shell> shells;
+    std::vector<ZT_Point> points;
+    std::vector<ZT_Vector> normals;
+    for (const Segment& at : boxes) {
+        points.clear();
+        normals.clear();
+        const ZT_Point from = at.ends[0], to = at.ends[1];
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                const float u = float(column) / float(columns - 1), v = float(row) / float(rows - 1);
+                points.push_back({from.x + u * (to.x - from.x), from.y + v * (to.y - from.y), 0});
+                // A dome's normals, so that the light shades each shell across its width.
+                normals.push_back({u - 0.5f, v - 0.5f, 1});
+            }
+        }
+        ZT_Shell& shell = shells.emplace_back(points);
+        shell.Detach().set_polygons(sizes, corners);
+        shell.Detach().set_vertex_normals(normals);
+        shell.Detach().set_corner_list(ZT_Corner_List::Normal, corners);
+    }
+    return shells;
+}
 
 EngineWork ReadEngineWork(HMODULE module) {
     using Function = void (*)(uint64_t*);
@@ -145,8 +207,12 @@ double Measurements::Take(std::string_view name) {
         return ShellsRedrawUploadBytes();
     if (name == "allocations_per_shell")
         return ShellAllocations();
-    if (name.starts_with("line_strips") || name.starts_with("consolidated_line_strips"))
-        return LineStrips(name.starts_with("consolidated"), name.ends_with("_draws"));
+    if (name.starts_with("dedicated_"))
+        return DedicatedRedraw(name);
+    if (name == "light_instances_after_first_frame")
+        return LightInstancesAfterFirstFrame();
+    if (name.starts_with("strips") || name.starts_with("consolidated_strips"))
+        return Strips(name.starts_with("consolidated"), name.ends_with("_draws"));
     if (name.starts_with("steady_"))
         return SteadyFrame(name);
 
@@ -380,34 +446,18 @@ void Measurements::MakeShells() {
     model.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {-1, 1, -1})}));
     model.set_color(ZT_RGB32::from_argb(kShellColor));
 
-    std::vector<int32_t> sizes;
-    std::vector<int32_t> corners;
-    for (int row = 0; row + 1 < kShellRows; ++row) {
-        for (int column = 0; column + 1 < kShellColumns; ++column) {
-            const int32_t corner = row * kShellColumns + column;
-            sizes.push_back(4);
-            // A run of corners is a triangle strip: two triangles of the quad.
-            corners.insert(corners.end(), {corner, corner + 1, corner + kShellColumns, corner + 1 + kShellColumns});
-        }
-    }
-    std::vector<ZT_Point> points;
-    std::vector<ZT_Vector> normals;
-    for (const Segment& at : std::span(m_segments).first(kShells)) {
-        points.clear();
-        normals.clear();
-        const ZT_Point from = at.ends[0], to = at.ends[1];
-        for (int row = 0; row < kShellRows; ++row) {
-            for (int column = 0; column < kShellColumns; ++column) {
-                const float u = float(column) / (kShellColumns - 1), v = float(row) / (kShellRows - 1);
-                points.push_back({from.x + u * (to.x - from.x), from.y + v * (to.y - from.y), 0});
-                // A dome's normals, so that the light shades each shell across its width.
-                normals.push_back({u - 0.5f, v - 0.5f, 1});
-            }
-        }
-        ZT_Shell& shell = m_shells.emplace_back(points);
-        shell.Detach().set_polygons(sizes, corners);
-        shell.Detach().set_vertex_normals(normals);
-    }
+    m_shells = Domes(std::span(m_segments).first(kShells), kShellColumns, kShellRows);
+}
+
+void Measurements::MakeLargeShells() {
+    MakeShells();
+    if (!m_largeShells.empty())
+        return;
+    m_largeShells = Domes(std::span(m_segments).first(kLargeShells), kLargeShellColumns, kLargeShellRows);
+    std::vector<ZT_Light> lights;
+    for (int i = 0; i < kManyLights; ++i)
+        lights.push_back(ZT_Light::distant({0.1, 0.1, 0.1}, {-1, 1, -1.0 - i}));
+    m_manyLights.emplace(*m_model).set_light_list(ZT_Light_List(lights));
 }
 
 void Measurements::DrawShells() {
@@ -475,20 +525,92 @@ double Measurements::ShellAllocations() {
     return static_cast<double>(m_allocations->Count() - before) / kShells;
 }
 
-double Measurements::LineStrips(bool consolidated, bool draws) {
+double Measurements::DedicatedRedraw(std::string_view figure) {
+    MakeLargeShells();
+    const HMODULE module = m_module.Library().Handle();
+    const auto drawShells = [&] {
+        for (const ZT_Shell& shell : m_largeShells)
+            m_view.Device().draw(ZT_Actions::Shell3D, *m_manyLights, shell);
+    };
+    for (int frame = 0; frame < kDrawsBeforeDedicated; ++frame)
+        Frame(drawShells);
+
+    struct Work {
+        size_t maps = 0;
+        uint64_t bytes = 0;
+        uint64_t submits = 0;
+    };
+    // One line in each frame, so that neither is empty; what the shells add is the difference of the two.
+    const auto logged = [&](bool withShells) {
+        Work work;
+        const uint64_t bytesBefore = ReadEngineWork(module).uploadedBytes;
+        QRN::Diagnostics::LogDraws(true);
+        Frame([&] {
+            DrawSegments(1);
+            m_view.Device().flush(false);
+            const uint64_t drawsBefore = g_engineDraws;
+            if (withShells)
+                drawShells();
+            m_view.Device().flush(false);
+            work.submits = g_engineDraws - drawsBefore;
+        });
+        work.maps = BufferMaps(QRN::Diagnostics::DrawLog());
+        QRN::Diagnostics::LogDraws(false);
+        work.bytes = ReadEngineWork(module).uploadedBytes - bytesBefore;
+        return work;
+    };
+    const Work base = logged(false);
+    const Work shells = logged(true);
+    if (figure == "dedicated_maps")
+        return static_cast<double>(shells.maps) - static_cast<double>(base.maps);
+    if (figure == "dedicated_upload_bytes")
+        return static_cast<double>(shells.bytes) - static_cast<double>(base.bytes);
+    if (figure == "dedicated_submits_per_pass")
+        return static_cast<double>(shells.submits) / double(kLargeShells * kManyLightPasses);
+    throw std::runtime_error("nothing is measured as " + std::string(figure));
+}
+
+double Measurements::LightInstancesAfterFirstFrame() {
     MakeShells();
-    if (m_lineStrips.empty()) {
-        for (const Segment& at : std::span(m_segments).first(kLineStrips)) {
-            std::vector<ZT_Point> zigzag;
-            for (int i = 0; i < kLineStripPoints; ++i)
-                zigzag.push_back({at.ends[0].x + 2.0f * float(i), at.ends[0].y + float(i % 2) * 6, 0});
-            ZT_Linestrip& strip = m_lineStrips.emplace_back(zigzag);
-            strip.Detach().set_natural_connectivity(ZT_Connectivity_Kind::Polyline);
+    const HMODULE module = m_module.Library().Handle();
+    ZT_Rendition lit[2] = {*m_model, *m_model};
+    lit[0].set_light_list(ZT_Light_List(
+        {ZT_Light::distant({0.6, 0.6, 0.6}, {-1, 1, -1}), ZT_Light::point({0.4, 0.4, 0.4}, {500, 500, 100})}));
+    lit[1].set_light_list(
+        ZT_Light_List({ZT_Light::distant({0.5, 0.5, 0.5}, {1, 1, -1}), ZT_Light::distant({0.3, 0.3, 0.3}, {0, -1, -1}),
+                       ZT_Light::spot({0.2, 0.2, 0.2}, {500, 500, 300}, {0, 0, -1}, 0.3, 0.5)}));
+    // Every shell changes the lights: the pool's free lists take back what the previous one had.
+    const auto frame = [&] {
+        Frame([&] {
+            for (size_t i = 0; i < kLightShells; ++i)
+                m_view.Device().draw(ZT_Actions::Shell3D, lit[i % 2], m_shells[i]);
+        });
+    };
+    frame();
+    const uint64_t before = LightInstancesMade(module);
+    frame();
+    frame();
+    return static_cast<double>(LightInstancesMade(module) - before);
+}
+
+double Measurements::Strips(bool consolidated, bool draws) {
+    MakeShells();
+    if (m_strips.empty()) {
+        for (const Segment& at : std::span(m_segments).first(kConsolidatedStrips)) {
+            const float width = at.ends[1].x - at.ends[0].x, height = at.ends[1].y - at.ends[0].y;
+            ZT_Tristrip& strip = m_strips.emplace_back(
+                std::vector<ZT_Point>{{0, 0, 0}, {width, 0, 0}, {0, height, 0}, {width, height, 0}});
+            strip.Detach().set_connectivity(std::vector<int32_t>{0, 1, 2, 0, ~3, ~1});
+            // As a host places the instances of a part: the same values, each under a matrix of its own.
+            ZT_Rendition& view = m_stripViews.emplace_back(*m_model);
+            view.set_color(ZT_RGB32::from_argb(kLineColor));
+            view.set_light_list(ZT_Light_List());
+            view.set_modelling_matrix(ZT_Matrix(
+                ZT_Matrix_Elements<double>{
+                    {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {at.ends[0].x, at.ends[0].y, 0, 1}}},
+                ZT_Precision::Single));
         }
     }
-    ZT_Rendition view = *m_model;
-    view.set_color(ZT_RGB32::from_argb(kLineColor));
-    view.set_light_list(ZT_Light_List());
     uint64_t drawsBefore = 0;
     const Stopwatch stopwatch;
     Frame([&] {
@@ -496,8 +618,8 @@ double Measurements::LineStrips(bool consolidated, bool draws) {
         drawsBefore = g_engineDraws;
         if (consolidated)
             m_view.Get(Options::BeginConsolidation)(&m_view.Device());
-        for (const ZT_Linestrip& strip : m_lineStrips)
-            m_view.Device().draw(ZT_Actions::Linestrip3D, view, strip);
+        for (size_t i = 0; i < m_strips.size(); ++i)
+            m_view.Device().draw(ZT_Actions::Tristrip3D, m_stripViews[i], m_strips[i]);
         if (consolidated)
             m_view.Get(Options::EndConsolidation)(&m_view.Device());
         m_view.Device().flush(false);

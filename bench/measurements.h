@@ -64,6 +64,9 @@ private:
     /// The model: 10,000 shells of 100 triangles, each a small lit dome in its own place, and the rendition that
     /// views them through an orthographic camera under one distant light.
     void MakeShells();
+    /// 1,000 shells of 600 triangles, more than a shared batch takes at once once drawn a few times, and a rendition
+    /// of nine distant lights: two light passes.
+    void MakeLargeShells();
     void DrawShells();
     double ShellsFrame();
     /// The same triangles and lighting in one hand-written draw.
@@ -71,9 +74,14 @@ private:
     /// What a frame of the shells still uploads, in bytes, once every shell has been drawn before.
     double ShellsRedrawUploadBytes();
     double ShellAllocations();
-    /// 10,000 line strips of 8 points with one rendition, with or without the consolidation brackets around them:
-    /// the engine's draws, or the frame's time.
-    double LineStrips(bool consolidated, bool draws);
+    /// What a frame of the large shells costs once each draws from a copy of its own: maps of engine buffers, bytes
+    /// uploaded, or submits a shell and light pass.
+    double DedicatedRedraw(std::string_view figure);
+    /// Light instances made after the first frame of 1,000 shells whose renditions alternate between two light lists.
+    double LightInstancesAfterFirstFrame();
+    /// 1,000 small triangle strips, each with a rendition of its own that places it by its modelling matrix, with or
+    /// without the consolidation brackets around them: the engine's draws, or the frame's time.
+    double Strips(bool consolidated, bool draws);
 
     Stopwatch m_sinceLoad;
     Host::DriverModule m_module;
@@ -91,7 +99,10 @@ private:
 
     std::vector<ZT_Shell> m_shells;
     std::optional<ZT_Rendition> m_model;
-    std::vector<ZT_Linestrip> m_lineStrips;
+    std::vector<ZT_Shell> m_largeShells;
+    std::optional<ZT_Rendition> m_manyLights;
+    std::vector<ZT_Tristrip> m_strips;
+    std::vector<ZT_Rendition> m_stripViews;
 
     std::vector<ZT_DCI_Point> m_polylines;
     std::vector<Graphics::RMHandle> m_handles;

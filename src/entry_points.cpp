@@ -4,6 +4,7 @@
 
 #include "base/module_instance.h"
 #include "device3d/driver_3d.h"
+#include "device3d/light_pool.h"
 #include "driver/driver_2d.h"
 #include "effects/engine_work.h"
 
@@ -31,6 +32,11 @@ __declspec(dllexport) void VX_EngineWorkCounts(uint64_t* counts) {
     counts[1] = work.prepareWaits;
     counts[2] = work.parameterTasks;
     counts[3] = work.uploadedBytes;
+}
+
+/// For the benchmarks: the light instances made since the module loaded, pooled or not.
+__declspec(dllexport) uint64_t VX_LightInstancesMade() {
+    return VX_Driver::LightInstancePool::Instance().MadeCount();
 }
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void*) {

@@ -3,6 +3,7 @@
 #include <zarvo/actions.h>
 
 #include <tuple>
+#include <type_traits>
 
 namespace Brivant::Graphics {
 
@@ -30,6 +31,21 @@ template <ZT_Space S>
 constexpr const StandardDrawTable<ZT_Point_Of<S>>& StandardDrawTableOf() {
     return std::get<static_cast<size_t>(S)>(
         std::tie(kStandardDraw2D, kStandardDrawDC, kStandardDraw2DI, kStandardDrawDCI, kStandardDraw2DD));
+}
+
+/// The Gouraud bodies take their table by pointer: double-precision points have one space of their own, so the table
+/// is left out for them and put back by `TableOr2DD`.
+template <class P>
+const StandardDrawTable<P>* OwnTable(const StandardDrawTable<P>& table) {
+    return std::is_same_v<P, ZT_Point_D> ? nullptr : &table;
+}
+
+template <class P>
+const StandardDrawTable<P>& TableOr2DD(const StandardDrawTable<P>* table) {
+    if constexpr (std::is_same_v<P, ZT_Point_D>)
+        return kStandardDraw2DD;
+    else
+        return *table;
 }
 
 }  // namespace Brivant::Graphics

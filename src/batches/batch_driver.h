@@ -34,6 +34,8 @@ struct BatchFacts {
     bool blend = false;  ///< The shared render state blends: colours per point then count as translucent.
     /// The host reports which features are used: at the Advanced level, with the Quib mode on.
     bool reportsUsage = false;
+    /// Smooth lines, dashes and translucent smooth dots are of the textured kind.
+    bool texturedSmoothLines = false;
 };
 
 /// Where a vertex goes: x and y get the offsets, z is scaled and raised by the draw-order depth.
@@ -42,6 +44,8 @@ struct VertexPlacement {
     float offsetY = 0;
     float depthScale = 1;
     float drawOrderDepth = 0;
+    /// One device pixel in host units: the reciprocal of the window's backing scale.
+    float pixelStep = 1;
 };
 
 /// The textures that carry vertex data: their format, and the floats of one texel.

@@ -56,6 +56,7 @@ enum class BatchCacheEntry : uint32_t {
     VertexColorTexturedTriangles,  ///< Of material 23.
     TransparentVertexColorTexturedTriangles,
     DistanceFieldGlyphs,
+    TexturedSmoothLines,   ///< Material 15's one batch.
     InstancedSmoothLines,  ///< Material 16's one batch.
     WideSegments,          ///< Material 17's two-point lines, then their translucent twin.
     TransparentWideSegments,

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "batches/instanced_line_batch.h"
+#include "batches/textured_line_batch.h"
 #include "batches/usage_waypoint.h"
 #include "effects/material.h"
 
@@ -89,6 +90,13 @@ void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool
     const BatchFacts facts = driver.Facts();
     const VertexPlacement place = driver.Placement();
     const bool translucent = !color.is_opaque();
+    // A translucent smooth dot is a short smooth segment, blended once over what lies below.
+    if (translucent && driver.AntiAliasing() && facts.projection == ProjectionKind::Pixel &&
+        facts.texturedSmoothLines) {
+        EnqueueTexAADot(driver, point, color);
+        ReportUsageOnce(g_dotUsage, facts);
+        return;
+    }
     if (facts.drawOrder) {
         const bool transparent = translucent && allowTranslucent;
         const bool vertexMaterial = static_cast<uint32_t>(facts.deviceKind) == kVertexMaterialDeviceKind ||
@@ -230,7 +238,10 @@ void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start,
         return at;
     };
     if (smooth) {
-        EnqueueInstanceAADashes(driver, points, pointAt, color, on);
+        if (driver.Facts().texturedSmoothLines)
+            EnqueueTexAADashes(driver, points, pointAt, color, on);
+        else
+            EnqueueInstanceAADashes(driver, points, pointAt, color, on);
         return;
     }
 

@@ -84,8 +84,9 @@ void WriteLineRun(VX_Buffers& set, uint32_t count, Vertex vertex, Drawn drawn) {
     }
 }
 
-/// One dot: a point with draw order on, else a one-pixel line to x + 1. `integerCoordinates` applies to the point
-/// form; `allowTranslucent` lets the colour's alpha make it translucent.
+/// One dot: a point with draw order on, else a one-pixel line to x + 1; a translucent one a textured smooth dot while
+/// smooth lines are textured and on, in the pixel projection. `integerCoordinates` applies to the point form;
+/// `allowTranslucent` lets the colour's alpha make it translucent.
 template <class P>
 void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool integerCoordinates,
                 bool allowTranslucent);
@@ -97,7 +98,7 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
 /// A plain dash run along one straight piece of a patterned polyline: `count` points from `start` at
 /// `start` + (`phase` + k) x `step`, the last at `end`, joined alternately by a dash and a gap, a dash first. A run
 /// that lies beyond one edge of the device draws nothing; one far longer than the device starts where it enters it and
-/// stops once it has left it. A `smooth` run goes to the smooth line batch.
+/// stops once it has left it. A `smooth` run goes to the smooth line batch of the driver's kind.
 void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start, const ZT_Point_D& end,
                    const ZT_Vector_D& step, const ZT_RGB32& color, double phase, bool smooth = false);
 

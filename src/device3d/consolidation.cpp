@@ -7,6 +7,7 @@
 
 #include "device3d/driver_3d.h"
 #include "device3d/lights.h"
+#include "device3d/mesh_lists.h"
 #include "device3d/rendition_compare.h"
 
 namespace Brivant::Graphics {
@@ -27,9 +28,14 @@ struct StripCounts {
     int32_t faces = 0;
 };
 
-StripCounts CountsOf(const ZT_Segment_Set_Data& data) {
+/// A strip's list as a batch takes it: up to its end, without whatever the host handed after that.
+std::span<const int32_t> OwnList(const ZT_Segment_Set_Data& data, StripKind kind) {
+    return StripListEntries(data, kind == StripKind::Triangles ? StripList::Triangles : StripList::Polylines);
+}
+
+StripCounts CountsOf(const ZT_Segment_Set_Data& data, StripKind kind) {
     return {.points = data.point_count(),
-            .connectivity = static_cast<int32_t>(data.connectivity().size()),
+            .connectivity = static_cast<int32_t>(OwnList(data, kind).size()),
             .faceNormals = static_cast<int32_t>(data.segment_normals().size()),
             .faces = static_cast<int32_t>(std::max(data.segment_colors().size(), data.segment_rgba().size()))};
 }
@@ -105,7 +111,7 @@ bool StripWrapper<Strip>::IsConsolidatable(GeometryConsolidationManager&) {
     const ZT_Segment_Set_Data& data = *m_strip;
     // A strip too short for one primitive would leave a batch without points to draw.
     const int32_t points = data.point_count();
-    if (points > kMaxConsolidatedPoints || points < MinimumPoints(Kind()) || data.connectivity().empty())
+    if (points > kMaxConsolidatedPoints || points < MinimumPoints(Kind()) || OwnList(data, Kind()).empty())
         return false;
     return AttributeMask() != 0;
 }
@@ -194,7 +200,7 @@ bool ConsolidatedStrip<Strip>::CanAccept(GeometryWrapper& strip) {
         return false;
     if (!m_points.Exists() && !m_pointsD.Exists())
         InitLayout(m_mask);
-    const StripCounts counts = CountsOf(strip.Data());
+    const StripCounts counts = CountsOf(strip.Data(), Kind());
     const auto fits = [&](const auto& column, uint64_t bit, int32_t count) {
         return (m_mask & bit) == 0 || count <= column.Remaining();
     };
@@ -296,17 +302,24 @@ void ConsolidatedStrip<Strip>::CopyArrays(const ZT_Rendition& rendition, const Z
         m_faceColors.Push(data.segment_colors());
     if (m_faceRgba.Exists())
         m_faceRgba.Push(data.segment_rgba());
-    if (m_connectivity.Exists() && !data.connectivity().empty())
-        CopyConnectivity(data.connectivity(), pointOffset);
+    const std::span<const int32_t> list = OwnList(data, Kind());
+    if (m_connectivity.Exists() && !list.empty())
+        CopyConnectivity(list, pointOffset);
 }
 
 template <class Strip>
 void ConsolidatedStrip<Strip>::CopyConnectivity(std::span<const int32_t> list, int32_t pointOffset) {
+    // `list` is the strip's own list, which stays within its points and faces and ends with a pair.
     std::vector<int32_t>& to = m_connectivity.values;
     const int32_t start = m_connectivity.used;
-    // The batch's list ended with the last face complemented; the new strip now ends it.
-    if (start > 0)
+    // The batch's list ended with the last face complemented; the new strip now ends it. A host may end a list with
+    // the face alone, its last point uncomplemented: that point now ends its strip, so that the new strip's points
+    // start a strip of their own instead of continuing it.
+    if (start > 0) {
         to[start - 1] = ~to[start - 1];
+        if (to[start - 2] >= 0)
+            to[start - 2] = ~to[start - 2];
+    }
     const auto raise = [](int32_t value, int32_t offset) { return value < 0 ? ~(~value + offset) : value + offset; };
     const size_t leading = std::is_same_v<Strip, ZT_Tristrip> ? 2 : 1;
     int32_t largestFace = -1;
@@ -323,11 +336,6 @@ void ConsolidatedStrip<Strip>::CopyConnectivity(std::span<const int32_t> list, i
             at += 2;
             if (point < 0)
                 break;
-        }
-        if (at + 1 >= list.size()) {
-            // A trailing entry of a list that does not pair up is copied as it stands.
-            for (; at < list.size(); ++at)
-                to[start + at] = list[at];
         }
     }
     m_faceOffset += largestFace + 1;

@@ -892,8 +892,6 @@ private:
     LineWriter ChooseLineWriter(const ZT_Rendition& rendition) const;
     /// The same for a line drawn thin whatever its weight.
     LineWriter ChooseThinLineWriter(const ZT_Rendition& rendition) const;
-    /// The writer of a one-colour line is built: the plain, the instanced smooth or the lineweight one.
-    bool WritesOneColorLine(const ZT_Rendition& rendition) const;
     template <class P>
     void EnqueueOneColorLine(const ZT_Rendition& rendition, int count, const P* points, ZT_RGB32 color);
     /// `colors` advanced by `colorStride` (0 or 1) a point.

@@ -72,14 +72,16 @@ BatchFacts VX_Driver::Facts() const {
             .orderSuspended = m_translucentHostLine,
             .linkedLists = Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData(),
             .blend = Record().renderState.blend,
-            .reportsUsage = Configuration().level == ConfigurationLevel::Advanced && hostState.quibMode};
+            .reportsUsage = Configuration().level == ConfigurationLevel::Advanced && hostState.quibMode,
+            .texturedSmoothLines = Configuration().geometry.Has(HQGeom::TexturedLines)};
 }
 
 VertexPlacement VX_Driver::Placement() const {
     return {.offsetX = m_drawOrder.offsetX,
             .offsetY = m_drawOrder.offsetY,
             .depthScale = m_drawOrder.depthScale,
-            .drawOrderDepth = m_drawOrder.enabled ? m_drawOrder.depth : 0.0f};
+            .drawOrderDepth = m_drawOrder.enabled ? m_drawOrder.depth : 0.0f,
+            .pixelStep = m_window.inverseScale};
 }
 
 void VX_Driver::FlushHQBeforeBatch() {

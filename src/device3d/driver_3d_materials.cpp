@@ -24,6 +24,7 @@ constexpr size_t kDepthEffectName = 5;
 constexpr size_t kShadowMapEffectName = 6;
 constexpr size_t kLineGlowEffectName = 7;
 constexpr size_t kPointGlowEffectName = 8;
+constexpr size_t kLineAAEffectName = 9;
 constexpr size_t kLineInstanceAAEffectName = 10;
 constexpr size_t kLineWeightEffectName = 11;
 constexpr size_t kSolidEffectName = 14;
@@ -58,6 +59,7 @@ std::unique_ptr<VX_Material> VX_Driver::CreateMaterial(uint32_t kind) {
         case MaterialKind::kPointGlow:
             return std::make_unique<VX_PointGlowMaterial>(*this, names[kPointGlowEffectName]);
         case MaterialKind::kFaceOverlay: return std::make_unique<VX_FaceOverlay>(*this, names[kSolidEffectName]);
+        case MaterialKind::kLineAA: return std::make_unique<VX_LineAAMaterial>(*this, names[kLineAAEffectName]);
         case MaterialKind::kLineInstanceAA:
             return std::make_unique<VX_LineInstanceAAMaterial>(*this, names[kLineInstanceAAEffectName]);
         case MaterialKind::kLineWeight: return std::make_unique<VX_LWLineMaterial>(*this, names[kLineWeightEffectName]);

@@ -29,9 +29,13 @@ size_t SegmentColorCount(const ZT_Segment_Set_Data& data) {
 }  // namespace
 
 bool StripListStaysWithin(const ZT_Segment_Set_Data& data, StripList kind) {
+    return data.connectivity().empty() || !StripListEntries(data, kind).empty();
+}
+
+std::span<const int32_t> StripListEntries(const ZT_Segment_Set_Data& data, StripList kind) {
     const std::span<const int32_t> list = data.connectivity();
     if (list.empty())
-        return true;
+        return {};
     const auto points = static_cast<uint32_t>(data.point_count());
     // Pieces index the values at the pieces when there are any, and are fewer than the points in any strip.
     uint32_t pieces = points;
@@ -43,20 +47,20 @@ bool StripListStaysWithin(const ZT_Segment_Set_Data& data, StripList kind) {
     size_t at = 0;
     while (true) {
         if (list.size() - at < lead)
-            return false;
+            return {};
         for (size_t i = 0; i < lead; ++i) {
             if (Uncomplemented(list[at++]) >= points)
-                return false;
+                return {};
         }
         while (true) {
             if (list.size() - at < 2)
-                return false;
+                return {};
             const int32_t point = list[at++];
             const int32_t piece = list[at++];
             if (Uncomplemented(point) >= points || Uncomplemented(piece) >= pieces)
-                return false;
+                return {};
             if (piece < 0)
-                return true;
+                return list.first(at);
             if (point < 0)
                 break;
         }

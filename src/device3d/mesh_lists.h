@@ -10,6 +10,7 @@
 #include <zarvo/geometry3d.h>
 
 #include <cstdint>
+#include <span>
 
 namespace Brivant::Graphics {
 
@@ -18,6 +19,9 @@ enum class StripList : uint8_t { Triangles, Polylines };
 
 /// A strip list of the kind over `data`'s points and pieces.
 bool StripListStaysWithin(const ZT_Segment_Set_Data& data, StripList kind);
+/// The entries of `data`'s strip list up to its complemented piece, which ends it: a host may hand entries after
+/// the end, which are no part of the list. Empty where the list is empty or does not stay within the set.
+std::span<const int32_t> StripListEntries(const ZT_Segment_Set_Data& data, StripList kind);
 /// The runs, the corners and the per-corner lists of a shell.
 bool ShellListsStayWithin(const ZT_Complex_Segment_Set_Data& data);
 

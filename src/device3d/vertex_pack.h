@@ -392,6 +392,25 @@ void CommitDedicatedSet(PackedCopy<Target>& copy) {
     copy.dedicated = false;
 }
 
+/// Sizes a triangle list of `triangles` faces (per-face vertices, or one per point; twice each with both sides), then
+/// takes the writer that `select` chooses and the copy's set. False when nothing is packed this time.
+template <PackTarget Target>
+bool BeginTriangleList(VertexPackState<Target>& state, PackedCopy<Target>& copy, bool forceShared, uint32_t triangles,
+                       VertexWriter<Target> (*select)(VertexPackState<Target>&)) {
+    uint32_t vertices = state.perFaceAttributes > 0 ? 3 * triangles : static_cast<uint32_t>(state.pointCount);
+    if (state.bothSides) {
+        triangles *= 2;
+        vertices *= 2;
+    }
+    state.primitiveCount += triangles;
+    state.vertexCount = vertices;
+    CheckPackCapacity(state, copy, 2, forceShared);
+    if (!TakeWriter(state, copy, select(state)) || !TakeDedicatedSet(state, copy, 3 * state.primitiveCount))
+        return false;
+    state.baseVertex = state.target->NextVertexIndex();
+    return true;
+}
+
 }  // namespace VertexPacking
 
 /// Packs a segment list as a line list. Without segment colours the segments share their points' vertices.
@@ -428,20 +447,10 @@ void PackFaceListVertices(VertexPackState<Target>& state, PackedCopy<Target>& co
 template <PackTarget Target>
 void PackStripListVertices(VertexPackState<Target>& state, PackedCopy<Target>& copy, bool forceShared) {
     using namespace VertexPacking;
-    uint32_t triangles = CountStripTriangles(state.connectivity);
-    const bool perFace = state.perFaceAttributes > 0;
-    uint32_t vertices = perFace ? 3 * triangles : static_cast<uint32_t>(state.pointCount);
-    if (state.bothSides) {
-        triangles *= 2;
-        vertices *= 2;
-    }
-    state.primitiveCount += triangles;
-    state.vertexCount = vertices;
-    CheckPackCapacity(state, copy, 2, forceShared);
-    if (!TakeWriter(state, copy, SelectVertexWriter(state)) || !TakeDedicatedSet(state, copy, 3 * state.primitiveCount))
+    if (!BeginTriangleList(state, copy, forceShared, CountStripTriangles(state.connectivity),
+                           &SelectVertexWriter<Target>))
         return;
-    state.baseVertex = state.target->NextVertexIndex();
-    if (perFace) {
+    if (state.perFaceAttributes > 0) {
         WriteStripTriangleVertices(state);
         AppendSequentialIndices(state, 3 * state.primitiveCount);
     } else {
@@ -455,21 +464,10 @@ void PackStripListVertices(VertexPackState<Target>& state, PackedCopy<Target>& c
 template <PackTarget Target>
 void PackPolygonListVertices(VertexPackState<Target>& state, PackedCopy<Target>& copy, bool forceShared) {
     using namespace VertexPacking;
-    uint32_t triangles = CountPolygonTriangles(state.polygonCount, state.polygonSizes);
-    const bool perFace = state.perFaceAttributes > 0;
-    uint32_t vertices = perFace ? 3 * triangles : static_cast<uint32_t>(state.pointCount);
-    if (state.bothSides) {
-        triangles *= 2;
-        vertices *= 2;
-    }
-    state.primitiveCount += triangles;
-    state.vertexCount = vertices;
-    CheckPackCapacity(state, copy, 2, forceShared);
-    if (!TakeWriter(state, copy, SelectIndexedVertexWriter(state)) ||
-        !TakeDedicatedSet(state, copy, 3 * state.primitiveCount))
+    const uint32_t triangles = CountPolygonTriangles(state.polygonCount, state.polygonSizes);
+    if (!BeginTriangleList(state, copy, forceShared, triangles, &SelectIndexedVertexWriter<Target>))
         return;
-    state.baseVertex = state.target->NextVertexIndex();
-    if (perFace) {
+    if (state.perFaceAttributes > 0) {
         ForEachPolygonTriangle(state, EmitPolygonTriangleVertices<Target>);
         AppendSequentialIndices(state, 3 * state.primitiveCount);
     } else {

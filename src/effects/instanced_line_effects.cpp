@@ -162,6 +162,8 @@ void InstancedLineEffect::CreateParameters() {
     lineAA->DefaultBool(true);
     withDefault(*lineAA);
     add(L"gClipTex", EParameterType::Texture);
+    if (m_form.member == Member::Textured)
+        return;
     add(L"LogicalCenter", EParameterType::Int2);
     add(L"LogicalMatrix", EParameterType::Matrix);
 }
@@ -169,8 +171,8 @@ void InstancedLineEffect::CreateParameters() {
 uint64_t InstancedLineEffect::ComputeSpecializationKey(InstancedLineEffectInstance& instance,
                                                        const Devices::ADrawContext* context) const {
     const OitState& oit = instance.Oit();
-    // Before any draw the smooth lines' layout is known without a context.
-    if (!m_form.wide && !context)
+    // Before any draw the instanced smooth lines' layout is known without a context.
+    if (m_form.member == Member::Smooth && !context)
         return IsDirect3D12() && !oit.enabled ? Key::kFixedPlain : Key::kFixedTransparent;
 
     const Devices::ParameterValues& values = instance.Values();
@@ -180,16 +182,16 @@ uint64_t InstancedLineEffect::ComputeSpecializationKey(InstancedLineEffectInstan
             return cached;
         const bool interpolationAgrees = ((cached & Key::kNoColorInterpolation) == 0) == Interpolates(*context);
         // The wide lines' variant does not follow the graphic scheme.
-        const bool techniqueAgrees = m_form.wide || (cached & kTechniqueBits) == TechniqueBits(*context);
+        const bool techniqueAgrees = m_form.Wide() || (cached & kTechniqueBits) == TechniqueBits(*context);
         const bool planesAgree = ((cached & Key::kClipping) != 0) == bool(context->ClippingPlanes());
         if (interpolationAgrees && techniqueAgrees && planesAgree)
             return cached;
     }
 
     uint64_t key = values.GetTexture(Parameter::kTexture) ? Key::kTexture : 0;
-    if (context && !m_form.wide)
+    if (context && !m_form.Wide())
         key |= TechniqueBits(*context);
-    if (!m_form.wide && values.GetBool(Parameter::kUseDrawOrderZ))
+    if (!m_form.Wide() && values.GetBool(Parameter::kUseDrawOrderZ))
         key |= Key::kDrawOrderZ;
     if (values.GetBool(Parameter::kLineAAEnabled))
         key |= Key::kLineAA;
@@ -204,7 +206,7 @@ uint64_t InstancedLineEffect::ComputeSpecializationKey(InstancedLineEffectInstan
         else if (oit.useClipRegion)
             key |= Key::kUseClipRegion;
     }
-    if (m_form.wide && instance.TransparentPolyline())
+    if (m_form.Wide() && instance.TransparentPolyline())
         key |= Key::kTransparentPolyline;
     if (context && HasEnabledPlane(*context))
         key |= Key::kClipping;
@@ -213,7 +215,7 @@ uint64_t InstancedLineEffect::ComputeSpecializationKey(InstancedLineEffectInstan
 }
 
 Ref<Devices::EffectInstance> InstancedLineEffect::NewInstance() {
-    return Ref<Devices::EffectInstance>(new InstancedLineEffectInstance(*this, NextInstanceId(), m_form.wide));
+    return Ref<Devices::EffectInstance>(new InstancedLineEffectInstance(*this, NextInstanceId(), m_form.Wide()));
 }
 
 void InstancedLineEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffectInstance& source,
@@ -254,26 +256,29 @@ void InstancedLineEffect::BindSpecializedParameters(void*, Devices::ASpecializat
     const ContextUniformNames& uniforms = ContextUniforms();
     Devices::ParameterSet& variantParameters = current->Effect()->Parameters();
     const auto uniform = [&variantParameters](UString name) { return variantParameters.IndexOf(name); };
-    if (changed(Parameter::kLogicalCenter)) {
+    const bool logical = m_form.member != Member::Textured;
+    if (logical && changed(Parameter::kLogicalCenter)) {
         const auto& center = from.Bytes(Parameter::kLogicalCenter);
         int32_t xy[2] = {};
         std::memcpy(xy, center.data(), std::min(center.size(), sizeof(xy)));
         to.AsInt(uniform(uniforms.logicalCenterX), xy[0]);
         to.AsInt(uniform(uniforms.logicalCenterY), xy[1]);
     }
-    if (changed(Parameter::kLogicalMatrix))
+    if (logical && changed(Parameter::kLogicalMatrix))
         to.AsMatrix(uniform(uniforms.logicalMatrix), from.GetMatrix(Parameter::kLogicalMatrix));
 
-    // The point texture is bound whatever the key: every variant reads its points from it.
-    if (Devices::TextureInstance* points = from.GetTexture(Parameter::kVertexTexture);
-        textureChanged(Parameter::kVertexTexture)) {
-        to.AsTexture(BoundIndex(map, Bound::kVertexTexture), points);
+    // The instanced lines bind the point texture whatever the key, since every variant reads its points from it;
+    // the textured lines only in the variants that place their corners by it.
+    const bool points = logical || (key & Key::kLineAA);
+    if (Devices::TextureInstance* texture = from.GetTexture(Parameter::kVertexTexture);
+        points && textureChanged(Parameter::kVertexTexture)) {
+        to.AsTexture(BoundIndex(map, Bound::kVertexTexture), texture);
         if (BoundIndex(map, Bound::kVertexTextureSampler) != -1)
-            to.AsSampler(BoundIndex(map, Bound::kVertexTextureSampler), points ? points->SamplerState() : nullptr);
-        if (points)
-            points->ClearChanged();
+            to.AsSampler(BoundIndex(map, Bound::kVertexTextureSampler), texture ? texture->SamplerState() : nullptr);
+        if (texture)
+            texture->ClearChanged();
     }
-    if (changed(Parameter::kVertexTextureConversion))
+    if (points && changed(Parameter::kVertexTextureConversion))
         to.CopyFrom(BoundIndex(map, Bound::kVertexTextureConversion), from, Parameter::kVertexTextureConversion);
 
     if (key & Key::kLinkedListOit) {
@@ -291,17 +296,24 @@ void InstancedLineEffect::BindSpecializedParameters(void*, Devices::ASpecializat
 }
 
 LineInstanceAAEffect::LineInstanceAAEffect(Devices::AVirtualDevice& device, std::string source)
-    : InstancedLineEffect(device, std::move(source), {"LineInstanceAA", kSmoothMacroCount, false}) {}
+    : InstancedLineEffect(device, std::move(source), {"LineInstanceAA", kSmoothMacroCount, Member::Smooth}) {}
 
 Ref<Devices::IRenderEffect> LineInstanceAAEffect::Clone(Devices::AVirtualDevice& device) {
     return Ref<Devices::IRenderEffect>(new LineInstanceAAEffect(device, Source()));
 }
 
 LineWeightEffect::LineWeightEffect(Devices::AVirtualDevice& device, std::string source)
-    : InstancedLineEffect(device, std::move(source), {"LineWeight", kWideMacroCount, true}) {}
+    : InstancedLineEffect(device, std::move(source), {"LineWeight", kWideMacroCount, Member::Wide}) {}
 
 Ref<Devices::IRenderEffect> LineWeightEffect::Clone(Devices::AVirtualDevice& device) {
     return Ref<Devices::IRenderEffect>(new LineWeightEffect(device, Source()));
+}
+
+LineAAEffect::LineAAEffect(Devices::AVirtualDevice& device, std::string source)
+    : InstancedLineEffect(device, std::move(source), {"LineAA", kSmoothMacroCount, Member::Textured}) {}
+
+Ref<Devices::IRenderEffect> LineAAEffect::Clone(Devices::AVirtualDevice& device) {
+    return Ref<Devices::IRenderEffect>(new LineAAEffect(device, Source()));
 }
 
 }  // namespace Brivant::Graphics

@@ -1,8 +1,11 @@
-// The effects of the 3D device's instanced lines: smooth thin lines (`LineInstanceAAEffect`) and wide lines
-// (`LineWeightEffect`). Each segment is one instance of a four-vertex quad; the vertex program reads the segment's
-// two points from the point texture by the index in its instance word, and stretches the quad between them on
-// screen. One source per effect is compiled into a variant per key; bit k of the key defines macro k of the list
-// below (the wide lines add `TRANSPARENT_POLYLINE` as bit 14).
+// The effects of the 3D device's smooth lines: instanced smooth thin lines (`LineInstanceAAEffect`), wide lines
+// (`LineWeightEffect`) and textured smooth lines (`LineAAEffect`). For the first two each segment is one instance of
+// a four-vertex quad; the vertex program reads the segment's two points from the point texture by the index in its
+// instance word, and stretches the quad between them on screen. The textured lines draw four corner records a
+// segment, which name their end's position in the vertex texture. One source per effect is compiled into a variant
+// per key; bit k of the key defines macro k of the list below (the wide lines add `TRANSPARENT_POLYLINE` as bit 14).
+// The three share their first ten parameters and their macros; the textured lines have no logical-coordinate
+// parameters.
 #pragma once
 
 #include <qrn/effects.h>
@@ -28,9 +31,10 @@ inline constexpr int32_t kVertexTexture = 6;            ///< The point texture.
 inline constexpr int32_t kVertexTextureConversion = 7;  ///< Two floats: 1 / width, 1 / height.
 inline constexpr int32_t kLineAAEnabled = 8;
 inline constexpr int32_t kClipTexture = 9;
-inline constexpr int32_t kLogicalCenter = 10;  ///< Two ints.
+inline constexpr int32_t kLogicalCenter = 10;  ///< Two ints. Not of the textured lines.
 inline constexpr int32_t kLogicalMatrix = 11;
 inline constexpr int32_t kCount = 12;
+inline constexpr int32_t kTexturedCount = 10;  ///< The textured lines' parameters end before the logical ones.
 }  // namespace InstancedLineParameter
 
 /// Bits of the instanced line effects' keys.
@@ -75,14 +79,16 @@ private:
     bool m_transparentPolyline = false;
 };
 
-/// What the two effects share: their parameters, their records and the binding of a variant.
+/// What the three effects share: their parameters, their records and the binding of a variant.
 class InstancedLineEffect : public ContextKeyedEffect<InstancedLineEffectInstance> {
 public:
+    enum class Member : uint8_t { Smooth, Wide, Textured };
     /// The fixed part of an effect of the family.
     struct Form {
         const char* technique;  ///< Of the Direct3D 12 stage records.
         uint32_t macroCount;
-        bool wide;
+        Member member;
+        bool Wide() const { return member == Member::Wide; }
     };
 
     /// `source` is the module's text for the device's API, with the per-pixel transparency pieces; empty when there
@@ -109,6 +115,13 @@ private:
     std::string m_source;  ///< The engine's records point into it.
     std::array<Devices::ShaderSource, 2> m_records;
     Form m_form;
+};
+
+/// Textured smooth lines, dots and translucent triangles: corner records of position, colour and the corner's code.
+class LineAAEffect final : public InstancedLineEffect {
+public:
+    LineAAEffect(Devices::AVirtualDevice& device, std::string source);
+    Ref<Devices::IRenderEffect> Clone(Devices::AVirtualDevice& device) override;
 };
 
 /// Smooth thin lines: one 32-bit segment word an instance.

@@ -9,11 +9,17 @@ namespace Brivant::Graphics {
 Ref<Devices::IRenderEffect> VX_InstancedLineMaterial::MakeEffect(Devices::AVirtualDevice& device, uint32_t kind) {
     // Without a source every variant fails to compile, and the material then draws nothing.
     std::string text;
-    const bool wide = kind == MaterialKind::kLineWeight;
-    LoadSpecializationSource(wide ? L"lwline" : L"lineinstanceaa", /*transparency=*/true, text);
-    if (wide)
-        return Ref<Devices::IRenderEffect>(new LineWeightEffect(device, std::move(text)));
-    return Ref<Devices::IRenderEffect>(new LineInstanceAAEffect(device, std::move(text)));
+    switch (kind) {
+        case MaterialKind::kLineAA:
+            LoadSpecializationSource(L"lineaa", /*transparency=*/true, text);
+            return Ref<Devices::IRenderEffect>(new LineAAEffect(device, std::move(text)));
+        case MaterialKind::kLineWeight:
+            LoadSpecializationSource(L"lwline", /*transparency=*/true, text);
+            return Ref<Devices::IRenderEffect>(new LineWeightEffect(device, std::move(text)));
+        default:
+            LoadSpecializationSource(L"lineinstanceaa", /*transparency=*/true, text);
+            return Ref<Devices::IRenderEffect>(new LineInstanceAAEffect(device, std::move(text)));
+    }
 }
 
 VX_InstancedLineMaterial::VX_InstancedLineMaterial(MaterialDriver& driver, QRN::Objects::UString effectKey,
@@ -64,6 +70,43 @@ void VX_InstancedLineMaterial::EnableBlending() {
 void VX_InstancedLineMaterial::ApplyDrawState() {
     if (m_savedBlend)
         Driver().ExchangeBlend(*std::exchange(m_savedBlend, std::nullopt));
+}
+
+VX_LineAAMaterial::VX_LineAAMaterial(MaterialDriver& driver, QRN::Objects::UString effectKey)
+    : VX_InstancedLineMaterial(driver, effectKey, MaterialKind::kLineAA) {}
+
+void VX_LineAAMaterial::WriteTexturedDrawParameters(Devices::TextureInstance* pairs, bool lineAA) {
+    WriteParameters([pairs = Ref<Devices::TextureInstance>(pairs), lineAA](Devices::EffectInstance& instance) {
+        Devices::ParameterValues& values = instance.Values();
+        values.AsBool(InstancedLineParameter::kLineAAEnabled, lineAA);
+        if (!lineAA)
+            return;
+        values.AsTexture(InstancedLineParameter::kVertexTexture, pairs.Get());
+        if (!pairs)
+            return;
+        const auto [width, height] = pairs->Size();
+        if (width > 0 && height > 0) {
+            values.AsFloat2(InstancedLineParameter::kVertexTextureConversion, 1.0f / static_cast<float>(width),
+                            1.0f / static_cast<float>(width * height));
+        }
+    });
+    if (InstancedLineEffectInstance* line = Line())
+        ApplyFragmentState(line->Operator());
+}
+
+void VX_LineAAMaterial::SetSecondTexture(Devices::TextureInstance* texture) {
+    const bool alphaFlag = Driver().BlendEnabled();
+    const bool decal = Driver().CurrentTextureIsDecal();
+    WriteParameters(
+        [texture = Ref<Devices::TextureInstance>(texture), alphaFlag, decal](Devices::EffectInstance& instance) {
+            Devices::ParameterValues& values = instance.Values();
+            values.AsTexture(InstancedLineParameter::kTexture, nullptr);
+            if (!texture)
+                return;
+            values.AsTexture(InstancedLineParameter::kTexture, texture.Get());
+            values.AsBool(InstancedLineParameter::kTextureAlphaFlag, alphaFlag);
+            values.AsInt(InstancedLineParameter::kTextureBlendMode, decal ? 1 : 0);
+        });
 }
 
 VX_LineInstanceAAMaterial::VX_LineInstanceAAMaterial(MaterialDriver& driver, QRN::Objects::UString effectKey)

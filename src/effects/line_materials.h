@@ -1,6 +1,7 @@
-// The materials of the 3D device's instanced lines: smooth thin lines (kind 16) and wide lines (kind 17). Each makes
-// its own batch, whose point records it uploads as the point texture before each draw, and hands the batch's
-// logical-coordinate transform and per-pixel transparency state to its instance.
+// The materials of the 3D device's smooth lines: textured smooth lines (kind 15), instanced smooth thin lines (kind 16)
+// and wide lines (kind 17). Each makes its own batch, whose point records or endpoint pairs it uploads as a data
+// texture before each draw, and hands the batch's per-pixel transparency state (and, for the instanced lines, the
+// logical-coordinate transform) to its instance.
 //
 // What a flush does to the batch itself is defined beside the batches; here is what the materials write into their
 // instances.
@@ -13,7 +14,7 @@
 
 namespace Brivant::Graphics {
 
-/// What the two materials share.
+/// What the three materials share.
 class VX_InstancedLineMaterial : public VX_Material {
 public:
     /// Saves the shared blend flag and switches blending on for the batch, since the smooth edge must blend over
@@ -39,6 +40,25 @@ private:
 
     std::optional<LogicalMapping2D> m_writtenCenter;
     std::optional<bool> m_savedBlend;
+};
+
+/// Kind 15: smooth thin lines, dash runs, translucent dots and translucent triangles as corner records, whose ends lie
+/// in the batch's vertex texture. A batch that is not in vertex-texture mode draws its vertices as they are, solid.
+class VX_LineAAMaterial final : public VX_InstancedLineMaterial {
+public:
+    VX_LineAAMaterial(MaterialDriver& driver, QRN::Objects::UString effectKey);
+
+    void Flush(VX_Buffers& set) override;
+    std::unique_ptr<VX_Buffers> CreateBuffer(BatchDriver& driver, uint32_t primitiveKind, bool vertexTextureMode,
+                                             uint32_t capacity) override;
+    /// A texture that colours the lines; none draws them in their own colours.
+    void SetSecondTexture(Devices::TextureInstance* texture) override;
+    uint32_t RequiredVertexFlags() const override { return VertexFlag::kPosition | VertexFlag::kColor; }
+
+private:
+    /// Smoothing, and with it the endpoint pairs' texture and its conversion factors (1 / width, 1 / texels); without
+    /// smoothing the texture's parameters stay as they were. Then the fragment state.
+    void WriteTexturedDrawParameters(Devices::TextureInstance* pairs, bool lineAA);
 };
 
 /// Kind 16: smooth thin lines and smooth dash runs, one segment word an instance.

@@ -6,6 +6,7 @@
 #include <qrn/effect_cache.h>
 #include <qrn/sys.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <format>
@@ -14,6 +15,7 @@
 
 #include "base/module_instance.h"
 #include "device3d/driver_3d.h"
+#include "effects/effect_source.h"
 #include "effects/legacy_effect_source.h"
 #include "effects/shader_macros.h"
 #include "host/loaded_module.h"
@@ -96,12 +98,22 @@ protected:
         const Ref<EffectInstance> instance = effect->NewInstance();
         instance->Values().AsFloat(effect->Parameters().IndexOf(Intern(L"Opacity")), 1.0f);
 
+        const std::array<ColoredVertex, 4> corners = {
+            {{0, 0, 0.5f, left}, {kWidth, 0, 0.5f, right}, {kWidth, kHeight, 0.5f, right}, {0, kHeight, 0.5f, left}}};
+        std::string label = lineEffect ? "lineaa" : "vxsolid";
+        for (const std::string& macro : variant)
+            label += "." + macro;
+        return DrawCorners(effect, instance, corners, label);
+    }
+
+    /// Draws the quad of the four corners, in order round it, with the effect's instance, and reads the target back.
+    template <class Vertex>
+    Host::Picture DrawCorners(const Ref<IRenderEffect>& effect, const Ref<EffectInstance>& instance,
+                              const std::array<Vertex, 4>& corners, const std::string& label) {
         const Ref<VertexFormat> format = effect->RequiredVertexFormat(instance.Get());
-        const std::vector<ColoredVertex> corners = {
-            {0, 0, 0.5f, left}, {kWidth, 0, 0.5f, right}, {kWidth, kHeight, 0.5f, right}, {0, kHeight, 0.5f, left}};
         const Ref<AVertexBuffer> vertices = m_device->Caches().Buffers().Acquire(format, 0, 4, nullptr, 1, 2);
-        EXPECT_EQ(vertices->Stride(), sizeof(ColoredVertex));
-        std::memcpy(vertices->Map(0, EMapType::Discard, 0, kWholeRange, 0), corners.data(), sizeof(ColoredVertex) * 4);
+        EXPECT_EQ(vertices->Stride(), sizeof(Vertex));
+        std::memcpy(vertices->Map(0, EMapType::Discard, 0, kWholeRange, 0), corners.data(), sizeof(corners));
         vertices->Unmap();
         vertices->SetCount(4);
         const uint16_t order[] = {0, 1, 2, 0, 2, 3};
@@ -128,9 +140,6 @@ protected:
             return {};
         Host::Picture picture =
             Host::Picture::FromRgba(frame->bytes.data(), int(frame->width), int(frame->height), frame->width * 4);
-        std::string label = lineEffect ? "lineaa" : "vxsolid";
-        for (const std::string& macro : variant)
-            label += "." + macro;
         KeepPicture(picture, label);
         return picture;
     }
@@ -213,6 +222,53 @@ TEST_P(EffectSourcesDraw, TheLineEffectsTrianglesTakeTheirVertexColours) {
     const Host::Picture picture = DrawQuad({}, 0xFF3366CC, 0xFF3366CC, true);
     EXPECT_EQ(picture.At(kWidth / 2, kHeight / 2), 0xFF3366CCu) << std::format("{:08X}", picture.At(32, 4));
 }
+
+/// The surface effect's technique that shows the normals, which only the effect files of Direct3D 10 and 11 have.
+class PhongNormalDraw : public EffectSourcesDraw {};
+
+TEST_P(PhongNormalDraw, EachComponentOfTheNormalLightsItsOwnChannelOrItsMagnitudeTheOtherTwo) {
+    std::string text;
+    ASSERT_TRUE(LoadSpecializationSource(L"Phong", false, text));
+    // The cache chooses an effect file's technique by the key.
+    const Ref<IRenderEffect> effect =
+        m_device->Caches().Effects().Acquire(text.data(), text.size(), Intern(L"PhongNormal"), nullptr, 0);
+    ASSERT_TRUE(effect);
+    const Ref<EffectInstance> instance = effect->NewInstance();
+    instance->Values().AsFloat(effect->Parameters().IndexOf(Intern(L"Opacity")), 1.0f);
+
+    struct NormalVertex {
+        float x, y, z;
+        std::array<float, 3> normal;
+    };
+    struct Case {
+        std::array<float, 3> normal;
+        double r, g, b;  ///< Of 1, before the target clamps them.
+    };
+    const Case cases[] = {
+        {{0.48f, 0.6f, 0.64f}, 0.48, 0.6, 0.64},
+        {{0.0f, -0.28f, 0.96f}, 0.28, 0, 1.24},  // -y adds 0.28 to red and blue.
+        {{-0.36f, 0.0f, 0.48f}, 0, 0.6, 1.4},    // Made (-0.6, 0, 0.8) first.
+        {{0.0f, 0.0f, -1.0f}, 1, 1, 0},
+    };
+    for (size_t index = 0; index < std::size(cases); ++index) {
+        const Case& c = cases[index];
+        SCOPED_TRACE(testing::Message() << c.normal[0] << ", " << c.normal[1] << ", " << c.normal[2]);
+        m_device->Clear({.flags = 1, .color = {0, 0, 0, 1}});
+        const std::array<NormalVertex, 4> corners = {{{0, 0, 0.5f, c.normal},
+                                                      {kWidth, 0, 0.5f, c.normal},
+                                                      {kWidth, kHeight, 0.5f, c.normal},
+                                                      {0, kHeight, 0.5f, c.normal}}};
+        const Host::Picture picture = DrawCorners(effect, instance, corners, "phong_normal" + std::to_string(index));
+        const uint32_t pixel = picture.At(kWidth / 2, kHeight / 2);
+        const auto byte = [](double value) { return std::min(255.0, 255 * value); };
+        EXPECT_NEAR(double((pixel >> 16) & 0xFF), byte(c.r), 1) << std::format("{:08X}", pixel);
+        EXPECT_NEAR(double((pixel >> 8) & 0xFF), byte(c.g), 1) << std::format("{:08X}", pixel);
+        EXPECT_NEAR(double(pixel & 0xFF), byte(c.b), 1) << std::format("{:08X}", pixel);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, PhongNormalDraw, ::testing::Values(DeviceKind::Direct3D11),
+                         [](const auto&) { return "Dx11"; });
 
 INSTANTIATE_TEST_SUITE_P(, EffectSourcesDraw, ::testing::Values(DeviceKind::Direct3D11, DeviceKind::Direct3D12),
                          [](const auto& info) { return info.param == DeviceKind::Direct3D12 ? "Dx12" : "Dx11"; });

@@ -1,17 +1,26 @@
-// The key list of the engine's program store: the variants of the module's effects that the drivers reach beyond what
-// the other tests draw, such as the per-pixel transparency variants of the default level. Each is made here, so that
-// the fixture's check for store misses fails on a variant that the store lacks or holds for an older source, and
-// `./dev shaders` runs this test to have the engine ask for them before it compiles what was asked.
+// The key list of the engine's program store: every variant of the module's keyed effects that a driver can reach with
+// the settings at their defaults, whatever the host draws, and not only what the other tests draw. Each is made here,
+// and the test fails on the first program that the store lacks or holds for an older source; `./dev shaders` runs this
+// test to have the engine ask for them before it compiles what was asked.
+//
+// The keys are not written out one by one: each effect's list is the product of the choices that its key computation
+// can meet, as the materials and the driver set them up.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <ios>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batches/engine_path_fixture.h"
 #include "effects/effect_source.h"
 #include "effects/instanced_line_effects.h"
+#include "effects/phong_effect.h"
+#include "effects/simple_effect.h"
 #include "effects/vxsolid_effect.h"
 
 namespace Brivant::Graphics::Testing {
@@ -19,26 +28,91 @@ namespace {
 
 using QRN::Objects::MakeRef;
 
-/// One variant: the effect's source resource, whether the per-pixel transparency pieces come before it, the device
-/// kind it is for, and its key.
-struct StoredVariant {
+/// Every key made of one of `bases` and one alternative of each choice.
+std::vector<uint64_t> Combinations(std::vector<uint64_t> keys, std::initializer_list<std::vector<uint64_t>> choices) {
+    for (const std::vector<uint64_t>& choice : choices) {
+        std::vector<uint64_t> combined;
+        for (const uint64_t key : keys)
+            for (const uint64_t alternative : choice)
+                combined.push_back(key | alternative);
+        keys = std::move(combined);
+    }
+    return keys;
+}
+
+/// The solid effect's keys. Its three materials all take the colours from the vertices with their alpha; kind 23 adds
+/// the draw-order depth and, with a current texture, the texture; kind 24 the logical transform. The draw context adds
+/// flat shading and cutting planes. The per-pixel lists reach the engine path on Direct3D 11 alone, inside long-term
+/// data, where the batch marks the instance translucent or not.
+std::vector<uint64_t> SolidKeys(bool lists) {
+    namespace Key = SolidKey;
+    constexpr uint64_t kColors = Key::kVertexColors | Key::kVertexColorsAlpha;
+    std::vector<uint64_t> keys = Combinations(
+        {kColors, kColors | Key::kDrawOrderZ, kColors | Key::kDrawOrderZ | Key::kTexture, kColors | Key::kLogicalXForm},
+        {{0, Key::kNoColorInterpolation}, {0, Key::kClipping}});
+    if (!lists)
+        return keys;
+    std::vector<uint64_t> inLists =
+        Combinations(keys, {{Key::kLinkedListOit, Key::kLinkedListOit | Key::kLinkedListTransparent}});
+    // The clip-region variants, which the fragment state selects for a driver that draws a clip region's mask into
+    // the lists or applies one.
+    constexpr uint64_t kTranslucent = kColors | Key::kLinkedListOit | Key::kLinkedListTransparent;
+    inLists.push_back(kTranslucent | Key::kUseClipRegion);
+    inLists.push_back(kTranslucent | Key::kDrawClipRegion);
+    keys.insert(keys.end(), inLists.begin(), inLists.end());
+    return keys;
+}
+
+/// The instanced line effects' keys: smooth or not, flat shading and cutting planes from the context, and for the wide
+/// lines the translucent-polyline mark. No material gives them a texture or the draw-order depth, and the driver's
+/// light passes keep the graphic scheme's blended technique. In the lists a smooth line always counts as translucent,
+/// and a sharp one may or may not.
+std::vector<uint64_t> LineKeys(bool wide, bool lists) {
+    namespace Key = InstancedLineKey;
+    const std::vector<uint64_t> shaded = Combinations(
+        {0, Key::kLineAA}, {{0, Key::kNoColorInterpolation},
+                            {0, Key::kClipping},
+                            wide ? std::vector<uint64_t>{0, Key::kTransparentPolyline} : std::vector<uint64_t>{0}});
+    std::vector<uint64_t> keys = shaded;
+    if (lists) {
+        constexpr uint64_t kTranslucent = Key::kLinkedListOit | Key::kLinkedListTransparent;
+        for (const uint64_t key : shaded) {
+            keys.push_back(key | kTranslucent);
+            if (!(key & Key::kLineAA))
+                keys.push_back(key | Key::kLinkedListOit);
+        }
+    }
+    // The thin lines' key before their first draw, which has no context: flat and smooth, so already listed.
+    const uint64_t first = lists ? Key::kFixedTransparent : Key::kFixedPlain;
+    if (!wide && std::ranges::find(keys, first) == keys.end())
+        keys.push_back(first);
+    return keys;
+}
+
+/// The lit surfaces' keys: every bit of both is set by some material (colours per vertex or not, a texture or not, the
+/// depth write of incremental drawing).
+std::vector<uint64_t> PhongKeys() {
+    return Combinations({0},
+                        {{0, PhongKey::kPerVertexColor}, {0, PhongKey::kDiffuseTexture}, {0, PhongKey::kDepthWrite}});
+}
+std::vector<uint64_t> SimpleKeys() {
+    return Combinations({0}, {{0, SimpleKey::kPerVertexColor}, {0, SimpleKey::kDepthWrite}});
+}
+
+/// One keyed effect of the module: its source resource, whether the per-pixel transparency pieces come before it,
+/// and the keys that a driver reaches on an API.
+struct KeyedEffect {
     std::wstring_view source;
     bool transparency = false;
-    DeviceKind kind = DeviceKind::Direct3D11;
-    uint64_t key = 0;
+    std::vector<uint64_t> (*keys)(bool lists);
 };
 
-constexpr uint64_t kSolidInLists = SolidKey::kVertexColors | SolidKey::kVertexColorsAlpha | SolidKey::kLinkedListOit;
-constexpr uint64_t kSolidTranslucent = kSolidInLists | SolidKey::kLinkedListTransparent;
-
-constexpr StoredVariant kStoredVariants[] = {
-    // Long-term transparency at Advanced on Direct3D 11: coloured lines and strips in the fragment lists, translucent
-    // ones, those that use or draw the clip region, and those cut by planes.
-    {L"vxsolid", true, DeviceKind::Direct3D11, kSolidInLists},
-    {L"vxsolid", true, DeviceKind::Direct3D11, kSolidTranslucent},
-    {L"vxsolid", true, DeviceKind::Direct3D11, kSolidTranslucent | SolidKey::kUseClipRegion},
-    {L"vxsolid", true, DeviceKind::Direct3D11, kSolidTranslucent | SolidKey::kDrawClipRegion},
-    {L"vxsolid", true, DeviceKind::Direct3D11, kSolidInLists | SolidKey::kClipping},
+const KeyedEffect kKeyedEffects[] = {
+    {L"vxsolid", true, SolidKeys},
+    {L"lineinstanceaa", true, [](bool lists) { return LineKeys(false, lists); }},
+    {L"lwline", true, [](bool lists) { return LineKeys(true, lists); }},
+    {L"Phong", false, [](bool) { return PhongKeys(); }},
+    {L"simple", false, [](bool) { return SimpleKeys(); }},
 };
 
 Ref<Devices::ASpecializationEffect> MakeEffect(std::wstring_view source, Devices::AVirtualDevice& device,
@@ -49,28 +123,48 @@ Ref<Devices::ASpecializationEffect> MakeEffect(std::wstring_view source, Devices
         return MakeRef<LineInstanceAAEffect>(device, std::move(text));
     if (source == L"lwline")
         return MakeRef<LineWeightEffect>(device, std::move(text));
+    if (source == L"Phong")
+        return MakeRef<PhongEffect>(device, std::move(text));
+    if (source == L"simple")
+        return MakeRef<SimpleEffect>(device, std::move(text));
     return nullptr;
 }
 
-class StoredVariants : public EnginePathTest {};
-// The list has Direct3D 11 variants only, so far.
-INSTANTIATE_ON_SETUP(StoredVariants, kDx11, false);
+TEST(StoredVariantKeys, AreTheProductsOfTheirChoices) {
+    // 4 materials x flat x planes; in the lists twice more, and the two clip-region variants.
+    EXPECT_EQ(SolidKeys(false).size(), 16u);
+    EXPECT_EQ(SolidKeys(true).size(), 16u + 32u + 2u);
+    // Thin: 2 x 2 x 2 shaded; in the lists each once more as translucent, and the four sharp ones also as not.
+    EXPECT_EQ(LineKeys(false, false).size(), 8u);
+    EXPECT_EQ(LineKeys(false, true).size(), 8u + 8u + 4u);
+    // Wide: 2 x 2 x 2 x 2 shaded, the same rule in the lists.
+    EXPECT_EQ(LineKeys(true, false).size(), 16u);
+    EXPECT_EQ(LineKeys(true, true).size(), 16u + 16u + 8u);
+    EXPECT_THAT(LineKeys(false, false), testing::Contains(InstancedLineKey::kFixedPlain));
+    EXPECT_THAT(LineKeys(false, true), testing::Contains(InstancedLineKey::kFixedTransparent));
+    EXPECT_THAT(SolidKeys(true), testing::Contains(SolidKey::kVertexColors | SolidKey::kVertexColorsAlpha |
+                                                   SolidKey::kNoColorInterpolation | SolidKey::kClipping |
+                                                   SolidKey::kLinkedListOit | SolidKey::kLinkedListTransparent));
+}
 
-TEST_P(StoredVariants, EveryListedVariantCompilesFromTheStore) {
-    int checked = 0;
-    for (const StoredVariant& variant : kStoredVariants) {
-        if (variant.kind != (GetParam().IsDirect3D12() ? DeviceKind::Direct3D12 : DeviceKind::Direct3D11))
-            continue;
+class StoredVariants : public EnginePathTest {};
+INSTANTIATE_TEST_SUITE_P(, StoredVariants, testing::Values(ApiSetup{kDx11, false}, ApiSetup{kDx12, false}),
+                         testing::PrintToStringParamName());
+
+TEST_P(StoredVariants, EveryReachableVariantCompilesFromTheStore) {
+    // Direct3D 12 draws the engine path without the per-pixel lists.
+    const bool lists = !GetParam().IsDirect3D12();
+    for (const KeyedEffect& keyed : kKeyedEffects) {
         std::string text;
-        ASSERT_TRUE(LoadSpecializationSource(variant.source, variant.transparency, text));
+        ASSERT_TRUE(LoadSpecializationSource(keyed.source, keyed.transparency, text));
         const Ref<Devices::ASpecializationEffect> effect =
-            MakeEffect(variant.source, *Driver().EngineDevice(), std::move(text));
+            MakeEffect(keyed.source, *Driver().EngineDevice(), std::move(text));
         ASSERT_TRUE(effect);
         // Every variant is asked for before any failure counts, so that one run leaves all that the store lacks.
-        EXPECT_TRUE(effect->RequiredVertexFormatForKey(variant.key, 0, nullptr)) << std::hex << variant.key;
-        ++checked;
+        for (const uint64_t key : keyed.keys(lists))
+            EXPECT_TRUE(effect->RequiredVertexFormatForKey(key, 0, nullptr)) << std::hex << key;
     }
-    EXPECT_GT(checked, 0) << "no variant is listed for this device";
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty()) << "run ./dev shaders";
 }
 
 }  // namespace

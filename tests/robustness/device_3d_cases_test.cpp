@@ -1,14 +1,18 @@
 // The smallest cases of what the streams through the 3D device found, drawn through the loaded module on both APIs.
 #include <gtest/gtest.h>
 #include <zarvo/actions.h>
+#include <zarvo/camera.h>
+#include <zarvo/geometry3d.h>
 #include <zarvo/material.h>
 
 #include <algorithm>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "call_stream.h"
+#include "device3d/host_interface_3d.h"
 #include "driver/host_interface.h"
 #include "host/driver_module.h"
 #include "host/view.h"
@@ -132,6 +136,59 @@ TEST_P(Device3DCases, ComeThroughGlowingFilledEllipsesBeyondMeasure) {
     view.Draw(Record::EllipseDCI, pen, {32, 24, 0}, {10, 10, 0}, 0.0, 7.0, 0.0, nullptr);
     // At least the disc of radius 10 less a pixel at its edge.
     EXPECT_GE(InkedPixels(EndAndRead(view)), 250);
+}
+
+// A strip's list ends at its complemented piece, and what the host hands after that is no part of it: a strip drawn on
+// its own reads no further. A batch of consolidated strips copied the whole list and raised every entry by the points
+// and pieces of the strips before it, so a value at the integer limit after the end overflowed (hostile seeds 1007 and
+// 2459, on both APIs), and a smaller one left a list that named other strips' points.
+TEST_P(Device3DCases, DrawStripsWhoseListsNamePointsAndFacesBeyondThemInAConsolidationAsOutsideIt) {
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+    Host::View& view = Open(Level::Advanced, kWidth, kHeight);
+    ZT_Rendition pen = view.Pen(0xFFE0C040);
+    pen.set_window_rectangle(view.Bounds());
+    pen.set_view_rectangle(view.Bounds());
+    pen.set_window_sub_rectangle(view.Bounds());
+    // One unit a pixel, with world (x, y) on the centre of pixel (x, y).
+    const double x = kWidth / 2.0 - 0.5;
+    const double y = kHeight / 2.0 - 0.5;
+    pen.set_camera(ZT_Camera(
+        {.position = {x, y, 10}, .target = {x, y, 0}, .field_width = kWidth, .field_height = kHeight, .projection = 1},
+        ZT_Precision::Single));
+
+    constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kLeast = std::numeric_limits<int32_t>::min();
+    // A strip of three points: point 0, then each point with the segment to it; the last point and the last segment
+    // are complemented, and end the list. Some hold entries after the end, one is beyond its points and not drawn.
+    const std::vector<std::vector<int32_t>> lists = {
+        {0, 1, 0, ~2, ~1},       {0, 1, 0, ~2, ~1, kLeast, kMost},
+        {0, 1, 0, ~2, ~1, 2, 1}, {0, 1, ~0, kLeast, kLeast},
+        {0, 3, 0, ~2, ~1},       {0, 1, 0, ~2, ~1, ~2},
+        {0, 1, 0, ~2, ~1},
+    };
+    std::vector<ZT_Linestrip> strips;
+    for (size_t i = 0; i < lists.size(); ++i) {
+        const auto row = static_cast<float>(4 + 6 * i);
+        const std::vector<ZT_Point> points = {{4, row, 0}, {30, row + 3, 0}, {58, row, 0}};
+        ZT_Linestrip& strip = strips.emplace_back(points);
+        strip.Detach().set_connectivity(lists[i]);
+    }
+
+    Picture pictures[2];
+    for (const bool consolidated : {false, true}) {
+        view.BeginPicture(kWindow);
+        if (consolidated)
+            view.Get(Options::BeginConsolidation)(&view.Device());
+        for (const ZT_Linestrip& strip : strips)
+            view.Draw(Record::Linestrip3D, pen, strip);
+        if (consolidated)
+            view.Get(Options::EndConsolidation)(&view.Device());
+        pictures[consolidated] = EndAndRead(view);
+    }
+    // At least the six strips that stay within their points, each about 54 pixels long but one of about 26.
+    EXPECT_GE(InkedPixels(pictures[false]), 5 * 50 + 24);
+    EXPECT_EQ(Host::CountDifferences(pictures[true], pictures[false]), 0);
 }
 
 }  // namespace

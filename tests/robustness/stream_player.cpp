@@ -60,16 +60,18 @@ std::filesystem::path TotalsPath(const PlayerJob& job) {
 }
 
 std::string EncodeJob(const PlayerJob& job) {
-    return std::format("{} {} {} {} {} {} {}", job.api.name,
+    return std::format("{} {} {} {} {} {} {} {}", job.api.name,
                        job.hostility == Hostility::Hostile ? "hostile" : "ordinary", job.device3D ? "3d" : "2d",
-                       job.firstSeed, job.lastSeed, job.frames, job.folder.string());
+                       job.firstSeed, job.lastSeed, job.frames, job.calls.empty() ? "all" : job.calls,
+                       job.folder.string());
 }
 
 PlayerJob DecodeJob(const std::string& text) {
     std::istringstream in(text);
     PlayerJob job;
-    std::string api, hostility, device, folder;
-    in >> api >> hostility >> device >> job.firstSeed >> job.lastSeed >> job.frames;
+    std::string api, hostility, device, calls, folder;
+    in >> api >> hostility >> device >> job.firstSeed >> job.lastSeed >> job.frames >> calls;
+    job.calls = calls == "all" ? "" : calls;
     std::getline(in >> std::ws, folder);
     job.api = api == kDx12.name ? kDx12 : kDx11;
     job.hostility = hostility == "hostile" ? Hostility::Hostile : Hostility::Ordinary;
@@ -430,10 +432,11 @@ private:
                             stem));
     }
 
-    /// BRIVVX_STREAM_CALLS ("FIRST-LAST,NUMBER,...") keeps only those calls, and BRIVVX_STREAM_TRACE names them.
-    static void ApplyNarrowing(CallStream& stream) {
+    /// The job's calls, or else BRIVVX_STREAM_CALLS ("FIRST-LAST,NUMBER,..."), keep only those calls, and
+    /// BRIVVX_STREAM_TRACE names them.
+    void ApplyNarrowing(CallStream& stream) const {
         stream.Trace(std::getenv("BRIVVX_STREAM_TRACE") != nullptr);
-        const char* text = std::getenv("BRIVVX_STREAM_CALLS");
+        const char* text = m_job.calls.empty() ? std::getenv("BRIVVX_STREAM_CALLS") : m_job.calls.c_str();
         if (!text)
             return;
         std::vector<std::pair<int64_t, int64_t>> ranges;

@@ -26,6 +26,9 @@ struct PlayerJob {
     bool device3D = false;
     /// Where the player writes: the pictures of an ordinary stream, its progress, its findings and its totals.
     std::filesystem::path folder;
+    /// The calls of each seed to play, as BRIVVX_STREAM_CALLS gives them ("FIRST-LAST,NUMBER,..."); empty plays
+    /// those that BRIVVX_STREAM_CALLS names, or all.
+    std::string calls;
 };
 
 struct PlayerReport {

@@ -19,6 +19,9 @@ void draw_triangle_rows(const Canvas& canvas, const ZT_Rendition& thin, Points c
     if (!std::ranges::all_of(corners, [](const ZT_Point_D& p) { return std::isfinite(p.x + p.y); }))
         return;
     const ZT_Int_Rectangle& clip = thin.clip_rectangle();
+    // A window of no width, which a viewport can make however tall it is, holds no pixel to visit row by row.
+    if (clip.left > clip.right || clip.bottom > clip.top)
+        return;
     const auto [lowest, highest] = std::ranges::minmax(corners, {}, &ZT_Point_D::y);
 
     for (double y = std::max<double>(std::ceil(lowest.y), clip.bottom); y < highest.y && y <= clip.top; ++y) {

@@ -8,8 +8,11 @@
 // DEPTH_PEELING_INIT, DEPTH_PEELING_PEEL, DRAW_ORDER_Z, CLIPPING, DENSITY_FADE_ENABLED, LINEAA_ENABLED, IGNORE_FADING,
 // LINKED_LIST_OIT_ENABLE, LINKED_LIST_OIT_TRANSPARENT, USE_CLIP_REGION, DRAW_CLIP_REGION.
 //
-// With LINEAA_ENABLED, POSITION carries (signed point index, flag word, z). The point is texel |index| of the vertex
-// texture, its neighbour along the line texel |index| + sign(index). The flag word is an integer in a float:
+// With LINEAA_ENABLED, POSITION carries (signed point index, flag word, z): the corner records of the textured smooth
+// lines, whose index is +(j + 0.25) at a quad's start end and -(j + 0.25) at its far end. The point is texel |index|
+// of the vertex texture, its neighbour along the line texel |index| + sign(index); a neighbour at the same place
+// gives the direction (1, 0). The texels are loaded, not sampled, so that they arrive as written; the conversion
+// factors (1 / width, 1 / texels) still address them. The flag word is an integer in a float:
 //     bit 0  the vertex belongs to a triangle, which keeps its position and stays opaque
 //     bit 1  the vertex lies on the positive side of the line
 //     bit 3  the vertex belongs to a dot, a third as wide
@@ -145,7 +148,11 @@ bool HasFlag(float word, float bit)
 float2 VertexTexel(float index)
 {
     const float2 coordinates = float2(frac(index * VertexTextureConversion.x), index * VertexTextureConversion.y);
-    return VertexTexture.SampleLevel(VertexTextureSampler, coordinates, 0).xy;
+    uint width;
+    uint height;
+    VertexTexture.GetDimensions(width, height);
+    const int2 texel = int2(coordinates * float2(width, height));
+    return VertexTexture.Load(int3(texel, 0)).xy;
 }
 #endif
 
@@ -166,7 +173,8 @@ VS_Output VS_VertexColor(VS_Input input)
         float offset = HasFlag(flags, 2.0) ? 1.0 : -1.0;
         if (isDot)
             offset *= 0.5 / kLineWidth;
-        const float2 along = normalize(neighbour - linePoint.xy);
+        const float2 towards = neighbour - linePoint.xy;
+        const float2 along = dot(towards, towards) > 0.0 ? normalize(towards) : float2(1.0, 0.0);
         const float2 across = float2(-along.y, along.x);
         const float2 shift = -along * kEndExtension + side * offset * across;
         output.position.xy += output.position.w * shift * (kLineWidth * 2.0 / VX_SCREEN_SIZE);

@@ -15,9 +15,11 @@
 //   diffuse  = max(N . L, 0) x material diffuse x light colour
 //   specular = (H . N)^Shininess x SpecularColor x light specular colour, 0 where N . L or H . N is negative
 // point and spot lights weakened by 1 / max(1e-6, a.x + a.y d + a.z d^2) and to nothing beyond the range a.w, spot
-// lights also by clamp((L . direction - cos outer) / (cos inner - cos outer), 0, 1). The colour is the sum of the
-// contributions plus the sum of the lights' ambient colours times the ambient material colour, at the opacity. A
-// texture makes the material diffuse colour lerp(diffuse, texel, DiffuseMapFactor), and the ambient one the same.
+// lights also by clamp((-L . direction - cos outer) / (cos inner - cos outer), 0, 1), since a spot light's direction
+// is the way it shines. A directional light without a direction (the scene's ambient light) adds only its ambient
+// colour. The colour is the sum of the contributions plus the sum of the lights' ambient colours times the ambient
+// material colour, at the opacity. A texture makes the material diffuse colour lerp(diffuse, texel,
+// DiffuseMapFactor), and the ambient one the same.
 
 #if VX_EFFECT_API == 12
 #ifdef DX12_CLIPPING_CODE
@@ -42,7 +44,7 @@ struct Light
     float4 color;
     float4 ambient;
     float4 specular;
-    float4 direction;    // Towards the light.
+    float4 direction;    // A directional light's: towards it. A spot light's: the way it shines.
     float4 position;
     float4 attenuation;  // Constant, linear, quadratic, range.
     float4 cone;         // Cosines of the inner and outer half angles.
@@ -158,6 +160,9 @@ VS_Output mainVS(VS_Input input)
 /// What one light adds: kind 0 directional, 1 point, 2 spot.
 float3 Contribution(Light light, int kind, float3 world, float3 normal, float3 toCamera, float3 diffuse)
 {
+    // Normalising no direction would make every colour NaN.
+    if (kind == 0 && !any(light.direction.xyz))
+        return float3(0.0, 0.0, 0.0);
     float3 toLight = normalize(light.direction.xyz);
     float weight = 1.0;
     if (kind != 0)
@@ -169,7 +174,7 @@ float3 Contribution(Light light, int kind, float3 world, float3 normal, float3 t
         weight = a.w > 0.0 && distance > a.w ? 0.0 : 1.0 / max(1e-6, a.x + a.y * distance + a.z * distance * distance);
         if (kind == 2)
         {
-            const float cosine = dot(toLight, normalize(light.direction.xyz));
+            const float cosine = dot(-toLight, normalize(light.direction.xyz));
             weight *= saturate((cosine - light.cone.y) / max(light.cone.x - light.cone.y, 1e-6));
         }
     }

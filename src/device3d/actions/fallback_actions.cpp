@@ -25,7 +25,7 @@ private:
     template <class P>
     static void GouraudPolyline(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
                                 const ZT_RGB32* colors, const StandardDrawTable<P>& table) {
-        driver.DrawGouraudPolyline(rendition, count, points, colors, std::is_same_v<P, ZT_Point_D> ? nullptr : &table);
+        driver.DrawGouraudPolyline(rendition, count, points, colors, OwnTable(table));
     }
 
     template <class P>

@@ -35,11 +35,6 @@ bool TakesHQPolyline(const VX_Driver& driver, const ZT_Rendition& rendition) {
     return rendition.face_mode() == ZT_Face_Mode::Solid && !driver.Configuration().geometry.Has(HQGeom::NoWideLines);
 }
 
-template <class P>
-const StandardDrawTable<P>* OwnTable(const StandardDrawTable<P>& table) {
-    return std::is_same_v<P, ZT_Point_D> ? nullptr : &table;
-}
-
 }  // namespace
 
 bool VX_Driver::OpensFallbackGate(const ZT_Rendition& rendition) {

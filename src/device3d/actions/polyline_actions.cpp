@@ -128,9 +128,7 @@ void VX_ActionSet<Level>::GouraudPolyline(VX_Driver& driver, const ZT_Rendition&
         return;
     driver.SyncDrawMode<Level>(rendition);
     if (!EnterHQPath(driver, rendition)) {
-        // The 2DD body has one table of its own.
-        const StandardDrawTable<P>* own = std::is_same_v<P, ZT_Point_D> ? nullptr : &table;
-        return driver.DrawGouraudPolyline(rendition, count, points, colors, own);
+        return driver.DrawGouraudPolyline(rendition, count, points, colors, OwnTable(table));
     }
 
     if constexpr (kBasic) {

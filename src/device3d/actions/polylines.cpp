@@ -8,8 +8,7 @@
 // A wide closed line whose join asks for an outline is drawn as the outline of its area, moved inwards by half its
 // weight so that the line lies inside the shape. The patterns that the driver emulates are dashed on the engine path.
 // A solid line of the glow kind is cut into glow pieces on the CPU; while the glow material cannot draw it is dashed
-// instead. Writers that the engine path does not have yet (the preview effects) leave their lines to the host's
-// routine.
+// instead. The preview effects have no writers: while one is chosen, lines go to the host's routine.
 #include <zarvo/geometry.h>
 #include <zarvo/standard_draw.h>
 
@@ -19,6 +18,7 @@
 #include "batches/glow_lines.h"
 #include "batches/instanced_line_batch.h"
 #include "batches/polyline_batch.h"
+#include "batches/textured_line_batch.h"
 #include "device3d/actions/point_names.h"
 #include "device3d/driver_3d.h"
 #include "driver/load_settings.h"
@@ -29,14 +29,6 @@ namespace {
 
 bool IsSolid(const ZT_Rendition& rendition) {
     return rendition.line_pattern() == ZT_Line_Pattern::Solid;
-}
-
-template <class P>
-const StandardDrawTable<P>& TableOr2DD(const StandardDrawTable<P>* table) {
-    if constexpr (std::is_same_v<P, ZT_Point_D>)
-        return kStandardDraw2DD;
-    else
-        return *table;
 }
 
 uint32_t Count(int count) {
@@ -72,10 +64,6 @@ VX_Driver::LineWriter VX_Driver::ChooseThinLineWriter(const ZT_Rendition& rendit
     return m_lineAntiAliasing == LineAntiAliasing::Textured ? LineWriter::TexturedSmooth : LineWriter::Plain;
 }
 
-bool VX_Driver::WritesOneColorLine(const ZT_Rendition& rendition) const {
-    return ChooseLineWriter(rendition) != LineWriter::TexturedSmooth;
-}
-
 template <class P>
 void VX_Driver::EnqueueEngineLine(LineWriter writer, const ZT_Rendition& rendition, int count, const P* points,
                                   const ZT_RGB32* colors, int32_t colorStride) {
@@ -87,6 +75,7 @@ void VX_Driver::EnqueueEngineLine(LineWriter writer, const ZT_Rendition& renditi
         case LineWriter::LineWeight:
             EnqueueLWPolyline(*this, Count(count), points, colors, rendition, colorStride);
             break;
+        case LineWriter::TexturedSmooth: EnqueueTexAAPolyline(*this, Count(count), points, colors, colorStride); break;
         default: EnqueuePolyline(*this, Count(count), points, colors, colorStride); break;
     }
 }
@@ -185,16 +174,14 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
         DrawGlowPolyline(rendition, count, points, &color, true, true);
         return;
     }
-    // Preview effects have no writers yet; their lines take the host path below.
-    if (!UsesPreviewEffect() && TakesEngineLine(rendition) && WritesOneColorLine(rendition)) {
+    // Preview effects have no writers; their lines take the host path below.
+    if (!UsesPreviewEffect() && TakesEngineLine(rendition)) {
         SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
         EnqueueOneColorLine(rendition, count, points, OneColor(rendition, rendition.color()));
         return;
     }
 
-    // The textured smooth dashes are not built yet: those special patterns go to the host as well.
-    if (MatchesSpecialLinePattern(rendition) &&
-        !(SmoothDashes(rendition) && m_lineAntiAliasing == LineAntiAliasing::Textured)) {
+    if (MatchesSpecialLinePattern(rendition)) {
         DrawPatternedPolyline(rendition, count, points);
         return;
     }
@@ -234,18 +221,15 @@ void VX_Driver::DrawColorizedPolyline(const ZT_Rendition& rendition, int count, 
         return;
     }
     if (!UsesPreviewEffect() && TakesEngineLine(rendition)) {
-        if (single && WritesOneColorLine(rendition)) {
+        if (single) {
             SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
             EnqueueOneColorLine(rendition, count, points, OneColor(rendition, colors[0]));
             return;
         }
         // A colour list is drawn thin whatever the weight: smooth or plain, as a thin line of one colour would be.
-        const LineWriter thin = ChooseThinLineWriter(rendition);
-        if (!single && thin != LineWriter::TexturedSmooth) {
-            SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList});
-            EnqueueEngineLine(thin, rendition, count, points, colors, 1);
-            return;
-        }
+        SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList});
+        EnqueueEngineLine(ChooseThinLineWriter(rendition), rendition, count, points, colors, 1);
+        return;
     }
 
     if (!IsSolid(rendition)) {
@@ -263,7 +247,7 @@ void VX_Driver::DrawGouraudPolyline(const ZT_Rendition& rendition, int count, co
     EnterEngineBody("DrawGouraudPolyline", kPointName<P>, table);
     if (IsDrawingShadowMap())
         return;
-    if (colors && !UsesPreviewEffect() && TakesEngineLine(rendition) && WritesOneColorLine(rendition)) {
+    if (colors && !UsesPreviewEffect() && TakesEngineLine(rendition)) {
         SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList, .smoothShading = true});
         EnqueueEngineLine(ChooseLineWriter(rendition), rendition, count, points, colors, 1);
         return;

@@ -18,14 +18,6 @@
 namespace Brivant::Graphics {
 namespace {
 
-template <class P>
-const StandardDrawTable<P>& TableOr2DD(const StandardDrawTable<P>* table) {
-    if constexpr (std::is_same_v<P, ZT_Point_D>)
-        return kStandardDraw2DD;
-    else
-        return *table;
-}
-
 /// What a strip without colours shows when its texture cannot be sampled: the host's bytes 0, 0, 255, 255 (blue,
 /// green, red, alpha).
 constexpr ZT_RGB32 kUntexturedColor = ZT_RGB32::from_argb(0xFFFF0000);

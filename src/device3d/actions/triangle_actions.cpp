@@ -34,11 +34,6 @@ StripWay WayOf(const ZT_Rendition& rendition) {
     return IsTexturedFaceRendition(rendition) ? StripWay::FacePattern : StripWay::Host;
 }
 
-template <class P>
-const StandardDrawTable<P>* OwnTable(const StandardDrawTable<P>& table) {
-    return std::is_same_v<P, ZT_Point_D> ? nullptr : &table;
-}
-
 }  // namespace
 
 template <class Level>
@@ -207,16 +202,7 @@ void VX_ActionSet<Level>::TexturedPolytriangle(VX_Driver& driver, const ZT_Rendi
     }
 
     // Without a usable texture the strip is a plain one.
-    switch (WayOf(rendition)) {
-        case StripWay::FacePattern: return DrawFaceTexture(driver, rendition, count, points, nullptr, true, table);
-        case StripWay::Host: {
-            const HostFallbackScope scope(driver.m_hostFallbackRunning);
-            return table.Polytriangle(driver, rendition, count, points);
-        }
-        case StripWay::Gpu: break;
-    }
-    driver.SyncDrawMode<Level>(rendition);
-    DrawPlainStrip(driver, rendition, count, points, table);
+    Polytriangle(driver, rendition, count, points, table);
 }
 
 template <class Level>

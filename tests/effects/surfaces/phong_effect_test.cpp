@@ -3,9 +3,14 @@
 #include <gmock/gmock.h>
 #include <qrn/draw_context.h>
 #include <qrn/graphic_scheme.h>
+#include <zarvo/lighting.h>
+#include <zarvo/material.h>
 
+#include <cmath>
+#include <initializer_list>
 #include <memory>
 
+#include "device3d/geometry3d/geometry_fixture.h"
 #include "effects/phong_effect.h"
 #include "effects/surface_materials.h"
 #include "effects/surfaces/surface_fixture.h"
@@ -22,13 +27,15 @@ protected:
         GetDrawThreadQueue().FlushDrawThread();
         return EffectOf(material).ComputeSpecializationKey(dynamic_cast<PhongEffectInstance&>(*material.Instance()));
     }
-    /// Gives the draws of the driver's engine path the one light.
-    void Light(const Devices::BasicLightValues& values) {
+    /// Gives the draws of the driver's engine path these lights.
+    void Lights(std::initializer_list<Devices::BasicLightValues> lights) {
         GetDrawThreadQueue().FlushDrawThread();
         auto scheme = MakeRef<Devices::GraphicScheme>();
-        scheme->AddInstance(new Devices::LightInstance(values));
+        for (const Devices::BasicLightValues& values : lights)
+            scheme->AddInstance(new Devices::LightInstance(values));
         Driver().DrawThreadContext()->GlobalGraphicScheme(scheme);
     }
+    void Light(const Devices::BasicLightValues& values) { Lights({values}); }
 };
 INSTANTIATE_ON_EVERY_SETUP(PhongMaterials);
 
@@ -69,6 +76,146 @@ TEST_P(PhongMaterials, ADistantLightShadesDiffuselyAndSpecularlyOverTheAmbientPa
     EXPECT_EQ(KeyOf(perVertex), PhongKey::kPerVertexColor);
     EXPECT_EQ(FloatOf(phong, L"Shininess"), 2.0f);
     EXPECT_EQ(FloatOf(perVertex, L"DiffuseMapFactor"), 1.0f);
+}
+
+TEST_P(PhongMaterials, PointAndSpotLightsWeakenWithDistanceAndTheConeAndTheAmbientLightAddsOnlyItsAmbientPart) {
+    VX_Driver::SurfaceValues& surface = Driver().Surface();
+    surface.diffuse = {0.4f, 0.2f, 0.6f};
+    surface.ambient = {0.2f, 0.2f, 0.2f};
+    surface.specular = {0.2f, 0.2f, 0.2f};
+    surface.glossiness = 2;
+    surface.opacity = 1;
+    // Both lights hang 4 units in front of the surface (towards the camera), over the centres of the pixels that the
+    // picture shows at (30, 25) and (130, 25): (30.5, 25.5) and (130.5, 25.5). The scene's ambient light, as the driver
+    // makes it, is a directional light of no direction and no colour; it comes last here, and the engine still puts it
+    // first among the lights.
+    constexpr float kLift = -4;
+    const float innerAngle = 2 * std::acos(0.9f);
+    const float outerAngle = 2 * std::acos(0.7f);
+    Lights({{.kind = Devices::LightKind::kPoint,
+             .color = {1, 1, 1},
+             .specularColor = {1, 1, 1},
+             .position = {30.5f, 25.5f, kLift},
+             .attenuation = {0, 0.25f, 0},
+             .range = 5.5f},
+            {.kind = Devices::LightKind::kSpot,
+             .color = {1, 1, 1},
+             .specularColor = {1, 1, 1},
+             .position = {130.5f, 25.5f, kLift},
+             .direction = {0, 0, 1},
+             .innerAngle = innerAngle,
+             .outerAngle = outerAngle},
+            {.kind = Devices::LightKind::kDistant, .color = {}, .ambientColor = {0.3f, 0.3f, 0.3f}, .direction = {}}});
+    normal = {0.0f, 0.0f, -1.0f};
+    Begin();
+    DrawRectangle(MaterialKind::kPhong, 10, 189, 10, 39);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "phong_point_spot");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // Every pixel has the ambient part 0.3 x 0.2 = 0.06. Straight under a light L = V = H = N: the whole diffuse
+    // colour and the whole highlight 0.2. Three pixels aside the light is 5 away at L = (-3, 0, -4) / 5: N . L = 0.8,
+    // H . N = 0.9487 and the highlight 0.9 x 0.2 = 0.18.
+    //   point: 1 / (0.25 d), 1 at d = 4, 0.8 at d = 5; at four pixels aside d = 5.66 lies beyond the range 5.5.
+    //   spot: -L . (0, 0, 1) is 1 under it, inside the inner cosine 0.9; 0.8 three pixels aside, half way to the
+    //   outer cosine 0.7; at five pixels aside 0.62, outside the cone.
+    struct Case {
+        int x;
+        double weight;  ///< The attenuation and the cone together.
+        double facing, highlight;
+    };
+    for (const Case& c : {Case{30, 1, 1, 0.2}, Case{33, 0.8, 0.8, 0.18}, Case{34, 0, 0, 0}, Case{130, 1, 1, 0.2},
+                          Case{133, 0.5, 0.8, 0.18}, Case{135, 0, 0, 0}, Case{80, 0, 0, 0}}) {
+        const auto shade = [&](double diffuse) {
+            return std::min(255.0, 255 * (c.weight * (c.facing * diffuse + c.highlight) + 0.06));
+        };
+        EXPECT_TRUE(Near(At(picture, c.x, 25), shade(0.4), shade(0.2), shade(0.6))) << c.x;
+    }
+}
+
+/// Shells of the host drawn lit at every pixel, through a camera that puts world (x, y) on the centre of pixel (x, y).
+using PhongShells = GeometryTest;
+INSTANTIATE_ON_EVERY_SETUP(PhongShells);
+
+TEST_P(PhongShells, TheHostsAmbientPointAndSpotLightsEachAddTheirPassOverAShellShadedAtEveryPixel) {
+    ZT_Shell shell(std::vector<ZT_Point>{{10, 20, 0}, {150, 20, 0}, {10, 40, 0}, {150, 40, 0}});
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+    shell.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
+
+    ZT_Rendition view = CameraView(0xFFFFFFFF);
+    view.set_shading_mode(ZT_Shading_Mode::PerPixel);
+    ZT_Surface_Values surface;
+    surface.ambient = {0.5f, 0.5f, 0.5f, 1};
+    surface.diffuse = {0.4f, 0.6f, 0.8f, 1};
+    surface.shininess = 1;  // No highlight.
+    view.set_surface(ZT_Surface(surface));
+    // The camera looks down z from +10: both lights hang 4 units in front of the shell, over pixels (30, 30) and
+    // (130, 30), the spot pointing at it.
+    view.set_light_list(ZT_Light_List(
+        {ZT_Light::ambient({0.2f, 0.2f, 0.2f}), ZT_Light::point({1, 1, 1}, {30, 30, 4}, ZT_Light_Falloff::Inverse),
+         ZT_Light::spot({1, 1, 1}, {130, 30, 4}, {0, 0, -1}, std::acos(0.9), std::acos(0.7))}));
+    Begin();
+    Driver().draw(ZT_Actions::Shell3D, view, shell);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "phong_host_lights");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    EXPECT_EQ(Driver().LightPasses().Passes().size(), 3u) << "one light a pass at every pixel";
+
+    // The ambient light's pass gives 0.2 x 0.5 = 0.1 everywhere. The point light weakens as 1 / d: under it d = 4 and
+    // N . L = 1; three pixels aside d = 5 and N . L = 0.8. The spot gives its whole light under it, and three pixels
+    // aside, at -L . (0, 0, -1) = 0.8 half way between the cosines 0.9 and 0.7, half of it; five aside, none.
+    struct Case {
+        int x;
+        double diffuse;  ///< Of the diffuse colour, from the point and spot lights together.
+    };
+    for (const Case& c : {Case{30, 0.25}, Case{33, 0.2 * 0.8}, Case{130, 1}, Case{133, 0.5 * 0.8}, Case{135, 0}}) {
+        const auto shade = [&](double diffuse) { return 255 * (0.1 + c.diffuse * diffuse); };
+        EXPECT_TRUE(ChannelsNear(At(picture, c.x, 30), shade(0.4), shade(0.6), shade(0.8))) << c.x;
+    }
+}
+
+TEST_P(PhongMaterials, ATextureReplacesTheDiffuseAndAmbientColoursByTheDiffuseMapFactor) {
+    VX_Driver::SurfaceValues& surface = Driver().Surface();
+    surface.diffuse = {0.2f, 0.4f, 0.6f};
+    surface.ambient = {1, 1, 1};  // A texture takes its place.
+    surface.specular = {0, 0, 0};
+    surface.opacity = 1;
+    surface.diffuseMapFactor = 0.5f;
+    Light({.kind = Devices::LightKind::kDistant,
+           .color = {1, 1, 1},
+           .ambientColor = {0.2f, 0.2f, 0.2f},
+           .direction = {0.0f, 0.0f, -1.0f}});
+    normal = {0.0f, 0.0f, -1.0f};
+    textureCorners = kWholeTexture;
+    Begin();
+    const std::array<uint32_t, 4> texels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    const ZT_Simple_Image_Texture texture = BindQuadrants(texels);
+    // The same diffuse colour once from the surface and once from the vertices.
+    DrawRectangle(MaterialKind::kPhongTexture, 10, 49, 10, 49);
+    DrawRectangle(MaterialKind::kPhongColorTexture, 60, 99, 10, 49, ZT_RGB32::from_argb(0xFF336699));
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "phong_texture");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // N . L = 1 and the light's ambient part is 0.2, both of the material colour lerp(diffuse, texel, 0.5): 1.2 x it.
+    const auto shade = [](double diffuse, double texel) { return std::min(255.0, 255 * 1.2 * (diffuse + texel) / 2); };
+    // The quadrants' middles: the first row of the texture at the top.
+    struct Quadrant {
+        int dx, y;
+        uint32_t texel;
+    };
+    for (const int left : {10, 60})
+        for (const Quadrant& q : {Quadrant{10, 40, texels[0]}, Quadrant{30, 40, texels[1]}, Quadrant{10, 18, texels[2]},
+                                  Quadrant{30, 18, texels[3]}}) {
+            const auto channel = [&](int shift) { return ((q.texel >> shift) & 0xFF) / 255.0; };
+            EXPECT_TRUE(Near(At(picture, left + q.dx, q.y), shade(0.2, channel(16)), shade(0.4, channel(8)),
+                             shade(0.6, channel(0))))
+                << left + q.dx << ", " << q.y;
+        }
+    EXPECT_EQ(KeyOf(*Driver().Material(MaterialKind::kPhongTexture)), PhongKey::kDiffuseTexture);
+    EXPECT_EQ(KeyOf(*Driver().Material(MaterialKind::kPhongColorTexture)),
+              PhongKey::kDiffuseTexture | PhongKey::kPerVertexColor);
 }
 
 TEST_P(PhongMaterials, TexturesColoursPerVertexAndDepthWritingMakeTheKeyAndEveryVariantCompiles) {

@@ -1,5 +1,6 @@
 // What the materials of the engine's stock effects copy from the driver into their instances, and what that draws.
 #include <gmock/gmock.h>
+#include <qrn/graphic_scheme.h>
 #include <qrn/stock_effects.h>
 
 #include <memory>
@@ -77,6 +78,62 @@ TEST_P(StockMaterials, BasicMaterialsWriteTheSurfaceOrTakeDiffuseAndOpacityFromT
     EXPECT_THAT(Float4Of(*perVertex, L"EmissiveColor"), testing::ElementsAre(0.2f, 0.4f, 0.6f, 1.0f));
     EXPECT_EQ(FloatOf(*perVertex, L"Opacity"), 1.0f);
     Driver().SetPerVertexColors(false);
+}
+
+TEST_P(StockMaterials, BasicMaterialsAreLitWithTheirTextureModulatingOrLaidOverTheDiffuseColour) {
+    VX_Driver::SurfaceValues& surface = Driver().Surface();
+    surface.diffuse = {0.5f, 0.25f, 0.75f};
+    surface.ambient = {0.5f, 0.5f, 0.5f};
+    surface.specular = {0.2f, 0.2f, 0.2f};
+    surface.emissive = {0.1f, 0.0f, 0.0f};
+    surface.glossiness = 2;
+    surface.opacity = 1;
+    GetDrawThreadQueue().FlushDrawThread();
+    auto scheme = MakeRef<Devices::GraphicScheme>();
+    scheme->AddInstance(new Devices::LightInstance({.kind = Devices::LightKind::kDistant,
+                                                    .color = {1, 1, 1},
+                                                    .ambientColor = {0.1f, 0.1f, 0.1f},
+                                                    .specularColor = {1, 1, 1},
+                                                    .direction = {0.0f, 0.6f, -0.8f}}));
+    Driver().DrawThreadContext()->GlobalGraphicScheme(scheme);
+    normal = {0.0f, 0.0f, -1.0f};
+    textureCorners = kWholeTexture;
+    // The third texel is half transparent: a decal texture lets half of the surface's colour through there.
+    const std::array<uint32_t, 4> texels = {0xFFFF0000, 0xFF00FF00, 0x800000FF, 0xFF808080};
+
+    // N . L = 0.8, and the camera along z gives H . N = 0.9487 as for the Phong materials, so the highlight is
+    // 0.9487^2 x 0.2 = 0.18; the ambient part 0.1 x 0.5 = 0.05 and the emissive colour come on top.
+    const auto shade = [](double emissive, double diffuse) {
+        return std::min(255.0, 255 * (emissive + 0.8 * diffuse + 0.18 + 0.05));
+    };
+    for (const bool decal : {false, true}) {
+        SCOPED_TRACE(decal ? "decal" : "modulated");
+        Begin();
+        const ZT_Simple_Image_Texture texture = BindQuadrants(texels, decal);
+        DrawRectangle(MaterialKind::kBasic, 10, 49, 10, 49);
+        DrawRectangle(MaterialKind::kBasicTexture, 60, 99, 10, 49);
+        const Picture picture = EndAndRead();
+        KeepPicture(picture, decal ? "basic_lit_decal" : "basic_lit");
+        EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+        // Without a texture of its own: (0.73, 0.43, 0.83).
+        EXPECT_TRUE(Near(At(picture, 30, 30), shade(0.1, 0.5), shade(0, 0.25), shade(0, 0.75)));
+        struct Quadrant {
+            int x, y;
+            uint32_t texel;
+        };
+        for (const Quadrant& q : {Quadrant{70, 40, texels[0]}, Quadrant{90, 40, texels[1]}, Quadrant{70, 18, texels[2]},
+                                  Quadrant{90, 18, texels[3]}}) {
+            const double alpha = (q.texel >> 24) / 255.0;
+            const auto diffuse = [&](double own, int shift) {
+                const double texel = ((q.texel >> shift) & 0xFF) / 255.0;
+                return decal ? own + (texel - own) * alpha : own * texel;
+            };
+            EXPECT_TRUE(Near(At(picture, q.x, q.y), shade(0.1, diffuse(0.5, 16)), shade(0, diffuse(0.25, 8)),
+                             shade(0, diffuse(0.75, 0))))
+                << q.x << ", " << q.y;
+        }
+    }
 }
 
 TEST_P(StockMaterials, ZebraStripesRunByTheNormalOnlyForKindsOneToFive) {

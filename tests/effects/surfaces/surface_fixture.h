@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 #include <qrn/effects.h>
+#include <zarvo/material.h>
+#include <zarvo/rendition.h>
+#include <zarvo/texture.h>
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/draw_thread_queue.h"
 #include "batches/batch_acquisition.h"
@@ -48,18 +53,27 @@ inline Devices::TextureInstance* TextureOf(const VX_Material& material, const wc
     return ParameterOf(material, name, [](const Devices::ParameterValues& v, int32_t i) { return v.GetTexture(i); });
 }
 
+/// Whether each of the pixel's red, green and blue bytes lies within 1 of the value.
+inline testing::AssertionResult ChannelsNear(uint32_t pixel, double r, double g, double b) {
+    if (std::abs(Red(pixel) - r) <= 1 && std::abs(Green(pixel) - g) <= 1 && std::abs(Blue(pixel) - b) <= 1)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << std::hex << pixel << std::dec << " is not " << r << ", " << g << ", " << b;
+}
+
 class SurfaceTest : public EnginePathTest {
 protected:
     /// Host pixels x0..x1 of rows y0..y1 as two triangles in the batch of the material kind. Each vertex carries what
-    /// the batch's format asks for: the position, `normal`, the colour and texture coordinates
-    /// (0, 0).
+    /// the batch's format asks for: the position, `normal`, the colour and the texture coordinates of its corner in
+    /// `textureCorners`.
     void DrawRectangle(uint32_t kind, int x0, int x1, int y0, int y1, ZT_RGB32 color = ZT_RGB32::from_argb(kBlack)) {
         BufferSet* cache = nullptr;
         VX_Buffers* set = AcquireSlotBatch(Driver(), cache, BatchType::Triangles, kind, false, false);
         ASSERT_NE(set, nullptr);
         const uint32_t bits = set->FormatBits();
         const uint32_t base = set->NextVertexIndex();
-        for (const ZT_Point& corner : Rectangle(x0, x1, y0, y1)) {
+        const std::vector<ZT_Point> corners = Rectangle(x0, x1, y0, y1);
+        for (size_t index = 0; index < corners.size(); ++index) {
+            const ZT_Point& corner = corners[index];
             for (const float value : {corner.x, corner.y, depth})
                 set->AppendFloat(value);
             if (bits & VertexFlag::kNormal)
@@ -69,7 +83,7 @@ protected:
                 set->AppendWord(color.argb());
             for (const uint32_t texture : {VertexFlag::kTexCoord0, VertexFlag::kTexCoord1})
                 if (bits & texture)
-                    for (const float value : {0.0f, 1.0f})
+                    for (const float value : textureCorners[index])
                         set->AppendFloat(value);
         }
         for (const uint32_t index : {0u, 1u, 2u, 1u, 2u, 3u})
@@ -77,9 +91,35 @@ protected:
         set->MarkPending();
     }
 
+    /// A 2 x 2 host texture of the texels (0xAARRGGBB) in rows, first row first, sampled at the nearest texel, made
+    /// the driver's current texture for the draws that follow, after `Begin`. The caller keeps it while they draw.
+    ZT_Simple_Image_Texture BindQuadrants(const std::array<uint32_t, 4>& texels, bool decal = false) {
+        ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32);
+        for (int y = 0; y < 2; ++y) {
+            const std::span<uint8_t> row = image->writable_row(y);
+            for (int x = 0; x < 2; ++x) {
+                const uint32_t texel = texels[2 * y + x];
+                for (int channel = 0; channel < 4; ++channel)  // Blue, green, red, alpha.
+                    row[4 * x + channel] = static_cast<uint8_t>(texel >> (8 * channel));
+            }
+        }
+        ZT_Simple_Image_Texture texture(std::move(image));
+        texture->decal = decal;
+        ZT_Rendition rendition;
+        rendition.set_surface(ZT_Surface({.texture = texture}));
+        EXPECT_TRUE(Driver().BindHostTexture(rendition));
+        return texture;
+    }
+
     /// The normal of the vertices that carry one, and their z.
     std::array<float, 3> normal = {0.0f, 0.0f, 1.0f};
     float depth = 0;
+    /// The texture coordinates of the rectangle's corners: left bottom, left top, right bottom, right top.
+    using TextureCorners = std::array<std::array<float, 2>, 4>;
+    static constexpr TextureCorners kOneTexel = {{{0, 1}, {0, 1}, {0, 1}, {0, 1}}};
+    /// The whole texture over the rectangle, its first row at the top.
+    static constexpr TextureCorners kWholeTexture = {{{0, 1}, {0, 0}, {1, 1}, {1, 0}}};
+    TextureCorners textureCorners = kOneTexel;
 
     /// Draws host pixels 10..49 of rows 10..39 with the driver's material of `kind` into a colour target and a float
     /// target cleared to 0.5, and answers the float target's first channel inside and outside the rectangle.
@@ -122,10 +162,7 @@ protected:
 
     static uint32_t At(const Picture& picture, int x, int y) { return picture.At(x, kHeight - 1 - y); }
     static testing::AssertionResult Near(uint32_t pixel, double r, double g, double b) {
-        if (std::abs(Red(pixel) - r) <= 1 && std::abs(Green(pixel) - g) <= 1 && std::abs(Blue(pixel) - b) <= 1)
-            return testing::AssertionSuccess();
-        return testing::AssertionFailure()
-               << std::hex << pixel << std::dec << " is not " << r << ", " << g << ", " << b;
+        return ChannelsNear(pixel, r, g, b);
     }
     /// `value` of 255 at `alpha` over white.
     static double OverWhite(double value, double alpha) { return value * alpha + 255 * (1 - alpha); }

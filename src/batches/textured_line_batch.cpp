@@ -1,0 +1,277 @@
+#include "batches/textured_line_batch.h"
+
+#include <algorithm>
+#include <array>
+#include <type_traits>
+
+#include "batches/batch_acquisition.h"
+#include "batches/line_records.h"
+#include "batches/polyline_batch.h"
+#include "batches/usage_waypoint.h"
+#include "effects/line_materials.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// The two triangles of a quad from its first corner record `b`: a polyline's (and its tail's) wind one way, a dash's
+/// and a dot's the other.
+constexpr std::array<uint32_t, 6> kPolylineQuad = {0, 2, 3, 0, 3, 1};
+constexpr std::array<uint32_t, 6> kDashQuad = {0, 3, 2, 0, 1, 3};
+
+/// A quad needs this much room: four corner records, six indices, and two endpoint pairs.
+constexpr int32_t kQuadVertices = 4;
+constexpr uint32_t kQuadIndices = 6;
+constexpr uint32_t kQuadPairFloats = 4;
+
+/// How far a translucent open line's tail and a translucent dot reach along x, in device pixels.
+constexpr float kTailLength = 0.95f;
+
+/// The corner codes of a dot's start end, which the program draws a third as wide; and of every other end.
+constexpr uint8_t kDotStart = 1;
+constexpr uint8_t kLineEnd = 0;
+
+UsageWaypoint g_texAAPolylineUsage{L"Attribute.EnqueueTexAAPolyline"};
+
+LineAABuffer* AcquireTexturedBatch(BatchDriver& driver) {
+    BufferSet*& cache = driver.BufferSets().Cached(BatchCacheEntry::TexturedSmoothLines);
+    return static_cast<LineAABuffer*>(AcquireSlotBatch(driver, cache, BatchType::TexturedAALines, MaterialKind::kLineAA,
+                                                       /*transparent=*/true, /*ordered=*/true));
+}
+
+/// The position of a point in the vertex texture, with the logical offsets: a double point is placed in double and
+/// rounded, an integer one converted first.
+template <class P>
+EndpointPair PairOf(const P& point, const VertexPlacement& place, float alongX = 0) {
+    using Wide = std::conditional_t<std::is_same_v<decltype(point.x), double>, double, float>;
+    return {
+        static_cast<float>(static_cast<Wide>(point.x) + static_cast<Wide>(alongX) + static_cast<Wide>(place.offsetX)),
+        static_cast<float>(static_cast<Wide>(point.y) + static_cast<Wide>(place.offsetY))};
+}
+
+void AppendPair(VX_Buffers& set, const EndpointPair& pair) {
+    set.AppendVertexTexture(pair.x);
+    set.AppendVertexTexture(pair.y);
+}
+
+void AppendQuadIndices(VX_Buffers& set, uint32_t base, const std::array<uint32_t, 6>& order) {
+    for (const uint32_t corner : order)
+        set.AppendIndex(base + corner);
+}
+
+/// The largest 16-bit index stays unused: Direct3D 11 under Wine takes it for a strip cut even in a triangle list,
+/// and drops the two triangles of the quad that would name it, the last of a full batch.
+constexpr int32_t kLargestUsableIndex = 0xFFFE;
+
+/// Whole vertices that the batch's 16-bit indices can still name.
+int32_t QuadVertexRoom(const VX_Buffers& set) {
+    const int32_t namable = kLargestUsableIndex + 1 - static_cast<int32_t>(set.NextVertexIndex());
+    return std::min(set.VertexRoom(), namable);
+}
+
+bool LacksQuadRoom(const VX_Buffers& set) {
+    return QuadVertexRoom(set) < kQuadVertices || set.IndexRoom() < kQuadIndices;
+}
+
+bool LacksPairRoom(const VX_Buffers& set) {
+    return set.VertexTexture().Room() < kQuadPairFloats;
+}
+
+/// Sizes the next chunk of a run of `points`, flushing the batch first when it lacks the room of one quad; the
+/// texture's room is taken before that flush, as the chunk's first pairs may have to share it.
+uint32_t NextChunk(LineAABuffer& set, uint32_t points) {
+    if (LacksPairRoom(set))
+        set.FlushAndRewind(true);
+    const uint32_t textureRoom = set.VertexTexture().Room();
+    if (LacksQuadRoom(set))
+        set.FlushAndRewind(true);
+    return TexturedChunkSegments(points, textureRoom, QuadVertexRoom(set), set.IndexRoom());
+}
+
+template <class P>
+bool SamePoint(const P& a, const P& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+/// The translucent end of an open polyline at its last point: a short quad from it along x, so that the last pixel
+/// is covered once. After a flush the point's pair is written again, for the tail's start corners to address.
+template <class P>
+void WriteTail(LineAABuffer& set, const P& last, const ZT_RGB32& color, const VertexPlacement& place) {
+    if (LacksQuadRoom(set) || LacksPairRoom(set)) {
+        set.FlushAndRewind(true);
+        AppendPair(set, PairOf(last, place));
+    }
+    const uint32_t base = set.NextVertexIndex();
+    const uint32_t pair = set.NextPairIndex() - 1;
+    WriteTexAACorners<P>(set, EndpointCode(pair, true), last.z, color, kLineEnd, place);
+    WriteTexAACorners<P>(set, EndpointCode(pair + 1, false), last.z, color, kLineEnd, place);
+    // The tail's end is placed in float, from the rounded point.
+    const ZT_Point rounded{static_cast<float>(last.x), static_cast<float>(last.y), 0};
+    AppendPair(set, PairOf(rounded, place, kTailLength));
+    AppendQuadIndices(set, base, kPolylineQuad);
+}
+
+}  // namespace
+
+LineAABuffer::LineAABuffer(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t primitive,
+                           uint32_t capacity, bool vertexTextureMode)
+    : VX_Buffers(driver, std::move(format), primitive, MaterialKind::kLineAA, capacity),
+      m_vertexTextureMode(vertexTextureMode) {}
+
+template <class P>
+void WriteTexAACorners(VX_Buffers& set, float endpointCode, decltype(P::z) z, const ZT_RGB32& color, uint8_t end,
+                       const VertexPlacement& place) {
+    using Wide = std::conditional_t<std::is_same_v<decltype(P::z), double>, double, float>;
+    const auto depth = static_cast<float>(static_cast<Wide>(z) * static_cast<Wide>(place.depthScale) +
+                                          static_cast<Wide>(place.drawOrderDepth));
+    const float firstCorner = 8.0f * static_cast<float>(end);
+    set.MarkPending();
+    for (const float corner : {firstCorner, firstCorner + 2}) {
+        const TexturedCornerRecord record{
+            .endpoint = endpointCode, .corner = corner, .depth = depth, .color = color.argb()};
+        set.AppendFloat(record.endpoint);
+        set.AppendFloat(record.corner);
+        set.AppendFloat(record.depth);
+        set.AppendWord(record.color);
+    }
+}
+
+template <class P>
+void EnqueueTexAAPolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
+                          int32_t colorStride) {
+    if (count < 2)
+        return;
+    LineAABuffer* set = AcquireTexturedBatch(driver);
+    if (!set)
+        return;
+    const BatchFacts facts = driver.Facts();
+    const VertexPlacement place = driver.Placement();
+    const auto colorOf = [&](uint32_t i) -> const ZT_RGB32& { return colors[i * static_cast<uint32_t>(colorStride)]; };
+
+    uint32_t first = 0;
+    uint32_t remaining = count;
+    for (;;) {
+        const uint32_t segments = NextChunk(*set, remaining);
+        if (segments == 0)
+            return;
+        uint32_t base = set->NextVertexIndex();
+        for (uint32_t i = 0; i <= segments; ++i) {
+            const P& point = points[first + i];
+            const ZT_RGB32& color = colorOf(first + i);
+            const uint32_t pair = set->NextPairIndex();
+            if (i > 0) {
+                WriteTexAACorners<P>(*set, EndpointCode(pair, false), point.z, color, kLineEnd, place);
+                AppendQuadIndices(*set, base, kPolylineQuad);
+                base += kQuadVertices;
+            }
+            if (i < segments)
+                WriteTexAACorners<P>(*set, EndpointCode(pair, true), point.z, color, kLineEnd, place);
+            AppendPair(*set, PairOf(point, place));
+        }
+        first += segments;
+        remaining -= segments;
+        if (remaining <= 1)
+            break;
+        set->FlushAndRewind(true);
+    }
+
+    const P& last = points[count - 1];
+    const bool open = facts.projection == ProjectionKind::Pixel && !SamePoint(points[0], last);
+    if (open) {
+        const ZT_RGB32& color = colorOf(count - 1);
+        if (color.is_opaque())
+            EnqueueDot(driver, last, color, false, true);
+        else
+            WriteTail(*set, last, color, place);
+    }
+    ReportUsageOnce(g_texAAPolylineUsage, facts);
+}
+
+template <class P>
+void EnqueueTexAADot(BatchDriver& driver, const P& point, const ZT_RGB32& color) {
+    LineAABuffer* set = AcquireTexturedBatch(driver);
+    if (!set)
+        return;
+    if (LacksQuadRoom(*set))
+        set->FlushAndRewind(true);
+    if (LacksPairRoom(*set))
+        set->FlushAndRewind(true);
+    const VertexPlacement place = driver.Placement();
+    const uint32_t base = set->NextVertexIndex();
+    const uint32_t pair = set->NextPairIndex();
+    WriteTexAACorners<P>(*set, EndpointCode(pair, true), point.z, color, kDotStart, place);
+    AppendPair(*set, PairOf(point, place));
+    WriteTexAACorners<P>(*set, EndpointCode(pair + 1, false), point.z, color, kLineEnd, place);
+    // The far end is placed in float, from the rounded point: one device pixel is the backing scale's reciprocal.
+    const ZT_Point rounded{static_cast<float>(point.x), static_cast<float>(point.y), 0};
+    AppendPair(*set, PairOf(rounded, place, kTailLength * place.pixelStep));
+    AppendQuadIndices(*set, base, kDashQuad);
+}
+
+void EnqueueTexAADashes(BatchDriver& driver, uint32_t count, const std::function<ZT_Point_D(uint32_t)>& pointAt,
+                        const ZT_RGB32& color, bool on) {
+    LineAABuffer* set = AcquireTexturedBatch(driver);
+    if (!set || count < 2)
+        return;
+    const VertexPlacement place = driver.Placement();
+    uint32_t first = 0;
+    uint32_t remaining = count;
+    for (;;) {
+        const uint32_t segments = NextChunk(*set, remaining);
+        if (segments == 0)
+            return;
+        ZT_Point_D start = pointAt(first);
+        for (uint32_t i = 0; i < segments; ++i) {
+            const uint32_t segment = first + i;
+            const ZT_Point_D end = pointAt(segment + 1);
+            // A gap appends nothing.
+            if ((segment % 2 == 0) == on) {
+                const uint32_t base = set->NextVertexIndex();
+                const uint32_t pair = set->NextPairIndex();
+                WriteTexAACorners<ZT_Point_D>(*set, EndpointCode(pair, true), start.z, color, kLineEnd, place);
+                AppendPair(*set, PairOf(start, place));
+                WriteTexAACorners<ZT_Point_D>(*set, EndpointCode(pair + 1, false), end.z, color, kLineEnd, place);
+                AppendPair(*set, PairOf(end, place));
+                AppendQuadIndices(*set, base, kDashQuad);
+            }
+            start = end;
+        }
+        first += segments;
+        remaining -= segments;
+        if (remaining <= 1)
+            return;
+        set->FlushAndRewind(true);
+    }
+}
+
+// The material's batch and flush, beside the batch they drive
+
+std::unique_ptr<VX_Buffers> VX_LineAAMaterial::CreateBuffer(BatchDriver& driver, uint32_t primitiveKind,
+                                                            bool vertexTextureMode, uint32_t capacity) {
+    if (!PrepareForBuffer(driver))
+        return nullptr;
+    auto set = std::make_unique<LineAABuffer>(driver, Devices::AcquireFormat(VertexFlags()), primitiveKind, capacity,
+                                              vertexTextureMode);
+    return set->IsReleased() ? nullptr : std::move(set);
+}
+
+void VX_LineAAMaterial::Flush(VX_Buffers& set) {
+    auto* lines = dynamic_cast<LineAABuffer*>(&set);
+    if (!lines || !lines->VertexTextureMode()) {
+        WriteTexturedDrawParameters(nullptr, false);
+        return;
+    }
+    WriteTexturedDrawParameters(set.UploadVertexTexture(), true);
+    EnableBlending();
+}
+
+#define VX_INSTANTIATE_TEXTURED_LINES(P)                                                               \
+    template void WriteTexAACorners<P>(VX_Buffers&, float, decltype(P::z), const ZT_RGB32&, uint8_t,   \
+                                       const VertexPlacement&);                                        \
+    template void EnqueueTexAAPolyline<P>(BatchDriver&, uint32_t, const P*, const ZT_RGB32*, int32_t); \
+    template void EnqueueTexAADot<P>(BatchDriver&, const P&, const ZT_RGB32&);
+VX_INSTANTIATE_TEXTURED_LINES(ZT_DCI_Point)
+VX_INSTANTIATE_TEXTURED_LINES(ZT_Point)
+VX_INSTANTIATE_TEXTURED_LINES(ZT_Point_D)
+#undef VX_INSTANTIATE_TEXTURED_LINES
+
+}  // namespace Brivant::Graphics

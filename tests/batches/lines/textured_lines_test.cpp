@@ -1,0 +1,306 @@
+// Textured smooth lines of the 3D device's engine path: four corner records a segment, which name their end's position
+// in the batch's vertex texture, widened on screen to 1.5 pixels each side and softened by 1 - 0.4^(d^2).
+#include <gmock/gmock.h>
+
+#include <zarvo/standard_draw.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "batches/engine_path_fixture.h"
+#include "batches/line_records.h"
+#include "batches/polyline_batch.h"
+#include "batches/textured_line_batch.h"
+#include "device3d/host_interface_3d.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+/// With the driver's smoothing on, of the textured kind, as the host asks for it.
+class TexturedLines : public EnginePathTest {
+protected:
+    TexturedLines() {
+        ZT_Option_Table parameters;
+        parameters.add({"HQGEOM", 8});
+        (*Options::DebuggingParameters.In(Driver().current_options()))(parameters);
+        Driver().set_option("AAType", 1);
+        if (Driver().establish_all() != kEstablished)
+            throw std::runtime_error("The 3D device could not be established again");
+    }
+};
+INSTANTIATE_ON_EVERY_SETUP(TexturedLines);
+
+/// Host point (x + 0.5, y - 0.5) lies on the centre of pixel (x, y).
+ZT_Point Centre(int x, int y) {
+    return {x + 0.5f, y - 0.5f, 0};
+}
+
+LineAABuffer* TexturedBatch(VX_Driver& driver) {
+    for (const auto& [key, set] : driver.BufferSets().Batches()) {
+        if (set->MaterialKind() == MaterialKind::kLineAA)
+            return static_cast<LineAABuffer*>(set);
+    }
+    return nullptr;
+}
+
+/// The corner records' words, as floats and colour words.
+std::vector<TexturedCornerRecord> Corners(const VX_Buffers& set) {
+    const auto words = set.Vertices().Written();
+    std::vector<TexturedCornerRecord> corners;
+    for (size_t i = 0; i + 4 <= words.size(); i += 4)
+        corners.push_back({std::bit_cast<float>(words[i]), std::bit_cast<float>(words[i + 1]),
+                           std::bit_cast<float>(words[i + 2]), words[i + 3]});
+    return corners;
+}
+
+std::vector<float> EndpointCodes(const VX_Buffers& set) {
+    std::vector<float> codes;
+    for (const TexturedCornerRecord& corner : Corners(set))
+        codes.push_back(corner.endpoint);
+    return codes;
+}
+
+std::vector<float> CornerCodes(const VX_Buffers& set) {
+    std::vector<float> codes;
+    for (const TexturedCornerRecord& corner : Corners(set))
+        codes.push_back(corner.corner);
+    return codes;
+}
+
+std::vector<uint32_t> Indices(const VX_Buffers& set) {
+    const auto indices = set.Indices().Written();
+    return {indices.begin(), indices.end()};
+}
+
+/// The endpoint pairs, less the logical offsets of the pixel projection.
+std::vector<float> Pairs(VX_Driver& driver, const VX_Buffers& set) {
+    const VertexPlacement place = driver.Placement();
+    const auto pairs = set.VertexTexture().Written();
+    std::vector<float> placed;
+    for (size_t i = 0; i < pairs.size(); ++i)
+        placed.push_back(pairs[i] - (i % 2 == 0 ? place.offsetX : place.offsetY));
+    return placed;
+}
+
+/// 255 x (1 - coverage) over white at `across` pixels from the line's centre: the line parameter runs to 1.8 at the
+/// quad's edge, 1.5 pixels out, so it is 1.2 |across|, and the coverage is 1 - 0.4^((1.5 - 1.2 |across|)^2).
+int BlackOverWhite(double across) {
+    if (std::abs(across) >= 1.5)
+        return 255;
+    const double d = 1.5 - 1.2 * std::abs(across);
+    return static_cast<int>(std::lround(255 * std::pow(0.4, d * d)));
+}
+
+TEST_P(TexturedLines, WriteFourCornersASegmentAndOnePairAPoint) {
+    Begin();
+    const ZT_Point line[] = {{10, 20, 1}, {60, 20, 2}, {60, 40, 3}};
+    const ZT_RGB32 colors[] = {Rgb(0x80FF0000), Rgb(0x8000FF00), Rgb(0x800000FF)};
+    EnqueueTexAAPolyline(Driver(), 3, line, colors, 1);
+    LineAABuffer* set = TexturedBatch(Driver());
+    ASSERT_NE(set, nullptr);
+    EXPECT_TRUE(set->VertexTextureMode());
+    // The inner point carries the end corners of the first segment and the start corners of the second; the open,
+    // translucent line ends in a tail quad of its own to x + 0.95.
+    EXPECT_THAT(EndpointCodes(*set),
+                ElementsAre(0.25f, 0.25f, -1.25f, -1.25f, 1.25f, 1.25f, -2.25f, -2.25f, 2.25f, 2.25f, -3.25f, -3.25f));
+    EXPECT_THAT(CornerCodes(*set), ElementsAre(0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2));
+    EXPECT_THAT(Indices(*set), ElementsAre(0, 2, 3, 0, 3, 1, 4, 6, 7, 4, 7, 5, 8, 10, 11, 8, 11, 9));
+    EXPECT_THAT(Pairs(Driver(), *set), ElementsAre(10, 20, 60, 20, 60, 40, 60.95f, 40));
+    // Each end takes its own point's depth and colour; the tail the last point's.
+    const std::vector<TexturedCornerRecord> corners = Corners(*set);
+    const float scale = Driver().Placement().depthScale;
+    const float depths[] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3};
+    const uint32_t words[] = {0x80FF0000, 0x80FF0000, 0x8000FF00, 0x8000FF00, 0x8000FF00, 0x8000FF00,
+                              0x800000FF, 0x800000FF, 0x800000FF, 0x800000FF, 0x800000FF, 0x800000FF};
+    for (size_t i = 0; i < corners.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(corners[i].depth, depths[i] * scale);
+        EXPECT_EQ(corners[i].color, words[i]);
+    }
+
+    // Opaque, the same line ends in a dot, which never takes this batch; closed, in nothing.
+    const ZT_RGB32 black = Rgb(kBlack);
+    set->FlushAndRewind(true);
+    EnqueueTexAAPolyline(Driver(), 3, line, &black, 0);
+    EXPECT_EQ(Corners(*set).size(), 8u);
+    set->FlushAndRewind(true);
+    const ZT_Point closed[] = {{10, 20, 0}, {60, 20, 0}, {60, 40, 0}, {10, 20, 0}};
+    const ZT_RGB32 translucent = Rgb(0x80000000);
+    EnqueueTexAAPolyline(Driver(), 4, closed, &translucent, 0);
+    EXPECT_EQ(Corners(*set).size(), 12u);
+    EXPECT_EQ(Pairs(Driver(), *set).size(), 8u);
+    EndAndRead();
+}
+
+TEST_P(TexturedLines, WriteATranslucentDotAsAShortSegmentNarrowAtItsStart) {
+    Begin();
+    const ZT_Point dot{10, 20, 0};
+    const ZT_RGB32 translucent = Rgb(0x80000000);
+    EnqueueDot(Driver(), dot, translucent, false, true);
+    LineAABuffer* set = TexturedBatch(Driver());
+    ASSERT_NE(set, nullptr);
+    EXPECT_THAT(EndpointCodes(*set), ElementsAre(0.25f, 0.25f, -1.25f, -1.25f));
+    EXPECT_THAT(CornerCodes(*set), ElementsAre(8, 10, 0, 2));
+    EXPECT_THAT(Indices(*set), ElementsAre(0, 3, 2, 0, 1, 3));
+    // The window's backing scale is 1: one device pixel is one unit.
+    EXPECT_THAT(Pairs(Driver(), *set), ElementsAre(10, 20, 10.95f, 20));
+    EndAndRead();
+}
+
+TEST_P(TexturedLines, CountPairsFromWhatTheNextDrawReads) {
+    Begin();
+    const ZT_RGB32 black = Rgb(kBlack);
+    const ZT_Point first[] = {Centre(20, 30), Centre(180, 30)};
+    EnqueueTexAAPolyline(Driver(), 2, first, &black, 0);
+    LineAABuffer* set = TexturedBatch(Driver());
+    ASSERT_NE(set, nullptr);
+    set->Flush();
+    // The records go on behind the drawn ones; the pairs count from the texture's new start.
+    const ZT_Point second[] = {Centre(20, 60), Centre(180, 60)};
+    EnqueueTexAAPolyline(Driver(), 2, second, &black, 0);
+    EXPECT_THAT(EndpointCodes(*set), ElementsAre(0.25f, 0.25f, -1.25f, -1.25f, 0.25f, 0.25f, -1.25f, -1.25f));
+    EXPECT_THAT(Indices(*set), ElementsAre(0, 2, 3, 0, 3, 1, 4, 6, 7, 4, 7, 5));
+
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "textured_two_flushes");
+    for (int x = 30; x <= 170; x += 20) {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 30) & 0xFF), BlackOverWhite(0), 2);
+        EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 60) & 0xFF), BlackOverWhite(0), 2);
+    }
+}
+
+TEST_P(TexturedLines, SmoothAnOpaqueLineAcrossItsWidth) {
+    Begin();
+    ZT_Rendition pen(Driver());
+    pen.set_color(Rgb(kBlack));
+    pen.set_anti_aliasing(true);
+    const ZT_Point line[] = {Centre(20, 50), Centre(180, 50)};
+    Driver().DrawPolyline(pen, 2, line, kStandardDrawDC);
+    ASSERT_NE(TexturedBatch(Driver()), nullptr);
+    // Vertical, and from right to left: the corners follow the line's own direction.
+    const ZT_Point down[] = {Centre(100, 90), Centre(100, 60)};
+    Driver().DrawPolyline(pen, 2, down, kStandardDrawDC);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "textured_line");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // 32, 235, 255 at 0, 1 and 2 pixels from the line, all along it.
+    EXPECT_EQ(BlackOverWhite(0), 32);
+    EXPECT_EQ(BlackOverWhite(1), 235);
+    for (int x = 30; x <= 170; x += 10) {
+        SCOPED_TRACE(x);
+        for (int dy = -2; dy <= 2; ++dy)
+            EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 50 + dy) & 0xFF), BlackOverWhite(dy), 2) << dy;
+    }
+    for (int y = 65; y <= 85; y += 5) {
+        SCOPED_TRACE(y);
+        for (int dx = -2; dx <= 2; ++dx)
+            EXPECT_NEAR(static_cast<int>(picture.AtDevice(100 + dx, y) & 0xFF), BlackOverWhite(dx), 2) << dx;
+    }
+    // Nothing beyond the ends but the end dot's pixel.
+    EXPECT_EQ(picture.AtDevice(17, 50), kWhite);
+    EXPECT_EQ(picture.AtDevice(183, 50), kWhite);
+}
+
+TEST_P(TexturedLines, GiveEachPointOfAColourListItsOwnColour) {
+    Begin();
+    ZT_Rendition pen(Driver());
+    pen.set_anti_aliasing(true);
+    const ZT_Point line[] = {Centre(20, 50), Centre(100, 50), Centre(180, 50)};
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kGreen), Rgb(kBlue)};
+    Driver().DrawColorizedPolyline(pen, 3, line, colors, false, kStandardDrawDC);
+    LineAABuffer* set = TexturedBatch(Driver());
+    ASSERT_NE(set, nullptr);
+    std::vector<uint32_t> recorded;
+    for (const TexturedCornerRecord& corner : Corners(*set))
+        recorded.push_back(corner.color);
+    EXPECT_THAT(recorded, ElementsAre(kRed, kRed, kGreen, kGreen, kGreen, kGreen, kBlue, kBlue));
+    const Picture picture = EndAndRead();
+    // Not shaded from point to point, each segment takes its first point's colour, at the line's centre coverage.
+    for (const int x : {21, 60, 99}) {
+        EXPECT_EQ(Red(picture.AtDevice(x, 50)), 255u) << x;
+        EXPECT_NEAR(static_cast<int>(Green(picture.AtDevice(x, 50))), BlackOverWhite(0), 2) << x;
+    }
+    for (const int x : {101, 140, 179}) {
+        EXPECT_EQ(Green(picture.AtDevice(x, 50)), 255u) << x;
+        EXPECT_NEAR(static_cast<int>(Blue(picture.AtDevice(x, 50))), BlackOverWhite(0), 2) << x;
+    }
+}
+
+TEST_P(TexturedLines, SplitALongPolylineWhereTheBatchRunsOutWithoutASeam) {
+    Begin();
+    LineAABuffer* set = nullptr;
+    {
+        const ZT_Point probe[] = {Centre(-10, 5), Centre(-5, 5), Centre(-10, 5)};
+        const ZT_RGB32 black = Rgb(kBlack);
+        EnqueueTexAAPolyline(Driver(), 3, probe, &black, 0);
+        set = TexturedBatch(Driver());
+        ASSERT_NE(set, nullptr);
+        set->FlushAndRewind(true);
+    }
+    // A chunk takes as many segments as four corner records and six indices each leave room for, the last 16-bit
+    // index left unused.
+    const uint32_t vertices = std::min<uint32_t>(set->VertexCapacity(), 0xFFFF);
+    const uint32_t fits = std::min<uint32_t>(vertices / 4, set->IndexCapacity() / 6);
+    // fits + 1 points fill the batch exactly; the first fill's last point is (100, 50), and the next fill starts
+    // again from it. All but the two segments beside it have no length, off the picture.
+    std::vector<ZT_Point> points(fits + 3000, Centre(300, 50));
+    std::fill(points.begin(), points.begin() + fits, Centre(-100, 50));
+    points[fits] = Centre(100, 50);
+    const ZT_RGB32 black = Rgb(kBlack);
+    EnqueueTexAAPolyline(Driver(), static_cast<uint32_t>(points.size()), points.data(), &black, 0);
+    EXPECT_EQ(Pairs(Driver(), *set).size(), 2u * 3000);
+    EXPECT_EQ(Pairs(Driver(), *set)[0], 100.5f);
+    // The same line unsplit, one row higher.
+    const ZT_Point whole[] = {Centre(-100, 60), Centre(100, 60), Centre(300, 60)};
+    EnqueueTexAAPolyline(Driver(), 3, whole, &black, 0);
+
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "textured_split");
+    for (int x = 10; x <= 190; x += 10) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(picture.AtDevice(x, 50), picture.AtDevice(x, 60));
+        // Where the two segments meet, either may take the pixel.
+        if (x != 100) {
+            EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 50) & 0xFF), BlackOverWhite(0), 2);
+        }
+    }
+}
+
+TEST_P(TexturedLines, DrawDashesAndSkipGaps) {
+    Begin();
+    const ZT_RGB32 black = Rgb(kBlack);
+    // Points every 20 pixels along row 50: dash, gap, dash.
+    const auto along = [](double row) {
+        return [row](uint32_t i) { return ZT_Point_D{20.5 + 20.0 * i, row - 0.5, 0}; };
+    };
+    EnqueueTexAADashes(Driver(), 4, along(50), black, /*on=*/true);
+    LineAABuffer* set = TexturedBatch(Driver());
+    ASSERT_NE(set, nullptr);
+    EXPECT_THAT(EndpointCodes(*set), ElementsAre(0.25f, 0.25f, -1.25f, -1.25f, 2.25f, 2.25f, -3.25f, -3.25f));
+    EXPECT_THAT(Indices(*set), ElementsAre(0, 3, 2, 0, 1, 3, 4, 7, 6, 4, 5, 7));
+    EXPECT_THAT(Pairs(Driver(), *set), ElementsAre(20.5, 49.5, 40.5, 49.5, 60.5, 49.5, 80.5, 49.5));
+    // After an odd number of skipped steps the run starts on a gap: only its middle segment is drawn.
+    EnqueueTexAADashes(Driver(), 4, along(70), black, /*on=*/false);
+    EXPECT_EQ(Corners(*set).size(), 12u);
+
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "textured_dashes");
+    for (const int x : {25, 35, 65, 75}) {
+        EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 50) & 0xFF), BlackOverWhite(0), 2) << x;
+        EXPECT_EQ(picture.AtDevice(x, 70), kWhite) << x;
+    }
+    for (const int x : {45, 55}) {
+        EXPECT_EQ(picture.AtDevice(x, 50), kWhite) << x;
+        EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 70) & 0xFF), BlackOverWhite(0), 2) << x;
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

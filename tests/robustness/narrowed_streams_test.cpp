@@ -1,0 +1,64 @@
+// The smallest call lists of the hostile seeds that once crashed or hung a player, played again on the configurations
+// where they did. Each is the seed's stream cut down to the calls that still showed the fault.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <format>
+#include <string>
+
+#include "stream_player.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+struct NarrowedSeed {
+    /// What the stream did before the driver or its host was mended.
+    const char* fault;
+    Api api;
+    bool device3D;
+    uint64_t seed;
+    /// The calls that still showed the fault, or empty for the whole seed.
+    const char* calls;
+};
+
+const NarrowedSeed kNarrowedSeeds[] = {
+    // Line strips in a consolidation bracket whose lists held entries after their ends, up to the integer limit.
+    {"crashed on a consolidated strip's list", kDx11, true, 1007, ""},
+    {"crashed on a consolidated strip's list", kDx12, true, 1007, ""},
+    {"crashed on a consolidated strip's list", kDx11, true, 2459, ""},
+    // A view of no width and 2^24 pixels high, and a Gouraud strip of a face pattern that the host draws, row by
+    // row, through every row of that window.
+    {"hung in a host's strip through a window of no width", kDx11, true, 391, "38"},
+    {"hung in a host's strip through a window of no width", kDx12, true, 391, "38"},
+};
+
+std::filesystem::path FolderOf(const NarrowedSeed& narrowed) {
+    wchar_t program[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, program, MAX_PATH);
+    return std::filesystem::path(program).parent_path() / "streams" /
+           std::format("narrowed.{}.{}.{}", narrowed.device3D ? "3d" : "2d", narrowed.api.name, narrowed.seed);
+}
+
+TEST(NarrowedHostileSeeds, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight) {
+    for (const NarrowedSeed& narrowed : kNarrowedSeeds) {
+        SCOPED_TRACE(std::format("{} seed {} on {}{} (it {})", narrowed.device3D ? "3D" : "2D", narrowed.seed,
+                                 narrowed.api.name, *narrowed.calls ? std::format(", calls {}", narrowed.calls) : "",
+                                 narrowed.fault));
+        const PlayerReport report = Play({.api = narrowed.api,
+                                          .hostility = Hostility::Hostile,
+                                          .firstSeed = narrowed.seed,
+                                          .lastSeed = narrowed.seed,
+                                          .frames = 4,
+                                          .device3D = narrowed.device3D,
+                                          .folder = FolderOf(narrowed),
+                                          .calls = narrowed.calls});
+        for (const std::string& finding : report.findings)
+            ADD_FAILURE() << finding;
+        EXPECT_EQ(report.seeds, 1);
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
