@@ -64,6 +64,7 @@ VX_Driver::~VX_Driver() {
     // The render texture's record is listed in the process-wide state, which may go below.
     m_currentTexture = nullptr;
     m_renderTexture.reset();
+    m_renderTextureRing.Release();
     ReleaseFacePatterns();
     // The host may keep the placeholders of this driver's read-backs for longer: they let go of its targets now.
     InvalidateReadBackImages();
@@ -127,6 +128,7 @@ void VX_Driver::OnDeviceReleasing(void* driver, Devices::AVirtualDevice&) {
     auto& self = *static_cast<VX_Driver*>(driver);
     self.m_currentTexture = nullptr;
     self.m_renderTexture.reset();
+    self.m_renderTextureRing.Release();
     // The instances go with their materials; a task still queued for one holds it until it has run.
     self.ReleaseDriverStateCaches();
     // The point-cloud renderer and attributes are the device's too; a queued draw holds its own references to them.

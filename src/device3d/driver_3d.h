@@ -260,6 +260,8 @@ public:
     void ForgetTextureRecord(const VX_CachedTexture& record);
     /// The driver's texture matrix, as the textured draws take it.
     const QRN::Objects::ADevMatrix& TextureMatrix() const { return m_textureMatrix; }
+    /// For tests: the render texture's instances that queued draws may still sample.
+    const FencedResourceRing& RenderTextureRing() const { return m_renderTextureRing; }
     /// For tests: the Direct3D 12 upload textures, by their size key (width << 32 | height).
     const auto& UploadTextureEntries() const { return m_uploadTextures; }
 
@@ -993,8 +995,13 @@ private:
 
     /// The record that the textured draws sample; null for none. Not owned.
     VX_CachedTexture* m_currentTexture = nullptr;
+    /// On Direct3D 12, the render texture's next instance for each refill of it within the frames in flight.
+    void RotateRenderTexture(VX_CachedTexture& record);
+
     /// For host textures that are drawn into; made on first use.
     std::unique_ptr<VX_CachedTexture> m_renderTexture;
+    /// On Direct3D 12, the render texture's instances that queued draws may still sample.
+    FencedResourceRing m_renderTextureRing;
     QRN::Objects::ADevMatrix m_textureMatrix;
     /// The sampler of the process's current sampling, made again when that changes.
     Ref<Devices::ASamplerState> m_sampler;
