@@ -76,6 +76,9 @@ struct Event {
     std::string detail = {};
 };
 
+/// The sampled textures that the texture caches of the process have made so far.
+QRN_API uint64_t TexturesMade();
+
 /// Called on the thread that makes the call, before the call takes effect. An empty listener removes the last one.
 QRN_API void SetListener(std::function<void(const Event&)> listener);
 
