@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "geometry_stage.h"
 #include "host/crash_report.h"
 #include "worker.h"
 #include "workload.h"
@@ -167,6 +168,9 @@ constexpr Figure kFigures[] = {
          return std::max(InNewProcess("Dx11:3d", "model_memory_growth", 1),
                          InNewProcess("Dx12:3d", "model_memory_growth", 1));
      }},
+    // A geometry program on lines with adjacency through the engine: pixels off the bands it should draw.
+    {"geometry_stage.dx11_misses", [] { return AdjacencyBandMisses("Dx11"); }},
+    {"geometry_stage.dx12_misses", [] { return AdjacencyBandMisses("Dx12"); }},
     {"soak.growth",
      [] { return std::max(InNewProcess("Dx11", "memory_growth", 1), InNewProcess("Dx12", "memory_growth", 1)); }},
 };

@@ -197,6 +197,10 @@ public:
     /// pictures.
     void CountDrawByHandle() { ++m_drawsByHandle; }
     int64_t DrawsByHandle() const { return m_drawsByHandle; }
+    /// The driver answered that the screen must be drawn again: its long-term transparency ran out of room, and it
+    /// draws that with its fallback from then on, so that an ordinary frame no longer looks as it did before.
+    void NoteRedrawNeeded() { m_redrawNeeded = true; }
+    bool RedrawNeeded() const { return m_redrawNeeded; }
 
 private:
     ZT_Rendition DrawUpPen(Host::View& view, CallValues& values);
@@ -215,6 +219,7 @@ private:
     bool m_inLongTermData = false;
     std::vector<RetainedEntry> m_retained;
     int64_t m_drawsByHandle = 0;
+    bool m_redrawNeeded = false;
     std::function<bool(int64_t)> m_keep;
     bool m_trace = false;
     bool m_strokesOnly = false;

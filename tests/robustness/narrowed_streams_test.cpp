@@ -32,6 +32,9 @@ const NarrowedSeed kNarrowedSeeds[] = {
     // row, through every row of that window.
     {"hung in a host's strip through a window of no width", kDx11, true, 391, "38"},
     {"hung in a host's strip through a window of no width", kDx12, true, 391, "38"},
+    // A translucent 3D strip in long-term data that fills the per-pixel lists, and a query that asks the driver
+    // whether the screen is to be drawn again, which turns it to its fallback for such data from then on.
+    {"left the ordinary frame unlike the one before the fallback", kDx11, true, 1093, "34,37,51"},
 };
 
 std::filesystem::path FolderOf(const NarrowedSeed& narrowed) {

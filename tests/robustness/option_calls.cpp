@@ -121,11 +121,14 @@ void ChangeProcessSwitches(View& view, CallValues& values) {
 /// ordinary one keeps its size, so that it still covers the target from its origin on: the part of the target that it
 /// leaves has no defined content, and is not read back. A hostile one may be empty, negative or far larger than the
 /// target, whose size is an option of its own and stays; it is kept to sizes that the host's own window rectangle can
-/// hold.
+/// hold. A larger one is 8 times the view's side: the host draws what the driver hands back to it row by row
+/// over its window, and a window of 2^24 rows held one strip of hostile triangles for longer than a player waits.
 void ChangeViewport(View& view, CallValues& values) {
     StreamRandom& random = values.Random();
-    constexpr int32_t kEdgeSizes[] = {0, -1, -(1 << 24), 1 << 24};
-    const auto side = [&](int length) { return values.Strike() ? random.Pick(std::span(kEdgeSizes)) : length; };
+    const auto side = [&](int length) {
+        const int32_t edges[] = {0, -1, -(1 << 24), 8 * length};
+        return values.Strike() ? random.Pick(std::span(edges)) : length;
+    };
     const ZT_Int_XY size{side(view.Width()), side(view.Height())};
     const ZT_Int_XY origin{values.Integer(0, view.Width() / 4), values.Integer(0, view.Height() / 4)};
     view.Get(Options::SetViewport)(values.IsHostile() && random.OneIn(8) ? nullptr : &view.Device(),
@@ -219,6 +222,8 @@ void AskTheDriver(CallContext& context) {
                                                given ? &arguments[1] : nullptr, given ? &arguments[2] : nullptr);
     Require(redraw == VX_Redraw::NotNeeded || redraw == VX_Redraw::Needed,
             "\"RequireRedrawScreen\" answered neither 0 nor 2");
+    if (redraw == VX_Redraw::Needed)
+        context.stream.NoteRedrawNeeded();
 
     // The 2D device keeps no images behind handles.
     ZT_Shared_Image image;

@@ -345,6 +345,13 @@ private:
                     picture.Enlarged(8).WritePng(std::filesystem::path(path).replace_extension(".png").string());
             }
             if (IsHostile()) {
+                // After the driver has turned to its fallback for long-term transparency, as it says when it asks
+                // for the screen again, the ordinary frame is compared with itself as the fallback draws it.
+                if (stream.RedrawNeeded()) {
+                    RestoreSettings(view);
+                    view.Resize(kOrdinaryWidth, kOrdinaryHeight);
+                    DrawReferences(view);
+                }
                 CheckOrdinaryFrame(view, stream);
             } else {
                 for (const PlayedKind strokes :

@@ -83,6 +83,7 @@ TEST_P(PhongMaterials, PointAndSpotLightsWeakenWithDistanceAndTheConeAndTheAmbie
     surface.diffuse = {0.4f, 0.2f, 0.6f};
     surface.ambient = {0.2f, 0.2f, 0.2f};
     surface.specular = {0.2f, 0.2f, 0.2f};
+    surface.emissive = {0, 0, 0};  // Which only the basic material adds.
     surface.glossiness = 2;
     surface.opacity = 1;
     // Both lights hang 4 units in front of the surface (towards the camera), over the centres of the pixels that the
@@ -107,11 +108,6 @@ TEST_P(PhongMaterials, PointAndSpotLightsWeakenWithDistanceAndTheConeAndTheAmbie
              .outerAngle = outerAngle},
             {.kind = Devices::LightKind::kDistant, .color = {}, .ambientColor = {0.3f, 0.3f, 0.3f}, .direction = {}}});
     normal = {0.0f, 0.0f, -1.0f};
-    Begin();
-    DrawRectangle(MaterialKind::kPhong, 10, 189, 10, 39);
-    const Picture picture = EndAndRead();
-    KeepPicture(picture, "phong_point_spot");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 
     // Every pixel has the ambient part 0.3 x 0.2 = 0.06. Straight under a light L = V = H = N: the whole diffuse
     // colour and the whole highlight 0.2. Three pixels aside the light is 5 away at L = (-3, 0, -4) / 5: N . L = 0.8,
@@ -124,12 +120,22 @@ TEST_P(PhongMaterials, PointAndSpotLightsWeakenWithDistanceAndTheConeAndTheAmbie
         double weight;  ///< The attenuation and the cone together.
         double facing, highlight;
     };
-    for (const Case& c : {Case{30, 1, 1, 0.2}, Case{33, 0.8, 0.8, 0.18}, Case{34, 0, 0, 0}, Case{130, 1, 1, 0.2},
-                          Case{133, 0.5, 0.8, 0.18}, Case{135, 0, 0, 0}, Case{80, 0, 0, 0}}) {
-        const auto shade = [&](double diffuse) {
-            return std::min(255.0, 255 * (c.weight * (c.facing * diffuse + c.highlight) + 0.06));
-        };
-        EXPECT_TRUE(Near(At(picture, c.x, 25), shade(0.4), shade(0.2), shade(0.6))) << c.x;
+    const Case cases[] = {{30, 1, 1, 0.2},       {33, 0.8, 0.8, 0.18}, {34, 0, 0, 0}, {130, 1, 1, 0.2},
+                          {133, 0.5, 0.8, 0.18}, {135, 0, 0, 0},       {80, 0, 0, 0}};
+    // The engine's basic material lights by the same rules.
+    for (const uint32_t kind : {MaterialKind::kPhong, MaterialKind::kBasic}) {
+        SCOPED_TRACE(kind);
+        Begin();
+        DrawRectangle(kind, 10, 189, 10, 39);
+        const Picture picture = EndAndRead();
+        KeepPicture(picture, kind == MaterialKind::kPhong ? "phong_point_spot" : "basic_point_spot");
+        EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+        for (const Case& c : cases) {
+            const auto shade = [&](double diffuse) {
+                return std::min(255.0, 255 * (c.weight * (c.facing * diffuse + c.highlight) + 0.06));
+            };
+            EXPECT_TRUE(Near(At(picture, c.x, 25), shade(0.4), shade(0.2), shade(0.6))) << c.x;
+        }
     }
 }
 
