@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <future>
 #include <string>
+#include <vector>
 
 #include "../actions/actions_3d_fixture.h"
 #include "batches/engine_path_fixture.h"
@@ -88,6 +89,45 @@ TEST_P(ScreenCopies3D, ASavedRegionComesBackWhereItWasTaken) {
             KeepPicture(restored, PathName(quibMode) + "_x" + std::to_string(scale));
             Close(view);
         }
+    }
+}
+
+/// A sheet of regions saved and put back at every level, partly outside the window, one of a single pixel.
+TEST_P(ScreenCopies3D, RegionsComeBackAtEveryLevel) {
+    struct Region {
+        ZT_DCI_Point from, to;
+    };
+    constexpr Region kRegions[] = {
+        {{2, 45, 0}, {12, 30, 0}}, {{30, 5, 0}, {30, 5, 0}}, {{55, 20, 0}, {70, 2, 0}}, {{20, 50, 0}, {33, 40, 0}}};
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        SCOPED_TRACE(static_cast<int>(level));
+        View3D& view = OpenAt(level);
+        view.Begin();
+        DrawBox(view, Pen(view, kRed), {0, 40, 0, 25});
+        DrawBox(view, Pen(view, kGreen), {20, 63, 10, 47});
+        std::vector<ZT_Shared_Image> saved;
+        for (const Region& region : kRegions)
+            saved.push_back(Read(view, Pen(view, kBlack), region.from, region.to, ZT_Raster_Format::DynamicColor));
+        view.EndAndShow();
+        const Picture original = view.Read();
+
+        view.Begin();
+        DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+        for (size_t i = 0; i < saved.size(); ++i) {
+            ASSERT_TRUE(saved[i]);
+            view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), kRegions[i].from, saved[i]);
+        }
+        view.EndAndShow();
+        const Picture restored = view.Read();
+        Picture expected(64, 48, kBlue);
+        for (const Region& region : kRegions)
+            for (int y = region.to.y; y <= region.from.y; ++y)
+                for (int x = region.from.x; x <= region.to.x; ++x)
+                    if (x >= 0 && x < 64 && y >= 0 && y < 48)
+                        expected.At(x, 47 - y) = original.AtDevice(x, y);
+        EXPECT_TRUE(SamePicture(restored, expected));
+        KeepPicture(restored, "level_" + std::to_string(static_cast<int>(level)));
+        Close(view);
     }
 }
 
