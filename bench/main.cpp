@@ -107,8 +107,9 @@ constexpr Figure kFigures[] = {
     {"lines.scaling", [] { return Ratio({"Dx11", "many_lines"}, {"Dx11", "lines"}, 9); }},
     {"lines.allocations", [] { return WorseApi("allocations_per_line"); }},
     {"retained.host_cost", [] { return Ratio({"Dx11", "polylines_by_handle"}, {"Dx11", "polylines_immediate"}, 7); }},
+    // Both devices in one process, so that the ratio is of the two devices and not of two processes' speeds.
     {"actions3d.hq_overhead",
-     [] { return Ratio({"Dx11:3d", "ns_per_line_or_strip"}, {"Dx11", "ns_per_line_or_strip"}, 9); }},
+     [] { return Ratio({"Dx11:3d+Dx11", "ns_per_line_or_strip"}, {"Dx11:3d+Dx11", "+ns_per_line_or_strip"}, 9); }},
     {"actions3d.allocations", [] { return WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_line_or_strip"); }},
     // The engine path at Fallback against the 2D pipeline at Advanced, on the host's thread.
     {"engine2d.line_cost", [] { return Ratio({"Dx12:engine", "ns_per_line"}, {"Dx12:3d", "ns_per_line"}, 9); }},

@@ -1,6 +1,7 @@
 #include "worker.h"
 
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 
 #include "host/allocation_counter.h"
@@ -54,9 +55,14 @@ void ServeMeasurements(std::string_view api) {
     Host::AllocationCounter::CountDefaultMemoryResource();
     // Read when the driver makes its process-wide state.
     SetEnvironmentVariableW(L"VX_DRAWTHREAD", api.ends_with(kSerialSuffix) ? L"0" : L"1");
-    Measurements measurements(api);
+    const size_t beside = api.find(kBeside);
+    Measurements measurements(api.substr(0, beside));
+    std::optional<Measurements> second;
+    if (beside != api.npos)
+        second.emplace(api.substr(beside + 1));
     for (std::string name; std::getline(std::cin, name);) {
-        const double sample = measurements.Take(name);
+        const bool toSecond = second && name.starts_with(kBeside);
+        const double sample = toSecond ? second->Take(std::string_view(name).substr(1)) : measurements.Take(name);
         DWORD bytes = 0;
         WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), &sample, sizeof(sample), &bytes, nullptr);
     }

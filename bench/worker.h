@@ -13,6 +13,9 @@ namespace Brivant::Bench {
 inline constexpr std::string_view kWorkerOption = "--worker";
 /// After a worker's API: its draw thread is off.
 inline constexpr std::string_view kSerialSuffix = "/serial";
+/// Between two workers' names, such as "Dx11:3d+Dx11": one process with both views alive, so that a ratio of the two
+/// leaves out the speeds of two processes. A request goes to the first view, or with this mark in front to the second.
+inline constexpr char kBeside = '+';
 
 /// The parent's end. Throws std::runtime_error when the process cannot be started or has stopped answering.
 class Worker {

@@ -76,6 +76,8 @@ public:
 
     /// Switches the material, drawing what is pending with the old one first.
     void SetMaterial(VX_Material* material);
+    /// Lets go of the material, which is about to be deleted, without drawing: the next acquisition gives the new one.
+    void ForgetMaterial() { m_material = nullptr; }
     VX_Material* Material() const { return m_material; }
     /// Uploads and draws what is pending. Does nothing while released, or when re-entered.
     void DrawPending(bool flushOthers);

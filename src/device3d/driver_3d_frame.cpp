@@ -29,7 +29,10 @@ void VX_Driver::begin_picture() {
         flush(true);
         global.CloseDeviceFrame();
     }
-    TakeOverRenderers();
+    // The driver that drew last bound targets of its own on the shared device, which the engine's open frame does not
+    // know of: the frame closes here and opens again below, and so binds this driver's.
+    if (TakeOverRenderers())
+        global.CloseDeviceFrame();
 
     const bool canPresent = HasSwapChain() || m_swapChainRecycled;
     if ((!HasScreenTargets() || !canPresent || m_targetsStale) && !RecreateScreenTargets()) {

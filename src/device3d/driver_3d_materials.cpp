@@ -82,6 +82,11 @@ VX_Material& VX_Driver::FallbackMaterial() {
 }
 
 void VX_Driver::ReleaseDriverStateCaches() {
+    // The batches point at their materials, and the table's cached choices at the batches: both forget them, so that
+    // the next acquisition gives each batch the material made anew.
+    for (const auto& [key, set] : m_bufferSets.Batches())
+        static_cast<VX_Buffers*>(set)->ForgetMaterial();
+    m_bufferSets.ClearCaches();
     m_materials = {};
     m_fallbackMaterial.reset();
 

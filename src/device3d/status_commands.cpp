@@ -60,8 +60,12 @@ void SetShaderFolder(VX_Global& global, const wchar_t* folder) {
     global.shaderFolder = folder ? folder : L"";
     if (global.shaderFolder == L".")
         global.shaderFolder = std::wstring(kDefaultShaderRoot) + L"\\shaders\\" + global.device.KindName();
-    if (global.device.currentDriver)
-        global.device.currentDriver->ReleaseDriverStateCaches();
+    if (VX_Driver* driver = global.device.currentDriver) {
+        // What is pending is drawn with the materials it was staged for, before they go.
+        if (const PendingBufferTable::Mask pending = driver->BufferSets().Pending())
+            driver->FlushBatches(pending);
+        driver->ReleaseDriverStateCaches();
+    }
     std::array<QRN::Objects::UString, kReloadedEffects.size()> names{};
     std::ranges::transform(kReloadedEffects, names.begin(), [&](size_t index) { return global.effectNames[index]; });
     global.device.engine.Post([names](Devices::AVirtualDevice& device) {

@@ -8,6 +8,7 @@
 #include "engine/device_factory.h"
 #include "hq2d/driver_draw_context.h"
 #include "hq2d/renderer_set.h"
+#include "retained/renderer_holder.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -178,8 +179,22 @@ bool VX_Driver_2D::select_device_api(const wchar_t* apiName) {
     return m_device || CreateDevice(nullptr, direct3D12 ? DeviceApiKind::D3D12 : DeviceApiKind::D3D11);
 }
 
+/// Every driver of the process draws through the one set of renderers, which works on the device it was started on. So
+/// a view that brings no device of its own takes that one when it is of the same API, as a host would by handing every
+/// view the same native device: on a device of its own the view's targets would be out of the renderers' reach.
+Engine::GIAutoPtrT<Engine::BGDeviceInterface> VX_Driver_2D::ProcessDevice(DeviceApiKind api) {
+    const RMRendererSet& renderers = Global().Renderers();
+    if (!renderers.IsStarted())
+        return nullptr;
+    Engine::BGDeviceInterface& device = renderers.Device();
+    const bool direct3D12 = device.GetApiName()->Text() == L"Dx12";
+    return direct3D12 == IsD3D12(api) ? Engine::GIAutoPtrT<Engine::BGDeviceInterface>(&device) : nullptr;
+}
+
 bool VX_Driver_2D::CreateDevice(void* nativeDevice, DeviceApiKind api) {
-    m_device = SelectDevice(nativeDevice, api);
+    m_device = nativeDevice ? nullptr : ProcessDevice(api);
+    if (!m_device)
+        m_device = SelectDevice(nativeDevice, api);
     if (!m_device)
         return false;
 

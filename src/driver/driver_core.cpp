@@ -173,13 +173,14 @@ void VX_Driver_Core::DetachDrawHandle() {
     Global().Renderers().SetDrawHandle(nullptr);
 }
 
-void VX_Driver_Core::TakeOverRenderers() {
+bool VX_Driver_Core::TakeOverRenderers() {
     const RMRendererSet& renderers = Global().Renderers();
     if (!m_hq2dAvailable || !renderers.IsStarted() || HoldsRenderers())
-        return;
+        return false;
     // The context still holds the other driver's targets and constants, so its batches go where they belong.
     flush(true);
     AttachDrawHandle();
+    return true;
 }
 
 void VX_Driver_Core::CheckDeviceAndFlushGroups() {

@@ -99,7 +99,8 @@ public:
     /// Whether the renderers call this driver when a stream is full.
     bool HoldsRenderers() const { return Global().Renderers().DrawHandle() == &m_drawHandle; }
     /// When the renderers last drew for another driver: draws what that one left pending, and attaches this one.
-    void TakeOverRenderers();
+    /// Answers whether it did.
+    bool TakeOverRenderers();
 
     /// Draws the pending batches, or resets the driver when the device has become unusable.
     void CheckDeviceAndFlushGroups();

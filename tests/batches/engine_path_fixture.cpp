@@ -37,6 +37,21 @@ EnginePathTest::EnginePathTest() {
             m_misses.push_back(event.detail);
     });
     PAL::Settings::envVars().setString(L"VX_DRAWTHREAD", GetParam().drawThread ? L"1" : L"0");
+    MakeDriver();
+}
+
+EnginePathTest::~EnginePathTest() {
+    m_driver.reset();
+    QRN::Diagnostics::SetListener({});
+    SetModuleInstance(nullptr);
+}
+
+void EnginePathTest::ReplaceDriver() {
+    m_driver.reset();
+    MakeDriver();
+}
+
+void EnginePathTest::MakeDriver() {
     m_driver = std::make_unique<VX_Driver>(false);
     // The process-wide state took the test program's own image, which has no resources.
     SetModuleInstance(m_module.Handle());
@@ -49,12 +64,6 @@ EnginePathTest::EnginePathTest() {
     device.set_option("Device Size", ZT_Int_XY{kWidth, kHeight});
     if (device.establish_all() != kEstablished)
         throw std::runtime_error("The 3D device could not be established");
-}
-
-EnginePathTest::~EnginePathTest() {
-    m_driver.reset();
-    QRN::Diagnostics::SetListener({});
-    SetModuleInstance(nullptr);
 }
 
 void EnginePathTest::Begin() {

@@ -45,6 +45,9 @@ protected:
     VX_Driver& Driver() { return *m_driver; }
     /// Before the end of the test, as the host does when it closes the view.
     void DestroyDriver() { m_driver.reset(); }
+    /// Destroys the driver, and with it the process-wide state and the engine's device, then makes and establishes
+    /// the next one, as a host does when it closes its last view and opens another.
+    void ReplaceDriver();
     /// Begins a picture, cleared white, in the pixel projection of the whole window.
     void Begin();
     /// Ends the picture and reads it back.
@@ -53,6 +56,8 @@ protected:
     const std::vector<std::string>& ProgramMisses() const { return m_misses; }
 
 private:
+    void MakeDriver();
+
     Host::LoadedModule m_module;
     Host::Window m_window{kWidth, kHeight};
     std::unique_ptr<VX_Driver> m_driver;

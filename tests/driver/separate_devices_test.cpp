@@ -1,0 +1,73 @@
+// Views that the host opens each with a device of its own, alive at the same time in one process.
+#include <algorithm>
+#include <cstring>
+#include <format>
+#include <optional>
+#include <string>
+
+#include "support/colors.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+Picture RenderLine(View& view, uint32_t color) {
+    view.BeginPicture(kWindowColor);
+    const ZT_Point line[] = {{10, 20}, {50, 20}};
+    view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view.Pen(color), 2, line);
+    Picture picture = view.ReadPicture();
+    view.EndPicture();
+    return picture;
+}
+
+/// Whether the line of `RenderLine` is there in its colour, red or green, and nothing far from it: a line along a pixel
+/// edge lands on host row 20 on the 2D device and on row 21 through the 3D device's engine path, and it is smooth, so a
+/// little fainter, from the Medium level up.
+::testing::AssertionResult HasTheLine(const Picture& picture, uint32_t color) {
+    const auto channel = [color](uint32_t pixel) { return color == kRed ? Host::Red(pixel) : Host::Green(pixel); };
+    for (const int x : {15, 30, 45}) {
+        const int strongest = std::max(channel(picture.AtDevice(x, 20)), channel(picture.AtDevice(x, 21)));
+        if (strongest <= 200)
+            return ::testing::AssertionFailure()
+                   << "no line at column " << x << " (" << KeepPicture(picture, "lost") << ")";
+    }
+    if (picture.AtDevice(30, 35) != kWindowColor || picture.AtDevice(5, 20) != kWindowColor)
+        return ::testing::AssertionFailure() << "more than the line (" << KeepPicture(picture, "more") << ")";
+    return ::testing::AssertionSuccess();
+}
+
+class SeparateDevices : public ::testing::TestWithParam<Api> {
+protected:
+    Host::DriverModule m_module;
+};
+INSTANTIATE_ON_EVERY_API(SeparateDevices);
+
+/// Two views, each a 2D or a 3D device, opened in turn, drawing by turns, then the first closed.
+struct Pair {
+    bool first3D;
+    bool second3D;
+};
+
+TEST_P(SeparateDevices, DrawByTurnsInEitherKindAndOrderAndGoOnWhenTheFirstCloses) {
+    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    for (const Level level : {Level::Basic, Level::Advanced})
+        for (const Pair pair : {Pair{false, false}, Pair{true, false}, Pair{false, true}, Pair{true, true}}) {
+            SCOPED_TRACE(std::format("{}: first {}, second {}", NameOf(level), pair.first3D ? "3D" : "2D",
+                                     pair.second3D ? "3D" : "2D"));
+            std::optional<View> first(
+                std::in_place, m_module,
+                Host::ViewSettings{.level = level, .virtualDevice = api, .device3D = pair.first3D});
+            View second(m_module,
+                        {.width = 80, .height = 60, .level = level, .virtualDevice = api, .device3D = pair.second3D});
+            for (int round = 1; round <= 3; ++round) {
+                SCOPED_TRACE(std::format("round {}", round));
+                EXPECT_TRUE(HasTheLine(RenderLine(*first, kRed), kRed));
+                EXPECT_TRUE(HasTheLine(RenderLine(second, kGreen), kGreen));
+            }
+            first.reset();
+            EXPECT_TRUE(HasTheLine(RenderLine(second, kRed), kRed));
+        }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -1,0 +1,103 @@
+// The module's own effects come back from its resources whenever the engine needs them anew: after the engine has let
+// go of its device's resources, after the host has asked for the effects again, and on the next device of the process.
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <string>
+
+#include "base/draw_thread_queue.h"
+#include "batches/engine_path_fixture.h"
+#include "batches/instanced_line_batch.h"
+#include "batches/polyline_batch.h"
+#include "device3d/global.h"
+#include "device3d/host_interface_3d.h"
+#include "effects/material.h"
+#include "support/colors.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+class ModuleEffects : public EnginePathTest {
+protected:
+    /// A plain black line through the solid effect on host row 20, x 10 to 60, and a smooth red one through the
+    /// instanced line effect through the centres of row 50, x 20 to 180; checks both.
+    void DrawAndCheck(const char* when) {
+        DrawAndCheck(when, [] {});
+    }
+
+    /// The same, with `between` run after the first line is staged.
+    template <class Between>
+    void DrawAndCheck(const char* when, Between between) {
+        SCOPED_TRACE(when);
+        Begin();
+        const ZT_RGB32 black = Rgb(kBlack);
+        const ZT_Point plain[] = {{10.5f, 19.5f, 0}, {60.5f, 19.5f, 0}};
+        EnqueuePolyline(Driver(), 2, plain, &black, 0);
+        between();
+        const ZT_RGB32 red = Rgb(kRed);
+        const ZT_Point smooth[] = {{20.5f, 49.5f, 0}, {180.5f, 49.5f, 0}};
+        EnqueueInstanceAAPolyline(Driver(), 2, smooth, &red, false, 0);
+        const Picture picture = EndAndRead();
+
+        const int plainRow = kHeight - 1 - 20;
+        for (int x = 11; x <= 59; ++x)
+            EXPECT_EQ(picture.At(x, plainRow), kBlack) << x;
+        EXPECT_EQ(picture.At(5, plainRow), kWhite);
+        EXPECT_EQ(picture.At(65, plainRow), kWhite);
+        // Over white the smooth line's centre, of coverage 0.88, keeps red whole and 255 x 0.12 = 31 of green and blue.
+        const int centre = static_cast<int>(std::lround(255 * (1 - 0.88)));
+        for (int x = 30; x <= 170; x += 20) {
+            const uint32_t pixel = picture.AtDevice(x, 50);
+            EXPECT_EQ(Red(pixel), 255) << x;
+            EXPECT_NEAR(Green(pixel), centre, 2) << x;
+            EXPECT_NEAR(Blue(pixel), centre, 2) << x;
+        }
+        EXPECT_EQ(picture.AtDevice(100, 54), kWhite);
+        EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    }
+
+    /// Command 6 with the folder that the process has: the effects are made again from the same sources.
+    static void AskForTheEffectsAgain() {
+        const std::wstring folder = VX_Global::Current()->shaderFolder;
+        VX_StatusRequest request{.pointer = const_cast<wchar_t*>(folder.c_str())};
+        const auto command = static_cast<int32_t>(VX_Status::SetShaderFolder);
+        ASSERT_EQ(VX_Global::HandleStatusCommand(&request, &command), 1);
+        GetDrawThreadQueue().FlushDrawThread();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(, ModuleEffects,
+                         testing::Values(ApiSetup{kDx11, false}, ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
+                         testing::PrintToStringParamName());
+
+TEST_P(ModuleEffects, LoadAgainAfterADeviceReleaseAndOnTheNextDevice) {
+    DrawAndCheck("first");
+
+    // The release lets go of the driver's materials; the next draw makes them, and their effects, again.
+    GetDrawThreadQueue().FlushDrawThread();
+    Driver().EngineDevice()->ReleaseResources();
+    EXPECT_EQ(VX_Material::LiveCount(), 0u);
+    Driver().EngineDevice()->RestoreResources();
+    DrawAndCheck("after a device release");
+
+    AskForTheEffectsAgain();
+    EXPECT_EQ(VX_Material::LiveCount(), 0u);
+    DrawAndCheck("asked for again after a device release");
+
+    // The last driver takes the process-wide state and the engine's device with it; the next one loads its effects
+    // from the module once more.
+    ReplaceDriver();
+    EXPECT_EQ(VX_Material::LiveCount(), 0u);
+    DrawAndCheck("on the next device");
+    AskForTheEffectsAgain();
+    DrawAndCheck("asked for again on the next device");
+}
+
+TEST_P(ModuleEffects, DrawWhatIsStagedWhenTheHostAsksForThemAgainMidPicture) {
+    DrawAndCheck("first");
+    // The staged line is drawn with the material it was staged for before that goes; the next line takes a new one.
+    DrawAndCheck("asked for again with a line staged", [] { AskForTheEffectsAgain(); });
+    DrawAndCheck("the next picture");
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
