@@ -5,6 +5,7 @@
 #include <psapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 #include <string>
 
@@ -41,6 +42,7 @@ constexpr int kManyLightPasses = 2;
 constexpr int kDrawsBeforeDedicated = 4;
 constexpr size_t kLightShells = 1'000;
 constexpr size_t kConsolidatedStrips = 1'000;
+constexpr size_t kPatternStrips = 10'000;
 constexpr std::string_view k3DSuffix = ":3d";
 constexpr std::string_view kEngineSuffix = ":engine";
 
@@ -68,6 +70,16 @@ void CountEngineDraw(const ZT_Option_Table*) {
     ++g_engineDraws;
 }
 
+/// The engine's frame scope closed and opened again, counted through the engine's diagnostics listener.
+std::atomic<uint64_t> g_scopeCloses = 0;
+std::atomic<uint64_t> g_scopeOpens = 0;
+void CountFrameScope(const QRN::Diagnostics::Event& event) {
+    if (event.kind == QRN::Diagnostics::EventKind::BeforeFrameClose)
+        ++g_scopeCloses;
+    else if (event.kind == QRN::Diagnostics::EventKind::AfterFrameOpen)
+        ++g_scopeOpens;
+}
+
 /// What the module's export `VX_EngineWorkCounts` gives: keys made, preparations that waited, parameter writes, bytes
 /// uploaded into engine buffers.
 struct EngineWork {
@@ -90,6 +102,15 @@ uint64_t LightInstancesMade(HMODULE module) {
 size_t BufferMaps(const std::vector<QRN::Diagnostics::LogRecord>& log) {
     return static_cast<size_t>(std::ranges::count_if(
         log, [](const QRN::Diagnostics::LogRecord& record) { return record.kind != QRN::Diagnostics::LogKind::Draw; }));
+}
+
+/// A pen that fills with the host's stipple in two colours: its own where the pattern's bits are clear, and a second.
+ZT_Rendition StipplePen(Host::View& view, uint32_t color, uint32_t second) {
+    ZT_Rendition pen = view.Pen(color);
+    pen.set_color(ZT_RGB32::from_argb(second), /*contrast=*/true);
+    pen.set_face_mode(ZT_Face_Mode::Stipple);
+    pen.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+    return pen;
 }
 
 /// A lit dome over each segment's box: a grid of `columns` by `rows` points, two triangles a quad, with a normal at
@@ -199,6 +220,8 @@ double Measurements::Take(std::string_view name) {
         return AllocationsPerLineOrStrip();
     if (name == "draws_for_1000_lines" || name == "draws_for_1000_screen_lines")
         return DrawsPerFrame(name == "draws_for_1000_screen_lines");
+    if (name.starts_with("scope_opens_for_1000") || name.starts_with("scope_closes_for_1000"))
+        return FrameScopeChanges(name.ends_with("_screen_lines"), name.starts_with("scope_opens"));
     if (name == "shells")
         return ShellsFrame();
     if (name == "shells_floor")
@@ -207,6 +230,12 @@ double Measurements::Take(std::string_view name) {
         return ShellsRedrawUploadBytes();
     if (name == "allocations_per_shell")
         return ShellAllocations();
+    if (name.starts_with("ns_per_pattern_strip") || name == "ns_per_plain_strip")
+        return StripNanoseconds(name != "ns_per_plain_strip");
+    if (name == "allocations_per_pattern_strip")
+        return PatternStripAllocations();
+    if (name == "draws_for_1000_pattern_strips")
+        return PatternStripDraws();
     if (name.starts_with("dedicated_"))
         return DedicatedRedraw(name);
     if (name == "light_instances_after_first_frame")
@@ -385,6 +414,11 @@ double Measurements::PolylinesHostTime(bool byHandle) {
     return milliseconds;
 }
 
+void Measurements::DrawQuad(const Segment& at, const ZT_Rendition& pen) {
+    const ZT_Point corners[] = {at.ends[0], {at.ends[1].x, at.ends[0].y}, {at.ends[0].x, at.ends[1].y}, at.ends[1]};
+    m_view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, corners);
+}
+
 /// The first `kLines` of the segments as lines, the next `kStrips` as the quads that they span.
 void Measurements::DrawLineOrStrip(size_t i, const ZT_Rendition& pen) {
     const Segment& at = m_segments[i];
@@ -392,8 +426,44 @@ void Measurements::DrawLineOrStrip(size_t i, const ZT_Rendition& pen) {
         m_view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, at.ends);
         return;
     }
-    const ZT_Point corners[] = {at.ends[0], {at.ends[1].x, at.ends[0].y}, {at.ends[0].x, at.ends[1].y}, at.ends[1]};
-    m_view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, corners);
+    DrawQuad(at, pen);
+}
+
+double Measurements::StripNanoseconds(bool stippled) {
+    const ZT_Rendition pen = stippled ? StipplePen(m_view, kLineColor, kShellColor) : m_view.Pen(kLineColor);
+    return NanosecondsPerPrimitive([&](const Segment& at) { DrawQuad(at, pen); });
+}
+
+double Measurements::PatternStripAllocations() {
+    if (!m_allocations)
+        m_allocations.emplace(m_module.Library().Handle());
+    // Two patterns by turns, each kept from the first frame on.
+    const ZT_Rendition pens[] = {StipplePen(m_view, kLineColor, kShellColor), StipplePen(m_view, kShellColor, 0)};
+    const auto frame = [&] {
+        Frame([&] {
+            for (size_t i = 0; i < kPatternStrips; ++i)
+                DrawQuad(m_segments[i], pens[i % 2]);
+        });
+    };
+    frame();
+    const uint64_t before = m_allocations->Count();
+    frame();
+    return static_cast<double>(m_allocations->Count() - before) / double(kPatternStrips);
+}
+
+double Measurements::PatternStripDraws() {
+    if (!m_enginePath)
+        throw std::runtime_error("only the engine path counts its draws");
+    const ZT_Rendition pen = StipplePen(m_view, kLineColor, kShellColor);
+    uint64_t before = 0;
+    Frame([&] {
+        m_view.Device().flush(false);
+        before = g_engineDraws;
+        for (const Segment& segment : std::span(m_segments).first(kOrderedLines))
+            DrawQuad(segment, pen);
+        m_view.Device().flush(false);
+    });
+    return static_cast<double>(g_engineDraws - before);
 }
 
 double Measurements::LinesAndStripsNanoseconds() {
@@ -430,6 +500,22 @@ double Measurements::DrawsPerFrame(bool screenMode) {
             m_view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, segment.ends);
     });
     return static_cast<double>(g_engineDraws - before);
+}
+
+double Measurements::FrameScopeChanges(bool screenMode, bool opens) {
+    if (!m_device3D)
+        throw std::runtime_error("only the 3D device draws through the engine");
+    ZT_Rendition pen = m_view.Pen(kLineColor);
+    pen.set_integer_coordinates(screenMode);
+    std::atomic<uint64_t>& count = opens ? g_scopeOpens : g_scopeCloses;
+    QRN::Diagnostics::SetListener(CountFrameScope);
+    const uint64_t before = count;
+    Frame([&] {
+        for (const Segment& segment : std::span(m_segments).first(kOrderedLines))
+            m_view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, segment.ends);
+    });
+    QRN::Diagnostics::SetListener({});
+    return static_cast<double>(count - before);
 }
 
 void Measurements::MakeShells() {

@@ -50,13 +50,24 @@ private:
     void RetainPolylines();
     double PolylinesHostTime(bool byHandle);
 
+    /// The quad that the segment spans, as a strip.
+    void DrawQuad(const Segment& at, const ZT_Rendition& pen);
     /// Thin lines, then small strips, each as its own primitive.
     void DrawLineOrStrip(size_t i, const ZT_Rendition& pen);
+    /// The calling thread's time for a small strip filled with the host's stipple, or a plain one.
+    double StripNanoseconds(bool stippled);
+    /// The module's heap allocations a stippled strip in a steady frame of 10,000 in two patterns by turns.
+    double PatternStripAllocations();
+    /// The engine's draws for 1,000 stippled strips of one pattern.
+    double PatternStripDraws();
     double LinesAndStripsNanoseconds();
     double AllocationsPerLineOrStrip();
     /// The engine's draws for 1,000 thin lines with one rendition in a frame, after the window's fill; in screen mode,
     /// with the rendition's integer coordinates on.
     double DrawsPerFrame(bool screenMode);
+    /// How often the engine's frame scope opened, or closed, in a frame of the same lines, the frame's own opening and
+    /// closing included.
+    double FrameScopeChanges(bool screenMode, bool opens);
     /// A frame of 10,000 short thin lines through the solid effect, once the materials are made: the work that the
     /// engine path repeated, as the figure names it.
     double SteadyFrame(std::string_view figure);

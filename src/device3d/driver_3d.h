@@ -181,6 +181,9 @@ public:
     void SetPixelProjection(const ZT_Rendition& view, bool force);
     /// Before each 3D primitive: camera drawing of the rendition's view.
     void UpdateCameraView(const ZT_Rendition& view);
+    /// Tells the engine that the view changed under it: the device closes its frame scope and opens it again, which
+    /// submits what it has recorded and binds its targets, viewport and scissor anew.
+    void PostViewChangeToEngine() const;
     void ApplyViewport(const ZT_Rendition& view);
     /// Brings the scissor, the clip region and the depth steps to the view; `flushFirst` draws what is pending first.
     void SyncViewClip(const ZT_Rendition& view, bool flushFirst);
@@ -839,6 +842,12 @@ private:
     bool m_perVertexColors = false;
     PendingBufferTable m_bufferSets;
     Projection m_projection = Projection::None;
+    /// The depth of the last engine-path primitive written into the per-pixel lists outside draw order. The resolve
+    /// orders fragments by depth alone, so each primitive there takes a depth below the one before, as in draw order.
+    /// The engine path draws long-term data into the per-pixel lists: the lists are on and usable, off Direct3D 12.
+    bool WritesFragmentLists() const;
+    static constexpr float kFirstListOrderDepth = 0.5f;
+    float m_listOrderDepth = kFirstListOrderDepth;
     bool m_viewDirty = false;  ///< A view in logical coordinates is to be applied anew.
     bool m_forceViewUpdate = false;
     bool m_viewportClipped = false;  ///< The camera's view reaches past the window.
@@ -945,7 +954,9 @@ private:
     static FacePatternKey FacePatternKeyOf(const ZT_Rendition& rendition, ZT_RGB32 color);
     /// The binding of host textures reads the texture of a rendition's surface material, where 3D surfaces keep
     /// theirs; a 2D strip's texture is its colour style's. This rendition carries the style's texture as its surface
-    /// material's, with the face flags of the strip's rendition.
+    /// material's, with the face flags of the strip's rendition. The carriers of the last `kStyleTextureCarriers`
+    /// textures are kept, so that strips whose textures alternate, as those of two patterns do, make no new surface;
+    /// each keeps its texture alive, so there are few.
     const ZT_Rendition& StyleTextureCarrier(const ZT_Rendition& rendition, const ZT_Texture& texture);
     /// Lets go of the pattern textures and of the carried texture, whose cached records are listed process-wide.
     void ReleaseFacePatterns();
@@ -953,7 +964,10 @@ private:
     ImageTextureCache m_imageTextures;
     ZT_Texture m_patternTexture;
     std::optional<FacePatternKey> m_patternKey;
-    ZT_Rendition m_styleTextureCarrier;
+    static constexpr size_t kStyleTextureCarriers = 8;
+    std::array<ZT_Rendition, kStyleTextureCarriers> m_styleTextureCarriers;
+    /// The carrier that the next new texture takes, by turns.
+    size_t m_nextStyleTextureCarrier = 0;
 
     // 3D geometry (geometry_actions.cpp)
 

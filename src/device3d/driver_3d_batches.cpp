@@ -41,10 +41,14 @@ uint8_t VX_Driver::ExchangeFadingLevel(uint8_t level) {
     return std::exchange(Record().renderState.fadingLevel, level);
 }
 
-FragmentFacts VX_Driver::Fragments() const {
+bool VX_Driver::WritesFragmentLists() const {
     // Direct3D 12 draws the engine path without the per-pixel lists.
-    const bool lists = Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData() &&
-                       Record().Kind() != DeviceKind::Direct3D12;
+    return Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData() &&
+           Record().Kind() != DeviceKind::Direct3D12;
+}
+
+FragmentFacts VX_Driver::Fragments() const {
+    const bool lists = WritesFragmentLists();
     FragmentFacts facts{.linkedLists = lists};
     // The section's stamp and the lists' capacity, as the 2D pipeline's fragments take them: the resolve reads only
     // the fragments stamped with its section, and the capacity keeps the lists within their buffer.
@@ -70,7 +74,8 @@ BatchFacts VX_Driver::Facts() const {
             .projection = static_cast<ProjectionKind>(m_projection),
             .drawOrder = m_drawOrder.enabled,
             .orderSuspended = m_translucentHostLine,
-            .linkedLists = Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData(),
+            // Without the lists the batches keep the host's order as they do outside long-term data.
+            .linkedLists = WritesFragmentLists(),
             .blend = Record().renderState.blend,
             .reportsUsage = Configuration().level == ConfigurationLevel::Advanced && hostState.quibMode,
             .texturedSmoothLines = Configuration().geometry.Has(HQGeom::TexturedLines)};
@@ -80,7 +85,9 @@ VertexPlacement VX_Driver::Placement() const {
     return {.offsetX = m_drawOrder.offsetX,
             .offsetY = m_drawOrder.offsetY,
             .depthScale = m_drawOrder.depthScale,
-            .drawOrderDepth = m_drawOrder.enabled ? m_drawOrder.depth : 0.0f,
+            .drawOrderDepth = m_drawOrder.enabled     ? m_drawOrder.depth
+                              : WritesFragmentLists() ? m_listOrderDepth
+                                                      : 0.0f,
             .pixelStep = m_window.inverseScale};
 }
 

@@ -80,6 +80,7 @@ void VX_Driver::DrawBackground(const ZT_Rendition& view) {
     // Taken first, since a change of the host's flag sets the depth back to 0.
     SyncDrawOrderFlag();
     m_drawOrder.depth = DrawOrder::kFirstDepth;
+    m_listOrderDepth = kFirstListOrderDepth;
 }
 
 /// No clear can follow a clip region, so the window is painted, as a strip that the 2D pipeline clips.

@@ -85,6 +85,13 @@ void VX_Driver::UpdateViewMatrices(const ZT_Rendition& view) {
     SyncViewClip(view, /*flushFirst=*/m_projection == Projection::Camera || m_renderOffscreen);
     m_logicalProjection = BuildPixelProjection();
     SetProjectionKind(Projection::Pixel, IsPositive(Record().viewStamp));
+    // Nothing clears the flag that brought us here, so every primitive in screen mode tells the engine.
+    PostViewChangeToEngine();
+}
+
+void VX_Driver::PostViewChangeToEngine() const {
+    Record().engine.PostBeforeFrameClose();
+    Record().engine.PostAfterFrameOpen();
 }
 
 VX_Driver::LogicalProjection VX_Driver::BuildPixelProjection() const {
@@ -122,6 +129,8 @@ void VX_Driver::SetPixelProjection(const ZT_Rendition& view, bool force) {
     if (!force) {
         Record().viewStamp = view.view_serial();
         SetProjectionKind(Projection::Pixel, IsPositive(Record().viewStamp));
+    } else {
+        PostViewChangeToEngine();
     }
 }
 
@@ -154,6 +163,9 @@ void VX_Driver::UpdateCameraView(const ZT_Rendition& view) {
     m_worldMatrix = Shared(MakeDevMatrix(view.modelling_matrix().elements()), m_worldMatrix);
     Record().viewStamp = stamp;
     SetProjectionKind(Projection::Camera, stamp != 0);
+    // A camera's change is not announced to Direct3D 12.
+    if (!Record().IsDirect3D12())
+        PostViewChangeToEngine();
 }
 
 // The viewport and the scissor

@@ -6,10 +6,14 @@
 #include <qrn/draw_context.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include <qrn/diagnostics.h>
 #include <qrn/stock_effects.h>
 #include <qrn/vertex_format.h>
 
@@ -340,6 +344,52 @@ TEST_P(ViewBridge, CameraPaintsItsViewExactly) {
     paint(Open(64, 48, true));
     paint(driver);
     check("after offscreen");
+}
+
+// The engine hears of a view's change as its frame scope closing and opening again, in that order: at every
+// primitive in screen mode, since nothing marks such a view as applied, and at a camera's change except on Direct3D 12.
+TEST_P(ViewBridge, TellsTheEngineOfEveryScreenModeViewAndOfACamerasChange) {
+    using QRN::Diagnostics::EventKind;
+    VX_Driver& driver = Open(200, 100);
+    std::mutex mutex;
+    std::vector<EventKind> heard;
+    QRN::Diagnostics::SetListener([&](const QRN::Diagnostics::Event& event) {
+        if (event.kind == EventKind::BeforeFrameClose || event.kind == EventKind::AfterFrameOpen) {
+            const std::lock_guard lock(mutex);
+            heard.push_back(event.kind);
+        }
+    });
+    const auto take = [&] {
+        GetDrawThreadQueue().FlushDrawThread();
+        const std::lock_guard lock(mutex);
+        return std::exchange(heard, {});
+    };
+    ZT_Rendition screen(driver);
+    screen.set_integer_coordinates(true);
+    const ZT_Rendition pixels(driver);
+    ZT_Rendition camera(driver);
+    camera.set_view_rectangle({10, 59, 70, 89});
+
+    driver.begin_picture_all();
+    driver.RedrawIncremental();
+    take();
+    for (int primitive = 0; primitive < 3; ++primitive)
+        driver.UpdateViewMatrices(screen);
+    const std::vector<EventKind> reopened = {EventKind::BeforeFrameClose, EventKind::AfterFrameOpen};
+    std::vector<EventKind> threeTimes;
+    for (int primitive = 0; primitive < 3; ++primitive)
+        threeTimes.insert(threeTimes.end(), reopened.begin(), reopened.end());
+    EXPECT_EQ(take(), threeTimes);
+
+    driver.UpdateViewMatrices(pixels);
+    driver.UpdateViewMatrices(pixels);
+    EXPECT_EQ(take(), std::vector<EventKind>{});
+
+    driver.UpdateCameraView(camera);
+    driver.UpdateCameraView(camera);
+    EXPECT_EQ(take(), std::string_view(GetParam().api) == "Dx12" ? std::vector<EventKind>{} : reopened);
+    driver.end_picture_all();
+    QRN::Diagnostics::SetListener({});
 }
 
 INSTANTIATE_TEST_SUITE_P(, ViewBridge, testing::Values(Setup{"Dx11", false}, Setup{"Dx12", false}, Setup{"Dx12", true}),

@@ -109,11 +109,13 @@ void AVirtualDevice::BeginFrame() {
 }
 
 void AVirtualDevice::AfterFrameOpen() {
+    Diagnostics::Report({EventKind::AfterFrameOpen});
     const auto lock = m_backend->Lock();
     BindTargets();
 }
 
 void AVirtualDevice::BeforeFrameClose() {
+    Diagnostics::Report({EventKind::BeforeFrameClose});
     const auto lock = m_backend->Lock();
     m_backend->SubmitPending();
 }

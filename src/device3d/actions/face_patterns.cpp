@@ -11,7 +11,9 @@
 #include <zarvo/material.h>
 #include <zarvo/texture.h>
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "device3d/actions/face_patterns.h"
@@ -44,6 +46,8 @@ ZT_Texture VX_Driver::CreateSharedImage(ZT_RGB32 color, ZT_RGB32 second) {
             texels[column] = (stipple[row] >> column & 1) != 0 ? second : color;
         std::memcpy(image->writable_row(row).data(), texels.data(), sizeof texels);
     }
+    // The 2D pipeline keeps its own copy of the pattern, uploaded once.
+    image->set_flag(ZT_Image_Flag::Cacheable);
     ZT_Simple_Image_Texture texture(image);
     texture->u_mode = ZT_Address_Mode::Wrap;
     texture->v_mode = ZT_Address_Mode::Wrap;
@@ -74,18 +78,26 @@ void VX_Driver::BindFaceTexture(const ZT_Rendition& rendition, ZT_RGB32& color) 
 }
 
 const ZT_Rendition& VX_Driver::StyleTextureCarrier(const ZT_Rendition& rendition, const ZT_Texture& texture) {
-    const ZT_Surface& carried = m_styleTextureCarrier.surface();
-    if (!carried || carried->texture != texture)
-        m_styleTextureCarrier.set_surface(ZT_Surface({.kind = ZT_Surface_Kind::Colored, .texture = texture}));
-    m_styleTextureCarrier.set_face_flags(rendition.face_flags());
-    return m_styleTextureCarrier;
+    const auto carries = [&](const ZT_Rendition& carrier) {
+        const ZT_Surface& carried = carrier.surface();
+        return carried && carried->texture == texture;
+    };
+    auto found = std::ranges::find_if(m_styleTextureCarriers, carries);
+    if (found == m_styleTextureCarriers.end()) {
+        found = m_styleTextureCarriers.begin() + static_cast<std::ptrdiff_t>(m_nextStyleTextureCarrier);
+        m_nextStyleTextureCarrier = (m_nextStyleTextureCarrier + 1) % kStyleTextureCarriers;
+        found->set_surface(ZT_Surface({.kind = ZT_Surface_Kind::Colored, .texture = texture}));
+    }
+    found->set_face_flags(rendition.face_flags());
+    return *found;
 }
 
 void VX_Driver::ReleaseFacePatterns() {
     m_patternKey.reset();
     m_patternTexture = {};
     ClearImageTextures(m_imageTextures);
-    m_styleTextureCarrier.set_surface({});
+    for (ZT_Rendition& carrier : m_styleTextureCarriers)
+        carrier.set_surface({});
 }
 
 const ZT_Texture& VX_Driver::MakeFacePatternCurrent(const ZT_Rendition& rendition, ZT_RGB32 color) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "actions2d/draw_actions.h"
+#include "actions2d/image_cache.h"
 #include "actions2d/strip_order.h"
 #include "actions2d/textured_batch.h"
 #include "device3d/actions/action_set.h"
@@ -103,12 +104,13 @@ void VX_ActionSet<Level>::GouraudPolytriangle(VX_Driver& driver, const ZT_Rendit
 }
 
 /// The strip in the rendition's image, through the 2D pipeline. False, with nothing drawn, when the gate is closed or
-/// the image cannot be uploaded.
+/// the image cannot be uploaded. A face pattern repeats, and its image, which the driver keeps, keeps a copy of its own
+/// on the 2D pipeline, so that the strips of one pattern upload it once.
 template <class Level, class P>
 bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
                                     const ZT_RGB32* colors, const ZT_Parameter* parameters,
                                     const StandardDrawTable<P>& table, const ZT_Texture& texture,
-                                    bool repeats = false) {
+                                    bool pattern = false) {
     driver.SyncDrawMode<Level>(rendition);
     // Every level asks what Advanced asks, long-term conditions included.
     if (!VX_ActionSet<Level>::IsGateOpen(driver) || driver.CanUseHQPath())
@@ -124,15 +126,16 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
         return true;
     }
 
+    Engine::BGTexture* cached = pattern ? HQImageDataCache_2D::Acquire(driver, image, /*create=*/true) : nullptr;
     // Without a cached copy the upload replaces the texture that pending records may still sample.
     if (!longTerm)
-        driver.flush(true);
+        driver.flush(/*submit=*/!cached);
     const Raster raster{image->pixels(), uint32_t(image->width()), uint32_t(image->height()),
                         uint32_t(image->row_bytes())};
-    std::optional<HQ2D::HQTexturedProps> props = BindImage<Level>(driver, raster, nullptr);
+    std::optional<HQ2D::HQTexturedProps> props = BindImage<Level>(driver, raster, cached);
     if (!props)
         return false;
-    props->repeats = repeats;
+    props->repeats = pattern;
     DrawTexturedBatch<Level>(driver, rendition, count, points, colors ? colors : &kOpaqueWhite, parameters, *props);
     return true;
 }
@@ -163,7 +166,7 @@ void VX_ActionSet<Level>::DrawFaceTexture(VX_Driver& driver, const ZT_Rendition&
         }
         // In a transparency section a strip that the 2D pipeline refuses is not drawn at all.
         if (DispatchHQTexturedPolytriangle<Level>(driver, strip.textured, count, points, nullptr, centred.Data(), table,
-                                                  texture, /*repeats=*/true) ||
+                                                  texture, /*pattern=*/true) ||
             transparencyCase)
             return;
     }

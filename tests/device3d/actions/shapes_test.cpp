@@ -171,5 +171,35 @@ TEST_P(Shapes3D, FillsStippledStripsWithThePatternAtEveryLevel) {
     stipple = saved;
 }
 
+/// Through the 2D pipeline a pattern is uploaded once: its image keeps the copy for every later strip in its colours.
+TEST_P(Shapes3D, UploadsAStipplePatternOnceForAllItsStrips) {
+    auto& stipple = ZARVO.face_patterns[size_t(ZT_Face_Mode::Stipple)];
+    const Zarvo_Global::Face_Pattern saved = stipple;
+    stipple = {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/true);
+    ZT_Rendition stippled = Pen(view, kRed);
+    stippled.set_color(Rgb(kBlue), /*contrast=*/true);
+    stippled.set_face_mode(ZT_Face_Mode::Stipple);
+    stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+    const ZT_Point first[] = {{0, 0}, {32, 0}, {0, 8}, {32, 8}};
+    const ZT_Point second[] = {{0, 16}, {32, 16}, {0, 24}, {32, 24}};
+    view.Begin();
+    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, first);
+    const ZT_Texture pattern = DriverOf(view).CurrentPatternTexture();
+    ASSERT_TRUE(pattern);
+    const ZT_Cached_Data* copy = pattern->image(0, 0)->cached_data();
+    EXPECT_NE(copy, nullptr);
+    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, second);
+    EXPECT_EQ(DriverOf(view).CurrentPatternTexture(), pattern);
+    EXPECT_EQ(pattern->image(0, 0)->cached_data(), copy);
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    for (const int y : {4, 20})
+        for (const int x : {0, 1, 8, 9})
+            EXPECT_EQ(picture.AtDevice(x, y), x % 8 == 0 ? kBlue : kRed) << x << ", " << y;
+    Close(view);
+    stipple = saved;
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -54,6 +54,10 @@ QRN_API Faults PendingFaults();
 enum class EventKind {
     BeginFrame,
     EndFrame,
+    /// The frame scope opened again: targets, viewport and scissor bound anew.
+    AfterFrameOpen,
+    /// The frame scope closed: what was recorded is submitted.
+    BeforeFrameClose,
     Flush,
     InsertFence,
     WaitForFence,

@@ -1,0 +1,96 @@
+// The smallest cases of what the compared stream through the 3D device found: a primitive or two through the loaded
+// module, in long-term data on the engine path, where Direct3D 11 draws into the per-pixel fragment lists and
+// Direct3D 12 does not. Each picture must be what it is outside long-term data, on every API.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "device3d/actions/actions_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using Compared3DCases = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(Compared3DCases);
+
+/// `color` (0xAARRGGBB) over the opaque `beneath`, channel by channel, as the blend of source alpha and its inverse.
+uint32_t Over(uint32_t color, uint32_t beneath) {
+    const uint32_t alpha = color >> 24;
+    uint32_t blend = 0xFF000000;
+    for (const int shift : {0, 8, 16}) {
+        const uint32_t top = (color >> shift) & 0xFF;
+        const uint32_t bottom = (beneath >> shift) & 0xFF;
+        blend |= ((top * alpha + bottom * (255 - alpha) + 127) / 255) << shift;
+    }
+    return blend;
+}
+
+/// The largest difference in a colour channel between two pixels. The target's alpha after a blend is not the
+/// picture's concern.
+int Distance(uint32_t a, uint32_t b) {
+    int most = 0;
+    for (const int shift : {0, 8, 16})
+        most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return most;
+}
+
+/// Whether a picture's primitives are drawn as long-term data.
+enum class Place : uint8_t { Outside, InLongTermData };
+
+const char* NameOf(Place place) {
+    return place == Place::Outside ? "outside long-term data" : "in long-term data";
+}
+
+/// One picture of `first`, then `second`, both where `place` says.
+Picture DrawnOnTheEnginePath(View3D& view, Place place, const std::function<void()>& first,
+                             const std::function<void()>& second) {
+    view.Begin();
+    if (place == Place::InLongTermData)
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+    first();
+    second();
+    if (place == Place::InLongTermData)
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    view.EndAndShow();
+    return view.Read();
+}
+
+// Outside draw order the engine path's 2D primitives all lie at the host's depth, 0. In long-term data Direct3D 11
+// draws them into the per-pixel lists, whose resolve orders the fragments by depth alone: a translucent primitive
+// drawn over an opaque one at the same depth was sorted behind it and lost (compared seed 4: a triangle strip, then a
+// translucent polygon over it, both in long-term data). Each primitive there now lies below the one before, so the
+// host's order holds both ways: the translucent one blends over the opaque one before it, and an opaque one drawn
+// after it covers it.
+TEST_P(Compared3DCases, KeepTheHostsOrderOfTranslucentAndOpaqueStripsInLongTermData) {
+    drawOrder = false;
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+    view.Get(Options::SetOITEnabled)(true);
+    Reestablish(view);
+    constexpr uint32_t kOpaque = 0xFF7BA3D6;
+    constexpr uint32_t kTranslucent = 0x80FF0000;
+    const ZT_Point square[] = {{10, 10}, {40, 10}, {10, 40}, {40, 40}};
+    const ZT_Point triangle[] = {{20, 20}, {50, 20}, {20, 45}};
+    const auto drawSquare = [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kOpaque), 4, square); };
+    const auto drawTriangle = [&] {
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kTranslucent), 3, triangle);
+    };
+    // (25, 25) lies in both, (45, 22) in the triangle alone, (12, 12) in the square alone.
+    for (const Place place : {Place::Outside, Place::InLongTermData}) {
+        SCOPED_TRACE(NameOf(place));
+        const Picture over = DrawnOnTheEnginePath(view, place, drawSquare, drawTriangle);
+        KeepPicture(over, std::string(NameOf(place)) + ", translucent over opaque");
+        EXPECT_LE(Distance(over.AtDevice(25, 25), Over(kTranslucent, kOpaque)), 2) << std::hex << over.AtDevice(25, 25);
+        EXPECT_LE(Distance(over.AtDevice(45, 22), Over(kTranslucent, kWindowColor)), 2);
+        EXPECT_EQ(over.AtDevice(12, 12), kOpaque);
+
+        const Picture under = DrawnOnTheEnginePath(view, place, drawTriangle, drawSquare);
+        KeepPicture(under, std::string(NameOf(place)) + ", opaque over translucent");
+        EXPECT_EQ(under.AtDevice(25, 25), kOpaque);
+        EXPECT_LE(Distance(under.AtDevice(45, 22), Over(kTranslucent, kWindowColor)), 2);
+    }
+}
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
