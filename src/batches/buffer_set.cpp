@@ -644,6 +644,8 @@ void VX_Buffers::RestoreResources() {
     if (m_vertexBuffer || !m_driver.EngineDevice() || m_wordsPerVertex == 0)
         return;
     AcquireEngineBuffers();
+    if (m_vertexBuffer)
+        RestoreOwnResources();
     if (m_materialKind < MaterialKind::kSlotCount) {
         if (VX_Material* material = m_driver.Material(m_materialKind)) {
             SetMaterial(material);

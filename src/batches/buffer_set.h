@@ -66,7 +66,8 @@ public:
 
     /// Gives up every engine resource; the staged contents stay.
     virtual void ReleaseResources();
-    /// Takes new engine buffers and the material of its kind again.
+    /// Takes new engine buffers, then what a subclass makes on them (`RestoreOwnResources`), and the material of its
+    /// kind again, which may look at both.
     virtual void RestoreResources();
     /// Has the mesh draw from the current engine buffers, in order with the draws posted before.
     virtual void RebindMeshBuffers();
@@ -152,6 +153,8 @@ protected:
 
     BatchDriver& Driver() const { return m_driver; }
     const Ref<Devices::VertexFormat>& Format() const { return m_format; }
+    /// Called by `RestoreResources` once the engine buffers are there again.
+    virtual void RestoreOwnResources() {}
     /// Replaces what the index staging holds by `indices`, pending from its start.
     void RewriteIndices(std::span<const uint16_t> indices);
     const Ref<Devices::RenderItem>& RenderItem() const { return m_renderItem; }

@@ -178,10 +178,8 @@ void PointGlowInstancedBuffer::ReleaseResources() {
         m_quadRing->Release();
 }
 
-void PointGlowInstancedBuffer::RestoreResources() {
-    if (EngineVertices())
-        return;
-    VX_Buffers::RestoreResources();
+void PointGlowInstancedBuffer::RestoreOwnResources() {
+    // Before the material takes the set back: it finds the set unusable without its mesh.
     CreateShape();
 }
 

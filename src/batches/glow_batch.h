@@ -109,10 +109,10 @@ public:
     const Ref<Devices::AVertexBuffer>& Quad() const { return m_quad; }
 
     void ReleaseResources() override;
-    void RestoreResources() override;
     void RebindMeshBuffers() override;
 
 private:
+    void RestoreOwnResources() override;
     void CreateShape();
     void WriteQuad();
 

@@ -117,6 +117,19 @@ constexpr float EndpointCode(uint32_t pair, bool startEnd) {
     return startEnd ? code : -code;
 }
 
+// Wiggle preview lines
+
+/// One point of a wiggle line, in the wiggle effect's own layout: a plain line-list vertex with two noise words.
+struct WiggleVertex {
+    float x = 0;  ///< With the driver's logical offsets.
+    float y = 0;
+    float depth = 0;       ///< z x depth scale + draw-order depth.
+    uint32_t color = 0;    ///< 0xAARRGGBB.
+    float distance = 0;    ///< Along the polyline from its first point, in the points' units.
+    float drawOrderZ = 0;  ///< The draw-order depth alone.
+};
+static_assert(sizeof(WiggleVertex) == 24);
+
 // Glow
 
 /// One glow property record: two texels of four floats in one row of the property texture.

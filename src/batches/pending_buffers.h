@@ -57,6 +57,7 @@ enum class BatchCacheEntry : uint32_t {
     TransparentVertexColorTexturedTriangles,
     DistanceFieldGlyphs,
     TexturedSmoothLines,   ///< Material 15's one batch.
+    WiggleLines,           ///< Material 20's one batch.
     InstancedSmoothLines,  ///< Material 16's one batch.
     WideSegments,          ///< Material 17's two-point lines, then their translucent twin.
     TransparentWideSegments,

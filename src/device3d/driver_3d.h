@@ -900,6 +900,8 @@ private:
     enum class LineWriter : uint8_t { Plain, InstancedSmooth, TexturedSmooth, LineWeight };
     /// Whether the engine path takes a solid line of this weight, face and draw order.
     bool TakesEngineLine(const ZT_Rendition& rendition) const;
+    /// The host has chosen the wiggle preview effect, which the engine path draws on Direct3D 11.
+    bool DrawsWiggled() const;
     LineWriter ChooseLineWriter(const ZT_Rendition& rendition) const;
     /// The same for a line drawn thin whatever its weight.
     LineWriter ChooseThinLineWriter(const ZT_Rendition& rendition) const;

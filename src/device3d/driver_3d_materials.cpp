@@ -10,6 +10,7 @@
 #include "effects/stock_materials.h"
 #include "effects/surface_materials.h"
 #include "effects/vertex_color_materials.h"
+#include "effects/wiggle_effect.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -27,6 +28,7 @@ constexpr size_t kPointGlowEffectName = 8;
 constexpr size_t kLineAAEffectName = 9;
 constexpr size_t kLineInstanceAAEffectName = 10;
 constexpr size_t kLineWeightEffectName = 11;
+constexpr size_t kLineFWiggleEffectName = 12;
 constexpr size_t kSolidEffectName = 14;
 constexpr size_t kSolidTextureEffectName = 15;
 constexpr size_t kSolidLogicalEffectName = 16;
@@ -63,6 +65,8 @@ std::unique_ptr<VX_Material> VX_Driver::CreateMaterial(uint32_t kind) {
         case MaterialKind::kLineInstanceAA:
             return std::make_unique<VX_LineInstanceAAMaterial>(*this, names[kLineInstanceAAEffectName]);
         case MaterialKind::kLineWeight: return std::make_unique<VX_LWLineMaterial>(*this, names[kLineWeightEffectName]);
+        case MaterialKind::kLineFWiggle:
+            return std::make_unique<VX_LineFWiggleMaterial>(*this, names[kLineFWiggleEffectName]);
         case MaterialKind::kVertexColor: return std::make_unique<VX_VertexColorVX>(*this, names[kSolidEffectName]);
         case MaterialKind::kVertexColorTexture:
             return std::make_unique<VX_VertexColorTextureVX>(*this, names[kSolidTextureEffectName]);

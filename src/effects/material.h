@@ -66,6 +66,8 @@ inline constexpr uint32_t kLineInstanceAA = 16;
 inline constexpr uint32_t kLineWeight = 17;
 /// Flat, vertex-coloured strips laid over the picture: glow points without instancing, marker squares.
 inline constexpr uint32_t kFaceOverlay = 18;
+/// The wiggle preview line, on Direct3D 11.
+inline constexpr uint32_t kLineFWiggle = 20;
 inline constexpr uint32_t kVertexColor = 22;
 inline constexpr uint32_t kVertexColorTexture = 23;
 inline constexpr uint32_t kVertexColorLogical = 24;

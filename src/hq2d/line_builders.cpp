@@ -1,5 +1,6 @@
 // The builders of polylines and arcs.
 #include <functional>
+#include <vector>
 
 #include "base/coordinates.h"
 #include "hq2d/basic_builders.h"
@@ -40,18 +41,23 @@ void SubmitDot(HQBuildContext& context, const ZT_Rendition& rendition, const Poi
     HQSubmitPointList(context, rendition, point, 1, colors, true, depth);
 }
 
-/// Draws the runs into which `SplitByLineType` cuts one polyline, all at that polyline's depth.
+/// Draws the runs into which `SplitByLineType` cuts one polyline, all at that polyline's depth. The thin dots are kept
+/// in `dots`, to be drawn together after the lines: a translucent dot ranks below a line in the order in which blended
+/// primitives reach the target, so where that order is kept (in long-term data at Basic and Medium) every dot after a
+/// line flushed all that was batched, and a dotted pattern along a long line flushed for minutes. The pieces of one
+/// polyline share one colour, so which of two overlapping pieces is blended first changes nothing.
 template <class Point>
 struct HQPolylineDashCallback {
     HQBuildContext& context;
     float depth;
     const StandardDrawTable<Point>& table;
+    std::vector<Point>& dots;
 
     void operator()(const ZT_Rendition& rendition, int count, const Point* points) const {
         if (!IsDot(count, points)) {
             HQBuildPolyline(context, rendition, count, points, depth, table);
         } else if (rendition.line_weight() <= 1) {
-            SubmitDot(context, rendition, points, nullptr, depth);
+            dots.push_back(points[0]);
         } else {
             // A point has no weight, so a wide dot is the shortest of lines.
             const Point stub[] = {points[0], Narrow<Point>(ZD_Widen(points[0]) + ZT_Vector_D{.x = 1})};
@@ -91,8 +97,14 @@ template <class Point>
     if (context.Renderers().LineTypes() && (rendition.line_type_set()->per_segment() || count <= 2)) {
         BuildPatternedPolyline(context, rendition, count, points, depth);
     } else {
-        const HQPolylineDashCallback<Point> callback{context, depth, table};
+        std::vector<Point> dots;
+        const HQPolylineDashCallback<Point> callback{context, depth, table, dots};
         SplitByLineType(rendition, count, points, std::cref(callback));
+        if (!dots.empty()) {
+            ZT_Rendition plain = rendition;
+            plain.set_line_type_set(ZT_Line_Type_Set::None);
+            HQSubmitPointList(context, plain, dots.data(), static_cast<int>(dots.size()), nullptr, true, depth);
+        }
     }
 }
 

@@ -191,5 +191,34 @@ TEST_P(Device3DCases, DrawStripsWhoseListsNamePointsAndFacesBeyondThemInAConsoli
     EXPECT_EQ(Host::CountDifferences(pictures[true], pictures[false]), 0);
 }
 
+// An image is drawn as a quad a pixel beyond its right and bottom edges and, with the draw order on, a row above its
+// top. At the integer limit those corners overflowed (the campaign's twelve crashes on both APIs, seeds from 329 on).
+// Such an image lies outside every target and draws nothing; an image inside the window still draws after them.
+TEST_P(Device3DCases, ComeThroughCacheableImagesAtTheIntegerLimits) {
+    constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kLeast = std::numeric_limits<int32_t>::min();
+    ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32);
+    for (int row = 0; row < 2; ++row) {
+        for (uint8_t& byte : image->writable_row(row))
+            byte = 0xC0;
+    }
+    image->set_flag(ZT_Image_Flag::Cacheable, true);
+    // The top row at the limit, the right column at it, and the bottom row one below the least.
+    const ZT_DCI_Point hostile[] = {{10, kMost, 0}, {kMost - 1, 20, 0}, {kMost, 20, 0}, {10, kLeast + 1, 0}};
+    for (const Level level : kEveryLevel) {
+        SCOPED_TRACE(NameOf(level));
+        Host::View& view = Open(level, 64, 48);
+        ZT_Rendition pen = view.Pen(0xFFFFFFFF);
+        view.BeginPicture(kWindow);
+        for (const ZT_DCI_Point& position : hostile)
+            view.Draw(Record::ImageDCI, pen, position, image);
+        EXPECT_EQ(InkedPixels(EndAndRead(view)), 0);
+
+        view.BeginPicture(kWindow);
+        view.Draw(Record::ImageDCI, pen, {10, 20, 0}, image);
+        EXPECT_EQ(InkedPixels(EndAndRead(view)), 4);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

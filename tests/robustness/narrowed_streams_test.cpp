@@ -35,6 +35,10 @@ const NarrowedSeed kNarrowedSeeds[] = {
     // A translucent 3D strip in long-term data that fills the per-pixel lists, and a query that asks the driver
     // whether the screen is to be drawn again, which turns it to its fallback for such data from then on.
     {"left the ordinary frame unlike the one before the fallback", kDx11, true, 1093, "34,37,51"},
+    // A long translucent polyline of a dotted line type in long-term data at Medium, cut into dashes and dots on the
+    // processor: every dot after a dash flushed what was batched.
+    {"hung in a dotted polyline in long-term data", kDx11, false, 2157, "102,108"},
+    {"hung in a dotted polyline in long-term data", kDx12, false, 2157, "102,108"},
 };
 
 std::filesystem::path FolderOf(const NarrowedSeed& narrowed) {

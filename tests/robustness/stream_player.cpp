@@ -34,8 +34,11 @@ using Host::Picture;
 
 /// How the watcher hands a job to its player: the last argument of its command line.
 constexpr wchar_t kJobArgument[] = L"--stream-job=";
-/// A player that writes no progress for this long is hung: a frame takes well under a second.
-constexpr auto kHangTime = std::chrono::seconds(90);
+/// A player that writes no progress for this long is hung. An ordinary frame takes well under a second, but a hostile
+/// one that hands a large strip to the host (past eight cutting planes, or a face pattern) has the host's own
+/// rasteriser cut each of its shaded triangles into pieces row by row: frames of 85 to 95 seconds were measured on a
+/// loaded machine, and a watcher of 90 seconds took them for hangs.
+constexpr auto kHangTime = std::chrono::seconds(180);
 constexpr char kDone[] = "done";
 
 constexpr Level kLevels[] = {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced};

@@ -1,0 +1,147 @@
+// The wiggle preview line of the 3D device's engine path, on Direct3D 11: a geometry stage widens each segment into a
+// band, in which the pixel program keeps a line displaced by a wave of the distance along the polyline.
+#include <gmock/gmock.h>
+
+#include <zarvo/standard_draw.h>
+
+#include <bit>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+#include <vector>
+
+#include "batches/engine_path_fixture.h"
+#include "batches/line_records.h"
+#include "batches/wiggle_batch.h"
+#include "device3d/host_interface_3d.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+/// With the wiggle preview chosen, which the host can do on Direct3D 11 only.
+class WiggleLines : public EnginePathTest {
+protected:
+    WiggleLines() {
+        if (!(*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), 2))
+            throw std::runtime_error("The preview effect was refused");
+    }
+};
+INSTANTIATE_ON_SETUP(WiggleLines, kDx11);
+
+ZT_Point Centre(int x, int y) {
+    return {x + 0.5f, y - 0.5f, 0};
+}
+
+const VX_Buffers* WiggleBatch(VX_Driver& driver) {
+    for (const auto& [key, set] : driver.BufferSets().Batches()) {
+        if (set->MaterialKind() == MaterialKind::kLineFWiggle)
+            return static_cast<const VX_Buffers*>(set);
+    }
+    return nullptr;
+}
+
+std::vector<WiggleVertex> Vertices(const VX_Buffers& set) {
+    const auto words = set.Vertices().Written();
+    std::vector<WiggleVertex> vertices;
+    for (size_t i = 0; i + 6 <= words.size(); i += 6)
+        vertices.push_back({std::bit_cast<float>(words[i]), std::bit_cast<float>(words[i + 1]),
+                            std::bit_cast<float>(words[i + 2]), words[i + 3], std::bit_cast<float>(words[i + 4]),
+                            std::bit_cast<float>(words[i + 5])});
+    return vertices;
+}
+
+/// How far the wave moves a point of a segment of length `length` from its start, `along` of the way, against the
+/// segment's right-hand normal, with the noise words 0: frequency sign(-1) x 0.5 + 1.5 x (-1) = -2.
+double WaveAt(double length, double along) {
+    constexpr double kWidth = 5;
+    const double phase = std::fmod(along * length, 512.0) / 512.0;
+    return std::sin(phase * 6.28 * -2.0) * kWidth * std::sin(3.14 * along) * 0.8;
+}
+
+TEST_P(WiggleLines, WriteEachPointWithItsDistanceAlongTheLine) {
+    Begin();
+    const ZT_Point line[] = {{10, 20, 0}, {13, 24, 0}, {13, 34, 0}};
+    const ZT_RGB32 red = Rgb(kRed);
+    // The material reports position, colour and one texture set; its batch's vertex is the effect's own, 24 bytes.
+    VX_Material* material = Driver().Material(MaterialKind::kLineFWiggle);
+    ASSERT_NE(material, nullptr);
+    material->Prepare();
+    ASSERT_FALSE(material->IsUnusable());
+    EXPECT_EQ(material->VertexFlags(), 0x10081u);
+    const Ref<Devices::VertexFormat> format = material->Instance()->Effect().RequiredVertexFormat(nullptr, nullptr);
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->WordsPerVertex(0) * 4, sizeof(WiggleVertex));
+    EnqueueWigglePolyline(Driver(), 3, line, &red, 0);
+    const VX_Buffers* set = WiggleBatch(Driver());
+    ASSERT_NE(set, nullptr);
+    const std::vector<WiggleVertex> vertices = Vertices(*set);
+    ASSERT_EQ(vertices.size(), 3u);
+    const float distances[] = {0, 5, 15};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(vertices[i].distance, distances[i]) << i;
+        EXPECT_EQ(vertices[i].color, kRed) << i;
+        EXPECT_EQ(vertices[i].drawOrderZ, 0.0f) << i;
+    }
+    const auto indices = set->Indices().Written();
+    EXPECT_THAT(std::vector<uint32_t>(indices.begin(), indices.end()), testing::ElementsAre(0, 1, 1, 2));
+    EndAndRead();
+}
+
+TEST_P(WiggleLines, CarryTheDistanceOnWhereABatchFills) {
+    Begin();
+    // A unit step a point along x: each point's distance is its x less the first one's.
+    std::vector<ZT_Point> points;
+    for (int i = 0; i < 40000; ++i)
+        points.push_back({static_cast<float>(i) - 30000, 10, 0});
+    const ZT_RGB32 red = Rgb(kRed);
+    EnqueueWigglePolyline(Driver(), static_cast<uint32_t>(points.size()), points.data(), &red, 0);
+    const VX_Buffers* set = WiggleBatch(Driver());
+    ASSERT_NE(set, nullptr);
+    const std::vector<WiggleVertex> vertices = Vertices(*set);
+    ASSERT_FALSE(vertices.empty());
+    ASSERT_LT(vertices.size(), points.size());
+    const VertexPlacement place = Driver().Placement();
+    for (const WiggleVertex& vertex : {vertices.front(), vertices.back()})
+        EXPECT_EQ(vertex.distance, vertex.x - place.offsetX + 30000);
+    EXPECT_EQ(vertices.back().distance, 39999.0f);
+    EndAndRead();
+}
+
+TEST_P(WiggleLines, DisplaceALongSegmentByTheWaveAndLeaveAShortOneStraight) {
+    Begin();
+    ZT_Rendition pen(Driver());
+    pen.set_color(Rgb(kRed));
+    // The wave runs against the segment's right-hand normal: at a quarter of (0, 0)-(100, 0) it is
+    // sin(-0.6133) x 5 x sin(0.785) x 0.8 = -1.627, which lifts the line by 1.627.
+    EXPECT_NEAR(WaveAt(100, 0.25), -1.627, 0.001);
+    const ZT_Point line[] = {Centre(20, 50), Centre(120, 50)};
+    Driver().DrawPolyline(pen, 2, line, kStandardDrawDC);
+    const ZT_Point shortLine[] = {Centre(20, 20), Centre(24, 20)};
+    Driver().DrawPolyline(pen, 2, shortLine, kStandardDrawDC);
+    ASSERT_NE(WiggleBatch(Driver()), nullptr);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "wiggle");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // In each column the line lies on the row whose centre is within half a pixel of the displaced point: pixel
+    // (x, y) has its centre at (x + 0.5, y - 0.5), and the line's own row is 50.
+    for (const int x : {30, 45, 60, 75, 90, 110}) {
+        const double along = (x - 20) / 100.0;
+        const double lifted = 50 - WaveAt(100, along);
+        const int row = static_cast<int>(std::lround(lifted));
+        ASSERT_GT(std::abs(lifted - row), 0.0) << "a row centre on the boundary, at " << x;
+        EXPECT_EQ(picture.AtDevice(x, row), kRed) << x << ", " << row;
+        EXPECT_EQ(picture.AtDevice(x, row + 2), kWhite) << x;
+        EXPECT_EQ(picture.AtDevice(x, row - 2), kWhite) << x;
+    }
+    EXPECT_EQ(static_cast<int>(std::lround(50 - WaveAt(100, 0.25))), 52);
+    for (int x = 21; x <= 23; ++x) {
+        EXPECT_EQ(picture.AtDevice(x, 20), kRed) << x;
+        EXPECT_EQ(picture.AtDevice(x, 21), kWhite) << x;
+        EXPECT_EQ(picture.AtDevice(x, 19), kWhite) << x;
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
