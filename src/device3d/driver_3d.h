@@ -158,8 +158,12 @@ public:
     void SetAlphaTest(bool on, int32_t comparison, float reference);
     void SetDepthCompareMode(int32_t comparison);
 
-    /// Despite the name, true when the host's mode keeps primitives off the 2D pipeline.
-    bool CanUseHQPath() const;
+    /// Despite the name, true when the host's mode keeps primitives off the 2D pipeline. Asked for every primitive.
+    bool CanUseHQPath() const {
+        if (!hostState.quibMode || !*m_hostFlags.drawOrder)
+            return true;
+        return m_drawingLongTermData ? !m_transparencyAllowed : hostState.longTermMode;
+    }
     bool ArcNeedsHost(const ZT_Rendition& rendition, double radiusA, double radiusB, bool circular) const;
     static bool HasTranslucentColors(std::span<const ZT_RGB32> colors);
 

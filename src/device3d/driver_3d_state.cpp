@@ -254,12 +254,6 @@ bool VX_Driver::HasTranslucentColors(std::span<const ZT_RGB32> colors) {
     return Record().renderState.blend && !std::ranges::all_of(colors, &ZT_RGB32::is_opaque);
 }
 
-bool VX_Driver::CanUseHQPath() const {
-    if (!hostState.quibMode || !*m_hostFlags.drawOrder)
-        return true;
-    return m_drawingLongTermData ? !m_transparencyAllowed : hostState.longTermMode;
-}
-
 bool VX_Driver::ArcNeedsHost(const ZT_Rendition& rendition, double radiusA, double radiusB, bool circular) const {
     if (m_previewEffect != PreviewEffect::None || rendition.line_pattern() > 0 || HasWidePatternedFaces(rendition))
         return true;

@@ -173,9 +173,9 @@ void VX_Driver_Core::DetachDrawHandle() {
     Global().Renderers().SetDrawHandle(nullptr);
 }
 
-bool VX_Driver_Core::TakeOverRenderers() {
+bool VX_Driver_Core::TakeOverRenderersFromAnother() {
     const RMRendererSet& renderers = Global().Renderers();
-    if (!m_hq2dAvailable || !renderers.IsStarted() || HoldsRenderers())
+    if (!m_hq2dAvailable || !renderers.IsStarted())
         return false;
     // The context still holds the other driver's targets and constants, so its batches go where they belong.
     flush(true);

@@ -99,8 +99,9 @@ public:
     /// Whether the renderers call this driver when a stream is full.
     bool HoldsRenderers() const { return Global().Renderers().DrawHandle() == &m_drawHandle; }
     /// When the renderers last drew for another driver: draws what that one left pending, and attaches this one.
-    /// Answers whether it did.
-    bool TakeOverRenderers();
+    /// Answers whether it did. Asked for every primitive, so the usual answer comes without a call.
+    bool TakeOverRenderers() { return !HoldsRenderers() && TakeOverRenderersFromAnother(); }
+    bool TakeOverRenderersFromAnother();
 
     /// Draws the pending batches, or resets the driver when the device has become unusable.
     void CheckDeviceAndFlushGroups();

@@ -22,6 +22,7 @@
 #include "effects/phong_effect.h"
 #include "effects/simple_effect.h"
 #include "effects/vxsolid_effect.h"
+#include "effects/wiggle_effect.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -99,12 +100,18 @@ std::vector<uint64_t> SimpleKeys() {
     return Combinations({0}, {{0, SimpleKey::kPerVertexColor}, {0, SimpleKey::kDepthWrite}});
 }
 
+/// The wiggly lines' keys, which exist on Direct3D 11 alone: plain, and in the lists.
+std::vector<uint64_t> WiggleKeys(bool lists) {
+    return lists ? std::vector<uint64_t>{0, WiggleKey::kLinkedListOit} : std::vector<uint64_t>{0};
+}
+
 /// One keyed effect of the module: its source resource, whether the per-pixel transparency pieces come before it,
-/// and the keys that a driver reaches on an API.
+/// the keys that a driver reaches on an API, and whether the effect has a source for Direct3D 12.
 struct KeyedEffect {
     std::wstring_view source;
     bool transparency = false;
     std::vector<uint64_t> (*keys)(bool lists);
+    bool onDirect3D12 = true;
 };
 
 const KeyedEffect kKeyedEffects[] = {
@@ -113,6 +120,7 @@ const KeyedEffect kKeyedEffects[] = {
     {L"lwline", true, [](bool lists) { return LineKeys(true, lists); }},
     {L"Phong", false, [](bool) { return PhongKeys(); }},
     {L"simple", false, [](bool) { return SimpleKeys(); }},
+    {L"fwiggle", true, WiggleKeys, /*onDirect3D12=*/false},
 };
 
 Ref<Devices::ASpecializationEffect> MakeEffect(std::wstring_view source, Devices::AVirtualDevice& device,
@@ -127,6 +135,8 @@ Ref<Devices::ASpecializationEffect> MakeEffect(std::wstring_view source, Devices
         return MakeRef<PhongEffect>(device, std::move(text));
     if (source == L"simple")
         return MakeRef<SimpleEffect>(device, std::move(text));
+    if (source == L"fwiggle")
+        return MakeRef<LineFWiggleEffect>(device, std::move(text));
     return nullptr;
 }
 
@@ -155,6 +165,8 @@ TEST_P(StoredVariants, EveryReachableVariantCompilesFromTheStore) {
     // Direct3D 12 draws the engine path without the per-pixel lists.
     const bool lists = !GetParam().IsDirect3D12();
     for (const KeyedEffect& keyed : kKeyedEffects) {
+        if (GetParam().IsDirect3D12() && !keyed.onDirect3D12)
+            continue;
         std::string text;
         ASSERT_TRUE(LoadSpecializationSource(keyed.source, keyed.transparency, text));
         const Ref<Devices::ASpecializationEffect> effect =

@@ -1,6 +1,7 @@
 // Which host meshes keep their lists within their points, and so may be packed, edged and consolidated.
 #include <gtest/gtest.h>
 
+#include <span>
 #include <vector>
 
 #include "device3d/mesh_lists.h"
@@ -54,6 +55,20 @@ TEST(MeshLists, TakePolylineListsWhosePiecesHaveTheirValues) {
     EXPECT_TRUE(StripListStaysWithin(*strip, StripList::Polylines));
     strip.Detach().set_connectivity(std::vector<int32_t>{0, 1, 0, 2, 1, 3, 2, ~4, ~4});
     EXPECT_FALSE(StripListStaysWithin(*strip, StripList::Polylines));
+}
+
+TEST(MeshLists, EndAStripListAtItsLastPieceWhateverFollows) {
+    ZT_Linestrip strip(FivePoints());
+    const std::vector<int32_t> list = {0, 1, 0, 2, 1, 3, 2, ~4, ~3};
+    std::vector<int32_t> longer = list;
+    longer.insert(longer.end(), {0x7FFFFFFF, -0x7FFFFFFF - 1, 9});
+    strip.Detach().set_connectivity(longer);
+    EXPECT_TRUE(StripListStaysWithin(*strip, StripList::Polylines));
+    const std::span<const int32_t> entries = StripListEntries(*strip, StripList::Polylines);
+    EXPECT_EQ(std::vector<int32_t>(entries.begin(), entries.end()), list);
+    // A list that does not stay within has no entries to take.
+    strip.Detach().set_connectivity(std::vector<int32_t>{0, 1, 0, ~5, ~1});
+    EXPECT_TRUE(StripListEntries(*strip, StripList::Polylines).empty());
 }
 
 TEST(MeshLists, TakeShellsWhoseCornersAndCornerListsNameWhatTheyHave) {
