@@ -50,11 +50,22 @@ bool VX_Driver::WritesFragmentLists() const {
 FragmentFacts VX_Driver::Fragments() const {
     const bool lists = WritesFragmentLists();
     FragmentFacts facts{.linkedLists = lists};
+    if (lists) {
+        // The engine's clip pass draws the region into the section's mask, which then limits the fragments.
+        facts.drawsClipRegion = m_engineClipPass;
+        facts.clipRegionApplies = m_clipActive && !m_engineClipPass && m_offscreen.instance;
+        facts.clipTexture = facts.clipRegionApplies ? m_offscreen.instance.Get() : nullptr;
+    }
     // The section's stamp and the lists' capacity, as the 2D pipeline's fragments take them: the resolve reads only
     // the fragments stamped with its section, and the capacity keeps the lists within their buffer.
     if (const HQ2D::HQLinkedListOITManager* manager = lists ? Global().TransparencyManager() : nullptr) {
         facts.frameStamp = manager->FrameStamp();
         facts.fragmentCapacity = manager->FragmentCapacity();
+        // In a section a clip region is the mask that its stencil pass draws into, and what it clips is cut by that
+        // mask: the section's own depth buffer holds no stencil of the region.
+        facts.drawsClipRegion = m_engineClipPass;
+        facts.clipRegionApplies = m_clipActive && !m_engineClipPass;
+        facts.clipTexture = m_offscreen.instance.Get();
     }
     return facts;
 }

@@ -11,6 +11,7 @@
 #include "batches/triangle_batch.h"
 #include "device3d/driver_3d.h"
 #include "device3d/view_bridge.h"
+#include "hq2d/oit_manager.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -301,19 +302,25 @@ void VX_Driver::DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour
     const bool scissor = state.scissor;
     BindScissorState(false);
     const auto drawHQFirst = [this] {
-        PrepareLongTermClip();
         if (m_hq2dAvailable && Global().IsHQ2DUsable())
             FlushGroups(HQ2D::kAllRenderers);
     };
+    // The mask is cleared once, before the section's targets are saved: clearing it saves and restores them too.
+    PrepareLongTermClip();
     drawHQFirst();
-    // Outside the region the stencil keeps 1, and the draws that test it fail there.
-    ClearTargets(Devices::EClear::Stencil, {}, 1);
+    // Where the engine path's long-term data goes to the per-pixel lists, the region is drawn into the section's
+    // mask, which the fragments of what it clips read, and the stencil is left open. Otherwise the stencil keeps 1
+    // outside the region, and the draws that test it fail there.
+    const bool intoMask = Fragments().linkedLists;
+    if (!intoMask)
+        ClearTargets(Devices::EClear::Stencil, {}, 1);
     SyncDrawThread();
 
     const bool alphaTest = m_drawContext && m_drawContext->alphaTest;
     SetAlphaTestEnabled(false);
     m_engineClipPass = true;
-    SetClipStencilWrite(true);
+    if (!intoMask)
+        SetClipStencilWrite(true);
     BindLongTermTarget();
     drawHQFirst();
     region->triangulate(EnqueueStencilTriangle, this);
@@ -322,6 +329,12 @@ void VX_Driver::DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour
     m_engineClipPass = false;
     SetClipStencilWrite(false);
     UnbindLongTermTarget();
+    if (WritesFragmentLists()) {
+        // The pass leaves other targets bound than the section's. What the region clips in the section is cut by the
+        // mask that the pass drew (the lists' effects clip by it), since the section's depth buffer holds no stencil
+        // of the region.
+        Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), m_colorTarget, nullptr);
+    }
     SetAlphaTestEnabled(alphaTest);
     BindScissorState(scissor);
 }

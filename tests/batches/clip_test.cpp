@@ -1,6 +1,7 @@
 // Clip regions of the engine path: drawn into the stencil once for each bound target, and shared by several 3D devices.
 #include <zarvo/contour_set.h>
 
+#include <string>
 #include <vector>
 
 #include "device3d/device_3d_fixture.h"
@@ -72,6 +73,49 @@ TEST_P(SharedClip, EveryDeviceDrawsTheRegionIntoItsOwnStencil) {
             EXPECT_TRUE(SamePicture(picture, InsideTheSquare(kBlack))) << c.name << ", turn " << turn;
             ++turn;
         }
+    }
+}
+
+// In the host's long-term data at Advanced the engine path draws into the per-pixel lists where the API has them
+// (Direct3D 11): the region goes into the section's mask, which bounds opaque and translucent fragments alike, and what
+// the section draws unclipped after the region's pass is drawn whole.
+TEST_P(SharedClip, BoundsLongTermDataDrawnIntoThePerPixelLists) {
+    View3D& view = Create();
+    view.SetSize(kSide, kSide);
+    view.Get(Options::SetConfigLevel)(3);
+    view.Get(Options::SetOITEnabled)(true);
+    ASSERT_TRUE(view.Establish());
+    // Half of black over white: 255 x (1 - 128 / 255) = 127.
+    constexpr uint32_t kTranslucentBlack = 0x80000000;
+    constexpr uint32_t kGrey = 0xFF7F7F7F;
+    struct Case {
+        const char* name;
+        uint32_t color;
+        uint32_t painted;
+    };
+    for (const Case& c : {Case{"opaque", kBlack, kBlack}, Case{"translucent", kTranslucentBlack, kGrey}}) {
+        ZT_Rendition clipped = view.ViewOf(view.Bounds(), kWhite);
+        clipped.set_color(ZT_RGB32::from_argb(c.color));
+        clipped.set_transparency(c.color != kBlack);
+        clipped.set_complex_clip(Square());
+        ZT_Rendition unclipped = view.ViewOf(view.Bounds(), kWhite);
+        unclipped.set_color(ZT_RGB32::from_argb(kBlue));
+        const ZT_Point whole[] = {{0, -1, 0}, {0, kSide - 1, 0}, {kSide, -1, 0}, {kSide, kSide - 1, 0}};
+        // The pixels x 0..9 of rows 10..19.
+        const ZT_Point corner[] = {{0, 9, 0}, {0, 19, 0}, {10, 9, 0}, {10, 19, 0}};
+        view.Begin(kWhite);
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clipped, 4, whole);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, unclipped, 4, corner);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture, std::string("long-term ") + c.name);
+        Picture expected = InsideTheSquare(c.painted);
+        for (int y = 10; y <= 19; ++y)
+            for (int x = 0; x <= 9; ++x)
+                expected.At(x, kSide - 1 - y) = kBlue;
+        EXPECT_TRUE(SamePicture(picture, expected, 1)) << c.name;
     }
 }
 
