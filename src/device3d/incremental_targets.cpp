@@ -10,6 +10,15 @@ namespace Brivant::Graphics {
 
 using Devices::ATarget;
 
+namespace {
+
+/// The slots of the screen's targets take their whole description, size and all.
+IntSize SizeOf(const ATarget& target) {
+    return {static_cast<int32_t>(target.Description().width), static_cast<int32_t>(target.Description().height)};
+}
+
+}  // namespace
+
 template <size_t N>
 VX_TargetContainer<N>::~VX_TargetContainer() {
     for (Ref<Devices::TextureInstance>& instance : m_instances)
@@ -63,11 +72,11 @@ bool VX_IncrementalTargets::CreateTarget(size_t slot) {
     switch (slot) {
         case IncrementalSlot::kColor:
             if (owner.m_engineColor)
-                target = owner.AcquireTargetLike(*owner.m_engineColor);
+                target = owner.AcquireTargetLike(*owner.m_engineColor, SizeOf(*owner.m_engineColor));
             break;
         case IncrementalSlot::kDepth:
             if (owner.m_engineDepth)
-                target = owner.AcquireTargetLike(*owner.m_engineDepth);
+                target = owner.AcquireTargetLike(*owner.m_engineDepth, SizeOf(*owner.m_engineDepth));
             break;
         default: target = owner.AcquirePresentTarget(owner.DeviceSize(), Devices::EFormat::R32Float); break;
     }
