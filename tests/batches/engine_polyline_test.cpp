@@ -311,19 +311,23 @@ TEST_P(EnginePolylines, LoseTheBatchOfARefusedMapAndAppendTheNextBehindIt) {
     const ZT_RGB32 black = Rgb(kBlack);
     const ZT_Point lost[] = {{10.5f, 9.5f, 0}, {60.5f, 9.5f, 0}, {10.5f, 9.5f, 0}};
     const ZT_Point drawn[] = {{10.5f, 39.5f, 0}, {60.5f, 39.5f, 0}, {10.5f, 39.5f, 0}};
-    const QRN::Diagnostics::Faults cases[] = {{.refusedBufferMaps = 1}, {.refusedIndexMaps = 1}};
+    // A map that is refused, and one whose memory faults during the copy, as a device lost meanwhile leaves it.
+    const QRN::Diagnostics::Faults cases[] = {{.refusedBufferMaps = 1}, {.refusedIndexMaps = 1}, {.noAccessMaps = 1}};
     // Each closed polyline stages 3 vertices of 4 words and 4 indices; the batch fills on from picture to picture.
     uint32_t words = 0;
     uint32_t indices = 0;
     for (const QRN::Diagnostics::Faults& faults : cases) {
-        SCOPED_TRACE(faults.refusedIndexMaps ? "indices" : "vertices");
+        SCOPED_TRACE(faults.noAccessMaps ? "faulting" : faults.refusedIndexMaps ? "indices" : "vertices");
         Begin();
         QRN::Diagnostics::LogDraws(true);
         QRN::Diagnostics::SetFaults(faults);
         EnqueuePolyline(Driver(), 3, lost, &black, 0);
         Driver().flush(true);
-        QRN::Diagnostics::SetFaults({});
         GetDrawThreadQueue().FlushDrawThread();
+        // The fault was met by this polyline's upload.
+        const QRN::Diagnostics::Faults left = QRN::Diagnostics::PendingFaults();
+        EXPECT_EQ(left.refusedBufferMaps + left.refusedIndexMaps + left.noAccessMaps, 0u);
+        QRN::Diagnostics::SetFaults({});
         // Unwritten or stale data must not be drawn.
         for (const QRN::Diagnostics::LogRecord& record : QRN::Diagnostics::DrawLog())
             EXPECT_NE(record.kind, QRN::Diagnostics::LogKind::Draw) << QRN::Diagnostics::Describe(record);
