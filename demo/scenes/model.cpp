@@ -7,11 +7,13 @@
 #include <zarvo/image.h>
 #include <zarvo/lighting.h>
 #include <zarvo/material.h>
+#include <zarvo/shadow_map.h>
 #include <zarvo/texture.h>
 
 #include <algorithm>
 #include <any>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -378,6 +380,34 @@ private:
     ZT_Point m_target;
 };
 
+/// The light that casts the part's shadows: from the front left, above, so that the shadows of the hub and the bolts
+/// fall across the plate towards the back right, where the eye sees them. A light from nearer the eye's own side would
+/// lay each shadow behind what casts it.
+ZT_Light KeyLight() {
+    return ZT_Light::distant({0.85, 0.83, 0.8}, {1.0, 0.7, -1.0});
+}
+
+/// The key light's depth map: its camera looks along the light at the plate, orthographic, and sees the whole part.
+/// A texel is 0.2 mm across the light, so that a small bias keeps a lit face from shadowing itself.
+constexpr int kShadowMapSide = 1024;
+ZT_Shadow_Map KeyLightShadowMap() {
+    const ZT_Light light = KeyLight();
+    const ZT_Vector_D way = light->vector;
+    const double length = std::hypot(way.x, way.y, way.z);
+    constexpr double kDistance = 400;
+    const ZT_Point_D target = {0, 0, kPlateThickness};
+    return ZT_Shadow_Map(
+        ZT_Shared_Image(kShadowMapSide, kShadowMapSide, ZT_Raster_Format::RGB32), light,
+        ZT_Camera({.position = {target.x - kDistance * way.x / length, target.y - kDistance * way.y / length,
+                                target.z - kDistance * way.z / length},
+                   .target = target,
+                   .up = {0, 0, 1},
+                   .field_width = 2.5 * kRimRadius,
+                   .field_height = 2.5 * kRimRadius,
+                   .projection = 1},
+                  ZT_Precision::Single));
+}
+
 /// The model, made once for each view: the driver keeps its GPU copies on it from one picture to the next.
 struct ModelGeometry {
     ZT_Shell part = TurnedShell();
@@ -392,6 +422,8 @@ struct ModelGeometry {
         return strips;
     }();
     ZT_Point_Cloud shaft = ScannedShaft();
+    /// The key light's map, rendered once; the set is what the option "Shadow Map Set" points to while the view lives.
+    ZT_Shadow_Map_Set shadows{.maps = {KeyLightShadowMap()}};
 };
 
 ModelGeometry& GeometryOf(Host::View& view) {
@@ -420,9 +452,8 @@ ZT_Rendition ModelView(Host::View& view, const ModelCamera& camera, uint32_t col
     model.set_window_sub_rectangle(view.Bounds());
     model.set_camera(camera.Camera());
     model.set_depth_test(true);
-    model.set_light_list(
-        ZT_Light_List({ZT_Light::ambient({0.35, 0.35, 0.38}), ZT_Light::distant({0.85, 0.83, 0.8}, {-0.5, 0.9, -1.2}),
-                       ZT_Light::distant({0.3, 0.32, 0.38}, {1, 0.3, 0.4})}));
+    model.set_light_list(ZT_Light_List(
+        {ZT_Light::ambient({0.35, 0.35, 0.38}), KeyLight(), ZT_Light::distant({0.3, 0.32, 0.38}, {1, 0.3, 0.4})}));
     return model;
 }
 
@@ -448,6 +479,19 @@ void DrawPart(Host::View& view, const ModelCamera& camera, ModelGeometry& model)
     edges.set_line_weight(2);
     for (ZT_Tristrip& strip : model.edges)
         view.Draw(ZT_Actions::Tristrip3D, edges, strip);
+
+    // The turned faces once more with the key light's map applied, which darkens them where the hub and the bolts
+    // hide them from the light. The edges lie nearer the eye, and stay as they are. The pass is drawn a little nearer
+    // the eye than the lit faces, so that it passes their depth test; it writes no depth, or it would hide the scanned
+    // points that lie just inside the bore.
+    const auto depthWrite = view.Find(Options::ZBufferWrite);
+    if (depthWrite)
+        (*depthWrite)(&view.Device(), false);
+    model.shadows.index = 0;
+    view.Draw(ZT_Actions::Shell3D, steel, model.part);
+    model.shadows.index = ZT_Shadow_Map_Set::kIdle;
+    if (depthWrite)
+        (*depthWrite)(&view.Device(), true);
 }
 
 /// The bolt heads are many small strips of one rendition: gathered, they take a few draws instead of one each.
@@ -520,8 +564,54 @@ void DrawMarks(Host::View& view, const ModelCamera& camera) {
 
 }  // namespace
 
+/// Draws what the key light sees into its map: the part as the cutting plane leaves it, its cut faces and the bolts.
+void RenderShadowMap(Host::View& view, ModelGeometry& model) {
+    const ZT_Shadow_Map& map = model.shadows.maps.front();
+    ZT_Device_Data& device = view.Device();
+    device.set_option("Render Shadow Map Target", &map);
+    view.Establish();
+    device.begin_picture_all();
+    ZT_Rendition light(device);
+    const ZT_Int_Rectangle side{0, kShadowMapSide - 1, 0, kShadowMapSide - 1};
+    light.set_window_rectangle(side);
+    light.set_view_rectangle(side);
+    light.set_window_sub_rectangle(side);
+    light.set_window_color(ZT_RGB32::from_argb(0xFFFFFFFF));
+    light.set_camera(map->camera);
+    light.set_depth_test(true);
+    view.Draw(ZT_Actions::Window, light);
+    view.Draw(ZT_Actions::Background, light);
+    ZT_Rendition kept = light;
+    kept.set_cutting_planes(CuttingPlane());
+    view.Draw(ZT_Actions::Shell3D, kept, model.part);
+    view.Draw(ZT_Actions::Shell3D, light, model.cutFaces);
+    for (ZT_Tristrip& strip : model.bolts)
+        view.Draw(ZT_Actions::Tristrip3D, kept, strip);
+    device.end_picture_all();
+    device.set_option("Render Shadow Map Target", nullptr);
+}
+
+/// How far a surface is pushed towards the key light before its depth is compared with the map's, in millimetres: more
+/// than the plate's depth changes over the two texels that are blended, so that a lit face does not shadow itself.
+constexpr float kShadowBias = 1;
+
+void SetShadowBias(Host::View& view) {
+    // Any pointer but null asks for the status commands.
+    view.Device().set_option(Options::Status.name, static_cast<const void*>(&view));
+    view.Establish();
+    if (const auto status = view.Find(Options::Status)) {
+        Graphics::VX_StatusRequest request{.value = std::bit_cast<uint32_t>(kShadowBias)};
+        const auto command = static_cast<int32_t>(Graphics::VX_Status::SetMaterialFloat);
+        (*status)(&request, &command);
+    }
+}
+
 void PrepareModel(Host::View& view) {
+    ModelGeometry& model = GeometryOf(view);
     view.Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&g_drawOrder));
+    SetShadowBias(view);
+    RenderShadowMap(view, model);
+    view.Device().set_option("Shadow Map Set", static_cast<const void*>(&model.shadows));
     view.Establish();
 }
 

@@ -61,6 +61,11 @@ FragmentFacts VX_Driver::Fragments() const {
     if (const HQ2D::HQLinkedListOITManager* manager = lists ? Global().TransparencyManager() : nullptr) {
         facts.frameStamp = manager->FrameStamp();
         facts.fragmentCapacity = manager->FragmentCapacity();
+        // In a section a clip region is the mask that its stencil pass draws into, and what it clips is cut by that
+        // mask: the section's own depth buffer holds no stencil of the region.
+        facts.drawsClipRegion = m_engineClipPass;
+        facts.clipRegionApplies = m_clipActive && !m_engineClipPass;
+        facts.clipTexture = m_offscreen.instance.Get();
     }
     return facts;
 }

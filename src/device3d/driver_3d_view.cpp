@@ -11,6 +11,7 @@
 #include "batches/triangle_batch.h"
 #include "device3d/driver_3d.h"
 #include "device3d/view_bridge.h"
+#include "hq2d/oit_manager.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -328,6 +329,12 @@ void VX_Driver::DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour
     m_engineClipPass = false;
     SetClipStencilWrite(false);
     UnbindLongTermTarget();
+    if (WritesFragmentLists()) {
+        // The pass leaves other targets bound than the section's. What the region clips in the section is cut by the
+        // mask that the pass drew (the lists' effects clip by it), since the section's depth buffer holds no stencil
+        // of the region.
+        Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), m_colorTarget, nullptr);
+    }
     SetAlphaTestEnabled(alphaTest);
     BindScissorState(scissor);
 }

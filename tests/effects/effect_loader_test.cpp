@@ -141,7 +141,11 @@ TEST_P(EffectLoader, LegacyEffectsComeFromTheFolderFirstAndFromTheResourcesWhere
     Global().shaderFolder = folder.wstring();
 
     const BasicShaderMacros macros;
-    EXPECT_TRUE(AcquireLegacyEffect(Device(), SolidDesc(macros, L"solidfile")));
+    // The file's effect gives the caller a reference of its own, as the resource's does.
+    const Ref<IRenderEffect> fromFile = AcquireLegacyEffect(Device(), SolidDesc(macros, L"solidfile"));
+    ASSERT_TRUE(fromFile);
+    EXPECT_EQ(AcquireLegacyEffect(Device(), SolidDesc(macros, L"solidfile")), fromFile);
+    EXPECT_EQ(fromFile->RefCount(), 2u);
     EXPECT_TRUE(AcquireLegacyEffect(Device(), SolidDesc(macros, L"vxsolid")));
     EXPECT_FALSE(AcquireLegacyEffect(Device(), SolidDesc(macros, L"nosuchsource")));
     std::filesystem::remove_all(folder);

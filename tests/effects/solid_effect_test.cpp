@@ -12,6 +12,7 @@
 #include "base/draw_thread_queue.h"
 #include "batches/batch_acquisition.h"
 #include "batches/engine_path_fixture.h"
+#include "batches/polyline_batch.h"
 #include "effects/vertex_color_materials.h"
 #include "effects/vxsolid_effect.h"
 
@@ -132,6 +133,18 @@ TEST_P(Materials, ExistForTheSolidKindsAlone) {
     }
     // Each kind has an effect of its own.
     EXPECT_NE(&Driver().Material(22)->Instance()->Effect(), &Driver().Material(24)->Instance()->Effect());
+}
+
+TEST_P(Materials, LeaveTheEngineWithNoActiveEffectOnceTheirBatchesAreDrawn) {
+    // Whatever draws next, the engine's own effects or another module's, finds no effect of ours still bound.
+    Begin();
+    const ZT_Point line[] = {{10, 20, 0}, {60, 20, 0}};
+    const ZT_RGB32 black = Rgb(kBlack);
+    EnqueuePolyline(Driver(), 2, line, &black, 0);
+    Driver().ApplyStateChanges(PendingBufferTable::kAll);
+    GetDrawThreadQueue().FlushDrawThread();
+    EXPECT_FALSE(Driver().EngineDevice()->ActiveEffect());
+    EndAndRead();
 }
 
 TEST_P(Materials, WriteTheirParametersInOrderAndKeepTheInstanceForQueuedWrites) {

@@ -3,11 +3,15 @@
 #include <gmock/gmock.h>
 
 #include <qrn/draw_context.h>
+#include <zarvo/rendition.h>
+#include <zarvo/texture.h>
 
 #include <array>
 #include <cstdlib>
 #include <vector>
 
+#include "batches/batch_key.h"
+#include "batches/buffer_set.h"
 #include "batches/engine_path_fixture.h"
 #include "batches/triangle_batch.h"
 #include "device3d/host_interface_3d.h"
@@ -101,6 +105,64 @@ TEST_P(SolidStrips, CutTheStripAtEachEnabledClippingPlane) {
         EXPECT_EQ(At(picture, 58, 20), kRed);
         EXPECT_EQ(At(picture, 62, 20), c.cuts ? kWhite : kRed);
         EXPECT_EQ(At(picture, 100, 20), c.cuts ? kWhite : kRed);
+    }
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+}
+
+/// The same strip through the textured solid material, sampling a current texture of two texels, white then blue,
+/// with every vertex tinted green.
+class TexturedStrips : public EnginePathTest {
+protected:
+    static ZT_Shared_Image TwoTexels() {
+        ZT_Shared_Image image(2, 1, ZT_Raster_Format::RGB32);
+        const std::span<uint8_t> row = image->writable_row(0);
+        const uint8_t texels[] = {255, 255, 255, 255, 255, 0, 0, 255};  // b, g, r, a: white, then blue
+        std::ranges::copy(texels, row.begin());
+        return image;
+    }
+    /// Draws the strip with `texture` current and reads the picture; `key` is its one batch's key.
+    Picture DrawStrip(const ZT_Texture& texture, BatchKey& key) {
+        ZT_Rendition rendition;
+        rendition.set_surface(ZT_Surface({.kind = ZT_Surface_Kind::Standard, .texture = texture}));
+        Begin();
+        EXPECT_TRUE(Driver().BindHostTexture(rendition));
+        const ZT_DCI_Point strip[] = {{10, 9, 0}, {10, 29, 0}, {110, 9, 0}, {110, 29, 0}};
+        const float uvw[] = {0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0};
+        const ZT_RGB32 tint = Rgb(kGreen);
+        EnqueuePolytriangle(Driver(), 4, strip, uvw, &tint);
+        const auto& batches = Driver().BufferSets().Batches();
+        key = batches.size() == 1 ? batches.begin()->first : 0;
+        return EndAndRead();
+    }
+    static uint32_t At(const Picture& picture, int x, int y) { return picture.At(x, kHeight - 1 - y); }
+};
+INSTANTIATE_ON_EVERY_SETUP(TexturedStrips);
+
+TEST_P(TexturedStrips, SampleTheCurrentTextureByDecalOrModulationWithTheFlagsOfTheirMaterial) {
+    // Decal shows the texels as they are; modulated, white takes the tint and blue under green gives black.
+    struct Case {
+        bool decal;
+        uint32_t left, right;
+    };
+    for (const Case& c : {Case{true, kWhite, kBlue}, Case{false, kGreen, kBlack}}) {
+        SCOPED_TRACE(c.decal ? "decal" : "modulated");
+        ZT_Simple_Image_Texture texture(TwoTexels());
+        texture->decal = c.decal;
+        BatchKey key = 0;
+        const Picture picture = DrawStrip(texture, key);
+        KeepPicture(picture, c.decal ? "decal" : "modulated");
+        // Kind 23, opaque triangles, with the flags that its material found: the position, the colour and the
+        // texture's coordinates in the second set.
+        const VX_Material* material = Driver().Material(MaterialKind::kVertexColorTexture);
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(
+            key, MakeBatchKey(MaterialKind::kVertexColorTexture, false, material->VertexFlags(), BatchType::Triangles));
+        constexpr uint32_t kCoordinatesInTheSecondSet = 0x20081;
+        EXPECT_EQ(material->VertexFlags() & kCoordinatesInTheSecondSet, kCoordinatesInTheSecondSet);
+        // u runs from 0 at x = 10 to 1 at x = 110: the first texel covers the left half, the second the right.
+        EXPECT_EQ(At(picture, 35, 20), c.left);
+        EXPECT_EQ(At(picture, 85, 20), c.right);
+        EXPECT_EQ(At(picture, 60, 40), kWhite);
     }
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 }

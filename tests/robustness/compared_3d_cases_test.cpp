@@ -92,5 +92,38 @@ TEST_P(Compared3DCases, KeepTheHostsOrderOfTranslucentAndOpaqueStripsInLongTermD
         EXPECT_LE(Distance(under.AtDevice(45, 22), Over(kTranslucent, kWindowColor)), 2);
     }
 }
+
+// A primitive with a clip region in long-term data, then one without, on the engine path outside draw order: each
+// draws what it draws outside long-term data. On Direct3D 11 the region's pass left the section's targets for those
+// that it had saved, so that everything after it was lost, and what it clipped was tested against a stencil that the
+// section's depth buffer did not hold (compared seed 4: a clipped arc, then a translucent polygon and a line). There
+// the region is now drawn into the mask that the lists' effects clip by.
+TEST_P(Compared3DCases, DrawAnUnclippedStripAfterAClippedOneInLongTermData) {
+    drawOrder = false;
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+    view.Get(Options::SetOITEnabled)(true);
+    Reestablish(view);
+    constexpr uint32_t kClipped = 0xFF7BA3D6;
+    constexpr uint32_t kTranslucent = 0x80FF0000;
+    ZT_Rendition clipped = Pen(view, kClipped);
+    // The left half of the square.
+    clipped.set_complex_clip(ZT_Contour_Set({{{-0.5f, -0.5f}, {25.5f, -0.5f}, {25.5f, 47.5f}, {-0.5f, 47.5f}}}));
+    const ZT_Point square[] = {{10, 10}, {40, 10}, {10, 40}, {40, 40}};
+    const ZT_Point triangle[] = {{20, 20}, {50, 20}, {20, 45}};
+    const auto drawSquare = [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clipped, 4, square); };
+    const auto drawTriangle = [&] {
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kTranslucent), 3, triangle);
+    };
+    for (const Place place : {Place::InLongTermData, Place::Outside}) {
+        SCOPED_TRACE(NameOf(place));
+        const Picture picture = DrawnOnTheEnginePath(view, place, drawSquare, drawTriangle);
+        KeepPicture(picture, NameOf(place));
+        EXPECT_EQ(picture.AtDevice(12, 12), kClipped);
+        EXPECT_EQ(picture.AtDevice(35, 12), kWindowColor) << "clipped away";
+        EXPECT_LE(Distance(picture.AtDevice(22, 22), Over(kTranslucent, kClipped)), 2);
+        EXPECT_LE(Distance(picture.AtDevice(35, 22), Over(kTranslucent, kWindowColor)), 2);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

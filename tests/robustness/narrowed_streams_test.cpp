@@ -36,8 +36,8 @@ const NarrowedSeed kNarrowedSeeds[] = {
     // whether the screen is to be drawn again, which turns it to its fallback for such data from then on.
     {"left the ordinary frame unlike the one before the fallback", kDx11, true, 1093, "34,37,51"},
     // A long translucent polyline of a dotted line type in long-term data at Medium, cut into dashes and dots on the
-    // processor: every dot after a dash flushed what was batched.
-    {"hung in a dotted polyline in long-term data", kDx11, false, 2157, "102,108"},
+    // processor: every dot after a dash flushed what was batched. On Direct3D 11 the same took two minutes and a
+    // quarter, within the watcher's time, against ten seconds now.
     {"hung in a dotted polyline in long-term data", kDx12, false, 2157, "102,108"},
 };
 

@@ -302,5 +302,30 @@ TEST_P(TexturedLines, DrawDashesAndSkipGaps) {
     }
 }
 
+// In the host's long-term data on Direct3D 11 the smooth edge goes into the per-pixel lists, which blend it as the
+// batch would; Direct3D 12 has no lists on the engine path and blends it directly.
+TEST_P(TexturedLines, SmoothALineInLongTermDataAsElsewhere) {
+    (*Options::SetQuibMode.In(Driver().current_options()))(true, &Driver());
+    (*Options::SetOITEnabled.In(Driver().current_options()))(true);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    Begin();
+    (*Options::BeginDrawQuibLongTermData.In(Driver().current_options()))(&Driver(), {0, kWidth - 1, 0, kHeight - 1});
+    ZT_Rendition pen(Driver());
+    pen.set_color(Rgb(kBlack));
+    pen.set_anti_aliasing(true);
+    const ZT_Point line[] = {Centre(20, 50), Centre(180, 50), Centre(180, 50)};
+    Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
+    ASSERT_NE(TexturedBatch(Driver()), nullptr);
+    (*Options::EndDrawQuibLongTermData.In(Driver().current_options()))(&Driver());
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "textured_long_term");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    for (int x = 30; x <= 170; x += 20) {
+        SCOPED_TRACE(x);
+        for (int dy = -2; dy <= 2; ++dy)
+            EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 50 + dy) & 0xFF), BlackOverWhite(dy), 2) << dy;
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -143,5 +143,27 @@ TEST_P(WiggleLines, DisplaceALongSegmentByTheWaveAndLeaveAShortOneStraight) {
     }
 }
 
+// In the host's long-term data the wiggle's pixels go through the per-pixel lists' variant, an opaque colour straight
+// to the target.
+TEST_P(WiggleLines, DrawInLongTermDataThroughTheListsVariant) {
+    (*Options::SetQuibMode.In(Driver().current_options()))(true, &Driver());
+    (*Options::SetOITEnabled.In(Driver().current_options()))(true);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    ASSERT_TRUE((*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), 2));
+    Begin();
+    (*Options::BeginDrawQuibLongTermData.In(Driver().current_options()))(&Driver(), {0, kWidth - 1, 0, kHeight - 1});
+    ZT_Rendition pen(Driver());
+    pen.set_color(Rgb(kRed));
+    const ZT_Point shortLine[] = {Centre(20, 20), Centre(24, 20)};
+    Driver().DrawPolyline(pen, 2, shortLine, kStandardDrawDC);
+    (*Options::EndDrawQuibLongTermData.In(Driver().current_options()))(&Driver());
+    const Picture picture = EndAndRead();
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    for (int x = 21; x <= 23; ++x) {
+        EXPECT_EQ(picture.AtDevice(x, 20), kRed) << x;
+        EXPECT_EQ(picture.AtDevice(x, 21), kWhite) << x;
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
