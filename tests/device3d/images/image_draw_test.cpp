@@ -265,5 +265,43 @@ TEST_P(UploadTextures3D, UploadsImagesOfOneRoundedSizeIntoOneEntry) {
     }
 }
 
+/// The device reports 256 texels as its largest side before the driver first asks.
+struct LargestImageSide256 {
+    LargestImageSide256() { QRN::Diagnostics::SetFaults({.maxTextureSize = 256}); }
+};
+
+class CappedImageDraw3D : public LargestImageSide256, public Actions3DTest {
+protected:
+    ~CappedImageDraw3D() override { QRN::Diagnostics::SetFaults({}); }
+};
+INSTANTIATE_ON_EVERY_SETUP(CappedImageDraw3D);
+
+/// A 300 x 10 image wider than any texture the device makes is resampled into a smaller one (256 x 10 or 256 x 8), yet
+/// its quad still covers all its pixels: the last 64 columns, in the window, are the image's one colour up to the last
+/// column and the last row, none the border's, and no write leaves its texture.
+TEST_P(CappedImageDraw3D, AnImageWiderThanTheDeviceCoversAllItsPixels) {
+    std::vector<std::string> exceeded;
+    QRN::Diagnostics::SetListener([&exceeded](const QRN::Diagnostics::Event& event) {
+        if (event.kind == QRN::Diagnostics::EventKind::LimitExceeded)
+            exceeded.push_back(event.detail);
+    });
+    const TestImage image(300, 10, [](int, int) { return 0x0000C800u; });
+    constexpr ZT_DCI_Point kCorner{-236, 20, 0};
+    for (const bool quibMode : {false, true}) {
+        SCOPED_TRACE(quibMode);
+        View3D& view = OpenAt(Level::Medium, quibMode);
+        view.Begin();
+        DrawImage(view, Pen(view, kBlack), image, kCorner);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        EXPECT_EQ(MismatchedTexels(picture, image, kCorner), 0);
+        EXPECT_EQ(InkedPixels(picture), 64 * 10);
+        KeepPicture(picture, quibMode ? "capped_hq" : "capped_engine");
+        Close(view);
+    }
+    QRN::Diagnostics::SetListener({});
+    EXPECT_THAT(exceeded, testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
