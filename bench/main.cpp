@@ -174,6 +174,14 @@ constexpr Figure kFigures[] = {
                           WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_line_or_strip"),
                           WorseOf("Dx11:engine", "Dx12:engine", "allocations_per_line_or_strip")});
      }},
+    // A frame of 1,000 draws of one 256 x 256 image: the engine path against the 2D pipeline, and what it makes.
+    {"images.engine_vs_hq", [] { return Ratio({"Dx11:engine", "image_frame"}, {"Dx11:3d", "image_frame"}, 7); }},
+    {"images.engine_vs_hq_dx12", [] { return Ratio({"Dx12:engine", "image_frame"}, {"Dx12:3d", "image_frame"}, 7); }},
+    {"images.engine_vs_hq_dx12_serial",
+     [] { return Ratio({"Dx12:engine/serial", "image_frame"}, {"Dx12:3d/serial", "image_frame"}, 7); }},
+    {"images.upload_textures", [] { return WorseOf("Dx12:engine", "Dx12:engine/serial", "image_upload_textures"); }},
+    {"images.allocations_engine", [] { return WorseOf("Dx11:engine", "Dx12:engine", "allocations_per_image"); }},
+    {"images.allocations_hq", [] { return WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_image"); }},
     {"soak3d.growth",
      [] {
          return std::max(InNewProcess("Dx11:3d", "model_memory_growth", 1),

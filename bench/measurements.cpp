@@ -244,6 +244,12 @@ double Measurements::Take(std::string_view name) {
         return Strips(name.starts_with("consolidated"), name.ends_with("_draws"));
     if (name.starts_with("steady_"))
         return SteadyFrame(name);
+    if (name == "image_frame")
+        return ImageFrame();
+    if (name == "image_upload_textures")
+        return ImageUploadTextures();
+    if (name == "allocations_per_image")
+        return AllocationsPerImage();
 
     ZT_Rendition pen = m_view.Pen(kLineColor);
     if (name == "ns_per_line" || name == "ns_per_wide_line") {

@@ -94,6 +94,14 @@ private:
     /// without the consolidation brackets around them: the engine's draws, or the frame's time.
     double Strips(bool consolidated, bool draws);
 
+    /// A frame of 1,000 draws of one 256 x 256 image through the image record, each at its own place
+    /// (image_measurements.cpp).
+    void DrawImages();
+    double ImageFrame();
+    /// The textures that the engine makes in a frame of those draws, once one such frame has been drawn.
+    double ImageUploadTextures();
+    double AllocationsPerImage();
+
     Stopwatch m_sinceLoad;
     Host::DriverModule m_module;
     bool m_device3D = false;

@@ -1,5 +1,9 @@
 #include "actions2d/image_cache.h"
 
+#include <algorithm>
+#include <cstddef>
+
+#include "base/coordinates.h"
 #include "engine/resources.h"
 #include "hq2d/renderer_set.h"
 
@@ -10,6 +14,21 @@ namespace {
 char g_typeTag;
 
 }  // namespace
+
+void CopyTargetPixels(const MappedTargetPixels& target, IntPoint corner, ZT_Image_Data& image) {
+    const PixelBox inside{std::max(corner.x, 0), std::max(corner.y, 0),
+                          std::min(SaturateToInt(double(corner.x) + image.width()), target.size.width),
+                          std::min(SaturateToInt(double(corner.y) + image.height()), target.size.height)};
+    for (int32_t y = inside.top; y < inside.bottom; ++y) {
+        const auto* from =
+            reinterpret_cast<const ZT_RGB32*>(static_cast<const std::byte*>(target.rows) + size_t{target.rowPitch} * y);
+        auto* to = reinterpret_cast<ZT_RGB32*>(image.writable_row(y - corner.y).data());
+        for (int32_t x = inside.left; x < inside.right; ++x) {
+            const ZT_RGB32 pixel = from[x];
+            to[x - corner.x] = target.blueFirst ? pixel.opaque() : ZT_RGB32{pixel.r, pixel.g, pixel.b};
+        }
+    }
+}
 
 Engine::GIAutoPtrT<Engine::BGTexture> CreateImageTexture(Engine::BGDeviceInterface& device,
                                                          const ZT_Image_Data& image) {

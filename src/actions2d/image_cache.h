@@ -11,6 +11,18 @@ namespace Brivant::Graphics {
 /// the device refuses.
 Engine::GIAutoPtrT<Engine::BGTexture> CreateImageTexture(Engine::BGDeviceInterface& device, const ZT_Image_Data& image);
 
+/// The texels of a target as the CPU reads them: rows `rowPitch` bytes apart, four bytes a texel.
+struct MappedTargetPixels {
+    const void* rows = nullptr;
+    uint32_t rowPitch = 0;
+    IntSize size;
+    bool blueFirst = false;  ///< In the host's byte order already; otherwise red first.
+};
+
+/// Fills `image` (format RGB32) with the texels from `corner` on, opaque and in the host's byte order. What lies
+/// outside the target is left as it is.
+void CopyTargetPixels(const MappedTargetPixels& target, IntPoint corner, ZT_Image_Data& image);
+
 /// The GPU copy of a host image. The image owns it, and deletes it when its pixels change.
 class HQImageDataCache_2D final : public ZT_Cached_Data {
 public:

@@ -1,8 +1,10 @@
 /// Where a host image lies: the pixels that it covers from the position of its top left pixel, host rows growing
-/// upward. Both devices' image actions take them.
+/// upward, and how much of a saved region a copy can take. Both devices' image actions use them.
 #pragma once
 
 #include <zarvo/image.h>
+
+#include <algorithm>
 
 #include "base/coordinates.h"
 #include "base/rect.h"
@@ -29,6 +31,14 @@ inline bool Contains(const ZT_Int_Rectangle& outer, const ZT_Int_Rectangle& inne
 inline IntSize SizeOf(const ZT_Int_Rectangle& rectangle) {
     return {SaturateToInt(double(rectangle.right) - rectangle.left + 1),
             SaturateToInt(double(rectangle.top) - rectangle.bottom + 1)};
+}
+
+/// Shortens `box` so that it stays within its source and, copied to `position`, within its destination.
+inline PixelBox FitCopy(PixelBox box, IntSize source, IntPoint position, IntSize destination) {
+    box.right = std::min({box.right, source.width, SaturateToInt(double(box.left) + destination.width - position.x)});
+    box.bottom =
+        std::min({box.bottom, source.height, SaturateToInt(double(box.top) + destination.height - position.y)});
+    return box;
 }
 
 }  // namespace Brivant::Graphics

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "actions2d/image_extent.h"
+
 namespace Brivant::Graphics {
 namespace {
 
@@ -44,6 +46,41 @@ PixelBox WindowGeometry::ScaleIntRect(const PixelBox& box) const {
 
 IntSize WindowGeometry::ScaleSize(IntSize unscaled) const {
     return {SaturateToInt(float(unscaled.width) * scale), SaturateToInt(float(unscaled.height) * scale)};
+}
+
+RegionCopy WindowGeometry::SaveRegion(const ZT_Int_Rectangle& region, bool wholeDevice, IntSize targetSize,
+                                      IntSize savedSize) const {
+    const PixelBox unclamped = ToTarget(region);
+    const PixelBox clamped = ClampRectToDevice(unclamped);
+    const PixelBox box = ScaleIntRect(clamped);
+    const PixelBox cutOff = ScaleIntRect({SaturateToInt(double(clamped.left) - unclamped.left),
+                                          SaturateToInt(double(clamped.top) - unclamped.top), 0, 0});
+    const IntPoint corner = wholeDevice ? IntPoint{box.left, box.top} : IntPoint{cutOff.left, cutOff.top};
+    return {FitCopy(box, targetSize, corner, savedSize), corner};
+}
+
+RegionCopy WindowGeometry::RestoreRegion(const ZT_DCI_Point& position, IntSize savedSize, IntSize clip,
+                                         bool wholeDevice, IntSize targetSize) const {
+    const int32_t width = std::min(clip.width, SaturateToInt(float(savedSize.width) * inverseScale));
+    const int32_t height = std::min(clip.height, SaturateToInt(float(savedSize.height) * inverseScale));
+    PixelBox destination = ToTarget({position.x, position.x, position.y, position.y});
+    const IntPoint nearCorner{destination.left, destination.top};
+    destination.right = SaturateToInt(double(destination.left) + width);
+    destination.bottom = SaturateToInt(double(destination.top) + height);
+    destination = ClampRectToDevice(destination);
+
+    PixelBox source = destination;
+    if (!wholeDevice) {
+        destination.left = std::max(destination.left, origin.x);
+        destination.top = std::max(destination.top, origin.y);
+        source = {SaturateToInt(double(destination.left) - nearCorner.x),
+                  SaturateToInt(double(destination.top) - nearCorner.y),
+                  SaturateToInt(double(destination.right) - nearCorner.x),
+                  SaturateToInt(double(destination.bottom) - nearCorner.y)};
+    }
+    destination = ScaleIntRect(destination);
+    const IntPoint corner{destination.left, destination.top};
+    return {FitCopy(ScaleIntRect(source), savedSize, corner, targetSize), corner};
 }
 
 Rect4f WindowGeometry::Viewport() const {

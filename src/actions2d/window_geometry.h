@@ -14,6 +14,13 @@
 
 namespace Brivant::Graphics {
 
+/// A copy between a screen target and a saved region, in device pixels: the texels of `source` go to `destination`
+/// onwards.
+struct RegionCopy {
+    PixelBox source;
+    IntPoint destination;
+};
+
 struct WindowGeometry {
     IntSize size;
     IntPoint origin;  ///< The window rectangle's top left corner, in target coordinates.
@@ -35,6 +42,19 @@ struct WindowGeometry {
     /// Truncates towards zero.
     PixelBox ScaleIntRect(const PixelBox& box) const;
     IntSize ScaleSize(IntSize unscaled) const;
+
+    // Saved regions. A region saved on its own is kept from its surface's corner; one kept in a surface of the whole
+    // device stays where it lies. What is cut off the near side of a region is skipped in its surface too, so that
+    // the rest comes back in its place.
+
+    /// Taking `region` (window coordinates, edges included) from a target of `targetSize` into a surface of
+    /// `savedSize`, both in device pixels.
+    RegionCopy SaveRegion(const ZT_Int_Rectangle& region, bool wholeDevice, IntSize targetSize,
+                          IntSize savedSize) const;
+    /// Bringing a surface of `savedSize` device pixels back with its top left pixel at `position` (window
+    /// coordinates), no larger than `clip` (window pixels), into a target of `targetSize`.
+    RegionCopy RestoreRegion(const ZT_DCI_Point& position, IntSize savedSize, IntSize clip, bool wholeDevice,
+                             IntSize targetSize) const;
 
     /// The part of the window rectangle that lies on the device, in device coordinates.
     Rect4f Viewport() const;

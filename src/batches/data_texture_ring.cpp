@@ -8,19 +8,6 @@ namespace {
 
 constexpr size_t kReservedEntries = 8;
 
-/// A new instance over a new texture of the same description and sampler; null when the engine refuses it.
-Ref<Devices::TextureInstance> MakeLike(Devices::AVirtualDevice& device, const Devices::TextureInstance& model) {
-    const Ref<Devices::ASimpleTexture>& texture = model.TheTexture();
-    if (!texture)
-        return nullptr;
-    Ref<Devices::ASimpleTexture> made = device.Caches().Textures().Acquire(texture->Attributes());
-    if (!made)
-        return nullptr;
-    auto instance = QRN::Objects::MakeRef<Devices::TextureInstance>(std::move(made));
-    instance->SamplerState(model.SamplerState());
-    return instance;
-}
-
 }  // namespace
 
 VX_Buffers::TextureRing::TextureRing(BatchDriver& driver) : m_driver(driver) {
@@ -71,7 +58,8 @@ void VX_Buffers::TextureRing::Exchange(Entry& entry) {
     if (!device || !entry.instance)
         return;
     Ref<Devices::TextureInstance> next = entry.ring.Run(
-        device, entry.instance, [device](const Devices::TextureInstance& model) { return MakeLike(*device, model); });
+        device, entry.instance,
+        [device](const Devices::TextureInstance& model) { return CloneTextureInstance(*device, model); });
     // Before the ring has been filled, an engine that makes nothing leaves the set without a texture of this size.
     entry.instance = std::move(next);
     entry.texture = entry.instance ? entry.instance->TheTexture() : nullptr;

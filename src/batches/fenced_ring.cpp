@@ -10,6 +10,19 @@ Ref<Devices::ASimpleTexture> AcquireLike(Devices::AVirtualDevice& device, const 
     return device.Caches().Textures().Acquire(model.Attributes());
 }
 
+Ref<Devices::TextureInstance> CloneTextureInstance(Devices::AVirtualDevice& device,
+                                                   const Devices::TextureInstance& model) {
+    const Ref<Devices::ASimpleTexture>& texture = model.TheTexture();
+    if (!texture)
+        return nullptr;
+    Ref<Devices::ASimpleTexture> made = device.Caches().Textures().Acquire(texture->Attributes());
+    if (!made)
+        return nullptr;
+    auto instance = QRN::Objects::MakeRef<Devices::TextureInstance>(std::move(made));
+    instance->SamplerState(model.SamplerState());
+    return instance;
+}
+
 void AwaitReuse(Devices::AVirtualDevice& device, const Devices::ABuffer&, uint64_t fence) {
     device.WaitForFence(fence);
 }

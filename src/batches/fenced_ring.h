@@ -33,6 +33,10 @@ using QRN::Objects::Ref;
 /// From the engine's cache, with the description of `model`; null when refused.
 Ref<Devices::ABuffer> AcquireLike(Devices::AVirtualDevice& device, const Devices::ABuffer& model);
 Ref<Devices::ASimpleTexture> AcquireLike(Devices::AVirtualDevice& device, const Devices::ASimpleTexture& model);
+/// A new instance over a new texture of the model's description, with the model's sampler; null when the engine
+/// refuses it, and for an instance that shows a target.
+Ref<Devices::TextureInstance> CloneTextureInstance(Devices::AVirtualDevice& device,
+                                                   const Devices::TextureInstance& model);
 /// A buffer is about to be overwritten by the CPU, so the GPU must have finished with it.
 void AwaitReuse(Devices::AVirtualDevice& device, const Devices::ABuffer& buffer, uint64_t fence);
 void AwaitReuse(Devices::AVirtualDevice& device, const Devices::AVertexBuffer& buffer, uint64_t fence);
@@ -96,8 +100,8 @@ private:
 /// overwritten. A set makes fresh ones with the usage and access it made its own with.
 template <class Buffer>
 using FencedBufferRing = FencedRing<Buffer, 3>;
-/// The texture instances of one data texture, on Direct3D 12: each refill of the texture writes into an instance that
-/// no queued draw still reads.
+/// The texture instances of one data texture, or of a driver's render texture, on Direct3D 12: each refill of the
+/// texture writes into an instance that no queued draw still reads.
 using FencedResourceRing = FencedRing<Devices::TextureInstance, 4>;
 /// The upload textures of one size, on Direct3D 12: the pixels of each image drawn are written into a texture that no
 /// queued draw still samples, so that a steady stream of images of one size makes no new textures.

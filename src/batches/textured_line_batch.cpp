@@ -87,6 +87,25 @@ uint32_t NextChunk(LineAABuffer& set, uint32_t points) {
     return TexturedChunkSegments(points, textureRoom, QuadVertexRoom(set), set.IndexRoom());
 }
 
+/// Hands each chunk of a run of `count` points to `write(first, segments)`, flushing the batch between chunks: the
+/// next chunk starts again from the last point of the one before. False when the batch had no room at all.
+template <class WriteChunk>
+bool WriteChunks(LineAABuffer& set, uint32_t count, WriteChunk write) {
+    uint32_t first = 0;
+    uint32_t remaining = count;
+    for (;;) {
+        const uint32_t segments = NextChunk(set, remaining);
+        if (segments == 0)
+            return false;
+        write(first, segments);
+        first += segments;
+        remaining -= segments;
+        if (remaining <= 1)
+            return true;
+        set.FlushAndRewind(true);
+    }
+}
+
 template <class P>
 bool SamePoint(const P& a, const P& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
@@ -147,12 +166,7 @@ void EnqueueTexAAPolyline(BatchDriver& driver, uint32_t count, const P* points, 
     const VertexPlacement place = driver.Placement();
     const auto colorOf = [&](uint32_t i) -> const ZT_RGB32& { return colors[i * static_cast<uint32_t>(colorStride)]; };
 
-    uint32_t first = 0;
-    uint32_t remaining = count;
-    for (;;) {
-        const uint32_t segments = NextChunk(*set, remaining);
-        if (segments == 0)
-            return;
+    const bool written = WriteChunks(*set, count, [&](uint32_t first, uint32_t segments) {
         uint32_t base = set->NextVertexIndex();
         for (uint32_t i = 0; i <= segments; ++i) {
             const P& point = points[first + i];
@@ -167,12 +181,9 @@ void EnqueueTexAAPolyline(BatchDriver& driver, uint32_t count, const P* points, 
                 WriteTexAACorners<P>(*set, EndpointCode(pair, true), point.z, color, kLineEnd, place);
             AppendPair(*set, PairOf(point, place));
         }
-        first += segments;
-        remaining -= segments;
-        if (remaining <= 1)
-            break;
-        set->FlushAndRewind(true);
-    }
+    });
+    if (!written)
+        return;
 
     const P& last = points[count - 1];
     const bool open = facts.projection == ProjectionKind::Pixel && !SamePoint(points[0], last);
@@ -213,12 +224,7 @@ void EnqueueTexAADashes(BatchDriver& driver, uint32_t count, const std::function
     if (!set || count < 2)
         return;
     const VertexPlacement place = driver.Placement();
-    uint32_t first = 0;
-    uint32_t remaining = count;
-    for (;;) {
-        const uint32_t segments = NextChunk(*set, remaining);
-        if (segments == 0)
-            return;
+    WriteChunks(*set, count, [&](uint32_t first, uint32_t segments) {
         ZT_Point_D start = pointAt(first);
         for (uint32_t i = 0; i < segments; ++i) {
             const uint32_t segment = first + i;
@@ -235,12 +241,7 @@ void EnqueueTexAADashes(BatchDriver& driver, uint32_t count, const std::function
             }
             start = end;
         }
-        first += segments;
-        remaining -= segments;
-        if (remaining <= 1)
-            return;
-        set->FlushAndRewind(true);
-    }
+    });
 }
 
 // The material's batch and flush, beside the batch they drive

@@ -64,7 +64,11 @@ VX_Driver::~VX_Driver() {
     // The render texture's record is listed in the process-wide state, which may go below.
     m_currentTexture = nullptr;
     m_renderTexture.reset();
+    m_renderTextureRing.Release();
     ReleaseFacePatterns();
+    // The host may keep the placeholders of this driver's read-backs for longer: they let go of its targets now.
+    InvalidateReadBackImages();
+    ReleaseTarget(std::exchange(m_savedScreen.target, nullptr));
     global.recentDrivers.remove(this);
     if (wasSetUp)
         Record().renderState.ReleaseRenderStates();
@@ -124,12 +128,15 @@ void VX_Driver::OnDeviceReleasing(void* driver, Devices::AVirtualDevice&) {
     auto& self = *static_cast<VX_Driver*>(driver);
     self.m_currentTexture = nullptr;
     self.m_renderTexture.reset();
+    self.m_renderTextureRing.Release();
     // The instances go with their materials; a task still queued for one holds it until it has run.
     self.ReleaseDriverStateCaches();
     // The point-cloud renderer and attributes are the device's too; a queued draw holds its own references to them.
     self.m_pointClouds.reset();
     // So are the upload textures; a queued region update or draw holds its own.
     self.m_uploadTextures.clear();
+    // The saved picture too; the read-backs went with the cached host images above.
+    self.m_savedScreen = {};
 }
 
 void VX_Driver::OnDeviceRestored(void* driver, Devices::AVirtualDevice&) {

@@ -103,6 +103,18 @@ public:
     /// with the image as it was, for a null handle and one that does not open.
     bool attach_image_handle(ZT_Shared_Image& image, void* handle) override;
 
+    // Screen copies (screen_copies.cpp)
+
+    /// Record 114: keeps the whole picture drawn so far, and hands out a one-pixel placeholder of format
+    /// "StaticDepth" that brings it back when drawn. The output is released when the copy cannot be made.
+    void CreateImageTarget(ZT_Shared_Image& image);
+    /// Record 112: the pixels of the host rectangle with corners `a` and `b` into a new image of format "RGB32", or,
+    /// for "DynamicColor" and "Any", into a target of this driver's that a one-pixel placeholder carries. Any other
+    /// format, an empty rectangle, one too large for an image, and a copy that cannot be made release the output.
+    void ReadColorImage(const ZT_DCI_Point& a, const ZT_DCI_Point& b, ZT_Raster_Format format, ZT_Shared_Image& image);
+    /// The placeholders of read-backs that this driver made and the host still holds. Under the cache mutex.
+    const std::set<ZT_Image_Data*>& ReadBackImages() const { return m_readBackImages; }
+
     /// Binds targets; unless `keepContents`, the depth and the stencil are cleared.
     void DrawToTarget(std::span<const Ref<Devices::ATarget>> colorTargets, const Ref<Devices::ATarget>& depthTarget,
                       bool keepContents);
@@ -115,7 +127,8 @@ public:
     Ref<Devices::ATarget> AcquirePresentTarget(IntSize size, Devices::EFormat format);
     /// In the screen format. After a refusal these two free GPU memory and ask once more.
     Ref<Devices::ATarget> ReleaseGPUHeapWithRetry(IntSize size);
-    Ref<Devices::ATarget> AcquireTargetLike(const Devices::ATarget& model);
+    /// Of the model's format and sample count, at `size`.
+    Ref<Devices::ATarget> AcquireTargetLike(const Devices::ATarget& model, IntSize size);
     static void ReleaseTarget(Ref<Devices::ATarget> target);
     /// Takes the targets from the half of the other drivers that drew least recently, and trims the engine's heap.
     void ReleaseGPUHeap() override;
@@ -254,6 +267,8 @@ public:
     void ForgetTextureRecord(const VX_CachedTexture& record);
     /// The driver's texture matrix, as the textured draws take it.
     const QRN::Objects::ADevMatrix& TextureMatrix() const { return m_textureMatrix; }
+    /// For tests: the render texture's instances that queued draws may still sample.
+    const FencedResourceRing& RenderTextureRing() const { return m_renderTextureRing; }
     /// For tests: the Direct3D 12 upload textures, by their size key (width << 32 | height).
     const auto& UploadTextureEntries() const { return m_uploadTextures; }
 
@@ -746,6 +761,38 @@ private:
     void DispatchEllipticalArc(const ZT_Rendition& rendition, const P& center, const P& radii, double start, double end,
                                double rotation, const ZT_RGB32* color, const StandardDrawTable<P>& table);
 
+    // Screen copies (screen_copies.cpp)
+
+    friend class ImageDataCache;
+    /// The target that the driver draws into now: a layer's or a map's while it draws one, else the screen's.
+    Ref<Devices::ATarget> CurrentEngineTarget() const;
+    /// Format "StaticDepth": the picture kept by the image target, while the window keeps its size.
+    void RestoreSavedScreen();
+    /// Format "DynamicColor": the region that the placeholder carries, at `position`, within the clip's size.
+    void RestoreReadBackRegion(const ZT_Rendition& rendition, const ZT_DCI_Point& position, ZT_Image_Data& image);
+    /// Copies the target pixels of `region` (window coordinates) into the region of the output's placeholder, or of a
+    /// new one. False, with nothing attached and the output as it was, when the copy cannot be made.
+    bool SaveReadBackRegion(const ZT_Int_Rectangle& region, IntSize size, ZT_Shared_Image& image);
+    /// The output becomes an image of `size` pixels from device pixel `corner` on; zeros outside the target.
+    void ReadTargetPixels(const Devices::ATarget& target, IntPoint corner, IntSize size, ZT_Shared_Image& image);
+    /// The engine's region copy: with the draw thread on, checked at once and posted; otherwise made at once. False
+    /// when it cannot be made.
+    static bool CopyRasterTask(Devices::AVirtualDevice& device, const Ref<Devices::ATarget>& source,
+                               const PixelBox& box, const Ref<Devices::ATarget>& destination, IntPoint origin);
+    /// A whole target into another of its size and format.
+    static bool PostTargetCopy(const Ref<Devices::ATarget>& source, const Ref<Devices::ATarget>& destination);
+    /// Ends the device's frame for a copy and opens it again after, when it was open.
+    template <class Copy>
+    static auto OutsideDeviceFrame(Copy copy) -> decltype(copy());
+    /// Lets go of the placeholders that the host still holds, as the driver goes.
+    void InvalidateReadBackImages();
+
+    struct {
+        Ref<Devices::ATarget> target;
+        IntSize size;  ///< The device size that it was made for.
+    } m_savedScreen;
+    std::set<ZT_Image_Data*> m_readBackImages;
+
     // The window
 
     std::unique_ptr<Vornhelm::Brivant::PAL::ChildDXGIFlipModeView> m_flipView;
@@ -968,8 +1015,13 @@ private:
 
     /// The record that the textured draws sample; null for none. Not owned.
     VX_CachedTexture* m_currentTexture = nullptr;
+    /// On Direct3D 12, the render texture's next instance for each refill of it within the frames in flight.
+    void RotateRenderTexture(VX_CachedTexture& record);
+
     /// For host textures that are drawn into; made on first use.
     std::unique_ptr<VX_CachedTexture> m_renderTexture;
+    /// On Direct3D 12, the render texture's instances that queued draws may still sample.
+    FencedResourceRing m_renderTextureRing;
     QRN::Objects::ADevMatrix m_textureMatrix;
     /// The sampler of the process's current sampling, made again when that changes.
     Ref<Devices::ASamplerState> m_sampler;
@@ -982,5 +1034,21 @@ void VX_Driver::ChangeRenderState(T& field, T value) {
     flush(true);
     field = value;
 }
+
+/// Switches the scissor test off for the length of an action that clears or copies through the engine.
+class VX_Driver::ScissorGuard {
+public:
+    explicit ScissorGuard(VX_Driver& driver) : m_driver(driver), m_scissor(Record().renderState.scissor) {
+        if (!driver.ClearsThroughDeviceLayer())
+            driver.BindScissorState(false);
+    }
+    ~ScissorGuard() { m_driver.ChangeRenderState(Record().renderState.scissor, m_scissor); }
+    ScissorGuard(const ScissorGuard&) = delete;
+    ScissorGuard& operator=(const ScissorGuard&) = delete;
+
+private:
+    VX_Driver& m_driver;
+    const bool m_scissor;
+};
 
 }  // namespace Brivant::Graphics

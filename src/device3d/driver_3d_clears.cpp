@@ -29,22 +29,6 @@ Flags<Bit> BitIf(bool condition, Bit bit) {
 
 }  // namespace
 
-/// Switches the scissor test off for the length of an action that clears through the engine.
-class VX_Driver::ScissorGuard {
-public:
-    explicit ScissorGuard(VX_Driver& driver) : m_driver(driver), m_scissor(Record().renderState.scissor) {
-        if (!driver.ClearsThroughDeviceLayer())
-            driver.BindScissorState(false);
-    }
-    ~ScissorGuard() { m_driver.ChangeRenderState(Record().renderState.scissor, m_scissor); }
-    ScissorGuard(const ScissorGuard&) = delete;
-    ScissorGuard& operator=(const ScissorGuard&) = delete;
-
-private:
-    VX_Driver& m_driver;
-    const bool m_scissor;
-};
-
 // The two actions
 
 bool VX_Driver::CanClear() {

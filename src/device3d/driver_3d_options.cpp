@@ -4,6 +4,7 @@
 
 #include "device3d/driver_3d.h"
 #include "device3d/host_interface_3d.h"
+#include "device3d/screen_copies.h"
 #include "driver/option_table.h"
 
 namespace Brivant::Graphics {
@@ -248,7 +249,7 @@ void VX_Driver::RegisterDriverCapabilities(ZT_Option_Table& table) {
         {"ETW Event", nullptr},
         {"Driver THIS", static_cast<ZT_Device_Data*>(this)},
         Offer(Options::ErrorDialogEnabled, Commands::ErrorDialogEnabledCallback),
-        {"Get Target from Image", nullptr},
+        Offer(Options::GetTargetFromImage, GetTargetFromImage),
         Offer(Options::GetGPUDevice, Commands::GetGPUDeviceCallback),
         Offer(Options::GPUFlush, Commands::GPUFlushCallback),
         {"DrawCall Begin", nullptr},
@@ -293,7 +294,7 @@ void VX_Driver::DeclareOptionNames(ZT_Option_Table& table) {
         Options::DebuggerEndEvent.name,
         Options::DebuggerSetMarker.name,
         Options::ErrorDialogEnabled.name,
-        "Get Target from Image",
+        Options::GetTargetFromImage.name,
         Options::GetGPUDevice.name,
         Options::GPUFlush.name,
         Options::FlushAndWait.name,

@@ -32,10 +32,6 @@ Devices::SurfaceDesc SurfaceOf(IntSize size, EFormat format, uint32_t sampleCoun
     return {static_cast<uint32_t>(size.width), static_cast<uint32_t>(size.height), format, sampleCount};
 }
 
-IntSize SizeOf(const ATarget& target) {
-    return {static_cast<int32_t>(target.Description().width), static_cast<int32_t>(target.Description().height)};
-}
-
 /// With its closing backslash.
 std::wstring ExecutableDirectory() {
     std::wstring path(UNICODE_STRING_MAX_CHARS, L'\0');
@@ -233,8 +229,11 @@ Ref<ATarget> VX_Driver::ReleaseGPUHeapWithRetry(IntSize size) {
     return AcquireWithRetry([&] { return AcquirePresentTarget(size, VX_DeviceRecord::kScreenFormat); });
 }
 
-Ref<ATarget> VX_Driver::AcquireTargetLike(const ATarget& model) {
-    return AcquireWithRetry([&] { return Record().engine->Caches().Targets().AcquireTarget(model.Description()); });
+Ref<ATarget> VX_Driver::AcquireTargetLike(const ATarget& model, IntSize size) {
+    Devices::SurfaceDesc description = model.Description();
+    description.width = static_cast<uint32_t>(size.width);
+    description.height = static_cast<uint32_t>(size.height);
+    return AcquireWithRetry([&] { return Record().engine->Caches().Targets().AcquireTarget(description); });
 }
 
 Engine::GIAutoPtrT<Engine::BGTarget> VX_Driver::CreateTargetWithRetry(const Engine::BGTargetDesc& description) {

@@ -8,6 +8,7 @@
 #include "device3d/font_engine.h"
 #include "driver/host_interface.h"
 
+class ZT_Image_Data;
 class ZT_Point_Cloud;
 class ZT_RenderBuffer;
 
@@ -61,6 +62,10 @@ inline constexpr VX_PointerOption<VX_StatusCallback> Status{"Driver Status Callb
 /// The screen colour target, valid until the next call or until the targets change; null when it cannot be read.
 inline constexpr VX_PointerOption<const QRN::Devices::FrameData*(ZT_Device_Data*)> GetCurrentFrameData{
     "GetCurrentFrameData"};
+/// The engine target that holds the pixels of a placeholder that a read-back of format "DynamicColor" or "Any" handed
+/// out; null for any other image. It lives as long as the placeholder's cached data.
+inline constexpr VX_PointerOption<QRN::Devices::ATarget*(const ZT_Image_Data*)> GetTargetFromImage{
+    "Get Target from Image"};
 /// With `wait`, returns when the GPU has drawn everything.
 inline constexpr VX_PointerOption<void(const ZT_Device_Handle*, bool wait)> FlushAndWait{"VX Flush"};
 /// Whether the last picture is still in the screen target, so that the host need only draw what has changed.

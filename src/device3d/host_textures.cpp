@@ -129,6 +129,11 @@ void VX_CachedTexture::SetRaster(Ref<ASimpleTexture> raster, TextureRecordState 
     }
 }
 
+void VX_CachedTexture::AdoptInstance(Ref<TextureInstance> instance) {
+    m_raster = instance->TheTexture();
+    m_instance = std::move(instance);
+}
+
 void VX_CachedTexture::ReleaseEngineTexture(TextureRecordState keep) {
     if (!m_raster || m_state == keep)
         return;
@@ -401,12 +406,21 @@ Ref<ASimpleTexture> VX_Driver::CreateHostTextureResources(const ZT_Texture_Data&
         const uint32_t neededWidth = IsPowerOfTwo(w) ? w + 4 : w;
         const Ref<ASimpleTexture>& held = record.Raster();
         if (held && held->Width() >= neededWidth && held->Height() >= h) {
-            made = held;
+            // The draws queued before keep what they read: Direct3D 12 writes into the next texture of the ring,
+            // another device is told to submit them before the texture changes.
+            if (direct3D12 && &record == m_renderTexture.get())
+                RotateRenderTexture(record);
+            else
+                Record().engine.PostDrawCall(EFlush::Submit);
+            made = record.Raster();
         } else {
             const uint32_t oldWidth = held ? held->Width() : 0;
             const uint32_t oldHeight = held ? held->Height() : 0;
             made = AcquireTexture(ETextureKind::Texture2D, std::max(neededWidth, oldWidth), std::max(h, oldHeight),
                                   defaultFormat, false, EUsage::Dynamic, EAccess::Write);
+            // The ring's textures are of the old size.
+            if (&record == m_renderTexture.get())
+                m_renderTextureRing.Release();
         }
     } else if (!Global().compressTextures || image->width() < kSmallestCompressedSide ||
                image->height() < kSmallestCompressedSide) {
@@ -444,6 +458,9 @@ Ref<ASimpleTexture> VX_Driver::CreateHostTextureResources(const ZT_Texture_Data&
         return made;
     }
 
+    // A lock writes into the texture as the GPU sees it, after what is submitted by then.
+    if (direct3D12)
+        Record().engine.PostDrawCall(EFlush::Submit);
     const LockedRect locked =
         made->Lock(made->Attributes().usage == EUsage::Dynamic ? ELockMode::Discard : ELockMode::Keep);
     if (!locked.bytes) {
@@ -484,6 +501,17 @@ Ref<ASimpleTexture> VX_Driver::CreateHostTextureResources(const ZT_Texture_Data&
     if (mipmaps)
         PostFrameWork([made] { made->GenerateMipmaps(); });
     return made;
+}
+
+void VX_Driver::RotateRenderTexture(VX_CachedTexture& record) {
+    AVirtualDevice* device = EngineDevice();
+    if (!device || !record.Raster() || !record.Instance())
+        return;
+    Ref<TextureInstance> next = m_renderTextureRing.Run(
+        device, record.Instance(),
+        [device](const TextureInstance& model) { return CloneTextureInstance(*device, model); });
+    if (next && next->TheTexture())
+        record.AdoptInstance(std::move(next));
 }
 
 Ref<ASimpleTexture> VX_Driver::UploadCubeMapFaces(const ZT_Texture_Data& texture, VX_CachedTexture& record) {

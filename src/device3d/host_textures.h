@@ -61,6 +61,9 @@ public:
     /// unless it is the driver's render texture. Nothing when it is the current one. Lists the record again if the
     /// device's loss took it off.
     void SetRaster(QRN::Objects::Ref<QRN::Devices::ASimpleTexture> raster, TextureRecordState state);
+    /// A render texture takes the ring's next instance, and its texture, in place of the ones it has; the ring keeps
+    /// those for the draws queued with them.
+    void AdoptInstance(QRN::Objects::Ref<QRN::Devices::TextureInstance> instance);
     /// Lets go of the texture unless its state is `keep`: the owner stops drawing with the record first, and a texture
     /// of this record's own is released a second time to free its memory at once.
     void ReleaseEngineTexture(TextureRecordState keep);

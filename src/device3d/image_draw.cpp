@@ -324,7 +324,11 @@ void VX_Driver::DrawDCIImage(const ZT_Rendition& rendition, const ZT_DCI_Point& 
     const bool placeholder = IsPlaceholder(image->format());
     if (!IsLongTermTransparency(*this))
         flush(/*submit=*/placeholder);
-    // Screen copies come back through their own routines, which this device does not have yet.
+    // Screen copies come back through their own routines.
+    if (image->format() == ZT_Raster_Format::StaticDepth)
+        return RestoreSavedScreen();
+    if (image->format() == ZT_Raster_Format::DynamicColor)
+        return RestoreReadBackRegion(rendition, position, *image);
     if (placeholder)
         return;
     if (!image->has(ZT_Image_Flag::Cacheable) || image->width() <= 0 || image->height() <= 0)

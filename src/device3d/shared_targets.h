@@ -4,10 +4,15 @@
 // engine's target keeps, and holds that target, and with it its descriptors, for as long as it lives.
 #pragma once
 
+#include "base/rect.h"
 #include "device3d/engine_device.h"
 #include "engine/resources.h"
 
 namespace Brivant::Graphics {
+
+inline IntSize SizeOf(const Devices::ATarget& target) {
+    return {static_cast<int32_t>(target.Description().width), static_cast<int32_t>(target.Description().height)};
+}
 
 // Each answers null for a null target, and when the device layer refuses.
 

@@ -46,14 +46,6 @@ private:
     std::shared_ptr<SpareSurface2D> m_surface;
 };
 
-/// Shortens `box` so that it stays within its source and, copied to `position`, within its destination.
-PixelBox FitCopy(PixelBox box, IntSize source, IntPoint position, IntSize destination) {
-    box.right = std::min({box.right, source.width, SaturateToInt(double(box.left) + destination.width - position.x)});
-    box.bottom =
-        std::min({box.bottom, source.height, SaturateToInt(double(box.top) + destination.height - position.y)});
-    return box;
-}
-
 }  // namespace
 
 const char* RasterFormatName(ZT_Raster_Format format) {
@@ -217,33 +209,10 @@ void VX_Driver_2D::RestoreSurface(const ZT_Rendition& rendition, const ZT_DCI_Po
     if (!m_depthTarget || !surface || !surface->target)
         return;
 
-    const IntSize clip = SizeOf(rendition.clip_rectangle());
-    const int32_t width = std::min(clip.width, SaturateToInt(float(surface->size.width) * m_window.inverseScale));
-    const int32_t height = std::min(clip.height, SaturateToInt(float(surface->size.height) * m_window.inverseScale));
-    PixelBox destination = m_window.ToTarget({position.x, position.x, position.y, position.y});
-    const IntPoint nearCorner{destination.left, destination.top};
-    destination.right = SaturateToInt(double(destination.left) + width);
-    destination.bottom = SaturateToInt(double(destination.top) + height);
-    destination = m_window.ClampRectToDevice(destination);
-
-    // A surface that does not cover the device holds the region from its own corner, which lands at the position:
-    // what is cut off the near side is skipped in the surface too.
-    PixelBox source = destination;
-    if (!placeholder.has(ZT_Image_Flag::WholeDevice)) {
-        const IntPoint origin = m_window.origin;
-        destination.left = std::max(destination.left, origin.x);
-        destination.top = std::max(destination.top, origin.y);
-        source = {SaturateToInt(double(destination.left) - nearCorner.x),
-                  SaturateToInt(double(destination.top) - nearCorner.y),
-                  SaturateToInt(double(destination.right) - nearCorner.x),
-                  SaturateToInt(double(destination.bottom) - nearCorner.y)};
-    }
-
-    destination = m_window.ScaleIntRect(destination);
-    const IntPoint corner{destination.left, destination.top};
-    const PixelBox box = FitCopy(m_window.ScaleIntRect(source), surface->size, corner, m_targetSize);
+    const RegionCopy copy = m_window.RestoreRegion(position, surface->size, SizeOf(rendition.clip_rectangle()),
+                                                   placeholder.has(ZT_Image_Flag::WholeDevice), m_targetSize);
     // The host supplies an image again once its cached data is gone.
-    if (!CopyBox(*m_device, m_colorTarget, corner, surface->target, box))
+    if (!CopyBox(*m_device, m_colorTarget, copy.destination, surface->target, copy.source))
         placeholder.invalidate_cached_data();
 }
 
@@ -299,15 +268,8 @@ bool VX_Driver_2D::SaveSurface(const ZT_Int_Rectangle& region, IntSize regionSiz
         m_device->CreateTarget(&desc, surface->target);
     }
 
-    // A region cut off on its near side is stored where it lies within the region, so that it comes back in place.
-    const PixelBox unclamped = m_window.ToTarget(region);
-    const PixelBox clamped = m_window.ClampRectToDevice(unclamped);
-    const PixelBox box = m_window.ScaleIntRect(clamped);
-    const PixelBox offset = m_window.ScaleIntRect({SaturateToInt(double(clamped.left) - unclamped.left),
-                                                   SaturateToInt(double(clamped.top) - unclamped.top), 0, 0});
-    const IntPoint corner = wholeDevice ? IntPoint{box.left, box.top} : IntPoint{offset.left, offset.top};
-    if (!surface->target ||
-        !CopyBox(*m_device, surface->target, corner, m_colorTarget, FitCopy(box, m_targetSize, corner, size))) {
+    const RegionCopy copy = m_window.SaveRegion(region, wholeDevice, m_targetSize, size);
+    if (!surface->target || !CopyBox(*m_device, surface->target, copy.destination, m_colorTarget, copy.source)) {
         if (placeholder)
             placeholder->invalidate_cached_data();
         return false;
@@ -334,17 +296,7 @@ void VX_Driver_2D::ReadPixels(IntPoint corner, IntSize size, ZT_Shared_Image& im
 
     const bool blueFirst =
         m_screenFormat == BGPixelFormat::B8G8R8X8Unorm || m_screenFormat == BGPixelFormat::B8G8R8A8Unorm;
-    const PixelBox inside{std::max(corner.x, 0), std::max(corner.y, 0),
-                          std::min(SaturateToInt(double(corner.x) + size.width), m_targetSize.width),
-                          std::min(SaturateToInt(double(corner.y) + size.height), m_targetSize.height)};
-    for (int32_t y = inside.top; y < inside.bottom; ++y) {
-        const auto* from = reinterpret_cast<const ZT_RGB32*>(mapped.data + size_t{mapped.rowPitch} * y);
-        auto* to = reinterpret_cast<ZT_RGB32*>(result->writable_row(y - corner.y).data());
-        for (int32_t x = inside.left; x < inside.right; ++x) {
-            const ZT_RGB32 pixel = from[x];
-            to[x - corner.x] = blueFirst ? pixel.opaque() : ZT_RGB32{pixel.r, pixel.g, pixel.b};
-        }
-    }
+    CopyTargetPixels({mapped.data, mapped.rowPitch, m_targetSize, blueFirst}, corner, *result);
     m_device->UnmapResource(m_readBackTexture, 0);
     image = std::move(result);
 }

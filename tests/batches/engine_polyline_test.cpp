@@ -4,6 +4,7 @@
 #include <qrn/diagnostics.h>
 
 #include <format>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -214,6 +215,82 @@ TEST_P(EnginePolylines, UploadWhatEachFlushAddsAndDrawItFromWhereItStarts) {
     EXPECT_THAT(draws,
                 ElementsAre(std::pair(0u, 6u), std::pair(6u, 4u), std::pair(10u, 2 * 24571u), std::pair(0u, 2 * 28u)))
         << testing::PrintToString(lines);
+}
+
+TEST_P(EnginePolylines, TakeTurnsWithTheirBuffersAsEachPolylineFillsTheBatch) {
+    // Fence completion is held back until something waits for it, so that which buffers come back does not depend on
+    // the GPU's speed, and every map is checked against the draws still in flight.
+    QRN::Diagnostics::SetFaults({.holdFenceCompletion = true});
+    int waits = 0;
+    std::vector<std::string> hazards;
+    QRN::Diagnostics::SetListener([&](const QRN::Diagnostics::Event& event) {
+        if (event.kind == QRN::Diagnostics::EventKind::WaitForFence)
+            ++waits;
+        if (event.kind == QRN::Diagnostics::EventKind::Hazard)
+            hazards.push_back(event.detail);
+    });
+    Begin();
+    // A closed zig-zag of 24,577 points has 24,576 segments: its 49,152 indices fill the line batch, so each later
+    // polyline finds it full and flushes it first.
+    const uint32_t colors[] = {kRed, kGreen, kBlue, 0xFFFFFF00, 0xFFFF00FF};
+    std::vector<ZT_Point> points(24577);
+    QRN::Diagnostics::LogDraws(true);
+    for (int k = 0; k < 5; ++k) {
+        const float y = 10.0f * float(k + 1) - 0.5f;
+        for (size_t i = 0; i < points.size(); ++i)
+            points[i] = {i % 2 == 0 ? 10.5f : 40.5f, y, 0};
+        const ZT_RGB32 color = Rgb(colors[k]);
+        EnqueuePolyline(Driver(), static_cast<uint32_t>(points.size()), points.data(), &color, 0);
+    }
+    Driver().flush(true);
+    GetDrawThreadQueue().FlushDrawThread();
+    const std::vector<QRN::Diagnostics::LogRecord> log = QRN::Diagnostics::DrawLog();
+    QRN::Diagnostics::LogDraws(false);
+    const Picture picture = EndAndRead();
+    QRN::Diagnostics::SetFaults({});
+    QRN::Diagnostics::SetListener({});
+
+    int draws = 0;
+    std::vector<uint64_t> vertexBuffers;
+    std::vector<uint64_t> indexBuffers;
+    for (const QRN::Diagnostics::LogRecord& record : log) {
+        if (record.kind == QRN::Diagnostics::LogKind::Draw)
+            ++draws;
+        // Each flush maps its vertices, then its indices.
+        if (record.kind == QRN::Diagnostics::LogKind::Map)
+            (vertexBuffers.size() == indexBuffers.size() ? vertexBuffers : indexBuffers).push_back(record.buffer);
+    }
+    EXPECT_EQ(draws, 5);
+    ASSERT_EQ(vertexBuffers.size(), 5u);
+    ASSERT_EQ(indexBuffers.size(), 5u);
+    if (GetParam().IsDirect3D12()) {
+        // Three exchanges get fresh buffers; the fourth waits for the oldest and gets the first back.
+        for (const std::vector<uint64_t>* buffers : {&vertexBuffers, &indexBuffers}) {
+            EXPECT_EQ(std::set<uint64_t>(buffers->begin(), buffers->end()).size(), 4u);
+            EXPECT_EQ(buffers->back(), buffers->front());
+        }
+        // Both buffers of an exchange are handed over under one fence: the vertex ring's wait passes it for the
+        // index ring too.
+        if (!GetParam().drawThread) {
+            EXPECT_EQ(waits, 1);
+        }
+    }
+    EXPECT_THAT(hazards, testing::IsEmpty());
+
+    // Each row in its colour, and nothing else. The zig-zag's turn at x = 40 lies on a pixel centre, where the
+    // rasterisers differ.
+    KeepPicture(picture, "rings");
+    for (int y = 0; y < kHeight; ++y) {
+        const bool row = y % 10 == 0 && y >= 10 && y <= 50;
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t pixel = picture.At(x, kHeight - 1 - y);
+            if (row && x == 40) {
+                EXPECT_TRUE(pixel == kWhite || pixel == colors[y / 10 - 1]) << x << ", " << y;
+            } else {
+                EXPECT_EQ(pixel, row && x >= 10 && x < 40 ? colors[y / 10 - 1] : kWhite) << x << ", " << y;
+            }
+        }
+    }
 }
 
 TEST_P(EnginePolylines, HandEachBatchDrawToTheGpuAsSoonAsItIsRecorded) {

@@ -209,6 +209,7 @@ Ref<ASimpleTexture> TextureCache::Acquire(const TextureAttributes& attributes, c
     auto native = m_backend->CreateTexture({made.format, made.width, made.height, made.levels, isCube ? 6u : 1u});
     if (!native)
         return nullptr;
+    Diagnostics::CountTextureMade();
     return MakeRef<SimpleTexture>(m_backend, made, std::move(native), static_cast<const std::byte*>(texels));
 }
 

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <format>
 #include <mutex>
 #include <utility>
@@ -12,6 +13,7 @@ Faults g_faults;
 std::function<void(const Event&)> g_listener;
 bool g_logging = false;
 std::vector<LogRecord> g_log;
+std::atomic<uint64_t> g_texturesMade = 0;
 
 const char* PrimitiveName(uint32_t kind) {
     switch (kind) {
@@ -46,6 +48,14 @@ bool TakeRefusal(uint32_t Faults::* count) {
         return false;
     --(g_faults.*count);
     return true;
+}
+
+void CountTextureMade() {
+    g_texturesMade.fetch_add(1, std::memory_order_relaxed);
+}
+
+uint64_t TexturesMade() {
+    return g_texturesMade.load(std::memory_order_relaxed);
 }
 
 bool IsSet(bool Faults::* fault) {

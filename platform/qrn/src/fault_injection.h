@@ -13,6 +13,7 @@ uint32_t LimitOf(uint32_t Faults::* limit);
 void Report(const Event& event);
 /// Whether a listener is set, so that reports are seen.
 bool IsListening();
+void CountTextureMade();
 /// Adds to the draw log when it is on.
 void Log(const LogRecord& record);
 

@@ -361,6 +361,8 @@ bool AVirtualDevice::CopyRasterRegion(ATarget& source, uint32_t sourceSubresourc
                                       RasterPoint maximum, ATarget& destination, uint32_t destinationSubresource,
                                       RasterPoint origin) {
     const auto lock = m_backend->Lock();
+    if (Diagnostics::TakeRefusal(&Diagnostics::Faults::refusedRasterCopies))
+        return false;
     return PlanRasterCopy(*m_backend, source, sourceSubresource, minimum, maximum, destination, destinationSubresource,
                           origin)
         .has_value();
@@ -370,6 +372,8 @@ bool AVirtualDevice::CopyRasterRegionNow(ATarget& source, uint32_t sourceSubreso
                                          RasterPoint maximum, ATarget& destination, uint32_t destinationSubresource,
                                          RasterPoint origin) {
     const auto lock = m_backend->Lock();
+    if (Diagnostics::TakeRefusal(&Diagnostics::Faults::refusedRasterCopies))
+        return false;
     const std::optional<RasterCopy> copy = PlanRasterCopy(*m_backend, source, sourceSubresource, minimum, maximum,
                                                           destination, destinationSubresource, origin);
     if (!copy)

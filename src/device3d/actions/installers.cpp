@@ -60,7 +60,13 @@ void VX_Driver::InstallHQDrawActions() {
 template <class Level>
 void VX_Driver::InstallDrawActions() {
     InstallHQDrawActions<Level>();
-    // The read-back and the image target are left to the host until their routines exist here.
+    actions().bind(ZT_Actions::ReadColorImageDCI, *this,
+                   [](ZT_Renderer_Data& driver, const ZT_Rendition&, const ZT_DCI_Point& a, const ZT_DCI_Point& b,
+                      const ZT_Raster_Format& format,
+                      ZT_Shared_Image& image) { static_cast<VX_Driver&>(driver).ReadColorImage(a, b, format, image); });
+    actions().bind(ZT_Actions::CreateImageTarget, *this, [](ZT_Renderer_Data& driver, ZT_Shared_Image& image) {
+        static_cast<VX_Driver&>(driver).CreateImageTarget(image);
+    });
     actions().bind(
         ZT_Actions::Image2DI, *this,
         [](ZT_Renderer_Data& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& position,

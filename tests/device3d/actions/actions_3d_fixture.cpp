@@ -6,8 +6,10 @@
 
 namespace Brivant::Graphics::Testing {
 
-View3D& Actions3DTest::OpenAt(Level level, bool quibMode) {
+View3D& Actions3DTest::OpenAt(Level level, bool quibMode, float scale) {
     View3D& view = Create();
+    if (scale != 1)
+        view.SetSize(64, 48, scale);
     view->set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
     view->set_option("AAType", 1);
     view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));

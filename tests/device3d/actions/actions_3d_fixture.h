@@ -28,8 +28,8 @@ struct EngineEntry {
 class Actions3DTest : public Device3DTest {
 protected:
     /// A 64 x 48 view at `level`, in Quib mode (unless `quibMode` is false) with the draw-order byte set: the gate
-    /// open. Its engine bodies are recorded.
-    View3D& OpenAt(Level level, bool quibMode = true);
+    /// open. Its engine bodies are recorded. Its device pixels are `scale` times as many each way.
+    View3D& OpenAt(Level level, bool quibMode = true, float scale = 1);
     /// Takes effect at the next establish.
     void SetGeometryFlags(View3D& view, int32_t flags);
     void Reestablish(View3D& view) { ASSERT_TRUE(view.Establish()); }

@@ -372,10 +372,11 @@ TEST_P(HostTextures, DrawnIntoTextureUsesTheDriversRenderTexture) {
     ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
     VX_CachedTexture* record = Driver().CurrentTextureRecord();
     ASSERT_NE(record, nullptr);
-    // Bound again within the frame, the texture is large enough and is written anew rather than replaced.
-    const ASimpleTexture* first = record->Raster().Get();
+    // Bound again within the frame, the texture is large enough and is written anew rather than replaced (on Direct3D
+    // 12, the next texture of the render texture's ring, of the same size).
+    const Ref<ASimpleTexture> first = record->Raster();
     ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
-    EXPECT_EQ(record->Raster().Get(), first);
+    EXPECT_EQ(record->Raster() == first, !GetParam().IsDirect3D12());
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(RecordOf(texture), nullptr);
     EXPECT_EQ(record->State(), TextureRecordState::RenderTexture);
@@ -392,6 +393,51 @@ TEST_P(HostTextures, DrawnIntoTextureUsesTheDriversRenderTexture) {
     EXPECT_EQ(texels[12 + 5].g, 1);
     // Past the image, zeros.
     EXPECT_EQ(texels[12 + 9].a, 0);
+}
+
+/// On Direct3D 12 the draws queued with the render texture keep what they sample: each refill in the frame goes into
+/// another texture of the ring, which holds the one before, with its texels, until the GPU has passed them.
+TEST_P(HostTextures, RefillingTheRenderTextureKeepsWhatQueuedDrawsSample) {
+    ZT_Shared_Image second = Gradient(8, 6);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            second->writable_row(y)[4 * x + 2] = 9;
+    ZT_Simple_Image_Texture before(Gradient(8, 6));
+    ZT_Simple_Image_Texture after(second);
+    before->drawn_into = after->drawn_into = true;
+
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(before)));
+    VX_CachedTexture* record = Driver().CurrentTextureRecord();
+    ASSERT_NE(record, nullptr);
+    const Ref<ASimpleTexture> first = record->Raster();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(after)));
+    const Ref<ASimpleTexture> refilled = record->Raster();
+    EndAndRead();
+
+    const auto red = [](const ASimpleTexture& texture, const Texel& texel) {
+        return texture.Attributes().format != EFormat::B8G8R8A8 ? texel.b : texel.r;
+    };
+    EXPECT_EQ(red(*refilled, ReadBack(*refilled)[12 + 3]), 9);
+    if (!GetParam().IsDirect3D12()) {
+        EXPECT_EQ(refilled, first);
+        EXPECT_EQ(Driver().RenderTextureRing().HeldCount(), 0u);
+        return;
+    }
+    ASSERT_NE(refilled, first);
+    EXPECT_EQ(red(*first, ReadBack(*first)[12 + 3]), 7);
+    EXPECT_EQ(refilled->Width(), first->Width());
+    EXPECT_EQ(refilled->Height(), first->Height());
+    EXPECT_GE(Driver().RenderTextureRing().HeldCount(), 1u);
+
+    // A texture too small for the next image is replaced, and the ring's, of the old size, are let go of.
+    ZT_Simple_Image_Texture larger(Gradient(20, 10));
+    larger->drawn_into = true;
+    Begin();
+    ASSERT_TRUE(Driver().BindHostTexture(WithTexture(larger)));
+    EXPECT_EQ(record->Raster()->Width(), 20u);
+    EXPECT_EQ(Driver().RenderTextureRing().HeldCount(), 0u);
+    EndAndRead();
 }
 
 TEST_P(HostTextures, ACompressionChangeMakesTexturesAgain) {

@@ -43,6 +43,8 @@ struct Faults {
     /// The next maps of vertex or index buffers to answer memory that faults at every access, as the memory of a
     /// device lost during the copy does. Their unmaps upload nothing.
     uint32_t noAccessMaps = 0;
+    /// The next region copies between targets to refuse (`AVirtualDevice::CopyRasterRegion`, either form).
+    uint32_t refusedRasterCopies = 0;
 };
 
 QRN_API void SetFaults(const Faults& faults);
@@ -77,6 +79,9 @@ struct Event {
     Devices::ATarget* target = nullptr;  ///< What is about to be presented.
     std::string detail = {};
 };
+
+/// The sampled textures that the texture caches of the process have made so far.
+QRN_API uint64_t TexturesMade();
 
 /// Called on the thread that makes the call, before the call takes effect. An empty listener removes the last one.
 QRN_API void SetListener(std::function<void(const Event&)> listener);

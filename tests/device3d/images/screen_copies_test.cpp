@@ -1,0 +1,401 @@
+// The 3D device's screen copies through the loaded module: read-backs into host images and into placeholders, the image
+// target, and the placeholders drawn back, on the 2D pipeline (Quib mode on) and on the engine path.
+#include <zarvo/image.h>
+
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "../actions/actions_3d_fixture.h"
+#include "batches/engine_path_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using ScreenCopies3D = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(ScreenCopies3D);
+
+constexpr bool kBothPaths[] = {true, false};
+
+/// Host pixels `box` (edges included) filled through the polytriangle record.
+void DrawBox(View3D& view, const ZT_Rendition& pen, const ZT_Int_Rectangle& box) {
+    const float left = box.left - 0.5f, right = box.right + 0.5f, bottom = box.bottom - 0.5f, top = box.top + 0.5f;
+    const ZT_Point strip[] = {{left, bottom}, {right, bottom}, {left, top}, {right, top}};
+    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+}
+
+ZT_Shared_Image Read(View3D& view, const ZT_Rendition& pen, ZT_DCI_Point a, ZT_DCI_Point b, ZT_Raster_Format format,
+                     ZT_Shared_Image image = {}) {
+    view->draw(ZT_Actions::ReadColorImageDCI, pen, a, b, format, image);
+    return image;
+}
+
+Picture PixelsOf(const ZT_Shared_Image& image) {
+    return Picture::FromBgra(image->pixels(), image->width(), image->height(), size_t(image->row_bytes()));
+}
+
+/// Of `restored`, the pixels inside the target box [left, right) x [top, bottom) scaled by `scale` that equal
+/// `original`, and those outside it that are `outside`.
+struct RegionMatch {
+    int inside = 0;
+    int outside = 0;
+};
+RegionMatch MatchRegion(const Picture& restored, const Picture& original, PixelBox box, int scale, uint32_t outside) {
+    RegionMatch match;
+    for (int y = 0; y < restored.Height(); ++y)
+        for (int x = 0; x < restored.Width(); ++x) {
+            const bool in =
+                x >= box.left * scale && x < box.right * scale && y >= box.top * scale && y < box.bottom * scale;
+            if (in)
+                match.inside += restored.At(x, y) == original.At(x, y);
+            else
+                match.outside += restored.At(x, y) == outside;
+        }
+    return match;
+}
+
+std::string PathName(bool quibMode) {
+    return quibMode ? "pipeline" : "engine";
+}
+
+TEST_P(ScreenCopies3D, ASavedRegionComesBackWhereItWasTaken) {
+    for (const int scale : {1, 2}) {
+        for (const bool quibMode : kBothPaths) {
+            SCOPED_TRACE(PathName(quibMode) + " at scale " + std::to_string(scale));
+            View3D& view = OpenAt(Level::Advanced, quibMode, float(scale));
+            view.Begin();
+            DrawBox(view, Pen(view, kRed), {10, 30, 15, 35});
+            DrawBox(view, Pen(view, kGreen), {25, 50, 25, 45});
+            const ZT_Shared_Image saved =
+                Read(view, Pen(view, kBlack), {20, 40, 0}, {39, 20, 0}, ZT_Raster_Format::DynamicColor);
+            view.EndAndShow();
+            const Picture original = view.Read();
+            ASSERT_TRUE(saved);
+            EXPECT_EQ(saved->format(), ZT_Raster_Format::DynamicColor);
+            EXPECT_EQ(saved->width(), 1);
+            EXPECT_FALSE(saved->has(ZT_Image_Flag::WholeDevice));
+
+            view.Begin();
+            DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+            view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {20, 40, 0}, saved);
+            view.EndAndShow();
+            const Picture restored = view.Read();
+            // Host columns 20..39 and rows 20..40 are target rows 7..27 of the 48.
+            const RegionMatch match = MatchRegion(restored, original, {20, 7, 40, 28}, scale, kBlue);
+            EXPECT_EQ(match.inside, 20 * 21 * scale * scale);
+            EXPECT_EQ(match.outside, (64 * 48 - 20 * 21) * scale * scale);
+            KeepPicture(restored, PathName(quibMode) + "_x" + std::to_string(scale));
+            Close(view);
+        }
+    }
+}
+
+/// A sheet of regions saved and put back at every level, partly outside the window, one of a single pixel.
+TEST_P(ScreenCopies3D, RegionsComeBackAtEveryLevel) {
+    struct Region {
+        ZT_DCI_Point from, to;
+    };
+    constexpr Region kRegions[] = {
+        {{2, 45, 0}, {12, 30, 0}}, {{30, 5, 0}, {30, 5, 0}}, {{55, 20, 0}, {70, 2, 0}}, {{20, 50, 0}, {33, 40, 0}}};
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        SCOPED_TRACE(static_cast<int>(level));
+        View3D& view = OpenAt(level);
+        view.Begin();
+        DrawBox(view, Pen(view, kRed), {0, 40, 0, 25});
+        DrawBox(view, Pen(view, kGreen), {20, 63, 10, 47});
+        std::vector<ZT_Shared_Image> saved;
+        for (const Region& region : kRegions)
+            saved.push_back(Read(view, Pen(view, kBlack), region.from, region.to, ZT_Raster_Format::DynamicColor));
+        view.EndAndShow();
+        const Picture original = view.Read();
+
+        view.Begin();
+        DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+        for (size_t i = 0; i < saved.size(); ++i) {
+            ASSERT_TRUE(saved[i]);
+            view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), kRegions[i].from, saved[i]);
+        }
+        view.EndAndShow();
+        const Picture restored = view.Read();
+        Picture expected(64, 48, kBlue);
+        for (const Region& region : kRegions)
+            for (int y = region.to.y; y <= region.from.y; ++y)
+                for (int x = region.from.x; x <= region.to.x; ++x)
+                    if (x >= 0 && x < 64 && y >= 0 && y < 48)
+                        expected.At(x, 47 - y) = original.AtDevice(x, y);
+        EXPECT_TRUE(SamePicture(restored, expected));
+        KeepPicture(restored, "level_" + std::to_string(static_cast<int>(level)));
+        Close(view);
+    }
+}
+
+TEST_P(ScreenCopies3D, ARegionCutOffOnTheLeftComesBackInItsPlace) {
+    for (const bool quibMode : kBothPaths) {
+        SCOPED_TRACE(PathName(quibMode));
+        View3D& view = OpenAt(Level::Medium, quibMode);
+        view.Begin();
+        DrawBox(view, Pen(view, kRed), {0, 9, 10, 30});
+        DrawBox(view, Pen(view, kGreen), {10, 20, 10, 30});
+        const ZT_Shared_Image saved =
+            Read(view, Pen(view, kBlack), {-5, 30, 0}, {14, 20, 0}, ZT_Raster_Format::DynamicColor);
+        view.EndAndShow();
+        const Picture original = view.Read();
+        ASSERT_TRUE(saved);
+
+        view.Begin();
+        DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {-5, 30, 0}, saved);
+        view.EndAndShow();
+        // Of host columns -5..14 only 0..14 are in the window.
+        const RegionMatch match = MatchRegion(view.Read(), original, {0, 17, 15, 28}, 1, kBlue);
+        EXPECT_EQ(match.inside, 15 * 11);
+        EXPECT_EQ(match.outside, 64 * 48 - 15 * 11);
+        Close(view);
+    }
+}
+
+TEST_P(ScreenCopies3D, ARegionLargerThanTheClipIsCutToTheClipsSize) {
+    View3D& view = OpenAt(Level::Basic, /*quibMode=*/false);
+    view.Begin();
+    DrawBox(view, Pen(view, kRed), {-1, 64, -1, 48});
+    const ZT_Shared_Image saved = Read(view, Pen(view, kBlack), {0, 47, 0}, {19, 28, 0}, ZT_Raster_Format::Any);
+    view.EndAndShow();
+    ASSERT_TRUE(saved);
+
+    view.Begin();
+    ZT_Rendition clipped = Pen(view, kBlack);
+    clipped.set_clip_rectangle({0, 9, 40, 47});
+    view->draw(ZT_Actions::ImageDCI, clipped, {0, 47, 0}, saved);
+    view.EndAndShow();
+    // 10 columns and 8 rows of the 20 x 20 region.
+    EXPECT_EQ(view.Read().Count(kRed), 10 * 8);
+}
+
+TEST_P(ScreenCopies3D, ARegionOfTheWholeDeviceKeepsItsPlace) {
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+    ZT_Shared_Image saved(1, 1, ZT_Raster_Format::DynamicColor);
+    saved->set_flag(ZT_Image_Flag::WholeDevice);
+    view.Begin();
+    DrawBox(view, Pen(view, kRed), {-1, 64, -1, 48});
+    saved = Read(view, Pen(view, kBlack), {10, 29, 0}, {19, 20, 0}, ZT_Raster_Format::DynamicColor, saved);
+    view.EndAndShow();
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->has(ZT_Image_Flag::WholeDevice));
+    // The placeholder that the host passed in carries the region.
+    EXPECT_NE(view.Get(Options::GetTargetFromImage)(saved.get()), nullptr);
+
+    view.Begin();
+    ZT_Rendition region = Pen(view, kBlack);
+    region.set_clip_rectangle({10, 19, 20, 29});
+    view->draw(ZT_Actions::ImageDCI, region, {10, 29, 0}, saved);
+    view.EndAndShow();
+    Picture expected(64, 48, kWindowColor);
+    Fill(expected, {10, 19, 20, 29}, kRed);
+    EXPECT_TRUE(SamePicture(view.Read(), expected));
+}
+
+TEST_P(ScreenCopies3D, AnImageTargetBringsThePictureBackUntilTheWindowResizes) {
+    for (const bool quibMode : kBothPaths) {
+        SCOPED_TRACE(PathName(quibMode));
+        View3D& view = OpenAt(Level::Advanced, quibMode);
+        ZT_Shared_Image saved;
+        view.Begin(kRed);
+        view->draw(ZT_Actions::CreateImageTarget, saved);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->format(), ZT_Raster_Format::StaticDepth);
+        DrawBox(view, Pen(view, kGreen), {-1, 64, -1, 48});
+        DrawBox(view, Pen(view, kGreen), {-1, 64, -1, 48});
+        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {0, 0, 0}, saved);
+        // Drawn after the picture comes back.
+        DrawBox(view, Pen(view, kBlue), {0, 9, 0, 9});
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        EXPECT_GT(picture.Count(kBlue), 0);
+        EXPECT_EQ(picture.Count(kRed), 64 * 48 - picture.Count(kBlue));
+
+        // Kept again in a later picture, the same target takes the new one.
+        view.Begin(kGreen);
+        view->draw(ZT_Actions::CreateImageTarget, saved);
+        DrawBox(view, Pen(view, kRed), {-1, 64, -1, 48});
+        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {0, 0, 0}, saved);
+        view.EndAndShow();
+        EXPECT_EQ(view.Read().Count(kGreen), 64 * 48);
+
+        view.SetSize(60, 40);
+        Reestablish(view);
+        view.Begin(kBlue);
+        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {0, 0, 0}, saved);
+        view.EndAndShow();
+        EXPECT_EQ(view.Read().Count(kBlue), 60 * 40);
+        Close(view);
+    }
+}
+
+TEST_P(ScreenCopies3D, APixelReadBackIsInTheHostsByteOrderAndOpaque) {
+    constexpr uint32_t kColor = 0xFF0A141E;  // red 10, green 20, blue 30
+    View3D& view = OpenAt(Level::Advanced);
+    view.Begin(kColor);
+    const ZT_Shared_Image image = Read(view, Pen(view, kBlack), {5, 6, 0}, {7, 5, 0}, ZT_Raster_Format::RGB32);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width(), 3);
+    ASSERT_EQ(image->height(), 2);
+    EXPECT_EQ(image->format(), ZT_Raster_Format::RGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const auto& pixel = reinterpret_cast<const ZT_RGB32*>(image->rows()[y])[x];
+            EXPECT_EQ(pixel, (ZT_RGB32{.b = 30, .g = 20, .r = 10, .a = 255}));
+        }
+
+    const ZT_Shared_Image old(1, 1, ZT_Raster_Format::RGB32);
+    EXPECT_FALSE(Read(view, Pen(view, kBlack), {9, 0, 0}, {8, 5, 0}, ZT_Raster_Format::RGB32, old)) << "reversed";
+    EXPECT_FALSE(Read(view, Pen(view, kBlack), {9, 0, 0}, {8, 5, 0}, ZT_Raster_Format::DynamicColor, old));
+    EXPECT_FALSE(Read(view, Pen(view, kBlack), {INT32_MIN, INT32_MIN, 0}, {INT32_MAX, INT32_MAX, 0},
+                      ZT_Raster_Format::RGB32, old))
+        << "too many bytes for an image";
+    EXPECT_FALSE(Read(view, Pen(view, kBlack), {0, 0, 0}, {8, 5, 0}, ZT_Raster_Format::Gray8, old));
+    view.EndAndShow();
+}
+
+TEST_P(ScreenCopies3D, APixelReadBackStartsAtTheScaledCornerAndIsZeroOutsideTheTarget) {
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/true, 2);
+    view.Begin();
+    // Host columns 20..39 in every row: device columns 40..79.
+    DrawBox(view, Pen(view, kRed), {20, 39, 0, 47});
+    const ZT_Shared_Image image = Read(view, Pen(view, kBlack), {20, 10, 0}, {39, 29, 0}, ZT_Raster_Format::RGB32);
+    ASSERT_TRUE(image);
+    ASSERT_EQ(image->width(), 40);
+    ASSERT_EQ(image->height(), 40);
+    EXPECT_EQ(PixelsOf(image).Count(kRed), 40 * 40);
+
+    // Partly outside the window on the right: zeros there.
+    const ZT_Shared_Image edge = Read(view, Pen(view, kBlack), {60, 10, 0}, {67, 11, 0}, ZT_Raster_Format::RGB32);
+    view.EndAndShow();
+    ASSERT_TRUE(edge);
+    const Picture pixels = PixelsOf(edge);
+    ASSERT_EQ(pixels.Width(), 16);
+    EXPECT_EQ(pixels.Count(0), 8 * 4);
+    EXPECT_EQ(pixels.Count(kWindowColor), 8 * 4);
+}
+
+TEST_P(ScreenCopies3D, ARefusedCopyAttachesNothingAndLeavesTheFrameToOthers) {
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+    view.Begin();
+    DrawBox(view, Pen(view, kRed), {-1, 64, -1, 48});
+
+    // Each refusal is for the copy that comes next: the copies queued before have run by then.
+    const ZT_Device_Handle handle{&view.Device()};
+    const auto refuse = [&](uint32_t copies) {
+        view.Get(Options::FlushAndWait)(&handle, true);
+        QRN::Diagnostics::Faults faults;
+        faults.refusedRasterCopies = copies;
+        QRN::Diagnostics::SetFaults(faults);
+    };
+    refuse(1);
+    EXPECT_FALSE(Read(view, Pen(view, kBlack), {0, 9, 0}, {9, 0, 0}, ZT_Raster_Format::DynamicColor));
+    EXPECT_EQ(QRN::Diagnostics::PendingFaults().refusedRasterCopies, 0u);
+
+    // Into a placeholder's own target the copy is tried once more, with a new one.
+    const ZT_Shared_Image saved = Read(view, Pen(view, kBlack), {0, 9, 0}, {9, 0, 0}, ZT_Raster_Format::DynamicColor);
+    ASSERT_TRUE(saved);
+    refuse(1);
+    const ZT_Shared_Image again =
+        Read(view, Pen(view, kBlack), {0, 9, 0}, {9, 0, 0}, ZT_Raster_Format::DynamicColor, saved);
+    ASSERT_TRUE(again);
+    EXPECT_NE(view.Get(Options::GetTargetFromImage)(again.get()), nullptr);
+    refuse(2);
+    EXPECT_FALSE(Read(view, Pen(view, kBlack), {0, 9, 0}, {9, 0, 0}, ZT_Raster_Format::DynamicColor, again));
+    EXPECT_EQ(again->cached_data(), nullptr);
+
+    refuse(1);
+    ZT_Shared_Image kept;
+    view->draw(ZT_Actions::CreateImageTarget, kept);
+    EXPECT_FALSE(kept) << "a placeholder of a picture that was not kept";
+
+    // The frame mutex is free for another thread as soon as each action is done.
+    VX_StatusRequest request;
+    auto other = std::async(std::launch::async, [&] {
+        view.Status(VX_Status::Lock, request);
+        view.Status(VX_Status::Unlock, request);
+    });
+    view.EndAndShow();
+    EXPECT_EQ(other.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+}
+
+TEST_P(ScreenCopies3D, TheTargetOfAPlaceholderIsFoundThroughItsImageAlone) {
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false, 2);
+    const auto target = view.Get(Options::GetTargetFromImage);
+    view.Begin();
+    const ZT_Shared_Image saved =
+        Read(view, Pen(view, kBlack), {20, 40, 0}, {39, 20, 0}, ZT_Raster_Format::DynamicColor);
+    view.EndAndShow();
+    ASSERT_TRUE(saved);
+    const QRN::Devices::ATarget* held = target(saved.get());
+    ASSERT_NE(held, nullptr);
+    // In device pixels.
+    EXPECT_EQ(held->Description().width, 40u);
+    EXPECT_EQ(held->Description().height, 42u);
+
+    EXPECT_EQ(target(nullptr), nullptr);
+    const ZT_Shared_Image plain(2, 2, ZT_Raster_Format::RGB32);
+    EXPECT_EQ(target(plain.get()), nullptr);
+    // Other cached data under the 3D device's shared tag is not taken for a region.
+    struct Impostor final : ZT_Cached_Data {
+        using ZT_Cached_Data::ZT_Cached_Data;
+    };
+    plain->set_cached_data(std::make_unique<Impostor>(saved->cached_data()->type_tag()));
+    EXPECT_EQ(target(plain.get()), nullptr);
+
+    // A placeholder that the host keeps past its driver lets go of its target with the driver.
+    Close(view);
+    EXPECT_EQ(saved->cached_data(), nullptr);
+}
+
+/// The same in the test's own process, where the engine's lists of targets and the driver's of placeholders show.
+using ScreenCopyTargets = EnginePathTest;
+INSTANTIATE_ON_EVERY_SETUP(ScreenCopyTargets);
+
+TEST_P(ScreenCopyTargets, APlaceholderHoldsOneTargetForAsLongAsTheHostKeepsIt) {
+    VX_Global& global = VX_Driver::Global();
+    QRN::Devices::TargetCache& targets = global.device.engine->Caches().Targets();
+    Begin();
+    const size_t before = targets.Count();
+    const auto read = [&](ZT_Shared_Image& image) {
+        Driver().ReadColorImage({0, 9, 0}, {9, 0, 0}, ZT_Raster_Format::DynamicColor, image);
+    };
+
+    // A refused copy gives the new region's target back at once.
+    GetDrawThreadQueue().FlushDrawThread();
+    QRN::Diagnostics::Faults faults;
+    faults.refusedRasterCopies = 1;
+    QRN::Diagnostics::SetFaults(faults);
+    ZT_Shared_Image image;
+    read(image);
+    EXPECT_FALSE(image);
+    EXPECT_EQ(targets.Count(), before);
+
+    read(image);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(targets.Count(), before + 1);
+    EXPECT_TRUE(global.caches.Holds(image));
+    EXPECT_TRUE(Driver().ReadBackImages().contains(image.get()));
+    // Read into again, it keeps its target.
+    read(image);
+    EXPECT_EQ(targets.Count(), before + 1);
+
+    image = {};
+    EXPECT_EQ(targets.Count(), before);
+    EXPECT_TRUE(Driver().ReadBackImages().empty());
+
+    read(image);
+    ASSERT_TRUE(image);
+    EndAndRead();
+    // Kept by the host past the driver, it lets go of what went with the driver as the driver goes.
+    DestroyDriver();
+    EXPECT_EQ(image->cached_data(), nullptr);
+    image = {};
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
