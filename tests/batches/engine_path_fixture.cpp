@@ -66,6 +66,12 @@ void EnginePathTest::MakeDriver() {
         throw std::runtime_error("The 3D device could not be established");
 }
 
+void EnginePathTest::TurnSmoothingOn() {
+    m_driver->set_option("AAType", 1);
+    if (m_driver->establish_all() != kEstablished)
+        throw std::runtime_error("The 3D device could not be established again");
+}
+
 void EnginePathTest::Begin() {
     ZT_Device_Data& device = *m_driver;
     device.begin_picture_all();

@@ -16,6 +16,21 @@
 
 namespace Brivant::Graphics::Testing {
 
+/// Host point (x + 0.5, y - 0.5) lies on the centre of pixel (x, y).
+inline ZT_Point Centre(int x, int y) {
+    return {x + 0.5f, y - 0.5f, 0};
+}
+
+/// The driver's batch of a material kind (one of `MaterialKind`), as its own buffer type, or null while it has none.
+template <class Set>
+Set* BatchOfKind(VX_Driver& driver, uint32_t kind) {
+    for (const auto& [key, set] : driver.BufferSets().Batches()) {
+        if (set->MaterialKind() == kind)
+            return static_cast<Set*>(set);
+    }
+    return nullptr;
+}
+
 /// Pixels x0..x1 of host rows y0..y1 as a 4-point strip. Pixel (x, y) has its centre at (x + 0.5, y - 0.5), so the
 /// strip's corners lie on pixel corners.
 std::vector<ZT_Point> Rectangle(int x0, int x1, int y0, int y1);
@@ -48,6 +63,8 @@ protected:
     /// Destroys the driver, and with it the process-wide state and the engine's device, then makes and establishes
     /// the next one, as a host does when it closes its last view and opens another.
     void ReplaceDriver();
+    /// Turns the driver's smoothing on, as the host asks for it, and establishes the driver again.
+    void TurnSmoothingOn();
     /// Begins a picture, cleared white, in the pixel projection of the whole window.
     void Begin();
     /// Ends the picture and reads it back.

@@ -69,6 +69,7 @@ TEST_P(EnginePolylines, SplitALongPolylineAtTheSeamWithoutALostOrDoubledPixel) {
         points[i] = {i % 2 == 0 ? 10.5f : 40.5f, 19.5f, 0};
     points.back() = {70.5f, 19.5f, 0};
     const ZT_RGB32 black = Rgb(kBlack);
+    QRN::Diagnostics::LogDraws(true);
     EnqueuePolyline(Driver(), static_cast<uint32_t>(points.size()), points.data(), &black, 0);
 
     const auto& batches = Driver().BufferSets().Batches();
@@ -77,6 +78,23 @@ TEST_P(EnginePolylines, SplitALongPolylineAtTheSeamWithoutALostOrDoubledPixel) {
     // The seam segment (40, 70) and the end pixel remain, starting again from the seam's point.
     EXPECT_EQ(set.Indices().Used(), 4u);
     EXPECT_EQ(set.Vertices().Used(), 4 * set.WordsPerVertex());
+
+    Driver().flush(true);
+    GetDrawThreadQueue().FlushDrawThread();
+    std::vector<std::pair<uint32_t, uint32_t>> draws;
+    std::vector<uint64_t> mapped;
+    for (const QRN::Diagnostics::LogRecord& record : QRN::Diagnostics::DrawLog()) {
+        if (record.kind == QRN::Diagnostics::LogKind::Draw)
+            draws.push_back({record.start, record.count});
+        else if (record.kind == QRN::Diagnostics::LogKind::Map)
+            mapped.push_back(record.buffer);
+    }
+    QRN::Diagnostics::LogDraws(false);
+    EXPECT_THAT(draws, ElementsAre(std::pair(0u, 2 * 24576u), std::pair(0u, 2 * 2u)));
+    // Each flush maps its vertices, then its indices. On Direct3D 12 the second draw reads a vertex buffer of its
+    // own, since the first may still be read by the GPU.
+    ASSERT_EQ(mapped.size(), 4u);
+    EXPECT_EQ(mapped[2] != mapped[0], GetParam().IsDirect3D12());
 
     EXPECT_TRUE(SamePicture(EndAndRead(), Row(20, 10, 70, kBlack)));
 }
@@ -311,19 +329,23 @@ TEST_P(EnginePolylines, LoseTheBatchOfARefusedMapAndAppendTheNextBehindIt) {
     const ZT_RGB32 black = Rgb(kBlack);
     const ZT_Point lost[] = {{10.5f, 9.5f, 0}, {60.5f, 9.5f, 0}, {10.5f, 9.5f, 0}};
     const ZT_Point drawn[] = {{10.5f, 39.5f, 0}, {60.5f, 39.5f, 0}, {10.5f, 39.5f, 0}};
-    const QRN::Diagnostics::Faults cases[] = {{.refusedBufferMaps = 1}, {.refusedIndexMaps = 1}};
+    // A map that is refused, and one whose memory faults during the copy, as a device lost meanwhile leaves it.
+    const QRN::Diagnostics::Faults cases[] = {{.refusedBufferMaps = 1}, {.refusedIndexMaps = 1}, {.noAccessMaps = 1}};
     // Each closed polyline stages 3 vertices of 4 words and 4 indices; the batch fills on from picture to picture.
     uint32_t words = 0;
     uint32_t indices = 0;
     for (const QRN::Diagnostics::Faults& faults : cases) {
-        SCOPED_TRACE(faults.refusedIndexMaps ? "indices" : "vertices");
+        SCOPED_TRACE(faults.noAccessMaps ? "faulting" : faults.refusedIndexMaps ? "indices" : "vertices");
         Begin();
         QRN::Diagnostics::LogDraws(true);
         QRN::Diagnostics::SetFaults(faults);
         EnqueuePolyline(Driver(), 3, lost, &black, 0);
         Driver().flush(true);
-        QRN::Diagnostics::SetFaults({});
         GetDrawThreadQueue().FlushDrawThread();
+        // The fault was met by this polyline's upload.
+        const QRN::Diagnostics::Faults left = QRN::Diagnostics::PendingFaults();
+        EXPECT_EQ(left.refusedBufferMaps + left.refusedIndexMaps + left.noAccessMaps, 0u);
+        QRN::Diagnostics::SetFaults({});
         // Unwritten or stale data must not be drawn.
         for (const QRN::Diagnostics::LogRecord& record : QRN::Diagnostics::DrawLog())
             EXPECT_NE(record.kind, QRN::Diagnostics::LogKind::Draw) << QRN::Diagnostics::Describe(record);

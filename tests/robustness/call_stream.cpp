@@ -643,9 +643,20 @@ const CallKind kCallKinds[] = {
     {"keep region", 1, true,
      [](CallContext& c) {
          CallValues& values = c.values;
-         c.view.Get(Options::CopyQuibBackBufferImage)(
-             &c.view.Device(), {values.Integer(-2, c.view.Width()), values.Integer(-2, c.view.Height())},
-             {values.Integer(-2, c.view.Width()), values.Integer(-2, c.view.Height())});
+         const ZT_Int_XY lower{values.Integer(-2, c.view.Width()), values.Integer(-2, c.view.Height())};
+         const ZT_Int_XY upper{values.Integer(-2, c.view.Width()), values.Integer(-2, c.view.Height())};
+         if (!c.stream.PaintsKeptRegions()) {
+             c.view.Get(Options::CopyQuibBackBufferImage)(&c.view.Device(), lower, upper);
+             return;
+         }
+         // Painted between the corners whichever way they lie: a region painted too large only leaves fewer pixels
+         // to the picture of what the sections do not get back.
+         const auto [bottom, top] = std::minmax(lower.y, upper.y);
+         const auto [first, last] = std::minmax(lower.x, upper.x);
+         const float left = float(first) - 1, right = float(last) + 1;
+         const ZT_Point corners[] = {
+             {left, float(bottom) - 1}, {right, float(bottom) - 1}, {left, float(top) + 1}, {right, float(top) + 1}};
+         c.view.Draw(Record::Polytriangle<ZT_Space::kDC>, c.view.Pen(c.stream.WindowColor()), 4, corners);
      }},
     {"long-term data", 4, true, DrawLongTermData, false, true},
     // Outside long-term data these are refused, and drawn immediately; inside it they come more often.
@@ -720,7 +731,8 @@ void CallStream::ChangeView(View& view) {
 Host::Picture CallStream::DrawPicture(View& view) {
     m_windowColor = static_cast<uint32_t>(m_random.Next()) | 0xFF000000;
     view.BeginPicture(m_windowColor);
-    if (!m_retained.empty())
+    m_pictureFirst = m_calls;
+    if (!m_retained.empty() && !m_withoutKeptContentRedraw)
         RedrawKeptContent(view);
     DrawCalls(view, m_random, m_random.Between(6, 30));
     return EndAndRead(view);
@@ -790,7 +802,10 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
             std::printf("call %lld: %s\n", static_cast<long long>(number), kind.name);
             std::fflush(stdout);
         }
+        const bool opensSection = kind.call == DrawLongTermData && !m_inLongTermData;
         kind.call(context);
+        if (opensSection)
+            m_sections.push_back({m_pictureFirst, number, m_calls - 1});
     }
 }
 

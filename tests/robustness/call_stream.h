@@ -135,6 +135,13 @@ struct CallKind {
 
 std::span<const CallKind> CallKinds();
 
+/// The calls that one long-term section holds, by number, and the number of the first call of its picture.
+struct LongTermSection {
+    int64_t pictureFirst;
+    int64_t first;  ///< The section's own call.
+    int64_t last;   ///< Its last call, or `first` where it holds none.
+};
+
 /// The calls of one seed: a level and a size, and then pictures.
 class CallStream {
 public:
@@ -181,6 +188,16 @@ public:
     /// segment's colour at nearly every pixel; with one colour a line's colour can be compared pixel for pixel.
     void LeaveOutVertexColors() { m_withoutVertexColors = true; }
     bool WithoutVertexColors() const { return m_withoutVertexColors; }
+    /// Paints each region that a call keeps for the next long-term section in the window colour, with a pixel more on
+    /// every side, in place of keeping it: a picture of the calls before the sections then shows only what the
+    /// sections do not get back.
+    void PaintKeptRegions() { m_paintsKeptRegions = true; }
+    bool PaintsKeptRegions() const { return m_paintsKeptRegions; }
+    /// Leaves out the section of kept content that begins each picture: it lies under every call of its picture.
+    void LeaveOutKeptContentRedraw() { m_withoutKeptContentRedraw = true; }
+    /// The long-term sections that the stream's calls have opened, in order; not the one of kept content that begins a
+    /// picture, which comes before every call of it.
+    const std::vector<LongTermSection>& LongTermSections() const { return m_sections; }
     /// Of the calls that draw lines, makes only those whose pens pass `keep`, and draws a refused add only where its
     /// pen passes. Retained calls are made as they are, so that the stream keeps the same handles: what the driver
     /// draws of what it keeps shows whatever the pen. A picture of these shows where such lines lie, such as the
@@ -225,6 +242,10 @@ private:
     bool m_strokesOnly = false;
     bool m_withoutClipRegions = false;
     bool m_withoutVertexColors = false;
+    bool m_paintsKeptRegions = false;
+    bool m_withoutKeptContentRedraw = false;
+    std::vector<LongTermSection> m_sections;
+    int64_t m_pictureFirst = 0;
     std::function<bool(const ZT_Rendition&)> m_keepPen;
     bool m_callsOptions = true;
     uint32_t m_windowColor = 0;

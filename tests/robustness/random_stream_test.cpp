@@ -225,8 +225,13 @@ bool ColoredUnlike(const StrokesOfPicture& strokes, int x, int y) {
 /// left out and in the pixels at a step of the line. Where such lines cross, the pixel shows another line's colour,
 /// found nowhere near in the other picture. So at Basic a pixel that differs is passed where either API drew a line of
 /// the same picture (`PlayedKind::Strokes`), and only there.
+/// On the 3D device Direct3D 11 draws long-term data into the per-pixel lists, which the section composites over its
+/// background, and Direct3D 12 draws it straight onto the picture, over what the picture drew before the section. So a
+/// pixel that differs is passed too where long-term data lies over such drawing on Direct3D 12 (`underLongTermData`,
+/// `PlayedKind::UnderLongTermData`), and only there.
 ::testing::AssertionResult AgreeButForRoundingAndEdgeTies(const Picture& dx11, const Picture& dx12,
-                                                          const StrokesOfPicture& strokes) {
+                                                          const StrokesOfPicture& strokes,
+                                                          const Picture& underLongTermData = {}) {
     if (dx11.Width() != dx12.Width() || dx11.Height() != dx12.Height() || dx11.Width() == 0)
         return ::testing::AssertionFailure() << std::format("the pictures are {} x {} and {} x {}", dx11.Width(),
                                                             dx11.Height(), dx12.Width(), dx12.Height());
@@ -237,7 +242,8 @@ bool ColoredUnlike(const StrokesOfPicture& strokes, int x, int y) {
             const uint32_t a = dx11.At(x, y);
             const uint32_t b = dx12.At(x, y);
             if (Host::ColorDistance(a, b) <= kRounding ||
-                (NearAPixelOf(dx12, x, y, a) && NearAPixelOf(dx11, x, y, b)) || strokes.OnALine(x, y))
+                (NearAPixelOf(dx12, x, y, a) && NearAPixelOf(dx11, x, y, b)) || strokes.OnALine(x, y) ||
+                (underLongTermData.Width() > 0 && underLongTermData.At(x, y) == kLine))
                 continue;
             if (wrong++ == 0)
                 first =
@@ -316,7 +322,13 @@ void CompareOnBothApis(bool device3D) {
                       &strokes.dx11TranslucentOverContrast, &strokes.dx12TranslucentOverContrast})
                     ASSERT_EQ(lines->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
             }
-            ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(a, b, strokes);
+            Picture underLongTermData;
+            if (device3D) {
+                underLongTermData = ReadPlayedPicture(dx12.folder, seed, frame, PlayedKind::UnderLongTermData).picture;
+                ASSERT_EQ(underLongTermData.Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
+                ASSERT_EQ(underLongTermData.Height(), a.Height()) << std::format("seed {} frame {}", seed, frame);
+            }
+            ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(a, b, strokes, underLongTermData);
             if (same && aliasedLines)
                 same = LinesLieAlike(strokes);
             if (same && aliasedLines)
@@ -342,6 +354,46 @@ void CompareOnBothApis(bool device3D) {
 
 TEST(RandomCalls, DrawTheSameOnBothApis) {
     CompareOnBothApis(false);
+}
+
+TEST(RandomCalls, DrawTheSameOnBothApisThroughThe3DDevice) {
+    CompareOnBothApis(true);
+}
+
+// A translucent image in long-term data over a strip drawn before its section: Direct3D 11 composites it over the
+// section's background, the window colour, and Direct3D 12 blends it over the strip. Compared seed 2 shows this.
+TEST(ComparedPictures, PassLongTermDataOverEarlierDrawingOnlyWhereItLies) {
+    // The texel 8E7F0AAB over the window colour, (127, 10, 171) * 142/255 + (231, 247, 101) * 113/255, and over the
+    // strip as Direct3D 12 drew it.
+    constexpr uint32_t kWindowColor = 0xFFE7F765;
+    constexpr uint32_t kOverWindow = 0xFFAD738C;
+    constexpr uint32_t kOverStrip = 0xC07E4EBE;
+    constexpr uint32_t kWrong = 0xFF10C010;
+    // The image's pixels over the strip: columns 2 to 4 of rows 2 and 3.
+    const auto picture = [&](uint32_t overStrip) {
+        Picture drawn(8, 8, kWindowColor);
+        for (int y = 2; y <= 3; ++y) {
+            for (int x = 2; x <= 4; ++x)
+                drawn.At(x, y) = overStrip;
+        }
+        return drawn;
+    };
+    Picture under(8, 8, kNoLine);
+    for (int y = 2; y <= 3; ++y) {
+        for (int x = 2; x <= 4; ++x)
+            under.At(x, y) = kLine;
+    }
+    const Picture dx11 = picture(kOverWindow);
+    const Picture dx12 = picture(kOverStrip);
+    EXPECT_FALSE(AgreeButForRoundingAndEdgeTies(dx11, dx12, {})) << "without the pixels under long-term data";
+    EXPECT_TRUE(AgreeButForRoundingAndEdgeTies(dx11, dx12, {}, under));
+
+    // A wrong pixel beside the region, and one far from it, fail all the same.
+    for (const auto& [x, y] : {std::pair{5, 3}, std::pair{6, 6}}) {
+        Picture wrong = dx12;
+        wrong.At(x, y) = kWrong;
+        EXPECT_FALSE(AgreeButForRoundingAndEdgeTies(dx11, wrong, {}, under)) << "column " << x << " of row " << y;
+    }
 }
 
 /// Pixels as (column, row).

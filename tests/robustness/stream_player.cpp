@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <format>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -173,6 +174,7 @@ std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uin
             case PlayedKind::TranslucentStrokes: return ".translucent-strokes";
             case PlayedKind::TranslucentOverContrastStrokes: return ".translucent-over-contrast-strokes";
             case PlayedKind::StrokeColors: return ".stroke-colors";
+            case PlayedKind::UnderLongTermData: return ".under-long-term-data";
         }
         throw std::logic_error("an unknown kind of played picture");
     }();
@@ -362,6 +364,8 @@ private:
                       PlayedKind::TranslucentOverContrastStrokes})
                     DrawStrokes(view, patterns, seed, strokes);
                 DrawStrokeColors(view, patterns, seed);
+                if (m_job.device3D)
+                    DrawUnderLongTermData(view, patterns, seed, stream.LongTermSections());
             }
         } catch (const std::exception& error) {
             Finding(std::format("{}: seed {} frame {}, after a call of \"{}\": {}", m_job.api.name, seed, frame,
@@ -425,6 +429,54 @@ private:
         }
     }
 
+    /// The seed's pictures again twice: with only the calls within its long-term sections, and with only those that
+    /// come before a section of their picture and lie in none. Where both change the window colour, long-term data
+    /// lies over earlier drawing that the section does not keep.
+    void DrawUnderLongTermData(Host::View& view, const PatternPool& patterns, uint64_t seed,
+                               const std::vector<LongTermSection>& sections) {
+        const auto within = [&sections](int64_t call) {
+            return std::ranges::any_of(sections, [call](const LongTermSection& section) {
+                return call >= section.first && call <= section.last;
+            });
+        };
+        const auto before = [&sections, within](int64_t call) {
+            return !within(call) && std::ranges::any_of(sections, [call](const LongTermSection& section) {
+                return call >= section.pictureFirst && call < section.first;
+            });
+        };
+        const auto draw = [&](const std::function<bool(int64_t)>& keep, bool paintKeptRegions) {
+            CallStream replay(seed, m_job.hostility, patterns, true);
+            ApplyNarrowing(replay, keep);
+            replay.Trace(false);
+            if (paintKeptRegions)
+                replay.PaintKeptRegions();
+            else
+                replay.LeaveOutKeptContentRedraw();
+            std::vector<Picture> drawn;
+            replay.Start(view);
+            for (int frame = 0; frame < m_job.frames; ++frame) {
+                if (frame > 0)
+                    replay.ChangeView(view);
+                const Picture picture = replay.DrawPicture(view);
+                Picture changed(picture.Width(), picture.Height());
+                for (size_t i = 0; i < picture.Pixels().size(); ++i)
+                    changed.Pixels()[i] = picture.Pixels()[i] == replay.WindowColor() ? kNoLine : kLine;
+                drawn.push_back(std::move(changed));
+            }
+            return drawn;
+        };
+        const std::vector<Picture> longTerm = draw(within, false);
+        const std::vector<Picture> earlier = draw(before, true);
+        for (int frame = 0; frame < m_job.frames; ++frame) {
+            Picture under = longTerm[frame];
+            for (size_t i = 0; i < under.Pixels().size(); ++i) {
+                if (earlier[frame].Pixels()[i] != kLine)
+                    under.Pixels()[i] = kNoLine;
+            }
+            WriteRaw(PlayedPicturePath(m_job.folder, seed, frame, PlayedKind::UnderLongTermData), under, Level::Basic);
+        }
+    }
+
     void CheckOrdinaryFrame(Host::View& view, const CallStream& stream) {
         const Level level = stream.CurrentLevel();
         RestoreSettings(view);
@@ -444,11 +496,15 @@ private:
 
     /// The job's calls, or else BRIVVX_STREAM_CALLS ("FIRST-LAST,NUMBER,..."), keep only those calls, and
     /// BRIVVX_STREAM_TRACE names them.
-    void ApplyNarrowing(CallStream& stream) const {
+    /// `also`, where given, keeps only the calls that pass it as well.
+    void ApplyNarrowing(CallStream& stream, std::function<bool(int64_t)> also = {}) const {
         stream.Trace(std::getenv("BRIVVX_STREAM_TRACE") != nullptr);
         const char* text = m_job.calls.empty() ? std::getenv("BRIVVX_STREAM_CALLS") : m_job.calls.c_str();
-        if (!text)
+        if (!text) {
+            if (also)
+                stream.KeepOnly(std::move(also));
             return;
+        }
         std::vector<std::pair<int64_t, int64_t>> ranges;
         std::istringstream in(text);
         for (std::string part; std::getline(in, part, ',');) {
@@ -457,9 +513,10 @@ private:
             if (read >= 1)
                 ranges.emplace_back(first, read == 2 ? last : first);
         }
-        stream.KeepOnly([ranges](int64_t call) {
-            return std::ranges::any_of(ranges,
-                                       [&](const auto& range) { return call >= range.first && call <= range.second; });
+        stream.KeepOnly([ranges, also = std::move(also)](int64_t call) {
+            return (!also || also(call)) && std::ranges::any_of(ranges, [&](const auto& range) {
+                       return call >= range.first && call <= range.second;
+                   });
         });
     }
 

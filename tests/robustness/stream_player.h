@@ -78,6 +78,11 @@ enum class PlayedKind : uint8_t {
     /// The same lines with their clip regions, each in one colour (`CallStream::LeaveOutVertexColors`), as they are
     /// drawn over the window colour.
     StrokeColors,
+    /// On the 3D device, where long-term data lies over what the same picture drew before its section and the
+    /// section does not get back from a kept region, as `kLine` and `kNoLine`: the pixels that the frame with only
+    /// the calls within its sections changes from its window colour, and that the frame with only the calls before
+    /// a section (`CallStream::PaintKeptRegions`) changes too.
+    UnderLongTermData,
 };
 inline constexpr uint32_t kLine = 0xFFFFFFFF;
 inline constexpr uint32_t kNoLine = 0xFF000000;

@@ -24,11 +24,7 @@ using testing::ElementsAre;
 /// With the driver's smoothing on, which widens the glow by a pixel.
 class GlowLines : public EnginePathTest {
 protected:
-    GlowLines() {
-        Driver().set_option("AAType", 1);
-        if (Driver().establish_all() != kEstablished)
-            throw std::runtime_error("The 3D device could not be established again");
-    }
+    GlowLines() { TurnSmoothingOn(); }
 
     /// A white pen that glows white, `width` pixels.
     ZT_Rendition GlowPen(uint32_t width, int32_t weight = 1) {
@@ -61,11 +57,6 @@ protected:
     }
 };
 INSTANTIATE_ON_EVERY_SETUP(GlowLines);
-
-/// Host point (x + 0.5, y - 0.5) lies on the centre of pixel (x, y).
-ZT_Point Centre(int x, int y) {
-    return {x + 0.5f, y - 0.5f, 0};
-}
 
 int Gray(uint32_t pixel) {
     return static_cast<int>(pixel & 0xFF);

@@ -41,10 +41,6 @@ protected:
 };
 INSTANTIATE_ON_EVERY_SETUP(GlowPaths);
 
-ZT_Point Centre(int x, int y) {
-    return {x + 0.5f, y - 0.5f, 0};
-}
-
 /// `count` device points on a circle of `radius` around `centre`.
 std::vector<ZT_DCI_Point> Circle(ZT_DCI_Point centre, double radius, int count) {
     std::vector<ZT_DCI_Point> points;

@@ -21,25 +21,12 @@ using testing::ElementsAre;
 /// With the driver's smoothing on, as the host asks for it.
 class InstancedLines : public EnginePathTest {
 protected:
-    InstancedLines() {
-        Driver().set_option("AAType", 1);
-        if (Driver().establish_all() != kEstablished)
-            throw std::runtime_error("The 3D device could not be established again");
-    }
+    InstancedLines() { TurnSmoothingOn(); }
 };
 INSTANTIATE_ON_EVERY_SETUP(InstancedLines);
 
-/// Host point (x + 0.5, y - 0.5) lies on the centre of pixel (x, y).
-ZT_Point Centre(int x, int y) {
-    return {x + 0.5f, y - 0.5f, 0};
-}
-
 const InstancedLineBuffer* SmoothBatch(VX_Driver& driver) {
-    for (const auto& [key, set] : driver.BufferSets().Batches()) {
-        if (set->MaterialKind() == MaterialKind::kLineInstanceAA)
-            return static_cast<const InstancedLineBuffer*>(set);
-    }
-    return nullptr;
+    return BatchOfKind<const InstancedLineBuffer>(driver, MaterialKind::kLineInstanceAA);
 }
 
 std::vector<uint32_t> Words(const InstancedLineBuffer& set) {

@@ -18,11 +18,6 @@ namespace {
 using PatternedLines = EnginePathTest;
 INSTANTIATE_ON_EVERY_SETUP(PatternedLines);
 
-/// Host point (x + 0.5, y - 0.5) lies on the centre of pixel (x, y).
-ZT_Point Centre(int x, int y) {
-    return {x + 0.5f, y - 0.5f, 0};
-}
-
 ZT_Rendition SelectionPen(VX_Driver& driver, uint32_t color) {
     ZT_Rendition pen(driver);
     pen.set_line_pattern(ZT_Line_Pattern::Selection);
@@ -95,11 +90,7 @@ namespace {
 /// With the driver's smoothing on, so that smooth dashes take the instanced smooth lines.
 class SmoothPatternedLines : public EnginePathTest {
 protected:
-    SmoothPatternedLines() {
-        Driver().set_option("AAType", 1);
-        if (Driver().establish_all() != kEstablished)
-            throw std::runtime_error("The 3D device could not be established again");
-    }
+    SmoothPatternedLines() { TurnSmoothingOn(); }
 };
 INSTANTIATE_ON_EVERY_SETUP(SmoothPatternedLines);
 

@@ -28,24 +28,13 @@ protected:
         ZT_Option_Table parameters;
         parameters.add({"HQGEOM", 8});
         (*Options::DebuggingParameters.In(Driver().current_options()))(parameters);
-        Driver().set_option("AAType", 1);
-        if (Driver().establish_all() != kEstablished)
-            throw std::runtime_error("The 3D device could not be established again");
+        TurnSmoothingOn();
     }
 };
 INSTANTIATE_ON_EVERY_SETUP(TexturedLines);
 
-/// Host point (x + 0.5, y - 0.5) lies on the centre of pixel (x, y).
-ZT_Point Centre(int x, int y) {
-    return {x + 0.5f, y - 0.5f, 0};
-}
-
 LineAABuffer* TexturedBatch(VX_Driver& driver) {
-    for (const auto& [key, set] : driver.BufferSets().Batches()) {
-        if (set->MaterialKind() == MaterialKind::kLineAA)
-            return static_cast<LineAABuffer*>(set);
-    }
-    return nullptr;
+    return BatchOfKind<LineAABuffer>(driver, MaterialKind::kLineAA);
 }
 
 /// The corner records' words, as floats and colour words.

@@ -23,9 +23,7 @@ using testing::ElementsAreArray;
 class WideLines : public EnginePathTest {
 protected:
     WideLines() {
-        Driver().set_option("AAType", 1);
-        if (Driver().establish_all() != kEstablished)
-            throw std::runtime_error("The 3D device could not be established again");
+        TurnSmoothingOn();
         Driver().ExchangeDrawOrderFlag(&m_ordered);
     }
     ~WideLines() override { Driver().ExchangeDrawOrderFlag(nullptr); }
@@ -34,10 +32,6 @@ private:
     bool m_ordered = true;
 };
 INSTANTIATE_ON_EVERY_SETUP(WideLines);
-
-ZT_Point Centre(int x, int y) {
-    return {x + 0.5f, y - 0.5f, 0};
-}
 
 const LineWeightBuffer* WideBatch(VX_Driver& driver, BatchType type) {
     for (const auto& [key, set] : driver.BufferSets().Batches()) {

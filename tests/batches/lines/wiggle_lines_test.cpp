@@ -29,16 +29,8 @@ protected:
 };
 INSTANTIATE_ON_SETUP(WiggleLines, kDx11);
 
-ZT_Point Centre(int x, int y) {
-    return {x + 0.5f, y - 0.5f, 0};
-}
-
 const VX_Buffers* WiggleBatch(VX_Driver& driver) {
-    for (const auto& [key, set] : driver.BufferSets().Batches()) {
-        if (set->MaterialKind() == MaterialKind::kLineFWiggle)
-            return static_cast<const VX_Buffers*>(set);
-    }
-    return nullptr;
+    return BatchOfKind<const VX_Buffers>(driver, MaterialKind::kLineFWiggle);
 }
 
 std::vector<WiggleVertex> Vertices(const VX_Buffers& set) {
