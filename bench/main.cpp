@@ -156,6 +156,9 @@ constexpr Figure kFigures[] = {
     // The 3D device's own work: cached shells, consolidated strips, and the 2D frame drawn through it.
     {"shells.vs_floor", [] { return Ratio({"Dx11:3d", "shells"}, {"Dx11:3d", "shells_floor"}, 9); }},
     {"shells.redraw_upload", [] { return WorseOf("Dx11:3d", "Dx12:3d", "shells_redraw_upload_bytes"); }},
+    // Every small shell is packed again into the shared batches at each draw; after the warm-up frames that packing
+    // must take nothing from the heap.
+    {"shells.allocations_per_shared_repack", [] { return Worst3D("allocations_per_shell"); }},
     // A shell drawn from a copy of its own: nothing mapped or uploaded, one submit a light pass.
     {"shells.dedicated_maps", [] { return Worst3D("dedicated_maps"); }},
     {"shells.dedicated_upload", [] { return Worst3D("dedicated_upload_bytes"); }},

@@ -621,7 +621,17 @@ private:
     /// Draws what is pending before a field of the shared render state changes.
     template <class T>
     void ChangeRenderState(T& field, T value);
-    void SyncFrameState();
+    /// What must hold before the 2D pipeline draws for this driver. Asked for every primitive, so the usual answer,
+    /// that all of it holds already, comes without a call.
+    void SyncFrameState() {
+        if (!HoldsRenderers() || m_dirty.Has(kFrameDirty) || m_drawOrder.enabled != *m_hostFlags.drawOrder ||
+            !Record().renderState.depthTest)
+            BringFrameState();
+    }
+    void BringFrameState();
+    /// The changes after which the incremental content is drawn again before the next primitive.
+    static constexpr DirtyBits kFrameDirty =
+        Dirty::TransparencyAllowed | Dirty::TransparencyTargets | Dirty::Targets | Dirty::LongTerm;
     void SyncDrawOrderFlag();
     void ClearClippingPlanes();
     void SetAntiAliasing(int32_t type);

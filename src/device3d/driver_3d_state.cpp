@@ -172,10 +172,11 @@ void VX_Driver::SyncDrawOrderFlag() {
     m_drawOrder.depth = 0;
 }
 
-/// What must hold before the 2D pipeline draws for this driver, which it always does with the depth test on.
-void VX_Driver::SyncFrameState() {
+/// The renderers, the targets and the draw order for this driver, and the depth test on, as the 2D pipeline always
+/// draws.
+void VX_Driver::BringFrameState() {
     TakeOverRenderers();
-    if (m_dirty.Has(Dirty::TransparencyAllowed | Dirty::TransparencyTargets | Dirty::Targets | Dirty::LongTerm))
+    if (m_dirty.Has(kFrameDirty))
         RedrawIncremental();
     SyncDrawOrderFlag();
     ChangeRenderState(Record().renderState.depthTest, true);

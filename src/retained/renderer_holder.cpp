@@ -21,6 +21,7 @@ void RMRendererSet::Start(HQLevel level, Engine::BGDeviceInterface& device,
     m_device = &device;
     m_context = Engine::MakeRef<VX_BGDrawContext>(&device);
     m_set = std::make_unique<HQ2D::HQRendererSet>(level, device, *m_context, std::move(generator));
+    m_level = level;
     if (level == HQLevel::Medium)
         SetUpMediumRetainedModeRenderers();
     else if (level != HQLevel::Basic)
@@ -115,14 +116,6 @@ void RMRendererSet::Reset() {
     m_set = nullptr;
     m_context = nullptr;
     m_device = nullptr;
-}
-
-bool RMRendererSet::Serves(HQLevel level) const {
-    if (!IsStarted())
-        return false;
-    // Each level has the renderers of those below it, and Fallback has those of Advanced.
-    const auto rank = [](HQLevel of) { return of == HQLevel::Fallback ? HQLevel::Advanced : of; };
-    return rank(m_set->Level()) >= rank(level);
 }
 
 void RMRendererSet::SetDrawHandle(HQ2D::HQDrawHandle* handle) {

@@ -41,8 +41,9 @@ public:
     void Reset();
 
     bool IsStarted() const { return m_set != nullptr; }
-    /// Whether every renderer that the actions of `level` use is there.
-    bool Serves(HQ2D::HQLevel level) const;
+    /// Whether every renderer that the actions of `level` use is there. Asked for every primitive, so it reads the
+    /// level kept at the start rather than the set's.
+    bool Serves(HQ2D::HQLevel level) const { return m_set && Rank(m_level) >= Rank(level); }
 
     // Only while started.
     HQ2D::HQRendererSet& Set() const { return *m_set; }
@@ -67,6 +68,11 @@ public:
     void SetDrawHandle(HQ2D::HQDrawHandle* handle);
 
 private:
+    /// Each level has the renderers of those below it, and Fallback has those of Advanced.
+    static constexpr HQ2D::HQLevel Rank(HQ2D::HQLevel of) {
+        return of == HQ2D::HQLevel::Fallback ? HQ2D::HQLevel::Advanced : of;
+    }
+
     /// The retained renderers of Advanced and Fallback: all five.
     void SetUpRetainedModeRenderers();
     /// Those of Medium: polylines, dots and triangles.
@@ -85,6 +91,7 @@ private:
     std::unique_ptr<HQ2D::HQRMEllipticalArcRenderer> m_arcs;
     std::unique_ptr<HQ2D::HQRMTriangleRenderer> m_triangles;
     HQ2D::HQDrawHandle* m_drawHandle = nullptr;
+    HQ2D::HQLevel m_level = HQ2D::HQLevel::Basic;  ///< The level of `m_set`, while there is one.
 };
 
 }  // namespace Brivant::Graphics

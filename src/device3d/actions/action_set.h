@@ -145,6 +145,45 @@ private:
     const bool m_saved;
 };
 
+// The frame runs before every primitive, so it lives here, where the actions can inline it.
+
+template <class Level>
+inline bool VX_ActionSet<Level>::IsReady(const VX_Driver& driver) {
+    // The level's set stays installed when its renderers could not start, and the point list survives a reset.
+    return driver.m_hq2dAvailable && VX_Global::IsEnabled() && VX_Driver::Global().Renderers().Serves(Level::kLevel);
+}
+
+template <class Level>
+inline bool VX_ActionSet<Level>::IsGateOpen(const VX_Driver& driver) {
+    const bool open = kAdvanced ? !driver.CanUseHQPath() : driver.hostState.quibMode && *driver.m_hostFlags.drawOrder;
+    return open && IsReady(driver);
+}
+
+template <class Level>
+inline void VX_ActionSet<Level>::PrepareFrame(VX_Driver& driver, const ZT_Rendition& rendition) {
+    // Before the dirty bits are looked at: a draw-order flag set since the last primitive restarts the depths.
+    driver.SyncFrameState();
+    // The engine's scissor follows the clip as the 2D pipeline's does, and a new one draws what was queued first.
+    if (rendition.clip_serial() != driver.m_clip.serial)
+        driver.ApplyScissorRect(rendition.clip_rectangle());
+}
+
+template <class Level>
+inline bool VX_ActionSet<Level>::EnterHQPath(VX_Driver& driver, const ZT_Rendition& rendition) {
+    if (!IsGateOpen(driver))
+        return false;
+    PrepareFrame(driver, rendition);
+    return true;
+}
+
+template <class Level>
+inline bool VX_ActionSet<Level>::EnterHQPathUngated(VX_Driver& driver, const ZT_Rendition& rendition) {
+    if (!IsReady(driver))
+        return false;
+    PrepareFrame(driver, rendition);
+    return true;
+}
+
 }  // namespace Brivant::Graphics
 
 /// Basic, Medium and Advanced.

@@ -1,48 +1,9 @@
-// Which action each record of the 3D device holds, and the frame that the actions of Basic, Medium and Advanced share.
+// Which action each record of the 3D device holds.
 #include <zarvo/standard_draw.h>
 
 #include "device3d/actions/action_set.h"
 
 namespace Brivant::Graphics {
-
-template <class Level>
-bool VX_ActionSet<Level>::IsReady(const VX_Driver& driver) {
-    // The level's set stays installed when its renderers could not start, and the point list survives a reset.
-    return driver.m_hq2dAvailable && VX_Global::IsEnabled() && VX_Driver::Global().Renderers().Serves(Level::kLevel);
-}
-
-template <class Level>
-bool VX_ActionSet<Level>::IsGateOpen(const VX_Driver& driver) {
-    const bool open = kAdvanced ? !driver.CanUseHQPath() : driver.hostState.quibMode && *driver.m_hostFlags.drawOrder;
-    return open && IsReady(driver);
-}
-
-template <class Level>
-void VX_ActionSet<Level>::PrepareFrame(VX_Driver& driver, const ZT_Rendition& rendition) {
-    // Before the dirty bits are looked at: a draw-order flag set since the last primitive restarts the depths.
-    driver.SyncFrameState();
-    // The engine's scissor follows the clip as the 2D pipeline's does, and a new one draws what was queued first.
-    if (rendition.clip_serial() != driver.m_clip.serial)
-        driver.ApplyScissorRect(rendition.clip_rectangle());
-}
-
-template <class Level>
-bool VX_ActionSet<Level>::EnterHQPath(VX_Driver& driver, const ZT_Rendition& rendition) {
-    if (!IsGateOpen(driver))
-        return false;
-    PrepareFrame(driver, rendition);
-    return true;
-}
-
-template <class Level>
-bool VX_ActionSet<Level>::EnterHQPathUngated(VX_Driver& driver, const ZT_Rendition& rendition) {
-    if (!IsReady(driver))
-        return false;
-    PrepareFrame(driver, rendition);
-    return true;
-}
-
-VX_INSTANTIATE_3D_SETS
 
 template <class Level>
 void VX_Driver::InstallHQDrawActions() {
