@@ -190,8 +190,12 @@ void VX_Driver::DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Poi
     const bool threaded = GetDrawThreadQueue().IsRunning();
     auto upload =
         std::make_shared<TextureUpload>(host, texture->Width(), texture->Height(), format, direct3D12 && threaded);
-    record.scaleX = (float(upload->Width()) + 0.5f) / float(texture->Width());
-    record.scaleY = (float(upload->Height()) + 0.5f) / float(texture->Height());
+    // Along a side resampled into a smaller texture, the quad's pixels spread over exactly the texels written: the
+    // half texel past them would reach the border.
+    const float reachX = upload->Width() < host.width ? 0.0f : 0.5f;
+    const float reachY = upload->Height() < host.height ? 0.0f : 0.5f;
+    record.scaleX = (float(upload->Width()) + reachX) / float(texture->Width());
+    record.scaleY = (float(upload->Height()) + reachY) / float(texture->Height());
     // No offset: the engine path's pixel centres lie half a pixel inside the quad.
     record.offsetX = 0;
     record.offsetY = 0;

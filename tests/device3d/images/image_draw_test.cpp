@@ -242,6 +242,29 @@ TEST_P(ImageDraw3D, RoutesTheHostsImagesByTheirTextureAndTheirPlace) {
     }
 }
 
+/// In long-term data with per-pixel lists, an image that says it is one colour is drawn in its first pixel's colour,
+/// whatever its other pixels hold.
+TEST_P(ImageDraw3D, AOneColorImageInLongTermDataTakesItsFirstPixel) {
+    const TestImage pixels(6, 4, [](int column, int row) { return column + row == 0 ? 0x00FF0000u : 0x0000FF00u; });
+    constexpr ZT_DCI_Point kCorner{10, 30, 0};
+    View3D& view = OpenAt(Level::Advanced);
+    view.Get(Options::SetOITEnabled)(true);
+    Reestablish(view);
+    const ZT_Shared_Image image = HostImage(pixels, true);
+    image->set_flag(ZT_Image_Flag::OneColor);
+    view.Begin();
+    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+    view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), kCorner, image);
+    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    const TestImage red(6, 4, [](int, int) { return 0x00FF0000u; });
+    EXPECT_EQ(MismatchedTexels(picture, red, kCorner), 0);
+    EXPECT_EQ(InkedPixels(picture), 6 * 4);
+    KeepPicture(picture, "one_color");
+    Close(view);
+}
+
 using UploadTextures3D = Actions3DTest;
 INSTANTIATE_TEST_SUITE_P(, UploadTextures3D, ::testing::Values(ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
                          ::testing::PrintToStringParamName());
@@ -263,6 +286,44 @@ TEST_P(UploadTextures3D, UploadsImagesOfOneRoundedSizeIntoOneEntry) {
         EXPECT_EQ(entries.at(key).current->Width(), 128u);
         EXPECT_EQ(entries.at(key).current->Height(), 64u);
     }
+}
+
+/// The device reports 256 texels as its largest side before the driver first asks.
+struct LargestImageSide256 {
+    LargestImageSide256() { QRN::Diagnostics::SetFaults({.maxTextureSize = 256}); }
+};
+
+class CappedImageDraw3D : public LargestImageSide256, public Actions3DTest {
+protected:
+    ~CappedImageDraw3D() override { QRN::Diagnostics::SetFaults({}); }
+};
+INSTANTIATE_ON_EVERY_SETUP(CappedImageDraw3D);
+
+/// A 300 x 10 image wider than any texture the device makes is resampled into a smaller one (256 x 10 or 256 x 8), yet
+/// its quad still covers all its pixels: the last 64 columns, in the window, are the image's one colour up to the last
+/// column and the last row, none the border's, and no write leaves its texture.
+TEST_P(CappedImageDraw3D, AnImageWiderThanTheDeviceCoversAllItsPixels) {
+    std::vector<std::string> exceeded;
+    QRN::Diagnostics::SetListener([&exceeded](const QRN::Diagnostics::Event& event) {
+        if (event.kind == QRN::Diagnostics::EventKind::LimitExceeded)
+            exceeded.push_back(event.detail);
+    });
+    const TestImage image(300, 10, [](int, int) { return 0x0000C800u; });
+    constexpr ZT_DCI_Point kCorner{-236, 20, 0};
+    for (const bool quibMode : {false, true}) {
+        SCOPED_TRACE(quibMode);
+        View3D& view = OpenAt(Level::Medium, quibMode);
+        view.Begin();
+        DrawImage(view, Pen(view, kBlack), image, kCorner);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        EXPECT_EQ(MismatchedTexels(picture, image, kCorner), 0);
+        EXPECT_EQ(InkedPixels(picture), 64 * 10);
+        KeepPicture(picture, quibMode ? "capped_hq" : "capped_engine");
+        Close(view);
+    }
+    QRN::Diagnostics::SetListener({});
+    EXPECT_THAT(exceeded, testing::IsEmpty());
 }
 
 }  // namespace

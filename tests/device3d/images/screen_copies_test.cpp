@@ -156,6 +156,31 @@ TEST_P(ScreenCopies3D, ARegionCutOffOnTheLeftComesBackInItsPlace) {
     }
 }
 
+/// Through the 2DI record a placeholder placed above the window comes back from the window's top row.
+TEST_P(ScreenCopies3D, ARegionPlacedAboveTheWindowComesBackFromItsTopRow) {
+    for (const bool quibMode : kBothPaths) {
+        SCOPED_TRACE(PathName(quibMode));
+        View3D& view = OpenAt(Level::Medium, quibMode);
+        view.Begin();
+        DrawBox(view, Pen(view, kRed), {10, 19, 40, 47});
+        const ZT_Shared_Image saved =
+            Read(view, Pen(view, kBlack), {10, 47, 0}, {19, 40, 0}, ZT_Raster_Format::DynamicColor);
+        view.EndAndShow();
+        const Picture original = view.Read();
+        ASSERT_TRUE(saved);
+
+        view.Begin();
+        DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+        view->draw(ZT_Actions::Image2DI, Pen(view, kBlack), {10, 60, 0}, saved);
+        view.EndAndShow();
+        // Host rows 47..40 are target rows 0..7: the region is back where it was taken.
+        const RegionMatch match = MatchRegion(view.Read(), original, {10, 0, 20, 8}, 1, kBlue);
+        EXPECT_EQ(match.inside, 10 * 8);
+        EXPECT_EQ(match.outside, 64 * 48 - 10 * 8);
+        Close(view);
+    }
+}
+
 TEST_P(ScreenCopies3D, ARegionLargerThanTheClipIsCutToTheClipsSize) {
     View3D& view = OpenAt(Level::Basic, /*quibMode=*/false);
     view.Begin();
