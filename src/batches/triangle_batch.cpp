@@ -44,10 +44,9 @@ BatchCacheEntry TexturedTriangleEntry(uint32_t kind, bool transparent) {
 /// A textured strip: the point's vertex with the colour and the point's u and v.
 template <class P>
 void WriteTexturedStrip(VX_Buffers& set, const VertexPlacement& place, uint32_t count, const P* points,
-                        const float* texCoords, const ZT_RGB32& color,
-                        TexturedLayout layout = TexturedLayout::FirstSet) {
+                        const float* texCoords, const ZT_RGB32& color) {
     WriteStripRun(set, count, [&](uint32_t i) {
-        WriteTexturedVertex(set, place, points[i], color, texCoords[3 * i], texCoords[3 * i + 1], layout);
+        WriteTexturedVertex(set, place, points[i], color, texCoords[3 * i], texCoords[3 * i + 1]);
     });
 }
 
@@ -112,9 +111,7 @@ void EnqueuePolytriangle(BatchDriver& driver, uint32_t count, const P* points, c
 
     // Integer points take their first colour for the whole strip.
     const ZT_RGB32 color = std::is_same_v<P, ZT_DCI_Point> && colors ? colors[0] : kOpaqueWhite;
-    const TexturedLayout layout =
-        kind == MaterialKind::kVertexColorTexture ? TexturedLayout::SecondSet : TexturedLayout::FirstSet;
-    WriteTexturedStrip(*set, driver.Placement(), count, points, texCoords, color, layout);
+    WriteTexturedStrip(*set, driver.Placement(), count, points, texCoords, color);
     ReportUsageOnce(g_polytriangleUsage, facts);
 }
 

@@ -76,34 +76,25 @@ void WriteStripRun(VX_Buffers& set, uint32_t count, Vertex vertex, bool flushOth
     }
 }
 
-/// Where a textured vertex keeps its texture coordinates.
-enum class TexturedLayout : uint8_t {
-    FirstSet,   ///< In the first texture set.
-    SecondSet,  ///< In the second, behind the depth in the first.
-};
-
 /// Appends one textured vertex; the caller has measured the room. The vertex is as long as the set's format says: a
 /// format without texture coordinates, as a material has while no texture is current, takes the fields before them,
 /// and a longer one is filled with zeros.
 template <class P>
 void WriteTexturedVertex(VX_Buffers& set, const VertexPlacement& place, const P& point, const ZT_RGB32& color, float u,
-                         float v, TexturedLayout layout = TexturedLayout::FirstSet) {
+                         float v) {
     using Wide = std::conditional_t<std::is_same_v<decltype(point.x), double>, double, float>;
     const auto depth = static_cast<float>(static_cast<Wide>(point.z) * static_cast<Wide>(place.depthScale) +
                                           static_cast<Wide>(place.drawOrderDepth));
     const float x = static_cast<float>(static_cast<Wide>(point.x) + static_cast<Wide>(place.offsetX));
     const float y = static_cast<float>(static_cast<Wide>(point.y) + static_cast<Wide>(place.offsetY));
-    const float first[] = {x, y, depth, 0.0f, u, 1.0f - v};
-    const float second[] = {x, y, depth, 0.0f, depth, 0.0f, u, 1.0f - v};
-    const std::span<const float> fields =
-        layout == TexturedLayout::FirstSet ? std::span<const float>(first) : std::span<const float>(second);
+    const float fields[] = {x, y, depth, 0.0f, u, 1.0f - v};
     set.MarkPending();
     const uint32_t words = set.WordsPerVertex();
     for (uint32_t word = 0; word < words; ++word) {
         if (word == 3)
             set.AppendWord(color.argb());
         else
-            set.AppendFloat(word < fields.size() ? fields[word] : 0.0f);
+            set.AppendFloat(word < std::size(fields) ? fields[word] : 0.0f);
     }
 }
 

@@ -287,6 +287,11 @@ bool VX_Driver::BindHostTexture(const ZT_Rendition& rendition) {
             record->SetRaster(std::move(made), state);
         }
         record->decal = texture->decal;
+    } else if (record->decal != texture->decal) {
+        // The host made the current texture a decal or took that back: what was drawn so far keeps the blending it
+        // was drawn with, and the materials read the flag again for what follows.
+        ApplyStateChanges(m_bufferSets.Textured());
+        record->decal = texture->decal;
     }
     SetTextureTransform(record);
     return created;

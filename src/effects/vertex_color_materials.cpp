@@ -42,12 +42,6 @@ void VX_VertexColorVX::Flush(VX_Buffers&) {
     ApplySolidFragmentState();
 }
 
-void VX_VertexColorTextureVX::SetParameters() {
-    VX_VertexColorVX::SetParameters();
-    WriteParameters(
-        [](Devices::EffectInstance& instance) { instance.Values().AsBool(SolidParameter::kUseDrawOrderZ, true); });
-}
-
 void VX_VertexColorTextureVX::SetTexture(Devices::TextureInstance* texture) {
     const bool decal = Driver().CurrentTextureIsDecal();
     const bool alpha = Driver().BlendEnabled();

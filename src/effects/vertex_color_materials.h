@@ -29,18 +29,16 @@ protected:
     void ApplySolidFragmentState() const;
 };
 
-/// Kind 23: polytriangles with an optional texture, whose coordinates are the second texture set. The first set
-/// carries the draw-order depth, which the effect takes as the vertex's depth: texture sets are numbered in the order
-/// of the vertex's fields, so the coordinates are the second set only behind a first one.
+/// Kind 23: polytriangles with an optional texture, whose coordinates are the second texture set. The vertex carries
+/// no first set: its depth, draw order included, is the position's.
 class VX_VertexColorTextureVX final : public VX_VertexColorVX {
 public:
     VX_VertexColorTextureVX(MaterialDriver& driver, QRN::Objects::UString effectKey)
         : VX_VertexColorVX(driver, effectKey, MaterialKind::kVertexColorTexture) {}
 
-    void SetParameters() override;
     void SetTexture(Devices::TextureInstance* texture) override;
     uint32_t RequiredVertexFlags() const override {
-        return VertexFlag::kPosition | VertexFlag::kColor | VertexFlag::kTexCoord0 | VertexFlag::kTexCoord1;
+        return VertexFlag::kPosition | VertexFlag::kColor | VertexFlag::kTexCoord1;
     }
 };
 

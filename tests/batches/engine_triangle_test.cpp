@@ -140,23 +140,26 @@ TEST_P(StripStaging, TintTexturedIntegerStripsWithTheFirstColourAndSeparateTheTr
     EXPECT_EQ(key >> 48, MaterialKind::kVertexColorTexture);
     EXPECT_EQ((key >> 40) & 0xFF, 1u);
     EXPECT_EQ(key & 0x1FF0000000, static_cast<BatchKey>(BatchType::Triangles));
-    // No texture is current: the material's vertices carry the draw-order depth in their first texture set, and
-    // texture coordinates only where its layout keeps the second.
+    // No texture is current: the effect's format has the position and the colour alone, or, where the material's own
+    // flags give it, the coordinates as well, right behind the colour.
     const auto& set = *static_cast<const VX_Buffers*>(batches.begin()->second);
     const uint32_t stride = set.WordsPerVertex();
-    ASSERT_GE(stride, 6u);
+    ASSERT_TRUE(stride == 4u || stride == 6u) << stride;
     const std::vector<uint32_t> words = Words(set);
     ASSERT_EQ(words.size(), 4 * stride);
     for (uint32_t v = 0; v < 4; ++v) {
         EXPECT_EQ(words[stride * v + 3], 0xFF102030u) << v;
-        EXPECT_EQ(words[stride * v + 4], words[stride * v + 2]) << v;
+        if (stride == 6) {
+            EXPECT_EQ(std::bit_cast<float>(words[stride * v + 4]), uvw[3 * v]) << v;
+            EXPECT_EQ(std::bit_cast<float>(words[stride * v + 5]), 1.0f - uvw[3 * v + 1]) << v;
+        }
     }
     EXPECT_THAT(Indices(set), ElementsAre(0, 1, 2, 1, 2, 3));
 }
 
 TEST_P(StripStaging, PlaceTexturedVerticesInThePrecisionOfTheirPoints) {
-    // A set of the textured layout: position, colour and one pair of texture coordinates, 6 words.
-    VX_Buffers set(Driver(), Devices::AcquireFormat(0x10081), Devices::PrimitiveKind::kTriangleList,
+    // The textured strip's own layout: position, colour and the coordinates as the second texture set, 6 words.
+    VX_Buffers set(Driver(), Devices::AcquireFormat(0x20081), Devices::PrimitiveKind::kTriangleList,
                    MaterialKind::kVertexColorTexture, 1);
     ASSERT_EQ(set.WordsPerVertex(), 6u);
     const VertexPlacement place{.offsetX = 0.5f, .offsetY = 1.0f, .depthScale = 0.25f, .drawOrderDepth = 0.75f};
@@ -176,23 +179,6 @@ TEST_P(StripStaging, PlaceTexturedVerticesInThePrecisionOfTheirPoints) {
     EXPECT_EQ(f(6), static_cast<float>(16777217.0 + 0.5));
     EXPECT_EQ(f(7), static_cast<float>(0.1 + 1.0));
     EXPECT_EQ(f(11), 0.0f);
-
-    // Behind the depth in the first texture set, the coordinates are the second set.
-    VX_Buffers second(Driver(), Devices::AcquireFormat(0x30081), Devices::PrimitiveKind::kTriangleList,
-                      MaterialKind::kVertexColorTexture, 1);
-    ASSERT_EQ(second.WordsPerVertex(), 8u);
-    WriteTexturedVertex(second, place, ZT_Point{4, 8, 2}, Rgb(0x80102030), 0.25f, 0.125f, TexturedLayout::SecondSet);
-    const std::vector<uint32_t> behind = Words(second);
-    ASSERT_EQ(behind.size(), 8u);
-    const auto g = [&](size_t at) { return std::bit_cast<float>(behind[at]); };
-    EXPECT_EQ(g(0), 4.5f);
-    EXPECT_EQ(g(1), 9.0f);
-    EXPECT_EQ(g(2), 1.25f);
-    EXPECT_EQ(behind[3], 0x80102030u);
-    EXPECT_EQ(g(4), 1.25f);
-    EXPECT_EQ(g(5), 0.0f);
-    EXPECT_EQ(g(6), 0.25f);
-    EXPECT_EQ(g(7), 0.875f);
 }
 
 using EngineStrips = EnginePathTest;

@@ -42,15 +42,14 @@ std::vector<uint64_t> Combinations(std::vector<uint64_t> keys, std::initializer_
 }
 
 /// The solid effect's keys. Its three materials all take the colours from the vertices with their alpha; kind 23 adds
-/// the draw-order depth and, with a current texture, the texture; kind 24 the logical transform. The draw context adds
+/// the texture while one is current; kind 24 the logical transform. The draw context adds
 /// flat shading and cutting planes. The per-pixel lists reach the engine path on Direct3D 11 alone, inside long-term
 /// data, where the batch marks the instance translucent or not.
 std::vector<uint64_t> SolidKeys(bool lists) {
     namespace Key = SolidKey;
     constexpr uint64_t kColors = Key::kVertexColors | Key::kVertexColorsAlpha;
-    std::vector<uint64_t> keys = Combinations(
-        {kColors, kColors | Key::kDrawOrderZ, kColors | Key::kDrawOrderZ | Key::kTexture, kColors | Key::kLogicalXForm},
-        {{0, Key::kNoColorInterpolation}, {0, Key::kClipping}});
+    std::vector<uint64_t> keys = Combinations({kColors, kColors | Key::kTexture, kColors | Key::kLogicalXForm},
+                                              {{0, Key::kNoColorInterpolation}, {0, Key::kClipping}});
     if (!lists)
         return keys;
     std::vector<uint64_t> inLists =
@@ -141,9 +140,10 @@ Ref<Devices::ASpecializationEffect> MakeEffect(std::wstring_view source, Devices
 }
 
 TEST(StoredVariantKeys, AreTheProductsOfTheirChoices) {
-    // 4 materials x flat x planes; in the lists twice more, and the two clip-region variants.
-    EXPECT_EQ(SolidKeys(false).size(), 16u);
-    EXPECT_EQ(SolidKeys(true).size(), 16u + 32u + 2u);
+    // 3 material forms (plain, textured, logical) x flat x planes; in the lists twice more, and the two clip-region
+    // variants.
+    EXPECT_EQ(SolidKeys(false).size(), 12u);
+    EXPECT_EQ(SolidKeys(true).size(), 12u + 24u + 2u);
     // Thin: 2 x 2 x 2 shaded; in the lists each once more as translucent, and the four sharp ones also as not.
     EXPECT_EQ(LineKeys(false, false).size(), 8u);
     EXPECT_EQ(LineKeys(false, true).size(), 8u + 8u + 4u);

@@ -152,13 +152,11 @@ TEST_P(TexturedStrips, SampleTheCurrentTextureByDecalOrModulationWithTheFlagsOfT
         const Picture picture = DrawStrip(texture, key);
         KeepPicture(picture, c.decal ? "decal" : "modulated");
         // Kind 23, opaque triangles, with the flags that its material found: the position, the colour and the
-        // texture's coordinates in the second set.
+        // texture's coordinates in the second set, and nothing else.
         const VX_Material* material = Driver().Material(MaterialKind::kVertexColorTexture);
         ASSERT_NE(material, nullptr);
-        EXPECT_EQ(
-            key, MakeBatchKey(MaterialKind::kVertexColorTexture, false, material->VertexFlags(), BatchType::Triangles));
-        constexpr uint32_t kCoordinatesInTheSecondSet = 0x20081;
-        EXPECT_EQ(material->VertexFlags() & kCoordinatesInTheSecondSet, kCoordinatesInTheSecondSet);
+        EXPECT_EQ(material->VertexFlags(), 0x20081u);
+        EXPECT_EQ(key, 0x0017000040020081u);
         // u runs from 0 at x = 10 to 1 at x = 110: the first texel covers the left half, the second the right.
         EXPECT_EQ(At(picture, 35, 20), c.left);
         EXPECT_EQ(At(picture, 85, 20), c.right);

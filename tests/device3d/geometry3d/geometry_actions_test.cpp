@@ -660,6 +660,39 @@ TEST_P(GeometryActions, ModulateAHostTextureByTheSurfaceColourUnlessItIsADecal) 
     }
 }
 
+TEST_P(GeometryActions, BlendTheCurrentTextureByItsDecalFlagAsItIsWhenDrawn) {
+    // One red texture stays current while the host makes it a decal between two squares: the left one is modulated
+    // by (128, 64, 32), the right one shows the texels as they are.
+    const ZT_Simple_Image_Texture texture = FourTexels({0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000});
+    const std::vector<ZT_Parameter> corners = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    const auto textured = [&](float x) {
+        ZT_Shell shell(SquareAt(x, 20, 20));
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        shell.Detach().set_vertex_parameters(corners, 1);
+        shell.Detach().set_corner_list(ZT_Corner_List::Texture0, std::vector<int32_t>{0, 1, 2, 3});
+        return shell;
+    };
+    ZT_Rendition view = CameraView(0xFF804020);
+    view.set_surface(ZT_Surface({.texture = texture}));
+    Begin();
+    texture->decal = false;
+    const ZT_Shell modulated = textured(20);
+    Driver().draw(ZT_Actions::Shell3D, view, modulated);
+    const VX_CachedTexture* record = Driver().CurrentTextureRecord();
+    ASSERT_NE(record, nullptr);
+    texture->decal = true;
+    const ZT_Shell decal = textured(60);
+    Driver().draw(ZT_Actions::Shell3D, view, decal);
+    EXPECT_EQ(Driver().CurrentTextureRecord(), record);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "decal flipped");
+    const uint32_t left = At(picture, 30, 30);
+    EXPECT_NEAR(Red(left), 128, 1);
+    EXPECT_EQ(Green(left), 0u);
+    EXPECT_EQ(Blue(left), 0u);
+    EXPECT_EQ(At(picture, 70, 30), 0xFFFF0000u);
+}
+
 TEST_P(GeometryActions, LeaveATextureTheEngineCannotSampleToTheHostAndDropTheCurrentRecord) {
     const std::array<uint32_t, 4> texels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00};
     const ZT_Simple_Image_Texture sampled = FourTexels(texels);

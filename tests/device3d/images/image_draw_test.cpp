@@ -242,6 +242,29 @@ TEST_P(ImageDraw3D, RoutesTheHostsImagesByTheirTextureAndTheirPlace) {
     }
 }
 
+/// In long-term data with per-pixel lists, an image that says it is one colour is drawn in its first pixel's colour,
+/// whatever its other pixels hold.
+TEST_P(ImageDraw3D, AOneColorImageInLongTermDataTakesItsFirstPixel) {
+    const TestImage pixels(6, 4, [](int column, int row) { return column + row == 0 ? 0x00FF0000u : 0x0000FF00u; });
+    constexpr ZT_DCI_Point kCorner{10, 30, 0};
+    View3D& view = OpenAt(Level::Advanced);
+    view.Get(Options::SetOITEnabled)(true);
+    Reestablish(view);
+    const ZT_Shared_Image image = HostImage(pixels, true);
+    image->set_flag(ZT_Image_Flag::OneColor);
+    view.Begin();
+    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+    view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), kCorner, image);
+    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    const TestImage red(6, 4, [](int, int) { return 0x00FF0000u; });
+    EXPECT_EQ(MismatchedTexels(picture, red, kCorner), 0);
+    EXPECT_EQ(InkedPixels(picture), 6 * 4);
+    KeepPicture(picture, "one_color");
+    Close(view);
+}
+
 using UploadTextures3D = Actions3DTest;
 INSTANTIATE_TEST_SUITE_P(, UploadTextures3D, ::testing::Values(ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
                          ::testing::PrintToStringParamName());
