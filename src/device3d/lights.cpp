@@ -38,7 +38,7 @@ Vector3 AttenuationOf(ZT_Light_Falloff falloff) {
     }
 }
 
-/// A light that shines in its own colour, with no ambient part.
+/// A light that shines in its own colour, with no ambient term.
 BasicLightValues ShiningLight(uint32_t kind, const ZT_Light_Values& light) {
     BasicLightValues record;
     record.kind = kind;
@@ -70,7 +70,7 @@ void GatherLightRecords(const ZT_Light_List& list, std::vector<BasicLightValues>
         }
     }
     if (ambientSum != Vector3{}) {
-        // The ambient light is a distant light of no colour and no direction, whose ambient part is the average.
+        // The ambient light is a distant light of no colour and no direction, whose ambient term is the average.
         BasicLightValues& ambient = records.emplace_back();
         ambient.kind = LightKind::kDistant;
         ambient.color = {};

@@ -220,8 +220,8 @@ Ref<Devices::EffectInstance> InstancedLineEffect::NewInstance() {
 
 void InstancedLineEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffectInstance& source,
                                                     Devices::EffectInstance& variant, bool force) {
-    const Devices::SpecializedEffect* current = CurrentVariant();
-    if (!current || !current->Effect())
+    const Devices::SpecializedEffect* current = CompiledVariant(*this);
+    if (!current)
         return;
     const uint64_t key = current->Key();
     const std::vector<int32_t>& map = current->IndexMap();
@@ -237,20 +237,10 @@ void InstancedLineEffect::BindSpecializedParameters(void*, Devices::ASpecializat
         to.AsFloat(BoundIndex(map, Bound::kOpacity), from.GetFloat(Parameter::kOpacity));
 
     if (key & Key::kTexture) {
-        Devices::TextureInstance* texture = from.GetTexture(Parameter::kTexture);
-        if (textureChanged(Parameter::kTexture)) {
-            to.AsTexture(BoundIndex(map, Bound::kTexture), texture);
-            to.AsSampler(BoundIndex(map, Bound::kTextureSampler), texture ? texture->SamplerState() : nullptr);
-            to.AsMatrix(BoundIndex(map, Bound::kTextureTransform),
-                        texture ? texture->TextureMatrix() : QRN::Objects::ADevMatrix{});
-            to.AsBool(BoundIndex(map, Bound::kTextureFlag), texture != nullptr);
-        }
-        if (texture)
-            texture->ClearChanged();
-        if (changed(Parameter::kTextureAlphaFlag))
-            to.AsBool(BoundIndex(map, Bound::kTextureAlphaFlag), from.GetBool(Parameter::kTextureAlphaFlag));
-        if (changed(Parameter::kTextureBlendMode))
-            to.AsBool(BoundIndex(map, Bound::kTextureDecalFlag), from.GetInt(Parameter::kTextureBlendMode) == 1);
+        BindSampledTexture(from, to, map, force,
+                           {Parameter::kTexture, Parameter::kTextureAlphaFlag, Parameter::kTextureBlendMode},
+                           {Bound::kTexture, Bound::kTextureSampler, Bound::kTextureTransform, Bound::kTextureFlag,
+                            Bound::kTextureAlphaFlag, Bound::kTextureDecalFlag});
     }
 
     const ContextUniformNames& uniforms = ContextUniforms();

@@ -36,4 +36,24 @@ Ref<Devices::AParameter> SwitchedOffParameter(const wchar_t* name) {
     return parameter;
 }
 
+void BindSampledTexture(Devices::ParameterValues& from, Devices::ParameterValues& to, const std::vector<int32_t>& map,
+                        bool force, const SampledTextureParameters& parameters,
+                        const SampledTextureVariables& variables) {
+    const auto changed = [&](int32_t parameter) { return force || from.IsChanged(parameter); };
+    Devices::TextureInstance* texture = from.GetTexture(parameters.texture);
+    if (changed(parameters.texture) || (texture && texture->IsChanged())) {
+        to.AsTexture(BoundIndex(map, variables.texture), texture);
+        to.AsSampler(BoundIndex(map, variables.sampler), texture ? texture->SamplerState() : nullptr);
+        to.AsMatrix(BoundIndex(map, variables.transform),
+                    texture ? texture->TextureMatrix() : QRN::Objects::ADevMatrix{});
+        to.AsBool(BoundIndex(map, variables.flag), texture != nullptr);
+    }
+    if (texture)
+        texture->ClearChanged();
+    if (changed(parameters.alphaFlag))
+        to.AsBool(BoundIndex(map, variables.alphaFlag), from.GetBool(parameters.alphaFlag));
+    if (changed(parameters.blendMode))
+        to.AsBool(BoundIndex(map, variables.decalFlag), from.GetInt(parameters.blendMode) == 1);
+}
+
 }  // namespace Brivant::Graphics

@@ -31,6 +31,35 @@ inline int32_t BoundIndex(const std::vector<int32_t>& map, int32_t name) {
     return name < static_cast<int32_t>(map.size()) ? map[name] : -1;
 }
 
+/// The effect's current variant when it compiled, else null: parameters are bound only to a variant that exists.
+inline const Devices::SpecializedEffect* CompiledVariant(const Devices::ASpecializationEffect& effect) {
+    const Devices::SpecializedEffect* current = effect.CurrentVariant();
+    return current && current->Effect() ? current : nullptr;
+}
+
+/// The instance's parameters that choose a texture sampled through its own matrix, and how it blends.
+struct SampledTextureParameters {
+    int32_t texture;
+    int32_t alphaFlag;
+    int32_t blendMode;  ///< 1 lays the texture over the colour (decal), any other value modulates.
+};
+
+/// The names of a variant's variables for such a texture.
+struct SampledTextureVariables {
+    int32_t texture;
+    int32_t sampler;
+    int32_t transform;
+    int32_t flag;  ///< Whether there is a texture.
+    int32_t alphaFlag;
+    int32_t decalFlag;
+};
+
+/// Binds the texture with its sampler, matrix and presence when the instance chose another or the texture changed, and
+/// its alpha and decal flags when they changed; the texture's own changes are then taken.
+void BindSampledTexture(Devices::ParameterValues& from, Devices::ParameterValues& to, const std::vector<int32_t>& map,
+                        bool force, const SampledTextureParameters& parameters,
+                        const SampledTextureVariables& variables);
+
 template <class Instance>
 class KeyedSpecializationEffect : public Devices::ASpecializationEffect {
 public:

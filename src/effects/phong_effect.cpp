@@ -93,8 +93,8 @@ Ref<Devices::IRenderEffect> PhongEffect::Clone(Devices::AVirtualDevice& device) 
 
 void PhongEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffectInstance& source,
                                             Devices::EffectInstance& variant, bool force) {
-    const Devices::SpecializedEffect* current = CurrentVariant();
-    if (!current || !current->Effect())
+    const Devices::SpecializedEffect* current = CompiledVariant(*this);
+    if (!current)
         return;
     const std::vector<int32_t>& map = current->IndexMap();
     Devices::ParameterValues& from = source.Values();

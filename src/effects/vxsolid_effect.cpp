@@ -193,8 +193,8 @@ Ref<Devices::IRenderEffect> VXSolidEffect::Clone(Devices::AVirtualDevice& device
 
 void VXSolidEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffectInstance& source,
                                               Devices::EffectInstance& variant, bool force) {
-    const Devices::SpecializedEffect* current = CurrentVariant();
-    if (!current || !current->Effect())
+    const Devices::SpecializedEffect* current = CompiledVariant(*this);
+    if (!current)
         return;
     const uint64_t key = current->Key();
     const std::vector<int32_t>& map = current->IndexMap();
@@ -208,21 +208,12 @@ void VXSolidEffect::BindSpecializedParameters(void*, Devices::ASpecializationEff
         to.AsFloat(BoundIndex(map, Bound::kOpacity), from.GetFloat(SolidParameter::kOpacity));
 
     if (key & SolidKey::kTexture) {
-        Devices::TextureInstance* texture = from.GetTexture(SolidParameter::kTexture);
         // The instance's matrix and sampler are set before each draw that samples it.
-        if (changed(SolidParameter::kTexture) || (texture && texture->IsChanged())) {
-            to.AsTexture(BoundIndex(map, Bound::kTexture), texture);
-            to.AsSampler(BoundIndex(map, Bound::kTextureSampler), texture ? texture->SamplerState() : nullptr);
-            to.AsMatrix(BoundIndex(map, Bound::kTextureTransform),
-                        texture ? texture->TextureMatrix() : QRN::Objects::ADevMatrix{});
-            to.AsBool(BoundIndex(map, Bound::kTextureFlag), texture != nullptr);
-        }
-        if (texture)
-            texture->ClearChanged();
-        if (changed(SolidParameter::kTextureAlphaFlag))
-            to.AsBool(BoundIndex(map, Bound::kTextureAlphaFlag), from.GetBool(SolidParameter::kTextureAlphaFlag));
-        if (changed(SolidParameter::kTextureBlendMode))
-            to.AsBool(BoundIndex(map, Bound::kTextureDecalFlag), from.GetInt(SolidParameter::kTextureBlendMode) == 1);
+        BindSampledTexture(
+            from, to, map, force,
+            {SolidParameter::kTexture, SolidParameter::kTextureAlphaFlag, SolidParameter::kTextureBlendMode},
+            {Bound::kTexture, Bound::kTextureSampler, Bound::kTextureTransform, Bound::kTextureFlag,
+             Bound::kTextureAlphaFlag, Bound::kTextureDecalFlag});
     }
 
     const ContextUniformNames& uniforms = ContextUniforms();

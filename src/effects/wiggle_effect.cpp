@@ -107,8 +107,8 @@ void LineFWiggleEffect::Update(Devices::ADrawContext& context, Devices::EffectIn
 
 void LineFWiggleEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffectInstance& source,
                                                   Devices::EffectInstance& variant, bool force) {
-    const Devices::SpecializedEffect* current = CurrentVariant();
-    if (!current || !current->Effect())
+    const Devices::SpecializedEffect* current = CompiledVariant(*this);
+    if (!current)
         return;
     const uint64_t key = current->Key();
     Devices::ParameterValues& from = source.Values();

@@ -1106,7 +1106,7 @@ TEST_P(QrnDraw, AtMostEightLightsShadeAPassAndDirectionalLightsComeFirst) {
 }
 
 TEST_P(QrnDraw, ADistantLightOfNoDirectionGivesItsAmbientPartAlone) {
-    // The form in which the ambient light comes: no colour, no direction, only an ambient part.
+    // The form in which the ambient light comes: no colour, no direction, only an ambient term.
     const auto scheme = MakeRef<GraphicScheme>();
     scheme->AddInstance(new LightInstance(
         {.kind = LightKind::kDistant, .color = {}, .ambientColor = {0.2f, 0.4f, 0.6f}, .direction = {}}));
@@ -1116,7 +1116,7 @@ TEST_P(QrnDraw, ADistantLightOfNoDirectionGivesItsAmbientPartAlone) {
     ASSERT_TRUE(material);
     material->Opacity(1);
     DrawLitRectangle(material, 4, 2, 20, 14);
-    // The light's ambient part times the material's: 0.2, 0.2 and 0.6 of full.
+    // The light's ambient term times the material's: 0.2, 0.2 and 0.6 of full.
     const uint32_t ambient = Argb(51, 51, 153);
     EXPECT_TRUE(
         Shows(Picture(), [&](int x, int y) { return x >= 4 && x < 20 && y >= 2 && y < 14 ? ambient : kBlack; }));

@@ -160,7 +160,7 @@ TEST(LightPasses, SplitIntoGroupsAndCarryTheGeneration) {
 TEST(LightPool, ReleasedLightsOfAKindComeBackRefilledForTheNextLightsOfThatKind) {
     const uint64_t made = ThePool().MadeCount();
     VX_LightPasses passes;
-    // An ambient light and a distant light: both engine distant lights, the first with an ambient part.
+    // An ambient light and a distant light: both engine distant lights, the first with an ambient term.
     const ZT_Light_List first({ZT_Light::ambient({0.5f, 0.5f, 0.5f}), ZT_Light::distant({1, 0, 0}, {1, 0, 0})});
     passes.Build(RecordsOf(first), kLightsPerPass, 1, first.Serial());
     const std::vector<const LightInstance*> before = LightsOf(*passes.Current());
@@ -399,7 +399,7 @@ TEST(SurfaceValues, FollowTheSurfaceMaterialsKind) {
         EXPECT_EQ(values.specular[0], highlight ? 1.0f : 0.0f) << shininess;
     }
 
-    // A textured material takes the rendition's colour as its ambient part, with no highlight.
+    // A textured material takes the rendition's colour as its ambient term, with no highlight.
     material.kind = ZT_Surface_Kind::Textured;
     material.texture = ZT_Simple_Image_Texture(ZT_Shared_Image());
     rendition.set_surface(ZT_Surface(material));

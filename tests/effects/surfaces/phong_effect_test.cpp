@@ -61,7 +61,7 @@ TEST_P(PhongMaterials, ADistantLightShadesDiffuselyAndSpecularlyOverTheAmbientPa
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 
     // N . L = 0.8. The camera looks along z, V = (0, 0, -1): H = (0, 0.6, -1.8) / 1.897 and H . N = 0.9487, so the
-    // highlight is 0.9487^2 x 0.5 = 0.45. The ambient part is 0.1 x 0.2 = 0.02; the emissive colour adds nothing.
+    // highlight is 0.9487^2 x 0.5 = 0.45. The ambient term is 0.1 x 0.2 = 0.02; the emissive colour adds nothing.
     const auto shade = [](double diffuse) { return std::min(255.0, 255 * (0.8 * diffuse + 0.45 + 0.02)); };
     EXPECT_TRUE(Near(At(picture, 30, 25), shade(0.5), shade(0.25), shade(1.0)));
     // The vertices' green is the diffuse colour, their alpha the opacity.
@@ -109,7 +109,7 @@ TEST_P(PhongMaterials, PointAndSpotLightsWeakenWithDistanceAndTheConeAndTheAmbie
             {.kind = Devices::LightKind::kDistant, .color = {}, .ambientColor = {0.3f, 0.3f, 0.3f}, .direction = {}}});
     normal = {0.0f, 0.0f, -1.0f};
 
-    // Every pixel has the ambient part 0.3 x 0.2 = 0.06. Straight under a light L = V = H = N: the whole diffuse
+    // Every pixel has the ambient term 0.3 x 0.2 = 0.06. Straight under a light L = V = H = N: the whole diffuse
     // colour and the whole highlight 0.2. Three pixels aside the light is 5 away at L = (-3, 0, -4) / 5: N . L = 0.8,
     // H . N = 0.9487 and the highlight 0.9 x 0.2 = 0.18.
     //   point: 1 / (0.25 d), 1 at d = 4, 0.8 at d = 5; at four pixels aside d = 5.66 lies beyond the range 5.5.
@@ -204,7 +204,7 @@ TEST_P(PhongMaterials, ATextureReplacesTheDiffuseAndAmbientColoursByTheDiffuseMa
     KeepPicture(picture, "phong_texture");
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 
-    // N . L = 1 and the light's ambient part is 0.2, both of the material colour lerp(diffuse, texel, 0.5): 1.2 x it.
+    // N . L = 1 and the light's ambient term is 0.2, both of the material colour lerp(diffuse, texel, 0.5): 1.2 x it.
     const auto shade = [](double diffuse, double texel) { return std::min(255.0, 255 * 1.2 * (diffuse + texel) / 2); };
     // The quadrants' middles: the first row of the texture at the top.
     struct Quadrant {

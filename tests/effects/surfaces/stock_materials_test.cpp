@@ -102,7 +102,7 @@ TEST_P(StockMaterials, BasicMaterialsAreLitWithTheirTextureModulatingOrLaidOverT
     const std::array<uint32_t, 4> texels = {0xFFFF0000, 0xFF00FF00, 0x800000FF, 0xFF808080};
 
     // N . L = 0.8, and the camera along z gives H . N = 0.9487 as for the Phong materials, so the highlight is
-    // 0.9487^2 x 0.2 = 0.18; the ambient part 0.1 x 0.5 = 0.05 and the emissive colour come on top.
+    // 0.9487^2 x 0.2 = 0.18; the ambient term 0.1 x 0.5 = 0.05 and the emissive colour come on top.
     const auto shade = [](double emissive, double diffuse) {
         return std::min(255.0, 255 * (emissive + 0.8 * diffuse + 0.18 + 0.05));
     };
