@@ -3,6 +3,7 @@
 
 #include "support/colors.h"
 #include "support/driver_fixture.h"
+#include "support/region_match.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -107,26 +108,6 @@ TEST_P(TargetActions, AWholeDeviceSurfaceKeepsARegionInItsPlace) {
     Picture expected(64, 48, kWindowColor);
     Fill(expected, {10, 19, 20, 29}, kRed);
     EXPECT_TRUE(SamePicture(restored, expected));
-}
-
-/// Counts the pixels of `restored` that equal `original` inside the target box [left, right) x [top, bottom), scaled
-/// by `scale`, and those outside it that are `outside`.
-struct RegionMatch {
-    int inside = 0;
-    int outside = 0;
-};
-RegionMatch MatchRegion(const Picture& restored, const Picture& original, PixelBox box, int scale, uint32_t outside) {
-    RegionMatch match;
-    for (int y = 0; y < restored.Height(); ++y)
-        for (int x = 0; x < restored.Width(); ++x) {
-            const bool in =
-                x >= box.left * scale && x < box.right * scale && y >= box.top * scale && y < box.bottom * scale;
-            if (in)
-                match.inside += restored.At(x, y) == original.At(x, y);
-            else
-                match.outside += restored.At(x, y) == outside;
-        }
-    return match;
 }
 
 TEST_P(TargetActions, ASavedRegionComesBackWhereItWasTaken) {

@@ -10,6 +10,7 @@
 
 #include "../actions/actions_3d_fixture.h"
 #include "batches/engine_path_fixture.h"
+#include "support/region_match.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -34,26 +35,6 @@ ZT_Shared_Image Read(View3D& view, const ZT_Rendition& pen, ZT_DCI_Point a, ZT_D
 
 Picture PixelsOf(const ZT_Shared_Image& image) {
     return Picture::FromBgra(image->pixels(), image->width(), image->height(), size_t(image->row_bytes()));
-}
-
-/// Of `restored`, the pixels inside the target box [left, right) x [top, bottom) scaled by `scale` that equal
-/// `original`, and those outside it that are `outside`.
-struct RegionMatch {
-    int inside = 0;
-    int outside = 0;
-};
-RegionMatch MatchRegion(const Picture& restored, const Picture& original, PixelBox box, int scale, uint32_t outside) {
-    RegionMatch match;
-    for (int y = 0; y < restored.Height(); ++y)
-        for (int x = 0; x < restored.Width(); ++x) {
-            const bool in =
-                x >= box.left * scale && x < box.right * scale && y >= box.top * scale && y < box.bottom * scale;
-            if (in)
-                match.inside += restored.At(x, y) == original.At(x, y);
-            else
-                match.outside += restored.At(x, y) == outside;
-        }
-    return match;
 }
 
 std::string PathName(bool quibMode) {
