@@ -21,6 +21,7 @@
 #include "effects/instanced_line_effects.h"
 #include "effects/phong_effect.h"
 #include "effects/simple_effect.h"
+#include "effects/textured_edge_effect.h"
 #include "effects/vxsolid_effect.h"
 #include "effects/wiggle_effect.h"
 
@@ -99,9 +100,14 @@ std::vector<uint64_t> SimpleKeys() {
     return Combinations({0}, {{0, SimpleKey::kPerVertexColor}, {0, SimpleKey::kDepthWrite}});
 }
 
-/// The wiggly lines' keys, which exist on Direct3D 11 alone: plain, and in the lists.
-std::vector<uint64_t> WiggleKeys(bool lists) {
-    return lists ? std::vector<uint64_t>{0, WiggleKey::kLinkedListOit} : std::vector<uint64_t>{0};
+/// The preview lines' keys, which exist on Direct3D 11 alone: plain, and in the lists, where the fragment state may
+/// also draw a clip region's mask or apply one.
+std::vector<uint64_t> PreviewLineKeys(bool lists) {
+    namespace Key = PreviewLineKey;
+    if (!lists)
+        return {0};
+    return {0, Key::kLinkedListOit, Key::kLinkedListOit | Key::kUseClipRegion,
+            Key::kLinkedListOit | Key::kDrawClipRegion};
 }
 
 /// One keyed effect of the module: its source resource, whether the per-pixel transparency pieces come before it,
@@ -119,7 +125,8 @@ const KeyedEffect kKeyedEffects[] = {
     {L"lwline", true, [](bool lists) { return LineKeys(true, lists); }},
     {L"Phong", false, [](bool) { return PhongKeys(); }},
     {L"simple", false, [](bool) { return SimpleKeys(); }},
-    {L"fwiggle", true, WiggleKeys, /*onDirect3D12=*/false},
+    {L"fwiggle", true, PreviewLineKeys, /*onDirect3D12=*/false},
+    {L"texturededge", true, PreviewLineKeys, /*onDirect3D12=*/false},
 };
 
 Ref<Devices::ASpecializationEffect> MakeEffect(std::wstring_view source, Devices::AVirtualDevice& device,
@@ -136,6 +143,8 @@ Ref<Devices::ASpecializationEffect> MakeEffect(std::wstring_view source, Devices
         return MakeRef<SimpleEffect>(device, std::move(text));
     if (source == L"fwiggle")
         return MakeRef<LineFWiggleEffect>(device, std::move(text));
+    if (source == L"texturededge")
+        return MakeRef<TexturedEdgeEffect>(device, std::move(text));
     return nullptr;
 }
 
