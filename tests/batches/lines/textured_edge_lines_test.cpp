@@ -384,7 +384,9 @@ TEST_P(TexturedEdgeLinesWithoutStrokes, DrawNothing) {
 // Direct3D 12 has no textured-edge source: the host's choice is refused and its lines are drawn as lines; the
 // appender, called all the same, draws nothing and faults nowhere.
 class TexturedEdgeLinesOnDirect3D12 : public EnginePathTest {};
-INSTANTIATE_ON_SETUP(TexturedEdgeLinesOnDirect3D12, kDx12);
+INSTANTIATE_TEST_SUITE_P(, TexturedEdgeLinesOnDirect3D12,
+                         testing::Values(ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
+                         testing::PrintToStringParamName());
 
 TEST_P(TexturedEdgeLinesOnDirect3D12, RefuseTheChoiceAndDrawNothingThroughTheAppender) {
     EXPECT_FALSE((*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), 1));
