@@ -8,7 +8,9 @@
 #include <string>
 
 #include "batches/engine_path_fixture.h"
+#include "effects/effect_source.h"
 #include "effects/instanced_line_effects.h"
+#include "effects/program_misses.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -61,6 +63,47 @@ protected:
     const Ref<Devices::ARasterizerState> m_rasterizerState;
 };
 INSTANTIATE_ON_SETUP(LineEffect, kDx11, false);
+
+TEST_P(LineEffect, MaterialsAddressItsParametersByTheseIndices) {
+    using Devices::EParameterType;
+    const struct {
+        const wchar_t* name;
+        EParameterType type;
+        bool hasDefault;
+    } expected[] = {
+        {L"Opacity", EParameterType::Float, true},
+        {L"Texture", EParameterType::Texture, false},
+        {L"Texture Alpha Flag", EParameterType::Bool, true},
+        {L"Texture Blend Mode", EParameterType::Int, true},
+        {L"LineAAColorAlphaFlag", EParameterType::Bool, true},
+        {L"UseDrawOrderZ", EParameterType::Bool, true},
+        {L"VertexTexture", EParameterType::Texture, false},
+        {L"VertexTextureConversion", EParameterType::Float2, false},
+        {L"LineAAEnabled", EParameterType::Bool, true},
+        {L"gClipTex", EParameterType::Texture, false},
+    };
+    const Devices::ParameterSet& parameters = m_effect->Parameters();
+    ASSERT_EQ(parameters.Count(), std::size(expected));
+    for (int32_t index = 0; index < static_cast<int32_t>(std::size(expected)); ++index) {
+        const auto& [name, type, hasDefault] = expected[index];
+        SCOPED_TRACE(index);
+        const Devices::AParameter& parameter = *parameters.At(index);
+        EXPECT_EQ(parameter.Name(), QRN::Objects::Intern(name));
+        EXPECT_EQ(parameter.Type(), type);
+        EXPECT_EQ(parameter.Flags() & Devices::kParameterHasDefault, hasDefault ? Devices::kParameterHasDefault : 0u);
+    }
+    EXPECT_THAT(parameters.At(Parameter::kOpacity)->Range(), testing::ElementsAre(0.0f, 1.0f, 0.1f));
+
+    // A new instance holds the defaults: fully opaque, smoothed, nothing else on.
+    const Ref<InstancedLineEffectInstance> instance = NewInstance();
+    const Devices::ParameterValues& values = instance->Values();
+    EXPECT_EQ(values.GetFloat(Parameter::kOpacity), 1.0f);
+    EXPECT_TRUE(values.GetBool(Parameter::kLineAAEnabled));
+    for (const int32_t flag : {Parameter::kTextureAlphaFlag, Parameter::kColorAlphaFlag, Parameter::kUseDrawOrderZ})
+        EXPECT_FALSE(values.GetBool(flag)) << flag;
+    EXPECT_EQ(values.GetInt(Parameter::kTextureBlendMode), 0);
+    EXPECT_EQ(instance->Oit(), OitState{});
+}
 
 TEST_P(LineEffect, KeysFollowTheValuesTheContextAndTheFragmentState) {
     const Ref<InstancedLineEffectInstance> instance = NewInstance();
@@ -213,6 +256,25 @@ TEST_P(LineEffect, AClonesFragmentStateIsItsOwn) {
     op.SetClipTexture(clip.Get());
     EXPECT_EQ(clone->Values().GetTexture(Parameter::kClipTexture), clip.Get());
     EXPECT_EQ(instance->Values().GetTexture(Parameter::kClipTexture), nullptr);
+}
+
+TEST_P(LineEffect, WithoutAnInstanceTheFormatIsThatOfTheVariantInUse) {
+    const NoProgramMisses noMisses;
+    std::string text;
+    LoadSpecializationSource(L"lineaa", /*transparency=*/true, text);
+    const auto effect = MakeRef<LineAAEffect>(*Driver().EngineDevice(), std::move(text));
+    const Ref<Devices::EffectInstance> instance = effect->NewInstance();
+    effect->Update(*Context(), *instance);
+    ASSERT_NE(CompiledVariant(*effect), nullptr);
+    ASSERT_EQ(effect->VariantCount(), 1u);
+
+    // The default instance would now ask for texture coordinates, in a variant of its own; the one in use answers.
+    const auto texture = MakeRef<Devices::TextureInstance>();
+    effect->DefaultInstance().Values().AsTexture(Parameter::kTexture, texture.Get());
+    const Ref<Devices::VertexFormat> format = effect->RequiredVertexFormat(nullptr, nullptr);
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->FormatBits(false), VertexFlag::kPosition | VertexFlag::kColor);
+    EXPECT_EQ(effect->VariantCount(), 1u);
 }
 
 }  // namespace
