@@ -358,6 +358,7 @@ public:
     BatchFacts Facts() const override;
     VertexPlacement Placement() const override;
     void FlushBatches(PendingBufferTable::Mask sets) override { ApplyStateChanges(sets); }
+    void FlushBuffers(VX_Buffers& set, bool flushOthers) override;
     void FlushHQBeforeBatch() override;
     IntSize DeviceSize() const override { return Window().deviceSize; }
     float LineThickness() const override { return current_renderer_options().line_thickness(); }

@@ -114,10 +114,10 @@ TEST_P(TexturedLines, WriteFourCornersASegmentAndOnePairAPoint) {
 
     // Opaque, the same line ends in a dot, which never takes this batch; closed, in nothing.
     const ZT_RGB32 black = Rgb(kBlack);
-    set->FlushAndRewind(true);
+    set->Driver().FlushBuffers(*set, true);
     EnqueueTexAAPolyline(Driver(), 3, line, &black, 0);
     EXPECT_EQ(Corners(*set).size(), 8u);
-    set->FlushAndRewind(true);
+    set->Driver().FlushBuffers(*set, true);
     const ZT_Point closed[] = {{10, 20, 0}, {60, 20, 0}, {60, 40, 0}, {10, 20, 0}};
     const ZT_RGB32 translucent = Rgb(0x80000000);
     EnqueueTexAAPolyline(Driver(), 4, closed, &translucent, 0);
@@ -231,7 +231,7 @@ TEST_P(TexturedLines, SplitALongPolylineWhereTheBatchRunsOutWithoutASeam) {
         EnqueueTexAAPolyline(Driver(), 3, probe, &black, 0);
         set = TexturedBatch(Driver());
         ASSERT_NE(set, nullptr);
-        set->FlushAndRewind(true);
+        set->Driver().FlushBuffers(*set, true);
     }
     // A chunk takes as many segments as four corner records and six indices each leave room for, the last 16-bit
     // index left unused.
