@@ -103,6 +103,14 @@ TEST_P(LineEffect, MaterialsAddressItsParametersByTheseIndices) {
         EXPECT_FALSE(values.GetBool(flag)) << flag;
     EXPECT_EQ(values.GetInt(Parameter::kTextureBlendMode), 0);
     EXPECT_EQ(instance->Oit(), OitState{});
+
+    // A clone for a device is a new effect of the same kind, with the same parameters.
+    const Ref<Devices::IRenderEffect> clone = m_effect->Clone(*Driver().EngineDevice());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone.Get(), m_effect.Get());
+    EXPECT_NE(dynamic_cast<LineAAEffect*>(clone.Get()), nullptr);
+    EXPECT_EQ(clone->Device(), Driver().EngineDevice());
+    EXPECT_EQ(clone->Parameters().Count(), std::size(expected));
 }
 
 TEST_P(LineEffect, KeysFollowTheValuesTheContextAndTheFragmentState) {
