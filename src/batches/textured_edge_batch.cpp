@@ -33,7 +33,7 @@ void EnqueueTexturedEdgePolyline(BatchDriver& driver, uint32_t count, const P* p
     // A segment takes one vertex and four indices; the piece's last point one more vertex.
     const auto lacksRoom = [set] { return set->VertexRoom() < 2 || set->IndexRoom() < 4; };
     if (lacksRoom())
-        set->FlushAndRewind(true);
+        driver.FlushBuffers(*set, true);
     uint32_t first = 0;
     for (;;) {
         const uint32_t remaining = count - first;
@@ -50,9 +50,9 @@ void EnqueueTexturedEdgePolyline(BatchDriver& driver, uint32_t count, const P* p
         first += segments;
         if (count - first <= 1 || segments == 0)
             return;
-        set->FlushAndRewind(true);
+        driver.FlushBuffers(*set, true);
         if (lacksRoom())
-            set->FlushAndRewind(true);
+            driver.FlushBuffers(*set, true);
     }
 }
 
