@@ -100,6 +100,7 @@ public:
     Engine::BGTexture* offscreen_depth() override { return m_offscreen.texture; }
     Engine::BGTarget* offscreen_target() override { return m_offscreen.wrapped; }
     void copy_region(const ZT_Int_XY& lower, const ZT_Int_XY& upper) override;
+    void OrderDeviceLayerWork() override;
     /// Opens the texture that the NT handle shares and makes it the image's: the image's HQ draws then take it. False,
     /// with the image as it was, for a null handle and one that does not open.
     bool attach_image_handle(ZT_Shared_Image& image, void* handle) override;
@@ -945,8 +946,10 @@ private:
     enum class LineWriter : uint8_t { Plain, InstancedSmooth, TexturedSmooth, LineWeight };
     /// Whether the engine path takes a solid line of this weight, face and draw order.
     bool TakesEngineLine(const ZT_Rendition& rendition) const;
-    /// The host has chosen the wiggle preview effect, which the engine path draws on Direct3D 11.
-    bool DrawsWiggled() const;
+    /// A line of the preview effect that the host has chosen; `colors` advanced by `colorStride` (0 or 1) a point.
+    template <class P>
+    void EnqueuePreviewLine(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                            int32_t colorStride);
     LineWriter ChooseLineWriter(const ZT_Rendition& rendition) const;
     /// The same for a line drawn thin whatever its weight.
     LineWriter ChooseThinLineWriter(const ZT_Rendition& rendition) const;
