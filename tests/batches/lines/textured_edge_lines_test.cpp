@@ -249,6 +249,41 @@ TEST_P(TexturedEdgeLines, LayTheThinStrokeAcrossTheBandUprightAlongTheLine) {
     }
 }
 
+// The stroke runs along the whole polyline by the points' indices: the same line with a point at its middle, x = 100,
+// lays the same image, its halves meeting without a seam.
+TEST_P(TexturedEdgeLines, RunTheStrokeOnAcrossAPointOfTheLine) {
+    const Stroke stroke(kStrokeDefaultImage);
+    Begin();
+    const ZT_Point line[] = {{-300, 50, 0}, {100, 50, 0}, {500, 50, 0}};
+    Driver().DrawPolyline(Pen(), 3, line, kStandardDrawDC);
+    const Picture picture = EndAndRead();
+    for (int x = 80; x < 120; ++x) {
+        for (int t = 0; t < 10; ++t)
+            EXPECT_NEAR(Red(picture.AtDevice(x, RowOfTexel(t, true))), stroke.RedAt(x + 300, t), kTextureBlend)
+                << x << ", texel row " << t;
+    }
+}
+
+// A device restore takes the material with its textures; the next line makes them again from the images.
+TEST_P(TexturedEdgeLines, LayTheStrokeAgainAfterADeviceRestore) {
+    const Stroke stroke(kStrokeDefaultImage);
+    const ZT_Point line[] = {{-300, 50, 0}, {500, 50, 0}};
+    Begin();
+    Driver().DrawPolyline(Pen(), 2, line, kStandardDrawDC);
+    const Picture before = EndAndRead();
+    Devices::AVirtualDevice* engine = Driver().EngineDevice();
+    ASSERT_NE(engine, nullptr);
+    engine->ReleaseResources();
+    engine->RestoreResources();
+    Begin();
+    Driver().DrawPolyline(Pen(), 2, line, kStandardDrawDC);
+    ASSERT_NE(Material(), nullptr);
+    EXPECT_NE(Material()->StrokeTexture(), nullptr);
+    const Picture after = EndAndRead();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(Red(after.AtDevice(10, RowOfTexel(5, true))), stroke.RedAt(310, 5));
+}
+
 // A line of weight 2 takes the wide stroke over a band of 16: the 42 rows and 1,058 columns are filtered.
 TEST_P(TexturedEdgeLines, LayTheWideStrokeOverABandThreeUnitsWider) {
     const Stroke stroke(kStrokeWidthImage);
@@ -305,6 +340,55 @@ TEST_P(TexturedEdgeLines, MeetEdgeToEdgeWhereSegmentsJoin) {
     }
     // The dark middle row turns the corner: 100 - 80 columns along, 50 - 30 rows down, and the corner pixel.
     EXPECT_GT(dark, 35);
+}
+
+/// The thin stroke's red at `p` on the square-ended band of the segment from `a` to `b`, read in the stroke's first
+/// column (u = 0) at its distance across the band from its left edge; none outside the band or on a white texel.
+std::optional<double> SquareBandRed(const Stroke& stroke, ZT_Point p, ZT_Point a, ZT_Point b) {
+    const double length = std::hypot(b.x - a.x, b.y - a.y);
+    const double dx = (b.x - a.x) / length;
+    const double dy = (b.y - a.y) / length;
+    const double along = (p.x - a.x) * dx + (p.y - a.y) * dy;
+    // Left of travel on the screen, whose y runs upwards.
+    const double across = (p.x - a.x) * -dy + (p.y - a.y) * dx;
+    if (along <= 0 || along >= length || std::abs(across) >= kTexturedEdgeWidth)
+        return std::nullopt;
+    return stroke.Sample(0, (kTexturedEdgeWidth - across) / (2 * kTexturedEdgeWidth));
+}
+
+// Where the line turns back too sharply (k . left = 0.12 below 0.5) both ends are square: the two bands overlap
+// near the point, and there the stroke is laid twice, 255 (red1 / 255) (red2 / 255). As above, the first segments
+// sample the stroke's first column alone.
+TEST_P(TexturedEdgeLines, EndSquareAndOverlapWhereTheTurnIsSharp) {
+    const Stroke stroke(kStrokeDefaultImage);
+    const ZT_Point a{-300, 50, 0};
+    const ZT_Point b{100, 50, 0};
+    const ZT_Point c{-300, -50, 0};
+    std::vector<ZT_Point> points = {a, b, c};
+    for (int i = 1; i < 3999; ++i)
+        points.push_back({-300.0f - static_cast<float>(i), -50.0f - 0.25f * static_cast<float>(i), 0});
+    Begin();
+    Driver().DrawPolyline(Pen(), static_cast<int>(points.size()), points.data(), kStandardDrawDC);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "textured_edge_sharp_turn");
+    int twice = 0;
+    for (int x = 60; x <= 115; ++x) {
+        for (int row = 30; row <= 70; ++row) {
+            const ZT_Point centre = Centre(x, row);
+            double expected = 255;
+            int layers = 0;
+            for (const std::optional<double> red :
+                 {SquareBandRed(stroke, centre, a, b), SquareBandRed(stroke, centre, b, c)}) {
+                if (red) {
+                    expected *= *red / 255;
+                    ++layers;
+                }
+            }
+            EXPECT_NEAR(Red(picture.AtDevice(x, row)), expected, kTextureBlend) << x << ", " << row;
+            twice += layers == 2 && expected < 128;
+        }
+    }
+    EXPECT_GT(twice, 0);
 }
 
 // In the host's long-term data the stroke goes through the per-pixel lists' variant: its opaque texels straight to the
