@@ -376,5 +376,35 @@ TEST_P(TexturedLines, SmoothALineInLongTermDataAsElsewhere) {
     }
 }
 
+// A clip region in long-term data cuts the smooth line to it: on Direct3D 11 the per-pixel lists take only what lies
+// inside the region's texture, on Direct3D 12 the stencil holds the region.
+TEST_P(TexturedLines, KeepALineInLongTermDataWithinItsClipRegion) {
+    (*Options::SetQuibMode.In(Driver().current_options()))(true, &Driver());
+    (*Options::SetOITEnabled.In(Driver().current_options()))(true);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    Begin();
+    (*Options::BeginDrawQuibLongTermData.In(Driver().current_options()))(&Driver(), {0, kWidth - 1, 0, kHeight - 1});
+    ZT_Rendition pen(Driver());
+    pen.set_color(Rgb(kBlack));
+    pen.set_anti_aliasing(true);
+    // Columns 60 to 119, every row.
+    pen.set_complex_clip(ZT_Contour_Set({{{60, -0.5f}, {120, -0.5f}, {120, kHeight + 0.5f}, {60, kHeight + 0.5f}}}));
+    const ZT_Point line[] = {Centre(20, 50), Centre(180, 50), Centre(180, 50)};
+    Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
+    ASSERT_NE(TexturedBatch(Driver()), nullptr);
+    (*Options::EndDrawQuibLongTermData.In(Driver().current_options()))(&Driver());
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "textured_long_term_clipped");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    for (int x = 20; x <= 180; x += 4) {
+        SCOPED_TRACE(x);
+        const bool inside = x >= 60 && x < 120;
+        for (int dy = -2; dy <= 2; ++dy) {
+            const int expected = inside ? BlackOverWhite(dy) : 255;
+            EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 50 + dy) & 0xFF), expected, 2) << dy;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
