@@ -165,6 +165,21 @@ TEST_P(DistanceText, ACoveredPixelTakesTheInkAtItsAlpha) {
     EXPECT_EQ(HostPixel(picture, 25, 33), 0xFFFFFFFFu);
 }
 
+// The module carries no text effect: without one in the shader folder a glyph is kept and draws nothing.
+TEST_P(DistanceText, WithoutTheTextEffectAGlyphDrawsNothing) {
+    View3D& view = Create();
+    view.SetSize(kWidth, kHeight);
+    ASSERT_TRUE(view.Establish());
+    view.Begin(0xFFFFFFFF);
+    Glyph(view, view.ViewOf(view.Bounds(), 0xFFFFFFFF), 'a', Columns(8, 8, [](int) { return 255; }), 8, 8, 10, 17, 30,
+          37);
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            ASSERT_EQ(picture.At(x, y), 0xFFFFFFFFu) << x << ", " << y;
+}
+
 /// The driver of the test's own process, with the text effect in its shader folder, for what the option alone does
 /// not reach.
 class DistanceTextBatch : public SurfaceTest {
@@ -220,6 +235,22 @@ TEST_P(DistanceTextBatch, AGlyphQueuedOnTheOldestPageKeepsItsShapeWhenThePageIsT
         EXPECT_EQ(at(x, 33), kInk) << x;
     EXPECT_EQ(at(42, 30), kInk);
     EXPECT_EQ(at(49, 30), 0xFFFFFFFFu);
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+}
+
+// When the device takes the pages' textures back, as "Compress Textures" has it do, their glyphs go with them, and the
+// next draw of a code keeps its field again.
+TEST_P(DistanceTextBatch, AGlyphIsKeptAgainOnceTheDeviceTookItsPageBack) {
+    BeginWithTextEffect();
+    m_pen.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
+    const std::vector<uint8_t> inside = Columns(8, 8, [](int) { return 255; });
+    Glyph('A', inside, 8, 8, 10, 17, 30, 37);
+    Driver().flush(true);
+    VX_Driver::Global().caches.ReleaseCachedTextures();
+    Glyph('A', inside, 8, 8, 30, 37, 30, 37);
+    const Picture picture = EndAndRead();
+    for (const int x : {13, 33})
+        EXPECT_EQ(picture.At(x, picture.Height() - 1 - 33), kInk) << x;
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 }
 
