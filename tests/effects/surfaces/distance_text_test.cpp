@@ -4,9 +4,12 @@
 // The fields here are ramps and flat fields whose coverage follows from the effect's rule: a pixel is covered by
 // (field - 0.5) / (the field's change across the pixel) + 0.5, within 0 and 1.
 #include <gmock/gmock.h>
+#include <pal/fonts.h>
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -178,6 +181,45 @@ TEST_P(DistanceText, WithoutTheTextEffectAGlyphDrawsNothing) {
     for (int y = 0; y < picture.Height(); ++y)
         for (int x = 0; x < picture.Width(); ++x)
             ASSERT_EQ(picture.At(x, y), 0xFFFFFFFFu) << x << ", " << y;
+}
+
+// A glyph of the platform's font, as its distance field, drawn at the field's own size: every texel that lies well
+// inside the outline is ink, every one well outside is paper, and the outline itself falls between them.
+TEST_P(DistanceText, AFontsGlyphIsInkWellInsideItsOutlineAndPaperWellOutside) {
+    View3D& view = OpenWithTextEffect();
+    Vornhelm::Brivant::PAL::Freetype_Font font(L"DejaVu Sans", 32);
+    const Vornhelm::Brivant::PAL::GlyphData field = font.distanceField(L'A', 32);
+    constexpr int kSide = Vornhelm::Brivant::PAL::kDistanceFieldSize;
+    ASSERT_EQ(field.size(), size_t{kSide} * kSide * Vornhelm::Brivant::PAL::kDistanceFieldChannels);
+    std::vector<uint8_t> bytes(size_t{kSide} * kSide);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const float value = std::bit_cast<float>(field[i * Vornhelm::Brivant::PAL::kDistanceFieldChannels]);
+        bytes[i] = static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
+    }
+    view.Begin(0xFFFFFFFF);
+    Glyph(view, view.ViewOf(view.Bounds(), 0xFFFFFFFF), 'A', bytes, kSide, kSide, 2, kSide + 1, 0, kSide - 1,
+          0xFF000000);
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture, "glyph");
+
+    // Row r of the field lies on host row 63 - r.
+    int ink = 0, paper = 0;
+    for (int row = 0; row < kSide; ++row) {
+        for (int column = 0; column < kSide; ++column) {
+            const int value = bytes[size_t(row) * kSide + column];
+            const uint32_t pixel = HostPixel(picture, 2 + column, kSide - 1 - row);
+            if (value >= 192) {
+                ++ink;
+                EXPECT_LE(Red(pixel), 2) << column << ", " << row;
+            } else if (value <= 64) {
+                ++paper;
+                EXPECT_GE(Red(pixel), 253) << column << ", " << row;
+            }
+        }
+    }
+    EXPECT_GT(ink, 200);
+    EXPECT_GT(paper, 2000);
 }
 
 /// The driver of the test's own process, with the text effect in its shader folder, for what the option alone does
