@@ -110,7 +110,7 @@ private:
     void DrawStoredDistanceGlyph(size_t i, const ZT_Rendition& pen);
     /// The calling thread's time for a glyph whose field the device keeps, flushes between runs not counted.
     double StoredDistanceGlyphNanoseconds();
-    /// The module's heap allocations such a glyph in a steady frame of 20,000.
+    /// The module's heap allocations such a glyph in a steady frame of 2,000.
     double AllocationsPerStoredDistanceGlyph();
     /// The calling thread's time for a glyph of a ten-glyph string through the text action, once its glyphs are made.
     double HQGlyphNanoseconds();

@@ -23,6 +23,9 @@ constexpr uint32_t kCodes = 95;
 /// A glyph's field: 32 texels a side, drawn over 16 pixels.
 constexpr int kFieldSide = 32;
 constexpr int kGlyphPixels = 16;
+/// A kept glyph is drawn on its own while the scissor test is on, as it is in the window, and costs a frame of 2,000
+/// what 20,000 glyphs of strings cost.
+constexpr size_t kStoredGlyphs = 2'000;
 constexpr size_t kGlyphs = 20'000;
 constexpr size_t kGlyphBatch = 4000;
 /// The strings of the text action: ten glyphs each.
@@ -77,9 +80,10 @@ double Measurements::StoredDistanceGlyphNanoseconds() {
     // The first frame keeps every code's field.
     double milliseconds = 0;
     for (int frame = 0; frame < 2; ++frame)
-        Frame(
-            [&] { milliseconds = HostTime(kGlyphs, kGlyphBatch, [&](size_t i) { DrawStoredDistanceGlyph(i, pen); }); });
-    return milliseconds * 1e6 / double(kGlyphs);
+        Frame([&] {
+            milliseconds = HostTime(kStoredGlyphs, kGlyphBatch, [&](size_t i) { DrawStoredDistanceGlyph(i, pen); });
+        });
+    return milliseconds * 1e6 / double(kStoredGlyphs);
 }
 
 double Measurements::AllocationsPerStoredDistanceGlyph() {
@@ -89,14 +93,14 @@ double Measurements::AllocationsPerStoredDistanceGlyph() {
     const ZT_Rendition pen = m_view.Pen(kLineColor);
     const auto frame = [&] {
         Frame([&] {
-            for (size_t i = 0; i < kGlyphs; ++i)
+            for (size_t i = 0; i < kStoredGlyphs; ++i)
                 DrawStoredDistanceGlyph(i, pen);
         });
     };
     frame();
     const uint64_t before = m_allocations->Count();
     frame();
-    return static_cast<double>(m_allocations->Count() - before) / double(kGlyphs);
+    return static_cast<double>(m_allocations->Count() - before) / double(kStoredGlyphs);
 }
 
 double Measurements::HQGlyphNanoseconds() {
