@@ -22,6 +22,7 @@
 #include "effects/phong_effect.h"
 #include "effects/simple_effect.h"
 #include "effects/text_dt_effect.h"
+#include "effects/textured_edge_effect.h"
 #include "effects/vxsolid_effect.h"
 #include "effects/wiggle_effect.h"
 #include "host/text_effect.h"
@@ -126,12 +127,13 @@ std::vector<uint64_t> SimpleKeys() {
     return Combinations({0}, {{0, SimpleKey::kPerVertexColor}, {0, SimpleKey::kDepthWrite}});
 }
 
-/// The wiggly lines' keys, which exist on Direct3D 11 alone: plain, and in the lists with a clip region's mask or
+/// The preview lines' keys, which exist on Direct3D 11 alone: plain, and in the lists with a clip region's mask or
 /// without; a region's own pass draws no lines.
-std::vector<uint64_t> WiggleKeys(bool lists) {
+std::vector<uint64_t> PreviewLineKeys(bool lists) {
+    namespace Key = PreviewLineKey;
     if (!lists)
         return {0};
-    return {0, WiggleKey::kLinkedListOit, WiggleKey::kLinkedListOit | WiggleKey::kUseClipRegion};
+    return {0, Key::kLinkedListOit, Key::kLinkedListOit | Key::kUseClipRegion};
 }
 
 /// One keyed effect of the module: its source resource, whether the per-pixel transparency pieces come before it,
@@ -150,7 +152,8 @@ const KeyedEffect kKeyedEffects[] = {
     {L"lineaa", true, TexturedLineKeys},
     {L"Phong", false, [](bool) { return PhongKeys(); }},
     {L"simple", false, [](bool) { return SimpleKeys(); }},
-    {L"fwiggle", true, WiggleKeys, /*onDirect3D12=*/false},
+    {L"fwiggle", true, PreviewLineKeys, /*onDirect3D12=*/false},
+    {L"texturededge", true, PreviewLineKeys, /*onDirect3D12=*/false},
 };
 
 Ref<Devices::ASpecializationEffect> MakeEffect(std::wstring_view source, Devices::AVirtualDevice& device,
@@ -169,6 +172,8 @@ Ref<Devices::ASpecializationEffect> MakeEffect(std::wstring_view source, Devices
         return MakeRef<SimpleEffect>(device, std::move(text));
     if (source == L"fwiggle")
         return MakeRef<LineFWiggleEffect>(device, std::move(text));
+    if (source == L"texturededge")
+        return MakeRef<TexturedEdgeEffect>(device, std::move(text));
     return nullptr;
 }
 
@@ -187,7 +192,7 @@ TEST(StoredVariantKeys, AreTheProductsOfTheirChoices) {
     // Textured: smooth, x flat x planes; in the lists translucent, with the mask or without.
     EXPECT_EQ(TexturedLineKeys(false).size(), 4u);
     EXPECT_EQ(TexturedLineKeys(true).size(), 4u + 4u * 2u);
-    EXPECT_EQ(WiggleKeys(true).size(), 3u);
+    EXPECT_EQ(PreviewLineKeys(true).size(), 3u);
     EXPECT_THAT(LineKeys(false, false), testing::Contains(InstancedLineKey::kFixedPlain));
     EXPECT_THAT(LineKeys(false, true), testing::Contains(InstancedLineKey::kFixedTransparent));
     EXPECT_THAT(SolidKeys(true), testing::Contains(SolidKey::kVertexColors | SolidKey::kVertexColorsAlpha |
