@@ -233,26 +233,50 @@ protected:
         ASSERT_FALSE(folder.empty());
         VX_Driver::Global().shaderFolder = folder;
     }
-    void Glyph(uint32_t code, const std::vector<uint8_t>& bitmap, int width, int height, int x0, int x1, int y0,
-               int y1) {
+    /// Offscreen the scissor test is off and text does not switch it: glyphs are queued together.
+    void BeginOffscreenWithTextEffect() {
+        Driver().set_option("Render Offscreen", true);
+        ASSERT_EQ(Driver().establish_all(), kEstablished);
+        BeginWithTextEffect();
+        m_pen.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
+    }
+    void Glyph(uint32_t code, const std::vector<uint8_t>& bitmap, int width, int height, int x0, int x1, int y0, int y1,
+               const ZT_Rendition* pen = nullptr) {
         const std::array<ZT_DCI_Point, 4> corners = {
             {{x0, y1, 0}, {x1 + 1, y1, 0}, {x0, y0 - 1, 0}, {x1 + 1, y0 - 1, 0}}};
         const ZT_RGB32 ink = ZT_RGB32::from_argb(kInk);
-        Driver().DrawDistanceFieldGlyphs(m_pen, corners.data(), &ink, width, height, width, code, bitmap.data());
+        Driver().DrawDistanceFieldGlyphs(pen ? *pen : m_pen, corners.data(), &ink, width, height, width, code,
+                                         bitmap.data());
     }
+    uint32_t At(const Picture& picture, int x, int y) const { return picture.At(x, picture.Height() - 1 - y); }
 
     ZT_Rendition m_pen{Driver()};
 };
 INSTANTIATE_ON_EVERY_SETUP(DistanceTextBatch);
 
+// The material takes the highlight once for its batch: glyphs queued together with and without it each keep theirs.
+TEST_P(DistanceTextBatch, GlyphsQueuedTogetherKeepTheirOwnHighlight) {
+    BeginOffscreenWithTextEffect();
+    ZT_Rendition highlighted = m_pen;
+    highlighted.set_face_mode(ZT_Face_Mode::Stipple);
+    // Between the halo's edge and the outline: paper, or half the ink with the highlight.
+    const std::vector<uint8_t> halo = Columns(8, 8, [](int) { return 102; });
+    Glyph(1, halo, 8, 8, 10, 17, 30, 37);
+    Glyph(2, halo, 8, 8, 30, 37, 30, 37, &highlighted);
+    Glyph(3, halo, 8, 8, 50, 57, 30, 37);
+    const Picture picture = EndAndRead();
+    const uint32_t half = InkOverWhite(0.5);
+    EXPECT_EQ(At(picture, 13, 33), 0xFFFFFFFFu);
+    EXPECT_TRUE(ChannelsNear(At(picture, 33, 33), Red(half), Green(half), Blue(half)));
+    EXPECT_EQ(At(picture, 53, 33), 0xFFFFFFFFu);
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+}
+
 // A glyph queued on the oldest of twenty pages is drawn from that page as it was, before the page is cleared for a
-// glyph that needs a twenty-first; the newcomer is drawn from the same page as it is now. Drawn offscreen, where the
-// scissor test is off and text does not switch it, the two glyphs are queued in one batch.
+// glyph that needs a twenty-first; the newcomer is drawn from the same page as it is now. Offscreen the two glyphs
+// are queued in one batch.
 TEST_P(DistanceTextBatch, AGlyphQueuedOnTheOldestPageKeepsItsShapeWhenThePageIsTakenForANewOne) {
-    Driver().set_option("Render Offscreen", true);
-    ASSERT_EQ(Driver().establish_all(), kEstablished);
-    BeginWithTextEffect();
-    m_pen.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
+    BeginOffscreenWithTextEffect();
     // The first page: an 8 x 8 glyph inside its outline at its start, and a large one beside it. Until the last
     // glyphs, they are drawn into no pixel.
     const std::vector<uint8_t> inside = Columns(8, 8, [](int) { return 255; });
