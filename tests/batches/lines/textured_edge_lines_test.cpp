@@ -264,6 +264,26 @@ TEST_P(TexturedEdgeLines, RunTheStrokeOnAcrossAPointOfTheLine) {
     }
 }
 
+// A device restore takes the material with its textures; the next line makes them again from the images.
+TEST_P(TexturedEdgeLines, LayTheStrokeAgainAfterADeviceRestore) {
+    const Stroke stroke(kStrokeDefaultImage);
+    const ZT_Point line[] = {{-300, 50, 0}, {500, 50, 0}};
+    Begin();
+    Driver().DrawPolyline(Pen(), 2, line, kStandardDrawDC);
+    const Picture before = EndAndRead();
+    Devices::AVirtualDevice* engine = Driver().EngineDevice();
+    ASSERT_NE(engine, nullptr);
+    engine->ReleaseResources();
+    engine->RestoreResources();
+    Begin();
+    Driver().DrawPolyline(Pen(), 2, line, kStandardDrawDC);
+    ASSERT_NE(Material(), nullptr);
+    EXPECT_NE(Material()->StrokeTexture(), nullptr);
+    const Picture after = EndAndRead();
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(Red(after.AtDevice(10, RowOfTexel(5, true))), stroke.RedAt(310, 5));
+}
+
 // A line of weight 2 takes the wide stroke over a band of 16: the 42 rows and 1,058 columns are filtered.
 TEST_P(TexturedEdgeLines, LayTheWideStrokeOverABandThreeUnitsWider) {
     const Stroke stroke(kStrokeWidthImage);
