@@ -805,6 +805,12 @@ private:
     void RestoreSavedScreen();
     /// Format "DynamicColor": the region that the placeholder carries, at `position`, within the clip's size.
     void RestoreReadBackRegion(const ZT_Rendition& rendition, const ZT_DCI_Point& position, ZT_Image_Data& image);
+    /// Between "BeginCopyQuibLongTermImage" and its end, with per-pixel lists: a region drawn back is the background
+    /// of the next transparency section rather than a part of the screen.
+    bool IsCopyingLongTermImage() const;
+    /// The region into the section's colour target, with the farthest depth beneath it. False when the section has
+    /// no targets or a copy cannot be made.
+    bool RestoreIntoSectionTargets(const Ref<Devices::ATarget>& region, const RegionCopy& copy);
     /// Copies the target pixels of `region` (window coordinates) into the region of the output's placeholder, or of a
     /// new one. False, with nothing attached and the output as it was, when the copy cannot be made.
     bool SaveReadBackRegion(const ZT_Int_Rectangle& region, IntSize size, ZT_Shared_Image& image);

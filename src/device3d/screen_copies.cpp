@@ -4,7 +4,9 @@
 //
 // The copies are the engine's region copies between targets, recorded on the draw thread in order with the draws
 // around them; with the draw thread on, the copy is checked at once, so that a copy that cannot be made is known
-// before anything is attached. Under the 2D pipeline's own targets on Direct3D 12 the device layer copies instead.
+// before anything is attached. Under the 2D pipeline's own targets on Direct3D 12 the device layer copies instead, as
+// it does when a region drawn back while the host copies its long-term image goes into the transparency section's
+// targets.
 //
 // Every action holds the process's frame mutex from its first flush, so that no other thread begins a picture while
 // the targets are copied.
@@ -23,6 +25,8 @@
 #include "device3d/driver_3d.h"
 #include "device3d/global.h"
 #include "device3d/shared_targets.h"
+#include "hq2d/oit_manager.h"
+#include "hq2d/renderer_set.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -323,7 +327,9 @@ void VX_Driver::RestoreReadBackRegion(const ZT_Rendition& rendition, const ZT_DC
 
     const ScissorGuard scissor(*this);
     bool copied = false;
-    if (!UsesEngineTargets()) {
+    if (IsCopyingLongTermImage()) {
+        copied = RestoreIntoSectionTargets(region.target, copy);
+    } else if (!UsesEngineTargets()) {
         copied = CopyRasterTask(*EngineDevice(), region.target, copy.source, current, copy.destination);
         SyncDrawThread();
     } else {
@@ -332,6 +338,29 @@ void VX_Driver::RestoreReadBackRegion(const ZT_Rendition& rendition, const ZT_DC
     // The host supplies the region again once its cached data is gone.
     if (!copied)
         image.invalidate_cached_data();
+}
+
+bool VX_Driver::IsCopyingLongTermImage() const {
+    return hostState.copyingLongTermImage && Configuration().UsesLinkedListTransparency();
+}
+
+bool VX_Driver::RestoreIntoSectionTargets(const Ref<ATarget>& region, const RegionCopy& copy) {
+    HQ2D::HQLinkedListOITManager* manager = Global().TransparencyManager();
+    if (!manager)
+        return false;
+    const HQ2D::_ScreenTargets& screen = manager->GetScreenTargets(Serial());
+    if (!screen.colorTarget || !screen.depthTarget || !screen.depthTexture)
+        return false;
+    // The region's colour becomes the section's opaque background, and its depth the farthest, so that whatever the
+    // section draws lies over it.
+    Engine::BGDeviceInterface& device = Global().Renderers().Device();
+    const PixelBox placed{copy.destination.x, copy.destination.y, copy.destination.x + copy.source.Width(),
+                          copy.destination.y + copy.source.Height()};
+    const bool copied = CopyOnDeviceLayer(device, screen.colorTarget->Target(), region, copy, /*toRegion=*/false) &&
+                        CopyBox(device, screen.depthTarget->Target(), copy.destination, screen.depthTexture, placed);
+    // The engine's targets are used next by the section; the wrapper shares the region target's resource state.
+    device.FlushCommands(true);
+    return copied;
 }
 
 }  // namespace Brivant::Graphics
