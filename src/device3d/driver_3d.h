@@ -414,6 +414,9 @@ public:
     /// colour.
     void DrawTinyEllipse(const ZT_DCI_Point& point, const ZT_RGB32& color, const ZT_RGB32& glow, int32_t glowSize,
                          bool plain);
+    /// A dot of a glow-kind rendition: a glow point of its glow width around a core in `color`, or a plain dot in its
+    /// glow colour when it asks for no glow points or the point-glow material cannot draw.
+    void DrawGlowDot(const ZT_Rendition& rendition, const ZT_DCI_Point& point, const ZT_RGB32& color);
     /// Record 79: a filled ellipse or sector. One of the glow kind is filled on the GPU, outside the long-term mode;
     /// every other is the host's.
     void DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& center, const ZT_DCI_Point& radii, double start,
@@ -747,7 +750,8 @@ private:
     void DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
                           uint32_t rowStride, const void* pixels);
     /// One row of an image as dots, from `start` to `end.x`, the depth running from `start.z` to `end.z`; a pixel of
-    /// alpha 0 is skipped under `skipTransparent`. Without pixels the dots are in the rendition's colour.
+    /// alpha 0 is skipped under `skipTransparent`. Without pixels the dots are in the rendition's colour. The dots of a
+    /// glow-kind rendition glow.
     void DrawImageDots(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
                        const uint32_t* pixels, bool skipTransparent);
     /// On Direct3D 12: a texture of `width` x `height` texels (powers of two, at least 64) that no queued draw still
