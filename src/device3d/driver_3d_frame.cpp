@@ -3,6 +3,7 @@
 // All drivers draw on one engine device, so the frame mutex lets one thread at a time have pictures open, and the
 // engine's own frame is closed wherever the work of one driver ends and that of another begins. Between an update and
 // the next picture it stands open.
+#include "base/trace.h"
 #include "device3d/driver_3d.h"
 #include "device3d/settings_3d.h"
 #include "driver/load_settings.h"
@@ -24,6 +25,7 @@ void VX_Driver::begin_picture() {
 
     global.recentDrivers.splice(global.recentDrivers.end(), global.recentDrivers,
                                 std::ranges::find(global.recentDrivers, this));
+    TraceHook(this, m_shadowMapTarget ? "BEGIN depth pass" : "BEGIN normal pass");
     ++m_pictureDepth;
     if (global.openPictures++ != 0) {
         flush(true);

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/trace.h"
 #include "device3d/driver_3d.h"
 
 namespace Brivant::Graphics {
@@ -129,6 +130,7 @@ void VX_IncrementalTargets::ClearNewTarget(size_t slot) const {
 // The driver's side
 
 void VX_Driver::SetDrawingIncrementally(bool on) {
+    TraceHook(this, "setDrawingIncrementally - %s", on ? "True" : "False");
     if (on == m_drawsIncrementally)
         return;
     const std::lock_guard lock(Global().frameMutex);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <typeinfo>
 
 #include "base/draw_thread_queue.h"
 #include "batches/engine_path_fixture.h"
@@ -108,6 +109,54 @@ TEST_P(MaterialCache, KindsOfTheStockEffectsAndWhatTheirVerticesCarry) {
     const int32_t blend = effect.Parameters().IndexOf(QRN::Objects::Intern(L"ReflectionBlend"));
     ASSERT_GE(blend, 0);
     EXPECT_EQ(basic->Instance()->Values().GetFloat(blend), 1.0f);
+}
+
+TEST_P(MaterialCache, KindsOfTheModulesEffectsAndWhatTheirVerticesCarry) {
+    // The kinds whose effects the module makes, by the name under which the engine's cache keeps each.
+    const struct {
+        uint32_t kind;
+        const wchar_t* effect;
+        uint32_t flags;
+    } cases[] = {
+        {5, L"PhongEffect", 0x3},
+        {6, L"PhongTextureEffect", 0x10003},
+        {7, L"PhongEffectPVC", 0x83},
+        {8, L"PhongTextureEffectPVC", 0x10083},
+        {9, L"GoochEffect", 0x83},
+        {11, L"DepthEffect", 0x1},
+        {12, L"ShadowMapEffect", 0x3},
+        {13, L"LineGlowEffect", 0x10081},
+        {14, L"PointGlowEffect", 0x30080},
+        {15, L"LineAAEffect", 0x81},
+        {16, L"LineInstanceAAEffect", 0x1},
+        {17, L"LWLineEffect", 0x10001},
+        {18, L"VXSolidEffect", 0x81},
+        {19, L"DepthMergeEffect", 0x10081},
+        {20, L"LineFWiggleEffect", 0x10081},
+        {22, L"VXSolidEffect", 0x81},
+        {23, L"VXSolidTextureEffect", 0x20081},
+        {24, L"VXSolidLogicalEffect", 0x81},
+        {26, L"SimpleEffect", 0x1},
+        {27, L"SimplePVCEffect", 0x81},
+    };
+    for (const auto& [kind, effect, flags] : cases) {
+        SCOPED_TRACE(kind);
+        const std::unique_ptr<VX_Material> material = Driver().CreateMaterial(kind);
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->Kind(), kind);
+        EXPECT_TRUE(DrawsWith(*material, effect));
+        EXPECT_EQ(material->RequiredVertexFlags(), flags);
+    }
+
+    // The face overlay is the solid effect's; the per-vertex-colour simple material has an effect of its own, made
+    // by the same class as the plain one's.
+    VX_Material& overlay = *Driver().Material(MaterialKind::kFaceOverlay);
+    VX_Material& solid = *Driver().Material(MaterialKind::kVertexColor);
+    EXPECT_EQ(&overlay.Instance()->Effect(), &solid.Instance()->Effect());
+    VX_Material& simple = *Driver().Material(MaterialKind::kSimple);
+    VX_Material& perVertex = *Driver().Material(MaterialKind::kSimplePVC);
+    EXPECT_NE(&simple.Instance()->Effect(), &perVertex.Instance()->Effect());
+    EXPECT_EQ(typeid(simple.Instance()->Effect()), typeid(perVertex.Instance()->Effect()));
 }
 
 TEST_P(MaterialCache, ANewShaderFolderLetsGoOfTheCurrentDriversMaterials) {
@@ -233,6 +282,31 @@ TEST_P(MaterialCache, TheApplicationsBytesAreReadAsBytes) {
     ASSERT_EQ(Driver().establish_all(), kEstablished);
     EXPECT_EQ(Acquire(), material);
     EXPECT_EQ(Cache(), cache);
+}
+
+TEST_P(MaterialCache, WithoutPremultipliedCoordinatesADriverOfAnotherUnitReplacesTheCache) {
+    static constexpr uint8_t kNotPremultiplied = 0;
+    Driver().set_option("Premultiplied UV Data", &kNotPremultiplied);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    ASSERT_FALSE(Driver().PremultipliedUV());
+    VX_Material* metres = Acquire();
+    ASSERT_NE(metres, nullptr);
+    const VX_MaterialCache* first = Cache();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Acquire(), metres);
+
+    // The cache of the other unit takes the host material's place, and the first one goes with its materials.
+    const size_t live = VX_Material::LiveCount();
+    Driver().set_option("Unit Scale", 0.001);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    ASSERT_NE(Driver().UnitCode(), first->UnitCode());
+    VX_Material* millimetres = Acquire();
+    ASSERT_NE(millimetres, nullptr);
+    ASSERT_NE(Cache(), nullptr);
+    EXPECT_EQ(Cache()->UnitCode(), Driver().UnitCode());
+    EXPECT_EQ(Cache()->Slot(Slot()), millimetres);
+    EXPECT_THAT(Caches().materialCaches, ::testing::ElementsAre(Cache()));
+    EXPECT_EQ(VX_Material::LiveCount(), live);
 }
 
 using QueuedTasks = MaterialCache;

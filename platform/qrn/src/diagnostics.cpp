@@ -68,6 +68,11 @@ uint32_t LimitOf(uint32_t Faults::* limit) {
     return g_faults.*limit;
 }
 
+void* SubstituteNativeDevice() {
+    const std::lock_guard lock(g_mutex);
+    return g_faults.nativeDevice;
+}
+
 bool IsListening() {
     const std::lock_guard lock(g_mutex);
     return bool(g_listener);

@@ -10,6 +10,8 @@ bool TakeRefusal(uint32_t Faults::* count);
 bool IsSet(bool Faults::* fault);
 /// A limit of `Faults`, 0 when unset.
 uint32_t LimitOf(uint32_t Faults::* limit);
+/// `Faults::nativeDevice`.
+void* SubstituteNativeDevice();
 void Report(const Event& event);
 /// Whether a listener is set, so that reports are seen.
 bool IsListening();

@@ -87,7 +87,10 @@ AVirtualDevice::AVirtualDevice(Objects::UString name, std::shared_ptr<Backend> b
 AVirtualDevice::~AVirtualDevice() = default;
 
 void* AVirtualDevice::NativeDevice() const {
-    return m_backend->IsWithdrawn() ? nullptr : m_backend->NativeDevice();
+    if (m_backend->IsWithdrawn())
+        return nullptr;
+    void* substitute = Diagnostics::SubstituteNativeDevice();
+    return substitute ? substitute : m_backend->NativeDevice();
 }
 
 void* VirtualDeviceNextGen::DirectCommandQueue() const {

@@ -45,6 +45,9 @@ struct Faults {
     uint32_t noAccessMaps = 0;
     /// The next region copies between targets to refuse (`AVirtualDevice::CopyRasterRegion`, either form).
     uint32_t refusedRasterCopies = 0;
+    /// What every device's `NativeDevice` answers in place of its own graphics device, unless null: a device in a
+    /// state that the runtime here cannot be brought to, such as removed by its driver.
+    void* nativeDevice = nullptr;
 };
 
 QRN_API void SetFaults(const Faults& faults);

@@ -1,0 +1,74 @@
+// The check before every picture whether the engine's device may still be drawn with, on graphics devices that report
+// what their driver did to them.
+#include <gmock/gmock.h>
+#include <qrn/diagnostics.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "base/draw_thread_queue.h"
+#include "batches/engine_path_fixture.h"
+#include "device3d/global.h"
+#include "effects/native_device_fakes.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+/// The report's file, named in `GS_DRR_REPORT` before the device is made, which reads it.
+class ReportDestination {
+protected:
+    ReportDestination() {
+        std::filesystem::remove(m_report);
+        _wputenv_s(L"GS_DRR_REPORT", m_report.c_str());
+    }
+    ~ReportDestination() {
+        _wputenv_s(L"GS_DRR_REPORT", L"");
+        std::filesystem::remove(m_report);
+    }
+
+    const std::filesystem::path m_report = std::filesystem::temp_directory_path() / "device_check_report.txt";
+};
+
+class DeviceCheck : protected ReportDestination, public EnginePathTest {};
+INSTANTIATE_TEST_SUITE_P(, DeviceCheck, ::testing::Values(ApiSetup{kDx11, false}, ApiSetup{kDx12, true}),
+                         ::testing::PrintToStringParamName());
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ostringstream text;
+    text << std::ifstream(path).rdbuf();
+    return text.str();
+}
+
+TEST_P(DeviceCheck, ARemovedOrMissingDeviceIsNotDrawnWith) {
+    VX_Global& global = *VX_Global::Current();
+    const bool direct3D12 = GetParam().IsDirect3D12();
+    const auto device = [direct3D12](HRESULT reason) {
+        return direct3D12 ? FakeDirect3D12Device(reason) : FakeDirect3D11Device(reason);
+    };
+    const std::filesystem::path& report = m_report;
+    EXPECT_TRUE(global.IsDeviceUsable());
+    QRN::Diagnostics::SetFaults({.nativeDevice = device(S_OK)});
+    EXPECT_TRUE(global.IsDeviceUsable());
+    QRN::Diagnostics::SetFaults({.deviceLost = true});
+    EXPECT_FALSE(global.IsDeviceUsable());
+    EXPECT_FALSE(std::filesystem::exists(report));
+
+    QRN::Diagnostics::SetFaults({.nativeDevice = device(DXGI_ERROR_DEVICE_REMOVED)});
+    EXPECT_FALSE(global.IsDeviceUsable());
+    QRN::Diagnostics::SetFaults({});
+    if (!direct3D12) {
+        // Direct3D 11 writes no report, and draws again once its device does.
+        EXPECT_FALSE(std::filesystem::exists(report));
+        EXPECT_TRUE(global.IsDeviceUsable());
+        EXPECT_FALSE(GetDrawThreadQueue().IsStopped());
+        return;
+    }
+    // Direct3D 12 writes what the runtime knows of the removal, and stops the draw thread for good.
+    EXPECT_THAT(ReadText(report), ::testing::HasSubstr("D3D12_FEATURE_EXISTING_HEAPS is not supported"));
+    EXPECT_TRUE(GetDrawThreadQueue().IsStopped());
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
