@@ -68,7 +68,7 @@ public:
     HQ2D::HQRendererSet& Renderers() final { return Global().Renderers().Set(); }
     void SwitchPrimitiveKind(HQ2D::HQPrimitiveKind kind) final { m_level->SwitchPrimitiveKind(*this, kind); }
     const DrawingConfiguration& Configuration() const final { return Global().configuration; }
-    ImageRegistry& CachedImages() final { return Global().SharedBlock(); }
+    GuardedImageRegistry CachedImages() final { return Global().SharedBlock(); }
 
     /// Orders the blended primitives of one flush interval, at the levels without per-pixel transparency.
     struct KindOrder {
