@@ -75,6 +75,11 @@ public:
     virtual VertexPlacement Placement() const = 0;
     /// Draws the pending sets among `sets`, the opaque first.
     virtual void FlushBatches(PendingBufferTable::Mask sets) = 0;
+    /// Draws what `set` has pending, with `flushOthers` the ordered sets that must come before it, and empties its
+    /// staging, so that its whole capacity is room again. On Direct3D 12 the set's engine buffers then go to its rings
+    /// for ones that no queued draw reads; a set without rings waits until the GPU is idle. Nothing while the set is
+    /// drawing. The writers call it when a primitive does not fit.
+    virtual void FlushBuffers(VX_Buffers& set, bool flushOthers) = 0;
     /// Draws what the 2D pipeline holds, at the levels whose 2D primitives share the targets with the batches.
     virtual void FlushHQBeforeBatch() = 0;
     /// The device's size in pixels.

@@ -307,14 +307,8 @@ void VX_Buffers::Flush() {
     StagingMoved();
 }
 
-void VX_Buffers::FlushAndRewind(bool flushOthers) {
-    if (m_drawing)
-        return;
-    DrawPending(flushOthers);
-    // Drawn or not, what was staged is gone: the bit must not lead a later flush to it.
+void VX_Buffers::RewindStaging() {
     m_driver.BufferSets().TakeOff(m_batchBit);
-    if (m_rings && !m_released)
-        ExchangeBuffers();
     m_textureDomain = {};
     m_vertices.Rewind();
     m_indices.Rewind();
@@ -325,7 +319,7 @@ void VX_Buffers::FlushAndRewind(bool flushOthers) {
 
 void VX_Buffers::ExchangeBuffers() {
     Devices::AVirtualDevice* device = m_driver.EngineDevice();
-    if (!device)
+    if (!device || !m_rings || m_released)
         return;
     Devices::BufferCache& cache = device->Caches().Buffers();
     const uint32_t state = m_bufferState;

@@ -82,9 +82,12 @@ public:
     VX_Material* Material() const { return m_material; }
     /// Uploads and draws what is pending. Does nothing while released, or when re-entered.
     void DrawPending(bool flushOthers);
-    /// Draws what is pending and starts the staging again from the beginning. The writers call this when a primitive
-    /// does not fit.
-    void FlushAndRewind(bool flushOthers);
+    /// Hands the engine buffers to the rings and takes ones that no queued draw reads, in order with the draws posted
+    /// before. Nothing for a set without rings, or released.
+    void ExchangeBuffers();
+    /// Empties the staging, so that the whole capacity is room again: what was staged is gone, drawn or not, and the
+    /// set's pending bit goes with it. `BatchDriver::FlushBuffers` calls it once the set is drawn.
+    void RewindStaging();
     /// Posts the draw of what the last upload left in the engine buffers; a dedicated set's draw of all of them.
     void SubmitDraw();
     /// The pending pairs of the vertex-texture stream in the data texture of their size, for the draw that follows;
@@ -98,6 +101,9 @@ public:
     PendingBufferTable::Mask BatchBit() const { return m_batchBit; }
     void SetTransparency(bool transparent) { m_transparent = transparent; }
     bool IsReleased() const { return m_released; }
+    /// Between the start and the end of `DrawPending`.
+    bool IsDrawing() const { return m_drawing; }
+    BatchDriver& Driver() const { return m_driver; }
     bool HasEngineBuffers() const { return bool(m_vertexBuffer); }
     bool HasRings() const { return bool(m_rings); }
     /// Of a committed dedicated set.
@@ -151,7 +157,6 @@ protected:
     VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t materialKind, uint32_t capacity,
                Instanced layout);
 
-    BatchDriver& Driver() const { return m_driver; }
     const Ref<Devices::VertexFormat>& Format() const { return m_format; }
     /// Called by `RestoreResources` once the engine buffers are there again.
     virtual void RestoreOwnResources() {}
@@ -176,8 +181,6 @@ private:
     void AcquireEngineBuffers();
     /// The dedicated set's buffers, each taken again once after freeing GPU memory; none when either is refused.
     void AcquireDedicatedBuffers();
-    /// Hands the engine buffers to the rings and takes the next ones.
-    void ExchangeBuffers();
     void BuildRenderItem();
     /// How a map that starts at the beginning may treat the rest of the buffer.
     Devices::EMapType FreshMapType() const;

@@ -46,7 +46,7 @@ void FlushOverlay(BatchDriver& driver, VX_Buffers& set) {
     const PendingBufferTable::Mask others = driver.BufferSets().Pending() & ~set.BatchBit();
     if (others != 0)
         driver.FlushBatches(others);
-    set.FlushAndRewind(false);
+    driver.FlushBuffers(set, false);
 }
 
 template <class P>

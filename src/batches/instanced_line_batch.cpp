@@ -333,7 +333,7 @@ void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordi
     for (;;) {
         uint32_t segments = Fit(set, remaining);
         if (segments == 0) {
-            set.FlushAndRewind(true);
+            set.Driver().FlushBuffers(set, true);
             segments = Fit(set, remaining);
             if (segments == 0)
                 return;
@@ -351,7 +351,7 @@ void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordi
         remaining -= segments;
         if (remaining <= 1)
             return;
-        set.FlushAndRewind(true);
+        set.Driver().FlushBuffers(set, true);
     }
 }
 
@@ -451,7 +451,7 @@ uint32_t WideRoom(const LineWeightBuffer& set, bool withClosingPoint) {
 uint32_t FitWide(LineWeightBuffer& set, uint32_t points, uint32_t minimum) {
     uint32_t room = WideRoom(set, true);
     if (room <= minimum) {
-        set.FlushAndRewind(true);
+        set.Driver().FlushBuffers(set, true);
         room = WideRoom(set, false);
     }
     const uint32_t fit = std::min(room, points);
@@ -531,11 +531,11 @@ void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, con
     while (remaining > 1) {
         // The segment before the split and the one after it each see the other as their neighbour.
         run.Record(point + 1);
-        set->FlushAndRewind(true);
+        driver.FlushBuffers(*set, true);
         run.Record(point - 1);
         uint32_t room = WideRoom(*set, true);
         if (room <= 1) {
-            set->FlushAndRewind(true);
+            driver.FlushBuffers(*set, true);
             run.Record(point - 1);
             room = WideRoom(*set, false);
         }

@@ -109,7 +109,7 @@ void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool
         if (!set)
             return;
         if (set->VertexRoom() < 1)
-            set->FlushAndRewind(true);
+            driver.FlushBuffers(*set, true);
         if (kind == MaterialKind::kVertexColor)
             WritePointVertex(*set, place, OnPixelCentre(point), color, false);
         else
@@ -122,7 +122,7 @@ void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool
     if (!set)
         return;
     if (set->VertexRoom() < 2 || set->IndexRoom() < 2)
-        set->FlushAndRewind(allowTranslucent);
+        driver.FlushBuffers(*set, allowTranslucent);
     const uint32_t base = set->NextVertexIndex();
     WritePointVertex(*set, place, point, color, false);
     WritePointVertex(*set, place, OnePixelRight(point), color, false);
@@ -143,7 +143,7 @@ void WriteOpenEnd(BatchDriver& driver, VX_Buffers& set, const P& last, const ZT_
     }
     const VertexPlacement place = driver.Placement();
     if (set.VertexRoom() < 1 || set.IndexRoom() < 2) {
-        set.FlushAndRewind(true);
+        driver.FlushBuffers(set, true);
         WritePointVertex(set, place, last, color, false);
     }
     const uint32_t end = set.NextVertexIndex();

@@ -61,7 +61,7 @@ template <class Vertex, class Drawn>
 void WriteLineRun(VX_Buffers& set, uint32_t count, Vertex vertex, Drawn drawn) {
     const auto lacksRoom = [&set] { return set.VertexRoom() < 2 || set.IndexRoom() < 2; };
     if (lacksRoom())
-        set.FlushAndRewind(true);
+        set.Driver().FlushBuffers(set, true);
     uint32_t first = 0;
     uint32_t remaining = count;
     for (;;) {
@@ -78,9 +78,9 @@ void WriteLineRun(VX_Buffers& set, uint32_t count, Vertex vertex, Drawn drawn) {
         first += segments;
         if (remaining <= 1 || segments == 0)
             return;
-        set.FlushAndRewind(true);
+        set.Driver().FlushBuffers(set, true);
         if (lacksRoom())
-            set.FlushAndRewind(true);
+            set.Driver().FlushBuffers(set, true);
     }
 }
 

@@ -80,10 +80,10 @@ bool LacksPairRoom(const VX_Buffers& set) {
 /// texture's room is taken before that flush, as the chunk's first pairs may have to share it.
 uint32_t NextChunk(LineAABuffer& set, uint32_t points) {
     if (LacksPairRoom(set))
-        set.FlushAndRewind(true);
+        set.Driver().FlushBuffers(set, true);
     const uint32_t textureRoom = set.VertexTexture().Room();
     if (LacksQuadRoom(set))
-        set.FlushAndRewind(true);
+        set.Driver().FlushBuffers(set, true);
     return TexturedChunkSegments(points, textureRoom, QuadVertexRoom(set), set.IndexRoom());
 }
 
@@ -102,7 +102,7 @@ bool WriteChunks(LineAABuffer& set, uint32_t count, WriteChunk write) {
         remaining -= segments;
         if (remaining <= 1)
             return true;
-        set.FlushAndRewind(true);
+        set.Driver().FlushBuffers(set, true);
     }
 }
 
@@ -116,7 +116,7 @@ bool SamePoint(const P& a, const P& b) {
 template <class P>
 void WriteTail(LineAABuffer& set, const P& last, const ZT_RGB32& color, const VertexPlacement& place) {
     if (LacksQuadRoom(set) || LacksPairRoom(set)) {
-        set.FlushAndRewind(true);
+        set.Driver().FlushBuffers(set, true);
         AppendPair(set, PairOf(last, place));
     }
     const uint32_t base = set.NextVertexIndex();
@@ -203,9 +203,9 @@ void EnqueueTexAADot(BatchDriver& driver, const P& point, const ZT_RGB32& color)
     if (!set)
         return;
     if (LacksQuadRoom(*set))
-        set->FlushAndRewind(true);
+        driver.FlushBuffers(*set, true);
     if (LacksPairRoom(*set))
-        set->FlushAndRewind(true);
+        driver.FlushBuffers(*set, true);
     const VertexPlacement place = driver.Placement();
     const uint32_t base = set->NextVertexIndex();
     const uint32_t pair = set->NextPairIndex();

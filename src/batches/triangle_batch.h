@@ -45,12 +45,12 @@ constexpr uint32_t ChunkTriangles(uint32_t points, int32_t vertexRoom, uint32_t 
 
 /// Writes `count` points (at least 3) as a triangle list: `vertex(i)` appends point i's vertex. Flushes the batch
 /// whenever the strip cannot go on in it.
-/// `flushOthers` as for `VX_Buffers::FlushAndRewind`.
+/// `flushOthers` as for `BatchDriver::FlushBuffers`.
 template <class Vertex>
 void WriteStripRun(VX_Buffers& set, uint32_t count, Vertex vertex, bool flushOthers = true) {
     const auto lacksRoom = [&set] { return set.VertexRoom() < 3 || set.IndexRoom() < 3; };
     if (lacksRoom())
-        set.FlushAndRewind(flushOthers);
+        set.Driver().FlushBuffers(set, flushOthers);
     uint32_t first = 0;
     uint32_t remaining = count;
     for (;;) {
@@ -70,9 +70,9 @@ void WriteStripRun(VX_Buffers& set, uint32_t count, Vertex vertex, bool flushOth
         first += triangles;
         if (remaining <= 2)
             return;
-        set.FlushAndRewind(flushOthers);
+        set.Driver().FlushBuffers(set, flushOthers);
         if (lacksRoom())
-            set.FlushAndRewind(flushOthers);
+            set.Driver().FlushBuffers(set, flushOthers);
     }
 }
 

@@ -100,6 +100,7 @@ public:
     Engine::BGTexture* offscreen_depth() override { return m_offscreen.texture; }
     Engine::BGTarget* offscreen_target() override { return m_offscreen.wrapped; }
     void copy_region(const ZT_Int_XY& lower, const ZT_Int_XY& upper) override;
+    void OrderDeviceLayerWork() override;
     /// Opens the texture that the NT handle shares and makes it the image's: the image's HQ draws then take it. False,
     /// with the image as it was, for a null handle and one that does not open.
     bool attach_image_handle(ZT_Shared_Image& image, void* handle) override;
@@ -357,6 +358,7 @@ public:
     BatchFacts Facts() const override;
     VertexPlacement Placement() const override;
     void FlushBatches(PendingBufferTable::Mask sets) override { ApplyStateChanges(sets); }
+    void FlushBuffers(VX_Buffers& set, bool flushOthers) override;
     void FlushHQBeforeBatch() override;
     IntSize DeviceSize() const override { return Window().deviceSize; }
     float LineThickness() const override { return current_renderer_options().line_thickness(); }

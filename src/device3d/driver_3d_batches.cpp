@@ -1,6 +1,8 @@
 // What the 3D device's batches and materials read of it, and its table of materials by kind.
 #include "device3d/driver_3d.h"
 
+#include "base/draw_thread_queue.h"
+#include "batches/buffer_set.h"
 #include "hq2d/oit_manager.h"
 
 #include <utility>
@@ -100,6 +102,23 @@ VertexPlacement VX_Driver::Placement() const {
                               : WritesFragmentLists() ? m_listOrderDepth
                                                       : 0.0f,
             .pixelStep = m_window.inverseScale};
+}
+
+void VX_Driver::FlushBuffers(VX_Buffers& set, bool flushOthers) {
+    if (set.IsDrawing())
+        return;
+    set.DrawPending(flushOthers);
+    // Direct3D 12 renames nothing: the next fill must go to buffers that the draws just posted do not read.
+    if (Record().Kind() == DeviceKind::Direct3D12 && EngineDevice() && !set.IsReleased()) {
+        if (set.HasRings()) {
+            Record().engine.PostDrawCall(Devices::EFlush::Submit);
+            set.ExchangeBuffers();
+        } else {
+            GetDrawThreadQueue().FlushDrawThread();
+            Record().engine.PostDrawCall(Devices::EFlush::Finish);
+        }
+    }
+    set.RewindStaging();
 }
 
 void VX_Driver::FlushHQBeforeBatch() {

@@ -383,10 +383,13 @@ void VX_Driver::release_offscreen_target() {
 
 void VX_Driver::copy_region(const ZT_Int_XY& lower, const ZT_Int_XY& upper) {
     VX_Driver_Core::copy_region(lower, upper);
-    if (Configuration().UsesLinkedListTransparency()) {
-        Global().Renderers().Device().FlushCommands(true);
-        SyncDrawThread();
-    }
+    if (Configuration().UsesLinkedListTransparency())
+        OrderDeviceLayerWork();
+}
+
+void VX_Driver::OrderDeviceLayerWork() {
+    Global().Renderers().Device().FlushCommands(true);
+    SyncDrawThread();
 }
 
 // Binding

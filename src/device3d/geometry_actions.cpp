@@ -278,7 +278,7 @@ void VX_Driver::DrawExtraLightPasses(VX_Buffers* batch, VX_CachedData& copy, siz
     SelectLightPass(0);
     // What the passes posted reads the staging's engine buffers: the next fill takes others.
     if (batch)
-        batch->FlushAndRewind(false);
+        FlushBuffers(*batch, false);
 }
 
 VX_Buffers* VX_Driver::BuildCachedPolygonList(const ZT_Shell& shell, const VertexOptions& options) {

@@ -47,7 +47,7 @@ concept RenderBufferBatch = requires(T& batch, const T& constBatch, uint32_t wor
     batch.MarkPending();
     { constBatch.VertexRoom() } -> std::convertible_to<int32_t>;
     { constBatch.IndexRoom() } -> std::convertible_to<uint32_t>;
-    batch.FlushAndRewind(true);
+    batch.Driver().FlushBuffers(batch, true);
 };
 
 /// The colour words that a vertex without one of its own takes.
@@ -115,7 +115,7 @@ void AppendRenderBufferVertices(Target& batch, const ZT_RenderBuffer_Data& buffe
         };
         uint32_t chunk = fitting();
         if (chunk == 0) {
-            batch.FlushAndRewind(true);
+            batch.Driver().FlushBuffers(batch, true);
             chunk = fitting();
             if (chunk == 0)
                 return;

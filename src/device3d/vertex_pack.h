@@ -31,8 +31,8 @@ namespace Brivant::Graphics {
 /// What a packer asks of a buffer set beyond its writers' needs.
 ///
 /// `VertexCapacity` and `IndexCapacity` are the vertices and 16-bit indices of the empty set, `VertexRoom` and
-/// `IndexRoom` what is left of them; `FlushAndRewind` draws what is staged and empties the staging. The set of a
-/// geometry of its own is made like the shared one, for exactly its indices and vertices, and stays without engine
+/// `IndexRoom` what is left of them; its driver's `FlushBuffers` draws what is staged and empties the staging. The set
+/// of a geometry of its own is made like the shared one, for exactly its indices and vertices, and stays without engine
 /// buffers when the engine refuses them; `CommitAndFreeStaging` then uploads it once, false when nothing reached the
 /// GPU.
 template <class T>
@@ -43,7 +43,7 @@ concept PackTarget = VertexSink<T> && std::constructible_from<T, const T&, uint3
                          { constTarget.VertexRoom() } -> std::convertible_to<int32_t>;
                          { constTarget.IndexRoom() } -> std::convertible_to<uint32_t>;
                          { constTarget.HasEngineBuffers() } -> std::same_as<bool>;
-                         target.FlushAndRewind(true);
+                         target.Driver().FlushBuffers(target, true);
                          { target.CommitAndFreeStaging(nullptr) } -> std::same_as<bool>;
                      };
 
@@ -339,7 +339,7 @@ bool CheckPackCapacity(VertexPackState<Target>& state, PackedCopy<Target>& copy,
         vertices > static_cast<int32_t>(set.VertexCapacity()) || indices > static_cast<int32_t>(set.IndexCapacity()) ||
         (copy.useCount > kDedicatedAfterUses && !forceShared && state.primitiveCount > kDedicatedAbovePrimitives);
     if (!dedicated && (vertices > set.VertexRoom() || static_cast<uint32_t>(indices) > set.IndexRoom()))
-        set.FlushAndRewind(true);
+        set.Driver().FlushBuffers(set, true);
     copy.dedicated = dedicated;
     return dedicated;
 }

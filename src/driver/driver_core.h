@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "actions2d/drawing_device.h"
 #include "driver/drawing_level.h"
@@ -122,7 +123,10 @@ public:
     /// The next section starts from what its targets hold.
     void SkipNextSectionClear() { m_skipSectionClear = true; }
     /// Targets made or fitted anew hold nothing that was kept, so the next section clears them.
-    void ForgetKeptRegion() { m_skipSectionClear = false; }
+    void ForgetKeptRegion() {
+        m_skipSectionClear = false;
+        m_keptRegions.clear();
+    }
     /// Turns per-pixel transparency off for the process when the last section has overflowed the fragment buffer.
     VX_Redraw CheckOITMemory();
 
@@ -175,6 +179,8 @@ protected:
     void PrepareLongTermClip() override;
     void BindLongTermTarget() override;
     void UnbindLongTermTarget() override;
+    /// Puts what the device layer has recorded ahead of the draws that follow on the device's other paths.
+    virtual void OrderDeviceLayerWork() {}
 
     /// Chosen by the latest establish; null before the first.
     std::shared_ptr<HQDriver> m_level;
@@ -223,9 +229,13 @@ private:
 
     void RegisterDriverOptions(ZT_Option_Table& table);
     void BeginLongTermTransparency(const ZT_Int_Rectangle& changing);
+    /// Puts the kept copies back into the window, within the section's dirty box.
+    void RestoreKeptRegions();
     bool IsInTransparencySection() const;
 
     bool m_skipSectionClear = false;
+    /// The regions of the window copied into the section's targets since they were last cleared, in device pixels.
+    std::vector<PixelBox> m_keptRegions;
     VX_DrawHandle m_drawHandle{*this};
     VXRetainModeImp m_retainMode{*this};
     VX_PrivateInterfaceImp m_privateInterface{*this};

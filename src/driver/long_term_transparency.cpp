@@ -3,6 +3,7 @@
 #include <pal/settings.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "driver/driver_core.h"
 #include "hq2d/oit_manager.h"
@@ -23,6 +24,26 @@ private:
     ZT_Device_Data& m_driver;
 };
 
+/// The pixels of the screen that a section's resolve may write: its dirty box, whose rows run upward and whose edges
+/// are inside, taken as the resolve program takes it.
+PixelBox ResolvedPixels(const HQ2D::_ScreenTargets& screen) {
+    const float width = std::floor(screen.screenSize[0]);
+    const float height = std::floor(screen.screenSize[1]);
+    const Rect4f& box = screen.dirtyBox;
+    const auto edge = [](float value, float limit) { return std::min(std::floor(std::max(value, 0.0f)), limit); };
+    return {.left = int32_t(edge(box.minX, width)),
+            .top = int32_t(std::max(height - 1 - edge(box.maxY, height), 0.0f)),
+            .right = int32_t(std::min(edge(box.maxX, width) + 1, width)),
+            .bottom = int32_t(std::max(height - edge(box.minY, height), 0.0f))};
+}
+
+PixelBox Intersection(const PixelBox& a, const PixelBox& b) {
+    return {.left = std::max(a.left, b.left),
+            .top = std::max(a.top, b.top),
+            .right = std::min(a.right, b.right),
+            .bottom = std::min(a.bottom, b.bottom)};
+}
+
 }  // namespace
 
 void VX_Driver_Core::BeginLongTermData(const ZT_Int_Rectangle& changing) {
@@ -40,8 +61,11 @@ void VX_Driver_Core::BeginLongTermTransparency(const ZT_Int_Rectangle& changing)
         const SavedContextState saved(*this);
         manager.GetScreenTargets(Serial()).dirtyBox = m_window.ScaleRect(
             {float(changing.left), float(changing.bottom), float(changing.right), float(changing.top)});
-        if (!std::exchange(m_skipSectionClear, false))
+        if (std::exchange(m_skipSectionClear, false))
+            RestoreKeptRegions();
+        else
             manager.ClearSection(Serial());
+        m_keptRegions.clear();
         manager.OpenSection(Serial());
     }
     // In a section the order of the batches does not matter, so a full renderer draws its own and nothing else.
@@ -49,6 +73,21 @@ void VX_Driver_Core::BeginLongTermTransparency(const ZT_Int_Rectangle& changing)
     // A section clips by a texture, which a clip drawn outside it has not filled.
     ForgetStencilClip();
     m_longTermBegun = true;
+}
+
+void VX_Driver_Core::RestoreKeptRegions() {
+    const HQ2D::_ScreenTargets& screen = Global().TransparencyManager()->GetScreenTargets(Serial());
+    if (!m_keptRegions.empty() && m_colorTarget && screen.colorTarget) {
+        // The resolve leaves a kept pixel that the section's lists do not reach as the window holds it, so that what
+        // is drawn into the window itself during the section stays; the window holds the kept copy from here on.
+        Engine::BGDeviceInterface& device = Global().Renderers().Device();
+        const PixelBox resolved = ResolvedPixels(screen);
+        for (const PixelBox& kept : m_keptRegions) {
+            const PixelBox box = Intersection(kept, resolved);
+            CopyBox(device, m_colorTarget, {box.left, box.top}, screen.colorTarget->Target(), box);
+        }
+        OrderDeviceLayerWork();
+    }
 }
 
 void VX_Driver_Core::EndLongTermTransparency() {
@@ -81,6 +120,7 @@ void VX_Driver_Core::SetScreenClearColor(const Engine::BGColor& color) {
 }
 
 void VX_Driver_Core::ClearScreenTargets() {
+    m_keptRegions.clear();
     if (HQ2D::HQLinkedListOITManager* manager = Global().TransparencyManager())
         manager->ClearSection(Serial(), /*resetCounter=*/!IsInTransparencySection());
 }
@@ -101,11 +141,13 @@ void VX_Driver_Core::copy_region(const ZT_Int_XY& lower, const ZT_Int_XY& upper)
         if (!m_skipSectionClear) {
             const SavedContextState saved(*this);
             Global().TransparencyManager()->ClearSection(Serial(), /*resetCounter=*/!IsInTransparencySection());
+            m_keptRegions.clear();
         }
         Engine::BGDeviceInterface& device = Global().Renderers().Device();
         const IntPoint corner{box.left, box.top};
-        if (CopyBox(device, screen.colorTarget->Target(), corner, m_colorTarget, box))
-            CopyBox(device, screen.depthTarget->Target(), corner, screen.depthTexture, box);
+        if (CopyBox(device, screen.colorTarget->Target(), corner, m_colorTarget, box) &&
+            CopyBox(device, screen.depthTarget->Target(), corner, screen.depthTexture, box))
+            m_keptRegions.push_back(box);
     }
     SkipNextSectionClear();
 }

@@ -13,7 +13,6 @@ namespace Brivant::Graphics {
 namespace {
 
 using QRN::Objects::Intern;
-using QRN::Objects::InternA;
 using QRN::Objects::UString;
 namespace Parameter = InstancedLineParameter;
 namespace Key = InstancedLineKey;
@@ -92,18 +91,8 @@ void InstancedLineEffectInstance::TransparentPolyline(bool on) {
     m_transparentPolyline = on;
 }
 
-bool InstancedLineEffectInstance::IsTransparent(const Devices::ADrawContext* context,
-                                                const Devices::Color* color) const {
-    const Devices::ParameterValues& values = Values();
-    if (values.GetBool(Parameter::kLineAAEnabled))
-        return true;
-    if (m_wide && Oit().enabled)
-        return EffectInstance::IsTransparent(context, color);
-    if (values.GetFloat(Parameter::kOpacity) < 1.0f)
-        return true;
-    if (values.GetTexture(Parameter::kTexture) && values.GetBool(Parameter::kTextureAlphaFlag))
-        return true;
-    return values.GetBool(Parameter::kColorAlphaFlag);
+bool InstancedLineEffectInstance::IsTransparent(const Devices::ADrawContext*, const Devices::Color*) const {
+    return InstancedLineEffect::ComputeTransparency(*this);
 }
 
 Ref<Devices::EffectInstance> InstancedLineEffectInstance::Clone() const {
@@ -199,7 +188,7 @@ uint64_t InstancedLineEffect::ComputeSpecializationKey(InstancedLineEffectInstan
         key |= Key::kNoColorInterpolation;
     if (oit.enabled) {
         key |= Key::kLinkedListOit;
-        if (instance.IsTransparent(context, nullptr))
+        if (ComputeTransparency(instance))
             key |= Key::kLinkedListTransparent;
         if (oit.drawClipRegion)
             key |= Key::kDrawClipRegion;
@@ -212,6 +201,19 @@ uint64_t InstancedLineEffect::ComputeSpecializationKey(InstancedLineEffectInstan
         key |= Key::kClipping;
     instance.CachedKey(key);
     return key;
+}
+
+bool InstancedLineEffect::ComputeTransparency(const InstancedLineEffectInstance& instance) {
+    const Devices::ParameterValues& values = instance.Values();
+    if (values.GetBool(Parameter::kLineAAEnabled))
+        return true;
+    if (instance.IsWide() && instance.Oit().enabled)
+        return instance.EffectInstance::IsTransparent();
+    if (values.GetFloat(Parameter::kOpacity) < 1.0f)
+        return true;
+    if (values.GetTexture(Parameter::kTexture) && values.GetBool(Parameter::kTextureAlphaFlag))
+        return true;
+    return values.GetBool(Parameter::kColorAlphaFlag);
 }
 
 Ref<Devices::EffectInstance> InstancedLineEffect::NewInstance() {

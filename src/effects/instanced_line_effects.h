@@ -68,7 +68,9 @@ public:
     /// Set by the wide lines' material for a batch of polylines of three or more points.
     bool TransparentPolyline() const { return m_transparentPolyline; }
     void TransparentPolyline(bool on);
+    bool IsWide() const { return m_wide; }
 
+    /// `InstancedLineEffect::ComputeTransparency`, whatever the context and colour.
     bool IsTransparent(const Devices::ADrawContext* context = nullptr,
                        const Devices::Color* color = nullptr) const override;
     using EffectInstance::IsTransparent;
@@ -97,6 +99,9 @@ public:
 
     uint64_t ComputeSpecializationKey(InstancedLineEffectInstance& instance,
                                       const Devices::ADrawContext* context) const;
+    /// Smoothed lines are translucent; so are faded ones, and those whose texture or colours carry alpha. With the
+    /// per-pixel lists a wide line is as the engine marked it.
+    static bool ComputeTransparency(const InstancedLineEffectInstance& instance);
     uint64_t KeyOf(InstancedLineEffectInstance& instance, const Devices::ADrawContext* context) const override {
         return ComputeSpecializationKey(instance, context);
     }

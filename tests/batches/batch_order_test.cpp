@@ -49,6 +49,14 @@ public:
         flushes.push_back(sets);
         m_table.FlushPending(sets);
     }
+    /// As the device's, without the submission that goes with the exchange on Direct3D 12.
+    void FlushBuffers(VX_Buffers& set, bool flushOthers) override {
+        if (set.IsDrawing())
+            return;
+        set.DrawPending(flushOthers);
+        set.ExchangeBuffers();
+        set.RewindStaging();
+    }
     void FlushHQBeforeBatch() override {}
     IntSize DeviceSize() const override { return {EnginePathTest::kWidth, EnginePathTest::kHeight}; }
     float LineThickness() const override { return 1; }

@@ -89,7 +89,7 @@ TEST_P(DataTextures, TakeTheInstancesOfOneSizeInTurnsOnDirect3D12) {
         for (uint32_t i = 0; i < 2 * pairs; ++i)
             set.AppendVertexTexture(1);
         Devices::TextureInstance* instance = set.UploadVertexTexture();
-        set.FlushAndRewind(false);
+        set.Driver().FlushBuffers(set, false);
         return instance;
     };
     Devices::TextureInstance* first = upload(10);

@@ -188,7 +188,7 @@ TEST_P(DedicatedSets, BuildNothingForABareSetButTheRingsOfDirect3D12) {
     EXPECT_EQ(bare.Indices().Capacity(), 0u);
     EXPECT_EQ(bare.HasRings(), GetParam().IsDirect3D12());
     bare.SetMaterial(Pattern().Material());
-    bare.FlushAndRewind(false);
+    bare.Driver().FlushBuffers(bare, false);
     EXPECT_TRUE(SamePicture(EndAndRead(), Filled(0, -1, 0, -1, kRed)));
 }
 

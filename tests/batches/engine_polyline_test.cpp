@@ -3,6 +3,7 @@
 
 #include <qrn/diagnostics.h>
 
+#include <atomic>
 #include <format>
 #include <set>
 #include <string>
@@ -240,10 +241,14 @@ TEST_P(EnginePolylines, TakeTurnsWithTheirBuffersAsEachPolylineFillsTheBatch) {
     // the GPU's speed, and every map is checked against the draws still in flight.
     QRN::Diagnostics::SetFaults({.holdFenceCompletion = true});
     int waits = 0;
+    std::atomic<int> submits = 0;
     std::vector<std::string> hazards;
     QRN::Diagnostics::SetListener([&](const QRN::Diagnostics::Event& event) {
         if (event.kind == QRN::Diagnostics::EventKind::WaitForFence)
             ++waits;
+        if (event.kind == QRN::Diagnostics::EventKind::Flush &&
+            event.value == static_cast<uint64_t>(QRN::Devices::EFlush::Submit))
+            ++submits;
         if (event.kind == QRN::Diagnostics::EventKind::Hazard)
             hazards.push_back(event.detail);
     });
@@ -253,6 +258,9 @@ TEST_P(EnginePolylines, TakeTurnsWithTheirBuffersAsEachPolylineFillsTheBatch) {
     const uint32_t colors[] = {kRed, kGreen, kBlue, 0xFFFFFF00, 0xFFFF00FF};
     std::vector<ZT_Point> points(24577);
     QRN::Diagnostics::LogDraws(true);
+    // What the picture's start handed to the GPU is not the batch's.
+    GetDrawThreadQueue().FlushDrawThread();
+    submits = 0;
     for (int k = 0; k < 5; ++k) {
         const float y = 10.0f * float(k + 1) - 0.5f;
         for (size_t i = 0; i < points.size(); ++i)
@@ -260,6 +268,8 @@ TEST_P(EnginePolylines, TakeTurnsWithTheirBuffersAsEachPolylineFillsTheBatch) {
         const ZT_RGB32 color = Rgb(colors[k]);
         EnqueuePolyline(Driver(), static_cast<uint32_t>(points.size()), points.data(), &color, 0);
     }
+    GetDrawThreadQueue().FlushDrawThread();
+    const int submitsOfTheFullBatch = submits;
     Driver().flush(true);
     GetDrawThreadQueue().FlushDrawThread();
     const std::vector<QRN::Diagnostics::LogRecord> log = QRN::Diagnostics::DrawLog();
@@ -287,11 +297,15 @@ TEST_P(EnginePolylines, TakeTurnsWithTheirBuffersAsEachPolylineFillsTheBatch) {
             EXPECT_EQ(std::set<uint64_t>(buffers->begin(), buffers->end()).size(), 4u);
             EXPECT_EQ(buffers->back(), buffers->front());
         }
+        // Each of the four flushes of the full batch hands its draw to the GPU before the exchange.
+        EXPECT_EQ(submitsOfTheFullBatch, 4);
         // Both buffers of an exchange are handed over under one fence: the vertex ring's wait passes it for the
         // index ring too.
         if (!GetParam().drawThread) {
             EXPECT_EQ(waits, 1);
         }
+    } else {
+        EXPECT_EQ(submitsOfTheFullBatch, 0);
     }
     EXPECT_THAT(hazards, testing::IsEmpty());
 

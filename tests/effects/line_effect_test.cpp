@@ -103,6 +103,14 @@ TEST_P(LineEffect, MaterialsAddressItsParametersByTheseIndices) {
         EXPECT_FALSE(values.GetBool(flag)) << flag;
     EXPECT_EQ(values.GetInt(Parameter::kTextureBlendMode), 0);
     EXPECT_EQ(instance->Oit(), OitState{});
+
+    // A clone for a device is a new effect of the same kind, with the same parameters.
+    const Ref<Devices::IRenderEffect> clone = m_effect->Clone(*Driver().EngineDevice());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_NE(clone.Get(), m_effect.Get());
+    EXPECT_NE(dynamic_cast<LineAAEffect*>(clone.Get()), nullptr);
+    EXPECT_EQ(clone->Device(), Driver().EngineDevice());
+    EXPECT_EQ(clone->Parameters().Count(), std::size(expected));
 }
 
 TEST_P(LineEffect, KeysFollowTheValuesTheContextAndTheFragmentState) {
@@ -166,28 +174,39 @@ TEST_P(LineEffect, AColourStateThatDoesNotInterpolateAsksForFlatColours) {
 
 TEST_P(LineEffect, IsTransparentWhenSmoothedFadedOrWithAlphaFromItsTextureOrColours) {
     const Ref<InstancedLineEffectInstance> instance = NewInstance();
+    // The instance answers the effect's rule, whatever the context and colour asked about.
+    const Ref<Devices::ADrawContext> context = Context();
+    const Devices::Color half = {1, 1, 1, 0.5f};
+    const auto transparent = [&] {
+        const bool computed = InstancedLineEffect::ComputeTransparency(*instance);
+        EXPECT_EQ(instance->IsTransparent(), computed);
+        EXPECT_EQ(instance->IsTransparent(context.Get(), &half), computed);
+        return computed;
+    };
     Devices::ParameterValues& values = instance->Values();
+    EXPECT_TRUE(transparent());
     values.AsBool(Parameter::kLineAAEnabled, false);
-    EXPECT_FALSE(instance->IsTransparent());
+    EXPECT_FALSE(transparent());
     values.AsFloat(Parameter::kOpacity, 0.99f);
-    EXPECT_TRUE(instance->IsTransparent());
+    EXPECT_TRUE(transparent());
     values.AsFloat(Parameter::kOpacity, 1.0f);
 
     // A texture's alpha counts only with its flag, and the flag only with a texture.
     values.AsBool(Parameter::kTextureAlphaFlag, true);
-    EXPECT_FALSE(instance->IsTransparent());
+    EXPECT_FALSE(transparent());
     const auto texture = MakeRef<Devices::TextureInstance>();
     values.AsTexture(Parameter::kTexture, texture.Get());
-    EXPECT_TRUE(instance->IsTransparent());
+    EXPECT_TRUE(transparent());
     values.AsBool(Parameter::kTextureAlphaFlag, false);
-    EXPECT_FALSE(instance->IsTransparent());
+    EXPECT_FALSE(transparent());
 
     values.AsBool(Parameter::kColorAlphaFlag, true);
-    EXPECT_TRUE(instance->IsTransparent());
-    // The context and the colour asked about play no part.
+    EXPECT_TRUE(transparent());
+    // In the per-pixel lists the textured lines keep their own rule, and ignore the engine's mark.
     values.AsBool(Parameter::kColorAlphaFlag, false);
-    const Devices::Color half = {1, 1, 1, 0.5f};
-    EXPECT_FALSE(instance->IsTransparent(Context().Get(), &half));
+    instance->SetLinkedListOIT(true);
+    instance->EffectInstance::IsTransparent(true);
+    EXPECT_FALSE(transparent());
 }
 
 TEST_P(LineEffect, ReusesItsKeyWhileNothingItDependsOnChanges) {

@@ -41,10 +41,22 @@ std::vector<uint64_t> Combinations(std::vector<uint64_t> keys, std::initializer_
     return keys;
 }
 
+/// The keys of `shaded` as the per-pixel lists meet them, which they do on Direct3D 11 alone, inside long-term data:
+/// in the lists, translucent, or (for `opaqueToo`) opaque as well, as the batch marks the instance; and with the mask
+/// of a clip region in force, which cuts what the region clips, or without. `oit`, `transparent` and `useClipRegion`
+/// are the effect's bits for these.
+std::vector<uint64_t> InLists(const std::vector<uint64_t>& shaded, bool opaqueToo, uint64_t oit, uint64_t transparent,
+                              uint64_t useClipRegion) {
+    std::vector<uint64_t> translucency = {oit | transparent};
+    if (opaqueToo)
+        translucency.push_back(oit);
+    return Combinations(shaded, {translucency, {0, useClipRegion}});
+}
+
 /// The solid effect's keys. Its three materials all take the colours from the vertices with their alpha; kind 23 adds
-/// the texture while one is current; kind 24 the logical transform. The draw context adds
-/// flat shading and cutting planes. The per-pixel lists reach the engine path on Direct3D 11 alone, inside long-term
-/// data, where the batch marks the instance translucent or not.
+/// the texture while one is current; kind 24 the logical transform. The draw context adds flat shading and cutting
+/// planes. In the lists any batch may be translucent or not. A clip region's own pass draws its triangles into the
+/// mask through kind 22, with the planes cleared, translucent or not by their colour and the blend flag.
 std::vector<uint64_t> SolidKeys(bool lists) {
     namespace Key = SolidKey;
     constexpr uint64_t kColors = Key::kVertexColors | Key::kVertexColorsAlpha;
@@ -52,21 +64,20 @@ std::vector<uint64_t> SolidKeys(bool lists) {
                                               {{0, Key::kNoColorInterpolation}, {0, Key::kClipping}});
     if (!lists)
         return keys;
-    std::vector<uint64_t> inLists =
-        Combinations(keys, {{Key::kLinkedListOit, Key::kLinkedListOit | Key::kLinkedListTransparent}});
-    // The clip-region variants, which the fragment state selects for a driver that draws a clip region's mask into
-    // the lists or applies one.
-    constexpr uint64_t kTranslucent = kColors | Key::kLinkedListOit | Key::kLinkedListTransparent;
-    inLists.push_back(kTranslucent | Key::kUseClipRegion);
-    inLists.push_back(kTranslucent | Key::kDrawClipRegion);
+    const std::vector<uint64_t> inLists =
+        InLists(keys, /*opaqueToo=*/true, Key::kLinkedListOit, Key::kLinkedListTransparent, Key::kUseClipRegion);
+    const std::vector<uint64_t> regionPass =
+        Combinations({kColors | Key::kLinkedListOit | Key::kDrawClipRegion},
+                     {{0, Key::kLinkedListTransparent}, {0, Key::kNoColorInterpolation}});
     keys.insert(keys.end(), inLists.begin(), inLists.end());
+    keys.insert(keys.end(), regionPass.begin(), regionPass.end());
     return keys;
 }
 
 /// The instanced line effects' keys: smooth or not, flat shading and cutting planes from the context, and for the wide
 /// lines the translucent-polyline mark. No material gives them a texture or the draw-order depth, and the driver's
 /// light passes keep the graphic scheme's blended technique. In the lists a smooth line always counts as translucent,
-/// and a sharp one may or may not.
+/// and a sharp one may or may not; a clip region's mask may cut either, while its own pass draws no lines.
 std::vector<uint64_t> LineKeys(bool wide, bool lists) {
     namespace Key = InstancedLineKey;
     const std::vector<uint64_t> shaded = Combinations(
@@ -75,17 +86,31 @@ std::vector<uint64_t> LineKeys(bool wide, bool lists) {
                             wide ? std::vector<uint64_t>{0, Key::kTransparentPolyline} : std::vector<uint64_t>{0}});
     std::vector<uint64_t> keys = shaded;
     if (lists) {
-        constexpr uint64_t kTranslucent = Key::kLinkedListOit | Key::kLinkedListTransparent;
         for (const uint64_t key : shaded) {
-            keys.push_back(key | kTranslucent);
-            if (!(key & Key::kLineAA))
-                keys.push_back(key | Key::kLinkedListOit);
+            const std::vector<uint64_t> inLists =
+                InLists({key}, /*opaqueToo=*/!(key & Key::kLineAA), Key::kLinkedListOit, Key::kLinkedListTransparent,
+                        Key::kUseClipRegion);
+            keys.insert(keys.end(), inLists.begin(), inLists.end());
         }
     }
     // The thin lines' key before their first draw, which has no context: flat and smooth, so already listed.
     const uint64_t first = lists ? Key::kFixedTransparent : Key::kFixedPlain;
     if (!wide && std::ranges::find(keys, first) == keys.end())
         keys.push_back(first);
+    return keys;
+}
+
+/// The textured smooth lines' keys. Their batch always draws from the endpoint texture, so the lines are smooth and,
+/// in the lists, translucent; no material gives them a texture of their own or the draw-order depth. The context adds
+/// flat shading and cutting planes, and a clip region's mask may cut them.
+std::vector<uint64_t> TexturedLineKeys(bool lists) {
+    namespace Key = InstancedLineKey;
+    std::vector<uint64_t> keys = Combinations({Key::kLineAA}, {{0, Key::kNoColorInterpolation}, {0, Key::kClipping}});
+    if (!lists)
+        return keys;
+    const std::vector<uint64_t> inLists =
+        InLists(keys, /*opaqueToo=*/false, Key::kLinkedListOit, Key::kLinkedListTransparent, Key::kUseClipRegion);
+    keys.insert(keys.end(), inLists.begin(), inLists.end());
     return keys;
 }
 
@@ -99,9 +124,12 @@ std::vector<uint64_t> SimpleKeys() {
     return Combinations({0}, {{0, SimpleKey::kPerVertexColor}, {0, SimpleKey::kDepthWrite}});
 }
 
-/// The wiggly lines' keys, which exist on Direct3D 11 alone: plain, and in the lists.
+/// The wiggly lines' keys, which exist on Direct3D 11 alone: plain, and in the lists with a clip region's mask or
+/// without; a region's own pass draws no lines.
 std::vector<uint64_t> WiggleKeys(bool lists) {
-    return lists ? std::vector<uint64_t>{0, WiggleKey::kLinkedListOit} : std::vector<uint64_t>{0};
+    if (!lists)
+        return {0};
+    return {0, WiggleKey::kLinkedListOit, WiggleKey::kLinkedListOit | WiggleKey::kUseClipRegion};
 }
 
 /// One keyed effect of the module: its source resource, whether the per-pixel transparency pieces come before it,
@@ -117,6 +145,7 @@ const KeyedEffect kKeyedEffects[] = {
     {L"vxsolid", true, SolidKeys},
     {L"lineinstanceaa", true, [](bool lists) { return LineKeys(false, lists); }},
     {L"lwline", true, [](bool lists) { return LineKeys(true, lists); }},
+    {L"lineaa", true, TexturedLineKeys},
     {L"Phong", false, [](bool) { return PhongKeys(); }},
     {L"simple", false, [](bool) { return SimpleKeys(); }},
     {L"fwiggle", true, WiggleKeys, /*onDirect3D12=*/false},
@@ -130,6 +159,8 @@ Ref<Devices::ASpecializationEffect> MakeEffect(std::wstring_view source, Devices
         return MakeRef<LineInstanceAAEffect>(device, std::move(text));
     if (source == L"lwline")
         return MakeRef<LineWeightEffect>(device, std::move(text));
+    if (source == L"lineaa")
+        return MakeRef<LineAAEffect>(device, std::move(text));
     if (source == L"Phong")
         return MakeRef<PhongEffect>(device, std::move(text));
     if (source == L"simple")
@@ -140,21 +171,41 @@ Ref<Devices::ASpecializationEffect> MakeEffect(std::wstring_view source, Devices
 }
 
 TEST(StoredVariantKeys, AreTheProductsOfTheirChoices) {
-    // 3 material forms (plain, textured, logical) x flat x planes; in the lists twice more, and the two clip-region
-    // variants.
+    // 3 material forms (plain, textured, logical) x flat x planes; in the lists each translucent or not, with a clip
+    // region's mask or without, and the region's pass: translucent or not, flat or not.
     EXPECT_EQ(SolidKeys(false).size(), 12u);
-    EXPECT_EQ(SolidKeys(true).size(), 12u + 24u + 2u);
-    // Thin: 2 x 2 x 2 shaded; in the lists each once more as translucent, and the four sharp ones also as not.
+    EXPECT_EQ(SolidKeys(true).size(), 12u + 12u * 2u * 2u + 4u);
+    // Thin: 2 x 2 x 2 shaded; in the lists each as translucent and the four sharp ones also as not, with the mask or
+    // without.
     EXPECT_EQ(LineKeys(false, false).size(), 8u);
-    EXPECT_EQ(LineKeys(false, true).size(), 8u + 8u + 4u);
+    EXPECT_EQ(LineKeys(false, true).size(), 8u + (8u + 4u) * 2u);
     // Wide: 2 x 2 x 2 x 2 shaded, the same rule in the lists.
     EXPECT_EQ(LineKeys(true, false).size(), 16u);
-    EXPECT_EQ(LineKeys(true, true).size(), 16u + 16u + 8u);
+    EXPECT_EQ(LineKeys(true, true).size(), 16u + (16u + 8u) * 2u);
+    // Textured: smooth, x flat x planes; in the lists translucent, with the mask or without.
+    EXPECT_EQ(TexturedLineKeys(false).size(), 4u);
+    EXPECT_EQ(TexturedLineKeys(true).size(), 4u + 4u * 2u);
+    EXPECT_EQ(WiggleKeys(true).size(), 3u);
     EXPECT_THAT(LineKeys(false, false), testing::Contains(InstancedLineKey::kFixedPlain));
     EXPECT_THAT(LineKeys(false, true), testing::Contains(InstancedLineKey::kFixedTransparent));
     EXPECT_THAT(SolidKeys(true), testing::Contains(SolidKey::kVertexColors | SolidKey::kVertexColorsAlpha |
                                                    SolidKey::kNoColorInterpolation | SolidKey::kClipping |
                                                    SolidKey::kLinkedListOit | SolidKey::kLinkedListTransparent));
+    // A clip region's mask on a textured translucent strip, and on smooth lines of either kind.
+    EXPECT_THAT(SolidKeys(true), testing::Contains(SolidKey::kVertexColors | SolidKey::kVertexColorsAlpha |
+                                                   SolidKey::kTexture | SolidKey::kLinkedListOit |
+                                                   SolidKey::kLinkedListTransparent | SolidKey::kUseClipRegion));
+    constexpr uint64_t kMaskedSmooth = InstancedLineKey::kLineAA | InstancedLineKey::kLinkedListOit |
+                                       InstancedLineKey::kLinkedListTransparent | InstancedLineKey::kUseClipRegion;
+    EXPECT_THAT(LineKeys(false, true), testing::Contains(kMaskedSmooth));
+    EXPECT_THAT(LineKeys(true, true), testing::Contains(kMaskedSmooth));
+    EXPECT_THAT(TexturedLineKeys(true), testing::Contains(kMaskedSmooth));
+    // No key is listed twice, so that the counts above are counts of variants.
+    for (const auto& keys : {SolidKeys(true), LineKeys(false, true), LineKeys(true, true), TexturedLineKeys(true)}) {
+        std::vector<uint64_t> sorted = keys;
+        std::ranges::sort(sorted);
+        EXPECT_EQ(std::ranges::adjacent_find(sorted), sorted.end());
+    }
 }
 
 class StoredVariants : public EnginePathTest {};

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "device3d/actions/actions_3d_fixture.h"
 
@@ -122,6 +123,52 @@ TEST_P(Compared3DCases, DrawAnUnclippedStripAfterAClippedOneInLongTermData) {
         EXPECT_EQ(picture.AtDevice(35, 12), kWindowColor) << "clipped away";
         EXPECT_LE(Distance(picture.AtDevice(22, 22), Over(kTranslucent, kClipped)), 2);
         EXPECT_LE(Distance(picture.AtDevice(35, 22), Over(kTranslucent, kWindowColor)), 2);
+    }
+}
+
+// A region kept with "CopyQuibBackBufferImage" is the background that the next section's lists are composited over.
+// On Direct3D 12 the engine path draws long-term data into the window itself, not into the lists, and the resolve
+// wrote the kept copy back over it: a translucent image drawn in a section over a kept strip was lost. Kept copies now
+// go back into the window as the section begins, and the resolve leaves a kept pixel that no fragment covers as the
+// window holds it. Where the window is cleared after the copy, the section still brings the kept strip back.
+TEST_P(Compared3DCases, DrawLongTermDataOverAKeptRegion) {
+    drawOrder = false;
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+    view.Get(Options::SetOITEnabled)(true);
+    Reestablish(view);
+    constexpr uint32_t kStrip = 0xFF7BA3D6;
+    constexpr uint32_t kImage = 0x80FF0000;
+    const ZT_Point square[] = {{10, 10}, {40, 10}, {10, 40}, {40, 40}};
+    // Twenty by ten pixels, its top left pixel at (30, 29): it covers x 30 to 49 and y 20 to 29.
+    constexpr int kImageWidth = 20;
+    constexpr int kImageHeight = 10;
+    const std::vector<uint32_t> image(size_t{kImageWidth} * kImageHeight, kImage);
+    const ZT_DCI_Point corner{30, 29, 0};
+    const ZT_DCI_Point end{corner.x + kImageWidth - 1, corner.y - kImageHeight + 1, 0};
+
+    for (const bool clearedAfterTheCopy : {false, true}) {
+        SCOPED_TRACE(clearedAfterTheCopy ? "the window cleared after the copy" : "the window kept");
+        view.Begin();
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kStrip), 4, square);
+        // The whole window, and apart from it the strip's corner at (10, 10) a second time.
+        view.Get(Options::CopyQuibBackBufferImage)(&view.Device(), {0, 0}, {63, 47});
+        view.Get(Options::CopyQuibBackBufferImage)(&view.Device(), {10, 10}, {12, 12});
+        if (clearedAfterTheCopy)
+            view.Clear(view.Bounds(), kWindowColor);
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        view->draw(ZT_Actions::Image, Pen(view, 0x80FFFFFF), corner, end, uint32_t{kImageWidth * 4}, image.data(),
+                   nullptr);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture, std::string("translucent image over a kept strip, ") +
+                                 (clearedAfterTheCopy ? "window cleared" : "window kept"));
+        EXPECT_EQ(picture.AtDevice(11, 11), kStrip);
+        EXPECT_EQ(picture.AtDevice(20, 35), kStrip);
+        EXPECT_LE(Distance(picture.AtDevice(35, 22), Over(kImage, kStrip)), 2) << std::hex << picture.AtDevice(35, 22);
+        EXPECT_LE(Distance(picture.AtDevice(45, 22), Over(kImage, kWindowColor)), 2)
+            << std::hex << picture.AtDevice(45, 22);
+        EXPECT_EQ(picture.AtDevice(45, 35), kWindowColor);
     }
 }
 

@@ -118,8 +118,10 @@ float4 PixelMain(float4 position : SV_Position) : SV_Target0
     uint first = FirstFragment(pixel);
     if (first == OIT_MAX_FRAG_OFFSET)
     {
-        if (backDepth >= 1.0)
-            discard;  // The section drew nothing here.
+        // The section drew nothing here. A copied image was put back into the window as the section began, and what
+        // the window took since lies over it.
+        if (backDepth >= 1.0 || backDepth < 0.0)
+            discard;
         return back;
     }
 

@@ -46,7 +46,7 @@ void VX_Driver::EnqueueDepthMergeQuad(Devices::TextureInstance* color, Devices::
     if (!set)
         return;
     if (set->VertexRoom() < 4 || set->IndexRoom() < 6)
-        set->FlushAndRewind(true);
+        FlushBuffers(*set, true);
 
     // Device pixels to clip space over the colour texture, y up.
     const Devices::SurfaceDesc& size = color->Target()->Description();

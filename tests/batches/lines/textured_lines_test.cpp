@@ -114,10 +114,10 @@ TEST_P(TexturedLines, WriteFourCornersASegmentAndOnePairAPoint) {
 
     // Opaque, the same line ends in a dot, which never takes this batch; closed, in nothing.
     const ZT_RGB32 black = Rgb(kBlack);
-    set->FlushAndRewind(true);
+    set->Driver().FlushBuffers(*set, true);
     EnqueueTexAAPolyline(Driver(), 3, line, &black, 0);
     EXPECT_EQ(Corners(*set).size(), 8u);
-    set->FlushAndRewind(true);
+    set->Driver().FlushBuffers(*set, true);
     const ZT_Point closed[] = {{10, 20, 0}, {60, 20, 0}, {60, 40, 0}, {10, 20, 0}};
     const ZT_RGB32 translucent = Rgb(0x80000000);
     EnqueueTexAAPolyline(Driver(), 4, closed, &translucent, 0);
@@ -231,7 +231,7 @@ TEST_P(TexturedLines, SplitALongPolylineWhereTheBatchRunsOutWithoutASeam) {
         EnqueueTexAAPolyline(Driver(), 3, probe, &black, 0);
         set = TexturedBatch(Driver());
         ASSERT_NE(set, nullptr);
-        set->FlushAndRewind(true);
+        set->Driver().FlushBuffers(*set, true);
     }
     // A chunk takes as many segments as four corner records and six indices each leave room for, the last 16-bit
     // index left unused.
@@ -313,6 +313,36 @@ TEST_P(TexturedLines, SmoothALineInLongTermDataAsElsewhere) {
         SCOPED_TRACE(x);
         for (int dy = -2; dy <= 2; ++dy)
             EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 50 + dy) & 0xFF), BlackOverWhite(dy), 2) << dy;
+    }
+}
+
+// A clip region in long-term data cuts the smooth line to it: on Direct3D 11 the per-pixel lists take only what lies
+// inside the region's texture, on Direct3D 12 the stencil holds the region.
+TEST_P(TexturedLines, KeepALineInLongTermDataWithinItsClipRegion) {
+    (*Options::SetQuibMode.In(Driver().current_options()))(true, &Driver());
+    (*Options::SetOITEnabled.In(Driver().current_options()))(true);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    Begin();
+    (*Options::BeginDrawQuibLongTermData.In(Driver().current_options()))(&Driver(), {0, kWidth - 1, 0, kHeight - 1});
+    ZT_Rendition pen(Driver());
+    pen.set_color(Rgb(kBlack));
+    pen.set_anti_aliasing(true);
+    // Columns 60 to 119, every row.
+    pen.set_complex_clip(ZT_Contour_Set({{{60, -0.5f}, {120, -0.5f}, {120, kHeight + 0.5f}, {60, kHeight + 0.5f}}}));
+    const ZT_Point line[] = {Centre(20, 50), Centre(180, 50), Centre(180, 50)};
+    Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
+    ASSERT_NE(TexturedBatch(Driver()), nullptr);
+    (*Options::EndDrawQuibLongTermData.In(Driver().current_options()))(&Driver());
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "textured_long_term_clipped");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    for (int x = 20; x <= 180; x += 4) {
+        SCOPED_TRACE(x);
+        const bool inside = x >= 60 && x < 120;
+        for (int dy = -2; dy <= 2; ++dy) {
+            const int expected = inside ? BlackOverWhite(dy) : 255;
+            EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 50 + dy) & 0xFF), expected, 2) << dy;
+        }
     }
 }
 

@@ -47,7 +47,9 @@ public:
     int32_t VertexRoom() const { return static_cast<int32_t>(vertexCapacity - NextVertexIndex()); }
     uint32_t IndexRoom() const { return indexCapacity - static_cast<uint32_t>(indices.size()); }
     bool HasEngineBuffers() const { return engineBuffers; }
-    void FlushAndRewind(bool) {
+    /// A fake set is its own driver: the flush empties it.
+    FakePackTarget& Driver() { return *this; }
+    void FlushBuffers(FakePackTarget&, bool) {
         ++flushes;
         words.clear();
         indices.clear();

@@ -44,7 +44,9 @@ struct FakeBatch {
     void WidenTextureDomain(float, float) {}
     int32_t VertexRoom() const { return static_cast<int32_t>(vertexCapacity - NextVertexIndex()); }
     uint32_t IndexRoom() const { return indexCapacity - static_cast<uint32_t>(indices.size()); }
-    void FlushAndRewind(bool) {
+    /// A fake set is its own driver: the flush empties it.
+    FakeBatch& Driver() { return *this; }
+    void FlushBuffers(FakeBatch&, bool) {
         ++flushes;
         words.clear();
         indices.clear();

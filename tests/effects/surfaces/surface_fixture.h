@@ -140,7 +140,8 @@ protected:
             {.flags = static_cast<uint32_t>(Devices::EClear::Color), .color = {0.5f, 0, 0, 0}});
         DrawRectangle(kind, 10, 49, 10, 39, color);
         BufferSet* cache = nullptr;
-        AcquireSlotBatch(Driver(), cache, BatchType::Triangles, kind, false, false)->FlushAndRewind(true);
+        VX_Buffers* set = AcquireSlotBatch(Driver(), cache, BatchType::Triangles, kind, false, false);
+        Driver().FlushBuffers(*set, true);
         GetDrawThreadQueue().FlushDrawThread();
         const Devices::FrameData* frame = targets[1]->GetFrameData();
         std::pair<float, float> values;

@@ -254,7 +254,9 @@ TEST_P(TransparencyTest, TheResolveChangesOnlyWhatWasDrawnInsideTheDirtyBox) {
     }
 }
 
-TEST_P(TransparencyTest, ACopiedImageLiesBehindEverythingAndIsKept) {
+// The driver puts a copied image back into the screen when the section begins, and the screen may take more before
+// the section ends: where no fragment lies over the copy, the resolve leaves the screen as it is.
+TEST_P(TransparencyTest, ACopiedImageLiesBehindEverythingAndLeavesTheScreenWhereNothingCoversIt) {
     TransparencySections sections(scene);
     sections.Begin();
     const _ScreenTargets& screen = sections.Screen();
@@ -264,7 +266,6 @@ TEST_P(TransparencyTest, ACopiedImageLiesBehindEverythingAndIsKept) {
     Fill({10, 0, 19, 9}, kHalfRed);
 
     Picture expected(kWidth, kHeight, kWhite);
-    Paint(expected, {0, 0, 19, kHeight - 1}, kBlue);
     Paint(expected, {10, 0, 19, 9}, 0xFF80007F);
     EXPECT_EQ(CountDifferences(sections.End(), expected, 1), 0);
 }
