@@ -25,7 +25,6 @@
 #include "device3d/driver_3d.h"
 #include "device3d/global.h"
 #include "device3d/shared_targets.h"
-#include "hq2d/oit_manager.h"
 #include "hq2d/renderer_set.h"
 
 namespace Brivant::Graphics {
@@ -43,8 +42,15 @@ struct RecordedTargets {
     Ref<ATarget> depth;
 };
 
+/// Holds a region's target until the device layer has recorded what it copies from it or into it.
+void HoldForDeviceLayer(const Ref<ATarget>& region) {
+    DrawThreadQueue& queue = GetDrawThreadQueue();
+    queue.Submit(DrawThreadScope::Transfer, [region] {});
+    queue.MarkPending(DrawThreadScope::Transfer);
+}
+
 /// The device layer's copy between the 2D pipeline's wrapper of the screen target and a region's target, into the
-/// region with `toRegion`. The region's target is held until the device layer has recorded the copy.
+/// region with `toRegion`.
 bool CopyOnDeviceLayer(Engine::BGDeviceInterface& device, Engine::BGTarget* screen, const Ref<ATarget>& region,
                        const RegionCopy& copy, bool toRegion) {
     const Engine::GIAutoPtrT<Engine::BGTarget> wrapped = WrapColorTarget(device, region);
@@ -54,9 +60,7 @@ bool CopyOnDeviceLayer(Engine::BGDeviceInterface& device, Engine::BGTarget* scre
     Engine::BGTarget* const to = toRegion ? wrapped.Get() : screen;
     if (!CopyBox(device, to, copy.destination, from, copy.source))
         return false;
-    DrawThreadQueue& queue = GetDrawThreadQueue();
-    queue.Submit(DrawThreadScope::Transfer, [region] {});
-    queue.MarkPending(DrawThreadScope::Transfer);
+    HoldForDeviceLayer(region);
     return true;
 }
 
@@ -345,22 +349,13 @@ bool VX_Driver::IsCopyingLongTermImage() const {
 }
 
 bool VX_Driver::RestoreIntoSectionTargets(const Ref<ATarget>& region, const RegionCopy& copy) {
-    HQ2D::HQLinkedListOITManager* manager = Global().TransparencyManager();
-    if (!manager)
+    const Engine::GIAutoPtrT<Engine::BGTarget> wrapped = WrapColorTarget(Global().Renderers().Device(), region);
+    if (!wrapped || !KeepInSection(wrapped.Get(), copy.source, copy.destination))
         return false;
-    const HQ2D::_ScreenTargets& screen = manager->GetScreenTargets(Serial());
-    if (!screen.colorTarget || !screen.depthTarget || !screen.depthTexture)
-        return false;
-    // The region's colour becomes the section's opaque background, and its depth the farthest, so that whatever the
-    // section draws lies over it.
-    Engine::BGDeviceInterface& device = Global().Renderers().Device();
-    const PixelBox placed{copy.destination.x, copy.destination.y, copy.destination.x + copy.source.Width(),
-                          copy.destination.y + copy.source.Height()};
-    const bool copied = CopyOnDeviceLayer(device, screen.colorTarget->Target(), region, copy, /*toRegion=*/false) &&
-                        CopyBox(device, screen.depthTarget->Target(), copy.destination, screen.depthTexture, placed);
-    // The engine's targets are used next by the section; the wrapper shares the region target's resource state.
-    device.FlushCommands(true);
-    return copied;
+    HoldForDeviceLayer(region);
+    // The wrapper shares the region target's resource state, so the engine finds it as the copy left it.
+    OrderDeviceLayerWork();
+    return true;
 }
 
 }  // namespace Brivant::Graphics

@@ -122,6 +122,10 @@ public:
     void ClearScreenTargets();
     /// The next section starts from what its targets hold.
     void SkipNextSectionClear() { m_skipSectionClear = true; }
+    /// Copies `box` of `source` to `corner` of the section's colour target, with the farthest depth beneath it, so
+    /// that the next section draws over it, and keeps it there. False when the section has no targets or a copy
+    /// cannot be made.
+    bool KeepInSection(Engine::BGDeviceResource* source, const PixelBox& box, IntPoint corner);
     /// Targets made or fitted anew hold nothing that was kept, so the next section clears them.
     void ForgetKeptRegion() {
         m_skipSectionClear = false;

@@ -164,51 +164,54 @@ bool Near(uint32_t a, uint32_t b) {
 TEST_P(ScreenCopies3D, ARegionDrawnBackWhileCopyingTheLongTermImageLiesUnderTheNextSection) {
     constexpr uint32_t kHalfWhite = 0x80FFFFFF;
     constexpr ZT_Int_Rectangle kRegion{20, 39, 20, 40};
-    // Within the region; its edge pixels are not looked at.
+    // Within the region; its edge pixels, which the two paths cover differently, are not looked at.
     constexpr ZT_Int_Rectangle kOver{25, 34, 25, 34};
     constexpr ZT_Int_Rectangle kOverInside{26, 33, 26, 33};
     constexpr ZT_Int_Rectangle kOverOutside{24, 35, 24, 35};
-    View3D& view = OpenAt(Level::Advanced);
-    view.Get(Options::SetOITEnabled)(true);
-    Reestablish(view);
-    view.Begin();
-    DrawBox(view, Pen(view, kRed), {10, 30, 15, 35});
-    DrawBox(view, Pen(view, kGreen), {25, 50, 25, 45});
-    const ZT_Shared_Image saved = Read(view, Pen(view, kBlack), {kRegion.left, kRegion.top, 0},
-                                       {kRegion.right, kRegion.bottom, 0}, ZT_Raster_Format::DynamicColor);
-    view.EndAndShow();
-    const Picture original = view.Read();
-    ASSERT_TRUE(saved);
+    for (const bool quibMode : kBothPaths) {
+        SCOPED_TRACE(PathName(quibMode));
+        View3D& view = OpenAt(Level::Advanced, quibMode);
+        view.Get(Options::SetOITEnabled)(true);
+        Reestablish(view);
+        view.Begin();
+        DrawBox(view, Pen(view, kRed), {10, 30, 15, 35});
+        DrawBox(view, Pen(view, kGreen), {25, 50, 25, 45});
+        const ZT_Shared_Image saved = Read(view, Pen(view, kBlack), {kRegion.left, kRegion.top, 0},
+                                           {kRegion.right, kRegion.bottom, 0}, ZT_Raster_Format::DynamicColor);
+        view.EndAndShow();
+        const Picture original = view.Read();
+        ASSERT_TRUE(saved);
 
-    view.Begin();
-    DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
-    view.Get(Options::BeginCopyQuibLongTermImage)(&view.Device());
-    view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {kRegion.left, kRegion.top, 0}, saved);
-    view.Get(Options::EndCopyQuibLongTermImage)(&view.Device());
-    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-    ZT_Rendition translucent = Pen(view, kHalfWhite);
-    translucent.set_transparency(true);
-    DrawBox(view, translucent, kOver);
-    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
-    view.EndAndShow();
-    const Picture picture = view.Read();
-    KeepPicture(picture.Enlarged(4), "long_term_copy");
+        view.Begin();
+        DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+        view.Get(Options::BeginCopyQuibLongTermImage)(&view.Device());
+        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {kRegion.left, kRegion.top, 0}, saved);
+        view.Get(Options::EndCopyQuibLongTermImage)(&view.Device());
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        ZT_Rendition translucent = Pen(view, kHalfWhite);
+        translucent.set_transparency(true);
+        DrawBox(view, translucent, kOver);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), "long_term_copy_" + PathName(quibMode));
 
-    int kept = 0, blended = 0, blue = 0;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) {
-            const uint32_t pixel = picture.AtDevice(x, y);
-            if (!Covers(kRegion, x, y))
-                blue += pixel == kBlue;
-            else if (Covers(kOverInside, x, y))
-                blended += Near(pixel, Blend(kHalfWhite, 0x80, original.AtDevice(x, y)));
-            else if (!Covers(kOverOutside, x, y))
-                kept += pixel == original.AtDevice(x, y);
-        }
-    EXPECT_EQ(kept, 20 * 21 - 12 * 12);
-    EXPECT_EQ(blended, 8 * 8);
-    EXPECT_EQ(blue, 64 * 48 - 20 * 21);
-    Close(view);
+        int kept = 0, blended = 0, blue = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const uint32_t pixel = picture.AtDevice(x, y);
+                if (!Covers(kRegion, x, y))
+                    blue += pixel == kBlue;
+                else if (Covers(kOverInside, x, y))
+                    blended += Near(pixel, Blend(kHalfWhite, 0x80, original.AtDevice(x, y)));
+                else if (!Covers(kOverOutside, x, y))
+                    kept += pixel == original.AtDevice(x, y);
+            }
+        EXPECT_EQ(kept, 20 * 21 - 12 * 12);
+        EXPECT_EQ(blended, 8 * 8);
+        EXPECT_EQ(blue, 64 * 48 - 20 * 21);
+        Close(view);
+    }
 }
 
 /// Through the 2DI record a placeholder placed above the window comes back from the window's top row.
