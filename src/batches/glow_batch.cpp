@@ -108,6 +108,10 @@ PointGlowInstancedBuffer::PointGlowInstancedBuffer(BatchDriver& driver, Ref<Devi
 }
 
 PointGlowInstancedBuffer::~PointGlowInstancedBuffer() {
+    // The material outlives its batches, which a resize or a change of line technique deletes; a point-glow material
+    // prepared after that would read the point size of a batch that is gone.
+    if (auto* material = dynamic_cast<VX_PointGlowMaterial*>(Material()))
+        material->DetachBuffer(*this);
     if (m_quadRing)
         m_quadRing->Release();
 }

@@ -956,8 +956,10 @@ private:
     enum class LineWriter : uint8_t { Plain, InstancedSmooth, TexturedSmooth, LineWeight };
     /// Whether the engine path takes a solid line of this weight, face and draw order.
     bool TakesEngineLine(const ZT_Rendition& rendition) const;
-    /// The host has chosen the wiggle preview effect, which the engine path draws on Direct3D 11.
-    bool DrawsWiggled() const;
+    /// A line of the preview effect that the host has chosen; `colors` advanced by `colorStride` (0 or 1) a point.
+    template <class P>
+    void EnqueuePreviewLine(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                            int32_t colorStride);
     LineWriter ChooseLineWriter(const ZT_Rendition& rendition) const;
     /// The same for a line drawn thin whatever its weight.
     LineWriter ChooseThinLineWriter(const ZT_Rendition& rendition) const;

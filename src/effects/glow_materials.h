@@ -32,7 +32,7 @@ public:
     void Leave(MaterialDriver& driver);
 
 private:
-    std::optional<bool> m_savedBlend;
+    BatchBlending m_blending;
     std::optional<uint8_t> m_savedFading;
 };
 
@@ -75,6 +75,11 @@ public:
                                              uint32_t capacity) override;
 
     PointGlowInstancedBuffer* Buffer() const { return m_buffer; }
+    /// Called by a batch as it goes: the material reads its point size from the one it is attached to.
+    void DetachBuffer(const PointGlowInstancedBuffer& set) {
+        if (m_buffer == &set)
+            m_buffer = nullptr;
+    }
 
 private:
     PointGlowInstancedBuffer* m_buffer = nullptr;

@@ -266,6 +266,9 @@ TEST_P(MaterialCache, TheApplicationsBytesAreReadAsBytes) {
     // Any value but 0 is set: 2 must pick the premultiplied slot, not one past the eight.
     static constexpr uint8_t kPremultiplied = 2;
     static constexpr uint8_t kNoPixelShader3 = 0;
+    // The device offers the advanced materials; the current driver's byte alone turns them off below.
+    VX_Global::Current()->device.currentDriver = &Driver();
+    ASSERT_TRUE(VX_Global::Current()->device.UsesAdvancedMaterials());
     Driver().set_option("Premultiplied UV Data", &kPremultiplied);
     Driver().set_option("PS3 Enabled Address", &kNoPixelShader3);
     ASSERT_EQ(Driver().establish_all(), kEstablished);

@@ -411,6 +411,16 @@ bool DotsAmongStrokes(const CallContext& context) {
     return context.stream.StrokesOnly() && context.pen.marker_symbol() == ZT_Marker_Symbol::None;
 }
 
+/// Paints the pixels between two corners, and one more on every side, in the window colour `color`.
+void PaintInWindowColor(View& view, uint32_t color, const ZT_Int_XY& lower, const ZT_Int_XY& upper) {
+    const auto [bottom, top] = std::minmax(lower.y, upper.y);
+    const auto [first, last] = std::minmax(lower.x, upper.x);
+    const float left = float(first) - 1, right = float(last) + 1;
+    const ZT_Point corners[] = {
+        {left, float(bottom) - 1}, {right, float(bottom) - 1}, {left, float(top) + 1}, {right, float(top) + 1}};
+    view.Draw(Record::Polytriangle<ZT_Space::kDC>, view.Pen(color), 4, corners);
+}
+
 /// Some of the calls of a picture, with the driver's long-term data between them.
 void DrawLongTermData(CallContext& context);
 /// How many calls a long-term section holds: the first number that it draws after its pen.
@@ -651,12 +661,7 @@ const CallKind kCallKinds[] = {
          }
          // Painted between the corners whichever way they lie: a region painted too large only leaves fewer pixels
          // to the picture of what the sections do not get back.
-         const auto [bottom, top] = std::minmax(lower.y, upper.y);
-         const auto [first, last] = std::minmax(lower.x, upper.x);
-         const float left = float(first) - 1, right = float(last) + 1;
-         const ZT_Point corners[] = {
-             {left, float(bottom) - 1}, {right, float(bottom) - 1}, {left, float(top) + 1}, {right, float(top) + 1}};
-         c.view.Draw(Record::Polytriangle<ZT_Space::kDC>, c.view.Pen(c.stream.WindowColor()), 4, corners);
+         PaintInWindowColor(c.view, c.stream.WindowColor(), lower, upper);
      }},
     {"long-term data", 4, true, DrawLongTermData, false, true},
     // Outside long-term data these are refused, and drawn immediately; inside it they come more often.
@@ -732,9 +737,10 @@ Host::Picture CallStream::DrawPicture(View& view) {
     m_windowColor = static_cast<uint32_t>(m_random.Next()) | 0xFF000000;
     view.BeginPicture(m_windowColor);
     m_pictureFirst = m_calls;
-    if (!m_retained.empty() && !m_withoutKeptContentRedraw)
+    if (!m_retained.empty())
         RedrawKeptContent(view);
     DrawCalls(view, m_random, m_random.Between(6, 30));
+    ++m_pictures;
     return EndAndRead(view);
 }
 
@@ -802,10 +808,12 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
             std::printf("call %lld: %s\n", static_cast<long long>(number), kind.name);
             std::fflush(stdout);
         }
+        if (number == m_paintWindowBefore)
+            PaintInWindowColor(view, m_windowColor, {-1, -1}, {view.Width(), view.Height()});
         const bool opensSection = kind.call == DrawLongTermData && !m_inLongTermData;
         kind.call(context);
         if (opensSection)
-            m_sections.push_back({m_pictureFirst, number, m_calls - 1});
+            m_sections.push_back({m_pictures, m_pictureFirst, number, m_calls - 1});
     }
 }
 

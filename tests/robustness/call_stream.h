@@ -135,11 +135,12 @@ struct CallKind {
 
 std::span<const CallKind> CallKinds();
 
-/// The calls that one long-term section holds, by number, and the number of the first call of its picture.
+/// The calls that one long-term section holds, by number, and the picture that holds it.
 struct LongTermSection {
-    int64_t pictureFirst;
-    int64_t first;  ///< The section's own call.
-    int64_t last;   ///< Its last call, or `first` where it holds none.
+    int picture;           ///< From 0, in the order of the stream.
+    int64_t pictureFirst;  ///< The number of the picture's first call.
+    int64_t first;         ///< The section's own call.
+    int64_t last;          ///< Its last call, or `first` where it holds none.
 };
 
 /// The calls of one seed: a level and a size, and then pictures.
@@ -193,8 +194,9 @@ public:
     /// sections do not get back.
     void PaintKeptRegions() { m_paintsKeptRegions = true; }
     bool PaintsKeptRegions() const { return m_paintsKeptRegions; }
-    /// Leaves out the section of kept content that begins each picture: it lies under every call of its picture.
-    void LeaveOutKeptContentRedraw() { m_withoutKeptContentRedraw = true; }
+    /// Paints the whole window in its colour just before call `call` is made, if it is: the picture then shows only
+    /// what that call and those after it draw, each drawn with the state that the calls before it left.
+    void PaintWindowBefore(int64_t call) { m_paintWindowBefore = call; }
     /// The long-term sections that the stream's calls have opened, in order; not the one of kept content that begins a
     /// picture, which comes before every call of it.
     const std::vector<LongTermSection>& LongTermSections() const { return m_sections; }
@@ -243,9 +245,10 @@ private:
     bool m_withoutClipRegions = false;
     bool m_withoutVertexColors = false;
     bool m_paintsKeptRegions = false;
-    bool m_withoutKeptContentRedraw = false;
     std::vector<LongTermSection> m_sections;
+    int m_pictures = 0;
     int64_t m_pictureFirst = 0;
+    int64_t m_paintWindowBefore = -1;
     std::function<bool(const ZT_Rendition&)> m_keepPen;
     bool m_callsOptions = true;
     uint32_t m_windowColor = 0;

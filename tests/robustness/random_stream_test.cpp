@@ -217,6 +217,18 @@ bool ColoredUnlike(const StrokesOfPicture& strokes, int x, int y) {
                "the lines alone: {} pixels of plain stretches of line differ in colour; the first, {}", wrong, first);
 }
 
+/// Where Direct3D 12 shows what a picture drew before a long-term section through the section's data and Direct3D 11
+/// does not: `dx12` and `dx11` are the two APIs' own pictures of where that shows (`PlayedKind::UnderLongTermData`).
+/// Where both show it, as where neither draws the section into the per-pixel lists, the two must agree.
+Picture OnlyUnderOnDirect3D12(const Picture& dx12, const Picture& dx11) {
+    Picture only = dx12;
+    for (size_t i = 0; i < only.Pixels().size(); ++i) {
+        if (dx11.Pixels()[i] == kLine)
+            only.Pixels()[i] = kNoLine;
+    }
+    return only;
+}
+
 /// Passes when the pictures agree but for rounding and edge ties: a pixel that differs by more than rounding must
 /// find its colour beside it in the other picture, as where the two rasterisers put an edge through a pixel's centre
 /// on different sides.
@@ -226,9 +238,9 @@ bool ColoredUnlike(const StrokesOfPicture& strokes, int x, int y) {
 /// found nowhere near in the other picture. So at Basic a pixel that differs is passed where either API drew a line of
 /// the same picture (`PlayedKind::Strokes`), and only there.
 /// On the 3D device Direct3D 11 draws long-term data into the per-pixel lists, which the section composites over its
-/// background, and Direct3D 12 draws it straight onto the picture, over what the picture drew before the section. So a
-/// pixel that differs is passed too where long-term data lies over such drawing on Direct3D 12 (`underLongTermData`,
-/// `PlayedKind::UnderLongTermData`), and only there.
+/// background, and Direct3D 12 draws the engine path's straight onto the picture, over what the picture drew before
+/// the section. So a pixel that differs is passed too where that earlier drawing shows through a section's data on
+/// Direct3D 12 and not on Direct3D 11 (`underLongTermData`, `OnlyUnderOnDirect3D12`), and only there.
 ::testing::AssertionResult AgreeButForRoundingAndEdgeTies(const Picture& dx11, const Picture& dx12,
                                                           const StrokesOfPicture& strokes,
                                                           const Picture& underLongTermData = {}) {
@@ -324,9 +336,14 @@ void CompareOnBothApis(bool device3D) {
             }
             Picture underLongTermData;
             if (device3D) {
+                const Picture dx11Under =
+                    ReadPlayedPicture(dx11.folder, seed, frame, PlayedKind::UnderLongTermData).picture;
                 underLongTermData = ReadPlayedPicture(dx12.folder, seed, frame, PlayedKind::UnderLongTermData).picture;
-                ASSERT_EQ(underLongTermData.Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
-                ASSERT_EQ(underLongTermData.Height(), a.Height()) << std::format("seed {} frame {}", seed, frame);
+                for (const Picture* under : {&dx11Under, static_cast<const Picture*>(&underLongTermData)}) {
+                    ASSERT_EQ(under->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
+                    ASSERT_EQ(under->Height(), a.Height()) << std::format("seed {} frame {}", seed, frame);
+                }
+                underLongTermData = OnlyUnderOnDirect3D12(underLongTermData, dx11Under);
             }
             ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(a, b, strokes, underLongTermData);
             if (same && aliasedLines)
@@ -362,38 +379,66 @@ TEST(RandomCalls, DrawTheSameOnBothApisThroughThe3DDevice) {
 
 // A translucent image in long-term data over a strip drawn before its section: Direct3D 11 composites it over the
 // section's background, the window colour, and Direct3D 12 blends it over the strip. Compared seed 2 shows this.
-TEST(ComparedPictures, PassLongTermDataOverEarlierDrawingOnlyWhereItLies) {
+// The pixels passed are those that the section's replays mark, and no others: not where the section lies over the
+// window alone, nor where a line drawn after the section lies over its data.
+TEST(ComparedPictures, PassLongTermDataOverEarlierDrawingOnlyWhereItShowsThrough) {
     // The texel 8E7F0AAB over the window colour, (127, 10, 171) * 142/255 + (231, 247, 101) * 113/255, and over the
     // strip as Direct3D 12 drew it.
     constexpr uint32_t kWindowColor = 0xFFE7F765;
+    constexpr uint32_t kStrip = 0xFF6A8AD0;
     constexpr uint32_t kOverWindow = 0xFFAD738C;
     constexpr uint32_t kOverStrip = 0xC07E4EBE;
+    constexpr uint32_t kLater = 0xFF202080;
     constexpr uint32_t kWrong = 0xFF10C010;
-    // The image's pixels over the strip: columns 2 to 4 of rows 2 and 3.
-    const auto picture = [&](uint32_t overStrip) {
-        Picture drawn(8, 8, kWindowColor);
-        for (int y = 2; y <= 3; ++y) {
-            for (int x = 2; x <= 4; ++x)
-                drawn.At(x, y) = overStrip;
+    // The strip covers columns 0 to 4 of rows 2 and 3, the image columns 2 to 6 of rows 2 to 5, and a line drawn
+    // after the section row 5.
+    const auto fill = [](Picture& picture, int left, int right, int top, int bottom, uint32_t color) {
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = left; x <= right; ++x)
+                picture.At(x, y) = color;
         }
-        return drawn;
     };
-    Picture under(8, 8, kNoLine);
-    for (int y = 2; y <= 3; ++y) {
-        for (int x = 2; x <= 4; ++x)
-            under.At(x, y) = kLine;
-    }
-    const Picture dx11 = picture(kOverWindow);
-    const Picture dx12 = picture(kOverStrip);
+    // The section's replays on Direct3D 12: up to its end as drawn, and with the window painted before it.
+    Picture over(8, 8, kWindowColor);
+    fill(over, 0, 4, 2, 3, kStrip);
+    fill(over, 2, 6, 2, 5, kOverWindow);
+    fill(over, 2, 4, 2, 3, kOverStrip);
+    Picture alone(8, 8, kWindowColor);
+    fill(alone, 2, 6, 2, 5, kOverWindow);
+    Picture dx12Under(8, 8, kNoLine);
+    MarkWhereEarlierDrawingShows(over, alone, kWindowColor, dx12Under);
+    // Direct3D 11 composites the section over its background: nothing of the strip shows through.
+    Picture dx11Over = alone;
+    fill(dx11Over, 0, 1, 2, 3, kStrip);
+    Picture dx11Under(8, 8, kNoLine);
+    MarkWhereEarlierDrawingShows(dx11Over, alone, kWindowColor, dx11Under);
+    const Picture under = OnlyUnderOnDirect3D12(dx12Under, dx11Under);
+    EXPECT_EQ(std::ranges::count(dx11Under.Pixels(), kLine), 0);
+    EXPECT_EQ(std::ranges::count(under.Pixels(), kLine), 6) << "the image over the strip, and nothing else";
+
+    // The whole pictures, with the line drawn after the section.
+    Picture dx11 = dx11Over;
+    fill(dx11, 0, 7, 5, 5, kLater);
+    Picture dx12 = over;
+    fill(dx12, 0, 7, 5, 5, kLater);
     EXPECT_FALSE(AgreeButForRoundingAndEdgeTies(dx11, dx12, {})) << "without the pixels under long-term data";
     EXPECT_TRUE(AgreeButForRoundingAndEdgeTies(dx11, dx12, {}, under));
 
-    // A wrong pixel beside the region, and one far from it, fail all the same.
-    for (const auto& [x, y] : {std::pair{5, 3}, std::pair{6, 6}}) {
+    // A wrong pixel beside the region, one where the image lies over the window, one on the line over the image, and
+    // one far from them fail all the same.
+    for (const auto& [x, y] : {std::pair{1, 3}, std::pair{5, 3}, std::pair{3, 5}, std::pair{6, 7}}) {
         Picture wrong = dx12;
         wrong.At(x, y) = kWrong;
         EXPECT_FALSE(AgreeButForRoundingAndEdgeTies(dx11, wrong, {}, under)) << "column " << x << " of row " << y;
     }
+    // Where Direct3D 11 too lets the strip through, the two must agree.
+    Picture dx11Through = dx11Over;
+    dx11Through.At(4, 3) = kOverStrip;
+    Picture dx11ThroughUnder(8, 8, kNoLine);
+    MarkWhereEarlierDrawingShows(dx11Through, alone, kWindowColor, dx11ThroughUnder);
+    const Picture bothThrough = OnlyUnderOnDirect3D12(dx12Under, dx11ThroughUnder);
+    EXPECT_EQ(bothThrough.At(4, 3), kNoLine);
+    EXPECT_EQ(bothThrough.At(3, 3), kLine);
 }
 
 /// Pixels as (column, row).

@@ -185,6 +185,19 @@ PlayedPicture ReadPlayedPicture(const std::filesystem::path& folder, uint64_t se
     return ReadRaw(PlayedPicturePath(folder, seed, frame, kind));
 }
 
+void MarkWhereEarlierDrawingShows(const Picture& over, const Picture& alone, uint32_t windowColor, Picture& marked) {
+    if (over.Width() != marked.Width() || over.Height() != marked.Height() || alone.Width() != marked.Width() ||
+        alone.Height() != marked.Height())
+        throw std::logic_error(std::format("a section drawn again is {} x {} and {} x {} in a picture of {} x {}",
+                                           over.Width(), over.Height(), alone.Width(), alone.Height(), marked.Width(),
+                                           marked.Height()));
+    for (size_t i = 0; i < marked.Pixels().size(); ++i) {
+        const uint32_t drawn = alone.Pixels()[i];
+        if (drawn != windowColor && over.Pixels()[i] != drawn)
+            marked.Pixels()[i] = kLine;
+    }
+}
+
 SeedRange SeedsToPlay(SeedRange ordinary) {
     const char* text = std::getenv("BRIVVX_STREAM_SEEDS");
     if (!text)
@@ -335,6 +348,7 @@ private:
         CallStream stream(seed, m_job.hostility, patterns, !IsHostile(), true, Plays3DRecords());
         ApplyNarrowing(stream);
         int frame = 0;
+        std::vector<Picture> played;
         try {
             SetProgress(std::format("seed {} frame {}", seed, frame));
             stream.Start(view);
@@ -343,6 +357,7 @@ private:
                     stream.ChangeView(view);
                 SetProgress(std::format("seed {} frame {} at {}", seed, frame, NameOf(stream.CurrentLevel())));
                 const Picture picture = stream.DrawPicture(view);
+                played.push_back(picture);
                 const std::filesystem::path path = PlayedPicturePath(m_job.folder, seed, frame);
                 if (!IsHostile())
                     WriteRaw(path, picture, stream.CurrentLevel());
@@ -365,7 +380,7 @@ private:
                     DrawStrokes(view, patterns, seed, strokes);
                 DrawStrokeColors(view, patterns, seed);
                 if (m_job.device3D)
-                    DrawUnderLongTermData(view, patterns, seed, stream.LongTermSections());
+                    DrawUnderLongTermData(view, patterns, seed, stream.LongTermSections(), played);
             }
         } catch (const std::exception& error) {
             Finding(std::format("{}: seed {} frame {}, after a call of \"{}\": {}", m_job.api.name, seed, frame,
@@ -429,52 +444,53 @@ private:
         }
     }
 
-    /// The seed's pictures again twice: with only the calls within its long-term sections, and with only those that
-    /// come before a section of their picture and lie in none. Where both change the window colour, long-term data
-    /// lies over earlier drawing that the section does not keep.
-    void DrawUnderLongTermData(Host::View& view, const PatternPool& patterns, uint64_t seed,
-                               const std::vector<LongTermSection>& sections) {
-        const auto within = [&sections](int64_t call) {
-            return std::ranges::any_of(sections, [call](const LongTermSection& section) {
-                return call >= section.first && call <= section.last;
-            });
-        };
-        const auto before = [&sections, within](int64_t call) {
-            return !within(call) && std::ranges::any_of(sections, [call](const LongTermSection& section) {
-                return call >= section.pictureFirst && call < section.first;
-            });
-        };
-        const auto draw = [&](const std::function<bool(int64_t)>& keep, bool paintKeptRegions) {
-            CallStream replay(seed, m_job.hostility, patterns, true);
-            ApplyNarrowing(replay, keep);
-            replay.Trace(false);
-            if (paintKeptRegions)
-                replay.PaintKeptRegions();
-            else
-                replay.LeaveOutKeptContentRedraw();
-            std::vector<Picture> drawn;
-            replay.Start(view);
-            for (int frame = 0; frame < m_job.frames; ++frame) {
-                if (frame > 0)
-                    replay.ChangeView(view);
-                const Picture picture = replay.DrawPicture(view);
-                Picture changed(picture.Width(), picture.Height());
-                for (size_t i = 0; i < picture.Pixels().size(); ++i)
-                    changed.Pixels()[i] = picture.Pixels()[i] == replay.WindowColor() ? kNoLine : kLine;
-                drawn.push_back(std::move(changed));
-            }
-            return drawn;
-        };
-        const std::vector<Picture> longTerm = draw(within, false);
-        const std::vector<Picture> earlier = draw(before, true);
-        for (int frame = 0; frame < m_job.frames; ++frame) {
-            Picture under = longTerm[frame];
-            for (size_t i = 0; i < under.Pixels().size(); ++i) {
-                if (earlier[frame].Pixels()[i] != kLine)
-                    under.Pixels()[i] = kNoLine;
-            }
-            WriteRaw(PlayedPicturePath(m_job.folder, seed, frame, PlayedKind::UnderLongTermData), under, Level::Basic);
+    /// A picture drawn again, and the window colour that it was drawn on.
+    struct Redrawn {
+        Picture picture;
+        uint32_t windowColor = 0;
+    };
+
+    /// The picture of `section` drawn again: every call of the pictures before it, which so leave the driver and the
+    /// retained content as they were, and in it the calls up to the section's last. Each region that a call keeps is
+    /// painted in the window colour instead; and where `paintBefore` is given, the whole window is painted just
+    /// before that call.
+    Redrawn DrawAgainUpTo(Host::View& view, const PatternPool& patterns, uint64_t seed, const LongTermSection& section,
+                          std::optional<int64_t> paintBefore) const {
+        CallStream replay(seed, m_job.hostility, patterns, true);
+        ApplyNarrowing(replay,
+                       [&section](int64_t call) { return call < section.pictureFirst || call <= section.last; });
+        replay.Trace(false);
+        replay.PaintKeptRegions();
+        if (paintBefore)
+            replay.PaintWindowBefore(*paintBefore);
+        replay.Start(view);
+        Redrawn redrawn;
+        for (int frame = 0; frame <= section.picture; ++frame) {
+            if (frame > 0)
+                replay.ChangeView(view);
+            redrawn.picture = replay.DrawPicture(view);
         }
+        redrawn.windowColor = replay.WindowColor();
+        return redrawn;
+    }
+
+    /// For each long-term section, its picture drawn again twice up to the section's end: once as it is, and once with
+    /// the window painted in its colour just before the section (`MarkWhereEarlierDrawingShows`). Regions kept for
+    /// the section are painted in both, so that what the section gets back from them is not marked.
+    void DrawUnderLongTermData(Host::View& view, const PatternPool& patterns, uint64_t seed,
+                               const std::vector<LongTermSection>& sections, const std::vector<Picture>& played) {
+        std::vector<Picture> under;
+        for (const Picture& picture : played)
+            under.emplace_back(picture.Width(), picture.Height(), kNoLine);
+        for (const LongTermSection& section : sections) {
+            const Redrawn over = DrawAgainUpTo(view, patterns, seed, section, std::nullopt);
+            const Redrawn alone = DrawAgainUpTo(view, patterns, seed, section, section.first);
+            MarkWhereEarlierDrawingShows(over.picture, alone.picture, alone.windowColor,
+                                         under.at(static_cast<size_t>(section.picture)));
+        }
+        for (size_t frame = 0; frame < under.size(); ++frame)
+            WriteRaw(PlayedPicturePath(m_job.folder, seed, static_cast<int>(frame), PlayedKind::UnderLongTermData),
+                     under[frame], Level::Basic);
     }
 
     void CheckOrdinaryFrame(Host::View& view, const CallStream& stream) {

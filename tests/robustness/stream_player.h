@@ -78,14 +78,23 @@ enum class PlayedKind : uint8_t {
     /// The same lines with their clip regions, each in one colour (`CallStream::LeaveOutVertexColors`), as they are
     /// drawn over the window colour.
     StrokeColors,
-    /// On the 3D device, where long-term data lies over what the same picture drew before its section and the
-    /// section does not get back from a kept region, as `kLine` and `kNoLine`: the pixels that the frame with only
-    /// the calls within its sections changes from its window colour, and that the frame with only the calls before
-    /// a section (`CallStream::PaintKeptRegions`) changes too.
+    /// On the 3D device, where what the same picture drew before a long-term section, and the section does not get
+    /// back from a kept region, shows through the section's long-term data on this API, as `kLine` and `kNoLine`:
+    /// each section's marks of `MarkWhereEarlierDrawingShows`, from its picture drawn again up to the section's end
+    /// with the kept regions painted (`CallStream::PaintKeptRegions`), as it is and with the window painted just
+    /// before the section (`CallStream::PaintWindowBefore`).
     UnderLongTermData,
 };
 inline constexpr uint32_t kLine = 0xFFFFFFFF;
 inline constexpr uint32_t kNoLine = 0xFF000000;
+
+/// Marks as `kLine` in `marked` the pixels where a long-term section draws, and what its picture drew before it
+/// shows through: `alone` is the picture up to the section's end with the window painted in `windowColor` just before
+/// the section, `over` the same without that paint. Where they differ the section's data lies over the earlier
+/// drawing and lets it through, as the engine path's translucent long-term data does on Direct3D 12; where it
+/// replaces what lies beneath, as the per-pixel lists' resolve does, or draws nothing, they agree.
+void MarkWhereEarlierDrawingShows(const Host::Picture& over, const Host::Picture& alone, uint32_t windowColor,
+                                  Host::Picture& marked);
 
 /// The file of a seed's frame.
 std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uint64_t seed, int frame,

@@ -171,6 +171,29 @@ TEST_P(GlowPaths, DrawGlowPointsAgainOnceTheirBatchHasTakenNewResources) {
     }
 }
 
+// A resize deletes every batch and keeps the materials. The point-glow material read its point size from the batch
+// that it had been attached to, gone by then, as it was prepared for the next glow point (a crash in the compared
+// stream through the 3D device, now and then, on Direct3D 12).
+TEST_P(GlowPaths, ForgetTheGlowPointsBatchOnceItIsDeleted) {
+    const ZT_RGB32 red = Rgb(kRed);
+    const ZT_RGB32 blue = Rgb(kBlue);
+    auto* material = dynamic_cast<VX_PointGlowMaterial*>(Driver().Material(MaterialKind::kPointGlow));
+    ASSERT_NE(material, nullptr);
+    for (const int x : {50, 150}) {
+        Begin();
+        const ZT_Point point = Centre(x, 50);
+        EnqueueGlowPoints(Driver(), 1, &point, 3, red, blue, 0);
+        EXPECT_NE(material->Buffer(), nullptr);
+        const Picture picture = EndAndRead();
+        EXPECT_EQ(picture.AtDevice(x, 50), kRed) << x;
+        EXPECT_EQ(picture.AtDevice(x + 1, 50), kBlue) << x;
+        EXPECT_EQ(picture.AtDevice(x + 3, 50), kWhite) << x;
+
+        Driver().BufferSets().DeleteAll();
+        EXPECT_EQ(material->Buffer(), nullptr) << "after the batch of the point at " << x << " was deleted";
+    }
+}
+
 TEST_P(GlowPaths, LeaveALongGlowLineWholeWhenTheLevelOfDetailIsOff) {
     // 40 points a pixel apart along row 50, the middle one 2 pixels higher. Weight 8 drops a point whose bend from
     // the last kept one, the cross product of the two steps, is at most 0.625 x 8 = 5: here 2 x 1 x 2 = 4, so
