@@ -701,6 +701,10 @@ private:
     void SetProjectionKind(Projection kind, bool stampApplies);
     void SetLogicalOffsets();
     bool PixelViewChanged(const ZT_Rendition& view) const;
+    /// Whether the view's clip region is not where the engine's draws look for it.
+    bool LostViewClip(const ZT_Rendition& view) const;
+    /// Has the next view update apply the view and its region again when the region has been lost.
+    void ForgetViewWhenClipLost(const ZT_Rendition& view);
     bool TakesHQClipPass() const;
     /// Draws the region into the stencil through the batches, which then pass only inside it.
     void DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour_Set& region);
