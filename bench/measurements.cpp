@@ -28,9 +28,6 @@ constexpr size_t kStrips = 10'000;
 constexpr size_t kOrderedLines = 1'000;
 constexpr size_t kSteadyLines = 10'000;
 constexpr size_t kShells = 10'000;
-/// A shell's grid of points: 10 by 5 quads, 100 triangles.
-constexpr int kShellColumns = 11;
-constexpr int kShellRows = 6;
 /// 30 by 10 quads, 600 triangles: more than a shell may have and still be packed into the shared batch at every draw.
 constexpr int kLargeShellColumns = 31;
 constexpr int kLargeShellRows = 11;
@@ -46,8 +43,8 @@ constexpr size_t kPatternStrips = 10'000;
 constexpr std::string_view k3DSuffix = ":3d";
 constexpr std::string_view kEngineSuffix = ":engine";
 
-/// What a worker's name asks for: "Dx11" or "Dx12", then ":3d" or ":engine" for a 3D device, then "/serial" for the
-/// draw thread off.
+/// What a worker's name asks for: "Dx11" or "Dx12", then ":3d", ":text" or ":engine" for a 3D device, then "/serial"
+/// for the draw thread off.
 struct Variant {
     std::string_view api;
     bool device3D = false;
@@ -57,7 +54,7 @@ struct Variant {
 Variant VariantOf(std::string_view name) {
     if (name.ends_with(kSerialSuffix))
         name.remove_suffix(kSerialSuffix.size());
-    for (const std::string_view suffix : {k3DSuffix, kEngineSuffix}) {
+    for (const std::string_view suffix : {k3DSuffix, kTextSuffix, kEngineSuffix}) {
         if (name.ends_with(suffix))
             return {name.substr(0, name.size() - suffix.size()), true, suffix == kEngineSuffix};
     }
@@ -113,8 +110,8 @@ ZT_Rendition StipplePen(Host::View& view, uint32_t color, uint32_t second) {
     return pen;
 }
 
-/// A lit dome over each segment's box: a grid of `columns` by `rows` points, two triangles a quad, with a normal at
-/// each point that the normal corner list names, since a shell's vertex normals are used only through that list.
+}  // namespace
+
 std::vector<ZT_Shell> Domes(std::span<const Segment> boxes, int columns, int rows) {
     std::vector<int32_t> sizes;
     std::vector<int32_t> corners;
@@ -136,7 +133,7 @@ std::vector<ZT_Shell> Domes(std::span<const Segment> boxes, int columns, int row
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < columns; ++column) {
                 const float u = float(column) / float(columns - 1), v = float(row) / float(rows - 1);
-                points.push_back({from.x + u * (to.x - from.x), from.y + v * (to.y - from.y), 0});
+                points.push_back({from.x + u * (to.x - from.x), from.y + v * (to.y - from.y), from.z});
                 // A dome's normals, so that the light shades each shell across its width.
                 normals.push_back({u - 0.5f, v - 0.5f, 1});
             }
@@ -148,6 +145,8 @@ std::vector<ZT_Shell> Domes(std::span<const Segment> boxes, int columns, int row
     }
     return shells;
 }
+
+namespace {
 
 EngineWork ReadEngineWork(HMODULE module) {
     using Function = void (*)(uint64_t*);
@@ -183,6 +182,8 @@ Measurements::Measurements(std::string_view api)
         m_view.Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&m_drawOrder));
         m_view.Device().set_option("AAType", 1);
         m_view.Device().set_option("Draw Begin", reinterpret_cast<const void*>(&CountEngineDraw));
+        // Any pointer asks for the status commands, through which the text effect's folder is named.
+        m_view.Device().set_option(Options::Status.name, static_cast<const void*>(this));
         m_view.Get(Options::SetQuibMode)(!m_enginePath, &m_view.Device());
         m_view.Establish();
     }
@@ -244,12 +245,20 @@ double Measurements::Take(std::string_view name) {
         return Strips(name.starts_with("consolidated"), name.ends_with("_draws"));
     if (name.starts_with("steady_"))
         return SteadyFrame(name);
+    if (name == "ns_per_stored_distance_glyph")
+        return StoredDistanceGlyphNanoseconds();
+    if (name == "allocations_per_stored_distance_glyph")
+        return AllocationsPerStoredDistanceGlyph();
+    if (name == "ns_per_hq_glyph")
+        return HQGlyphNanoseconds();
     if (name == "image_frame")
         return ImageFrame();
     if (name == "image_upload_textures")
         return ImageUploadTextures();
     if (name == "allocations_per_image")
         return AllocationsPerImage();
+    if (name == "lit_scene" || name == "shadowed_scene")
+        return ShadowSceneFrame(name == "shadowed_scene");
 
     ZT_Rendition pen = m_view.Pen(kLineColor);
     if (name == "ns_per_line" || name == "ns_per_wide_line") {
@@ -342,19 +351,6 @@ double Measurements::MemoryGrowth(void (*scene)(Host::View&)) {
     };
     const double atFrame100 = residentAfter(100);
     return residentAfter(900) / atFrame100;
-}
-
-template <class Submit>
-double Measurements::HostTime(size_t count, size_t batch, Submit submit) {
-    double milliseconds = 0;
-    for (size_t first = 0; first < count; first += batch) {
-        const Stopwatch stopwatch;
-        for (size_t i = first; i < std::min(first + batch, count); ++i)
-            submit(i);
-        milliseconds += stopwatch.Milliseconds();
-        m_view.Device().flush(false);
-    }
-    return milliseconds;
 }
 
 template <class Submit>

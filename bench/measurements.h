@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <span>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include <zarvo/geometry3d.h>
+#include <zarvo/shadow_map.h>
 
 #include "floor.h"
 #include "host/allocation_counter.h"
@@ -14,6 +16,15 @@
 #include "workload.h"
 
 namespace Brivant::Bench {
+
+/// A shell's grid of points: 10 by 5 quads, 100 triangles.
+inline constexpr int kShellColumns = 11;
+inline constexpr int kShellRows = 6;
+
+/// A lit dome over each segment's box, flat at the height of its first end: a grid of `columns` by `rows` points, two
+/// triangles a quad, with a normal at each point that the normal corner list names, since a shell's vertex normals are
+/// used only through that list.
+std::vector<ZT_Shell> Domes(std::span<const Segment> boxes, int columns, int rows);
 
 /// The driver on one API at the Advanced level, and what can be measured of it. Every frame ends in a read-back, so the
 /// GPU has finished, and none is presented.
@@ -102,10 +113,29 @@ private:
     double ImageUploadTextures();
     double AllocationsPerImage();
 
+    /// Text on the 3D device (text_measurements.cpp). The text effect goes into the driver's shader folder once its
+    /// first frame has made the other effects.
+    void InstallTextEffect();
+    /// Glyph i of a frame: one of 95 character codes, each with the same field, 16 pixels a side at segment i.
+    void DrawStoredDistanceGlyph(size_t i, const ZT_Rendition& pen);
+    /// The calling thread's time for a glyph whose field the device keeps, flushes between runs not counted.
+    double StoredDistanceGlyphNanoseconds();
+    /// The module's heap allocations such a glyph in a steady frame of 2,000.
+    double AllocationsPerStoredDistanceGlyph();
+    /// The calling thread's time for a glyph of a ten-glyph string through the text action, once its glyphs are made.
+    double HQGlyphNanoseconds();
+    /// The shadowed scene (shadow_measurements.cpp): 1,000 domes of 100 triangles lit at every pixel by six distant
+    /// lights over a floor, each light with its shadow map, drawn once the maps have been rendered.
+    void MakeShadowScene();
+    /// The scene lit; with `shadowed`, drawn again through the set of the six maps, as a host shades with them.
+    Host::Picture DrawShadowScene(bool shadowed);
+    double ShadowSceneFrame(bool shadowed);
+
     Stopwatch m_sinceLoad;
     Host::DriverModule m_module;
     bool m_device3D = false;
     bool m_enginePath = false;
+    bool m_textEffectInstalled = false;
     /// What the 3D device's gate reads: set, so that its primitives take the 2D pipeline; clear on the engine path.
     bool m_drawOrder = true;
     /// Kept from the first count on, so that what the draw thread does after one frame has ended counts in the next.
@@ -123,8 +153,25 @@ private:
     std::vector<ZT_Tristrip> m_strips;
     std::vector<ZT_Rendition> m_stripViews;
 
+    std::vector<ZT_Shell> m_phongShells;
+    std::optional<ZT_Rendition> m_phongView;
+    std::optional<ZT_Shadow_Map_Set> m_shadowMaps;
+
     std::vector<ZT_DCI_Point> m_polylines;
     std::vector<Graphics::RMHandle> m_handles;
 };
+
+template <class Submit>
+double Measurements::HostTime(size_t count, size_t batch, Submit submit) {
+    double milliseconds = 0;
+    for (size_t first = 0; first < count; first += batch) {
+        const Stopwatch stopwatch;
+        for (size_t i = first; i < std::min(first + batch, count); ++i)
+            submit(i);
+        milliseconds += stopwatch.Milliseconds();
+        m_view.Device().flush(false);
+    }
+    return milliseconds;
+}
 
 }  // namespace Brivant::Bench
