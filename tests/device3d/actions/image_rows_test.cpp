@@ -26,13 +26,15 @@ uint32_t PixelAt(int row, int column) {
 }
 
 TEST_P(ImageRows3D, DrawsImagesFromTheHostsTriangleRoutinesAsDots) {
-    // Five pixels a row, of which four are the image's; the third of the second row is transparent.
+    // Five pixels a row, of which four are the image's; the third of the second row is transparent, and the second of
+    // the third row half covering.
     std::array<uint32_t, kStride / 4 * kRows> pixels{};
     for (int row = 0; row < kRows; ++row) {
         for (int column = 0; column < kColumns; ++column)
             pixels[row * kStride / 4 + column] = PixelAt(row, column);
     }
     pixels[1 * kStride / 4 + 2] &= 0x00FFFFFF;
+    pixels[2 * kStride / 4 + 1] = 0x80000000 | (pixels[2 * kStride / 4 + 1] & 0x00FFFFFF);
     const ZT_Face_Raster raster{.face_mode = int32_t(kImageFace),
                                 .start = {10, 10, 0},
                                 .end = {13, 7, 0},
@@ -56,8 +58,17 @@ TEST_P(ImageRows3D, DrawsImagesFromTheHostsTriangleRoutinesAsDots) {
         for (int row = 0; row < kRows; ++row) {
             for (int column = 0; column < kColumns; ++column) {
                 const bool hidden = transparency && row == 1 && column == 2;
-                EXPECT_EQ(picture.AtDevice(10 + column, 10 - row), hidden ? kWindowColor : PixelAt(row, column))
-                    << row << ", " << column;
+                const uint32_t pixel = picture.AtDevice(10 + column, 10 - row);
+                if (transparency && row == 2 && column == 1) {
+                    // A translucent rendition keeps the pixel's alpha: 128/255 of it over the window.
+                    for (const int shift : {0, 8, 16}) {
+                        const double over = double(PixelAt(row, column) >> shift & 0xFF);
+                        const double under = double(kWindowColor >> shift & 0xFF);
+                        EXPECT_NEAR(double(pixel >> shift & 0xFF), (over * 128 + under * 127) / 255, 1.0) << shift;
+                    }
+                } else {
+                    EXPECT_EQ(pixel, hidden ? kWindowColor : PixelAt(row, column)) << row << ", " << column;
+                }
             }
         }
         for (const uint32_t pixel : picture.Pixels())
