@@ -44,11 +44,22 @@ VX_Buffers* FindOrCreateBatch(BatchDriver& driver, BatchType type, VX_Material& 
     return set;
 }
 
+/// The call site's cached set, or null where it must be looked up by its key again. Outside the per-pixel lists a
+/// call site keeps one set for its opaque and its translucent primitives, made for whichever came first; in the lists
+/// the set's transparency decides how its fragments are drawn, so an opaque primitive must not take a set made for
+/// translucent ones, as the clip region's stencil triangles, drawn without colour, leave behind.
+VX_Buffers* CachedFor(BatchDriver& driver, BufferSet* cache, bool transparent) {
+    auto* set = static_cast<VX_Buffers*>(cache);
+    if (set && set->IsTransparent() != transparent && driver.Facts().linkedLists)
+        return nullptr;
+    return set;
+}
+
 }  // namespace
 
 VX_Buffers* AcquireBatch(BatchDriver& driver, BufferSet*& cache, BatchType type, VX_Material* material,
                          bool transparent, bool ordered) {
-    auto* set = static_cast<VX_Buffers*>(cache);
+    VX_Buffers* set = CachedFor(driver, cache, transparent);
     if (!set) {
         if (!material)
             return nullptr;
@@ -86,7 +97,8 @@ VX_Buffers* AcquireBatch(BatchDriver& driver, BufferSet*& cache, BatchType type,
 
 VX_Buffers* AcquireSlotBatch(BatchDriver& driver, BufferSet*& cache, BatchType type, uint32_t kind, bool transparent,
                              bool ordered) {
-    return AcquireBatch(driver, cache, type, cache ? nullptr : driver.Material(kind), transparent, ordered);
+    VX_Material* material = CachedFor(driver, cache, transparent) ? nullptr : driver.Material(kind);
+    return AcquireBatch(driver, cache, type, material, transparent, ordered);
 }
 
 }  // namespace Brivant::Graphics
