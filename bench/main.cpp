@@ -185,6 +185,11 @@ constexpr Figure kFigures[] = {
     {"images.upload_textures", [] { return WorseOf("Dx12:engine", "Dx12:engine/serial", "image_upload_textures"); }},
     {"images.allocations_engine", [] { return WorseOf("Dx11:engine", "Dx12:engine", "allocations_per_image"); }},
     {"images.allocations_hq", [] { return WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_image"); }},
+    // 1,000 domes of 100 triangles lit at every pixel by six distant lights, shadowed through the six lights' maps,
+    // over the same frame unshadowed.
+    {"shadows.frame_time", [] { return Ratio({"Dx12:engine", "shadowed_scene"}, {"Dx12:engine", "lit_scene"}, 7); }},
+    {"shadows.frame_time_serial",
+     [] { return Ratio({"Dx12:engine/serial", "shadowed_scene"}, {"Dx12:engine/serial", "lit_scene"}, 7); }},
     {"soak3d.growth",
      [] {
          return std::max(InNewProcess("Dx11:3d", "model_memory_growth", 1),

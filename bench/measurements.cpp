@@ -28,9 +28,6 @@ constexpr size_t kStrips = 10'000;
 constexpr size_t kOrderedLines = 1'000;
 constexpr size_t kSteadyLines = 10'000;
 constexpr size_t kShells = 10'000;
-/// A shell's grid of points: 10 by 5 quads, 100 triangles.
-constexpr int kShellColumns = 11;
-constexpr int kShellRows = 6;
 /// 30 by 10 quads, 600 triangles: more than a shell may have and still be packed into the shared batch at every draw.
 constexpr int kLargeShellColumns = 31;
 constexpr int kLargeShellRows = 11;
@@ -113,8 +110,8 @@ ZT_Rendition StipplePen(Host::View& view, uint32_t color, uint32_t second) {
     return pen;
 }
 
-/// A lit dome over each segment's box: a grid of `columns` by `rows` points, two triangles a quad, with a normal at
-/// each point that the normal corner list names, since a shell's vertex normals are used only through that list.
+}  // namespace
+
 std::vector<ZT_Shell> Domes(std::span<const Segment> boxes, int columns, int rows) {
     std::vector<int32_t> sizes;
     std::vector<int32_t> corners;
@@ -136,7 +133,7 @@ std::vector<ZT_Shell> Domes(std::span<const Segment> boxes, int columns, int row
         for (int row = 0; row < rows; ++row) {
             for (int column = 0; column < columns; ++column) {
                 const float u = float(column) / float(columns - 1), v = float(row) / float(rows - 1);
-                points.push_back({from.x + u * (to.x - from.x), from.y + v * (to.y - from.y), 0});
+                points.push_back({from.x + u * (to.x - from.x), from.y + v * (to.y - from.y), from.z});
                 // A dome's normals, so that the light shades each shell across its width.
                 normals.push_back({u - 0.5f, v - 0.5f, 1});
             }
@@ -148,6 +145,8 @@ std::vector<ZT_Shell> Domes(std::span<const Segment> boxes, int columns, int row
     }
     return shells;
 }
+
+namespace {
 
 EngineWork ReadEngineWork(HMODULE module) {
     using Function = void (*)(uint64_t*);
@@ -250,6 +249,8 @@ double Measurements::Take(std::string_view name) {
         return ImageUploadTextures();
     if (name == "allocations_per_image")
         return AllocationsPerImage();
+    if (name == "lit_scene" || name == "shadowed_scene")
+        return ShadowSceneFrame(name == "shadowed_scene");
 
     ZT_Rendition pen = m_view.Pen(kLineColor);
     if (name == "ns_per_line" || name == "ns_per_wide_line") {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <zarvo/geometry3d.h>
+#include <zarvo/shadow_map.h>
 
 #include "floor.h"
 #include "host/allocation_counter.h"
@@ -14,6 +15,15 @@
 #include "workload.h"
 
 namespace Brivant::Bench {
+
+/// A shell's grid of points: 10 by 5 quads, 100 triangles.
+inline constexpr int kShellColumns = 11;
+inline constexpr int kShellRows = 6;
+
+/// A lit dome over each segment's box, flat at the height of its first end: a grid of `columns` by `rows` points, two
+/// triangles a quad, with a normal at each point that the normal corner list names, since a shell's vertex normals are
+/// used only through that list.
+std::vector<ZT_Shell> Domes(std::span<const Segment> boxes, int columns, int rows);
 
 /// The driver on one API at the Advanced level, and what can be measured of it. Every frame ends in a read-back, so the
 /// GPU has finished, and none is presented.
@@ -102,6 +112,13 @@ private:
     double ImageUploadTextures();
     double AllocationsPerImage();
 
+    /// The shadowed scene (shadow_measurements.cpp): 1,000 domes of 100 triangles lit at every pixel by six distant
+    /// lights over a floor, each light with its shadow map, drawn once the maps have been rendered.
+    void MakeShadowScene();
+    /// The scene lit; with `shadowed`, drawn again through the set of the six maps, as a host shades with them.
+    Host::Picture DrawShadowScene(bool shadowed);
+    double ShadowSceneFrame(bool shadowed);
+
     Stopwatch m_sinceLoad;
     Host::DriverModule m_module;
     bool m_device3D = false;
@@ -122,6 +139,10 @@ private:
     std::optional<ZT_Rendition> m_manyLights;
     std::vector<ZT_Tristrip> m_strips;
     std::vector<ZT_Rendition> m_stripViews;
+
+    std::vector<ZT_Shell> m_phongShells;
+    std::optional<ZT_Rendition> m_phongView;
+    std::optional<ZT_Shadow_Map_Set> m_shadowMaps;
 
     std::vector<ZT_DCI_Point> m_polylines;
     std::vector<Graphics::RMHandle> m_handles;

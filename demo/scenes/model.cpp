@@ -595,12 +595,12 @@ void RenderShadowMap(Host::View& view, ModelGeometry& model) {
 /// than the plate's depth changes over the two texels that are blended, so that a lit face does not shadow itself.
 constexpr float kShadowBias = 1;
 
-void SetShadowBias(Host::View& view) {
+void SetShadowBias(Host::View& view, float bias) {
     // Any pointer but null asks for the status commands.
     view.Device().set_option(Options::Status.name, static_cast<const void*>(&view));
     view.Establish();
     if (const auto status = view.Find(Options::Status)) {
-        Graphics::VX_StatusRequest request{.value = std::bit_cast<uint32_t>(kShadowBias)};
+        Graphics::VX_StatusRequest request{.value = std::bit_cast<uint32_t>(bias)};
         const auto command = static_cast<int32_t>(Graphics::VX_Status::SetMaterialFloat);
         (*status)(&request, &command);
     }
@@ -609,7 +609,7 @@ void SetShadowBias(Host::View& view) {
 void PrepareModel(Host::View& view) {
     ModelGeometry& model = GeometryOf(view);
     view.Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&g_drawOrder));
-    SetShadowBias(view);
+    SetShadowBias(view, kShadowBias);
     RenderShadowMap(view, model);
     view.Device().set_option("Shadow Map Set", static_cast<const void*>(&model.shadows));
     view.Establish();

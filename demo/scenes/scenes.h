@@ -41,6 +41,8 @@ void DrawTransparency(Host::View& view);
 void DrawLettering(Host::View& view);
 void EnableRetainedMode(Host::View& view);
 void DrawRetained(Host::View& view);
+/// Sets how far surfaces are pushed towards each light, in world units, before their depths meet its shadow map's.
+void SetShadowBias(Host::View& view, float bias);
 void PrepareModel(Host::View& view);
 void DrawModel(Host::View& view);
 

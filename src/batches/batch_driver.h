@@ -36,6 +36,9 @@ struct BatchFacts {
     bool reportsUsage = false;
     /// Smooth lines, dashes and translucent smooth dots are of the textured kind.
     bool texturedSmoothLines = false;
+    /// The driver's smooth-line kind, chosen as its level started, is the textured one: translucent strips are then
+    /// drawn in the textured smooth lines' batch while smoothing is on.
+    bool texturedLineKind = false;
 };
 
 /// Where a vertex goes: x and y get the offsets, z is scaled and raised by the draw-order depth.

@@ -130,6 +130,21 @@ struct WiggleVertex {
 };
 static_assert(sizeof(WiggleVertex) == 24);
 
+// Textured-edge preview lines
+
+/// One point of a textured-edge line, in the effect's own layout. `index` and `count` are read from a segment's first
+/// point: the stroke runs along the segment from index / (|count| - 1) to (index + 1) / (|count| - 1), and a negative
+/// count takes the wide stroke. A piece's last point, which starts no segment, counts the points left from it.
+struct TexturedEdgeVertex {
+    float x = 0;  ///< With the driver's logical offsets.
+    float y = 0;
+    float depth = 0;     ///< z x depth scale + draw-order depth.
+    uint32_t color = 0;  ///< 0xAARRGGBB.
+    float index = 0;     ///< Of the point along the whole polyline.
+    float count = 0;     ///< Points of the whole polyline; negative for a wide line.
+};
+static_assert(sizeof(TexturedEdgeVertex) == 24);
+
 // Glow
 
 /// One glow property record: two texels of four floats in one row of the property texture.

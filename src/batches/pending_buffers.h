@@ -58,6 +58,7 @@ enum class BatchCacheEntry : uint32_t {
     DistanceFieldGlyphs,
     TexturedSmoothLines,   ///< Material 15's one batch.
     WiggleLines,           ///< Material 20's one batch.
+    TexturedEdgeLines,     ///< Material 21's.
     InstancedSmoothLines,  ///< Material 16's one batch.
     WideSegments,          ///< Material 17's two-point lines, then their translucent twin.
     TransparentWideSegments,

@@ -99,21 +99,23 @@ void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool
     }
     if (facts.drawOrder) {
         const bool transparent = translucent && allowTranslucent;
-        const bool vertexMaterial = static_cast<uint32_t>(facts.deviceKind) == kVertexMaterialDeviceKind ||
-                                    facts.projection != ProjectionKind::Pixel;
-        const uint32_t kind = vertexMaterial       ? MaterialKind::kVertex
-                              : integerCoordinates ? MaterialKind::kVertexColorLogical
-                                                   : MaterialKind::kVertexColor;
+        // A double point has no integer form, and always takes the vertex-colour material.
+        constexpr bool kDouble = std::is_same_v<P, ZT_Point_D>;
+        const bool vertexMaterial = !kDouble && (static_cast<uint32_t>(facts.deviceKind) == kVertexMaterialDeviceKind ||
+                                                 facts.projection != ProjectionKind::Pixel);
+        const uint32_t kind = vertexMaterial                   ? MaterialKind::kVertex
+                              : integerCoordinates && !kDouble ? MaterialKind::kVertexColorLogical
+                                                               : MaterialKind::kVertexColor;
         BufferSet*& cache = driver.BufferSets().Cached(PointEntry(kind, transparent && facts.linkedLists));
         VX_Buffers* set = AcquireSlotBatch(driver, cache, BatchType::Dots, kind, transparent, true);
         if (!set)
             return;
         if (set->VertexRoom() < 1)
             driver.FlushBuffers(*set, true);
-        if (kind == MaterialKind::kVertexColor)
+        if (kind == MaterialKind::kVertexColor && facts.projection == ProjectionKind::Pixel)
             WritePointVertex(*set, place, OnPixelCentre(point), color, false);
         else
-            WritePointVertex(*set, place, point, color, integerCoordinates && kind != MaterialKind::kVertex);
+            WritePointVertex(*set, place, point, color, kind == MaterialKind::kVertexColorLogical);
         ReportUsageOnce(g_dotUsage, facts);
         return;
     }

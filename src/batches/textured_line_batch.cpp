@@ -7,6 +7,7 @@
 #include "batches/batch_acquisition.h"
 #include "batches/line_records.h"
 #include "batches/polyline_batch.h"
+#include "batches/triangle_batch.h"
 #include "batches/usage_waypoint.h"
 #include "effects/line_materials.h"
 
@@ -31,6 +32,12 @@ constexpr uint8_t kDotStart = 1;
 constexpr uint8_t kLineEnd = 0;
 
 UsageWaypoint g_texAAPolylineUsage{L"Attribute.EnqueueTexAAPolyline"};
+UsageWaypoint g_texAAPolytriangleUsage{L"Attribute.EnqueueTexAAPolytriangle"};
+
+/// The corner code of a strip's vertex: the program keeps it where its position lies, and does not soften it.
+constexpr float kTriangleCorner = 1;
+/// A strip chunk starts only with room for three positions in the vertex texture.
+constexpr uint32_t kStripPairFloats = 6;
 
 LineAABuffer* AcquireTexturedBatch(BatchDriver& driver) {
     BufferSet*& cache = driver.BufferSets().Cached(BatchCacheEntry::TexturedSmoothLines);
@@ -127,6 +134,35 @@ void WriteTail(LineAABuffer& set, const P& last, const ZT_RGB32& color, const Ve
     const ZT_Point rounded{static_cast<float>(last.x), static_cast<float>(last.y), 0};
     AppendPair(set, PairOf(rounded, place, kTailLength));
     AppendQuadIndices(set, base, kPolylineQuad);
+}
+
+/// One vertex of a translucent strip, with its position as the next pair of the vertex texture; the last vertex of a
+/// chunk has its code negated.
+template <class P>
+void WriteTexAAStripVertex(LineAABuffer& set, const P& point, const ZT_RGB32& color, bool lastOfChunk,
+                           const VertexPlacement& place) {
+    using Wide = std::conditional_t<std::is_same_v<decltype(point.z), double>, double, float>;
+    const auto depth = static_cast<float>(static_cast<Wide>(point.z) * static_cast<Wide>(place.depthScale) +
+                                          static_cast<Wide>(place.drawOrderDepth));
+    const TexturedCornerRecord record{.endpoint = EndpointCode(set.NextPairIndex(), !lastOfChunk),
+                                      .corner = kTriangleCorner,
+                                      .depth = depth,
+                                      .color = color.argb()};
+    set.MarkPending();
+    set.AppendFloat(record.endpoint);
+    set.AppendFloat(record.corner);
+    set.AppendFloat(record.depth);
+    set.AppendWord(record.color);
+    AppendPair(set, PairOf(point, place));
+}
+
+/// Triangles of the next chunk of a strip of `points`: the common limit of strips, and one position a vertex in the
+/// vertex texture.
+uint32_t TexAAStripTriangles(const LineAABuffer& set, uint32_t points) {
+    const auto positions = static_cast<int64_t>(set.VertexTexture().Room() / 2);
+    const int64_t textureLimit = std::max<int64_t>(positions - 2, 0);
+    return static_cast<uint32_t>(
+        std::min<int64_t>(ChunkTriangles(points, QuadVertexRoom(set), set.IndexRoom()), textureLimit));
 }
 
 }  // namespace
@@ -244,6 +280,49 @@ void EnqueueTexAADashes(BatchDriver& driver, uint32_t count, const std::function
     });
 }
 
+template <class P>
+void EnqueueTexAAPolytriangle(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
+                              int32_t colorStride) {
+    if (count < 3)
+        return;
+    LineAABuffer* set = AcquireTexturedBatch(driver);
+    if (!set)
+        return;
+    const BatchFacts facts = driver.Facts();
+    const VertexPlacement place = driver.Placement();
+    const auto colorOf = [&](uint32_t i) -> const ZT_RGB32& { return colors[colorStride != 0 ? i : 0]; };
+    const auto makeRoom = [&] {
+        if (set->VertexTexture().Room() < kStripPairFloats)
+            driver.FlushBuffers(*set, true);
+        if (QuadVertexRoom(*set) < 3 || set->IndexRoom() < 3)
+            driver.FlushBuffers(*set, true);
+    };
+
+    makeRoom();
+    uint32_t first = 0;
+    uint32_t remaining = count;
+    for (;;) {
+        const uint32_t triangles = TexAAStripTriangles(*set, remaining);
+        if (triangles == 0)
+            return;
+        const uint32_t base = set->NextVertexIndex();
+        for (uint32_t i = 0; i < triangles; ++i) {
+            WriteTexAAStripVertex(*set, points[first + i], colorOf(first + i), false, place);
+            for (uint32_t corner = 0; corner < 3; ++corner)
+                set->AppendIndex(base + i + corner);
+        }
+        WriteTexAAStripVertex(*set, points[first + triangles], colorOf(first + triangles), false, place);
+        WriteTexAAStripVertex(*set, points[first + triangles + 1], colorOf(first + triangles + 1), true, place);
+        remaining -= triangles;
+        first += triangles;
+        if (remaining <= 2)
+            break;
+        driver.FlushBuffers(*set, true);
+        makeRoom();
+    }
+    ReportUsageOnce(g_texAAPolytriangleUsage, facts);
+}
+
 // The material's batch and flush, beside the batch they drive
 
 std::unique_ptr<VX_Buffers> VX_LineAAMaterial::CreateBuffer(BatchDriver& driver, uint32_t primitiveKind,
@@ -269,7 +348,8 @@ void VX_LineAAMaterial::Flush(VX_Buffers& set) {
     template void WriteTexAACorners<P>(VX_Buffers&, float, decltype(P::z), const ZT_RGB32&, uint8_t,   \
                                        const VertexPlacement&);                                        \
     template void EnqueueTexAAPolyline<P>(BatchDriver&, uint32_t, const P*, const ZT_RGB32*, int32_t); \
-    template void EnqueueTexAADot<P>(BatchDriver&, const P&, const ZT_RGB32&);
+    template void EnqueueTexAADot<P>(BatchDriver&, const P&, const ZT_RGB32&);                         \
+    template void EnqueueTexAAPolytriangle<P>(BatchDriver&, uint32_t, const P*, const ZT_RGB32*, int32_t);
 VX_INSTANTIATE_TEXTURED_LINES(ZT_DCI_Point)
 VX_INSTANTIATE_TEXTURED_LINES(ZT_Point)
 VX_INSTANTIATE_TEXTURED_LINES(ZT_Point_D)

@@ -77,6 +77,14 @@ void EnqueueTexAAPolyline(BatchDriver& driver, uint32_t count, const P* points, 
 template <class P>
 void EnqueueTexAADot(BatchDriver& driver, const P& point, const ZT_RGB32& color);
 
+/// A translucent strip of `count` points (at least 3) in the textured smooth lines' batch, so that it keeps its place
+/// among them, each point with the colour at `colors` advanced by `colorStride` (0 or 1). Its vertices name their
+/// positions in the vertex texture as the corners of the lines do, with the triangle flag, which keeps them where they
+/// are and leaves them unsoftened; the last vertex of each chunk has its code negated.
+template <class P>
+void EnqueueTexAAPolytriangle(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
+                              int32_t colorStride);
+
 /// A textured smooth dash run of `count` points, the i-th at `pointAt(i)`, joined alternately by a dash and a gap, a
 /// dash first when `on`; each point is asked for in order, and once more where a chunk starts again from it.
 void EnqueueTexAADashes(BatchDriver& driver, uint32_t count, const std::function<ZT_Point_D(uint32_t)>& pointAt,

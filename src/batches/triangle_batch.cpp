@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "batches/textured_line_batch.h"
 #include "batches/usage_waypoint.h"
 #include "effects/material.h"
 
@@ -67,8 +68,11 @@ void EnqueueColorPolytriangle(BatchDriver& driver, uint32_t count, const P* poin
     const BatchFacts facts = driver.Facts();
     const bool perPoint = colorStride != 0;
     const bool translucent = IsTranslucent({colors, perPoint ? count : 1}, perPoint, facts.blend);
-    // The anti-aliased form of translucent strips belongs to the textured anti-aliased lines, which the engine path
-    // does not draw; such strips are drawn plain.
+    // While smooth lines are textured, a translucent strip goes with them, in their order.
+    if (translucent && facts.projection == ProjectionKind::Pixel && facts.texturedLineKind && driver.AntiAliasing()) {
+        EnqueueTexAAPolytriangle(driver, count, points, colors, colorStride);
+        return;
+    }
 
     const bool vertexMaterial = UsesVertexMaterials(facts);
     const uint32_t kind = vertexMaterial       ? MaterialKind::kVertex

@@ -52,9 +52,9 @@ void EnqueueWigglePolyline(BatchDriver& driver, uint32_t count, const P* points,
     WriteLineRun(*set, count, vertex, [](uint32_t) { return true; });
 }
 
-// The material's batch, beside the batch it makes
+// The preview materials' batch, beside the batch it makes
 
-std::unique_ptr<VX_Buffers> VX_LineFWiggleMaterial::CreateBuffer(BatchDriver& driver, uint32_t primitiveKind, bool,
+std::unique_ptr<VX_Buffers> VX_PreviewLineMaterial::CreateBuffer(BatchDriver& driver, uint32_t primitiveKind, bool,
                                                                  uint32_t capacity) {
     const Ref<Devices::VertexFormat> format = EffectVertexFormat(driver);
     if (!format)

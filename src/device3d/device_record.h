@@ -114,6 +114,9 @@ public:
     /// The serial of the clip region that the current driver's stencil holds for the engine's draws; 0 for none, and
     /// whenever the stencil may have lost it: a depth target bound, a stencil cleared, another driver current.
     uint32_t clipStamp = 0;
+    /// Whether that region was drawn into the long-term section's mask, by which the per-pixel lists clip, rather than
+    /// into the stencil.
+    bool clipInMask = false;
     /// A 3D driver has reset, or the engine has released its resources: nothing is drawn or shown.
     bool resourcesReleased = false;
 

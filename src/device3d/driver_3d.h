@@ -698,6 +698,10 @@ private:
     void SetProjectionKind(Projection kind, bool stampApplies);
     void SetLogicalOffsets();
     bool PixelViewChanged(const ZT_Rendition& view) const;
+    /// Whether the view's clip region is not where the engine's draws look for it.
+    bool LostViewClip(const ZT_Rendition& view) const;
+    /// Has the next view update apply the view and its region again when the region has been lost.
+    void ForgetViewWhenClipLost(const ZT_Rendition& view);
     bool TakesHQClipPass() const;
     /// Draws the region into the stencil through the batches, which then pass only inside it.
     void DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour_Set& region);
@@ -946,8 +950,10 @@ private:
     enum class LineWriter : uint8_t { Plain, InstancedSmooth, TexturedSmooth, LineWeight };
     /// Whether the engine path takes a solid line of this weight, face and draw order.
     bool TakesEngineLine(const ZT_Rendition& rendition) const;
-    /// The host has chosen the wiggle preview effect, which the engine path draws on Direct3D 11.
-    bool DrawsWiggled() const;
+    /// A line of the preview effect that the host has chosen; `colors` advanced by `colorStride` (0 or 1) a point.
+    template <class P>
+    void EnqueuePreviewLine(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                            int32_t colorStride);
     LineWriter ChooseLineWriter(const ZT_Rendition& rendition) const;
     /// The same for a line drawn thin whatever its weight.
     LineWriter ChooseThinLineWriter(const ZT_Rendition& rendition) const;

@@ -91,7 +91,8 @@ BatchFacts VX_Driver::Facts() const {
             .linkedLists = WritesFragmentLists(),
             .blend = Record().renderState.blend,
             .reportsUsage = Configuration().level == ConfigurationLevel::Advanced && hostState.quibMode,
-            .texturedSmoothLines = Configuration().geometry.Has(HQGeom::TexturedLines)};
+            .texturedSmoothLines = Configuration().geometry.Has(HQGeom::TexturedLines),
+            .texturedLineKind = m_lineAntiAliasing == LineAntiAliasing::Textured};
 }
 
 VertexPlacement VX_Driver::Placement() const {

@@ -198,7 +198,8 @@ bool VX_Driver::UsesEngineTargets() const {
 }
 
 bool VX_Driver::ClearsThroughDeviceLayer() const {
-    return UsesEngineTargets() && Global().IsHQ2DUsable() && m_colorTarget && m_depthTarget;
+    // The device layer clears the screen's targets; a depth pass draws into its map's, which the engine has bound.
+    return UsesEngineTargets() && !m_shadowMapTarget && Global().IsHQ2DUsable() && m_colorTarget && m_depthTarget;
 }
 
 /// Has the engine submit before the device layer next records.

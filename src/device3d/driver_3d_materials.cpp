@@ -9,6 +9,7 @@
 #include "effects/special_materials.h"
 #include "effects/stock_materials.h"
 #include "effects/surface_materials.h"
+#include "effects/textured_edge_effect.h"
 #include "effects/vertex_color_materials.h"
 #include "effects/wiggle_effect.h"
 
@@ -29,6 +30,7 @@ constexpr size_t kLineAAEffectName = 9;
 constexpr size_t kLineInstanceAAEffectName = 10;
 constexpr size_t kLineWeightEffectName = 11;
 constexpr size_t kLineFWiggleEffectName = 12;
+constexpr size_t kTexturedEdgeEffectName = 13;
 constexpr size_t kSolidEffectName = 14;
 constexpr size_t kSolidTextureEffectName = 15;
 constexpr size_t kSolidLogicalEffectName = 16;
@@ -70,6 +72,11 @@ std::unique_ptr<VX_Material> VX_Driver::CreateMaterial(uint32_t kind) {
             return std::make_unique<VX_DepthMergeMaterial>(*this, names[kDepthMergeEffectName]);
         case MaterialKind::kLineFWiggle:
             return std::make_unique<VX_LineFWiggleMaterial>(*this, names[kLineFWiggleEffectName]);
+        case MaterialKind::kTexturedEdge: {
+            auto material = std::make_unique<VX_TexturedEdgeMaterial>(*this, names[kTexturedEdgeEffectName]);
+            material->LoadStrokeTextures();
+            return material;
+        }
         case MaterialKind::kVertexColor: return std::make_unique<VX_VertexColorVX>(*this, names[kSolidEffectName]);
         case MaterialKind::kVertexColorTexture:
             return std::make_unique<VX_VertexColorTextureVX>(*this, names[kSolidTextureEffectName]);

@@ -71,8 +71,29 @@ bool VX_Driver::PixelViewChanged(const ZT_Rendition& view) const {
     return view.integer_coordinates() ? m_viewDirty : Record().viewStamp != view.view_serial();
 }
 
+bool VX_Driver::LostViewClip(const ZT_Rendition& view) const {
+    if (m_renderOffscreen || !view.complex_clip())
+        return false;
+    const VX_DeviceRecord& record = Record();
+    return !record.renderState.clipStencil || record.clipStamp != view.complex_clip().Serial() ||
+           record.clipInMask != WritesFragmentLists();
+}
+
+void VX_Driver::ForgetViewWhenClipLost(const ZT_Rendition& view) {
+    // The view may be the one applied while its region is no longer where the draws look for it: the stencil was
+    // cleared with a depth target bound, or long-term data began or ended, which moves it between the stencil and the
+    // mask of the per-pixel lists. The view is then applied again, and its region with it.
+    if (LostViewClip(view)) {
+        Record().viewStamp = 0;
+        m_viewDirty = true;
+    }
+}
+
 void VX_Driver::UpdateViewMatrices(const ZT_Rendition& view) {
-    if (!VX_Global::Current() || (!PixelViewChanged(view) && !m_forceViewUpdate))
+    if (!VX_Global::Current())
+        return;
+    ForgetViewWhenClipLost(view);
+    if (!PixelViewChanged(view) && !m_forceViewUpdate)
         return;
     ComputeViewport(view);
     if (!PixelViewChanged(view))
@@ -136,6 +157,7 @@ void VX_Driver::SetPixelProjection(const ZT_Rendition& view, bool force) {
 }
 
 void VX_Driver::UpdateCameraView(const ZT_Rendition& view) {
+    ForgetViewWhenClipLost(view);
     const uint32_t stamp = CameraStamp(view);
     if (Record().viewStamp == stamp && !m_forceViewUpdate)
         return;
@@ -204,9 +226,7 @@ void VX_Driver::SyncViewClip(const ZT_Rendition& view, bool flushFirst) {
 
     // A logical-coordinate target is drawn unclipped.
     const bool applies = !m_renderOffscreen && bool(view.complex_clip());
-    const VX_DeviceRecord& record = Record();
-    const bool current = applies ? record.renderState.clipStencil && record.clipStamp == view.complex_clip().Serial()
-                                 : !record.renderState.clipStencil;
+    const bool current = applies ? !LostViewClip(view) : !Record().renderState.clipStencil;
     if (!current) {
         flush(true);
         Record().viewStamp = 0;
@@ -277,6 +297,7 @@ void VX_Driver::ApplyComplexClip(const ZT_Rendition* view) {
     }
 
     Record().clipStamp = region->Serial();
+    Record().clipInMask = WritesFragmentLists();
     m_targetRefresh = true;
     m_clipActive = true;
 }

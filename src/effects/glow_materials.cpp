@@ -15,9 +15,7 @@ Ref<Devices::IRenderEffect> MakePointGlow(Devices::AVirtualDevice& device) {
 }  // namespace
 
 void GlowDrawState::Enter(MaterialDriver& driver, int32_t fadingLevel) {
-    const bool blend = driver.ExchangeBlend(true);
-    if (!m_savedBlend)
-        m_savedBlend = blend;
+    m_blending.Enter(driver);
     if (driver.DrawsInDrawOrder())
         return;
     const uint8_t fading =
@@ -27,8 +25,7 @@ void GlowDrawState::Enter(MaterialDriver& driver, int32_t fadingLevel) {
 }
 
 void GlowDrawState::Leave(MaterialDriver& driver) {
-    if (m_savedBlend)
-        driver.ExchangeBlend(*std::exchange(m_savedBlend, std::nullopt));
+    m_blending.Leave(driver);
     if (m_savedFading) {
         const uint8_t fading = *std::exchange(m_savedFading, std::nullopt);
         if (!driver.DrawsInDrawOrder())

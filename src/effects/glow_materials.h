@@ -32,7 +32,7 @@ public:
     void Leave(MaterialDriver& driver);
 
 private:
-    std::optional<bool> m_savedBlend;
+    BatchBlending m_blending;
     std::optional<uint8_t> m_savedFading;
 };
 

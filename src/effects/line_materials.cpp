@@ -62,14 +62,11 @@ void VX_InstancedLineMaterial::WriteDrawParameters(Devices::TextureInstance* poi
 }
 
 void VX_InstancedLineMaterial::EnableBlending() {
-    const bool saved = Driver().ExchangeBlend(true);
-    if (!m_savedBlend)
-        m_savedBlend = saved;
+    m_blending.Enter(Driver());
 }
 
 void VX_InstancedLineMaterial::ApplyDrawState() {
-    if (m_savedBlend)
-        Driver().ExchangeBlend(*std::exchange(m_savedBlend, std::nullopt));
+    m_blending.Leave(Driver());
 }
 
 VX_LineAAMaterial::VX_LineAAMaterial(MaterialDriver& driver, QRN::Objects::UString effectKey)

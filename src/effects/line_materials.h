@@ -39,7 +39,7 @@ private:
     static Ref<Devices::IRenderEffect> MakeEffect(Devices::AVirtualDevice& device, uint32_t kind);
 
     std::optional<LogicalMapping2D> m_writtenCenter;
-    std::optional<bool> m_savedBlend;
+    BatchBlending m_blending;
 };
 
 /// Kind 15: smooth thin lines, dash runs, translucent dots and translucent triangles as corner records, whose ends lie

@@ -98,4 +98,15 @@ void VX_Material::ApplyFragmentState(FragmentOperator& op) const {
     });
 }
 
+void BatchBlending::Enter(MaterialDriver& driver) {
+    const bool saved = driver.ExchangeBlend(true);
+    if (!m_saved)
+        m_saved = saved;
+}
+
+void BatchBlending::Leave(MaterialDriver& driver) {
+    if (m_saved)
+        driver.ExchangeBlend(*std::exchange(m_saved, std::nullopt));
+}
+
 }  // namespace Brivant::Graphics

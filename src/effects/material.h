@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "base/draw_thread_queue.h"
@@ -70,6 +71,8 @@ inline constexpr uint32_t kFaceOverlay = 18;
 inline constexpr uint32_t kDepthMerge = 19;
 /// The wiggle preview line, on Direct3D 11.
 inline constexpr uint32_t kLineFWiggle = 20;
+/// The textured-edge preview line, on Direct3D 11.
+inline constexpr uint32_t kTexturedEdge = 21;
 inline constexpr uint32_t kVertexColor = 22;
 inline constexpr uint32_t kVertexColorTexture = 23;
 inline constexpr uint32_t kVertexColorLogical = 24;
@@ -94,6 +97,17 @@ public:
 
 protected:
     ~FragmentOperator() = default;
+};
+
+/// The shared blend flag of a material whose batch blends over what lies below: switched on when the batch is about to
+/// draw and put back after it. Switched on twice before the put-back, it keeps the first value it saved.
+class BatchBlending {
+public:
+    void Enter(MaterialDriver& driver);
+    void Leave(MaterialDriver& driver);
+
+private:
+    std::optional<bool> m_saved;
 };
 
 /// Host thread only, apart from the posted writes.

@@ -11,6 +11,7 @@
 
 #include "batches/batch_acquisition.h"
 #include "batches/engine_path_fixture.h"
+#include "batches/polyline_batch.h"
 #include "effects/vertex_color_materials.h"
 
 namespace Brivant::Graphics::Testing {
@@ -133,6 +134,25 @@ TEST_P(BatchOrder, OnlyMarksTransparentBatchesUnderPerPixelTransparency) {
     const VX_Buffers& dots = Take(BatchType::Dots, true);
     EXPECT_TRUE(m_order.flushes.empty());
     EXPECT_EQ(m_order.BufferSets().Transparent(), dots.BatchBit());
+}
+
+// A dot of double points, in draw order, has neither an integer form nor the engine's plain vertex material: in a
+// camera's projection too it is one point of the vertex-colour batch, at its own coordinates.
+TEST_P(BatchOrder, PutsADoubleDotInTheVertexColorBatchInEveryProjection) {
+    m_order.facts.drawOrder = true;
+    m_order.facts.projection = ProjectionKind::Camera;
+    const ZT_RGB32 green = Rgb(0xFF00FF00);
+    EnqueueDot(m_order, ZT_Point_D{2.5, -3.25, 0.5}, green, /*integerCoordinates=*/true, true);
+    ASSERT_EQ(m_order.BufferSets().Batches().size(), 1u);
+    const auto* set = static_cast<const VX_Buffers*>(m_order.BufferSets().Batches().begin()->second);
+    EXPECT_EQ(set->MaterialKind(), MaterialKind::kVertexColor);
+    EXPECT_EQ(set->Primitive(), Devices::PrimitiveKind::kPointList);
+    const auto words = set->Vertices().Written();
+    ASSERT_EQ(words.size(), 4u);
+    EXPECT_EQ(std::bit_cast<float>(words[0]), 2.5f);
+    EXPECT_EQ(std::bit_cast<float>(words[1]), -3.25f);
+    EXPECT_EQ(std::bit_cast<float>(words[2]), 0.5f);
+    EXPECT_EQ(words[3], green.argb());
 }
 
 /// With the draw thread on, what a draw takes of the texture record reaches the instance on that thread, in order.

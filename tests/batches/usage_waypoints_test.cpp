@@ -75,6 +75,33 @@ TEST_P(UsageWaypoints, ReportEachWriterFamilyOnceAtItsFirstPrimitive) {
     EXPECT_EQ(Core::Testing::UsageUtilityCalls(), 10);
 }
 
+/// With the driver's smoothing on, of the textured kind.
+class TexturedUsageWaypoints : public EnginePathTest {
+protected:
+    TexturedUsageWaypoints() {
+        Core::Testing::ResetUsageReporting();
+        ZT_Option_Table parameters;
+        parameters.add({"HQGEOM", 8});
+        (*Options::DebuggingParameters.In(Driver().current_options()))(parameters);
+        TurnSmoothingOn();
+        (*Options::SetQuibMode.In(Driver().current_options()))(true, &Driver());
+        Begin();
+    }
+    ~TexturedUsageWaypoints() override { EndAndRead(); }
+};
+INSTANTIATE_ON_SETUP(TexturedUsageWaypoints, kDx11, false);
+
+// A translucent strip that goes to the textured smooth lines' batch is a family of its own, and not a coloured one.
+TEST_P(TexturedUsageWaypoints, ReportTheTranslucentStripsOfTheSmoothLinesOnceAsTheirOwnFamily) {
+    const ZT_RGB32 red = Rgb(0x80FF0000);
+    const std::vector<ZT_Point> strip = Rectangle(10, 20, 40, 50);
+    const std::vector<ZT_DCI_Point> integerStrip = {{10, 40, 0}, {10, 50, 0}, {20, 40, 0}, {20, 50, 0}};
+    EnqueueColorPolytriangle(Driver(), 4, strip.data(), &red, false, 0);
+    EnqueueColorPolytriangle(Driver(), 4, integerStrip.data(), &red, false, 0);
+    EXPECT_THAT(ReportedAttributes(), testing::ElementsAre(L"Attribute.EnqueueTexAAPolytriangle"));
+    EXPECT_EQ(Core::Testing::UsageUtilityCalls(), 2);
+}
+
 // The export is called for every report; the waypoint is made only where the host reports usage and allows it.
 TEST_P(UsageWaypoints, SetTheAttributeOnlyWhereTheHostReportsUsage) {
     struct Case {

@@ -50,7 +50,7 @@ struct Pair {
 
 TEST_P(SeparateDevices, DrawByTurnsInEitherKindAndOrderAndGoOnWhenTheFirstCloses) {
     const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
-    for (const Level level : {Level::Basic, Level::Advanced})
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced})
         for (const Pair pair : {Pair{false, false}, Pair{true, false}, Pair{false, true}, Pair{true, true}}) {
             SCOPED_TRACE(std::format("{}: first {}, second {}", NameOf(level), pair.first3D ? "3D" : "2D",
                                      pair.second3D ? "3D" : "2D"));

@@ -21,6 +21,7 @@
 #include "effects/instanced_line_effects.h"
 #include "effects/phong_effect.h"
 #include "effects/simple_effect.h"
+#include "effects/textured_edge_effect.h"
 #include "effects/vxsolid_effect.h"
 #include "effects/wiggle_effect.h"
 
@@ -124,12 +125,13 @@ std::vector<uint64_t> SimpleKeys() {
     return Combinations({0}, {{0, SimpleKey::kPerVertexColor}, {0, SimpleKey::kDepthWrite}});
 }
 
-/// The wiggly lines' keys, which exist on Direct3D 11 alone: plain, and in the lists with a clip region's mask or
+/// The preview lines' keys, which exist on Direct3D 11 alone: plain, and in the lists with a clip region's mask or
 /// without; a region's own pass draws no lines.
-std::vector<uint64_t> WiggleKeys(bool lists) {
+std::vector<uint64_t> PreviewLineKeys(bool lists) {
+    namespace Key = PreviewLineKey;
     if (!lists)
         return {0};
-    return {0, WiggleKey::kLinkedListOit, WiggleKey::kLinkedListOit | WiggleKey::kUseClipRegion};
+    return {0, Key::kLinkedListOit, Key::kLinkedListOit | Key::kUseClipRegion};
 }
 
 /// One keyed effect of the module: its source resource, whether the per-pixel transparency pieces come before it,
@@ -148,7 +150,8 @@ const KeyedEffect kKeyedEffects[] = {
     {L"lineaa", true, TexturedLineKeys},
     {L"Phong", false, [](bool) { return PhongKeys(); }},
     {L"simple", false, [](bool) { return SimpleKeys(); }},
-    {L"fwiggle", true, WiggleKeys, /*onDirect3D12=*/false},
+    {L"fwiggle", true, PreviewLineKeys, /*onDirect3D12=*/false},
+    {L"texturededge", true, PreviewLineKeys, /*onDirect3D12=*/false},
 };
 
 Ref<Devices::ASpecializationEffect> MakeEffect(std::wstring_view source, Devices::AVirtualDevice& device,
@@ -167,6 +170,8 @@ Ref<Devices::ASpecializationEffect> MakeEffect(std::wstring_view source, Devices
         return MakeRef<SimpleEffect>(device, std::move(text));
     if (source == L"fwiggle")
         return MakeRef<LineFWiggleEffect>(device, std::move(text));
+    if (source == L"texturededge")
+        return MakeRef<TexturedEdgeEffect>(device, std::move(text));
     return nullptr;
 }
 
@@ -185,7 +190,7 @@ TEST(StoredVariantKeys, AreTheProductsOfTheirChoices) {
     // Textured: smooth, x flat x planes; in the lists translucent, with the mask or without.
     EXPECT_EQ(TexturedLineKeys(false).size(), 4u);
     EXPECT_EQ(TexturedLineKeys(true).size(), 4u + 4u * 2u);
-    EXPECT_EQ(WiggleKeys(true).size(), 3u);
+    EXPECT_EQ(PreviewLineKeys(true).size(), 3u);
     EXPECT_THAT(LineKeys(false, false), testing::Contains(InstancedLineKey::kFixedPlain));
     EXPECT_THAT(LineKeys(false, true), testing::Contains(InstancedLineKey::kFixedTransparent));
     EXPECT_THAT(SolidKeys(true), testing::Contains(SolidKey::kVertexColors | SolidKey::kVertexColorsAlpha |

@@ -3,6 +3,7 @@
 // Direct3D 12 does not. Each picture must be what it is outside long-term data, on every API.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -169,6 +170,60 @@ TEST_P(Compared3DCases, DrawAnUnclippedStripAfterAClippedOneInLongTermData) {
         EXPECT_LE(Distance(picture.AtDevice(22, 22), Over(kTranslucent, kClipped)), 2);
         EXPECT_LE(Distance(picture.AtDevice(35, 22), Over(kTranslucent, kWindowColor)), 2);
     }
+}
+
+// A clip region is drawn where the engine's draws look for it: into the stencil, or on Direct3D 11 in long-term data
+// into the mask by which the per-pixel lists clip. The region was applied again only when the view changed, so the
+// same region in a later picture was taken to be there after the end of a section had cleared the stencil: Direct3D 12
+// drew the square unclipped in every section after the first, and both APIs in the picture after the last.
+TEST_P(Compared3DCases, ClipByTheSameRegionInEveryPictureAfterLongTermData) {
+    drawOrder = false;
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+    view.Get(Options::SetOITEnabled)(true);
+    Reestablish(view);
+    constexpr uint32_t kClipped = 0xFF7BA3D6;
+    ZT_Rendition clipped = Pen(view, kClipped);
+    // The left half of the square.
+    clipped.set_complex_clip(ZT_Contour_Set({{{-0.5f, -0.5f}, {25.5f, -0.5f}, {25.5f, 47.5f}, {-0.5f, 47.5f}}}));
+    const ZT_Point square[] = {{10, 10}, {40, 10}, {10, 40}, {40, 40}};
+    const auto drawSquare = [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clipped, 4, square); };
+    const Place pictures[] = {Place::InLongTermData, Place::InLongTermData, Place::Outside, Place::Outside};
+    for (size_t index = 0; index < std::size(pictures); ++index) {
+        SCOPED_TRACE("picture " + std::to_string(index) + ", " + NameOf(pictures[index]));
+        const Picture picture = DrawnOnTheEnginePath(view, pictures[index], drawSquare, [] {});
+        KeepPicture(picture, "the same region, picture " + std::to_string(index));
+        EXPECT_EQ(picture.AtDevice(12, 12), kClipped);
+        EXPECT_EQ(picture.AtDevice(24, 38), kClipped);
+        EXPECT_EQ(picture.AtDevice(35, 12), kWindowColor) << "clipped away";
+    }
+}
+
+// A translucent strip over the whole window in long-term data: Direct3D 12 draws it into the window, whose alpha the
+// engine's blend of source alpha over its inverse takes to a² + (1 − a) = 0xBF for a = 0x80 / 255, as it does outside
+// long-term data on every API; Direct3D 11 resolves the lists, whose result is opaque. The host reads pixels through
+// the image record, which makes every pixel opaque, so that it reads the same picture from every API.
+TEST_P(Compared3DCases, ReadATranslucentLongTermStripBackOpaque) {
+    drawOrder = false;
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+    view.Get(Options::SetOITEnabled)(true);
+    Reestablish(view);
+    constexpr uint32_t kTranslucent = 0x80FF0000;
+    const ZT_Point window[] = {{-2, -2}, {66, -2}, {-2, 50}, {66, 50}};
+    view.Begin();
+    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kTranslucent), 4, window);
+    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    ZT_Shared_Image image;
+    view->draw(ZT_Actions::ReadColorImageDCI, Pen(view, kWindowColor), ZT_DCI_Point{0, 47, 0}, ZT_DCI_Point{63, 0, 0},
+               ZT_Raster_Format::RGB32, image);
+    view.EndAndShow();
+    ASSERT_TRUE(image);
+    const Picture picture = Picture::FromBgra(image->pixels(), image->width(), image->height(), image->row_bytes());
+    KeepPicture(picture, "read back");
+    const uint32_t expected = Over(kTranslucent, kWindowColor);
+    const auto wrong = std::ranges::count_if(
+        picture.Pixels(), [&](uint32_t pixel) { return pixel >> 24 != 0xFF || Distance(pixel, expected) > 2; });
+    EXPECT_EQ(wrong, 0) << std::hex << picture.AtDevice(30, 20);
 }
 
 // A region kept with "CopyQuibBackBufferImage" is the background that the next section's lists are composited over.

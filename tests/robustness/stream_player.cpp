@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 #include <stdexcept>
 #include <string_view>
@@ -325,12 +326,17 @@ private:
     }
 
     /// The ordinary frame at every level, before any hostile call. It is drawn twice, and the two must agree: a first
-    /// picture at a new level has been seen to lack most of its primitives.
+    /// picture at a new level has been seen to lack most of its primitives. Nor may it be the window colour alone, as
+    /// a view beside another device's once drew on Direct3D 12: every later frame would then be compared with nothing.
     void DrawReferences(Host::View& view) {
         for (const Level level : kLevels) {
             view.SetLevel(level);
             const Picture first = DrawOrdinaryFrame(view, m_ordinaryPatterns);
             m_references[level] = DrawOrdinaryFrame(view, m_ordinaryPatterns);
+            const std::span<const uint32_t> pixels = m_references[level].Pixels();
+            if (std::ranges::all_of(pixels, [&](uint32_t pixel) { return pixel == pixels.front(); }))
+                Finding(std::format("{}: the ordinary frame of a new player at {} shows its window colour alone",
+                                    m_job.api.name, NameOf(level)));
             if (first != m_references[level]) {
                 const std::string stem = (m_job.folder / std::format("start.{}", NameOf(level))).string();
                 first.Enlarged(8).WritePng(stem + ".first.png");

@@ -75,6 +75,14 @@ void LeaveRequest(const ProgramRequest& request, const std::string& digest) {
     std::ofstream(base + ".args", std::ios::binary) << request.entryPoint << ' ' << request.profile << '\n';
 }
 
+void RecordUse(const std::string& digest) {
+    char folder[MAX_PATH] = {};
+    if (GetEnvironmentVariableA("QRN_PROGRAM_USES", folder, MAX_PATH) == 0)
+        return;
+    CreateDirectoryA(folder, nullptr);
+    std::ofstream(std::format("{}\\{}", folder, digest), std::ios::binary);
+}
+
 std::vector<std::byte> CompileAtRunTime(const ProgramRequest& request) {
     std::vector<D3D_SHADER_MACRO> macros;
     for (const auto& [name, definition] : request.macros)
@@ -109,8 +117,10 @@ std::string ProgramDigest(const ProgramRequest& request) {
 std::vector<std::byte> ObtainProgram(const ProgramRequest& request) {
     const std::string digest = ProgramDigest(request);
     const std::span<const std::byte> stored = Resource(L"QRNP" + Widen(digest));
-    if (!stored.empty())
+    if (!stored.empty()) {
+        RecordUse(digest);
         return {stored.begin(), stored.end()};
+    }
 
     LeaveRequest(request, digest);
     Diagnostics::Report({.kind = Diagnostics::EventKind::ProgramMiss,

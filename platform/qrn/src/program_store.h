@@ -4,7 +4,9 @@
 // time, checked in and built into the library as resources. A program that is not there is compiled at run time and
 // reported to the diagnostics listener as a miss; with QRN_PROGRAM_REQUESTS naming a folder, the miss also leaves
 // there the text (`<digest>.hlsl`, the macros as defines in front of the source) and the entry point and profile
-// (`<digest>.args`) from which the offline compiler makes the stored program.
+// (`<digest>.args`) from which the offline compiler makes the stored program. With QRN_PROGRAM_USES naming a folder,
+// a program taken from the store leaves an empty file named by its digest there, so that a whole test run can tell
+// the stored programs that nothing takes.
 #pragma once
 
 #include <cstddef>

@@ -10,18 +10,10 @@
 // Vertex, 24 bytes: POSITION x, y, z; COLOR the host's packed colour; TEXCOORD the distance along the polyline so
 // far and the draw-order depth.
 
-#if defined(LINKED_LIST_OIT_ENABLE)
-#define VX_FRAGMENT_LISTS 1
-#else
-#define VX_FRAGMENT_LISTS 0
-#endif
+#include "common/preview_fragment.hlsli"
 
 float4x4 WorldViewProjection : WorldViewProjection;
 float Width : Width = 5.0;
-#if VX_FRAGMENT_LISTS
-Texture2D gClipTex : ClipTexture;
-SamplerState gClipSampler : ClipTextureSampler;
-#endif
 
 static const float kShortSegment = 5.5;      // Units: below it a segment waves at its lowest frequency, or not at all.
 static const float kDegenerate = 0.001;      // Units: a shorter segment draws nothing.
@@ -96,11 +88,7 @@ float Noise(float value)
     return 2.0 * (frac(sin(12.9898 * value) * 43758.5453) - 0.5);
 }
 
-#if VX_FRAGMENT_LISTS
-OITPSOutput PS_Wiggle(PS_Input input)
-#else
-float4 PS_Wiggle(PS_Input input) : SV_Target
-#endif
+PreviewOutput PS_Wiggle(PS_Input input)
 {
     const float2 a = input.segment.xy;
     const float2 b = input.segment.zw;
@@ -124,28 +112,7 @@ float4 PS_Wiggle(PS_Input input) : SV_Target
     if (off.x >= kLineHalfThickness || off.y >= kLineHalfThickness)
         discard;
 
-    const float4 color = input.color;
-#if VX_FRAGMENT_LISTS
-#ifdef DRAW_CLIP_REGION
-    return OutputColors(float4(1.0, 1.0, 1.0, 1.0), 1.0);
-#else
-#ifdef USE_CLIP_REGION
-    if (gClipTex.Load(int3(input.position.xy, 0)).r == 0.0)
-        discard;
-#endif
-    // Every fragment counts as transparent.
-    if (color.a < 0.01)
-        discard;
-    if (color.a < 0.99)
-    {
-        AddFragment(input.position, color);
-        discard;
-    }
-    return OutputColors(color, input.position.z);
-#endif
-#else
-    return color;
-#endif
+    return PreviewFragment(input.position, input.color);
 }
 
 technique11 fWiggle

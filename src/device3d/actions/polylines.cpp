@@ -8,8 +8,8 @@
 // A wide closed line whose join asks for an outline is drawn as the outline of its area, moved inwards by half its
 // weight so that the line lies inside the shape. The patterns that the driver emulates are dashed on the engine path.
 // A solid line of the glow kind is cut into glow pieces on the CPU; while the glow material cannot draw it is dashed
-// instead. While the host has chosen the wiggle preview effect (Direct3D 11 only), every other line is drawn wiggled;
-// the textured-edge preview has no writer, and its lines go to the host's routine.
+// instead. While the host has chosen a preview effect (Direct3D 11 only), every other line is drawn by it: wiggled, or
+// as a brush stroke whose wide form a line of weight 2 or more takes.
 #include <zarvo/geometry.h>
 #include <zarvo/standard_draw.h>
 
@@ -19,6 +19,7 @@
 #include "batches/glow_lines.h"
 #include "batches/instanced_line_batch.h"
 #include "batches/polyline_batch.h"
+#include "batches/textured_edge_batch.h"
 #include "batches/textured_line_batch.h"
 #include "batches/wiggle_batch.h"
 #include "device3d/actions/point_names.h"
@@ -54,8 +55,17 @@ bool VX_Driver::UsesPreviewEffect() const {
     return Record().Kind() == DeviceKind::Direct3D11 && m_previewEffect != PreviewEffect::None;
 }
 
-bool VX_Driver::DrawsWiggled() const {
-    return UsesPreviewEffect() && m_previewEffect == PreviewEffect::Wiggle;
+template <class P>
+void VX_Driver::EnqueuePreviewLine(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                                   int32_t colorStride) {
+    switch (m_previewEffect) {
+        case PreviewEffect::Wiggle: EnqueueWigglePolyline(*this, Count(count), points, colors, colorStride); break;
+        case PreviewEffect::TexturedEdge:
+            EnqueueTexturedEdgePolyline(*this, Count(count), points, colors, rendition.line_weight() >= kWideLineWeight,
+                                        colorStride);
+            break;
+        default: break;
+    }
 }
 
 VX_Driver::LineWriter VX_Driver::ChooseLineWriter(const ZT_Rendition& rendition) const {
@@ -180,15 +190,14 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
         DrawGlowPolyline(rendition, count, points, &color, true, true);
         return;
     }
-    // A wiggled line takes whatever its pattern or weight.
-    if (DrawsWiggled()) {
+    // A preview effect takes the line whatever its pattern or weight.
+    if (UsesPreviewEffect()) {
         SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
         const ZT_RGB32 color = OneColor(rendition, rendition.color());
-        EnqueueWigglePolyline(*this, Count(count), points, &color, 0);
+        EnqueuePreviewLine(rendition, count, points, &color, 0);
         return;
     }
-    // The textured-edge preview has no writer; its lines take the host path below.
-    if (!UsesPreviewEffect() && TakesEngineLine(rendition)) {
+    if (TakesEngineLine(rendition)) {
         SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
         EnqueueOneColorLine(rendition, count, points, OneColor(rendition, rendition.color()));
         return;
@@ -233,13 +242,13 @@ void VX_Driver::DrawColorizedPolyline(const ZT_Rendition& rendition, int count, 
         DrawGlowPolyline(rendition, count, points, colors, single, false);
         return;
     }
-    if (DrawsWiggled()) {
+    if (UsesPreviewEffect()) {
         SyncPrimitiveState(rendition, {.blend = single ? BlendRule::OneColor : BlendRule::ColorList});
         const ZT_RGB32 color = OneColor(rendition, colors[0]);
-        EnqueueWigglePolyline(*this, Count(count), points, single ? &color : colors, single ? 0 : 1);
+        EnqueuePreviewLine(rendition, count, points, single ? &color : colors, single ? 0 : 1);
         return;
     }
-    if (!UsesPreviewEffect() && TakesEngineLine(rendition)) {
+    if (TakesEngineLine(rendition)) {
         if (single) {
             SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
             EnqueueOneColorLine(rendition, count, points, OneColor(rendition, colors[0]));
@@ -266,12 +275,12 @@ void VX_Driver::DrawGouraudPolyline(const ZT_Rendition& rendition, int count, co
     EnterEngineBody("DrawGouraudPolyline", kPointName<P>, table);
     if (IsDrawingShadowMap())
         return;
-    if (colors && DrawsWiggled()) {
+    if (colors && UsesPreviewEffect()) {
         SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList, .smoothShading = true});
-        EnqueueWigglePolyline(*this, Count(count), points, colors, 1);
+        EnqueuePreviewLine(rendition, count, points, colors, 1);
         return;
     }
-    if (colors && !UsesPreviewEffect() && TakesEngineLine(rendition)) {
+    if (colors && TakesEngineLine(rendition)) {
         SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList, .smoothShading = true});
         EnqueueEngineLine(ChooseLineWriter(rendition), rendition, count, points, colors, 1);
         return;

@@ -12,6 +12,7 @@
 #include "batches/line_records.h"
 #include "batches/polyline_batch.h"
 #include "batches/textured_line_batch.h"
+#include "batches/triangle_batch.h"
 #include "device3d/host_interface_3d.h"
 #include "support/driver_fixture.h"
 
@@ -124,6 +125,65 @@ TEST_P(TexturedLines, WriteFourCornersASegmentAndOnePairAPoint) {
     EXPECT_EQ(Corners(*set).size(), 12u);
     EXPECT_EQ(Pairs(Driver(), *set).size(), 8u);
     EndAndRead();
+}
+
+// A translucent strip joins the smooth lines' batch: a vertex a point, each naming its position in the vertex texture,
+// the triangle flag, which the program leaves unwidened and unsoftened, and the last vertex of each chunk negated.
+TEST_P(TexturedLines, DrawATranslucentStripInTheirBatchWithTheLastVertexOfEachChunkNegated) {
+    constexpr uint32_t kTranslucentRed = 0x80FF0000;
+    // 255 x 127/255 of white stays under 128/255 of red.
+    constexpr uint32_t kRedOverWhite = 0xFFFF7F7F;
+    const ZT_RGB32 red = Rgb(kTranslucentRed);
+    const auto triangles = [](const VX_Buffers& set) {
+        const std::vector<uint32_t> indices = Indices(set);
+        std::vector<uint32_t> expected;
+        for (uint32_t i = 0; 3 * i < indices.size(); ++i)
+            expected.insert(expected.end(), {i, i + 1, i + 2});
+        return indices == expected;
+    };
+
+    Begin();
+    const std::vector<ZT_Point> quad = Rectangle(10, 49, 10, 29);
+    EnqueueColorPolytriangle(Driver(), 4, quad.data(), &red, false, 0);
+    LineAABuffer* set = TexturedBatch(Driver());
+    ASSERT_NE(set, nullptr);
+    EXPECT_THAT(EndpointCodes(*set), ElementsAre(0.25f, 1.25f, 2.25f, -3.25f));
+    EXPECT_THAT(CornerCodes(*set), ElementsAre(1, 1, 1, 1));
+    EXPECT_THAT(Indices(*set), ElementsAre(0, 1, 2, 1, 2, 3));
+    EXPECT_THAT(Pairs(Driver(), *set), ElementsAre(10, 9, 10, 29, 50, 9, 50, 29));
+    EXPECT_TRUE(SamePicture(EndAndRead(), Filled(10, 49, 10, 29, kRedOverWhite), 1));
+
+    // A strip of 50,000 points over the same pixels has more triangles than the batch's 131,072 indices name: the
+    // first chunk is 43,690 triangles, and the next starts again from its last two points, so that every pixel is
+    // still blended once.
+    constexpr uint32_t kPoints = 50'000;
+    constexpr uint32_t kFirstChunk = 131'072 / 3;
+    std::vector<ZT_Point> strip(kPoints);
+    for (uint32_t i = 0; i < kPoints; ++i)
+        strip[i] = {10.0f + 40.0f * static_cast<float>(i / 2) / (kPoints / 2 - 1), i % 2 == 0 ? 9.0f : 29.0f, 0};
+    Begin();
+    Driver().FlushBuffers(*set, true);
+    EnqueueColorPolytriangle(Driver(), kPoints, strip.data(), &red, false, 0);
+    const std::vector<float> codes = EndpointCodes(*set);
+    ASSERT_EQ(codes.size(), kPoints - kFirstChunk);
+    EXPECT_EQ(codes.front(), 0.25f);
+    EXPECT_EQ(codes[codes.size() - 2], static_cast<float>(codes.size() - 2) + 0.25f);
+    EXPECT_EQ(codes.back(), -(static_cast<float>(codes.size() - 1) + 0.25f));
+    EXPECT_TRUE(triangles(*set));
+    const std::vector<float> pairs = Pairs(Driver(), *set);
+    EXPECT_EQ(pairs[0], strip[kFirstChunk].x);
+    EXPECT_EQ(pairs[1], strip[kFirstChunk].y);
+    const Picture split = EndAndRead();
+    KeepPicture(split, "split_strip");
+    EXPECT_TRUE(SamePicture(split, Filled(10, 49, 10, 29, kRedOverWhite), 1));
+
+    // Opaque, it is the vertex-colour material's.
+    Begin();
+    Driver().FlushBuffers(*set, true);
+    const ZT_RGB32 black = Rgb(kBlack);
+    EnqueueColorPolytriangle(Driver(), 4, quad.data(), &black, false, 0);
+    EXPECT_TRUE(Corners(*set).empty());
+    EXPECT_TRUE(SamePicture(EndAndRead(), Filled(10, 49, 10, 29, kBlack)));
 }
 
 TEST_P(TexturedLines, WriteATranslucentDotAsAShortSegmentNarrowAtItsStart) {

@@ -13,10 +13,12 @@
 #include <cstring>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include "device3d/depth_map_targets.h"
 #include "device3d/geometry3d/geometry_fixture.h"
 #include "device3d/global.h"
+#include "driver/host_interface.h"
 #include "driver/load_settings.h"
 #include "effects/shadow_effect.h"
 #include "effects/surfaces/surface_fixture.h"
@@ -31,6 +33,15 @@ constexpr double kLightDistance = 20 * kRoot2;
 constexpr double kDepthFactor = 4;
 /// How far the occluder lies over the floor; its shadow lies as far along x.
 constexpr float kLift = 20;
+
+/// The depth that the map holds at the centre of texel column `column` for the floor, or for a surface `nearer` units
+/// nearer the light. There the light's camera sees right = (column + 0.5) x 2 / root 2 - 64 / root 2 across its view;
+/// the floor lies as far along the line of sight as across it, and the orthographic depth is 0.5 + forward x 0.5 / (d
+/// k).
+double MapDepth(int column, double nearer) {
+    const double right = ((column + 0.5) * 2 - kMapSide) / kRoot2;
+    return 0.5 + (right - nearer) * 0.5 / (kLightDistance * kDepthFactor);
+}
 
 /// A square facing up; `normals` false leaves it without normals, so that its shadows are not weighed by them.
 ZT_Shell Square(float x0, float x1, float y0, float y1, float z, bool normals = true) {
@@ -145,15 +156,20 @@ TEST_P(ShadowPass, TheDepthMapHoldsWhatTheLightSeesAndTheFarDepthElsewhere) {
     DrawDepthMap();
     ASSERT_NE(CacheOfMap(), nullptr);
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
-    // At the centre of texel column i the light's camera sees right = (i + 0.5) x 2 / root 2 - 64 / root 2 across its
-    // view. The floor lies as far along the line of sight as across it, and the occluder 40 / root 2 nearer; the
-    // orthographic depth is 0.5 + forward x 0.5 / (d k).
-    const auto depth = [](int column, double nearer) {
-        const double right = ((column + 0.5) * 2 - kMapSide) / kRoot2;
-        return 0.5 + (right - nearer) * 0.5 / (kLightDistance * kDepthFactor);
-    };
-    EXPECT_NEAR(MapTexel(42, 32), depth(42, 0), 1e-5) << "the floor";
-    EXPECT_NEAR(MapTexel(16, 32), depth(16, 2 * kLift / kRoot2), 1e-5) << "the occluder over the floor";
+    // The occluder lies 40 / root 2 nearer the light than the floor under it.
+    EXPECT_NEAR(MapTexel(42, 32), MapDepth(42, 0), 1e-5) << "the floor";
+    EXPECT_NEAR(MapTexel(16, 32), MapDepth(16, 2 * kLift / kRoot2), 1e-5) << "the occluder over the floor";
+    EXPECT_EQ(MapTexel(42, 5), 1.0f) << "beyond the floor, the white clear";
+}
+
+TEST_P(ShadowPass, InQuibModeTheDepthPassClearsTheMap) {
+    // In Quib mode on Direct3D 12 the screen's clears go through the device layer, past the engine's bound targets:
+    // a depth pass's must not, or the map keeps what its new targets held while the screen is cleared in its place.
+    ZT_Device_Data& device = Driver();
+    (*Options::SetQuibMode.In(device.offered_options()))(true, &device);
+    ASSERT_EQ(device.establish_all(), kEstablished);
+    DrawDepthMap();
+    EXPECT_NEAR(MapTexel(42, 32), MapDepth(42, 0), 1e-5) << "the floor";
     EXPECT_EQ(MapTexel(42, 5), 1.0f) << "beyond the floor, the white clear";
 }
 
@@ -209,6 +225,65 @@ TEST_P(ShadowPass, AMapsDistantLightDarkensTheFloorByItsShareWhereTheOccluderHid
     const uint32_t occluder = At(picture, 50, 45);
     EXPECT_NEAR(Blue(occluder), Blue(lit), 1);
     EXPECT_EQ(Red(occluder), 0);
+}
+
+TEST_P(ShadowPass, OnlyTheFirstSixDistantMapsOfASetCastShadows) {
+    // Seven maps of the same light and camera, map i seeing the floor and the i-th of seven occluders 20 units up:
+    // squares over x 40 to 60 and y 12 + 10i to 20 + 10i, whose shadows fall on x 60 to 80 (texel columns 12 to 21)
+    // and rows 46 - 5i to 49 - 5i. In the scene every occluder is drawn, and the floor under occluder i's shadow lies
+    // in the shadow of map i alone.
+    constexpr int kMaps = 7;
+    VX_Global::Current()->materialFloat = 2;
+    for (const bool normals : {true, false}) {
+        SCOPED_TRACE(normals ? "with normals" : "without normals");
+        const ZT_Shell floor = Square(20, 180, 10, 90, 0, normals);
+        std::vector<ZT_Shell> occluders;
+        ZT_Shadow_Map_Set set;
+        for (int i = 0; i < kMaps; ++i) {
+            occluders.push_back(Square(40, 60, 12.0f + 10 * i, 20.0f + 10 * i, kLift, normals));
+            ZT_Shadow_Map& map = set.maps.emplace_back(m_map);
+            map.Detach().image = ZT_Shared_Image(kMapSide, kMapSide, ZT_Raster_Format::RGB32);
+            SetOption("Render Shadow Map Target", &map);
+            Driver().begin_picture_all();
+            const ZT_Rendition view = LightView();
+            Driver().draw(ZT_Actions::Window, view);
+            Driver().draw(ZT_Actions::Background, view);
+            Driver().draw(ZT_Actions::Shell3D, view, floor);
+            Driver().draw(ZT_Actions::Shell3D, view, occluders.back());
+            Driver().end_picture_all();
+            SetOption("Render Shadow Map Target", nullptr);
+        }
+
+        SetOption("Shadow Map Set", &set);
+        Begin();
+        const ZT_Rendition floorView = SceneView(kWhite);
+        const ZT_Rendition occluderView = SceneView(0xFF0000FF);
+        for (const bool shadows : {false, true}) {
+            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+            Driver().draw(ZT_Actions::Shell3D, floorView, floor);
+            for (const ZT_Shell& occluder : occluders)
+                Driver().draw(ZT_Actions::Shell3D, occluderView, occluder);
+        }
+        set.index = ZT_Shadow_Map_Set::kIdle;
+        const Picture picture = EndAndRead();
+        SetOption("Shadow Map Set", nullptr);
+        KeepPicture(picture, normals ? "seven maps" : "seven maps without normals");
+        EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+        // A white light's shadow keeps m = 1 + (0.5 - 1) N . L of the lit floor, N . L = 1 / root 2; without normals,
+        // shadowP = 0.5 of the unlit floor's white.
+        const double m = normals ? 1 - 0.5 / kRoot2 : 0.5;
+        const uint32_t lit = At(picture, 150, 45);
+        ASSERT_GT(Red(lit), 100) << "the floor is drawn";
+        // At (70, 16 + 10i) the floor, pushed 2 units up, is looked up at the start of texel column 18 and row
+        // 49 - 5i: one whole texel.
+        for (int i = 0; i < kMaps; ++i) {
+            const uint32_t pixel = At(picture, 70, 16 + 10 * i);
+            const double share = i < 6 ? m : 1;
+            EXPECT_NEAR(Red(pixel), Red(lit) * share, 1.5) << "map " << i;
+            EXPECT_EQ(Red(pixel), Blue(pixel)) << "map " << i;
+        }
+    }
 }
 
 TEST_P(ShadowPass, TheHandednessMatrixTakesTheDrawnWorldIntoTheWorldOfTheLights) {

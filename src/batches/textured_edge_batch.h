@@ -1,0 +1,36 @@
+// The textured-edge preview lines' batch (material 21): a list of lines with adjacency, four indices a segment
+// (the point before, its start, its end, the point after), so that the effect's geometry stage can meet each
+// neighbouring segment's band edge to edge. At a polyline's ends the missing neighbour is the end point itself.
+//
+// Vertex (line_records.h): the plain line vertex, then the point's index along the polyline and the polyline's point
+// count, negative for a wide line. A polyline that does not fit goes on in the emptied batch from its last point,
+// written again, with the same index and count, so that its stroke runs on where it stopped.
+#pragma once
+
+#include <zarvo/values.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "batches/batch_driver.h"
+
+namespace Brivant::Graphics {
+
+/// Segments of a piece: `points` still to write, the batch's room in vertices and in indices.
+constexpr uint32_t TexturedEdgeSegments(uint32_t points, int32_t vertexRoom, uint32_t indexRoom) {
+    const uint32_t vertices = vertexRoom > 0 ? static_cast<uint32_t>(vertexRoom) : 0;
+    const uint32_t segments = points > 0 ? points - 1 : 0;
+    return std::min({segments, vertices > 0 ? vertices - 1 : 0, indexRoom / 4});
+}
+static_assert(TexturedEdgeSegments(4, 100, 100) == 3);
+static_assert(TexturedEdgeSegments(40, 11, 1000) == 10);
+static_assert(TexturedEdgeSegments(40, 100, 19) == 4);
+static_assert(TexturedEdgeSegments(1, 100, 100) == 0);
+
+/// A textured-edge polyline of `count` points, each with the colour at `colors` advanced by `colorStride` (0 or 1) a
+/// point; `wide` for a line of weight 2 or more.
+template <class P>
+void EnqueueTexturedEdgePolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
+                                 bool wide, int32_t colorStride);
+
+}  // namespace Brivant::Graphics
