@@ -285,6 +285,9 @@ public:
     VX_CachedTexture* CurrentTextureRecord() const { return m_currentTexture; }
     /// As a record lets go of its texture: when it is current, the batches are drawn and none stays current.
     void ForgetTextureRecord(const VX_CachedTexture& record);
+    /// Before the host's thread writes the texels of a texture that earlier draws sampled: the draws queued with it
+    /// are drawn, and on Direct3D 12, where the GPU reads the texture's own memory as it runs them, they are finished.
+    void FinishSampling(const VX_CachedTexture& record);
     /// The driver's texture matrix, as the textured draws take it.
     const QRN::Objects::ADevMatrix& TextureMatrix() const { return m_textureMatrix; }
     /// For tests: the render texture's instances that queued draws may still sample.
@@ -332,6 +335,8 @@ public:
     void SetDrawsIncrementally(bool on) { m_drawsIncrementally = on; }
     bool DepthWriteFlag() const override { return m_depthWriteFlag; }
     void SetDepthWriteFlag(bool on) { m_depthWriteFlag = on; }
+    /// Text drawn with a face pattern other than solid is highlighted.
+    bool TextHighlight() const override { return m_textHighlight; }
     bool PerVertexColors() const override { return m_perVertexColors; }
     void SetPerVertexColors(bool on) { m_perVertexColors = on; }
     /// The application's bytes, read as bytes: any value but 0 is set.
@@ -511,6 +516,12 @@ public:
     /// one device pixel apart: `coverage` holds `height` rows of `width` bytes, `stride` bytes apart.
     void BlitGlyphDots(const ZT_Rendition& rendition, ZT_Int_XY position, const ZT_RGB32* color, int width, int height,
                        int stride, const uint8_t* coverage);
+    /// One glyph of distance-field text: the bitmap of `code` (`height` rows of `width` bytes, `stride` bytes apart)
+    /// is stored on the driver's font-map pages unless it is there, and its quad is queued on the text material with
+    /// the page's part that holds it. `corners` are in strip order, the first at the bitmap's first row. A glyph that
+    /// cannot be stored is not drawn.
+    void DrawDistanceFieldGlyphs(const ZT_Rendition& rendition, const ZT_DCI_Point* corners, const ZT_RGB32* color,
+                                 int width, int height, int stride, uint32_t code, const uint8_t* bitmap);
 
     /// What the glow-line simplification works on: it keeps the first and the last point, and every point at which
     /// the line bends from the last kept point by more than `threshold`, an area (the cross product of the two steps).
@@ -936,6 +947,7 @@ private:
     uint32_t m_unitCode = kMetreUnitCode;
     int32_t m_lineOffset = 0;
     PreviewEffect m_previewEffect = PreviewEffect::None;
+    bool m_textHighlight = false;
     float m_incrementalOpacity = 1;
     Devices::Color m_incrementalBlendColor = {};
 

@@ -329,6 +329,14 @@ void VX_Driver::ForgetTextureRecord(const VX_CachedTexture& record) {
     m_currentTexture = nullptr;
 }
 
+void VX_Driver::FinishSampling(const VX_CachedTexture& record) {
+    ForgetTextureRecord(record);
+    if (Record().IsDirect3D12()) {
+        flush(true);
+        FinishAllWork();
+    }
+}
+
 DrawTexture VX_Driver::CurrentDrawTexture() {
     if (!m_currentTexture || !m_currentTexture->Instance())
         return {};
