@@ -48,14 +48,18 @@ uint32_t InkOverWhite(double coverage) {
 
 class DistanceText : public Device3DTest {
 protected:
-    /// A view of the test's size whose shader folder holds the text effect. A picture is drawn first, so that the
-    /// effects of its clears are made from the module's own sources before the folder names another.
+    /// A view of the test's size whose shader folder holds the text effect. A picture with a line is drawn first, so
+    /// that the effects of its clears and lines are made from the module's own sources before the folder names one
+    /// that holds only the text effect.
     View3D& OpenWithTextEffect() {
         View3D& view = Create();
         view.SetSize(kWidth, kHeight);
         if (!view.Establish())
             throw std::runtime_error("The 3D device could not be established");
-        view.ShowPlainPicture();
+        view.Begin();
+        const ZT_Point ends[] = {{0.5f, 0.5f, 0}, {1.5f, 0.5f, 0}};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, view.ViewOf(view.Bounds(), kWindowColor), 2, ends);
+        view.EndAndShow();
         m_folder = Host::InstallTextEffect();
         EXPECT_FALSE(m_folder.empty());
         VX_StatusRequest request{.pointer = m_folder.c_str()};
@@ -220,6 +224,34 @@ TEST_P(DistanceText, AFontsGlyphIsInkWellInsideItsOutlineAndPaperWellOutside) {
     }
     EXPECT_GT(ink, 200);
     EXPECT_GT(paper, 2000);
+}
+
+// Text is drawn without the scissor test, which the view's sub-rectangle sets for the lines around it: a line before
+// and one after the glyph end at the sub-rectangle, and the glyph crosses it.
+TEST_P(DistanceText, AGlyphCrossesTheScissorThatClipsTheLinesBeforeAndAfterIt) {
+    View3D& view = OpenWithTextEffect();
+    view.Begin(0xFFFFFFFF);
+    ZT_Rendition pen = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+    pen.set_window_sub_rectangle({0, 47, 0, kHeight - 1});
+    pen.set_color(ZT_RGB32::from_argb(kInk));
+    const auto line = [&](float y) {
+        const ZT_Point ends[] = {{0.5f, y, 0}, {95.5f, y, 0}};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, ends);
+    };
+    line(19.5f);
+    Glyph(view, pen, 'a', Columns(16, 8, [](int) { return 255; }), 16, 8, 40, 55, 30, 37);
+    line(44.5f);
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture, "scissor");
+
+    // Host row y spans y - 1 to y.
+    for (const int y : {20, 45}) {
+        EXPECT_EQ(HostPixel(picture, 30, y), kInk) << y;
+        EXPECT_EQ(HostPixel(picture, 60, y), 0xFFFFFFFFu) << y;
+    }
+    for (const int x : {41, 47, 48, 54})
+        EXPECT_EQ(HostPixel(picture, x, 33), kInk) << x;
 }
 
 /// The driver of the test's own process, with the text effect in its shader folder, for what the option alone does
