@@ -44,22 +44,19 @@ VX_Buffers* FindOrCreateBatch(BatchDriver& driver, BatchType type, VX_Material& 
     return set;
 }
 
-/// The call site's cached set, or null where it must be looked up by its key again. Outside the per-pixel lists a
-/// call site keeps one set for its opaque and its translucent primitives, made for whichever came first; in the lists
-/// the set's transparency decides how its fragments are drawn, so an opaque primitive must not take a set made for
-/// translucent ones, as the clip region's stencil triangles, drawn without colour, leave behind.
-VX_Buffers* CachedFor(BatchDriver& driver, BufferSet* cache, bool transparent) {
-    auto* set = static_cast<VX_Buffers*>(cache);
-    if (set && set->IsTransparent() != transparent && driver.Facts().linkedLists)
-        return nullptr;
-    return set;
-}
-
 }  // namespace
 
 VX_Buffers* AcquireBatch(BatchDriver& driver, BufferSet*& cache, BatchType type, VX_Material* material,
                          bool transparent, bool ordered) {
-    VX_Buffers* set = CachedFor(driver, cache, transparent);
+    auto* set = static_cast<VX_Buffers*>(cache);
+    const BatchFacts facts = driver.Facts();
+    // In the per-pixel lists a set's transparency chooses how its fragments are written. A call site's set taken
+    // outside them, where a translucent primitive and an opaque one share it, may be of the other kind: an opaque
+    // primitive drawn in a section through a set made for a translucent one was lost.
+    if (set && facts.linkedLists && set->IsTransparent() != transparent) {
+        material = set->Material();
+        set = nullptr;
+    }
     if (!set) {
         if (!material)
             return nullptr;
@@ -71,7 +68,6 @@ VX_Buffers* AcquireBatch(BatchDriver& driver, BufferSet*& cache, BatchType type,
 
     PendingBufferTable& table = driver.BufferSets();
     const PendingBufferTable::Mask bit = set->BatchBit();
-    const BatchFacts facts = driver.Facts();
     if (facts.linkedLists) {
         if (transparent)
             table.MarkTransparent(bit);
@@ -97,8 +93,7 @@ VX_Buffers* AcquireBatch(BatchDriver& driver, BufferSet*& cache, BatchType type,
 
 VX_Buffers* AcquireSlotBatch(BatchDriver& driver, BufferSet*& cache, BatchType type, uint32_t kind, bool transparent,
                              bool ordered) {
-    VX_Material* material = CachedFor(driver, cache, transparent) ? nullptr : driver.Material(kind);
-    return AcquireBatch(driver, cache, type, material, transparent, ordered);
+    return AcquireBatch(driver, cache, type, cache ? nullptr : driver.Material(kind), transparent, ordered);
 }
 
 }  // namespace Brivant::Graphics

@@ -100,7 +100,6 @@ public:
     void SetBatchBit(PendingBufferTable::Mask bit) { m_batchBit = bit; }
     PendingBufferTable::Mask BatchBit() const { return m_batchBit; }
     void SetTransparency(bool transparent) { m_transparent = transparent; }
-    /// Whether the set was made for translucent primitives: in the per-pixel lists its fragments go to the lists.
     bool IsTransparent() const { return m_transparent; }
     bool IsReleased() const { return m_released; }
     /// Between the start and the end of `DrawPending`.
