@@ -421,6 +421,9 @@ public:
     /// colour.
     void DrawTinyEllipse(const ZT_DCI_Point& point, const ZT_RGB32& color, const ZT_RGB32& glow, int32_t glowSize,
                          bool plain);
+    /// A dot of a glow-kind rendition: a glow point of its glow width around a core in `color`, or a plain dot in its
+    /// glow colour when it asks for no glow points or the point-glow material cannot draw.
+    void DrawGlowDot(const ZT_Rendition& rendition, const ZT_DCI_Point& point, const ZT_RGB32& color);
     /// Record 79: a filled ellipse or sector. One of the glow kind is filled on the GPU, outside the long-term mode;
     /// every other is the host's.
     void DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& center, const ZT_DCI_Point& radii, double start,
@@ -764,7 +767,8 @@ private:
     void DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
                           uint32_t rowStride, const void* pixels);
     /// One row of an image as dots, from `start` to `end.x`, the depth running from `start.z` to `end.z`; a pixel of
-    /// alpha 0 is skipped under `skipTransparent`. Without pixels the dots are in the rendition's colour.
+    /// alpha 0 is skipped under `skipTransparent`. Without pixels the dots are in the rendition's colour. The dots of a
+    /// glow-kind rendition glow.
     void DrawImageDots(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
                        const uint32_t* pixels, bool skipTransparent);
     /// On Direct3D 12: a texture of `width` x `height` texels (powers of two, at least 64) that no queued draw still
@@ -822,6 +826,12 @@ private:
     void RestoreSavedScreen();
     /// Format "DynamicColor": the region that the placeholder carries, at `position`, within the clip's size.
     void RestoreReadBackRegion(const ZT_Rendition& rendition, const ZT_DCI_Point& position, ZT_Image_Data& image);
+    /// Between "BeginCopyQuibLongTermImage" and its end, with per-pixel lists: a region drawn back is the background
+    /// of the next transparency section rather than a part of the screen.
+    bool IsCopyingLongTermImage() const;
+    /// The region into the section's colour target, with the farthest depth beneath it. False when the section has
+    /// no targets or a copy cannot be made.
+    bool RestoreIntoSectionTargets(const Ref<Devices::ATarget>& region, const RegionCopy& copy);
     /// Copies the target pixels of `region` (window coordinates) into the region of the output's placeholder, or of a
     /// new one. False, with nothing attached and the output as it was, when the copy cannot be made.
     bool SaveReadBackRegion(const ZT_Int_Rectangle& region, IntSize size, ZT_Shared_Image& image);

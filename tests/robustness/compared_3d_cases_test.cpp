@@ -127,11 +127,13 @@ TEST_P(Compared3DCases, DrawAnUnclippedStripAfterAClippedOneInLongTermData) {
     }
 }
 
-// A clip region is drawn where the engine's draws look for it: into the stencil, or on Direct3D 11 in long-term data
-// into the mask by which the per-pixel lists clip. The region was applied again only when the view changed, so the
-// same region in a later picture was taken to be there after the end of a section had cleared the stencil: Direct3D 12
-// drew the square unclipped in every section after the first, and both APIs in the picture after the last.
-TEST_P(Compared3DCases, ClipByTheSameRegionInEveryPictureAfterLongTermData) {
+// The same clip region in pictures in and outside long-term data. The region was applied again only when the view
+// changed, so a later picture took it to be where an earlier one had drawn it, after the end of a section had cleared
+// the stencil: Direct3D 12 drew the square unclipped in every section after the first, and both APIs in the picture
+// after the last. On Direct3D 11 a section after a picture outside long-term data lost the square, and all that
+// followed it in the batch: the batch taken for the region's alpha-0 triangles outside long-term data, kept by the
+// writer for opaque primitives too, drew them in the section as translucent fragments.
+TEST_P(Compared3DCases, ClipByTheSameRegionInEveryPictureInAndOutsideLongTermData) {
     drawOrder = false;
     View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
     view.Get(Options::SetOITEnabled)(true);
@@ -142,7 +144,7 @@ TEST_P(Compared3DCases, ClipByTheSameRegionInEveryPictureAfterLongTermData) {
     clipped.set_complex_clip(ZT_Contour_Set({{{-0.5f, -0.5f}, {25.5f, -0.5f}, {25.5f, 47.5f}, {-0.5f, 47.5f}}}));
     const ZT_Point square[] = {{10, 10}, {40, 10}, {10, 40}, {40, 40}};
     const auto drawSquare = [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clipped, 4, square); };
-    const Place pictures[] = {Place::InLongTermData, Place::InLongTermData, Place::Outside, Place::Outside};
+    const Place pictures[] = {Place::Outside, Place::InLongTermData, Place::InLongTermData, Place::Outside};
     for (size_t index = 0; index < std::size(pictures); ++index) {
         SCOPED_TRACE("picture " + std::to_string(index) + ", " + NameOf(pictures[index]));
         const Picture picture = DrawnOnTheEnginePath(view, pictures[index], drawSquare, [] {});
