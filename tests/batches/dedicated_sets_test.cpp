@@ -99,6 +99,8 @@ TEST_P(DedicatedSets, EmptyASetWithoutRingsOnlyOnceTheGPUIsDone) {
     std::unique_ptr<VX_Buffers> set = StagedQuad(4, 0, kRed);
     ASSERT_TRUE(set->CommitAndFreeStaging(nullptr));
     const Ref<Devices::AVertexBuffer> vertices = set->EngineVertices();
+    // What the commit posted runs first, so that only the flush's own submissions are heard.
+    GetDrawThreadQueue().FlushDrawThread();
     std::vector<uint64_t> flushes;
     QRN::Diagnostics::SetListener([&](const QRN::Diagnostics::Event& event) {
         if (event.kind == QRN::Diagnostics::EventKind::Flush)

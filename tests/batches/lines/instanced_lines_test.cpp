@@ -197,14 +197,21 @@ TEST_P(InstancedLines, DrawEachFlushOfOneBatchFromItsOwnRecords) {
     EnqueueInstanceAAPolyline(Driver(), 2, first, &black, false, 0);
     auto* set = const_cast<InstancedLineBuffer*>(SmoothBatch(Driver()));
     ASSERT_NE(set, nullptr);
+    const Devices::TextureInstance* before = set->Points().Instance();
     set->Flush();
     // The instances fill on behind the drawn one; the records start again at 0, and the quad's indices at the base.
     EXPECT_EQ(set->Points().Count(), 0u);
+    const Devices::TextureInstance* firstDrawn = set->Points().Instance();
     const ZT_Point second[] = {Centre(20, 60), Centre(180, 60)};
     EnqueueInstanceAAPolyline(Driver(), 2, second, &black, false, 0);
     EXPECT_THAT(Words(*set), ElementsAre(0x100000, 0x100000));
     set->Flush();
     EXPECT_EQ(set->Indices().Used(), 6u);
+    // While the draw thread may still read the records of a flush, the next one goes to another texture; otherwise
+    // the one named texture takes them all.
+    const bool ringed = GetParam().IsDirect3D12() && GetParam().drawThread;
+    EXPECT_EQ(firstDrawn != before, ringed);
+    EXPECT_EQ(set->Points().Instance() != firstDrawn, ringed);
 
     // A run of gaps alone leaves records but no instance: nothing is drawn, and the records go all the same.
     EnqueueInstanceAADashes(
