@@ -392,6 +392,34 @@ TEST_P(ShadowPass, ARefusedMapTargetFailsTheOptionAndLeavesTheImageAsItWas) {
     SetOption("Render Shadow Map Target", nullptr);
 }
 
+TEST_P(ShadowPass, TheOverlayFillsColumnsToTheLeftAndStopsShortOfTheWindowsLeftQuarter) {
+    // Thumbnails of 40 on 200 x 100: lower-left corners at (156, 56), (156, 12), (112, 56), (112, 12), (68, 56),
+    // (68, 12); the next column, at 24, lies left of 200 / 4, so neither a seventh nor an eighth map is shown.
+    std::vector<ZT_Shadow_Map> maps;
+    for (int i = 0; i < 8; ++i) {
+        m_map.Detach().image = ZT_Shared_Image(kMapSide, kMapSide, ZT_Raster_Format::RGB32);
+        maps.push_back(m_map);
+        DrawDepthMap();
+    }
+    const int32_t hudLevel = std::exchange(g_loadSettings.hudLevel, 1);
+    g_debugSwitches.debugView = 40;
+    Begin();
+    const Picture picture = EndAndRead();
+    g_debugSwitches.debugView = 0;
+    g_loadSettings.hudLevel = hudLevel;
+    KeepPicture(picture, "overlay columns");
+
+    // A thumbnail's device rows run from 100 - y - 40; its pixel (25, 20) shows texel (25 x 64 / 40, 20 x 64 / 40),
+    // the floor's (40, 32). The statistics panel covers the top left, over the upper thumbnails but the first.
+    const float floorDepth = MapTexel(40, 32);
+    const uint32_t floor = 0xFF000000u | static_cast<uint32_t>((1 - floorDepth) * 255.99f);
+    for (const auto& [x, y] : {std::pair{156, 56}, {156, 12}, {112, 12}, {68, 12}})
+        EXPECT_EQ(picture.At(x + 25, 100 - y - 40 + 20), floor) << x << ", " << y;
+    EXPECT_EQ(picture.At(24 + 25, 100 - 12 - 40 + 20), kWhite) << "no eighth thumbnail";
+    EXPECT_EQ(picture.At(110, 68), kWhite) << "between two columns";
+    EXPECT_EQ(picture.At(175, 46), kWhite) << "between two rows";
+}
+
 /// A point light 4 units over the floor at (100, 50), with a perspective camera looking straight down from it whose
 /// field of 64 x 64 units at the floor gives one unit of floor a texel, and a square halfway up that casts a shadow
 /// twice its size: x 120 to 128, y 42 to 58.
