@@ -89,6 +89,29 @@ TEST_P(DedicatedSets, CommitOnceAndDrawFromTheEngineBuffersInEveryLaterPicture) 
 // Up to 65,536 vertices a 16-bit index reaches every one; above, the set stages 32-bit indices, and its quad, drawn
 // from the last vertices but one, shows that they reach the engine whole. (The last is left out since Wine's Direct3D
 // 11 takes index 0xFFFF for a cut even in a list.)
+// Direct3D 12 renames nothing, so a set without rings to exchange its buffers through is emptied only once the GPU is
+// idle; its buffers stay its own. A committed set is one such.
+TEST_P(DedicatedSets, EmptyASetWithoutRingsOnlyOnceTheGPUIsDone) {
+    std::unique_ptr<VX_Buffers> set = StagedQuad(4, 0, kRed);
+    ASSERT_TRUE(set->CommitAndFreeStaging(nullptr));
+    const Ref<Devices::AVertexBuffer> vertices = set->EngineVertices();
+    std::vector<uint64_t> flushes;
+    QRN::Diagnostics::SetListener([&](const QRN::Diagnostics::Event& event) {
+        if (event.kind == QRN::Diagnostics::EventKind::Flush)
+            flushes.push_back(event.value);
+    });
+    Driver().FlushBuffers(*set, true);
+    GetDrawThreadQueue().FlushDrawThread();
+    QRN::Diagnostics::SetListener({});
+    if (GetParam().IsDirect3D12()) {
+        EXPECT_THAT(flushes, testing::ElementsAre(static_cast<uint64_t>(Devices::EFlush::Finish)));
+    } else {
+        EXPECT_THAT(flushes, testing::IsEmpty());
+    }
+    EXPECT_EQ(set->EngineVertices(), vertices);
+    EndAndRead();
+}
+
 TEST_P(DedicatedSets, StageIndicesOf32BitsAboveTheReachOf16) {
     struct Case {
         int32_t vertices;
