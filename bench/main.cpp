@@ -177,6 +177,16 @@ constexpr Figure kFigures[] = {
                           WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_line_or_strip"),
                           WorseOf("Dx11:engine", "Dx12:engine", "allocations_per_line_or_strip")});
      }},
+    // Text on the 3D device: a glyph whose distance field it keeps, through its option, against a glyph of a string
+    // through the text action and the 2D pipeline, which draws text on Direct3D 12 alone.
+    {"text3d.stored_glyph_cost",
+     [] { return Ratio({"Dx12:text", "ns_per_stored_distance_glyph"}, {"Dx12:text", "ns_per_hq_glyph"}, 9); }},
+    {"text3d.stored_glyph_cost_serial",
+     [] {
+         return Ratio({"Dx12:text/serial", "ns_per_stored_distance_glyph"}, {"Dx12:text/serial", "ns_per_hq_glyph"}, 9);
+     }},
+    {"text3d.allocations",
+     [] { return WorstOf({"Dx11:text", "Dx12:text", "Dx12:text/serial"}, "allocations_per_stored_distance_glyph"); }},
     // A frame of 1,000 draws of one 256 x 256 image: the engine path against the 2D pipeline, and what it makes.
     {"images.engine_vs_hq", [] { return Ratio({"Dx11:engine", "image_frame"}, {"Dx11:3d", "image_frame"}, 7); }},
     {"images.engine_vs_hq_dx12", [] { return Ratio({"Dx12:engine", "image_frame"}, {"Dx12:3d", "image_frame"}, 7); }},

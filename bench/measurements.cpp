@@ -43,8 +43,8 @@ constexpr size_t kPatternStrips = 10'000;
 constexpr std::string_view k3DSuffix = ":3d";
 constexpr std::string_view kEngineSuffix = ":engine";
 
-/// What a worker's name asks for: "Dx11" or "Dx12", then ":3d" or ":engine" for a 3D device, then "/serial" for the
-/// draw thread off.
+/// What a worker's name asks for: "Dx11" or "Dx12", then ":3d", ":text" or ":engine" for a 3D device, then "/serial"
+/// for the draw thread off.
 struct Variant {
     std::string_view api;
     bool device3D = false;
@@ -54,7 +54,7 @@ struct Variant {
 Variant VariantOf(std::string_view name) {
     if (name.ends_with(kSerialSuffix))
         name.remove_suffix(kSerialSuffix.size());
-    for (const std::string_view suffix : {k3DSuffix, kEngineSuffix}) {
+    for (const std::string_view suffix : {k3DSuffix, kTextSuffix, kEngineSuffix}) {
         if (name.ends_with(suffix))
             return {name.substr(0, name.size() - suffix.size()), true, suffix == kEngineSuffix};
     }
@@ -182,6 +182,8 @@ Measurements::Measurements(std::string_view api)
         m_view.Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&m_drawOrder));
         m_view.Device().set_option("AAType", 1);
         m_view.Device().set_option("Draw Begin", reinterpret_cast<const void*>(&CountEngineDraw));
+        // Any pointer asks for the status commands, through which the text effect's folder is named.
+        m_view.Device().set_option(Options::Status.name, static_cast<const void*>(this));
         m_view.Get(Options::SetQuibMode)(!m_enginePath, &m_view.Device());
         m_view.Establish();
     }
@@ -243,6 +245,12 @@ double Measurements::Take(std::string_view name) {
         return Strips(name.starts_with("consolidated"), name.ends_with("_draws"));
     if (name.starts_with("steady_"))
         return SteadyFrame(name);
+    if (name == "ns_per_stored_distance_glyph")
+        return StoredDistanceGlyphNanoseconds();
+    if (name == "allocations_per_stored_distance_glyph")
+        return AllocationsPerStoredDistanceGlyph();
+    if (name == "ns_per_hq_glyph")
+        return HQGlyphNanoseconds();
     if (name == "image_frame")
         return ImageFrame();
     if (name == "image_upload_textures")
@@ -343,19 +351,6 @@ double Measurements::MemoryGrowth(void (*scene)(Host::View&)) {
     };
     const double atFrame100 = residentAfter(100);
     return residentAfter(900) / atFrame100;
-}
-
-template <class Submit>
-double Measurements::HostTime(size_t count, size_t batch, Submit submit) {
-    double milliseconds = 0;
-    for (size_t first = 0; first < count; first += batch) {
-        const Stopwatch stopwatch;
-        for (size_t i = first; i < std::min(first + batch, count); ++i)
-            submit(i);
-        milliseconds += stopwatch.Milliseconds();
-        m_view.Device().flush(false);
-    }
-    return milliseconds;
 }
 
 template <class Submit>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <span>
@@ -112,6 +113,17 @@ private:
     double ImageUploadTextures();
     double AllocationsPerImage();
 
+    /// Text on the 3D device (text_measurements.cpp). The text effect goes into the driver's shader folder once its
+    /// first frame has made the other effects.
+    void InstallTextEffect();
+    /// Glyph i of a frame: one of 95 character codes, each with the same field, 16 pixels a side at segment i.
+    void DrawStoredDistanceGlyph(size_t i, const ZT_Rendition& pen);
+    /// The calling thread's time for a glyph whose field the device keeps, flushes between runs not counted.
+    double StoredDistanceGlyphNanoseconds();
+    /// The module's heap allocations such a glyph in a steady frame of 2,000.
+    double AllocationsPerStoredDistanceGlyph();
+    /// The calling thread's time for a glyph of a ten-glyph string through the text action, once its glyphs are made.
+    double HQGlyphNanoseconds();
     /// The shadowed scene (shadow_measurements.cpp): 1,000 domes of 100 triangles lit at every pixel by six distant
     /// lights over a floor, each light with its shadow map, drawn once the maps have been rendered.
     void MakeShadowScene();
@@ -123,6 +135,7 @@ private:
     Host::DriverModule m_module;
     bool m_device3D = false;
     bool m_enginePath = false;
+    bool m_textEffectInstalled = false;
     /// What the 3D device's gate reads: set, so that its primitives take the 2D pipeline; clear on the engine path.
     bool m_drawOrder = true;
     /// Kept from the first count on, so that what the draw thread does after one frame has ended counts in the next.
@@ -147,5 +160,18 @@ private:
     std::vector<ZT_DCI_Point> m_polylines;
     std::vector<Graphics::RMHandle> m_handles;
 };
+
+template <class Submit>
+double Measurements::HostTime(size_t count, size_t batch, Submit submit) {
+    double milliseconds = 0;
+    for (size_t first = 0; first < count; first += batch) {
+        const Stopwatch stopwatch;
+        for (size_t i = first; i < std::min(first + batch, count); ++i)
+            submit(i);
+        milliseconds += stopwatch.Milliseconds();
+        m_view.Device().flush(false);
+    }
+    return milliseconds;
+}
 
 }  // namespace Brivant::Bench

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "host/allocation_counter.h"
+#include "host/typeface.h"
 #include "measurements.h"
 
 namespace Brivant::Bench {
@@ -55,6 +56,8 @@ void ServeMeasurements(std::string_view api) {
     Host::AllocationCounter::CountDefaultMemoryResource();
     // Read when the driver makes its process-wide state.
     SetEnvironmentVariableW(L"VX_DRAWTHREAD", api.ends_with(kSerialSuffix) ? L"0" : L"1");
+    if (api.find(kTextSuffix) != api.npos)
+        Host::SelectTextRenderer();
     const size_t beside = api.find(kBeside);
     Measurements measurements(api.substr(0, beside));
     std::optional<Measurements> second;

@@ -13,6 +13,9 @@ namespace Brivant::Bench {
 inline constexpr std::string_view kWorkerOption = "--worker";
 /// After a worker's API: its draw thread is off.
 inline constexpr std::string_view kSerialSuffix = "/serial";
+/// In place of ":3d" after a worker's API: a 3D device as with ":3d", in a process whose text goes to the 2D
+/// pipeline's distance-field text renderer.
+inline constexpr std::string_view kTextSuffix = ":text";
 /// Between two workers' names, such as "Dx11:3d+Dx11": one process with both views alive, so that a ratio of the two
 /// leaves out the speeds of two processes. A request goes to the first view, or with this mark in front to the second.
 inline constexpr char kBeside = '+';

@@ -14,6 +14,7 @@
 #include <zarvo/rendition.h>
 
 #include <bit>
+#include <mutex>
 #include <set>
 
 #include "actions2d/window_geometry.h"
@@ -37,6 +38,12 @@ class VX_BGDrawContext;
 
 /// The host images that carry a GPU copy of this module's.
 using ImageRegistry = std::set<ZT_Image_Data*>;
+/// The registry of the process, with the mutex under which it is changed and walked: the drivers may run on several
+/// threads, and the host deletes its images on any of them.
+struct GuardedImageRegistry {
+    ImageRegistry& images;
+    std::recursive_mutex& mutex;
+};
 
 /// Gives each primitive a depth just nearer than the one before, so that the depth test keeps the host's order however
 /// the batches are sorted.
@@ -122,7 +129,7 @@ public:
     void FlushForGlyphPage() override;
     float LineThickness() const override { return current_renderer_options().line_thickness(); }
     virtual const DrawingConfiguration& Configuration() const = 0;
-    virtual ImageRegistry& CachedImages() = 0;
+    virtual GuardedImageRegistry CachedImages() = 0;
 
     /// `apply_dirty_state` with a typed mask: draws and empties the batches of `groups`.
     void FlushGroups(HQ2D::RendererMask groups) { apply_dirty_state(groups.Value()); }

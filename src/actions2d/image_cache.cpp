@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <mutex>
 
 #include "base/coordinates.h"
 #include "engine/resources.h"
@@ -68,7 +69,7 @@ Engine::BGTexture* HQImageDataCache_2D::Acquire(DrawingDevice& device, const ZT_
     // The old cache goes first: it takes the image out of the registry.
     image->invalidate_cached_data();
     std::unique_ptr<HQImageDataCache_2D> cache(
-        new HQImageDataCache_2D(&device.CachedImages(), *image, CreateImageTexture(renderersDevice, *image)));
+        new HQImageDataCache_2D(device.CachedImages(), *image, CreateImageTexture(renderersDevice, *image)));
     texture = cache->m_texture;
     image->set_cached_data(std::move(cache));
     return texture;
@@ -80,20 +81,32 @@ Engine::BGTexture* HQImageDataCache_2D::TextureOf(const ZT_Cached_Data& data) {
 
 void HQImageDataCache_2D::AttachShared(ZT_Image_Data& image, Engine::GIAutoPtrT<Engine::BGTexture> texture) {
     image.set_cached_data(
-        std::unique_ptr<HQImageDataCache_2D>(new HQImageDataCache_2D(nullptr, image, std::move(texture))));
+        std::unique_ptr<HQImageDataCache_2D>(new HQImageDataCache_2D(std::nullopt, image, std::move(texture))));
     image.set_flag(ZT_Image_Flag::Cacheable);
 }
 
-HQImageDataCache_2D::HQImageDataCache_2D(ImageRegistry* registry, ZT_Image_Data& image,
+bool HQImageDataCache_2D::AttachHandle(Engine::BGDeviceInterface& device, ZT_Image_Data& image, void* handle) {
+    Engine::GIAutoPtrT<Engine::GITexture> opened;
+    if (!handle || !device.OpenSharedTexture(nullptr, handle, /*isResource=*/false, opened) || !opened)
+        return false;
+    AttachShared(image, Engine::MakeRef<Engine::BGTexture>(&device, nullptr, opened.Get()));
+    return true;
+}
+
+HQImageDataCache_2D::HQImageDataCache_2D(std::optional<GuardedImageRegistry> registry, ZT_Image_Data& image,
                                          Engine::GIAutoPtrT<Engine::BGTexture> texture)
     : ZT_Cached_Data(&g_typeTag), m_registry(registry), m_image(image), m_texture(std::move(texture)) {
-    if (m_registry)
-        m_registry->insert(&m_image);
+    if (m_registry) {
+        const std::lock_guard lock(m_registry->mutex);
+        m_registry->images.insert(&m_image);
+    }
 }
 
 HQImageDataCache_2D::~HQImageDataCache_2D() {
-    if (m_registry)
-        m_registry->erase(&m_image);
+    if (m_registry) {
+        const std::lock_guard lock(m_registry->mutex);
+        m_registry->images.erase(&m_image);
+    }
 }
 
 }  // namespace Brivant::Graphics

@@ -2,6 +2,8 @@
 
 #include <zarvo/image.h>
 
+#include <optional>
+
 #include "actions2d/drawing_device.h"
 #include "engine/device_interface.h"
 
@@ -31,16 +33,20 @@ public:
     /// Makes `texture`, which someone else shares with the host, the image's, and marks the image cacheable. Such a
     /// cache is in no registry, so the image may outlive every driver: deleting it later touches nothing of theirs.
     static void AttachShared(ZT_Image_Data& image, Engine::GIAutoPtrT<Engine::BGTexture> texture);
+    /// Opens on `device` the texture that the NT `handle` shares, and attaches it as `AttachShared` does; the opened
+    /// texture has no description. False, with the image as it was, for a null handle and one that does not open.
+    static bool AttachHandle(Engine::BGDeviceInterface& device, ZT_Image_Data& image, void* handle);
     /// The texture of cached data that is such a cache; null for any other.
     static Engine::BGTexture* TextureOf(const ZT_Cached_Data& data);
 
     ~HQImageDataCache_2D() override;
 
 private:
-    HQImageDataCache_2D(ImageRegistry* registry, ZT_Image_Data& image, Engine::GIAutoPtrT<Engine::BGTexture> texture);
+    HQImageDataCache_2D(std::optional<GuardedImageRegistry> registry, ZT_Image_Data& image,
+                        Engine::GIAutoPtrT<Engine::BGTexture> texture);
 
-    /// Null for a shared texture. Otherwise it outlives the cache: it invalidates every image that it lists first.
-    ImageRegistry* m_registry = nullptr;
+    /// None for a shared texture. Otherwise it outlives the cache: it invalidates every image that it lists first.
+    std::optional<GuardedImageRegistry> m_registry;
     ZT_Image_Data& m_image;
     Engine::GIAutoPtrT<Engine::BGTexture> m_texture;
 };

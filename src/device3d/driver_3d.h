@@ -285,6 +285,9 @@ public:
     VX_CachedTexture* CurrentTextureRecord() const { return m_currentTexture; }
     /// As a record lets go of its texture: when it is current, the batches are drawn and none stays current.
     void ForgetTextureRecord(const VX_CachedTexture& record);
+    /// Before the host's thread writes the texels of a texture that earlier draws sampled: the draws queued with it
+    /// are drawn, and on Direct3D 12, where the GPU reads the texture's own memory as it runs them, they are finished.
+    void FinishSampling(const VX_CachedTexture& record);
     /// The driver's texture matrix, as the textured draws take it.
     const QRN::Objects::ADevMatrix& TextureMatrix() const { return m_textureMatrix; }
     /// For tests: the render texture's instances that queued draws may still sample.
@@ -332,6 +335,8 @@ public:
     void SetDrawsIncrementally(bool on) { m_drawsIncrementally = on; }
     bool DepthWriteFlag() const override { return m_depthWriteFlag; }
     void SetDepthWriteFlag(bool on) { m_depthWriteFlag = on; }
+    /// Text drawn with a face pattern other than solid is highlighted.
+    bool TextHighlight() const override { return m_textHighlight; }
     bool PerVertexColors() const override { return m_perVertexColors; }
     void SetPerVertexColors(bool on) { m_perVertexColors = on; }
     /// The application's bytes, read as bytes: any value but 0 is set.
@@ -418,6 +423,9 @@ public:
     /// colour.
     void DrawTinyEllipse(const ZT_DCI_Point& point, const ZT_RGB32& color, const ZT_RGB32& glow, int32_t glowSize,
                          bool plain);
+    /// A dot of a glow-kind rendition: a glow point of its glow width around a core in `color`, or a plain dot in its
+    /// glow colour when it asks for no glow points or the point-glow material cannot draw.
+    void DrawGlowDot(const ZT_Rendition& rendition, const ZT_DCI_Point& point, const ZT_RGB32& color);
     /// Record 79: a filled ellipse or sector. One of the glow kind is filled on the GPU, outside the long-term mode;
     /// every other is the host's.
     void DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& center, const ZT_DCI_Point& radii, double start,
@@ -513,6 +521,12 @@ public:
     /// one device pixel apart: `coverage` holds `height` rows of `width` bytes, `stride` bytes apart.
     void BlitGlyphDots(const ZT_Rendition& rendition, ZT_Int_XY position, const ZT_RGB32* color, int width, int height,
                        int stride, const uint8_t* coverage);
+    /// One glyph of distance-field text: the bitmap of `code` (`height` rows of `width` bytes, `stride` bytes apart)
+    /// is stored on the driver's font-map pages unless it is there, and its quad is queued on the text material with
+    /// the page's part that holds it. `corners` are in strip order, the first at the bitmap's first row. A glyph that
+    /// cannot be stored is not drawn.
+    void DrawDistanceFieldGlyphs(const ZT_Rendition& rendition, const ZT_DCI_Point* corners, const ZT_RGB32* color,
+                                 int width, int height, int stride, uint32_t code, const uint8_t* bitmap);
 
     /// What the glow-line simplification works on: it keeps the first and the last point, and every point at which
     /// the line bends from the last kept point by more than `threshold`, an area (the cross product of the two steps).
@@ -755,7 +769,8 @@ private:
     void DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
                           uint32_t rowStride, const void* pixels);
     /// One row of an image as dots, from `start` to `end.x`, the depth running from `start.z` to `end.z`; a pixel of
-    /// alpha 0 is skipped under `skipTransparent`. Without pixels the dots are in the rendition's colour.
+    /// alpha 0 is skipped under `skipTransparent`. Without pixels the dots are in the rendition's colour. The dots of a
+    /// glow-kind rendition glow.
     void DrawImageDots(const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
                        const uint32_t* pixels, bool skipTransparent);
     /// On Direct3D 12: a texture of `width` x `height` texels (powers of two, at least 64) that no queued draw still
@@ -813,6 +828,12 @@ private:
     void RestoreSavedScreen();
     /// Format "DynamicColor": the region that the placeholder carries, at `position`, within the clip's size.
     void RestoreReadBackRegion(const ZT_Rendition& rendition, const ZT_DCI_Point& position, ZT_Image_Data& image);
+    /// Between "BeginCopyQuibLongTermImage" and its end, with per-pixel lists: a region drawn back is the background
+    /// of the next transparency section rather than a part of the screen.
+    bool IsCopyingLongTermImage() const;
+    /// The region into the section's colour target, with the farthest depth beneath it. False when the section has
+    /// no targets or a copy cannot be made.
+    bool RestoreIntoSectionTargets(const Ref<Devices::ATarget>& region, const RegionCopy& copy);
     /// Copies the target pixels of `region` (window coordinates) into the region of the output's placeholder, or of a
     /// new one. False, with nothing attached and the output as it was, when the copy cannot be made.
     bool SaveReadBackRegion(const ZT_Int_Rectangle& region, IntSize size, ZT_Shared_Image& image);
@@ -938,6 +959,7 @@ private:
     uint32_t m_unitCode = kMetreUnitCode;
     int32_t m_lineOffset = 0;
     PreviewEffect m_previewEffect = PreviewEffect::None;
+    bool m_textHighlight = false;
     float m_incrementalOpacity = 1;
     Devices::Color m_incrementalBlendColor = {};
 

@@ -37,6 +37,7 @@ constexpr size_t kSolidLogicalEffectName = 16;
 constexpr size_t kDepthMergeEffectName = 17;
 constexpr size_t kSimpleEffectName = 18;
 constexpr size_t kSimplePVCEffectName = 19;
+constexpr size_t kTextDTEffectName = 20;
 
 }  // namespace
 
@@ -85,6 +86,7 @@ std::unique_ptr<VX_Material> VX_Driver::CreateMaterial(uint32_t kind) {
         case MaterialKind::kSimple: return std::make_unique<VX_SimpleMaterial>(*this, names[kSimpleEffectName]);
         case MaterialKind::kSimplePVC:
             return std::make_unique<VX_SimplePVCMaterial>(*this, names[kSimplePVCEffectName]);
+        case MaterialKind::kTextDT: return std::make_unique<VX_TextDTMaterial>(*this, names[kTextDTEffectName]);
         default: return nullptr;
     }
 }

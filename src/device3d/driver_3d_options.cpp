@@ -31,6 +31,15 @@ struct VX_Driver::Commands {
         static_cast<VX_Driver&>(renderer).BlitGlyphDots(rendition, position, &ink, width, height, pitch, coverage);
     }
 
+    /// The host's distance-field glyph, in a copy of the host's colour; without a colour, in white.
+    static void FreeTypeDistanceTransformFuncCallback(ZT_Renderer_Data& renderer, const ZT_Rendition& rendition,
+                                                      const ZT_DCI_Point* corners, const ZT_RGB32* color, int width,
+                                                      int height, int stride, uint32_t code, const uint8_t* bitmap) {
+        const ZT_RGB32 ink = color ? *color : ZT_RGB32{};
+        static_cast<VX_Driver&>(renderer).DrawDistanceFieldGlyphs(rendition, corners, color ? &ink : nullptr, width,
+                                                                  height, stride, code, bitmap);
+    }
+
     static void SetViewportCallback(ZT_Device_Data* device, const VX_Viewport& viewport) {
         if (VX_Driver* driver = Of(device))
             driver->SetViewport(viewport);
@@ -220,7 +229,7 @@ void VX_Driver::RegisterDriverCapabilities(ZT_Option_Table& table) {
         Offer(Options::ResumeConsolidation, Commands::ResumeConsolidationCallback),
         Offer(Options::FlushConsolidation, Commands::FlushConsolidationCallback),
         Offer(Options::BlitGlyph, Commands::FreeTypeBlitGlyphFuncCallback),
-        {"FreeType Distance Transform Func", nullptr},
+        Offer(Options::DistanceTransformGlyph, Commands::FreeTypeDistanceTransformFuncCallback),
         {"Disable Normalize", false},
         {"Local Viewpoint", false},
         {"Stereo Requested", false},
@@ -301,7 +310,7 @@ void VX_Driver::DeclareOptionNames(ZT_Option_Table& table) {
         Options::ResumeConsolidation.name,
         "Flush Consolidation",
         Options::BlitGlyph.name,
-        "FreeType Distance Transform Func",
+        Options::DistanceTransformGlyph.name,
         Options::ValidBackingStore.name,
         Options::ZBufferWrite.name,
         Options::AlphaTest.name,

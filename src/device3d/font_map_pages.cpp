@@ -29,6 +29,19 @@ bool IsFullPage(const Devices::ASimpleTexture* texture) {
            texture->Height() >= uint32_t(TextFontMapManager::kPageSide);
 }
 
+/// A field read between its texels keeps its outline where it lies, at any size of the glyph: the page is sampled
+/// bilinearly, and its edges are clamped.
+void SampleBetweenTexels(VX_CachedTexture& page, const VX_Driver& owner) {
+    page.sampling = {.u = Devices::EAddressMode::Clamp,
+                     .v = Devices::EAddressMode::Clamp,
+                     .w = Devices::EAddressMode::Clamp,
+                     .filter = Devices::EFilter::Bilinear};
+    Devices::AVirtualDevice* device = owner.EngineDevice();
+    if (device && page.Instance())
+        page.Instance()->SamplerState(
+            device->Caches().SamplerStates().Acquire(Devices::EFilter::Bilinear, Devices::EAddressMode::Clamp));
+}
+
 }  // namespace
 
 FontMapPage::FontMapPage() = default;
@@ -119,8 +132,8 @@ bool TextFontMapManager::AddPage() {
 
     std::unique_ptr<FontMapPage> page = std::move(m_spare);
     if (page) {
-        // Quads queued with the page sample it as it was: they are drawn before it is cleared.
-        m_owner->ForgetTextureRecord(*page->cached);
+        // Quads drawn with the page sample it as it was: they are drawn, and done, before it is cleared.
+        m_owner->FinishSampling(*page->cached);
     } else {
         Ref<Devices::ASimpleTexture> texture =
             m_owner->AcquireTexture(Devices::ETextureKind::Texture2D, kPageSide, kPageSide, Devices::EFormat::R32Float,
@@ -131,6 +144,7 @@ bool TextFontMapManager::AddPage() {
         page = std::make_unique<FontMapPage>();
         page->cached = std::make_unique<VX_CachedTexture>(VX_Driver::Global().caches, m_owner);
         page->cached->SetRaster(std::move(texture), TextureRecordState::HostTexture);
+        SampleBetweenTexels(*page->cached, *m_owner);
     }
 
     Devices::ASimpleTexture& texture = *page->Texture();

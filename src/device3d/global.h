@@ -97,7 +97,7 @@ public:
     DeviceKind GetDeviceKind() const override { return device.Kind(); }
     bool IsSoftwareDevice() const override { return device.IsSoftware(); }
     bool IsDeviceUsable() override;
-    ImageRegistry& SharedBlock() override { return caches.images; }
+    GuardedImageRegistry SharedBlock() override { return {caches.images, caches.mutex}; }
 
     /// Gives a device that is not usable some three seconds to come back, and then answers true all the same. A removed
     /// Direct3D 12 device never comes back: false at once.

@@ -96,6 +96,15 @@ inline constexpr VX_PointerOption<void(ZT_Device_Data*, float opacity)> SetIncre
 inline constexpr VX_PointerOption<void(ZT_Device_Data*, const float (&color)[4])> SetIncrementalBlendColor{
     "Set Incremental Blend Color"};
 
+// Text.
+
+/// One glyph of distance-field text, which the host's text drawing hands over as the distance transform of its bitmap:
+/// 0 far outside, 255 far inside, and half way on its outline. The device keeps each character code's bitmap the
+/// first time it is given, and draws later glyphs of the code from what it kept. The glyph is drawn when the host's
+/// shader folder holds the text effect, "TextDT.fx".
+inline constexpr VX_PointerOption<ZT_Distance_Transform_Glyph> DistanceTransformGlyph{
+    "FreeType Distance Transform Func"};
+
 // 3D geometry that the host hands over whole.
 
 /// Draws a render buffer from the GPU copy kept on it; false when the host is to draw it itself.

@@ -329,6 +329,14 @@ void VX_Driver::ForgetTextureRecord(const VX_CachedTexture& record) {
     m_currentTexture = nullptr;
 }
 
+void VX_Driver::FinishSampling(const VX_CachedTexture& record) {
+    ForgetTextureRecord(record);
+    if (Record().IsDirect3D12()) {
+        flush(true);
+        FinishAllWork();
+    }
+}
+
 DrawTexture VX_Driver::CurrentDrawTexture() {
     if (!m_currentTexture || !m_currentTexture->Instance())
         return {};
@@ -377,7 +385,11 @@ Ref<ASimpleTexture> VX_Driver::AcquireTexture(ETextureKind kind, uint32_t width,
     };
     if (Ref<ASimpleTexture> texture = acquire())
         return texture;
+    // What the process keeps of host textures goes, and this driver's upload textures of images with it. Nothing is
+    // freed under its user: queued work holds references of its own, and no upload entry is in use while a texture
+    // is made (an entry's ring makes its textures through the device's cache itself).
     Global().caches.ReleaseCachedTextures();
+    m_uploadTextures.clear();
     for (int attempt = 0; attempt < kAcquireRetries; ++attempt) {
         if (attempt > 0) {
             if (w < kSmallestHalvedSide || h < kSmallestHalvedSide)

@@ -254,7 +254,10 @@ void VX_Driver::DrawImageDots(const ZT_Rendition& rendition, const ZT_DCI_Point&
         SyncPrimitiveState(rendition,
                            {.blend = translucent ? BlendRule::ColorList : BlendRule::Keep, .setsShading = false});
         SetGlobalToggle(false);
-        EnqueueDot(*this, position, color, rendition.integer_coordinates(), true);
+        if (rendition.IsDrawMode7())
+            DrawGlowDot(rendition, position, color);
+        else
+            EnqueueDot(*this, position, color, rendition.integer_coordinates(), true);
     };
 
     const int64_t steps = int64_t{end.x} - start.x;

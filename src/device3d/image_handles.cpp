@@ -7,14 +7,9 @@ namespace Brivant::Graphics {
 
 bool VX_Driver::attach_image_handle(ZT_Shared_Image& image, void* handle) {
     // The HQ renderers draw such images, so the texture is opened on their device.
-    if (!handle || !image || !Global().Renderers().IsStarted())
+    if (!image || !Global().Renderers().IsStarted())
         return false;
-    Engine::BGDeviceInterface& device = Global().Renderers().Device();
-    Engine::GIAutoPtrT<Engine::GITexture> opened;
-    if (!device.OpenSharedTexture(nullptr, handle, /*isResource=*/false, opened) || !opened)
-        return false;
-    HQImageDataCache_2D::AttachShared(*image, Engine::MakeRef<Engine::BGTexture>(&device, nullptr, opened.Get()));
-    return true;
+    return HQImageDataCache_2D::AttachHandle(Global().Renderers().Device(), *image, handle);
 }
 
 }  // namespace Brivant::Graphics

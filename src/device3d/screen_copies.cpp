@@ -4,7 +4,9 @@
 //
 // The copies are the engine's region copies between targets, recorded on the draw thread in order with the draws
 // around them; with the draw thread on, the copy is checked at once, so that a copy that cannot be made is known
-// before anything is attached. Under the 2D pipeline's own targets on Direct3D 12 the device layer copies instead.
+// before anything is attached. Under the 2D pipeline's own targets on Direct3D 12 the device layer copies instead, as
+// it does when a region drawn back while the host copies its long-term image goes into the transparency section's
+// targets.
 //
 // Every action holds the process's frame mutex from its first flush, so that no other thread begins a picture while
 // the targets are copied.
@@ -23,6 +25,7 @@
 #include "device3d/driver_3d.h"
 #include "device3d/global.h"
 #include "device3d/shared_targets.h"
+#include "hq2d/renderer_set.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -39,8 +42,15 @@ struct RecordedTargets {
     Ref<ATarget> depth;
 };
 
+/// Holds a region's target until the device layer has recorded what it copies from it or into it.
+void HoldForDeviceLayer(const Ref<ATarget>& region) {
+    DrawThreadQueue& queue = GetDrawThreadQueue();
+    queue.Submit(DrawThreadScope::Transfer, [region] {});
+    queue.MarkPending(DrawThreadScope::Transfer);
+}
+
 /// The device layer's copy between the 2D pipeline's wrapper of the screen target and a region's target, into the
-/// region with `toRegion`. The region's target is held until the device layer has recorded the copy.
+/// region with `toRegion`.
 bool CopyOnDeviceLayer(Engine::BGDeviceInterface& device, Engine::BGTarget* screen, const Ref<ATarget>& region,
                        const RegionCopy& copy, bool toRegion) {
     const Engine::GIAutoPtrT<Engine::BGTarget> wrapped = WrapColorTarget(device, region);
@@ -50,9 +60,7 @@ bool CopyOnDeviceLayer(Engine::BGDeviceInterface& device, Engine::BGTarget* scre
     Engine::BGTarget* const to = toRegion ? wrapped.Get() : screen;
     if (!CopyBox(device, to, copy.destination, from, copy.source))
         return false;
-    DrawThreadQueue& queue = GetDrawThreadQueue();
-    queue.Submit(DrawThreadScope::Transfer, [region] {});
-    queue.MarkPending(DrawThreadScope::Transfer);
+    HoldForDeviceLayer(region);
     return true;
 }
 
@@ -323,7 +331,9 @@ void VX_Driver::RestoreReadBackRegion(const ZT_Rendition& rendition, const ZT_DC
 
     const ScissorGuard scissor(*this);
     bool copied = false;
-    if (!UsesEngineTargets()) {
+    if (IsCopyingLongTermImage()) {
+        copied = RestoreIntoSectionTargets(region.target, copy);
+    } else if (!UsesEngineTargets()) {
         copied = CopyRasterTask(*EngineDevice(), region.target, copy.source, current, copy.destination);
         SyncDrawThread();
     } else {
@@ -332,6 +342,20 @@ void VX_Driver::RestoreReadBackRegion(const ZT_Rendition& rendition, const ZT_DC
     // The host supplies the region again once its cached data is gone.
     if (!copied)
         image.invalidate_cached_data();
+}
+
+bool VX_Driver::IsCopyingLongTermImage() const {
+    return hostState.copyingLongTermImage && Configuration().UsesLinkedListTransparency();
+}
+
+bool VX_Driver::RestoreIntoSectionTargets(const Ref<ATarget>& region, const RegionCopy& copy) {
+    const Engine::GIAutoPtrT<Engine::BGTarget> wrapped = WrapColorTarget(Global().Renderers().Device(), region);
+    if (!wrapped || !KeepInSection(wrapped.Get(), copy.source, copy.destination))
+        return false;
+    HoldForDeviceLayer(region);
+    // The wrapper shares the region target's resource state, so the engine finds it as the copy left it.
+    OrderDeviceLayerWork();
+    return true;
 }
 
 }  // namespace Brivant::Graphics

@@ -69,7 +69,7 @@ public:
     HQ2D::HQRendererSet& Renderers() final { return Global().Renderers().Set(); }
     void SwitchPrimitiveKind(HQ2D::HQPrimitiveKind kind) final { m_level->SwitchPrimitiveKind(*this, kind); }
     const DrawingConfiguration& Configuration() const final { return Global().configuration; }
-    ImageRegistry& CachedImages() final { return Global().SharedBlock(); }
+    GuardedImageRegistry CachedImages() final { return Global().SharedBlock(); }
 
     /// Orders the blended primitives of one flush interval, at the levels without per-pixel transparency.
     struct KindOrder {
@@ -122,6 +122,10 @@ public:
     void ClearScreenTargets();
     /// The next section starts from what its targets hold.
     void SkipNextSectionClear() { m_skipSectionClear = true; }
+    /// Copies `box` of `source` to `corner` of the section's colour target, with the farthest depth beneath it, so
+    /// that the next section draws over it, and keeps it there. False when the section has no targets or a copy
+    /// cannot be made.
+    bool KeepInSection(Engine::BGDeviceResource* source, const PixelBox& box, IntPoint corner);
     /// Targets made or fitted anew hold nothing that was kept, so the next section clears them.
     void ForgetKeptRegion() {
         m_skipSectionClear = false;

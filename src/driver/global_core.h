@@ -68,7 +68,7 @@ public:
     virtual bool IsSoftwareDevice() const = 0;
     /// False makes the caller reset itself.
     virtual bool IsDeviceUsable() = 0;
-    virtual ImageRegistry& SharedBlock() = 0;
+    virtual GuardedImageRegistry SharedBlock() = 0;
 
     /// Whether the 2D pipeline can run: on Direct3D 11 or 12, unless `GS_DEVICE_LEGACY` is set.
     bool SupportsHQ2D() const;

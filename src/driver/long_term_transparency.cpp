@@ -143,13 +143,25 @@ void VX_Driver_Core::copy_region(const ZT_Int_XY& lower, const ZT_Int_XY& upper)
             Global().TransparencyManager()->ClearSection(Serial(), /*resetCounter=*/!IsInTransparencySection());
             m_keptRegions.clear();
         }
-        Engine::BGDeviceInterface& device = Global().Renderers().Device();
-        const IntPoint corner{box.left, box.top};
-        if (CopyBox(device, screen.colorTarget->Target(), corner, m_colorTarget, box) &&
-            CopyBox(device, screen.depthTarget->Target(), corner, screen.depthTexture, box))
-            m_keptRegions.push_back(box);
+        KeepInSection(m_colorTarget, box, {box.left, box.top});
     }
     SkipNextSectionClear();
+}
+
+bool VX_Driver_Core::KeepInSection(Engine::BGDeviceResource* source, const PixelBox& box, IntPoint corner) {
+    HQ2D::HQLinkedListOITManager* manager = Global().TransparencyManager();
+    if (!manager || !source)
+        return false;
+    const HQ2D::_ScreenTargets& screen = manager->GetScreenTargets(Serial());
+    if (!screen.colorTarget || !screen.depthTarget || !screen.depthTexture)
+        return false;
+    Engine::BGDeviceInterface& device = Global().Renderers().Device();
+    const PixelBox placed{corner.x, corner.y, corner.x + box.Width(), corner.y + box.Height()};
+    if (!CopyBox(device, screen.colorTarget->Target(), corner, source, box) ||
+        !CopyBox(device, screen.depthTarget->Target(), corner, screen.depthTexture, placed))
+        return false;
+    m_keptRegions.push_back(placed);
+    return true;
 }
 
 void VX_Driver_Core::PrepareLongTermClip() {

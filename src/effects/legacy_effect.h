@@ -76,12 +76,12 @@ protected:
     void CopyAll(const Devices::ParameterValues& from, Devices::ParameterValues& to,
                  const std::vector<int32_t>& indices, bool force) const;
 
-private:
     /// The instance's nested instance of `nested`, made (and `force` set) when the slot is empty or holds one of
     /// another effect; null when the nested effect makes none.
     static Devices::EffectInstance* NestedInstance(Devices::EffectInstance& instance, Devices::IRenderEffect& nested,
                                                    bool& force);
 
+private:
     std::vector<LegacyParameterDesc> m_descriptors;
     std::map<const Devices::IRenderEffect*, std::vector<int32_t>> m_indexMap;
 };

@@ -76,6 +76,8 @@ inline constexpr uint32_t kTexturedEdge = 21;
 inline constexpr uint32_t kVertexColor = 22;
 inline constexpr uint32_t kVertexColorTexture = 23;
 inline constexpr uint32_t kVertexColorLogical = 24;
+/// Distance-field glyphs, sampling a font-map page.
+inline constexpr uint32_t kTextDT = 25;
 inline constexpr uint32_t kSimple = 26;
 inline constexpr uint32_t kSimplePVC = 27;
 inline constexpr uint32_t kSlotCount = 28;

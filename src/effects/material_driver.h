@@ -156,6 +156,8 @@ public:
     /// The camera that the shadow map being drawn is seen from is a perspective one (also when the map has none,
     /// as a default camera is); true for a driver that draws no shadow maps.
     virtual bool ShadowMapIsPerspective() const { return true; }
+    /// The text being drawn is highlighted; never, for a driver that draws no text.
+    virtual bool TextHighlight() const { return false; }
     virtual FragmentFacts Fragments() const = 0;
     virtual LogicalMapping2D LogicalCoordinates() const = 0;
 

@@ -1,10 +1,12 @@
 #include "effects/special_materials.h"
 
 #include <memory>
+#include <utility>
 
 #include "effects/depth_maps.h"
 #include "effects/depth_merge_effect.h"
 #include "effects/shadow_effect.h"
+#include "effects/text_dt_effect.h"
 
 namespace Brivant::Graphics {
 
@@ -71,6 +73,33 @@ void VX_DepthMergeMaterial::SetOpacity(float opacity) {
 
 void VX_DepthMergeMaterial::Flush(VX_Buffers&) {
     Driver().ExchangeBlend(true);
+}
+
+VX_TextDTMaterial::VX_TextDTMaterial(MaterialDriver& driver, QRN::Objects::UString effectKey)
+    : VX_Material(driver, effectKey, MaterialKind::kTextDT, MakeTextDTEffect) {}
+
+void VX_TextDTMaterial::SetTexture(Devices::TextureInstance* texture) {
+    WriteParameters([texture = Ref<Devices::TextureInstance>(texture)](Devices::EffectInstance& instance) {
+        instance.Values().AsTexture(TextDTParameter::kTexture, texture.Get());
+    });
+}
+
+void VX_TextDTMaterial::SetParameters() {
+    const bool highlight = Driver().TextHighlight();
+    WriteParameters([highlight](Devices::EffectInstance& instance) {
+        instance.Values().AsBool(TextDTParameter::kHighlight, highlight);
+    });
+}
+
+void VX_TextDTMaterial::Flush(VX_Buffers&) {
+    const bool saved = Driver().ExchangeBlend(true);
+    if (!m_savedBlend)
+        m_savedBlend = saved;
+}
+
+void VX_TextDTMaterial::ApplyDrawState() {
+    if (m_savedBlend)
+        Driver().ExchangeBlend(*std::exchange(m_savedBlend, std::nullopt));
 }
 
 }  // namespace Brivant::Graphics

@@ -1,10 +1,12 @@
 // The materials of the 3D device's special passes: depths into a shadow map (kind 11), the shadows that a set of
-// finished maps casts on lit geometry (kind 12), and the merge of a layer drawn earlier into the picture (kind 19).
+// finished maps casts on lit geometry (kind 12), the merge of a layer drawn earlier into the picture (kind 19) and
+// distance-field text (kind 25).
 // What each copies from the driver is read when it is asked, and written by the parameter-update protocol of the
 // material base.
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "effects/material.h"
 
@@ -47,6 +49,23 @@ public:
     uint32_t RequiredVertexFlags() const override {
         return VertexFlag::kPosition | VertexFlag::kColor | VertexFlag::kTexCoord0;
     }
+};
+
+/// Kind 25: glyph quads over a font-map page, in the colours of their vertices. The page is the driver's current
+/// texture when the batch is begun; highlighted text is the driver's to say.
+class VX_TextDTMaterial final : public VX_Material {
+public:
+    explicit VX_TextDTMaterial(MaterialDriver& driver, QRN::Objects::UString effectKey);
+
+    void SetTexture(Devices::TextureInstance* texture) override;
+    void SetParameters() override;
+    /// A glyph's outline is blended over the pixel it crosses, whatever the rendition's transparency; the blending is
+    /// put back after the batch.
+    void Flush(VX_Buffers& set) override;
+    void ApplyDrawState() override;
+
+private:
+    std::optional<bool> m_savedBlend;
 };
 
 }  // namespace Brivant::Graphics

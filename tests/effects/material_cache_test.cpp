@@ -133,6 +133,7 @@ TEST_P(MaterialCache, KindsOfTheModulesEffectsAndWhatTheirVerticesCarry) {
         {18, L"VXSolidEffect", 0x81},
         {19, L"DepthMergeEffect", 0x10081},
         {20, L"LineFWiggleEffect", 0x10081},
+        {21, L"TexturedEdgeEffect", 0x10081},
         {22, L"VXSolidEffect", 0x81},
         {23, L"VXSolidTextureEffect", 0x20081},
         {24, L"VXSolidLogicalEffect", 0x81},
@@ -147,6 +148,14 @@ TEST_P(MaterialCache, KindsOfTheModulesEffectsAndWhatTheirVerticesCarry) {
         EXPECT_TRUE(DrawsWith(*material, effect));
         EXPECT_EQ(material->RequiredVertexFlags(), flags);
     }
+
+    // The text effect is the host's: the module carries no source for it, so without a folder of effects that holds
+    // one the material stands without an instance, and its vertices are left to that effect.
+    const std::unique_ptr<VX_Material> text = Driver().CreateMaterial(MaterialKind::kTextDT);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->Kind(), MaterialKind::kTextDT);
+    EXPECT_EQ(text->Instance(), nullptr);
+    EXPECT_EQ(text->RequiredVertexFlags(), 0u);
 
     // The face overlay is the solid effect's; the per-vertex-colour simple material has an effect of its own, made
     // by the same class as the plain one's.

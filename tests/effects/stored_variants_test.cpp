@@ -21,9 +21,11 @@
 #include "effects/instanced_line_effects.h"
 #include "effects/phong_effect.h"
 #include "effects/simple_effect.h"
+#include "effects/text_dt_effect.h"
 #include "effects/textured_edge_effect.h"
 #include "effects/vxsolid_effect.h"
 #include "effects/wiggle_effect.h"
+#include "host/text_effect.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -232,6 +234,16 @@ TEST_P(StoredVariants, EveryReachableVariantCompilesFromTheStore) {
         for (const uint64_t key : keyed.keys(lists))
             EXPECT_TRUE(effect->RequiredVertexFormatForKey(key, 0, nullptr)) << std::hex << key;
     }
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty()) << "run ./dev shaders";
+}
+
+// The text effect has one variant on each API and comes from a shader folder, since the module does not carry it.
+TEST_P(StoredVariants, TheTextEffectOfTheShaderFolderCompilesFromTheStore) {
+    const std::wstring folder = Host::InstallTextEffect();
+    ASSERT_FALSE(folder.empty());
+    VX_Driver::Global().shaderFolder = folder;
+    const Ref<Devices::IRenderEffect> effect = MakeTextDTEffect(*Driver().EngineDevice());
+    EXPECT_TRUE(effect->RequiredVertexFormat(nullptr, nullptr));
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty()) << "run ./dev shaders";
 }
 

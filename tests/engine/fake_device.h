@@ -38,6 +38,8 @@ public:
     BGSubresourceMap pipelineParts;
     Rect4f viewport = {1, 2, 3, 4};
     Rect4f scissorRect = {5, 6, 7, 8};
+    /// What any handle opens; none refuses.
+    GIAutoPtrT<GITexture> sharedTexture;
 
     GIDevice* GetBackendDevice() const override { return nullptr; }
     GIName GetApiName() const override { return "Dx11"_name; }
@@ -75,7 +77,10 @@ public:
     bool CreateDepthTarget(void*, void*, GIAutoPtrT<GITarget>&) override { return false; }
     bool CreateRenderTarget(void*, void*, void*, GIAutoPtrT<GITarget>&) override { return false; }
     bool WrapNativeRWBuffer(void*, void*, void*, uint32_t, uint32_t, GIAutoPtrT<GIRWBuffer>&) override { return false; }
-    bool OpenSharedTexture(void*, void*, bool, GIAutoPtrT<GITexture>&) override { return false; }
+    bool OpenSharedTexture(void*, void* handle, bool, GIAutoPtrT<GITexture>& o) override {
+        o = handle ? sharedTexture : nullptr;
+        return o != nullptr;
+    }
     void ClearTarget(BGTarget*, const BGColor&) override {}
     void ClearZBuffer(BGZBuffer*, float, uint8_t, BGClearFlags) override {}
     void ClearRWBuffer(BGRWBuffer*, const std::array<uint32_t, 4>&, BGClearFlags) override {}

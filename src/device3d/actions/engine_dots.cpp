@@ -71,6 +71,11 @@ void VX_Driver::DrawTinyEllipse(const ZT_DCI_Point& point, const ZT_RGB32& color
         EnqueueGlowSquare(*this, point, h, glow, fading);
 }
 
+void VX_Driver::DrawGlowDot(const ZT_Rendition& rendition, const ZT_DCI_Point& point, const ZT_RGB32& color) {
+    const bool plain = !AcquirePointGlowBatch() || NoGlowPoints(rendition);
+    DrawTinyEllipse(point, color, GlowColor(rendition), static_cast<int32_t>(rendition.glow().width), plain);
+}
+
 void VX_Driver::EnqueueMarkerDots(int count, const ZT_DCI_Point* points, const ZT_RGB32& color, const ZT_RGB32& glow,
                                   int32_t glowSize, bool plain) {
     if (count <= 0)
@@ -97,16 +102,14 @@ void VX_Driver::DrawDots(const ZT_Rendition& rendition, const P& point, const ZT
     const ZT_RGB32 drawn = OneColor(rendition, color ? *color : rendition.color());
     SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
     if (rendition.IsDrawMode7()) {
-        const ZT_RGB32 glow = GlowColor(rendition);
-        if (!AcquirePointGlowBatch() || NoGlowPoints(rendition)) {
-            EnqueueDot(*this, point, glow, false, false);
-            return;
-        }
         if constexpr (std::is_same_v<P, ZT_DCI_Point>) {
-            DrawTinyEllipse(point, drawn, glow, static_cast<int32_t>(rendition.glow().width), false);
+            DrawGlowDot(rendition, point, drawn);
         } else {
+            const ZT_RGB32 glow = GlowColor(rendition);
             const float h = GlowHalfSize(static_cast<int32_t>(rendition.glow().width));
-            if (Global().instancedGlowPoints)
+            if (!AcquirePointGlowBatch() || NoGlowPoints(rendition))
+                EnqueueDot(*this, point, glow, false, false);
+            else if (Global().instancedGlowPoints)
                 EnqueueGlowPoints(*this, 1, &point, h, drawn, glow, GlowFadingLevel());
             else
                 EnqueueGlowSquare(*this, point, h, glow, GlowFadingLevel());

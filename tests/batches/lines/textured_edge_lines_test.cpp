@@ -413,6 +413,34 @@ TEST_P(TexturedEdgeLines, DrawInLongTermDataThroughTheListsVariant) {
     }
 }
 
+// A clip region in long-term data cuts the stroke to it: the lists' variant that applies the region's texture keeps
+// only what lies inside.
+TEST_P(TexturedEdgeLines, KeepAStrokeInLongTermDataWithinItsClipRegion) {
+    (*Options::SetQuibMode.In(Driver().current_options()))(true, &Driver());
+    (*Options::SetOITEnabled.In(Driver().current_options()))(true);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    ASSERT_TRUE((*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), 1));
+    const Stroke stroke(kStrokeDefaultImage);
+    Begin();
+    (*Options::BeginDrawQuibLongTermData.In(Driver().current_options()))(&Driver(), {0, kWidth - 1, 0, kHeight - 1});
+    ZT_Rendition pen = Pen();
+    // Columns 60 to 119, every row.
+    pen.set_complex_clip(ZT_Contour_Set({{{60, -0.5f}, {120, -0.5f}, {120, kHeight + 0.5f}, {60, kHeight + 0.5f}}}));
+    const ZT_Point line[] = {{-300, 50, 0}, {500, 50, 0}};
+    Driver().DrawPolyline(pen, 2, line, kStandardDrawDC);
+    (*Options::EndDrawQuibLongTermData.In(Driver().current_options()))(&Driver());
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "textured_edge_clipped");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    for (int x = 20; x <= 180; x += 3) {
+        const bool inside = x >= 60 && x < 120;
+        for (int t = 0; t < 10; ++t)
+            EXPECT_NEAR(Red(picture.AtDevice(x, RowOfTexel(t, true))), inside ? stroke.RedAt(x + 300, t) : 255,
+                        kTextureBlend)
+                << x << ", texel row " << t;
+    }
+}
+
 TEST_P(TexturedEdgeLines, ChooseTheirKeyFromTheListsAndPutTheBlendFlagBack) {
     Begin();
     VX_TexturedEdgeMaterial* material = Material();

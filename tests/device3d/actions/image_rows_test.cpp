@@ -1,5 +1,11 @@
 // Images that come back while the host draws a triangle primitive for the 3D device: drawn row by row as dots.
+#include <zarvo/material.h>
+#include <zarvo/standard_draw.h>
+
+#include <algorithm>
 #include <array>
+#include <string_view>
+#include <utility>
 
 #include "actions_3d_fixture.h"
 
@@ -59,6 +65,62 @@ TEST_P(ImageRows3D, DrawsImagesFromTheHostsTriangleRoutinesAsDots) {
         EXPECT_EQ(drawn, transparency ? 15 : 16);
     }
     ZD_Set_Face_Raster(nullptr);
+}
+
+/// An image that the host hands back with a glow-kind rendition while it draws a triangle primitive: each of its dots
+/// glows, as a dot of that rendition does. The engine path draws the image (Quib mode off).
+TEST_P(ImageRows3D, DrawsTheDotsOfAGlowingImageAsGlowPoints) {
+    constexpr int kLength = 5;
+    constexpr int kRow = 30;
+    constexpr int kFirst = 10;
+    constexpr uint32_t kGlowWidth = 3;
+    std::array<uint32_t, kLength> row{};
+    for (int column = 0; column < kLength; ++column)
+        row[column] = PixelAt(0, column);
+    View3D& view = OpenAt(Level::Medium, /*quibMode=*/false);
+    // The host's own strip lies away from the image.
+    const ZT_Point strip[] = {{50, 5}, {60, 5}, {50, 10}};
+    ZT_Rendition hatch = Pen(view, kBlack);
+    hatch.set_face_mode(kImageFace);
+
+    for (const uint32_t flags : {ZT_Glow::kNoGlowPoints, 0u}) {
+        SCOPED_TRACE(flags);
+        ZT_Rendition glowing = Pen(view, kBlack);
+        glowing.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), kGlowWidth, flags}));
+        bool handed = false;
+        const ZT_Routine_Observer observer([&](std::string_view routine, const ZT_Rendition&) {
+            if (routine == "ZD_Standard_Draw_DC_Polytriangle" && !std::exchange(handed, true))
+                view->draw(ZT_Actions::Image, glowing, ZT_DCI_Point{kFirst, kRow, 0},
+                           ZT_DCI_Point{kFirst + kLength - 1, kRow, 0}, uint32_t(4 * kLength), row.data(), nullptr);
+        });
+        const Picture picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, hatch, 3, strip);
+        ASSERT_TRUE(handed);
+        KeepPicture(picture.Enlarged(8), flags ? "glow_dots_plain" : "glow_dots");
+
+        // Left of the host's strip, every pixel that is inked is in the glow colour, within one box.
+        int inked = 0, glow = 0;
+        PixelBox box{64, 48, 0, 0};
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const uint32_t pixel = picture.AtDevice(x, y);
+                if (pixel == kWindowColor)
+                    continue;
+                ++inked;
+                glow += pixel == kBlue;
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                       std::max(box.bottom, y + 1)};
+            }
+        EXPECT_EQ(glow, inked);
+        // No glow points: each dot is a plain dot in the glow colour. Otherwise each dot's glow point is a square of
+        // half side glow width less a half pixel, 2.5 pixels: it takes the 5 x 5 pixel centres around the dot.
+        const int reach = flags ? 0 : 2;
+        EXPECT_EQ(box.Width(), kLength + 2 * reach);
+        EXPECT_EQ(box.Height(), 1 + 2 * reach);
+        EXPECT_EQ(inked, box.Width() * box.Height());
+        if (flags) {
+            EXPECT_EQ(picture.AtDevice(kFirst, kRow), kBlue);
+        }
+    }
 }
 
 }  // namespace

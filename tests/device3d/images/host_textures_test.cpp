@@ -465,6 +465,42 @@ TEST_P(HostTextures, ACompressionChangeMakesTexturesAgain) {
     EXPECT_EQ(record->Raster(), nullptr);
 }
 
+/// A compressed texture drawn: an 8 x 8 image of four one-colour blocks, each colour exact in 5:6:5, on a strip of
+/// 40 x 40 pixels. Each block covers 20 x 20 pixels, row 0 of the image on top.
+TEST_P(HostTextures, ACompressedTextureDrawsItsBlocksColours) {
+    constexpr uint32_t kBlocks[2][2] = {{kRed, kGreen}, {kBlue, kWhite}};  // [block row][block column]
+    ZT_Shared_Image image(8, 8, ZT_Raster_Format::RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const ZT_RGB32 texel = Rgb(kBlocks[y / 4][x / 4]);
+            std::memcpy(image->writable_row(y).data() + 4 * x, &texel, sizeof texel);
+        }
+    Driver().set_option("Compress Textures", true);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+
+    Begin();
+    ZT_Rendition pen(Driver());
+    const ZT_Texture texture = ZT_Simple_Image_Texture(image);
+    pen.set_material(ZT_Basic_Textured_Material(texture));
+    const ZT_Point strip[] = {{10, 10, 0}, {10, 50, 0}, {50, 10, 0}, {50, 50, 0}};
+    const ZT_Parameter parameters[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+    Driver().DrawTexturedPolytriangle(pen, 4, strip, nullptr, parameters, 1, nullptr, nullptr, kStandardDrawDC);
+    const VX_CachedTexture* record = RecordOf(texture);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->Raster(), nullptr);
+    EXPECT_EQ(record->Raster()->Attributes().format, EFormat::BC2);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(2), "compressed_strip");
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column) {
+            SCOPED_TRACE(testing::Message() << column << ", " << row);
+            // Inside each block by more than a texel, clear of the filtering across block edges.
+            for (const int dx : {3, 10, 16})
+                for (const int dy : {3, 10, 16})
+                    EXPECT_EQ(picture.AtDevice(10 + 20 * column + dx, 50 - 20 * row - dy), kBlocks[row][column]);
+        }
+}
+
 TEST_P(HostTextures, ReleasingCachedTexturesKeepsTheRenderTexture) {
     ZT_Simple_Image_Texture drawnInto(Gradient(6, 6));
     drawnInto->drawn_into = true;

@@ -288,6 +288,29 @@ TEST_P(UploadTextures3D, UploadsImagesOfOneRoundedSizeIntoOneEntry) {
     }
 }
 
+/// A texture that the device refuses lets go of the upload textures of other sizes before it is asked for again.
+TEST_P(UploadTextures3D, ARefusedTextureEmptiesTheUploadEntriesAndIsAskedForAgain) {
+    View3D& view = OpenAt(Level::Medium, /*quibMode=*/false);
+    const TestImage first(100, 30, [](int column, int) { return uint32_t(2 * column) << 8; });
+    const TestImage second(20, 10, [](int column, int row) { return uint32_t(10 * column + row) << 16; });
+    const auto draw = [&](const TestImage& image) {
+        view.Begin();
+        DrawImage(view, Pen(view, kBlack), image, {0, 47, 0});
+        view.EndAndShow();
+        EXPECT_EQ(MismatchedTexels(view.Read(), image, {0, 47, 0}), 0);
+    };
+    draw(first);
+    const auto& entries = DriverOf(view).UploadTextureEntries();
+    EXPECT_TRUE(entries.contains(uint64_t{128} << 32 | 64));
+
+    QRN::Diagnostics::SetFaults({.refusedTextures = 1});
+    draw(second);
+    EXPECT_EQ(QRN::Diagnostics::PendingFaults().refusedTextures, 0u);
+    QRN::Diagnostics::SetFaults({});
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries.contains(uint64_t{64} << 32 | 64));
+}
+
 /// The device reports 256 texels as its largest side before the driver first asks.
 struct LargestImageSide256 {
     LargestImageSide256() { QRN::Diagnostics::SetFaults({.maxTextureSize = 256}); }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <vector>
@@ -133,6 +134,82 @@ TEST_P(ScreenCopies3D, ARegionCutOffOnTheLeftComesBackInItsPlace) {
         const RegionMatch match = MatchRegion(view.Read(), original, {0, 17, 15, 28}, 1, kBlue);
         EXPECT_EQ(match.inside, 15 * 11);
         EXPECT_EQ(match.outside, 64 * 48 - 15 * 11);
+        Close(view);
+    }
+}
+
+/// `over` with alpha `alpha` blended over the opaque `under`, channel by channel.
+uint32_t Blend(uint32_t over, uint32_t alpha, uint32_t under) {
+    uint32_t blended = 0xFF000000;
+    for (const int shift : {0, 8, 16}) {
+        const uint32_t top = (over >> shift) & 255, bottom = (under >> shift) & 255;
+        blended |= (top * alpha + bottom * (255 - alpha) + 127) / 255 << shift;
+    }
+    return blended;
+}
+
+bool Covers(const ZT_Int_Rectangle& box, int x, int y) {
+    return x >= box.left && x <= box.right && y >= box.bottom && y <= box.top;
+}
+
+bool Near(uint32_t a, uint32_t b) {
+    for (const int shift : {0, 8, 16})
+        if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > 2)
+            return false;
+    return true;
+}
+
+/// While the host copies its long-term image, a region drawn back becomes the background of the next transparency
+/// section: what the section draws blends over it, and the resolve keeps it.
+TEST_P(ScreenCopies3D, ARegionDrawnBackWhileCopyingTheLongTermImageLiesUnderTheNextSection) {
+    constexpr uint32_t kHalfWhite = 0x80FFFFFF;
+    constexpr ZT_Int_Rectangle kRegion{20, 39, 20, 40};
+    // Within the region; its edge pixels, which the two paths cover differently, are not looked at.
+    constexpr ZT_Int_Rectangle kOver{25, 34, 25, 34};
+    constexpr ZT_Int_Rectangle kOverInside{26, 33, 26, 33};
+    constexpr ZT_Int_Rectangle kOverOutside{24, 35, 24, 35};
+    for (const bool quibMode : kBothPaths) {
+        SCOPED_TRACE(PathName(quibMode));
+        View3D& view = OpenAt(Level::Advanced, quibMode);
+        view.Get(Options::SetOITEnabled)(true);
+        Reestablish(view);
+        view.Begin();
+        DrawBox(view, Pen(view, kRed), {10, 30, 15, 35});
+        DrawBox(view, Pen(view, kGreen), {25, 50, 25, 45});
+        const ZT_Shared_Image saved = Read(view, Pen(view, kBlack), {kRegion.left, kRegion.top, 0},
+                                           {kRegion.right, kRegion.bottom, 0}, ZT_Raster_Format::DynamicColor);
+        view.EndAndShow();
+        const Picture original = view.Read();
+        ASSERT_TRUE(saved);
+
+        view.Begin();
+        DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+        view.Get(Options::BeginCopyQuibLongTermImage)(&view.Device());
+        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {kRegion.left, kRegion.top, 0}, saved);
+        view.Get(Options::EndCopyQuibLongTermImage)(&view.Device());
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        ZT_Rendition translucent = Pen(view, kHalfWhite);
+        translucent.set_transparency(true);
+        DrawBox(view, translucent, kOver);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), "long_term_copy_" + PathName(quibMode));
+
+        int kept = 0, blended = 0, blue = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const uint32_t pixel = picture.AtDevice(x, y);
+                if (!Covers(kRegion, x, y))
+                    blue += pixel == kBlue;
+                else if (Covers(kOverInside, x, y))
+                    blended += Near(pixel, Blend(kHalfWhite, 0x80, original.AtDevice(x, y)));
+                else if (!Covers(kOverOutside, x, y))
+                    kept += pixel == original.AtDevice(x, y);
+            }
+        EXPECT_EQ(kept, 20 * 21 - 12 * 12);
+        EXPECT_EQ(blended, 8 * 8);
+        EXPECT_EQ(blue, 64 * 48 - 20 * 21);
         Close(view);
     }
 }

@@ -1,0 +1,62 @@
+// Distance-field text on the 3D device: the host's text drawing hands over one glyph at a time, as the distance
+// transform of its bitmap. The driver keeps each code's bitmap once on its font-map pages and queues the glyph's quad
+// on the text material, which samples the page that holds it.
+//
+// Texture coordinates. A page holds a bitmap bottom row first, and the text batch turns each v into 1 - v: the
+// corners, in strip order, take (left, 1 - bottom), (right, 1 - bottom), (left, 1 - top), (right, 1 - top), so that
+// the first two corners lie on the bitmap's first row.
+#include <array>
+
+#include "batches/triangle_batch.h"
+#include "device3d/driver_3d.h"
+#include "device3d/font_map_pages.h"
+
+namespace Brivant::Graphics {
+namespace {
+
+/// Three coordinates a corner: u, v and an unused w.
+std::array<float, 12> GlyphTextureCoordinates(const FontMapGlyph& glyph) {
+    const float first = 1.0f - glyph.bottom;
+    const float last = 1.0f - glyph.top;
+    return {glyph.left, first, 0, glyph.right, first, 0, glyph.left, last, 0, glyph.right, last, 0};
+}
+
+}  // namespace
+
+void VX_Driver::DrawDistanceFieldGlyphs(const ZT_Rendition& rendition, const ZT_DCI_Point* corners,
+                                        const ZT_RGB32* color, int width, int height, int stride, uint32_t code,
+                                        const uint8_t* bitmap) {
+    if (!corners)
+        return;
+    // What counts is whether the code has a glyph afterwards, stored now or before.
+    TextFontMapManager::AddGlyph(code, bitmap, height, width, stride, *this);
+    TextFontMapManager::SelectFont(*this);
+    const TextFontMapManager* manager = TextFontMapManager::Of(*this);
+    const FontMapGlyph* glyph = manager ? manager->Find(code) : nullptr;
+
+    // The material takes the highlight once for its batch: the glyphs queued with the other value go first.
+    const bool highlight = rendition.face_mode() != ZT_Face_Mode::Solid;
+    if (highlight != m_textHighlight) {
+        flush(true);
+        m_textHighlight = highlight;
+    }
+    if (!glyph || !manager->HoldsPage(glyph->page))
+        return;
+    const std::array<float, 12> texCoords = GlyphTextureCoordinates(*glyph);
+
+    SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList, .setsShading = false});
+
+    // Text is not scissored: the test goes off for the glyph and comes back after it, each change drawing what is
+    // queued under the other.
+    struct ScissorRestore {
+        VX_Driver& driver;
+        const bool scissor = Record().renderState.scissor;
+        ~ScissorRestore() { driver.ChangeRenderState(Record().renderState.scissor, scissor); }
+    } restore{*this};
+    BindScissorState(false);
+
+    SetTextureTransform(glyph->page->cached.get());
+    EnqueueTextDTGlyphs(*this, corners, color, texCoords.data());
+}
+
+}  // namespace Brivant::Graphics

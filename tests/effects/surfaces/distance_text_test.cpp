@@ -1,0 +1,356 @@
+// Distance-field text through the 3D device's option: glyphs are kept on the driver's font-map pages and drawn by the
+// text effect of the host's shader folder, with the outline blended over the pixel that it crosses.
+//
+// The fields here are ramps and flat fields whose coverage follows from the effect's rule: a pixel is covered by
+// (field - 0.5) / (the field's change across the pixel) + 0.5, within 0 and 1.
+#include <gmock/gmock.h>
+#include <pal/fonts.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "device3d/device_3d_fixture.h"
+#include "device3d/font_map_pages.h"
+#include "device3d/host_interface_3d.h"
+#include "effects/program_misses.h"
+#include "effects/surfaces/surface_fixture.h"
+#include "host/text_effect.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+constexpr int kWidth = 96;
+constexpr int kHeight = 64;
+constexpr uint32_t kInk = 0xFF0000FF;  // Blue.
+
+/// A glyph bitmap of `height` rows of `width` bytes, column c of every row holding `value(c)`.
+template <class Value>
+std::vector<uint8_t> Columns(int width, int height, Value value) {
+    std::vector<uint8_t> bytes(size_t(width) * height);
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            bytes[size_t(row) * width + column] = static_cast<uint8_t>(value(column));
+    return bytes;
+}
+
+/// Blue ink at `coverage` over white.
+uint32_t InkOverWhite(double coverage) {
+    const auto white = static_cast<uint32_t>(255 * (1 - coverage) + 0.5);
+    return 0xFF0000FF | white << 16 | white << 8;
+}
+
+class DistanceText : public Device3DTest {
+protected:
+    /// A view of the test's size whose shader folder holds the text effect. A picture with a line is drawn first, so
+    /// that the effects of its clears and lines are made from the module's own sources before the folder names one
+    /// that holds only the text effect.
+    View3D& OpenWithTextEffect() {
+        View3D& view = Create();
+        view.SetSize(kWidth, kHeight);
+        if (!view.Establish())
+            throw std::runtime_error("The 3D device could not be established");
+        view.Begin();
+        const ZT_Point ends[] = {{0.5f, 0.5f, 0}, {1.5f, 0.5f, 0}};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, view.ViewOf(view.Bounds(), kWindowColor), 2, ends);
+        view.EndAndShow();
+        m_folder = Host::InstallTextEffect();
+        EXPECT_FALSE(m_folder.empty());
+        VX_StatusRequest request{.pointer = m_folder.c_str()};
+        view.Status(VX_Status::SetShaderFolder, request);
+        return view;
+    }
+
+    /// The glyph of `code` over host columns x0..x1 and rows y0..y1 (the bitmap's first row at the top), through the
+    /// option, in `color`.
+    void Glyph(View3D& view, const ZT_Rendition& pen, uint32_t code, const std::vector<uint8_t>& bitmap, int width,
+               int height, int x0, int x1, int y0, int y1, uint32_t color = kInk) {
+        // Pixel (x, y) of the host spans x to x + 1 and y - 1 to y.
+        const std::array<ZT_DCI_Point, 4> corners = {
+            {{x0, y1, 0}, {x1 + 1, y1, 0}, {x0, y0 - 1, 0}, {x1 + 1, y0 - 1, 0}}};
+        const ZT_RGB32 ink = ZT_RGB32::from_argb(color);
+        view.Get(Options::DistanceTransformGlyph)(view.Device(), pen, corners.data(), &ink, width, height, width, code,
+                                                  bitmap.data());
+    }
+
+    static uint32_t HostPixel(const Picture& picture, int x, int y) { return picture.At(x, picture.Height() - 1 - y); }
+
+    NoProgramMisses m_noMisses;
+    std::wstring m_folder;
+};
+INSTANTIATE_ON_EVERY_SETUP(DistanceText);
+
+// A ramp of 2 / 255 a column, from 120: drawn at its own size the pixel of column c is covered by c - 3.25; at twice
+// its size, pixel i samples column (i + 0.5) / 2 - 0.5, the field changes by 1 / 255 a pixel, and pixel i is covered by
+// i - 7.5: pixel 8 lies on the outline. The pixels whose neighbours sample the gap around the bitmap, where the field
+// drops to 0, see a steeper change and are left out.
+TEST_P(DistanceText, TheOutlineIsBlendedOverThePixelItCrossesAtAnySize) {
+    View3D& view = OpenWithTextEffect();
+    const std::vector<uint8_t> ramp = Columns(16, 8, [](int column) { return 120 + 2 * column; });
+    view.Begin(0xFFFFFFFF);
+    const ZT_Rendition pen = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+    Glyph(view, pen, 'a', ramp, 16, 8, 4, 19, 50, 57);
+    Glyph(view, pen, 'b', ramp, 16, 8, 30, 61, 20, 35);
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture, "ramps");
+
+    const struct {
+        int x0, y, first, last;
+        double (*coverage)(int pixel);
+    } kRamps[] = {
+        {4, 54, 0, 14, [](int c) { return c - 3.25; }},
+        {30, 28, 2, 28, [](int i) { return i - 7.5; }},
+    };
+    for (const auto& ramp : kRamps) {
+        for (int pixel = ramp.first; pixel <= ramp.last; ++pixel) {
+            const double coverage = std::clamp(ramp.coverage(pixel), 0.0, 1.0);
+            const uint32_t expected = InkOverWhite(coverage);
+            const uint32_t actual = HostPixel(picture, ramp.x0 + pixel, ramp.y);
+            EXPECT_TRUE(ChannelsNear(actual, Red(expected), Green(expected), Blue(expected)))
+                << "pixel " << pixel << " from " << ramp.x0 << ", coverage " << coverage;
+        }
+    }
+}
+
+// A flat field lies wholly on one side of its outline; with the highlight, a field between 0.3 and the outline is
+// covered by half the ink.
+TEST_P(DistanceText, AFlatFieldIsInsideOrOutsideAndAHighlightedOneHasAHalo) {
+    View3D& view = OpenWithTextEffect();
+    view.Begin(0xFFFFFFFF);
+    ZT_Rendition pen = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+    ZT_Rendition highlighted = pen;
+    highlighted.set_face_mode(ZT_Face_Mode::Stipple);
+    const struct {
+        uint8_t field;
+        bool highlight;
+        double coverage;
+    } kCases[] = {{255, false, 1}, {0, false, 0}, {102, false, 0}, {102, true, 0.5}, {51, true, 0}, {255, true, 1}};
+    uint32_t code = 1;
+    int x = 2;
+    // No flush between the glyphs: each change of the highlight draws the glyphs before it.
+    for (const auto& test : kCases) {
+        const std::vector<uint8_t> bitmap = Columns(8, 8, [&](int) { return test.field; });
+        Glyph(view, test.highlight ? highlighted : pen, code++, bitmap, 8, 8, x, x + 7, 30, 37);
+        x += 12;
+    }
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture, "flat");
+
+    x = 2;
+    for (const auto& test : kCases) {
+        const uint32_t expected = InkOverWhite(test.coverage);
+        for (const auto& [dx, y] : {std::pair{2, 33}, std::pair{5, 34}})
+            EXPECT_TRUE(ChannelsNear(HostPixel(picture, x + dx, y), Red(expected), Green(expected), Blue(expected)))
+                << int(test.field) << (test.highlight ? " highlighted" : "");
+        x += 12;
+    }
+}
+
+// The ink's colour and alpha: a covered pixel takes the colour at the ink's alpha, whatever the rendition's
+// transparency.
+TEST_P(DistanceText, ACoveredPixelTakesTheInkAtItsAlpha) {
+    View3D& view = OpenWithTextEffect();
+    view.Begin(0xFFFFFFFF);
+    const ZT_Rendition pen = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+    const std::vector<uint8_t> inside = Columns(8, 8, [](int) { return 255; });
+    Glyph(view, pen, 'r', inside, 8, 8, 10, 17, 30, 37, 0xFFC01020);
+    Glyph(view, pen, 'h', inside, 8, 8, 30, 37, 30, 37, 0x80FF0000);
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    EXPECT_TRUE(ChannelsNear(HostPixel(picture, 13, 33), 0xC0, 0x10, 0x20));
+    // Red at 128 / 255 over white.
+    const double white = 255 * (1 - 128.0 / 255);
+    EXPECT_TRUE(ChannelsNear(HostPixel(picture, 33, 33), 255, white, white));
+    EXPECT_EQ(HostPixel(picture, 25, 33), 0xFFFFFFFFu);
+}
+
+// The module carries no text effect: without one in the shader folder a glyph is kept and draws nothing.
+TEST_P(DistanceText, WithoutTheTextEffectAGlyphDrawsNothing) {
+    View3D& view = Create();
+    view.SetSize(kWidth, kHeight);
+    ASSERT_TRUE(view.Establish());
+    view.Begin(0xFFFFFFFF);
+    Glyph(view, view.ViewOf(view.Bounds(), 0xFFFFFFFF), 'a', Columns(8, 8, [](int) { return 255; }), 8, 8, 10, 17, 30,
+          37);
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            ASSERT_EQ(picture.At(x, y), 0xFFFFFFFFu) << x << ", " << y;
+}
+
+// A glyph of the platform's font, as its distance field, drawn at the field's own size: every texel that lies well
+// inside the outline is ink, every one well outside is paper, and the outline itself falls between them.
+TEST_P(DistanceText, AFontsGlyphIsInkWellInsideItsOutlineAndPaperWellOutside) {
+    View3D& view = OpenWithTextEffect();
+    Vornhelm::Brivant::PAL::Freetype_Font font(L"DejaVu Sans", 32);
+    const Vornhelm::Brivant::PAL::GlyphData field = font.distanceField(L'A', 32);
+    constexpr int kSide = Vornhelm::Brivant::PAL::kDistanceFieldSize;
+    ASSERT_EQ(field.size(), size_t{kSide} * kSide * Vornhelm::Brivant::PAL::kDistanceFieldChannels);
+    std::vector<uint8_t> bytes(size_t{kSide} * kSide);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const float value = std::bit_cast<float>(field[i * Vornhelm::Brivant::PAL::kDistanceFieldChannels]);
+        bytes[i] = static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
+    }
+    view.Begin(0xFFFFFFFF);
+    Glyph(view, view.ViewOf(view.Bounds(), 0xFFFFFFFF), 'A', bytes, kSide, kSide, 2, kSide + 1, 0, kSide - 1,
+          0xFF000000);
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture, "glyph");
+
+    // Row r of the field lies on host row 63 - r.
+    int ink = 0, paper = 0;
+    for (int row = 0; row < kSide; ++row) {
+        for (int column = 0; column < kSide; ++column) {
+            const int value = bytes[size_t(row) * kSide + column];
+            const uint32_t pixel = HostPixel(picture, 2 + column, kSide - 1 - row);
+            if (value >= 192) {
+                ++ink;
+                EXPECT_LE(Red(pixel), 2) << column << ", " << row;
+            } else if (value <= 64) {
+                ++paper;
+                EXPECT_GE(Red(pixel), 253) << column << ", " << row;
+            }
+        }
+    }
+    EXPECT_GT(ink, 200);
+    EXPECT_GT(paper, 2000);
+}
+
+// Text is drawn without the scissor test, which the view's sub-rectangle sets for the lines around it: a line before
+// and one after the glyph end at the sub-rectangle, and the glyph crosses it.
+TEST_P(DistanceText, AGlyphCrossesTheScissorThatClipsTheLinesBeforeAndAfterIt) {
+    View3D& view = OpenWithTextEffect();
+    view.Begin(0xFFFFFFFF);
+    ZT_Rendition pen = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+    pen.set_window_sub_rectangle({0, 47, 0, kHeight - 1});
+    pen.set_color(ZT_RGB32::from_argb(kInk));
+    const auto line = [&](float y) {
+        const ZT_Point ends[] = {{0.5f, y, 0}, {95.5f, y, 0}};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, ends);
+    };
+    line(19.5f);
+    Glyph(view, pen, 'a', Columns(16, 8, [](int) { return 255; }), 16, 8, 40, 55, 30, 37);
+    line(44.5f);
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture, "scissor");
+
+    // Host row y spans y - 1 to y.
+    for (const int y : {20, 45}) {
+        EXPECT_EQ(HostPixel(picture, 30, y), kInk) << y;
+        EXPECT_EQ(HostPixel(picture, 60, y), 0xFFFFFFFFu) << y;
+    }
+    for (const int x : {41, 47, 48, 54})
+        EXPECT_EQ(HostPixel(picture, x, 33), kInk) << x;
+}
+
+/// The driver of the test's own process, with the text effect in its shader folder, for what the option alone does
+/// not reach.
+class DistanceTextBatch : public SurfaceTest {
+protected:
+    /// Begins the picture; the folder is named after the clears have made their effects.
+    void BeginWithTextEffect() {
+        Begin();
+        const std::wstring folder = Host::InstallTextEffect();
+        ASSERT_FALSE(folder.empty());
+        VX_Driver::Global().shaderFolder = folder;
+    }
+    /// Offscreen the scissor test is off and text does not switch it: glyphs are queued together.
+    void BeginOffscreenWithTextEffect() {
+        Driver().set_option("Render Offscreen", true);
+        ASSERT_EQ(Driver().establish_all(), kEstablished);
+        BeginWithTextEffect();
+        m_pen.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
+    }
+    void Glyph(uint32_t code, const std::vector<uint8_t>& bitmap, int width, int height, int x0, int x1, int y0, int y1,
+               const ZT_Rendition* pen = nullptr) {
+        const std::array<ZT_DCI_Point, 4> corners = {
+            {{x0, y1, 0}, {x1 + 1, y1, 0}, {x0, y0 - 1, 0}, {x1 + 1, y0 - 1, 0}}};
+        const ZT_RGB32 ink = ZT_RGB32::from_argb(kInk);
+        Driver().DrawDistanceFieldGlyphs(pen ? *pen : m_pen, corners.data(), &ink, width, height, width, code,
+                                         bitmap.data());
+    }
+    uint32_t At(const Picture& picture, int x, int y) const { return picture.At(x, picture.Height() - 1 - y); }
+
+    ZT_Rendition m_pen{Driver()};
+};
+INSTANTIATE_ON_EVERY_SETUP(DistanceTextBatch);
+
+// The material takes the highlight once for its batch: glyphs queued together with and without it each keep theirs.
+TEST_P(DistanceTextBatch, GlyphsQueuedTogetherKeepTheirOwnHighlight) {
+    BeginOffscreenWithTextEffect();
+    ZT_Rendition highlighted = m_pen;
+    highlighted.set_face_mode(ZT_Face_Mode::Stipple);
+    // Between the halo's edge and the outline: paper, or half the ink with the highlight.
+    const std::vector<uint8_t> halo = Columns(8, 8, [](int) { return 102; });
+    Glyph(1, halo, 8, 8, 10, 17, 30, 37);
+    Glyph(2, halo, 8, 8, 30, 37, 30, 37, &highlighted);
+    Glyph(3, halo, 8, 8, 50, 57, 30, 37);
+    const Picture picture = EndAndRead();
+    const uint32_t half = InkOverWhite(0.5);
+    EXPECT_EQ(At(picture, 13, 33), 0xFFFFFFFFu);
+    EXPECT_TRUE(ChannelsNear(At(picture, 33, 33), Red(half), Green(half), Blue(half)));
+    EXPECT_EQ(At(picture, 53, 33), 0xFFFFFFFFu);
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+}
+
+// A glyph queued on the oldest of twenty pages is drawn from that page as it was, before the page is cleared for a
+// glyph that needs a twenty-first; the newcomer is drawn from the same page as it is now. Offscreen the two glyphs
+// are queued in one batch.
+TEST_P(DistanceTextBatch, AGlyphQueuedOnTheOldestPageKeepsItsShapeWhenThePageIsTakenForANewOne) {
+    BeginOffscreenWithTextEffect();
+    // The first page: an 8 x 8 glyph inside its outline at its start, and a large one beside it. Until the last
+    // glyphs, they are drawn into no pixel.
+    const std::vector<uint8_t> inside = Columns(8, 8, [](int) { return 255; });
+    Glyph('A', inside, 8, 8, 0, -1, 0, -1);
+    // Each large glyph after the first takes a page of its own, up to twenty.
+    const std::vector<uint8_t> large = Columns(1000, 1000, [](int) { return 0; });
+    for (uint32_t code = 1000; code < 1020; ++code)
+        Glyph(code, large, 1000, 1000, 0, -1, 0, -1);
+    ASSERT_EQ(TextFontMapManager::Of(Driver())->Pages().size(), TextFontMapManager::kMaxPages);
+    // Queued again on the first page, which then makes way for a glyph 12 wide that fits beside no other: inside its
+    // outline on the left half, outside on the right, at the same texels as the first glyph.
+    Glyph('A', inside, 8, 8, 10, 17, 30, 37);
+    const FontMapPage* first = TextFontMapManager::Of(Driver())->Find('A')->page;
+    Glyph('B', Columns(12, 20, [](int column) { return column < 6 ? 255 : 0; }), 12, 20, 40, 51, 20, 39);
+    EXPECT_EQ(TextFontMapManager::Of(Driver())->Find('B')->page, first);
+    EXPECT_EQ(TextFontMapManager::Of(Driver())->Find('A'), nullptr);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "page_taken");
+
+    const auto at = [&](int x, int y) { return picture.At(x, picture.Height() - 1 - y); };
+    for (const int x : {11, 16})
+        EXPECT_EQ(at(x, 33), kInk) << x;
+    EXPECT_EQ(at(42, 30), kInk);
+    EXPECT_EQ(at(49, 30), 0xFFFFFFFFu);
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+}
+
+// When the device takes the pages' textures back, as "Compress Textures" has it do, their glyphs go with them, and the
+// next draw of a code keeps its field again.
+TEST_P(DistanceTextBatch, AGlyphIsKeptAgainOnceTheDeviceTookItsPageBack) {
+    BeginWithTextEffect();
+    m_pen.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
+    const std::vector<uint8_t> inside = Columns(8, 8, [](int) { return 255; });
+    Glyph('A', inside, 8, 8, 10, 17, 30, 37);
+    Driver().flush(true);
+    VX_Driver::Global().caches.ReleaseCachedTextures();
+    Glyph('A', inside, 8, 8, 30, 37, 30, 37);
+    const Picture picture = EndAndRead();
+    for (const int x : {13, 33})
+        EXPECT_EQ(picture.At(x, picture.Height() - 1 - 33), kInk) << x;
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
