@@ -19,6 +19,15 @@ start_display() {
     unset WAYLAND_DISPLAY
 }
 
+# The build's generators run one after another in one sandbox: the first starts the display and the Wine server,
+# which stay, and the later ones take them over.
+shared=/run/wine.env
+if [[ $1 != --create && -f $shared ]]; then
+    # shellcheck source=/dev/null
+    source "$shared"
+    exec "$@"
+fi
+
 [[ -n ${BRIVVX_USE_DISPLAY:-} ]] || start_display
 
 if [[ $1 == --create ]]; then
@@ -44,5 +53,7 @@ ln -s / $WINEPREFIX/dosdevices/z:
 wineserver --persistent </dev/null &>/run/wine.log
 wine explorer /desktop </dev/null &>>/run/wine.log &
 wineboot </dev/null &>>/run/wine.log
+printf 'export DISPLAY=%q WINEPREFIX=%q\n' "${DISPLAY:-}" "$WINEPREFIX" >"$shared"
+[[ -n ${BRIVVX_USE_DISPLAY:-} ]] || echo 'unset WAYLAND_DISPLAY' >>"$shared"
 
 "$@"

@@ -49,6 +49,14 @@ VX_Buffers* FindOrCreateBatch(BatchDriver& driver, BatchType type, VX_Material& 
 VX_Buffers* AcquireBatch(BatchDriver& driver, BufferSet*& cache, BatchType type, VX_Material* material,
                          bool transparent, bool ordered) {
     auto* set = static_cast<VX_Buffers*>(cache);
+    const BatchFacts facts = driver.Facts();
+    // In the per-pixel lists a set's transparency chooses how its fragments are written. A call site's set taken
+    // outside them, where a translucent primitive and an opaque one share it, may be of the other kind: an opaque
+    // primitive drawn in a section through a set made for a translucent one was lost.
+    if (set && facts.linkedLists && set->IsTransparent() != transparent) {
+        material = set->Material();
+        set = nullptr;
+    }
     if (!set) {
         if (!material)
             return nullptr;
@@ -60,7 +68,6 @@ VX_Buffers* AcquireBatch(BatchDriver& driver, BufferSet*& cache, BatchType type,
 
     PendingBufferTable& table = driver.BufferSets();
     const PendingBufferTable::Mask bit = set->BatchBit();
-    const BatchFacts facts = driver.Facts();
     if (facts.linkedLists) {
         if (transparent)
             table.MarkTransparent(bit);

@@ -12,6 +12,7 @@
 #include "batches/data_texture_ring.h"
 #include "effects/engine_work.h"
 #include "effects/material.h"
+#include "effects/material_translators.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -113,6 +114,8 @@ struct VX_Buffers::DrawRecord {
     Ref<Devices::AVirtualDevice> device;
     DrawCallHook drawCallBegin = nullptr;
     DrawCallHook drawCallEnd = nullptr;
+    /// A host material, whose instance may be a quick translation that the draw thread completes later.
+    bool assetMaterial = false;
 };
 
 VX_Buffers::VX_Buffers(BatchDriver& driver, Ref<Devices::VertexFormat> format, uint32_t primitive,
@@ -477,7 +480,8 @@ void VX_Buffers::SubmitDraw() {
                       .textureMode = textureMode,
                       .device = device,
                       .drawCallBegin = m_driver.DrawCallBeginHook(),
-                      .drawCallEnd = m_driver.DrawCallEndHook()};
+                      .drawCallEnd = m_driver.DrawCallEndHook(),
+                      .assetMaterial = m_material->IsAssetMaterial()};
     if (m_indexBuffer) {
         const bool threaded = queue.IsRunning();
         const uint32_t first = threaded ? m_firstPendingIndex : m_indexBuffer->FirstIndex();
@@ -589,12 +593,29 @@ bool VX_Buffers::CommitAndFreeStaging(const ZT_RenderBuffer_Data* source) {
     return committed;
 }
 
+namespace {
+
+/// The instance a draw applies: for a host material, the whole translation once the draw thread has attached it to the
+/// quick one that the material holds, so that the material is not drawn with its first approximation for good.
+Ref<Devices::EffectInstance> DrawnInstance(const Ref<Devices::EffectInstance>& instance, bool assetMaterial) {
+    if (!assetMaterial)
+        return instance;
+    static const QRN::Objects::UString kComplete = QRN::Objects::Intern(kCompleteTranslationAttachment);
+    // The translator attaches an instance of its own making, which it does not hold as constant.
+    const auto* complete =
+        dynamic_cast<const Devices::EffectInstance*>(instance->GetAttachmentRefCountedData(kComplete));
+    return complete ? Ref(const_cast<Devices::EffectInstance*>(complete)) : instance;
+}
+
+}  // namespace
+
 void VX_Buffers::DrawTask(const DrawRecord& record) {
     Devices::ADrawContext& context = *record.context;
     Devices::RenderItem& item = *record.renderItem;
+    const Ref<Devices::EffectInstance> instance = DrawnInstance(record.instance, record.assetMaterial);
     if (item.WorldMatrix())
         static_cast<QRN::Objects::ADevMatrix&>(*item.WorldMatrix()) = record.world;
-    item.Instance(record.instance);
+    item.Instance(instance);
     context.textureMode = record.textureMode;
     context.ActiveItem(record.renderItem);
     Devices::ARenderGeometry* geometry = context.ActiveGeometry();
@@ -602,9 +623,9 @@ void VX_Buffers::DrawTask(const DrawRecord& record) {
         return;
     context.ExtraColorAndAlpha(record.extraColor);
 
-    Devices::IRenderEffect& effect = record.instance->Effect();
+    Devices::IRenderEffect& effect = instance->Effect();
     effect.Activate(context, 0);
-    record.instance->Apply(context);
+    instance->Apply(context);
     const uint32_t passes = effect.GetPassCount(context);
     for (uint32_t pass = 0; pass < passes; ++pass) {
         effect.ActivatePass(context, pass);

@@ -100,6 +100,7 @@ public:
     void SetBatchBit(PendingBufferTable::Mask bit) { m_batchBit = bit; }
     PendingBufferTable::Mask BatchBit() const { return m_batchBit; }
     void SetTransparency(bool transparent) { m_transparent = transparent; }
+    bool IsTransparent() const { return m_transparent; }
     bool IsReleased() const { return m_released; }
     /// Between the start and the end of `DrawPending`.
     bool IsDrawing() const { return m_drawing; }

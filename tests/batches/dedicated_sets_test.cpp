@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 
 #include <qrn/diagnostics.h>
+#include <qrn/effect_cache.h>
+#include <qrn/stock_effects.h>
 #include <zarvo/geometry3d.h>
 
 #include <bit>
@@ -13,6 +15,8 @@
 #include "batches/batch_acquisition.h"
 #include "batches/engine_path_fixture.h"
 #include "batches/polyline_batch.h"
+#include "effects/material_translators.h"
+#include "effects/stock_materials.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -95,6 +99,8 @@ TEST_P(DedicatedSets, EmptyASetWithoutRingsOnlyOnceTheGPUIsDone) {
     std::unique_ptr<VX_Buffers> set = StagedQuad(4, 0, kRed);
     ASSERT_TRUE(set->CommitAndFreeStaging(nullptr));
     const Ref<Devices::AVertexBuffer> vertices = set->EngineVertices();
+    // What the commit posted runs first, so that only the flush's own submissions are heard.
+    GetDrawThreadQueue().FlushDrawThread();
     std::vector<uint64_t> flushes;
     QRN::Diagnostics::SetListener([&](const QRN::Diagnostics::Event& event) {
         if (event.kind == QRN::Diagnostics::EventKind::Flush)
@@ -110,6 +116,39 @@ TEST_P(DedicatedSets, EmptyASetWithoutRingsOnlyOnceTheGPUIsDone) {
     }
     EXPECT_EQ(set->EngineVertices(), vertices);
     EndAndRead();
+}
+
+// A host material starts with a quick translation while the draw thread makes the whole one, which it attaches to the
+// quick instance. Every draw from then on is made with the whole one: a quick red, a whole green, the quad green.
+TEST_P(DedicatedSets, DrawAHostMaterialWithItsWholeTranslationOnceItIsAttached) {
+    const auto solid = [this](const Devices::Color& color) {
+        const Ref<Devices::IRenderEffect> effect =
+            Driver().EngineDevice()->Caches().Effects().Acquire(QRN::Objects::Intern(Devices::kStockSolid));
+        Ref<Devices::EffectInstance> instance = effect->NewInstance();
+        auto& colored = dynamic_cast<Devices::SolidEffectInstance&>(*instance);
+        colored.ColorSource(Devices::ColorSource::kMaterial);
+        colored.Color(color);
+        return instance;
+    };
+    const Ref<Devices::EffectInstance> quick = solid({1, 0, 0, 1});
+    VX_SorvaneMaterial material(Driver(), quick);
+    std::unique_ptr<VX_Buffers> set = StagedQuad(4, 0, kBlue);
+    ASSERT_TRUE(set->CommitAndFreeStaging(nullptr));
+    const auto draw = [&] {
+        material.Prepare();
+        set->SetMaterial(&material);
+        set->SubmitDraw();
+        return EndAndRead();
+    };
+
+    const Picture first = draw();
+    EXPECT_TRUE(SamePicture(first, Filled(10, 49, 10, 29, kRed)));
+    Begin();
+    quick->SetAttachmentRefCountedData(QRN::Objects::Intern(kCompleteTranslationAttachment), solid({0, 1, 0, 1}).Get());
+    const Picture second = draw();
+    KeepPicture(second, "host_material_whole");
+    EXPECT_TRUE(SamePicture(second, Filled(10, 49, 10, 29, kGreen)));
+    set->ForgetMaterial();
 }
 
 TEST_P(DedicatedSets, StageIndicesOf32BitsAboveTheReachOf16) {

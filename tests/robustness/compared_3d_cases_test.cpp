@@ -95,6 +95,51 @@ TEST_P(Compared3DCases, KeepTheHostsOrderOfTranslucentAndOpaqueStripsInLongTermD
     }
 }
 
+// A clip region drawn outside long-term data, in the same picture or an earlier one, then an opaque strip in long-term
+// data: each draws what it draws without the section. The region's stencil triangles, drawn without colour, left the
+// call site of coloured strips a batch made for translucent ones, which outside the per-pixel lists serves both; in a
+// section on Direct3D 11 the opaque strip took it, and its fragments were lost (compared seed 4, narrowed to a clipped
+// colorized strip and a triangle strip in the section).
+TEST_P(Compared3DCases, DrawAnOpaqueStripInLongTermDataAfterAClipRegionOutsideIt) {
+    drawOrder = false;
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+    view.Get(Options::SetOITEnabled)(true);
+    Reestablish(view);
+    constexpr uint32_t kClipped = 0xFF505850;
+    constexpr uint32_t kOpaque = 0xFFC05B7C;
+    ZT_Rendition clipped = Pen(view, kClipped);
+    // The left half of the square.
+    clipped.set_complex_clip(ZT_Contour_Set({{{-0.5f, -0.5f}, {25.5f, -0.5f}, {25.5f, 47.5f}, {-0.5f, 47.5f}}}));
+    const ZT_Point square[] = {{10, 10}, {40, 10}, {10, 40}, {40, 40}};
+    const ZT_Point triangle[] = {{20, 20}, {50, 20}, {20, 45}};
+    const auto drawSquare = [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clipped, 4, square); };
+    const auto drawTriangle = [&] {
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kOpaque), 3, triangle);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    };
+    for (const bool earlierPicture : {false, true}) {
+        SCOPED_TRACE(earlierPicture ? "the region in the picture before" : "the region in the same picture");
+        if (earlierPicture) {
+            view.Begin();
+            drawSquare();
+            view.EndAndShow();
+        }
+        view.Begin();
+        if (!earlierPicture)
+            drawSquare();
+        drawTriangle();
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture, earlierPicture ? "opaque long-term strip, region before" : "opaque long-term strip");
+        // (22, 22) lies in both, (35, 22) in the triangle alone, (12, 12) in the square's clipped half alone.
+        EXPECT_EQ(picture.AtDevice(22, 22), kOpaque);
+        EXPECT_EQ(picture.AtDevice(35, 22), kOpaque);
+        EXPECT_EQ(picture.AtDevice(12, 12), earlierPicture ? kWindowColor : kClipped);
+        EXPECT_EQ(picture.AtDevice(35, 12), kWindowColor);
+    }
+}
+
 // A primitive with a clip region in long-term data, then one without, on the engine path outside draw order: each
 // draws what it draws outside long-term data. On Direct3D 11 the region's pass left the section's targets for those
 // that it had saved, so that everything after it was lost, and what it clipped was tested against a stencil that the
@@ -127,11 +172,13 @@ TEST_P(Compared3DCases, DrawAnUnclippedStripAfterAClippedOneInLongTermData) {
     }
 }
 
-// A clip region is drawn where the engine's draws look for it: into the stencil, or on Direct3D 11 in long-term data
-// into the mask by which the per-pixel lists clip. The region was applied again only when the view changed, so the
-// same region in a later picture was taken to be there after the end of a section had cleared the stencil: Direct3D 12
-// drew the square unclipped in every section after the first, and both APIs in the picture after the last.
-TEST_P(Compared3DCases, ClipByTheSameRegionInEveryPictureAfterLongTermData) {
+// The same clip region in pictures in and outside long-term data. The region was applied again only when the view
+// changed, so a later picture took it to be where an earlier one had drawn it, after the end of a section had cleared
+// the stencil: Direct3D 12 drew the square unclipped in every section after the first, and both APIs in the picture
+// after the last. On Direct3D 11 a section after a picture outside long-term data lost the square, and all that
+// followed it in the batch: the batch taken for the region's alpha-0 triangles outside long-term data, kept by the
+// writer for opaque primitives too, drew them in the section as translucent fragments.
+TEST_P(Compared3DCases, ClipByTheSameRegionInEveryPictureInAndOutsideLongTermData) {
     drawOrder = false;
     View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
     view.Get(Options::SetOITEnabled)(true);
@@ -142,7 +189,7 @@ TEST_P(Compared3DCases, ClipByTheSameRegionInEveryPictureAfterLongTermData) {
     clipped.set_complex_clip(ZT_Contour_Set({{{-0.5f, -0.5f}, {25.5f, -0.5f}, {25.5f, 47.5f}, {-0.5f, 47.5f}}}));
     const ZT_Point square[] = {{10, 10}, {40, 10}, {10, 40}, {40, 40}};
     const auto drawSquare = [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clipped, 4, square); };
-    const Place pictures[] = {Place::InLongTermData, Place::InLongTermData, Place::Outside, Place::Outside};
+    const Place pictures[] = {Place::Outside, Place::InLongTermData, Place::InLongTermData, Place::Outside};
     for (size_t index = 0; index < std::size(pictures); ++index) {
         SCOPED_TRACE("picture " + std::to_string(index) + ", " + NameOf(pictures[index]));
         const Picture picture = DrawnOnTheEnginePath(view, pictures[index], drawSquare, [] {});

@@ -67,6 +67,13 @@ TEST_P(InstancedLines, KeepEachPointOnceAndEachSegmentAsAWordNamingItsFirstPoint
 
 TEST_P(InstancedLines, SmoothAnOpaqueLineAsThe2DDeviceDoes) {
     Begin();
+    // An opaque strip first, which draws with blending off and leaves it so.
+    ZT_Rendition solid(Driver());
+    solid.set_color(Rgb(kBlue));
+    const std::vector<ZT_Point> strip = Rectangle(0, 9, 0, 9);
+    Driver().DrawPolytriangle(solid, 4, strip.data(), kStandardDrawDC);
+    Driver().FlushBatches(Driver().BufferSets().Pending());
+    EXPECT_FALSE(SharedState().blend);
     ZT_Rendition pen(Driver());
     pen.set_color(Rgb(kBlack));
     pen.set_anti_aliasing(true);
@@ -103,6 +110,48 @@ TEST_P(InstancedLines, KeepAColourWordThatIsANanPatternAsFloatBits) {
         EXPECT_EQ((centre >> 16) & 0xFF, 0xFFu);
         EXPECT_NEAR(static_cast<int>(centre & 0xFF), BlackOverWhite(0), 2);
         EXPECT_EQ(centre & 0xFF, (centre >> 8) & 0xFF);
+    }
+}
+
+TEST_P(InstancedLines, SmoothALineOfLogicalIntegersAndKeepItsRedWord) {
+    Begin();
+    // Logical coordinates are mapped in retained mode: two units a pixel, so that odd ones fall on pixel centres.
+    (*Options::Enable2DRetainMode.In(Driver().current_options()))(true);
+    Driver().get_device_viewport({0, 2 * kWidth, 0, 2 * kHeight}, {0, kWidth, 0, kHeight});
+    ZT_Rendition view(Driver());
+    view.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
+    view.set_integer_coordinates(true);
+    Driver().UpdateViewMatrices(view);
+
+    ZT_Rendition pen(Driver());
+    pen.set_color(Rgb(kRed));
+    pen.set_anti_aliasing(true);
+    pen.set_integer_coordinates(true);
+    const ZT_DCI_Point line[] = {{41, 99, 0}, {361, 99, 0}};
+    Driver().DrawPolyline(pen, 2, line, kStandardDrawDCI);
+    const InstancedLineBuffer* set = SmoothBatch(Driver());
+    ASSERT_NE(set, nullptr);
+    EXPECT_THAT(Words(*set), ElementsAre(0x300000));
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "integer_red");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // The line's row: the darkest green in its middle column, by the mapping within a row of 50.
+    int row = 40;
+    for (int y = 40; y <= 60; ++y) {
+        if (Green(picture.AtDevice(100, y)) < Green(picture.AtDevice(100, row)))
+            row = y;
+    }
+    EXPECT_LE(std::abs(row - 50), 1);
+    // Red stays full; green and blue read as black does over white, 31, 232, 255 at 0, 1 and 2 pixels.
+    for (int x = 30; x <= 170; x += 20) {
+        SCOPED_TRACE(x);
+        for (int dy = -2; dy <= 2; ++dy) {
+            const uint32_t pixel = picture.AtDevice(x, row + dy);
+            EXPECT_EQ(Red(pixel), 0xFFu) << dy;
+            EXPECT_NEAR(static_cast<int>(Green(pixel)), BlackOverWhite(dy), 2) << dy;
+            EXPECT_EQ(Green(pixel), Blue(pixel)) << dy;
+        }
     }
 }
 
@@ -148,14 +197,21 @@ TEST_P(InstancedLines, DrawEachFlushOfOneBatchFromItsOwnRecords) {
     EnqueueInstanceAAPolyline(Driver(), 2, first, &black, false, 0);
     auto* set = const_cast<InstancedLineBuffer*>(SmoothBatch(Driver()));
     ASSERT_NE(set, nullptr);
+    const Devices::TextureInstance* before = set->Points().Instance();
     set->Flush();
     // The instances fill on behind the drawn one; the records start again at 0, and the quad's indices at the base.
     EXPECT_EQ(set->Points().Count(), 0u);
+    const Devices::TextureInstance* firstDrawn = set->Points().Instance();
     const ZT_Point second[] = {Centre(20, 60), Centre(180, 60)};
     EnqueueInstanceAAPolyline(Driver(), 2, second, &black, false, 0);
     EXPECT_THAT(Words(*set), ElementsAre(0x100000, 0x100000));
     set->Flush();
     EXPECT_EQ(set->Indices().Used(), 6u);
+    // While the draw thread may still read the records of a flush, the next one goes to another texture; otherwise
+    // the one named texture takes them all.
+    const bool ringed = GetParam().IsDirect3D12() && GetParam().drawThread;
+    EXPECT_EQ(firstDrawn != before, ringed);
+    EXPECT_EQ(set->Points().Instance() != firstDrawn, ringed);
 
     // A run of gaps alone leaves records but no instance: nothing is drawn, and the records go all the same.
     EnqueueInstanceAADashes(

@@ -4,9 +4,12 @@
 #include <zarvo/material.h>
 #include <zarvo/standard_draw.h>
 
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "batches/engine_path_fixture.h"
@@ -66,6 +69,40 @@ TEST_P(EngineDots, DrawOnePixelInTheOneColourOrTheGlowColour) {
     // An integer point lies on its pixel's corner, and takes the row above it, as the lines do.
     EXPECT_EQ(inked[1].x - inked[0].x, 30);
     EXPECT_EQ(inked[1].y - inked[0].y, 21);
+}
+
+// An image that the host hands back while it draws a triangle primitive is drawn as dots, their depths running from
+// the start's to the end's: a row of five pixels from z 0 to z 4 gives dots at z 0, 1, 2, 3 and 4.
+TEST_P(EngineDots, DrawTheRowsOfAnImageHandedBackByTheHostAsDotsOfRisingDepth) {
+    Begin();
+    VX_Driver& driver = Driver();
+    const uint32_t pixels[5] = {kRed, kRed, kRed, kRed, kRed};
+    ZT_Rendition hatch(driver);
+    hatch.set_face_mode(static_cast<ZT_Face_Mode>(0));
+    bool handed = false;
+    {
+        const ZT_Routine_Observer observer([&](std::string_view routine, const ZT_Rendition&) {
+            if (routine == "ZD_Standard_Draw_DC_Polytriangle" && !std::exchange(handed, true))
+                driver.draw(ZT_Actions::Image, ZT_Rendition(driver), ZT_DCI_Point{10, 30, 0}, ZT_DCI_Point{14, 30, 4},
+                            uint32_t(sizeof pixels), pixels, nullptr);
+        });
+        const ZT_Point strip[] = {{150, 5}, {160, 5}, {150, 10}};
+        driver.DrawPolytriangle(hatch, 3, strip, kStandardDrawDC);
+    }
+    ASSERT_TRUE(handed);
+    // Four words a vertex: x, y, depth and colour; two vertices a dot. The host's own strip lies far to the right.
+    std::vector<float> depths;
+    for (const auto& [key, batch] : driver.BufferSets().Batches()) {
+        const auto words = static_cast<const VX_Buffers*>(batch)->Vertices().Written();
+        for (size_t dot = 0; dot + 4 <= words.size(); dot += 4)
+            if (std::bit_cast<float>(words[dot]) < 100 && words[dot + 3] == kRed)
+                depths.push_back(std::bit_cast<float>(words[dot + 2]));
+    }
+    // Each depth is z times the driver's depth scale, raised by its draw-order depth.
+    const VertexPlacement place = driver.Placement();
+    const auto at = [&](int z) { return float(double(z) * place.depthScale + place.drawOrderDepth); };
+    EXPECT_THAT(depths, testing::ElementsAre(at(0), at(0), at(1), at(1), at(2), at(2), at(3), at(3), at(4), at(4)));
+    EndAndRead();
 }
 
 // A hostile host's integer dots at the coordinate limits lie far outside the window: they draw nothing, and the dot

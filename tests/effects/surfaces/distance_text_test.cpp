@@ -5,6 +5,8 @@
 // (field - 0.5) / (the field's change across the pixel) + 0.5, within 0 and 1.
 #include <gmock/gmock.h>
 #include <pal/fonts.h>
+#include <qrn/object_model.h>
+#include <zarvo/shadow_map.h>
 
 #include <algorithm>
 #include <array>
@@ -185,6 +187,52 @@ TEST_P(DistanceText, WithoutTheTextEffectAGlyphDrawsNothing) {
     for (int y = 0; y < picture.Height(); ++y)
         for (int x = 0; x < picture.Width(); ++x)
             ASSERT_EQ(picture.At(x, y), 0xFFFFFFFFu) << x << ", " << y;
+}
+
+TEST_P(DistanceText, DriversWithGlyphPagesAndShadowMapsGoOneByOneAndTheModuleUnloadsClean) {
+    const size_t engineObjects = QRN::Objects::ARefCounted::LiveObjects();
+    const ZT_Light light = ZT_Light::distant({1, 1, 1}, {0, 0, -1});
+    const ZT_Camera camera(
+        {.position = {16, 16, 10}, .target = {16, 16, 0}, .field_width = 32, .field_height = 32, .projection = 1},
+        ZT_Precision::Single);
+    std::vector<ZT_Shadow_Map> maps;
+    View3D* views[] = {&OpenWithTextEffect(), &OpenWithTextEffect()};
+    for (View3D* view : views) {
+        view->Begin(0xFFFFFFFF);
+        Glyph(*view, view->ViewOf(view->Bounds(), 0xFFFFFFFF), 'a', Columns(8, 8, [](int) { return 255; }), 8, 8, 10,
+              17, 30, 37);
+        view->EndAndShow();
+        EXPECT_EQ(HostPixel(view->Read(), 12, 33), kInk) << "the glyph is drawn from its page";
+
+        // A depth pass into a map of this driver's own, as the host draws one for each light.
+        const ZT_Shadow_Map& map = maps.emplace_back(ZT_Shared_Image(32, 32, ZT_Raster_Format::RGB32), light, camera);
+        ZT_Device_Data& device = view->Device();
+        device.set_option("Render Shadow Map Target", &map);
+        ASSERT_TRUE(view->Establish());
+        device.begin_picture_all();
+        ZT_Rendition pass(device);
+        const ZT_Int_Rectangle side{0, 31, 0, 31};
+        pass.set_window_rectangle(side);
+        pass.set_view_rectangle(side);
+        pass.set_window_sub_rectangle(side);
+        pass.set_window_color(ZT_RGB32::from_argb(0xFFFFFFFF));
+        pass.set_camera(camera);
+        device.draw(ZT_Actions::Window, pass);
+        device.draw(ZT_Actions::Background, pass);
+        device.end_picture_all();
+        device.set_option("Render Shadow Map Target", nullptr);
+        ASSERT_TRUE(view->Establish());
+        ASSERT_NE(map->image->cached_data(), nullptr) << "the map's targets are cached on its image";
+    }
+
+    Close(*views[0]);
+    views[1]->ShowPlainPicture(kRed);
+    EXPECT_EQ(views[1]->Read().Count(kRed), kWidth * kHeight) << "the last driver draws on";
+    Unload();
+    for (const ZT_Shadow_Map& map : maps)
+        EXPECT_EQ(map->image->cached_data(), nullptr) << "the module took its targets off the images";
+    EXPECT_EQ(QRN::Objects::ARefCounted::LiveObjects(), engineObjects);
+    EXPECT_EQ(QRN::Objects::ObjModel::MemoryMonitor().GetUsedDeviceMemory(), 0u);
 }
 
 // A glyph of the platform's font, as its distance field, drawn at the field's own size: every texel that lies well

@@ -7,6 +7,8 @@
 // with texel edges at even floor coordinates: texel column i covers x from 36 + 2i to 38 + 2i, row j (from the top) y
 // from 112 - 2j down to 110 - 2j.
 #include <gmock/gmock.h>
+#include <qrn/diagnostics.h>
+#include <qrn/sys.h>
 #include <zarvo/shadow_map.h>
 
 #include <cmath>
@@ -18,6 +20,7 @@
 #include "device3d/depth_map_targets.h"
 #include "device3d/geometry3d/geometry_fixture.h"
 #include "device3d/global.h"
+#include "device3d/host_textures.h"
 #include "driver/host_interface.h"
 #include "driver/load_settings.h"
 #include "effects/shadow_effect.h"
@@ -331,6 +334,92 @@ TEST_P(ShadowPass, TheOverlayShowsEachMapAsAThumbnailFromTheTopRight) {
         EXPECT_EQ(picture.At(column, row), kWhite) << column << ", " << row;
 }
 
+TEST_P(ShadowPass, EachMapKeepsOneRecordAndMapsOfOneSizeShareOneDepthBuffer) {
+    const DepthMapLists& lists = VX_Global::Current()->depthMaps;
+    const size_t maps = lists.maps.size();
+    const size_t buffers = lists.depthBuffers.size();
+    // The host invalidates a map's cached data each time it wants the map made anew.
+    for (int render = 0; render < 100; ++render) {
+        m_map->image->invalidate_cached_data();
+        DrawDepthMap();
+        ASSERT_NE(CacheOfMap(), nullptr) << "render " << render;
+    }
+    EXPECT_EQ(lists.maps.size(), maps + 1) << "a map's record goes with its targets";
+    EXPECT_EQ(lists.depthBuffers.size(), buffers + 1);
+    const Devices::ATarget* depthBuffer = CacheOfMap()->DepthBuffer().Get();
+
+    const ZT_Shadow_Map first = m_map;
+    m_map.Detach().image = ZT_Shared_Image(kMapSide, kMapSide, ZT_Raster_Format::RGB32);
+    DrawDepthMap();
+    EXPECT_EQ(CacheOfMap()->DepthBuffer().Get(), depthBuffer) << "a map of the same size shares the depth buffer";
+    EXPECT_NE(CacheOfMap()->DepthMap().Get(), DepthMapCache::Of(first->image->cached_data())->DepthMap().Get());
+    EXPECT_EQ(lists.maps.size(), maps + 2);
+    EXPECT_EQ(lists.depthBuffers.size(), buffers + 1);
+
+    // The maps are kept by their images: a dropped image takes its map's record with it.
+    const ZT_Shadow_Map second = m_map;
+    m_map.Detach().image = ZT_Shared_Image(kMapSide / 2, kMapSide, ZT_Raster_Format::RGB32);
+    DrawDepthMap();
+    EXPECT_NE(CacheOfMap()->DepthBuffer().Get(), depthBuffer) << "a map of another size has its own";
+    EXPECT_EQ(lists.depthBuffers.size(), buffers + 2);
+    EXPECT_EQ(lists.maps.size(), maps + 3);
+    m_map = first;
+    EXPECT_EQ(lists.maps.size(), maps + 2) << "the third image is gone";
+}
+
+TEST_P(ShadowPass, AnImageCarryingAnotherCacheOfTheModuleHasNoMapYet) {
+    // The module's textures carry the same tag as its maps: only a map's own cache counts as the map's targets.
+    m_map->image->set_cached_data(std::make_unique<VX_CachedTexture>(VX_Global::Current()->caches, &Driver()));
+    ASSERT_EQ(CacheOfMap(), nullptr);
+    DrawDepthMap();
+    ASSERT_NE(CacheOfMap(), nullptr) << "the texture's cache is dropped and the map's targets made";
+    EXPECT_NEAR(MapTexel(42, 32), MapDepth(42, 0), 1e-5) << "the floor";
+}
+
+TEST_P(ShadowPass, ARefusedMapTargetFailsTheOptionAndLeavesTheImageAsItWas) {
+    Begin();
+    EndAndRead();
+    const auto targetCount = [] { return Devices::Sys::VirtualDevices().at(0)->Caches().Targets().Count(); };
+    const size_t targets = targetCount();
+    const size_t maps = VX_Global::Current()->depthMaps.maps.size();
+    QRN::Diagnostics::SetFaults({.refusedTargets = 1});
+    Driver().set_option("Render Shadow Map Target", &m_map);
+    EXPECT_NE(static_cast<ZT_Device_Data&>(Driver()).establish_all(), kEstablished);
+    QRN::Diagnostics::SetFaults({});
+    EXPECT_EQ(m_map->image->cached_data(), nullptr);
+    EXPECT_EQ(VX_Global::Current()->depthMaps.maps.size(), maps);
+    EXPECT_EQ(targetCount(), targets);
+    SetOption("Render Shadow Map Target", nullptr);
+}
+
+TEST_P(ShadowPass, TheOverlayFillsColumnsToTheLeftAndStopsShortOfTheWindowsLeftQuarter) {
+    // Thumbnails of 40 on 200 x 100: lower-left corners at (156, 56), (156, 12), (112, 56), (112, 12), (68, 56),
+    // (68, 12); the next column, at 24, lies left of 200 / 4, so neither a seventh nor an eighth map is shown.
+    std::vector<ZT_Shadow_Map> maps;
+    for (int i = 0; i < 8; ++i) {
+        m_map.Detach().image = ZT_Shared_Image(kMapSide, kMapSide, ZT_Raster_Format::RGB32);
+        maps.push_back(m_map);
+        DrawDepthMap();
+    }
+    const int32_t hudLevel = std::exchange(g_loadSettings.hudLevel, 1);
+    g_debugSwitches.debugView = 40;
+    Begin();
+    const Picture picture = EndAndRead();
+    g_debugSwitches.debugView = 0;
+    g_loadSettings.hudLevel = hudLevel;
+    KeepPicture(picture, "overlay columns");
+
+    // A thumbnail's device rows run from 100 - y - 40; its pixel (25, 20) shows texel (25 x 64 / 40, 20 x 64 / 40),
+    // the floor's (40, 32). The statistics panel covers the top left, over the upper thumbnails but the first.
+    const float floorDepth = MapTexel(40, 32);
+    const uint32_t floor = 0xFF000000u | static_cast<uint32_t>((1 - floorDepth) * 255.99f);
+    for (const auto& [x, y] : {std::pair{156, 56}, {156, 12}, {112, 12}, {68, 12}})
+        EXPECT_EQ(picture.At(x + 25, 100 - y - 40 + 20), floor) << x << ", " << y;
+    EXPECT_EQ(picture.At(24 + 25, 100 - 12 - 40 + 20), kWhite) << "no eighth thumbnail";
+    EXPECT_EQ(picture.At(110, 68), kWhite) << "between two columns";
+    EXPECT_EQ(picture.At(175, 46), kWhite) << "between two rows";
+}
+
 /// A point light 4 units over the floor at (100, 50), with a perspective camera looking straight down from it whose
 /// field of 64 x 64 units at the floor gives one unit of floor a texel, and a square halfway up that casts a shadow
 /// twice its size: x 120 to 128, y 42 to 58.
@@ -372,6 +461,30 @@ TEST_P(PointShadowPass, APointLightsShadowWeakensWithTheDistanceItsLightFallsOff
     EXPECT_EQ(Red(shadowed), Blue(shadowed));
     EXPECT_EQ(At(picture, 124, 65), kWhite) << "the floor does not shadow itself";
     EXPECT_EQ(At(picture, 140, 50), kWhite) << "beyond the map, nothing is shadowed";
+}
+
+TEST_P(PointShadowPass, TheOverlayScalesAPointLightsDistancesByTheLargest) {
+    DrawDepthMap();
+    // The largest distance is the floor's 4, so b = trunc(256 / 4) = 64 and a texel of distance d shows red d x 64:
+    // the occluder's 2 as 128 and the floor's 4 as 256, kept at 255. The 32-pixel thumbnail takes every second
+    // texel from device column 164 and row 4.
+    const int32_t hudLevel = std::exchange(g_loadSettings.hudLevel, 1);
+    g_debugSwitches.debugView = 32;
+    Begin();
+    const Picture picture = EndAndRead();
+    g_debugSwitches.debugView = 0;
+    g_loadSettings.hudLevel = hudLevel;
+    KeepPicture(picture, "point overlay");
+    const struct {
+        int column, row;
+        uint32_t red;
+    } texels[] = {{56, 32, 128}, {20, 20, 255}};
+    for (const auto& texel : texels) {
+        const uint32_t pixel = picture.At(164 + texel.column / 2, 4 + texel.row / 2);
+        EXPECT_EQ(Red(pixel), texel.red) << texel.column << ", " << texel.row;
+        EXPECT_EQ(Green(pixel), 0);
+        EXPECT_EQ(Blue(pixel), 0);
+    }
 }
 
 TEST_P(PointShadowPass, ASpotLightShadowsOnlyWithinItsCircleOnTheMap) {
