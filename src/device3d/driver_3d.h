@@ -351,6 +351,8 @@ public:
     Devices::AVirtualDevice* EngineDevice() const override { return GetDeviceState().Get(); }
     Devices::TextureInstance* CurrentTexture() const override;
     bool CurrentTextureIsDecal() const override;
+    /// The record's coordinate count: 3 for a texture looked up by direction, as a cube map is.
+    uint32_t CurrentTextureCoordinateSource() const override;
     bool BlendEnabled() const override;
     bool ExchangeBlend(bool on) override;
     uint8_t ExchangeFadingLevel(uint8_t level) override;

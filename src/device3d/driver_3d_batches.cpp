@@ -31,6 +31,10 @@ bool VX_Driver::CurrentTextureIsDecal() const {
     return m_currentTexture && m_currentTexture->decal;
 }
 
+uint32_t VX_Driver::CurrentTextureCoordinateSource() const {
+    return m_currentTexture ? m_currentTexture->coordinateCount : 0;
+}
+
 bool VX_Driver::BlendEnabled() const {
     return Record().renderState.blend;
 }

@@ -1,6 +1,7 @@
 // "Stock_BasicMaterial": lit surfaces. VERTEX_COLOR takes the diffuse colour and opacity from each vertex,
 // NO_COLOR_INTERPOLATION keeps them flat, BASE_TEXTURE samples the base texture at TEXCOORD0 into the diffuse colour,
-// ENVIRONMENT_TEXTURE the environment texture as a sphere map in the direction of the reflected view.
+// ENVIRONMENT_TEXTURE the environment texture as a sphere map in the direction of the reflected view, ENVIRONMENT_CUBE
+// as a cube map in that direction.
 
 cbuffer QRN_GroupItem_GlobalParams : register(b0) {
     float4x4 World : World;
@@ -55,6 +56,10 @@ SamplerState BaseTextureSampler : register(s0);
 #endif
 #ifdef ENVIRONMENT_TEXTURE
 Texture2D EnvironmentTexture : register(t1);
+SamplerState EnvironmentTextureSampler : register(s1);
+#endif
+#ifdef ENVIRONMENT_CUBE
+TextureCube EnvironmentTexture : register(t1);
 SamplerState EnvironmentTextureSampler : register(s1);
 #endif
 
@@ -172,6 +177,11 @@ float4 BasicPS(PixelInput input) : SV_Target {
     const float m = max(2.0 * length(reflected - float3(0, 0, 1)), 1e-6);
     const float2 sphere = float2(reflected.x / m + 0.5, 0.5 - reflected.y / m);
     const float3 environment = EnvironmentTexture.Sample(EnvironmentTextureSampler, sphere).rgb;
+    diffuse = lerp(diffuse, diffuse * environment, ReflectionBlend);
+#endif
+#ifdef ENVIRONMENT_CUBE
+    // The view reflected about the normal, in the world's axes, which are the cube's.
+    const float3 environment = EnvironmentTexture.Sample(EnvironmentTextureSampler, reflect(-toCamera, normal)).rgb;
     diffuse = lerp(diffuse, diffuse * environment, ReflectionBlend);
 #endif
     float3 lit = EmissiveColor.rgb;

@@ -33,8 +33,17 @@ constexpr uint64_t kVertexColorBit = 1;
 constexpr uint64_t kFlatColorBit = 2;
 constexpr uint64_t kBaseTextureBit = 4;
 constexpr uint64_t kEnvironmentTextureBit = 8;
-constexpr std::array<const char*, 4> kMacros = {"VERTEX_COLOR", "NO_COLOR_INTERPOLATION", "BASE_TEXTURE",
-                                                "ENVIRONMENT_TEXTURE"};
+constexpr uint64_t kEnvironmentCubeBit = 16;
+constexpr std::array<const char*, 5> kMacros = {"VERTEX_COLOR", "NO_COLOR_INTERPOLATION", "BASE_TEXTURE",
+                                                "ENVIRONMENT_TEXTURE", "ENVIRONMENT_CUBE"};
+
+/// An environment texture is a sphere map, or a cube map looked up by direction.
+uint64_t EnvironmentBit(const TextureInstance* texture) {
+    if (!texture)
+        return 0;
+    const Ref<ASimpleTexture>& raster = texture->TheTexture();
+    return raster && raster->Attributes().kind == ETextureKind::Cube ? kEnvironmentCubeBit : kEnvironmentTextureBit;
+}
 
 /// The program variables that take the instance's values, in the order of the specialization list.
 enum BasicVariable : uint32_t {
@@ -129,7 +138,7 @@ public:
         const ParameterValues& values = instance.Values();
         return (values.GetInt(kDiffuseColorSource) == ColorSource::kVertex ? kVertexColorBit : 0) |
                (values.GetTexture(kBaseTexture) ? kBaseTextureBit : 0) |
-               (values.GetTexture(kEnvironmentTexture) ? kEnvironmentTextureBit : 0);
+               EnvironmentBit(values.GetTexture(kEnvironmentTexture));
     }
 };
 

@@ -592,23 +592,29 @@ TEST_P(GeometryActions, SampleTheHostTextureInEveryLightPass) {
     EXPECT_EQ(Blue(yellow), 0);
 }
 
-TEST_P(GeometryActions, DrawASurfaceTexturedByThreeCoordinatesInItsLitColour) {
-    // A texture whose filter samples by three coordinates: a cube map, and a two-dimensional texture of dimension 2.
-    // Its layout takes the untextured lit slot, with the points as coordinates: the surface shows its own diffuse
-    // colour under a white light straight onto it.
-    ZT_Shared_Image faces(2, 3, ZT_Raster_Format::RGB32);
-    for (int y = 0; y < 3; ++y)
-        std::ranges::fill(faces->writable_row(y), uint8_t{0x80});
-    ZT_Cube_Map_Texture cube(faces);
+TEST_P(GeometryActions, DrawASurfaceTexturedByThreeCoordinatesWithTheTextureAsItsEnvironment) {
+    // A texture looked up by three coordinates, a cube map or a two-dimensional texture of dimension 2, takes the lit
+    // untextured slot, whose basic material makes it the environment: the lit colour is multiplied by the texel that
+    // the view, reflected about the normal, meets. The camera looks down on a square facing it under a white light
+    // straight onto it, so the reflected view runs up +z: the cube's face 4, and the middle of a sphere map.
+    constexpr int32_t kFace = 2;
+    constexpr uint32_t kReflected = 0xFF4080C0;
+    std::vector<uint32_t> sheet(2 * kFace * 3 * kFace, 0xFFFF0000);
+    const ZT_Int_XY up = ZT_Cube_Map_Texture::face_origin(4, kFace);
+    for (int32_t y = 0; y < kFace; ++y)
+        for (int32_t x = 0; x < kFace; ++x)
+            sheet[size_t(up.y + y) * 2 * kFace + size_t(up.x + x)] = kReflected;
+    ZT_Cube_Map_Texture cube(ZT_Shared_Image(2 * kFace, 3 * kFace, ZT_Raster_Format::RGB32, 0, sheet.data()));
     // A filter of its own kind is admitted by its sampling.
     cube->filter.sampling = 4;
-    ZT_Simple_Image_Texture volume(faces);
+    std::vector<uint32_t> plain(4, kReflected);
+    ZT_Simple_Image_Texture volume(ZT_Shared_Image(2, 2, ZT_Raster_Format::RGB32, 0, plain.data()));
     volume->filter.kind = ZT_Filter_Kind::Mipmapped;
     volume->dimension = 2;
     for (const ZT_Texture& texture : {ZT_Texture(cube), ZT_Texture(volume)}) {
         ZT_Rendition view = CameraView(0xFFFFFFFF);
         view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
-        view.set_surface(ZT_Surface({.diffuse = {0, 1, 0, 1}, .texture = texture}));
+        view.set_surface(ZT_Surface({.diffuse = {1, 1, 1, 1}, .texture = texture}));
         Begin();
         ZT_Shell shell = Square();
         shell.Detach().set_vertex_parameters(std::vector<ZT_Parameter>(4), 1);
@@ -618,11 +624,16 @@ TEST_P(GeometryActions, DrawASurfaceTexturedByThreeCoordinatesInItsLitColour) {
         const VX_CachedTexture* record = Driver().CurrentTextureRecord();
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(record->coordinateCount, 3u);
+        EXPECT_EQ(Driver().CurrentTextureCoordinateSource(), 3u);
         const VX_CachedData* copy = CopyOn(*shell);
         ASSERT_NE(copy, nullptr);
         const Picture picture = EndAndRead();
-        KeepPicture(picture, "three coordinates");
-        EXPECT_EQ(At(picture, 30, 30), 0xFF00FF00u);
+        KeepPicture(picture, texture->kind() == ZT_Texture_Kind::CubeMap ? "cube environment" : "sphere environment");
+        EXPECT_TRUE(ProgramMisses().empty()) << ProgramMisses().front();
+        const uint32_t pixel = At(picture, 30, 30);
+        EXPECT_NEAR(Red(pixel), 0x40, 1);
+        EXPECT_NEAR(Green(pixel), 0x80, 1);
+        EXPECT_NEAR(Blue(pixel), 0xC0, 1);
         EXPECT_EQ(At(picture, 45, 30), kWhite);
     }
 }

@@ -25,7 +25,8 @@
 //   diffuse *= b.rgb; alpha *= b.a when BaseTextureAlphaFlag
 //   EnvironmentTexture e as a sphere map: with r the view direction reflected about N, in the camera's axes (x right,
 //   y up, z ahead), and m = 2 |r - (0, 0, 1)|, e is sampled at (r.x / m + 0.5, 0.5 - r.y / m), so that a surface
-//   facing the camera takes the middle of the map; diffuse = lerp(diffuse, diffuse * e.rgb, ReflectionBlend)
+//   facing the camera takes the middle of the map; a cube map is sampled in the direction of r in world space;
+//   diffuse = lerp(diffuse, diffuse * e.rgb, ReflectionBlend)
 // It reads POSITION, NORMAL, COLOR with DiffuseColorSource 2, and TEXCOORD0 with a base texture. An instance is
 // transparent when its alpha can be below 1: Opacity below 1, vertex colours, or the base texture's alpha in use.
 //
