@@ -119,24 +119,11 @@ void Measurements::MakeShadowScene() {
 
     Demo::SetShadowBias(m_view, kShadowBias);
     ZT_Device_Data& device = m_view.Device();
-    for (ZT_Shadow_Map& map : set.maps) {
-        device.set_option("Render Shadow Map Target", &map);
-        m_view.Establish();
-        device.begin_picture_all();
-        ZT_Rendition light(device);
-        const ZT_Int_Rectangle side{0, kMapSide - 1, 0, kMapSide - 1};
-        light.set_window_rectangle(side);
-        light.set_view_rectangle(side);
-        light.set_window_sub_rectangle(side);
-        light.set_window_color(ZT_RGB32::from_argb(0xFFFFFFFF));
-        light.set_camera(map->camera);
-        light.set_depth_test(true);
-        m_view.Draw(ZT_Actions::Window, light);
-        m_view.Draw(ZT_Actions::Background, light);
-        for (const ZT_Shell& shell : m_phongShells)
-            m_view.Draw(ZT_Actions::Shell3D, light, shell);
-        device.end_picture_all();
-        device.set_option("Render Shadow Map Target", nullptr);
+    for (const ZT_Shadow_Map& map : set.maps) {
+        Demo::DrawIntoShadowMap(m_view, map, kMapSide, [&](const ZT_Rendition& light) {
+            for (const ZT_Shell& shell : m_phongShells)
+                m_view.Draw(ZT_Actions::Shell3D, light, shell);
+        });
     }
     device.set_option("Shadow Map Set", static_cast<const void*>(&set));
     m_view.Establish();

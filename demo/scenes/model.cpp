@@ -564,31 +564,37 @@ void DrawMarks(Host::View& view, const ModelCamera& camera) {
 
 }  // namespace
 
-/// Draws what the key light sees into its map: the part as the cutting plane leaves it, its cut faces and the bolts.
-void RenderShadowMap(Host::View& view, ModelGeometry& model) {
-    const ZT_Shadow_Map& map = model.shadows.maps.front();
+void DrawIntoShadowMap(Host::View& view, const ZT_Shadow_Map& map, int side,
+                       const std::function<void(const ZT_Rendition& light)>& drawCasters) {
     ZT_Device_Data& device = view.Device();
     device.set_option("Render Shadow Map Target", &map);
     view.Establish();
     device.begin_picture_all();
     ZT_Rendition light(device);
-    const ZT_Int_Rectangle side{0, kShadowMapSide - 1, 0, kShadowMapSide - 1};
-    light.set_window_rectangle(side);
-    light.set_view_rectangle(side);
-    light.set_window_sub_rectangle(side);
+    const ZT_Int_Rectangle whole{0, side - 1, 0, side - 1};
+    light.set_window_rectangle(whole);
+    light.set_view_rectangle(whole);
+    light.set_window_sub_rectangle(whole);
     light.set_window_color(ZT_RGB32::from_argb(0xFFFFFFFF));
     light.set_camera(map->camera);
     light.set_depth_test(true);
     view.Draw(ZT_Actions::Window, light);
     view.Draw(ZT_Actions::Background, light);
-    ZT_Rendition kept = light;
-    kept.set_cutting_planes(CuttingPlane());
-    view.Draw(ZT_Actions::Shell3D, kept, model.part);
-    view.Draw(ZT_Actions::Shell3D, light, model.cutFaces);
-    for (ZT_Tristrip& strip : model.bolts)
-        view.Draw(ZT_Actions::Tristrip3D, kept, strip);
+    drawCasters(light);
     device.end_picture_all();
     device.set_option("Render Shadow Map Target", nullptr);
+}
+
+/// Draws what the key light sees into its map: the part as the cutting plane leaves it, its cut faces and the bolts.
+void RenderShadowMap(Host::View& view, ModelGeometry& model) {
+    DrawIntoShadowMap(view, model.shadows.maps.front(), kShadowMapSide, [&](const ZT_Rendition& light) {
+        ZT_Rendition kept = light;
+        kept.set_cutting_planes(CuttingPlane());
+        view.Draw(ZT_Actions::Shell3D, kept, model.part);
+        view.Draw(ZT_Actions::Shell3D, light, model.cutFaces);
+        for (ZT_Tristrip& strip : model.bolts)
+            view.Draw(ZT_Actions::Tristrip3D, kept, strip);
+    });
 }
 
 /// How far a surface is pushed towards the key light before its depth is compared with the map's, in millimetres: more

@@ -1,6 +1,9 @@
 // The demo's pictures. Each is the same on every run.
 #pragma once
 
+#include <zarvo/shadow_map.h>
+
+#include <functional>
 #include <span>
 #include <string_view>
 
@@ -43,6 +46,10 @@ void EnableRetainedMode(Host::View& view);
 void DrawRetained(Host::View& view);
 /// Sets how far surfaces are pushed towards each light, in world units, before their depths meet its shadow map's.
 void SetShadowBias(Host::View& view, float bias);
+/// Draws one light's view into its shadow map, a square of `side` pixels: white where `drawCasters`, given the light's
+/// rendition, draws nothing.
+void DrawIntoShadowMap(Host::View& view, const ZT_Shadow_Map& map, int side,
+                       const std::function<void(const ZT_Rendition& light)>& drawCasters);
 void PrepareModel(Host::View& view);
 void DrawModel(Host::View& view);
 
