@@ -77,12 +77,10 @@ Ref<Devices::IRenderEffect> DepthMergeEffect::Clone(Devices::AVirtualDevice& dev
 
 void DepthMergeEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffectInstance& source,
                                                  Devices::EffectInstance& variant, bool force) {
-    const Devices::SpecializedEffect* current = CompiledVariant(*this);
-    if (!current)
+    const std::optional<VariantBinding> binding = BindingToCompiledVariant(*this, source, variant);
+    if (!binding)
         return;
-    const std::vector<int32_t>& map = current->IndexMap();
-    Devices::ParameterValues& from = source.Values();
-    Devices::ParameterValues& to = variant.Values();
+    const auto& [compiled, map, from, to] = *binding;
     const auto bindTexture = [&](int32_t parameter, int32_t texture, int32_t sampler) {
         Devices::TextureInstance* instance = from.GetTexture(parameter);
         if (!force && !from.IsChanged(parameter))

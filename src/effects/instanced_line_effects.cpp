@@ -222,13 +222,11 @@ Ref<Devices::EffectInstance> InstancedLineEffect::NewInstance() {
 
 void InstancedLineEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffectInstance& source,
                                                     Devices::EffectInstance& variant, bool force) {
-    const Devices::SpecializedEffect* current = CompiledVariant(*this);
-    if (!current)
+    const std::optional<VariantBinding> binding = BindingToCompiledVariant(*this, source, variant);
+    if (!binding)
         return;
-    const uint64_t key = current->Key();
-    const std::vector<int32_t>& map = current->IndexMap();
-    Devices::ParameterValues& from = source.Values();
-    Devices::ParameterValues& to = variant.Values();
+    const auto& [compiled, map, from, to] = *binding;
+    const uint64_t key = compiled.Key();
     const auto changed = [&](int32_t parameter) { return force || from.IsChanged(parameter); };
     const auto textureChanged = [&](int32_t parameter) {
         const Devices::TextureInstance* texture = from.GetTexture(parameter);
@@ -246,7 +244,7 @@ void InstancedLineEffect::BindSpecializedParameters(void*, Devices::ASpecializat
     }
 
     const ContextUniformNames& uniforms = ContextUniforms();
-    Devices::ParameterSet& variantParameters = current->Effect()->Parameters();
+    Devices::ParameterSet& variantParameters = compiled.Effect()->Parameters();
     const auto uniform = [&variantParameters](UString name) { return variantParameters.IndexOf(name); };
     const bool logical = m_form.member != Member::Textured;
     if (logical && changed(Parameter::kLogicalCenter)) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +36,24 @@ inline int32_t BoundIndex(const std::vector<int32_t>& map, int32_t name) {
 inline const Devices::SpecializedEffect* CompiledVariant(const Devices::ASpecializationEffect& effect) {
     const Devices::SpecializedEffect* current = effect.CurrentVariant();
     return current && current->Effect() ? current : nullptr;
+}
+
+/// What binding an instance's parameters to its effect's compiled variant reads and writes.
+struct VariantBinding {
+    const Devices::SpecializedEffect& compiled;  ///< the variant
+    const std::vector<int32_t>& map;             ///< where the variant keeps each name it binds
+    Devices::ParameterValues& from;              ///< the instance's values
+    Devices::ParameterValues& to;                ///< the variant's values
+};
+
+/// Empty when the effect's current variant did not compile: parameters are bound only to a variant that exists.
+inline std::optional<VariantBinding> BindingToCompiledVariant(const Devices::ASpecializationEffect& effect,
+                                                              Devices::ASpecializationEffectInstance& source,
+                                                              Devices::EffectInstance& variant) {
+    const Devices::SpecializedEffect* current = CompiledVariant(effect);
+    if (!current)
+        return std::nullopt;
+    return VariantBinding{*current, current->IndexMap(), source.Values(), variant.Values()};
 }
 
 /// The instance's parameters that choose a texture sampled through its own matrix, and how it blends.

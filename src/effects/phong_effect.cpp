@@ -93,12 +93,10 @@ Ref<Devices::IRenderEffect> PhongEffect::Clone(Devices::AVirtualDevice& device) 
 
 void PhongEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffectInstance& source,
                                             Devices::EffectInstance& variant, bool force) {
-    const Devices::SpecializedEffect* current = CompiledVariant(*this);
-    if (!current)
+    const std::optional<VariantBinding> binding = BindingToCompiledVariant(*this, source, variant);
+    if (!binding)
         return;
-    const std::vector<int32_t>& map = current->IndexMap();
-    Devices::ParameterValues& from = source.Values();
-    Devices::ParameterValues& to = variant.Values();
+    const auto& [compiled, map, from, to] = *binding;
     const auto changed = [&](int32_t parameter) { return force || from.IsChanged(parameter); };
     const auto color = [&](int32_t parameter, int32_t name) {
         const std::array<float, 4> value = from.GetFloat4(parameter);
@@ -123,7 +121,7 @@ void PhongEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffec
     if (changed(PhongParameter::kDiffuseMapFactor))
         to.AsFloat(BoundIndex(map, Bound::kDiffuseMapFactor), from.GetFloat(PhongParameter::kDiffuseMapFactor));
 
-    if (current->Key() & PhongKey::kDiffuseTexture) {
+    if (compiled.Key() & PhongKey::kDiffuseTexture) {
         Devices::TextureInstance* texture = from.GetTexture(PhongParameter::kMeshTexture);
         if (changed(PhongParameter::kMeshTexture) || (texture && texture->IsChanged())) {
             to.AsTexture(BoundIndex(map, Bound::kTexture), texture);

@@ -77,12 +77,10 @@ Ref<Devices::IRenderEffect> SimpleEffect::Clone(Devices::AVirtualDevice& device)
 
 void SimpleEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffectInstance& source,
                                              Devices::EffectInstance& variant, bool force) {
-    const Devices::SpecializedEffect* current = CompiledVariant(*this);
-    if (!current)
+    const std::optional<VariantBinding> binding = BindingToCompiledVariant(*this, source, variant);
+    if (!binding)
         return;
-    const std::vector<int32_t>& map = current->IndexMap();
-    Devices::ParameterValues& from = source.Values();
-    Devices::ParameterValues& to = variant.Values();
+    const auto& [compiled, map, from, to] = *binding;
     // Colours from the vertices leave the variant's colour and opacity alone; a switch back writes both.
     if (from.GetBool(SimpleParameter::kPerVertexColor))
         return;

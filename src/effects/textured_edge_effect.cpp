@@ -64,12 +64,10 @@ Ref<Devices::IRenderEffect> TexturedEdgeEffect::Clone(Devices::AVirtualDevice& d
 
 void TexturedEdgeEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffectInstance& source,
                                                    Devices::EffectInstance& variant, bool force) {
-    const Devices::SpecializedEffect* current = CompiledVariant(*this);
-    if (!current)
+    const std::optional<VariantBinding> binding = BindingToCompiledVariant(*this, source, variant);
+    if (!binding)
         return;
-    const std::vector<int32_t>& map = current->IndexMap();
-    Devices::ParameterValues& from = source.Values();
-    Devices::ParameterValues& to = variant.Values();
+    const auto& [compiled, map, from, to] = *binding;
     if (force || from.IsChanged(TexturedEdgeParameter::kWidth))
         to.AsFloat(BoundIndex(map, Bound::kWidth), from.GetFloat(TexturedEdgeParameter::kWidth));
     // The two strokes share the thin one's sampler.
@@ -81,7 +79,7 @@ void TexturedEdgeEffect::BindSpecializedParameters(void*, Devices::ASpecializati
     if (force || from.IsChanged(TexturedEdgeParameter::kWidthTexture))
         to.AsTexture(BoundIndex(map, Bound::kStrokeWidthTexture),
                      from.GetTexture(TexturedEdgeParameter::kWidthTexture));
-    BindListParameters(*current, static_cast<TexturedEdgeEffectInstance&>(source), variant, force);
+    BindListParameters(compiled, static_cast<TexturedEdgeEffectInstance&>(source), variant, force);
 }
 
 // The material

@@ -193,13 +193,11 @@ Ref<Devices::IRenderEffect> VXSolidEffect::Clone(Devices::AVirtualDevice& device
 
 void VXSolidEffect::BindSpecializedParameters(void*, Devices::ASpecializationEffectInstance& source,
                                               Devices::EffectInstance& variant, bool force) {
-    const Devices::SpecializedEffect* current = CompiledVariant(*this);
-    if (!current)
+    const std::optional<VariantBinding> binding = BindingToCompiledVariant(*this, source, variant);
+    if (!binding)
         return;
-    const uint64_t key = current->Key();
-    const std::vector<int32_t>& map = current->IndexMap();
-    Devices::ParameterValues& from = source.Values();
-    Devices::ParameterValues& to = variant.Values();
+    const auto& [compiled, map, from, to] = *binding;
+    const uint64_t key = compiled.Key();
     const auto changed = [&](int32_t parameter) { return force || from.IsChanged(parameter); };
 
     if (!(key & (SolidKey::kVertexColors | SolidKey::kExtraColor)) && changed(SolidParameter::kColor))
@@ -217,7 +215,7 @@ void VXSolidEffect::BindSpecializedParameters(void*, Devices::ASpecializationEff
     }
 
     const ContextUniformNames& uniforms = ContextUniforms();
-    Devices::ParameterSet& variantParameters = current->Effect()->Parameters();
+    Devices::ParameterSet& variantParameters = compiled.Effect()->Parameters();
     const auto uniform = [&variantParameters](UString name) { return variantParameters.IndexOf(name); };
     if (key & SolidKey::kLogicalXForm) {
         if (changed(SolidParameter::kLogicalCenter)) {
