@@ -24,9 +24,11 @@ struct FacePatternStrip {
     /// 8 as its coordinates and, unless `single`, the colour given for it.
     FacePatternStrip(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
                      const ZT_RGB32* givenColors, bool single)
-        : parameters(Size(count)), colors(Size(count)) {
-        const ZT_RGB32 vertexColor = givenColors ? givenColors[0] : rendition.color();
-        textured = driver.PatternCarrier(rendition, driver.MakeFacePatternCurrent(rendition, vertexColor));
+        : vertexColor(givenColors ? givenColors[0] : rendition.color()),
+          // Taken as it is made: a rendition made empty first would be a new one of the host's, with all its parts.
+          textured(driver.PatternCarrier(rendition, driver.MakeFacePatternCurrent(rendition, vertexColor))),
+          parameters(Size(count)),
+          colors(Size(count)) {
         for (size_t i = 0; i < parameters.Size(); ++i) {
             parameters.Data()[i] = {static_cast<float>(points[i].x) * kFacePatternScale,
                                     static_cast<float>(points[i].y) * kFacePatternScale, 0};
@@ -36,6 +38,7 @@ struct FacePatternStrip {
 
     static size_t Size(int count) { return count > 0 ? static_cast<size_t>(count) : 0; }
 
+    ZT_RGB32 vertexColor;
     ZT_Rendition textured;
     InlineBuffer<ZT_Parameter> parameters;
     InlineBuffer<ZT_RGB32> colors;
