@@ -734,12 +734,27 @@ void CallStream::ChangeView(View& view) {
 }
 
 Host::Picture CallStream::DrawPicture(View& view) {
+    BeginPicture(view);
+    return EndPicture(view);
+}
+
+void CallStream::BeginPicture(View& view) {
     m_windowColor = static_cast<uint32_t>(m_random.Next()) | 0xFF000000;
     view.BeginPicture(m_windowColor);
     m_pictureFirst = m_calls;
     if (!m_retained.empty())
         RedrawKeptContent(view);
-    DrawCalls(view, m_random, m_random.Between(6, 30));
+    m_pictureCallsLeft = m_random.Between(6, 30);
+}
+
+void CallStream::DrawPictureCalls(View& view, int count) {
+    count = std::min(count, m_pictureCallsLeft);
+    m_pictureCallsLeft -= count;
+    DrawCalls(view, m_random, count);
+}
+
+Host::Picture CallStream::EndPicture(View& view) {
+    DrawPictureCalls(view, m_pictureCallsLeft);
     ++m_pictures;
     return EndAndRead(view);
 }

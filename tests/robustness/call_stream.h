@@ -161,6 +161,14 @@ public:
     void ChangeView(Host::View& view);
     /// One picture of calls, read back before it is shown. The last call made is in `LastCall()`.
     Host::Picture DrawPicture(Host::View& view);
+    /// The same picture in steps, so that the picture of another view can nest within it: `BeginPicture`, then
+    /// `DrawPictureCalls` as often as wanted, each making up to `count` of the picture's calls, then `EndPicture`,
+    /// which makes those left. The stream's numbers are the same whatever the steps.
+    void BeginPicture(Host::View& view);
+    void DrawPictureCalls(Host::View& view, int count);
+    Host::Picture EndPicture(Host::View& view);
+    /// How many calls of the picture begun are still to be made.
+    int PictureCallsLeft() const { return m_pictureCallsLeft; }
 
     /// The window colour of the last picture, 0xAARRGGBB.
     uint32_t WindowColor() const { return m_windowColor; }
@@ -248,6 +256,7 @@ private:
     std::vector<LongTermSection> m_sections;
     int m_pictures = 0;
     int64_t m_pictureFirst = 0;
+    int m_pictureCallsLeft = 0;
     int64_t m_paintWindowBefore = -1;
     std::function<bool(const ZT_Rendition&)> m_keepPen;
     bool m_callsOptions = true;

@@ -4,6 +4,11 @@
 //
 //     BRIVVX_STREAM_SEEDS=1-2000 ./dev test -L robustness
 //
+// The streams: a compared one, played to both APIs and compared; a hostile one, after each seed of which the ordinary
+// frame must look as it did before any; each through the 2D device and through the 3D one. And a mixed one, hostile,
+// of 2D and 3D views side by side in one process (`MixedStream`): every view alive at a seed's end must draw the
+// ordinary frame of its kind as a view of that kind did before any seed.
+//
 // and every failure names its seed, so that the one seed can be played again.
 #include <windows.h>
 
@@ -30,6 +35,10 @@ using Host::Picture;
 constexpr SeedRange kComparedSeeds{1, 4};
 constexpr SeedRange kHostileSeeds{1, 6};
 constexpr int kFrames = 4;
+/// The mixed stream's seeds and turns for each: a few seconds on each API. Seeds 1 and 2 hand the host a large 3D
+/// strip, whose rows its own rasteriser draws for most of a minute.
+constexpr SeedRange kMixedSeeds{3, 4};
+constexpr int kMixedTurns = 12;
 
 /// The largest difference in a channel that rounding makes between the two APIs: anti-aliased edges and blends are
 /// computed with other precisions by the two rasterisers.
@@ -676,6 +685,22 @@ TEST_P(HostileCalls, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight) {
 
 TEST_P(HostileCalls, NeitherCrashNorHangThroughThe3DDeviceAndLeaveItsNextOrdinaryFrameRight) {
     PlayHostile(GetParam(), true);
+}
+
+// 2D and 3D views side by side, made, drawn to, nested and deleted by turns, each handed the others' retained handles
+// and read-backs, and stale and null ones.
+TEST_P(HostileCalls, NeitherCrashNorHangWith2DAnd3DViewsByTurnsAndLeaveEachViewsOrdinaryFrameRight) {
+    const SeedRange seeds = SeedsToPlay(kMixedSeeds);
+    const PlayerReport report = Play({.api = GetParam(),
+                                      .hostility = Hostility::Hostile,
+                                      .firstSeed = seeds.first,
+                                      .lastSeed = seeds.last,
+                                      .frames = kMixedTurns,
+                                      .mixedDevices = true,
+                                      .folder = WorkFolder(StreamFolderName("hostile.mixed", false, GetParam()))});
+    ReportFindings(report);
+    EXPECT_EQ(report.seeds, static_cast<int64_t>(seeds.last - seeds.first + 1));
+    EXPECT_GT(report.calls, 0);
 }
 
 }  // namespace

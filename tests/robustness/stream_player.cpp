@@ -25,6 +25,7 @@
 
 #include "host/driver_module.h"
 #include "host/typeface.h"
+#include "mixed_stream.h"
 #include "option_calls.h"
 #include "support/child_process.h"
 
@@ -65,10 +66,12 @@ std::filesystem::path TotalsPath(const PlayerJob& job) {
 }
 
 std::string EncodeJob(const PlayerJob& job) {
-    return std::format("{} {} {} {} {} {} {} {}", job.api.name,
-                       job.hostility == Hostility::Hostile ? "hostile" : "ordinary", job.device3D ? "3d" : "2d",
-                       job.firstSeed, job.lastSeed, job.frames, job.calls.empty() ? "all" : job.calls,
-                       job.folder.string());
+    return std::format(
+        "{} {} {} {} {} {} {} {}", job.api.name, job.hostility == Hostility::Hostile ? "hostile" : "ordinary",
+        job.mixedDevices ? "mixed"
+        : job.device3D   ? "3d"
+                         : "2d",
+        job.firstSeed, job.lastSeed, job.frames, job.calls.empty() ? "all" : job.calls, job.folder.string());
 }
 
 PlayerJob DecodeJob(const std::string& text) {
@@ -81,6 +84,7 @@ PlayerJob DecodeJob(const std::string& text) {
     job.api = api == kDx12.name ? kDx12 : kDx11;
     job.hostility = hostility == "hostile" ? Hostility::Hostile : Hostility::Ordinary;
     job.device3D = device == "3d";
+    job.mixedDevices = device == "mixed";
     job.folder = folder;
     return job;
 }
@@ -274,6 +278,10 @@ public:
         if (m_job.api == kDx12)
             Host::SelectTextRenderer();
         Host::DriverModule module;
+        if (m_job.mixedDevices) {
+            RunMixed(module);
+            return;
+        }
         const std::string_view api = m_job.api.name;
         Host::View view(module, {.width = kOrdinaryWidth,
                                  .height = kOrdinaryHeight,
@@ -292,6 +300,69 @@ public:
 
 private:
     bool IsHostile() const { return m_job.hostility == Hostility::Hostile; }
+
+    std::wstring VirtualDevice() const {
+        const std::string_view api = m_job.api.name;
+        return {api.begin(), api.end()};
+    }
+
+    /// The mixed stream: references of both kinds of view, then each seed's turns, and after them the ordinary frame
+    /// on every view alive, each compared with the reference of its kind.
+    void RunMixed(const Host::DriverModule& module) {
+        if (!IsHostile())
+            throw std::invalid_argument("the mixed stream is played hostile only");
+        DrawMixedReferences(module);
+        const PatternPool patterns(m_job.hostility);
+        for (uint64_t seed = m_job.firstSeed; seed <= m_job.lastSeed; ++seed)
+            PlayMixedSeed(module, patterns, seed);
+        SetProgress(kDone);
+    }
+
+    /// The references of each kind, drawn on views of their own that go before the seeds begin.
+    void DrawMixedReferences(const Host::DriverModule& module) {
+        for (const bool device3D : {false, true}) {
+            Host::View view(module, {.width = kOrdinaryWidth,
+                                     .height = kOrdinaryHeight,
+                                     .virtualDevice = VirtualDevice(),
+                                     .device3D = device3D});
+            view.Get(Options::Enable2DRetainMode)(true);
+            DrawReferences(view);
+            m_kindReferences[device3D] = m_references;
+        }
+    }
+
+    void PlayMixedSeed(const Host::DriverModule& module, const PatternPool& patterns, uint64_t seed) {
+        m_currentSeed = seed;
+        const int turns = m_job.frames;
+        int turn = 0;
+        std::optional<MixedStream> stream;
+        try {
+            SetProgress(std::format("seed {} frame {}", seed, turn));
+            stream.emplace(seed, m_job.hostility, patterns, module, VirtualDevice());
+            stream->Trace(std::getenv("BRIVVX_STREAM_TRACE") != nullptr);
+            for (; turn < turns; ++turn) {
+                SetProgress(std::format("seed {} frame {}", seed, turn));
+                stream->PlayTurn();
+            }
+            if (stream->RedrawNeeded()) {
+                for (MixedView& view : stream->Views())
+                    RestoreSettings(*view.view);
+                DrawMixedReferences(module);
+            }
+            for (size_t index = 0; index < stream->Views().size(); ++index) {
+                MixedView& view = stream->Views()[index];
+                m_references = m_kindReferences.at(view.device3D);
+                CheckOrdinaryFrame(*view.view, *view.stream,
+                                   std::format("{} view {}", view.device3D ? "3D" : "2D", index + 1));
+            }
+        } catch (const std::exception& error) {
+            Finding(std::format("{}: seed {} turn {}, after \"{}\": {}", m_job.api.name, seed, turn,
+                                stream ? stream->LastCall() : std::string("the start"), error.what()));
+        }
+        if (stream)
+            Append(TotalsPath(m_job),
+                   std::format("{} {} {}", stream->Pictures(), stream->Calls(), stream->DrawsByHandle()));
+    }
     /// The hostile stream through the 3D device plays its 3D records too. The compared one leaves them out: the two
     /// APIs' pictures of them differ beyond the rules of the 2D records, in colour and in alpha, where no rule for
     /// them has been worked out yet.
@@ -499,7 +570,8 @@ private:
                      under[frame], Level::Basic);
     }
 
-    void CheckOrdinaryFrame(Host::View& view, const CallStream& stream) {
+    /// `which` names the view among several.
+    void CheckOrdinaryFrame(Host::View& view, const CallStream& stream, std::string_view which = {}) {
         const Level level = stream.CurrentLevel();
         RestoreSettings(view);
         view.Resize(kOrdinaryWidth, kOrdinaryHeight);
@@ -508,12 +580,16 @@ private:
         const Picture& expected = m_references.at(level);
         if (picture == expected)
             return;
-        const std::string stem = (m_job.folder / std::format("seed-{}.{}", stream.Seed(), NameOf(level))).string();
+        std::string file = std::format("seed-{}.{}", m_currentSeed.load(), NameOf(level));
+        if (!which.empty())
+            file += "." + std::string(which);
+        std::ranges::replace(file, ' ', '-');
+        const std::string stem = (m_job.folder / file).string();
         picture.Enlarged(8).WritePng(stem + ".after.png");
         expected.Enlarged(8).WritePng(stem + ".expected.png");
-        Finding(std::format("{}: seed {}: the ordinary frame after it has {} pixels wrong at {} (see {}.*.png)",
-                            m_job.api.name, stream.Seed(), Host::CountDifferences(picture, expected), NameOf(level),
-                            stem));
+        Finding(std::format("{}: seed {}: the ordinary frame {}after it has {} pixels wrong at {} (see {}.*.png)",
+                            m_job.api.name, m_currentSeed.load(), which.empty() ? "" : std::format("of {} ", which),
+                            Host::CountDifferences(picture, expected), NameOf(level), stem));
     }
 
     /// The job's calls, or else BRIVVX_STREAM_CALLS ("FIRST-LAST,NUMBER,..."), keep only those calls, and
@@ -545,6 +621,8 @@ private:
     PlayerJob m_job;
     PatternPool m_ordinaryPatterns{Hostility::Ordinary};
     std::map<Level, Picture> m_references;
+    /// The mixed stream's references, for 2D views and for 3D ones.
+    std::map<bool, std::map<Level, Picture>> m_kindReferences;
     /// The seed being played, for what the engine reports from the draw thread.
     std::atomic<uint64_t> m_currentSeed = 0;
     mutable std::mutex m_findingsMutex;

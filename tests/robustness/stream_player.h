@@ -24,6 +24,9 @@ struct PlayerJob {
     int frames = 4;  ///< Pictures for each seed.
     /// The 3D device in place of the 2D one: the same 2D records, options and retained content through `ZD_Device`.
     bool device3D = false;
+    /// 2D and 3D views side by side in place of one view, made, drawn to, nested and deleted by turns
+    /// (`MixedStream`); `frames` is then the turns of each seed. Hostile only.
+    bool mixedDevices = false;
     /// Where the player writes: the pictures of an ordinary stream, its progress, its findings and its totals.
     std::filesystem::path folder;
     /// The calls of each seed to play, as BRIVVX_STREAM_CALLS gives them ("FIRST-LAST,NUMBER,..."); empty plays

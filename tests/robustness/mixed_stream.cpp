@@ -1,0 +1,287 @@
+#include "mixed_stream.h"
+
+#include <zarvo/actions.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <span>
+#include <utility>
+
+#include "device3d/host_interface_3d.h"
+#include "driver/host_interface.h"
+#include "option_calls.h"
+#include "retained_calls.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+namespace Record = ZT_Actions;
+
+/// Views alive at once: enough for a picture nested in another beside a third view.
+constexpr size_t kMostViews = 3;
+/// Read-backs kept for other views: the oldest goes first.
+constexpr size_t kMostImages = 8;
+/// Stale handles kept.
+constexpr size_t kMostStaleHandles = 64;
+
+/// The seed of the call stream of the stream's `made`-th view: each view's calls stay the same whatever turns the
+/// others take.
+uint64_t ViewSeed(uint64_t seed, uint64_t made) {
+    return seed * 0x100000001B3 ^ (made + 1) * 0x9E3779B97F4A7C15;
+}
+
+RetainModeInterface* RetainedOf(Host::View& view) {
+    return Options::RetainMode.In(view.Device().offered_options());
+}
+
+}  // namespace
+
+MixedStream::MixedStream(uint64_t seed, Hostility hostility, const PatternPool& patterns,
+                         const Host::DriverModule& module, std::wstring virtualDevice)
+    : m_seed(seed),
+      m_hostility(hostility),
+      m_random(seed ^ 0x4D49584544),
+      m_patterns(patterns),
+      m_module(module),
+      m_virtualDevice(std::move(virtualDevice)) {}
+
+MixedStream::~MixedStream() {
+    // The images that a 3D device read back let go of their targets as it goes; those of a 2D one are its own.
+    m_images.clear();
+    m_views.clear();
+}
+
+int64_t MixedStream::Pictures() const {
+    int64_t pictures = m_deletedPictures;
+    for (const MixedView& view : m_views)
+        pictures += view.pictures;
+    return pictures;
+}
+
+int64_t MixedStream::Calls() const {
+    int64_t calls = m_deletedCalls;
+    for (const MixedView& view : m_views)
+        calls += view.stream->Calls();
+    return calls;
+}
+
+int64_t MixedStream::DrawsByHandle() const {
+    int64_t draws = m_deletedDrawsByHandle;
+    for (const MixedView& view : m_views)
+        draws += view.stream->DrawsByHandle();
+    return draws;
+}
+
+bool MixedStream::RedrawNeeded() const {
+    return m_deletedRedrawNeeded ||
+           std::ranges::any_of(m_views, [](const MixedView& view) { return view.stream->RedrawNeeded(); });
+}
+
+std::string MixedStream::LastCall() const {
+    std::string call = m_lastTurn;
+    for (const MixedView& view : m_views) {
+        if (*view.stream->LastCall()) {
+            call += " (last call of a view: ";
+            call += view.stream->LastCall();
+            call += ")";
+        }
+    }
+    return call;
+}
+
+void MixedStream::Note(const char* turn) {
+    m_lastTurn = turn;
+    if (m_trace) {
+        std::printf("turn: %s\n", turn);
+        std::fflush(stdout);
+    }
+}
+
+void MixedStream::PlayTurn() {
+    if (m_made == 0) {
+        // Which kind comes first changes which device makes the process's shared renderers.
+        const bool first3D = m_random.OneIn(2);
+        MakeView(first3D);
+        MakeView(!first3D);
+        return;
+    }
+    const int roll = m_random.Below(IsHostile() ? 12 : 10);
+    if (m_views.empty() || (roll == 0 && m_views.size() < kMostViews)) {
+        MakeView(m_random.OneIn(2));
+        return;
+    }
+    const auto pick = [&] { return static_cast<size_t>(m_random.Below(static_cast<int>(m_views.size()))); };
+    if (roll == 1) {
+        DeleteView(pick());
+        return;
+    }
+    if (roll <= 3 && m_views.size() >= 2) {
+        const size_t outer = pick();
+        size_t inner = pick();
+        if (inner == outer)
+            inner = (inner + 1) % m_views.size();
+        Nest(outer, inner);
+        return;
+    }
+    if (roll >= 10) {
+        DrawForeign(pick());
+        return;
+    }
+    DrawOn(pick());
+}
+
+void MixedStream::MakeView(bool device3D) {
+    Note(device3D ? "make a 3D view" : "make a 2D view");
+    // Now and then the device of another view by "Window ID", as a host that hands every view the same device.
+    void* native = nullptr;
+    if (!m_views.empty() && m_random.OneIn(3)) {
+        MixedView& other = m_views[static_cast<size_t>(m_random.Below(static_cast<int>(m_views.size())))];
+        if (void* (*const device)() = other.view->Find(Options::GetGPUDevice))
+            native = device();
+    }
+    MixedView made;
+    made.device3D = device3D;
+    made.view = std::make_unique<Host::View>(m_module, Host::ViewSettings{.width = kOrdinaryWidth,
+                                                                          .height = kOrdinaryHeight,
+                                                                          .virtualDevice = m_virtualDevice,
+                                                                          .nativeDevice = native,
+                                                                          .device3D = device3D});
+    made.view->Get(Options::Enable2DRetainMode)(true);
+    // The hostile stream through a 3D device plays its 3D records too, as the 3D device's own hostile stream does.
+    made.stream = std::make_unique<CallStream>(ViewSeed(m_seed, m_made++), m_hostility, m_patterns, !IsHostile(), true,
+                                               device3D && IsHostile());
+    made.stream->Trace(m_trace);
+    made.stream->Start(*made.view);
+    m_views.push_back(std::move(made));
+}
+
+void MixedStream::DeleteView(size_t index) {
+    Note(m_views[index].device3D ? "delete a 3D view" : "delete a 2D view");
+    MixedView& view = m_views[index];
+    m_deletedPictures += view.pictures;
+    m_deletedCalls += view.stream->Calls();
+    m_deletedDrawsByHandle += view.stream->DrawsByHandle();
+    m_deletedRedrawNeeded = m_deletedRedrawNeeded || view.stream->RedrawNeeded();
+    for (const RetainedEntry& entry : view.stream->RetainedEntries()) {
+        if (m_staleHandles.size() < kMostStaleHandles)
+            m_staleHandles.push_back(entry.handle);
+    }
+    m_views.erase(m_views.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void MixedStream::PrepareView(MixedView& view) {
+    if (view.pictures > 0)
+        view.stream->ChangeView(*view.view);
+    view.view->SetLevel(view.stream->CurrentLevel());
+}
+
+void MixedStream::KeepReadBack(MixedView& view) {
+    if (!IsHostile() || !m_random.OneIn(3))
+        return;
+    Host::View& host = *view.view;
+    ZT_Shared_Image image;
+    if (m_random.OneIn(3)) {
+        host.Draw(Record::CreateImageTarget, image);
+    } else {
+        const ZT_Raster_Format format = m_random.OneIn(2) ? ZT_Raster_Format::Any : ZT_Raster_Format::RGB32;
+        host.Draw(Record::ReadColorImageDCI, host.Pen(0xFF000000), {0, host.Height() - 1}, {host.Width() - 1, 0},
+                  format, image);
+    }
+    if (!image)
+        return;
+    if (m_images.size() == kMostImages)
+        m_images.erase(m_images.begin());
+    m_images.push_back(std::move(image));
+}
+
+void MixedStream::DrawOn(size_t index) {
+    Note(m_views[index].device3D ? "a picture on a 3D view" : "a picture on a 2D view");
+    MixedView& view = m_views[index];
+    PrepareView(view);
+    view.stream->BeginPicture(*view.view);
+    view.stream->DrawPictureCalls(*view.view, view.stream->PictureCallsLeft());
+    KeepReadBack(view);
+    view.stream->EndPicture(*view.view);
+    ++view.pictures;
+}
+
+void MixedStream::Nest(size_t outer, size_t inner) {
+    Note(m_views[outer].device3D
+             ? (m_views[inner].device3D ? "a 3D picture within a 3D one" : "a 2D picture within a 3D one")
+             : (m_views[inner].device3D ? "a 3D picture within a 2D one" : "a 2D picture within a 2D one"));
+    MixedView& around = m_views[outer];
+    MixedView& within = m_views[inner];
+    PrepareView(around);
+    PrepareView(within);
+    around.stream->BeginPicture(*around.view);
+    around.stream->DrawPictureCalls(*around.view, m_random.Between(0, around.stream->PictureCallsLeft()));
+    within.stream->DrawPicture(*within.view);
+    ++within.pictures;
+    around.stream->EndPicture(*around.view);
+    ++around.pictures;
+}
+
+void MixedStream::DrawForeign(size_t index) {
+    Note(m_views[index].device3D ? "what others gave, on a 3D view" : "what others gave, on a 2D view");
+    MixedView& view = m_views[index];
+    Host::View& host = *view.view;
+    PrepareView(view);
+    view.stream->BeginPicture(host);
+    view.stream->DrawPictureCalls(host, m_random.Between(0, view.stream->PictureCallsLeft()));
+
+    // Handles of the other views, live ones first, then stale ones, and a null one.
+    std::vector<RMHandle> handles;
+    for (const MixedView& other : m_views) {
+        if (&other == &view)
+            continue;
+        for (const RetainedEntry& entry : other.stream->RetainedEntries())
+            handles.push_back(entry.handle);
+    }
+    handles.insert(handles.end(), m_staleHandles.begin(), m_staleHandles.end());
+    handles.push_back({});
+    // Mixed with the view's own, as a host that keeps one list for all its views.
+    std::vector<RMHandle> own;
+    for (const RetainedEntry& entry : view.stream->RetainedEntries())
+        own.push_back(entry.handle);
+
+    const ZT_Rendition pen = host.Pen(static_cast<uint32_t>(m_random.Next()) | 0xFF000000);
+    if (RetainModeInterface* retained = RetainedOf(host)) {
+        view.stream->SetInLongTermData(true);
+        host.BeginLongTermData();
+        const int draws = m_random.Between(1, 4);
+        for (int i = 0; i < draws; ++i) {
+            const RMHandle handle = m_random.Pick(handles);
+            switch (m_random.Below(4)) {
+                case 0:
+                case 1: retained->DrawHandle(handle, pen); break;
+                case 2: {
+                    std::vector<RMHandle> several = {handle};
+                    for (int more = m_random.Between(0, 3); more > 0; --more)
+                        several.push_back(!own.empty() && m_random.OneIn(2) ? m_random.Pick(own)
+                                                                            : m_random.Pick(handles));
+                    retained->DrawHandles(static_cast<int32_t>(several.size()), several.data(), pen);
+                    break;
+                }
+                // A release of another view's handle, which the view must not take for one of its own.
+                default: retained->ReleaseHandle(handle); break;
+            }
+        }
+        host.EndLongTermData();
+        view.stream->SetInLongTermData(false);
+    }
+
+    // Read-backs of other views, and of this one, and a null image.
+    const int images = m_random.Between(1, 3);
+    for (int i = 0; i < images; ++i) {
+        ZT_Shared_Image image;
+        if (!m_images.empty() && !m_random.OneIn(4))
+            image = m_random.Pick(m_images);
+        const ZT_DCI_Point position{m_random.Between(-4, host.Width()), m_random.Between(0, host.Height() + 4)};
+        host.Draw(m_random.OneIn(2) ? Record::Image2DI : Record::ImageDCI, pen, position, image);
+    }
+    KeepReadBack(view);
+    view.stream->EndPicture(host);
+    ++view.pictures;
+}
+
+}  // namespace Brivant::Graphics::Testing

@@ -1,0 +1,101 @@
+// A seeded stream over several views of one process, 2D devices and 3D ones side by side on one API: by turns it
+// makes a view, draws a picture on one, nests another view's picture within one, and deletes one. Each view draws a
+// call stream of its own (`CallStream`), with its own resizes and level changes between its pictures; the level, like
+// every process-wide switch, then holds for the views that establish after it.
+//
+// A hostile one also hands each device what another one gave, as a host that mixes up its views would: retained
+// handles and read-back images of a live view and of a deleted one, and null ones.
+//
+//     MixedStream stream(seed, Hostility::Hostile, patterns, module, L"Dx12");
+//     for (int turn = 0; turn < 12; ++turn)
+//         stream.PlayTurn();
+//     for (MixedView& view : stream.Views())
+//         CheckOrdinaryFrame(*view.view, view.stream->CurrentLevel());
+#pragma once
+
+#include <zarvo/image.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "call_stream.h"
+#include "host/driver_module.h"
+#include "host/view.h"
+
+namespace Brivant::Graphics::Testing {
+
+/// One view of a mixed stream and the calls that it draws.
+struct MixedView {
+    bool device3D = false;
+    std::unique_ptr<Host::View> view;
+    std::unique_ptr<CallStream> stream;
+    int pictures = 0;
+};
+
+class MixedStream {
+public:
+    /// `virtualDevice` is the API of every view ("Dx11" or "Dx12").
+    MixedStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, const Host::DriverModule& module,
+                std::wstring virtualDevice);
+    ~MixedStream();
+    MixedStream(const MixedStream&) = delete;
+    MixedStream& operator=(const MixedStream&) = delete;
+
+    /// One turn: a view made, a picture drawn, a picture nested within another, or a view deleted. Each seed begins
+    /// with a view of each kind.
+    void PlayTurn();
+
+    /// The views alive, in the order made.
+    std::vector<MixedView>& Views() { return m_views; }
+    /// Pictures, calls and draws by handle of every view, deleted ones too.
+    int64_t Pictures() const;
+    int64_t Calls() const;
+    int64_t DrawsByHandle() const;
+    /// Whether the driver answered a view that the screen must be drawn again (`CallStream::RedrawNeeded`).
+    bool RedrawNeeded() const;
+    /// The last turn and the call that it made last.
+    std::string LastCall() const;
+
+    /// Names each turn and each call on the standard output as it is made.
+    void Trace(bool on) { m_trace = on; }
+
+private:
+    bool IsHostile() const { return m_hostility == Hostility::Hostile; }
+    void MakeView(bool device3D);
+    void DeleteView(size_t index);
+    void DrawOn(size_t index);
+    /// `outer`'s picture with the whole picture of `inner` begun and ended within it.
+    void Nest(size_t outer, size_t inner);
+    /// A picture of `index` that draws what other views gave, amid its own calls.
+    void DrawForeign(size_t index);
+    /// Between two pictures of a view: what its stream changes, and the level that the view last drew at, which the
+    /// other views may have changed for the process.
+    void PrepareView(MixedView& view);
+    /// Now and then keeps a read-back of the view's picture, on the GPU or in memory, for other views to draw.
+    void KeepReadBack(MixedView& view);
+    void Note(const char* turn);
+
+    uint64_t m_seed;
+    Hostility m_hostility;
+    StreamRandom m_random;
+    const PatternPool& m_patterns;
+    const Host::DriverModule& m_module;
+    std::wstring m_virtualDevice;
+    std::vector<MixedView> m_views;
+    uint64_t m_made = 0;
+    /// The totals of deleted views.
+    int64_t m_deletedPictures = 0;
+    int64_t m_deletedCalls = 0;
+    int64_t m_deletedDrawsByHandle = 0;
+    bool m_deletedRedrawNeeded = false;
+    /// What deleted views gave: their retained handles and read-back images, stale now.
+    std::vector<RMHandle> m_staleHandles;
+    /// Read-backs of every view, live or deleted.
+    std::vector<ZT_Shared_Image> m_images;
+    const char* m_lastTurn = "";
+    bool m_trace = false;
+};
+
+}  // namespace Brivant::Graphics::Testing
