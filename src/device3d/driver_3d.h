@@ -210,7 +210,8 @@ public:
     void PostViewChangeToEngine() const;
     void ApplyViewport(const ZT_Rendition& view);
     /// Brings the scissor, the clip region and the depth steps to the view; `flushFirst` draws what is pending first.
-    void SyncViewClip(const ZT_Rendition& view, bool flushFirst);
+    /// In draw order a used-up range of depths restarts with the background, unless `keepDepths`.
+    void SyncViewClip(const ZT_Rendition& view, bool flushFirst, bool keepDepths = false);
     LogicalProjection BuildPixelProjection() const;
     const LogicalProjection& LogicalCoordinateProjection() const { return m_logicalProjection; }
     /// Draws the view's clip region into the stencil for the engine's draws; null for no view, and no region.
@@ -378,6 +379,10 @@ public:
     QRN::Objects::ADevMatrix WorldTransform() const override;
     void PostDrawStates() override;
     DrawTexture CurrentDrawTexture() override;
+    Ref<Devices::GraphicScheme> CurrentLights() const override { return m_lightPasses.Current(); }
+    Devices::Color ExtraColorAndAlpha() const override {
+        return {m_extraColor[0], m_extraColor[1], m_extraColor[2], m_extraAlpha};
+    }
     void OnDrawBegin() override;
     void OnDrawEnd() override;
     DrawCallHook DrawCallBeginHook() const override;
@@ -911,6 +916,10 @@ private:
     bool m_incrementalBound = false;
     bool m_depthWriteFlag = false;
     VX_LightPasses m_lightPasses;
+    /// What the draws of host materials multiply their colour and alpha by: nothing of the host changes them, so they
+    /// stay neutral.
+    std::array<float, 3> m_extraColor = {1, 1, 1};
+    float m_extraAlpha = 1;
     struct PointCloudStateDeleter {
         void operator()(VX_PointCloudState* state) const;
     };
