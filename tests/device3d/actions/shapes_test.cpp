@@ -316,5 +316,42 @@ TEST_P(Shapes3D, DrawsAStippledStripWithWhatItsRenditionHoldsNow) {
     stipple = saved;
 }
 
+/// Strips, stippled or plain, are cut to their pen's clip on both paths: the 2D pipeline takes the clip rectangle, the
+/// engine path the view's window sub-rectangle, both set to one box here. The view in Quib mode applies that box first;
+/// the next view's new screen targets leave the engine scissoring to the whole target, and its own box must still cut.
+TEST_P(Shapes3D, CutsStripsToTheirClipOnEitherPath) {
+    auto& stipple = ZARVO.face_patterns[size_t(ZT_Face_Mode::Stipple)];
+    const Zarvo_Global::Face_Pattern saved = stipple;
+    stipple = {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+    const ZT_Point stippledStrip[] = {{0, 16}, {48, 16}, {0, 24}, {48, 24}};
+    const ZT_Point plainStrip[] = {{0, 30}, {48, 30}, {0, 38}, {48, 38}};
+    const ZT_Int_Rectangle clip{5, 19, 0, 47};
+    for (const bool quibMode : {true, false}) {
+        SCOPED_TRACE(quibMode ? "2D pipeline" : "engine");
+        View3D& view = OpenAt(Level::Advanced, quibMode);
+        ZT_Rendition plain = Pen(view, kRed);
+        plain.set_clip_rectangle(clip);
+        plain.set_window_sub_rectangle(clip);
+        ZT_Rendition stippled = plain;
+        stippled.set_color(Rgb(kBlue), /*contrast=*/true);
+        stippled.set_face_mode(ZT_Face_Mode::Stipple);
+        stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        view.Begin();
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, plain, 4, plainStrip);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, stippledStrip);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), std::string("clipped_strips_") + (quibMode ? "quib" : "engine"));
+        // Columns 5 to 19 keep the pattern (blue where x mod 8 = 0) and the plain red; the rest is cut away.
+        for (const int x : {0, 4, 5, 8, 9, 16, 19, 20, 24, 40, 47}) {
+            const bool kept = x >= 5 && x <= 19;
+            EXPECT_EQ(picture.AtDevice(x, 20), !kept ? kWindowColor : x % 8 == 0 ? kBlue : kRed) << "stippled " << x;
+            EXPECT_EQ(picture.AtDevice(x, 34), kept ? kRed : kWindowColor) << "plain " << x;
+        }
+        Close(view);
+    }
+    stipple = saved;
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
