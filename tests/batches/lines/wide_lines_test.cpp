@@ -20,10 +20,15 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-/// The host's draw order on, under which the engine path takes wide lines.
+/// The host's draw order on, under which the engine path takes wide lines; smoothing on or off, switched first since
+/// setting the device up again forgets the host's draw-order flag.
 class OrderedLines : public EnginePathTest {
 protected:
-    OrderedLines() { Driver().ExchangeDrawOrderFlag(&m_ordered); }
+    explicit OrderedLines(bool smooth = false) {
+        if (smooth)
+            TurnSmoothingOn();
+        Driver().ExchangeDrawOrderFlag(&m_ordered);
+    }
     ~OrderedLines() override { Driver().ExchangeDrawOrderFlag(nullptr); }
 
 private:
@@ -33,7 +38,7 @@ private:
 /// Wide lines smoothed at their edges.
 class WideLines : public OrderedLines {
 protected:
-    WideLines() { TurnSmoothingOn(); }
+    WideLines() : OrderedLines(/*smooth=*/true) {}
 };
 INSTANTIATE_ON_EVERY_SETUP(WideLines);
 
