@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "batches/engine_path_fixture.h"
@@ -352,6 +353,45 @@ TEST_P(SharpGlow, ResizeTheGlowQuadOnlyForANewSizeAndDrawTheOldPointsFirst) {
     else
         EXPECT_EQ(set->Quad(), first);
     EndAndRead();
+}
+
+/// A driver that keeps the shared blend flag and fading level, and whether it draws in the host's order.
+class SharedStateDriver final : public MaterialDriver {
+public:
+    Devices::AVirtualDevice* EngineDevice() const override { return nullptr; }
+    Devices::TextureInstance* CurrentTexture() const override { return nullptr; }
+    bool CurrentTextureIsDecal() const override { return false; }
+    bool BlendEnabled() const override { return blend; }
+    bool ExchangeBlend(bool on) override { return std::exchange(blend, on); }
+    uint8_t ExchangeFadingLevel(uint8_t level) override { return std::exchange(fading, level); }
+    bool DrawsInDrawOrder() const override { return drawOrder; }
+    FragmentFacts Fragments() const override { return {}; }
+    LogicalMapping2D LogicalCoordinates() const override { return {}; }
+
+    bool blend = false;
+    uint8_t fading = 17;
+    bool drawOrder = false;
+};
+
+TEST(GlowDrawStates, BlendTheirBatchAtItsOwnFadingLevelOutsideDrawOrderAndPutBothBack) {
+    struct Case {
+        bool drawOrder;
+        int32_t batchLevel;
+        uint8_t whileDrawing;
+    };
+    // A level above the byte's range is drawn at 255; in draw order the level stays the driver's.
+    for (const Case& c : {Case{false, 40, 40}, Case{false, 300, 255}, Case{true, 300, 17}}) {
+        SCOPED_TRACE(c.batchLevel);
+        SharedStateDriver driver;
+        driver.drawOrder = c.drawOrder;
+        GlowDrawState state;
+        state.Enter(driver, c.batchLevel);
+        EXPECT_TRUE(driver.blend);
+        EXPECT_EQ(driver.fading, c.whileDrawing);
+        state.Leave(driver);
+        EXPECT_FALSE(driver.blend);
+        EXPECT_EQ(driver.fading, 17);
+    }
 }
 
 }  // namespace
