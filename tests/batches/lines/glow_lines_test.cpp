@@ -271,6 +271,9 @@ TEST_P(SharpGlow, FillGlowEllipsesAndSectorsFromTheirCentre) {
     Driver().DrawEllipse(pen, {150, 50, 0}, {20, 20, 0}, 0, std::numbers::pi / 2, 0, nullptr);
     // Grown radii of 2 make a glow point instead.
     Driver().DrawEllipse(pen, {150, 10, 0}, {1, 1, 0}, 0, 2 * std::numbers::pi, 0, nullptr);
+    // A sweep of 0.5 is 0.5 x 4 sqrt(23) / 2 pi = 1.53 pieces: three arc points and the centre, which fill two
+    // triangles from the centre only when the four are taken in strip order.
+    Driver().DrawEllipse(pen, {100, 10, 0}, {20, 20, 0}, 0, 0.5, 0, nullptr);
     const Picture picture = EndAndRead();
     KeepPicture(picture.Enlarged(4), "glow_ellipses");
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
@@ -287,6 +290,11 @@ TEST_P(SharpGlow, FillGlowEllipsesAndSectorsFromTheirCentre) {
     EXPECT_EQ(picture.AtDevice(140, 60), kWhite);
     EXPECT_EQ(picture.AtDevice(160, 40), kWhite);
     EXPECT_EQ(picture.AtDevice(140, 40), kWhite);
+
+    // The pixel centre (111.5, 11.5) lies 11.6 from the short sector's centre at angle 0.13, in the triangle of the
+    // first two arc points; the one at (108.5, 18.5) lies at angle 0.79, beyond the sweep.
+    EXPECT_EQ(picture.AtDevice(111, 11), kRed);
+    EXPECT_EQ(picture.AtDevice(108, 18), kWhite);
 }
 
 }  // namespace
