@@ -36,6 +36,7 @@ void DrawingDevice::FlushForGlyphPage() {
 }
 
 float DrawingDevice::StepDrawOrder() {
+    CloseTexturedRun();
     if (!m_drawOrder.enabled) {
         m_drawOrder.depthScale = DrawOrder::kStep;
         return m_drawOrder.depth = 0;

@@ -16,6 +16,7 @@
 #include <bit>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "actions2d/window_geometry.h"
 #include "base/dirty_bits.h"
@@ -27,6 +28,7 @@ namespace Brivant::Graphics {
 
 namespace Engine {
 class BGTarget;
+class BGTexture;
 class BGZBuffer;
 }  // namespace Engine
 
@@ -86,6 +88,24 @@ public:
 
     /// The depth of the next primitive: 0 with ordering off. Flushes when the range of depths is used up.
     float StepDrawOrder();
+
+    // A run of strips filled with one repeating image, as stippled strips of one pattern are. The textured batch
+    // takes its image, colour and depth as constants of the draw, so it is kept open after such a strip for the next
+    // strip of that image to join, and drawn before anything else is built or another image is bound.
+
+    /// Draws the run that is open, if any.
+    void CloseTexturedRun() {
+        if (std::exchange(m_texturedRun.open, false))
+            flush(false);
+    }
+    /// Takes the open run over without drawing it: true when a strip of `image`, in logical coordinates or not,
+    /// continues it. Afterwards no run is open.
+    bool TakeTexturedRun(const Engine::BGTexture* image, bool logical) {
+        const TexturedRun run = std::exchange(m_texturedRun, {});
+        return run.open && run.image == image && run.logical == logical;
+    }
+    /// Leaves the strip just built pending, as the run of `image`.
+    void OpenTexturedRun(const Engine::BGTexture* image, bool logical) { m_texturedRun = {image, logical, true}; }
 
     // The two halves of `SyncDrawState`, for callers that are not draw actions.
 
@@ -200,6 +220,14 @@ protected:
     bool m_transparencyActive = false;
     /// Set through the private interface.
     bool m_extraLinePatterns = false;
+
+    /// The run of strips of one image that the textured batch holds, while it is open.
+    struct TexturedRun {
+        const Engine::BGTexture* image = nullptr;
+        bool logical = false;
+        bool open = false;
+    };
+    TexturedRun m_texturedRun;
 
 private:
     template <class Level>

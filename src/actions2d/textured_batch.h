@@ -23,6 +23,8 @@ struct Raster {
 /// of which the raster takes the top left corner; nothing when there is no texture.
 template <class Level>
 std::optional<HQ2D::HQImageSize> UploadRaster(DrawingDevice& device, const Raster& raster, Engine::BGTexture* cached) {
+    // The strips of an open run sample the image bound now.
+    device.CloseTexturedRun();
     HQ2D::HQRendererSet& renderers = device.Renderers();
     HQ2D::HQRenderer* renderer = renderers.Find(kIsBasic<Level> ? HQ2D::HQFamily::BasicPrim : HQ2D::HQFamily::Triangle);
     HQ2D::HQImageSize texture;

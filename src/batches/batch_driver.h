@@ -106,6 +106,10 @@ public:
     /// Posts the rasterizer, depth-stencil and blend states of the shared render state.
     virtual void PostDrawStates() = 0;
     virtual DrawTexture CurrentDrawTexture() = 0;
+    /// The light pass that the draws posted now are lit by; null without lights.
+    virtual Ref<Devices::GraphicScheme> CurrentLights() const = 0;
+    /// What the draws of host materials multiply their colour and alpha by.
+    virtual Devices::Color ExtraColorAndAlpha() const = 0;
     /// The application's functions around each draw.
     virtual void OnDrawBegin() = 0;
     virtual void OnDrawEnd() = 0;

@@ -3,10 +3,12 @@
 #include <pal/seh.h>
 #include <qrn/draw_context.h>
 #include <qrn/effects.h>
+#include <qrn/trelmic_material.h>
 #include <qrn/virtual_device.h>
 
 #include <algorithm>
 #include <cstring>
+#include <numbers>
 
 #include "base/draw_thread_queue.h"
 #include "batches/data_texture_ring.h"
@@ -97,6 +99,31 @@ uint32_t SourceVertexCount(const ZT_RenderBuffer_Data& source) {
 uint32_t SourceWordsPerVertex(const ZT_RenderBuffer_Data& source) {
     const uint32_t vertices = SourceVertexCount(source);
     return vertices ? source.vertex_bytes() / sizeof(float) / vertices : 0;
+}
+
+/// The instance a draw applies: for a host material, the whole translation once the draw thread has attached it to the
+/// quick one that the material holds, so that the material is not drawn with its first approximation for good.
+Ref<Devices::EffectInstance> DrawnInstance(const Ref<Devices::EffectInstance>& instance, bool assetMaterial) {
+    if (!assetMaterial)
+        return instance;
+    static const QRN::Objects::UString kComplete = QRN::Objects::Intern(kCompleteTranslationAttachment);
+    // The translator attaches an instance of its own making, which it does not hold as constant.
+    const auto* complete =
+        dynamic_cast<const Devices::EffectInstance*>(instance->GetAttachmentRefCountedData(kComplete));
+    return complete ? Ref(const_cast<Devices::EffectInstance*>(complete)) : instance;
+}
+
+/// Multiplies the colour and the specular colour of every light of the scheme by `factor`.
+void ScaleLights(Devices::GraphicScheme& lights, float factor) {
+    const auto scaled = [factor](const Devices::Vector3& color) {
+        return Devices::Vector3{color[0] * factor, color[1] * factor, color[2] * factor};
+    };
+    for (uint32_t index = 0; index < lights.LightCount(); ++index) {
+        if (Devices::LightInstance* light = lights.Light(index)) {
+            light->Color(scaled(light->Color()));
+            light->SpecularColor(scaled(light->SpecularColor()));
+        }
+    }
 }
 
 }  // namespace
@@ -353,16 +380,24 @@ void VX_Buffers::DrawPending(bool flushOthers) {
             m_driver.FlushBatches(table.Pending() & ~m_batchBit);
         if (UploadVertices(nullptr)) {
             if (facts.linkedLists) {
-                PostFrameWork([instance = m_material->InstanceRef(), transparent = m_transparent] {
+                // A host material's whole translation, which the draw applies once it is attached, is told too.
+                PostFrameWork([instance = m_material->InstanceRef(), transparent = m_transparent,
+                               assetMaterial = m_material->IsAssetMaterial()] {
                     instance->IsTransparent(transparent);
+                    const Ref<Devices::EffectInstance> drawn = DrawnInstance(instance, assetMaterial);
+                    if (drawn != instance)
+                        drawn->IsTransparent(transparent);
                 });
             }
             m_material->Flush(*this);
-            // Stale indices must not be drawn: without them the batch is lost, as a failed vertex upload is.
-            if (!m_indexBuffer || UploadIndices(nullptr))
+            // Stale indices must not be drawn: without them the batch is lost, as a failed vertex upload is, and the
+            // overlay counts no draw for it.
+            const bool indexed = !m_indexBuffer || UploadIndices(nullptr);
+            if (indexed)
                 SubmitDraw();
             m_material->ApplyDrawState();
-            m_driver.CountDrawCall();
+            if (indexed)
+                m_driver.CountDrawCall();
         }
     }
     m_drawing = false;
@@ -473,15 +508,32 @@ void VX_Buffers::SubmitDraw() {
     if (m_driver.Facts().linkedLists)
         PostFrameWork([device] { device->SetBlendState(nullptr); });
 
+    const bool assetMaterial = m_material->IsAssetMaterial();
+    Ref<Devices::GraphicScheme> scaledLights;
+    if (assetMaterial && m_material->Instance()->QueryInterface(Devices::TrelmicMaterialEffectInstance::InterfaceID)) {
+        scaledLights = m_driver.CurrentLights();
+        if (scaledLights)
+            PostFrameWork([lights = scaledLights] { ScaleLightsByPi(*lights); });
+    }
+    Devices::Color extraColor = {1, 1, 1, 1};
+    if (assetMaterial) {
+        extraColor = m_driver.ExtraColorAndAlpha();
+        PostFrameWork([record = SorvaneTextureRecord{.instance = m_material->InstanceRef(),
+                                                     .domainMinimum = m_textureDomain.minimum,
+                                                     .domainMaximum = m_textureDomain.maximum,
+                                                     .device = device}] { PrepareSorvaneTextures(record); });
+    }
+
     DrawRecord record{.instance = m_material->InstanceRef(),
                       .renderItem = m_renderItem,
                       .world = m_driver.WorldTransform(),
                       .context = std::move(context),
+                      .extraColor = extraColor,
                       .textureMode = textureMode,
                       .device = device,
                       .drawCallBegin = m_driver.DrawCallBeginHook(),
                       .drawCallEnd = m_driver.DrawCallEndHook(),
-                      .assetMaterial = m_material->IsAssetMaterial()};
+                      .assetMaterial = assetMaterial};
     if (m_indexBuffer) {
         const bool threaded = queue.IsRunning();
         const uint32_t first = threaded ? m_firstPendingIndex : m_indexBuffer->FirstIndex();
@@ -500,6 +552,43 @@ void VX_Buffers::SubmitDraw() {
     PostFrameWork([record = std::move(record)] { DrawTask(record); });
     m_material->ClearPrepared();
     m_driver.OnDrawEnd();
+    if (scaledLights)
+        PostFrameWork([lights = std::move(scaledLights)] { UnscaleLightsByPi(*lights); });
+}
+
+void VX_Buffers::ScaleLightsByPi(Devices::GraphicScheme& lights) {
+    ScaleLights(lights, std::numbers::pi_v<float>);
+}
+
+void VX_Buffers::UnscaleLightsByPi(Devices::GraphicScheme& lights) {
+    ScaleLights(lights, std::numbers::inv_pi_v<float>);
+}
+
+void VX_Buffers::PrepareSorvaneTextures(const SorvaneTextureRecord& record) {
+    if (!record.device)
+        return;
+    const Ref<Devices::EffectInstance> instance = DrawnInstance(record.instance, true);
+    const Devices::ParameterSet& parameters = instance->Effect().Parameters();
+    Devices::ParameterValues& values = instance->Values();
+    const QRN::Objects::ADevMatrix identity;
+    for (int32_t index = 0; index < static_cast<int32_t>(parameters.Count()); ++index) {
+        if (parameters.At(index)->Type() != Devices::EParameterType::Texture)
+            continue;
+        Devices::TextureInstance* texture = values.GetTexture(index);
+        if (!texture || texture->TheTexture() || texture->Target())
+            continue;
+        Devices::ProceduralTextureData* procedural = Devices::ProceduralTextureData::Of(*texture);
+        if (!procedural)
+            continue;
+        procedural->SetTextureDomain(record.domainMinimum, record.domainMaximum);
+        texture->TheTexture(Devices::BuildProceduralTexture(*record.device, *procedural, identity));
+        texture->TextureMatrix(identity);
+        texture->MatrixSet(true);
+        if (const QRN::Objects::UString dependent = procedural->DependentParameter()) {
+            values.AsMatrix(parameters.IndexOf(dependent), identity);
+            Devices::ProceduralTextureData::Attach(*texture, nullptr);
+        }
+    }
 }
 
 namespace {
@@ -592,22 +681,6 @@ bool VX_Buffers::CommitAndFreeStaging(const ZT_RenderBuffer_Data* source) {
     m_rings = nullptr;
     return committed;
 }
-
-namespace {
-
-/// The instance a draw applies: for a host material, the whole translation once the draw thread has attached it to the
-/// quick one that the material holds, so that the material is not drawn with its first approximation for good.
-Ref<Devices::EffectInstance> DrawnInstance(const Ref<Devices::EffectInstance>& instance, bool assetMaterial) {
-    if (!assetMaterial)
-        return instance;
-    static const QRN::Objects::UString kComplete = QRN::Objects::Intern(kCompleteTranslationAttachment);
-    // The translator attaches an instance of its own making, which it does not hold as constant.
-    const auto* complete =
-        dynamic_cast<const Devices::EffectInstance*>(instance->GetAttachmentRefCountedData(kComplete));
-    return complete ? Ref(const_cast<Devices::EffectInstance*>(complete)) : instance;
-}
-
-}  // namespace
 
 void VX_Buffers::DrawTask(const DrawRecord& record) {
     Devices::ADrawContext& context = *record.context;

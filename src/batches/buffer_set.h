@@ -18,6 +18,7 @@
 #include <qrn/vertex_format.h>
 #include <zarvo/geometry3d.h>
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <memory>
@@ -172,6 +173,13 @@ protected:
 
 private:
     struct DrawRecord;
+    /// What a host material's procedural textures are built from before its draw.
+    struct SorvaneTextureRecord {
+        Ref<Devices::EffectInstance> instance;
+        std::array<float, 3> domainMinimum = {};
+        std::array<float, 3> domainMaximum = {};
+        Ref<Devices::AVirtualDevice> device;
+    };
 
     /// On Direct3D 12, which renames nothing, each refill of the staging goes to buffers that no queued draw reads.
     struct Rings {
@@ -191,6 +199,13 @@ private:
     bool UploadIndices16();
     bool UploadIndices32();
     static void DrawTask(const DrawRecord& record);
+    /// A physically based host material takes lights pi times as strong as the other materials: its draw alone sees
+    /// the scheme's lights so.
+    static void ScaleLightsByPi(Devices::GraphicScheme& lights);
+    static void UnscaleLightsByPi(Devices::GraphicScheme& lights);
+    /// Builds the procedural textures that the instance of the draw still lacks, over the domain of the coordinates
+    /// drawn.
+    static void PrepareSorvaneTextures(const SorvaneTextureRecord& record);
 
     BatchDriver& m_driver;
     PendingBufferTable::Mask m_batchBit = 0;

@@ -1,5 +1,6 @@
 #include "batches/polyline_batch.h"
 
+#include <cmath>
 #include <limits>
 #include <type_traits>
 
@@ -64,14 +65,17 @@ P OnePixelRight(P point) {
     return point;
 }
 
-/// The centre of the pixel that a one-pixel line from `point` to x + 1 paints. Under the pixel projection's offsets
-/// a host point lies on a pixel corner, where a point primitive would fall on the pixel up and to the left.
+/// The centre of the pixel that holds `point`, which a one-pixel line from it to x + 1 paints. Under the pixel
+/// projection's offsets a whole-numbered host point lies on a pixel corner, where a point primitive would fall on the
+/// pixel up and to the left; a point inside a pixel, such as the last point of a line between pixel centres, keeps
+/// its own pixel.
 template <class P>
 auto OnPixelCentre(const P& point) {
     using Coordinate = std::conditional_t<std::is_integral_v<typename P::Coordinate>, double, typename P::Coordinate>;
     constexpr Coordinate kHalfPixel = 0.5;
-    return ZT_Basic_Point<Coordinate>{static_cast<Coordinate>(point.x) + kHalfPixel,
-                                      static_cast<Coordinate>(point.y) + kHalfPixel, static_cast<Coordinate>(point.z)};
+    return ZT_Basic_Point<Coordinate>{std::floor(static_cast<Coordinate>(point.x)) + kHalfPixel,
+                                      std::floor(static_cast<Coordinate>(point.y)) + kHalfPixel,
+                                      static_cast<Coordinate>(point.z)};
 }
 
 }  // namespace

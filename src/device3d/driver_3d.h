@@ -378,6 +378,10 @@ public:
     QRN::Objects::ADevMatrix WorldTransform() const override;
     void PostDrawStates() override;
     DrawTexture CurrentDrawTexture() override;
+    Ref<Devices::GraphicScheme> CurrentLights() const override { return m_lightPasses.Current(); }
+    Devices::Color ExtraColorAndAlpha() const override {
+        return {m_extraColor[0], m_extraColor[1], m_extraColor[2], m_extraAlpha};
+    }
     void OnDrawBegin() override;
     void OnDrawEnd() override;
     DrawCallHook DrawCallBeginHook() const override;
@@ -907,6 +911,10 @@ private:
     bool m_incrementalBound = false;
     bool m_depthWriteFlag = false;
     VX_LightPasses m_lightPasses;
+    /// What the draws of host materials multiply their colour and alpha by: nothing of the host changes them, so they
+    /// stay neutral.
+    std::array<float, 3> m_extraColor = {1, 1, 1};
+    float m_extraAlpha = 1;
     struct PointCloudStateDeleter {
         void operator()(VX_PointCloudState* state) const;
     };

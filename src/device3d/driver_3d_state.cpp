@@ -34,6 +34,7 @@ bool HasWidePatternedFaces(const ZT_Rendition& rendition) {
 // Flushes
 
 void VX_Driver::flush(bool submit) {
+    m_texturedRun.open = false;
     FlushHQ();
     FlushGroups(HQ2D::kAllRenderers);
     if (m_hq2dAvailable && Global().IsHQ2DUsable())

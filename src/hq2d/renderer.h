@@ -135,6 +135,8 @@ public:
     /// coordinates by image size / texture size. False when there is no texture or no renderer to sample it.
     bool UploadImage(const void* pixels, uint32_t width, uint32_t height, ptrdiff_t rowPitch, HQImageSize& textureSize,
                      Engine::BGTexture* external, Table& table);
+    /// Whether the textured passes sample `texture` now.
+    static bool IsBoundImage(const Engine::BGTexture* texture, Table& table);
     void ReleaseTransientTextures();
 
     // ---- Names ----

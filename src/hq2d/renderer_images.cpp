@@ -45,6 +45,11 @@ bool HQRenderer::UploadImage(const void* pixels, uint32_t width, uint32_t height
     return SupplyResource("DynamicColorTexture"_name, m_currentImage->Resource(), table);
 }
 
+bool HQRenderer::IsBoundImage(const BGTexture* texture, Table& table) {
+    Table::ResourceEntry* entry = table.Find("DynamicColorTexture"_name);
+    return texture && entry && entry->GetResource() == texture;
+}
+
 bool HQRenderer::AcquireImageTexture(HQImageSize size) {
     m_currentImage = nullptr;
     const BGTextureDesc desc(StreamedTextureFields(BGPixelFormat::R8G8B8A8Unorm, size.width, size.height));

@@ -69,6 +69,8 @@ public:
     QRN::Objects::ADevMatrix WorldTransform() const override { return {}; }
     void PostDrawStates() override {}
     DrawTexture CurrentDrawTexture() override { return drawTexture; }
+    Ref<Devices::GraphicScheme> CurrentLights() const override { return nullptr; }
+    Devices::Color ExtraColorAndAlpha() const override { return {1, 1, 1, 1}; }
     void OnDrawBegin() override {}
     void OnDrawEnd() override {}
     DrawCallHook DrawCallBeginHook() const override { return nullptr; }

@@ -381,6 +381,8 @@ TEST_P(EnginePolylines, LoseTheBatchOfARefusedMapAndAppendTheNextBehindIt) {
         indices += 8;
         // Only the lost polyline's row is white; the turn's pixel at x = 60 differs between the rasterisers.
         const Picture picture = EndAndRead();
+        // The overlay counts the draws that were made: not the lost one.
+        EXPECT_EQ(Driver().Stats().counts.sharedDraws, 1);
         for (int x = 0; x < kWidth; ++x) {
             EXPECT_EQ(picture.At(x, kHeight - 1 - 10), kWhite) << x;
             if (x >= 10 && x < 60) {

@@ -93,6 +93,10 @@ EffectInstance::~EffectInstance() {
         m_effect->Release();
 }
 
+void* EffectInstance::QueryInterface(InterfaceId id) {
+    return id == InterfaceID ? this : nullptr;
+}
+
 void EffectInstance::Apply(ADrawContext& context) {
     context.AppliedInstance(this);
     m_effect->Update(context, *this);

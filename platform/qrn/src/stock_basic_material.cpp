@@ -1,8 +1,10 @@
 // "Stock_BasicMaterial": see <qrn/stock_effects.h> for its shading.
 #include <qrn/draw_context.h>
 #include <qrn/stock_effects.h>
+#include <qrn/trelmic_material.h>
 
 #include <array>
+#include <numbers>
 
 #include "program_store.h"
 #include "stock_effect.h"
@@ -132,6 +134,18 @@ public:
             to.AsBool(map[kBaseTextureDecalVariable], from.GetInt(kBaseTextureBlendMode) == 1);
         if (changed(kEnvironmentTexture))
             to.AsTexture(map[kEnvironmentTextureVariable], from.GetTexture(kEnvironmentTexture));
+        // A physically based instance's colours are albedos, of which a surface reflects 1 / pi of what a light gives.
+        if (source.QueryInterface(TrelmicMaterialEffectInstance::InterfaceID)) {
+            constexpr float kReflected = std::numbers::inv_pi_v<float>;
+            for (const auto& [variable, parameter] :
+                 {std::pair{kDiffuseVariable, kDiffuseColor}, std::pair{kSpecularVariable, kSpecularColor}}) {
+                if (!changed(parameter))
+                    continue;
+                const std::array<float, 4> albedo = from.GetFloat4(parameter);
+                to.AsFloat4(map[variable], albedo[0] * kReflected, albedo[1] * kReflected, albedo[2] * kReflected,
+                            albedo[3]);
+            }
+        }
     }
 
     static uint64_t KeyOf(const EffectInstance& instance) {

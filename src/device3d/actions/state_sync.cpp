@@ -16,6 +16,8 @@ constexpr int32_t kMaxFadingLevel = 255;
 }  // namespace
 
 void VX_Driver::SyncPrimitiveState(const ZT_Rendition& rendition, PrimitiveSyncForm form) {
+    // A run of strips that the 2D pipeline holds open is drawn before the engine path draws over it.
+    CloseTexturedRun();
     // A clipped view draws in pixels; any other view that is not in pixels is left for the next one to set up.
     if (m_projection != Projection::Pixel)
         m_projection = static_cast<int32_t>(rendition.clip_serial()) > 0 ? Projection::Pixel : Projection::None;

@@ -106,6 +106,11 @@ void VX_ActionSet<Level>::GouraudPolytriangle(VX_Driver& driver, const ZT_Rendit
 /// The strip in the rendition's image, through the 2D pipeline. False, with nothing drawn, when the gate is closed or
 /// the image cannot be uploaded. A face pattern repeats, and its image, which the driver keeps, keeps a copy of its own
 /// on the 2D pipeline, so that the strips of one pattern upload it once.
+///
+/// The textured batch holds one image, colour and depth, so a strip is drawn at once; but strips of one opaque pattern
+/// (white vertices, texels opaque or dropped) drawn one after another form a run in one batch. The run is drawn at the
+/// depth of its last strip, which lies behind whatever is drawn after it, and with the depth test's "less or equal" a
+/// later strip of the run still covers an earlier one, as it does with depths of their own.
 template <class Level, class P>
 bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
                                     const ZT_RGB32* colors, const ZT_Parameter* parameters,
@@ -127,16 +132,27 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
     }
 
     Engine::BGTexture* cached = pattern ? HQImageDataCache_2D::Acquire(driver, image, /*create=*/true) : nullptr;
+    const bool logical = rendition.integer_coordinates();
+    const bool joinsRun =
+        driver.TakeTexturedRun(cached, logical) && HQ2D::HQRenderer::IsBoundImage(cached, driver.Renderers().Table());
     // Without a cached copy the upload replaces the texture that pending records may still sample.
-    if (!longTerm)
+    if (!longTerm && !joinsRun)
         driver.flush(/*submit=*/!cached);
     const Raster raster{image->pixels(), uint32_t(image->width()), uint32_t(image->height()),
                         uint32_t(image->row_bytes())};
     std::optional<HQ2D::HQTexturedProps> props = BindImage<Level>(driver, raster, cached);
-    if (!props)
+    if (!props) {
+        // The run's strips are drawn before the caller draws this one another way.
+        if (joinsRun)
+            driver.flush(false);
         return false;
+    }
     props->repeats = pattern;
-    DrawTexturedBatch<Level>(driver, rendition, count, points, colors ? colors : &kOpaqueWhite, parameters, *props);
+    BuildTexturedBatch<Level>(driver, rendition, count, points, colors ? colors : &kOpaqueWhite, parameters, *props);
+    if (pattern && cached && !colors && !longTerm && !rendition.transparency() && !driver.highlighting)
+        driver.OpenTexturedRun(cached, logical);
+    else
+        driver.flush(false);
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <zarvo/material.h>
 
 #include "actions_3d_fixture.h"
+#include "hq2d/renderer_set.h"
+#include "hq2d/renderers/triangle_renderer.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -198,6 +200,91 @@ TEST_P(Shapes3D, UploadsAStipplePatternOnceForAllItsStrips) {
         for (const int x : {0, 1, 8, 9})
             EXPECT_EQ(picture.AtDevice(x, y), x % 8 == 0 ? kBlue : kRed) << x << ", " << y;
     Close(view);
+    stipple = saved;
+}
+
+/// Stippled strips of one pattern drawn one after another share one textured batch, and what is drawn between two of
+/// them still lies over the first and under the second: opaque by the depth test, translucent by the order of drawing.
+TEST_P(Shapes3D, DrawsTheStripsOfOnePatternTogetherInTheHostsOrder) {
+    auto& stipple = ZARVO.face_patterns[size_t(ZT_Face_Mode::Stipple)];
+    const Zarvo_Global::Face_Pattern saved = stipple;
+    stipple = {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+    const auto quad = [](float left, float bottom, float right, float top) {
+        return std::vector<ZT_Point>{{left, bottom}, {right, bottom}, {left, top}, {right, top}};
+    };
+    // Two strips of the pattern, a line in the strips' own rendition over the second (which changes no state, so it
+    // flushes nothing by itself), a third strip over the line, and a translucent blue strip over the third.
+    const std::vector<ZT_Point> first = quad(0, 0, 32, 8);
+    const std::vector<ZT_Point> second = quad(0, 16, 32, 24);
+    const ZT_Point line[] = {{4, 22}, {60, 22}};
+    const std::vector<ZT_Point> third = quad(40, 0, 56, 24);
+    const std::vector<ZT_Point> veil = quad(48, 0, 56, 8);
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+        SCOPED_TRACE(NameOf(level));
+        View3D& view = OpenAt(level);
+        ZT_Rendition stippled = Pen(view, kRed);
+        stippled.set_color(Rgb(kBlue), /*contrast=*/true);
+        stippled.set_face_mode(ZT_Face_Mode::Stipple);
+        stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        ZT_Rendition translucent = Pen(view, 0x800000FF);
+        translucent.set_transparency(true);
+        const auto strip = [&](const ZT_Rendition& pen, const std::vector<ZT_Point>& points) {
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, int(points.size()), points.data());
+        };
+        // What waits in the triangle renderer's textured strips; the basic level draws them with its own renderer. The
+        // renderers are the module's, reached through its own virtual function.
+        const auto pendingTexturedVertices = [&] {
+            HQ2D::HQBuildContext& context = DriverOf(view);
+            auto* triangles =
+                static_cast<HQ2D::HQTriangleRenderer*>(context.Renderers().Find(HQ2D::HQFamily::Triangle));
+            return triangles ? triangles->texturedStripVertices.Size() : 0u;
+        };
+
+        view.Begin();
+        strip(stippled, first);
+        strip(stippled, second);
+        if (level != Level::Basic) {
+            EXPECT_EQ(pendingTexturedVertices(), 8u) << "two strips in one batch";
+        }
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, stippled, 2, line);
+        if (level != Level::Basic) {
+            EXPECT_EQ(pendingTexturedVertices(), 0u) << "drawn before the line";
+        }
+        strip(stippled, third);
+        strip(translucent, veil);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), std::string("pattern_run_") + std::string(NameOf(level)));
+        EXPECT_TRUE(Routines().empty());
+
+        // The pattern puts blue in the columns whose pixel centre x + 0.5 lies in the first eighth of a cell.
+        const auto pattern = [](int x) { return x % 8 == 0 ? kBlue : kRed; };
+        struct Probe {
+            int x, y;
+            uint32_t expected;
+        };
+        const Probe probes[] = {
+            {1, 2, pattern(1)},    {8, 2, pattern(8)},    {24, 6, pattern(24)},   {16, 18, pattern(16)},
+            {17, 18, pattern(17)}, {40, 22, pattern(40)}, {44, 22, pattern(44)},  {48, 22, pattern(48)},
+            {44, 10, pattern(44)}, {33, 2, kWindowColor}, {36, 12, kWindowColor},
+        };
+        for (const Probe& probe : probes)
+            EXPECT_EQ(picture.AtDevice(probe.x, probe.y), probe.expected) << probe.x << ", " << probe.y;
+        // The line, smoothed at Medium and Advanced, is mostly red on its row, over the second strip's blue columns
+        // too, which would show pure blue had the strip been drawn after it.
+        for (const int x : {8, 16, 24, 36})
+            EXPECT_GT(int(picture.AtDevice(x, 22) >> 16 & 0xFF), 128) << x;
+        // Blue of alpha 128 over the pattern's red and blue: 255 x (1 - 128/255) = 127 of red, and blue 128 or 255.
+        for (const int x : {49, 52, 55}) {
+            const uint32_t pixel = picture.AtDevice(x, 4);
+            EXPECT_NEAR(int(pixel >> 16 & 0xFF), 127, 2) << x;
+            EXPECT_NEAR(int(pixel & 0xFF), 128, 2) << x;
+        }
+        const uint32_t overBlue = picture.AtDevice(48, 4);
+        EXPECT_NEAR(int(overBlue >> 16 & 0xFF), 0, 2);
+        EXPECT_NEAR(int(overBlue & 0xFF), 255, 2);
+        Close(view);
+    }
     stipple = saved;
 }
 

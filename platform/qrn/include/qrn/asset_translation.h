@@ -10,6 +10,7 @@
 #include <qrn/ref_counted.h>
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -48,6 +49,18 @@ private:
     uint64_t m_id = 0;
 };
 
+/// What translations make while `TranslateAsTrelmic` holds one: a physically based instance
+/// (`Devices::TrelmicMaterialEffectInstance`) of these values, as the library makes of an asset of its own physically
+/// based materials.
+struct TrelmicTranslation {
+    Devices::Color albedo = {1, 1, 1, 1};  ///< The diffuse colour.
+    /// When set, the base texture is a texture instance without a texture that carries a procedural texture of this
+    /// colour (`Devices::ProceduralTextureData`), for the caller to build.
+    std::optional<Devices::Color> proceduralColor;
+    /// The parameter that takes the procedural texture's matrix; null for none.
+    Objects::UString dependentParameter = nullptr;
+};
+
 /// One translation, as the stand-in saw it.
 struct TranslationRecord {
     uint64_t assetId = 0;
@@ -72,6 +85,8 @@ public:
     static std::vector<TranslationRecord> TakeTranslations();
     /// While set, every translation answers null.
     static void RefuseTranslations(bool refuse);
+    /// While one is held, every translation is physically based; `std::nullopt` goes back to the basic material.
+    static void TranslateAsTrelmic(std::optional<TrelmicTranslation> translation);
 
 private:
     Objects::Ref<Devices::AVirtualDevice> m_device;

@@ -143,14 +143,23 @@ private:
     bool m_dirty = false;
 };
 
+/// Names an interface that an effect instance may implement beside its class's own; `QueryInterface` answers it.
+using InterfaceId = uint32_t;
+
 /// The values of one user of an effect. Attachments let callers hang their own objects on it.
 class QRN_API EffectInstance : public Objects::ARefCounted, public Objects::AAttachable {
 public:
+    static constexpr InterfaceId InterfaceID = 1;
+
     /// `holdsEffect` false is for the effect's own default instance, which must not keep the effect alive.
     EffectInstance(IRenderEffect& effect, uint32_t id, bool holdsEffect = true);
     /// A copy with the same values and marks, holding the effect.
     EffectInstance(const EffectInstance& other);
     ~EffectInstance() override;
+
+    /// This instance as the interface that `id` names, or null when it does not implement it. Every instance is an
+    /// `EffectInstance`.
+    virtual void* QueryInterface(InterfaceId id);
 
     IRenderEffect& Effect() const { return *m_effect; }
     uint32_t Id() const { return m_id; }
