@@ -210,7 +210,8 @@ public:
     void PostViewChangeToEngine() const;
     void ApplyViewport(const ZT_Rendition& view);
     /// Brings the scissor, the clip region and the depth steps to the view; `flushFirst` draws what is pending first.
-    void SyncViewClip(const ZT_Rendition& view, bool flushFirst);
+    /// In draw order a used-up range of depths restarts with the background, unless `keepDepths`.
+    void SyncViewClip(const ZT_Rendition& view, bool flushFirst, bool keepDepths = false);
     LogicalProjection BuildPixelProjection() const;
     const LogicalProjection& LogicalCoordinateProjection() const { return m_logicalProjection; }
     /// Draws the view's clip region into the stencil for the engine's draws; null for no view, and no region.

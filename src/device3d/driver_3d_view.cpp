@@ -25,6 +25,8 @@ constexpr float kPixelDepthScale = 5.960465e-8f;
 constexpr float kPixelCentreOffsetY = 1.0f;
 /// With draw order, the host places the points of its ordered primitives itself: they are not moved.
 constexpr float kDrawOrderOffset = 0.0f;
+/// A camera view's surfaces lie at their own depths, unscaled.
+constexpr float kCameraDepthScale = 1.0f;
 
 /// The camera stamp of a view: the negated serial, in the same 32 bits.
 uint32_t CameraStamp(const ZT_Rendition& view) {
@@ -162,11 +164,15 @@ void VX_Driver::UpdateCameraView(const ZT_Rendition& view) {
     if (Record().viewStamp == stamp && !m_forceViewUpdate)
         return;
 
-    SyncViewClip(view, /*flushFirst=*/true);
+    // A camera view leaves the draw-order depth at 0 without stepping it. While no ordered primitive has stepped it
+    // since, the depth is not used up: a camera view after another, or the same one applied again after a flush
+    // forgot it, keeps the depths that the surfaces before it wrote, or they would no longer hide what lies behind.
+    const bool keepDepths = m_drawOrder.depthScale == kCameraDepthScale;
+    SyncViewClip(view, /*flushFirst=*/true, keepDepths);
     m_drawOrder.offsetX = 0;
     m_drawOrder.offsetY = 0;
     m_drawOrder.depth = 0;
-    m_drawOrder.depthScale = 1;
+    m_drawOrder.depthScale = kCameraDepthScale;
     ApplyViewport(view);
     if (Record().viewStamp == stamp || !m_drawContext)
         return;
@@ -216,8 +222,8 @@ void VX_Driver::ApplyViewport(const ZT_Rendition& view) {
     Record().engine.PostDrawTask(m_window.ClampRect(m_window.ScaleIntRect(box)).ToRect4f());
 }
 
-void VX_Driver::SyncViewClip(const ZT_Rendition& view, bool flushFirst) {
-    if (m_drawOrder.enabled && m_drawOrder.depth <= 0)
+void VX_Driver::SyncViewClip(const ZT_Rendition& view, bool flushFirst, bool keepDepths) {
+    if (m_drawOrder.enabled && m_drawOrder.depth <= 0 && !keepDepths)
         DrawBackground(view);
     else if (flushFirst)
         flush(true);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device3d/actions/actions_3d_fixture.h"
@@ -271,6 +272,54 @@ TEST_P(Compared3DCases, DrawLongTermDataOverAKeptRegion) {
         EXPECT_LE(Distance(picture.AtDevice(45, 22), Over(kImage, kWindowColor)), 2)
             << std::hex << picture.AtDevice(45, 22);
         EXPECT_EQ(picture.AtDevice(45, 35), kWindowColor);
+    }
+}
+
+// Below Advanced no level has the per-pixel lists: the Advanced level lets its buffers go when the host changes the
+// level, and Basic and Medium make none. Long-term data are then drawn as they are outside a section, and a translucent
+// primitive blends over what the picture held before the section, on every API alike (compared seed 3 at Basic: a
+// Gouraud strip, then in a section a translucent wide colorized polyline, which the host draws as strips).
+TEST_P(Compared3DCases, BlendTranslucentLongTermDataOverEarlierDrawingBelowAdvanced) {
+    drawOrder = false;
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+    view.Get(Options::SetOITEnabled)(true);
+    Reestablish(view);
+    constexpr uint32_t kStrip = 0xFF7BA3D6;
+    constexpr uint32_t kTranslucent = 0x80FF0000;
+    const ZT_Point square[] = {{10, 10}, {40, 10}, {10, 40}, {40, 40}};
+    const ZT_Point line[] = {{5, 25}, {55, 25}};
+    const ZT_RGB32 lineColors[] = {ZT_RGB32::from_argb(kTranslucent), ZT_RGB32::from_argb(kTranslucent)};
+    const ZT_Point band[] = {{5, 23}, {55, 23}, {5, 27}, {55, 27}};
+    const auto drawSquare = [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kStrip), 4, square); };
+    const std::pair<const char*, std::function<void()>> sections[] = {
+        {"wide colorized polyline",
+         [&] {
+             ZT_Rendition pen = Pen(view, kTranslucent);
+             pen.set_line_weight(5);
+             view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, 2, line, lineColors, false);
+         }},
+        {"strip", [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kTranslucent), 4, band); }},
+    };
+    for (const Level level : {Level::Basic, Level::Medium}) {
+        view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+        Reestablish(view);
+        for (const auto& [name, draw] : sections) {
+            SCOPED_TRACE(std::string(name) + (level == Level::Basic ? " at Basic" : " at Medium"));
+            view.Begin();
+            drawSquare();
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            draw();
+            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture, std::string(name) + (level == Level::Basic ? ", Basic" : ", Medium"));
+            // (25, 25) lies in the square and in the band of the line, (50, 25) in the band alone.
+            EXPECT_LE(Distance(picture.AtDevice(25, 25), Over(kTranslucent, kStrip)), 2)
+                << std::hex << picture.AtDevice(25, 25);
+            EXPECT_LE(Distance(picture.AtDevice(50, 25), Over(kTranslucent, kWindowColor)), 2)
+                << std::hex << picture.AtDevice(50, 25);
+            EXPECT_EQ(picture.AtDevice(12, 12), kStrip);
+        }
     }
 }
 

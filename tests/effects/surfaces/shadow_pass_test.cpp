@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <format>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -228,6 +229,66 @@ TEST_P(ShadowPass, AMapsDistantLightDarkensTheFloorByItsShareWhereTheOccluderHid
     const uint32_t occluder = At(picture, 50, 45);
     EXPECT_NEAR(Blue(occluder), Blue(lit), 1);
     EXPECT_EQ(Red(occluder), 0);
+}
+
+TEST_P(ShadowPass, InDrawOrderASurfaceKeepsTheDepthsThatEarlierSurfacesOfItsCameraWrote) {
+    // In Quib mode with the draw-order byte set the host's 2D primitives lie in the order drawn, while its surfaces
+    // are still tested against each other by depth. A blue cover 30 units up, which the map does not hold, hides
+    // part of the occluder's shadow; the floor, drawn after the cover and the occluder, must stay hidden under
+    // both: when it has another rendition of the same camera, in the shadowing pass, which draws what was pending
+    // after each surface, and lit at every pixel by two lights, which draws what is pending before each surface.
+    constexpr double kBias = 2;
+    VX_Global::Current()->materialFloat = float(kBias);
+    DrawDepthMap();
+    const ZT_Shell cover = Square(64, 72, 40, 50, 30);
+    ZT_Device_Data& device = Driver();
+    static const bool kDrawOrder = true;
+    device.set_option("Use Draw Order Z Address", static_cast<const void*>(&kDrawOrder));
+    (*Options::SetQuibMode.In(device.offered_options()))(true, &device);
+    ASSERT_EQ(device.establish_all(), kEstablished);
+    ZT_Shadow_Map_Set set{.maps = {m_map}};
+    SetOption("Shadow Map Set", &set);
+
+    enum class Scene { TwoRenditions, ShadowingPass, LitAtEveryPixel };
+    for (const Scene scene : {Scene::TwoRenditions, Scene::ShadowingPass, Scene::LitAtEveryPixel}) {
+        SCOPED_TRACE(static_cast<int>(scene));
+        ZT_Rendition floorView = SceneView(kWhite);
+        // A copy shares the floor's view, and so its camera's stamp; a rendition of its own has another.
+        ZT_Rendition nearView = scene == Scene::TwoRenditions ? SceneView(kWhite) : floorView;
+        nearView.set_color(ZT_RGB32::from_argb(0xFF0000FF));
+        if (scene == Scene::LitAtEveryPixel) {
+            // Half the light from each of two lights along the same way: a pass each.
+            const ZT_Light half = ZT_Light::distant({0.5, 0.5, 0.5}, {1, 0, -1});
+            for (ZT_Rendition* view : {&floorView, &nearView}) {
+                view->set_shading_mode(ZT_Shading_Mode::PerPixel);
+                view->set_light_list(ZT_Light_List({half, half}));
+            }
+        }
+        Begin();
+        for (const bool shadows : {false, true}) {
+            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+            Driver().draw(ZT_Actions::Shell3D, nearView, cover);
+            Driver().draw(ZT_Actions::Shell3D, nearView, m_occluder);
+            Driver().draw(ZT_Actions::Shell3D, floorView, m_floor);
+        }
+        set.index = ZT_Shadow_Map_Set::kIdle;
+        const Picture picture = EndAndRead();
+        KeepPicture(picture, std::format("draw order {}", static_cast<int>(scene)));
+        EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+        // The cover and the occluder face the light as the floor does, and the map holds nothing nearer the light
+        // than them: they are as bright as the lit floor, in blue alone.
+        const uint32_t lit = At(picture, 150, 45);
+        ASSERT_GT(Red(lit), 100) << "the floor is lit";
+        for (const auto& [x, y] : {std::pair{50, 45}, {68, 45}}) {
+            const uint32_t pixel = At(picture, x, y);
+            EXPECT_EQ(Red(pixel), 0) << x << ", " << y << ": " << std::hex << pixel;
+            EXPECT_NEAR(Blue(pixel), Blue(lit), 1) << x << ", " << y << ": " << std::hex << pixel;
+        }
+        // Beside the cover, a whole texel of the occluder's shadow: m = 1 - 0.5 / root 2 of the lit floor.
+        EXPECT_NEAR(Red(At(picture, 62, 45)), Red(lit) * (1 - 0.5 / kRoot2), 1.5);
+    }
+    SetOption("Shadow Map Set", nullptr);
 }
 
 TEST_P(ShadowPass, OnlyTheFirstSixDistantMapsOfASetCastShadows) {
