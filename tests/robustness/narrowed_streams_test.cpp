@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <format>
 #include <string>
@@ -25,6 +26,8 @@ struct NarrowedSeed {
     /// The mixed stream of 2D and 3D views in place of one device, with the calls that each view made.
     bool mixed = false;
     const char* viewCalls = "";
+    /// The last seed played, from `seed` on, where the fault needs what the seeds before it left; 0 for `seed` alone.
+    uint64_t lastSeed = 0;
 };
 
 const NarrowedSeed kNarrowedSeeds[] = {
@@ -49,6 +52,14 @@ const NarrowedSeed kNarrowedSeeds[] = {
     // out of their reach, and its ordinary frame showed the window colour alone.
     {"left a 2D view's ordinary frame blank beside a view on the 3D device's native device", kDx12, false, 26,
      "0-1,3-5,9-10", true, "1:none/3:none"},
+    // A seed whose views were all deleted, the renderers going down with the last, and then a 2D view and a 3D one
+    // made afresh, and two pictures of the 3D view at two levels, with no calls. The 2D view made a native device of
+    // its own while the renderers were down, and the 3D view started them again on the engine's: the 2D view's targets
+    // were then out of their reach, and its ordinary frame showed the window colour alone.
+    {"left a 2D view's ordinary frame blank after the renderers went down", kDx11, false, 50, "0,2,12,15-17,20", true,
+     "1:none/2:none", 51},
+    {"left a 2D view's ordinary frame blank after the renderers went down", kDx12, false, 50, "0,2,12,15-17,20", true,
+     "1:none/2:none", 51},
 };
 
 std::filesystem::path FolderOf(const NarrowedSeed& narrowed) {
@@ -73,7 +84,7 @@ TEST(NarrowedHostileSeeds, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight)
         const PlayerReport report = Play({.api = narrowed.api,
                                           .hostility = Hostility::Hostile,
                                           .firstSeed = narrowed.seed,
-                                          .lastSeed = narrowed.seed,
+                                          .lastSeed = narrowed.lastSeed ? narrowed.lastSeed : narrowed.seed,
                                           .frames = narrowed.mixed ? kMixedTurns : 4,
                                           .device3D = narrowed.device3D,
                                           .mixedDevices = narrowed.mixed,
@@ -82,7 +93,7 @@ TEST(NarrowedHostileSeeds, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight)
                                           .viewCalls = narrowed.viewCalls});
         for (const std::string& finding : report.findings)
             ADD_FAILURE() << finding;
-        EXPECT_EQ(report.seeds, 1);
+        EXPECT_EQ(report.seeds, static_cast<int64_t>(narrowed.lastSeed ? narrowed.lastSeed - narrowed.seed + 1 : 1));
     }
 }
 
