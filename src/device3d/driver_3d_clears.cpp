@@ -156,8 +156,9 @@ void VX_Driver::ApplyView(const ZT_Rendition& view) {
 void VX_Driver::ComputeViewport(const ZT_Rendition& view) {
     m_forceViewUpdate = false;
     WindowGeometry window = m_window;
+    // A logical-coordinate target holds the window sub-rectangle alone, from its own corner, as the camera sees it.
     if (m_renderOffscreen)
-        window.size = SizeOf(view.window_rectangle());
+        window.size = SizeOf(view.window_sub_rectangle());
     Record().engine.PostDrawTask(window.Viewport());
 }
 

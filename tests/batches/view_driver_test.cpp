@@ -204,6 +204,35 @@ TEST_P(ViewBridge, PixelDrawingPutsWindowPixelsOnTheTarget) {
     }
 }
 
+// A logical-coordinate target holds the window sub-rectangle alone, from its own corner: pixel drawing sees it in a
+// viewport of the sub-rectangle's size, as the camera does, whatever the window rectangle. The sub-rectangle's pixels
+// 10..59 by 70..89 fill the target's top left 50 by 20.
+TEST_P(ViewBridge, OffscreenPixelDrawingSeesTheSubRectangleAsTheCameraDoes) {
+    constexpr uint32_t kWhite = 0xFFFFFFFF;
+    constexpr uint32_t kBlue = 0xFF0000FF;
+    VX_Driver& offscreen = Open(64, 48, true);
+    ZT_Rendition view(offscreen);
+    view.set_window_color(ZT_RGB32::from_argb(kWhite));
+    view.set_window_sub_rectangle({10, 59, 70, 89});
+
+    offscreen.begin_picture_all();
+    offscreen.draw(ZT_Actions::Window, view);
+    offscreen.RedrawIncremental();
+    offscreen.UpdateViewMatrices(view);
+    EXPECT_EQ(Viewport(), (Box{0, 0, 50, 20}));
+    EXPECT_TRUE(IsPixelProjection(*offscreen.DrawContext()->ProjMatrix(), 50, 20));
+    DrawRectangle(offscreen, 10, 70, 60, 90, {0, 0, 1, 1});
+    offscreen.end_picture_all();
+
+    const Host::Picture picture = Read(offscreen);
+    KeepPicture(picture, "offscreen");
+    ASSERT_EQ(picture.Width(), 64);
+    for (int row = 0; row < 48; ++row) {
+        for (int x = 0; x < 64; ++x)
+            ASSERT_EQ(picture.At(x, row), x < 50 && row < 20 ? kBlue : kWhite) << "at " << x << ", row " << row;
+    }
+}
+
 template <class T>
 T& Command(const VX_Driver& driver, VX_PointerOption<T> option) {
     return *option.In(driver.current_options());
