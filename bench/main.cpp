@@ -73,6 +73,11 @@ double Worst3D(const char* measurement) {
     return WorstOf({"Dx11:3d", "Dx12:3d", "Dx12:3d/serial"}, measurement);
 }
 
+/// The same on the engine path.
+double WorstEngine(const char* measurement) {
+    return WorstOf({"Dx11:engine", "Dx12:engine", "Dx12:engine/serial"}, measurement);
+}
+
 double WorseApi(const char* measurement) {
     return WorseOf("Dx11", "Dx12", measurement);
 }
@@ -121,6 +126,33 @@ constexpr Figure kFigures[] = {
      [] { return Ratio({"Dx12:engine/serial", "ns_per_triangle"}, {"Dx12:3d/serial", "ns_per_triangle"}, 9); }},
     // A frame of 100,000 short smooth lines: the engine path's instanced lines against the 2D pipeline's.
     {"lines3d.smooth_frame", [] { return Ratio({"Dx12:engine", "smooth_lines"}, {"Dx12:3d", "smooth_lines"}, 9); }},
+    // A steady frame of 100,000 short smooth lines, and of as many of weight 3, on the engine path: what each flush of
+    // their batches uploads, and the bytes of a point and of a segment; the heap allocations a line, also glowing.
+    {"lines3d.texture_uploads_per_flush",
+     [] {
+         return std::max(WorstEngine("engine_line_smooth_texture_uploads_per_flush"),
+                         WorstEngine("engine_line_wide_texture_uploads_per_flush"));
+     }},
+    {"lines3d.instance_uploads_per_flush",
+     [] {
+         return std::max(WorstEngine("engine_line_smooth_instance_uploads_per_flush"),
+                         WorstEngine("engine_line_wide_instance_uploads_per_flush"));
+     }},
+    {"lines3d.index_uploads_per_flush",
+     [] {
+         return std::max(WorstEngine("engine_line_smooth_index_uploads_per_flush"),
+                         WorstEngine("engine_line_wide_index_uploads_per_flush"));
+     }},
+    {"lines3d.bytes_per_point",
+     [] {
+         return std::max(WorstEngine("engine_line_smooth_bytes_per_point"),
+                         WorstEngine("engine_line_wide_bytes_per_point"));
+     }},
+    {"lines3d.smooth_bytes_per_segment", [] { return WorstEngine("engine_line_smooth_bytes_per_segment"); }},
+    {"lines3d.wide_bytes_per_segment", [] { return WorstEngine("engine_line_wide_bytes_per_segment"); }},
+    {"lines3d.smooth_allocations", [] { return WorstEngine("engine_line_smooth_allocations"); }},
+    {"lines3d.wide_allocations", [] { return WorstEngine("engine_line_wide_allocations"); }},
+    {"lines3d.glow_allocations", [] { return WorstEngine("engine_line_glow_allocations"); }},
     {"engine2d.draws_per_frame", [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_lines"); }},
     {"engine2d.screen_draws_per_frame",
      [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_screen_lines"); }},

@@ -77,15 +77,6 @@ void CountFrameScope(const QRN::Diagnostics::Event& event) {
         ++g_scopeOpens;
 }
 
-/// What the module's export `VX_EngineWorkCounts` gives: keys made, preparations that waited, parameter writes, bytes
-/// uploaded into engine buffers.
-struct EngineWork {
-    uint64_t keyComputations = 0;
-    uint64_t prepareWaits = 0;
-    uint64_t parameterTasks = 0;
-    uint64_t uploadedBytes = 0;
-};
-
 /// The light instances that the module has made since it loaded, through its export `VX_LightInstancesMade`.
 uint64_t LightInstancesMade(HMODULE module) {
     using Function = uint64_t (*)();
@@ -146,17 +137,17 @@ std::vector<ZT_Shell> Domes(std::span<const Segment> boxes, int columns, int row
     return shells;
 }
 
-namespace {
-
 EngineWork ReadEngineWork(HMODULE module) {
     using Function = void (*)(uint64_t*);
     void* address = reinterpret_cast<void*>(GetProcAddress(module, "VX_EngineWorkCounts"));
     if (!address)
         throw std::runtime_error("the module does not count the engine path's work");
-    uint64_t counts[4] = {};
+    uint64_t counts[9] = {};
     reinterpret_cast<Function>(address)(counts);
-    return {counts[0], counts[1], counts[2], counts[3]};
+    return {counts[0], counts[1], counts[2], counts[3], counts[4], counts[5], counts[6], counts[7], counts[8]};
 }
+
+namespace {
 
 double ResidentBytes() {
     PROCESS_MEMORY_COUNTERS counters{};
@@ -245,6 +236,8 @@ double Measurements::Take(std::string_view name) {
         return Strips(name.starts_with("consolidated"), name.ends_with("_draws"));
     if (name.starts_with("steady_"))
         return SteadyFrame(name);
+    if (name.starts_with("engine_line_"))
+        return EngineLineWork(name);
     if (name == "ns_per_stored_distance_glyph")
         return StoredDistanceGlyphNanoseconds();
     if (name == "allocations_per_stored_distance_glyph")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -16,6 +18,23 @@
 #include "workload.h"
 
 namespace Brivant::Bench {
+
+/// What the module's export `VX_EngineWorkCounts` gives: keys made, preparations that waited, parameter writes, bytes
+/// uploaded into engine buffers; copies into vertex and into index buffers, and the index bytes among those uploaded;
+/// record textures written, and their bytes.
+struct EngineWork {
+    uint64_t keyComputations = 0;
+    uint64_t prepareWaits = 0;
+    uint64_t parameterTasks = 0;
+    uint64_t uploadedBytes = 0;
+    uint64_t vertexUploads = 0;
+    uint64_t indexUploads = 0;
+    uint64_t indexBytes = 0;
+    uint64_t textureUploads = 0;
+    uint64_t textureBytes = 0;
+};
+
+EngineWork ReadEngineWork(HMODULE module);
 
 /// A shell's grid of points: 10 by 5 quads, 100 triangles.
 inline constexpr int kShellColumns = 11;
@@ -82,6 +101,9 @@ private:
     /// A frame of 10,000 short thin lines through the solid effect, once the materials are made: the work that the
     /// engine path repeated, as the figure names it.
     double SteadyFrame(std::string_view figure);
+    /// A steady frame of short smooth, wide or glowing lines on the engine path (line_measurements.cpp): the uploads
+    /// of each flush, the bytes a point or a segment, or the module's heap allocations a line, as the figure names.
+    double EngineLineWork(std::string_view figure);
 
     /// The model: 10,000 shells of 100 triangles, each a small lit dome in its own place, and the rendition that
     /// views them through an orthographic camera under one distant light.

@@ -32,6 +32,11 @@ __declspec(dllexport) void VX_EngineWorkCounts(uint64_t* counts) {
     counts[1] = work.prepareWaits;
     counts[2] = work.parameterTasks;
     counts[3] = work.uploadedBytes;
+    counts[4] = work.vertexUploads;
+    counts[5] = work.indexUploads;
+    counts[6] = work.indexBytes;
+    counts[7] = work.textureUploads;
+    counts[8] = work.textureBytes;
 }
 
 /// For the benchmarks: the light instances made since the module loaded, pooled or not.

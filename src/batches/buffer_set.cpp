@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <numbers>
+#include <type_traits>
 
 #include "base/draw_thread_queue.h"
 #include "batches/data_texture_ring.h"
@@ -60,9 +61,17 @@ bool GuardedCopy(void* destination, std::span<const T> source) {
     return Guarded([destination, source] { std::memcpy(destination, source.data(), source.size_bytes()); });
 }
 
-/// For the benchmarks, which ask what a picture drawn again still uploads.
+/// For the benchmarks, which ask what a picture drawn again still uploads, and in how many copies of each kind.
+template <class Buffer>
 void CountUpload(size_t bytes) {
-    EngineWork().uploadedBytes.fetch_add(bytes, std::memory_order_relaxed);
+    EngineWorkCounts& work = EngineWork();
+    work.uploadedBytes.fetch_add(bytes, std::memory_order_relaxed);
+    if constexpr (std::is_same_v<Buffer, Devices::AIndexBuffer>) {
+        work.indexUploads.fetch_add(1, std::memory_order_relaxed);
+        work.indexBytes.fetch_add(bytes, std::memory_order_relaxed);
+    } else {
+        work.vertexUploads.fetch_add(1, std::memory_order_relaxed);
+    }
 }
 
 /// Copies into a map of `buffer`, which is unmapped whether or not the copy faults; false for a refused map.
@@ -72,7 +81,7 @@ bool CopyIntoMap(Buffer& buffer, void* mapped, std::span<const T> source) {
         return false;
     const bool copied = GuardedCopy(mapped, source);
     buffer.Unmap();
-    CountUpload(source.size_bytes());
+    CountUpload<Buffer>(source.size_bytes());
     return copied;
 }
 
@@ -427,7 +436,7 @@ bool VX_Buffers::UploadVertices(const ZT_RenderBuffer_Data* source) {
         const bool copied = GuardedStridedCopy(static_cast<uint32_t*>(mapped), m_wordsPerVertex,
                                                source->vertices().data(), SourceWordsPerVertex(*source), vertices);
         buffer.Unmap();
-        CountUpload(size_t{vertices} * m_wordsPerVertex * sizeof(uint32_t));
+        CountUpload<Devices::AVertexBuffer>(size_t{vertices} * m_wordsPerVertex * sizeof(uint32_t));
         return copied;
     }
     buffer.SetCount(m_vertices.Used() / m_wordsPerVertex);

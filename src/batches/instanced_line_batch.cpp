@@ -14,6 +14,7 @@
 #include "batches/batch_acquisition.h"
 #include "batches/polyline_batch.h"
 #include "batches/usage_waypoint.h"
+#include "effects/engine_work.h"
 #include "effects/line_materials.h"
 
 namespace Brivant::Graphics {
@@ -114,6 +115,17 @@ void RecordTexture<Texel>::Release() {
     m_ring.reset();
 }
 
+namespace {
+
+/// For the benchmarks, which ask how often a flush writes its records and how many bytes they take.
+void CountTextureUpload(size_t bytes) {
+    EngineWorkCounts& work = EngineWork();
+    work.textureUploads.fetch_add(1, std::memory_order_relaxed);
+    work.textureBytes.fetch_add(bytes, std::memory_order_relaxed);
+}
+
+}  // namespace
+
 template <class Texel>
 Devices::TextureInstance* RecordTexture<Texel>::Upload() {
     Devices::AVirtualDevice* device = m_driver.EngineDevice();
@@ -141,6 +153,7 @@ Devices::TextureInstance* RecordTexture<Texel>::Upload() {
             std::memcpy(locked.bytes + size_t{row} * locked.rowPitch, texels.data(), texels.size_bytes());
         }
         m_texture->Unlock();
+        CountTextureUpload(records.size_bytes());
         return m_instance.Get();
     }
 
@@ -154,6 +167,7 @@ Devices::TextureInstance* RecordTexture<Texel>::Upload() {
         const Devices::TexelBox region{0, 0, width, rows};
         texture->Write(0, 0, &region, block.data(), width * kTexelBytes, block.size() * kTexelBytes);
     });
+    CountTextureUpload(records.size_bytes());
     return m_instance.Get();
 }
 

@@ -123,8 +123,9 @@ void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool
         ReportUsageOnce(g_dotUsage, facts);
         return;
     }
-    // A dot that may not be translucent goes with the opaque ones, whatever its alpha.
-    VX_Buffers* set = AcquireLineBatch(driver, facts, translucent && allowTranslucent);
+    // Without draw order the dot is a one-pixel line, keyed like the lines by its colour alone; whether it may be
+    // translucent only decides whether filling its batch empties the others too.
+    VX_Buffers* set = AcquireLineBatch(driver, facts, translucent);
     if (!set)
         return;
     if (set->VertexRoom() < 2 || set->IndexRoom() < 2)

@@ -79,7 +79,9 @@ inline constexpr VX_PointerOption<void(ZT_Device_Data*, int32_t comparison)> ZBu
 inline constexpr VX_PointerOption<void(ZT_Device_Data*, bool on, int32_t comparison, float reference)> AlphaTest{
     "Alpha Test"};
 inline constexpr VX_PointerOption<void(ZT_Device_Data*, int32_t offset)> LineOffset{"Line Offset"};
-/// 0 none, 1 textured edges, 2 wiggles. Answers whether the device has preview effects.
+/// 0 none, 1 textured edges, 2 wiggles. Answers whether the device has preview effects. The textured edges' stroke
+/// images are decoded through COM when their first line is drawn: the host's thread must have initialised it by then,
+/// or those lines are left out.
 inline constexpr VX_PointerOption<bool(ZT_Device_Data*, int32_t effect)> PreviewEffect{"Preview Effect"};
 /// While on, the engine path draws into a layer that keeps its contents from picture to picture; what the 2D pipeline
 /// draws goes to the picture as ever.

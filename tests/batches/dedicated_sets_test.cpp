@@ -242,6 +242,43 @@ TEST_P(DedicatedSets, ReportAFailedUploadSoThatTheOwnerDrawsThroughABatch) {
     }
 }
 
+/// Batch sets, made for a batch key as the table makes them, beside the sets made for one geometry.
+class BatchSets : public DedicatedSets {};
+INSTANTIATE_ON_EVERY_SETUP(BatchSets);
+
+// A batch holds its capacity times 1,024 vertices, never more than 16-bit indices reach. Its indices follow from its
+// primitive: none for points, three for each two vertices of a line list, two a vertex for triangles, and 4V - 4 for
+// the lines of four indices that the textured edges draw.
+TEST_P(BatchSets, TakeTheirRoomFromTheirCapacityAndPrimitive) {
+    namespace PrimitiveKind = Devices::PrimitiveKind;
+    struct Case {
+        uint32_t primitive;
+        uint32_t capacity;
+        uint32_t vertices;
+        uint32_t indices;
+    };
+    const Case cases[] = {
+        {PrimitiveKind::kTriangleList, 16, 16384, 32768},       {PrimitiveKind::kTriangleList, 64, 65536, 131072},
+        {PrimitiveKind::kTriangleList, 65, 65536, 131072},      {PrimitiveKind::kLineList, 32, 32768, 49152},
+        {PrimitiveKind::kLineListAdjacency, 32, 32768, 131068}, {PrimitiveKind::kPointList, 16, 16384, 0},
+    };
+    const Ref<Devices::VertexFormat> format = Pattern().EngineVertices()->VertexFormat();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "primitive " << c.primitive << ", capacity " << c.capacity);
+        const VX_Buffers set(Driver(), format, c.primitive, MaterialKind::kVertexColor, c.capacity);
+        ASSERT_FALSE(set.IsReleased());
+        EXPECT_EQ(set.VertexCapacity(), c.vertices);
+        EXPECT_EQ(set.Vertices().Capacity(), c.vertices * set.WordsPerVertex());
+        EXPECT_EQ(set.EngineVertices()->Capacity(), c.vertices);
+        EXPECT_EQ(set.IndexCapacity(), c.indices);
+        EXPECT_EQ(set.Indices().Capacity(), c.indices);
+        if (c.indices == 0)
+            EXPECT_FALSE(set.EngineIndices());
+        else
+            EXPECT_EQ(set.EngineIndices()->Room(), c.indices);
+    }
+}
+
 // A bare set has nothing of its own: a flush of it draws nothing and stages nothing.
 TEST_P(DedicatedSets, BuildNothingForABareSetButTheRingsOfDirect3D12) {
     VX_Buffers bare(Driver(), QRN::Devices::PrimitiveKind::kTriangleList, MaterialKind::kVertexColor);

@@ -335,8 +335,20 @@ float JoinValue(uint style, float2 p, float2 e, float2 d, float2 n, float h)
 }
 
 #ifdef TRANSPARENT_POLYLINE
-/// Whether p lies on the previous segment, from `before` to S, within its half width or its end caps.
-bool OnPrevious(float2 p, float2 before, float2 s, uint style, float h)
+/// Where a join and the next segment's body give a pixel the same, as along the diagonal of a right-angled miter, the
+/// two segments work the values out in slightly different ways: within this margin the join draws the pixel.
+static const float kJoinTie = 1.0 / 512.0;
+
+/// What a segment's body gives a pixel t pixels from its centre line: nothing beyond its smoothed edge.
+float BodyValue(float t, float h)
+{
+    return t > h + 1.0 ? 0.0 : Edge(t, 2.0 * h);
+}
+
+/// Whether p lies on the previous segment, from `before` to S, within its half width or its end caps, or, on the first
+/// half of this segment from S to E, where the previous segment draws its join, gets at least as much from the join as
+/// from this segment's body: of the two, the one that gives more draws the pixel, so that it blends once.
+bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h)
 {
     const float2 u = Direction(before, s);
     const float along = dot(p - before, u);
@@ -344,7 +356,13 @@ bool OnPrevious(float2 p, float2 before, float2 s, uint style, float h)
     if (along >= 0.0 && along <= reach)
         return LineDistance(p, u, before) <= h;
     if (along > reach)
+    {
+        const float2 d = Direction(s, e);
+        const float onThis = dot(p - s, d);
+        if (onThis >= 0.0 && onThis <= 0.5 * distance(s, e))
+            return JoinValue(style, p, s, u, d, h) >= BodyValue(LineDistance(p, d, s), h) - kJoinTie;
         return distance(p, s) <= h;
+    }
     const bool capped = (style & (FLAG_CAP_ROUND | FLAG_CAP_BUTT)) != 0 || (style & FLAG_SECOND_SEGMENT) != 0;
     return capped && distance(p, before) <= h;
 }
@@ -371,7 +389,7 @@ float4 PS_VertexColor(VS_Output input) : SV_Target
     const bool hasNext = (style & FLAG_NO_NEXTSEGMENT) == 0;
 
 #ifdef TRANSPARENT_POLYLINE
-    if (hasPrevious && color.a < 0.99 && OnPrevious(p, input.neighbours.xy, s, style, h))
+    if (hasPrevious && color.a < 0.99 && OnPrevious(p, input.neighbours.xy, s, e, style, h))
         discard;
 #endif
 
@@ -394,9 +412,17 @@ float4 PS_VertexColor(VS_Output input) : SV_Target
             const float2 n = Direction(e, next);
             const float onNext = dot(p - e, n);
             if (onNext >= 0.0 && onNext <= 0.5 * distance(e, next))
-                color.a *= JoinValue(style, p, e, d, n, h);
+            {
+                const float join = JoinValue(style, p, e, d, n, h);
+                // Where the next segment's body gives a translucent line more, the pixel is left to it.
+                if (color.a < 0.99 && BodyValue(LineDistance(p, n, e), h) > join + kJoinTie)
+                    discard;
+                color.a *= join;
+            }
             else if (distance(p, e) > h)
+            {
                 discard;
+            }
 #else
             if (distance(p, e) > h)
                 discard;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <format>
 #include <functional>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -48,8 +47,9 @@ struct Stroke {
     uint32_t centre = 0;
     /// No pixel darker in green than this (a pixel blended twice would be), or -1.
     int lightest = -1;
-    /// Pixels this near a vertex where two segments meet are not held to `lightest`.
-    double joinsLeft = 0;
+    /// Segments that each cover the point that they share, so that on both devices its pixel is blended twice: it is
+    /// not held to `lightest`.
+    bool sharedPoints = false;
     /// Dashed: ink is looked for over the whole stroke, not at every step.
     bool dashed = false;
     /// How many pixels to either side of the centre line each sample may find its ink, where the stroke is not drawn
@@ -84,14 +84,16 @@ double DistanceToStroke(double x, double y, const Stroke& stroke) {
     return nearest;
 }
 
-/// From the nearest vertex at which two segments meet: every inner point, and the first of a closed line.
-double DistanceToJoins(double x, double y, const Stroke& stroke) {
+/// Whether pixel centre (x, y) is the pixel of a point that two segments share: an inner one, or the first of a
+/// closed line.
+bool AtSharedPoint(double x, double y, const Stroke& stroke) {
     const std::vector<ZT_Point>& points = stroke.points;
-    double nearest = std::numeric_limits<double>::infinity();
     const bool closed = points.size() > 2 && points.front().x == points.back().x && points.front().y == points.back().y;
-    for (size_t i = closed ? 0 : 1; i + 1 < points.size(); ++i)
-        nearest = std::min(nearest, std::hypot(x - points[i].x, y - points[i].y));
-    return nearest;
+    for (size_t i = closed ? 0 : 1; i + 1 < points.size(); ++i) {
+        if (std::abs(x - points[i].x) < 0.5 && std::abs(y - points[i].y) < 0.5)
+            return true;
+    }
+    return false;
 }
 
 /// What a row's picture shows that its geometry rules out; empty when nothing.
@@ -128,7 +130,7 @@ Faults FaultsOf(const Picture& picture, const Row& row, const ZT_Point& placemen
                 const double distance = DistanceToStroke(cx, cy, stroke);
                 reached = reached || distance <= stroke.reach;
                 if (stroke.lightest >= 0 && distance <= stroke.reach && Host::Green(pixel) < stroke.lightest - 2 &&
-                    DistanceToJoins(cx, cy, stroke) > stroke.joinsLeft)
+                    !(stroke.sharedPoints && AtSharedPoint(cx, cy, stroke)))
                     faults.Note(faults.twice, "blended twice: " + At(x, y, pixel));
             }
             if (!reached && pixel != kWhite)
@@ -259,9 +261,11 @@ std::vector<Row> Rows() {
     // Smooth thin lines: the 2D device's thin-line curve, 0.88 coverage on the line.
     rows.push_back(ShapesRow("smooth", [](Host::View& view) { return PenOf(view, kBlack, true); },
                              {.reach = 2, .centre = Gray(BlackOver(1, 0.88))}));
-    rows.push_back(
-        ShapesRow("smooth translucent", [](Host::View& view) { return PenOf(view, 0x80000000, true); },
-                  {.reach = 2, .centre = Gray(BlackOver(128 / 255.0, 0.88)), .lightest = ThinSmoothBlendedOnce()}));
+    rows.push_back(ShapesRow("smooth translucent", [](Host::View& view) { return PenOf(view, 0x80000000, true); },
+                             {.reach = 2,
+                              .centre = Gray(BlackOver(128 / 255.0, 0.88)),
+                              .lightest = ThinSmoothBlendedOnce(),
+                              .sharedPoints = true}));
     rows.push_back(ShapesRow(
         "textured smooth", [](Host::View& view) { return PenOf(view, kBlack, true); }, {.reach = 2.5},
         Mode::TexturedSmooth, false));
@@ -320,15 +324,10 @@ std::vector<Row> Rows() {
         row.strokes = StrokesOf(corners, {.reach = 3.5, .centre = kBlack});
         rows.push_back(row);
     }
-    // A translucent wide line blends once, also where its segments meet.
     // A translucent wide line blends once, also where its segments meet. The 3D device's wide-line coverage rises to
     // 1.1 at its edge, where the 2D device's stays 1.
     rows.push_back(ShapesRow("wide translucent", [](Host::View& view) { return PenOf(view, 0x80000000, true, 5); },
                              {.reach = 4.5, .lightest = BlackOver(128 / 255.0, 1.1)}));
-    // The 3D device's wide segments each blend their own edge over the outside of a corner, and over the point where
-    // a closed line meets itself: those pixels are blended twice (51 for 114). Elsewhere it blends once.
-    rows.back().strokes3D =
-        StrokesOf(kShapes, {.reach = 4.5, .lightest = BlackOver(128 / 255.0, 1.1), .joinsLeft = 4.5});
     rows.push_back(ShapesRow("glow",
                              [](Host::View& view) {
                                  ZT_Rendition pen = PenOf(view, kBlack);
@@ -392,13 +391,13 @@ std::vector<Row> Rows() {
         };
         const Stroke smooth{.points = kShapes[0], .reach = 2, .centre = Gray(BlackOver(128 / 255.0, 0.88))};
         const int once = BlackOver(128 / 255.0, 1.1);
+        // In the fragment lists both devices blend the pixel of a wide line's inner point twice, as thin lines do.
         row.strokes = {smooth,
                        {.points = kShapes[1], .reach = 4.5, .lightest = once},
-                       {.points = kShapes[2], .reach = 4.5, .lightest = once},
+                       {.points = kShapes[2], .reach = 4.5, .lightest = once, .sharedPoints = true},
                        {.points = kShapes[3], .reach = 5.5}};
         // The glow effects cannot write into the fragment lists: the 3D device dashes a glow line there instead.
         row.strokes3D = row.strokes;
-        row.strokes3D[2].joinsLeft = 4.5;
         row.strokes3D.back() = {.points = kShapes[3], .reach = 1.5, .dashed = true};
         rows.push_back(row);
     }

@@ -168,16 +168,25 @@ TEST_P(EngineDots, QueueMarkersAsDotsOnTheEnginePathInTheirOwnTransparencyClass)
     ZT_Rendition pen(driver);
     pen.set_transparency(true);
     pen.set_color(ZT_RGB32::from_argb(0x80FF0000));
+    // With draw order a dot is a point, and without logical coordinates the plain body queues translucent markers
+    // with the opaque dots...
+    bool drawOrder = true;
+    const bool* hostDrawOrder = driver.ExchangeDrawOrderFlag(&drawOrder);
     {
         RoutineLog log;
         driver.DrawPolymarker(pen, 3, markers);
         EXPECT_THAT(log.names, testing::IsEmpty());
     }
-    // Without logical coordinates the plain body queues translucent markers with the opaque dots...
     EXPECT_FALSE(HasTransparentBatch(driver.BufferSets()));
     const ZT_RGB32 faint = ZT_RGB32::from_argb(0x80FF0000);
     driver.DrawColorizedPolymarker(pen, 3, markers, &faint, true);
     // ...and the colorized one with the translucent.
+    EXPECT_TRUE(HasTransparentBatch(driver.BufferSets()));
+    driver.flush(true);
+    driver.ExchangeDrawOrderFlag(hostDrawOrder);
+    // Without draw order a dot is a one-pixel line, which its colour alone keys: the plain body's translucent
+    // markers are translucent too.
+    driver.DrawPolymarker(pen, 3, markers);
     EXPECT_TRUE(HasTransparentBatch(driver.BufferSets()));
 
     const std::vector<Inked> inked = InkedPixels(EndAndRead());
