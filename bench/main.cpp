@@ -175,6 +175,7 @@ constexpr Figure kFigures[] = {
     {"patterns.allocations",
      [] { return WorstOf({"Dx11:engine", "Dx12:engine", "Dx11:3d", "Dx12:3d"}, "allocations_per_pattern_strip"); }},
     {"patterns.draws_per_frame", [] { return WorseOf("Dx11:engine", "Dx12:engine", "draws_for_1000_pattern_strips"); }},
+    {"patterns.hq_draws_per_frame", [] { return Worst3D("draws_for_1000_pattern_strips"); }},
     // A steady frame of the engine path through the solid effect: the work that it should not repeat.
     {"effects.steady.key_computations_per_batch",
      [] { return WorseOf("Dx11:engine", "Dx12:engine", "steady_key_computations_per_batch"); }},

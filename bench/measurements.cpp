@@ -86,6 +86,16 @@ uint64_t LightInstancesMade(HMODULE module) {
     return reinterpret_cast<Function>(address)();
 }
 
+/// The draws that the 2D pipeline's passes have issued since the module loaded, through its export
+/// `VX_PipelineDrawsIssued`.
+uint64_t PipelineDrawsIssued(HMODULE module) {
+    using Function = uint64_t (*)();
+    void* address = reinterpret_cast<void*>(GetProcAddress(module, "VX_PipelineDrawsIssued"));
+    if (!address)
+        throw std::runtime_error("the module does not count the 2D pipeline's draws");
+    return reinterpret_cast<Function>(address)();
+}
+
 /// The maps and writes of engine buffers in the engine's draw log.
 size_t BufferMaps(const std::vector<QRN::Diagnostics::LogRecord>& log) {
     return static_cast<size_t>(std::ranges::count_if(
@@ -441,18 +451,22 @@ double Measurements::PatternStripAllocations() {
 }
 
 double Measurements::PatternStripDraws() {
-    if (!m_enginePath)
-        throw std::runtime_error("only the engine path counts its draws");
+    if (!m_device3D)
+        throw std::runtime_error("only the 3D device draws the host's stipple as a pattern texture");
+    // The engine path's draws reach the application's "Draw Begin"; the 2D pipeline's are counted by the module.
+    const auto draws = [&] { return m_enginePath ? g_engineDraws : PipelineDrawsIssued(m_module.Library().Handle()); };
     const ZT_Rendition pen = StipplePen(m_view, kLineColor, kShellColor);
     uint64_t before = 0;
+    uint64_t after = 0;
     Frame([&] {
         m_view.Device().flush(false);
-        before = g_engineDraws;
+        before = draws();
         for (const Segment& segment : std::span(m_segments).first(kOrderedLines))
             DrawQuad(segment, pen);
         m_view.Device().flush(false);
+        after = draws();
     });
-    return static_cast<double>(g_engineDraws - before);
+    return static_cast<double>(after - before);
 }
 
 double Measurements::LinesAndStripsNanoseconds() {

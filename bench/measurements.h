@@ -88,7 +88,8 @@ private:
     double StripNanoseconds(bool stippled);
     /// The module's heap allocations a stippled strip in a steady frame of 10,000 in two patterns by turns.
     double PatternStripAllocations();
-    /// The engine's draws for 1,000 stippled strips of one pattern.
+    /// The draws for 1,000 stippled strips of one pattern: the engine's on the engine path, the 2D pipeline's through
+    /// it.
     double PatternStripDraws();
     double LinesAndStripsNanoseconds();
     double AllocationsPerLineOrStrip();

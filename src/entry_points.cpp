@@ -7,6 +7,7 @@
 #include "device3d/light_pool.h"
 #include "driver/driver_2d.h"
 #include "effects/engine_work.h"
+#include "engine/draw_pass.h"
 
 using namespace Brivant::Graphics;
 
@@ -37,6 +38,11 @@ __declspec(dllexport) void VX_EngineWorkCounts(uint64_t* counts) {
     counts[6] = work.indexBytes;
     counts[7] = work.textureUploads;
     counts[8] = work.textureBytes;
+}
+
+/// For the benchmarks: the draws that the 2D pipeline's passes have issued since the module loaded.
+__declspec(dllexport) uint64_t VX_PipelineDrawsIssued() {
+    return Engine::BGGraphicsDrawPass::DrawsIssued();
 }
 
 /// For the benchmarks: the light instances made since the module loaded, pooled or not.

@@ -497,6 +497,10 @@ public:
     /// made of the same colours, mode and transparency. Its colour is that of the 3D strip that the host is drawing
     /// through this device, while it does (`currentStripColors`).
     const ZT_Texture& MakeFacePatternCurrent(const ZT_Rendition& rendition, ZT_RGB32 color);
+    /// A stippled strip's rendition as the textured strip that draws it: solid faces, `texture` as its material and,
+    /// in the pattern modes that leave the primitive's colour out, transparency on. The last one is kept for the next
+    /// strip of the same rendition and texture, so that a run of strips copies the host's rendition once.
+    const ZT_Rendition& PatternCarrier(const ZT_Rendition& rendition, const ZT_Texture& texture);
     /// Pattern modes 0 and 2 draw the pattern translucent, whatever the rendition says.
     static constexpr bool IsTranslucentPatternMode(int32_t mode) { return mode == 0 || mode == 2; }
     /// Makes the stipple in `color` and the rendition's second colour the current pattern texture. `color` leaves with
@@ -1055,6 +1059,15 @@ private:
     std::array<ZT_Rendition, kStyleTextureCarriers> m_styleTextureCarriers;
     /// The carrier that the next new texture takes, by turns.
     size_t m_nextStyleTextureCarrier = 0;
+    /// The last pattern carrier, and what it was made of. The host's rendition is held, so that its data cannot be
+    /// freed and made again at the same address; every change of it renews its serial.
+    struct PatternCarrierEntry {
+        ZT_Rendition source;
+        uint32_t sourceSerial = 0;
+        ZT_Texture texture;
+        ZT_Rendition textured;
+    };
+    PatternCarrierEntry m_patternCarrier;
 
     // 3D geometry (geometry_actions.cpp)
 

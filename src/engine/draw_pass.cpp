@@ -197,6 +197,8 @@ BGDrawResult BGGraphicsDrawPass::Draw(BGDrawContext* context) {
 
     device.BeginEffect(context, effect);
     const BGDrawResult result = device.Draw(context, effect, primInfo);
+    if (result == BGDrawResult::Drawn)
+        s_drawsIssued.fetch_add(1, std::memory_order_relaxed);
     device.EndEffect(context, effect);
 
     device.SetScissorRect(&savedScissorRect);

@@ -7,6 +7,7 @@
 // `BGDrawStage::ResetPasses` resolves the names once, so that a draw only follows pointers.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -139,7 +140,13 @@ public:
     /// disabled, or has no vertices or no effect, leaves the device alone.
     BGDrawResult Draw(BGDrawContext* context) override;
 
+    /// The draws that graphics passes have handed to a device in this process; for the benchmarks, which take the
+    /// difference over what they measure.
+    static uint64_t DrawsIssued() { return s_drawsIssued.load(std::memory_order_relaxed); }
+
 private:
+    static inline std::atomic<uint64_t> s_drawsIssued{0};
+
     void BindInputs();
     void BindTargets();
     void BindScissorRect(const BGVaringStates* varying);

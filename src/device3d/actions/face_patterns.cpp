@@ -92,7 +92,22 @@ const ZT_Rendition& VX_Driver::StyleTextureCarrier(const ZT_Rendition& rendition
     return *found;
 }
 
+const ZT_Rendition& VX_Driver::PatternCarrier(const ZT_Rendition& rendition, const ZT_Texture& texture) {
+    PatternCarrierEntry& entry = m_patternCarrier;
+    if (entry.source.get() == rendition.get() && entry.sourceSerial == rendition.Serial() && entry.texture == texture)
+        return entry.textured;
+
+    ZT_Rendition textured = rendition;
+    textured.set_face_mode(ZT_Face_Mode::Solid);
+    textured.set_material(ZT_Basic_Textured_Material(texture));
+    if (IsTranslucentPatternMode(static_cast<int32_t>(rendition.pattern_mode())))
+        textured.set_transparency(true);
+    entry = {.source = rendition, .sourceSerial = rendition.Serial(), .texture = texture, .textured = textured};
+    return entry.textured;
+}
+
 void VX_Driver::ReleaseFacePatterns() {
+    m_patternCarrier = {};
     m_patternKey.reset();
     m_patternTexture = {};
     ClearImageTextures(m_imageTextures);

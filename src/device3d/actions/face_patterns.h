@@ -20,17 +20,15 @@ template <class P>
 struct FacePatternStrip {
     /// Makes the pattern of the strip's colour current (`VX_Driver::MakeFacePatternCurrent`). The copy has solid
     /// faces, the pattern texture as its material and, in the pattern modes that leave the primitive's colour out,
-    /// transparency on; the caller's rendition is left as it is. Vertex i has (x, y, 0) / 8 as its coordinates and,
-    /// unless `single`, the colour given for it.
+    /// transparency on (`VX_Driver::PatternCarrier`); the caller's rendition is left as it is. Vertex i has (x, y, 0) /
+    /// 8 as its coordinates and, unless `single`, the colour given for it.
     FacePatternStrip(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
                      const ZT_RGB32* givenColors, bool single)
-        : parameters(Size(count)), colors(Size(count)) {
-        const ZT_RGB32 vertexColor = givenColors ? givenColors[0] : rendition.color();
-        textured = rendition;
-        textured.set_face_mode(ZT_Face_Mode::Solid);
-        textured.set_material(ZT_Basic_Textured_Material(driver.MakeFacePatternCurrent(rendition, vertexColor)));
-        if (VX_Driver::IsTranslucentPatternMode(static_cast<int32_t>(rendition.pattern_mode())))
-            textured.set_transparency(true);
+        : vertexColor(givenColors ? givenColors[0] : rendition.color()),
+          // Taken as it is made: a rendition made empty first would be a new one of the host's, with all its parts.
+          textured(driver.PatternCarrier(rendition, driver.MakeFacePatternCurrent(rendition, vertexColor))),
+          parameters(Size(count)),
+          colors(Size(count)) {
         for (size_t i = 0; i < parameters.Size(); ++i) {
             parameters.Data()[i] = {static_cast<float>(points[i].x) * kFacePatternScale,
                                     static_cast<float>(points[i].y) * kFacePatternScale, 0};
@@ -40,6 +38,7 @@ struct FacePatternStrip {
 
     static size_t Size(int count) { return count > 0 ? static_cast<size_t>(count) : 0; }
 
+    ZT_RGB32 vertexColor;
     ZT_Rendition textured;
     InlineBuffer<ZT_Parameter> parameters;
     InlineBuffer<ZT_RGB32> colors;

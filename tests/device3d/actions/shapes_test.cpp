@@ -288,5 +288,33 @@ TEST_P(Shapes3D, DrawsTheStripsOfOnePatternTogetherInTheHostsOrder) {
     stipple = saved;
 }
 
+/// The textured copy of a stippled strip's rendition is kept for the next strip, until the host changes its rendition:
+/// here a clip rectangle set between two strips of the same pen, which cuts the second.
+TEST_P(Shapes3D, DrawsAStippledStripWithWhatItsRenditionHoldsNow) {
+    auto& stipple = ZARVO.face_patterns[size_t(ZT_Face_Mode::Stipple)];
+    const Zarvo_Global::Face_Pattern saved = stipple;
+    stipple = {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+    View3D& view = OpenAt(Level::Advanced);
+    ZT_Rendition stippled = Pen(view, kRed);
+    stippled.set_color(Rgb(kBlue), /*contrast=*/true);
+    stippled.set_face_mode(ZT_Face_Mode::Stipple);
+    stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+    const ZT_Point first[] = {{0, 0}, {48, 0}, {0, 8}, {48, 8}};
+    const ZT_Point second[] = {{0, 16}, {48, 16}, {0, 24}, {48, 24}};
+    view.Begin();
+    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, first);
+    stippled.set_clip_rectangle({0, 19, 0, 47});
+    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, second);
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture.Enlarged(4), "pattern_changed");
+    for (const int x : {1, 16, 19, 30, 47}) {
+        EXPECT_EQ(picture.AtDevice(x, 4), x % 8 == 0 ? kBlue : kRed) << x;
+        EXPECT_EQ(picture.AtDevice(x, 20), x > 19 ? kWindowColor : x % 8 == 0 ? kBlue : kRed) << x;
+    }
+    Close(view);
+    stipple = saved;
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
