@@ -207,6 +207,54 @@ TEST_P(SharpGlow, PaintAGlowPointsCoreAndItsGlowAndNothingElse) {
     }
 }
 
+/// Glowing markers are glow points like glowing dots: instanced while instancing is on, face-overlay squares
+/// otherwise, each centred on its own marker.
+TEST_P(SharpGlow, PaintEachGlowingMarkerAsTheGlowPointOfADot) {
+    VX_Driver& driver = Driver();
+    // Long-term mode keeps markers off the 2D pipeline, on the engine body.
+    driver.hostState.longTermMode = true;
+    Begin();
+    ZT_Rendition pen = GlowPen(2, 1);
+    pen.set_color(Rgb(kRed));
+    constexpr int kMarkerRow = 30;
+    constexpr int kDotRow = 70;
+    const auto row = [](int x0, int y) {
+        return std::vector<ZT_DCI_Point>{{x0, y, 0}, {x0 + 20, y, 0}, {x0 + 40, y, 0}};
+    };
+    for (const bool instanced : {true, false}) {
+        VX_Driver::Global().instancedGlowPoints = instanced;
+        const int x0 = instanced ? 30 : 120;
+        driver.DrawPolymarker(pen, 3, row(x0, kMarkerRow).data());
+        for (const ZT_DCI_Point& dot : row(x0, kDotRow))
+            driver.DrawDots(pen, dot, nullptr);
+    }
+    VX_Driver::Global().instancedGlowPoints = true;
+    driver.hostState.longTermMode = false;
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "glow_markers");
+
+    // Each marker's neighbourhood is its dot's, pixel for pixel. A marker lies on a pixel corner: the instanced
+    // point's quad reaches 1.5 pixels to either side of it, 3 by 3 pixels; the square reaches the half size 2.5, 5 by
+    // 5 pixels, all in the glow colour.
+    for (const bool instanced : {true, false}) {
+        for (const ZT_DCI_Point& marker : row(instanced ? 30 : 120, kMarkerRow)) {
+            SCOPED_TRACE(testing::Message() << instanced << " at " << marker.x);
+            int inked = 0;
+            for (int dy = -4; dy <= 4; ++dy) {
+                for (int dx = -4; dx <= 4; ++dx) {
+                    const uint32_t drawn = picture.AtDevice(marker.x + dx, kMarkerRow + dy);
+                    EXPECT_EQ(drawn, picture.AtDevice(marker.x + dx, kDotRow + dy)) << dx << ", " << dy;
+                    inked += drawn != kWhite;
+                }
+            }
+            EXPECT_EQ(inked, instanced ? 9 : 25);
+            if (!instanced) {
+                EXPECT_EQ(picture.AtDevice(marker.x - 2, kMarkerRow + 2), kBlue);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
 
