@@ -971,6 +971,8 @@ private:
     double m_unitScale = 1;
     uint32_t m_unitCode = kMetreUnitCode;
     int32_t m_lineOffset = 0;
+    /// What the host's "Line Offset" adds to the depth of the segment being dashed outside draw order.
+    float m_dashDepthLift = 0;
     PreviewEffect m_previewEffect = PreviewEffect::None;
     bool m_textHighlight = false;
     float m_incrementalOpacity = 1;

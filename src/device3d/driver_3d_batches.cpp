@@ -103,9 +103,8 @@ VertexPlacement VX_Driver::Placement() const {
     return {.offsetX = m_drawOrder.offsetX,
             .offsetY = m_drawOrder.offsetY,
             .depthScale = m_drawOrder.depthScale,
-            .drawOrderDepth = m_drawOrder.enabled     ? m_drawOrder.depth
-                              : WritesFragmentLists() ? m_listOrderDepth
-                                                      : 0.0f,
+            .drawOrderDepth = m_drawOrder.enabled ? m_drawOrder.depth
+                                                  : (WritesFragmentLists() ? m_listOrderDepth : 0.0f) + m_dashDepthLift,
             .pixelStep = m_window.inverseScale};
 }
 

@@ -98,6 +98,7 @@ public:
     bool IsSoftwareDevice() const override { return device.IsSoftware(); }
     bool IsDeviceUsable() override;
     GuardedImageRegistry SharedBlock() override { return {caches.images, caches.mutex}; }
+    Engine::BGDeviceInterface* EngineDeviceLayer() const override { return device.DeviceLayer(); }
 
     /// Gives a device that is not usable some three seconds to come back, and then answers true all the same. A removed
     /// Direct3D 12 device never comes back: false at once.

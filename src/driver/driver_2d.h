@@ -82,7 +82,7 @@ private:
     bool HasWindowlessTarget() const override;
     bool CreateDeviceForWindow();
     bool CreateDevice(void* nativeDevice, Engine::DeviceApiKind api);
-    Engine::GIAutoPtrT<Engine::BGDeviceInterface> ProcessDevice(Engine::DeviceApiKind api);
+    Engine::GIAutoPtrT<Engine::BGDeviceInterface> ProcessDevice(void* nativeDevice, Engine::DeviceApiKind api);
     void AllocateTransparencyBuffers();
 
     bool EnsureScreenTargets();

@@ -180,19 +180,22 @@ bool VX_Driver_2D::select_device_api(const wchar_t* apiName) {
 }
 
 /// Every driver of the process draws through the one set of renderers, which works on the device it was started on. So
-/// a view that brings no device of its own takes that one when it is of the same API, as a host would by handing every
-/// view the same native device: on a device of its own the view's targets would be out of the renderers' reach.
-Engine::GIAutoPtrT<Engine::BGDeviceInterface> VX_Driver_2D::ProcessDevice(DeviceApiKind api) {
+/// a view that brings no device of its own takes that one when it is of the same API, and so does a view handed the
+/// native device that it draws on, as by "Get GPU Device": on a device of its own, even one over the same native
+/// device, the view's targets would be out of the renderers' reach. While the renderers are down, the device is the
+/// one that the 3D devices draw on, where there is one, since a 3D device starts the renderers again on it.
+Engine::GIAutoPtrT<Engine::BGDeviceInterface> VX_Driver_2D::ProcessDevice(void* nativeDevice, DeviceApiKind api) {
     const RMRendererSet& renderers = Global().Renderers();
-    if (!renderers.IsStarted())
+    Engine::BGDeviceInterface* device = renderers.IsStarted() ? &renderers.Device() : Global().EngineDeviceLayer();
+    if (!device)
         return nullptr;
-    Engine::BGDeviceInterface& device = renderers.Device();
-    const bool direct3D12 = device.GetApiName()->Text() == L"Dx12";
-    return direct3D12 == IsD3D12(api) ? Engine::GIAutoPtrT<Engine::BGDeviceInterface>(&device) : nullptr;
+    const bool direct3D12 = device->GetApiName()->Text() == L"Dx12";
+    const bool sameDevice = nativeDevice ? device->DrawsOn(nativeDevice) : direct3D12 == IsD3D12(api);
+    return sameDevice ? Engine::GIAutoPtrT<Engine::BGDeviceInterface>(device) : nullptr;
 }
 
 bool VX_Driver_2D::CreateDevice(void* nativeDevice, DeviceApiKind api) {
-    m_device = nativeDevice ? nullptr : ProcessDevice(api);
+    m_device = ProcessDevice(nativeDevice, api);
     if (!m_device)
         m_device = SelectDevice(nativeDevice, api);
     if (!m_device)

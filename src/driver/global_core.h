@@ -69,6 +69,9 @@ public:
     /// False makes the caller reset itself.
     virtual bool IsDeviceUsable() = 0;
     virtual GuardedImageRegistry SharedBlock() = 0;
+    /// The device layer over the engine's device, which the 3D devices draw on and start the renderers on; null while
+    /// there is none.
+    virtual Engine::BGDeviceInterface* EngineDeviceLayer() const = 0;
 
     /// Whether the 2D pipeline can run: on Direct3D 11 or 12, unless `GS_DEVICE_LEGACY` is set.
     bool SupportsHQ2D() const;

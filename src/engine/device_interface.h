@@ -65,6 +65,9 @@ public:
     virtual BGGraphicsLevel* GetGraphicsLevel() const = 0;
     /// "Dx11" or "Dx12".
     virtual GIName GetApiName() const = 0;
+    /// Whether this device draws on `nativeDevice`, an ID3D11Device or ID3D12Device through any of its interfaces;
+    /// false for null, and where the device has no native one.
+    virtual bool DrawsOn(void* /*nativeDevice*/) const { return false; }
     virtual BGDeviceStatus GetDeviceStatus() const = 0;
     /// GPU memory held by this device's resources. Direct3D 11 keeps no account and answers 0.
     virtual uint64_t GetAllocatedBytes() const { return 0; }

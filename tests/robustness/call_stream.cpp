@@ -820,7 +820,7 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
         }
         m_lastCall = kind.name;
         if (m_trace) {
-            std::printf("call %lld: %s\n", static_cast<long long>(number), kind.name);
+            std::printf("%scall %lld: %s\n", m_traceName.c_str(), static_cast<long long>(number), kind.name);
             std::fflush(stdout);
         }
         if (number == m_paintWindowBefore)

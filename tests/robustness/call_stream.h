@@ -19,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "host/view.h"
@@ -216,6 +217,11 @@ public:
     bool LeavesOutStrokesOf(const ZT_Rendition& pen) const { return m_keepPen && !m_keepPen(pen); }
     /// Names each call on the standard output as it is made.
     void Trace(bool on) { m_trace = on; }
+    /// The same, each call named after `name`, as one stream of several names its view.
+    void Trace(bool on, std::string name) {
+        m_trace = on;
+        m_traceName = std::move(name);
+    }
     bool InLongTermData() const { return m_inLongTermData; }
     void SetInLongTermData(bool inside) { m_inLongTermData = inside; }
     /// What the stream has added and still holds a handle of, across its pictures.
@@ -249,6 +255,7 @@ private:
     bool m_redrawNeeded = false;
     std::function<bool(int64_t)> m_keep;
     bool m_trace = false;
+    std::string m_traceName;
     bool m_strokesOnly = false;
     bool m_withoutClipRegions = false;
     bool m_withoutVertexColors = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <format>
 #include <span>
 #include <utility>
 
@@ -30,6 +31,10 @@ uint64_t ViewSeed(uint64_t seed, uint64_t made) {
     return seed * 0x100000001B3 ^ (made + 1) * 0x9E3779B97F4A7C15;
 }
 
+std::string NameOf(const MixedView& view) {
+    return std::format("{} view {}", view.device3D ? "3D" : "2D", view.number);
+}
+
 RetainModeInterface* RetainedOf(Host::View& view) {
     return Options::RetainMode.In(view.Device().offered_options());
 }
@@ -40,7 +45,8 @@ MixedStream::MixedStream(uint64_t seed, Hostility hostility, const PatternPool& 
                          const Host::DriverModule& module, std::wstring virtualDevice)
     : m_seed(seed),
       m_hostility(hostility),
-      m_random(seed ^ 0x4D49584544),
+      m_turnSeeds(seed ^ 0x4D49584544),
+      m_random(0),
       m_patterns(patterns),
       m_module(module),
       m_virtualDevice(std::move(virtualDevice)) {}
@@ -89,15 +95,18 @@ std::string MixedStream::LastCall() const {
     return call;
 }
 
-void MixedStream::Note(const char* turn) {
-    m_lastTurn = turn;
+void MixedStream::Note(std::string turn) {
+    m_lastTurn = std::move(turn);
     if (m_trace) {
-        std::printf("turn: %s\n", turn);
+        std::printf("turn: %s\n", m_lastTurn.c_str());
         std::fflush(stdout);
     }
 }
 
-void MixedStream::PlayTurn() {
+void MixedStream::PlayTurn(bool made) {
+    m_random = StreamRandom(m_turnSeeds.Next());
+    if (!made)
+        return;
     if (m_made == 0) {
         // Which kind comes first changes which device makes the process's shared renderers.
         const bool first3D = m_random.OneIn(2);
@@ -131,15 +140,20 @@ void MixedStream::PlayTurn() {
 }
 
 void MixedStream::MakeView(bool device3D) {
-    Note(device3D ? "make a 3D view" : "make a 2D view");
+    Note(std::format("make {} view {}", device3D ? "3D" : "2D", m_made + 1));
     // Now and then the device of another view by "Window ID", as a host that hands every view the same device.
     void* native = nullptr;
     if (!m_views.empty() && m_random.OneIn(3)) {
         MixedView& other = m_views[static_cast<size_t>(m_random.Below(static_cast<int>(m_views.size())))];
         if (void* (*const device)() = other.view->Find(Options::GetGPUDevice))
             native = device();
+        if (m_trace && native) {
+            std::printf("on the device of %s\n", NameOf(other).c_str());
+            std::fflush(stdout);
+        }
     }
     MixedView made;
+    made.number = ++m_made;
     made.device3D = device3D;
     made.view = std::make_unique<Host::View>(m_module, Host::ViewSettings{.width = kOrdinaryWidth,
                                                                           .height = kOrdinaryHeight,
@@ -148,15 +162,17 @@ void MixedStream::MakeView(bool device3D) {
                                                                           .device3D = device3D});
     made.view->Get(Options::Enable2DRetainMode)(true);
     // The hostile stream through a 3D device plays its 3D records too, as the 3D device's own hostile stream does.
-    made.stream = std::make_unique<CallStream>(ViewSeed(m_seed, m_made++), m_hostility, m_patterns, !IsHostile(), true,
-                                               device3D && IsHostile());
-    made.stream->Trace(m_trace);
+    made.stream = std::make_unique<CallStream>(ViewSeed(m_seed, made.number - 1), m_hostility, m_patterns, !IsHostile(),
+                                               true, device3D && IsHostile());
+    made.stream->Trace(m_trace, std::format("view {}: ", made.number));
+    if (const auto keep = m_keepCalls.find(made.number); keep != m_keepCalls.end())
+        made.stream->KeepOnly(keep->second);
     made.stream->Start(*made.view);
     m_views.push_back(std::move(made));
 }
 
 void MixedStream::DeleteView(size_t index) {
-    Note(m_views[index].device3D ? "delete a 3D view" : "delete a 2D view");
+    Note(std::format("delete {}", NameOf(m_views[index])));
     MixedView& view = m_views[index];
     m_deletedPictures += view.pictures;
     m_deletedCalls += view.stream->Calls();
@@ -173,6 +189,11 @@ void MixedStream::PrepareView(MixedView& view) {
     if (view.pictures > 0)
         view.stream->ChangeView(*view.view);
     view.view->SetLevel(view.stream->CurrentLevel());
+    if (m_trace) {
+        std::printf("%s: level %d, %d x %d\n", NameOf(view).c_str(), static_cast<int>(view.stream->CurrentLevel()),
+                    view.view->Width(), view.view->Height());
+        std::fflush(stdout);
+    }
 }
 
 void MixedStream::KeepReadBack(MixedView& view) {
@@ -195,7 +216,7 @@ void MixedStream::KeepReadBack(MixedView& view) {
 }
 
 void MixedStream::DrawOn(size_t index) {
-    Note(m_views[index].device3D ? "a picture on a 3D view" : "a picture on a 2D view");
+    Note(std::format("a picture on {}", NameOf(m_views[index])));
     MixedView& view = m_views[index];
     PrepareView(view);
     view.stream->BeginPicture(*view.view);
@@ -206,9 +227,7 @@ void MixedStream::DrawOn(size_t index) {
 }
 
 void MixedStream::Nest(size_t outer, size_t inner) {
-    Note(m_views[outer].device3D
-             ? (m_views[inner].device3D ? "a 3D picture within a 3D one" : "a 2D picture within a 3D one")
-             : (m_views[inner].device3D ? "a 3D picture within a 2D one" : "a 2D picture within a 2D one"));
+    Note(std::format("a picture on {} within one on {}", NameOf(m_views[inner]), NameOf(m_views[outer])));
     MixedView& around = m_views[outer];
     MixedView& within = m_views[inner];
     PrepareView(around);
@@ -222,7 +241,7 @@ void MixedStream::Nest(size_t outer, size_t inner) {
 }
 
 void MixedStream::DrawForeign(size_t index) {
-    Note(m_views[index].device3D ? "what others gave, on a 3D view" : "what others gave, on a 2D view");
+    Note(std::format("what others gave, on {}", NameOf(m_views[index])));
     MixedView& view = m_views[index];
     Host::View& host = *view.view;
     PrepareView(view);

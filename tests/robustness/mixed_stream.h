@@ -16,6 +16,8 @@
 #include <zarvo/image.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +28,12 @@
 
 namespace Brivant::Graphics::Testing {
 
+/// The turns of each seed that the tests play.
+inline constexpr int kMixedTurns = 12;
+
 /// One view of a mixed stream and the calls that it draws.
 struct MixedView {
+    uint64_t number = 0;  ///< From 1, in the order that the seed made its views.
     bool device3D = false;
     std::unique_ptr<Host::View> view;
     std::unique_ptr<CallStream> stream;
@@ -44,8 +50,9 @@ public:
     MixedStream& operator=(const MixedStream&) = delete;
 
     /// One turn: a view made, a picture drawn, a picture nested within another, or a view deleted. Each seed begins
-    /// with a view of each kind.
-    void PlayTurn();
+    /// with a view of each kind. Each turn draws up its numbers from a seed of its own, so that a turn can be left out
+    /// (`made` false) without changing the others: for narrowing a finding down to the turns that make it.
+    void PlayTurn(bool made = true);
 
     /// The views alive, in the order made.
     std::vector<MixedView>& Views() { return m_views; }
@@ -57,6 +64,9 @@ public:
     bool RedrawNeeded() const;
     /// The last turn and the call that it made last.
     std::string LastCall() const;
+
+    /// Of the view numbered `view`, only the calls whose numbers pass `keep` are made (`CallStream::KeepOnly`).
+    void KeepOnlyCallsOf(uint64_t view, std::function<bool(int64_t call)> keep) { m_keepCalls[view] = std::move(keep); }
 
     /// Names each turn and each call on the standard output as it is made.
     void Trace(bool on) { m_trace = on; }
@@ -75,11 +85,13 @@ private:
     void PrepareView(MixedView& view);
     /// Now and then keeps a read-back of the view's picture, on the GPU or in memory, for other views to draw.
     void KeepReadBack(MixedView& view);
-    void Note(const char* turn);
+    /// Names the turn, and the views that it draws on by their numbers.
+    void Note(std::string turn);
 
     uint64_t m_seed;
     Hostility m_hostility;
-    StreamRandom m_random;
+    StreamRandom m_turnSeeds;
+    StreamRandom m_random;  ///< The numbers of the turn being played.
     const PatternPool& m_patterns;
     const Host::DriverModule& m_module;
     std::wstring m_virtualDevice;
@@ -94,8 +106,9 @@ private:
     std::vector<RMHandle> m_staleHandles;
     /// Read-backs of every view, live or deleted.
     std::vector<ZT_Shared_Image> m_images;
-    const char* m_lastTurn = "";
+    std::string m_lastTurn;
     bool m_trace = false;
+    std::map<uint64_t, std::function<bool(int64_t)>> m_keepCalls;
 };
 
 }  // namespace Brivant::Graphics::Testing

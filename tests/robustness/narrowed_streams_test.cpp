@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <format>
 #include <string>
 
+#include "mixed_stream.h"
 #include "stream_player.h"
 
 namespace Brivant::Graphics::Testing {
@@ -19,8 +21,13 @@ struct NarrowedSeed {
     Api api;
     bool device3D;
     uint64_t seed;
-    /// The calls that still showed the fault, or empty for the whole seed.
+    /// The calls that still showed the fault, or empty for the whole seed; of the mixed stream, the turns.
     const char* calls;
+    /// The mixed stream of 2D and 3D views in place of one device, with the calls that each view made.
+    bool mixed = false;
+    const char* viewCalls = "";
+    /// The last seed played, from `seed` on, where the fault needs what the seeds before it left; 0 for `seed` alone.
+    uint64_t lastSeed = 0;
 };
 
 const NarrowedSeed kNarrowedSeeds[] = {
@@ -39,31 +46,54 @@ const NarrowedSeed kNarrowedSeeds[] = {
     // processor: every dot after a dash flushed what was batched. On Direct3D 11 the same took two minutes and a
     // quarter, within the watcher's time, against ten seconds now.
     {"hung in a dotted polyline in long-term data", kDx12, false, 2157, "102,108"},
+    // Two 2D views and a 3D one, the second 2D view given the 3D view's native device ("Get GPU Device"), pictures of
+    // the first 2D view nested in the second's at another level, and no calls. The second view got a device of its own
+    // over the same native device, and started the renderers on it for its level: the first view's targets were then
+    // out of their reach, and its ordinary frame showed the window colour alone.
+    {"left a 2D view's ordinary frame blank beside a view on the 3D device's native device", kDx12, false, 26,
+     "0-1,3-5,9-10", true, "1:none/3:none"},
+    // A seed whose views were all deleted, the renderers going down with the last, and then a 2D view and a 3D one
+    // made afresh, and two pictures of the 3D view at two levels, with no calls. The 2D view made a native device of
+    // its own while the renderers were down, and the 3D view started them again on the engine's: the 2D view's targets
+    // were then out of their reach, and its ordinary frame showed the window colour alone.
+    {"left a 2D view's ordinary frame blank after the renderers went down", kDx11, false, 50, "0,2,12,15-17,20", true,
+     "1:none/2:none", 51},
+    {"left a 2D view's ordinary frame blank after the renderers went down", kDx12, false, 50, "0,2,12,15-17,20", true,
+     "1:none/2:none", 51},
 };
 
 std::filesystem::path FolderOf(const NarrowedSeed& narrowed) {
     wchar_t program[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, program, MAX_PATH);
     return std::filesystem::path(program).parent_path() / "streams" /
-           std::format("narrowed.{}.{}.{}", narrowed.device3D ? "3d" : "2d", narrowed.api.name, narrowed.seed);
+           std::format("narrowed.{}.{}.{}",
+                       narrowed.mixed      ? "mixed"
+                       : narrowed.device3D ? "3d"
+                                           : "2d",
+                       narrowed.api.name, narrowed.seed);
 }
 
 TEST(NarrowedHostileSeeds, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight) {
     for (const NarrowedSeed& narrowed : kNarrowedSeeds) {
-        SCOPED_TRACE(std::format("{} seed {} on {}{} (it {})", narrowed.device3D ? "3D" : "2D", narrowed.seed,
-                                 narrowed.api.name, *narrowed.calls ? std::format(", calls {}", narrowed.calls) : "",
-                                 narrowed.fault));
+        SCOPED_TRACE(std::format("{} seed {} on {}{} (it {})",
+                                 narrowed.mixed      ? "mixed"
+                                 : narrowed.device3D ? "3D"
+                                                     : "2D",
+                                 narrowed.seed, narrowed.api.name,
+                                 *narrowed.calls ? std::format(", calls {}", narrowed.calls) : "", narrowed.fault));
         const PlayerReport report = Play({.api = narrowed.api,
                                           .hostility = Hostility::Hostile,
                                           .firstSeed = narrowed.seed,
-                                          .lastSeed = narrowed.seed,
-                                          .frames = 4,
+                                          .lastSeed = narrowed.lastSeed ? narrowed.lastSeed : narrowed.seed,
+                                          .frames = narrowed.mixed ? kMixedTurns : 4,
                                           .device3D = narrowed.device3D,
+                                          .mixedDevices = narrowed.mixed,
                                           .folder = FolderOf(narrowed),
-                                          .calls = narrowed.calls});
+                                          .calls = narrowed.calls,
+                                          .viewCalls = narrowed.viewCalls});
         for (const std::string& finding : report.findings)
             ADD_FAILURE() << finding;
-        EXPECT_EQ(report.seeds, 1);
+        EXPECT_EQ(report.seeds, static_cast<int64_t>(narrowed.lastSeed ? narrowed.lastSeed - narrowed.seed + 1 : 1));
     }
 }
 

@@ -25,6 +25,7 @@
 #include "host/driver_module.h"
 #include "host/view.h"
 
+#include "mixed_stream.h"
 #include "stream_player.h"
 
 namespace Brivant::Graphics::Testing {
@@ -35,10 +36,9 @@ using Host::Picture;
 constexpr SeedRange kComparedSeeds{1, 4};
 constexpr SeedRange kHostileSeeds{1, 6};
 constexpr int kFrames = 4;
-/// The mixed stream's seeds and turns for each: a few seconds on each API. Seeds 1 and 2 hand the host a large 3D
+/// The mixed stream's seeds: a few seconds on each API. Seeds 1 and 2 hand the host a large 3D
 /// strip, whose rows its own rasteriser draws for most of a minute.
 constexpr SeedRange kMixedSeeds{3, 4};
-constexpr int kMixedTurns = 12;
 
 /// The largest difference in a channel that rounding makes between the two APIs: anti-aliased edges and blends are
 /// computed with other precisions by the two rasterisers.

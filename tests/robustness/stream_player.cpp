@@ -66,20 +66,22 @@ std::filesystem::path TotalsPath(const PlayerJob& job) {
 }
 
 std::string EncodeJob(const PlayerJob& job) {
-    return std::format(
-        "{} {} {} {} {} {} {} {}", job.api.name, job.hostility == Hostility::Hostile ? "hostile" : "ordinary",
-        job.mixedDevices ? "mixed"
-        : job.device3D   ? "3d"
-                         : "2d",
-        job.firstSeed, job.lastSeed, job.frames, job.calls.empty() ? "all" : job.calls, job.folder.string());
+    return std::format("{} {} {} {} {} {} {} {} {}", job.api.name,
+                       job.hostility == Hostility::Hostile ? "hostile" : "ordinary",
+                       job.mixedDevices ? "mixed"
+                       : job.device3D   ? "3d"
+                                        : "2d",
+                       job.firstSeed, job.lastSeed, job.frames, job.calls.empty() ? "all" : job.calls,
+                       job.viewCalls.empty() ? "all" : job.viewCalls, job.folder.string());
 }
 
 PlayerJob DecodeJob(const std::string& text) {
     std::istringstream in(text);
     PlayerJob job;
-    std::string api, hostility, device, calls, folder;
-    in >> api >> hostility >> device >> job.firstSeed >> job.lastSeed >> job.frames >> calls;
+    std::string api, hostility, device, calls, viewCalls, folder;
+    in >> api >> hostility >> device >> job.firstSeed >> job.lastSeed >> job.frames >> calls >> viewCalls;
     job.calls = calls == "all" ? "" : calls;
+    job.viewCalls = viewCalls == "all" ? "" : viewCalls;
     std::getline(in >> std::ws, folder);
     job.api = api == kDx12.name ? kDx12 : kDx11;
     job.hostility = hostility == "hostile" ? Hostility::Hostile : Hostility::Ordinary;
@@ -340,20 +342,34 @@ private:
             SetProgress(std::format("seed {} frame {}", seed, turn));
             stream.emplace(seed, m_job.hostility, patterns, module, VirtualDevice());
             stream->Trace(std::getenv("BRIVVX_STREAM_TRACE") != nullptr);
+            // "VIEW:FIRST-LAST,NUMBER,.../VIEW:...": the calls that each view named makes.
+            if (const char* views =
+                    m_job.viewCalls.empty() ? std::getenv("BRIVVX_STREAM_VIEW_CALLS") : m_job.viewCalls.c_str()) {
+                std::istringstream in(views);
+                for (std::string part; std::getline(in, part, '/');) {
+                    const size_t colon = part.find(':');
+                    if (colon == std::string::npos)
+                        continue;
+                    const auto ranges = ParseCalls(part.substr(colon + 1).c_str());
+                    stream->KeepOnlyCallsOf(std::stoull(part.substr(0, colon)), [ranges](int64_t call) {
+                        return std::ranges::any_of(
+                            ranges, [&](const auto& range) { return call >= range.first && call <= range.second; });
+                    });
+                }
+            }
             for (; turn < turns; ++turn) {
                 SetProgress(std::format("seed {} frame {}", seed, turn));
-                stream->PlayTurn();
+                stream->PlayTurn(KeepsTurn(m_turnsPlayed++));
             }
             if (stream->RedrawNeeded()) {
                 for (MixedView& view : stream->Views())
                     RestoreSettings(*view.view);
                 DrawMixedReferences(module);
             }
-            for (size_t index = 0; index < stream->Views().size(); ++index) {
-                MixedView& view = stream->Views()[index];
+            for (MixedView& view : stream->Views()) {
                 m_references = m_kindReferences.at(view.device3D);
                 CheckOrdinaryFrame(*view.view, *view.stream,
-                                   std::format("{} view {}", view.device3D ? "3D" : "2D", index + 1));
+                                   std::format("{} view {}", view.device3D ? "3D" : "2D", view.number));
             }
         } catch (const std::exception& error) {
             Finding(std::format("{}: seed {} turn {}, after \"{}\": {}", m_job.api.name, seed, turn,
@@ -592,6 +608,30 @@ private:
                             Host::CountDifferences(picture, expected), NameOf(level), stem));
     }
 
+    /// Of the mixed stream, the turns that the job's calls, or else BRIVVX_STREAM_CALLS, name, numbered from 0 over
+    /// all the player's seeds in order: with 12 turns a seed, seed 29's first turn after seed 28 is turn 12.
+    bool KeepsTurn(int64_t turn) const {
+        const char* text = m_job.calls.empty() ? std::getenv("BRIVVX_STREAM_CALLS") : m_job.calls.c_str();
+        if (!text)
+            return true;
+        const std::vector<std::pair<int64_t, int64_t>> ranges = ParseCalls(text);
+        return std::ranges::any_of(ranges,
+                                   [&](const auto& range) { return turn >= range.first && turn <= range.second; });
+    }
+
+    /// "FIRST-LAST,NUMBER,...".
+    static std::vector<std::pair<int64_t, int64_t>> ParseCalls(const char* text) {
+        std::vector<std::pair<int64_t, int64_t>> ranges;
+        std::istringstream in(text);
+        for (std::string part; std::getline(in, part, ',');) {
+            long long first = 0, last = 0;
+            const int read = std::sscanf(part.c_str(), "%lld-%lld", &first, &last);
+            if (read >= 1)
+                ranges.emplace_back(first, read == 2 ? last : first);
+        }
+        return ranges;
+    }
+
     /// The job's calls, or else BRIVVX_STREAM_CALLS ("FIRST-LAST,NUMBER,..."), keep only those calls, and
     /// BRIVVX_STREAM_TRACE names them.
     /// `also`, where given, keeps only the calls that pass it as well.
@@ -603,14 +643,7 @@ private:
                 stream.KeepOnly(std::move(also));
             return;
         }
-        std::vector<std::pair<int64_t, int64_t>> ranges;
-        std::istringstream in(text);
-        for (std::string part; std::getline(in, part, ',');) {
-            long long first = 0, last = 0;
-            const int read = std::sscanf(part.c_str(), "%lld-%lld", &first, &last);
-            if (read >= 1)
-                ranges.emplace_back(first, read == 2 ? last : first);
-        }
+        std::vector<std::pair<int64_t, int64_t>> ranges = ParseCalls(text);
         stream.KeepOnly([ranges, also = std::move(also)](int64_t call) {
             return (!also || also(call)) && std::ranges::any_of(ranges, [&](const auto& range) {
                        return call >= range.first && call <= range.second;
@@ -623,6 +656,8 @@ private:
     std::map<Level, Picture> m_references;
     /// The mixed stream's references, for 2D views and for 3D ones.
     std::map<bool, std::map<Level, Picture>> m_kindReferences;
+    /// The mixed stream's turns so far, over all seeds.
+    int64_t m_turnsPlayed = 0;
     /// The seed being played, for what the engine reports from the draw thread.
     std::atomic<uint64_t> m_currentSeed = 0;
     mutable std::mutex m_findingsMutex;

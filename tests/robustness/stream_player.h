@@ -30,8 +30,12 @@ struct PlayerJob {
     /// Where the player writes: the pictures of an ordinary stream, its progress, its findings and its totals.
     std::filesystem::path folder;
     /// The calls of each seed to play, as BRIVVX_STREAM_CALLS gives them ("FIRST-LAST,NUMBER,..."); empty plays
-    /// those that BRIVVX_STREAM_CALLS names, or all.
+    /// those that BRIVVX_STREAM_CALLS names, or all. Of the mixed stream, the turns to play (`KeepsTurn`).
     std::string calls;
+    /// Of the mixed stream, the calls that each view makes, as BRIVVX_STREAM_VIEW_CALLS gives them
+    /// ("VIEW:FIRST-LAST,NUMBER,.../VIEW:..."; the views numbered from 1 as each seed makes them); empty plays those
+    /// that BRIVVX_STREAM_VIEW_CALLS names, or all.
+    std::string viewCalls;
 };
 
 struct PlayerReport {

@@ -32,7 +32,7 @@ uint32_t DashRunPoints(double rest, double dash) {
                                                          : static_cast<uint32_t>(points);
 }
 
-/// Puts the draw-order depth back when a segment is done, also when a writer throws.
+/// Puts the dash's depth lift back when a segment is done, also when a writer throws.
 struct DepthRestore {
     float& depth;
     float saved;
@@ -71,9 +71,11 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
         const ZT_Vector_D along = to - from;
         const double length = std::sqrt(along.x * along.x + along.y * along.y);
         if (length > 0 && std::isfinite(length)) {
-            const DepthRestore restore{m_drawOrder.depth, m_drawOrder.depth};
+            // Outside draw order the writers place primitives at a depth of their own, not at the draw-order depth:
+            // the lift is handed to them beside it.
+            const DepthRestore restore{m_dashDepthLift, m_dashDepthLift};
             if (!m_drawOrder.enabled)
-                m_drawOrder.depth += static_cast<float>(m_lineOffset) * kLineOffsetStep;
+                m_dashDepthLift += static_cast<float>(m_lineOffset) * kLineOffsetStep;
             if (underlaid)
                 EnqueueDashes(*this, 2, from, to, along, underlay, 0, smooth);
             const double rest = length - phase;

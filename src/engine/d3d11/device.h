@@ -5,6 +5,7 @@
 //     device_commands.cpp   clears, binding, draws, maps and copies
 #pragma once
 
+#include "engine/d3d/com_identity.h"
 #include "engine/d3d11/backend_device.h"
 #include "engine/d3d11/bound_views.h"
 #include "engine/device_common.h"
@@ -17,6 +18,9 @@ public:
 
     GIDeviceD3D11* GetBackendDevice() const override { return m_backend; }
     GIName GetApiName() const override { return "Dx11"_name; }
+    bool DrawsOn(void* nativeDevice) const override {
+        return IsSameComObject(static_cast<IUnknown*>(nativeDevice), &m_backend->Native());
+    }
     BGDeviceStatus GetDeviceStatus() const override;
     BGDeviceStatus Present(BGTarget* target, uint32_t syncInterval, uint32_t flags) override;
 

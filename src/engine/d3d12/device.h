@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/d3d/com_identity.h"
 #include "engine/d3d12/backend_device.h"
 #include "engine/d3d12/pipelines.h"
 #include "engine/device_common.h"
@@ -25,6 +26,9 @@ public:
 
     GIDeviceD3D12* GetBackendDevice() const override { return m_backend; }
     GIName GetApiName() const override { return "Dx12"_name; }
+    bool DrawsOn(void* nativeDevice) const override {
+        return IsSameComObject(static_cast<IUnknown*>(nativeDevice), &m_backend->Native());
+    }
     BGDeviceStatus GetDeviceStatus() const override;
     uint64_t GetAllocatedBytes() const override { return m_backend->ResourceBytes().bytes; }
     /// There is a direct queue only; the other kinds are ignored.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "batches/engine_path_fixture.h"
@@ -206,6 +207,54 @@ TEST_P(SharpGlow, PaintAGlowPointsCoreAndItsGlowAndNothingElse) {
     }
 }
 
+/// Glowing markers are glow points like glowing dots: instanced while instancing is on, face-overlay squares
+/// otherwise, each centred on its own marker.
+TEST_P(SharpGlow, PaintEachGlowingMarkerAsTheGlowPointOfADot) {
+    VX_Driver& driver = Driver();
+    // Long-term mode keeps markers off the 2D pipeline, on the engine body.
+    driver.hostState.longTermMode = true;
+    Begin();
+    ZT_Rendition pen = GlowPen(2, 1);
+    pen.set_color(Rgb(kRed));
+    constexpr int kMarkerRow = 30;
+    constexpr int kDotRow = 70;
+    const auto row = [](int x0, int y) {
+        return std::vector<ZT_DCI_Point>{{x0, y, 0}, {x0 + 20, y, 0}, {x0 + 40, y, 0}};
+    };
+    for (const bool instanced : {true, false}) {
+        VX_Driver::Global().instancedGlowPoints = instanced;
+        const int x0 = instanced ? 30 : 120;
+        driver.DrawPolymarker(pen, 3, row(x0, kMarkerRow).data());
+        for (const ZT_DCI_Point& dot : row(x0, kDotRow))
+            driver.DrawDots(pen, dot, nullptr);
+    }
+    VX_Driver::Global().instancedGlowPoints = true;
+    driver.hostState.longTermMode = false;
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "glow_markers");
+
+    // Each marker's neighbourhood is its dot's, pixel for pixel. A marker lies on a pixel corner: the instanced
+    // point's quad reaches 1.5 pixels to either side of it, 3 by 3 pixels; the square reaches the half size 2.5, 5 by
+    // 5 pixels, all in the glow colour.
+    for (const bool instanced : {true, false}) {
+        for (const ZT_DCI_Point& marker : row(instanced ? 30 : 120, kMarkerRow)) {
+            SCOPED_TRACE(testing::Message() << instanced << " at " << marker.x);
+            int inked = 0;
+            for (int dy = -4; dy <= 4; ++dy) {
+                for (int dx = -4; dx <= 4; ++dx) {
+                    const uint32_t drawn = picture.AtDevice(marker.x + dx, kMarkerRow + dy);
+                    EXPECT_EQ(drawn, picture.AtDevice(marker.x + dx, kDotRow + dy)) << dx << ", " << dy;
+                    inked += drawn != kWhite;
+                }
+            }
+            EXPECT_EQ(inked, instanced ? 9 : 25);
+            if (!instanced) {
+                EXPECT_EQ(picture.AtDevice(marker.x - 2, kMarkerRow + 2), kBlue);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
 
@@ -222,6 +271,9 @@ TEST_P(SharpGlow, FillGlowEllipsesAndSectorsFromTheirCentre) {
     Driver().DrawEllipse(pen, {150, 50, 0}, {20, 20, 0}, 0, std::numbers::pi / 2, 0, nullptr);
     // Grown radii of 2 make a glow point instead.
     Driver().DrawEllipse(pen, {150, 10, 0}, {1, 1, 0}, 0, 2 * std::numbers::pi, 0, nullptr);
+    // A sweep of 0.5 is 0.5 x 4 sqrt(23) / 2 pi = 1.53 pieces: three arc points and the centre, which fill two
+    // triangles from the centre only when the four are taken in strip order.
+    Driver().DrawEllipse(pen, {100, 10, 0}, {20, 20, 0}, 0, 0.5, 0, nullptr);
     const Picture picture = EndAndRead();
     KeepPicture(picture.Enlarged(4), "glow_ellipses");
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
@@ -238,6 +290,11 @@ TEST_P(SharpGlow, FillGlowEllipsesAndSectorsFromTheirCentre) {
     EXPECT_EQ(picture.AtDevice(140, 60), kWhite);
     EXPECT_EQ(picture.AtDevice(160, 40), kWhite);
     EXPECT_EQ(picture.AtDevice(140, 40), kWhite);
+
+    // The pixel centre (111.5, 11.5) lies 11.6 from the short sector's centre at angle 0.13, in the triangle of the
+    // first two arc points; the one at (108.5, 18.5) lies at angle 0.79, beyond the sweep.
+    EXPECT_EQ(picture.AtDevice(111, 11), kRed);
+    EXPECT_EQ(picture.AtDevice(108, 18), kWhite);
 }
 
 }  // namespace
@@ -352,6 +409,45 @@ TEST_P(SharpGlow, ResizeTheGlowQuadOnlyForANewSizeAndDrawTheOldPointsFirst) {
     else
         EXPECT_EQ(set->Quad(), first);
     EndAndRead();
+}
+
+/// A driver that keeps the shared blend flag and fading level, and whether it draws in the host's order.
+class SharedStateDriver final : public MaterialDriver {
+public:
+    Devices::AVirtualDevice* EngineDevice() const override { return nullptr; }
+    Devices::TextureInstance* CurrentTexture() const override { return nullptr; }
+    bool CurrentTextureIsDecal() const override { return false; }
+    bool BlendEnabled() const override { return blend; }
+    bool ExchangeBlend(bool on) override { return std::exchange(blend, on); }
+    uint8_t ExchangeFadingLevel(uint8_t level) override { return std::exchange(fading, level); }
+    bool DrawsInDrawOrder() const override { return drawOrder; }
+    FragmentFacts Fragments() const override { return {}; }
+    LogicalMapping2D LogicalCoordinates() const override { return {}; }
+
+    bool blend = false;
+    uint8_t fading = 17;
+    bool drawOrder = false;
+};
+
+TEST(GlowDrawStates, BlendTheirBatchAtItsOwnFadingLevelOutsideDrawOrderAndPutBothBack) {
+    struct Case {
+        bool drawOrder;
+        int32_t batchLevel;
+        uint8_t whileDrawing;
+    };
+    // A level above the byte's range is drawn at 255; in draw order the level stays the driver's.
+    for (const Case& c : {Case{false, 40, 40}, Case{false, 300, 255}, Case{true, 300, 17}}) {
+        SCOPED_TRACE(c.batchLevel);
+        SharedStateDriver driver;
+        driver.drawOrder = c.drawOrder;
+        GlowDrawState state;
+        state.Enter(driver, c.batchLevel);
+        EXPECT_TRUE(driver.blend);
+        EXPECT_EQ(driver.fading, c.whileDrawing);
+        state.Leave(driver);
+        EXPECT_FALSE(driver.blend);
+        EXPECT_EQ(driver.fading, 17);
+    }
 }
 
 }  // namespace

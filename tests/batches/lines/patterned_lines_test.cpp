@@ -5,11 +5,13 @@
 #include <zarvo/standard_draw.h>
 
 #include <bit>
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
 #include "batches/engine_path_fixture.h"
 #include "batches/instanced_line_batch.h"
+#include "device3d/host_interface_3d.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -129,6 +131,31 @@ TEST_P(SmoothPatternedLines, WriteEachDashAsASmoothSegmentWithThePhaseCarried) {
     EXPECT_EQ(picture.AtDevice(24, 50), kWhite);
     EXPECT_LT(picture.AtDevice(27, 56) & 0xFF, 64u);
     EXPECT_EQ(picture.AtDevice(27, 53), kWhite);
+}
+
+TEST_P(SmoothPatternedLines, LiftEachDashedSegmentByTheHostsLineOffsetOutsideDrawOrder) {
+    Begin();
+    (*Options::LineOffset.In(Driver().current_options()))(&Driver(), 1000);
+    ZT_Rendition pen = SelectionPen(Driver(), kBlack);
+    pen.set_anti_aliasing(true);
+    const std::vector<ZT_Point> corner = {Centre(20, 50), Centre(27, 50), Centre(27, 60)};
+    Driver().DrawPolyline(pen, 3, corner.data(), kStandardDrawDC);
+    // A solid line after it lies at the depth of its points again.
+    pen.set_line_pattern(ZT_Line_Pattern::Solid);
+    const std::vector<ZT_Point> solid = {Centre(40, 50), Centre(60, 50)};
+    Driver().DrawPolyline(pen, 2, solid.data(), kStandardDrawDC);
+    const InstancedLineBuffer* set = BatchOfKind<const InstancedLineBuffer>(Driver(), MaterialKind::kLineInstanceAA);
+    ASSERT_NE(set, nullptr);
+    const auto records = set->Points().Records();
+    ASSERT_EQ(records.size(), 4u + 5u + 2u);
+    // 1000 units of one step above 2^-20: 1000 x 2^-20 (1 + 2^-23).
+    const double lift = 1000 * std::ldexp(1.0 + std::ldexp(1.0, -23), -20);
+    for (size_t i = 0; i < 9; ++i)
+        EXPECT_NEAR(records[i].depth, lift, 1e-10) << i;
+    EXPECT_EQ(records[9].depth, 0.0f);
+    EXPECT_EQ(records[10].depth, 0.0f);
+    (*Options::LineOffset.In(Driver().current_options()))(&Driver(), 0);
+    EndAndRead();
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -19,19 +20,31 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-/// Smoothing on and the host's draw order on, under which the engine path takes wide lines.
-class WideLines : public EnginePathTest {
+/// The host's draw order on, under which the engine path takes wide lines; smoothing on or off, switched first since
+/// setting the device up again forgets the host's draw-order flag.
+class OrderedLines : public EnginePathTest {
 protected:
-    WideLines() {
-        TurnSmoothingOn();
+    explicit OrderedLines(bool smooth = false) {
+        if (smooth)
+            TurnSmoothingOn();
         Driver().ExchangeDrawOrderFlag(&m_ordered);
     }
-    ~WideLines() override { Driver().ExchangeDrawOrderFlag(nullptr); }
+    ~OrderedLines() override { Driver().ExchangeDrawOrderFlag(nullptr); }
 
 private:
     bool m_ordered = true;
 };
+
+/// Wide lines smoothed at their edges.
+class WideLines : public OrderedLines {
+protected:
+    WideLines() : OrderedLines(/*smooth=*/true) {}
+};
 INSTANTIATE_ON_EVERY_SETUP(WideLines);
+
+/// Wide lines with the device's smoothing off: hard edges.
+using HardWideLines = OrderedLines;
+INSTANTIATE_ON_EVERY_SETUP(HardWideLines);
 
 const LineWeightBuffer* WideBatch(VX_Driver& driver, BatchType type) {
     for (const auto& [key, set] : driver.BufferSets().Batches()) {
@@ -135,6 +148,52 @@ TEST_P(WideLines, SmoothTheEdgeOfAWeightOfTwoAsThreePixels) {
         for (int dy = -3; dy <= 3; ++dy)
             EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, row + dy) & 0xFF), WideOverWhite(std::abs(dy), 3), 2)
                 << dy;
+    }
+}
+
+TEST_P(HardWideLines, KeepTheirOddWidthAndCutEachCapToItsShape) {
+    // W = 5 (h 2.5), the ends on pixel centres. Beyond an end, at dx columns and dy rows from it: a round cap keeps
+    // dx^2 + dy^2 <= h^2 (5 + 3 pixels), a square one dx <= h (5 + 5), a diamond |dx| + |dy| <= h (3 + 1), a butt
+    // none. The body keeps the 5 rows within h of its centre line, the last of them within (-h, h].
+    struct Case {
+        ZT_Line_Cap cap;
+        int beyondEachEnd;
+    };
+    const Case cases[] = {
+        {ZT_Line_Cap::Butt, 0}, {ZT_Line_Cap::Square, 10}, {ZT_Line_Cap::Round, 8}, {ZT_Line_Cap::Diamond, 4}};
+    constexpr int kFromX = 40, kToX = 160, kRowStep = 23;
+    Begin();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        ZT_Rendition pen = Pen(Driver(), 4);
+        pen.set_line_caps(cases[i].cap, cases[i].cap);
+        const int y = 15 + kRowStep * static_cast<int>(i);
+        const ZT_Point line[] = {Centre(kFromX, y), Centre(kToX, y)};
+        Driver().DrawPolyline(pen, 2, line, kStandardDrawDC);
+    }
+    const LineWeightBuffer* set = WideBatch(Driver(), BatchType::LineWeightSegments);
+    ASSERT_NE(set, nullptr);
+    ASSERT_GE(Words(*set).size(), 2u);
+    EXPECT_EQ(Words(*set)[1], 5u);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(4), "hard_caps");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(static_cast<int>(cases[i].cap));
+        const int y = 15 + kRowStep * static_cast<int>(i);
+        int inked = 0, blended = 0;
+        for (int py = y - 8; py <= y + 8; ++py) {
+            for (int px = kFromX - 10; px <= kToX + 10; ++px) {
+                const uint32_t pixel = picture.AtDevice(px, py) & 0xFFFFFF;
+                inked += pixel != 0xFFFFFF;
+                blended += pixel != 0xFFFFFF && pixel != 0;
+            }
+        }
+        EXPECT_EQ(blended, 0);
+        EXPECT_EQ(inked, (kToX - kFromX + 1) * 5 + 2 * cases[i].beyondEachEnd);
+        int rows = 0;
+        for (int py = y - 8; py <= y + 8; ++py)
+            rows += (picture.AtDevice(100, py) & 0xFFFFFF) == 0;
+        EXPECT_EQ(rows, 5);
     }
 }
 

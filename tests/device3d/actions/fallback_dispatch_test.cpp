@@ -147,6 +147,14 @@ TEST_P(Fallback3D, GivesArcsToTheHostWithoutThe2DPipelineOrWhenTheConfigurationS
     EXPECT_GT(InkedPixels(drawArc(view)), 0);
     ASSERT_FALSE(Routines().empty());
     EXPECT_EQ(Routines().front(), "ZD_Standard_Draw_DC_Elliptical_Arc");
+
+    // A glowing arc too small to see is the host's too: the 2D pipeline's glowing dot needs the pipeline.
+    ZT_Rendition glowing = Pen(view, kRed);
+    glowing.set_material(GlowMaterial());
+    Drawn(view, ZT_Actions::EllipticalArcDC, glowing, ZT_Point{30, 24}, ZT_Point{0.3f, 0.2f}, 0.0, 2 * std::numbers::pi,
+          0.0, nullptr);
+    ASSERT_FALSE(Routines().empty());
+    EXPECT_EQ(Routines().front(), "ZD_Standard_Draw_DC_Elliptical_Arc");
 }
 
 /// A convex polygon at Fallback becomes one strip for the engine path: a translucent one blends each pixel once.

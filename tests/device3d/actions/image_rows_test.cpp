@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 
@@ -132,6 +133,29 @@ TEST_P(ImageRows3D, DrawsTheDotsOfAGlowingImageAsGlowPoints) {
             EXPECT_EQ(picture.AtDevice(kFirst, kRow), kBlue);
         }
     }
+}
+
+/// The host-fallback flag is what sends an image to the row routine, so a host routine that throws must not leave it
+/// raised: every later image would be drawn as dots.
+TEST_P(ImageRows3D, LowersTheHostFallbackFlagWhenTheHostsRoutineThrows) {
+    View3D& view = OpenAt(Level::Medium);
+    VX_Driver& driver = DriverOf(view);
+    ZT_Rendition hatch = Pen(view, kBlack);
+    hatch.set_face_mode(kImageFace);
+    const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
+    bool raisedInside = false;
+    const ZT_Routine_Observer observer([&](std::string_view routine, const ZT_Rendition&) {
+        if (routine != "ZD_Standard_Draw_DC_Polytriangle")
+            return;
+        raisedInside = driver.IsHostFallbackRunning();
+        throw std::runtime_error("the host's fill failed");
+    });
+
+    view.Begin();
+    EXPECT_THROW(view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, hatch, 3, strip), std::runtime_error);
+    EXPECT_TRUE(raisedInside);
+    EXPECT_FALSE(driver.IsHostFallbackRunning());
+    view.EndAndShow();
 }
 
 }  // namespace

@@ -266,6 +266,16 @@ TEST_P(Routing3D, TakesTheSoundWayWithDegenerateArguments) {
         EXPECT_EQ(InkedPixels(picture), 0);
         EXPECT_TRUE(Entries().empty());
     }
+
+    // A wide line without colours is the host's as it came: its routine draws it in the rendition's colour.
+    view.Get(Options::SetQuibMode)(true, &view.Device());
+    SetGeometryFlags(view, 16);
+    Reestablish(view);
+    ZT_Rendition wide = Pen(view, kRed);
+    wide.set_line_weight(2);
+    picture = Drawn(view, ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, wide, 2, kLine, nullptr, true);
+    EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Standard_Draw_DC_Colorized_Polyline"});
+    EXPECT_EQ(picture.AtDevice(30, 20), kRed);
 }
 
 /// Per-pixel lists are Advanced's: a driver established again at Basic keeps nothing of them, even before its first
