@@ -209,8 +209,10 @@ void VX_Driver::RestoreSavedScreen() {
         SyncDrawThread();
         return copied;
     });
-    // Binding targets anew resets the engine's viewport and scissor box; the next primitive sets its own.
+    // Binding targets anew resets the engine's viewport and scissor box; the next primitive sets its own, which it
+    // would take for applied already were the record to keep the old box.
     Record().viewStamp = 0;
+    Record().scissorBox = {};
     m_viewDirty = true;
 }
 

@@ -316,6 +316,32 @@ TEST_P(ScreenCopies3D, AnImageTargetBringsThePictureBackUntilTheWindowResizes) {
     }
 }
 
+/// The picture brought back binds the targets anew, which leaves the engine scissoring to the whole target: a strip
+/// clipped to the box applied before is still cut to it.
+TEST_P(ScreenCopies3D, AStripAfterThePictureComesBackIsCutToItsClip) {
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+    ZT_Rendition clipped = Pen(view, kRed);
+    clipped.set_window_sub_rectangle({5, 19, 0, 47});
+    const ZT_Point before[] = {{0, 16}, {48, 16}, {0, 24}, {48, 24}};
+    const ZT_Point after[] = {{0, 30}, {48, 30}, {0, 38}, {48, 38}};
+    ZT_Shared_Image saved;
+    view.Begin();
+    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clipped, 4, before);
+    view->draw(ZT_Actions::CreateImageTarget, saved);
+    ASSERT_TRUE(saved);
+    view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {0, 0, 0}, saved);
+    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clipped, 4, after);
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture, "clipped_after_restore");
+    for (const int x : {0, 4, 5, 12, 19, 20, 30, 47}) {
+        const uint32_t expected = x >= 5 && x <= 19 ? kRed : kWindowColor;
+        EXPECT_EQ(picture.AtDevice(x, 20), expected) << "before " << x;
+        EXPECT_EQ(picture.AtDevice(x, 34), expected) << "after " << x;
+    }
+    Close(view);
+}
+
 TEST_P(ScreenCopies3D, APixelReadBackIsInTheHostsByteOrderAndOpaque) {
     constexpr uint32_t kColor = 0xFF0A141E;  // red 10, green 20, blue 30
     View3D& view = OpenAt(Level::Advanced);
