@@ -25,6 +25,20 @@ struct EngineEntry {
     }
 };
 
+/// The host's stipple pattern as one column in eight (0x01 in every row) for as long as it lives; the host's own
+/// pattern comes back however the test ends.
+class ColumnStipple {
+public:
+    ColumnStipple() : m_saved(Pattern()) { Pattern() = {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01}; }
+    ~ColumnStipple() { Pattern() = m_saved; }
+    ColumnStipple(const ColumnStipple&) = delete;
+    ColumnStipple& operator=(const ColumnStipple&) = delete;
+
+private:
+    static Zarvo_Global::Face_Pattern& Pattern() { return ZARVO.face_patterns[size_t(ZT_Face_Mode::Stipple)]; }
+    Zarvo_Global::Face_Pattern m_saved;
+};
+
 class Actions3DTest : public Device3DTest {
 protected:
     /// A 64 x 48 view at `level`, in Quib mode (unless `quibMode` is false) with the draw-order byte set: the gate

@@ -193,9 +193,7 @@ TEST_P(Fallback3D, HostRowsOfAStippledStripReachTheirLastPixelWithDrawOrder) {
 /// With the gate closed a stippled strip is the engine path's textured strip: the host's stipple in its two colours,
 /// texel x mod 8 at the pixel whose centre is x + 0.5, in all eight rows of the strip.
 TEST_P(Fallback3D, FillsAStippledStripWithThePatternOnTheEnginePath) {
-    auto& stipple = ZARVO.face_patterns[size_t(ZT_Face_Mode::Stipple)];
-    const Zarvo_Global::Face_Pattern saved = stipple;
-    stipple = {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+    const ColumnStipple stipple;
     View3D& view = OpenAt(Level::Fallback, /*quibMode=*/false);
     ZT_Rendition stippled = Pen(view, kRed);
     stippled.set_color(Rgb(kBlue), /*contrast=*/true);
@@ -203,7 +201,6 @@ TEST_P(Fallback3D, FillsAStippledStripWithThePatternOnTheEnginePath) {
     stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
     const ZT_Point cells[] = {{0, 0}, {32, 0}, {0, 8}, {32, 8}};
     const Picture picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, cells);
-    stipple = saved;
     KeepPicture(picture.Enlarged(4), "fallback_stipple");
     EXPECT_TRUE(Routines().empty());
     for (int y = 0; y < 8; ++y) {

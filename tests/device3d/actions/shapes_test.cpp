@@ -112,9 +112,7 @@ TEST_P(Shapes3D, DrawsATranslucentConvexPolygonOnce) {
 /// colours as they are: blue where the pattern's bit is set (texel x mod 8 at the pixel whose centre is x + 0.5), red
 /// elsewhere. Every strip kind takes the same texture; with the gate closed the engine path draws the same pixels.
 TEST_P(Shapes3D, FillsStippledStripsWithThePatternAtEveryLevel) {
-    auto& stipple = ZARVO.face_patterns[size_t(ZT_Face_Mode::Stipple)];
-    const Zarvo_Global::Face_Pattern saved = stipple;
-    stipple = {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+    const ColumnStipple stipple;
     const std::vector<uint32_t> whitePixels(16, kWhite);
     const ZT_Shared_Image white(4, 4, ZT_Raster_Format::RGB32, 0, whitePixels.data());
     struct Case {
@@ -170,14 +168,11 @@ TEST_P(Shapes3D, FillsStippledStripsWithThePatternAtEveryLevel) {
         }
         Close(view);
     }
-    stipple = saved;
 }
 
 /// Through the 2D pipeline a pattern is uploaded once: its image keeps the copy for every later strip in its colours.
 TEST_P(Shapes3D, UploadsAStipplePatternOnceForAllItsStrips) {
-    auto& stipple = ZARVO.face_patterns[size_t(ZT_Face_Mode::Stipple)];
-    const Zarvo_Global::Face_Pattern saved = stipple;
-    stipple = {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+    const ColumnStipple stipple;
     View3D& view = OpenAt(Level::Advanced, /*quibMode=*/true);
     ZT_Rendition stippled = Pen(view, kRed);
     stippled.set_color(Rgb(kBlue), /*contrast=*/true);
@@ -200,15 +195,12 @@ TEST_P(Shapes3D, UploadsAStipplePatternOnceForAllItsStrips) {
         for (const int x : {0, 1, 8, 9})
             EXPECT_EQ(picture.AtDevice(x, y), x % 8 == 0 ? kBlue : kRed) << x << ", " << y;
     Close(view);
-    stipple = saved;
 }
 
 /// Stippled strips of one pattern drawn one after another share one textured batch, and what is drawn between two of
 /// them still lies over the first and under the second: opaque by the depth test, translucent by the order of drawing.
 TEST_P(Shapes3D, DrawsTheStripsOfOnePatternTogetherInTheHostsOrder) {
-    auto& stipple = ZARVO.face_patterns[size_t(ZT_Face_Mode::Stipple)];
-    const Zarvo_Global::Face_Pattern saved = stipple;
-    stipple = {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+    const ColumnStipple stipple;
     const auto quad = [](float left, float bottom, float right, float top) {
         return std::vector<ZT_Point>{{left, bottom}, {right, bottom}, {left, top}, {right, top}};
     };
@@ -285,15 +277,12 @@ TEST_P(Shapes3D, DrawsTheStripsOfOnePatternTogetherInTheHostsOrder) {
         EXPECT_NEAR(int(overBlue & 0xFF), 255, 2);
         Close(view);
     }
-    stipple = saved;
 }
 
 /// The textured copy of a stippled strip's rendition is kept for the next strip, until the host changes its rendition:
 /// here a clip rectangle set between two strips of the same pen, which cuts the second.
 TEST_P(Shapes3D, DrawsAStippledStripWithWhatItsRenditionHoldsNow) {
-    auto& stipple = ZARVO.face_patterns[size_t(ZT_Face_Mode::Stipple)];
-    const Zarvo_Global::Face_Pattern saved = stipple;
-    stipple = {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+    const ColumnStipple stipple;
     View3D& view = OpenAt(Level::Advanced);
     ZT_Rendition stippled = Pen(view, kRed);
     stippled.set_color(Rgb(kBlue), /*contrast=*/true);
@@ -313,16 +302,13 @@ TEST_P(Shapes3D, DrawsAStippledStripWithWhatItsRenditionHoldsNow) {
         EXPECT_EQ(picture.AtDevice(x, 20), x > 19 ? kWindowColor : x % 8 == 0 ? kBlue : kRed) << x;
     }
     Close(view);
-    stipple = saved;
 }
 
 /// Strips, stippled or plain, are cut to their pen's clip on both paths: the 2D pipeline takes the clip rectangle, the
 /// engine path the view's window sub-rectangle, both set to one box here. The view in Quib mode applies that box first;
 /// the next view's new screen targets leave the engine scissoring to the whole target, and its own box must still cut.
 TEST_P(Shapes3D, CutsStripsToTheirClipOnEitherPath) {
-    auto& stipple = ZARVO.face_patterns[size_t(ZT_Face_Mode::Stipple)];
-    const Zarvo_Global::Face_Pattern saved = stipple;
-    stipple = {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01};
+    const ColumnStipple stipple;
     const ZT_Point stippledStrip[] = {{0, 16}, {48, 16}, {0, 24}, {48, 24}};
     const ZT_Point plainStrip[] = {{0, 30}, {48, 30}, {0, 38}, {48, 38}};
     const ZT_Int_Rectangle clip{5, 19, 0, 47};
@@ -350,7 +336,6 @@ TEST_P(Shapes3D, CutsStripsToTheirClipOnEitherPath) {
         }
         Close(view);
     }
-    stipple = saved;
 }
 
 }  // namespace
