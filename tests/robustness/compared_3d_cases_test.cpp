@@ -16,7 +16,27 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
-using Compared3DCases = Actions3DTest;
+/// The square and the triangle that the cases draw, the triangle overlapping the square's lower right.
+constexpr ZT_Point kSquare[] = {{10, 10}, {40, 10}, {10, 40}, {40, 40}};
+constexpr ZT_Point kTriangle[] = {{20, 20}, {50, 20}, {20, 45}};
+
+class Compared3DCases : public Actions3DTest {
+protected:
+    /// A view at Advanced on the engine path outside draw order, with the per-pixel lists on.
+    View3D& OpenWithLists() {
+        drawOrder = false;
+        View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+        view.Get(Options::SetOITEnabled)(true);
+        Reestablish(view);
+        return view;
+    }
+    /// A pen of `color` clipped by a region that keeps the left half of the square.
+    static ZT_Rendition LeftHalfClipped(View3D& view, uint32_t color) {
+        ZT_Rendition clipped = Pen(view, color);
+        clipped.set_complex_clip(ZT_Contour_Set({{{-0.5f, -0.5f}, {25.5f, -0.5f}, {25.5f, 47.5f}, {-0.5f, 47.5f}}}));
+        return clipped;
+    }
+};
 INSTANTIATE_ON_EVERY_SETUP(Compared3DCases);
 
 /// `color` (0xAARRGGBB) over the opaque `beneath`, channel by channel, as the blend of source alpha and its inverse.
@@ -68,17 +88,14 @@ Picture DrawnOnTheEnginePath(View3D& view, Place place, const std::function<void
 // host's order holds both ways: the translucent one blends over the opaque one before it, and an opaque one drawn
 // after it covers it.
 TEST_P(Compared3DCases, KeepTheHostsOrderOfTranslucentAndOpaqueStripsInLongTermData) {
-    drawOrder = false;
-    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
-    view.Get(Options::SetOITEnabled)(true);
-    Reestablish(view);
+    View3D& view = OpenWithLists();
     constexpr uint32_t kOpaque = 0xFF7BA3D6;
     constexpr uint32_t kTranslucent = 0x80FF0000;
-    const ZT_Point square[] = {{10, 10}, {40, 10}, {10, 40}, {40, 40}};
-    const ZT_Point triangle[] = {{20, 20}, {50, 20}, {20, 45}};
-    const auto drawSquare = [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kOpaque), 4, square); };
+    const auto drawSquare = [&] {
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kOpaque), 4, kSquare);
+    };
     const auto drawTriangle = [&] {
-        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kTranslucent), 3, triangle);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kTranslucent), 3, kTriangle);
     };
     // (25, 25) lies in both, (45, 22) in the triangle alone, (12, 12) in the square alone.
     for (const Place place : {Place::Outside, Place::InLongTermData}) {
@@ -102,21 +119,14 @@ TEST_P(Compared3DCases, KeepTheHostsOrderOfTranslucentAndOpaqueStripsInLongTermD
 // section on Direct3D 11 the opaque strip took it, and its fragments were lost (compared seed 4, narrowed to a clipped
 // colorized strip and a triangle strip in the section).
 TEST_P(Compared3DCases, DrawAnOpaqueStripInLongTermDataAfterAClipRegionOutsideIt) {
-    drawOrder = false;
-    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
-    view.Get(Options::SetOITEnabled)(true);
-    Reestablish(view);
+    View3D& view = OpenWithLists();
     constexpr uint32_t kClipped = 0xFF505850;
     constexpr uint32_t kOpaque = 0xFFC05B7C;
-    ZT_Rendition clipped = Pen(view, kClipped);
-    // The left half of the square.
-    clipped.set_complex_clip(ZT_Contour_Set({{{-0.5f, -0.5f}, {25.5f, -0.5f}, {25.5f, 47.5f}, {-0.5f, 47.5f}}}));
-    const ZT_Point square[] = {{10, 10}, {40, 10}, {10, 40}, {40, 40}};
-    const ZT_Point triangle[] = {{20, 20}, {50, 20}, {20, 45}};
-    const auto drawSquare = [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clipped, 4, square); };
+    const ZT_Rendition clipped = LeftHalfClipped(view, kClipped);
+    const auto drawSquare = [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clipped, 4, kSquare); };
     const auto drawTriangle = [&] {
         view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kOpaque), 3, triangle);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kOpaque), 3, kTriangle);
         view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
     };
     for (const bool earlierPicture : {false, true}) {
@@ -147,20 +157,13 @@ TEST_P(Compared3DCases, DrawAnOpaqueStripInLongTermDataAfterAClipRegionOutsideIt
 // section's depth buffer did not hold (compared seed 4: a clipped arc, then a translucent polygon and a line). There
 // the region is now drawn into the mask that the lists' effects clip by.
 TEST_P(Compared3DCases, DrawAnUnclippedStripAfterAClippedOneInLongTermData) {
-    drawOrder = false;
-    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
-    view.Get(Options::SetOITEnabled)(true);
-    Reestablish(view);
+    View3D& view = OpenWithLists();
     constexpr uint32_t kClipped = 0xFF7BA3D6;
     constexpr uint32_t kTranslucent = 0x80FF0000;
-    ZT_Rendition clipped = Pen(view, kClipped);
-    // The left half of the square.
-    clipped.set_complex_clip(ZT_Contour_Set({{{-0.5f, -0.5f}, {25.5f, -0.5f}, {25.5f, 47.5f}, {-0.5f, 47.5f}}}));
-    const ZT_Point square[] = {{10, 10}, {40, 10}, {10, 40}, {40, 40}};
-    const ZT_Point triangle[] = {{20, 20}, {50, 20}, {20, 45}};
-    const auto drawSquare = [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clipped, 4, square); };
+    const ZT_Rendition clipped = LeftHalfClipped(view, kClipped);
+    const auto drawSquare = [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clipped, 4, kSquare); };
     const auto drawTriangle = [&] {
-        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kTranslucent), 3, triangle);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kTranslucent), 3, kTriangle);
     };
     for (const Place place : {Place::InLongTermData, Place::Outside}) {
         SCOPED_TRACE(NameOf(place));
@@ -180,16 +183,10 @@ TEST_P(Compared3DCases, DrawAnUnclippedStripAfterAClippedOneInLongTermData) {
 // followed it in the batch: the batch taken for the region's alpha-0 triangles outside long-term data, kept by the
 // writer for opaque primitives too, drew them in the section as translucent fragments.
 TEST_P(Compared3DCases, ClipByTheSameRegionInEveryPictureInAndOutsideLongTermData) {
-    drawOrder = false;
-    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
-    view.Get(Options::SetOITEnabled)(true);
-    Reestablish(view);
+    View3D& view = OpenWithLists();
     constexpr uint32_t kClipped = 0xFF7BA3D6;
-    ZT_Rendition clipped = Pen(view, kClipped);
-    // The left half of the square.
-    clipped.set_complex_clip(ZT_Contour_Set({{{-0.5f, -0.5f}, {25.5f, -0.5f}, {25.5f, 47.5f}, {-0.5f, 47.5f}}}));
-    const ZT_Point square[] = {{10, 10}, {40, 10}, {10, 40}, {40, 40}};
-    const auto drawSquare = [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clipped, 4, square); };
+    const ZT_Rendition clipped = LeftHalfClipped(view, kClipped);
+    const auto drawSquare = [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clipped, 4, kSquare); };
     const Place pictures[] = {Place::Outside, Place::InLongTermData, Place::InLongTermData, Place::Outside};
     for (size_t index = 0; index < std::size(pictures); ++index) {
         SCOPED_TRACE("picture " + std::to_string(index) + ", " + NameOf(pictures[index]));
@@ -206,10 +203,7 @@ TEST_P(Compared3DCases, ClipByTheSameRegionInEveryPictureInAndOutsideLongTermDat
 // long-term data on every API; Direct3D 11 resolves the lists, whose result is opaque. The host reads pixels through
 // the image record, which makes every pixel opaque, so that it reads the same picture from every API.
 TEST_P(Compared3DCases, ReadATranslucentLongTermStripBackOpaque) {
-    drawOrder = false;
-    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
-    view.Get(Options::SetOITEnabled)(true);
-    Reestablish(view);
+    View3D& view = OpenWithLists();
     constexpr uint32_t kTranslucent = 0x80FF0000;
     const ZT_Point window[] = {{-2, -2}, {66, -2}, {-2, 50}, {66, 50}};
     view.Begin();
@@ -235,13 +229,9 @@ TEST_P(Compared3DCases, ReadATranslucentLongTermStripBackOpaque) {
 // go back into the window as the section begins, and the resolve leaves a kept pixel that no fragment covers as the
 // window holds it. Where the window is cleared after the copy, the section still brings the kept strip back.
 TEST_P(Compared3DCases, DrawLongTermDataOverAKeptRegion) {
-    drawOrder = false;
-    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
-    view.Get(Options::SetOITEnabled)(true);
-    Reestablish(view);
+    View3D& view = OpenWithLists();
     constexpr uint32_t kStrip = 0xFF7BA3D6;
     constexpr uint32_t kImage = 0x80FF0000;
-    const ZT_Point square[] = {{10, 10}, {40, 10}, {10, 40}, {40, 40}};
     // Twenty by ten pixels, its top left pixel at (30, 29): it covers x 30 to 49 and y 20 to 29.
     constexpr int kImageWidth = 20;
     constexpr int kImageHeight = 10;
@@ -252,7 +242,7 @@ TEST_P(Compared3DCases, DrawLongTermDataOverAKeptRegion) {
     for (const bool clearedAfterTheCopy : {false, true}) {
         SCOPED_TRACE(clearedAfterTheCopy ? "the window cleared after the copy" : "the window kept");
         view.Begin();
-        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kStrip), 4, square);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kStrip), 4, kSquare);
         // The whole window, and apart from it the strip's corner at (10, 10) a second time.
         view.Get(Options::CopyQuibBackBufferImage)(&view.Device(), {0, 0}, {63, 47});
         view.Get(Options::CopyQuibBackBufferImage)(&view.Device(), {10, 10}, {12, 12});
@@ -280,17 +270,13 @@ TEST_P(Compared3DCases, DrawLongTermDataOverAKeptRegion) {
 // primitive blends over what the picture held before the section, on every API alike (compared seed 3 at Basic: a
 // Gouraud strip, then in a section a translucent wide colorized polyline, which the host draws as strips).
 TEST_P(Compared3DCases, BlendTranslucentLongTermDataOverEarlierDrawingBelowAdvanced) {
-    drawOrder = false;
-    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
-    view.Get(Options::SetOITEnabled)(true);
-    Reestablish(view);
+    View3D& view = OpenWithLists();
     constexpr uint32_t kStrip = 0xFF7BA3D6;
     constexpr uint32_t kTranslucent = 0x80FF0000;
-    const ZT_Point square[] = {{10, 10}, {40, 10}, {10, 40}, {40, 40}};
     const ZT_Point line[] = {{5, 25}, {55, 25}};
     const ZT_RGB32 lineColors[] = {ZT_RGB32::from_argb(kTranslucent), ZT_RGB32::from_argb(kTranslucent)};
     const ZT_Point band[] = {{5, 23}, {55, 23}, {5, 27}, {55, 27}};
-    const auto drawSquare = [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kStrip), 4, square); };
+    const auto drawSquare = [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kStrip), 4, kSquare); };
     const std::pair<const char*, std::function<void()>> sections[] = {
         {"wide colorized polyline",
          [&] {

@@ -4,14 +4,7 @@
 set -uo pipefail
 
 TOOLS=$(cd "$(dirname "$0")/../../tools" && pwd)
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-failures=0
-
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/check_cases.sh"
 
 # The program's folder holds a test program and the module; any PE file lets the tool name lines in them.
 mkdir -p "$WORK/bin" "$WORK/stand-in"

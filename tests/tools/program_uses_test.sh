@@ -4,14 +4,7 @@
 set -uo pipefail
 
 CHECK=$(cd "$(dirname "$0")/../../cmake" && pwd)/check_program_uses.cmake
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-failures=0
-
-fail() {
-    echo "FAILED: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/check_cases.sh"
 
 mkdir -p "$WORK/store" "$WORK/uses"
 for digest in 0123456789abcdef fedcba9876543210 00000000000000aa; do printf 'DXBC' >"$WORK/store/$digest.dxbc"; done

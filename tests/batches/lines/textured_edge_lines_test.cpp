@@ -109,6 +109,18 @@ protected:
         return pen;
     }
 
+    /// Quib mode and the per-pixel lists switched on, the driver established again with the preview chosen, and a
+    /// picture begun with the whole window as long-term data.
+    void BeginLongTermDataWithLists() {
+        (*Options::SetQuibMode.In(Driver().current_options()))(true, &Driver());
+        (*Options::SetOITEnabled.In(Driver().current_options()))(true);
+        ASSERT_EQ(Driver().establish_all(), kEstablished);
+        ASSERT_TRUE((*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), 1));
+        Begin();
+        (*Options::BeginDrawQuibLongTermData.In(Driver().current_options()))(&Driver(),
+                                                                             {0, kWidth - 1, 0, kHeight - 1});
+    }
+
     ComOnThisThread m_com;
 };
 INSTANTIATE_ON_SETUP(TexturedEdgeLines, kDx11);
@@ -394,13 +406,8 @@ TEST_P(TexturedEdgeLines, EndSquareAndOverlapWhereTheTurnIsSharp) {
 // In the host's long-term data the stroke goes through the per-pixel lists' variant: its opaque texels straight to the
 // target, its translucent ones through the lists, to the same picture.
 TEST_P(TexturedEdgeLines, DrawInLongTermDataThroughTheListsVariant) {
-    (*Options::SetQuibMode.In(Driver().current_options()))(true, &Driver());
-    (*Options::SetOITEnabled.In(Driver().current_options()))(true);
-    ASSERT_EQ(Driver().establish_all(), kEstablished);
-    ASSERT_TRUE((*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), 1));
     const Stroke stroke(kStrokeDefaultImage);
-    Begin();
-    (*Options::BeginDrawQuibLongTermData.In(Driver().current_options()))(&Driver(), {0, kWidth - 1, 0, kHeight - 1});
+    ASSERT_NO_FATAL_FAILURE(BeginLongTermDataWithLists());
     const ZT_Point line[] = {{-300, 50, 0}, {500, 50, 0}};
     Driver().DrawPolyline(Pen(), 2, line, kStandardDrawDC);
     (*Options::EndDrawQuibLongTermData.In(Driver().current_options()))(&Driver());
@@ -416,13 +423,8 @@ TEST_P(TexturedEdgeLines, DrawInLongTermDataThroughTheListsVariant) {
 // A clip region in long-term data cuts the stroke to it: the lists' variant that applies the region's texture keeps
 // only what lies inside.
 TEST_P(TexturedEdgeLines, KeepAStrokeInLongTermDataWithinItsClipRegion) {
-    (*Options::SetQuibMode.In(Driver().current_options()))(true, &Driver());
-    (*Options::SetOITEnabled.In(Driver().current_options()))(true);
-    ASSERT_EQ(Driver().establish_all(), kEstablished);
-    ASSERT_TRUE((*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), 1));
     const Stroke stroke(kStrokeDefaultImage);
-    Begin();
-    (*Options::BeginDrawQuibLongTermData.In(Driver().current_options()))(&Driver(), {0, kWidth - 1, 0, kHeight - 1});
+    ASSERT_NO_FATAL_FAILURE(BeginLongTermDataWithLists());
     ZT_Rendition pen = Pen();
     // Columns 60 to 119, every row.
     pen.set_complex_clip(ZT_Contour_Set({{{60, -0.5f}, {120, -0.5f}, {120, kHeight + 0.5f}, {60, kHeight + 0.5f}}}));

@@ -116,6 +116,17 @@ protected:
         SetOption("Render Shadow Map Target", nullptr);
     }
 
+    /// An empty picture under the statistics overlay, its shadow-map thumbnails `thumbnail` pixels on a side.
+    Picture OverlayPicture(uint32_t thumbnail) {
+        const int32_t hudLevel = std::exchange(g_loadSettings.hudLevel, 1);
+        g_debugSwitches.debugView = thumbnail;
+        Begin();
+        const Picture picture = EndAndRead();
+        g_debugSwitches.debugView = 0;
+        g_loadSettings.hudLevel = hudLevel;
+        return picture;
+    }
+
     /// The floor and the occluder in their views, then again with the shadow-map set active.
     Picture DrawShadowedScene(const ZT_Rendition& floorView, const ZT_Rendition& occluderView) {
         ZT_Shadow_Map_Set set{.maps = {m_map}};
@@ -375,12 +386,7 @@ TEST_P(ShadowPass, TheOverlayShowsEachMapAsAThumbnailFromTheTopRight) {
     const float clearDepth = MapTexel(42, 5);
     // With the statistics overlay, thumbnails of 32 pixels: the first one's lower left corner lies at
     // (200 - 32 - 4, 100 - 32 - 4), so it covers device columns 164 to 195 and rows 4 to 35, two texels a pixel.
-    const int32_t hudLevel = std::exchange(g_loadSettings.hudLevel, 1);
-    g_debugSwitches.debugView = 32;
-    Begin();
-    const Picture picture = EndAndRead();
-    g_debugSwitches.debugView = 0;
-    g_loadSettings.hudLevel = hudLevel;
+    const Picture picture = OverlayPicture(32);
     KeepPicture(picture, "overlay");
 
     // A distant light's map shows each depth d as blue (1 - d).
@@ -462,12 +468,7 @@ TEST_P(ShadowPass, TheOverlayFillsColumnsToTheLeftAndStopsShortOfTheWindowsLeftQ
         maps.push_back(m_map);
         DrawDepthMap();
     }
-    const int32_t hudLevel = std::exchange(g_loadSettings.hudLevel, 1);
-    g_debugSwitches.debugView = 40;
-    Begin();
-    const Picture picture = EndAndRead();
-    g_debugSwitches.debugView = 0;
-    g_loadSettings.hudLevel = hudLevel;
+    const Picture picture = OverlayPicture(40);
     KeepPicture(picture, "overlay columns");
 
     // A thumbnail's device rows run from 100 - y - 40; its pixel (25, 20) shows texel (25 x 64 / 40, 20 x 64 / 40),
@@ -529,12 +530,7 @@ TEST_P(PointShadowPass, TheOverlayScalesAPointLightsDistancesByTheLargest) {
     // The largest distance is the floor's 4, so b = trunc(256 / 4) = 64 and a texel of distance d shows red d x 64:
     // the occluder's 2 as 128 and the floor's 4 as 256, kept at 255. The 32-pixel thumbnail takes every second
     // texel from device column 164 and row 4.
-    const int32_t hudLevel = std::exchange(g_loadSettings.hudLevel, 1);
-    g_debugSwitches.debugView = 32;
-    Begin();
-    const Picture picture = EndAndRead();
-    g_debugSwitches.debugView = 0;
-    g_loadSettings.hudLevel = hudLevel;
+    const Picture picture = OverlayPicture(32);
     KeepPicture(picture, "point overlay");
     const struct {
         int column, row;
