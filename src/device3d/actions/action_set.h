@@ -164,8 +164,7 @@ inline void VX_ActionSet<Level>::PrepareFrame(VX_Driver& driver, const ZT_Rendit
     // Before the dirty bits are looked at: a draw-order flag set since the last primitive restarts the depths.
     driver.SyncFrameState();
     // The engine's scissor follows the clip as the 2D pipeline's does, and a new one draws what was queued first.
-    if (rendition.clip_serial() != driver.m_clip.serial)
-        driver.ApplyScissorRect(rendition.clip_rectangle());
+    driver.SyncClipState(rendition);
 }
 
 template <class Level>
