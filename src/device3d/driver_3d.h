@@ -193,9 +193,6 @@ public:
 
     // The view: what the engine's draw context shows
 
-    /// How the engine's projection was last set up: in window pixels for 2D primitives, or through a camera.
-    enum class Projection : uint32_t { Pixel = 0, Camera = 1, None = 2 };
-
     /// The logical-coordinate matrix and centre, as the programs of logical coordinates take them.
     struct LogicalProjection {
         std::array<float, 16> matrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -213,15 +210,13 @@ public:
     void PostViewChangeToEngine() const;
     void ApplyViewport(const ZT_Rendition& view);
     /// Brings the scissor, the clip region and the depth steps to the view; `flushFirst` draws what is pending first.
-    /// In draw order a used-up range of depths restarts with the background, unless `keepDepths`. Drawn in pixels,
-    /// the view is scissored to the pen's clip within its window sub-rectangle, and through a camera to the
-    /// sub-rectangle alone.
-    void SyncViewClip(const ZT_Rendition& view, Projection drawing, bool flushFirst, bool keepDepths = false);
-    /// Once for each new clip of a pen: scissors the engine's pixel drawing to it (`ApplyPixelScissor`). The 2D
-    /// pipeline takes the same clip into its context through its own synchronisation.
+    /// In draw order a used-up range of depths restarts with the background, unless `keepDepths`.
+    void SyncViewClip(const ZT_Rendition& view, bool flushFirst, bool keepDepths = false);
+    /// Once for each new clip of a pen: scissors the engine's draws to it (`ApplyClipScissor`). The 2D pipeline takes
+    /// the same clip into its context through its own synchronisation.
     void SyncClipState(const ZT_Rendition& rendition) {
-        if (rendition.clip_serial() != m_pixelScissorSerial)
-            ApplyPixelScissor(rendition);
+        if (rendition.clip_serial() != m_scissorClipSerial)
+            ApplyClipScissor(rendition);
     }
     LogicalProjection BuildPixelProjection() const;
     const LogicalProjection& LogicalCoordinateProjection() const { return m_logicalProjection; }
@@ -611,6 +606,8 @@ private:
     struct Commands;
     class ScissorGuard;
 
+    /// How the engine's projection was last set up.
+    enum class Projection : uint32_t { Pixel = 0, Camera = 1, None = 2 };
     /// Numbered as the materials that draw them.
     enum class PreviewEffect : uint32_t { Wiggle = 20, TexturedEdge = 21, None = 29 };
     enum class LineAntiAliasing : uint32_t { Textured = 1, Instanced = 2 };
@@ -717,9 +714,9 @@ private:
     void ApplyView(const ZT_Rendition& view);
     void ComputeViewport(const ZT_Rendition& view);
     void ApplyScissorRect(const ZT_Int_Rectangle& rectangle);
-    /// The scissor of the 2D primitives drawn in pixels: the rendition's clip rectangle within its view's window
-    /// sub-rectangle. A clip larger than the sub-rectangle leaves the sub-rectangle's.
-    void ApplyPixelScissor(const ZT_Rendition& rendition);
+    /// The scissor of a pen's draws: its clip rectangle within its view's window sub-rectangle. A clip larger than the
+    /// sub-rectangle leaves the sub-rectangle's.
+    void ApplyClipScissor(const ZT_Rendition& rendition);
     /// The box of the window's target pixels, unscaled, as the scissor: the test is switched on and a new box drawn
     /// under after the pending work. False when the bound target is drawn unscissored.
     bool ApplyScissorBox(const PixelBox& box);
@@ -955,8 +952,8 @@ private:
     bool m_viewportClipped = false;  ///< The camera's view reaches past the window.
     bool m_targetRefresh = false;    ///< The stencil has been drawn since the target was bound.
     bool m_clipActive = false;
-    /// The clip serial of the pen whose pixel scissor the engine holds; 0 while it holds another.
-    uint32_t m_pixelScissorSerial = 0;
+    /// The clip serial of the pen whose scissor the engine holds; 0 while it holds another.
+    uint32_t m_scissorClipSerial = 0;
     bool m_engineClipPass = false;  ///< The clip region is being drawn into the stencil through the batches.
     LogicalProjection m_logicalProjection;
     LineAntiAliasing m_lineAntiAliasing = LineAntiAliasing::Textured;

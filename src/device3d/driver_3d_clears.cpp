@@ -163,15 +163,15 @@ void VX_Driver::ComputeViewport(const ZT_Rendition& view) {
 }
 
 void VX_Driver::ApplyScissorRect(const ZT_Int_Rectangle& rectangle) {
-    m_pixelScissorSerial = 0;
+    m_scissorClipSerial = 0;
     ApplyScissorBox(m_window.ToTarget(rectangle));
 }
 
-void VX_Driver::ApplyPixelScissor(const ZT_Rendition& rendition) {
+void VX_Driver::ApplyClipScissor(const ZT_Rendition& rendition) {
     const PixelBox box = Intersection(m_window.ToTarget(rendition.window_sub_rectangle()),
                                       m_window.ToTarget(rendition.clip_rectangle()));
     // An unscissored target leaves the pen's scissor to be applied once the screen is bound again.
-    m_pixelScissorSerial = ApplyScissorBox(box) ? rendition.clip_serial() : 0;
+    m_scissorClipSerial = ApplyScissorBox(box) ? rendition.clip_serial() : 0;
 }
 
 bool VX_Driver::ApplyScissorBox(const PixelBox& box) {
@@ -194,7 +194,7 @@ bool VX_Driver::ApplyScissorBox(const PixelBox& box) {
 
 void VX_Driver::ForgetScissorBox() {
     Record().scissorBox = {};
-    m_pixelScissorSerial = 0;
+    m_scissorClipSerial = 0;
 }
 
 void VX_Driver::RestoreScissorBox() {

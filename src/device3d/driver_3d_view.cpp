@@ -106,7 +106,7 @@ void VX_Driver::UpdateViewMatrices(const ZT_Rendition& view) {
         return;
     }
     SetLogicalOffsets();
-    SyncViewClip(view, Projection::Pixel, /*flushFirst=*/m_projection == Projection::Camera || m_renderOffscreen);
+    SyncViewClip(view, /*flushFirst=*/m_projection == Projection::Camera || m_renderOffscreen);
     m_logicalProjection = BuildPixelProjection();
     SetProjectionKind(Projection::Pixel, IsPositive(Record().viewStamp));
     // Nothing clears the flag that brought us here, so every primitive in screen mode tells the engine.
@@ -137,7 +137,7 @@ void VX_Driver::SetPixelProjection(const ZT_Rendition& view, bool force) {
         const Ref<SharedMatrix>& current = m_drawContext->ProjMatrix();
         const bool unchanged = m_projection != Projection::Camera && !m_renderOffscreen && current &&
                                IsPixelProjection(*current, width, height);
-        SyncViewClip(view, Projection::Pixel, /*flushFirst=*/!unchanged);
+        SyncViewClip(view, /*flushFirst=*/!unchanged);
     }
 
     PostProjMatrix(Shared(PixelProjection(width, height), m_drawContext->ProjMatrix()));
@@ -168,7 +168,7 @@ void VX_Driver::UpdateCameraView(const ZT_Rendition& view) {
     // since, the depth is not used up: a camera view after another, or the same one applied again after a flush
     // forgot it, keeps the depths that the surfaces before it wrote, or they would no longer hide what lies behind.
     const bool keepDepths = m_drawOrder.depthScale == kCameraDepthScale;
-    SyncViewClip(view, Projection::Camera, /*flushFirst=*/true, keepDepths);
+    SyncViewClip(view, /*flushFirst=*/true, keepDepths);
     m_drawOrder.offsetX = 0;
     m_drawOrder.offsetY = 0;
     m_drawOrder.depth = 0;
@@ -222,17 +222,14 @@ void VX_Driver::ApplyViewport(const ZT_Rendition& view) {
     Record().engine.PostDrawTask(m_window.ClampRect(m_window.ScaleIntRect(box)).ToRect4f());
 }
 
-void VX_Driver::SyncViewClip(const ZT_Rendition& view, Projection drawing, bool flushFirst, bool keepDepths) {
+void VX_Driver::SyncViewClip(const ZT_Rendition& view, bool flushFirst, bool keepDepths) {
     if (m_drawOrder.enabled && m_drawOrder.depth <= 0 && !keepDepths)
         DrawBackground(view);
     else if (flushFirst)
         flush(true);
 
-    // The pen's clip stays with the view's rectangle, though the clip serial has not changed.
-    if (drawing == Projection::Pixel)
-        ApplyPixelScissor(view);
-    else
-        ApplyScissorRect(view.window_sub_rectangle());
+    // The view's rectangle, and within it the pen's clip, which the view's change must not undo.
+    ApplyClipScissor(view);
 
     // A logical-coordinate target is drawn unclipped.
     const bool applies = !m_renderOffscreen && bool(view.complex_clip());
