@@ -162,12 +162,12 @@ TEST_P(Fallback3D, GivesArcsToTheHostWithoutThe2DPipelineOrWhenTheConfigurationS
 TEST_P(Fallback3D, DrawsATranslucentConvexPolygonOnceOnTheEnginePath) {
     View3D& view = OpenAt(Level::Fallback, /*quibMode=*/false);
     std::vector<ZT_Point> heptagon;
-    const Picture picture = DrawnTranslucentHeptagon(view, "fallback_heptagon", heptagon);
+    const Picture picture = DrawnTranslucentPolygon(view, "fallback_heptagon", heptagon);
     EXPECT_TRUE(Routines().empty());
     EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DrawPolygon", "ZT_Point", "2D"},
                                                    {"DispatchColorizedPolytriangle", "ZT_Point", "2D"},
                                                    {"DrawColorizedPolytriangle", "ZT_Point", "2D"}}));
-    ExpectHeptagonBlendedOnce(picture);
+    ExpectPolygonBlendedOnce(picture);
 
     // Fewer than three points make no strip: the host's polygon routine has them, unranked.
     const ZT_RGB32 color = Rgb(0x80FF0000);
