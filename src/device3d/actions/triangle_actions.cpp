@@ -149,7 +149,10 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
     }
     props->repeats = pattern;
     BuildTexturedBatch<Level>(driver, rendition, count, points, colors ? colors : &kOpaqueWhite, parameters, *props);
-    if (pattern && cached && !colors && !longTerm && !rendition.transparency() && !driver.highlighting)
+    // In a transparency section the lists order the fragments: the strip draws its own batch and leaves the others'.
+    if (longTerm)
+        driver.apply_dirty_state(static_cast<uint32_t>(HQ2D::RendererBit::Triangle));
+    else if (pattern && cached && !colors && !rendition.transparency() && !driver.highlighting)
         driver.OpenTexturedRun(cached, logical);
     else
         driver.flush(false);
