@@ -10,6 +10,8 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <format>
 #include <fstream>
 #include <functional>
@@ -43,6 +45,13 @@ constexpr wchar_t kJobArgument[] = L"--stream-job=";
 /// loaded machine, and a watcher of 90 seconds took them for hangs.
 constexpr auto kHangTime = std::chrono::seconds(180);
 constexpr char kDone[] = "done";
+/// What a player that stops on an error of its own answers. Never 1: Wine gives that status to a process that a
+/// signal killed, so that a 1 always says the player had no say in its end.
+constexpr int kPlayerStopped = 2;
+/// The status of the crash report, which names the fault on the standard error.
+constexpr DWORD kCrashReportStatus = 134;
+/// The status of `abort`, as the C runtime below Wine's own libraries answers it too.
+constexpr DWORD kAbortStatus = 3;
 
 constexpr Level kLevels[] = {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced};
 
@@ -63,6 +72,11 @@ std::filesystem::path FindingsPath(const PlayerJob& job) {
 }
 std::filesystem::path TotalsPath(const PlayerJob& job) {
     return job.folder / "totals.txt";
+}
+/// What a player said of its own end, where it had the chance: an error that stopped it, an exception that nothing
+/// caught on any of its threads, a call of `exit` before it was done.
+std::filesystem::path EndingPath(const PlayerJob& job) {
+    return job.folder / "ending.txt";
 }
 
 std::string EncodeJob(const PlayerJob& job) {
@@ -116,9 +130,26 @@ std::wstring Widen(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
+/// Why a player ended as it did: what it said, or else what its status tells.
+std::string EndingOf(DWORD status, const std::string& said) {
+    if (!said.empty())
+        return std::format(": {}", said.substr(0, said.find_last_not_of('\n') + 1));
+    switch (status) {
+        case 0: return ", as if it were done, but without saying so";
+        case kAbortStatus: return ": an abort that said nothing, as a failed assertion in a library below the player's";
+        case kCrashReportStatus: return ": a fault, which its crash report names on the standard error";
+        case 1:
+            return ", and said nothing: no error, exception, abort or exit that Windows code saw. Wine ends a process "
+                   "so when a signal kills it that none of its handlers can take, as a fault on a thread that a "
+                   "native library made itself (the software rasteriser's, for one), or a kill from outside";
+        default: return "";
+    }
+}
+
 /// Runs one player on `job`, and answers its exit code, or nothing when it hung and was stopped.
 std::optional<DWORD> RunPlayer(const PlayerJob& job) {
     std::filesystem::remove(ProgressPath(job));
+    std::filesystem::remove(EndingPath(job));
     wchar_t program[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, program, MAX_PATH);
     std::wstring commandLine = std::format(L"\"{}\" \"{}{}\"", program, kJobArgument, Widen(EncodeJob(job)));
@@ -242,8 +273,9 @@ PlayerReport Play(const PlayerJob& job) {
         const uint64_t seed = progress.seed.value_or(part.firstSeed);
         const std::string where = progress.seed ? std::format("seed {} frame {}", seed, progress.frame)
                                                 : std::format("\"{}\" before seed {}", progress.text, seed);
-        report.findings.push_back(exitCode ? std::format("{}: the {} player ended with status {} in {}", job.api.name,
-                                                         job.api.name, *exitCode, where)
+        report.findings.push_back(exitCode ? std::format("{}: the {} player ended with status {} in {}{}", job.api.name,
+                                                         job.api.name, *exitCode, where,
+                                                         EndingOf(*exitCode, Slurp(EndingPath(part))))
                                            : std::format("{}: the player hung in {}", job.api.name, where));
         if (!progress.seed || progress.done)
             break;
@@ -664,15 +696,59 @@ private:
     std::set<std::string> m_missedPrograms;
 };
 
+/// Where a player notes its own end for the watcher, and whether it got through its job.
+struct PlayerEnding {
+    std::filesystem::path path;
+    DWORD thread = 0;  ///< The player's own.
+    std::atomic<bool> returned = false;
+
+    void Note(const std::string& text) const { Append(path, text); }
+};
+PlayerEnding g_ending;
+
+/// An exception that nothing caught, on the player's thread or on one that the module made (the draw thread's tasks
+/// run there), ends the process here: the note says which thread and what, before the crash report's abort.
+[[noreturn]] void NoteTermination() {
+    std::string reason = "with no exception in flight";
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& error) {
+            reason = std::format("on an exception that nothing caught: {}", error.what());
+        } catch (...) {
+            reason = "on an exception of no standard type that nothing caught";
+        }
+    }
+    const DWORD thread = GetCurrentThreadId();
+    g_ending.Note(std::format("std::terminate {}, on {}", reason,
+                              thread == g_ending.thread ? std::string("the player's thread")
+                                                        : std::format("thread {}, not the player's", thread)));
+    std::abort();
+}
+
 /// A player's process: it runs no tests, only the job on its command line.
-int RunPlayerProcess(std::wstring_view job) {
+int RunPlayerProcess(std::wstring_view text) {
+    std::string message;
     try {
-        Player(DecodeJob(std::string(job.begin(), job.end()))).Run();
+        const PlayerJob job = DecodeJob(std::string(text.begin(), text.end()));
+        g_ending.path = EndingPath(job);
+        g_ending.thread = GetCurrentThreadId();
+        std::set_terminate(NoteTermination);
+        std::atexit([] {
+            if (!g_ending.returned)
+                g_ending.Note("exit was called before the player was done");
+        });
+        Player(job).Run();
+        g_ending.returned = true;
         return 0;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "the player stopped: %s\n", error.what());
-        return 1;
+        message = std::format("the player stopped: {}", error.what());
     }
+    std::fprintf(stderr, "%s\n", message.c_str());
+    if (!g_ending.path.empty())
+        g_ending.Note(message);
+    g_ending.returned = true;
+    return kPlayerStopped;
 }
 
 const ChildProcessRegistration kPlayerProcess(kJobArgument, RunPlayerProcess);
