@@ -3,7 +3,6 @@
 #include <functional>
 #include <numbers>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -114,13 +113,8 @@ TEST_P(EngineSheet3D, DrawsEveryPrimitiveAtBothLevelsAndBlendsThePolygonOnce) {
         const Picture picture = view.Read();
         KeepPicture(picture.Enlarged(4), std::string("sheet_") + std::string(NameOf(level)));
 
-        // Advanced draws stippled faces only through the face-pattern textures, which the engine path lacks.
-        for (const Probe& probe : probes) {
-            const bool stipple = std::string_view(probe.what).starts_with("stipple");
-            if (level == Level::Fallback || !stipple) {
-                EXPECT_TRUE(InkedNear(picture, probe.x, probe.y)) << probe.what;
-            }
-        }
+        for (const Probe& probe : probes)
+            EXPECT_TRUE(InkedNear(picture, probe.x, probe.y)) << probe.what;
         // The polygon blends once over white and once over the blue strip: 255 x (1 - 128/255) = 127 over white.
         const uint32_t overWhite = picture.AtDevice(45, 45);
         EXPECT_NEAR(int(overWhite >> 8 & 0xFF), 127, 2);
