@@ -311,11 +311,11 @@ public:
         // The module reads the font-engine setting when it first starts a level.
         if (m_job.api == kDx12)
             Host::SelectTextRenderer();
-        Host::DriverModule module;
         if (m_job.mixedDevices) {
-            RunMixed(module);
+            RunMixed();
             return;
         }
+        Host::DriverModule module;
         const std::string_view api = m_job.api.name;
         Host::View view(module, {.width = kOrdinaryWidth,
                                  .height = kOrdinaryHeight,
@@ -342,10 +342,12 @@ private:
 
     /// The mixed stream: references of both kinds of view, then each seed's turns, and after them the ordinary frame
     /// on every view alive, each compared with the reference of its kind.
-    void RunMixed(const Host::DriverModule& module) {
+    void RunMixed() {
         if (!IsHostile())
             throw std::invalid_argument("the mixed stream is played hostile only");
-        DrawMixedReferences(module);
+        // Loaded afresh after a seed that lost the device, as a host must for the driver to draw again.
+        std::optional<Host::DriverModule> module(std::in_place);
+        DrawMixedReferences(*module);
         const PatternPool patterns(m_job.hostility);
         for (uint64_t seed = m_job.firstSeed; seed <= m_job.lastSeed; ++seed)
             PlayMixedSeed(module, patterns, seed);
@@ -365,14 +367,15 @@ private:
         }
     }
 
-    void PlayMixedSeed(const Host::DriverModule& module, const PatternPool& patterns, uint64_t seed) {
+    void PlayMixedSeed(std::optional<Host::DriverModule>& module, const PatternPool& patterns, uint64_t seed) {
         m_currentSeed = seed;
         const int turns = m_job.frames;
         int turn = 0;
         std::optional<MixedStream> stream;
+        std::string totals;
         try {
             SetProgress(std::format("seed {} frame {}", seed, turn));
-            stream.emplace(seed, m_job.hostility, patterns, module, VirtualDevice());
+            stream.emplace(seed, m_job.hostility, patterns, *module, VirtualDevice());
             stream->Trace(std::getenv("BRIVVX_STREAM_TRACE") != nullptr);
             // "VIEW:FIRST-LAST,NUMBER,.../VIEW:...": the calls that each view named makes.
             if (const char* views =
@@ -392,25 +395,73 @@ private:
             for (; turn < turns; ++turn) {
                 SetProgress(std::format("seed {} frame {}", seed, turn));
                 stream->PlayTurn(KeepsTurn(m_turnsPlayed++));
+                if (stream->DeviceLostInTurn()) {
+                    std::printf("seed %llu: the device lost in turn %d\n", static_cast<unsigned long long>(seed), turn);
+                    break;
+                }
             }
-            if (stream->RedrawNeeded()) {
-                for (MixedView& view : stream->Views())
-                    RestoreSettings(*view.view);
-                DrawMixedReferences(module);
-            }
-            for (MixedView& view : stream->Views()) {
-                m_references = m_kindReferences.at(view.device3D);
-                CheckOrdinaryFrame(*view.view, *view.stream,
-                                   std::format("{} view {}", view.device3D ? "3D" : "2D", view.number));
+            if (turn < turns) {
+                // The turns that the lost device left keep their numbers, for narrowing.
+                m_turnsPlayed += turns - turn - 1;
+                std::vector<std::pair<bool, Level>> kinds;
+                for (const MixedView& view : stream->Views())
+                    kinds.emplace_back(view.device3D, view.stream->CurrentLevel());
+                totals = TotalsOf(*stream);
+                stream.reset();
+                module.reset();
+                module.emplace();
+                CheckAfreshAfterLoss(*module, kinds, turn);
+            } else {
+                if (stream->RedrawNeeded()) {
+                    for (MixedView& view : stream->Views())
+                        RestoreSettings(*view.view);
+                    DrawMixedReferences(*module);
+                }
+                CheckEveryView(*stream);
             }
         } catch (const std::exception& error) {
             Finding(std::format("{}: seed {} turn {}, after \"{}\": {}", m_job.api.name, seed, turn,
                                 stream ? stream->LastCall() : std::string("the start"), error.what()));
         }
         if (stream)
-            Append(TotalsPath(m_job),
-                   std::format("{} {} {}", stream->Pictures(), stream->Calls(), stream->DrawsByHandle()));
+            totals = TotalsOf(*stream);
+        if (!totals.empty())
+            Append(TotalsPath(m_job), totals);
     }
+
+    static std::string TotalsOf(const MixedStream& stream) {
+        return std::format("{} {} {}", stream.Pictures(), stream.Calls(), stream.DrawsByHandle());
+    }
+
+    /// After the device was lost in `turn`, with the module loaded afresh: a new view of each kind and level that was
+    /// alive draws the ordinary frame as its kind's reference.
+    void CheckAfreshAfterLoss(const Host::DriverModule& module, const std::vector<std::pair<bool, Level>>& views,
+                              int turn) {
+        int made = 0;
+        for (const auto& [device3D, level] : views) {
+            Host::View view(module, {.width = kOrdinaryWidth,
+                                     .height = kOrdinaryHeight,
+                                     .virtualDevice = VirtualDevice(),
+                                     .device3D = device3D});
+            view.Get(Options::Enable2DRetainMode)(true);
+            view.SetLevel(level);
+            // The first picture at a new level has been seen to lack primitives, as the references know.
+            DrawOrdinaryFrame(view, m_ordinaryPatterns);
+            m_references = m_kindReferences.at(device3D);
+            CheckOrdinaryFrame(view, level,
+                               std::format("a new {} view {} after the device was lost in turn {}",
+                                           device3D ? "3D" : "2D", ++made, turn));
+        }
+    }
+    /// Each view of the mixed stream alive draws the ordinary frame, which must equal the reference of its kind.
+    void CheckEveryView(MixedStream& stream) {
+        for (MixedView& view : stream.Views()) {
+            m_references = m_kindReferences.at(view.device3D);
+            CheckOrdinaryFrame(*view.view, view.stream->CurrentLevel(),
+                               std::format("{} view {}", view.device3D ? "3D" : "2D", view.number));
+        }
+    }
+
     /// The hostile stream through the 3D device plays its 3D records too. The compared one leaves them out: the two
     /// APIs' pictures of them differ beyond the rules of the 2D records, in colour and in alpha, where no rule for
     /// them has been worked out yet.
@@ -497,7 +548,7 @@ private:
                     view.Resize(kOrdinaryWidth, kOrdinaryHeight);
                     DrawReferences(view);
                 }
-                CheckOrdinaryFrame(view, stream);
+                CheckOrdinaryFrame(view, stream.CurrentLevel());
             } else {
                 for (const PlayedKind strokes :
                      {PlayedKind::Strokes, PlayedKind::UnclippedStrokes, PlayedKind::TranslucentStrokes,
@@ -619,8 +670,7 @@ private:
     }
 
     /// `which` names the view among several.
-    void CheckOrdinaryFrame(Host::View& view, const CallStream& stream, std::string_view which = {}) {
-        const Level level = stream.CurrentLevel();
+    void CheckOrdinaryFrame(Host::View& view, Level level, std::string_view which = {}) {
         RestoreSettings(view);
         view.Resize(kOrdinaryWidth, kOrdinaryHeight);
         view.SetLevel(level);
