@@ -2,6 +2,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -117,6 +118,7 @@ bool InkedNear(const Picture& picture, int x, int y) {
 }
 
 TEST_P(EngineSheet3D, DrawsEveryPrimitiveAtBothLevelsAndBlendsThePolygonOnce) {
+    std::optional<Picture> advanced;
     for (const Level level : {Level::Advanced, Level::Fallback}) {
         SCOPED_TRACE(NameOf(level));
         View3D& view = OpenAt(level, /*quibMode=*/false);
@@ -151,6 +153,12 @@ TEST_P(EngineSheet3D, DrawsEveryPrimitiveAtBothLevelsAndBlendsThePolygonOnce) {
         // Between the primitives the sheet stays white.
         for (const auto& [x, y] : {std::pair{70, 110}, {115, 103}, {155, 103}, {5, 60}, {100, 60}})
             EXPECT_EQ(picture.AtDevice(x, y), kWhite) << x << ", " << y;
+        // With the gate closed both levels hand every primitive of the sheet to the same engine bodies.
+        if (advanced) {
+            EXPECT_TRUE(SamePicture(picture, *advanced));
+        } else {
+            advanced = picture;
+        }
         Close(view);
     }
 }
