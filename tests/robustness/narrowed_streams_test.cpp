@@ -46,6 +46,11 @@ const NarrowedSeed kNarrowedSeeds[] = {
     // processor: every dot after a dash flushed what was batched. On Direct3D 11 the same took two minutes and a
     // quarter, within the watcher's time, against ten seconds now.
     {"hung in a dotted polyline in long-term data", kDx12, false, 2157, "102,108"},
+    // A polyline at Medium of weight 2^30, butt caps and a line type, with a point 2^24 pixels up: cut on the
+    // processor into a million dashes, each a wide polyline whose two caps sent the whole window through the pixel
+    // program. Two and a half minutes a seed on either API, against six seconds now.
+    {"hung in a million wide dashes whose caps each covered the window", kDx11, false, 11483, "43"},
+    {"hung in a million wide dashes whose caps each covered the window", kDx12, false, 11483, "43"},
     // Two 2D views and a 3D one, the second 2D view given the 3D view's native device ("Get GPU Device"), pictures of
     // the first 2D view nested in the second's at another level, and no calls. The second view got a device of its own
     // over the same native device, and started the renderers on it for its level: the first view's targets were then

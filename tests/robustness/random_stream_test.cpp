@@ -7,7 +7,8 @@
 // The streams: a compared one, played to both APIs and compared; a hostile one, after each seed of which the ordinary
 // frame must look as it did before any; each through the 2D device and through the 3D one. And a mixed one, hostile,
 // of 2D and 3D views side by side in one process (`MixedStream`): every view alive at a seed's end must draw the
-// ordinary frame of its kind as a view of that kind did before any seed.
+// ordinary frame of its kind as a view of that kind did before any seed. A seed of it that loses the device ends with
+// that turn, and then new views of the kinds and levels alive, in the module loaded afresh, must draw it so.
 //
 // and every failure names its seed, so that the one seed can be played again.
 #include <windows.h>
@@ -36,9 +37,9 @@ using Host::Picture;
 constexpr SeedRange kComparedSeeds{1, 4};
 constexpr SeedRange kHostileSeeds{1, 6};
 constexpr int kFrames = 4;
-/// The mixed stream's seeds: a few seconds on each API. Seeds 1 and 2 hand the host a large 3D
-/// strip, whose rows its own rasteriser draws for most of a minute.
-constexpr SeedRange kMixedSeeds{3, 4};
+/// The mixed stream's seeds: a few seconds on each API, seed 7 losing the device in its turn 8. Seeds 1 and 2 hand the
+/// host a large 3D strip, whose rows its own rasteriser draws for most of a minute.
+constexpr SeedRange kMixedSeeds{6, 7};
 
 /// The largest difference in a channel that rounding makes between the two APIs: anti-aliased edges and blends are
 /// computed with other precisions by the two rasterisers.

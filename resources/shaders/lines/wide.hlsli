@@ -104,6 +104,41 @@ float2 SquareCorner(float2 center, float2 axis, float2 corner, float halfSize)
     return center + halfSize * (corner.x * axis + corner.y * LeftNormal(axis));
 }
 
+/// How far a cap's quad reaches along the stroke to either side of its end. A butt cap inks only the soft edge of
+/// its cut, so its quad is a strip that holds the smoothing kernel's tail, as a body's side does: a square as wide as
+/// the stroke would send every pixel of a wide line's square through the pixel program for nothing. A pattern's end
+/// dot is a disc as wide as the stroke whatever the cap, so patterned caps keep the square.
+float CapQuadReach(uint style, float weight)
+{
+#ifdef DASHED
+    return QuadHalfWidth(weight);
+#else
+    return style == kCapButt ? kFringe : QuadHalfWidth(weight);
+#endif
+}
+
+/// A corner of the quad around a cap at `end`, whose stroke runs along `axis`.
+float2 CapQuadCorner(uint style, float2 end, float2 axis, float2 corner, float weight)
+{
+    float halfWidth = QuadHalfWidth(weight);
+    float reach = CapQuadReach(style, weight);
+    return reach == halfWidth ? SquareCorner(end, axis, corner, halfWidth)
+                              : end + corner.x * reach * axis + corner.y * halfWidth * LeftNormal(axis);
+}
+
+/// Whether the quad of a cap, or of the dot of a ring that shrank to a point, can reach the window. It is drawn around
+/// `end`, which the guard band moved `moved` pixels from its true place, and `reach` is the farthest that it gets from
+/// `end`. The true place lies `moved` from `end`, so no nearer to the window than that less the distance from `end` to
+/// the window's farthest corner. Without this every piece far beyond the band, pulled onto it, would lay the ends of a
+/// stroke of great weight over the window. A quad that the band did not move is skipped only where the rasteriser
+/// would find no pixel of it anyway.
+bool EndReachesWindow(float2 end, float moved, float reach)
+{
+    float nearest = length(max(max(-end, end - gScreenSize), 0.0));
+    float farthest = length(max(abs(end), abs(end - gScreenSize)));
+    return !(max(nearest, moved - farthest) > reach);
+}
+
 /// A corner of the quad around a join, relative to the shared point. A mitre gets the box around the wedge between
 /// the two bodies, out to the mitre's length and its fringe.
 float2 JoinQuadCorner(uint style, Corner joint, float2 corner, float weight)
@@ -146,7 +181,8 @@ Varyings WideLineVertex(VertexIds ids, uint entry, Texture2D<float> drawOrder)
     float2 pixel = leg.segment.start;  // Where the quad of a shape that is not drawn collapses.
     if (shape == kShapeBody)
     {
-        pixel = SegmentQuadCorner(leg.segment, corner, QuadHalfWidth(weight));
+        if (hasLength)
+            pixel = SegmentQuadCorner(leg.segment, corner, QuadHalfWidth(weight));
     }
     else if (IsCap(shape))
     {
@@ -154,8 +190,13 @@ Varyings WideLineVertex(VertexIds ids, uint entry, Texture2D<float> drawOrder)
             leg = previous;
         if (HasLength(next.segment))
             leg = next;
-        float2 end = shape == kShapeEndCap ? leg.segment.end : leg.segment.start;
-        pixel = SquareCorner(end, leg.segment.direction, corner, QuadHalfWidth(weight));
+        bool atEnd = shape == kShapeEndCap;
+        float2 end = atEnd ? leg.segment.end : leg.segment.start;
+        uint capStyle = CapStyle(style.flags);
+        float reach = length(float2(CapQuadReach(capStyle, weight), QuadHalfWidth(weight)));
+        pixel = end;
+        if (EndReachesWindow(end, atEnd ? leg.segment.trimmed.y : leg.segment.trimmed.x, reach))
+            pixel = CapQuadCorner(capStyle, end, leg.segment.direction, corner, weight);
     }
     else if (hasLength && HasLength(previous.segment))
     {
@@ -165,7 +206,9 @@ Varyings WideLineVertex(VertexIds ids, uint entry, Texture2D<float> drawOrder)
     else if (opensRing && !hasLength && !HasLength(previous.segment))
     {
         leg.segment.direction = 0.0;  // No midpoint then hides any side of the dot.
-        pixel += corner * QuadHalfWidth(weight);
+        float halfSize = QuadHalfWidth(weight);
+        if (EndReachesWindow(pixel, leg.segment.trimmed.x, length(float2(halfSize, halfSize))))
+            pixel += corner * halfSize;
     }
 
     Varyings output;

@@ -96,34 +96,33 @@ void Actions3DTest::ExpectLogicalArcsScaledBeforeTheirPath(Level level, bool qui
 
 namespace {
 
-constexpr ZT_Point kHeptagonCenter{32, 24};
-constexpr double kHeptagonRadius = 18;
-constexpr int kHeptagonCorners = 7;
+constexpr ZT_Point kPolygonCenter{32, 24};
+constexpr double kPolygonRadius = 18;
 
 }  // namespace
 
-Picture Actions3DTest::DrawnTranslucentHeptagon(View3D& view, const std::string& label,
-                                                std::vector<ZT_Point>& corners) {
+Picture Actions3DTest::DrawnTranslucentPolygon(View3D& view, const std::string& label, std::vector<ZT_Point>& corners,
+                                               int cornerCount) {
     corners.clear();
-    for (int i = 0; i < kHeptagonCorners; ++i) {
-        const double angle = 2 * std::numbers::pi * i / kHeptagonCorners;
-        corners.push_back({float(kHeptagonCenter.x + kHeptagonRadius * std::cos(angle)),
-                           float(kHeptagonCenter.y + kHeptagonRadius * std::sin(angle))});
+    for (int i = 0; i < cornerCount; ++i) {
+        const double angle = 2 * std::numbers::pi * i / cornerCount;
+        corners.push_back({float(kPolygonCenter.x + kPolygonRadius * std::cos(angle)),
+                           float(kPolygonCenter.y + kPolygonRadius * std::sin(angle))});
     }
     const ZT_RGB32 color = Rgb(0x80FF0000);
     const ZT_Rendition pen = Pen(view, 0x80FF0000);
     view.Begin(kWhite);
     ForgetEntries();
-    view->draw(ZT_Actions::Polygon2D, pen, kHeptagonCorners, corners.data(), &color);
+    view->draw(ZT_Actions::Polygon2D, pen, cornerCount, corners.data(), &color);
     view.EndAndShow();
     const Picture picture = view.Read();
     KeepPicture(picture.Enlarged(4), label);
     return picture;
 }
 
-void Actions3DTest::ExpectHeptagonBlendedOnce(const Picture& picture) {
+void Actions3DTest::ExpectPolygonBlendedOnce(const Picture& picture, int cornerCount) {
     // Inside by more than a pixel and a half from every side: the apothem less the distance along the side's normal.
-    const double apothem = kHeptagonRadius * std::cos(std::numbers::pi / kHeptagonCorners);
+    const double apothem = kPolygonRadius * std::cos(std::numbers::pi / cornerCount);
     int inside = 0;
     for (int y = 0; y < picture.Height(); ++y) {
         for (int x = 0; x < picture.Width(); ++x) {
@@ -132,10 +131,10 @@ void Actions3DTest::ExpectHeptagonBlendedOnce(const Picture& picture) {
             // A pixel blended twice would be 255 x (1 - 128/255)^2 = 63.
             EXPECT_GE(green, 120) << x << ", " << y;
             bool deep = true;
-            for (int side = 0; side < kHeptagonCorners; ++side) {
-                const double normal = 2 * std::numbers::pi * (side + 0.5) / kHeptagonCorners;
+            for (int side = 0; side < cornerCount; ++side) {
+                const double normal = 2 * std::numbers::pi * (side + 0.5) / cornerCount;
                 const double along =
-                    (x - kHeptagonCenter.x) * std::cos(normal) + (y - kHeptagonCenter.y) * std::sin(normal);
+                    (x - kPolygonCenter.x) * std::cos(normal) + (y - kPolygonCenter.y) * std::sin(normal);
                 deep = deep && along < apothem - 1.5;
             }
             if (!deep)

@@ -78,12 +78,14 @@ protected:
     /// the retained mode, which records the rectangle, none has a place.
     void ExpectLogicalArcsScaledBeforeTheirPath(Level level, bool quibMode);
 
-    /// A translucent red heptagon over white, drawn by `Polygon2D` after the entries are forgotten; the picture is kept
-    /// under `label`. The corners, for a caller's own further draws, come back through `corners`.
-    Picture DrawnTranslucentHeptagon(View3D& view, const std::string& label, std::vector<ZT_Point>& corners);
-    /// Every pixel of the heptagon's picture blended once: green, which a second blend would bring to 63, stays at
+    /// A translucent red regular polygon of `cornerCount` corners over white, drawn by `Polygon2D` after the entries
+    /// are forgotten; the picture is kept under `label`. The corners, for a caller's own further draws, come back
+    /// through `corners`.
+    Picture DrawnTranslucentPolygon(View3D& view, const std::string& label, std::vector<ZT_Point>& corners,
+                                    int cornerCount = 7);
+    /// Every pixel of the polygon's picture blended once: green, which a second blend would bring to 63, stays at
     /// least 120, and pixels inside by more than a pixel and a half are the half-red blend over white.
-    static void ExpectHeptagonBlendedOnce(const Picture& picture);
+    static void ExpectPolygonBlendedOnce(const Picture& picture, int cornerCount = 7);
 
     /// The draw-order byte that the views point "Use Draw Order Z Address" at.
     bool drawOrder = true;

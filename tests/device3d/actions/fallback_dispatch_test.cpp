@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -161,17 +162,60 @@ TEST_P(Fallback3D, GivesArcsToTheHostWithoutThe2DPipelineOrWhenTheConfigurationS
 TEST_P(Fallback3D, DrawsATranslucentConvexPolygonOnceOnTheEnginePath) {
     View3D& view = OpenAt(Level::Fallback, /*quibMode=*/false);
     std::vector<ZT_Point> heptagon;
-    const Picture picture = DrawnTranslucentHeptagon(view, "fallback_heptagon", heptagon);
+    const Picture picture = DrawnTranslucentPolygon(view, "fallback_heptagon", heptagon);
     EXPECT_TRUE(Routines().empty());
     EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DrawPolygon", "ZT_Point", "2D"},
                                                    {"DispatchColorizedPolytriangle", "ZT_Point", "2D"},
                                                    {"DrawColorizedPolytriangle", "ZT_Point", "2D"}}));
-    ExpectHeptagonBlendedOnce(picture);
+    ExpectPolygonBlendedOnce(picture);
 
     // Fewer than three points make no strip: the host's polygon routine has them, unranked.
     const ZT_RGB32 color = Rgb(0x80FF0000);
     Drawn(view, ZT_Actions::Polygon2D, Pen(view, 0x80FF0000), 2, heptagon.data(), &color);
     EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Standard_Draw_2D_Polygon"});
+}
+
+/// Only a convex polygon with solid or stippled faces is a strip: without a colour it is a plain one, stippled it is
+/// the pattern's. A concave outline and any other face pattern are the host polygon routine's.
+TEST_P(Fallback3D, DrawsOnlyConvexPolygonsOfSolidOrStippledFacesAsStrips) {
+    const ColumnStipple stipple;
+    View3D& view = OpenAt(Level::Fallback, /*quibMode=*/false);
+    // A square, and an arrow head whose tip points back into it at (30, 20).
+    const ZT_Point square[] = {{10, 10}, {50, 10}, {50, 40}, {10, 40}};
+    const ZT_Point arrow[] = {{10, 10}, {50, 10}, {50, 40}, {30, 20}, {10, 40}};
+    ZT_Rendition hatched = Pen(view, kRed);
+    hatched.set_face_mode(static_cast<ZT_Face_Mode>(3));
+    const ZT_RGB32 red = Rgb(kRed);
+    for (const auto& [what, pen, points, count] :
+         {std::tuple{"concave", Pen(view, kRed), arrow, 5}, std::tuple{"hatched", hatched, square, 4}}) {
+        SCOPED_TRACE(what);
+        Drawn(view, ZT_Actions::Polygon2D, pen, count, points, &red);
+        ASSERT_FALSE(Routines().empty());
+        EXPECT_EQ(Routines().front(), "ZD_Standard_Draw_2D_Polygon");
+        ASSERT_FALSE(Entries().empty());
+        EXPECT_EQ(Entries().front(), (EngineEntry{"DrawPolygon", "ZT_Point", "2D"}));
+        if (Entries().size() > 1) {
+            EXPECT_NE(Entries()[1].body, "DispatchColorizedPolytriangle");
+        }
+    }
+
+    const Picture plain = Drawn(view, ZT_Actions::Polygon2D, Pen(view, kRed), 4, square, nullptr);
+    EXPECT_TRUE(Routines().empty());
+    EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DrawPolygon", "ZT_Point", "2D"},
+                                                   {"DispatchPolytriangle", "ZT_Point", "2D"},
+                                                   {"DrawPolytriangle", "ZT_Point", "2D"}}));
+    EXPECT_EQ(plain.AtDevice(30, 25), kRed);
+
+    ZT_Rendition stippled = Pen(view, kRed);
+    stippled.set_color(Rgb(kBlue), /*contrast=*/true);
+    stippled.set_face_mode(ZT_Face_Mode::Stipple);
+    stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+    const Picture pattern = Drawn(view, ZT_Actions::Polygon2D, stippled, 4, square, nullptr);
+    EXPECT_TRUE(Routines().empty());
+    ASSERT_GE(Entries().size(), 2u);
+    EXPECT_EQ(Entries()[1], (EngineEntry{"DispatchPolytriangle", "ZT_Point", "2D"}));
+    for (const int x : {15, 16, 17, 24})
+        EXPECT_EQ(pattern.AtDevice(x, 25), x % 8 == 0 ? kBlue : kRed) << x;
 }
 
 // The host draws a stippled strip as rows of pixel centres, which it hands back as lines through the engine path: with

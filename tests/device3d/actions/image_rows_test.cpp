@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -77,6 +79,68 @@ TEST_P(ImageRows3D, DrawsImagesFromTheHostsTriangleRoutinesAsDots) {
         EXPECT_EQ(drawn, transparency ? 15 : 16);
     }
     ZD_Set_Face_Raster(nullptr);
+}
+
+/// Rows that the host pads to a stride that is not a whole number of pixels: the row routine steps by the stride
+/// rounded down to whole pixels, so its rows stay on pixel boundaries; the quad and the engine path read each row where
+/// the stride puts it. The image's colour bytes differ from one another, so a row read from the wrong place shows.
+TEST_P(ImageRows3D, StepsPaddedRowsByWholePixelsOnlyOnTheRowRoutine) {
+    constexpr uint32_t kPaddedStride = 18;
+    constexpr uint32_t kRoundedStride = 16;
+    const auto offset = [](uint32_t stride, int row, int column) {
+        return stride * uint32_t(row) + 4 * uint32_t(column);
+    };
+    alignas(4) std::array<uint8_t, kPaddedStride * kRows> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(37 * i + 11);
+    // Opaque wherever either stride puts a pixel: the engine path blends its quad by the texels' alphas.
+    for (const uint32_t stride : {kPaddedStride, kRoundedStride}) {
+        for (int row = 0; row < kRows; ++row) {
+            for (int column = 0; column < kColumns; ++column)
+                bytes[offset(stride, row, column) + 3] = 0xFF;
+        }
+    }
+    const auto texel = [&](uint32_t stride, int row, int column) {
+        uint32_t pixel;
+        std::memcpy(&pixel, bytes.data() + offset(stride, row, column), sizeof pixel);
+        return pixel;
+    };
+    constexpr ZT_DCI_Point kStart{10, 10, 0};
+    constexpr ZT_DCI_Point kEnd{13, 7, 0};
+    const ZT_Face_Raster raster{.face_mode = int32_t(kImageFace),
+                                .start = kStart,
+                                .end = kEnd,
+                                .row_bytes = kPaddedStride,
+                                .pixels = bytes.data()};
+    const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
+
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+        for (const bool quibMode : {true, false}) {
+            View3D& view = OpenAt(level, quibMode);
+            for (const bool fromHost : {true, false}) {
+                SCOPED_TRACE(std::string(NameOf(level)) + (quibMode ? ", gate open" : ", gate closed") +
+                             (fromHost ? ", from the host's routine" : ", on its own"));
+                ZT_Rendition pen = Pen(view, kBlack);
+                pen.set_face_mode(kImageFace);
+                Picture picture;
+                if (fromHost) {
+                    ZD_Set_Face_Raster(&raster);
+                    picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, strip);
+                    ZD_Set_Face_Raster(nullptr);
+                } else {
+                    picture = Drawn(view, ZT_Actions::Image, pen, kStart, kEnd, kPaddedStride, bytes.data(), nullptr);
+                }
+                const uint32_t stride = quibMode && fromHost ? kRoundedStride : kPaddedStride;
+                for (int row = 0; row < kRows; ++row) {
+                    for (int column = 0; column < kColumns; ++column)
+                        EXPECT_EQ(picture.AtDevice(kStart.x + column, kStart.y - row), texel(stride, row, column))
+                            << row << ", " << column;
+                }
+                EXPECT_EQ(InkedPixels(picture), kRows * kColumns);
+            }
+            Close(view);
+        }
+    }
 }
 
 /// An image that the host hands back with a glow-kind rendition while it draws a triangle primitive: each of its dots

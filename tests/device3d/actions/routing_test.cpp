@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <string_view>
 
 #include "actions_3d_fixture.h"
 
@@ -143,6 +145,56 @@ TEST_P(Routing3D, DrawsThePointListAndTextWithoutTheGate) {
     EXPECT_EQ(picture.AtDevice(20, 20), kRed);
     EXPECT_EQ(picture.AtDevice(30, 20), kRed);
     EXPECT_TRUE(Entries().empty());
+}
+
+/// A stipple in a pattern mode that the pattern texture does not draw (2 and above) is the host's, in the triangle
+/// entry of the strip's own colour kind, at every level and whatever the gate; mode 1 takes the pattern texture, and a
+/// glowing strip the GPU, whatever its faces.
+TEST_P(Routing3D, GivesStipplesOfTheOtherPatternModesToTheHostsTriangleEntries) {
+    const ColumnStipple stipple;
+    const ZT_DCI_Point integerStrip[] = {{10, 10}, {30, 10}, {10, 30}, {30, 30}};
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kRed), Rgb(kRed), Rgb(kRed)};
+    for (const Level level : kGpuLevels) {
+        for (const bool quibMode : {true, false}) {
+            SCOPED_TRACE(std::string(NameOf(level)) + (quibMode ? ", gate open" : ", gate closed"));
+            View3D& view = OpenAt(level, quibMode);
+            ZT_Rendition pen = Pen(view, kRed);
+            pen.set_color(Rgb(kBlue), /*contrast=*/true);
+            pen.set_face_mode(ZT_Face_Mode::Stipple);
+            pen.set_pattern_mode(static_cast<ZT_Pattern_Mode>(2));
+            // The host's pieces come back through the actions: only the first routine counts here.
+            const auto expectHost = [&](std::string_view routine) {
+                ASSERT_FALSE(Routines().empty()) << routine;
+                EXPECT_EQ(Routines().front(), routine);
+            };
+            Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, kStrip);
+            expectHost("ZD_Standard_Draw_DC_Polytriangle");
+            Drawn(view, ZT_Actions::ColorizedPolytriangle<ZT_Space::k2D>, pen, 4, kStrip, colors, true);
+            expectHost("ZD_Standard_Draw_2D_Colorized_Polytriangle");
+            Drawn(view, ZT_Actions::GouraudPolytriangle<ZT_Space::kDCI>, pen, 4, integerStrip, colors);
+            expectHost("ZD_Standard_Draw_DCI_Gouraud_Polytriangle");
+            // Without a texture a textured strip is a plain one, and the host gets its count and points only.
+            Drawn(view, ZT_Actions::TexturedPolytriangle<ZT_Space::k2D>, pen, 4, kStrip, nullptr, nullptr, 0, nullptr,
+                  nullptr);
+            expectHost("ZD_Standard_Draw_2D_Polytriangle");
+            // A convex polygon takes the strip's way, in its colour when it has one.
+            const ZT_Point square[] = {{10, 10}, {30, 10}, {30, 30}, {10, 30}};
+            Drawn(view, ZT_Actions::Polygon2D, pen, 4, square, nullptr);
+            expectHost("ZD_Standard_Draw_2D_Polytriangle");
+            Drawn(view, ZT_Actions::Polygon2D, pen, 4, square, colors);
+            expectHost("ZD_Standard_Draw_2D_Colorized_Polytriangle");
+
+            ZT_Rendition patterned = pen;
+            patterned.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+            Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, patterned, 4, kStrip);
+            EXPECT_TRUE(Routines().empty());
+            ZT_Rendition glowing = pen;
+            glowing.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+            Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, glowing, 4, kStrip);
+            EXPECT_TRUE(Routines().empty());
+            Close(view);
+        }
+    }
 }
 
 /// Each family of the three levels, with the gate closed, reaches its engine body with the table of its space.

@@ -102,10 +102,46 @@ TEST_P(Preview3D, SendsArcsToTheHostWhileAPreviewEffectIsSet) {
 TEST_P(Shapes3D, DrawsATranslucentConvexPolygonOnce) {
     View3D& view = OpenAt(Level::Medium);
     std::vector<ZT_Point> corners;
-    const Picture picture = DrawnTranslucentHeptagon(view, "heptagon", corners);
+    const Picture picture = DrawnTranslucentPolygon(view, "heptagon", corners);
     EXPECT_TRUE(Routines().empty());
     EXPECT_TRUE(Entries().empty());
-    ExpectHeptagonBlendedOnce(picture);
+    ExpectPolygonBlendedOnce(picture);
+}
+
+/// A polygon of more points than the action keeps on its stack is one strip all the same, on either path; a concave
+/// one, or one whose faces are neither solid nor stippled, is the host's polygon with its colour.
+TEST_P(Shapes3D, DrawsAConvexPolygonOfSeventyPointsAsOneStrip) {
+    constexpr int kCorners = 70;
+    for (const bool quibMode : {true, false}) {
+        SCOPED_TRACE(quibMode ? "2D pipeline" : "engine");
+        View3D& view = OpenAt(Level::Medium, quibMode);
+        std::vector<ZT_Point> corners;
+        const Picture picture = DrawnTranslucentPolygon(
+            view, std::string("polygon70_") + (quibMode ? "quib" : "engine"), corners, kCorners);
+        EXPECT_TRUE(Routines().empty());
+        ExpectPolygonBlendedOnce(picture, kCorners);
+
+        const ZT_RGB32 color = Rgb(kRed);
+        std::vector<ZT_Point> star = corners;
+        for (size_t i = 1; i < star.size(); i += 2)
+            star[i] = {(star[i].x + 32) / 2, (star[i].y + 24) / 2};
+        ZT_Rendition hatched = Pen(view, kRed);
+        hatched.set_face_mode(static_cast<ZT_Face_Mode>(0));
+        struct Case {
+            const char* name;
+            const ZT_Rendition& pen;
+            const std::vector<ZT_Point>& outline;
+        };
+        const ZT_Rendition solid = Pen(view, kRed);
+        for (const Case c : {Case{"concave", solid, star}, Case{"hatched", hatched, corners}}) {
+            SCOPED_TRACE(c.name);
+            Drawn(view, ZT_Actions::Polygon2D, c.pen, kCorners, c.outline.data(), &color);
+            // The host's pieces come back through the actions, and take their own ways.
+            ASSERT_FALSE(Routines().empty());
+            EXPECT_EQ(Routines().front(), "ZD_Standard_Draw_2D_Polygon");
+        }
+        Close(view);
+    }
 }
 
 /// A stippled strip through the 2D pipeline is textured with the stipple, which repeats every 8 units in its two

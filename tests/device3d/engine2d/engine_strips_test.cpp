@@ -3,14 +3,19 @@
 #include <gmock/gmock.h>
 
 #include <zarvo/material.h>
+#include <zarvo/shadow_map.h>
 #include <zarvo/standard_draw.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "batches/buffer_set.h"
 #include "batches/engine_path_fixture.h"
+#include "driver/host_interface.h"
+#include "effects/material.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -206,6 +211,121 @@ TEST_P(EngineStrips, HandWhatNoWriterTakesToTheHostWithTheFallbackFlagRaised) {
     }
     EXPECT_THAT(entered, testing::IsEmpty());
     EndAndRead();
+}
+
+TEST_P(EngineStrips, DrawNothingAndCallNothingWhileAShadowMapIsApplied) {
+    // The host applies the first map of its set; no strip may reach the picture or the host meanwhile.
+    ZT_Shadow_Map_Set shadows;
+    shadows.index = 0;
+    VX_Driver& driver = Driver();
+    driver.set_option("Shadow Map Set", static_cast<const void*>(&shadows));
+    ASSERT_EQ(static_cast<ZT_Device_Data&>(driver).establish_all(), kEstablished);
+    Begin();
+    const std::vector<ZT_Point> strip = Strip(10);
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kRed), Rgb(kBlue), Rgb(kBlue)};
+    const ZT_Parameter parameters[4] = {};
+    ZT_Rendition pen(driver);
+    pen.set_color(Rgb(kBlack));
+    ZT_Rendition hatched(driver);
+    hatched.set_face_mode(static_cast<ZT_Face_Mode>(3));
+    ZT_Rendition glow(driver);
+    glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 4, 0}));
+    const std::vector<std::function<void()>> draws = {
+        [&] { driver.DrawPolytriangle(pen, 4, strip.data(), kStandardDrawDC); },
+        [&] { driver.DrawPolytriangle(hatched, 4, strip.data(), kStandardDrawDC); },
+        [&] { driver.DrawColorizedPolytriangle(pen, 4, strip.data(), colors, false, kStandardDrawDC); },
+        [&] { driver.DrawColorizedPolytriangle(glow, 4, strip.data(), colors, true, kStandardDrawDC); },
+        [&] { driver.DrawGouraudPolytriangle(hatched, 4, strip.data(), colors, &kStandardDrawDC); },
+        [&] {
+            driver.DrawTexturedPolytriangle(hatched, 4, strip.data(), colors, parameters, 1, nullptr, nullptr,
+                                            kStandardDrawDC);
+        },
+    };
+    std::vector<std::string> entered;
+    {
+        ZT_Routine_Observer observer(
+            [&](std::string_view routine, const ZT_Rendition&) { entered.emplace_back(routine); });
+        for (const auto& draw : draws)
+            draw();
+    }
+    EXPECT_THAT(entered, testing::IsEmpty());
+    EXPECT_EQ(driver.BufferSets().Pending(), 0u);
+    // Once the set is idle again, the same strip draws.
+    shadows.index = ZT_Shadow_Map_Set::kIdle;
+    draws.front()();
+    EXPECT_NE(driver.BufferSets().Pending(), 0u);
+    const Picture picture = EndAndRead();
+    EXPECT_EQ(picture.AtDevice(60, 20), kBlack);
+    driver.set_option("Shadow Map Set", static_cast<const void*>(nullptr));
+}
+
+TEST_P(EngineStrips, QueueLogicalStripsForTheLogicalMaterialUnlessTheyHaveOneGivenColour) {
+    Begin();
+    VX_Driver& driver = Driver();
+    ZT_Rendition logical(driver);
+    logical.set_integer_coordinates(true);
+    const ZT_DCI_Point strip[] = {{10, 10, 0}, {10, 30, 0}, {110, 10, 0}, {110, 30, 0}};
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kRed), Rgb(kBlue), Rgb(kBlue)};
+    // A batch of the material's kind waits to be drawn.
+    const auto queued = [&](uint32_t kind) {
+        const PendingBufferTable& table = driver.BufferSets();
+        return std::ranges::any_of(table.Batches(), [&](const auto& entry) {
+            const auto* set = static_cast<const VX_Buffers*>(entry.second);
+            return set->MaterialKind() == kind && (table.Pending() & set->BatchBit()) != 0;
+        });
+    };
+    // The plain strip, a colour list and a Gouraud strip map their points through the logical matrix...
+    const std::vector<std::pair<const char*, std::function<void()>>> logicalDraws = {
+        {"plain", [&] { driver.DrawPolytriangle(logical, 4, strip, kStandardDrawDCI); }},
+        {"colour list", [&] { driver.DrawColorizedPolytriangle(logical, 4, strip, colors, false, kStandardDrawDCI); }},
+        {"Gouraud", [&] { driver.DrawGouraudPolytriangle(logical, 4, strip, colors, &kStandardDrawDCI); }},
+    };
+    for (const auto& [what, draw] : logicalDraws) {
+        SCOPED_TRACE(what);
+        draw();
+        EXPECT_TRUE(queued(MaterialKind::kVertexColorLogical));
+        EXPECT_FALSE(queued(MaterialKind::kVertexColor));
+        driver.flush(true);
+    }
+    // ...while one given colour is taken in device coordinates, whatever the rendition says.
+    driver.DrawColorizedPolytriangle(logical, 4, strip, colors, true, kStandardDrawDCI);
+    EXPECT_TRUE(queued(MaterialKind::kVertexColor));
+    EXPECT_FALSE(queued(MaterialKind::kVertexColorLogical));
+    EndAndRead();
+}
+
+TEST_P(EngineStrips, DrawAGlowingOrStippledGouraudStripWithoutColours) {
+    Begin();
+    VX_Driver& driver = Driver();
+    // Only a shaded strip draws with the colours: a glowing strip is the glow's fill whatever comes with it, and a
+    // stippled one the host's stipple in the rendition's colours.
+    ZT_Rendition glowing(driver);
+    glowing.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 4, 0}));
+    ZT_Rendition stippled(driver);
+    stippled.set_color(Rgb(kRed));
+    stippled.set_color(Rgb(kBlue), /*contrast=*/true);
+    stippled.set_face_mode(ZT_Face_Mode::Stipple);
+    stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+    const std::vector<ZT_Point> glowStrip = Strip(10);
+    const std::vector<ZT_Point> stippleStrip = Strip(40);
+    std::vector<std::string> entered;
+    {
+        ZT_Routine_Observer observer(
+            [&](std::string_view routine, const ZT_Rendition&) { entered.emplace_back(routine); });
+        driver.DrawGouraudPolytriangle(glowing, 4, glowStrip.data(), nullptr, &kStandardDrawDC);
+        driver.DrawGouraudPolytriangle(stippled, 4, stippleStrip.data(), nullptr, &kStandardDrawDC);
+    }
+    EXPECT_THAT(entered, testing::IsEmpty());
+
+    const Picture picture = EndAndRead();
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    EXPECT_EQ(picture.AtDevice(60, 20), kGreen);
+    // The host's stipple is a checkerboard: neighbours in a row take the two colours.
+    const uint32_t left = picture.AtDevice(60, 50);
+    const uint32_t right = picture.AtDevice(61, 50);
+    EXPECT_TRUE(left == kRed || left == kBlue) << std::hex << left;
+    EXPECT_TRUE(right == kRed || right == kBlue) << std::hex << right;
+    EXPECT_NE(left, right);
 }
 
 }  // namespace

@@ -1,0 +1,193 @@
+// Textured and stippled strips through the 3D device's 2D pipeline: inside long-term transparency sections, and in
+// the colour that a host's 3D strip lends its pattern.
+#include <zarvo/image.h>
+#include <zarvo/material.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "actions_3d_fixture.h"
+#include "hq2d/renderer_set.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using TexturedStrips3D = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(TexturedStrips3D);
+
+/// Each channel within a quarter of the range: a smoothed line's pixels on its own row.
+bool IsNear(uint32_t pixel, uint32_t color) {
+    for (const int shift : {0, 8, 16}) {
+        if (std::abs(int(pixel >> shift & 0xFF) - int(color >> shift & 0xFF)) >= 0x40)
+            return false;
+    }
+    return true;
+}
+
+/// Whether the family's renderer still holds batched records that it has not drawn.
+bool HoldsPending(VX_Driver& driver, HQ2D::RendererBit family) {
+    HQ2D::HQBuildContext& context = driver;
+    return context.Renderers().Pending().Has(family);
+}
+
+/// In a long-term section the per-pixel lists order the fragments, so a textured strip draws its own batch and leaves
+/// what other renderers hold where it is: a line batched before the strip is still waiting after it, and the section's
+/// end draws both, the strip over the line, as the host drew them. An image that says it is one colour is no texture
+/// there: the strip joins the plain strips' batch in the image's first pixel's colour.
+TEST_P(TexturedStrips3D, DrawsOnlyItsOwnBatchInsideALongTermSection) {
+    const ColumnStipple stipple;
+    const std::vector<uint32_t> greenPixels(16, kGreen);
+    const ZT_Shared_Image green(4, 4, ZT_Raster_Format::RGB32, 0, greenPixels.data());
+    std::vector<uint32_t> firstRed = greenPixels;
+    firstRed[0] = kRed;
+    const ZT_Shared_Image oneColor(4, 4, ZT_Raster_Format::RGB32, 0, firstRed.data());
+    oneColor->set_flag(ZT_Image_Flag::OneColor);
+    const ZT_Point strip[] = {{0, 0}, {32, 0}, {0, 8}, {32, 8}};
+    const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    const ZT_Point line[] = {{4, 4}, {60, 4}};
+
+    enum class Fill { Stipple, Image, OneColor };
+    for (const Fill fill : {Fill::Stipple, Fill::Image, Fill::OneColor}) {
+        const std::string name = fill == Fill::Stipple ? "stippled" : fill == Fill::Image ? "image" : "one_color";
+        SCOPED_TRACE(name);
+        View3D& view = OpenAt(Level::Advanced);
+        view.Get(Options::SetOITEnabled)(true);
+        Reestablish(view);
+        VX_Driver& driver = DriverOf(view);
+        // The line is drawn in the strip's own rendition, which changes no state and so flushes nothing by itself.
+        ZT_Rendition filled = Pen(view, fill == Fill::Stipple ? kRed : kBlack);
+        if (fill == Fill::Stipple) {
+            filled.set_color(Rgb(kBlue), /*contrast=*/true);
+            filled.set_face_mode(ZT_Face_Mode::Stipple);
+            filled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        } else {
+            filled.set_material(
+                ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(fill == Fill::Image ? green : oneColor)));
+        }
+
+        view.Begin();
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, filled, 2, line);
+        ASSERT_TRUE(HoldsPending(driver, HQ2D::RendererBit::Polyline));
+        if (fill == Fill::Stipple)
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, filled, 4, strip);
+        else
+            view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, filled, 4, strip, nullptr, once, 1, nullptr,
+                       nullptr);
+        EXPECT_TRUE(HoldsPending(driver, HQ2D::RendererBit::Polyline)) << "the line was drawn with the strip";
+        EXPECT_EQ(HoldsPending(driver, HQ2D::RendererBit::Triangle), fill == Fill::OneColor);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), "long_term_strip_" + name);
+        EXPECT_TRUE(Routines().empty());
+        EXPECT_TRUE(Entries().empty());
+
+        // The strip's rows 0 to 7, over the line on row 4; the line past the strip's right edge.
+        for (const int y : {1, 4, 7}) {
+            for (const int x : {1, 8, 9, 24, 31}) {
+                const uint32_t expected = fill == Fill::Image      ? kGreen
+                                          : fill == Fill::OneColor ? kRed
+                                          : x % 8 == 0             ? kBlue
+                                                                   : kRed;
+                EXPECT_EQ(picture.AtDevice(x, y), expected) << x << ", " << y;
+            }
+        }
+        for (const int x : {40, 55})
+            EXPECT_TRUE(IsNear(picture.AtDevice(x, 4), fill == Fill::Stipple ? kRed : kBlack)) << x;
+        EXPECT_EQ(picture.AtDevice(40, 1), kWindowColor);
+        Close(view);
+    }
+}
+
+/// With the gate closed (Quib mode off) the 2D pipeline refuses a textured strip. In a long-term section on Direct3D 12
+/// such a strip is not drawn at all; on Direct3D 11 it goes to the engine path.
+TEST_P(TexturedStrips3D, LeavesARefusedStripUndrawnInALongTermSectionOnDirect3D12) {
+    const ColumnStipple stipple;
+    const std::vector<uint32_t> greenPixels(16, kGreen);
+    const ZT_Shared_Image green(4, 4, ZT_Raster_Format::RGB32, 0, greenPixels.data());
+    const ZT_Point strip[] = {{0, 0}, {32, 0}, {0, 8}, {32, 8}};
+    const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+    view.Get(Options::SetOITEnabled)(true);
+    Reestablish(view);
+    ZT_Rendition imaged = Pen(view, kBlack);
+    imaged.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(green)));
+    ZT_Rendition stippled = Pen(view, kRed);
+    stippled.set_color(Rgb(kBlue), /*contrast=*/true);
+    stippled.set_face_mode(ZT_Face_Mode::Stipple);
+    stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+
+    for (const bool pattern : {false, true}) {
+        SCOPED_TRACE(pattern ? "stippled" : "image");
+        view.Begin();
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        ForgetEntries();
+        if (pattern)
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, strip);
+        else
+            view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1, nullptr,
+                       nullptr);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        EXPECT_TRUE(Routines().empty());
+        if (GetParam().IsDirect3D12()) {
+            EXPECT_TRUE(Entries().empty());
+            EXPECT_EQ(InkedPixels(picture), 0);
+        } else {
+            EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DrawTexturedPolytriangle", "ZT_Point", "DC"}}));
+        }
+    }
+}
+
+/// The pattern texture holds both colours with the alphas they are drawn with, so the strip's vertices leave its texels
+/// as they are: while the host decomposes a 3D strip the pattern shows the colour that strip lends it, not a product of
+/// it with the rendition's; and an opaque rendition whose colour carries a stray alpha still draws the pattern opaque.
+TEST_P(TexturedStrips3D, DrawsThePatternInItsOwnColoursWhateverTheVertices) {
+    const ColumnStipple stipple;
+    const ZT_RGB32 lent[] = {Rgb(kGreen)};
+    const ZT_Point strip[] = {{0, 0}, {32, 0}, {0, 8}, {32, 8}};
+    const ZT_Point listed[] = {{0, 16}, {32, 16}, {0, 24}, {32, 24}};
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kWhite), Rgb(kBlack), Rgb(kWhite)};
+    struct Case {
+        const char* name;
+        uint32_t penColor;
+        const ZT_RGB32* stripColors;
+        uint32_t clearBits;  ///< What the pattern shows where its bits are clear.
+    };
+    for (const Case c : {Case{"lent", kRed, lent, kGreen}, Case{"stray_alpha", 0x80FF0000, nullptr, kRed}}) {
+        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+            for (const bool quibMode : {true, false}) {
+                const std::string name =
+                    std::string(c.name) + "_" + std::string(NameOf(level)) + (quibMode ? "_quib" : "_engine");
+                SCOPED_TRACE(name);
+                View3D& view = OpenAt(level, quibMode);
+                VX_Driver& driver = DriverOf(view);
+                ZT_Rendition stippled = Pen(view, c.penColor);
+                stippled.set_transparency(false);
+                stippled.set_color(Rgb(kBlue), /*contrast=*/true);
+                stippled.set_face_mode(ZT_Face_Mode::Stipple);
+                stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+
+                view.Begin();
+                driver.currentStripColors = c.stripColors;
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, strip);
+                view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, stippled, 4, listed, colors);
+                driver.currentStripColors = nullptr;
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture.Enlarged(4), "pattern_" + name);
+                for (const int y : {1, 4, 7, 17, 20, 23}) {
+                    for (const int x : {0, 1, 7, 8, 9, 16, 31})
+                        EXPECT_EQ(picture.AtDevice(x, y), x % 8 == 0 ? kBlue : c.clearBits) << x << ", " << y;
+                }
+                Close(view);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

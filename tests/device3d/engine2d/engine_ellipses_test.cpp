@@ -1,0 +1,83 @@
+// Filled ellipses of the engine path: which ones the GPU fills with the glow, and which the host draws.
+#include <gmock/gmock.h>
+
+#include <zarvo/material.h>
+#include <zarvo/standard_draw.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batches/engine_path_fixture.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using EngineEllipses = EnginePathTest;
+INSTANTIATE_ON_EVERY_SETUP(EngineEllipses);
+
+constexpr ZT_DCI_Point kCenter{60, 50, 0};
+constexpr ZT_DCI_Point kRadii{30, 20, 0};
+/// A sector of a rotated ellipse, so that a changed angle or rotation moves its edges.
+constexpr double kStart = 0.3;
+constexpr double kEnd = 2.5;
+constexpr double kRotation = 0.4;
+
+TEST_P(EngineEllipses, GiveTheHostEveryEllipseButAGlowingOneOutsideLongTermData) {
+    VX_Driver& driver = Driver();
+    const ZT_RGB32 green = Rgb(kGreen);
+    // What the host's routine draws of the sector, called as the host would.
+    const auto hostsOwn = [&](const ZT_Rendition& pen) {
+        Begin();
+        ZD_Standard_Draw_DCI_Ellipse(driver, pen, kCenter, kRadii, kStart, kEnd, kRotation, &green);
+        return EndAndRead();
+    };
+    // What the ellipse action draws of it, and the host routines it enters.
+    const auto drawn = [&](const ZT_Rendition& pen, std::vector<std::string>& entered) {
+        Begin();
+        {
+            const ZT_Routine_Observer observer(
+                [&](std::string_view routine, const ZT_Rendition&) { entered.emplace_back(routine); });
+            driver.DrawEllipse(pen, kCenter, kRadii, kStart, kEnd, kRotation, &green);
+        }
+        return EndAndRead();
+    };
+
+    ZT_Rendition plain(driver);
+    plain.set_color(Rgb(kBlack));
+    ZT_Rendition glowing = plain;
+    // A blue halo round red fills.
+    glowing.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kRed), 3, 0}));
+    struct Case {
+        const char* what;
+        const ZT_Rendition& pen;
+        bool longTerm;
+    };
+    for (const Case c : {Case{"plain", plain, false}, Case{"plain in long-term data", plain, true},
+                         Case{"glowing in long-term data", glowing, true}}) {
+        SCOPED_TRACE(c.what);
+        driver.hostState.longTermMode = c.longTerm;
+        std::vector<std::string> entered;
+        const Picture picture = drawn(c.pen, entered);
+        ASSERT_FALSE(entered.empty());
+        EXPECT_EQ(entered.front(), "ZD_Standard_Draw_DCI_Ellipse");
+        // The host has every argument as it came: its sector is the one it draws when called directly.
+        const Picture expected = hostsOwn(c.pen);
+        EXPECT_GT(std::ranges::count_if(expected.Pixels(), [](uint32_t pixel) { return pixel != kWhite; }), 0);
+        EXPECT_EQ(picture, expected);
+    }
+    driver.hostState.longTermMode = false;
+
+    // Any other time a glowing ellipse is the GPU's, in the glow's highlight colour at its centre.
+    std::vector<std::string> entered;
+    const Picture picture = drawn(glowing, entered);
+    EXPECT_THAT(entered, testing::IsEmpty());
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    EXPECT_EQ(picture.AtDevice(60, 60), kRed);
+    EXPECT_EQ(std::ranges::count(picture.Pixels(), kGreen), 0);
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
