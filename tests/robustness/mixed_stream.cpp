@@ -155,7 +155,9 @@ void MixedStream::EndPicture(MixedView& view) {
     DrawPictureCalls(view, view.stream->PictureCallsLeft());
     ++view.pictures;
     if (!m_lostInTurn) {
-        view.stream->EndPicture(*view.view);
+        const Host::Picture picture = view.stream->EndPicture(*view.view);
+        if (m_onPicture)
+            m_onPicture(view, picture);
         return;
     }
     // A lost device may give no picture to read back, and the turn goes on.

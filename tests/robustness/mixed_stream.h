@@ -74,6 +74,11 @@ public:
     /// Names each turn and each call on the standard output as it is made.
     void Trace(bool on) { m_trace = on; }
 
+    /// Called with each picture as it has been read back, and the view that drew it: what a compared stream keeps.
+    void OnPicture(std::function<void(const MixedView& view, const Host::Picture& picture)> sink) {
+        m_onPicture = std::move(sink);
+    }
+
     /// Whether the last turn lost the device, at a point of one of its pictures; the turn went on to its end. The
     /// point is drawn up apart from the turn's own numbers, so that a turn makes the same calls whether it loses the
     /// device or not.
@@ -127,6 +132,7 @@ private:
     std::string m_lastTurn;
     bool m_trace = false;
     std::map<uint64_t, std::function<bool(int64_t)>> m_keepCalls;
+    std::function<void(const MixedView&, const Host::Picture&)> m_onPicture;
 };
 
 }  // namespace Brivant::Graphics::Testing

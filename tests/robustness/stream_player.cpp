@@ -223,6 +223,18 @@ PlayedPicture ReadPlayedPicture(const std::filesystem::path& folder, uint64_t se
     return ReadRaw(PlayedPicturePath(folder, seed, frame, kind));
 }
 
+std::filesystem::path MixedViewsPath(const std::filesystem::path& folder, uint64_t seed) {
+    return folder / std::format("seed-{}.views.txt", seed);
+}
+
+std::vector<bool> ReadMixedViews(const std::filesystem::path& folder, uint64_t seed) {
+    std::vector<bool> device3D;
+    std::istringstream lines(Slurp(MixedViewsPath(folder, seed)));
+    for (std::string line; std::getline(lines, line);)
+        device3D.push_back(line == "3d");
+    return device3D;
+}
+
 void MarkWhereEarlierDrawingShows(const Picture& over, const Picture& alone, uint32_t windowColor, Picture& marked) {
     if (over.Width() != marked.Width() || over.Height() != marked.Height() || alone.Width() != marked.Width() ||
         alone.Height() != marked.Height())
@@ -343,11 +355,10 @@ private:
     /// The mixed stream: references of both kinds of view, then each seed's turns, and after them the ordinary frame
     /// on every view alive, each compared with the reference of its kind.
     void RunMixed() {
-        if (!IsHostile())
-            throw std::invalid_argument("the mixed stream is played hostile only");
         // Loaded afresh after a seed that lost the device, as a host must for the driver to draw again.
         std::optional<Host::DriverModule> module(std::in_place);
-        DrawMixedReferences(*module);
+        if (IsHostile())
+            DrawMixedReferences(*module);
         const PatternPool patterns(m_job.hostility);
         for (uint64_t seed = m_job.firstSeed; seed <= m_job.lastSeed; ++seed)
             PlayMixedSeed(module, patterns, seed);
@@ -377,6 +388,14 @@ private:
             SetProgress(std::format("seed {} frame {}", seed, turn));
             stream.emplace(seed, m_job.hostility, patterns, *module, VirtualDevice());
             stream->Trace(std::getenv("BRIVVX_STREAM_TRACE") != nullptr);
+            // An ordinary stream keeps each picture, in the order drawn, with the kind of the view that drew it.
+            if (!IsHostile()) {
+                std::filesystem::remove(MixedViewsPath(m_job.folder, seed));
+                stream->OnPicture([this, seed, picture = 0](const MixedView& view, const Picture& drawn) mutable {
+                    WriteRaw(PlayedPicturePath(m_job.folder, seed, picture++), drawn, view.stream->CurrentLevel());
+                    Append(MixedViewsPath(m_job.folder, seed), view.device3D ? "3d" : "2d");
+                });
+            }
             // "VIEW:FIRST-LAST,NUMBER,.../VIEW:...": the calls that each view named makes.
             if (const char* views =
                     m_job.viewCalls.empty() ? std::getenv("BRIVVX_STREAM_VIEW_CALLS") : m_job.viewCalls.c_str()) {
@@ -400,25 +419,9 @@ private:
                     break;
                 }
             }
-            if (turn < turns) {
-                // The turns that the lost device left keep their numbers, for narrowing.
-                m_turnsPlayed += turns - turn - 1;
-                std::vector<std::pair<bool, Level>> kinds;
-                for (const MixedView& view : stream->Views())
-                    kinds.emplace_back(view.device3D, view.stream->CurrentLevel());
-                totals = TotalsOf(*stream);
-                stream.reset();
-                module.reset();
-                module.emplace();
-                CheckAfreshAfterLoss(*module, kinds, turn);
-            } else {
-                if (stream->RedrawNeeded()) {
-                    for (MixedView& view : stream->Views())
-                        RestoreSettings(*view.view);
-                    DrawMixedReferences(*module);
-                }
-                CheckEveryView(*stream);
-            }
+            // An ordinary stream's pictures are compared between the APIs by the watcher.
+            if (IsHostile())
+                CheckMixedSeed(module, stream, turn, totals);
         } catch (const std::exception& error) {
             Finding(std::format("{}: seed {} turn {}, after \"{}\": {}", m_job.api.name, seed, turn,
                                 stream ? stream->LastCall() : std::string("the start"), error.what()));
@@ -427,6 +430,32 @@ private:
             totals = TotalsOf(*stream);
         if (!totals.empty())
             Append(TotalsPath(m_job), totals);
+    }
+
+    /// After a hostile seed's turns: every view's ordinary frame, or after a lost device, new views' in the module
+    /// loaded afresh.
+    void CheckMixedSeed(std::optional<Host::DriverModule>& module, std::optional<MixedStream>& stream, int turn,
+                        std::string& totals) {
+        const int turns = m_job.frames;
+        if (turn < turns) {
+            // The turns that the lost device left keep their numbers, for narrowing.
+            m_turnsPlayed += turns - turn - 1;
+            std::vector<std::pair<bool, Level>> kinds;
+            for (const MixedView& view : stream->Views())
+                kinds.emplace_back(view.device3D, view.stream->CurrentLevel());
+            totals = TotalsOf(*stream);
+            stream.reset();
+            module.reset();
+            module.emplace();
+            CheckAfreshAfterLoss(*module, kinds, turn);
+        } else {
+            if (stream->RedrawNeeded()) {
+                for (MixedView& view : stream->Views())
+                    RestoreSettings(*view.view);
+                DrawMixedReferences(*module);
+            }
+            CheckEveryView(*stream);
+        }
     }
 
     static std::string TotalsOf(const MixedStream& stream) {
