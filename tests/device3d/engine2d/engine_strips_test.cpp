@@ -256,7 +256,9 @@ TEST_P(EngineStrips, DrawNothingAndCallNothingWhileAShadowMapIsApplied) {
     EXPECT_NE(driver.BufferSets().Pending(), 0u);
     const Picture picture = EndAndRead();
     EXPECT_EQ(picture.AtDevice(60, 20), kBlack);
+    // The driver must not keep pointing at the set once it is gone.
     driver.set_option("Shadow Map Set", static_cast<const void*>(nullptr));
+    EXPECT_EQ(static_cast<ZT_Device_Data&>(driver).establish_all(), kEstablished);
 }
 
 TEST_P(EngineStrips, QueueLogicalStripsForTheLogicalMaterialUnlessTheyHaveOneGivenColour) {
