@@ -39,6 +39,8 @@ enum class BatchCacheEntry : uint32_t {
     VertexColorLines,        ///< Material 22's.
     TransparentVertexLines,  ///< Their translucent twins, under per-pixel transparency.
     TransparentVertexColorLines,
+    LogicalLines,  ///< Material 24's, then its translucent twin.
+    TransparentLogicalLines,
     VertexPoints,
     VertexColorPoints,
     LogicalPoints,  ///< Material 24's, whose vertices carry integer coordinates.

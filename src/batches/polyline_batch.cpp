@@ -23,6 +23,8 @@ uint32_t LineMaterialKind(const BatchFacts& facts) {
 BatchCacheEntry LineEntry(uint32_t kind, bool separateTransparent) {
     if (kind == MaterialKind::kVertex)
         return separateTransparent ? BatchCacheEntry::TransparentVertexLines : BatchCacheEntry::VertexLines;
+    if (kind == MaterialKind::kVertexColorLogical)
+        return separateTransparent ? BatchCacheEntry::TransparentLogicalLines : BatchCacheEntry::LogicalLines;
     return separateTransparent ? BatchCacheEntry::TransparentVertexColorLines : BatchCacheEntry::VertexColorLines;
 }
 
@@ -38,8 +40,9 @@ BatchCacheEntry PointEntry(uint32_t kind, bool separateTransparent) {
     }
 }
 
-VX_Buffers* AcquireLineBatch(BatchDriver& driver, const BatchFacts& facts, bool translucent) {
-    const uint32_t kind = LineMaterialKind(facts);
+/// The line batch of the solid material, or of its twin for integer logical coordinates, which the view maps.
+VX_Buffers* AcquireLineBatch(BatchDriver& driver, const BatchFacts& facts, bool translucent, bool logical = false) {
+    const uint32_t kind = logical ? MaterialKind::kVertexColorLogical : LineMaterialKind(facts);
     BufferSet*& cache = driver.BufferSets().Cached(LineEntry(kind, translucent && facts.linkedLists));
     return AcquireSlotBatch(driver, cache, BatchType::Lines, kind, translucent, /*ordered=*/true);
 }
@@ -166,25 +169,35 @@ void WriteOpenEnd(BatchDriver& driver, VX_Buffers& set, const P& last, const ZT_
 }  // namespace
 
 template <class P>
-void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
-                     int32_t colorStride) {
+void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors, int32_t colorStride,
+                     bool integerCoordinates) {
     if (count == 0)
         return;
     const BatchFacts facts = driver.Facts();
     const bool perPoint = colorStride != 0;
     const bool translucent = IsTranslucent({colors, perPoint ? count : 1}, perPoint, facts.blend);
-    VX_Buffers* set = AcquireLineBatch(driver, facts, translucent);
+    // Points in logical coordinates take the logical material, which maps them where the view puts them, on the
+    // terms of a logical dot; in float mode their logical numbers would be taken for pixels.
+    const bool logical = integerCoordinates && !std::is_same_v<P, ZT_Point_D> &&
+                         static_cast<uint32_t>(facts.deviceKind) != kVertexMaterialDeviceKind &&
+                         facts.projection == ProjectionKind::Pixel;
+    VX_Buffers* set = AcquireLineBatch(driver, facts, translucent, logical);
     if (!set)
         return;
 
     const VertexPlacement place = driver.Placement();
     const auto colorOf = [&](uint32_t i) -> const ZT_RGB32& { return colors[perPoint ? i : 0]; };
     WriteLineRun(
-        *set, count, [&](uint32_t i) { WritePointVertex(*set, place, points[i], colorOf(i), false); },
+        *set, count, [&](uint32_t i) { WritePointVertex(*set, place, points[i], colorOf(i), logical); },
         [](uint32_t) { return true; });
 
     const bool open = facts.projection == ProjectionKind::Pixel && !SamePoint(points[0], points[count - 1]);
-    if (open)
+    // A logical line's last pixel is its last point as a logical dot: one logical unit to the right is a small part
+    // of a pixel, and a segment that short would paint nothing. The line list leaves that pixel out, so the dot
+    // blends over it once.
+    if (open && logical)
+        EnqueueDot(driver, points[count - 1], colorOf(count - 1), true, true);
+    else if (open)
         WriteOpenEnd(driver, *set, points[count - 1], colorOf(count - 1), translucent);
     ReportUsageOnce(g_polylineUsage, facts);
 }
@@ -269,7 +282,7 @@ void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start,
 
 #define VX_INSTANTIATE_POLYLINE_BATCH(P)                                              \
     template void EnqueueDot<P>(BatchDriver&, const P&, const ZT_RGB32&, bool, bool); \
-    template void EnqueuePolyline<P>(BatchDriver&, uint32_t, const P*, const ZT_RGB32*, int32_t);
+    template void EnqueuePolyline<P>(BatchDriver&, uint32_t, const P*, const ZT_RGB32*, int32_t, bool);
 VX_INSTANTIATE_POLYLINE_BATCH(ZT_DCI_Point)
 VX_INSTANTIATE_POLYLINE_BATCH(ZT_Point)
 VX_INSTANTIATE_POLYLINE_BATCH(ZT_Point_D)

@@ -92,9 +92,12 @@ template <class P>
 void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool integerCoordinates,
                 bool allowTranslucent);
 
-/// A polyline of `count` points, each with the colour at `colors` advanced by `colorStride` (0 or 1) per point.
+/// A polyline of `count` points, each with the colour at `colors` advanced by `colorStride` (0 or 1) per point. With
+/// `integerCoordinates` (logical coordinates, in the pixel projection) its lines and its last pixel take the logical
+/// material, as a logical dot does.
 template <class P>
-void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors, int32_t colorStride);
+void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors, int32_t colorStride,
+                     bool integerCoordinates = false);
 
 /// A plain dash run along one straight piece of a patterned polyline: `count` points from `start` at
 /// `start` + (`phase` + k) x `step`, the last at `end`, joined alternately by a dash and a gap, a dash first. A run

@@ -92,7 +92,9 @@ void VX_Driver::EnqueueEngineLine(LineWriter writer, const ZT_Rendition& renditi
             EnqueueLWPolyline(*this, Count(count), points, colors, rendition, colorStride);
             break;
         case LineWriter::TexturedSmooth: EnqueueTexAAPolyline(*this, Count(count), points, colors, colorStride); break;
-        default: EnqueuePolyline(*this, Count(count), points, colors, colorStride); break;
+        default:
+            EnqueuePolyline(*this, Count(count), points, colors, colorStride, rendition.integer_coordinates());
+            break;
     }
 }
 
