@@ -9,14 +9,20 @@
 
 namespace Brivant::Graphics {
 template <class Level, class Point>
-void DrawPolymarker(DrawingDevice& device, const ZT_Rendition& rendition, const Point* points, int count,
-                    const ZT_RGB32* colors, bool singleColor) {
-    device.SyncDrawMode<Level>(rendition);
+void BuildPolymarker(DrawingDevice& device, const ZT_Rendition& rendition, const Point* points, int count,
+                     const ZT_RGB32* colors, bool singleColor) {
     const float depth = BeginPrimitive<Level>(device, rendition);
     if constexpr (kIsBasic<Level>)
         HQ2D::HQBasicDots(device, rendition, points, count, colors, singleColor || !colors, depth);
     else
         HQ2D::HQSubmitPointList(device, rendition, points, count, colors, singleColor || !colors, depth);
+}
+
+template <class Level, class Point>
+void DrawPolymarker(DrawingDevice& device, const ZT_Rendition& rendition, const Point* points, int count,
+                    const ZT_RGB32* colors, bool singleColor) {
+    device.SyncDrawMode<Level>(rendition);
+    BuildPolymarker<Level>(device, rendition, points, count, colors, singleColor);
 }
 
 template <class Level>
@@ -53,6 +59,7 @@ void BlitGlyphDots(DrawingDevice& device, const ZT_Rendition& rendition, const Z
         DrawPolymarker<Level>(device, rendition, dots.data(), int(dots.size()), colors.data(), false);
 }
 
+VX_INSTANTIATE_FOR_LEVELS_AND_POINTS(BuildPolymarker)
 VX_INSTANTIATE_FOR_LEVELS_AND_POINTS(DrawPolymarker)
 VX_INSTANTIATE_FOR_LEVELS(BlitGlyphDots)
 

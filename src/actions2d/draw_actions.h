@@ -81,6 +81,10 @@ void DrawImage(DrawingDevice& device, const ZT_Rendition& rendition, const ZT_DC
 template <class Level, class Point>
 void DrawPolymarker(DrawingDevice& device, const ZT_Rendition& rendition, const Point* points, int count,
                     const ZT_RGB32* colors, bool singleColor);
+/// `DrawPolymarker` once the level's rendition toggle has run, as `BuildPolytriangle` is for strips.
+template <class Level, class Point>
+void BuildPolymarker(DrawingDevice& device, const ZT_Rendition& rendition, const Point* points, int count,
+                     const ZT_RGB32* colors, bool singleColor);
 
 /// A glyph bitmap as dots, one for each device pixel that it covers enough. Rows run downwards from `position`.
 template <class Level>
@@ -98,5 +102,9 @@ void DrawEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, con
 template <class Level>
 void DrawGlyphText(DrawingDevice& device, const ZT_Rendition& rendition, void* font, const ZT_DCI_Point* quads,
                    const wchar_t* text, int count, bool generateNow);
+/// `DrawGlyphText` once the level's rendition toggle has run.
+template <class Level>
+void BuildGlyphText(DrawingDevice& device, const ZT_Rendition& rendition, void* font, const ZT_DCI_Point* quads,
+                    const wchar_t* text, int count, bool generateNow);
 
 }  // namespace Brivant::Graphics

@@ -134,6 +134,8 @@ public:
     /// The index of the next vertex, counted from the start of the staging, not from what is pending.
     uint32_t NextVertexIndex() const { return m_vertices.Used() / m_wordsPerVertex; }
     void AppendWord(uint32_t word) { m_vertices.Append(word); }
+    /// The words of one vertex, written in place by a writer that has measured the room.
+    std::span<uint32_t> ReserveWords(uint32_t count) { return m_vertices.Reserve(count); }
     void AppendFloat(float value) { m_vertices.Append(std::bit_cast<uint32_t>(value)); }
     /// Into the 16-bit copy, or the 32-bit one of a set that has no 16-bit room.
     void AppendIndex(uint32_t index) {

@@ -36,6 +36,14 @@ public:
 
     /// The caller has measured the room. The span's checks catch a writer that has not.
     void Append(T value) { Storage()[m_cursor++] = value; }
+    /// The next `count` elements, for the caller to fill, and the cursor past them: it moves once, where appending
+    /// element by element stores it and reads it back after every element that might alias it. What the caller leaves
+    /// unwritten keeps what it held.
+    std::span<T> Reserve(uint32_t count) {
+        const std::span<T> room = Storage().subspan(m_cursor, count);
+        m_cursor += count;
+        return room;
+    }
     /// Leaves `count` elements as they are, for a later pass to fill.
     void Skip(uint32_t count) {
         (void)Storage().subspan(m_cursor, count);

@@ -108,6 +108,21 @@ Vec3 Difference(const VertexPackState<Target>& state, uint32_t a, uint32_t b) {
     return {static_cast<float>(q.x - p.x), static_cast<float>(q.y - p.y), static_cast<float>(q.z - p.z)};
 }
 
+/// (q - p) x (r - q): the normal that the orientation tests take of the triangle p, q, r. It runs for every triangle,
+/// so float points are read here directly and the normal is kept inline in the test: returned from a call, it goes
+/// through the stack. Double points go through `Difference`.
+template <class Target>
+[[gnu::always_inline]] inline Vec3 TriangleNormal(const VertexPackState<Target>& state, uint32_t p, uint32_t q,
+                                                  uint32_t r) {
+    if (state.floatSource) {
+        const ZT_Point& a = state.floatPoints[p];
+        const ZT_Point& b = state.floatPoints[q];
+        const ZT_Point& c = state.floatPoints[r];
+        return Cross({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - b.x, c.y - b.y, c.z - b.z});
+    }
+    return Cross(Difference(state, p, q), Difference(state, q, r));
+}
+
 inline uint32_t Uncomplemented(int32_t value) {
     return static_cast<uint32_t>(value < 0 ? ~value : value);
 }
@@ -179,7 +194,7 @@ inline uint32_t CountPolygonTriangles(int32_t polygonCount, const int32_t* sizes
 template <class Target>
 bool IsTriangleReversed(VertexPackState<Target>& state, uint32_t r, uint32_t p, uint32_t q) {
     using namespace VertexPacking;
-    const Vec3 n = Cross(Difference(state, p, q), Difference(state, q, r));
+    const Vec3 n = TriangleNormal(state, p, q, r);
     if (!state.keepTesting)
         state.orientationKnown = Dot(n, n) > kDegenerateNormalSquared;
     Vec3 reference;
@@ -201,14 +216,16 @@ bool IsTriangleReversed(VertexPackState<Target>& state, uint32_t r, uint32_t p, 
 }
 
 /// Whether the polygon triangle of corners b, c, a (the last one leading) winds against its reference normal. The
-/// face sources are read at the leading corner, and an attribute counts as given only with its index list.
+/// face sources are read at the leading corner, and an attribute counts as given only with its index list. Inlined
+/// into the walk over the triangles, which calls it for every one.
 template <class Target>
-bool IsIndexedTriangleReversed(const VertexPackState<Target>& state, uint32_t b, uint32_t c, uint32_t a) {
+[[gnu::always_inline]] inline bool IsIndexedTriangleReversed(const VertexPackState<Target>& state, uint32_t b,
+                                                             uint32_t c, uint32_t a) {
     using namespace VertexPacking;
     const uint32_t pa = static_cast<uint32_t>(state.connectivity[a]);
     const uint32_t pb = static_cast<uint32_t>(state.connectivity[b]);
     const uint32_t pc = static_cast<uint32_t>(state.connectivity[c]);
-    const Vec3 n = Cross(Difference(state, pc, pa), Difference(state, pa, pb));
+    const Vec3 n = TriangleNormal(state, pc, pa, pb);
     Vec3 reference;
     if (state.faceNormals && state.faceNormalIndices)
         reference = FromVector(state.faceNormals[state.faceNormalIndices[a]]);
@@ -467,12 +484,17 @@ void PackPolygonListVertices(VertexPackState<Target>& state, PackedCopy<Target>&
     const uint32_t triangles = CountPolygonTriangles(state.polygonCount, state.polygonSizes);
     if (!BeginTriangleList(state, copy, forceShared, triangles, &SelectIndexedVertexWriter<Target>))
         return;
+    // The emitters are handed over as lambdas, not as function pointers, so that they are inlined into the walk.
     if (state.perFaceAttributes > 0) {
-        ForEachPolygonTriangle(state, EmitPolygonTriangleVertices<Target>);
+        ForEachPolygonTriangle(state, [](VertexPackState<Target>& s, uint32_t a, uint32_t b, uint32_t c) {
+            EmitPolygonTriangleVertices(s, a, b, c);
+        });
         AppendSequentialIndices(state, 3 * state.primitiveCount);
     } else {
         WriteEveryPoint(state);
-        ForEachPolygonTriangle(state, EmitPolygonTriangleIndices<Target>);
+        ForEachPolygonTriangle(state, [](VertexPackState<Target>& s, uint32_t a, uint32_t b, uint32_t c) {
+            EmitPolygonTriangleIndices(s, a, b, c);
+        });
     }
     CommitDedicatedSet(copy);
 }

@@ -20,6 +20,7 @@
 #include <bit>
 #include <concepts>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "batches/texture_domain.h"
@@ -27,11 +28,13 @@
 namespace Brivant::Graphics {
 
 /// What a packing call writes into: the vertex and index staging of a buffer set, and its texture domain.
-/// `SkipWords` advances the vertex write position by that many words and leaves them as they were.
+/// `SkipWords` advances the vertex write position by that many words and leaves them as they were; `ReserveWords` does
+/// the same and hands the words over to be written in place.
 template <class T>
 concept VertexSink = requires(T& target, uint32_t word, float u, float v) {
     { target.FormatBits() } -> std::convertible_to<uint32_t>;
     target.AppendWord(word);
+    { target.ReserveWords(word) } -> std::same_as<std::span<uint32_t>>;
     target.SkipWords(word);
     target.AppendIndex(word);
     { target.NextVertexIndex() } -> std::convertible_to<uint32_t>;
@@ -155,17 +158,24 @@ static_assert(kStripWriterCount + kIndexedWriterCount + kSegmentWriterCount == 1
 
 namespace VertexWriting {
 
-template <class Target>
-void AppendFloat(Target& target, float value) {
-    target.AppendWord(std::bit_cast<uint32_t>(value));
-}
+/// Writes a vertex's words in place, one after another.
+class WordWriter {
+public:
+    explicit WordWriter(std::span<uint32_t> words) : m_words(words) {}
+    void Put(uint32_t word) { m_words[m_at++] = word; }
+    void Put(float value) { Put(std::bit_cast<uint32_t>(value)); }
+    void Put(float x, float y, float z) {
+        Put(x);
+        Put(y);
+        Put(z);
+    }
+    /// Leaves words as they are, for the upload to fill.
+    void Skip(size_t count) { m_at += count; }
 
-template <class Target>
-void AppendVector(Target& target, float x, float y, float z) {
-    AppendFloat(target, x);
-    AppendFloat(target, y);
-    AppendFloat(target, z);
-}
+private:
+    std::span<uint32_t> m_words;
+    size_t m_at = 0;
+};
 
 /// The parameter that a vertex takes from texture set `set`, or null when the set gives none.
 template <VertexWalk Walk, class Target>
@@ -194,8 +204,9 @@ void WriteTextureSets(VertexPackState<Target>& state, uint32_t index) {
         } else if ((state.missingTextures & (1u << set)) == 0) {
             continue;
         }
-        AppendFloat(target, u);
-        AppendFloat(target, v);
+        WordWriter pair(target.ReserveWords(2));
+        pair.Put(u);
+        pair.Put(v);
         target.WidenTextureDomain(u, v);
     }
 }
@@ -205,21 +216,23 @@ void WriteTextureSets(VertexPackState<Target>& state, uint32_t index) {
 /// Appends the vertex of point or corner `index` in the layout `Shape`.
 template <VertexSink Target, VertexWalk Walk, VertexShape Shape>
 void WriteVertex(VertexPackState<Target>& state, uint32_t index) {
-    using VertexWriting::AppendFloat;
-    using VertexWriting::AppendVector;
+    constexpr uint32_t kNormalWords = Shape.normal != AttributeSource::None ? 3 : 0;
+    constexpr uint32_t kColorWords = Shape.color != AttributeSource::None ? 1 : 0;
     Target& target = *state.target;
     const uint32_t point = Walk == VertexWalk::Indexed ? static_cast<uint32_t>(state.connectivity[index]) : index;
+    const auto extraFloats = Walk != VertexWalk::Segment ? static_cast<uint32_t>(state.extraFloats) : 0u;
+    VertexWriting::WordWriter words(target.ReserveWords(3 + kNormalWords + extraFloats + kColorWords));
 
     if constexpr (Shape.doublePoints) {
         const ZT_Point_D& p = state.doublePoints[point];
-        AppendVector(target, static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
+        words.Put(static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z));
     } else {
         const ZT_Point& p = state.floatPoints[point];
-        AppendVector(target, p.x, p.y, p.z);
+        words.Put(p.x, p.y, p.z);
     }
 
     if constexpr (Shape.normal == AttributeSource::Constant) {
-        AppendVector(target, state.constantNormal.x, state.constantNormal.y, state.constantNormal.z);
+        words.Put(state.constantNormal.x, state.constantNormal.y, state.constantNormal.z);
     } else if constexpr (Shape.normal != AttributeSource::None) {
         const ZT_Vector* normal = nullptr;
         if constexpr (Shape.normal == AttributeSource::PerVertex && Walk == VertexWalk::Indexed)
@@ -231,11 +244,10 @@ void WriteVertex(VertexPackState<Target>& state, uint32_t index) {
         else
             normal = &state.faceNormals[state.currentFace];
         const float sign = state.flip ? -1.0f : 1.0f;
-        AppendVector(target, sign * normal->x, sign * normal->y, sign * normal->z);
+        words.Put(sign * normal->x, sign * normal->y, sign * normal->z);
     }
 
-    if constexpr (Walk != VertexWalk::Segment)
-        target.SkipWords(static_cast<uint32_t>(state.extraFloats));
+    words.Skip(extraFloats);
 
     if constexpr (Shape.color != AttributeSource::None) {
         ZT_RGB32 color = state.constantColor;
@@ -249,7 +261,7 @@ void WriteVertex(VertexPackState<Target>& state, uint32_t index) {
             color = state.segmentColors[state.currentSegment];
         else if constexpr (Shape.color == AttributeSource::PerFace)
             color = state.faceColors[state.currentFace];
-        target.AppendWord(color.argb());
+        words.Put(color.argb());
     }
 
     if constexpr (Shape.textured)

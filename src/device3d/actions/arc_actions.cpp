@@ -26,7 +26,7 @@ void VX_ActionSet<Level>::EllipticalArc(VX_Driver& driver, const ZT_Rendition& r
 
         if (IsGlowDot(rendition, *arc)) {
             if (EnterHQPathUngated(driver, rendition))
-                DrawPolymarker<Level>(driver, rendition, &center, 1, color, true);
+                BuildPolymarker<Level>(driver, rendition, &center, 1, color, true);
             return;
         }
         if (driver.m_previewEffect == VX_Driver::PreviewEffect::None && IsGateOpen(driver) &&

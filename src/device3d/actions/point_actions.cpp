@@ -21,7 +21,7 @@ template <class P>
 void VX_ActionSet<Level>::Dot(VX_Driver& driver, const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color) {
     driver.SyncDrawMode<Level>(rendition);
     if (EnterHQPath(driver, rendition))
-        DrawPolymarker<Level>(driver, rendition, &point, 1, color, true);
+        BuildPolymarker<Level>(driver, rendition, &point, 1, color, true);
     else
         driver.DrawDots(rendition, point, color);
 }
@@ -33,7 +33,7 @@ void VX_ActionSet<Level>::Polymarker(VX_Driver& driver, const ZT_Rendition& rend
         return ZD_Standard_Draw_2DI_Polymarker(driver, rendition, count, points);
     driver.SyncDrawMode<Level>(rendition);
     if (EnterHQPath(driver, rendition))
-        DrawPolymarker<Level>(driver, rendition, points, count, nullptr, true);
+        BuildPolymarker<Level>(driver, rendition, points, count, nullptr, true);
     else
         driver.DrawPolymarker(rendition, count, points);
 }
@@ -45,7 +45,7 @@ void VX_ActionSet<Level>::ColorizedPolymarker(VX_Driver& driver, const ZT_Rendit
         return ZD_Standard_Draw_2DI_Colorized_Polymarker(driver, rendition, count, points, colors, single);
     driver.SyncDrawMode<Level>(rendition);
     if (EnterHQPath(driver, rendition))
-        DrawPolymarker<Level>(driver, rendition, points, count, colors, single);
+        BuildPolymarker<Level>(driver, rendition, points, count, colors, single);
     else
         driver.DrawColorizedPolymarker(rendition, count, points, colors, single);
 }
@@ -58,7 +58,7 @@ void VX_ActionSet<Level>::Polydot(VX_Driver& driver, const ZT_Rendition& renditi
         return;
     driver.SyncDrawMode<Level>(rendition);
     PrepareFrame(driver, rendition);
-    DrawPolymarker<Level>(driver, rendition, points, count, colors, single);
+    BuildPolymarker<Level>(driver, rendition, points, count, colors, single);
 }
 
 template <class Level>
@@ -69,7 +69,7 @@ void VX_ActionSet<Level>::Text(VX_Driver& driver, const ZT_Rendition& rendition,
         return;
     driver.SyncDrawMode<Level>(rendition);
     PrepareFrame(driver, rendition);
-    DrawGlyphText<Level>(driver, rendition, font, quads, text, count, generateNow);
+    BuildGlyphText<Level>(driver, rendition, font, quads, text, count, generateNow);
 }
 
 template <class Level>
@@ -109,7 +109,7 @@ void VX_ActionSet<Level>::DrawImageDot(VX_Driver& driver, const ZT_Rendition& re
     // Each dot asks again, since a dot may flush and the host's state may change between rows.
     driver.SyncDrawMode<Level>(rendition);
     if (EnterHQPath(driver, rendition))
-        DrawPolymarker<Level>(driver, rendition, &position, 1, &color, true);
+        BuildPolymarker<Level>(driver, rendition, &position, 1, &color, true);
     else
         driver.DrawDots(rendition, position, &color);
 }

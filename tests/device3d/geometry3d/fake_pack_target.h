@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "device3d/vertex_pack.h"
@@ -34,6 +35,10 @@ public:
 
     uint32_t FormatBits() const { return formatBits; }
     void AppendWord(uint32_t word) { words.push_back(word); }
+    std::span<uint32_t> ReserveWords(uint32_t count) {
+        words.insert(words.end(), count, kUntouched);
+        return std::span(words).last(count);
+    }
     void SkipWords(uint32_t count) { words.insert(words.end(), count, kUntouched); }
     void AppendIndex(uint32_t index) { indices.push_back(index); }
     uint32_t NextVertexIndex() const { return static_cast<uint32_t>(words.size()) / wordsPerVertex; }
