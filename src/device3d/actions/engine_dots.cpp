@@ -2,9 +2,9 @@
 //
 // A rendition of the glow kind turns a dot into a glow point of half size glow size + 0.5: an instance of the
 // point-glow batch or, while instancing is off, a face-overlay square in the glow colour. Without the point-glow
-// material, or when the host asks for no glow points, a glow dot is a plain dot in the glow colour. Markers with a
-// symbol are the host's; while the 2D pipeline can draw for this driver, plain markers go to the Fallback level's
-// dot dispatcher, which draws them there or as engine dots.
+// material, when the host asks for no glow points, or in logical coordinates, which the glow writers do not map, a glow
+// dot is a plain dot in the glow colour. Markers with a symbol are the host's; while the 2D pipeline can draw for this
+// driver, plain markers go to the Fallback level's dot dispatcher, which draws them there or as engine dots.
 #include <zarvo/material.h>
 #include <zarvo/standard_draw.h>
 
@@ -32,6 +32,14 @@ bool NoGlowPoints(const ZT_Rendition& rendition) {
 /// A glow point reaches half a pixel beyond its glow.
 float GlowHalfSize(int32_t glowSize) {
     return static_cast<float>(glowSize) + 0.5f;
+}
+
+/// The glow writers take device pixels only. A glow dot in logical coordinates is therefore the plain dot in the glow
+/// colour that stands in for a glow point wherever one cannot be drawn, which the logical material maps to its pixel.
+template <class P>
+void EnqueueLogicalGlowDots(BatchDriver& driver, int count, const P* points, const ZT_RGB32& glow) {
+    for (int i = 0; i < count; ++i)
+        EnqueueDot(driver, points[i], glow, true, false);
 }
 
 /// The square of half size `h` around `point`, in the order of its outline.
@@ -101,6 +109,10 @@ void VX_Driver::DrawDots(const ZT_Rendition& rendition, const P& point, const ZT
         return;
     const ZT_RGB32 drawn = OneColor(rendition, color ? *color : rendition.color());
     SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
+    if (rendition.IsDrawMode7() && rendition.integer_coordinates()) {
+        EnqueueLogicalGlowDots(*this, 1, &point, GlowColor(rendition));
+        return;
+    }
     if (rendition.IsDrawMode7()) {
         if constexpr (std::is_same_v<P, ZT_DCI_Point>) {
             DrawGlowDot(rendition, point, drawn);
@@ -154,6 +166,10 @@ void VX_Driver::DrawMarkers(const ZT_Rendition& rendition, int count, const ZT_D
     const bool oneColor = single || !colors;
     const ZT_RGB32 color = OneColor(rendition, colors ? colors[0] : rendition.color());
     SyncPrimitiveState(rendition, {.blend = oneColor ? BlendRule::OneColor : BlendRule::ColorList});
+    if (rendition.IsDrawMode7() && rendition.integer_coordinates()) {
+        EnqueueLogicalGlowDots(*this, count, points, GlowColor(rendition));
+        return;
+    }
     if (rendition.IsDrawMode7()) {
         const bool plainDots = !AcquirePointGlowBatch() || NoGlowPoints(rendition);
         EnqueueMarkerDots(count, points, color, GlowColor(rendition), static_cast<int32_t>(rendition.glow().width),

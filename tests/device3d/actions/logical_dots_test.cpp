@@ -1,5 +1,7 @@
 // Dots in the host's logical integer coordinates through the 3D device's dot records, on every way a dot can take:
 // the 2D pipeline while the gate is open, and otherwise the engine path as a point, a one-pixel line or a smooth dot.
+#include <zarvo/material.h>
+
 #include <cstdlib>
 #include <format>
 #include <string>
@@ -102,6 +104,38 @@ TEST_P(LogicalDots3D, LandOnThePixelOfTheirLogicalPointOnEveryPath) {
                     Close(view);
                 }
             }
+        }
+    }
+}
+
+// The glow writers place device pixels, so on the engine path a glow dot in logical coordinates drew nothing, with or
+// without glow points. It is drawn as the plain dot in the glow colour that stands in for a glow point, on its pixel.
+TEST_P(LogicalDots3D, OfTheGlowKindTakeThePixelOfTheirLogicalPointInTheGlowColour) {
+    for (const Level level : kLevels) {
+        for (const bool ordered : {false, true}) {
+            SCOPED_TRACE(std::format("{}, draw order {}", NameOf(level), ordered ? "on" : "off"));
+            drawOrder = ordered;
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            view.Get(Options::Enable2DRetainMode)(true);
+            for (const uint32_t glowFlags : {0u, uint32_t(ZT_Glow::kNoGlowPoints)}) {
+                SCOPED_TRACE(glowFlags ? "no glow points" : "glow points");
+                ZT_Rendition pen = Pen(view, kRed);
+                pen.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 3, glowFlags}));
+                pen.set_integer_coordinates(true);
+                view.Begin();
+                view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
+                view->draw(ZT_Actions::Dot<ZT_Space::kDC>, pen, ZT_Point{2050, 2050, 0}, nullptr);
+                view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen, ZT_DCI_Point{3050, 2050, 0}, nullptr);
+                const ZT_DCI_Point marker[] = {{4050, 2050, 0}};
+                view->draw(ZT_Actions::Polymarker2DI, pen, 1, marker);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                EXPECT_EQ(picture.AtDevice(20, 20), kBlue);
+                EXPECT_EQ(picture.AtDevice(30, 20), kBlue);
+                EXPECT_EQ(picture.AtDevice(40, 20), kBlue);
+                EXPECT_EQ(InkedPixels(picture), 3);
+            }
+            Close(view);
         }
     }
 }
