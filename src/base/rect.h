@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace Brivant::Graphics {
@@ -51,6 +52,13 @@ struct PixelBox {
 
     constexpr bool operator==(const PixelBox&) const = default;
 };
+
+/// The pixels that two boxes share; where they do not meet, a box of no size, never one whose edges cross.
+constexpr PixelBox Intersection(const PixelBox& a, const PixelBox& b) {
+    const int32_t left = std::max(a.left, b.left);
+    const int32_t top = std::max(a.top, b.top);
+    return {left, top, std::max(left, std::min(a.right, b.right)), std::max(top, std::min(a.bottom, b.bottom))};
+}
 
 /// One side of the mapping from the host's logical coordinates to window pixels: a range in x and a range in y.
 struct RMLogicalRect {

@@ -212,6 +212,12 @@ public:
     /// Brings the scissor, the clip region and the depth steps to the view; `flushFirst` draws what is pending first.
     /// In draw order a used-up range of depths restarts with the background, unless `keepDepths`.
     void SyncViewClip(const ZT_Rendition& view, bool flushFirst, bool keepDepths = false);
+    /// Once for each new clip of a pen: scissors the engine's draws to it (`ApplyClipScissor`). The 2D pipeline takes
+    /// the same clip into its context through its own synchronisation.
+    void SyncClipState(const ZT_Rendition& rendition) {
+        if (rendition.clip_serial() != m_scissorClipSerial)
+            ApplyClipScissor(rendition);
+    }
     LogicalProjection BuildPixelProjection() const;
     const LogicalProjection& LogicalCoordinateProjection() const { return m_logicalProjection; }
     /// Draws the view's clip region into the stencil for the engine's draws; null for no view, and no region.
@@ -710,6 +716,14 @@ private:
     void ApplyView(const ZT_Rendition& view);
     void ComputeViewport(const ZT_Rendition& view);
     void ApplyScissorRect(const ZT_Int_Rectangle& rectangle);
+    /// The scissor of a pen's draws: its clip rectangle within its view's window sub-rectangle. A clip larger than the
+    /// sub-rectangle leaves the sub-rectangle's.
+    void ApplyClipScissor(const ZT_Rendition& rendition);
+    /// The box of the window's target pixels, unscaled, as the scissor: the test is switched on and a new box drawn
+    /// under after the pending work. False when the bound target is drawn unscissored.
+    bool ApplyScissorBox(const PixelBox& box);
+    /// After a bind that reset the engine's scissor: the next scissor is posted, even one of the box held before.
+    void ForgetScissorBox();
     static void RestoreScissorBox();
     void BindScissorState(bool scissor);
     void FillWindow(const ZT_Rendition& view);
@@ -940,6 +954,8 @@ private:
     bool m_viewportClipped = false;  ///< The camera's view reaches past the window.
     bool m_targetRefresh = false;    ///< The stencil has been drawn since the target was bound.
     bool m_clipActive = false;
+    /// The clip serial of the pen whose scissor the engine holds; 0 while it holds another.
+    uint32_t m_scissorClipSerial = 0;
     bool m_engineClipPass = false;  ///< The clip region is being drawn into the stencil through the batches.
     LogicalProjection m_logicalProjection;
     LineAntiAliasing m_lineAntiAliasing = LineAntiAliasing::Textured;

@@ -163,20 +163,38 @@ void VX_Driver::ComputeViewport(const ZT_Rendition& view) {
 }
 
 void VX_Driver::ApplyScissorRect(const ZT_Int_Rectangle& rectangle) {
+    m_scissorClipSerial = 0;
+    ApplyScissorBox(m_window.ToTarget(rectangle));
+}
+
+void VX_Driver::ApplyClipScissor(const ZT_Rendition& rendition) {
+    const PixelBox box = Intersection(m_window.ToTarget(rendition.window_sub_rectangle()),
+                                      m_window.ToTarget(rendition.clip_rectangle()));
+    // An unscissored target leaves the pen's scissor to be applied once the screen is bound again.
+    m_scissorClipSerial = ApplyScissorBox(box) ? rendition.clip_serial() : 0;
+}
+
+bool VX_Driver::ApplyScissorBox(const PixelBox& box) {
     VX_DeviceRecord& record = Record();
     if (m_renderOffscreen || m_shadowMapTarget) {
         ChangeRenderState(record.renderState.scissor, false);
-        return;
+        return false;
     }
 
     // A logical-coordinate or shadow-map target may have switched the test off under this very rectangle.
     ChangeRenderState(record.renderState.scissor, true);
-    const Rect4f box = m_window.ClampRect(m_window.ScaleIntRect(m_window.ToTarget(rectangle))).ToRect4f();
-    if (box == record.scissorBox)
-        return;
+    const Rect4f scaled = m_window.ClampRect(m_window.ScaleIntRect(box)).ToRect4f();
+    if (scaled == record.scissorBox)
+        return true;
     flush(true);
-    record.scissorBox = box;
-    record.engine.PostDrawTaskWithRect(box);
+    record.scissorBox = scaled;
+    record.engine.PostDrawTaskWithRect(scaled);
+    return true;
+}
+
+void VX_Driver::ForgetScissorBox() {
+    Record().scissorBox = {};
+    m_scissorClipSerial = 0;
 }
 
 void VX_Driver::RestoreScissorBox() {

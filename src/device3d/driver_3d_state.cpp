@@ -193,7 +193,7 @@ void VX_Driver::sync_rendition(const ZT_Rendition& rendition) {
     if (rendition.clip_serial() != m_clip.serial) {
         // A new scissor flushes. The retained buckets that the flush draws push a dirty clip, the one they were
         // queued under, and take its mark before this rendition's clip is taken in: so the mark follows the flush.
-        ApplyScissorRect(rendition.clip_rectangle());
+        SyncClipState(rendition);
         m_dirty.Set(Dirty::Clip);
         (this->*m_syncRendition)(rendition);
     }

@@ -320,7 +320,7 @@ bool VX_Driver::create_screen_targets() {
     record.engine.Post([](Devices::AVirtualDevice& engine) { engine.ResetTargets(); });
     // That reset leaves the engine scissoring to the whole target: a box kept from before would make the next clip of
     // the same box look applied already, and its primitives would be drawn unclipped.
-    record.scissorBox = {};
+    ForgetScissorBox();
     BindDefaultStates();
     ClearTargets(EClear::Color | EClear::Depth | EClear::Stencil,
                  m_windowRendition ? ToColor(m_windowRendition->window_color()) : Devices::Color{0, 0, 0, 1});

@@ -228,7 +228,8 @@ void VX_Driver::SyncViewClip(const ZT_Rendition& view, bool flushFirst, bool kee
     else if (flushFirst)
         flush(true);
 
-    ApplyScissorRect(view.window_sub_rectangle());
+    // The view's rectangle, and within it the pen's clip, which the view's change must not undo.
+    ApplyClipScissor(view);
 
     // A logical-coordinate target is drawn unclipped.
     const bool applies = !m_renderOffscreen && bool(view.complex_clip());

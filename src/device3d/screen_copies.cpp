@@ -212,7 +212,7 @@ void VX_Driver::RestoreSavedScreen() {
     // Binding targets anew resets the engine's viewport and scissor box; the next primitive sets its own, which it
     // would take for applied already were the record to keep the old box.
     Record().viewStamp = 0;
-    Record().scissorBox = {};
+    ForgetScissorBox();
     m_viewDirty = true;
 }
 

@@ -37,13 +37,6 @@ PixelBox ResolvedPixels(const HQ2D::_ScreenTargets& screen) {
             .bottom = int32_t(std::max(height - edge(box.minY, height), 0.0f))};
 }
 
-PixelBox Intersection(const PixelBox& a, const PixelBox& b) {
-    return {.left = std::max(a.left, b.left),
-            .top = std::max(a.top, b.top),
-            .right = std::min(a.right, b.right),
-            .bottom = std::min(a.bottom, b.bottom)};
-}
-
 }  // namespace
 
 void VX_Driver_Core::BeginLongTermData(const ZT_Int_Rectangle& changing) {

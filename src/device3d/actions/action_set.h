@@ -169,8 +169,8 @@ inline void VX_ActionSet<Level>::PrepareFrame(VX_Driver& driver, const ZT_Rendit
     // The engine's scissor follows the clip as the 2D pipeline's does, and a new one draws what was queued first. While
     // nothing was brought, a serial that the toggle found new has left its bit raised, so the serial is read again only
     // under that bit; bringing the frame state may have drawn, and with it taken another clip.
-    if ((broughtFrame || driver.m_dirty.Has(Dirty::Clip)) && rendition.clip_serial() != driver.m_clip.serial)
-        driver.ApplyScissorRect(rendition.clip_rectangle());
+    if (broughtFrame || driver.m_dirty.Has(Dirty::Clip))
+        driver.SyncClipState(rendition);
 }
 
 template <class Level>

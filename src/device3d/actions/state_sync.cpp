@@ -47,6 +47,8 @@ void VX_Driver::SyncPrimitiveState(const ZT_Rendition& rendition, PrimitiveSyncF
         state.fadingLevel = static_cast<uint8_t>(std::clamp(fading, 0, kMaxFadingLevel));
     }
 
+    // A pen's own clip cuts its primitive as on the 2D pipeline; the view step below keeps it within the view.
+    SyncClipState(rendition);
     UpdateViewMatrices(rendition);
 
     // The depths run down from the background's; once below 0 the ordered batches are drawn, and the next view

@@ -1,0 +1,275 @@
+// The clip rectangle of a pen on every path of the 3D device: the engine path cuts its primitives to it as the 2D
+// pipeline does, within the window sub-rectangle of the view.
+#include <string>
+#include <vector>
+
+#include <zarvo/material.h>
+
+#include "actions_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+constexpr int kWidth = 120;
+constexpr int kHeight = 100;
+
+/// Columns left..right of the picture, both kept; none when left lies beyond right.
+struct Columns {
+    int left;
+    int right;
+};
+
+/// The rows y0..y1 in which one primitive, drawn across the whole width, must leave its pixels.
+struct Band {
+    std::string what;
+    int y0;
+    int y1;
+};
+
+/// Every pixel of the band outside the columns is the window's, and the band is inked next to each kept edge: the
+/// primitive is cut at the columns, not merely shortened.
+void ExpectCut(const Picture& picture, const Band& band, Columns kept) {
+    SCOPED_TRACE(band.what);
+    int outside = 0;
+    for (int y = band.y0; y <= band.y1; ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            outside += (x < kept.left || x > kept.right) && picture.AtDevice(x, y) != kWindowColor;
+    EXPECT_EQ(outside, 0) << "pixels drawn outside columns " << kept.left << " to " << kept.right;
+    if (kept.left > kept.right)
+        return;
+    const auto inkedNear = [&](int x0, int x1) {
+        for (int y = band.y0; y <= band.y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                if (picture.AtDevice(x, y) != kWindowColor)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(inkedNear(kept.left, kept.left + 2)) << "nothing at the left edge " << kept.left;
+    EXPECT_TRUE(inkedNear(kept.right - 2, kept.right)) << "nothing at the right edge " << kept.right;
+}
+
+/// A strip over the whole width, rows y0..y1.
+std::vector<ZT_Point> StripAcross(int y0, int y1) {
+    const auto bottom = float(y0);
+    const auto top = float(y1 + 1);
+    return {{0, bottom}, {0, top}, {float(kWidth), bottom}, {float(kWidth), top}};
+}
+
+ZT_Material Glow() {
+    return ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3});
+}
+
+/// How a view is drawn: which path its 2D primitives take, and whether the host brings each pen across itself first.
+struct Path {
+    const char* name;
+    const char* label;  ///< Of its pictures.
+    Level level;
+    bool quibMode;
+    bool hostSyncs;
+};
+
+constexpr Path kEnginePaths[] = {
+    {"engine path at Advanced", "advanced", Level::Advanced, false, false},
+    {"engine path at Fallback", "fallback", Level::Fallback, false, false},
+    {"engine path, the host synchronising each pen", "host_synced", Level::Advanced, false, true},
+};
+
+/// Draws into a view along a path.
+class ClipSheet {
+public:
+    ClipSheet(View3D& view, const Path& path) : m_view(view), m_path(path) {}
+
+    template <class... Arguments>
+    void Draw(ZT_Action<void(ZT_Renderer_Data&, const ZT_Rendition&, Arguments...)> action, const ZT_Rendition& pen,
+              std::type_identity_t<Arguments>... arguments) {
+        if (m_path.hostSyncs)
+            m_view->sync_rendition(pen);
+        m_view->draw(action, pen, arguments...);
+    }
+
+private:
+    View3D& m_view;
+    const Path& m_path;
+};
+
+/// Every kind of engine-path primitive, each across the whole width in a band of its own, drawn with `clipped` made
+/// into its kind's pen.
+std::vector<Band> DrawEveryKind(ClipSheet& sheet, const ZT_Rendition& clipped) {
+    const auto pen = [&](uint32_t color) {
+        ZT_Rendition made = clipped;
+        made.set_color(ZT_RGB32::from_argb(color));
+        return made;
+    };
+    const std::vector<ZT_Point> plain = StripAcross(2, 7);
+    sheet.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen(kRed), 4, plain.data());
+
+    ZT_Rendition stippled = pen(kRed);
+    stippled.set_color(Rgb(kBlue), /*contrast=*/true);
+    stippled.set_face_mode(ZT_Face_Mode::Stipple);
+    stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+    const std::vector<ZT_Point> pattern = StripAcross(11, 16);
+    sheet.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, pattern.data());
+
+    const ZT_Point thin[] = {{0, 21.5f}, {float(kWidth), 21.5f}};
+    sheet.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen(kBlack), 2, thin);
+    ZT_Rendition wide = pen(kBlack);
+    wide.set_line_weight(3);
+    const ZT_Point thick[] = {{0, 29.5f}, {float(kWidth), 29.5f}};
+    sheet.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, wide, 2, thick);
+
+    ZT_Rendition glowing = pen(kBlack);
+    glowing.set_material(Glow());
+    const ZT_Point glowLine[] = {{0, 41.5f}, {float(kWidth), 41.5f}};
+    sheet.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, glowing, 2, glowLine);
+    const std::vector<ZT_Point> glowStrip = StripAcross(53, 57);
+    sheet.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, glowing, 4, glowStrip.data());
+
+    // Markers and dots on either side of each edge, and between.
+    const int xs[] = {2, 27, 31, 60, 88, 92, 117};
+    std::vector<ZT_DCI_Point> markers;
+    std::vector<ZT_DCI_Point> glowMarkers;
+    for (const int x : xs) {
+        markers.push_back({x, 66, 0});
+        glowMarkers.push_back({x, 84, 0});
+    }
+    sheet.Draw(ZT_Actions::Polymarker2DI, pen(kRed), int(markers.size()), markers.data());
+    const ZT_RGB32 green = Rgb(kGreen);
+    for (const int x : xs)
+        sheet.Draw(ZT_Actions::Dot<ZT_Space::kDC>, pen(kBlack), ZT_Point{x + 0.5f, 73.5f, 0}, &green);
+    sheet.Draw(ZT_Actions::Polymarker2DI, glowing, int(glowMarkers.size()), glowMarkers.data());
+
+    return {{"plain strip", 1, 8}, {"stippled strip", 10, 17}, {"thin line", 19, 24},
+            {"wide line", 26, 33}, {"glow line", 35, 48},      {"glow strip", 50, 60},
+            {"markers", 64, 68},   {"dots", 71, 75},           {"glow markers", 78, 90}};
+}
+
+class EngineClip3D : public Actions3DTest {
+protected:
+    View3D& OpenFor(const Path& path) {
+        View3D& view = OpenAt(path.level, path.quibMode);
+        view.SetSize(kWidth, kHeight);
+        Reestablish(view);
+        return view;
+    }
+};
+INSTANTIATE_ON_EVERY_SETUP(EngineClip3D);
+
+/// A pen that sets only its clip rectangle cuts every kind of primitive to it, on the engine path as on the 2D
+/// pipeline.
+TEST_P(EngineClip3D, CutsEveryKindToThePensClipRectangle) {
+    const ColumnStipple stipple;
+    constexpr Columns kKept{30, 89};
+    std::vector<Path> paths(std::begin(kEnginePaths), std::end(kEnginePaths));
+    paths.push_back({"2D pipeline", "quib", Level::Advanced, true, false});
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        View3D& view = OpenFor(path);
+        ZT_Rendition clipped = Pen(view, kBlack);
+        clipped.set_clip_rectangle({kKept.left, kKept.right, 0, kHeight - 1});
+        ClipSheet sheet(view, path);
+        view.Begin();
+        ForgetEntries();
+        const std::vector<Band> bands = DrawEveryKind(sheet, clipped);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), std::string("clip_sheet_") + path.label);
+        if (!path.quibMode) {
+            EXPECT_FALSE(Entries().empty()) << "the engine path was not taken";
+        }
+        for (const Band& band : bands)
+            ExpectCut(picture, band, kKept);
+        // The plain strip is exactly the pen's red from edge to edge.
+        for (const int x : {kKept.left, 60, kKept.right})
+            EXPECT_EQ(picture.AtDevice(x, 4), kRed) << x;
+        Close(view);
+    }
+}
+
+/// Each pen with a rectangle of its own moves the cut, and a pen of the first rectangle brings it back.
+TEST_P(EngineClip3D, MovesTheCutWithEachPensRectangle) {
+    constexpr Columns kFirst{30, 89};
+    constexpr Columns kSecond{50, 109};
+    for (const Path& path : kEnginePaths) {
+        SCOPED_TRACE(path.name);
+        View3D& view = OpenFor(path);
+        ZT_Rendition first = Pen(view, kRed);
+        first.set_clip_rectangle({kFirst.left, kFirst.right, 0, kHeight - 1});
+        ZT_Rendition second = Pen(view, kRed);
+        second.set_clip_rectangle({kSecond.left, kSecond.right, 0, kHeight - 1});
+        ZT_Rendition firstAgain = Pen(view, kRed);
+        firstAgain.set_clip_rectangle({kFirst.left, kFirst.right, 0, kHeight - 1});
+        ZT_Rendition glowing = second;
+        glowing.set_material(Glow());
+
+        ClipSheet sheet(view, path);
+        view.Begin();
+        const std::vector<ZT_Point> strips[] = {StripAcross(2, 7), StripAcross(12, 17), StripAcross(22, 27),
+                                                StripAcross(32, 37)};
+        sheet.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, first, 4, strips[0].data());
+        sheet.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, second, 4, strips[1].data());
+        sheet.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, first, 4, strips[2].data());
+        sheet.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, firstAgain, 4, strips[3].data());
+        const ZT_Point glowLine[] = {{0, 51.5f}, {float(kWidth), 51.5f}};
+        sheet.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, glowing, 2, glowLine);
+        const ZT_Point thin[] = {{0, 61.5f}, {float(kWidth), 61.5f}};
+        sheet.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, first, 2, thin);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), std::string("clip_moves_") + path.label);
+
+        ExpectCut(picture, {"first", 1, 8}, kFirst);
+        ExpectCut(picture, {"second", 11, 18}, kSecond);
+        ExpectCut(picture, {"first, back", 21, 28}, kFirst);
+        ExpectCut(picture, {"first, another pen", 31, 38}, kFirst);
+        ExpectCut(picture, {"glow line of the second", 44, 58}, kSecond);
+        ExpectCut(picture, {"thin line of the first", 60, 63}, kFirst);
+        Close(view);
+    }
+}
+
+/// The engine path cuts to the clip rectangle within the view's window sub-rectangle: a rectangle larger than the
+/// sub-rectangle keeps the sub-rectangle's cut.
+TEST_P(EngineClip3D, CutsToTheClipWithinTheWindowSubRectangle) {
+    struct Case {
+        const char* what;
+        ZT_Int_Rectangle sub;
+        ZT_Int_Rectangle clip;
+        Columns kept;
+    };
+    constexpr int kTop = kHeight - 1;
+    const Case cases[] = {
+        {"no clip", {30, 89, 0, kTop}, ZT_Clip_Part::kEverything, {30, 89}},
+        {"the window's clip", {30, 89, 0, kTop}, {0, kWidth - 1, 0, kTop}, {30, 89}},
+        {"a clip beyond the window", {30, 89, 0, kTop}, {-500, 500, -500, 500}, {30, 89}},
+        {"a clip across the right edge", {30, 89, 0, kTop}, {50, 109, 0, kTop}, {50, 89}},
+        {"a clip across the left edge", {30, 89, 0, kTop}, {10, 60, 0, kTop}, {30, 60}},
+        {"a clip inside a whole window", {0, kWidth - 1, 0, kTop}, {40, 60, 0, kTop}, {40, 60}},
+        {"a clip beside the sub-rectangle", {30, 89, 0, kTop}, {95, 110, 0, kTop}, {95, 89}},
+    };
+    for (const Path& path : kEnginePaths) {
+        SCOPED_TRACE(path.name);
+        View3D& view = OpenFor(path);
+        ClipSheet sheet(view, path);
+        view.Begin();
+        std::vector<Band> bands;
+        int y = 2;
+        for (const Case& c : cases) {
+            ZT_Rendition pen = Pen(view, kRed);
+            pen.set_window_sub_rectangle(c.sub);
+            pen.set_clip_rectangle(c.clip);
+            const std::vector<ZT_Point> strip = StripAcross(y, y + 5);
+            sheet.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip.data());
+            bands.push_back({c.what, y - 1, y + 6});
+            y += 10;
+        }
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), std::string("clip_sub_") + path.label);
+        for (size_t i = 0; i < std::size(cases); ++i)
+            ExpectCut(picture, bands[i], cases[i].kept);
+        Close(view);
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
