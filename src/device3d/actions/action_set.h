@@ -169,8 +169,13 @@ inline void VX_ActionSet<Level>::PrepareFrame(VX_Driver& driver, const ZT_Rendit
     // The engine's scissor follows the clip as the 2D pipeline's does, and a new one draws what was queued first. While
     // nothing was brought, a serial that the toggle found new has left its bit raised, so the serial is read again only
     // under that bit; bringing the frame state may have drawn, and with it taken another clip.
-    if (broughtFrame || driver.m_dirty.Has(Dirty::Clip))
+    if (broughtFrame || driver.m_dirty.Has(Dirty::Clip)) {
         driver.SyncClipState(rendition);
+        // A new scissor flushes, which draws the retained buckets; their state step pushes the clip the driver still
+        // holds and takes the clip bit with it. The bit is raised again so that this rendition's clip is taken in.
+        if (rendition.clip_serial() != driver.m_clip.serial)
+            driver.m_dirty.Set(Dirty::Clip);
+    }
 }
 
 template <class Level>

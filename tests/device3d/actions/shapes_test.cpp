@@ -1,4 +1,5 @@
 // What the 3D device's 2D pipeline path draws: state brought across in order, arcs in logical coordinates, polygons.
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "actions_3d_fixture.h"
 #include "hq2d/renderer_set.h"
 #include "hq2d/renderers/triangle_renderer.h"
+#include "retained/retain_mode_interface.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -63,6 +65,55 @@ TEST_P(Shapes3D, DrawsWhatWasBatchedBeforeANewClipRectangleIsStaged) {
         EXPECT_TRUE(IsDark(picture.AtDevice(40, 10)));
         EXPECT_TRUE(IsDark(picture.AtDevice(10, 30)));
         EXPECT_EQ(picture.AtDevice(40, 30), kWindowColor);
+        Close(view);
+    }
+}
+
+/// A primitive whose new clip rectangle makes the engine flush, and so draw the retained content queued under another
+/// clip, is still cut to its own clip, not to the one the retained content left behind.
+TEST_P(Shapes3D, KeepsItsOwnClipThoughTheNewScissorDrawsRetainedContent) {
+    const ZT_Point line[] = {{0, 40}, {63, 40}};
+    const ZT_Point strip[] = {{-0.5f, 38.5f}, {63.5f, 38.5f}, {-0.5f, 41.5f}, {63.5f, 41.5f}};
+    const struct {
+        const char* name;
+        std::function<void(View3D&, const ZT_Rendition&)> draw;
+    } primitives[] = {
+        {"line",
+         [&](View3D& view, const ZT_Rendition& pen) { view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line); }},
+        {"strip", [&](View3D& view,
+                      const ZT_Rendition& pen) { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip); }},
+    };
+    for (const auto& primitive : primitives) {
+        SCOPED_TRACE(primitive.name);
+        View3D& view = OpenAt(Level::Advanced);
+        view.Get(Options::Enable2DRetainMode)(true);
+        RetainModeInterface& retained = view.Get(Options::RetainMode);
+        ZT_Rendition left = Pen(view, kRed);
+        left.set_integer_coordinates(true);
+        left.set_clip_rectangle({0, 31, 0, 47});
+        ZT_Rendition right = Pen(view, kBlack);
+        right.set_clip_rectangle({32, 63, 0, 47});
+
+        view.Begin();
+        // Retained content is added only to long-term data.
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        ASSERT_TRUE(retained.UpdateLogicalCoordinates({0, 630, 0, 470}, {0, 63, 0, 47}));
+        const RMPoint cover[] = {{-100, -100}, {-100, 600}, {800, -100}, {800, 600}};
+        ASSERT_TRUE(retained.AddTriangleStrip(left, 4, cover, nullptr));
+        primitive.draw(view, right);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), std::string("clip_after_retained_") + primitive.name);
+
+        // The retained strip fills the left half; the primitive shows on row 40 of the right half only.
+        EXPECT_EQ(picture.AtDevice(10, 20), kRed);
+        EXPECT_EQ(picture.AtDevice(50, 20), kWindowColor);
+        for (const int column : {35, 50, 60}) {
+            EXPECT_TRUE(IsDark(picture.AtDevice(column, 40))) << column;
+            EXPECT_NE(picture.AtDevice(column, 40), kWindowColor) << column;
+        }
+        EXPECT_EQ(picture.AtDevice(10, 40), kRed);
         Close(view);
     }
 }

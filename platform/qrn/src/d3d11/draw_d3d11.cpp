@@ -160,38 +160,68 @@ ID3D11InputLayout* DrawerD3D11::InputLayout(const DrawCall& call) {
 
 ID3D11Buffer* DrawerD3D11::ConstantBuffer(const ConstantData& data) {
     const auto size = static_cast<uint32_t>((data.bytes.size() + 15) / 16 * 16);
-    ComPtr<ID3D11Buffer>& buffer = m_constantBuffers[{data.slots, size}];
-    if (!buffer) {
+    UploadedConstants& uploaded = m_constantBuffers[{data.slots, size}];
+    if (!uploaded.buffer) {
         const D3D11_BUFFER_DESC desc{size, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0,
                                      0};
-        if (FAILED(m_device->CreateBuffer(&desc, nullptr, &buffer)))
+        if (FAILED(m_device->CreateBuffer(&desc, nullptr, &uploaded.buffer)))
             return nullptr;
     }
+    if (!uploaded.bytes.empty() && std::ranges::equal(uploaded.bytes, data.bytes))
+        return uploaded.buffer.Get();
     D3D11_MAPPED_SUBRESOURCE mapped{};
-    if (FAILED(m_context->Map(buffer.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)))
+    if (FAILED(m_context->Map(uploaded.buffer.Get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped))) {
+        uploaded.bytes.clear();
         return nullptr;
+    }
     std::memcpy(mapped.pData, data.bytes.data(), data.bytes.size());
-    m_context->Unmap(buffer.Get(), 0);
-    return buffer.Get();
+    m_context->Unmap(uploaded.buffer.Get(), 0);
+    uploaded.bytes.assign(data.bytes.begin(), data.bytes.end());
+    return uploaded.buffer.Get();
 }
 
+namespace {
+
+/// The state kept for `desc`, made by `make` the first time; null, and not kept, when the runtime refuses it.
+template <class Desc, class State, class Make>
+State* CachedState(std::map<Desc, ComPtr<State>>& cache, const Desc& desc, Make make) {
+    if (const auto found = cache.find(desc); found != cache.end())
+        return found->second.Get();
+    ComPtr<State> state = make();
+    if (!state)
+        return nullptr;
+    return cache.emplace(desc, std::move(state)).first->second.Get();
+}
+
+}  // namespace
+
 ID3D11SamplerState* DrawerD3D11::Sampler(const SamplerDesc& desc) {
-    ComPtr<ID3D11SamplerState>& sampler = m_samplers[desc];
-    if (!sampler) {
+    return CachedState(m_samplers, desc, [&]() -> ComPtr<ID3D11SamplerState> {
         const auto native = NativeSampler<D3D11_SAMPLER_DESC>(desc);
-        if (FAILED(m_device->CreateSamplerState(&native, &sampler)))
-            return nullptr;
-    }
-    return sampler.Get();
+        ComPtr<ID3D11SamplerState> sampler;
+        return SUCCEEDED(m_device->CreateSamplerState(&native, &sampler)) ? sampler : nullptr;
+    });
+}
+
+ID3D11BlendState* DrawerD3D11::BlendState(const BlendDesc& desc) {
+    return CachedState(m_blendStates, desc, [&] { return MakeBlendState(*m_device.Get(), desc); });
+}
+
+ID3D11RasterizerState* DrawerD3D11::RasterizerState(const RasterizerDesc& desc) {
+    return CachedState(m_rasterizerStates, desc, [&] { return MakeRasterizerState(*m_device.Get(), desc); });
+}
+
+ID3D11DepthStencilState* DrawerD3D11::DepthStencilState(const DepthStencilDesc& desc) {
+    return CachedState(m_depthStencilStates, desc, [&] { return MakeDepthStencilState(*m_device.Get(), desc); });
 }
 
 void DrawerD3D11::Draw(const DrawCall& call) {
     const auto& program = static_cast<const ProgramD3D11&>(*call.program);
     const OutputState& output = *call.output;
     ID3D11InputLayout* layout = InputLayout(call);
-    const ComPtr<ID3D11BlendState> blend = MakeBlendState(*m_device.Get(), output.blend);
-    const ComPtr<ID3D11RasterizerState> rasterizer = MakeRasterizerState(*m_device.Get(), output.rasterizer);
-    const ComPtr<ID3D11DepthStencilState> depthStencil = MakeDepthStencilState(*m_device.Get(), output.depthStencil);
+    ID3D11BlendState* blend = BlendState(output.blend);
+    ID3D11RasterizerState* rasterizer = RasterizerState(output.rasterizer);
+    ID3D11DepthStencilState* depthStencil = DepthStencilState(output.depthStencil);
     if ((!layout && !call.inputLayout.empty()) || !blend || !rasterizer || !depthStencil)
         return;
 
@@ -236,9 +266,9 @@ void DrawerD3D11::Draw(const DrawCall& call) {
             (m_context.Get()->*kSetSamplers[stage])(slot, 1, &sampler);
         }
     }
-    m_context->RSSetState(rasterizer.Get());
-    m_context->OMSetBlendState(blend.Get(), nullptr, D3D11_DEFAULT_SAMPLE_MASK);
-    m_context->OMSetDepthStencilState(depthStencil.Get(), output.stencilReference);
+    m_context->RSSetState(rasterizer);
+    m_context->OMSetBlendState(blend, nullptr, D3D11_DEFAULT_SAMPLE_MASK);
+    m_context->OMSetDepthStencilState(depthStencil, output.stencilReference);
 
     if (call.indices && call.instanced)
         m_context->DrawIndexedInstanced(call.count, call.instanceCount, call.start, 0, 0);
