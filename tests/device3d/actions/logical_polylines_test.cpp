@@ -96,5 +96,31 @@ TEST_P(LogicalPolylines3D, WideLinesCoverTheirMappedRows) {
     }
 }
 
+// A translucent line's last pixel is blended once, as every other pixel of the line is: neither left out nor doubled.
+TEST_P(LogicalPolylines3D, TranslucentThinLinesBlendEachMappedPixelOnce) {
+    for (const bool ordered : {false, true}) {
+        SCOPED_TRACE(ordered ? "draw order on" : "draw order off");
+        drawOrder = ordered;
+        View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+        view.Get(Options::Enable2DRetainMode)(true);
+        ZT_Rendition pen = Pen(view, 0x80FF0000);
+        pen.set_integer_coordinates(true);
+        view.Begin();
+        view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
+        constexpr int32_t y = 100 * kRow + 50;
+        const ZT_DCI_Point ends[] = {{100 * kFirst + 50, y, 0}, {100 * kLast + 50, y, 0}};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, ends);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        const uint32_t blended = picture.AtDevice(kFirst, kRow);
+        EXPECT_NE(blended, kWindowColor);
+        EXPECT_NE(blended, kRed);
+        for (int x = kFirst; x <= kLast; ++x)
+            EXPECT_EQ(picture.AtDevice(x, kRow), blended) << "column " << x;
+        EXPECT_EQ(InkedPixels(picture), kLast - kFirst + 1);
+        Close(view);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
