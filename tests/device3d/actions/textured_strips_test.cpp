@@ -101,44 +101,86 @@ TEST_P(TexturedStrips3D, DrawsOnlyItsOwnBatchInsideALongTermSection) {
     }
 }
 
-/// With the gate closed (Quib mode off) the 2D pipeline refuses a textured strip. In a long-term section on Direct3D 12
-/// such a strip is not drawn at all; on Direct3D 11 it goes to the engine path.
-TEST_P(TexturedStrips3D, LeavesARefusedStripUndrawnInALongTermSectionOnDirect3D12) {
+/// With the gate closed (Quib mode off at Advanced, and at Fallback) the 2D pipeline refuses a textured strip in a
+/// long-term section. On Direct3D 12 at Advanced such a strip is not drawn at all. On Direct3D 11 the engine path draws
+/// it into the section's lists, where an opaque fragment keeps its colour and its depth though its batch is a
+/// transparent one: a textured strip's batch always is there, and so is that of a colour list with one translucent
+/// colour, whose triangles take the opaque colours of their first vertices. Medium has no lists: the gate is closed in
+/// a section, and the engine path draws the strip on both APIs.
+TEST_P(TexturedStrips3D, DrawsARefusedStripInALongTermSectionOnlyOnTheEnginePathOfDirect3D11) {
     const ColumnStipple stipple;
     const std::vector<uint32_t> greenPixels(16, kGreen);
     const ZT_Shared_Image green(4, 4, ZT_Raster_Format::RGB32, 0, greenPixels.data());
     const ZT_Point strip[] = {{0, 0}, {32, 0}, {0, 8}, {32, 8}};
     const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
-    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
-    view.Get(Options::SetOITEnabled)(true);
-    Reestablish(view);
-    ZT_Rendition imaged = Pen(view, kBlack);
-    imaged.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(green)));
-    ZT_Rendition stippled = Pen(view, kRed);
-    stippled.set_color(Rgb(kBlue), /*contrast=*/true);
-    stippled.set_face_mode(ZT_Face_Mode::Stipple);
-    stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kRed), Rgb(kRed), Rgb(0x80FF0000)};
+    struct Setup {
+        Level level;
+        bool quibMode;
+    };
+    enum class Fill { Image, Stipple, ColorList };
+    for (const Setup setup :
+         {Setup{Level::Advanced, false}, Setup{Level::Fallback, false}, Setup{Level::Medium, true}}) {
+        View3D& view = OpenAt(setup.level, setup.quibMode);
+        view.Get(Options::SetOITEnabled)(true);
+        Reestablish(view);
+        ZT_Rendition imaged = Pen(view, kBlack);
+        imaged.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(green)));
+        ZT_Rendition stippled = Pen(view, kRed);
+        stippled.set_color(Rgb(kBlue), /*contrast=*/true);
+        stippled.set_face_mode(ZT_Face_Mode::Stipple);
+        stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        ZT_Rendition listed = Pen(view, kRed);
+        listed.set_transparency(true);
 
-    for (const bool pattern : {false, true}) {
-        SCOPED_TRACE(pattern ? "stippled" : "image");
-        view.Begin();
-        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-        ForgetEntries();
-        if (pattern)
-            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, strip);
-        else
-            view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1, nullptr,
-                       nullptr);
-        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
-        view.EndAndShow();
-        const Picture picture = view.Read();
-        EXPECT_TRUE(Routines().empty());
-        if (GetParam().IsDirect3D12()) {
-            EXPECT_TRUE(Entries().empty());
-            EXPECT_EQ(InkedPixels(picture), 0);
-        } else {
-            EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DrawTexturedPolytriangle", "ZT_Point", "DC"}}));
+        for (const Fill fill : {Fill::Image, Fill::Stipple, Fill::ColorList}) {
+            // With the gate open a colour list is the 2D pipeline's, which shades between the colours.
+            if (fill == Fill::ColorList && setup.quibMode)
+                continue;
+            const std::string name = std::string(NameOf(setup.level)) + (setup.quibMode ? "_quib_" : "_engine_") +
+                                     (fill == Fill::Image     ? "image"
+                                      : fill == Fill::Stipple ? "stippled"
+                                                              : "color_list");
+            SCOPED_TRACE(name);
+            view.Begin();
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            ForgetEntries();
+            switch (fill) {
+                case Fill::Image:
+                    view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1,
+                               nullptr, nullptr);
+                    break;
+                case Fill::Stipple: view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, strip); break;
+                case Fill::ColorList:
+                    view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, listed, 4, strip, colors, false);
+                    break;
+            }
+            const std::vector<EngineEntry> entered = Entries();
+            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), "long_term_refused_" + name);
+            EXPECT_TRUE(Routines().empty());
+            if (GetParam().IsDirect3D12() && setup.level == Level::Advanced && fill != Fill::ColorList) {
+                EXPECT_TRUE(entered.empty());
+                EXPECT_EQ(InkedPixels(picture), 0);
+                continue;
+            }
+            if (fill == Fill::Image) {
+                EXPECT_EQ(entered, std::vector<EngineEntry>({{"DrawTexturedPolytriangle", "ZT_Point", "DC"}}));
+            }
+            // Every pixel of the strip, and none beside it.
+            EXPECT_EQ(InkedPixels(picture), 32 * 8);
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 32; ++x) {
+                    const uint32_t expected = fill == Fill::Image                   ? kGreen
+                                              : fill == Fill::Stipple && x % 8 == 0 ? kBlue
+                                                                                    : kRed;
+                    EXPECT_EQ(picture.AtDevice(x, y), expected) << x << ", " << y;
+                }
+            }
         }
+        Close(view);
     }
 }
 
