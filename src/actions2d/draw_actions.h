@@ -46,6 +46,17 @@ template <class Level, class Point>
 void DrawColorizedPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
                                const ZT_RGB32* colors, bool singleColor);
 
+/// The three strip bodies once the level's rendition toggle (`SyncDrawMode`) has run: for a device whose own frame runs
+/// it before it decides where the strip goes, so that the toggle is not run twice for every strip.
+template <class Level, class Point>
+void BuildPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points);
+template <class Level, class Point>
+void BuildGouraudPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
+                              const ZT_RGB32* colors);
+template <class Level, class Point>
+void BuildColorizedPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
+                                const ZT_RGB32* colors, bool singleColor);
+
 /// The image of the rendition's material, tinted by the first colour. Without an image the strip is flat; with a
 /// texture that is not a plain image it is dropped; a face pattern or normals send it to the host.
 template <class Level, class Point>

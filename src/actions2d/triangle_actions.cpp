@@ -10,8 +10,7 @@
 namespace Brivant::Graphics {
 
 template <class Level, class Point>
-void DrawPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points) {
-    device.SyncDrawMode<Level>(rendition);
+void BuildPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points) {
     const float depth = BeginPrimitive<Level>(device, rendition);
     if constexpr (kIsBasic<Level>)
         HQ2D::HQBasicPolytriangle(device, rendition, count, points, depth);
@@ -20,9 +19,8 @@ void DrawPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int 
 }
 
 template <class Level, class Point>
-void DrawGouraudPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
-                             const ZT_RGB32* colors) {
-    device.SyncDrawMode<Level>(rendition);
+void BuildGouraudPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
+                              const ZT_RGB32* colors) {
     const float depth = BeginPrimitive<Level>(device, rendition);
     if constexpr (kIsBasic<Level>)
         HQ2D::HQBasicGouraudPolytriangle(device, rendition, count, points, colors, depth);
@@ -31,17 +29,36 @@ void DrawGouraudPolytriangle(DrawingDevice& device, const ZT_Rendition& renditio
 }
 
 template <class Level, class Point>
-void DrawColorizedPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
-                               const ZT_RGB32* colors, bool singleColor) {
+void BuildColorizedPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
+                                const ZT_RGB32* colors, bool singleColor) {
     if (!singleColor)
-        return DrawGouraudPolytriangle<Level>(device, rendition, count, points, colors);
+        return BuildGouraudPolytriangle<Level>(device, rendition, count, points, colors);
 
-    device.SyncDrawMode<Level>(rendition);
     const float depth = BeginPrimitive<Level>(device, rendition);
     if constexpr (kIsBasic<Level>)
         HQ2D::HQBasicColorizedPolytriangle(device, rendition, count, points, colors, singleColor, depth);
     else
         HQ2D::HQBuildColorizedPolytriangle(device, rendition, count, points, colors, singleColor, depth);
+}
+
+template <class Level, class Point>
+void DrawPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points) {
+    device.SyncDrawMode<Level>(rendition);
+    BuildPolytriangle<Level>(device, rendition, count, points);
+}
+
+template <class Level, class Point>
+void DrawGouraudPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
+                             const ZT_RGB32* colors) {
+    device.SyncDrawMode<Level>(rendition);
+    BuildGouraudPolytriangle<Level>(device, rendition, count, points, colors);
+}
+
+template <class Level, class Point>
+void DrawColorizedPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
+                               const ZT_RGB32* colors, bool singleColor) {
+    device.SyncDrawMode<Level>(rendition);
+    BuildColorizedPolytriangle<Level>(device, rendition, count, points, colors, singleColor);
 }
 
 template <class Level>
@@ -62,6 +79,9 @@ void DrawPolygon(DrawingDevice& device, const ZT_Rendition& rendition, int count
         DrawPolytriangle<Level>(device, rendition, count, strip.Data());
 }
 
+VX_INSTANTIATE_FOR_LEVELS_AND_POINTS(BuildPolytriangle)
+VX_INSTANTIATE_FOR_LEVELS_AND_POINTS(BuildGouraudPolytriangle)
+VX_INSTANTIATE_FOR_LEVELS_AND_POINTS(BuildColorizedPolytriangle)
 VX_INSTANTIATE_FOR_LEVELS_AND_POINTS(DrawPolytriangle)
 VX_INSTANTIATE_FOR_LEVELS_AND_POINTS(DrawGouraudPolytriangle)
 VX_INSTANTIATE_FOR_LEVELS_AND_POINTS(DrawColorizedPolytriangle)

@@ -1,6 +1,7 @@
 #include "retained/bucket_manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
 
 #include "hq2d/renderer_set.h"
@@ -11,7 +12,16 @@ namespace Brivant::Graphics {
 
 namespace {
 
-constexpr uint32_t kRetiredSerial = 0xFFFFFFFF;
+/// A serial for a new bucket, never 0 and never given before in this process; 0 once all have been given.
+uint32_t TakeBucketSerial() {
+    static std::atomic<uint32_t> last{0};
+    uint32_t serial = last.load();
+    do {
+        if (serial == UINT32_MAX)
+            return 0;
+    } while (!last.compare_exchange_weak(serial, serial + 1));
+    return serial + 1;
+}
 
 /// What the budget sets aside for a new bucket of each kind, per unit of its renderer's capacity.
 constexpr std::array<uint32_t, kRMBucketKinds> kBudgetBytesPerUnit = {12, 32, 32, 36, 36};
@@ -255,11 +265,14 @@ RMDrawBucket* RMBucketManager::GetOrCreateBucket(const ZT_Rendition& rendition, 
     }
 
     std::unique_ptr<RMDrawBucket> created = CreateBucket(rendition, kind, flags, primitives, vertices);
-    m_current[index] = created.get();
-    if (!created)
+    const uint32_t serial = created ? TakeBucketSerial() : 0;
+    if (serial == 0) {
+        m_current[index] = nullptr;
         return nullptr;
+    }
     RMDrawBucket* bucket = created.get();
-    GiveSlot(std::move(created));
+    m_current[index] = bucket;
+    GiveSlot(std::move(created), serial);
     return bucket;
 }
 
@@ -300,12 +313,13 @@ bool RMBucketManager::CheckBudget(RMBucketKind kind, uint32_t capacity, uint64_t
     return free >= need || EvictRetainedDataOfOtherDrivers(Process(), need, *this);
 }
 
-void RMBucketManager::GiveSlot(std::unique_ptr<RMDrawBucket> bucket) {
+void RMBucketManager::GiveSlot(std::unique_ptr<RMDrawBucket> bucket, uint32_t serial) {
     if (!m_freeHead)
         GrowSlots();
     Slot& slot = *m_freeHead;
     m_freeHead = slot.next;
     slot.next = nullptr;
+    slot.serial = serial;
     bucket->slotIndex = slot.index;
     m_highestUsed = std::max<int32_t>(m_highestUsed, slot.index);
     m_maps[IndexOf(bucket->Kind())][bucket->Key()] = bucket.get();
@@ -327,10 +341,9 @@ void RMBucketManager::ReleaseSlot(RMDrawBucket& bucket) {
     m_statisticsValid[kind] = false;
 
     slot.bucket = nullptr;
-    if (++slot.serial != kRetiredSerial) {
-        slot.next = m_freeHead;
-        m_freeHead = &slot;
-    }
+    slot.serial = 0;
+    slot.next = m_freeHead;
+    m_freeHead = &slot;
 }
 
 void RMBucketManager::DropBucket(RMDrawBucket& bucket) {

@@ -1,8 +1,9 @@
 // The buckets of one driver, and the handles that name what they hold.
 //
-// A handle's key names a slot of the manager's table: the slot's serial in bits 0-31, its index in bits 32-47 and the
-// bucket's kind above. A slot's serial rises whenever its bucket goes, so the handles of that bucket never match
-// another; a slot whose serial would wrap is retired. The datum is the bucket's own.
+// A handle's key names a slot of the manager's table: the serial of the bucket in it in bits 0-31, its index in bits
+// 32-47 and the bucket's kind above. Serials are counted over the whole process, one for every bucket made, so that
+// a handle matches no bucket but its own: not a later one in the same slot, and not one of another driver, whose
+// table has the same slots. Once the count is spent no bucket is made. The datum is the bucket's own.
 //
 // The queued buckets are drawn when the driver flushes, triangles first, then dots, lines, arcs and hatches.
 #pragma once
@@ -90,7 +91,7 @@ private:
     struct Slot {
         Slot* next = nullptr;
         std::unique_ptr<RMDrawBucket> bucket;
-        uint32_t serial = 1;
+        uint32_t serial = 0;  ///< The bucket's; 0 while the slot is free.
         uint16_t index = 0;
     };
     using BucketMap = std::map<uint64_t, RMDrawBucket*>;
@@ -105,7 +106,7 @@ private:
                                                uint32_t primitives, uint32_t vertices);
     /// Whether a new bucket of the kind's capacity fits the budget, after clearing other drivers if need be.
     bool CheckBudget(RMBucketKind kind, uint32_t capacity, uint64_t used);
-    void GiveSlot(std::unique_ptr<RMDrawBucket> bucket);
+    void GiveSlot(std::unique_ptr<RMDrawBucket> bucket, uint32_t serial);
     void ReleaseSlot(RMDrawBucket& bucket);
     void GrowSlots();
 

@@ -24,7 +24,7 @@ using RMPoint = IntPoint;
 
 /// Names what one add has stored. It is only good with the driver that issued it.
 struct RMHandle {
-    uint64_t key = 0;    ///< The bucket: its slot's serial in bits 0-31, the slot in bits 32-47, its kind above.
+    uint64_t key = 0;    ///< The bucket: its serial in bits 0-31, its slot in bits 32-47, its kind above.
     uint64_t datum = 0;  ///< The records; only the bucket can read it.
 
     /// False for the answer to a refused add.

@@ -1,4 +1,5 @@
 // Handles, their refusals, the statistics and the report, through the host interface.
+#include <algorithm>
 #include <cstdio>
 #include <format>
 #include <string>
@@ -22,6 +23,10 @@ class RetainedHandles : public RetainedTest {
 protected:
     /// Runs `body` in a long-term picture under the add window.
     void InFrame(const std::function<void(RetainModeInterface&)>& body) { RetainedPicture(kAddWindow, body); }
+    /// The same under the off-centre window of later frames, and its picture.
+    Picture InFrameLater(const std::function<void(RetainModeInterface&)>& body) {
+        return RetainedPicture(kLaterWindow, body);
+    }
 
     RMHandle AddDots(RetainModeInterface& retained, int32_t weight = 0) {
         return retained.AddDots(LogicalPen(kRed, weight), std::size(kThreeDots), kThreeDots);
@@ -29,11 +34,19 @@ protected:
 };
 INSTANTIATE_ON_EVERY_API(RetainedHandles);
 
+uint64_t SlotAndKindOf(const RMHandle& handle) {
+    return handle.key >> 32;
+}
+uint32_t SerialOf(const RMHandle& handle) {
+    return static_cast<uint32_t>(handle.key);
+}
+
 TEST_P(RetainedHandles, NameASlotAndItsSerialAndGoStaleWithTheirBucket) {
     OpenAt(Level::Advanced);
     InFrame([&](RetainModeInterface& retained) {
         const RMHandle first = AddDots(retained);
-        EXPECT_EQ(first.key, 1u) << "serial 1, slot 0, kind 0";
+        EXPECT_EQ(SlotAndKindOf(first), 0u) << "slot 0, kind 0";
+        EXPECT_NE(SerialOf(first), 0u);
         EXPECT_EQ(first.datum, 3u) << "three dots from the first";
         const RMHandle second = AddDots(retained);
         EXPECT_EQ(second.datum, 3u << 16 | 3u);
@@ -53,11 +66,71 @@ TEST_P(RetainedHandles, NameASlotAndItsSerialAndGoStaleWithTheirBucket) {
         retained.ReleaseHandle(second);
 
         const RMHandle reused = AddDots(retained);
-        EXPECT_EQ(reused.key, 2u) << "the freed slot, with the next serial";
+        EXPECT_EQ(SlotAndKindOf(reused), 0u) << "the freed slot";
+        EXPECT_NE(SerialOf(reused), SerialOf(first)) << "a new bucket, with a serial of its own";
         EXPECT_FALSE(retained.DrawHandle(first, pen));
         retained.ClearAll();
         EXPECT_FALSE(retained.DrawHandle(reused, pen));
     });
+}
+
+// Two drivers of one process, each with its first bucket in the first slot of its table: a handle of the one names a
+// slot and a kind that the other has too, and a datum of more dots than the other's bucket holds.
+TEST_P(RetainedHandles, OfAnotherDriverAreRefusedAndLeaveItsOwnAsTheyWere) {
+    constexpr RMPoint kFiveDots[] = {{3000, 3000}, {3200, 3000}, {3400, 3000}, {3600, 3000}, {3800, 3000}};
+    struct Pairing {
+        bool issuer3D;
+        bool receiver3D;
+        const char* name;
+    };
+    constexpr Pairing kPairings[] = {{false, false, "a 2D device's handle on another 2D device"},
+                                     {true, true, "a 3D device's handle on another 3D device"},
+                                     {true, false, "a 3D device's handle on a 2D device"},
+                                     {false, true, "a 2D device's handle on a 3D device"}};
+    const std::string api = GetParam().name;
+    for (const Pairing& pairing : kPairings) {
+        SCOPED_TRACE(pairing.name);
+        View& receiver = Open({.level = Level::Advanced, .device3D = pairing.receiver3D});
+        receiver.Get(Options::Enable2DRetainMode)(true);
+        View issuer(Module(), {.level = Level::Advanced,
+                               .virtualDevice = std::wstring(api.begin(), api.end()),
+                               .device3D = pairing.issuer3D});
+        issuer.Get(Options::Enable2DRetainMode)(true);
+
+        ZT_Rendition issuerPen = issuer.Pen(kRed);
+        issuerPen.set_integer_coordinates(true);
+        issuer.BeginPicture(kWindowColor);
+        issuer.BeginLongTermData();
+        RetainModeInterface& issuerRetained = issuer.Get(Options::RetainMode);
+        EXPECT_TRUE(issuerRetained.UpdateLogicalCoordinates(kAddWindow, kWindow));
+        const RMHandle foreign = issuerRetained.AddDots(issuerPen, std::size(kFiveDots), kFiveDots);
+        issuer.EndLongTermData();
+        issuer.EndPicture();
+        ASSERT_TRUE(foreign);
+
+        RMHandle own;
+        InFrame([&](RetainModeInterface& retained) { own = AddDots(retained); });
+        ASSERT_TRUE(own);
+        EXPECT_EQ(SlotAndKindOf(own), SlotAndKindOf(foreign));
+
+        const Picture expected = InFrameLater(
+            [&](RetainModeInterface& retained) { EXPECT_TRUE(retained.DrawHandle(own, LogicalPen(kRed))); });
+        EXPECT_EQ(std::ranges::count(expected.Pixels(), kRed), 3) << "the receiver's three dots";
+        const Picture later = InFrameLater([&](RetainModeInterface& retained) {
+            EXPECT_FALSE(retained.DrawHandle(foreign, LogicalPen(kRed)));
+            EXPECT_FALSE(retained.DrawHandles(1, &foreign, LogicalPen(kRed)));
+            // Releasing it must not count against the bucket of the receiver's own handle.
+            retained.ReleaseHandle(foreign);
+            EXPECT_TRUE(retained.DrawHandle(own, LogicalPen(kRed)));
+        });
+        EXPECT_TRUE(SamePicture(later, expected));
+        // And the issuer's handle is still its own.
+        issuer.BeginPicture(kWindowColor);
+        issuer.BeginLongTermData();
+        EXPECT_TRUE(issuerRetained.DrawHandle(foreign, issuerPen));
+        issuer.EndLongTermData();
+        issuer.EndPicture();
+    }
 }
 
 TEST_P(RetainedHandles, AreDrawnOnlyWithTheirWeightAndWithinLongTermData) {

@@ -92,8 +92,8 @@ TEST_P(RetainedLimits, TheSlotTableDoublesWhenItsSlotsAreTaken) {
         for (const RMPoint& dot : dots)
             handles.push_back(retained.AddDots(LogicalPen(kRed), 1, &dot));
     });
-    EXPECT_EQ(handles[127].key, uint64_t{127} << 32 | 1);
-    EXPECT_EQ(handles[128].key, uint64_t{128} << 32 | 1) << "the first of 128 new slots, with serial 1";
+    EXPECT_EQ(handles[127].key >> 32, 127u);
+    EXPECT_EQ(handles[128].key >> 32, 128u) << "the first of 128 new slots";
     const Picture again = RetainedPicture(kLaterWindow, [&](RetainModeInterface& retained) {
         EXPECT_TRUE(retained.DrawHandles(int32_t(handles.size()), handles.data(), LogicalPen(kRed)));
     });
@@ -240,8 +240,9 @@ TEST_F(RetainedBudget, AnAddEvictsTheDriverDrawnLeastRecently) {
     InFrame(*m_views[1], [&](RetainModeInterface& retained) {
         EXPECT_TRUE(retained.DrawHandle(handles[1][0], Pen(*m_views[1], kRed))) << "drawn more recently";
         EXPECT_TRUE(retained.DrawHandle(handles[1][1], Pen(*m_views[1], kRed)));
-        // A handle names no driver: the newcomer's would name this driver's second bucket.
+        // The key names the bucket, and the bucket alone reads the datum.
         EXPECT_TRUE(retained.DrawHandle(RMHandle{handles[1][0].key, newcomer.datum}, Pen(*m_views[1], kRed)));
+        EXPECT_FALSE(retained.DrawHandle(newcomer, Pen(*m_views[1], kRed))) << "the newcomer's driver's";
     });
 }
 

@@ -126,12 +126,13 @@ float2 CapQuadCorner(uint style, float2 end, float2 axis, float2 corner, float w
                               : end + corner.x * reach * axis + corner.y * halfWidth * LeftNormal(axis);
 }
 
-/// Whether a cap's quad can reach the window, for a cap drawn at `end` that the guard band moved `moved` pixels from
-/// its true place; `reach` is the farthest that the quad gets from its end. The true end lies `moved` from `end`, so
-/// no nearer to the window than that less the distance from `end` to the window's farthest corner. Without this the
-/// caps of every piece far beyond the band, pulled onto it, would lay a stroke of great weight over the window. A cap
-/// that the band did not move is skipped only where the rasteriser would find no pixel of it anyway.
-bool CapReachesWindow(float2 end, float moved, float reach)
+/// Whether the quad of a cap, or of the dot of a ring that shrank to a point, can reach the window. It is drawn around
+/// `end`, which the guard band moved `moved` pixels from its true place, and `reach` is the farthest that it gets from
+/// `end`. The true place lies `moved` from `end`, so no nearer to the window than that less the distance from `end` to
+/// the window's farthest corner. Without this every piece far beyond the band, pulled onto it, would lay the ends of a
+/// stroke of great weight over the window. A quad that the band did not move is skipped only where the rasteriser
+/// would find no pixel of it anyway.
+bool EndReachesWindow(float2 end, float moved, float reach)
 {
     float nearest = length(max(max(-end, end - gScreenSize), 0.0));
     float farthest = length(max(abs(end), abs(end - gScreenSize)));
@@ -194,7 +195,7 @@ Varyings WideLineVertex(VertexIds ids, uint entry, Texture2D<float> drawOrder)
         uint capStyle = CapStyle(style.flags);
         float reach = length(float2(CapQuadReach(capStyle, weight), QuadHalfWidth(weight)));
         pixel = end;
-        if (CapReachesWindow(end, atEnd ? leg.segment.trimmed.y : leg.segment.trimmed.x, reach))
+        if (EndReachesWindow(end, atEnd ? leg.segment.trimmed.y : leg.segment.trimmed.x, reach))
             pixel = CapQuadCorner(capStyle, end, leg.segment.direction, corner, weight);
     }
     else if (hasLength && HasLength(previous.segment))
@@ -205,7 +206,9 @@ Varyings WideLineVertex(VertexIds ids, uint entry, Texture2D<float> drawOrder)
     else if (opensRing && !hasLength && !HasLength(previous.segment))
     {
         leg.segment.direction = 0.0;  // No midpoint then hides any side of the dot.
-        pixel += corner * QuadHalfWidth(weight);
+        float halfSize = QuadHalfWidth(weight);
+        if (EndReachesWindow(pixel, leg.segment.trimmed.x, length(float2(halfSize, halfSize))))
+            pixel += corner * halfSize;
     }
 
     Varyings output;

@@ -123,10 +123,12 @@ void VX_Driver::DrawGouraudPolytriangle(const ZT_Rendition& rendition, int count
     const auto host = [&] {
         RunHostFallback([&] { TableOr2DD(table).Gouraud_Polytriangle(*this, rendition, count, points, colors); });
     };
-    if (!colors)
-        return host();
     switch (RouteOf(rendition)) {
-        case StripRoute::Solid: break;
+        case StripRoute::Solid:
+            // Only the shaded strip needs colours: a glow ignores them, and the stipple takes the rendition's instead.
+            if (!colors)
+                return host();
+            break;
         case StripRoute::Stipple:
             return DrawTexturedTriangles(rendition, count, points, colors, false, TableOr2DD(table));
         case StripRoute::Glow: return DrawFaceOverlay(count, points, rendition);

@@ -42,7 +42,7 @@ template <class P>
 void VX_ActionSet<Level>::DrawPlainStrip(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
                                          const StandardDrawTable<P>& table) {
     if (EnterHQPath(driver, rendition))
-        Graphics::DrawPolytriangle<Level>(driver, rendition, count, points);
+        Graphics::BuildPolytriangle<Level>(driver, rendition, count, points);
     else
         driver.DrawPolytriangle(rendition, count, points, table);
 }
@@ -78,7 +78,7 @@ void VX_ActionSet<Level>::ColorizedPolytriangle(VX_Driver& driver, const ZT_Rend
     }
     driver.SyncDrawMode<Level>(rendition);
     if (EnterHQPath(driver, rendition))
-        Graphics::DrawColorizedPolytriangle<Level>(driver, rendition, count, points, colors, single);
+        Graphics::BuildColorizedPolytriangle<Level>(driver, rendition, count, points, colors, single);
     else
         driver.DrawColorizedPolytriangle(rendition, count, points, colors, single, table);
 }
@@ -98,7 +98,7 @@ void VX_ActionSet<Level>::GouraudPolytriangle(VX_Driver& driver, const ZT_Rendit
     }
     driver.SyncDrawMode<Level>(rendition);
     if (EnterHQPath(driver, rendition))
-        Graphics::DrawGouraudPolytriangle<Level>(driver, rendition, count, points, colors);
+        Graphics::BuildGouraudPolytriangle<Level>(driver, rendition, count, points, colors);
     else
         driver.DrawGouraudPolytriangle(rendition, count, points, colors, OwnTable(table));
 }

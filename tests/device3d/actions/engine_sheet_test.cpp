@@ -2,6 +2,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,11 +86,26 @@ std::vector<Probe> DrawSheet(View3D& view, const std::function<ZT_Rendition(uint
          0.0, nullptr);
     draw(ZT_Actions::EllipseDCI, glow, ZT_DCI_Point{160, 30, 0}, ZT_DCI_Point{15, 15, 0}, 0.0, std::numbers::pi / 2,
          0.0, nullptr);
+    // A sweep of 0.5 at radius 20 grown by 3 is 0.5 x 4 sqrt(23) / 2 pi = 1.53 pieces: three arc points and the centre.
+    draw(ZT_Actions::EllipseDCI, glow, ZT_DCI_Point{72, 20, 0}, ZT_DCI_Point{20, 20, 0}, 0.0, 0.5, 0.0, nullptr);
 
-    return {{"thin line", 30, 110}, {"wide line", 30, 102},     {"colour list", 30, 94}, {"Gouraud line", 30, 86},
-            {"glow line", 30, 76},  {"strip", 95, 103},         {"colorized", 135, 103}, {"Gouraud strip", 175, 103},
-            {"stipple 0", 95, 83},  {"stipple 1", 95 + 40, 83}, {"dot", 10, 60},         {"marker", 26, 60},
-            {"polygon", 45, 30},    {"ellipse", 120, 30}};
+    // A strip textured by a host image, green on its left half and red on its right, and glyph pixels.
+    const uint32_t halves[] = {kGreen, kRed};
+    ZT_Rendition imaged = pen(kBlack);
+    imaged.set_material(
+        ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(ZT_Shared_Image(2, 1, ZT_Raster_Format::RGB32, 0, halves))));
+    const std::vector<ZT_Point> textured = strip(160, 76);
+    const ZT_Parameter across[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+    draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, textured.data(), nullptr, across, 1, nullptr,
+         nullptr);
+    const std::vector<uint8_t> covered(6, 255);
+    view.Get(Options::BlitGlyph)(view.Device(), pen(kBlack), {50, 62}, &green, 3, 2, 3, covered.data());
+
+    return {{"thin line", 30, 110}, {"wide line", 30, 102},     {"colour list", 30, 94},  {"Gouraud line", 30, 86},
+            {"glow line", 30, 76},  {"strip", 95, 103},         {"colorized", 135, 103},  {"Gouraud strip", 175, 103},
+            {"stipple 0", 95, 83},  {"stipple 1", 95 + 40, 83}, {"dot", 10, 60},          {"marker", 26, 60},
+            {"polygon", 45, 30},    {"ellipse", 120, 30},       {"short sector", 83, 21}, {"textured", 175, 83},
+            {"glyph", 51, 61}};
 }
 
 /// A pixel within one of (x, y) is painted: which of the pixels round an integer point a dot takes is the space's.
@@ -102,6 +118,7 @@ bool InkedNear(const Picture& picture, int x, int y) {
 }
 
 TEST_P(EngineSheet3D, DrawsEveryPrimitiveAtBothLevelsAndBlendsThePolygonOnce) {
+    std::optional<Picture> advanced;
     for (const Level level : {Level::Advanced, Level::Fallback}) {
         SCOPED_TRACE(NameOf(level));
         View3D& view = OpenAt(level, /*quibMode=*/false);
@@ -121,9 +138,27 @@ TEST_P(EngineSheet3D, DrawsEveryPrimitiveAtBothLevelsAndBlendsThePolygonOnce) {
         const uint32_t overBlue = picture.AtDevice(36, 18);
         EXPECT_NEAR(int(overBlue >> 16 & 0xFF), 128, 2);
         EXPECT_NEAR(int(overBlue & 0xFF), 127, 2);
+        // The short sector is filled from its centre across its first two arc points, and nothing beyond its sweep.
+        EXPECT_EQ(picture.AtDevice(83, 21), kBlue);
+        EXPECT_EQ(picture.AtDevice(80, 28), kWhite);
+        // The textured strip samples its image by its own coordinates.
+        EXPECT_EQ(picture.AtDevice(165, 83), kGreen);
+        EXPECT_EQ(picture.AtDevice(185, 83), kRed);
+        // The glyph's six pixels, each drawn once in its ink.
+        int glyph = 0;
+        for (int y = 55; y <= 68; ++y)
+            for (int x = 45; x <= 60; ++x)
+                glyph += picture.AtDevice(x, y) == kGreen;
+        EXPECT_EQ(glyph, 6);
         // Between the primitives the sheet stays white.
         for (const auto& [x, y] : {std::pair{70, 110}, {115, 103}, {155, 103}, {5, 60}, {100, 60}})
             EXPECT_EQ(picture.AtDevice(x, y), kWhite) << x << ", " << y;
+        // With the gate closed both levels hand every primitive of the sheet to the same engine bodies.
+        if (advanced) {
+            EXPECT_TRUE(SamePicture(picture, *advanced));
+        } else {
+            advanced = picture;
+        }
         Close(view);
     }
 }

@@ -294,5 +294,39 @@ TEST_P(EngineStrips, QueueLogicalStripsForTheLogicalMaterialUnlessTheyHaveOneGiv
     EndAndRead();
 }
 
+TEST_P(EngineStrips, DrawAGlowingOrStippledGouraudStripWithoutColours) {
+    Begin();
+    VX_Driver& driver = Driver();
+    // Only a shaded strip draws with the colours: a glowing strip is the glow's fill whatever comes with it, and a
+    // stippled one the host's stipple in the rendition's colours.
+    ZT_Rendition glowing(driver);
+    glowing.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 4, 0}));
+    ZT_Rendition stippled(driver);
+    stippled.set_color(Rgb(kRed));
+    stippled.set_color(Rgb(kBlue), /*contrast=*/true);
+    stippled.set_face_mode(ZT_Face_Mode::Stipple);
+    stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+    const std::vector<ZT_Point> glowStrip = Strip(10);
+    const std::vector<ZT_Point> stippleStrip = Strip(40);
+    std::vector<std::string> entered;
+    {
+        ZT_Routine_Observer observer(
+            [&](std::string_view routine, const ZT_Rendition&) { entered.emplace_back(routine); });
+        driver.DrawGouraudPolytriangle(glowing, 4, glowStrip.data(), nullptr, &kStandardDrawDC);
+        driver.DrawGouraudPolytriangle(stippled, 4, stippleStrip.data(), nullptr, &kStandardDrawDC);
+    }
+    EXPECT_THAT(entered, testing::IsEmpty());
+
+    const Picture picture = EndAndRead();
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    EXPECT_EQ(picture.AtDevice(60, 20), kGreen);
+    // The host's stipple is a checkerboard: neighbours in a row take the two colours.
+    const uint32_t left = picture.AtDevice(60, 50);
+    const uint32_t right = picture.AtDevice(61, 50);
+    EXPECT_TRUE(left == kRed || left == kBlue) << std::hex << left;
+    EXPECT_TRUE(right == kRed || right == kBlue) << std::hex << right;
+    EXPECT_NE(left, right);
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

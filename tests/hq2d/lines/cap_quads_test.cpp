@@ -48,7 +48,7 @@ TEST_P(CapQuadTest, AButtCapInksItsStripAndNothingBeyond) {
 }
 
 // A short piece a million pixels up is moved onto the guard band at 8192, where it shrinks to a point. Its caps belong
-// a million pixels away, out of reach of the window however wide the stroke; one that truly reaches it still draws.
+// a million pixels away, out of reach of the window however wide the stroke; a cap that truly reaches it still draws.
 TEST_P(CapQuadTest, CapsOfPiecesFarBeyondTheGuardBandStayWhereTheyBelong) {
     constexpr int kWeight = 30001;
     const int pixels = canvas.scene.Width() * canvas.scene.Height();
@@ -59,6 +59,10 @@ TEST_P(CapQuadTest, CapsOfPiecesFarBeyondTheGuardBandStayWhereTheyBelong) {
         const Picture aliased = canvas.Shoot(kAliased, Pen(kWeight, cap), {{100, 1e6f + 30}, {100, 1e6f}});
         EXPECT_EQ(InkedPixels(aliased), 0) << "cap " << static_cast<int>(cap);
     }
+
+    // A closed ring up there, whose every side shrinks to a point on the band, leaves no dot on the window either.
+    const Path ring{{100, 1e6f}, {100, 1e6f + 30}, {120, 1e6f + 15}, {100, 1e6f}};
+    EXPECT_EQ(InkedPixels(canvas.Shoot(kSmooth, Pen(kWeight, Cap::Round, ZT_Line_Join::Round), ring)), 0);
 
     // Its round cap, a disc of radius 15000 from 10000 pixels up, covers the window.
     EXPECT_EQ(InkedPixels(canvas.Shoot(kSmooth, Pen(kWeight, Cap::Round), {{100, 10000}, {100, 10030}})), pixels);
