@@ -671,11 +671,13 @@ private:
     template <class T>
     void ChangeRenderState(T& field, T value);
     /// What must hold before the 2D pipeline draws for this driver. Asked for every primitive, so the usual answer,
-    /// that all of it holds already, comes without a call.
-    void SyncFrameState() {
-        if (!HoldsRenderers() || m_dirty.Has(kFrameDirty) || m_drawOrder.enabled != *m_hostFlags.drawOrder ||
-            !Record().renderState.depthTest)
-            BringFrameState();
+    /// that all of it holds already, comes without a call. True when it had to bring something, which may have drawn.
+    bool SyncFrameState() {
+        if (HoldsRenderers() && !m_dirty.Has(kFrameDirty) && m_drawOrder.enabled == *m_hostFlags.drawOrder &&
+            Record().renderState.depthTest)
+            return false;
+        BringFrameState();
+        return true;
     }
     void BringFrameState();
     /// The changes after which the incremental content is drawn again before the next primitive.

@@ -772,7 +772,14 @@ Host::Picture EndAndRead(View& view) {
             throw std::runtime_error("the 3D device gave no frame");
         return Host::Picture::FromRgba(frame->bytes.data(), frame->width, frame->height, frame->width * 4);
     }
-    Host::Picture picture = view.ReadPicture();
+    Host::Picture picture;
+    try {
+        picture = view.ReadPicture();
+    } catch (...) {
+        // The picture ends whatever the read gave, so that the host's brackets stay balanced for the next one.
+        view.EndPicture();
+        throw;
+    }
     view.EndPicture();
     return picture;
 }

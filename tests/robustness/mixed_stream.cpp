@@ -1,5 +1,6 @@
 #include "mixed_stream.h"
 
+#include <qrn/diagnostics.h>
 #include <zarvo/actions.h>
 
 #include <algorithm>
@@ -24,6 +25,12 @@ constexpr size_t kMostViews = 3;
 constexpr size_t kMostImages = 8;
 /// Stale handles kept.
 constexpr size_t kMostStaleHandles = 64;
+/// Of the hostile turns, one in this many loses the device, at one of the first calls of its pictures: about one seed
+/// in ten, since a lost device ends its seed.
+constexpr int kTurnsPerDeviceLoss = 64;
+constexpr int kLossPoints = 24;
+/// Mixed into a turn's seed for the numbers of its device loss, which the turn's own numbers do not see.
+constexpr uint64_t kLossNumbers = 0x4C4F5354;
 
 /// The seed of the call stream of the stream's `made`-th view: each view's calls stay the same whatever turns the
 /// others take.
@@ -104,7 +111,63 @@ void MixedStream::Note(std::string turn) {
 }
 
 void MixedStream::PlayTurn(bool made) {
-    m_random = StreamRandom(m_turnSeeds.Next());
+    const uint64_t turnSeed = m_turnSeeds.Next();
+    m_random = StreamRandom(turnSeed);
+    StreamRandom loss(turnSeed ^ kLossNumbers);
+    m_lossAt = IsHostile() && loss.OneIn(kTurnsPerDeviceLoss) ? loss.Below(kLossPoints) : -1;
+    m_turnCalls = 0;
+    m_lostInTurn = false;
+    try {
+        PlayTurnOf(made);
+    } catch (const std::exception&) {
+        QRN::Diagnostics::SetFaults({});
+        // Once the device is lost, a host's call may fail; what matters is that the driver comes through.
+        if (!m_lostInTurn)
+            throw;
+    }
+    if (m_lostInTurn)
+        QRN::Diagnostics::SetFaults({});
+}
+
+void MixedStream::LoseDevice() {
+    if (m_trace) {
+        std::printf("the device lost\n");
+        std::fflush(stdout);
+    }
+    m_lostInTurn = true;
+    QRN::Diagnostics::SetFaults({.deviceLost = true});
+}
+
+void MixedStream::DrawPictureCalls(MixedView& view, int count) {
+    count = std::min(count, view.stream->PictureCallsLeft());
+    const int before = m_lossAt - m_turnCalls;
+    if (before >= 0 && before < count) {
+        view.stream->DrawPictureCalls(*view.view, before);
+        LoseDevice();
+        view.stream->DrawPictureCalls(*view.view, count - before);
+    } else {
+        view.stream->DrawPictureCalls(*view.view, count);
+    }
+    m_turnCalls += count;
+}
+
+void MixedStream::EndPicture(MixedView& view) {
+    DrawPictureCalls(view, view.stream->PictureCallsLeft());
+    ++view.pictures;
+    if (!m_lostInTurn) {
+        const Host::Picture picture = view.stream->EndPicture(*view.view);
+        if (m_onPicture)
+            m_onPicture(view, picture);
+        return;
+    }
+    // A lost device may give no picture to read back, and the turn goes on.
+    try {
+        view.stream->EndPicture(*view.view);
+    } catch (const std::exception&) {
+    }
+}
+
+void MixedStream::PlayTurnOf(bool made) {
     if (!made)
         return;
     if (m_made == 0) {
@@ -220,10 +283,9 @@ void MixedStream::DrawOn(size_t index) {
     MixedView& view = m_views[index];
     PrepareView(view);
     view.stream->BeginPicture(*view.view);
-    view.stream->DrawPictureCalls(*view.view, view.stream->PictureCallsLeft());
+    DrawPictureCalls(view, view.stream->PictureCallsLeft());
     KeepReadBack(view);
-    view.stream->EndPicture(*view.view);
-    ++view.pictures;
+    EndPicture(view);
 }
 
 void MixedStream::Nest(size_t outer, size_t inner) {
@@ -233,11 +295,10 @@ void MixedStream::Nest(size_t outer, size_t inner) {
     PrepareView(around);
     PrepareView(within);
     around.stream->BeginPicture(*around.view);
-    around.stream->DrawPictureCalls(*around.view, m_random.Between(0, around.stream->PictureCallsLeft()));
-    within.stream->DrawPicture(*within.view);
-    ++within.pictures;
-    around.stream->EndPicture(*around.view);
-    ++around.pictures;
+    DrawPictureCalls(around, m_random.Between(0, around.stream->PictureCallsLeft()));
+    within.stream->BeginPicture(*within.view);
+    EndPicture(within);
+    EndPicture(around);
 }
 
 void MixedStream::DrawForeign(size_t index) {
@@ -245,8 +306,8 @@ void MixedStream::DrawForeign(size_t index) {
     MixedView& view = m_views[index];
     Host::View& host = *view.view;
     PrepareView(view);
-    view.stream->BeginPicture(host);
-    view.stream->DrawPictureCalls(host, m_random.Between(0, view.stream->PictureCallsLeft()));
+    view.stream->BeginPicture(*view.view);
+    DrawPictureCalls(view, m_random.Between(0, view.stream->PictureCallsLeft()));
 
     // Handles of the other views, live ones first, then stale ones, and a null one.
     std::vector<RMHandle> handles;
@@ -299,8 +360,7 @@ void MixedStream::DrawForeign(size_t index) {
         host.Draw(m_random.OneIn(2) ? Record::Image2DI : Record::ImageDCI, pen, position, image);
     }
     KeepReadBack(view);
-    view.stream->EndPicture(host);
-    ++view.pictures;
+    EndPicture(view);
 }
 
 }  // namespace Brivant::Graphics::Testing

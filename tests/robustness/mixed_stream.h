@@ -4,7 +4,10 @@
 // every process-wide switch, then holds for the views that establish after it.
 //
 // A hostile one also hands each device what another one gave, as a host that mixes up its views would: retained
-// handles and read-back images of a live view and of a deleted one, and null ones.
+// handles and read-back images of a live view and of a deleted one, and null ones. Now and then it loses the device
+// of the whole process at one of a turn's calls, and gives it back when the turn ends (`DeviceLostInTurn`). A driver
+// that has lost its device draws nothing more in that process, so such a turn ends its seed, and the module loaded
+// afresh must draw as before.
 //
 //     MixedStream stream(seed, Hostility::Hostile, patterns, module, L"Dx12");
 //     for (int turn = 0; turn < 12; ++turn)
@@ -71,11 +74,27 @@ public:
     /// Names each turn and each call on the standard output as it is made.
     void Trace(bool on) { m_trace = on; }
 
+    /// Called with each picture as it has been read back, and the view that drew it: what a compared stream keeps.
+    void OnPicture(std::function<void(const MixedView& view, const Host::Picture& picture)> sink) {
+        m_onPicture = std::move(sink);
+    }
+
+    /// Whether the last turn lost the device, at a point of one of its pictures; the turn went on to its end. The
+    /// point is drawn up apart from the turn's own numbers, so that a turn makes the same calls whether it loses the
+    /// device or not.
+    bool DeviceLostInTurn() const { return m_lostInTurn; }
+
 private:
     bool IsHostile() const { return m_hostility == Hostility::Hostile; }
     void MakeView(bool device3D);
     void DeleteView(size_t index);
+    void PlayTurnOf(bool made);
     void DrawOn(size_t index);
+    /// Makes `count` of the calls of `view`'s picture, or ends it with those left; the device is lost just before the
+    /// turn's call `m_lossAt`, if a picture of the turn reaches it.
+    void DrawPictureCalls(MixedView& view, int count);
+    void EndPicture(MixedView& view);
+    void LoseDevice();
     /// `outer`'s picture with the whole picture of `inner` begun and ended within it.
     void Nest(size_t outer, size_t inner);
     /// A picture of `index` that draws what other views gave, amid its own calls.
@@ -92,6 +111,10 @@ private:
     Hostility m_hostility;
     StreamRandom m_turnSeeds;
     StreamRandom m_random;  ///< The numbers of the turn being played.
+    /// The call of the turn's pictures before which the device is lost; -1 where it is not.
+    int m_lossAt = -1;
+    int m_turnCalls = 0;
+    bool m_lostInTurn = false;
     const PatternPool& m_patterns;
     const Host::DriverModule& m_module;
     std::wstring m_virtualDevice;
@@ -109,6 +132,7 @@ private:
     std::string m_lastTurn;
     bool m_trace = false;
     std::map<uint64_t, std::function<bool(int64_t)>> m_keepCalls;
+    std::function<void(const MixedView&, const Host::Picture&)> m_onPicture;
 };
 
 }  // namespace Brivant::Graphics::Testing

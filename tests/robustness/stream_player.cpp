@@ -10,6 +10,8 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <format>
 #include <fstream>
 #include <functional>
@@ -43,6 +45,13 @@ constexpr wchar_t kJobArgument[] = L"--stream-job=";
 /// loaded machine, and a watcher of 90 seconds took them for hangs.
 constexpr auto kHangTime = std::chrono::seconds(180);
 constexpr char kDone[] = "done";
+/// What a player that stops on an error of its own answers. Never 1: Wine gives that status to a process that a
+/// signal killed, so that a 1 always says the player had no say in its end.
+constexpr int kPlayerStopped = 2;
+/// The status of the crash report, which names the fault on the standard error.
+constexpr DWORD kCrashReportStatus = 134;
+/// The status of `abort`, as the C runtime below Wine's own libraries answers it too.
+constexpr DWORD kAbortStatus = 3;
 
 constexpr Level kLevels[] = {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced};
 
@@ -63,6 +72,11 @@ std::filesystem::path FindingsPath(const PlayerJob& job) {
 }
 std::filesystem::path TotalsPath(const PlayerJob& job) {
     return job.folder / "totals.txt";
+}
+/// What a player said of its own end, where it had the chance: an error that stopped it, an exception that nothing
+/// caught on any of its threads, a call of `exit` before it was done.
+std::filesystem::path EndingPath(const PlayerJob& job) {
+    return job.folder / "ending.txt";
 }
 
 std::string EncodeJob(const PlayerJob& job) {
@@ -116,9 +130,26 @@ std::wstring Widen(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
+/// Why a player ended as it did: what it said, or else what its status tells.
+std::string EndingOf(DWORD status, const std::string& said) {
+    if (!said.empty())
+        return std::format(": {}", said.substr(0, said.find_last_not_of('\n') + 1));
+    switch (status) {
+        case 0: return ", as if it were done, but without saying so";
+        case kAbortStatus: return ": an abort that said nothing, as a failed assertion in a library below the player's";
+        case kCrashReportStatus: return ": a fault, which its crash report names on the standard error";
+        case 1:
+            return ", and said nothing: no error, exception, abort or exit that Windows code saw. Wine ends a process "
+                   "so when a signal kills it that none of its handlers can take, as a fault on a thread that a "
+                   "native library made itself (the software rasteriser's, for one), or a kill from outside";
+        default: return "";
+    }
+}
+
 /// Runs one player on `job`, and answers its exit code, or nothing when it hung and was stopped.
 std::optional<DWORD> RunPlayer(const PlayerJob& job) {
     std::filesystem::remove(ProgressPath(job));
+    std::filesystem::remove(EndingPath(job));
     wchar_t program[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, program, MAX_PATH);
     std::wstring commandLine = std::format(L"\"{}\" \"{}{}\"", program, kJobArgument, Widen(EncodeJob(job)));
@@ -192,6 +223,18 @@ PlayedPicture ReadPlayedPicture(const std::filesystem::path& folder, uint64_t se
     return ReadRaw(PlayedPicturePath(folder, seed, frame, kind));
 }
 
+std::filesystem::path MixedViewsPath(const std::filesystem::path& folder, uint64_t seed) {
+    return folder / std::format("seed-{}.views.txt", seed);
+}
+
+std::vector<bool> ReadMixedViews(const std::filesystem::path& folder, uint64_t seed) {
+    std::vector<bool> device3D;
+    std::istringstream lines(Slurp(MixedViewsPath(folder, seed)));
+    for (std::string line; std::getline(lines, line);)
+        device3D.push_back(line == "3d");
+    return device3D;
+}
+
 void MarkWhereEarlierDrawingShows(const Picture& over, const Picture& alone, uint32_t windowColor, Picture& marked) {
     if (over.Width() != marked.Width() || over.Height() != marked.Height() || alone.Width() != marked.Width() ||
         alone.Height() != marked.Height())
@@ -242,8 +285,9 @@ PlayerReport Play(const PlayerJob& job) {
         const uint64_t seed = progress.seed.value_or(part.firstSeed);
         const std::string where = progress.seed ? std::format("seed {} frame {}", seed, progress.frame)
                                                 : std::format("\"{}\" before seed {}", progress.text, seed);
-        report.findings.push_back(exitCode ? std::format("{}: the {} player ended with status {} in {}", job.api.name,
-                                                         job.api.name, *exitCode, where)
+        report.findings.push_back(exitCode ? std::format("{}: the {} player ended with status {} in {}{}", job.api.name,
+                                                         job.api.name, *exitCode, where,
+                                                         EndingOf(*exitCode, Slurp(EndingPath(part))))
                                            : std::format("{}: the player hung in {}", job.api.name, where));
         if (!progress.seed || progress.done)
             break;
@@ -279,11 +323,11 @@ public:
         // The module reads the font-engine setting when it first starts a level.
         if (m_job.api == kDx12)
             Host::SelectTextRenderer();
-        Host::DriverModule module;
         if (m_job.mixedDevices) {
-            RunMixed(module);
+            RunMixed();
             return;
         }
+        Host::DriverModule module;
         const std::string_view api = m_job.api.name;
         Host::View view(module, {.width = kOrdinaryWidth,
                                  .height = kOrdinaryHeight,
@@ -310,10 +354,11 @@ private:
 
     /// The mixed stream: references of both kinds of view, then each seed's turns, and after them the ordinary frame
     /// on every view alive, each compared with the reference of its kind.
-    void RunMixed(const Host::DriverModule& module) {
-        if (!IsHostile())
-            throw std::invalid_argument("the mixed stream is played hostile only");
-        DrawMixedReferences(module);
+    void RunMixed() {
+        // Loaded afresh after a seed that lost the device, as a host must for the driver to draw again.
+        std::optional<Host::DriverModule> module(std::in_place);
+        if (IsHostile())
+            DrawMixedReferences(*module);
         const PatternPool patterns(m_job.hostility);
         for (uint64_t seed = m_job.firstSeed; seed <= m_job.lastSeed; ++seed)
             PlayMixedSeed(module, patterns, seed);
@@ -333,15 +378,24 @@ private:
         }
     }
 
-    void PlayMixedSeed(const Host::DriverModule& module, const PatternPool& patterns, uint64_t seed) {
+    void PlayMixedSeed(std::optional<Host::DriverModule>& module, const PatternPool& patterns, uint64_t seed) {
         m_currentSeed = seed;
         const int turns = m_job.frames;
         int turn = 0;
         std::optional<MixedStream> stream;
+        std::string totals;
         try {
             SetProgress(std::format("seed {} frame {}", seed, turn));
-            stream.emplace(seed, m_job.hostility, patterns, module, VirtualDevice());
+            stream.emplace(seed, m_job.hostility, patterns, *module, VirtualDevice());
             stream->Trace(std::getenv("BRIVVX_STREAM_TRACE") != nullptr);
+            // An ordinary stream keeps each picture, in the order drawn, with the kind of the view that drew it.
+            if (!IsHostile()) {
+                std::filesystem::remove(MixedViewsPath(m_job.folder, seed));
+                stream->OnPicture([this, seed, picture = 0](const MixedView& view, const Picture& drawn) mutable {
+                    WriteRaw(PlayedPicturePath(m_job.folder, seed, picture++), drawn, view.stream->CurrentLevel());
+                    Append(MixedViewsPath(m_job.folder, seed), view.device3D ? "3d" : "2d");
+                });
+            }
             // "VIEW:FIRST-LAST,NUMBER,.../VIEW:...": the calls that each view named makes.
             if (const char* views =
                     m_job.viewCalls.empty() ? std::getenv("BRIVVX_STREAM_VIEW_CALLS") : m_job.viewCalls.c_str()) {
@@ -360,25 +414,83 @@ private:
             for (; turn < turns; ++turn) {
                 SetProgress(std::format("seed {} frame {}", seed, turn));
                 stream->PlayTurn(KeepsTurn(m_turnsPlayed++));
+                if (stream->DeviceLostInTurn()) {
+                    std::printf("seed %llu: the device lost in turn %d\n", static_cast<unsigned long long>(seed), turn);
+                    break;
+                }
             }
-            if (stream->RedrawNeeded()) {
-                for (MixedView& view : stream->Views())
-                    RestoreSettings(*view.view);
-                DrawMixedReferences(module);
-            }
-            for (MixedView& view : stream->Views()) {
-                m_references = m_kindReferences.at(view.device3D);
-                CheckOrdinaryFrame(*view.view, *view.stream,
-                                   std::format("{} view {}", view.device3D ? "3D" : "2D", view.number));
-            }
+            // An ordinary stream's pictures are compared between the APIs by the watcher.
+            if (IsHostile())
+                CheckMixedSeed(module, stream, turn, totals);
         } catch (const std::exception& error) {
             Finding(std::format("{}: seed {} turn {}, after \"{}\": {}", m_job.api.name, seed, turn,
                                 stream ? stream->LastCall() : std::string("the start"), error.what()));
         }
         if (stream)
-            Append(TotalsPath(m_job),
-                   std::format("{} {} {}", stream->Pictures(), stream->Calls(), stream->DrawsByHandle()));
+            totals = TotalsOf(*stream);
+        if (!totals.empty())
+            Append(TotalsPath(m_job), totals);
     }
+
+    /// After a hostile seed's turns: every view's ordinary frame, or after a lost device, new views' in the module
+    /// loaded afresh.
+    void CheckMixedSeed(std::optional<Host::DriverModule>& module, std::optional<MixedStream>& stream, int turn,
+                        std::string& totals) {
+        const int turns = m_job.frames;
+        if (turn < turns) {
+            // The turns that the lost device left keep their numbers, for narrowing.
+            m_turnsPlayed += turns - turn - 1;
+            std::vector<std::pair<bool, Level>> kinds;
+            for (const MixedView& view : stream->Views())
+                kinds.emplace_back(view.device3D, view.stream->CurrentLevel());
+            totals = TotalsOf(*stream);
+            stream.reset();
+            module.reset();
+            module.emplace();
+            CheckAfreshAfterLoss(*module, kinds, turn);
+        } else {
+            if (stream->RedrawNeeded()) {
+                for (MixedView& view : stream->Views())
+                    RestoreSettings(*view.view);
+                DrawMixedReferences(*module);
+            }
+            CheckEveryView(*stream);
+        }
+    }
+
+    static std::string TotalsOf(const MixedStream& stream) {
+        return std::format("{} {} {}", stream.Pictures(), stream.Calls(), stream.DrawsByHandle());
+    }
+
+    /// After the device was lost in `turn`, with the module loaded afresh: a new view of each kind and level that was
+    /// alive draws the ordinary frame as its kind's reference.
+    void CheckAfreshAfterLoss(const Host::DriverModule& module, const std::vector<std::pair<bool, Level>>& views,
+                              int turn) {
+        int made = 0;
+        for (const auto& [device3D, level] : views) {
+            Host::View view(module, {.width = kOrdinaryWidth,
+                                     .height = kOrdinaryHeight,
+                                     .virtualDevice = VirtualDevice(),
+                                     .device3D = device3D});
+            view.Get(Options::Enable2DRetainMode)(true);
+            view.SetLevel(level);
+            // The first picture at a new level has been seen to lack primitives, as the references know.
+            DrawOrdinaryFrame(view, m_ordinaryPatterns);
+            m_references = m_kindReferences.at(device3D);
+            CheckOrdinaryFrame(view, level,
+                               std::format("a new {} view {} after the device was lost in turn {}",
+                                           device3D ? "3D" : "2D", ++made, turn));
+        }
+    }
+    /// Each view of the mixed stream alive draws the ordinary frame, which must equal the reference of its kind.
+    void CheckEveryView(MixedStream& stream) {
+        for (MixedView& view : stream.Views()) {
+            m_references = m_kindReferences.at(view.device3D);
+            CheckOrdinaryFrame(*view.view, view.stream->CurrentLevel(),
+                               std::format("{} view {}", view.device3D ? "3D" : "2D", view.number));
+        }
+    }
+
     /// The hostile stream through the 3D device plays its 3D records too. The compared one leaves them out: the two
     /// APIs' pictures of them differ beyond the rules of the 2D records, in colour and in alpha, where no rule for
     /// them has been worked out yet.
@@ -465,7 +577,7 @@ private:
                     view.Resize(kOrdinaryWidth, kOrdinaryHeight);
                     DrawReferences(view);
                 }
-                CheckOrdinaryFrame(view, stream);
+                CheckOrdinaryFrame(view, stream.CurrentLevel());
             } else {
                 for (const PlayedKind strokes :
                      {PlayedKind::Strokes, PlayedKind::UnclippedStrokes, PlayedKind::TranslucentStrokes,
@@ -587,8 +699,7 @@ private:
     }
 
     /// `which` names the view among several.
-    void CheckOrdinaryFrame(Host::View& view, const CallStream& stream, std::string_view which = {}) {
-        const Level level = stream.CurrentLevel();
+    void CheckOrdinaryFrame(Host::View& view, Level level, std::string_view which = {}) {
         RestoreSettings(view);
         view.Resize(kOrdinaryWidth, kOrdinaryHeight);
         view.SetLevel(level);
@@ -664,15 +775,59 @@ private:
     std::set<std::string> m_missedPrograms;
 };
 
+/// Where a player notes its own end for the watcher, and whether it got through its job.
+struct PlayerEnding {
+    std::filesystem::path path;
+    DWORD thread = 0;  ///< The player's own.
+    std::atomic<bool> returned = false;
+
+    void Note(const std::string& text) const { Append(path, text); }
+};
+PlayerEnding g_ending;
+
+/// An exception that nothing caught, on the player's thread or on one that the module made (the draw thread's tasks
+/// run there), ends the process here: the note says which thread and what, before the crash report's abort.
+[[noreturn]] void NoteTermination() {
+    std::string reason = "with no exception in flight";
+    if (const std::exception_ptr current = std::current_exception()) {
+        try {
+            std::rethrow_exception(current);
+        } catch (const std::exception& error) {
+            reason = std::format("on an exception that nothing caught: {}", error.what());
+        } catch (...) {
+            reason = "on an exception of no standard type that nothing caught";
+        }
+    }
+    const DWORD thread = GetCurrentThreadId();
+    g_ending.Note(std::format("std::terminate {}, on {}", reason,
+                              thread == g_ending.thread ? std::string("the player's thread")
+                                                        : std::format("thread {}, not the player's", thread)));
+    std::abort();
+}
+
 /// A player's process: it runs no tests, only the job on its command line.
-int RunPlayerProcess(std::wstring_view job) {
+int RunPlayerProcess(std::wstring_view text) {
+    std::string message;
     try {
-        Player(DecodeJob(std::string(job.begin(), job.end()))).Run();
+        const PlayerJob job = DecodeJob(std::string(text.begin(), text.end()));
+        g_ending.path = EndingPath(job);
+        g_ending.thread = GetCurrentThreadId();
+        std::set_terminate(NoteTermination);
+        std::atexit([] {
+            if (!g_ending.returned)
+                g_ending.Note("exit was called before the player was done");
+        });
+        Player(job).Run();
+        g_ending.returned = true;
         return 0;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "the player stopped: %s\n", error.what());
-        return 1;
+        message = std::format("the player stopped: {}", error.what());
     }
+    std::fprintf(stderr, "%s\n", message.c_str());
+    if (!g_ending.path.empty())
+        g_ending.Note(message);
+    g_ending.returned = true;
+    return kPlayerStopped;
 }
 
 const ChildProcessRegistration kPlayerProcess(kJobArgument, RunPlayerProcess);

@@ -15,6 +15,7 @@
 #include <zarvo/actions.h>
 #include <zarvo/rendition.h>
 
+#include <cassert>
 #include <type_traits>
 
 #include "actions2d/action_binding.h"
@@ -45,7 +46,7 @@ public:
     static bool IsReady(const VX_Driver& driver);
     /// Whether the 2D pipeline may draw this primitive: the level's gate, and the pipeline ready.
     static bool IsGateOpen(const VX_Driver& driver);
-    /// What must hold before the 2D pipeline draws for this driver.
+    /// What must hold before the 2D pipeline draws for this driver; after the level's toggle (`SyncDrawMode`).
     static void PrepareFrame(VX_Driver& driver, const ZT_Rendition& rendition);
     /// The gate, then `PrepareFrame`. False, with nothing done, when the gate is closed.
     static bool EnterHQPath(VX_Driver& driver, const ZT_Rendition& rendition);
@@ -161,10 +162,14 @@ inline bool VX_ActionSet<Level>::IsGateOpen(const VX_Driver& driver) {
 
 template <class Level>
 inline void VX_ActionSet<Level>::PrepareFrame(VX_Driver& driver, const ZT_Rendition& rendition) {
+    // The level's toggle has just raised the clip bit for a rendition of a new clip serial.
+    assert(rendition.clip_serial() == driver.m_clip.serial || driver.m_dirty.Has(Dirty::Clip));
     // Before the dirty bits are looked at: a draw-order flag set since the last primitive restarts the depths.
-    driver.SyncFrameState();
-    // The engine's scissor follows the clip as the 2D pipeline's does, and a new one draws what was queued first.
-    if (rendition.clip_serial() != driver.m_clip.serial)
+    const bool broughtFrame = driver.SyncFrameState();
+    // The engine's scissor follows the clip as the 2D pipeline's does, and a new one draws what was queued first. While
+    // nothing was brought, a serial that the toggle found new has left its bit raised, so the serial is read again only
+    // under that bit; bringing the frame state may have drawn, and with it taken another clip.
+    if ((broughtFrame || driver.m_dirty.Has(Dirty::Clip)) && rendition.clip_serial() != driver.m_clip.serial)
         driver.ApplyScissorRect(rendition.clip_rectangle());
 }
 

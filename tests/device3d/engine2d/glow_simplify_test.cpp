@@ -86,7 +86,8 @@ TEST(GlowSimplification, FormIntegerBendsWithoutOverflowAtTheLimitsOfLogicalCoor
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     // c = (A.x - P.x)(P.y - Q.y) - (A.y - P.y)(P.x - Q.x) = -(2^32 - 1)^2, far beyond 32 bits: kept.
     EXPECT_EQ(Simplify<ZT_DCI_Point>({{kMin, 0, 0}, {kMax, kMax, 0}, {kMax, kMin, 0}}, 1).size(), 3u);
-    // Collinear at the extremes, turning back: the dot product is negative only in wide arithmetic.
+    // Collinear at the extremes: turning back is kept; running on is dropped, though its dot product, 2^31 x (2^31 -
+    // 1), would wrap to a negative value in 32 bits.
     EXPECT_EQ(Simplify<ZT_DCI_Point>({{kMin, 0, 0}, {kMax, 0, 0}, {kMin, 0, 0}}, 1).size(), 3u);
     EXPECT_EQ(Simplify<ZT_DCI_Point>({{kMin, 0, 0}, {0, 0, 0}, {kMax, 0, 0}}, 1).size(), 2u);
 }

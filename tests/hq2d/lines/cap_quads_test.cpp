@@ -64,7 +64,7 @@ TEST_P(CapQuadTest, CapsOfPiecesFarBeyondTheGuardBandStayWhereTheyBelong) {
     const Path ring{{100, 1e6f}, {100, 1e6f + 30}, {120, 1e6f + 15}, {100, 1e6f}};
     EXPECT_EQ(InkedPixels(canvas.Shoot(kSmooth, Pen(kWeight, Cap::Round, ZT_Line_Join::Round), ring)), 0);
 
-    // Its round cap, a disc of radius 15000 from 10000 pixels up, covers the window.
+    // The same piece 10000 pixels up truly reaches the window: its round cap, a disc of radius 15000, covers it all.
     EXPECT_EQ(InkedPixels(canvas.Shoot(kSmooth, Pen(kWeight, Cap::Round), {{100, 10000}, {100, 10030}})), pixels);
 }
 
