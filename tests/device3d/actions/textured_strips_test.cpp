@@ -2,6 +2,7 @@
 // the colour that a host's 3D strip lends its pattern.
 #include <zarvo/image.h>
 #include <zarvo/material.h>
+#include <zarvo/shadow_map.h>
 
 #include <cstdlib>
 #include <string>
@@ -229,6 +230,76 @@ TEST_P(TexturedStrips3D, DrawsThePatternInItsOwnColoursWhateverTheVertices) {
             }
         }
     }
+}
+
+/// A cacheable image keeps a copy on the 2D pipeline from its first strip on, which its later strips, and the image
+/// drawn as an image, take as they find it; an image that may keep none is uploaded each time and keeps nothing. A
+/// shadow map's image, whose cached data holds the 3D device's depth targets, keeps them: its strips are drawn from
+/// uploads of its pixels. The module's tags are addresses inside it, so the kinds of cached data are told apart here by
+/// comparing their tags with each other.
+TEST_P(TexturedStrips3D, KeepsACopyOfACacheableImageAndLeavesTheDevicesOwnCachedData) {
+    const std::vector<uint32_t> greenPixels(16, kGreen);
+    const ZT_Point strip[] = {{0, 0}, {32, 0}, {0, 8}, {32, 8}};
+    const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    const ZT_Shared_Image cacheable(4, 4, ZT_Raster_Format::RGB32, 0, greenPixels.data());
+    cacheable->set_flag(ZT_Image_Flag::Cacheable);
+    const ZT_Shared_Image uncached(4, 4, ZT_Raster_Format::RGB32, 0, greenPixels.data());
+    const ZT_Shared_Image mapped(4, 4, ZT_Raster_Format::RGB32, 0, greenPixels.data());
+    mapped->set_flag(ZT_Image_Flag::Cacheable);
+
+    View3D& view = OpenAt(Level::Advanced);
+    // The map's targets are made as the driver is established with it, and stay on the image after.
+    ZT_Shadow_Map map(mapped, ZT_Light::distant({1, 1, 1}, {0, 0, -1}),
+                      ZT_Camera({.position = {2, 2, 10}, .target = {2, 2, 0}, .field_width = 4, .field_height = 4},
+                                ZT_Precision::Single));
+    view->set_option("Render Shadow Map Target", static_cast<const void*>(&map));
+    Reestablish(view);
+    view->set_option("Render Shadow Map Target", static_cast<const void*>(nullptr));
+    Reestablish(view);
+    const ZT_Cached_Data* depthTargets = mapped->cached_data();
+    ASSERT_NE(depthTargets, nullptr);
+    const void* const ownTag = depthTargets->type_tag();
+
+    const auto drawGreen = [&](const ZT_Shared_Image& image, const std::string& name) {
+        SCOPED_TRACE(name);
+        ZT_Rendition imaged = Pen(view, kBlack);
+        imaged.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(image)));
+        view.Begin();
+        ForgetEntries();
+        view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1, nullptr,
+                   nullptr);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), "kept_copy_" + name);
+        EXPECT_TRUE(Entries().empty());
+        EXPECT_TRUE(Routines().empty());
+        // Inside the strip: its edge rows sample the image's edges, which an upload pads and a copy does not.
+        EXPECT_EQ(InkedPixels(picture), 32 * 8);
+        for (const int y : {2, 4, 6}) {
+            for (const int x : {1, 15, 30})
+                EXPECT_EQ(picture.AtDevice(x, y), kGreen) << x << ", " << y;
+        }
+    };
+
+    drawGreen(cacheable, "cacheable");
+    const ZT_Cached_Data* copy = cacheable->cached_data();
+    ASSERT_NE(copy, nullptr);
+    const void* const copyTag = copy->type_tag();
+    EXPECT_NE(copyTag, ownTag);
+    drawGreen(cacheable, "cacheable_again");
+    EXPECT_EQ(cacheable->cached_data(), copy);
+    // The image action keeps on an image the same kind of copy.
+    Drawn(view, ZT_Actions::ImageDCI, Pen(view, kBlack), ZT_DCI_Point{40, 20, 0}, cacheable);
+    ASSERT_NE(cacheable->cached_data(), nullptr);
+    EXPECT_EQ(cacheable->cached_data()->type_tag(), copyTag);
+
+    drawGreen(uncached, "uncached");
+    EXPECT_EQ(uncached->cached_data(), nullptr);
+
+    drawGreen(mapped, "shadow_map");
+    EXPECT_EQ(mapped->cached_data(), depthTargets);
+    EXPECT_EQ(mapped->cached_data()->type_tag(), ownTag);
+    Close(view);
 }
 
 }  // namespace
