@@ -39,6 +39,8 @@ constexpr int kManyLightPasses = 2;
 constexpr int kDrawsBeforeDedicated = 4;
 constexpr size_t kLightShells = 1'000;
 constexpr size_t kConsolidatedStrips = 1'000;
+constexpr size_t kConsolidatedLineStrips = 10'000;
+constexpr int kLineStripPoints = 8;
 constexpr size_t kPatternStrips = 10'000;
 constexpr std::string_view k3DSuffix = ":3d";
 constexpr std::string_view kEngineSuffix = ":engine";
@@ -244,6 +246,8 @@ double Measurements::Take(std::string_view name) {
         return LightInstancesAfterFirstFrame();
     if (name.starts_with("strips") || name.starts_with("consolidated_strips"))
         return Strips(name.starts_with("consolidated"), name.ends_with("_draws"));
+    if (name.starts_with("line_strips") || name.starts_with("consolidated_line_strips"))
+        return LineStrips(name.starts_with("consolidated"), name.ends_with("_draws"));
     if (name.starts_with("steady_"))
         return SteadyFrame(name);
     if (name.starts_with("engine_line_"))
@@ -688,6 +692,34 @@ double Measurements::LightInstancesAfterFirstFrame() {
     return static_cast<double>(LightInstancesMade(module) - before);
 }
 
+ZT_Rendition Measurements::PlacedStripView(const Segment& at) const {
+    // As a host places the instances of a part: the same values, each under a matrix of its own.
+    ZT_Rendition view = *m_model;
+    view.set_color(ZT_RGB32::from_argb(kLineColor));
+    view.set_light_list(ZT_Light_List());
+    view.set_modelling_matrix(ZT_Matrix(
+        ZT_Matrix_Elements<double>{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {at.ends[0].x, at.ends[0].y, 0, 1}}},
+        ZT_Precision::Single));
+    return view;
+}
+
+template <class DrawAll>
+double Measurements::StripFrame(bool consolidated, bool draws, const DrawAll& drawAll) {
+    uint64_t drawsBefore = 0;
+    const Stopwatch stopwatch;
+    Frame([&] {
+        m_view.Device().flush(false);
+        drawsBefore = g_engineDraws;
+        if (consolidated)
+            m_view.Get(Options::BeginConsolidation)(&m_view.Device());
+        drawAll();
+        if (consolidated)
+            m_view.Get(Options::EndConsolidation)(&m_view.Device());
+        m_view.Device().flush(false);
+    });
+    return draws ? static_cast<double>(g_engineDraws - drawsBefore) : stopwatch.Milliseconds();
+}
+
 double Measurements::Strips(bool consolidated, bool draws) {
     MakeShells();
     if (m_strips.empty()) {
@@ -696,30 +728,32 @@ double Measurements::Strips(bool consolidated, bool draws) {
             ZT_Tristrip& strip = m_strips.emplace_back(
                 std::vector<ZT_Point>{{0, 0, 0}, {width, 0, 0}, {0, height, 0}, {width, height, 0}});
             strip.Detach().set_connectivity(std::vector<int32_t>{0, 1, 2, 0, ~3, ~1});
-            // As a host places the instances of a part: the same values, each under a matrix of its own.
-            ZT_Rendition& view = m_stripViews.emplace_back(*m_model);
-            view.set_color(ZT_RGB32::from_argb(kLineColor));
-            view.set_light_list(ZT_Light_List());
-            view.set_modelling_matrix(ZT_Matrix(
-                ZT_Matrix_Elements<double>{
-                    {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {at.ends[0].x, at.ends[0].y, 0, 1}}},
-                ZT_Precision::Single));
+            m_stripViews.push_back(PlacedStripView(at));
         }
     }
-    uint64_t drawsBefore = 0;
-    const Stopwatch stopwatch;
-    Frame([&] {
-        m_view.Device().flush(false);
-        drawsBefore = g_engineDraws;
-        if (consolidated)
-            m_view.Get(Options::BeginConsolidation)(&m_view.Device());
+    return StripFrame(consolidated, draws, [&] {
         for (size_t i = 0; i < m_strips.size(); ++i)
             m_view.Device().draw(ZT_Actions::Tristrip3D, m_stripViews[i], m_strips[i]);
-        if (consolidated)
-            m_view.Get(Options::EndConsolidation)(&m_view.Device());
-        m_view.Device().flush(false);
     });
-    return draws ? static_cast<double>(g_engineDraws - drawsBefore) : stopwatch.Milliseconds();
+}
+
+double Measurements::LineStrips(bool consolidated, bool draws) {
+    MakeShells();
+    if (m_lineStrips.empty()) {
+        for (const Segment& at : std::span(m_segments).first(kConsolidatedLineStrips)) {
+            // A zigzag across the segment's box.
+            const float width = at.ends[1].x - at.ends[0].x, height = at.ends[1].y - at.ends[0].y;
+            std::vector<ZT_Point> points;
+            for (int i = 0; i < kLineStripPoints; ++i)
+                points.push_back({width * float(i) / float(kLineStripPoints - 1), i % 2 == 0 ? 0 : height, 0});
+            m_lineStrips.emplace_back(points);
+            m_lineStripViews.push_back(PlacedStripView(at));
+        }
+    }
+    return StripFrame(consolidated, draws, [&] {
+        for (size_t i = 0; i < m_lineStrips.size(); ++i)
+            m_view.Device().draw(ZT_Actions::Linestrip3D, m_lineStripViews[i], m_lineStrips[i]);
+    });
 }
 
 double Measurements::SteadyFrame(std::string_view figure) {

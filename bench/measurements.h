@@ -127,6 +127,13 @@ private:
     /// 1,000 small triangle strips, each with a rendition of its own that places it by its modelling matrix, with or
     /// without the consolidation brackets around them: the engine's draws, or the frame's time.
     double Strips(bool consolidated, bool draws);
+    /// The same for 10,000 small line strips of 8 points.
+    double LineStrips(bool consolidated, bool draws);
+    /// A rendition of the model's view that places a strip at the start of `at`.
+    ZT_Rendition PlacedStripView(const Segment& at) const;
+    /// One frame of `drawAll`, with or without the consolidation brackets around it: the engine's draws, or its time.
+    template <class DrawAll>
+    double StripFrame(bool consolidated, bool draws, const DrawAll& drawAll);
 
     /// A frame of 1,000 draws of one 256 x 256 image through the image record, each at its own place
     /// (image_measurements.cpp).
@@ -175,6 +182,8 @@ private:
     std::optional<ZT_Rendition> m_manyLights;
     std::vector<ZT_Tristrip> m_strips;
     std::vector<ZT_Rendition> m_stripViews;
+    std::vector<ZT_Linestrip> m_lineStrips;
+    std::vector<ZT_Rendition> m_lineStripViews;
 
     std::vector<ZT_Shell> m_phongShells;
     std::optional<ZT_Rendition> m_phongView;

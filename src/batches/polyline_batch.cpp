@@ -94,22 +94,26 @@ void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool
     const BatchFacts facts = driver.Facts();
     const VertexPlacement place = driver.Placement();
     const bool translucent = !color.is_opaque();
+    // A double point has no integer form, and always takes the vertex-colour material.
+    constexpr bool kDouble = std::is_same_v<P, ZT_Point_D>;
+    const bool vertexMaterial = !kDouble && (static_cast<uint32_t>(facts.deviceKind) == kVertexMaterialDeviceKind ||
+                                             facts.projection != ProjectionKind::Pixel);
+    // The one-pixel lines and the smooth dots take device pixels only. A dot in logical coordinates is therefore
+    // always a point of the logical material, which maps it where the view puts it; written as a line or a smooth
+    // dot, its logical numbers would be taken for pixels, and it would land far outside the window.
+    const bool logical = integerCoordinates && !kDouble && !vertexMaterial;
     // A translucent smooth dot is a short smooth segment, blended once over what lies below.
-    if (translucent && driver.AntiAliasing() && facts.projection == ProjectionKind::Pixel &&
+    if (translucent && !logical && driver.AntiAliasing() && facts.projection == ProjectionKind::Pixel &&
         facts.texturedSmoothLines) {
         EnqueueTexAADot(driver, point, color);
         ReportUsageOnce(g_dotUsage, facts);
         return;
     }
-    if (facts.drawOrder) {
+    if (facts.drawOrder || logical) {
         const bool transparent = translucent && allowTranslucent;
-        // A double point has no integer form, and always takes the vertex-colour material.
-        constexpr bool kDouble = std::is_same_v<P, ZT_Point_D>;
-        const bool vertexMaterial = !kDouble && (static_cast<uint32_t>(facts.deviceKind) == kVertexMaterialDeviceKind ||
-                                                 facts.projection != ProjectionKind::Pixel);
-        const uint32_t kind = vertexMaterial                   ? MaterialKind::kVertex
-                              : integerCoordinates && !kDouble ? MaterialKind::kVertexColorLogical
-                                                               : MaterialKind::kVertexColor;
+        const uint32_t kind = vertexMaterial ? MaterialKind::kVertex
+                              : logical      ? MaterialKind::kVertexColorLogical
+                                             : MaterialKind::kVertexColor;
         BufferSet*& cache = driver.BufferSets().Cached(PointEntry(kind, transparent && facts.linkedLists));
         VX_Buffers* set = AcquireSlotBatch(driver, cache, BatchType::Dots, kind, transparent, true);
         if (!set)
@@ -119,7 +123,7 @@ void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool
         if (kind == MaterialKind::kVertexColor && facts.projection == ProjectionKind::Pixel)
             WritePointVertex(*set, place, OnPixelCentre(point), color, false);
         else
-            WritePointVertex(*set, place, point, color, kind == MaterialKind::kVertexColorLogical);
+            WritePointVertex(*set, place, point, color, logical);
         ReportUsageOnce(g_dotUsage, facts);
         return;
     }

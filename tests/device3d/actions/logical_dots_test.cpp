@@ -1,0 +1,110 @@
+// Dots in the host's logical integer coordinates through the 3D device's dot records, on every way a dot can take:
+// the 2D pipeline while the gate is open, and otherwise the engine path as a point, a one-pixel line or a smooth dot.
+#include <cstdlib>
+#include <format>
+#include <string>
+
+#include "actions_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using LogicalDots3D = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(LogicalDots3D);
+
+/// A hundred logical units to a pixel: logical (100 x + 50, 100 y + 50) is the centre of device pixel (x, y).
+constexpr ZT_Int_Rectangle kLogicalWindow{0, 6300, 0, 4700};
+constexpr ZT_Int_Rectangle kMappedWindow{0, 63, 0, 47};
+
+constexpr uint32_t kFaintRed = 0x80FF0000;
+
+/// `source` blended by its alpha over the opaque `target`, channel by channel, rounded.
+uint32_t BlendOver(uint32_t source, uint32_t target) {
+    const uint32_t alpha = source >> 24;
+    uint32_t blended = 0xFF000000;
+    for (const int shift : {16, 8, 0}) {
+        const uint32_t s = (source >> shift) & 0xFF;
+        const uint32_t d = (target >> shift) & 0xFF;
+        blended |= ((s * alpha + d * (255 - alpha) + 127) / 255) << shift;
+    }
+    return blended;
+}
+
+/// Whether the colour channels of `actual` are each within one of `expected`'s; the target's alpha is not shown.
+bool NearColor(uint32_t actual, uint32_t expected) {
+    for (const int shift : {16, 8, 0})
+        if (std::abs(int((actual >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > 1)
+            return false;
+    return true;
+}
+
+struct LogicalDot {
+    bool integerPoint;  ///< The DCI record, else the DC one.
+    uint32_t color;
+    int x;  ///< The device pixel it must take.
+    int y;  ///< Upwards.
+};
+constexpr LogicalDot kDots[] = {
+    {false, kRed, 20, 20}, {true, kRed, 30, 20}, {false, kFaintRed, 20, 30}, {true, kFaintRed, 30, 30}};
+
+// Without draw order an engine-path dot was a one-pixel line, and a translucent one, while smooth lines are textured,
+// a smooth dot: both take device pixels, so a logical dot's numbers, thousands of them, put it far outside the window
+// and it drew nothing. Retained dots and the 2D pipeline's draw the same points on their pixels.
+TEST_P(LogicalDots3D, LandOnThePixelOfTheirLogicalPointOnEveryPath) {
+    for (const Level level : kLevels) {
+        for (const bool quibMode : {false, true}) {
+            for (const bool ordered : {false, true}) {
+                for (const bool texturedLines : {false, true}) {
+                    const std::string setting = std::format(
+                        "{}, Quib mode {}, draw order {}, smooth lines {}", NameOf(level), quibMode ? "on" : "off",
+                        ordered ? "on" : "off", texturedLines ? "textured" : "instanced");
+                    SCOPED_TRACE(setting);
+                    drawOrder = ordered;
+                    View3D& view = OpenAt(level, quibMode);
+                    view.Get(Options::SetOITEnabled)(true);
+                    if (texturedLines)
+                        SetGeometryFlags(view, static_cast<int32_t>(HQGeom::TexturedLines));
+                    Reestablish(view);
+                    // The driver keeps the logical window only while the retained mode is on.
+                    view.Get(Options::Enable2DRetainMode)(true);
+                    for (const bool longTerm : {false, true}) {
+                        SCOPED_TRACE(longTerm ? "in long-term data" : "outside long-term data");
+                        view.Begin();
+                        view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
+                        if (longTerm)
+                            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+                        for (const LogicalDot& dot : kDots) {
+                            ZT_Rendition pen = Pen(view, dot.color);
+                            pen.set_integer_coordinates(true);
+                            const int32_t x = 100 * dot.x + 50;
+                            const int32_t y = 100 * dot.y + 50;
+                            if (dot.integerPoint)
+                                view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen, ZT_DCI_Point{x, y, 0}, nullptr);
+                            else
+                                view->draw(ZT_Actions::Dot<ZT_Space::kDC>, pen, ZT_Point{float(x), float(y), 0},
+                                           nullptr);
+                        }
+                        if (longTerm)
+                            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+                        view.EndAndShow();
+                        const Picture picture = view.Read();
+                        if (level == Level::Advanced && !quibMode && !ordered && longTerm && !texturedLines)
+                            KeepPicture(picture, "logical dots in long-term data without draw order");
+
+                        for (const LogicalDot& dot : kDots) {
+                            const uint32_t expected = BlendOver(dot.color, kWindowColor);
+                            EXPECT_TRUE(NearColor(picture.AtDevice(dot.x, dot.y), expected))
+                                << std::format("({}, {}) is {:08X}, not {:08X}", dot.x, dot.y,
+                                               picture.AtDevice(dot.x, dot.y), expected);
+                        }
+                        EXPECT_EQ(InkedPixels(picture), int(std::size(kDots))) << "a dot is its one pixel";
+                    }
+                    Close(view);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
