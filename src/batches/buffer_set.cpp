@@ -514,8 +514,11 @@ void VX_Buffers::SubmitDraw() {
             texture.instance->SamplerState(texture.sampler);
         });
     }
+    // The lists order the fragments: an opaque one leaves its colour and its depth in the section's two targets as
+    // they are, also when its instance reports itself transparent. Blended, the depth would keep the cleared value, and
+    // the resolve would show the background there.
     if (m_driver.Facts().linkedLists)
-        PostFrameWork([device] { device->SetBlendState(nullptr); });
+        PostFrameWork([device] { device->SetBlendState(nullptr, Devices::kDrawUnblended); });
 
     const bool assetMaterial = m_material->IsAssetMaterial();
     Ref<Devices::GraphicScheme> scaledLights;

@@ -1375,7 +1375,7 @@ TEST_P(QrnDraw, EightEnabledClipPlanesCutInWorldSpacePackedFromTheFirst) {
     }));
 }
 
-TEST_P(QrnDraw, TransparentInstancesBlendTheAlphaTestDiscardsAndFlatShadingKeepsTheFirstVertexColour) {
+TEST_P(QrnDraw, TransparentInstancesBlendUnlessDrawnUnblendedTheAlphaTestDiscardsAndFlatShadingKeepsTheFirstColour) {
     const Ref<SolidEffectInstance> translucent = SolidInstance();
     ASSERT_TRUE(translucent);
     translucent->Color({1, 0, 0, 0.6f});
@@ -1388,6 +1388,10 @@ TEST_P(QrnDraw, TransparentInstancesBlendTheAlphaTestDiscardsAndFlatShadingKeeps
     m_context->alphaReference = 0.8f;
     DrawRectangle(translucent, 8, 0, 12, 8);
     m_context->alphaTest = false;
+    // Told to draw unblended, the device writes the instance's colour and alpha as they are.
+    m_device->SetBlendState(nullptr, kDrawUnblended);
+    DrawRectangle(translucent, 12, 0, 16, 8);
+    m_device->SetBlendState(nullptr);
 
     // Without smooth shading every triangle takes its first vertex's colour.
     m_device->SetRasterizerState(
@@ -1406,7 +1410,7 @@ TEST_P(QrnDraw, TransparentInstancesBlendTheAlphaTestDiscardsAndFlatShadingKeeps
     const uint32_t red = 0xC2990000;
     EXPECT_TRUE(Shows(Picture(), [&](int x, int y) {
         if (y < 8)
-            return x < 8 ? red : kBlack;
+            return x < 8 ? red : x >= 12 && x < 16 ? 0x99FF0000 : kBlack;
         return x >= 12 ? Argb(255, 0, 0) : kBlack;
     }));
 }

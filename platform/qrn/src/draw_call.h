@@ -81,6 +81,7 @@ struct OutputState {
     std::optional<Box> viewport;
     std::optional<Box> scissor;
     BlendDesc blend;
+    bool unblended = false;  ///< Cleared with `kDrawUnblended`: transparent instances are not blended either.
     RasterizerDesc rasterizer;
     DepthStencilDesc depthStencil;
     uint8_t stencilReference = 0;

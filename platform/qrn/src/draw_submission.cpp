@@ -358,9 +358,10 @@ void SubmitGeometry(ADrawContext& context, const GeometryDraw& draw) {
     if (backend->IsLost())
         return;
     OutputState output = DeviceAccess::Output(*device);
-    // Translucent instances blend over what is drawn, unless the device's own blend state says how.
+    // Translucent instances blend over what is drawn, unless the device's own blend state says how, or the device was
+    // told to draw unblended.
     if (const EffectInstance* applied = context.AppliedInstance();
-        applied && !output.blend.enabled && applied->IsTransparent(&context))
+        applied && !output.blend.enabled && !output.unblended && applied->IsTransparent(&context))
         output.blend = {true, EBlend::SourceAlpha, EBlend::InverseSourceAlpha};
     call.output = &output;
 

@@ -476,7 +476,7 @@ void ShaderEffect::BindPassStates() {
     if (!device || !own.Any() || m_deviceStates)
         return;
     m_deviceStates = PassStates{device->BlendState(), device->RasterizerState(), device->DepthStencilState(),
-                                device->StencilReference()};
+                                device->StencilReference(), device->BlendArgument()};
     if (own.blend)
         device->SetBlendState(*own.blend);
     if (own.depthStencil)
@@ -503,7 +503,7 @@ void ShaderEffect::RestoreDeviceStates() {
         return;
     const PassStates& own = m_pass->states;
     if (own.blend)
-        device->SetBlendState(*saved.blend);
+        device->SetBlendState(*saved.blend, saved.blendArgument);
     if (own.depthStencil)
         device->SetDepthStencilState(*saved.depthStencil, saved.stencilReference);
     if (own.rasterizer)

@@ -38,6 +38,7 @@ struct PassStates {
     std::optional<Ref<ARasterizerState>> rasterizer;
     std::optional<Ref<ADepthStencilState>> depthStencil;
     uint8_t stencilReference = 0;
+    uint32_t blendArgument = 0;
 
     bool Any() const { return blend || rasterizer || depthStencil; }
 };

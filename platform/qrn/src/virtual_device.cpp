@@ -217,9 +217,10 @@ void AVirtualDevice::BindTargets() {
     m_backend->BindScissor(m_scissor);
 }
 
-void AVirtualDevice::SetBlendState(const Ref<ABlendState>& state, uint32_t /*argument*/) {
+void AVirtualDevice::SetBlendState(const Ref<ABlendState>& state, uint32_t argument) {
     const auto lock = m_backend->Lock();
     m_blendState = state;
+    m_blendArgument = argument;
     m_backend->BindBlendState(state.Get());
 }
 
@@ -284,6 +285,7 @@ OutputState DeviceAccess::Output(const AVirtualDevice& device) {
     output.scissor = device.m_scissor;
     if (device.m_blendState)
         output.blend = *device.m_blendState;
+    output.unblended = !device.m_blendState && device.m_blendArgument == kDrawUnblended;
     if (device.m_rasterizerState)
         output.rasterizer = *device.m_rasterizerState;
     if (device.m_depthStencilState)

@@ -15,6 +15,7 @@
 #include "actions2d/textured_batch.h"
 #include "device3d/actions/action_set.h"
 #include "device3d/actions/face_patterns.h"
+#include "device3d/actions/host_data.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -33,6 +34,13 @@ StripWay WayOf(const ZT_Rendition& rendition) {
     if (rendition.face_mode() == ZT_Face_Mode::Solid || rendition.IsDrawMode7())
         return StripWay::Gpu;
     return IsTexturedFaceRendition(rendition) ? StripWay::FacePattern : StripWay::Host;
+}
+
+/// The copy that a cacheable image keeps on the 2D pipeline, made on first use; null for an image that keeps none.
+/// An image whose cached data is the 3D device's own (a shadow map's depth targets, a saved screen region) keeps that:
+/// it cannot be made again from the image's pixels, so such a strip is uploaded without a copy.
+Engine::BGTexture* AcquireImageCopy(VX_Driver& driver, const ZT_Shared_Image& image) {
+    return HQImageDataCache_2D::Acquire(driver, image, /*create=*/!IsVXCachedTexture(image->cached_data()));
 }
 
 }  // namespace
@@ -104,8 +112,8 @@ void VX_ActionSet<Level>::GouraudPolytriangle(VX_Driver& driver, const ZT_Rendit
 }
 
 /// The strip in the rendition's image, through the 2D pipeline. False, with nothing drawn, when the gate is closed or
-/// the image cannot be uploaded. A face pattern repeats, and its image, which the driver keeps, keeps a copy of its own
-/// on the 2D pipeline, so that the strips of one pattern upload it once.
+/// the image cannot be uploaded. A cacheable image, as a face pattern's is, keeps a copy of its own on the 2D pipeline,
+/// so that the strips of one image upload it once.
 ///
 /// The textured batch holds one image, colour and depth, so a strip is drawn at once; but strips of one opaque pattern
 /// (white vertices, texels opaque or dropped) drawn one after another form a run in one batch. The run is drawn at the
@@ -131,7 +139,7 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
         return true;
     }
 
-    Engine::BGTexture* cached = pattern ? HQImageDataCache_2D::Acquire(driver, image, /*create=*/true) : nullptr;
+    Engine::BGTexture* cached = AcquireImageCopy(driver, image);
     const bool logical = rendition.integer_coordinates();
     const bool joinsRun =
         driver.TakeTexturedRun(cached, logical) && HQ2D::HQRenderer::IsBoundImage(cached, driver.Renderers().Table());

@@ -2,6 +2,7 @@
 // the colour that a host's 3D strip lends its pattern.
 #include <zarvo/image.h>
 #include <zarvo/material.h>
+#include <zarvo/shadow_map.h>
 
 #include <cstdlib>
 #include <string>
@@ -101,44 +102,86 @@ TEST_P(TexturedStrips3D, DrawsOnlyItsOwnBatchInsideALongTermSection) {
     }
 }
 
-/// With the gate closed (Quib mode off) the 2D pipeline refuses a textured strip. In a long-term section on Direct3D 12
-/// such a strip is not drawn at all; on Direct3D 11 it goes to the engine path.
-TEST_P(TexturedStrips3D, LeavesARefusedStripUndrawnInALongTermSectionOnDirect3D12) {
+/// With the gate closed (Quib mode off at Advanced, and at Fallback) the 2D pipeline refuses a textured strip in a
+/// long-term section. On Direct3D 12 at Advanced such a strip is not drawn at all. On Direct3D 11 the engine path draws
+/// it into the section's lists, where an opaque fragment keeps its colour and its depth though its batch is a
+/// transparent one: a textured strip's batch always is there, and so is that of a colour list with one translucent
+/// colour, whose triangles take the opaque colours of their first vertices. Medium has no lists: the gate is closed in
+/// a section, and the engine path draws the strip on both APIs.
+TEST_P(TexturedStrips3D, DrawsARefusedStripInALongTermSectionOnlyOnTheEnginePathOfDirect3D11) {
     const ColumnStipple stipple;
     const std::vector<uint32_t> greenPixels(16, kGreen);
     const ZT_Shared_Image green(4, 4, ZT_Raster_Format::RGB32, 0, greenPixels.data());
     const ZT_Point strip[] = {{0, 0}, {32, 0}, {0, 8}, {32, 8}};
     const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
-    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
-    view.Get(Options::SetOITEnabled)(true);
-    Reestablish(view);
-    ZT_Rendition imaged = Pen(view, kBlack);
-    imaged.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(green)));
-    ZT_Rendition stippled = Pen(view, kRed);
-    stippled.set_color(Rgb(kBlue), /*contrast=*/true);
-    stippled.set_face_mode(ZT_Face_Mode::Stipple);
-    stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kRed), Rgb(kRed), Rgb(0x80FF0000)};
+    struct Setup {
+        Level level;
+        bool quibMode;
+    };
+    enum class Fill { Image, Stipple, ColorList };
+    for (const Setup setup :
+         {Setup{Level::Advanced, false}, Setup{Level::Fallback, false}, Setup{Level::Medium, true}}) {
+        View3D& view = OpenAt(setup.level, setup.quibMode);
+        view.Get(Options::SetOITEnabled)(true);
+        Reestablish(view);
+        ZT_Rendition imaged = Pen(view, kBlack);
+        imaged.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(green)));
+        ZT_Rendition stippled = Pen(view, kRed);
+        stippled.set_color(Rgb(kBlue), /*contrast=*/true);
+        stippled.set_face_mode(ZT_Face_Mode::Stipple);
+        stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        ZT_Rendition listed = Pen(view, kRed);
+        listed.set_transparency(true);
 
-    for (const bool pattern : {false, true}) {
-        SCOPED_TRACE(pattern ? "stippled" : "image");
-        view.Begin();
-        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-        ForgetEntries();
-        if (pattern)
-            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, strip);
-        else
-            view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1, nullptr,
-                       nullptr);
-        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
-        view.EndAndShow();
-        const Picture picture = view.Read();
-        EXPECT_TRUE(Routines().empty());
-        if (GetParam().IsDirect3D12()) {
-            EXPECT_TRUE(Entries().empty());
-            EXPECT_EQ(InkedPixels(picture), 0);
-        } else {
-            EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DrawTexturedPolytriangle", "ZT_Point", "DC"}}));
+        for (const Fill fill : {Fill::Image, Fill::Stipple, Fill::ColorList}) {
+            // With the gate open a colour list is the 2D pipeline's, which shades between the colours.
+            if (fill == Fill::ColorList && setup.quibMode)
+                continue;
+            const std::string name = std::string(NameOf(setup.level)) + (setup.quibMode ? "_quib_" : "_engine_") +
+                                     (fill == Fill::Image     ? "image"
+                                      : fill == Fill::Stipple ? "stippled"
+                                                              : "color_list");
+            SCOPED_TRACE(name);
+            view.Begin();
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            ForgetEntries();
+            switch (fill) {
+                case Fill::Image:
+                    view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1,
+                               nullptr, nullptr);
+                    break;
+                case Fill::Stipple: view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, strip); break;
+                case Fill::ColorList:
+                    view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, listed, 4, strip, colors, false);
+                    break;
+            }
+            const std::vector<EngineEntry> entered = Entries();
+            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), "long_term_refused_" + name);
+            EXPECT_TRUE(Routines().empty());
+            if (GetParam().IsDirect3D12() && setup.level == Level::Advanced && fill != Fill::ColorList) {
+                EXPECT_TRUE(entered.empty());
+                EXPECT_EQ(InkedPixels(picture), 0);
+                continue;
+            }
+            if (fill == Fill::Image) {
+                EXPECT_EQ(entered, std::vector<EngineEntry>({{"DrawTexturedPolytriangle", "ZT_Point", "DC"}}));
+            }
+            // Every pixel of the strip, and none beside it.
+            EXPECT_EQ(InkedPixels(picture), 32 * 8);
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 32; ++x) {
+                    const uint32_t expected = fill == Fill::Image                   ? kGreen
+                                              : fill == Fill::Stipple && x % 8 == 0 ? kBlue
+                                                                                    : kRed;
+                    EXPECT_EQ(picture.AtDevice(x, y), expected) << x << ", " << y;
+                }
+            }
         }
+        Close(view);
     }
 }
 
@@ -187,6 +230,76 @@ TEST_P(TexturedStrips3D, DrawsThePatternInItsOwnColoursWhateverTheVertices) {
             }
         }
     }
+}
+
+/// A cacheable image keeps a copy on the 2D pipeline from its first strip on, which its later strips, and the image
+/// drawn as an image, take as they find it; an image that may keep none is uploaded each time and keeps nothing. A
+/// shadow map's image, whose cached data holds the 3D device's depth targets, keeps them: its strips are drawn from
+/// uploads of its pixels. The module's tags are addresses inside it, so the kinds of cached data are told apart here by
+/// comparing their tags with each other.
+TEST_P(TexturedStrips3D, KeepsACopyOfACacheableImageAndLeavesTheDevicesOwnCachedData) {
+    const std::vector<uint32_t> greenPixels(16, kGreen);
+    const ZT_Point strip[] = {{0, 0}, {32, 0}, {0, 8}, {32, 8}};
+    const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    const ZT_Shared_Image cacheable(4, 4, ZT_Raster_Format::RGB32, 0, greenPixels.data());
+    cacheable->set_flag(ZT_Image_Flag::Cacheable);
+    const ZT_Shared_Image uncached(4, 4, ZT_Raster_Format::RGB32, 0, greenPixels.data());
+    const ZT_Shared_Image mapped(4, 4, ZT_Raster_Format::RGB32, 0, greenPixels.data());
+    mapped->set_flag(ZT_Image_Flag::Cacheable);
+
+    View3D& view = OpenAt(Level::Advanced);
+    // The map's targets are made as the driver is established with it, and stay on the image after.
+    ZT_Shadow_Map map(mapped, ZT_Light::distant({1, 1, 1}, {0, 0, -1}),
+                      ZT_Camera({.position = {2, 2, 10}, .target = {2, 2, 0}, .field_width = 4, .field_height = 4},
+                                ZT_Precision::Single));
+    view->set_option("Render Shadow Map Target", static_cast<const void*>(&map));
+    Reestablish(view);
+    view->set_option("Render Shadow Map Target", static_cast<const void*>(nullptr));
+    Reestablish(view);
+    const ZT_Cached_Data* depthTargets = mapped->cached_data();
+    ASSERT_NE(depthTargets, nullptr);
+    const void* const ownTag = depthTargets->type_tag();
+
+    const auto drawGreen = [&](const ZT_Shared_Image& image, const std::string& name) {
+        SCOPED_TRACE(name);
+        ZT_Rendition imaged = Pen(view, kBlack);
+        imaged.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(image)));
+        view.Begin();
+        ForgetEntries();
+        view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1, nullptr,
+                   nullptr);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), "kept_copy_" + name);
+        EXPECT_TRUE(Entries().empty());
+        EXPECT_TRUE(Routines().empty());
+        // Inside the strip: its edge rows sample the image's edges, which an upload pads and a copy does not.
+        EXPECT_EQ(InkedPixels(picture), 32 * 8);
+        for (const int y : {2, 4, 6}) {
+            for (const int x : {1, 15, 30})
+                EXPECT_EQ(picture.AtDevice(x, y), kGreen) << x << ", " << y;
+        }
+    };
+
+    drawGreen(cacheable, "cacheable");
+    const ZT_Cached_Data* copy = cacheable->cached_data();
+    ASSERT_NE(copy, nullptr);
+    const void* const copyTag = copy->type_tag();
+    EXPECT_NE(copyTag, ownTag);
+    drawGreen(cacheable, "cacheable_again");
+    EXPECT_EQ(cacheable->cached_data(), copy);
+    // The image action keeps on an image the same kind of copy.
+    Drawn(view, ZT_Actions::ImageDCI, Pen(view, kBlack), ZT_DCI_Point{40, 20, 0}, cacheable);
+    ASSERT_NE(cacheable->cached_data(), nullptr);
+    EXPECT_EQ(cacheable->cached_data()->type_tag(), copyTag);
+
+    drawGreen(uncached, "uncached");
+    EXPECT_EQ(uncached->cached_data(), nullptr);
+
+    drawGreen(mapped, "shadow_map");
+    EXPECT_EQ(mapped->cached_data(), depthTargets);
+    EXPECT_EQ(mapped->cached_data()->type_tag(), ownTag);
+    Close(view);
 }
 
 }  // namespace

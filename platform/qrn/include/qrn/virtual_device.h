@@ -35,6 +35,10 @@ inline constexpr std::wstring_view kVirtualDeviceDx11 = L"VirtualDeviceDx11";
 inline constexpr std::wstring_view kVirtualDeviceDx12 = L"VirtualDeviceDx12";
 /// Attachment for `Configure`: the percentage of the memory kept for reuse that the device should free.
 inline constexpr std::wstring_view kReleaseGPUHeap = L"ReleaseGPUHeap";
+/// The argument of `SetBlendState` that, with no state, writes every draw unblended, those of instances that report
+/// themselves transparent too: what draws into per-pixel fragment lists needs, whose opaque fragments leave their
+/// colour and their depth in two targets as they are.
+inline constexpr uint32_t kDrawUnblended = 1;
 
 enum class EDeviceType : uint32_t { Hardware = 1, Software = 3 };
 
@@ -163,7 +167,8 @@ public:
     Ref<ATarget> DepthTarget() const;
     /// Binds the same targets again, with the viewport and the scissor box covering them.
     void ResetTargets();
-    /// `argument` is accepted for callers that pass one, and changes nothing.
+    /// Without a state, an instance that reports itself transparent is drawn blended over what is drawn, unless
+    /// `argument` is `kDrawUnblended`; with one, the state says how. Any other argument changes nothing.
     void SetBlendState(const Ref<ABlendState>& state, uint32_t argument = 0);
     void SetRasterizerState(const Ref<ARasterizerState>& state, uint32_t argument = 0);
     /// The stencil test compares with `stencilReference`, and the replace operation writes it.
@@ -174,6 +179,8 @@ public:
     Ref<ADepthStencilState> DepthStencilState() const;
     /// What the last `SetDepthStencilState` was given.
     uint8_t StencilReference() const { return m_stencilReference; }
+    /// The argument that the last `SetBlendState` was given.
+    uint32_t BlendArgument() const { return m_blendArgument; }
 
     /// False while the bound rasterizer state has smooth shading off: the programs then keep each primitive's colour.
     bool InterpolatesColors() const;
@@ -257,6 +264,7 @@ private:
     std::optional<Box> m_viewport;
     std::optional<Box> m_scissor;
     Ref<ABlendState> m_blendState;
+    uint32_t m_blendArgument = 0;
     Ref<ARasterizerState> m_rasterizerState;
     Ref<ADepthStencilState> m_depthStencilState;
     uint8_t m_stencilReference = 0;
