@@ -227,14 +227,6 @@ std::filesystem::path MixedViewsPath(const std::filesystem::path& folder, uint64
     return folder / std::format("seed-{}.views.txt", seed);
 }
 
-std::vector<bool> ReadMixedViews(const std::filesystem::path& folder, uint64_t seed) {
-    std::vector<bool> device3D;
-    std::istringstream lines(Slurp(MixedViewsPath(folder, seed)));
-    for (std::string line; std::getline(lines, line);)
-        device3D.push_back(line == "3d");
-    return device3D;
-}
-
 void MarkWhereEarlierDrawingShows(const Picture& over, const Picture& alone, uint32_t windowColor, Picture& marked) {
     if (over.Width() != marked.Width() || over.Height() != marked.Height() || alone.Width() != marked.Width() ||
         alone.Height() != marked.Height())

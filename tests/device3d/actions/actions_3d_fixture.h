@@ -13,6 +13,10 @@
 
 namespace Brivant::Graphics::Testing {
 
+/// A hundred logical units to a pixel: logical (100 x + 50, 100 y + 50) is the centre of device pixel (x, y).
+constexpr ZT_Int_Rectangle kLogicalWindow{0, 6300, 0, 4700};
+constexpr ZT_Int_Rectangle kMappedWindow{0, 63, 0, 47};
+
 /// One entry of an engine-path body or a Fallback dispatcher.
 struct EngineEntry {
     std::string body;

@@ -14,10 +14,6 @@ namespace {
 using LogicalDots3D = Actions3DTest;
 INSTANTIATE_ON_EVERY_SETUP(LogicalDots3D);
 
-/// A hundred logical units to a pixel: logical (100 x + 50, 100 y + 50) is the centre of device pixel (x, y).
-constexpr ZT_Int_Rectangle kLogicalWindow{0, 6300, 0, 4700};
-constexpr ZT_Int_Rectangle kMappedWindow{0, 63, 0, 47};
-
 constexpr uint32_t kFaintRed = 0x80FF0000;
 
 /// `source` blended by its alpha over the opaque `target`, channel by channel, rounded.

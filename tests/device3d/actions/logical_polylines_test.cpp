@@ -11,14 +11,27 @@ namespace {
 using LogicalPolylines3D = Actions3DTest;
 INSTANTIATE_ON_EVERY_SETUP(LogicalPolylines3D);
 
-/// A hundred logical units to a pixel: logical (100 x + 50, 100 y + 50) is the centre of device pixel (x, y).
-constexpr ZT_Int_Rectangle kLogicalWindow{0, 6300, 0, 4700};
-constexpr ZT_Int_Rectangle kMappedWindow{0, 63, 0, 47};
-
 /// The line runs along device row 20 from the centre of column 10 to that of column 50.
 constexpr int kRow = 20;
 constexpr int kFirst = 10;
 constexpr int kLast = 50;
+
+/// Draws one picture of the line from the centre of column `kFirst` to that of `kLast` on row `kRow`, in logical
+/// coordinates through the DCI or the DC polyline record, and reads it.
+Picture DrawnMappedLine(View3D& view, const ZT_Rendition& pen, bool integerPoints) {
+    view.Begin();
+    view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
+    constexpr int32_t y = 100 * kRow + 50;
+    if (integerPoints) {
+        const ZT_DCI_Point ends[] = {{100 * kFirst + 50, y, 0}, {100 * kLast + 50, y, 0}};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, ends);
+    } else {
+        const ZT_Point ends[] = {{100 * kFirst + 50, y, 0}, {100 * kLast + 50, y, 0}};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, ends);
+    }
+    view.EndAndShow();
+    return view.Read();
+}
 
 // A plain engine-path polyline was written in float mode whatever the rendition's coordinates, so a logical line's
 // numbers, thousands of them, were taken for pixels and it drew nothing at all.
@@ -34,18 +47,7 @@ TEST_P(LogicalPolylines3D, ThinLinesCoverTheirMappedPixelsAndNoOthers) {
                 SCOPED_TRACE(integerPoints ? "DCI" : "DC");
                 ZT_Rendition pen = Pen(view, kRed);
                 pen.set_integer_coordinates(true);
-                view.Begin();
-                view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
-                constexpr int32_t y = 100 * kRow + 50;
-                if (integerPoints) {
-                    const ZT_DCI_Point ends[] = {{100 * kFirst + 50, y, 0}, {100 * kLast + 50, y, 0}};
-                    view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, ends);
-                } else {
-                    const ZT_Point ends[] = {{100 * kFirst + 50, y, 0}, {100 * kLast + 50, y, 0}};
-                    view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, ends);
-                }
-                view.EndAndShow();
-                const Picture picture = view.Read();
+                const Picture picture = DrawnMappedLine(view, pen, integerPoints);
                 if (level == Level::Advanced && !ordered && integerPoints)
                     KeepPicture(picture, "logical polyline without draw order");
                 for (int x = kFirst; x <= kLast; ++x)
@@ -71,18 +73,7 @@ TEST_P(LogicalPolylines3D, WideLinesCoverTheirMappedRows) {
             ZT_Rendition pen = Pen(view, kRed);
             pen.set_integer_coordinates(true);
             pen.set_line_weight(3);
-            view.Begin();
-            view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
-            constexpr int32_t y = 100 * kRow + 50;
-            if (integerPoints) {
-                const ZT_DCI_Point ends[] = {{100 * kFirst + 50, y, 0}, {100 * kLast + 50, y, 0}};
-                view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, ends);
-            } else {
-                const ZT_Point ends[] = {{100 * kFirst + 50, y, 0}, {100 * kLast + 50, y, 0}};
-                view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, ends);
-            }
-            view.EndAndShow();
-            const Picture picture = view.Read();
+            const Picture picture = DrawnMappedLine(view, pen, integerPoints);
             for (int row = kRow - 1; row <= kRow + 1; ++row)
                 for (int x = kFirst + 1; x < kLast; ++x)
                     EXPECT_EQ(picture.AtDevice(x, row), kRed) << "(" << x << ", " << row << ")";
@@ -105,13 +96,7 @@ TEST_P(LogicalPolylines3D, TranslucentThinLinesBlendEachMappedPixelOnce) {
         view.Get(Options::Enable2DRetainMode)(true);
         ZT_Rendition pen = Pen(view, 0x80FF0000);
         pen.set_integer_coordinates(true);
-        view.Begin();
-        view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
-        constexpr int32_t y = 100 * kRow + 50;
-        const ZT_DCI_Point ends[] = {{100 * kFirst + 50, y, 0}, {100 * kLast + 50, y, 0}};
-        view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, ends);
-        view.EndAndShow();
-        const Picture picture = view.Read();
+        const Picture picture = DrawnMappedLine(view, pen, /*integerPoints=*/true);
         const uint32_t blended = picture.AtDevice(kFirst, kRow);
         EXPECT_NE(blended, kWindowColor);
         EXPECT_NE(blended, kRed);
