@@ -4,6 +4,9 @@
 //
 //     BRIVVX_STREAM_SEEDS=1-2000 ./dev test -L robustness
 //
+// Through the 3D device the compared and hostile streams also draw shadow maps and into the incremental layer;
+// BRIVVX_STREAM_SHADOWS_AND_LAYER=0 leaves them out, and so plays a seed as the streams did before they had them.
+//
 // The streams: a compared one, played to both APIs and compared; a hostile one, after each seed of which the ordinary
 // frame must look as it did before any; each through the 2D device and through the 3D one. And a mixed one, hostile,
 // of 2D and 3D views side by side in one process (`MixedStream`): every view alive at a seed's end must draw the
@@ -300,6 +303,7 @@ void CompareOnBothApis(bool device3D) {
                          .lastSeed = seeds.last,
                          .frames = kFrames,
                          .device3D = device3D,
+                         .shadowsAndLayer = ShadowsAndLayerInStreams(),
                          .folder = WorkFolder(StreamFolderName("compared", device3D, api))};
     };
     const PlayerJob dx11 = job(kDx11);
@@ -677,6 +681,7 @@ void PlayHostile(const Api& api, bool device3D) {
                          .lastSeed = seeds.last,
                          .frames = kFrames,
                          .device3D = device3D,
+                         .shadowsAndLayer = ShadowsAndLayerInStreams(),
                          .folder = WorkFolder(StreamFolderName("hostile", device3D, api))}));
 }
 

@@ -80,20 +80,21 @@ std::filesystem::path EndingPath(const PlayerJob& job) {
 }
 
 std::string EncodeJob(const PlayerJob& job) {
-    return std::format("{} {} {} {} {} {} {} {} {}", job.api.name,
-                       job.hostility == Hostility::Hostile ? "hostile" : "ordinary",
-                       job.mixedDevices ? "mixed"
-                       : job.device3D   ? "3d"
-                                        : "2d",
-                       job.firstSeed, job.lastSeed, job.frames, job.calls.empty() ? "all" : job.calls,
-                       job.viewCalls.empty() ? "all" : job.viewCalls, job.folder.string());
+    return std::format(
+        "{} {} {} {} {} {} {} {} {} {}", job.api.name, job.hostility == Hostility::Hostile ? "hostile" : "ordinary",
+        job.mixedDevices ? "mixed"
+        : job.device3D   ? "3d"
+                         : "2d",
+        job.firstSeed, job.lastSeed, job.frames, job.calls.empty() ? "all" : job.calls,
+        job.viewCalls.empty() ? "all" : job.viewCalls, job.shadowsAndLayer ? "shadows" : "plain", job.folder.string());
 }
 
 PlayerJob DecodeJob(const std::string& text) {
     std::istringstream in(text);
     PlayerJob job;
-    std::string api, hostility, device, calls, viewCalls, folder;
-    in >> api >> hostility >> device >> job.firstSeed >> job.lastSeed >> job.frames >> calls >> viewCalls;
+    std::string api, hostility, device, calls, viewCalls, shadows, folder;
+    in >> api >> hostility >> device >> job.firstSeed >> job.lastSeed >> job.frames >> calls >> viewCalls >> shadows;
+    job.shadowsAndLayer = shadows == "shadows";
     job.calls = calls == "all" ? "" : calls;
     job.viewCalls = viewCalls == "all" ? "" : viewCalls;
     std::getline(in >> std::ws, folder);
@@ -260,6 +261,11 @@ SeedRange SeedsToPlay(SeedRange ordinary) {
         throw std::invalid_argument(
             std::format("BRIVVX_STREAM_SEEDS is \"{}\": give a seed, or a first and a last seed joined by -", value));
     return {*first, *last};
+}
+
+bool ShadowsAndLayerInStreams() {
+    const char* text = std::getenv("BRIVVX_STREAM_SHADOWS_AND_LAYER");
+    return !text || std::string_view(text) != "0";
 }
 
 PlayerReport Play(const PlayerJob& job) {
@@ -487,6 +493,7 @@ private:
     /// APIs' pictures of them differ beyond the rules of the 2D records, in colour and in alpha, where no rule for
     /// them has been worked out yet.
     bool Plays3DRecords() const { return m_job.device3D && IsHostile(); }
+    bool DrawsShadowsAndLayer() const { return m_job.device3D && m_job.shadowsAndLayer; }
 
     void SetProgress(const std::string& text) const {
         std::ofstream(ProgressPath(m_job), std::ios::trunc) << text;
@@ -542,7 +549,8 @@ private:
 
     void PlaySeed(Host::View& view, const PatternPool& patterns, uint64_t seed) {
         m_currentSeed = seed;
-        CallStream stream(seed, m_job.hostility, patterns, !IsHostile(), true, Plays3DRecords());
+        CallStream stream(seed, m_job.hostility, patterns, !IsHostile(), true, Plays3DRecords(),
+                          DrawsShadowsAndLayer());
         ApplyNarrowing(stream);
         int frame = 0;
         std::vector<Picture> played;
@@ -598,7 +606,7 @@ private:
     /// The seed's pictures again with only their lines, for each picture drawn at the Basic level: where the lines lie
     /// on this API, as `kLine` and `kNoLine`.
     void DrawStrokes(Host::View& view, const PatternPool& patterns, uint64_t seed, PlayedKind drawn) {
-        CallStream strokes(seed, m_job.hostility, patterns, true);
+        CallStream strokes(seed, m_job.hostility, patterns, true, true, false, DrawsShadowsAndLayer());
         ApplyNarrowing(strokes);
         strokes.Trace(false);
         strokes.KeepOnlyStrokes();
@@ -625,7 +633,7 @@ private:
     /// The seed's pictures again with only their lines, each in one colour, as they are drawn: the colours of the
     /// lines.
     void DrawStrokeColors(Host::View& view, const PatternPool& patterns, uint64_t seed) {
-        CallStream strokes(seed, m_job.hostility, patterns, true);
+        CallStream strokes(seed, m_job.hostility, patterns, true, true, false, DrawsShadowsAndLayer());
         ApplyNarrowing(strokes);
         strokes.Trace(false);
         strokes.KeepOnlyStrokes();
@@ -653,7 +661,7 @@ private:
     /// before that call.
     Redrawn DrawAgainUpTo(Host::View& view, const PatternPool& patterns, uint64_t seed, const LongTermSection& section,
                           std::optional<int64_t> paintBefore) const {
-        CallStream replay(seed, m_job.hostility, patterns, true);
+        CallStream replay(seed, m_job.hostility, patterns, true, true, false, DrawsShadowsAndLayer());
         ApplyNarrowing(replay,
                        [&section](int64_t call) { return call < section.pictureFirst || call <= section.last; });
         replay.Trace(false);
