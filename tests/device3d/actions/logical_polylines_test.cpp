@@ -20,11 +20,12 @@ struct LineColors {
 class LogicalPolylines3D : public Actions3DTest {
 protected:
     /// Draws the mapped line with a red pen that `dress` finishes, at Advanced with Quib mode off and at Fallback,
-    /// with draw order off and on, through the DC and the DCI record, and hands each picture to `check`. The
-    /// geometry flags hold from the first line; the DCI picture without draw order at Advanced is kept as `label`.
+    /// with draw order off and on (`drawOrder`), through the DC and the DCI record, and hands each picture to
+    /// `check`. The geometry flags hold from the first line, and `prepare` has each view before it; the DCI picture
+    /// without draw order at Advanced is kept as `label`.
     void DrawEverywhere(int32_t geometryFlags, const std::function<void(ZT_Rendition&)>& dress,
                         const std::function<void(const Picture&)>& check, const std::string& label,
-                        LineColors colors = {});
+                        LineColors colors = {}, const std::function<void(View3D&)>& prepare = {});
 };
 INSTANTIATE_ON_EVERY_SETUP(LogicalPolylines3D);
 
@@ -58,7 +59,7 @@ Picture DrawnMappedLine(View3D& view, const ZT_Rendition& pen, bool integerPoint
 
 void LogicalPolylines3D::DrawEverywhere(int32_t geometryFlags, const std::function<void(ZT_Rendition&)>& dress,
                                         const std::function<void(const Picture&)>& check, const std::string& label,
-                                        LineColors colors) {
+                                        LineColors colors, const std::function<void(View3D&)>& prepare) {
     for (const Level level : {Level::Advanced, Level::Fallback}) {
         for (const bool ordered : {false, true}) {
             SCOPED_TRACE(std::format("{}, draw order {}", NameOf(level), ordered ? "on" : "off"));
@@ -68,6 +69,8 @@ void LogicalPolylines3D::DrawEverywhere(int32_t geometryFlags, const std::functi
             Reestablish(view);
             // The driver keeps the logical window only while the retained mode is on.
             view.Get(Options::Enable2DRetainMode)(true);
+            if (prepare)
+                prepare(view);
             for (const bool integerPoints : {false, true}) {
                 SCOPED_TRACE(integerPoints ? "DCI" : "DC");
                 ZT_Rendition pen = Pen(view, kRed);
@@ -86,27 +89,14 @@ void LogicalPolylines3D::DrawEverywhere(int32_t geometryFlags, const std::functi
 // A plain engine-path polyline was written in float mode whatever the rendition's coordinates, so a logical line's
 // numbers, thousands of them, were taken for pixels and it drew nothing at all.
 TEST_P(LogicalPolylines3D, ThinLinesCoverTheirMappedPixelsAndNoOthers) {
-    for (const Level level : {Level::Advanced, Level::Fallback}) {
-        for (const bool ordered : {false, true}) {
-            SCOPED_TRACE(std::format("{}, draw order {}", NameOf(level), ordered ? "on" : "off"));
-            drawOrder = ordered;
-            View3D& view = OpenAt(level, /*quibMode=*/false);
-            // The driver keeps the logical window only while the retained mode is on.
-            view.Get(Options::Enable2DRetainMode)(true);
-            for (const bool integerPoints : {false, true}) {
-                SCOPED_TRACE(integerPoints ? "DCI" : "DC");
-                ZT_Rendition pen = Pen(view, kRed);
-                pen.set_integer_coordinates(true);
-                const Picture picture = DrawnMappedLine(view, pen, integerPoints);
-                if (level == Level::Advanced && !ordered && integerPoints)
-                    KeepPicture(picture, "logical polyline without draw order");
-                for (int x = kFirst; x <= kLast; ++x)
-                    EXPECT_EQ(picture.AtDevice(x, kRow), kRed) << "column " << x;
-                EXPECT_EQ(InkedPixels(picture), kLast - kFirst + 1) << "the line is one row, its end pixel included";
-            }
-            Close(view);
-        }
-    }
+    DrawEverywhere(
+        0, [](ZT_Rendition&) {},
+        [](const Picture& picture) {
+            for (int x = kFirst; x <= kLast; ++x)
+                EXPECT_EQ(picture.AtDevice(x, kRow), kRed) << "column " << x;
+            EXPECT_EQ(InkedPixels(picture), kLast - kFirst + 1) << "the line is one row, its end pixel included";
+        },
+        "logical polyline without draw order");
 }
 
 // A wide line takes the engine path while the host orders its primitives by depth; its writer maps logical
@@ -278,40 +268,29 @@ INSTANTIATE_ON_SETUP(LogicalPreview3D, kDx11);
 // wiggled line of the same pixel centres in device coordinates.
 TEST_P(LogicalPreview3D, WiggledLinesRunAlongTheirMappedRow) {
     constexpr int32_t kWiggle = 2;
-    for (const Level level : {Level::Advanced, Level::Fallback}) {
-        for (const bool ordered : {false, true}) {
-            SCOPED_TRACE(std::format("{}, draw order {}", NameOf(level), ordered ? "on" : "off"));
-            drawOrder = ordered;
-            View3D& view = OpenAt(level, /*quibMode=*/false);
-            view.Get(Options::Enable2DRetainMode)(true);
-            ASSERT_TRUE(view.Get(Options::PreviewEffect)(&view.Device(), kWiggle));
-            const ZT_Point centres[] = {{kFirst + 0.5f, kRow + 0.5f, 0}, {kLast + 0.5f, kRow + 0.5f, 0}};
-            const Picture device = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, Pen(view, kRed), 2, centres);
-            for (const bool integerPoints : {false, true}) {
-                SCOPED_TRACE(integerPoints ? "DCI" : "DC");
-                ZT_Rendition pen = Pen(view, kRed);
-                pen.set_integer_coordinates(true);
-                const Picture picture = DrawnMappedLine(view, pen, integerPoints);
-                if (level == Level::Advanced && !ordered && integerPoints)
-                    KeepPicture(picture, "logical wiggled line");
-                int alongTheRow = 0;
-                for (int x = kFirst; x <= kLast; ++x) {
-                    int inColumn = 0;
-                    for (int row = kRow - 2; row <= kRow + 2; ++row)
-                        inColumn += picture.AtDevice(x, row) != kWindowColor ? 1 : 0;
-                    if (x < kLast) {
-                        EXPECT_GT(inColumn, 0) << "the line crosses column " << x;
-                    }
-                    alongTheRow += inColumn;
-                }
-                EXPECT_EQ(InkedPixels(picture), alongTheRow) << "within two rows of row 20, between its ends";
-                if (ordered) {
-                    EXPECT_TRUE(SamePicture(picture, device));
-                }
+    Picture device;
+    const auto prepare = [&](View3D& view) {
+        ASSERT_TRUE(view.Get(Options::PreviewEffect)(&view.Device(), kWiggle));
+        const ZT_Point centres[] = {{kFirst + 0.5f, kRow + 0.5f, 0}, {kLast + 0.5f, kRow + 0.5f, 0}};
+        device = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, Pen(view, kRed), 2, centres);
+    };
+    const auto check = [&](const Picture& picture) {
+        int alongTheRow = 0;
+        for (int x = kFirst; x <= kLast; ++x) {
+            int inColumn = 0;
+            for (int row = kRow - 2; row <= kRow + 2; ++row)
+                inColumn += picture.AtDevice(x, row) != kWindowColor ? 1 : 0;
+            if (x < kLast) {
+                EXPECT_GT(inColumn, 0) << "the line crosses column " << x;
             }
-            Close(view);
+            alongTheRow += inColumn;
         }
-    }
+        EXPECT_EQ(InkedPixels(picture), alongTheRow) << "within two rows of row 20, between its ends";
+        if (drawOrder) {
+            EXPECT_TRUE(SamePicture(picture, device));
+        }
+    };
+    DrawEverywhere(0, [](ZT_Rendition&) {}, check, "logical wiggled line", {}, prepare);
 }
 
 }  // namespace
