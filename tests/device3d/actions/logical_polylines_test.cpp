@@ -127,6 +127,63 @@ TEST_P(LogicalPolylines3D, WideLinesCoverTheirMappedRows) {
     }
 }
 
+// Without draw order a wide line is the host's, and a closed one whose join asks for it the outline of its area, moved
+// inwards by half its weight. That was measured in logical units, and the host drew the outline thin. A square from
+// the centre of pixel (10, 10) to that of (30, 30), 3 pixels wide, is outlined 1 pixel inwards: a band of the pixels
+// from 10 to 30 each way less those from 13 to 27, 21 x 21 - 15 x 15 = 216 of them.
+TEST_P(LogicalPolylines3D, WideClosedLinesAreTheOutlineOfTheirMappedArea) {
+    constexpr int kLow = 10;
+    constexpr int kHigh = 30;
+    constexpr int kWeight = 3;
+    const auto inBand = [](int x, int y) {
+        const auto inside = [](int v, int low, int high) { return v >= low && v <= high; };
+        return inside(x, kLow, kHigh) && inside(y, kLow, kHigh) &&
+               !(inside(x, kLow + kWeight, kHigh - kWeight) && inside(y, kLow + kWeight, kHigh - kWeight));
+    };
+    const auto at = [](int x, int y) { return ZT_DCI_Point{100 * x + 50, 100 * y + 50, 0}; };
+    const ZT_DCI_Point corners[] = {at(kLow, kLow), at(kHigh, kLow), at(kHigh, kHigh), at(kLow, kHigh), at(kLow, kLow)};
+    const auto drawOutline = [&](View3D& view, const ZT_Rendition& pen, bool integerPoints) {
+        if (integerPoints) {
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, int(std::size(corners)), corners);
+            return;
+        }
+        ZT_Point floats[std::size(corners)];
+        for (size_t i = 0; i < std::size(corners); ++i)
+            floats[i] = {float(corners[i].x), float(corners[i].y), 0};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, int(std::size(floats)), floats);
+    };
+    drawOrder = false;
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        SCOPED_TRACE(NameOf(level));
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        view.Get(Options::Enable2DRetainMode)(true);
+        for (const bool integerPoints : {false, true}) {
+            SCOPED_TRACE(integerPoints ? "DCI" : "DC");
+            ZT_Rendition pen = Pen(view, kRed);
+            pen.set_integer_coordinates(true);
+            pen.set_line_weight(kWeight);
+            pen.set_line_join(ZT_Line_Join::Outline);
+            view.Begin();
+            view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
+            drawOutline(view, pen, integerPoints);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            if (level == Level::Advanced && integerPoints)
+                KeepPicture(picture, "logical wide outline");
+            int band = 0;
+            for (int y = 0; y <= kMappedWindow.top; ++y) {
+                for (int x = 0; x <= kMappedWindow.right; ++x) {
+                    EXPECT_EQ(picture.AtDevice(x, y), inBand(x, y) ? kRed : kWindowColor)
+                        << "(" << x << ", " << y << ")";
+                    band += inBand(x, y) ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(band, 21 * 21 - 15 * 15);
+        }
+        Close(view);
+    }
+}
+
 // A translucent line's last pixel is blended once, as every other pixel of the line is: neither left out nor doubled.
 TEST_P(LogicalPolylines3D, TranslucentThinLinesBlendEachMappedPixelOnce) {
     for (const bool ordered : {false, true}) {
