@@ -207,7 +207,9 @@ constexpr Figure kFigures[] = {
      [] { return Ratio({"Dx11:3d", "consolidated_line_strips_draws"}, {"Dx11:3d", "line_strips_draws"}, 1); }},
     {"consolidation.frame_time",
      [] { return Ratio({"Dx11:3d", "consolidated_line_strips_ms"}, {"Dx11:3d", "line_strips_ms"}, 9); }},
-    {"lines3d.vs_2d", [] { return Ratio({"Dx11:3d", "lines"}, {"Dx11", "lines"}, 9); }},
+    // Both devices in one process, so that the ratio is of the two devices and not of two processes' speeds: nearly all
+    // of the frame is the rasteriser's and Wine's command thread's work after the last line, which load spreads most.
+    {"lines3d.vs_2d", [] { return Ratio({"Dx11:3d+Dx11", "lines"}, {"Dx11:3d+Dx11", "+lines"}, 21); }},
     {"lines3d.engine_vs_2d", [] { return Ratio({"Dx11:engine", "lines"}, {"Dx11", "lines"}, 9); }},
     {"device3d.allocations",
      [] {

@@ -65,16 +65,13 @@ std::optional<WindowArc> WindowArc::Of(const ZT_Rendition& rendition, const Logi
     shape.center = {float(center.x), float(center.y)};
 
     if (rendition.integer_coordinates()) {
-        const auto& [logical, mapped] = mapping;
-        if (logical.minX == logical.maxX || logical.minY == logical.maxY)
+        const std::optional<LogicalToWindow> toWindow = mapping.ToWindow();
+        if (!toWindow)
             return std::nullopt;
-        const double scaleX = (double(mapped.maxX) - mapped.minX) / (double(logical.maxX) - logical.minX);
-        const double scaleY = (double(mapped.maxY) - mapped.minY) / (double(logical.maxY) - logical.minY);
-        const IntPoint origin = mapping.Center();
-        shape.center = {float((center.x - origin.x) * scaleX + (double(mapped.minX) + mapped.maxX) * 0.5),
-                        float((center.y - origin.y) * scaleY + (double(mapped.minY) + mapped.maxY) * 0.5)};
-        arc.radii.x *= scaleX;
-        arc.radii.y *= scaleY;
+        const ZT_Point_D mappedCenter = (*toWindow)(center);
+        shape.center = {float(mappedCenter.x), float(mappedCenter.y)};
+        arc.radii.x *= toWindow->scaleX;
+        arc.radii.y *= toWindow->scaleY;
     }
 
     shape.rx = float(arc.radii.x);

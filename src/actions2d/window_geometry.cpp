@@ -93,6 +93,16 @@ IntPoint LogicalMapping::Center() const {
     return {Midpoint(logical.minX, logical.maxX), Midpoint(logical.minY, logical.maxY)};
 }
 
+std::optional<LogicalToWindow> LogicalMapping::ToWindow() const {
+    if (logical.minX == logical.maxX || logical.minY == logical.maxY)
+        return std::nullopt;
+    return LogicalToWindow{.scaleX = (double(mapped.maxX) - mapped.minX) / (double(logical.maxX) - logical.minX),
+                           .scaleY = (double(mapped.maxY) - mapped.minY) / (double(logical.maxY) - logical.minY),
+                           .center = Center(),
+                           .mappedCenterX = (double(mapped.minX) + mapped.maxX) * 0.5,
+                           .mappedCenterY = (double(mapped.minY) + mapped.maxY) * 0.5};
+}
+
 std::array<float, 16> LogicalMapping::ClipMatrix(float viewportWidth, float viewportHeight) const {
     const auto scale = [](double logicalMin, double logicalMax, double mappedMin, double mappedMax, double extent) {
         return static_cast<float>(2 / (logicalMax - logicalMin) * ((mappedMax - mappedMin) / extent));

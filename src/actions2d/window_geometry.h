@@ -8,6 +8,7 @@
 #include <zarvo/values.h>
 
 #include <array>
+#include <optional>
 
 #include "base/coordinates.h"
 #include "base/rect.h"
@@ -62,10 +63,28 @@ struct WindowGeometry {
     Rect4f UnscaledViewport() const { return ScaleRectX(Viewport()); }
 };
 
+/// Logical integer coordinates to window pixels, as the programs map them: about the logical rectangle's centre,
+/// scaled by the mapped rectangle's size over the logical one's, to the mapped rectangle's centre.
+struct LogicalToWindow {
+    double scaleX = 1;  ///< Window pixels a logical unit.
+    double scaleY = 1;
+    IntPoint center;  ///< Of the logical rectangle.
+    double mappedCenterX = 0;
+    double mappedCenterY = 0;
+
+    /// The window position of a logical point; z is kept.
+    ZT_Point_D operator()(const ZT_Point_D& point) const {
+        return {(point.x - center.x) * scaleX + mappedCenterX, (point.y - center.y) * scaleY + mappedCenterY, point.z};
+    }
+};
+
 /// Which rectangle of the window the host's logical integer coordinates are drawn into.
 struct LogicalMapping {
     RMLogicalRect logical;
     RMLogicalRect mapped;
+
+    /// Nothing while the logical rectangle has no size, when logical points have no place in the window.
+    std::optional<LogicalToWindow> ToWindow() const;
 
     /// The programs subtract this from a logical point, as integers, before any precision is lost to a float.
     IntPoint Center() const;

@@ -466,6 +466,9 @@ public:
     template <class P>
     void DrawGlowPolyline(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
                           bool single, bool clipped);
+    /// A one-colour glow line after its state sync: its glow pieces, or its dashes while the glow cannot draw.
+    template <class P>
+    void DrawGlowLine(const ZT_Rendition& rendition, int count, const P* points);
 
     template <class P>
     void DrawPolyline(const ZT_Rendition& rendition, int count, const P* points, const StandardDrawTable<P>& table);
@@ -1037,6 +1040,19 @@ private:
     void DrawPatternedPolyline(const ZT_Rendition& rendition, int count, const P* points);
     /// Emulated dashes are smoothed, as the line would be.
     bool SmoothDashes(const ZT_Rendition& rendition) const;
+    /// Whether a line's points are the host's logical integer coordinates; a double point has no integer form.
+    template <class P>
+    static bool IsLogicalLine(const ZT_Rendition& rendition) {
+        return !std::is_same_v<P, ZT_Point_D> && rendition.integer_coordinates();
+    }
+    /// For a line in logical coordinates that writers of device pixels draw, the dashes and the glow, which are
+    /// measured in pixels: runs the state sync for `inPixels`, the line's rendition without its integer coordinates,
+    /// which brings the pixel projection, then puts into `placed` each point where those writers draw the pixel that
+    /// the view maps it to, as the logical material does. False, with nothing to draw, while the logical rectangle has
+    /// no size.
+    template <class P>
+    bool PlaceLogicalLine(const ZT_Rendition& inPixels, PrimitiveSyncForm form, std::span<const P> points,
+                          std::span<ZT_Point_D> placed);
     /// The marker bodies; `plain` for the one without colours of its own.
     void DrawMarkers(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points, const ZT_RGB32* colors,
                      bool single, bool plain);

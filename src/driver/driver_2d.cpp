@@ -64,6 +64,8 @@ void VX_Driver_2D::begin_picture() {
     if (!Global().Renderers().IsStarted())
         InstallNoOpPrimitives();
 
+    // A 3D device established since this view's last picture may have started the renderers on another device.
+    FollowProcessDevice();
     TakeOverRenderers();
     if (!EnsureScreenTargets()) {
         reset();

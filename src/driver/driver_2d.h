@@ -80,7 +80,15 @@ private:
     template <class Level>
     bool Start();
     bool HasWindowlessTarget() const override;
+    /// The native device that the host hands the view by "Window ID", unless "Window ID As Device" is false; null for
+    /// a device of the view's own.
+    void* HandedNativeDevice() const;
+    /// The API that "Virtual Device" names.
+    Engine::DeviceApiKind RequestedApi() const;
     bool CreateDeviceForWindow();
+    /// Moves the view, and so its targets, to the process's device when it may take that one (`ProcessDevice`) and
+    /// draws on another.
+    void FollowProcessDevice();
     bool CreateDevice(void* nativeDevice, Engine::DeviceApiKind api);
     Engine::GIAutoPtrT<Engine::BGDeviceInterface> ProcessDevice(void* nativeDevice, Engine::DeviceApiKind api);
     void AllocateTransparencyBuffers();

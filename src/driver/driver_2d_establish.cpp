@@ -126,6 +126,7 @@ bool VX_Driver_2D::Start() {
     uint8_t changes = 0;
     if (!ReadWindowAndScale(changes) || !CreateDeviceForWindow())
         return false;
+    FollowProcessDevice();
 
     ReadDpiScale();
     options_changed(changes);
@@ -163,15 +164,37 @@ bool VX_Driver_2D::HasWindowlessTarget() const {
     return OptionValue(offered_options(), "Context ID").as_pointer() != nullptr;
 }
 
-bool VX_Driver_2D::CreateDeviceForWindow() {
+void* VX_Driver_2D::HandedNativeDevice() const {
     const ZT_Option* asDevice = current_options().find("Window ID As Device");
     const bool ownDevice = asDevice && !asDevice->value().as_bool();
-    return create_virtual_device(ownDevice ? nullptr : OptionValue(offered_options(), "Window ID").as_pointer());
+    return ownDevice ? nullptr : OptionValue(offered_options(), "Window ID").as_pointer();
+}
+
+DeviceApiKind VX_Driver_2D::RequestedApi() const {
+    return ApiOfVirtualDevice(OptionValue(current_options(), "Virtual Device").as_string());
+}
+
+bool VX_Driver_2D::CreateDeviceForWindow() {
+    return create_virtual_device(HandedNativeDevice());
 }
 
 bool VX_Driver_2D::create_virtual_device(void* window) {
-    return m_device ||
-           CreateDevice(window, ApiOfVirtualDevice(OptionValue(current_options(), "Virtual Device").as_string()));
+    return m_device || CreateDevice(window, RequestedApi());
+}
+
+// A view made before any 3D device was established has no process device to take, and makes a device of its own; the
+// first 3D device then starts the renderers again on the engine's device. Kept, the view's own device left its targets
+// out of the renderers' reach: its pictures showed the window colour alone, and on Direct3D 11 the renderers' context
+// held its targets bound after its device went, so that the next swap chain resized on that context faulted.
+void VX_Driver_2D::FollowProcessDevice() {
+    if (!m_device)
+        return;
+    GIAutoPtrT<BGDeviceInterface> device = ProcessDevice(HandedNativeDevice(), RequestedApi());
+    if (!device || device.Get() == m_device.Get())
+        return;
+    // Every target of the view belongs to the device that it leaves, its swap chain too.
+    recreate_swap_chain(SwapChainRelease::kTargets);
+    m_device = std::move(device);
 }
 
 bool VX_Driver_2D::select_device_api(const wchar_t* apiName) {

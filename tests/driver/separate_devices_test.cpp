@@ -69,5 +69,34 @@ TEST_P(SeparateDevices, DrawByTurnsInEitherKindAndOrderAndGoOnWhenTheFirstCloses
         }
 }
 
+class ViewsBeforeThe3DDevice : public ::testing::TestWithParam<Api> {};
+INSTANTIATE_ON_EVERY_API(ViewsBeforeThe3DDevice);
+
+// A 2D view opened before any 3D device, in a process that has drawn nothing else, has a device of its own; the 3D view
+// opened after it, at another level, starts the renderers again on the engine's device, and the 2D view must then draw
+// there, whether the host establishes it again at the new level or just draws. Then it closes while the 3D view lives
+// on, and another opens: on Direct3D 11 the renderers' context must hold nothing of the closed view's device when the
+// new view's swap chain is resized.
+TEST_P(ViewsBeforeThe3DDevice, DrawOnThe3DViewsDeviceAndLeaveNothingOfTheirOwnWhenTheyClose) {
+    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    for (const bool establishAgain : {true, false}) {
+        SCOPED_TRACE(establishAgain ? "established again" : "drawn at once");
+        const Host::DriverModule module;
+        std::optional<View> first(std::in_place, module,
+                                  Host::ViewSettings{.level = Level::Basic, .virtualDevice = api});
+        View threeD(module,
+                    {.width = 80, .height = 60, .level = Level::Fallback, .virtualDevice = api, .device3D = true});
+        if (establishAgain)
+            first->SetLevel(Level::Fallback);
+        EXPECT_TRUE(HasTheLine(RenderLine(threeD, kGreen), kGreen));
+        EXPECT_TRUE(HasTheLine(RenderLine(*first, kRed), kRed));
+        first.reset();
+
+        View next(module, {.level = Level::Fallback, .virtualDevice = api});
+        EXPECT_TRUE(HasTheLine(RenderLine(next, kGreen), kGreen));
+        EXPECT_TRUE(HasTheLine(RenderLine(threeD, kRed), kRed));
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -32,12 +32,6 @@ constexpr int kLossPoints = 24;
 /// Mixed into a turn's seed for the numbers of its device loss, which the turn's own numbers do not see.
 constexpr uint64_t kLossNumbers = 0x4C4F5354;
 
-/// The seed of the call stream of the stream's `made`-th view: each view's calls stay the same whatever turns the
-/// others take.
-uint64_t ViewSeed(uint64_t seed, uint64_t made) {
-    return seed * 0x100000001B3 ^ (made + 1) * 0x9E3779B97F4A7C15;
-}
-
 std::string NameOf(const MixedView& view) {
     return std::format("{} view {}", view.device3D ? "3D" : "2D", view.number);
 }
@@ -47,6 +41,10 @@ RetainModeInterface* RetainedOf(Host::View& view) {
 }
 
 }  // namespace
+
+uint64_t MixedViewSeed(uint64_t seed, uint64_t view) {
+    return seed * 0x100000001B3 ^ view * 0x9E3779B97F4A7C15;
+}
 
 MixedStream::MixedStream(uint64_t seed, Hostility hostility, const PatternPool& patterns,
                          const Host::DriverModule& module, std::wstring virtualDevice)
@@ -225,8 +223,8 @@ void MixedStream::MakeView(bool device3D) {
                                                                           .device3D = device3D});
     made.view->Get(Options::Enable2DRetainMode)(true);
     // The hostile stream through a 3D device plays its 3D records too, as the 3D device's own hostile stream does.
-    made.stream = std::make_unique<CallStream>(ViewSeed(m_seed, made.number - 1), m_hostility, m_patterns, !IsHostile(),
-                                               true, device3D && IsHostile());
+    made.stream = std::make_unique<CallStream>(MixedViewSeed(m_seed, made.number), m_hostility, m_patterns,
+                                               !IsHostile(), true, device3D && IsHostile());
     made.stream->Trace(m_trace, std::format("view {}: ", made.number));
     if (const auto keep = m_keepCalls.find(made.number); keep != m_keepCalls.end())
         made.stream->KeepOnly(keep->second);

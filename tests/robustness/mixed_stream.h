@@ -34,6 +34,10 @@ namespace Brivant::Graphics::Testing {
 /// The turns of each seed that the tests play.
 inline constexpr int kMixedTurns = 12;
 
+/// The seed of the call stream of the view numbered `view` (from 1) of the mixed stream of `seed`: each view's calls
+/// stay the same whatever turns the others take.
+uint64_t MixedViewSeed(uint64_t seed, uint64_t view);
+
 /// One view of a mixed stream and the calls that it draws.
 struct MixedView {
     uint64_t number = 0;  ///< From 1, in the order that the seed made its views.

@@ -40,6 +40,8 @@ constexpr int kFrames = 4;
 /// The mixed stream's seeds: a few seconds on each API, seed 7 losing the device in its turn 8. Seeds 1 and 2 hand the
 /// host a large 3D strip, whose rows its own rasteriser draws for most of a minute.
 constexpr SeedRange kMixedSeeds{6, 7};
+/// The ordinary mixed stream's seeds, compared between the APIs.
+constexpr SeedRange kMixedComparedSeeds{9, 9};
 
 /// The largest difference in a channel that rounding makes between the two APIs: anti-aliased edges and blends are
 /// computed with other precisions by the two rasterisers.
@@ -290,6 +292,68 @@ std::string StreamFolderName(const char* kind, bool device3D, const Api& api) {
     return std::format("{}{}.{}", kind, device3D ? ".3d" : "", api.name);
 }
 
+/// Compares the pictures numbered `frame` of `seed` that the two players wrote, with the rules of the 2D streams: the
+/// rules of aliased lines where the APIs' own may be drawn, at Basic or on the 3D device, and on the 3D device those of
+/// long-term data. A pair beyond them is a failure, with its pictures written to the folder `failures`.
+void ComparePlayedPictures(const PlayerJob& dx11, const PlayerJob& dx12, uint64_t seed, int frame, bool device3D,
+                           const char* failures) {
+    const auto [a, level] = ReadPlayedPicture(dx11.folder, seed, frame);
+    const Picture b = ReadPlayedPicture(dx12.folder, seed, frame).picture;
+    StrokesOfPicture strokes;
+    // The pictures of where the lines lie, written where the APIs' own aliased lines may be drawn.
+    const bool aliasedLines = level == Host::Level::Basic || device3D;
+    if (aliasedLines) {
+        const auto read = [&](const PlayerJob& played, PlayedKind kind) {
+            return ReadPlayedPicture(played.folder, seed, frame, kind).picture;
+        };
+        strokes = {read(dx11, PlayedKind::Strokes),
+                   read(dx12, PlayedKind::Strokes),
+                   read(dx11, PlayedKind::UnclippedStrokes),
+                   read(dx12, PlayedKind::UnclippedStrokes),
+                   read(dx11, PlayedKind::StrokeColors),
+                   read(dx12, PlayedKind::StrokeColors),
+                   read(dx11, PlayedKind::TranslucentStrokes),
+                   read(dx12, PlayedKind::TranslucentStrokes),
+                   read(dx11, PlayedKind::TranslucentOverContrastStrokes),
+                   read(dx12, PlayedKind::TranslucentOverContrastStrokes)};
+        for (const Picture* lines :
+             {&strokes.dx11, &strokes.dx12, &strokes.dx11Unclipped, &strokes.dx12Unclipped, &strokes.dx11Colors,
+              &strokes.dx12Colors, &strokes.dx11Translucent, &strokes.dx12Translucent,
+              &strokes.dx11TranslucentOverContrast, &strokes.dx12TranslucentOverContrast})
+            ASSERT_EQ(lines->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
+    }
+    Picture underLongTermData;
+    if (device3D) {
+        const Picture dx11Under = ReadPlayedPicture(dx11.folder, seed, frame, PlayedKind::UnderLongTermData).picture;
+        underLongTermData = ReadPlayedPicture(dx12.folder, seed, frame, PlayedKind::UnderLongTermData).picture;
+        for (const Picture* under : {&dx11Under, static_cast<const Picture*>(&underLongTermData)}) {
+            ASSERT_EQ(under->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
+            ASSERT_EQ(under->Height(), a.Height()) << std::format("seed {} frame {}", seed, frame);
+        }
+        underLongTermData = OnlyUnderOnDirect3D12(underLongTermData, dx11Under);
+    }
+    ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(a, b, strokes, underLongTermData);
+    if (same && aliasedLines)
+        same = LinesLieAlike(strokes);
+    if (same && aliasedLines)
+        same = LinesColoredAlike(strokes);
+    if (same)
+        return;
+    const std::filesystem::path folder = WorkFolder(failures);
+    const std::string stem = (folder / std::format("seed-{}.frame-{}", seed, frame)).string();
+    std::filesystem::create_directories(folder);
+    a.Enlarged(8).WritePng(stem + ".dx11.png");
+    b.Enlarged(8).WritePng(stem + ".dx12.png");
+    if (strokes.dx11.Width() > 0) {
+        strokes.dx11.Enlarged(8).WritePng(stem + ".dx11.lines.png");
+        strokes.dx12.Enlarged(8).WritePng(stem + ".dx12.lines.png");
+        strokes.dx11Colors.Enlarged(8).WritePng(stem + ".dx11.line-colors.png");
+        strokes.dx12Colors.Enlarged(8).WritePng(stem + ".dx12.line-colors.png");
+    }
+    ADD_FAILURE() << std::format("seed {} frame {} on a {} device at {}: {} (see {}.*.png)", seed, frame,
+                                 device3D ? "3D" : "2D", NameOf(level), same.message(), stem);
+}
+
 /// Plays the compared seeds to both APIs on the 2D or the 3D device, and compares each pair of pictures.
 void CompareOnBothApis(bool device3D) {
     const SeedRange seeds = SeedsToPlay(kComparedSeeds);
@@ -318,64 +382,8 @@ void CompareOnBothApis(bool device3D) {
     }
 
     for (uint64_t seed = seeds.first; seed <= seeds.last; ++seed) {
-        for (int frame = 0; frame < kFrames; ++frame) {
-            const auto [a, level] = ReadPlayedPicture(dx11.folder, seed, frame);
-            const Picture b = ReadPlayedPicture(dx12.folder, seed, frame).picture;
-            StrokesOfPicture strokes;
-            // The pictures of where the lines lie, written where the APIs' own aliased lines may be drawn.
-            const bool aliasedLines = level == Host::Level::Basic || device3D;
-            if (aliasedLines) {
-                const auto read = [&](const PlayerJob& played, PlayedKind kind) {
-                    return ReadPlayedPicture(played.folder, seed, frame, kind).picture;
-                };
-                strokes = {read(dx11, PlayedKind::Strokes),
-                           read(dx12, PlayedKind::Strokes),
-                           read(dx11, PlayedKind::UnclippedStrokes),
-                           read(dx12, PlayedKind::UnclippedStrokes),
-                           read(dx11, PlayedKind::StrokeColors),
-                           read(dx12, PlayedKind::StrokeColors),
-                           read(dx11, PlayedKind::TranslucentStrokes),
-                           read(dx12, PlayedKind::TranslucentStrokes),
-                           read(dx11, PlayedKind::TranslucentOverContrastStrokes),
-                           read(dx12, PlayedKind::TranslucentOverContrastStrokes)};
-                for (const Picture* lines :
-                     {&strokes.dx11, &strokes.dx12, &strokes.dx11Unclipped, &strokes.dx12Unclipped, &strokes.dx11Colors,
-                      &strokes.dx12Colors, &strokes.dx11Translucent, &strokes.dx12Translucent,
-                      &strokes.dx11TranslucentOverContrast, &strokes.dx12TranslucentOverContrast})
-                    ASSERT_EQ(lines->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
-            }
-            Picture underLongTermData;
-            if (device3D) {
-                const Picture dx11Under =
-                    ReadPlayedPicture(dx11.folder, seed, frame, PlayedKind::UnderLongTermData).picture;
-                underLongTermData = ReadPlayedPicture(dx12.folder, seed, frame, PlayedKind::UnderLongTermData).picture;
-                for (const Picture* under : {&dx11Under, static_cast<const Picture*>(&underLongTermData)}) {
-                    ASSERT_EQ(under->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
-                    ASSERT_EQ(under->Height(), a.Height()) << std::format("seed {} frame {}", seed, frame);
-                }
-                underLongTermData = OnlyUnderOnDirect3D12(underLongTermData, dx11Under);
-            }
-            ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(a, b, strokes, underLongTermData);
-            if (same && aliasedLines)
-                same = LinesLieAlike(strokes);
-            if (same && aliasedLines)
-                same = LinesColoredAlike(strokes);
-            if (same)
-                continue;
-            const std::filesystem::path folder = WorkFolder(device3D ? "compared.3d" : "compared");
-            const std::string stem = (folder / std::format("seed-{}.frame-{}", seed, frame)).string();
-            std::filesystem::create_directories(folder);
-            a.Enlarged(8).WritePng(stem + ".dx11.png");
-            b.Enlarged(8).WritePng(stem + ".dx12.png");
-            if (strokes.dx11.Width() > 0) {
-                strokes.dx11.Enlarged(8).WritePng(stem + ".dx11.lines.png");
-                strokes.dx12.Enlarged(8).WritePng(stem + ".dx12.lines.png");
-                strokes.dx11Colors.Enlarged(8).WritePng(stem + ".dx11.line-colors.png");
-                strokes.dx12Colors.Enlarged(8).WritePng(stem + ".dx12.line-colors.png");
-            }
-            ADD_FAILURE() << std::format("seed {} frame {} at {}: {} (see {}.*.png)", seed, frame, NameOf(level),
-                                         same.message(), stem);
-        }
+        for (int frame = 0; frame < kFrames; ++frame)
+            ComparePlayedPictures(dx11, dx12, seed, frame, device3D, device3D ? "compared.3d" : "compared");
     }
 }
 
@@ -385,6 +393,52 @@ TEST(RandomCalls, DrawTheSameOnBothApis) {
 
 TEST(RandomCalls, DrawTheSameOnBothApisThroughThe3DDevice) {
     CompareOnBothApis(true);
+}
+
+// 2D and 3D views side by side, made, drawn to, nested and deleted by turns, each process on one API: each picture
+// agrees between the APIs as a picture of the compared stream of its kind of view does. The pictures of a view's lines
+// are drawn by its stream again alone, since its calls are its own whatever the other views do.
+TEST(RandomCalls, DrawTheSameOnBothApisWith2DAnd3DViewsByTurns) {
+    const SeedRange seeds = SeedsToPlay(kMixedComparedSeeds);
+    const auto job = [&](Api api) {
+        return PlayerJob{.api = api,
+                         .hostility = Hostility::Ordinary,
+                         .firstSeed = seeds.first,
+                         .lastSeed = seeds.last,
+                         .frames = kMixedTurns,
+                         .mixedDevices = true,
+                         .folder = WorkFolder(StreamFolderName("compared.mixed", false, api))};
+    };
+    const PlayerJob dx11 = job(kDx11);
+    const PlayerJob dx12 = job(kDx12);
+    std::future<PlayerReport> dx11Report = std::async(std::launch::async, [&] { return Play(dx11); });
+    ReportFindings(Play(dx12));
+    ReportFindings(dx11Report.get());
+
+    int pictures2D = 0;
+    int pictures3D = 0;
+    for (uint64_t seed = seeds.first; seed <= seeds.last; ++seed) {
+        const std::vector<MixedPicture> drawn = ReadMixedViews(dx11.folder, seed);
+        const std::vector<MixedPicture> drawn12 = ReadMixedViews(dx12.folder, seed);
+        const auto sameView = [](const MixedPicture& a, const MixedPicture& b) {
+            return a.device3D == b.device3D && a.view == b.view && a.picture == b.picture;
+        };
+        if (!std::ranges::equal(drawn, drawn12, sameView)) {
+            ADD_FAILURE() << std::format(
+                "seed {}: {} pictures drawn on Direct3D 11 and {} on Direct3D 12, or by "
+                "other views",
+                seed, drawn.size(), drawn12.size());
+            continue;
+        }
+        for (int picture = 0; picture < static_cast<int>(drawn.size()); ++picture) {
+            const bool device3D = drawn[static_cast<size_t>(picture)].device3D;
+            ++(device3D ? pictures3D : pictures2D);
+            ComparePlayedPictures(dx11, dx12, seed, picture, device3D, "compared.mixed");
+        }
+    }
+    EXPECT_GT(pictures2D, 0);
+    EXPECT_GT(pictures3D, 0);
+    std::printf("%d pictures of 2D views and %d of 3D views compared\n", pictures2D, pictures3D);
 }
 
 // A translucent image in long-term data over a strip drawn before its section: Direct3D 11 composites it over the

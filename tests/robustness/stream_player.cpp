@@ -227,6 +227,18 @@ std::filesystem::path MixedViewsPath(const std::filesystem::path& folder, uint64
     return folder / std::format("seed-{}.views.txt", seed);
 }
 
+std::vector<MixedPicture> ReadMixedViews(const std::filesystem::path& folder, uint64_t seed) {
+    std::vector<MixedPicture> pictures;
+    std::istringstream lines(Slurp(MixedViewsPath(folder, seed)));
+    MixedPicture picture;
+    // Read as words, since the file is written as text, with the line ends of Windows.
+    for (std::string kind; lines >> kind >> picture.view >> picture.picture;) {
+        picture.device3D = kind == "3d";
+        pictures.push_back(picture);
+    }
+    return pictures;
+}
+
 void MarkWhereEarlierDrawingShows(const Picture& over, const Picture& alone, uint32_t windowColor, Picture& marked) {
     if (over.Width() != marked.Width() || over.Height() != marked.Height() || alone.Width() != marked.Width() ||
         alone.Height() != marked.Height())
@@ -374,18 +386,24 @@ private:
         m_currentSeed = seed;
         const int turns = m_job.frames;
         int turn = 0;
+        std::map<uint64_t, DrawnByView> drawnBy;
+        std::map<uint64_t, std::function<bool(int64_t)>> viewCalls;
         std::optional<MixedStream> stream;
         std::string totals;
         try {
             SetProgress(std::format("seed {} frame {}", seed, turn));
             stream.emplace(seed, m_job.hostility, patterns, *module, VirtualDevice());
             stream->Trace(std::getenv("BRIVVX_STREAM_TRACE") != nullptr);
-            // An ordinary stream keeps each picture, in the order drawn, with the kind of the view that drew it.
+            // An ordinary stream keeps each picture, in the order drawn, with the view that drew it.
             if (!IsHostile()) {
                 std::filesystem::remove(MixedViewsPath(m_job.folder, seed));
-                stream->OnPicture([this, seed, picture = 0](const MixedView& view, const Picture& drawn) mutable {
-                    WriteRaw(PlayedPicturePath(m_job.folder, seed, picture++), drawn, view.stream->CurrentLevel());
-                    Append(MixedViewsPath(m_job.folder, seed), view.device3D ? "3d" : "2d");
+                stream->OnPicture([&, picture = 0](const MixedView& view, const Picture& drawn) mutable {
+                    WriteRaw(PlayedPicturePath(m_job.folder, seed, picture), drawn, view.stream->CurrentLevel());
+                    DrawnByView& own = drawnBy[view.number];
+                    own.device3D = view.device3D;
+                    Append(MixedViewsPath(m_job.folder, seed),
+                           std::format("{} {} {}", view.device3D ? "3d" : "2d", view.number, own.pictures.size()));
+                    own.pictures.push_back(picture++);
                 });
             }
             // "VIEW:FIRST-LAST,NUMBER,.../VIEW:...": the calls that each view named makes.
@@ -396,11 +414,9 @@ private:
                     const size_t colon = part.find(':');
                     if (colon == std::string::npos)
                         continue;
-                    const auto ranges = ParseCalls(part.substr(colon + 1).c_str());
-                    stream->KeepOnlyCallsOf(std::stoull(part.substr(0, colon)), [ranges](int64_t call) {
-                        return std::ranges::any_of(
-                            ranges, [&](const auto& range) { return call >= range.first && call <= range.second; });
-                    });
+                    const uint64_t view = std::stoull(part.substr(0, colon));
+                    viewCalls[view] = KeepingRanges(ParseCalls(part.substr(colon + 1).c_str()));
+                    stream->KeepOnlyCallsOf(view, viewCalls[view]);
                 }
             }
             for (; turn < turns; ++turn) {
@@ -411,9 +427,15 @@ private:
                     break;
                 }
             }
-            // An ordinary stream's pictures are compared between the APIs by the watcher.
-            if (IsHostile())
+            // An ordinary stream's pictures are compared between the APIs by the watcher, with the pictures of their
+            // lines, which each view's stream draws again alone once the seed's views are gone.
+            if (IsHostile()) {
                 CheckMixedSeed(module, stream, turn, totals);
+            } else {
+                totals = TotalsOf(*stream);
+                stream.reset();
+                DrawMixedLinesAgain(*module, patterns, seed, drawnBy, viewCalls);
+            }
         } catch (const std::exception& error) {
             Finding(std::format("{}: seed {} turn {}, after \"{}\": {}", m_job.api.name, seed, turn,
                                 stream ? stream->LastCall() : std::string("the start"), error.what()));
@@ -447,6 +469,47 @@ private:
                 DrawMixedReferences(*module);
             }
             CheckEveryView(*stream);
+        }
+    }
+
+    /// The pictures that one view of a mixed stream drew, by their numbers among the seed's.
+    struct DrawnByView {
+        bool device3D = false;
+        std::vector<int> pictures;
+    };
+
+    /// Each view's stream of an ordinary mixed seed drawn again alone, on a view of its kind, for the pictures of the
+    /// lines of the pictures that it drew (`DrawLinesAgain`): the view's own calls give the same lines beside other
+    /// views as alone, and these are written under the numbers of the pictures among the seed's. `viewCalls` are the
+    /// calls that views were narrowed to.
+    void DrawMixedLinesAgain(const Host::DriverModule& module, const PatternPool& patterns, uint64_t seed,
+                             const std::map<uint64_t, DrawnByView>& drawnBy,
+                             const std::map<uint64_t, std::function<bool(int64_t)>>& viewCalls) {
+        for (const auto& [number, drawn] : drawnBy) {
+            Host::View view(module, {.width = kOrdinaryWidth,
+                                     .height = kOrdinaryHeight,
+                                     .virtualDevice = VirtualDevice(),
+                                     .device3D = drawn.device3D});
+            view.Get(Options::Enable2DRetainMode)(true);
+            const auto keep = viewCalls.find(number);
+            const Replay replay{.streamSeed = MixedViewSeed(seed, number),
+                                .pictures = static_cast<int>(drawn.pictures.size()),
+                                .device3D = drawn.device3D,
+                                .keep = keep == viewCalls.end() ? std::function<bool(int64_t)>{} : keep->second,
+                                .path = [&](int picture, PlayedKind kind) {
+                                    return PlayedPicturePath(m_job.folder, seed,
+                                                             drawn.pictures.at(static_cast<size_t>(picture)), kind);
+                                }};
+            // The long-term sections and the sizes of the view's pictures, from its stream played alone.
+            CallStream alone = ReplayStream(replay, patterns);
+            std::vector<Picture> played;
+            alone.Start(view);
+            for (int picture = 0; picture < replay.pictures; ++picture) {
+                if (picture > 0)
+                    alone.ChangeView(view);
+                played.push_back(alone.DrawPicture(view));
+            }
+            DrawLinesAgain(view, patterns, replay, alone.LongTermSections(), played);
         }
     }
 
@@ -571,13 +634,14 @@ private:
                 }
                 CheckOrdinaryFrame(view, stream.CurrentLevel());
             } else {
-                for (const PlayedKind strokes :
-                     {PlayedKind::Strokes, PlayedKind::UnclippedStrokes, PlayedKind::TranslucentStrokes,
-                      PlayedKind::TranslucentOverContrastStrokes})
-                    DrawStrokes(view, patterns, seed, strokes);
-                DrawStrokeColors(view, patterns, seed);
-                if (m_job.device3D)
-                    DrawUnderLongTermData(view, patterns, seed, stream.LongTermSections(), played);
+                const Replay replay{.streamSeed = seed,
+                                    .pictures = m_job.frames,
+                                    .device3D = m_job.device3D,
+                                    .keep = CallsNamed(),
+                                    .path = [this, seed](int frame, PlayedKind kind) {
+                                        return PlayedPicturePath(m_job.folder, seed, frame, kind);
+                                    }};
+                DrawLinesAgain(view, patterns, replay, stream.LongTermSections(), played);
             }
         } catch (const std::exception& error) {
             Finding(std::format("{}: seed {} frame {}, after a call of \"{}\": {}", m_job.api.name, seed, frame,
@@ -586,21 +650,57 @@ private:
         Append(TotalsPath(m_job), std::format("{} {} {}", frame, stream.Calls(), stream.DrawsByHandle()));
     }
 
+    /// One view's call stream, as its pictures are drawn again for the pictures of their lines: the stream of a
+    /// single view, or that of one of a mixed stream's views, which is drawn again alone.
+    struct Replay {
+        uint64_t streamSeed = 0;
+        int pictures = 0;
+        bool device3D = false;
+        /// The calls that the stream was narrowed to; empty where it made them all.
+        std::function<bool(int64_t)> keep;
+        /// Where the files of the stream's picture `picture` go.
+        std::function<std::filesystem::path(int picture, PlayedKind kind)> path;
+    };
+
+    /// A stream of `replay`'s calls, made again without tracing: only those that it kept, and that `also` passes,
+    /// where given.
+    CallStream ReplayStream(const Replay& replay, const PatternPool& patterns,
+                            std::function<bool(int64_t)> also = {}) const {
+        CallStream stream(replay.streamSeed, m_job.hostility, patterns, true);
+        if (replay.keep || also)
+            stream.KeepOnly([keep = replay.keep, also = std::move(also)](int64_t call) {
+                return (!keep || keep(call)) && (!also || also(call));
+            });
+        return stream;
+    }
+
+    /// The pictures of where the lines of `replay`'s pictures lie and of their colours, and on the 3D device where
+    /// earlier drawing shows through its long-term data: what the comparison between the APIs passes as the rules of
+    /// aliased lines and of long-term data allow. `played` are its pictures as drawn, `sections` its long-term
+    /// sections.
+    void DrawLinesAgain(Host::View& view, const PatternPool& patterns, const Replay& replay,
+                        const std::vector<LongTermSection>& sections, const std::vector<Picture>& played) {
+        for (const PlayedKind strokes : {PlayedKind::Strokes, PlayedKind::UnclippedStrokes,
+                                         PlayedKind::TranslucentStrokes, PlayedKind::TranslucentOverContrastStrokes})
+            DrawStrokes(view, patterns, replay, strokes);
+        DrawStrokeColors(view, patterns, replay);
+        if (replay.device3D)
+            DrawUnderLongTermData(view, patterns, replay, sections, played);
+    }
+
     /// Whether lines may be drawn as the APIs' own aliased lines at `level`: on the 2D device at Basic, on the 3D
     /// device at every level, since its engine path takes the lines that its HQ2D path leaves.
-    bool DrawsAliasedLines(Level level) const { return level == Level::Basic || m_job.device3D; }
+    static bool DrawsAliasedLines(Level level, bool device3D) { return level == Level::Basic || device3D; }
 
     static bool Translucent(const ZT_Rendition& pen) { return pen.transparency(); }
     static bool TranslucentOverContrast(const ZT_Rendition& pen) {
         return pen.transparency() && pen.line_pattern() != 0 && pen.pattern_mode() == ZT_Pattern_Mode::Contrast;
     }
 
-    /// The seed's pictures again with only their lines, for each picture drawn at the Basic level: where the lines lie
-    /// on this API, as `kLine` and `kNoLine`.
-    void DrawStrokes(Host::View& view, const PatternPool& patterns, uint64_t seed, PlayedKind drawn) {
-        CallStream strokes(seed, m_job.hostility, patterns, true);
-        ApplyNarrowing(strokes);
-        strokes.Trace(false);
+    /// The stream's pictures again with only their lines, for each picture drawn where lines are aliased: where the
+    /// lines lie on this API, as `kLine` and `kNoLine`.
+    void DrawStrokes(Host::View& view, const PatternPool& patterns, const Replay& replay, PlayedKind drawn) {
+        CallStream strokes = ReplayStream(replay, patterns);
         strokes.KeepOnlyStrokes();
         if (drawn == PlayedKind::UnclippedStrokes)
             strokes.LeaveOutClipRegions();
@@ -609,35 +709,32 @@ private:
         if (drawn == PlayedKind::TranslucentOverContrastStrokes)
             strokes.KeepOnlyStrokesOf(TranslucentOverContrast);
         strokes.Start(view);
-        for (int frame = 0; frame < m_job.frames; ++frame) {
+        for (int frame = 0; frame < replay.pictures; ++frame) {
             if (frame > 0)
                 strokes.ChangeView(view);
             const Picture picture = strokes.DrawPicture(view);
-            if (!DrawsAliasedLines(strokes.CurrentLevel()))
+            if (!DrawsAliasedLines(strokes.CurrentLevel(), replay.device3D))
                 continue;
             Picture lines(picture.Width(), picture.Height());
             for (size_t i = 0; i < picture.Pixels().size(); ++i)
                 lines.Pixels()[i] = picture.Pixels()[i] == strokes.WindowColor() ? kNoLine : kLine;
-            WriteRaw(PlayedPicturePath(m_job.folder, seed, frame, drawn), lines, strokes.CurrentLevel());
+            WriteRaw(replay.path(frame, drawn), lines, strokes.CurrentLevel());
         }
     }
 
-    /// The seed's pictures again with only their lines, each in one colour, as they are drawn: the colours of the
+    /// The stream's pictures again with only their lines, each in one colour, as they are drawn: the colours of the
     /// lines.
-    void DrawStrokeColors(Host::View& view, const PatternPool& patterns, uint64_t seed) {
-        CallStream strokes(seed, m_job.hostility, patterns, true);
-        ApplyNarrowing(strokes);
-        strokes.Trace(false);
+    void DrawStrokeColors(Host::View& view, const PatternPool& patterns, const Replay& replay) {
+        CallStream strokes = ReplayStream(replay, patterns);
         strokes.KeepOnlyStrokes();
         strokes.LeaveOutVertexColors();
         strokes.Start(view);
-        for (int frame = 0; frame < m_job.frames; ++frame) {
+        for (int frame = 0; frame < replay.pictures; ++frame) {
             if (frame > 0)
                 strokes.ChangeView(view);
             const Picture picture = strokes.DrawPicture(view);
-            if (DrawsAliasedLines(strokes.CurrentLevel()))
-                WriteRaw(PlayedPicturePath(m_job.folder, seed, frame, PlayedKind::StrokeColors), picture,
-                         strokes.CurrentLevel());
+            if (DrawsAliasedLines(strokes.CurrentLevel(), replay.device3D))
+                WriteRaw(replay.path(frame, PlayedKind::StrokeColors), picture, strokes.CurrentLevel());
         }
     }
 
@@ -651,43 +748,40 @@ private:
     /// retained content as they were, and in it the calls up to the section's last. Each region that a call keeps is
     /// painted in the window colour instead; and where `paintBefore` is given, the whole window is painted just
     /// before that call.
-    Redrawn DrawAgainUpTo(Host::View& view, const PatternPool& patterns, uint64_t seed, const LongTermSection& section,
-                          std::optional<int64_t> paintBefore) const {
-        CallStream replay(seed, m_job.hostility, patterns, true);
-        ApplyNarrowing(replay,
-                       [&section](int64_t call) { return call < section.pictureFirst || call <= section.last; });
-        replay.Trace(false);
-        replay.PaintKeptRegions();
+    Redrawn DrawAgainUpTo(Host::View& view, const PatternPool& patterns, const Replay& replay,
+                          const LongTermSection& section, std::optional<int64_t> paintBefore) const {
+        CallStream again = ReplayStream(
+            replay, patterns, [&section](int64_t call) { return call < section.pictureFirst || call <= section.last; });
+        again.PaintKeptRegions();
         if (paintBefore)
-            replay.PaintWindowBefore(*paintBefore);
-        replay.Start(view);
+            again.PaintWindowBefore(*paintBefore);
+        again.Start(view);
         Redrawn redrawn;
         for (int frame = 0; frame <= section.picture; ++frame) {
             if (frame > 0)
-                replay.ChangeView(view);
-            redrawn.picture = replay.DrawPicture(view);
+                again.ChangeView(view);
+            redrawn.picture = again.DrawPicture(view);
         }
-        redrawn.windowColor = replay.WindowColor();
+        redrawn.windowColor = again.WindowColor();
         return redrawn;
     }
 
     /// For each long-term section, its picture drawn again twice up to the section's end: once as it is, and once with
     /// the window painted in its colour just before the section (`MarkWhereEarlierDrawingShows`). Regions kept for
     /// the section are painted in both, so that what the section gets back from them is not marked.
-    void DrawUnderLongTermData(Host::View& view, const PatternPool& patterns, uint64_t seed,
+    void DrawUnderLongTermData(Host::View& view, const PatternPool& patterns, const Replay& replay,
                                const std::vector<LongTermSection>& sections, const std::vector<Picture>& played) {
         std::vector<Picture> under;
         for (const Picture& picture : played)
             under.emplace_back(picture.Width(), picture.Height(), kNoLine);
         for (const LongTermSection& section : sections) {
-            const Redrawn over = DrawAgainUpTo(view, patterns, seed, section, std::nullopt);
-            const Redrawn alone = DrawAgainUpTo(view, patterns, seed, section, section.first);
+            const Redrawn over = DrawAgainUpTo(view, patterns, replay, section, std::nullopt);
+            const Redrawn alone = DrawAgainUpTo(view, patterns, replay, section, section.first);
             MarkWhereEarlierDrawingShows(over.picture, alone.picture, alone.windowColor,
                                          under.at(static_cast<size_t>(section.picture)));
         }
         for (size_t frame = 0; frame < under.size(); ++frame)
-            WriteRaw(PlayedPicturePath(m_job.folder, seed, static_cast<int>(frame), PlayedKind::UnderLongTermData),
-                     under[frame], Level::Basic);
+            WriteRaw(replay.path(static_cast<int>(frame), PlayedKind::UnderLongTermData), under[frame], Level::Basic);
     }
 
     /// `which` names the view among several.
@@ -714,12 +808,8 @@ private:
     /// Of the mixed stream, the turns that the job's calls, or else BRIVVX_STREAM_CALLS, name, numbered from 0 over
     /// all the player's seeds in order: with 12 turns a seed, seed 29's first turn after seed 28 is turn 12.
     bool KeepsTurn(int64_t turn) const {
-        const char* text = m_job.calls.empty() ? std::getenv("BRIVVX_STREAM_CALLS") : m_job.calls.c_str();
-        if (!text)
-            return true;
-        const std::vector<std::pair<int64_t, int64_t>> ranges = ParseCalls(text);
-        return std::ranges::any_of(ranges,
-                                   [&](const auto& range) { return turn >= range.first && turn <= range.second; });
+        const std::function<bool(int64_t)> keep = CallsNamed();
+        return !keep || keep(turn);
     }
 
     /// "FIRST-LAST,NUMBER,...".
@@ -735,23 +825,27 @@ private:
         return ranges;
     }
 
-    /// The job's calls, or else BRIVVX_STREAM_CALLS ("FIRST-LAST,NUMBER,..."), keep only those calls, and
-    /// BRIVVX_STREAM_TRACE names them.
-    /// `also`, where given, keeps only the calls that pass it as well.
-    void ApplyNarrowing(CallStream& stream, std::function<bool(int64_t)> also = {}) const {
-        stream.Trace(std::getenv("BRIVVX_STREAM_TRACE") != nullptr);
+    /// The calls that the job's calls, or else BRIVVX_STREAM_CALLS ("FIRST-LAST,NUMBER,..."), name; empty where
+    /// neither does.
+    std::function<bool(int64_t)> CallsNamed() const {
         const char* text = m_job.calls.empty() ? std::getenv("BRIVVX_STREAM_CALLS") : m_job.calls.c_str();
-        if (!text) {
-            if (also)
-                stream.KeepOnly(std::move(also));
-            return;
-        }
-        std::vector<std::pair<int64_t, int64_t>> ranges = ParseCalls(text);
-        stream.KeepOnly([ranges, also = std::move(also)](int64_t call) {
-            return (!also || also(call)) && std::ranges::any_of(ranges, [&](const auto& range) {
-                       return call >= range.first && call <= range.second;
-                   });
-        });
+        if (!text)
+            return {};
+        return KeepingRanges(ParseCalls(text));
+    }
+
+    static std::function<bool(int64_t)> KeepingRanges(std::vector<std::pair<int64_t, int64_t>> ranges) {
+        return [ranges = std::move(ranges)](int64_t call) {
+            return std::ranges::any_of(ranges,
+                                       [&](const auto& range) { return call >= range.first && call <= range.second; });
+        };
+    }
+
+    /// The calls named (`CallsNamed`) are the only ones made, and BRIVVX_STREAM_TRACE names them.
+    void ApplyNarrowing(CallStream& stream) const {
+        stream.Trace(std::getenv("BRIVVX_STREAM_TRACE") != nullptr);
+        if (std::function<bool(int64_t)> keep = CallsNamed())
+            stream.KeepOnly(std::move(keep));
     }
 
     PlayerJob m_job;

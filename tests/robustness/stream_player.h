@@ -26,7 +26,7 @@ struct PlayerJob {
     bool device3D = false;
     /// 2D and 3D views side by side in place of one view, made, drawn to, nested and deleted by turns
     /// (`MixedStream`); `frames` is then the turns of each seed. An ordinary one writes each picture as it is drawn
-    /// (`MixedViewsPath`), and none of the pictures of lines.
+    /// (`ReadMixedViews`), and none of the pictures of lines.
     bool mixedDevices = false;
     /// Where the player writes: the pictures of an ordinary stream, its progress, its findings and its totals.
     std::filesystem::path folder;
@@ -97,8 +97,15 @@ inline constexpr uint32_t kLine = 0xFFFFFFFF;
 inline constexpr uint32_t kNoLine = 0xFF000000;
 
 /// Of an ordinary mixed stream (`PlayerJob::mixedDevices`), whose pictures are numbered in the order that its views
-/// drew them: the file that names the kind of view of each, and whether each was drawn by a 3D view.
+/// drew them: the file that names the view of each, one line "KIND VIEW PICTURE" ("2d 1 0": 2D view 1's first
+/// picture) for each, and what it says.
 std::filesystem::path MixedViewsPath(const std::filesystem::path& folder, uint64_t seed);
+struct MixedPicture {
+    bool device3D = false;
+    uint64_t view = 0;  ///< From 1, in the order that the seed made its views.
+    int picture = 0;    ///< Of the view's own, from 0.
+};
+std::vector<MixedPicture> ReadMixedViews(const std::filesystem::path& folder, uint64_t seed);
 
 /// Marks as `kLine` in `marked` the pixels where a long-term section draws, and what its picture drew before it
 /// shows through: `alone` is the picture up to the section's end with the window painted in `windowColor` just before

@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <span>
 
 #include "actions2d/dashed_polyline.h"
+#include "base/inline_buffer.h"
 #include "batches/polyline_batch.h"
 #include "device3d/driver_3d.h"
 #include "hq2d/line_type_split.h"
@@ -46,7 +49,34 @@ bool VX_Driver::SmoothDashes(const ZT_Rendition& rendition) const {
 }
 
 template <class P>
+bool VX_Driver::PlaceLogicalLine(const ZT_Rendition& inPixels, PrimitiveSyncForm form, std::span<const P> points,
+                                 std::span<ZT_Point_D> placed) {
+    const std::optional<LogicalToWindow> toWindow = Mapping().ToWindow();
+    if (!toWindow)
+        return false;
+    SyncPrimitiveState(inPixels, form);
+    // The float-mode writers add the pixel projection's offsets, which the logical material does not.
+    const VertexPlacement place = Placement();
+    for (size_t i = 0; i < points.size(); ++i) {
+        const ZT_Point_D window = (*toWindow)(ToDouble(points[i]));
+        placed[i] = {window.x - place.offsetX, window.y - place.offsetY, window.z};
+    }
+    return true;
+}
+
+template <class P>
 void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, const P* points) {
+    // The dashes and the line types are measured in pixels, and the dash writers place device pixels: a line in
+    // logical coordinates is dashed where the view maps it.
+    if (IsLogicalLine<P>(rendition)) {
+        ZT_Rendition inPixels = rendition;
+        inPixels.set_integer_coordinates(false);
+        InlineBuffer<ZT_Point_D> placed(count > 0 ? static_cast<size_t>(count) : 0);
+        if (PlaceLogicalLine(inPixels, {.blend = BlendRule::OneColor}, std::span(points, placed.Span().size()),
+                             placed.Span()))
+            DrawPatternedPolyline(inPixels, count, placed.Data());
+        return;
+    }
     if (rendition.line_type_set() != ZT_Line_Type_Set::None) {
         HQ2D::SplitByLineType(rendition, count, points, [this](const ZT_Rendition& run, int length, const P* part) {
             DrawPatternedPolyline(run, length, part);
@@ -92,6 +122,10 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
     }
 }
 
+template bool VX_Driver::PlaceLogicalLine(const ZT_Rendition&, PrimitiveSyncForm, std::span<const ZT_DCI_Point>,
+                                          std::span<ZT_Point_D>);
+template bool VX_Driver::PlaceLogicalLine(const ZT_Rendition&, PrimitiveSyncForm, std::span<const ZT_Point>,
+                                          std::span<ZT_Point_D>);
 template void VX_Driver::DrawPatternedPolyline(const ZT_Rendition&, int, const ZT_DCI_Point*);
 template void VX_Driver::DrawPatternedPolyline(const ZT_Rendition&, int, const ZT_Point*);
 template void VX_Driver::DrawPatternedPolyline(const ZT_Rendition&, int, const ZT_Point_D*);

@@ -91,7 +91,14 @@ void VX_Driver::EnqueueEngineLine(LineWriter writer, const ZT_Rendition& renditi
         case LineWriter::LineWeight:
             EnqueueLWPolyline(*this, Count(count), points, colors, rendition, colorStride);
             break;
-        case LineWriter::TexturedSmooth: EnqueueTexAAPolyline(*this, Count(count), points, colors, colorStride); break;
+        case LineWriter::TexturedSmooth:
+            // The textured smooth lines place device pixels alone; a line in logical coordinates is drawn plain,
+            // through the logical material, where the view maps it, as a logical dot is.
+            if (IsLogicalLine<P>(rendition))
+                EnqueuePolyline(*this, Count(count), points, colors, colorStride, /*integerCoordinates=*/true);
+            else
+                EnqueueTexAAPolyline(*this, Count(count), points, colors, colorStride);
+            break;
         default:
             EnqueuePolyline(*this, Count(count), points, colors, colorStride, rendition.integer_coordinates());
             break;
@@ -174,6 +181,17 @@ void VX_Driver::DrawGlowPolyline(const ZT_Rendition& rendition, int count, const
 }
 
 template <class P>
+void VX_Driver::DrawGlowLine(const ZT_Rendition& rendition, int count, const P* points) {
+    if (!AcquireLineGlowBatch()) {
+        DrawPatternedPolyline(rendition, count, points);
+        return;
+    }
+    // Glow lines keep their colour as it is.
+    const ZT_RGB32 color = rendition.color();
+    DrawGlowPolyline(rendition, count, points, &color, true, true);
+}
+
+template <class P>
 void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* points,
                              const StandardDrawTable<P>& table) {
     EnterEngineBody("DrawPolyline", kPointName<P>, &table);
@@ -182,14 +200,19 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
 
     const bool glow = IsSolid(rendition) && rendition.IsDrawMode7();
     if (glow) {
-        SyncPrimitiveState(rendition, {.blend = BlendRule::Keep});
-        if (!AcquireLineGlowBatch()) {
-            DrawPatternedPolyline(rendition, count, points);
+        // The glow pieces are cut on the CPU in device pixels: a line in logical coordinates is cut where the view
+        // maps it.
+        if (IsLogicalLine<P>(rendition)) {
+            ZT_Rendition inPixels = rendition;
+            inPixels.set_integer_coordinates(false);
+            InlineBuffer<ZT_Point_D> placed(Count(count));
+            if (PlaceLogicalLine(inPixels, {.blend = BlendRule::Keep}, std::span(points, placed.Span().size()),
+                                 placed.Span()))
+                DrawGlowLine(inPixels, count, placed.Data());
             return;
         }
-        // Glow lines keep their colour as it is.
-        const ZT_RGB32 color = rendition.color();
-        DrawGlowPolyline(rendition, count, points, &color, true, true);
+        SyncPrimitiveState(rendition, {.blend = BlendRule::Keep});
+        DrawGlowLine(rendition, count, points);
         return;
     }
     // A preview effect takes the line whatever its pattern or weight.
@@ -290,13 +313,14 @@ void VX_Driver::DrawGouraudPolyline(const ZT_Rendition& rendition, int count, co
     TableOr2DD(table).Gouraud_Polyline(*this, rendition, count, points, colors);
 }
 
-#define VX_INSTANTIATE_ENGINE_POLYLINES(P)                                                                    \
-    template void VX_Driver::DrawPolyline(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>&);   \
-    template void VX_Driver::DrawColorizedPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool, \
-                                                   const StandardDrawTable<P>&);                              \
-    template void VX_Driver::DrawGouraudPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*,         \
-                                                 const StandardDrawTable<P>*);                                \
-    template void VX_Driver::DrawGlowPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool, bool);
+#define VX_INSTANTIATE_ENGINE_POLYLINES(P)                                                                      \
+    template void VX_Driver::DrawPolyline(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>&);     \
+    template void VX_Driver::DrawColorizedPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool,   \
+                                                   const StandardDrawTable<P>&);                                \
+    template void VX_Driver::DrawGouraudPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*,           \
+                                                 const StandardDrawTable<P>*);                                  \
+    template void VX_Driver::DrawGlowPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool, bool); \
+    template void VX_Driver::DrawGlowLine(const ZT_Rendition&, int, const P*);
 VX_INSTANTIATE_ENGINE_POLYLINES(ZT_DCI_Point)
 VX_INSTANTIATE_ENGINE_POLYLINES(ZT_Point)
 VX_INSTANTIATE_ENGINE_POLYLINES(ZT_Point_D)

@@ -1,6 +1,9 @@
 // Polylines in the host's logical integer coordinates through the 3D device's polyline records on the engine path:
-// thin and wide, DC and DCI, with and without draw order.
+// thin and wide, smooth, dashed and glowing, DC and DCI, with and without draw order.
+#include <zarvo/material.h>
+
 #include <format>
+#include <functional>
 #include <string>
 
 #include "actions_3d_fixture.h"
@@ -8,7 +11,14 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
-using LogicalPolylines3D = Actions3DTest;
+class LogicalPolylines3D : public Actions3DTest {
+protected:
+    /// Draws the mapped line with a red pen that `dress` finishes, at Advanced with Quib mode off and at Fallback,
+    /// with draw order off and on, through the DC and the DCI record, and hands each picture to `check`. The
+    /// geometry flags hold from the first line; the DCI picture without draw order at Advanced is kept as `label`.
+    void DrawEverywhere(int32_t geometryFlags, const std::function<void(ZT_Rendition&)>& dress,
+                        const std::function<void(const Picture&)>& check, const std::string& label);
+};
 INSTANTIATE_ON_EVERY_SETUP(LogicalPolylines3D);
 
 /// The line runs along device row 20 from the centre of column 10 to that of column 50.
@@ -31,6 +41,32 @@ Picture DrawnMappedLine(View3D& view, const ZT_Rendition& pen, bool integerPoint
     }
     view.EndAndShow();
     return view.Read();
+}
+
+void LogicalPolylines3D::DrawEverywhere(int32_t geometryFlags, const std::function<void(ZT_Rendition&)>& dress,
+                                        const std::function<void(const Picture&)>& check, const std::string& label) {
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        for (const bool ordered : {false, true}) {
+            SCOPED_TRACE(std::format("{}, draw order {}", NameOf(level), ordered ? "on" : "off"));
+            drawOrder = ordered;
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            SetGeometryFlags(view, geometryFlags);
+            Reestablish(view);
+            // The driver keeps the logical window only while the retained mode is on.
+            view.Get(Options::Enable2DRetainMode)(true);
+            for (const bool integerPoints : {false, true}) {
+                SCOPED_TRACE(integerPoints ? "DCI" : "DC");
+                ZT_Rendition pen = Pen(view, kRed);
+                pen.set_integer_coordinates(true);
+                dress(pen);
+                const Picture picture = DrawnMappedLine(view, pen, integerPoints);
+                if (level == Level::Advanced && !ordered && integerPoints)
+                    KeepPicture(picture, label);
+                check(picture);
+            }
+            Close(view);
+        }
+    }
 }
 
 // A plain engine-path polyline was written in float mode whatever the rendition's coordinates, so a logical line's
@@ -105,6 +141,109 @@ TEST_P(LogicalPolylines3D, TranslucentThinLinesBlendEachMappedPixelOnce) {
         EXPECT_EQ(InkedPixels(picture), kLast - kFirst + 1);
         Close(view);
     }
+}
+
+// While smooth lines are textured their writer places device pixels alone, so a smooth logical line drew nothing. It
+// is drawn as the plain logical line, as a logical dot is: one row, blended once when translucent.
+TEST_P(LogicalPolylines3D, SmoothLinesWhileTexturedCoverTheirMappedPixelsAndNoOthers) {
+    for (const uint32_t color : {kRed, 0x80FF0000u}) {
+        SCOPED_TRACE(std::format("colour {:08X}", color));
+        DrawEverywhere(
+            static_cast<int32_t>(HQGeom::TexturedLines),
+            [color](ZT_Rendition& pen) {
+                pen.set_color(ZT_RGB32::from_argb(color));
+                pen.set_transparency(color != kRed);
+                pen.set_anti_aliasing(true);
+            },
+            [](const Picture& picture) {
+                const uint32_t drawn = picture.AtDevice(kFirst, kRow);
+                EXPECT_NE(drawn, kWindowColor);
+                for (int x = kFirst; x <= kLast; ++x)
+                    EXPECT_EQ(picture.AtDevice(x, kRow), drawn) << "column " << x;
+                EXPECT_EQ(InkedPixels(picture), kLast - kFirst + 1);
+            },
+            "logical smooth line while smooth lines are textured");
+    }
+}
+
+/// The emulated dashes are 3 pixels long at a backing scale of 1, with gaps as long.
+constexpr int kDash = 3;
+
+// The dash runs were measured, clipped to the window and written in device pixels, so a patterned logical line drew
+// nothing. From the centre of column 10 its dashes cover the pixel centres of columns 10 to 12, 16 to 18, and so on:
+// seven dashes to the centre of column 50.
+TEST_P(LogicalPolylines3D, EmulatedDashesCoverTheirMappedPixels) {
+    const auto inDash = [](int x) { return x >= kFirst && x <= kLast && (x - kFirst) % (2 * kDash) < kDash; };
+    DrawEverywhere(
+        0, [](ZT_Rendition& pen) { pen.set_line_pattern(ZT_Line_Pattern::Selection); },
+        [&](const Picture& picture) {
+            int dashed = 0;
+            for (int x = 0; x <= kMappedWindow.right; ++x) {
+                EXPECT_EQ(picture.AtDevice(x, kRow), inDash(x) ? kRed : kWindowColor) << "column " << x;
+                dashed += inDash(x) ? 1 : 0;
+            }
+            EXPECT_EQ(dashed, 7 * kDash);
+            EXPECT_EQ(InkedPixels(picture), dashed) << "the dashes are one row";
+        },
+        "logical dashes");
+}
+
+// Smooth dashes, instanced or textured, take their smoothed rows about the mapped row: each dash inked at its middle,
+// and nothing in the gaps a pixel past a dash's end, nor beyond the rows next to the line.
+TEST_P(LogicalPolylines3D, SmoothDashesLieAlongTheirMappedRow) {
+    for (const int32_t flags : {0, static_cast<int32_t>(HQGeom::TexturedLines)}) {
+        SCOPED_TRACE(flags ? "smooth lines textured" : "smooth lines instanced");
+        DrawEverywhere(
+            flags,
+            [](ZT_Rendition& pen) {
+                pen.set_line_pattern(ZT_Line_Pattern::Selection);
+                pen.set_anti_aliasing(true);
+            },
+            [](const Picture& picture) {
+                for (int dash = 0; dash < 7; ++dash) {
+                    const int start = kFirst + 2 * kDash * dash;
+                    EXPECT_NE(picture.AtDevice(start + 1, kRow), kWindowColor) << "the middle of dash " << dash;
+                    if (dash == 6)
+                        continue;
+                    for (int row = kRow - 1; row <= kRow + 1; ++row) {
+                        EXPECT_EQ(picture.AtDevice(start + kDash + 1, row), kWindowColor)
+                            << "the gap after dash " << dash << ", row " << row;
+                    }
+                }
+                int nearRows = 0;
+                for (int row = kRow - 1; row <= kRow + 1; ++row)
+                    for (int x = kFirst; x <= kLast; ++x)
+                        nearRows += picture.AtDevice(x, row) != kWindowColor ? 1 : 0;
+                EXPECT_EQ(InkedPixels(picture), nearRows) << "nothing beyond rows 19 to 21 and the line's ends";
+            },
+            "logical smooth dashes");
+    }
+}
+
+// The glow pieces are cut on the CPU in device pixels, so a glowing logical line drew nothing. Its core is the line
+// on its mapped pixels, and its glow lies about it alike on both sides and at both ends.
+TEST_P(LogicalPolylines3D, GlowLinesGlowAboutTheirMappedPixels) {
+    DrawEverywhere(
+        0, [](ZT_Rendition& pen) { pen.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3})); },
+        [](const Picture& picture) {
+            for (int x = kFirst; x <= kLast; ++x)
+                EXPECT_EQ(picture.AtDevice(x, kRow), kRed) << "column " << x;
+            EXPECT_NE(picture.AtDevice((kFirst + kLast) / 2, kRow + 1), kWindowColor) << "the line glows";
+            int asymmetric = 0;
+            for (int y = 0; y <= 2 * kRow; ++y)
+                for (int x = 0; x <= kFirst + kLast; ++x)
+                    asymmetric += (picture.AtDevice(x, y) != kWindowColor) !=
+                                          (picture.AtDevice(kFirst + kLast - x, 2 * kRow - y) != kWindowColor)
+                                      ? 1
+                                      : 0;
+            EXPECT_EQ(asymmetric, 0) << "the glow is inked alike about the centre of the line";
+            int mirrored = 0;
+            for (int y = 0; y <= 2 * kRow; ++y)
+                for (int x = 0; x <= kFirst + kLast; ++x)
+                    mirrored += picture.AtDevice(x, y) != kWindowColor ? 1 : 0;
+            EXPECT_EQ(InkedPixels(picture), mirrored) << "nothing is inked beyond the mirror of the glow";
+        },
+        "logical glow line");
 }
 
 }  // namespace
