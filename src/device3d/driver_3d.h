@@ -86,6 +86,8 @@ public:
     void begin_picture() override;
     /// ...and gives it back.
     void end_picture() override;
+    void SuspendPicture() override;
+    void ResumePicture() override;
     void update(const ZT_Int_Rectangle& area) override;
     void after_update() override {}
 

@@ -94,6 +94,21 @@ void VX_Driver::end_picture() {
     }
 }
 
+// A 2D device draws through the device layer alone: the targets that it binds on the shared device are none of the
+// engine's open frame, which would go on drawing into them. So the frame closes before the nested picture and opens
+// again after it, and so binds this driver's targets, as at the begin of a picture.
+void VX_Driver::SuspendPicture() {
+    flush(true);
+    Global().CloseDeviceFrame();
+}
+
+void VX_Driver::ResumePicture() {
+    TakeOverRenderers();
+    if (m_level)
+        m_level->BeginFrame();
+    Global().OpenDeviceFrame();
+}
+
 void VX_Driver::update(const ZT_Int_Rectangle& area) {
     VX_DeviceRecord& record = Record();
     if (!CheckDevice() || m_shadowMapTarget || record.resourcesReleased)

@@ -66,6 +66,8 @@ void VX_Driver_2D::begin_picture() {
 
     // A 3D device established since this view's last picture may have started the renderers on another device.
     FollowProcessDevice();
+    if (VX_Driver_Core* outer = OuterPicture())
+        outer->SuspendPicture();
     TakeOverRenderers();
     if (!EnsureScreenTargets()) {
         reset();
@@ -80,23 +82,20 @@ void VX_Driver_2D::end_picture() {
         return;
 
     m_level->EndFrame();
-    ResumeOuterPicture();
+    if (VX_Driver_Core* outer = OuterPicture())
+        outer->ResumePicture();
     if (m_printFrameRate) {
         m_frameTimer.EndFrame();
         PrintFrameRate();
     }
 }
 
-/// Hands the renderers back to a 2D device whose picture this one's was nested in.
-void VX_Driver_2D::ResumeOuterPicture() {
+VX_Driver_Core* VX_Driver_2D::OuterPicture() const {
     for (VX_Driver_Core* driver : Global().LiveDrivers()) {
-        auto* outer = dynamic_cast<VX_Driver_2D*>(driver);
-        if (outer && outer->m_pictureDepth > 0 && outer->CanDraw()) {
-            outer->TakeOverRenderers();
-            outer->m_level->BeginFrame();
-            return;
-        }
+        if (driver != this && driver->HasOpenPicture() && driver->IsEstablished())
+            return driver;
     }
+    return nullptr;
 }
 
 /// At most once a second, for all 2D devices together.

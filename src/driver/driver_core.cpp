@@ -183,6 +183,12 @@ bool VX_Driver_Core::TakeOverRenderersFromAnother() {
     return true;
 }
 
+void VX_Driver_Core::ResumePicture() {
+    TakeOverRenderers();
+    if (m_level)
+        m_level->BeginFrame();
+}
+
 void VX_Driver_Core::CheckDeviceAndFlushGroups() {
     if (CheckDevice() && m_level)
         m_level->FlushGroups(HQ2D::kAllRenderers);

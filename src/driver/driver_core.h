@@ -104,6 +104,13 @@ public:
     bool TakeOverRenderers() { return !HoldsRenderers() && TakeOverRenderersFromAnother(); }
     bool TakeOverRenderersFromAnother();
 
+    /// Whether a picture of this driver is begun and not yet ended.
+    bool HasOpenPicture() const { return m_pictureDepth > 0; }
+    /// Around a picture of another driver nested in an open one of this driver's, which binds targets of its own on
+    /// the shared device: what this one has drawn goes to its targets first, and its targets are bound again after.
+    virtual void SuspendPicture() {}
+    virtual void ResumePicture();
+
     /// Draws the pending batches, or resets the driver when the device has become unusable.
     void CheckDeviceAndFlushGroups();
     /// The first half of every flush: the retained content, then an unforced submission.

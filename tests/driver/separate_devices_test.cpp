@@ -69,6 +69,40 @@ TEST_P(SeparateDevices, DrawByTurnsInEitherKindAndOrderAndGoOnWhenTheFirstCloses
         }
 }
 
+// A 2D view's picture nested in a 3D view's, as a host draws an inset while its model view is open: the 2D view binds
+// targets of its own on the shared device. What the 3D view drew before the inset and what it draws after land in its
+// own picture, and none of it in the inset's.
+TEST_P(SeparateDevices, A2DPictureNestedInA3DOneLeavesTheOuterPictureItsTargets) {
+    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium}) {
+        SCOPED_TRACE(NameOf(level));
+        View threeD(m_module, {.width = 80, .height = 60, .level = level, .virtualDevice = api, .device3D = true});
+        View inset(m_module, {.level = level, .virtualDevice = api});
+        const auto fill = [&](int top, uint32_t color) {
+            const ZT_Point corners[] = {
+                {10, float(top)}, {50, float(top)}, {50, float(top + 10)}, {10, float(top + 10)}};
+            threeD.Draw(ZT_Actions::Polygon2D, threeD.Pen(color), 4, corners, nullptr);
+        };
+
+        threeD.BeginPicture(kWindowColor);
+        fill(20, kRed);
+        inset.BeginPicture(kWindowColor);
+        const ZT_Point line[] = {{10, 20}, {50, 20}};
+        inset.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, inset.Pen(kGreen), 2, line);
+        const Picture insetPicture = inset.ReadPicture();
+        inset.EndPicture();
+        fill(40, kBlue);
+        const Picture picture = threeD.ReadPicture();
+        threeD.EndPicture();
+
+        EXPECT_EQ(picture.AtDevice(30, 25), kRed) << KeepPicture(picture, "before");
+        EXPECT_EQ(picture.AtDevice(30, 45), kBlue) << KeepPicture(picture, "after");
+        EXPECT_EQ(picture.AtDevice(30, 35), kWindowColor) << KeepPicture(picture, "between");
+        EXPECT_TRUE(HasTheLine(insetPicture, kGreen));
+        EXPECT_EQ(insetPicture.AtDevice(30, 25), kWindowColor) << KeepPicture(insetPicture, "inset");
+    }
+}
+
 class ViewsBeforeThe3DDevice : public ::testing::TestWithParam<Api> {};
 INSTANTIATE_ON_EVERY_API(ViewsBeforeThe3DDevice);
 

@@ -126,7 +126,7 @@ public:
     virtual void CopyRegion(NativeTarget& source, const RECT* region, NativeTarget& destination, Pixel origin) = 0;
     /// The source has one sample a pixel.
     virtual void CopyToReadback(NativeTarget& source, NativeReadback& destination) = 0;
-    /// Records one draw. Direct3D 11 draws into what is bound, and puts back every binding it changes.
+    /// Records one draw. Direct3D 11 draws into the bound targets, and leaves bound what the draw bound.
     virtual void Draw(const DrawCall& call) = 0;
 
     virtual void BeginEvent(const Objects::KString& text) = 0;

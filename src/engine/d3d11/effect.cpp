@@ -22,6 +22,10 @@ void GIEffectD3D11::UnbindComputeAccessViews(uint32_t count) const {
     m_device->Context().CSSetUnorderedAccessViews(0, count, kNoViews, nullptr);
 }
 
+void GIEffectD3D11::UnbindGeometryProgram() const {
+    m_device->Context().GSSetShader(nullptr, nullptr, 0);
+}
+
 const StageCallsD3D11& StageCallsD3D11::Of(GIShaderStage stage) {
     using Context = ID3D11DeviceContext;
     static constexpr StageCallsD3D11 kCalls[kShaderStageCount] = {

@@ -27,6 +27,9 @@ protected:
     /// Unbind from slot 0. A resource that stayed bound for reading could not be written by the next draw.
     void UnbindShaderViews(GIShaderStage stage, uint32_t count) const;
     void UnbindComputeAccessViews(uint32_t count) const;
+    /// The engine shares the context and leaves its draws' bindings behind, a geometry program among them, which would
+    /// take the primitives of a draw that has none of its own.
+    void UnbindGeometryProgram() const;
 
 private:
     GIAutoPtrT<GIDeviceD3D11> m_device;

@@ -70,8 +70,11 @@ void GIFXEffectD3D11::Begin(BGDrawContext*) {
         SetVariable(*parameter, *variable);
     if (m_isComputePass)
         m_pass->Apply(&Device().Context());
-    else if (m_pass)
+    else if (m_pass) {
+        // A pass sets only the stages that it names.
+        UnbindGeometryProgram();
         ApplyKeepingAccessViews();
+    }
 }
 
 /// Applying a pass binds its own unordered-access views, which would undo those that came with the targets.

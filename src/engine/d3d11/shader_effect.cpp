@@ -102,6 +102,9 @@ void GIShaderEffectD3D11::Bind(const Stage& stage) const {
                                           nullptr);
     }
     stage.shader->Bind(context);
+    // The module's programs have no geometry stage.
+    if (stage.shader->GetStage() == GIShaderStage::Vertex)
+        UnbindGeometryProgram();
 }
 
 void GIShaderEffectD3D11::End(BGDrawContext*) {

@@ -2,7 +2,9 @@
 //
 // The engine creates the native device and shares it with its user:
 //  - On Direct3D 11 both record into the one immediate context. So the engine never assumes that what it bound is still
-//    bound, skips no call as redundant, and puts back whatever it binds for its own purposes.
+//    bound and skips no call as redundant. A draw binds all that it reads (input assembly, programs, constant buffers,
+//    textures, samplers, states) and leaves it bound, as the user must bind all that its own draws read, a geometry
+//    stage too; whatever else the engine binds for its own purposes, such as a clear, it puts back.
 //  - On Direct3D 12 each records its own lists for one queue. The user orders them by calling Flush before it records
 //    work that depends on the engine's, and submits its own before it calls the engine again.
 //

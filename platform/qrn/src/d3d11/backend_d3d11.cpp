@@ -11,7 +11,6 @@
 #include "../formats.h"
 #include "draw_d3d11.h"
 #include "region_clear.h"
-#include "states_d3d11.h"
 
 namespace QRN::Devices {
 namespace {
@@ -279,27 +278,28 @@ public:
         m_context->RSSetScissorRects(box ? 1 : 0, &rect);
     }
 
-    // The runtime keeps one native object for equal descriptions. A state that it refuses leaves the binding as it is.
+    // The drawer keeps one native object for each description. A state that the runtime refuses leaves the binding as
+    // it is.
 
     void BindBlendState(const BlendDesc* desc) override {
-        ComPtr<ID3D11BlendState> state = desc ? MakeBlendState(*m_device.Get(), *desc) : nullptr;
+        ID3D11BlendState* state = desc ? m_drawer->BlendState(*desc) : nullptr;
         if (desc && !state)
             return;
-        m_context->OMSetBlendState(state.Get(), nullptr, D3D11_DEFAULT_SAMPLE_MASK);
+        m_context->OMSetBlendState(state, nullptr, D3D11_DEFAULT_SAMPLE_MASK);
     }
 
     void BindRasterizerState(const RasterizerDesc* desc) override {
-        ComPtr<ID3D11RasterizerState> state = desc ? MakeRasterizerState(*m_device.Get(), *desc) : nullptr;
+        ID3D11RasterizerState* state = desc ? m_drawer->RasterizerState(*desc) : nullptr;
         if (desc && !state)
             return;
-        m_context->RSSetState(state.Get());
+        m_context->RSSetState(state);
     }
 
     void BindDepthStencilState(const DepthStencilDesc* desc, uint8_t stencilReference) override {
-        ComPtr<ID3D11DepthStencilState> state = desc ? MakeDepthStencilState(*m_device.Get(), *desc) : nullptr;
+        ID3D11DepthStencilState* state = desc ? m_drawer->DepthStencilState(*desc) : nullptr;
         if (desc && !state)
             return;
-        m_context->OMSetDepthStencilState(state.Get(), stencilReference);
+        m_context->OMSetDepthStencilState(state, stencilReference);
     }
 
     // A whole target is cleared by drawing too. Under Wine, whose Direct3D 11 runs over OpenGL, the clear calls now and

@@ -15,12 +15,16 @@ using Microsoft::WRL::ComPtr;
 
 constexpr UINT kStreams = 2;
 constexpr UINT kConstantSlots = D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT;
-/// Registers of textures and samplers that the engine binds, and puts back, in each stage.
+/// Registers of textures and samplers that the engine binds in each stage.
 constexpr UINT kTextureSlots = D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT;
 
 /// The setters of each stage, in the order of the stages' registers.
+using SetConstants = void (STDMETHODCALLTYPE ID3D11DeviceContext::*)(UINT, UINT, ID3D11Buffer* const*);
 using SetTextures = void (STDMETHODCALLTYPE ID3D11DeviceContext::*)(UINT, UINT, ID3D11ShaderResourceView* const*);
 using SetSamplers = void (STDMETHODCALLTYPE ID3D11DeviceContext::*)(UINT, UINT, ID3D11SamplerState* const*);
+constexpr SetConstants kSetConstants[kProgramStages] = {&ID3D11DeviceContext::VSSetConstantBuffers,
+                                                        &ID3D11DeviceContext::GSSetConstantBuffers,
+                                                        &ID3D11DeviceContext::PSSetConstantBuffers};
 constexpr SetTextures kSetTextures[kProgramStages] = {&ID3D11DeviceContext::VSSetShaderResources,
                                                       &ID3D11DeviceContext::GSSetShaderResources,
                                                       &ID3D11DeviceContext::PSSetShaderResources};
@@ -34,95 +38,30 @@ struct ProgramD3D11 final : NativeProgram {
     std::vector<std::byte> vertexCode;  ///< Input layouts are checked against it.
 };
 
-/// What a draw changes of the context, read before and put back after.
-class SavedBindings {
+/// What one draw binds at the registers of one stage: a run from the lowest register to the highest, set in one call.
+/// Registers inside the run that the draw does not name are emptied; its programs read none of them.
+template <class Native, UINT Registers>
+class RegisterRun {
 public:
-    explicit SavedBindings(ID3D11DeviceContext& context) : m_context(context) {
-        context.IAGetInputLayout(&m_layout);
-        context.IAGetPrimitiveTopology(&m_topology);
-        context.IAGetVertexBuffers(0, kStreams, m_vertexBuffers.data(), m_strides.data(), m_offsets.data());
-        context.IAGetIndexBuffer(&m_indexBuffer, &m_indexFormat, &m_indexOffset);
-        context.VSGetShader(&m_vertexShader, nullptr, nullptr);
-        context.GSGetShader(&m_geometryShader, nullptr, nullptr);
-        context.PSGetShader(&m_pixelShader, nullptr, nullptr);
-        context.VSGetConstantBuffers(0, kConstantSlots, m_vertexConstants.data());
-        context.GSGetConstantBuffers(0, kConstantSlots, m_geometryConstants.data());
-        context.PSGetConstantBuffers(0, kConstantSlots, m_pixelConstants.data());
-        context.VSGetShaderResources(0, kTextureSlots, m_textures[0].data());
-        context.GSGetShaderResources(0, kTextureSlots, m_textures[1].data());
-        context.PSGetShaderResources(0, kTextureSlots, m_textures[2].data());
-        context.VSGetSamplers(0, kTextureSlots, m_samplers[0].data());
-        context.GSGetSamplers(0, kTextureSlots, m_samplers[1].data());
-        context.PSGetSamplers(0, kTextureSlots, m_samplers[2].data());
-        context.RSGetState(&m_rasterizer);
-        context.OMGetBlendState(&m_blend, m_blendFactor.data(), &m_sampleMask);
-        context.OMGetDepthStencilState(&m_depthStencil, &m_stencilReference);
+    void Put(int32_t slot, Native* native) {
+        if (slot < 0 || static_cast<UINT>(slot) >= Registers)
+            return;
+        const auto at = static_cast<UINT>(slot);
+        m_natives[at] = native;
+        m_first = std::min(m_first, at);
+        m_end = std::max(m_end, at + 1);
     }
 
-    ~SavedBindings() {
-        m_context.IASetInputLayout(m_layout.Get());
-        m_context.IASetPrimitiveTopology(m_topology);
-        m_context.IASetVertexBuffers(0, kStreams, m_vertexBuffers.data(), m_strides.data(), m_offsets.data());
-        m_context.IASetIndexBuffer(m_indexBuffer.Get(), m_indexFormat, m_indexOffset);
-        m_context.VSSetShader(m_vertexShader.Get(), nullptr, 0);
-        m_context.GSSetShader(m_geometryShader.Get(), nullptr, 0);
-        m_context.PSSetShader(m_pixelShader.Get(), nullptr, 0);
-        m_context.VSSetConstantBuffers(0, kConstantSlots, m_vertexConstants.data());
-        m_context.GSSetConstantBuffers(0, kConstantSlots, m_geometryConstants.data());
-        m_context.PSSetConstantBuffers(0, kConstantSlots, m_pixelConstants.data());
-        m_context.VSSetShaderResources(0, kTextureSlots, m_textures[0].data());
-        m_context.GSSetShaderResources(0, kTextureSlots, m_textures[1].data());
-        m_context.PSSetShaderResources(0, kTextureSlots, m_textures[2].data());
-        m_context.VSSetSamplers(0, kTextureSlots, m_samplers[0].data());
-        m_context.GSSetSamplers(0, kTextureSlots, m_samplers[1].data());
-        m_context.PSSetSamplers(0, kTextureSlots, m_samplers[2].data());
-        m_context.RSSetState(m_rasterizer.Get());
-        m_context.OMSetBlendState(m_blend.Get(), m_blendFactor.data(), m_sampleMask);
-        m_context.OMSetDepthStencilState(m_depthStencil.Get(), m_stencilReference);
-        // The getters of arrays handed out references of their own.
-        for (auto* buffers :
-             {m_vertexBuffers.data(), m_vertexConstants.data(), m_geometryConstants.data(), m_pixelConstants.data()})
-            for (std::size_t index = 0; index < (buffers == m_vertexBuffers.data() ? kStreams : kConstantSlots);
-                 ++index)
-                if (buffers[index])
-                    buffers[index]->Release();
-        for (auto& stage : m_textures)
-            for (ID3D11ShaderResourceView* view : stage)
-                if (view)
-                    view->Release();
-        for (auto& stage : m_samplers)
-            for (ID3D11SamplerState* sampler : stage)
-                if (sampler)
-                    sampler->Release();
+    template <class Setter>
+    void Bind(ID3D11DeviceContext& context, Setter setter) const {
+        if (m_first < m_end)
+            (context.*setter)(m_first, m_end - m_first, m_natives.data() + m_first);
     }
-
-    SavedBindings(const SavedBindings&) = delete;
-    SavedBindings& operator=(const SavedBindings&) = delete;
 
 private:
-    ID3D11DeviceContext& m_context;
-    ComPtr<ID3D11InputLayout> m_layout;
-    D3D11_PRIMITIVE_TOPOLOGY m_topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
-    std::array<ID3D11Buffer*, kStreams> m_vertexBuffers{};
-    std::array<UINT, kStreams> m_strides{};
-    std::array<UINT, kStreams> m_offsets{};
-    ComPtr<ID3D11Buffer> m_indexBuffer;
-    DXGI_FORMAT m_indexFormat = DXGI_FORMAT_UNKNOWN;
-    UINT m_indexOffset = 0;
-    ComPtr<ID3D11VertexShader> m_vertexShader;
-    ComPtr<ID3D11GeometryShader> m_geometryShader;
-    ComPtr<ID3D11PixelShader> m_pixelShader;
-    std::array<ID3D11Buffer*, kConstantSlots> m_vertexConstants{};
-    std::array<ID3D11Buffer*, kConstantSlots> m_geometryConstants{};
-    std::array<ID3D11Buffer*, kConstantSlots> m_pixelConstants{};
-    std::array<std::array<ID3D11ShaderResourceView*, kTextureSlots>, kProgramStages> m_textures{};
-    std::array<std::array<ID3D11SamplerState*, kTextureSlots>, kProgramStages> m_samplers{};
-    ComPtr<ID3D11RasterizerState> m_rasterizer;
-    ComPtr<ID3D11BlendState> m_blend;
-    std::array<FLOAT, 4> m_blendFactor{};
-    UINT m_sampleMask = 0;
-    ComPtr<ID3D11DepthStencilState> m_depthStencil;
-    UINT m_stencilReference = 0;
+    std::array<Native*, Registers> m_natives{};
+    UINT m_first = Registers;
+    UINT m_end = 0;
 };
 
 }  // namespace
@@ -225,46 +164,48 @@ void DrawerD3D11::Draw(const DrawCall& call) {
     if ((!layout && !call.inputLayout.empty()) || !blend || !rasterizer || !depthStencil)
         return;
 
-    const SavedBindings saved(*m_context.Get());
+    // Nothing is read back or put back: the user binds what its own draws need, so a draw sets only its own.
     m_context->IASetInputLayout(layout);
     m_context->IASetPrimitiveTopology(call.topology);
-    for (UINT slot = 0; slot < call.streams.size(); ++slot) {
+    std::array<ID3D11Buffer*, kStreams> vertexBuffers{};
+    std::array<UINT, kStreams> strides{};
+    std::array<UINT, kStreams> offsets{};
+    for (std::size_t slot = 0; slot < std::min<std::size_t>(call.streams.size(), kStreams); ++slot) {
         const StreamBinding& stream = call.streams[slot];
-        auto* buffer = static_cast<ID3D11Buffer*>(stream.buffer->Native());
-        m_context->IASetVertexBuffers(slot, 1, &buffer, &stream.stride, &stream.byteOffset);
+        vertexBuffers[slot] = static_cast<ID3D11Buffer*>(stream.buffer->Native());
+        strides[slot] = stream.stride;
+        offsets[slot] = stream.byteOffset;
     }
+    m_context->IASetVertexBuffers(0, kStreams, vertexBuffers.data(), strides.data(), offsets.data());
     if (call.indices)
         m_context->IASetIndexBuffer(static_cast<ID3D11Buffer*>(call.indices->Native()),
                                     call.indices32 ? DXGI_FORMAT_R32_UINT : DXGI_FORMAT_R16_UINT, 0);
     m_context->VSSetShader(program.vertex.Get(), nullptr, 0);
     m_context->GSSetShader(program.geometry.Get(), nullptr, 0);
     m_context->PSSetShader(program.pixel.Get(), nullptr, 0);
+
+    std::array<RegisterRun<ID3D11Buffer, kConstantSlots>, kProgramStages> constants;
+    std::array<RegisterRun<ID3D11ShaderResourceView, kTextureSlots>, kProgramStages> textures;
+    std::array<RegisterRun<ID3D11SamplerState, kTextureSlots>, kProgramStages> samplers;
     for (const ConstantData& data : call.constants) {
         ID3D11Buffer* buffer = ConstantBuffer(data);
-        if (data.slots[0] >= 0)
-            m_context->VSSetConstantBuffers(data.slots[0], 1, &buffer);
-        if (data.slots[1] >= 0)
-            m_context->GSSetConstantBuffers(data.slots[1], 1, &buffer);
-        if (data.slots[2] >= 0)
-            m_context->PSSetConstantBuffers(data.slots[2], 1, &buffer);
+        for (uint32_t stage = 0; stage < kProgramStages; ++stage)
+            constants[stage].Put(data.slots[stage], buffer);
     }
     for (const TextureBinding& texture : call.textures) {
         auto* view = static_cast<ID3D11ShaderResourceView*>(texture.texture ? texture.texture->shaderView : nullptr);
-        for (uint32_t stage = 0; stage < kProgramStages; ++stage) {
-            const auto slot = static_cast<UINT>(texture.slots[stage]);
-            if (texture.slots[stage] < 0 || slot >= kTextureSlots)
-                continue;
-            (m_context.Get()->*kSetTextures[stage])(slot, 1, &view);
-        }
+        for (uint32_t stage = 0; stage < kProgramStages; ++stage)
+            textures[stage].Put(texture.slots[stage], view);
     }
     for (const SamplerBinding& binding : call.samplers) {
         ID3D11SamplerState* sampler = Sampler(binding.desc);
-        for (uint32_t stage = 0; stage < kProgramStages; ++stage) {
-            const auto slot = static_cast<UINT>(binding.slots[stage]);
-            if (binding.slots[stage] < 0 || slot >= kTextureSlots)
-                continue;
-            (m_context.Get()->*kSetSamplers[stage])(slot, 1, &sampler);
-        }
+        for (uint32_t stage = 0; stage < kProgramStages; ++stage)
+            samplers[stage].Put(binding.slots[stage], sampler);
+    }
+    for (uint32_t stage = 0; stage < kProgramStages; ++stage) {
+        constants[stage].Bind(*m_context.Get(), kSetConstants[stage]);
+        textures[stage].Bind(*m_context.Get(), kSetTextures[stage]);
+        samplers[stage].Bind(*m_context.Get(), kSetSamplers[stage]);
     }
     m_context->RSSetState(rasterizer);
     m_context->OMSetBlendState(blend, nullptr, D3D11_DEFAULT_SAMPLE_MASK);

@@ -1,7 +1,8 @@
-// Draws on Direct3D 11. The immediate context is shared with the user, so every draw binds all it needs and puts
-// back what it changed: input assembly, programs, constant buffers, textures, samplers and states. It leaves the
-// targets alone: the user's per-pixel transparency buffers are bound beside them, and rebinding the targets would
-// unbind those.
+// Draws on Direct3D 11. The immediate context is shared with the user, so every draw binds all it needs, whatever it
+// finds bound: input assembly, programs, constant buffers, textures, samplers and states. It leaves them bound after
+// it, as the user leaves its own: each binds what its draws read, since reading the context back and putting it back
+// took three times the commands of the draw itself. It leaves the targets alone: the user's per-pixel transparency
+// buffers are bound beside them, and rebinding the targets would unbind those.
 #pragma once
 
 #include <d3d11.h>
@@ -23,6 +24,11 @@ public:
     std::unique_ptr<NativeProgram> CreateProgram(const ProgramCode& code);
     void Draw(const DrawCall& call);
 
+    /// One state for equal descriptions, kept for as long as the device lives; null when the runtime refuses it.
+    ID3D11BlendState* BlendState(const BlendDesc& desc);
+    ID3D11RasterizerState* RasterizerState(const RasterizerDesc& desc);
+    ID3D11DepthStencilState* DepthStencilState(const DepthStencilDesc& desc);
+
 private:
     using LayoutKey = std::pair<uint64_t, std::vector<InputElement>>;
 
@@ -30,11 +36,8 @@ private:
     /// A dynamic buffer holding `bytes`, one per register and size. It is written only when the bytes differ from
     /// what it holds: the buffer is the drawer's own, so nothing else changes them.
     ID3D11Buffer* ConstantBuffer(const ConstantData& data);
-    /// One state for equal descriptions; null when the runtime refuses it.
+    /// One sampler for equal descriptions; null when the runtime refuses it.
     ID3D11SamplerState* Sampler(const SamplerDesc& desc);
-    ID3D11BlendState* BlendState(const BlendDesc& desc);
-    ID3D11RasterizerState* RasterizerState(const RasterizerDesc& desc);
-    ID3D11DepthStencilState* DepthStencilState(const DepthStencilDesc& desc);
 
     struct UploadedConstants {
         Microsoft::WRL::ComPtr<ID3D11Buffer> buffer;
@@ -46,8 +49,8 @@ private:
     std::map<LayoutKey, Microsoft::WRL::ComPtr<ID3D11InputLayout>> m_layouts;
     std::map<std::pair<StageSlots, uint32_t>, UploadedConstants> m_constantBuffers;
     std::map<SamplerDesc, Microsoft::WRL::ComPtr<ID3D11SamplerState>> m_samplers;
-    // A state the runtime made anew for each draw was destroyed again when the draw put back the user's states, so
-    // the drawer keeps one of each for as long as the device lives.
+    // A state that the runtime made anew for each draw or binding was destroyed again as soon as another state took
+    // its place, so the drawer keeps one of each.
     std::map<BlendDesc, Microsoft::WRL::ComPtr<ID3D11BlendState>> m_blendStates;
     std::map<RasterizerDesc, Microsoft::WRL::ComPtr<ID3D11RasterizerState>> m_rasterizerStates;
     std::map<DepthStencilDesc, Microsoft::WRL::ComPtr<ID3D11DepthStencilState>> m_depthStencilStates;
