@@ -678,10 +678,18 @@ std::span<const CallKind> CallKinds() {
 // The stream
 
 CallStream::CallStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, bool bothApis,
-                       bool callsOptions, bool records3D)
-    : m_seed(seed), m_hostility(hostility), m_random(seed), m_patterns(patterns), m_callsOptions(callsOptions) {
-    for (std::span<const CallKind> kinds : {CallKinds(), callsOptions ? OptionCallKinds() : std::span<const CallKind>(),
-                                            records3D ? Device3DCallKinds() : std::span<const CallKind>()}) {
+                       bool callsOptions, bool records3D, bool shadowsAndLayer)
+    : m_seed(seed),
+      m_hostility(hostility),
+      m_random(seed),
+      m_patterns(patterns),
+      m_callsOptions(callsOptions),
+      m_shadows(shadowsAndLayer ? MakeShadowScene() : nullptr) {
+    // Those of the shadow maps and the layer come last, so that a stream without them picks as it always did.
+    for (std::span<const CallKind> kinds :
+         {CallKinds(), callsOptions ? OptionCallKinds() : std::span<const CallKind>(),
+          records3D ? Device3DCallKinds() : std::span<const CallKind>(),
+          shadowsAndLayer ? ShadowAndLayerCallKinds() : std::span<const CallKind>()}) {
         for (const CallKind& kind : kinds) {
             if (bothApis && !kind.drawsOnBothApis)
                 continue;
@@ -730,6 +738,11 @@ void CallStream::ChangeView(View& view) {
     if (m_callsOptions) {
         CallValues values(m_random, m_hostility);
         ChangeSettings(view, values);
+    }
+    if (m_shadows) {
+        CallValues values(m_random, m_hostility);
+        CallContext context{*this, view, values, m_patterns, view.Pen(0xFFFFFFFF)};
+        RenderShadowMaps(context, *m_shadows);
     }
 }
 

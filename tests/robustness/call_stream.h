@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -102,6 +103,7 @@ private:
 };
 
 class CallStream;
+class ShadowScene;
 
 /// What a call works with. The rendition is drawn up afresh for every call.
 struct CallContext {
@@ -148,11 +150,14 @@ struct LongTermSection {
 class CallStream {
 public:
     /// `bothApis` keeps out the kinds of call that only one API draws; `callsOptions` adds the named options' calls
-    /// and settings to the drawing; `records3D` the 3D device's own records and options.
+    /// and settings to the drawing; `records3D` the 3D device's own records and options; `shadowsAndLayer` the 3D
+    /// device's shadow maps and incremental layer.
     CallStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, bool bothApis, bool callsOptions = true,
-               bool records3D = false);
+               bool records3D = false, bool shadowsAndLayer = false);
 
     uint64_t Seed() const { return m_seed; }
+    /// The shadow maps that the stream has the device draw; null for a stream without them.
+    ShadowScene* Shadows() { return m_shadows.get(); }
     /// The level that the stream last set.
     Host::Level CurrentLevel() const { return m_level; }
 
@@ -268,6 +273,7 @@ private:
     std::function<bool(const ZT_Rendition&)> m_keepPen;
     bool m_callsOptions = true;
     uint32_t m_windowColor = 0;
+    std::shared_ptr<ShadowScene> m_shadows;
 };
 
 /// Whether the view's device is the 3D one, which offers its frame's pixels through an option of its own.

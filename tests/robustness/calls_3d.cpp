@@ -5,6 +5,7 @@
 #include <zarvo/camera.h>
 #include <zarvo/geometry3d.h>
 #include <zarvo/lighting.h>
+#include <zarvo/shadow_map.h>
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -220,7 +222,9 @@ std::vector<int32_t> WildConnectivity(CallContext& context, int points) {
     return list;
 }
 
-void DrawShell(CallContext& c) {
+/// A shell among the window's points, of faces of three to five corners; drawn up before its view, whose numbers come
+/// after its own.
+ZT_Shell MakeShell(CallContext& c) {
     const int count = PointCount(c, 3);
     const std::vector<ZT_Point> points = WorldPoints(c, count);
     ZT_Shell shell(points);
@@ -254,17 +258,29 @@ void DrawShell(CallContext& c) {
         data.set_connectivity(corners);
     }
     AddVertexValues(c, data, count);
+    return shell;
+}
+
+void DrawShell(CallContext& c) {
+    const ZT_Shell shell = MakeShell(c);
     c.view.Draw(Record::Shell3D, ViewOf(c), shell);
 }
 
+/// A strip among the window's points; drawn up before its view, as a shell is.
 template <class Strip>
-void DrawStrip(CallContext& c, ZT_Action<void(ZT_Renderer_Data&, const ZT_Rendition&, const Strip&)> record) {
+Strip MakeStrip(CallContext& c) {
     const int count = PointCount(c, 2);
     const std::vector<ZT_Point> points = WorldPoints(c, count);
     Strip strip(points);
     AddVertexValues(c, strip.Detach(), count);
     if (c.values.Strike())
         strip.Detach().set_connectivity(WildConnectivity(c, count));
+    return strip;
+}
+
+template <class Strip>
+void DrawStrip(CallContext& c, ZT_Action<void(ZT_Renderer_Data&, const ZT_Rendition&, const Strip&)> record) {
+    const Strip strip = MakeStrip<Strip>(c);
     c.view.Draw(record, ViewOf(c), strip);
 }
 
@@ -387,6 +403,280 @@ const CallKind kDevice3DCallKinds[] = {
 
 std::span<const CallKind> Device3DCallKinds() {
     return kDevice3DCallKinds;
+}
+
+// Shadow maps and the incremental layer
+
+class ShadowScene {
+public:
+    ShadowScene() = default;
+    ShadowScene(const ShadowScene&) = delete;
+    ShadowScene& operator=(const ShadowScene&) = delete;
+    /// The driver reads its options again only as it is established, which every seed and every ordinary frame
+    /// begins with: until then it draws nothing that looks at them.
+    ~ShadowScene() {
+        if (m_device) {
+            m_device->set_option("Render Shadow Map Target", nullptr);
+            m_device->set_option("Shadow Map Set", nullptr);
+        }
+    }
+
+    /// The set that the device was handed, and the device: the set's maps are kept from pass to pass, so that the
+    /// driver's targets on their images are used again.
+    ZT_Shadow_Map_Set& Set() { return m_set; }
+    void HandTo(ZT_Device_Data& device) { m_device = &device; }
+    bool Handed() const { return m_device != nullptr; }
+
+private:
+    ZT_Shadow_Map_Set m_set;
+    ZT_Device_Data* m_device = nullptr;
+};
+
+namespace {
+
+/// Whether a stream of this process draws into the incremental layer, which outlives the streams.
+bool g_streamsDrawIncrementally = false;
+
+/// The most maps that one set holds: the driver applies one at a time, but shades with all of them.
+constexpr int kMostShadowMaps = 3;
+/// How far a light's camera stands from the middle of the window, in world units (a pixel each).
+constexpr double kLightDistance = 200;
+
+/// Down onto the window from above and aside, so that the casters' depths are seen at a slant.
+ZT_Vector_D LightDirection(CallValues& values) {
+    StreamRandom& random = values.Random();
+    ZT_Vector_D direction{random.Real(-1, 1), random.Real(-1, 1), random.Real(-1.5, -0.5)};
+    if (values.Strike()) {
+        constexpr ZT_Vector_D kEdges[] = {{0, 0, 0}, {kNaN, 0, -1}, {0, 0, kInfinity}, {1e19, 1e19, -1e19}};
+        direction = random.Pick(std::span(kEdges));
+    }
+    return direction;
+}
+
+/// An orthographic camera that looks along `direction` at the middle of the window and sees all of it; a hostile one
+/// now and then has no field or no depth, or looks along its up vector.
+ZT_Camera LightCamera(CallValues& values, const View& view, const ZT_Vector_D& direction) {
+    StreamRandom& random = values.Random();
+    const double side = 1.5 * std::max(view.Width(), view.Height());
+    const ZT_Point_D target{view.Width() / 2.0, view.Height() / 2.0, 0};
+    const double length = std::sqrt(direction.x * direction.x + direction.y * direction.y + direction.z * direction.z);
+    const double back = length > 0 ? kLightDistance / length : 0;
+    ZT_Camera_Setup setup{
+        .position = {target.x - direction.x * back, target.y - direction.y * back, target.z - direction.z * back},
+        .target = target,
+        .field_width = side,
+        .field_height = side,
+        .projection = 1,
+        .depth_factor = 2};
+    if (values.Strike()) {
+        switch (random.Below(4)) {
+            case 0: setup.field_width = setup.field_height = 0; break;
+            case 1: setup.depth_factor = 0; break;
+            case 2: setup.up = {direction.x, direction.y, direction.z}; break;
+            case 3: setup.position = target; break;
+        }
+    }
+    return ZT_Camera(setup, Precision(random));
+}
+
+/// A map of a distant or spot light over the window. A hostile one now and then has no image, or an image of no size
+/// or of one texel, or is no map at all.
+ZT_Shadow_Map ShadowMap(CallValues& values, const View& view) {
+    StreamRandom& random = values.Random();
+    const ZT_Vector_D direction = LightDirection(values);
+    const ZT_Light_Color color{float(random.Real(0.5, 1)), float(random.Real(0.5, 1)), float(random.Real(0.5, 1))};
+    const ZT_Point_D position{view.Width() / 2.0 - direction.x * kLightDistance,
+                              view.Height() / 2.0 - direction.y * kLightDistance, -direction.z * kLightDistance};
+    const ZT_Light light =
+        random.OneIn(3) ? ZT_Light::spot(color, position, direction, 0.4, 0.6) : ZT_Light::distant(color, direction);
+    const ZT_Camera camera = LightCamera(values, view, direction);
+    int side = random.Pick(std::span<const int>(std::array{32, 64, 128}));
+    if (values.Strike()) {
+        switch (random.Below(4)) {
+            case 0: return ZT_Shadow_Map();
+            case 1: return ZT_Shadow_Map(ZT_Shared_Image(), light, camera);
+            case 2: side = random.OneIn(2) ? 0 : 1; break;
+            case 3: side = 2048; break;
+        }
+    }
+    return ZT_Shadow_Map(ZT_Shared_Image(side, side, ZT_Raster_Format::RGB32), light, camera);
+}
+
+/// The whole of a map as the window of its pass, seen by its light's camera.
+ZT_Rendition LightView(ZT_Device_Data& device, const ZT_Shadow_Map& map) {
+    const int side = map && map->image ? map->image->width() : 1;
+    const ZT_Int_Rectangle whole{0, side - 1, 0, side - 1};
+    ZT_Rendition light(device);
+    light.set_window_rectangle(whole);
+    light.set_view_rectangle(whole);
+    light.set_window_sub_rectangle(whole);
+    light.set_window_color(ZT_RGB32::from_argb(0xFFFFFFFF));
+    if (map)
+        light.set_camera(map->camera);
+    light.set_depth_test(true);
+    return light;
+}
+
+/// One light's pass, as a host draws it: the map set as the target, a picture of the casters seen from the light, and
+/// the target taken away again. A hostile stream now and then leaves out the window's clear.
+void DrawIntoMap(View& view, CallContext& casters, ZT_Shadow_Map& map) {
+    ZT_Device_Data& device = view.Device();
+    StreamRandom& random = casters.Random();
+    device.set_option("Render Shadow Map Target", static_cast<const void*>(&map));
+    view.Establish();
+    device.begin_picture_all();
+    const ZT_Rendition light = LightView(device, map);
+    if (!(casters.values.IsHostile() && random.OneIn(8))) {
+        view.Draw(Record::Window, light);
+        view.Draw(Record::Background, light);
+    }
+    const int count = random.Between(1, 4);
+    for (int i = 0; i < count; ++i) {
+        if (random.OneIn(2))
+            view.Draw(Record::Shell3D, light, MakeShell(casters));
+        else
+            view.Draw(Record::Tristrip3D, light, MakeStrip<ZT_Tristrip>(casters));
+    }
+    device.end_picture_all();
+    device.set_option("Render Shadow Map Target", nullptr);
+    view.Establish();
+}
+
+/// A map of the set applied around one other call, and then none, as a host draws the shadowed pass of its scene. A
+/// hostile stream now and then names a map beyond the set, or leaves the map applied for the rest of the picture.
+void ApplyShadowMap(CallContext& c) {
+    ShadowScene* scene = c.stream.Shadows();
+    StreamRandom& random = c.Random();
+    if (!scene || !scene->Handed()) {
+        c.stream.CallOneWithin(c);
+        return;
+    }
+    ZT_Shadow_Map_Set& set = scene->Set();
+    uint32_t index = uint32_t(random.Below(std::max(int(set.maps.size()), 1)));
+    if (c.values.Strike())
+        index = random.OneIn(2) ? uint32_t(set.maps.size()) : ZT_Shadow_Map_Set::kIdle - 1;
+    set.index = index;
+    c.stream.CallOneWithin(c);
+    if (!(c.values.IsHostile() && random.OneIn(6)))
+        set.index = ZT_Shadow_Map_Set::kIdle;
+}
+
+/// A rectangle of the window, in its coordinates; a hostile one now and then has edge values, or is empty.
+ZT_Int_Rectangle PartOfWindow(CallValues& values, const View& view) {
+    StreamRandom& random = values.Random();
+    const int x0 = random.Below(view.Width());
+    const int x1 = random.Below(view.Width());
+    const int y0 = random.Below(view.Height());
+    const int y1 = random.Below(view.Height());
+    // Each side an edge value now and then, whichever way round that leaves them.
+    const int32_t left = values.Integer(std::min(x0, x1), std::min(x0, x1));
+    const int32_t right = values.Integer(std::max(x0, x1), std::max(x0, x1));
+    const int32_t bottom = values.Integer(std::min(y0, y1), std::min(y0, y1));
+    const int32_t top = values.Integer(std::max(y0, y1), std::max(y0, y1));
+    return {left, right, bottom, top};
+}
+
+/// The driver that a command is given: a hostile stream now and then gives none.
+ZT_Device_Data* LayerDriver(CallContext& c) {
+    return c.values.IsHostile() && c.Random().OneIn(8) ? nullptr : &c.view.Device();
+}
+
+/// Drawing incrementally switched on around a few calls, now and then a part of the layer cleared in a colour, and
+/// the layer merged into the picture over the window or a part of it at an opacity and blend colour of the call's. Now
+/// and then it is not merged, and shows in a later picture's merge or not at all. A hostile stream now and then leaves
+/// drawing incrementally on, and gives an opacity or a blend colour beyond 0 to 1 or not a number.
+void DrawIncrementally(CallContext& c) {
+    View& view = c.view;
+    CallValues& values = c.values;
+    StreamRandom& random = c.Random();
+    const float opacity = values.Strike() ? values.Edge<float>() : float(random.Real(0.25, 1));
+    float blend[4] = {float(random.Real(0, 1)), float(random.Real(0, 1)), float(random.Real(0, 1)),
+                      float(random.Real(0, 1))};
+    for (float& channel : blend) {
+        if (values.Strike())
+            channel = values.Edge<float>();
+    }
+    view.Get(Options::SetIncrementalOpacity)(LayerDriver(c), opacity);
+    view.Get(Options::SetIncrementalBlendColor)(LayerDriver(c), blend);
+    view.Get(Options::SetDrawingIncrementally)(LayerDriver(c), true);
+    const int count = random.Between(1, 3);
+    for (int i = 0; i < count; ++i)
+        c.stream.CallOneWithin(c);
+    if (random.OneIn(3)) {
+        const ZT_Rendition clear = view.Pen(values.Color(random.OneIn(2)).argb());
+        const ZT_Int_Rectangle part = PartOfWindow(values, view);
+        view.Get(Options::ClearIncrementalRendering)(LayerDriver(c), clear, part);
+    }
+    if (!(values.IsHostile() && random.OneIn(6)))
+        view.Get(Options::SetDrawingIncrementally)(LayerDriver(c), false);
+    if (random.OneIn(4))
+        return;
+    ZT_Rendition merged = c.pen;
+    merged.set_window_rectangle(random.OneIn(2) ? view.Bounds() : PartOfWindow(values, view));
+    view.Get(Options::DrawIncrementalData)(LayerDriver(c), merged);
+}
+
+const CallKind kShadowAndLayerCallKinds[] = {
+    {"shadow map applied", 2, true, ApplyShadowMap, false, true},
+    {"incremental drawing", 2, true, DrawIncrementally, false, true},
+};
+
+}  // namespace
+
+std::shared_ptr<ShadowScene> MakeShadowScene() {
+    g_streamsDrawIncrementally = true;
+    return std::make_shared<ShadowScene>();
+}
+
+void RenderShadowMaps(CallContext& context, ShadowScene& scene) {
+    View& view = context.view;
+    CallValues& values = context.values;
+    StreamRandom& random = context.Random();
+    if (!random.OneIn(4))
+        return;
+    ZT_Shadow_Map_Set& set = scene.Set();
+    set.index = ZT_Shadow_Map_Set::kIdle;
+    if (set.maps.empty() || random.OneIn(3)) {
+        set.maps.clear();
+        const int count = random.Between(1, kMostShadowMaps);
+        for (int i = 0; i < count; ++i)
+            set.maps.push_back(ShadowMap(values, view));
+    }
+    // The casters are drawn up from numbers of their own, after the maps'.
+    StreamRandom casterNumbers(random.Next());
+    CallValues casterValues(casterNumbers, values.IsHostile() ? Hostility::Hostile : Hostility::Ordinary);
+    CallContext casters{context.stream, view, casterValues, context.patterns, context.pen};
+    for (ZT_Shadow_Map& map : set.maps)
+        DrawIntoMap(view, casters, map);
+    view.Device().set_option("Shadow Map Set", static_cast<const void*>(&set));
+    scene.HandTo(view.Device());
+    // A hostile host now and then applies a map for the whole of the next picture.
+    if (values.Strike())
+        set.index = 0;
+    view.Establish();
+}
+
+std::span<const CallKind> ShadowAndLayerCallKinds() {
+    return kShadowAndLayerCallKinds;
+}
+
+void RestoreShadowsAndLayer(View& view) {
+    ZT_Device_Data& device = view.Device();
+    device.set_option("Render Shadow Map Target", nullptr);
+    device.set_option("Shadow Map Set", nullptr);
+    const auto drawIncrementally = view.Find(Options::SetDrawingIncrementally);
+    const auto clear = view.Find(Options::ClearIncrementalRendering);
+    if (!drawIncrementally || !clear)
+        return;
+    if (!g_streamsDrawIncrementally) {
+        (*drawIncrementally)(&device, false);
+        return;
+    }
+    // The layer bound and then cleared to the far depth whole, whatever it held and whether it was made: a merge
+    // then takes nothing from it.
+    (*drawIncrementally)(&device, true);
+    (*clear)(&device, view.Pen(0), view.Bounds());
+    (*drawIncrementally)(&device, false);
 }
 
 }  // namespace Brivant::Graphics::Testing

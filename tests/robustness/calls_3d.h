@@ -7,15 +7,47 @@
 // eye on its target, no field, its up along its line of sight), NaN or infinite matrices and planes, degenerate
 // geometry (no points, a face of two corners, indices out of range), huge counts, and brackets left open or closed
 // twice.
+//
+// Apart from these, and only where a stream asks for them (so that the seeds of the streams without them stay as they
+// were), the 3D device's shadow maps and its incremental layer. Between pictures the stream now and then has the device
+// draw the depths of a few 3D primitives into one or two lights' maps, as a host does, each in a picture of its own,
+// and hands it the set of those maps; within a picture a call makes the set's map the one applied around another
+// call. Another draws a few calls into the incremental layer, clears a part of it, and merges it into the picture at
+// an opacity and blend colour of its own. A hostile stream now and then gives maps of no size or no image, a light or
+// camera that is singular or not a number, a map index beyond the set, an opacity or blend colour out of range, and
+// leaves the layer switched on or the map applied past the picture.
 #pragma once
 
+#include <memory>
 #include <span>
+
+namespace Brivant::Host {
+class View;
+}
 
 namespace Brivant::Graphics::Testing {
 
+struct CallContext;
 struct CallKind;
 
 /// The calls of the 3D device, as entries of the stream's table of kinds.
 std::span<const CallKind> Device3DCallKinds();
+
+/// The shadow maps of one stream and their set. The device's options point to them only while the stream lives: as
+/// they go, the options are given back their null values.
+class ShadowScene;
+std::shared_ptr<ShadowScene> MakeShadowScene();
+
+/// Between pictures, now and then: the maps of the scene's lights drawn afresh, each in a pass of its own on the
+/// context's view, and their set handed to its device.
+void RenderShadowMaps(CallContext& context, ShadowScene& scene);
+
+/// The calls that apply a map of the set and that draw into the incremental layer, as entries of the stream's table.
+std::span<const CallKind> ShadowAndLayerCallKinds();
+
+/// What every seed starts from on the 3D device: no map being drawn or applied, drawing incrementally switched off,
+/// and, once a stream of this process has drawn into the layer, the layer emptied, so that a seed played again finds it
+/// as it did the first time.
+void RestoreShadowsAndLayer(Host::View& view);
 
 }  // namespace Brivant::Graphics::Testing

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "call_stream.h"
+#include "calls_3d.h"
 #include "driver/host_interface.h"
 #include "retained_calls.h"
 
@@ -354,6 +355,8 @@ void RestoreSettings(View& view) {
     view.Get(Options::SetInvalidGeometry)(&device, false);
     view.Get(Options::EndQuibLongterm)(&device);
     view.Get(Options::EndCopyQuibLongTermImage)(&device);
+    if (IsDevice3D(view))
+        RestoreShadowsAndLayer(view);
     view.SetBackingScale(1);
     MapLogical(view, WindowOf(view), WindowOf(view));
 }

@@ -4,6 +4,20 @@
 //
 //     BRIVVX_STREAM_SEEDS=1-2000 ./dev test -L robustness
 //
+// A campaign outside CI plays chunks of seeds new to each stream, one stream and API a process and a Wine server,
+// against a copy of the checked build's programs (COPY), so that rebuilds do not change them under it:
+//
+//     for first in $(seq 20000 25 29975); do
+//         export BRIVVX_STREAM_SEEDS=$first-$((first + 24)) LP_NUM_THREADS=1
+//         ./dev run wine COPY/robustness_tests.exe --gtest_filter='HostileCalls.*ThroughThe3DDevice*/Dx12'
+//     done
+//
+// with the other hostile tests and APIs in processes of their own beside it (the mixed stream in chunks of 10 seeds),
+// and the player's "N seeds, N frames, N calls" lines summed over the chunks.
+//
+// Through the 3D device the compared and hostile streams also draw shadow maps and into the incremental layer;
+// BRIVVX_STREAM_SHADOWS_AND_LAYER=0 leaves them out, and so plays a seed as the streams did before they had them.
+//
 // The streams: a compared one, played to both APIs and compared; a hostile one, after each seed of which the ordinary
 // frame must look as it did before any; each through the 2D device and through the 3D one. And a mixed one, hostile,
 // of 2D and 3D views side by side in one process (`MixedStream`): every view alive at a seed's end must draw the
@@ -364,6 +378,7 @@ void CompareOnBothApis(bool device3D) {
                          .lastSeed = seeds.last,
                          .frames = kFrames,
                          .device3D = device3D,
+                         .shadowsAndLayer = ShadowsAndLayerInStreams(),
                          .folder = WorkFolder(StreamFolderName("compared", device3D, api))};
     };
     const PlayerJob dx11 = job(kDx11);
@@ -731,6 +746,7 @@ void PlayHostile(const Api& api, bool device3D) {
                          .lastSeed = seeds.last,
                          .frames = kFrames,
                          .device3D = device3D,
+                         .shadowsAndLayer = ShadowsAndLayerInStreams(),
                          .folder = WorkFolder(StreamFolderName("hostile", device3D, api))}));
 }
 

@@ -80,20 +80,21 @@ std::filesystem::path EndingPath(const PlayerJob& job) {
 }
 
 std::string EncodeJob(const PlayerJob& job) {
-    return std::format("{} {} {} {} {} {} {} {} {}", job.api.name,
-                       job.hostility == Hostility::Hostile ? "hostile" : "ordinary",
-                       job.mixedDevices ? "mixed"
-                       : job.device3D   ? "3d"
-                                        : "2d",
-                       job.firstSeed, job.lastSeed, job.frames, job.calls.empty() ? "all" : job.calls,
-                       job.viewCalls.empty() ? "all" : job.viewCalls, job.folder.string());
+    return std::format(
+        "{} {} {} {} {} {} {} {} {} {}", job.api.name, job.hostility == Hostility::Hostile ? "hostile" : "ordinary",
+        job.mixedDevices ? "mixed"
+        : job.device3D   ? "3d"
+                         : "2d",
+        job.firstSeed, job.lastSeed, job.frames, job.calls.empty() ? "all" : job.calls,
+        job.viewCalls.empty() ? "all" : job.viewCalls, job.shadowsAndLayer ? "shadows" : "plain", job.folder.string());
 }
 
 PlayerJob DecodeJob(const std::string& text) {
     std::istringstream in(text);
     PlayerJob job;
-    std::string api, hostility, device, calls, viewCalls, folder;
-    in >> api >> hostility >> device >> job.firstSeed >> job.lastSeed >> job.frames >> calls >> viewCalls;
+    std::string api, hostility, device, calls, viewCalls, shadows, folder;
+    in >> api >> hostility >> device >> job.firstSeed >> job.lastSeed >> job.frames >> calls >> viewCalls >> shadows;
+    job.shadowsAndLayer = shadows == "shadows";
     job.calls = calls == "all" ? "" : calls;
     job.viewCalls = viewCalls == "all" ? "" : viewCalls;
     std::getline(in >> std::ws, folder);
@@ -272,6 +273,11 @@ SeedRange SeedsToPlay(SeedRange ordinary) {
         throw std::invalid_argument(
             std::format("BRIVVX_STREAM_SEEDS is \"{}\": give a seed, or a first and a last seed joined by -", value));
     return {*first, *last};
+}
+
+bool ShadowsAndLayerInStreams() {
+    const char* text = std::getenv("BRIVVX_STREAM_SHADOWS_AND_LAYER");
+    return !text || std::string_view(text) != "0";
 }
 
 PlayerReport Play(const PlayerJob& job) {
@@ -550,6 +556,7 @@ private:
     /// APIs' pictures of them differ beyond the rules of the 2D records, in colour and in alpha, where no rule for
     /// them has been worked out yet.
     bool Plays3DRecords() const { return m_job.device3D && IsHostile(); }
+    bool DrawsShadowsAndLayer() const { return m_job.device3D && m_job.shadowsAndLayer; }
 
     void SetProgress(const std::string& text) const {
         std::ofstream(ProgressPath(m_job), std::ios::trunc) << text;
@@ -605,7 +612,8 @@ private:
 
     void PlaySeed(Host::View& view, const PatternPool& patterns, uint64_t seed) {
         m_currentSeed = seed;
-        CallStream stream(seed, m_job.hostility, patterns, !IsHostile(), true, Plays3DRecords());
+        CallStream stream(seed, m_job.hostility, patterns, !IsHostile(), true, Plays3DRecords(),
+                          DrawsShadowsAndLayer());
         ApplyNarrowing(stream);
         int frame = 0;
         std::vector<Picture> played;
@@ -637,6 +645,7 @@ private:
                 const Replay replay{.streamSeed = seed,
                                     .pictures = m_job.frames,
                                     .device3D = m_job.device3D,
+                                    .shadowsAndLayer = DrawsShadowsAndLayer(),
                                     .keep = CallsNamed(),
                                     .path = [this, seed](int frame, PlayedKind kind) {
                                         return PlayedPicturePath(m_job.folder, seed, frame, kind);
@@ -656,6 +665,8 @@ private:
         uint64_t streamSeed = 0;
         int pictures = 0;
         bool device3D = false;
+        /// Whether the stream has the 3D device draw shadow maps and into its incremental layer.
+        bool shadowsAndLayer = false;
         /// The calls that the stream was narrowed to; empty where it made them all.
         std::function<bool(int64_t)> keep;
         /// Where the files of the stream's picture `picture` go.
@@ -666,7 +677,7 @@ private:
     /// where given.
     CallStream ReplayStream(const Replay& replay, const PatternPool& patterns,
                             std::function<bool(int64_t)> also = {}) const {
-        CallStream stream(replay.streamSeed, m_job.hostility, patterns, true);
+        CallStream stream(replay.streamSeed, m_job.hostility, patterns, true, true, false, replay.shadowsAndLayer);
         if (replay.keep || also)
             stream.KeepOnly([keep = replay.keep, also = std::move(also)](int64_t call) {
                 return (!keep || keep(call)) && (!also || also(call));

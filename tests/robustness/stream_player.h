@@ -28,6 +28,9 @@ struct PlayerJob {
     /// (`MixedStream`); `frames` is then the turns of each seed. An ordinary one writes each picture as it is drawn
     /// (`ReadMixedViews`), and none of the pictures of lines.
     bool mixedDevices = false;
+    /// On the 3D device, its shadow maps and incremental layer in the stream (`ShadowAndLayerCallKinds`, and the maps'
+    /// passes between pictures). Off, a seed plays as it did before the streams had them.
+    bool shadowsAndLayer = false;
     /// Where the player writes: the pictures of an ordinary stream, its progress, its findings and its totals.
     std::filesystem::path folder;
     /// The calls of each seed to play, as BRIVVX_STREAM_CALLS gives them ("FIRST-LAST,NUMBER,..."); empty plays
@@ -59,6 +62,10 @@ struct SeedRange {
     uint64_t last;
 };
 SeedRange SeedsToPlay(SeedRange ordinary);
+
+/// Whether the streams of new seeds have the 3D device draw its shadow maps and into its incremental layer: yes, unless
+/// BRIVVX_STREAM_SHADOWS_AND_LAYER is 0, which plays seeds as they were before the streams had them.
+bool ShadowsAndLayerInStreams();
 
 struct PlayedPicture {
     Host::Picture picture;

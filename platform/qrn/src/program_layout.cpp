@@ -64,6 +64,16 @@ bool ReflectStage(std::span<const std::byte> bytecode, uint32_t stage, ProgramLa
         }
     }
 
+    if (stage == StageBit::kPixel) {
+        layout.colorTargets = 0;
+        for (UINT index = 0; index < desc.OutputParameters; ++index) {
+            D3D11_SIGNATURE_PARAMETER_DESC output{};
+            if (FAILED(reflection->GetOutputParameterDesc(index, &output)))
+                return false;
+            if (output.SystemValueType == D3D_NAME_TARGET && output.SemanticIndex < 8)
+                layout.colorTargets |= 1u << output.SemanticIndex;
+        }
+    }
     if (stage == StageBit::kVertex) {
         for (UINT index = 0; index < desc.InputParameters; ++index) {
             D3D11_SIGNATURE_PARAMETER_DESC input{};

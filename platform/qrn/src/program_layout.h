@@ -60,11 +60,18 @@ struct InputParameter {
     bool systemValue = false;  ///< Such as SV_VertexID, which no stream feeds.
 };
 
+/// Every colour target, as a bit set of target indices.
+inline constexpr uint32_t kEveryColorTarget = 0xFF;
+
 struct ProgramLayout {
     std::vector<ConstantBufferLayout> constantBuffers;
     std::vector<ResourceBinding> textures;
     std::vector<ResourceBinding> samplers;
     std::vector<InputParameter> inputs;
+    /// The colour targets that the pixel stage writes, bit i for target i; every target until that stage is reflected.
+    /// A bound target that a program does not write gets no defined value from it on either API, so the drawer leaves
+    /// such a target as it is.
+    uint32_t colorTargets = kEveryColorTarget;
 };
 
 /// Adds one stage's findings; false when the bytecode cannot be reflected.

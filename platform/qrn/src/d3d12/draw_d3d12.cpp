@@ -31,6 +31,7 @@ struct ProgramD3D12 final : NativeProgram {
         uint32_t count = 0;  ///< Registers from 0.
     };
     std::vector<Table> tables;
+    uint32_t colorTargets = kEveryColorTarget;  ///< Those that the pixel stage writes.
 };
 
 /// The registers from 0 that a stage reads of textures or samplers; 0 when it reads none.
@@ -48,7 +49,8 @@ PFN_D3D12_SERIALIZE_ROOT_SIGNATURE SerializeEntryPoint() {
     return reinterpret_cast<PFN_D3D12_SERIALIZE_ROOT_SIGNATURE>(entryPoint);
 }
 
-D3D12_BLEND_DESC ToNative(const BlendDesc& desc) {
+/// `colorTargets` are those that the program writes; the others are kept as they are.
+D3D12_BLEND_DESC ToNative(const BlendDesc& desc, uint32_t colorTargets) {
     const auto alphaFactor = [](EBlend factor) {
         switch (factor) {
             case EBlend::SourceColor: return D3D12_BLEND_SRC_ALPHA;
@@ -67,6 +69,16 @@ D3D12_BLEND_DESC ToNative(const BlendDesc& desc) {
                               D3D12_BLEND_OP_ADD,
                               D3D12_LOGIC_OP_NOOP,
                               D3D12_COLOR_WRITE_ENABLE_ALL};
+    if (colorTargets == kEveryColorTarget)
+        return native;
+    // Without a mask of its own the Vulkan path below writes undefined values (zeros, on the software rasteriser)
+    // into a bound target that the program has no output for, where Direct3D 11 keeps what it held.
+    native.IndependentBlendEnable = TRUE;
+    for (uint32_t index = 0; index < std::size(native.RenderTarget); ++index) {
+        native.RenderTarget[index] = native.RenderTarget[0];
+        if (!(colorTargets & (1u << index)))
+            native.RenderTarget[index].RenderTargetWriteMask = 0;
+    }
     return native;
 }
 
@@ -171,6 +183,7 @@ std::unique_ptr<NativeProgram> DrawerD3D12::CreateProgram(const ProgramCode& cod
     program->vertex = code.vertex;
     program->geometry = code.geometry;
     program->pixel = code.pixel;
+    program->colorTargets = code.layout.colorTargets;
     return program;
 }
 
@@ -196,7 +209,7 @@ ID3D12PipelineState* DrawerD3D12::PipelineFor(const DrawCall& call) {
     desc.VS = Bytecode(program.vertex);
     desc.GS = Bytecode(program.geometry);
     desc.PS = Bytecode(program.pixel);
-    desc.BlendState = ToNative(output.blend);
+    desc.BlendState = ToNative(output.blend, program.colorTargets);
     desc.SampleMask = UINT_MAX;
     desc.RasterizerState = ToNative(output.rasterizer);
     desc.DepthStencilState = ToNative(output.depthStencil, output.depthTarget != nullptr);
