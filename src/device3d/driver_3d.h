@@ -27,8 +27,10 @@
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "base/inline_buffer.h"
 #include "base/standard_draw_table.h"
 #include "batches/batch_driver.h"
 #include "batches/fenced_ring.h"
@@ -1012,7 +1014,12 @@ private:
     enum class LineWriter : uint8_t { Plain, InstancedSmooth, TexturedSmooth, LineWeight };
     /// Whether the engine path takes a solid line of this weight, face and draw order.
     bool TakesEngineLine(const ZT_Rendition& rendition) const;
-    /// A line of the preview effect that the host has chosen; `colors` advanced by `colorStride` (0 or 1) a point.
+    /// A line of the preview effect that the host has chosen, after the state sync of `form`; `colors` advanced by
+    /// `colorStride` (0 or 1) a point. The effects place device pixels, so a line in logical coordinates is drawn
+    /// where the view maps it.
+    template <class P>
+    void DrawPreviewLine(const ZT_Rendition& rendition, PrimitiveSyncForm form, int count, const P* points,
+                         const ZT_RGB32* colors, int32_t colorStride);
     template <class P>
     void EnqueuePreviewLine(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
                             int32_t colorStride);
@@ -1055,6 +1062,17 @@ private:
     template <class P>
     bool PlaceLogicalLine(const ZT_Rendition& inPixels, PrimitiveSyncForm form, std::span<const P> points,
                           std::span<ZT_Point_D> placed);
+    /// Has `draw` (rendition, count, points) draw a line in logical coordinates in pixels: with the rendition less
+    /// its integer coordinates and the points placed by `PlaceLogicalLine` after the state sync of `form`.
+    template <class P, class Draw>
+    void DrawLogicalLineInPixels(const ZT_Rendition& rendition, PrimitiveSyncForm form, int count, const P* points,
+                                 Draw draw) {
+        ZT_Rendition inPixels = rendition;
+        inPixels.set_integer_coordinates(false);
+        InlineBuffer<ZT_Point_D> placed(count > 0 ? static_cast<size_t>(count) : 0);
+        if (PlaceLogicalLine(inPixels, form, std::span(points, placed.Span().size()), placed.Span()))
+            draw(std::as_const(inPixels), count, std::as_const(placed).Data());
+    }
     /// The marker bodies; `plain` for the one without colours of its own.
     void DrawMarkers(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points, const ZT_RGB32* colors,
                      bool single, bool plain);

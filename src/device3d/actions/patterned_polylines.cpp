@@ -12,7 +12,6 @@
 #include <span>
 
 #include "actions2d/dashed_polyline.h"
-#include "base/inline_buffer.h"
 #include "batches/polyline_batch.h"
 #include "device3d/driver_3d.h"
 #include "hq2d/line_type_split.h"
@@ -69,12 +68,10 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
     // The dashes and the line types are measured in pixels, and the dash writers place device pixels: a line in
     // logical coordinates is dashed where the view maps it.
     if (IsLogicalLine<P>(rendition)) {
-        ZT_Rendition inPixels = rendition;
-        inPixels.set_integer_coordinates(false);
-        InlineBuffer<ZT_Point_D> placed(count > 0 ? static_cast<size_t>(count) : 0);
-        if (PlaceLogicalLine(inPixels, {.blend = BlendRule::OneColor}, std::span(points, placed.Span().size()),
-                             placed.Span()))
-            DrawPatternedPolyline(inPixels, count, placed.Data());
+        DrawLogicalLineInPixels(rendition, {.blend = BlendRule::OneColor}, count, points,
+                                [this](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
+                                    DrawPatternedPolyline(inPixels, n, placed);
+                                });
         return;
     }
     if (rendition.line_type_set() != ZT_Line_Type_Set::None) {

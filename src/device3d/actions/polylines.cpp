@@ -68,6 +68,20 @@ void VX_Driver::EnqueuePreviewLine(const ZT_Rendition& rendition, int count, con
     }
 }
 
+template <class P>
+void VX_Driver::DrawPreviewLine(const ZT_Rendition& rendition, PrimitiveSyncForm form, int count, const P* points,
+                                const ZT_RGB32* colors, int32_t colorStride) {
+    if (IsLogicalLine<P>(rendition)) {
+        DrawLogicalLineInPixels(rendition, form, count, points,
+                                [&](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
+                                    EnqueuePreviewLine(inPixels, n, placed, colors, colorStride);
+                                });
+        return;
+    }
+    SyncPrimitiveState(rendition, form);
+    EnqueuePreviewLine(rendition, count, points, colors, colorStride);
+}
+
 VX_Driver::LineWriter VX_Driver::ChooseLineWriter(const ZT_Rendition& rendition) const {
     return rendition.line_weight() >= kWideLineWeight ? LineWriter::LineWeight : ChooseThinLineWriter(rendition);
 }
@@ -203,12 +217,10 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
         // The glow pieces are cut on the CPU in device pixels: a line in logical coordinates is cut where the view
         // maps it.
         if (IsLogicalLine<P>(rendition)) {
-            ZT_Rendition inPixels = rendition;
-            inPixels.set_integer_coordinates(false);
-            InlineBuffer<ZT_Point_D> placed(Count(count));
-            if (PlaceLogicalLine(inPixels, {.blend = BlendRule::Keep}, std::span(points, placed.Span().size()),
-                                 placed.Span()))
-                DrawGlowLine(inPixels, count, placed.Data());
+            DrawLogicalLineInPixels(rendition, {.blend = BlendRule::Keep}, count, points,
+                                    [this](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
+                                        DrawGlowLine(inPixels, n, placed);
+                                    });
             return;
         }
         SyncPrimitiveState(rendition, {.blend = BlendRule::Keep});
@@ -217,9 +229,8 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
     }
     // A preview effect takes the line whatever its pattern or weight.
     if (UsesPreviewEffect()) {
-        SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
         const ZT_RGB32 color = OneColor(rendition, rendition.color());
-        EnqueuePreviewLine(rendition, count, points, &color, 0);
+        DrawPreviewLine(rendition, {.blend = BlendRule::OneColor}, count, points, &color, 0);
         return;
     }
     if (TakesEngineLine(rendition)) {
@@ -264,13 +275,21 @@ void VX_Driver::DrawColorizedPolyline(const ZT_Rendition& rendition, int count, 
             DrawPatternedPolyline(rendition, count, points);
             return;
         }
+        // In logical coordinates the pieces need the pixel projection, and so the sync of a glow line.
+        if (IsLogicalLine<P>(rendition)) {
+            DrawLogicalLineInPixels(rendition, {.blend = BlendRule::Keep}, count, points,
+                                    [&](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
+                                        DrawGlowPolyline(inPixels, n, placed, colors, single, false);
+                                    });
+            return;
+        }
         DrawGlowPolyline(rendition, count, points, colors, single, false);
         return;
     }
     if (UsesPreviewEffect()) {
-        SyncPrimitiveState(rendition, {.blend = single ? BlendRule::OneColor : BlendRule::ColorList});
         const ZT_RGB32 color = OneColor(rendition, colors[0]);
-        EnqueuePreviewLine(rendition, count, points, single ? &color : colors, single ? 0 : 1);
+        DrawPreviewLine(rendition, {.blend = single ? BlendRule::OneColor : BlendRule::ColorList}, count, points,
+                        single ? &color : colors, single ? 0 : 1);
         return;
     }
     if (TakesEngineLine(rendition)) {
@@ -301,8 +320,7 @@ void VX_Driver::DrawGouraudPolyline(const ZT_Rendition& rendition, int count, co
     if (IsDrawingShadowMap())
         return;
     if (colors && UsesPreviewEffect()) {
-        SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList, .smoothShading = true});
-        EnqueuePreviewLine(rendition, count, points, colors, 1);
+        DrawPreviewLine(rendition, {.blend = BlendRule::ColorList, .smoothShading = true}, count, points, colors, 1);
         return;
     }
     if (colors && TakesEngineLine(rendition)) {

@@ -11,13 +11,20 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
+/// The colours that a colorized line is drawn with: one for the line, or one for each of its ends.
+struct LineColors {
+    const ZT_RGB32* colors = nullptr;  ///< None: the plain polyline record.
+    bool single = true;
+};
+
 class LogicalPolylines3D : public Actions3DTest {
 protected:
     /// Draws the mapped line with a red pen that `dress` finishes, at Advanced with Quib mode off and at Fallback,
     /// with draw order off and on, through the DC and the DCI record, and hands each picture to `check`. The
     /// geometry flags hold from the first line; the DCI picture without draw order at Advanced is kept as `label`.
     void DrawEverywhere(int32_t geometryFlags, const std::function<void(ZT_Rendition&)>& dress,
-                        const std::function<void(const Picture&)>& check, const std::string& label);
+                        const std::function<void(const Picture&)>& check, const std::string& label,
+                        LineColors colors = {});
 };
 INSTANTIATE_ON_EVERY_SETUP(LogicalPolylines3D);
 
@@ -27,24 +34,31 @@ constexpr int kFirst = 10;
 constexpr int kLast = 50;
 
 /// Draws one picture of the line from the centre of column `kFirst` to that of `kLast` on row `kRow`, in logical
-/// coordinates through the DCI or the DC polyline record, and reads it.
-Picture DrawnMappedLine(View3D& view, const ZT_Rendition& pen, bool integerPoints) {
+/// coordinates through the DCI or the DC polyline record, or its colorized record with `colors`, and reads it.
+Picture DrawnMappedLine(View3D& view, const ZT_Rendition& pen, bool integerPoints, LineColors colors = {}) {
     view.Begin();
     view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
     constexpr int32_t y = 100 * kRow + 50;
+    const auto draw = [&]<ZT_Space Space>(const auto& ends) {
+        if (colors.colors)
+            view->draw(ZT_Actions::ColorizedPolyline<Space>, pen, 2, ends, colors.colors, colors.single);
+        else
+            view->draw(ZT_Actions::Polyline<Space>, pen, 2, ends);
+    };
     if (integerPoints) {
         const ZT_DCI_Point ends[] = {{100 * kFirst + 50, y, 0}, {100 * kLast + 50, y, 0}};
-        view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, ends);
+        draw.operator()<ZT_Space::kDCI>(ends);
     } else {
         const ZT_Point ends[] = {{100 * kFirst + 50, y, 0}, {100 * kLast + 50, y, 0}};
-        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, ends);
+        draw.operator()<ZT_Space::kDC>(ends);
     }
     view.EndAndShow();
     return view.Read();
 }
 
 void LogicalPolylines3D::DrawEverywhere(int32_t geometryFlags, const std::function<void(ZT_Rendition&)>& dress,
-                                        const std::function<void(const Picture&)>& check, const std::string& label) {
+                                        const std::function<void(const Picture&)>& check, const std::string& label,
+                                        LineColors colors) {
     for (const Level level : {Level::Advanced, Level::Fallback}) {
         for (const bool ordered : {false, true}) {
             SCOPED_TRACE(std::format("{}, draw order {}", NameOf(level), ordered ? "on" : "off"));
@@ -59,7 +73,7 @@ void LogicalPolylines3D::DrawEverywhere(int32_t geometryFlags, const std::functi
                 ZT_Rendition pen = Pen(view, kRed);
                 pen.set_integer_coordinates(true);
                 dress(pen);
-                const Picture picture = DrawnMappedLine(view, pen, integerPoints);
+                const Picture picture = DrawnMappedLine(view, pen, integerPoints, colors);
                 if (level == Level::Advanced && !ordered && integerPoints)
                     KeepPicture(picture, label);
                 check(picture);
@@ -220,30 +234,84 @@ TEST_P(LogicalPolylines3D, SmoothDashesLieAlongTheirMappedRow) {
     }
 }
 
-// The glow pieces are cut on the CPU in device pixels, so a glowing logical line drew nothing. Its core is the line
-// on its mapped pixels, and its glow lies about it alike on both sides and at both ends.
+/// The core of a glow line on the mapped pixels, and its glow inked alike about the line's centre.
+void ExpectGlowAboutTheMappedLine(const Picture& picture) {
+    for (int x = kFirst; x <= kLast; ++x)
+        EXPECT_EQ(picture.AtDevice(x, kRow), kRed) << "column " << x;
+    EXPECT_NE(picture.AtDevice((kFirst + kLast) / 2, kRow + 1), kWindowColor) << "the line glows";
+    int asymmetric = 0;
+    for (int y = 0; y <= 2 * kRow; ++y)
+        for (int x = 0; x <= kFirst + kLast; ++x)
+            asymmetric += (picture.AtDevice(x, y) != kWindowColor) !=
+                                  (picture.AtDevice(kFirst + kLast - x, 2 * kRow - y) != kWindowColor)
+                              ? 1
+                              : 0;
+    EXPECT_EQ(asymmetric, 0) << "the glow is inked alike about the centre of the line";
+    int mirrored = 0;
+    for (int y = 0; y <= 2 * kRow; ++y)
+        for (int x = 0; x <= kFirst + kLast; ++x)
+            mirrored += picture.AtDevice(x, y) != kWindowColor ? 1 : 0;
+    EXPECT_EQ(InkedPixels(picture), mirrored) << "nothing is inked beyond the mirror of the glow";
+}
+
+// The glow pieces are cut on the CPU in device pixels, so a glowing logical line drew nothing, in one colour or in
+// colours of its own. Its core is the line on its mapped pixels, and its glow lies about it alike on both sides and at
+// both ends.
 TEST_P(LogicalPolylines3D, GlowLinesGlowAboutTheirMappedPixels) {
-    DrawEverywhere(
-        0, [](ZT_Rendition& pen) { pen.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3})); },
-        [](const Picture& picture) {
-            for (int x = kFirst; x <= kLast; ++x)
-                EXPECT_EQ(picture.AtDevice(x, kRow), kRed) << "column " << x;
-            EXPECT_NE(picture.AtDevice((kFirst + kLast) / 2, kRow + 1), kWindowColor) << "the line glows";
-            int asymmetric = 0;
-            for (int y = 0; y <= 2 * kRow; ++y)
-                for (int x = 0; x <= kFirst + kLast; ++x)
-                    asymmetric += (picture.AtDevice(x, y) != kWindowColor) !=
-                                          (picture.AtDevice(kFirst + kLast - x, 2 * kRow - y) != kWindowColor)
-                                      ? 1
-                                      : 0;
-            EXPECT_EQ(asymmetric, 0) << "the glow is inked alike about the centre of the line";
-            int mirrored = 0;
-            for (int y = 0; y <= 2 * kRow; ++y)
-                for (int x = 0; x <= kFirst + kLast; ++x)
-                    mirrored += picture.AtDevice(x, y) != kWindowColor ? 1 : 0;
-            EXPECT_EQ(InkedPixels(picture), mirrored) << "nothing is inked beyond the mirror of the glow";
-        },
-        "logical glow line");
+    const ZT_RGB32 ends[] = {Rgb(kRed), Rgb(kRed)};
+    for (const auto& [record, colors] :
+         {std::pair{"one colour", LineColors{}}, std::pair{"colorized, one colour", LineColors{ends, true}},
+          std::pair{"colorized, a colour list", LineColors{ends, false}}}) {
+        SCOPED_TRACE(record);
+        DrawEverywhere(
+            0, [](ZT_Rendition& pen) { pen.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3})); },
+            ExpectGlowAboutTheMappedLine, std::string("logical glow line, ") + record, colors);
+    }
+}
+
+using LogicalPreview3D = LogicalPolylines3D;
+// "Preview Effect" acts on Direct3D 11 only.
+INSTANTIATE_ON_SETUP(LogicalPreview3D, kDx11);
+
+// The preview effects place device pixels, so while one was chosen a logical line drew nothing. The wiggled line runs
+// along its mapped row, and in draw order, where the device's pixel centres and the mapped ones agree, it is the
+// wiggled line of the same pixel centres in device coordinates.
+TEST_P(LogicalPreview3D, WiggledLinesRunAlongTheirMappedRow) {
+    constexpr int32_t kWiggle = 2;
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        for (const bool ordered : {false, true}) {
+            SCOPED_TRACE(std::format("{}, draw order {}", NameOf(level), ordered ? "on" : "off"));
+            drawOrder = ordered;
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            view.Get(Options::Enable2DRetainMode)(true);
+            ASSERT_TRUE(view.Get(Options::PreviewEffect)(&view.Device(), kWiggle));
+            const ZT_Point centres[] = {{kFirst + 0.5f, kRow + 0.5f, 0}, {kLast + 0.5f, kRow + 0.5f, 0}};
+            const Picture device = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, Pen(view, kRed), 2, centres);
+            for (const bool integerPoints : {false, true}) {
+                SCOPED_TRACE(integerPoints ? "DCI" : "DC");
+                ZT_Rendition pen = Pen(view, kRed);
+                pen.set_integer_coordinates(true);
+                const Picture picture = DrawnMappedLine(view, pen, integerPoints);
+                if (level == Level::Advanced && !ordered && integerPoints)
+                    KeepPicture(picture, "logical wiggled line");
+                int alongTheRow = 0;
+                for (int x = kFirst; x <= kLast; ++x) {
+                    int inColumn = 0;
+                    for (int row = kRow - 2; row <= kRow + 2; ++row)
+                        inColumn += picture.AtDevice(x, row) != kWindowColor ? 1 : 0;
+                    if (x < kLast) {
+                        EXPECT_GT(inColumn, 0) << "the line crosses column " << x;
+                    }
+                    alongTheRow += inColumn;
+                }
+                EXPECT_EQ(InkedPixels(picture), alongTheRow) << "within two rows of row 20, between its ends";
+                if (ordered) {
+                    EXPECT_TRUE(SamePicture(picture, device));
+                }
+            }
+            Close(view);
+        }
+    }
 }
 
 }  // namespace
