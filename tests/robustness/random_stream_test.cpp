@@ -1,8 +1,10 @@
 // Seeded streams of calls through the module's entry points, its action table and its named options.
 //
-// Each test plays a short fixed set of seeds. A long campaign names its own, for example
+// Each test plays a short fixed set of seeds, and a long campaign names its own. Under `./dev test` a test stops at
+// 240 s, and 40 seeds of a hostile stream take about a minute (a few seeds take minutes alone), so there a campaign
+// plays ranges of that size one after another:
 //
-//     BRIVVX_STREAM_SEEDS=1-2000 ./dev test -L robustness
+//     BRIVVX_STREAM_SEEDS=1-40 ./dev test -L robustness -R HostileCalls -E ByTurns
 //
 // A campaign outside CI plays chunks of seeds new to each stream, one stream and API a process and a Wine server,
 // against a copy of the checked build's programs (COPY), so that rebuilds do not change them under it:
