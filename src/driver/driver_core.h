@@ -137,6 +137,7 @@ public:
     void ForgetKeptRegion() {
         m_skipSectionClear = false;
         m_keptRegions.clear();
+        m_regionsKeptAtSectionEnd.clear();
     }
     /// Turns per-pixel transparency off for the process when the last section has overflowed the fragment buffer.
     VX_Redraw CheckOITMemory();
@@ -243,10 +244,15 @@ private:
     /// Puts the kept copies back into the window, within the section's dirty box.
     void RestoreKeptRegions();
     bool IsInTransparencySection() const;
+    /// Copies `box` of the window into the section's targets, clearing them around it unless they hold kept regions
+    /// already, so that the next section starts from it.
+    void KeepWindowRegion(const PixelBox& box);
 
     bool m_skipSectionClear = false;
     /// The regions of the window copied into the section's targets since they were last cleared, in device pixels.
     std::vector<PixelBox> m_keptRegions;
+    /// The regions that the host asked to keep while a section was open, in device pixels, kept as it ends.
+    std::vector<PixelBox> m_regionsKeptAtSectionEnd;
     VX_DrawHandle m_drawHandle{*this};
     VXRetainModeImp m_retainMode{*this};
     VX_PrivateInterfaceImp m_privateInterface{*this};

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "driver/driver_core.h"
 #include "hq2d/oit_manager.h"
@@ -98,9 +100,17 @@ void VX_Driver_Core::EndLongTermTransparency() {
 
     m_drawingLongTermData = false;
     flush(true);
-    const SavedContextState saved(*this);
-    draw_depth_pass();
+    {
+        const SavedContextState saved(*this);
+        draw_depth_pass();
+    }
     m_dirty.Set(Dirty::LongTerm);
+    const std::vector<PixelBox> kept = std::exchange(m_regionsKeptAtSectionEnd, {});
+    if (!kept.empty() && Configuration().UsesLinkedListTransparency() && Global().TransparencyManager()) {
+        for (const PixelBox& box : kept)
+            KeepWindowRegion(box);
+        OrderDeviceLayerWork();
+    }
 }
 
 bool VX_Driver_Core::IsInTransparencySection() const {
@@ -126,14 +136,23 @@ void VX_Driver_Core::copy_region(const ZT_Int_XY& lower, const ZT_Int_XY& upper)
     const auto [bottom, top] = std::minmax(lower.y, upper.y);
     const PixelBox unscaled = m_window.ClampRectToDevice(m_window.ToTarget({lower.x, upper.x, bottom, top}));
     const PixelBox box = m_window.ClampRect(m_window.ScaleIntRect(unscaled));
+    // An open section's drawing reaches the window only when the section is composited, and its targets hold what it
+    // has drawn so far: a copy now would keep the window as it was before the section, and the clear around the region
+    // would lose the section's opaque fragments. So the region is kept as the section ends, from the composited window.
+    if (IsInTransparencySection()) {
+        m_regionsKeptAtSectionEnd.push_back(box);
+        return;
+    }
+    KeepWindowRegion(box);
+}
 
+void VX_Driver_Core::KeepWindowRegion(const PixelBox& box) {
     const HQ2D::_ScreenTargets& screen = Global().TransparencyManager()->GetScreenTargets(Serial());
     if (m_colorTarget && screen.colorTarget && screen.depthTarget && screen.depthTexture) {
         // Only the region is kept: around it the next section starts from its background, as it would without one.
-        // Within an open section its lists stay: fragments drawn after this must not take the places of those before.
         if (!m_skipSectionClear) {
             const SavedContextState saved(*this);
-            Global().TransparencyManager()->ClearSection(Serial(), /*resetCounter=*/!IsInTransparencySection());
+            Global().TransparencyManager()->ClearSection(Serial());
             m_keptRegions.clear();
         }
         KeepInSection(m_colorTarget, box, {box.left, box.top});

@@ -185,6 +185,54 @@ TEST_P(TexturedStrips3D, DrawsARefusedStripInALongTermSectionOnlyOnTheEnginePath
     }
 }
 
+/// A region kept ("CopyQuibBackBufferImage") while a section is open is taken from the window once the section is
+/// composited into it. Taken at once, it cleared the section's targets, which hold its opaque strips on the per-pixel
+/// lists' path, and copied the window from before the section over the region: the strip drawn before it was lost.
+/// The strip drawn after it is there too, and the next section brings the kept box back with the strip in it.
+TEST_P(TexturedStrips3D, KeepsTheStripsOfALongTermSectionAroundARegionKeptInIt) {
+    // Host columns 0 to 31, rows 0 to 7 and 16 to 23: the edges lie between pixel centres.
+    const ZT_Point before[] = {{-0.5f, -0.5f}, {31.5f, -0.5f}, {-0.5f, 7.5f}, {31.5f, 7.5f}};
+    const ZT_Point after[] = {{-0.5f, 15.5f}, {31.5f, 15.5f}, {-0.5f, 23.5f}, {31.5f, 23.5f}};
+    // Host columns 8 to 23 and rows 0 to 7 of the first strip.
+    const ZT_Int_XY lower{8, 0};
+    const ZT_Int_XY upper{23, 7};
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        SCOPED_TRACE(NameOf(level));
+        View3D& view = OpenAt(level);
+        view.Get(Options::SetOITEnabled)(true);
+        Reestablish(view);
+        view.Begin();
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kRed), 4, before);
+        view.Get(Options::CopyQuibBackBufferImage)(&view.Device(), lower, upper);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kBlue), 4, after);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), std::string("long_term_kept_in_section_") + NameOf(level));
+        EXPECT_EQ(InkedPixels(picture), 2 * 32 * 8);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                EXPECT_EQ(picture.AtDevice(x, y), kRed) << x << ", " << y;
+                EXPECT_EQ(picture.AtDevice(x, y + 16), kBlue) << x << ", " << y + 16;
+            }
+        }
+
+        view.Begin();
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture next = view.Read();
+        KeepPicture(next.Enlarged(4), std::string("long_term_kept_next_section_") + NameOf(level));
+        EXPECT_EQ(InkedPixels(next), 16 * 8);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 8; x < 24; ++x)
+                EXPECT_EQ(next.AtDevice(x, y), kRed) << x << ", " << y;
+        }
+        Close(view);
+    }
+}
+
 /// The pattern texture holds both colours with the alphas they are drawn with, so the strip's vertices leave its texels
 /// as they are: while the host decomposes a 3D strip the pattern shows the colour that strip lends it, not a product of
 /// it with the rendition's; and an opaque rendition whose colour carries a stray alpha still draws the pattern opaque.
