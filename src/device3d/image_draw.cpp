@@ -191,9 +191,12 @@ void VX_Driver::DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Poi
     auto upload =
         std::make_shared<TextureUpload>(host, texture->Width(), texture->Height(), format, direct3D12 && threaded);
     // Along a side resampled into a smaller texture, the quad's pixels spread over exactly the texels written: the
-    // half texel past them would reach the border.
-    const float reachX = upload->Width() < host.width ? 0.0f : 0.5f;
-    const float reachY = upload->Height() < host.height ? 0.0f : 0.5f;
+    // half texel past them would reach the border. Along the others they spread over the texels and half a device
+    // pixel's share of one more, which keeps the last pixel's centre within the last texel: where the host's pixels are
+    // several device pixels wide, half a texel would put the last column and row past the image.
+    const float reach = 0.5f * m_window.inverseScale;
+    const float reachX = upload->Width() < host.width ? 0.0f : reach;
+    const float reachY = upload->Height() < host.height ? 0.0f : reach;
     record.scaleX = (float(upload->Width()) + reachX) / float(texture->Width());
     record.scaleY = (float(upload->Height()) + reachY) / float(texture->Height());
     // No offset: the engine path's pixel centres lie half a pixel inside the quad.

@@ -6,6 +6,7 @@
 #include <zarvo/material.h>
 
 #include <algorithm>
+#include <format>
 #include <limits>
 #include <optional>
 #include <string>
@@ -217,6 +218,44 @@ TEST_P(Device3DCases, ComeThroughCacheableImagesAtTheIntegerLimits) {
         view.BeginPicture(kWindow);
         view.Draw(Record::ImageDCI, pen, {10, 20, 0}, image);
         EXPECT_EQ(InkedPixels(EndAndRead(view)), 4);
+    }
+}
+
+// An image from the host's memory, three texels by two, drawn where the host's pixels are two device pixels wide: each
+// texel must cover its own two by two device pixels, and nothing lie past the image. The mixed stream showed a column
+// past such an image, black on Direct3D 11 and of other texels on Direct3D 12.
+TEST_P(Device3DCases, DrawEachTexelOfAnImageFromMemoryOnItsOwnDevicePixelsAtEveryScale) {
+    constexpr uint32_t kTexels[2][3] = {{0xFFE02020, 0xFF20E020, 0xFF2020E0}, {0xFFE0E020, 0xFF20E0E0, 0xFFE020E0}};
+    constexpr int kLeft = 10;
+    constexpr int kTop = 20;
+    for (const float scale : {1.0f, 2.0f}) {
+        for (const Level level : kEveryLevel) {
+            SCOPED_TRACE(std::format("{} at a scale of {}", NameOf(level), scale));
+            Host::View& view = Open(level, 40, 30);
+            view.SetBackingScale(scale);
+            view.BeginPicture(kWindow);
+            view.Draw(Record::Image, view.Pen(0xFF000000), {kLeft, kTop}, {kLeft + 2, kTop - 1}, uint32_t{3 * 4},
+                      &kTexels[0][0], nullptr);
+            const Picture drawn = EndAndRead(view);
+            const int device = static_cast<int>(scale);
+            ASSERT_EQ(drawn.Width(), 40 * device);
+            // The image's rows from its top down, in the picture's rows from its top: host row y is picture row
+            // height - 1 - y.
+            const int firstRow = (30 - 1 - kTop) * device;
+            int wrong = 0;
+            for (int y = 0; y < drawn.Height(); ++y) {
+                for (int x = 0; x < drawn.Width(); ++x) {
+                    const int texelX = x / device - kLeft;
+                    const int texelY = (y - firstRow) / device;
+                    const bool inImage = texelX >= 0 && texelX < 3 && y >= firstRow && texelY < 2;
+                    const uint32_t expected = inImage ? kTexels[texelY][texelX] : kWindow;
+                    if (drawn.At(x, y) != expected && wrong++ == 0)
+                        ADD_FAILURE() << std::format("column {} of row {} is {:08X}, not {:08X}", x, y, drawn.At(x, y),
+                                                     expected);
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
     }
 }
 
