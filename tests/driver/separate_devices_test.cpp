@@ -204,6 +204,7 @@ TEST_P(ViewsBeforeThe3DDevice, DrawWhatTheyKeptOnTheirOwnDeviceAgainOnThe3DViews
     constexpr MoveCase kCases[] = {
         {"3D view at Fallback, drawn at once", Level::Fallback, std::nullopt, true},
         {"3D view at Fallback, established again at Basic", Level::Fallback, Level::Basic, true},
+        {"3D view at Fallback, established again at Fallback", Level::Fallback, Level::Fallback, true},
         {"3D view at Basic, drawn at once", Level::Basic, std::nullopt, false}};
     for (const MoveCase& move : kCases) {
         SCOPED_TRACE(move.name);
