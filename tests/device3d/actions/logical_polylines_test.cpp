@@ -15,6 +15,7 @@ namespace {
 struct LineColors {
     const ZT_RGB32* colors = nullptr;  ///< None: the plain polyline record.
     bool single = true;
+    bool gouraud = false;  ///< The Gouraud record, shaded from each end's colour to the next.
 };
 
 class LogicalPolylines3D : public Actions3DTest {
@@ -41,7 +42,9 @@ Picture DrawnMappedLine(View3D& view, const ZT_Rendition& pen, bool integerPoint
     view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
     constexpr int32_t y = 100 * kRow + 50;
     const auto draw = [&]<ZT_Space Space>(const auto& ends) {
-        if (colors.colors)
+        if (colors.gouraud)
+            view->draw(ZT_Actions::GouraudPolyline<Space>, pen, 2, ends, colors.colors);
+        else if (colors.colors)
             view->draw(ZT_Actions::ColorizedPolyline<Space>, pen, 2, ends, colors.colors, colors.single);
         else
             view->draw(ZT_Actions::Polyline<Space>, pen, 2, ends);
@@ -313,6 +316,55 @@ TEST_P(LogicalPolylines3D, GlowLinesGlowAboutTheirMappedPixels) {
         DrawEverywhere(
             0, [](ZT_Rendition& pen) { pen.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3})); },
             ExpectGlowAboutTheMappedLine, std::string("logical glow line, ") + record, colors);
+    }
+}
+
+// Colour lists and Gouraud lines take the writers of thin lines: plain, smooth, or, while smooth lines are textured,
+// plain through the logical material. Each lies on its mapped pixels: a colour list flat in its first end's colour
+// (red), but for the last pixel that a plain line adds in the last end's (blue); a Gouraud line from red to blue, so
+// that its middle, column 30, has both.
+TEST_P(LogicalPolylines3D, ColourListsAndGouraudLinesCoverTheirMappedPixels) {
+    const ZT_RGB32 ends[] = {Rgb(kRed), Rgb(kBlue)};
+    const auto red = [](uint32_t pixel) { return (pixel >> 16) & 0xFF; };
+    const auto blue = [](uint32_t pixel) { return pixel & 0xFF; };
+    for (const bool gouraud : {false, true}) {
+        for (const int32_t flags : {0, static_cast<int32_t>(HQGeom::TexturedLines)}) {
+            for (const bool smooth : {false, true}) {
+                const bool instanced = smooth && flags == 0;
+                const std::string line = std::format("{}, {}", gouraud ? "Gouraud line" : "colour list",
+                                                     instanced ? "smooth"
+                                                     : smooth  ? "smooth while textured"
+                                                               : "plain");
+                SCOPED_TRACE(line);
+                DrawEverywhere(
+                    flags, [smooth](ZT_Rendition& pen) { pen.set_anti_aliasing(smooth); },
+                    [&](const Picture& picture) {
+                        for (int x = kFirst; x <= kLast; ++x)
+                            EXPECT_NE(picture.AtDevice(x, kRow), kWindowColor) << "column " << x;
+                        EXPECT_GT(red(picture.AtDevice(kFirst, kRow)), blue(picture.AtDevice(kFirst, kRow)));
+                        if (gouraud || !instanced) {
+                            EXPECT_GT(blue(picture.AtDevice(kLast, kRow)), red(picture.AtDevice(kLast, kRow)));
+                        }
+                        const uint32_t middle = picture.AtDevice((kFirst + kLast) / 2, kRow);
+                        if (gouraud) {
+                            EXPECT_GT(red(middle), 0u);
+                            EXPECT_GT(blue(middle), 0u);
+                        } else if (!instanced) {
+                            EXPECT_EQ(middle, kRed);
+                        }
+                        if (!instanced) {
+                            EXPECT_EQ(InkedPixels(picture), kLast - kFirst + 1) << "one row";
+                        } else {
+                            int nearRows = 0;
+                            for (int row = kRow - 1; row <= kRow + 1; ++row)
+                                for (int x = kFirst; x <= kLast; ++x)
+                                    nearRows += picture.AtDevice(x, row) != kWindowColor ? 1 : 0;
+                            EXPECT_EQ(InkedPixels(picture), nearRows) << "nothing beyond rows 19 to 21";
+                        }
+                    },
+                    "logical " + line, LineColors{ends, false, gouraud});
+            }
+        }
     }
 }
 
