@@ -39,8 +39,6 @@ constexpr float kBoltHeadAcrossFlats = 18;
 constexpr float kBoltHeadHeight = 8;
 /// How far the edges are lifted off the faces towards the eye, in millimetres.
 constexpr double kEdgeLift = 0.8;
-/// Keeps the faces that close the cut just inside the part, so that the plane never takes them.
-constexpr float kCapInset = 0.02f;
 
 /// The shaft that the flange sits on, as a scanner saw it.
 constexpr float kShaftRadius = 21.5f;
@@ -231,7 +229,7 @@ ZT_Shell CutFaces() {
             sizes.push_back(static_cast<int32_t>(strip.size()));
             for (const ProfilePoint& corner : strip) {
                 corners.push_back(static_cast<int32_t>(points.size()));
-                points.push_back({side * corner.r, kCapInset, corner.z});
+                points.push_back({side * corner.r, 0, corner.z});
             }
         }
     }
@@ -467,6 +465,21 @@ void DrawPart(Host::View& view, const ModelCamera& camera, ModelGeometry& model)
     steel.set_surface(Finish(kSteel, 0.45f, 10, model.marks));
     steel.set_cutting_planes(CuttingPlane());
     view.Draw(ZT_Actions::Shell3D, steel, model.part);
+
+    // The turned faces once more with the key light's map applied, which darkens them where the hub and the bolts
+    // hide them from the light. The pass lies a little nearer the eye than the lit faces, so that it passes their
+    // depth test; it comes before the faces that close the cut, which would otherwise take that darkening along the
+    // edges where they meet the turned faces. It writes no depth, or it would hide the scanned points that lie just
+    // inside the bore.
+    const auto depthWrite = view.Find(Options::ZBufferWrite);
+    if (depthWrite)
+        (*depthWrite)(&view.Device(), false);
+    model.shadows.index = 0;
+    view.Draw(ZT_Actions::Shell3D, steel, model.part);
+    model.shadows.index = ZT_Shadow_Map_Set::kIdle;
+    if (depthWrite)
+        (*depthWrite)(&view.Device(), true);
+
     ZT_Rendition cut = ModelView(view, camera, kCut);
     cut.set_surface(Finish(kCut, 0, 0));
     view.Draw(ZT_Actions::Shell3D, cut, model.cutFaces);
@@ -479,19 +492,6 @@ void DrawPart(Host::View& view, const ModelCamera& camera, ModelGeometry& model)
     edges.set_line_weight(2);
     for (ZT_Tristrip& strip : model.edges)
         view.Draw(ZT_Actions::Tristrip3D, edges, strip);
-
-    // The turned faces once more with the key light's map applied, which darkens them where the hub and the bolts
-    // hide them from the light. The edges lie nearer the eye, and stay as they are. The pass is drawn a little nearer
-    // the eye than the lit faces, so that it passes their depth test; it writes no depth, or it would hide the scanned
-    // points that lie just inside the bore.
-    const auto depthWrite = view.Find(Options::ZBufferWrite);
-    if (depthWrite)
-        (*depthWrite)(&view.Device(), false);
-    model.shadows.index = 0;
-    view.Draw(ZT_Actions::Shell3D, steel, model.part);
-    model.shadows.index = ZT_Shadow_Map_Set::kIdle;
-    if (depthWrite)
-        (*depthWrite)(&view.Device(), true);
 }
 
 /// The bolt heads are many small strips of one rendition: gathered, they take a few draws instead of one each.

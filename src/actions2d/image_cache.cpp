@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <mutex>
+#include <vector>
 
 #include "base/coordinates.h"
 #include "engine/resources.h"
@@ -77,6 +78,19 @@ Engine::BGTexture* HQImageDataCache_2D::Acquire(DrawingDevice& device, const ZT_
 
 Engine::BGTexture* HQImageDataCache_2D::TextureOf(const ZT_Cached_Data& data) {
     return data.type_tag() == &g_typeTag ? static_cast<const HQImageDataCache_2D&>(data).m_texture.Get() : nullptr;
+}
+
+void HQImageDataCache_2D::DropCopiesOn(GuardedImageRegistry registry, const Engine::BGDeviceInterface& device) {
+    const std::lock_guard lock(registry.mutex);
+    std::vector<ZT_Image_Data*> onDevice;
+    for (ZT_Image_Data* image : registry.images) {
+        const Engine::BGTexture* texture = image->cached_data() ? TextureOf(*image->cached_data()) : nullptr;
+        if (texture && texture->Device() == &device)
+            onDevice.push_back(image);
+    }
+    // Each invalidation takes its image off the list, so the list is not walked while it changes.
+    for (ZT_Image_Data* image : onDevice)
+        image->invalidate_cached_data();
 }
 
 void HQImageDataCache_2D::AttachShared(ZT_Image_Data& image, Engine::GIAutoPtrT<Engine::BGTexture> texture) {

@@ -38,6 +38,9 @@ public:
     static bool AttachHandle(Engine::BGDeviceInterface& device, ZT_Image_Data& image, void* handle);
     /// The texture of cached data that is such a cache; null for any other.
     static Engine::BGTexture* TextureOf(const ZT_Cached_Data& data);
+    /// Lets go of every listed copy made on `device`, once no renderer draws there any more: such a copy would only
+    /// be made again, and until then it keeps the whole device alive.
+    static void DropCopiesOn(GuardedImageRegistry registry, const Engine::BGDeviceInterface& device);
 
     ~HQImageDataCache_2D() override;
 

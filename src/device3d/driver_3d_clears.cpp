@@ -154,12 +154,17 @@ void VX_Driver::ApplyView(const ZT_Rendition& view) {
 }
 
 void VX_Driver::ComputeViewport(const ZT_Rendition& view) {
-    m_forceViewUpdate = false;
     WindowGeometry window = m_window;
     // A logical-coordinate target holds the window sub-rectangle alone, from its own corner, as the camera sees it.
     if (m_renderOffscreen)
         window.size = SizeOf(view.window_sub_rectangle());
-    Record().engine.PostDrawTask(window.Viewport());
+    const Rect4f viewport = window.Viewport();
+    // What is batched was projected for the viewport in place, a camera's one pixel short of the window among them:
+    // it is drawn under that viewport before the new one takes its place.
+    if (viewport != Record().engine.CurrentViewport())
+        flush(true);
+    m_forceViewUpdate = false;
+    Record().engine.PostDrawTask(viewport);
 }
 
 void VX_Driver::ApplyScissorRect(const ZT_Int_Rectangle& rectangle) {

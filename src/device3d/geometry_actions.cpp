@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <vector>
 
+#include "base/inline_buffer.h"
 #include "batches/batch_acquisition.h"
 #include "batches/polyline_batch.h"
 #include "batches/triangle_batch.h"
@@ -35,6 +37,27 @@ constexpr std::array<float, 26> kEdgeCornerThresholds = {
 
 /// The host hands its geometry by a reference to its own handle; write access through it replaces the host's set by
 /// a clone when it is shared, as copy-on-write intends, so that the cached copy stays with the host's geometry.
+/// Where the host's transform puts a pixel's centre, in the device units of its points: on whole units, as the
+/// camera does.
+constexpr float kHostPixelCentre = 0.5f;
+
+/// Takes one piece of a strip's edges to the colour triangle batch. The pieces are laid out in the host's device
+/// coordinates, which name pixel centres by whole units, while a vertex of the pixel projection lands where its
+/// logical offsets put it (half a pixel left of the centre and half a pixel above it without draw order). Each piece
+/// is moved by the difference, so that it borders the faces that the camera draws rather than lying a pixel off
+/// them on two sides.
+void EnqueueEdgePiece(ZT_Renderer_Data* object, int count, const ZT_Point* points, const ZT_RGB32* color) {
+    auto& driver = static_cast<VX_Driver&>(*object);
+    const VertexPlacement place = driver.Placement();
+    const float dx = kHostPixelCentre - place.offsetX;
+    const float dy = kHostPixelCentre - place.offsetY;
+    InlineBuffer<ZT_Point, 4> moved(static_cast<size_t>(std::max(count, 0)));
+    const std::span<ZT_Point> piece = moved.Span();
+    for (size_t i = 0; i < piece.size(); ++i)
+        piece[i] = {points[i].x + dx, points[i].y + dy, points[i].z};
+    EnqueueColorPolytriangle(driver, static_cast<uint32_t>(piece.size()), piece.data(), color, false, 0);
+}
+
 template <class Handle>
 Handle& Writable(const Handle& handle) {
     return const_cast<Handle&>(handle);
@@ -495,11 +518,7 @@ void VX_Driver::DrawEdgesOfStrip(const ZT_Rendition& rendition, const ZT_Tristri
         .halfWidth = static_cast<float>(weight) / 2,
         .cornerThreshold = kEdgeCornerThresholds[std::min<size_t>(weight, kEdgeCornerThresholds.size() - 1)],
         .begin = [](ZT_Renderer_Data*, int) {},
-        .polygon =
-            [](ZT_Renderer_Data* object, int count, const ZT_Point* points, const ZT_RGB32* color) {
-                EnqueueColorPolytriangle(static_cast<VX_Driver&>(*object), static_cast<uint32_t>(std::max(count, 0)),
-                                         points, color, false, 0);
-            },
+        .polygon = &EnqueueEdgePiece,
     };
     // Edge pieces are laid out in window pixels.
     SetProjectionKind(Projection::Pixel, rendition.view_serial() >= 1);

@@ -2,6 +2,7 @@
 #include <cwchar>
 
 #include "actions2d/action_table.h"
+#include "actions2d/image_cache.h"
 #include "base/draw_thread_queue.h"
 #include "driver/driver_2d.h"
 #include "driver/option_table.h"
@@ -192,8 +193,10 @@ void VX_Driver_2D::FollowProcessDevice() {
     GIAutoPtrT<BGDeviceInterface> device = ProcessDevice(HandedNativeDevice(), RequestedApi());
     if (!device || device.Get() == m_device.Get())
         return;
-    // Every target of the view belongs to the device that it leaves, its swap chain too.
+    // Every target of the view belongs to the device that it leaves, its swap chain too; and so do the images' copies
+    // made while the renderers drew there, which no one can draw now.
     recreate_swap_chain(SwapChainRelease::kTargets);
+    HQImageDataCache_2D::DropCopiesOn(CachedImages(), *m_device);
     m_device = std::move(device);
 }
 

@@ -26,6 +26,10 @@ using namespace Engine;
 struct SpareSurface2D {
     IntSize size;
     GIAutoPtrT<BGTarget> target;
+
+    /// A target of a device that the view has left, as when a 3D device started the renderers on its own, cannot be
+    /// copied to or from on the view's device.
+    bool IsOn(const BGDeviceInterface& device) const { return target && target->Device() == &device; }
 };
 
 /// What a "DynamicColor" placeholder carries.
@@ -212,7 +216,7 @@ void VX_Driver_2D::RestoreSurface(const ZT_Rendition& rendition, const ZT_DCI_Po
     const RegionCopy copy = m_window.RestoreRegion(position, surface->size, SizeOf(rendition.clip_rectangle()),
                                                    placeholder.has(ZT_Image_Flag::WholeDevice), m_targetSize);
     // The host supplies an image again once its cached data is gone.
-    if (!CopyBox(*m_device, m_colorTarget, copy.destination, surface->target, copy.source))
+    if (!surface->IsOn(*m_device) || !CopyBox(*m_device, m_colorTarget, copy.destination, surface->target, copy.source))
         placeholder.invalidate_cached_data();
 }
 
@@ -260,7 +264,7 @@ bool VX_Driver_2D::SaveSurface(const ZT_Int_Rectangle& region, IntSize regionSiz
         surface = std::make_shared<SpareSurface2D>();
 
     const IntSize size = wholeDevice ? m_window.deviceSize : regionSize;
-    if (!surface->target || surface->size != size) {
+    if (!surface->IsOn(*m_device) || surface->size != size) {
         const BGTargetDesc desc({.width = static_cast<uint32_t>(size.width),
                                  .height = static_cast<uint32_t>(size.height),
                                  .format = m_screenFormat});

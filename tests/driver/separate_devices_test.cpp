@@ -4,9 +4,11 @@
 #include <format>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/colors.h"
 #include "support/driver_fixture.h"
+#include "support/filled_shapes.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -129,6 +131,116 @@ TEST_P(ViewsBeforeThe3DDevice, DrawOnThe3DViewsDeviceAndLeaveNothingOfTheirOwnWh
         View next(module, {.level = Level::Fallback, .virtualDevice = api});
         EXPECT_TRUE(HasTheLine(RenderLine(next, kGreen), kGreen));
         EXPECT_TRUE(HasTheLine(RenderLine(threeD, kRed), kRed));
+    }
+}
+
+/// What a view keeps of its pictures on the GPU: the copy of a cacheable image, and a region of the picture saved as a
+/// placeholder. Both are made in the first picture and drawn again in every later one.
+struct KeptOnTheGpu {
+    static constexpr PixelRange kImage{10, 17, 13, 20};
+    static constexpr PixelRange kRegion{40, 30, 50, 40};
+
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(4 * 4, kGreen);
+    ZT_Shared_Image image{4, 4, ZT_Raster_Format::RGB32, 0, pixels.data()};
+    ZT_Shared_Image savedRegion;
+    /// The image's place in the picture, saved again into the same placeholder at the end of every picture.
+    ZT_Shared_Image savedImage;
+
+    KeptOnTheGpu() { image->set_flag(ZT_Image_Flag::Cacheable); }
+
+    /// The image, and the saved region put back from its placeholder. As a host does, the region is drawn in red and
+    /// saved again when the placeholder has lost its surface, or has none yet.
+    Picture Render(View& view) {
+        view.BeginPicture(kWindowColor);
+        view.Draw(ZT_Actions::ImageDCI, view.Pen(kRed), {kImage.x0, kImage.y1}, image);
+        if (savedRegion)
+            view.Draw(ZT_Actions::ImageDCI, view.Pen(kRed), {kRegion.x0, kRegion.y1}, savedRegion);
+        if (!savedRegion || !savedRegion->cached_data()) {
+            const auto box = StripAround(kRegion);
+            view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, view.Pen(kRed), 4, box.data());
+            view.Draw(ZT_Actions::ReadColorImageDCI, view.Pen(kRed), {kRegion.x0, kRegion.y1}, {kRegion.x1, kRegion.y0},
+                      ZT_Raster_Format::DynamicColor, savedRegion);
+        }
+        Picture picture = view.ReadPicture();
+        view.Draw(ZT_Actions::ReadColorImageDCI, view.Pen(kRed), {kImage.x0, kImage.y1}, {kImage.x1, kImage.y0},
+                  ZT_Raster_Format::DynamicColor, savedImage);
+        view.EndPicture();
+        return picture;
+    }
+
+    /// The image's place alone, put back from the placeholder that the last picture saved it into.
+    Picture RenderSavedImage(View& view) const {
+        view.BeginPicture(kWindowColor);
+        view.Draw(ZT_Actions::ImageDCI, view.Pen(kRed), {kImage.x0, kImage.y1}, savedImage);
+        Picture picture = view.ReadPicture();
+        view.EndPicture();
+        return picture;
+    }
+
+    static Picture Expected(const View& view) {
+        Picture expected(view.Width(), view.Height(), kWindowColor);
+        Paint(expected, kImage, kGreen);
+        Paint(expected, kRegion, kRed);
+        return expected;
+    }
+};
+
+/// How the 2D view meets the 3D view made after it.
+struct MoveCase {
+    const char* name;
+    Level level3D;
+    /// The level at which the 2D view is established again before its next picture, if it is.
+    std::optional<Level> establishAgain;
+    /// Whether the 3D view, at another level, starts the renderers again on the engine's device, so that the 2D view
+    /// follows them there.
+    bool moves;
+};
+
+// The 2D view opened before any 3D device draws an image and saves a region on a device of its own. After the 3D view
+// has been opened, the 2D view draws both again, and so does a view opened after it has closed. A copy of an image that
+// is not drawn again is let go of when the view leaves its device, which the copy would otherwise keep alive.
+TEST_P(ViewsBeforeThe3DDevice, DrawWhatTheyKeptOnTheirOwnDeviceAgainOnThe3DViewsDevice) {
+    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    constexpr MoveCase kCases[] = {
+        {"3D view at Fallback, drawn at once", Level::Fallback, std::nullopt, true},
+        {"3D view at Fallback, established again at Basic", Level::Fallback, Level::Basic, true},
+        {"3D view at Fallback, established again at Fallback", Level::Fallback, Level::Fallback, true},
+        {"3D view at Basic, drawn at once", Level::Basic, std::nullopt, false}};
+    for (const MoveCase& move : kCases) {
+        SCOPED_TRACE(move.name);
+        const Host::DriverModule module;
+        KeptOnTheGpu kept;
+        const std::vector<uint32_t> bluePixels(2 * 2, kBlue);
+        const ZT_Shared_Image drawnOnce(2, 2, ZT_Raster_Format::RGB32, 0, bluePixels.data());
+        drawnOnce->set_flag(ZT_Image_Flag::Cacheable);
+
+        std::optional<View> first(std::in_place, module,
+                                  Host::ViewSettings{.level = Level::Basic, .virtualDevice = api});
+        first->BeginPicture(kWindowColor);
+        first->Draw(ZT_Actions::ImageDCI, first->Pen(kRed), {30, 10}, drawnOnce);
+        EXPECT_EQ(first->ReadPicture().Count(kBlue), 4);
+        first->EndPicture();
+        EXPECT_TRUE(SamePicture(kept.Render(*first), KeptOnTheGpu::Expected(*first)));
+        ASSERT_TRUE(kept.savedRegion);
+        ASSERT_TRUE(kept.image->cached_data()) << "the image is drawn from a GPU copy";
+
+        View threeD(module, {.width = 80, .height = 60, .level = move.level3D, .virtualDevice = api, .device3D = true});
+        if (move.establishAgain)
+            first->SetLevel(*move.establishAgain);
+        EXPECT_TRUE(HasTheLine(RenderLine(threeD, kGreen), kGreen));
+        EXPECT_TRUE(SamePicture(kept.Render(*first), KeptOnTheGpu::Expected(*first)));
+        Picture savedImage(first->Width(), first->Height(), kWindowColor);
+        Paint(savedImage, KeptOnTheGpu::kImage, kGreen);
+        EXPECT_TRUE(SamePicture(kept.RenderSavedImage(*first), savedImage));
+        if (move.moves) {
+            EXPECT_EQ(drawnOnce->cached_data(), nullptr) << "a copy on the device that the 2D view left";
+        }
+        first.reset();
+
+        EXPECT_TRUE(HasTheLine(RenderLine(threeD, kRed), kRed));
+        View next(module, {.virtualDevice = api});
+        kept.savedRegion = {};
+        EXPECT_TRUE(SamePicture(kept.Render(next), KeptOnTheGpu::Expected(next)));
     }
 }
 

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "call_stream.h"
@@ -518,12 +519,20 @@ ZT_Rendition LightView(ZT_Device_Data& device, const ZT_Shadow_Map& map) {
 }
 
 /// One light's pass, as a host draws it: the map set as the target, a picture of the casters seen from the light, and
-/// the target taken away again. A hostile stream now and then leaves out the window's clear.
+/// the target taken away again. A hostile stream now and then leaves out the window's clear. A map that cannot be
+/// drawn into, as one of no size, may be refused as the device is established with it: the host then draws no pass,
+/// and the device must be established again without it.
 void DrawIntoMap(View& view, CallContext& casters, ZT_Shadow_Map& map) {
     ZT_Device_Data& device = view.Device();
     StreamRandom& random = casters.Random();
     device.set_option("Render Shadow Map Target", static_cast<const void*>(&map));
-    view.Establish();
+    if (device.establish_all() != kEstablished) {
+        if (!casters.values.IsHostile())
+            throw std::runtime_error("the device could not be established with an ordinary shadow map");
+        device.set_option("Render Shadow Map Target", nullptr);
+        view.Establish();
+        return;
+    }
     device.begin_picture_all();
     const ZT_Rendition light = LightView(device, map);
     if (!(casters.values.IsHostile() && random.OneIn(8))) {

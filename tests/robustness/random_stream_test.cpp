@@ -56,8 +56,8 @@ constexpr int kFrames = 4;
 /// The mixed stream's seeds: a few seconds on each API, seed 7 losing the device in its turn 8. Seeds 1 and 2 hand the
 /// host a large 3D strip, whose rows its own rasteriser draws for most of a minute.
 constexpr SeedRange kMixedSeeds{6, 7};
-/// The ordinary mixed stream's seeds, compared between the APIs.
-constexpr SeedRange kMixedComparedSeeds{9, 9};
+/// The ordinary mixed stream's seeds, compared between the APIs: seed 7 draws nine pictures, six of them on 3D views.
+constexpr SeedRange kMixedComparedSeeds{7, 7};
 
 /// The largest difference in a channel that rounding makes between the two APIs: anti-aliased edges and blends are
 /// computed with other precisions by the two rasterisers.

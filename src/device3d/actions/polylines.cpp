@@ -163,6 +163,20 @@ bool VX_Driver::DrawWidePolygonOutline(const ZT_Rendition& rendition, int count,
     return true;
 }
 
+template <class P>
+bool VX_Driver::DrawOutlineOfArea(const ZT_Rendition& rendition, int count, const P* points) {
+    if (!IsLogicalLine<P>(rendition))
+        return DrawWidePolygonOutline(rendition, count, points);
+    // The outline is moved inwards by half the weight in pixels, so a closed line in logical coordinates is outlined
+    // where the view maps it; the host draws it as it would the same line in pixels.
+    bool drawn = false;
+    DrawLogicalLineInPixels(rendition, {.blend = BlendRule::OneColor}, count, points,
+                            [&](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
+                                drawn = DrawWidePolygonOutline(inPixels, n, placed);
+                            });
+    return drawn;
+}
+
 bool VX_Driver::AcquireLineGlowBatch() {
     // The glow effects have no form that writes into the per-pixel fragment lists of long-term data, where Direct3D 11
     // would lose their draws: there glow lines take the patterned path, on every API alike.
@@ -247,7 +261,7 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
         table.Polyline(*this, rendition, count, points);
         return;
     }
-    if (rendition.line_join() == ZT_Line_Join::Outline && DrawWidePolygonOutline(rendition, count, points))
+    if (rendition.line_join() == ZT_Line_Join::Outline && DrawOutlineOfArea(rendition, count, points))
         return;
     const ZT_RGB32 color = rendition.color();
     const bool translucent = rendition.line_pattern() == ZT_Line_Pattern::Solid &&

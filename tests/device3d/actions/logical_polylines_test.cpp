@@ -15,16 +15,18 @@ namespace {
 struct LineColors {
     const ZT_RGB32* colors = nullptr;  ///< None: the plain polyline record.
     bool single = true;
+    bool gouraud = false;  ///< The Gouraud record, shaded from each end's colour to the next.
 };
 
 class LogicalPolylines3D : public Actions3DTest {
 protected:
     /// Draws the mapped line with a red pen that `dress` finishes, at Advanced with Quib mode off and at Fallback,
-    /// with draw order off and on, through the DC and the DCI record, and hands each picture to `check`. The
-    /// geometry flags hold from the first line; the DCI picture without draw order at Advanced is kept as `label`.
+    /// with draw order off and on (`drawOrder`), through the DC and the DCI record, and hands each picture to
+    /// `check`. The geometry flags hold from the first line, and `prepare` has each view before it; the DCI picture
+    /// without draw order at Advanced is kept as `label`.
     void DrawEverywhere(int32_t geometryFlags, const std::function<void(ZT_Rendition&)>& dress,
                         const std::function<void(const Picture&)>& check, const std::string& label,
-                        LineColors colors = {});
+                        LineColors colors = {}, const std::function<void(View3D&)>& prepare = {});
 };
 INSTANTIATE_ON_EVERY_SETUP(LogicalPolylines3D);
 
@@ -40,7 +42,9 @@ Picture DrawnMappedLine(View3D& view, const ZT_Rendition& pen, bool integerPoint
     view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
     constexpr int32_t y = 100 * kRow + 50;
     const auto draw = [&]<ZT_Space Space>(const auto& ends) {
-        if (colors.colors)
+        if (colors.gouraud)
+            view->draw(ZT_Actions::GouraudPolyline<Space>, pen, 2, ends, colors.colors);
+        else if (colors.colors)
             view->draw(ZT_Actions::ColorizedPolyline<Space>, pen, 2, ends, colors.colors, colors.single);
         else
             view->draw(ZT_Actions::Polyline<Space>, pen, 2, ends);
@@ -58,7 +62,7 @@ Picture DrawnMappedLine(View3D& view, const ZT_Rendition& pen, bool integerPoint
 
 void LogicalPolylines3D::DrawEverywhere(int32_t geometryFlags, const std::function<void(ZT_Rendition&)>& dress,
                                         const std::function<void(const Picture&)>& check, const std::string& label,
-                                        LineColors colors) {
+                                        LineColors colors, const std::function<void(View3D&)>& prepare) {
     for (const Level level : {Level::Advanced, Level::Fallback}) {
         for (const bool ordered : {false, true}) {
             SCOPED_TRACE(std::format("{}, draw order {}", NameOf(level), ordered ? "on" : "off"));
@@ -68,6 +72,8 @@ void LogicalPolylines3D::DrawEverywhere(int32_t geometryFlags, const std::functi
             Reestablish(view);
             // The driver keeps the logical window only while the retained mode is on.
             view.Get(Options::Enable2DRetainMode)(true);
+            if (prepare)
+                prepare(view);
             for (const bool integerPoints : {false, true}) {
                 SCOPED_TRACE(integerPoints ? "DCI" : "DC");
                 ZT_Rendition pen = Pen(view, kRed);
@@ -86,27 +92,14 @@ void LogicalPolylines3D::DrawEverywhere(int32_t geometryFlags, const std::functi
 // A plain engine-path polyline was written in float mode whatever the rendition's coordinates, so a logical line's
 // numbers, thousands of them, were taken for pixels and it drew nothing at all.
 TEST_P(LogicalPolylines3D, ThinLinesCoverTheirMappedPixelsAndNoOthers) {
-    for (const Level level : {Level::Advanced, Level::Fallback}) {
-        for (const bool ordered : {false, true}) {
-            SCOPED_TRACE(std::format("{}, draw order {}", NameOf(level), ordered ? "on" : "off"));
-            drawOrder = ordered;
-            View3D& view = OpenAt(level, /*quibMode=*/false);
-            // The driver keeps the logical window only while the retained mode is on.
-            view.Get(Options::Enable2DRetainMode)(true);
-            for (const bool integerPoints : {false, true}) {
-                SCOPED_TRACE(integerPoints ? "DCI" : "DC");
-                ZT_Rendition pen = Pen(view, kRed);
-                pen.set_integer_coordinates(true);
-                const Picture picture = DrawnMappedLine(view, pen, integerPoints);
-                if (level == Level::Advanced && !ordered && integerPoints)
-                    KeepPicture(picture, "logical polyline without draw order");
-                for (int x = kFirst; x <= kLast; ++x)
-                    EXPECT_EQ(picture.AtDevice(x, kRow), kRed) << "column " << x;
-                EXPECT_EQ(InkedPixels(picture), kLast - kFirst + 1) << "the line is one row, its end pixel included";
-            }
-            Close(view);
-        }
-    }
+    DrawEverywhere(
+        0, [](ZT_Rendition&) {},
+        [](const Picture& picture) {
+            for (int x = kFirst; x <= kLast; ++x)
+                EXPECT_EQ(picture.AtDevice(x, kRow), kRed) << "column " << x;
+            EXPECT_EQ(InkedPixels(picture), kLast - kFirst + 1) << "the line is one row, its end pixel included";
+        },
+        "logical polyline without draw order");
 }
 
 // A wide line takes the engine path while the host orders its primitives by depth; its writer maps logical
@@ -132,6 +125,63 @@ TEST_P(LogicalPolylines3D, WideLinesCoverTheirMappedRows) {
                 for (int x = 0; x <= kMappedWindow.right; ++x)
                     nearRows += picture.AtDevice(x, row) != kWindowColor ? 1 : 0;
             EXPECT_EQ(InkedPixels(picture), nearRows) << "nothing is inked beyond the edge rows 18 and 22";
+        }
+        Close(view);
+    }
+}
+
+// Without draw order a wide line is the host's, and a closed one whose join asks for it the outline of its area, moved
+// inwards by half its weight. That was measured in logical units, and the host drew the outline thin. A square from
+// the centre of pixel (10, 10) to that of (30, 30), 3 pixels wide, is outlined 1 pixel inwards: a band of the pixels
+// from 10 to 30 each way less those from 13 to 27, 21 x 21 - 15 x 15 = 216 of them.
+TEST_P(LogicalPolylines3D, WideClosedLinesAreTheOutlineOfTheirMappedArea) {
+    constexpr int kLow = 10;
+    constexpr int kHigh = 30;
+    constexpr int kWeight = 3;
+    const auto inBand = [](int x, int y) {
+        const auto inside = [](int v, int low, int high) { return v >= low && v <= high; };
+        return inside(x, kLow, kHigh) && inside(y, kLow, kHigh) &&
+               !(inside(x, kLow + kWeight, kHigh - kWeight) && inside(y, kLow + kWeight, kHigh - kWeight));
+    };
+    const auto at = [](int x, int y) { return ZT_DCI_Point{100 * x + 50, 100 * y + 50, 0}; };
+    const ZT_DCI_Point corners[] = {at(kLow, kLow), at(kHigh, kLow), at(kHigh, kHigh), at(kLow, kHigh), at(kLow, kLow)};
+    const auto drawOutline = [&](View3D& view, const ZT_Rendition& pen, bool integerPoints) {
+        if (integerPoints) {
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, int(std::size(corners)), corners);
+            return;
+        }
+        ZT_Point floats[std::size(corners)];
+        for (size_t i = 0; i < std::size(corners); ++i)
+            floats[i] = {float(corners[i].x), float(corners[i].y), 0};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, int(std::size(floats)), floats);
+    };
+    drawOrder = false;
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        SCOPED_TRACE(NameOf(level));
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        view.Get(Options::Enable2DRetainMode)(true);
+        for (const bool integerPoints : {false, true}) {
+            SCOPED_TRACE(integerPoints ? "DCI" : "DC");
+            ZT_Rendition pen = Pen(view, kRed);
+            pen.set_integer_coordinates(true);
+            pen.set_line_weight(kWeight);
+            pen.set_line_join(ZT_Line_Join::Outline);
+            view.Begin();
+            view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
+            drawOutline(view, pen, integerPoints);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            if (level == Level::Advanced && integerPoints)
+                KeepPicture(picture, "logical wide outline");
+            int band = 0;
+            for (int y = 0; y <= kMappedWindow.top; ++y) {
+                for (int x = 0; x <= kMappedWindow.right; ++x) {
+                    EXPECT_EQ(picture.AtDevice(x, y), inBand(x, y) ? kRed : kWindowColor)
+                        << "(" << x << ", " << y << ")";
+                    band += inBand(x, y) ? 1 : 0;
+                }
+            }
+            EXPECT_EQ(band, 21 * 21 - 15 * 15);
         }
         Close(view);
     }
@@ -269,6 +319,55 @@ TEST_P(LogicalPolylines3D, GlowLinesGlowAboutTheirMappedPixels) {
     }
 }
 
+// Colour lists and Gouraud lines take the writers of thin lines: plain, smooth, or, while smooth lines are textured,
+// plain through the logical material. Each lies on its mapped pixels: a colour list flat in its first end's colour
+// (red), but for the last pixel that a plain line adds in the last end's (blue); a Gouraud line from red to blue, so
+// that its middle, column 30, has both.
+TEST_P(LogicalPolylines3D, ColourListsAndGouraudLinesCoverTheirMappedPixels) {
+    const ZT_RGB32 ends[] = {Rgb(kRed), Rgb(kBlue)};
+    const auto red = [](uint32_t pixel) { return (pixel >> 16) & 0xFF; };
+    const auto blue = [](uint32_t pixel) { return pixel & 0xFF; };
+    for (const bool gouraud : {false, true}) {
+        for (const int32_t flags : {0, static_cast<int32_t>(HQGeom::TexturedLines)}) {
+            for (const bool smooth : {false, true}) {
+                const bool instanced = smooth && flags == 0;
+                const std::string line = std::format("{}, {}", gouraud ? "Gouraud line" : "colour list",
+                                                     instanced ? "smooth"
+                                                     : smooth  ? "smooth while textured"
+                                                               : "plain");
+                SCOPED_TRACE(line);
+                DrawEverywhere(
+                    flags, [smooth](ZT_Rendition& pen) { pen.set_anti_aliasing(smooth); },
+                    [&](const Picture& picture) {
+                        for (int x = kFirst; x <= kLast; ++x)
+                            EXPECT_NE(picture.AtDevice(x, kRow), kWindowColor) << "column " << x;
+                        EXPECT_GT(red(picture.AtDevice(kFirst, kRow)), blue(picture.AtDevice(kFirst, kRow)));
+                        if (gouraud || !instanced) {
+                            EXPECT_GT(blue(picture.AtDevice(kLast, kRow)), red(picture.AtDevice(kLast, kRow)));
+                        }
+                        const uint32_t middle = picture.AtDevice((kFirst + kLast) / 2, kRow);
+                        if (gouraud) {
+                            EXPECT_GT(red(middle), 0u);
+                            EXPECT_GT(blue(middle), 0u);
+                        } else if (!instanced) {
+                            EXPECT_EQ(middle, kRed);
+                        }
+                        if (!instanced) {
+                            EXPECT_EQ(InkedPixels(picture), kLast - kFirst + 1) << "one row";
+                        } else {
+                            int nearRows = 0;
+                            for (int row = kRow - 1; row <= kRow + 1; ++row)
+                                for (int x = kFirst; x <= kLast; ++x)
+                                    nearRows += picture.AtDevice(x, row) != kWindowColor ? 1 : 0;
+                            EXPECT_EQ(InkedPixels(picture), nearRows) << "nothing beyond rows 19 to 21";
+                        }
+                    },
+                    "logical " + line, LineColors{ends, false, gouraud});
+            }
+        }
+    }
+}
+
 using LogicalPreview3D = LogicalPolylines3D;
 // "Preview Effect" acts on Direct3D 11 only.
 INSTANTIATE_ON_SETUP(LogicalPreview3D, kDx11);
@@ -278,40 +377,29 @@ INSTANTIATE_ON_SETUP(LogicalPreview3D, kDx11);
 // wiggled line of the same pixel centres in device coordinates.
 TEST_P(LogicalPreview3D, WiggledLinesRunAlongTheirMappedRow) {
     constexpr int32_t kWiggle = 2;
-    for (const Level level : {Level::Advanced, Level::Fallback}) {
-        for (const bool ordered : {false, true}) {
-            SCOPED_TRACE(std::format("{}, draw order {}", NameOf(level), ordered ? "on" : "off"));
-            drawOrder = ordered;
-            View3D& view = OpenAt(level, /*quibMode=*/false);
-            view.Get(Options::Enable2DRetainMode)(true);
-            ASSERT_TRUE(view.Get(Options::PreviewEffect)(&view.Device(), kWiggle));
-            const ZT_Point centres[] = {{kFirst + 0.5f, kRow + 0.5f, 0}, {kLast + 0.5f, kRow + 0.5f, 0}};
-            const Picture device = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, Pen(view, kRed), 2, centres);
-            for (const bool integerPoints : {false, true}) {
-                SCOPED_TRACE(integerPoints ? "DCI" : "DC");
-                ZT_Rendition pen = Pen(view, kRed);
-                pen.set_integer_coordinates(true);
-                const Picture picture = DrawnMappedLine(view, pen, integerPoints);
-                if (level == Level::Advanced && !ordered && integerPoints)
-                    KeepPicture(picture, "logical wiggled line");
-                int alongTheRow = 0;
-                for (int x = kFirst; x <= kLast; ++x) {
-                    int inColumn = 0;
-                    for (int row = kRow - 2; row <= kRow + 2; ++row)
-                        inColumn += picture.AtDevice(x, row) != kWindowColor ? 1 : 0;
-                    if (x < kLast) {
-                        EXPECT_GT(inColumn, 0) << "the line crosses column " << x;
-                    }
-                    alongTheRow += inColumn;
-                }
-                EXPECT_EQ(InkedPixels(picture), alongTheRow) << "within two rows of row 20, between its ends";
-                if (ordered) {
-                    EXPECT_TRUE(SamePicture(picture, device));
-                }
+    Picture device;
+    const auto prepare = [&](View3D& view) {
+        ASSERT_TRUE(view.Get(Options::PreviewEffect)(&view.Device(), kWiggle));
+        const ZT_Point centres[] = {{kFirst + 0.5f, kRow + 0.5f, 0}, {kLast + 0.5f, kRow + 0.5f, 0}};
+        device = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, Pen(view, kRed), 2, centres);
+    };
+    const auto check = [&](const Picture& picture) {
+        int alongTheRow = 0;
+        for (int x = kFirst; x <= kLast; ++x) {
+            int inColumn = 0;
+            for (int row = kRow - 2; row <= kRow + 2; ++row)
+                inColumn += picture.AtDevice(x, row) != kWindowColor ? 1 : 0;
+            if (x < kLast) {
+                EXPECT_GT(inColumn, 0) << "the line crosses column " << x;
             }
-            Close(view);
+            alongTheRow += inColumn;
         }
-    }
+        EXPECT_EQ(InkedPixels(picture), alongTheRow) << "within two rows of row 20, between its ends";
+        if (drawOrder) {
+            EXPECT_TRUE(SamePicture(picture, device));
+        }
+    };
+    DrawEverywhere(0, [](ZT_Rendition&) {}, check, "logical wiggled line", {}, prepare);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <format>
 #include <optional>
 #include <span>
 #include <string>
@@ -462,6 +463,51 @@ TEST_P(GeometryActions, DrawASheetOfFlatLitZebraEdgedConsolidatedAndMirroredSurf
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(At(picture, 15 + 15 * i, 20), 0xFF20A040u) << i;
     EXPECT_EQ(At(picture, 185, 20), 0xFF20A040u);  // Mirrored about x = 100.
+}
+
+TEST_P(GeometryActions, DrawAStripsEdgesOnTheBorderOfTheFacesThatTheCameraDraws) {
+    // A square face from (10 + f, 20 + f) to (30 + f, 40 + f), then its strip's edges, a band of half the weight
+    // outside it. World units lie on pixel centres, so the face holds the pixels 11 to 30 across and 21 to 40 up, and
+    // a band of h pixels takes the h pixels beyond each side: no pixel between the two, none of the face's covered.
+    // The face is still batched when the edges put the window's viewport in place of the camera's.
+    constexpr uint32_t kFace = 0xFFFF0000;
+    constexpr uint32_t kEdge = 0xFF0000FF;
+    struct Case {
+        float f;
+        int32_t weight;
+    };
+    for (const Case c : {Case{0.3f, 2}, Case{0.7f, 2}, Case{0.3f, 4}, Case{0.7f, 4}}) {
+        SCOPED_TRACE(std::format("f {} weight {}", c.f, c.weight));
+        Begin();
+        const std::vector<ZT_Point> corners = SquareAt(10 + c.f, 20 + c.f, 20);
+        ZT_Shell face(corners);
+        face.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        Driver().draw(ZT_Actions::Shell3D, CameraView(kFace), face);
+        const ZT_Tristrip strip(corners);
+        ZT_Rendition edges = CameraView(kEdge);
+        edges.set_face_flags(ZT_Face_Flag::Edges);
+        edges.set_line_weight(c.weight);
+        Driver().draw(ZT_Actions::Tristrip3D, edges, strip);
+        const Picture picture = EndAndRead();
+        KeepPicture(picture, std::format("edges {} {}", c.f, c.weight));
+
+        const int h = c.weight / 2;
+        const auto expected = [h](int low, int high) {
+            std::string pixels;
+            for (int i = low - 5; i <= high + 5; ++i)
+                pixels += i >= low && i <= high ? 'F' : i >= low - h && i <= high + h ? 'E' : '.';
+            return pixels;
+        };
+        const auto name = [](uint32_t color) { return color == kFace ? 'F' : color == kEdge ? 'E' : '.'; };
+        std::string across;
+        std::string up;
+        for (int i = 6; i <= 35; ++i)
+            across += name(At(picture, i, 30));
+        for (int i = 16; i <= 45; ++i)
+            up += name(At(picture, 20, i));
+        EXPECT_EQ(across, expected(11, 30));
+        EXPECT_EQ(up, expected(21, 40));
+    }
 }
 
 TEST_P(GeometryActions, DrawAStripsFoldAsACreaseOnTheWindowsPixels) {
