@@ -35,8 +35,6 @@ constexpr std::array<float, 26> kEdgeCornerThresholds = {
     12.5717f, 14.8319f,  17.2133f,  19.71f,   22.317f,  25.0297f, 27.8442f, 30.7569f, 33.7646f,
     36.8644f, 40.0537f,  43.3299f,  46.691f,  50.1347f, 53.6591f, 57.2624f, 60.943f};
 
-/// The host hands its geometry by a reference to its own handle; write access through it replaces the host's set by
-/// a clone when it is shared, as copy-on-write intends, so that the cached copy stays with the host's geometry.
 /// Where the host's transform puts a pixel's centre, in the device units of its points: on whole units, as the
 /// camera does.
 constexpr float kHostPixelCentre = 0.5f;
@@ -58,6 +56,8 @@ void EnqueueEdgePiece(ZT_Renderer_Data* object, int count, const ZT_Point* point
     EnqueueColorPolytriangle(driver, static_cast<uint32_t>(piece.size()), piece.data(), color, false, 0);
 }
 
+/// The host hands its geometry by a reference to its own handle; write access through it replaces the host's set by
+/// a clone when it is shared, as copy-on-write intends, so that the cached copy stays with the host's geometry.
 template <class Handle>
 Handle& Writable(const Handle& handle) {
     return const_cast<Handle&>(handle);
