@@ -79,6 +79,14 @@ void OnAbort(int) {
 void InstallCrashReport() {
     SetUnhandledExceptionFilter(OnUnhandledException);
     std::signal(SIGABRT, OnAbort);
+    // Wine's own libraries are built on the other C runtime, which keeps handlers of its own: a failed assertion in
+    // one of them would otherwise end the process with status 3 and no stack.
+    if (HMODULE runtime = GetModuleHandleW(L"ucrtbase.dll")) {
+        using Handler = void (*)(int);
+        using SetHandler = Handler (*)(int, Handler);
+        if (const auto set = reinterpret_cast<SetHandler>(reinterpret_cast<void*>(GetProcAddress(runtime, "signal"))))
+            set(SIGABRT, OnAbort);
+    }
 }
 
 }  // namespace Brivant::Host
