@@ -97,14 +97,14 @@ void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool
     const BatchFacts facts = driver.Facts();
     const VertexPlacement place = driver.Placement();
     const bool translucent = !color.is_opaque();
-    // A double point has no integer form, and always takes the vertex-colour material.
-    constexpr bool kDouble = std::is_same_v<P, ZT_Point_D>;
-    const bool vertexMaterial = !kDouble && (static_cast<uint32_t>(facts.deviceKind) == kVertexMaterialDeviceKind ||
-                                             facts.projection != ProjectionKind::Pixel);
+    const bool mapsLogical = static_cast<uint32_t>(facts.deviceKind) != kVertexMaterialDeviceKind &&
+                             facts.projection == ProjectionKind::Pixel;
+    // A double point never takes the vertex material: the glyph pixels it serves are device pixels.
+    const bool vertexMaterial = !std::is_same_v<P, ZT_Point_D> && !mapsLogical;
     // The one-pixel lines and the smooth dots take device pixels only. A dot in logical coordinates is therefore
     // always a point of the logical material, which maps it where the view puts it; written as a line or a smooth
     // dot, its logical numbers would be taken for pixels, and it would land far outside the window.
-    const bool logical = integerCoordinates && !kDouble && !vertexMaterial;
+    const bool logical = integerCoordinates && mapsLogical;
     // A translucent smooth dot is a short smooth segment, blended once over what lies below.
     if (translucent && !logical && driver.AntiAliasing() && facts.projection == ProjectionKind::Pixel &&
         facts.texturedSmoothLines) {
@@ -178,8 +178,7 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
     const bool translucent = IsTranslucent({colors, perPoint ? count : 1}, perPoint, facts.blend);
     // Points in logical coordinates take the logical material, which maps them where the view puts them, on the
     // terms of a logical dot; in float mode their logical numbers would be taken for pixels.
-    const bool logical = integerCoordinates && !std::is_same_v<P, ZT_Point_D> &&
-                         static_cast<uint32_t>(facts.deviceKind) != kVertexMaterialDeviceKind &&
+    const bool logical = integerCoordinates && static_cast<uint32_t>(facts.deviceKind) != kVertexMaterialDeviceKind &&
                          facts.projection == ProjectionKind::Pixel;
     VX_Buffers* set = AcquireLineBatch(driver, facts, translucent, logical);
     if (!set)

@@ -1052,10 +1052,11 @@ private:
     void DrawPatternedPolyline(const ZT_Rendition& rendition, int count, const P* points);
     /// Emulated dashes are smoothed, as the line would be.
     bool SmoothDashes(const ZT_Rendition& rendition) const;
-    /// Whether a line's points are the host's logical integer coordinates; a double point has no integer form.
+    /// Whether a line's points are the host's logical coordinates, which the view maps: integers, or numbers that the
+    /// writers take as the integers they truncate to, as the 2D pipeline and the host do.
     template <class P>
     static bool IsLogicalLine(const ZT_Rendition& rendition) {
-        return !std::is_same_v<P, ZT_Point_D> && rendition.integer_coordinates();
+        return rendition.integer_coordinates();
     }
     /// For a line in logical coordinates that writers of device pixels draw, the dashes and the glow, which are
     /// measured in pixels: runs the state sync for `inPixels`, the line's rendition without its integer coordinates,

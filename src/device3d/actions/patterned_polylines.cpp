@@ -123,6 +123,8 @@ template bool VX_Driver::PlaceLogicalLine(const ZT_Rendition&, PrimitiveSyncForm
                                           std::span<ZT_Point_D>);
 template bool VX_Driver::PlaceLogicalLine(const ZT_Rendition&, PrimitiveSyncForm, std::span<const ZT_Point>,
                                           std::span<ZT_Point_D>);
+template bool VX_Driver::PlaceLogicalLine(const ZT_Rendition&, PrimitiveSyncForm, std::span<const ZT_Point_D>,
+                                          std::span<ZT_Point_D>);
 template void VX_Driver::DrawPatternedPolyline(const ZT_Rendition&, int, const ZT_DCI_Point*);
 template void VX_Driver::DrawPatternedPolyline(const ZT_Rendition&, int, const ZT_Point*);
 template void VX_Driver::DrawPatternedPolyline(const ZT_Rendition&, int, const ZT_Point_D*);

@@ -1,5 +1,5 @@
 // Polylines in the host's logical integer coordinates through the 3D device's polyline records on the engine path:
-// thin and wide, smooth, dashed and glowing, DC and DCI, with and without draw order.
+// thin and wide, smooth, dashed and glowing, through the DC, DCI and 2DD records, with and without draw order.
 #include <zarvo/material.h>
 
 #include <format>
@@ -21,7 +21,7 @@ struct LineColors {
 class LogicalPolylines3D : public Actions3DTest {
 protected:
     /// Draws the mapped line with a red pen that `dress` finishes, at Advanced with Quib mode off and at Fallback,
-    /// with draw order off and on (`drawOrder`), through the DC and the DCI record, and hands each picture to
+    /// with draw order off and on (`drawOrder`), through the DC, DCI and 2DD records, and hands each picture to
     /// `check`. The geometry flags hold from the first line, and `prepare` has each view before it; the DCI picture
     /// without draw order at Advanced is kept as `label`.
     void DrawEverywhere(int32_t geometryFlags, const std::function<void(ZT_Rendition&)>& dress,
@@ -35,9 +35,16 @@ constexpr int kRow = 20;
 constexpr int kFirst = 10;
 constexpr int kLast = 50;
 
+/// The point records a logical line is drawn through: integers, floats and doubles.
+constexpr ZT_Space kPointSpaces[] = {ZT_Space::kDC, ZT_Space::kDCI, ZT_Space::k2DD};
+
+const char* SpaceName(ZT_Space space) {
+    return space == ZT_Space::kDCI ? "DCI" : space == ZT_Space::kDC ? "DC" : "2DD";
+}
+
 /// Draws one picture of the line from the centre of column `kFirst` to that of `kLast` on row `kRow`, in logical
-/// coordinates through the DCI or the DC polyline record, or its colorized record with `colors`, and reads it.
-Picture DrawnMappedLine(View3D& view, const ZT_Rendition& pen, bool integerPoints, LineColors colors = {}) {
+/// coordinates through the polyline record of `space`, or its colorized record with `colors`, and reads it.
+Picture DrawnMappedLine(View3D& view, const ZT_Rendition& pen, ZT_Space space, LineColors colors = {}) {
     view.Begin();
     view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
     constexpr int32_t y = 100 * kRow + 50;
@@ -49,9 +56,12 @@ Picture DrawnMappedLine(View3D& view, const ZT_Rendition& pen, bool integerPoint
         else
             view->draw(ZT_Actions::Polyline<Space>, pen, 2, ends);
     };
-    if (integerPoints) {
+    if (space == ZT_Space::kDCI) {
         const ZT_DCI_Point ends[] = {{100 * kFirst + 50, y, 0}, {100 * kLast + 50, y, 0}};
         draw.operator()<ZT_Space::kDCI>(ends);
+    } else if (space == ZT_Space::k2DD) {
+        const ZT_Point_D ends[] = {{100 * kFirst + 50, y, 0}, {100 * kLast + 50, y, 0}};
+        draw.operator()<ZT_Space::k2DD>(ends);
     } else {
         const ZT_Point ends[] = {{100 * kFirst + 50, y, 0}, {100 * kLast + 50, y, 0}};
         draw.operator()<ZT_Space::kDC>(ends);
@@ -74,13 +84,13 @@ void LogicalPolylines3D::DrawEverywhere(int32_t geometryFlags, const std::functi
             view.Get(Options::Enable2DRetainMode)(true);
             if (prepare)
                 prepare(view);
-            for (const bool integerPoints : {false, true}) {
-                SCOPED_TRACE(integerPoints ? "DCI" : "DC");
+            for (const ZT_Space space : kPointSpaces) {
+                SCOPED_TRACE(SpaceName(space));
                 ZT_Rendition pen = Pen(view, kRed);
                 pen.set_integer_coordinates(true);
                 dress(pen);
-                const Picture picture = DrawnMappedLine(view, pen, integerPoints, colors);
-                if (level == Level::Advanced && !ordered && integerPoints)
+                const Picture picture = DrawnMappedLine(view, pen, space, colors);
+                if (level == Level::Advanced && !ordered && space == ZT_Space::kDCI)
                     KeepPicture(picture, label);
                 check(picture);
             }
@@ -116,7 +126,7 @@ TEST_P(LogicalPolylines3D, WideLinesCoverTheirMappedRows) {
             ZT_Rendition pen = Pen(view, kRed);
             pen.set_integer_coordinates(true);
             pen.set_line_weight(3);
-            const Picture picture = DrawnMappedLine(view, pen, integerPoints);
+            const Picture picture = DrawnMappedLine(view, pen, integerPoints ? ZT_Space::kDCI : ZT_Space::kDC);
             for (int row = kRow - 1; row <= kRow + 1; ++row)
                 for (int x = kFirst + 1; x < kLast; ++x)
                     EXPECT_EQ(picture.AtDevice(x, row), kRed) << "(" << x << ", " << row << ")";
@@ -196,7 +206,7 @@ TEST_P(LogicalPolylines3D, TranslucentThinLinesBlendEachMappedPixelOnce) {
         view.Get(Options::Enable2DRetainMode)(true);
         ZT_Rendition pen = Pen(view, 0x80FF0000);
         pen.set_integer_coordinates(true);
-        const Picture picture = DrawnMappedLine(view, pen, /*integerPoints=*/true);
+        const Picture picture = DrawnMappedLine(view, pen, ZT_Space::kDCI);
         const uint32_t blended = picture.AtDevice(kFirst, kRow);
         EXPECT_NE(blended, kWindowColor);
         EXPECT_NE(blended, kRed);
