@@ -34,23 +34,8 @@ std::filesystem::path ProgramPath() {
 }
 
 /// Runs the abort job for `runtime` with its report written to `report`, and answers its exit code.
-DWORD RunAbort(std::wstring_view runtime, const std::filesystem::path& report) {
-    const std::filesystem::path program = ProgramPath();
-    std::wstring commandLine = std::format(L"\"{}\" \"{}{}\"", program.wstring(), kAbortJob, runtime);
-    SetEnvironmentVariableW(L"BRIVVX_CRASH_REPORT", report.c_str());
-    STARTUPINFOW startup{.cb = sizeof(STARTUPINFOW)};
-    PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &startup, &process);
-    SetEnvironmentVariableW(L"BRIVVX_CRASH_REPORT", nullptr);
-    if (!started)
-        return ~DWORD{0};
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD exitCode = 0;
-    GetExitCodeProcess(process.hProcess, &exitCode);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return exitCode;
+unsigned long RunAbort(std::wstring_view runtime, const std::filesystem::path& report) {
+    return RunAgainWith(std::format(L"\"{}{}\"", kAbortJob, runtime), L"BRIVVX_CRASH_REPORT", report.c_str());
 }
 
 // Wine's own libraries abort through the other C runtime (a failed assertion in its Vulkan layer, for one): that

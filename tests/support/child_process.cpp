@@ -40,19 +40,21 @@ bool RunChildProcess(std::wstring_view commandLine, int& exitCode) {
     return false;
 }
 
-unsigned long RunWithFreedMemoryFilled(std::wstring_view arguments) {
+unsigned long RunAgainWith(std::wstring_view arguments, const wchar_t* name, const wchar_t* value) {
     wchar_t program[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, program, MAX_PATH);
     std::wstring commandLine = std::format(L"\"{}\" {}", program, arguments);
 
-    wchar_t channels[256] = {};
-    const bool hadChannels = GetEnvironmentVariableW(L"WINEDEBUG", channels, std::size(channels)) != 0;
-    SetEnvironmentVariableW(L"WINEDEBUG", L"-all,warn+heap");
+    const DWORD size = GetEnvironmentVariableW(name, nullptr, 0);
+    std::wstring before(size, L'\0');
+    if (size != 0)
+        GetEnvironmentVariableW(name, before.data(), size);
+    SetEnvironmentVariableW(name, value);
     STARTUPINFOW startup{.cb = sizeof(STARTUPINFOW)};
     PROCESS_INFORMATION process{};
     const BOOL started =
         CreateProcessW(program, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
-    SetEnvironmentVariableW(L"WINEDEBUG", hadChannels ? channels : nullptr);
+    SetEnvironmentVariableW(name, size != 0 ? before.c_str() : nullptr);
     if (!started)
         throw std::runtime_error(std::format("The test program could not be started again: error {}", GetLastError()));
 
@@ -62,6 +64,10 @@ unsigned long RunWithFreedMemoryFilled(std::wstring_view arguments) {
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return exitCode;
+}
+
+unsigned long RunWithFreedMemoryFilled(std::wstring_view arguments) {
+    return RunAgainWith(arguments, L"WINEDEBUG", L"-all,warn+heap");
 }
 
 }  // namespace Brivant::Graphics::Testing

@@ -17,6 +17,10 @@ struct ChildProcessRegistration {
 /// Runs the entry whose argument the command line holds; false when it holds none.
 bool RunChildProcess(std::wstring_view commandLine, int& exitCode);
 
+/// Runs this test program again with `arguments`, its environment variable `name` set to `value` for that run alone,
+/// and answers its exit code once it has ended.
+unsigned long RunAgainWith(std::wstring_view arguments, const wchar_t* name, const wchar_t* value);
+
 /// Runs this test program again with `arguments` and Wine's heap checks on, which fill freed memory: a read of freed
 /// memory, which otherwise finds what was there by chance, then finds the fill every time. Answers the exit code.
 unsigned long RunWithFreedMemoryFilled(std::wstring_view arguments);
