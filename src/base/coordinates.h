@@ -16,6 +16,16 @@ inline int32_t SaturateToInt(double value) {
     return std::isnan(value) ? 0 : static_cast<int32_t>(std::clamp<double>(value, Limits::min(), Limits::max()));
 }
 
+/// A coordinate as the integer that it names in logical coordinates: an integer as it is, a float or a double
+/// truncated towards zero and held within the range of the result.
+template <class T>
+int32_t LogicalInteger(T value) {
+    if constexpr (std::is_integral_v<T>)
+        return static_cast<int32_t>(value);
+    else
+        return SaturateToInt(static_cast<double>(value));
+}
+
 /// `p` as one of the host's point types: integers truncate towards zero, floats take the nearest value.
 template <class Point>
 Point Narrow(const ZT_Point_D& p) {

@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/coordinates.h"
 #include "base/draw_thread_queue.h"
 #include "batches/batch_acquisition.h"
 #include "batches/polyline_batch.h"
@@ -317,8 +318,8 @@ LinePointRecord PointRecord(const P& point, const ZT_RGB32& color, const VertexP
     using Wide = std::conditional_t<std::is_same_v<decltype(point.z), double>, double, float>;
     LinePointRecord record;
     if (integerCoordinates) {
-        record.x = std::bit_cast<uint32_t>(static_cast<int32_t>(point.x));
-        record.y = std::bit_cast<uint32_t>(static_cast<int32_t>(point.y));
+        record.x = std::bit_cast<uint32_t>(LogicalInteger(point.x));
+        record.y = std::bit_cast<uint32_t>(LogicalInteger(point.y));
         const Wide z = scaleIntegerDepth ? static_cast<Wide>(point.z) * static_cast<Wide>(place.depthScale)
                                          : static_cast<Wide>(point.z);
         record.depth = static_cast<float>(z) + place.drawOrderDepth;

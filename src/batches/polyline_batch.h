@@ -44,15 +44,8 @@ void WritePointVertex(VX_Buffers& set, const VertexPlacement& place, const P& po
                       bool integerCoordinates) {
     set.MarkPending();
     if (integerCoordinates) {
-        // Truncated towards zero; a float or a double beyond the integers' range is held at its end.
-        const auto integer = [](auto value) {
-            if constexpr (std::is_integral_v<decltype(value)>)
-                return static_cast<int32_t>(value);
-            else
-                return SaturateToInt(static_cast<double>(value));
-        };
-        set.AppendWord(std::bit_cast<uint32_t>(integer(point.x)));
-        set.AppendWord(std::bit_cast<uint32_t>(integer(point.y)));
+        set.AppendWord(std::bit_cast<uint32_t>(LogicalInteger(point.x)));
+        set.AppendWord(std::bit_cast<uint32_t>(LogicalInteger(point.y)));
     } else {
         using Wide = std::conditional_t<std::is_same_v<decltype(point.x), double>, double, float>;
         set.AppendFloat(static_cast<float>(static_cast<Wide>(point.x) + static_cast<Wide>(place.offsetX)));
