@@ -129,16 +129,6 @@ std::vector<Mark> MarksOf(const Box& r) {
             Row(kSharedRow, kTranslucentBlack)};
 }
 
-uint32_t Blend(uint32_t source, uint32_t destination) {
-    const int alpha = Host::Alpha(source);
-    const auto channel = [&](int shift) {
-        const int s = (source >> shift) & 0xFF;
-        const int d = (destination >> shift) & 0xFF;
-        return static_cast<uint32_t>((s * alpha + d * (255 - alpha) + 127) / 255) << shift;
-    };
-    return 0xFF000000 | channel(16) | channel(8) | channel(0);
-}
-
 Picture Expected(const std::vector<SheetView>& views) {
     Picture picture(kWidth, kHeight, kWhite);
     for (const SheetView& view : views) {
@@ -148,7 +138,7 @@ Picture Expected(const std::vector<SheetView>& views) {
                     const bool inside = view.rectangle.Contains(x, y) && (!view.region || view.region->Contains(x, y));
                     if (inside && mark.covers(x, y)) {
                         uint32_t& pixel = picture.At(x, kHeight - 1 - y);
-                        pixel = Blend(mark.color, pixel);
+                        pixel = BlendOver(mark.color, pixel);
                     }
                 }
             }

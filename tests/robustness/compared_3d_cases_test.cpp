@@ -39,27 +39,6 @@ protected:
 };
 INSTANTIATE_ON_EVERY_SETUP(Compared3DCases);
 
-/// `color` (0xAARRGGBB) over the opaque `beneath`, channel by channel, as the blend of source alpha and its inverse.
-uint32_t Over(uint32_t color, uint32_t beneath) {
-    const uint32_t alpha = color >> 24;
-    uint32_t blend = 0xFF000000;
-    for (const int shift : {0, 8, 16}) {
-        const uint32_t top = (color >> shift) & 0xFF;
-        const uint32_t bottom = (beneath >> shift) & 0xFF;
-        blend |= ((top * alpha + bottom * (255 - alpha) + 127) / 255) << shift;
-    }
-    return blend;
-}
-
-/// The largest difference in a colour channel between two pixels. The target's alpha after a blend is not the
-/// picture's concern.
-int Distance(uint32_t a, uint32_t b) {
-    int most = 0;
-    for (const int shift : {0, 8, 16})
-        most = std::max(most, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-    return most;
-}
-
 /// Whether a picture's primitives are drawn as long-term data.
 enum class Place : uint8_t { Outside, InLongTermData };
 
@@ -102,14 +81,15 @@ TEST_P(Compared3DCases, KeepTheHostsOrderOfTranslucentAndOpaqueStripsInLongTermD
         SCOPED_TRACE(NameOf(place));
         const Picture over = DrawnOnTheEnginePath(view, place, drawSquare, drawTriangle);
         KeepPicture(over, std::string(NameOf(place)) + ", translucent over opaque");
-        EXPECT_LE(Distance(over.AtDevice(25, 25), Over(kTranslucent, kOpaque)), 2) << std::hex << over.AtDevice(25, 25);
-        EXPECT_LE(Distance(over.AtDevice(45, 22), Over(kTranslucent, kWindowColor)), 2);
+        EXPECT_LE(ChannelDistance(over.AtDevice(25, 25), BlendOver(kTranslucent, kOpaque)), 2)
+            << std::hex << over.AtDevice(25, 25);
+        EXPECT_LE(ChannelDistance(over.AtDevice(45, 22), BlendOver(kTranslucent, kWindowColor)), 2);
         EXPECT_EQ(over.AtDevice(12, 12), kOpaque);
 
         const Picture under = DrawnOnTheEnginePath(view, place, drawTriangle, drawSquare);
         KeepPicture(under, std::string(NameOf(place)) + ", opaque over translucent");
         EXPECT_EQ(under.AtDevice(25, 25), kOpaque);
-        EXPECT_LE(Distance(under.AtDevice(45, 22), Over(kTranslucent, kWindowColor)), 2);
+        EXPECT_LE(ChannelDistance(under.AtDevice(45, 22), BlendOver(kTranslucent, kWindowColor)), 2);
     }
 }
 
@@ -171,8 +151,8 @@ TEST_P(Compared3DCases, DrawAnUnclippedStripAfterAClippedOneInLongTermData) {
         KeepPicture(picture, NameOf(place));
         EXPECT_EQ(picture.AtDevice(12, 12), kClipped);
         EXPECT_EQ(picture.AtDevice(35, 12), kWindowColor) << "clipped away";
-        EXPECT_LE(Distance(picture.AtDevice(22, 22), Over(kTranslucent, kClipped)), 2);
-        EXPECT_LE(Distance(picture.AtDevice(35, 22), Over(kTranslucent, kWindowColor)), 2);
+        EXPECT_LE(ChannelDistance(picture.AtDevice(22, 22), BlendOver(kTranslucent, kClipped)), 2);
+        EXPECT_LE(ChannelDistance(picture.AtDevice(35, 22), BlendOver(kTranslucent, kWindowColor)), 2);
     }
 }
 
@@ -217,9 +197,9 @@ TEST_P(Compared3DCases, ReadATranslucentLongTermStripBackOpaque) {
     ASSERT_TRUE(image);
     const Picture picture = Picture::FromBgra(image->pixels(), image->width(), image->height(), image->row_bytes());
     KeepPicture(picture, "read back");
-    const uint32_t expected = Over(kTranslucent, kWindowColor);
+    const uint32_t expected = BlendOver(kTranslucent, kWindowColor);
     const auto wrong = std::ranges::count_if(
-        picture.Pixels(), [&](uint32_t pixel) { return pixel >> 24 != 0xFF || Distance(pixel, expected) > 2; });
+        picture.Pixels(), [&](uint32_t pixel) { return pixel >> 24 != 0xFF || ChannelDistance(pixel, expected) > 2; });
     EXPECT_EQ(wrong, 0) << std::hex << picture.AtDevice(30, 20);
 }
 
@@ -258,8 +238,9 @@ TEST_P(Compared3DCases, DrawLongTermDataOverAKeptRegion) {
                                  (clearedAfterTheCopy ? "window cleared" : "window kept"));
         EXPECT_EQ(picture.AtDevice(11, 11), kStrip);
         EXPECT_EQ(picture.AtDevice(20, 35), kStrip);
-        EXPECT_LE(Distance(picture.AtDevice(35, 22), Over(kImage, kStrip)), 2) << std::hex << picture.AtDevice(35, 22);
-        EXPECT_LE(Distance(picture.AtDevice(45, 22), Over(kImage, kWindowColor)), 2)
+        EXPECT_LE(ChannelDistance(picture.AtDevice(35, 22), BlendOver(kImage, kStrip)), 2)
+            << std::hex << picture.AtDevice(35, 22);
+        EXPECT_LE(ChannelDistance(picture.AtDevice(45, 22), BlendOver(kImage, kWindowColor)), 2)
             << std::hex << picture.AtDevice(45, 22);
         EXPECT_EQ(picture.AtDevice(45, 35), kWindowColor);
     }
@@ -300,9 +281,9 @@ TEST_P(Compared3DCases, BlendTranslucentLongTermDataOverEarlierDrawingBelowAdvan
             const Picture picture = view.Read();
             KeepPicture(picture, std::string(name) + (level == Level::Basic ? ", Basic" : ", Medium"));
             // (25, 25) lies in the square and in the band of the line, (50, 25) in the band alone.
-            EXPECT_LE(Distance(picture.AtDevice(25, 25), Over(kTranslucent, kStrip)), 2)
+            EXPECT_LE(ChannelDistance(picture.AtDevice(25, 25), BlendOver(kTranslucent, kStrip)), 2)
                 << std::hex << picture.AtDevice(25, 25);
-            EXPECT_LE(Distance(picture.AtDevice(50, 25), Over(kTranslucent, kWindowColor)), 2)
+            EXPECT_LE(ChannelDistance(picture.AtDevice(50, 25), BlendOver(kTranslucent, kWindowColor)), 2)
                 << std::hex << picture.AtDevice(50, 25);
             EXPECT_EQ(picture.AtDevice(12, 12), kStrip);
         }

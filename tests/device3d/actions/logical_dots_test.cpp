@@ -16,26 +16,6 @@ INSTANTIATE_ON_EVERY_SETUP(LogicalDots3D);
 
 constexpr uint32_t kFaintRed = 0x80FF0000;
 
-/// `source` blended by its alpha over the opaque `target`, channel by channel, rounded.
-uint32_t BlendOver(uint32_t source, uint32_t target) {
-    const uint32_t alpha = source >> 24;
-    uint32_t blended = 0xFF000000;
-    for (const int shift : {16, 8, 0}) {
-        const uint32_t s = (source >> shift) & 0xFF;
-        const uint32_t d = (target >> shift) & 0xFF;
-        blended |= ((s * alpha + d * (255 - alpha) + 127) / 255) << shift;
-    }
-    return blended;
-}
-
-/// Whether the colour channels of `actual` are each within one of `expected`'s; the target's alpha is not shown.
-bool NearColor(uint32_t actual, uint32_t expected) {
-    for (const int shift : {16, 8, 0})
-        if (std::abs(int((actual >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) > 1)
-            return false;
-    return true;
-}
-
 struct LogicalDot {
     bool integerPoint;  ///< The DCI record, else the DC one.
     uint32_t color;
@@ -91,7 +71,7 @@ TEST_P(LogicalDots3D, LandOnThePixelOfTheirLogicalPointOnEveryPath) {
 
                         for (const LogicalDot& dot : kDots) {
                             const uint32_t expected = BlendOver(dot.color, kWindowColor);
-                            EXPECT_TRUE(NearColor(picture.AtDevice(dot.x, dot.y), expected))
+                            EXPECT_LE(ChannelDistance(picture.AtDevice(dot.x, dot.y), expected), 1)
                                 << std::format("({}, {}) is {:08X}, not {:08X}", dot.x, dot.y,
                                                picture.AtDevice(dot.x, dot.y), expected);
                         }

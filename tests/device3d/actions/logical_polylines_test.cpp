@@ -27,6 +27,21 @@ protected:
     void DrawEverywhere(int32_t geometryFlags, const std::function<void(ZT_Rendition&)>& dress,
                         const std::function<void(const Picture&)>& check, const std::string& label,
                         LineColors colors = {}, const std::function<void(View3D&)>& prepare = {});
+    /// A pen of `color` and `weight` whose coordinates are the host's logical integers.
+    static ZT_Rendition LogicalPen(View3D& view, uint32_t color, int weight = 0) {
+        ZT_Rendition pen = Pen(view, color);
+        pen.set_integer_coordinates(true);
+        if (weight != 0)
+            pen.set_line_weight(weight);
+        return pen;
+    }
+    /// A view at `level` with Quib mode off, which keeps the logical window: the driver keeps it only while the
+    /// retained mode is on.
+    View3D& OpenMapped(Level level) {
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        view.Get(Options::Enable2DRetainMode)(true);
+        return view;
+    }
 };
 INSTANTIATE_ON_EVERY_SETUP(LogicalPolylines3D);
 
@@ -37,6 +52,8 @@ constexpr int kLast = 50;
 
 /// The point records a logical line is drawn through: integers, floats and doubles.
 constexpr ZT_Space kPointSpaces[] = {ZT_Space::kDC, ZT_Space::kDCI, ZT_Space::k2DD};
+/// Those of device coordinates alone: floats and integers.
+constexpr ZT_Space kDeviceSpaces[] = {ZT_Space::kDC, ZT_Space::kDCI};
 
 const char* SpaceName(ZT_Space space) {
     return space == ZT_Space::kDCI ? "DCI" : space == ZT_Space::kDC ? "DC" : "2DD";
@@ -86,8 +103,7 @@ void LogicalPolylines3D::DrawEverywhere(int32_t geometryFlags, const std::functi
                 prepare(view);
             for (const ZT_Space space : kPointSpaces) {
                 SCOPED_TRACE(SpaceName(space));
-                ZT_Rendition pen = Pen(view, kRed);
-                pen.set_integer_coordinates(true);
+                ZT_Rendition pen = LogicalPen(view, kRed);
                 dress(pen);
                 const Picture picture = DrawnMappedLine(view, pen, space, colors);
                 if (level == Level::Advanced && !ordered && space == ZT_Space::kDCI)
@@ -119,14 +135,10 @@ TEST_P(LogicalPolylines3D, WideLinesCoverTheirMappedRows) {
     for (const Level level : {Level::Advanced, Level::Fallback}) {
         SCOPED_TRACE(NameOf(level));
         drawOrder = true;
-        View3D& view = OpenAt(level, /*quibMode=*/false);
-        view.Get(Options::Enable2DRetainMode)(true);
-        for (const bool integerPoints : {false, true}) {
-            SCOPED_TRACE(integerPoints ? "DCI" : "DC");
-            ZT_Rendition pen = Pen(view, kRed);
-            pen.set_integer_coordinates(true);
-            pen.set_line_weight(3);
-            const Picture picture = DrawnMappedLine(view, pen, integerPoints ? ZT_Space::kDCI : ZT_Space::kDC);
+        View3D& view = OpenMapped(level);
+        for (const ZT_Space space : kDeviceSpaces) {
+            SCOPED_TRACE(SpaceName(space));
+            const Picture picture = DrawnMappedLine(view, LogicalPen(view, kRed, 3), space);
             for (int row = kRow - 1; row <= kRow + 1; ++row)
                 for (int x = kFirst + 1; x < kLast; ++x)
                     EXPECT_EQ(picture.AtDevice(x, row), kRed) << "(" << x << ", " << row << ")";
@@ -155,8 +167,8 @@ TEST_P(LogicalPolylines3D, WideClosedLinesAreTheOutlineOfTheirMappedArea) {
     };
     const auto at = [](int x, int y) { return ZT_DCI_Point{100 * x + 50, 100 * y + 50, 0}; };
     const ZT_DCI_Point corners[] = {at(kLow, kLow), at(kHigh, kLow), at(kHigh, kHigh), at(kLow, kHigh), at(kLow, kLow)};
-    const auto drawOutline = [&](View3D& view, const ZT_Rendition& pen, bool integerPoints) {
-        if (integerPoints) {
+    const auto drawOutline = [&](View3D& view, const ZT_Rendition& pen, ZT_Space space) {
+        if (space == ZT_Space::kDCI) {
             view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, int(std::size(corners)), corners);
             return;
         }
@@ -168,20 +180,17 @@ TEST_P(LogicalPolylines3D, WideClosedLinesAreTheOutlineOfTheirMappedArea) {
     drawOrder = false;
     for (const Level level : {Level::Advanced, Level::Fallback}) {
         SCOPED_TRACE(NameOf(level));
-        View3D& view = OpenAt(level, /*quibMode=*/false);
-        view.Get(Options::Enable2DRetainMode)(true);
-        for (const bool integerPoints : {false, true}) {
-            SCOPED_TRACE(integerPoints ? "DCI" : "DC");
-            ZT_Rendition pen = Pen(view, kRed);
-            pen.set_integer_coordinates(true);
-            pen.set_line_weight(kWeight);
+        View3D& view = OpenMapped(level);
+        for (const ZT_Space space : kDeviceSpaces) {
+            SCOPED_TRACE(SpaceName(space));
+            ZT_Rendition pen = LogicalPen(view, kRed, kWeight);
             pen.set_line_join(ZT_Line_Join::Outline);
             view.Begin();
             view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
-            drawOutline(view, pen, integerPoints);
+            drawOutline(view, pen, space);
             view.EndAndShow();
             const Picture picture = view.Read();
-            if (level == Level::Advanced && integerPoints)
+            if (level == Level::Advanced && space == ZT_Space::kDCI)
                 KeepPicture(picture, "logical wide outline");
             int band = 0;
             for (int y = 0; y <= kMappedWindow.top; ++y) {
@@ -202,11 +211,8 @@ TEST_P(LogicalPolylines3D, TranslucentThinLinesBlendEachMappedPixelOnce) {
     for (const bool ordered : {false, true}) {
         SCOPED_TRACE(ordered ? "draw order on" : "draw order off");
         drawOrder = ordered;
-        View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
-        view.Get(Options::Enable2DRetainMode)(true);
-        ZT_Rendition pen = Pen(view, 0x80FF0000);
-        pen.set_integer_coordinates(true);
-        const Picture picture = DrawnMappedLine(view, pen, ZT_Space::kDCI);
+        View3D& view = OpenMapped(Level::Advanced);
+        const Picture picture = DrawnMappedLine(view, LogicalPen(view, 0x80FF0000), ZT_Space::kDCI);
         const uint32_t blended = picture.AtDevice(kFirst, kRow);
         EXPECT_NE(blended, kWindowColor);
         EXPECT_NE(blended, kRed);

@@ -138,25 +138,8 @@ TEST_P(ScreenCopies3D, ARegionCutOffOnTheLeftComesBackInItsPlace) {
     }
 }
 
-/// `over` with alpha `alpha` blended over the opaque `under`, channel by channel.
-uint32_t Blend(uint32_t over, uint32_t alpha, uint32_t under) {
-    uint32_t blended = 0xFF000000;
-    for (const int shift : {0, 8, 16}) {
-        const uint32_t top = (over >> shift) & 255, bottom = (under >> shift) & 255;
-        blended |= (top * alpha + bottom * (255 - alpha) + 127) / 255 << shift;
-    }
-    return blended;
-}
-
 bool Covers(const ZT_Int_Rectangle& box, int x, int y) {
     return x >= box.left && x <= box.right && y >= box.bottom && y <= box.top;
-}
-
-bool Near(uint32_t a, uint32_t b) {
-    for (const int shift : {0, 8, 16})
-        if (std::abs(int((a >> shift) & 255) - int((b >> shift) & 255)) > 2)
-            return false;
-    return true;
 }
 
 /// While the host copies its long-term image, a region drawn back becomes the background of the next transparency
@@ -203,7 +186,7 @@ TEST_P(ScreenCopies3D, ARegionDrawnBackWhileCopyingTheLongTermImageLiesUnderTheN
                 if (!Covers(kRegion, x, y))
                     blue += pixel == kBlue;
                 else if (Covers(kOverInside, x, y))
-                    blended += Near(pixel, Blend(kHalfWhite, 0x80, original.AtDevice(x, y)));
+                    blended += ChannelDistance(pixel, BlendOver(kHalfWhite, original.AtDevice(x, y))) <= 2;
                 else if (!Covers(kOverOutside, x, y))
                     kept += pixel == original.AtDevice(x, y);
             }
