@@ -370,6 +370,22 @@ void ComparePlayedPictures(const PlayerJob& dx11, const PlayerJob& dx12, uint64_
                                  device3D ? "3D" : "2D", NameOf(level), same.message(), stem);
 }
 
+/// The reports of the two players of a compared stream, Direct3D 11's first.
+struct BothReports {
+    PlayerReport dx11;
+    PlayerReport dx12;
+};
+
+/// Plays `dx11` and `dx12` side by side, each in a process of its own, and reports what each player found.
+BothReports PlayOnBothApis(const PlayerJob& dx11, const PlayerJob& dx12) {
+    std::future<PlayerReport> dx11Report = std::async(std::launch::async, [&] { return Play(dx11); });
+    BothReports reports{.dx12 = Play(dx12)};
+    reports.dx11 = dx11Report.get();
+    ReportFindings(reports.dx11);
+    ReportFindings(reports.dx12);
+    return reports;
+}
+
 /// Plays the compared seeds to both APIs on the 2D or the 3D device, and compares each pair of pictures.
 void CompareOnBothApis(bool device3D) {
     const SeedRange seeds = SeedsToPlay(kComparedSeeds);
@@ -385,17 +401,12 @@ void CompareOnBothApis(bool device3D) {
     };
     const PlayerJob dx11 = job(kDx11);
     const PlayerJob dx12 = job(kDx12);
-    // Side by side, each in a process of its own.
-    std::future<PlayerReport> dx11Report = std::async(std::launch::async, [&] { return Play(dx11); });
-    const PlayerReport dx12Report = Play(dx12);
-    const PlayerReport dx11Played = dx11Report.get();
-    ReportFindings(dx11Played);
-    ReportFindings(dx12Report);
+    const BothReports played = PlayOnBothApis(dx11, dx12);
     // A retained mode that refused every add would pass unseen, since a host draws a refused add immediately. On the
     // 3D device the short slice's seeds happen to draw nothing by handle; a longer run reports its draws by handle.
     if (!device3D && seeds.first == kComparedSeeds.first && seeds.last == kComparedSeeds.last) {
-        EXPECT_GT(dx11Played.drawsByHandle, 0) << "Direct3D 11 drew nothing by handle";
-        EXPECT_GT(dx12Report.drawsByHandle, 0) << "Direct3D 12 drew nothing by handle";
+        EXPECT_GT(played.dx11.drawsByHandle, 0) << "Direct3D 11 drew nothing by handle";
+        EXPECT_GT(played.dx12.drawsByHandle, 0) << "Direct3D 12 drew nothing by handle";
     }
 
     for (uint64_t seed = seeds.first; seed <= seeds.last; ++seed) {
@@ -428,9 +439,7 @@ TEST(RandomCalls, DrawTheSameOnBothApisWith2DAnd3DViewsByTurns) {
     };
     const PlayerJob dx11 = job(kDx11);
     const PlayerJob dx12 = job(kDx12);
-    std::future<PlayerReport> dx11Report = std::async(std::launch::async, [&] { return Play(dx11); });
-    ReportFindings(Play(dx12));
-    ReportFindings(dx11Report.get());
+    PlayOnBothApis(dx11, dx12);
 
     int pictures2D = 0;
     int pictures3D = 0;
