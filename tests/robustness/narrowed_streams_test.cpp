@@ -28,6 +28,8 @@ struct NarrowedSeed {
     const char* viewCalls = "";
     /// The last seed played, from `seed` on, where the fault needs what the seeds before it left; 0 for `seed` alone.
     uint64_t lastSeed = 0;
+    /// Whether the 3D device's stream drew shadow maps and into the incremental layer when the fault showed.
+    bool shadowsAndLayer = false;
 };
 
 const NarrowedSeed kNarrowedSeeds[] = {
@@ -51,6 +53,27 @@ const NarrowedSeed kNarrowedSeeds[] = {
     // program. Two and a half minutes a seed on either API, against six seconds now.
     {"hung in a million wide dashes whose caps each covered the window", kDx11, false, 11483, "43"},
     {"hung in a million wide dashes whose caps each covered the window", kDx12, false, 11483, "43"},
+    // A coloured polyline of weight 2^24 and a line type of 1,000 entries in a window of 2^24 pixels: the host laid
+    // the pattern 40,784 times along it, twenty million dashes, each a wide coloured piece; Direct3D 11 ran out of
+    // memory before the watcher's time. Three to five seconds now.
+    {"hung in twenty million dashes of a line type of many entries", kDx11, false, 32102, "109"},
+    {"hung in twenty million dashes of a line type of many entries", kDx12, false, 32102, "109"},
+    // On the 3D device at Fallback, a line of such a line type, laid 14,092 times: seven million dashes, each a strip.
+    {.fault = "hung in seven million dashes of a line type of many entries",
+     .api = kDx12,
+     .device3D = true,
+     .seed = 41668,
+     .calls = "",
+     .shadowsAndLayer = true},
+    // A retained polyline in logical coordinates, 2^31 long, of a custom pattern of six entries laid 32,750 times: a
+    // hundred thousand dashes a drawing, each a primitive of a screen-mode view and so a fence of its own; noting what
+    // each draw read, Direct3D 12 also asked after every fence in flight.
+    {.fault = "hung in a hundred thousand dashes, a fence each",
+     .api = kDx12,
+     .device3D = true,
+     .seed = 40801,
+     .calls = "",
+     .shadowsAndLayer = true},
     // Two 2D views and a 3D one, the second 2D view given the 3D view's native device ("Get GPU Device"), pictures of
     // the first 2D view nested in the second's at another level, and no calls. The second view got a device of its own
     // over the same native device, and started the renderers on it for its level: the first view's targets were then
@@ -93,6 +116,7 @@ TEST(NarrowedHostileSeeds, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight)
                                           .frames = narrowed.mixed ? kMixedTurns : 4,
                                           .device3D = narrowed.device3D,
                                           .mixedDevices = narrowed.mixed,
+                                          .shadowsAndLayer = narrowed.shadowsAndLayer,
                                           .folder = FolderOf(narrowed),
                                           .calls = narrowed.calls,
                                           .viewCalls = narrowed.viewCalls});
