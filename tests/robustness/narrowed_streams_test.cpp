@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <format>
+#include <span>
 #include <string>
 
 #include "mixed_stream.h"
@@ -53,6 +54,24 @@ const NarrowedSeed kNarrowedSeeds[] = {
     // program. Two and a half minutes a seed on either API, against six seconds now.
     {"hung in a million wide dashes whose caps each covered the window", kDx11, false, 11483, "43"},
     {"hung in a million wide dashes whose caps each covered the window", kDx12, false, 11483, "43"},
+    // Two 2D views and a 3D one, the second 2D view given the 3D view's native device ("Get GPU Device"), pictures of
+    // the first 2D view nested in the second's at another level, and no calls. The second view got a device of its own
+    // over the same native device, and started the renderers on it for its level: the first view's targets were then
+    // out of their reach, and its ordinary frame showed the window colour alone.
+    {"left a 2D view's ordinary frame blank beside a view on the 3D device's native device", kDx12, false, 26,
+     "0-1,3-5,9-10", true, "1:none/3:none"},
+    // A seed whose views were all deleted, the renderers going down with the last, and then a 2D view and a 3D one
+    // made afresh, and two pictures of the 3D view at two levels, with no calls. The 2D view made a native device of
+    // its own while the renderers were down, and the 3D view started them again on the engine's: the 2D view's targets
+    // were then out of their reach, and its ordinary frame showed the window colour alone.
+    {"left a 2D view's ordinary frame blank after the renderers went down", kDx11, false, 50, "0,2,12,15-17,20", true,
+     "1:none/2:none", 51},
+    {"left a 2D view's ordinary frame blank after the renderers went down", kDx12, false, 50, "0,2,12,15-17,20", true,
+     "1:none/2:none", 51},
+};
+
+/// Seeds whose host cut a line of a long pattern into millions of dashes: a table of its own, since each takes seconds.
+const NarrowedSeed kLongPatternSeeds[] = {
     // A coloured polyline of weight 2^24 and a line type of 1,000 entries in a window of 2^24 pixels: the host laid
     // the pattern 40,784 times along it, twenty million dashes, each a wide coloured piece; Direct3D 11 ran out of
     // memory before the watcher's time. Three to five seconds now.
@@ -74,20 +93,6 @@ const NarrowedSeed kNarrowedSeeds[] = {
      .seed = 40801,
      .calls = "",
      .shadowsAndLayer = true},
-    // Two 2D views and a 3D one, the second 2D view given the 3D view's native device ("Get GPU Device"), pictures of
-    // the first 2D view nested in the second's at another level, and no calls. The second view got a device of its own
-    // over the same native device, and started the renderers on it for its level: the first view's targets were then
-    // out of their reach, and its ordinary frame showed the window colour alone.
-    {"left a 2D view's ordinary frame blank beside a view on the 3D device's native device", kDx12, false, 26,
-     "0-1,3-5,9-10", true, "1:none/3:none"},
-    // A seed whose views were all deleted, the renderers going down with the last, and then a 2D view and a 3D one
-    // made afresh, and two pictures of the 3D view at two levels, with no calls. The 2D view made a native device of
-    // its own while the renderers were down, and the 3D view started them again on the engine's: the 2D view's targets
-    // were then out of their reach, and its ordinary frame showed the window colour alone.
-    {"left a 2D view's ordinary frame blank after the renderers went down", kDx11, false, 50, "0,2,12,15-17,20", true,
-     "1:none/2:none", 51},
-    {"left a 2D view's ordinary frame blank after the renderers went down", kDx12, false, 50, "0,2,12,15-17,20", true,
-     "1:none/2:none", 51},
 };
 
 std::filesystem::path FolderOf(const NarrowedSeed& narrowed) {
@@ -101,8 +106,8 @@ std::filesystem::path FolderOf(const NarrowedSeed& narrowed) {
                        narrowed.api.name, narrowed.seed);
 }
 
-TEST(NarrowedHostileSeeds, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight) {
-    for (const NarrowedSeed& narrowed : kNarrowedSeeds) {
+void PlayAgain(std::span<const NarrowedSeed> seeds) {
+    for (const NarrowedSeed& narrowed : seeds) {
         SCOPED_TRACE(std::format("{} seed {} on {}{} (it {})",
                                  narrowed.mixed      ? "mixed"
                                  : narrowed.device3D ? "3D"
@@ -124,6 +129,14 @@ TEST(NarrowedHostileSeeds, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight)
             ADD_FAILURE() << finding;
         EXPECT_EQ(report.seeds, static_cast<int64_t>(narrowed.lastSeed ? narrowed.lastSeed - narrowed.seed + 1 : 1));
     }
+}
+
+TEST(NarrowedHostileSeeds, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight) {
+    PlayAgain(kNarrowedSeeds);
+}
+
+TEST(NarrowedHostileSeeds, NeitherHangInTheDashesOfLongPatternsAndLeaveTheNextOrdinaryFrameRight) {
+    PlayAgain(kLongPatternSeeds);
 }
 
 }  // namespace
