@@ -7,6 +7,7 @@
 // can meet, as the materials and the driver set them up.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <zarvo/lighting.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "effects/effect_source.h"
 #include "effects/instanced_line_effects.h"
 #include "effects/phong_effect.h"
+#include "effects/shadow_effect.h"
 #include "effects/simple_effect.h"
 #include "effects/text_dt_effect.h"
 #include "effects/textured_edge_effect.h"
@@ -136,6 +138,32 @@ std::vector<uint64_t> PreviewLineKeys(bool lists) {
     return {0, Key::kLinkedListOit, Key::kLinkedListOit | Key::kUseClipRegion};
 }
 
+/// The shadow effect's light-configuration keys for sets of up to `lights` shadow-casting lights: each light distant,
+/// point or spot, in the set's order (the key keeps it, and each order is a program of its own), and the whole set
+/// with the surface's normals or without, as the host's shadow flag asks. A light of another kind takes no place, so it
+/// adds no key.
+std::vector<uint64_t> ShadowKeys(uint32_t lights) {
+    constexpr uint32_t kGroupBits = 2;
+    std::vector<uint64_t> kinds;
+    for (const ZT_Light_Class kind : {ZT_Light_Class::Distant, ZT_Light_Class::Point, ZT_Light_Class::Spot})
+        kinds.push_back(ShadowKeyGroup(static_cast<int32_t>(kind)));
+    std::vector<uint64_t> sets;
+    std::vector<uint64_t> longest = {0};
+    for (uint32_t light = 0; light < lights; ++light) {
+        std::vector<uint64_t> placed;
+        for (const uint64_t kind : kinds)
+            placed.push_back(kind << (kGroupBits * light));
+        longest = Combinations(longest, {placed});
+        sets.insert(sets.end(), longest.begin(), longest.end());
+    }
+    return Combinations(sets, {{0, ShadowKey::kNormals}});
+}
+
+/// The most shadow-casting lights of a set whose programs the store keeps. The effect takes six, and every order of
+/// kinds is a program of its own, so six would be 2,184 variants an API (about 116 MB); a set of four to six is left
+/// to the run-time compiler.
+constexpr uint32_t kStoredShadowLights = 3;
+
 /// One keyed effect of the module: its source resource, whether the per-pixel transparency pieces come before it,
 /// the keys that a driver reaches on an API, and whether the effect has a source for Direct3D 12.
 struct KeyedEffect {
@@ -207,8 +235,14 @@ TEST(StoredVariantKeys, AreTheProductsOfTheirChoices) {
     EXPECT_THAT(LineKeys(false, true), testing::Contains(kMaskedSmooth));
     EXPECT_THAT(LineKeys(true, true), testing::Contains(kMaskedSmooth));
     EXPECT_THAT(TexturedLineKeys(true), testing::Contains(kMaskedSmooth));
+    // Shadow: 3 + 3^2 + 3^3 orders of kinds, with normals or without; the default key among them.
+    EXPECT_EQ(ShadowKeys(kStoredShadowLights).size(), (3u + 9u + 27u) * 2u);
+    EXPECT_THAT(ShadowKeys(1), testing::Contains(ShadowKey::kDefault));
+    // A spot light then a point light, with normals: 3 in the lowest group, 2 in the next.
+    EXPECT_THAT(ShadowKeys(2), testing::Contains(ShadowKey::kNormals | 3u | (2u << 2)));
     // No key is listed twice, so that the counts above are counts of variants.
-    for (const auto& keys : {SolidKeys(true), LineKeys(false, true), LineKeys(true, true), TexturedLineKeys(true)}) {
+    for (const auto& keys : {SolidKeys(true), LineKeys(false, true), LineKeys(true, true), TexturedLineKeys(true),
+                             ShadowKeys(kStoredShadowLights)}) {
         std::vector<uint64_t> sorted = keys;
         std::ranges::sort(sorted);
         EXPECT_EQ(std::ranges::adjacent_find(sorted), sorted.end());
@@ -234,6 +268,19 @@ TEST_P(StoredVariants, EveryReachableVariantCompilesFromTheStore) {
         for (const uint64_t key : keyed.keys(lists))
             EXPECT_TRUE(effect->RequiredVertexFormatForKey(key, 0, nullptr)) << std::hex << key;
     }
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty()) << "run ./dev shaders";
+}
+
+// The shadow effect is not a keyed specialization effect: each light set is a legacy effect of its own, made from the
+// macros of its key, as the shadow material makes it.
+TEST_P(StoredVariants, EveryStoredShadowLightSetCompilesFromTheStore) {
+    ShadowEffect effect(*Driver().EngineDevice(), VX_Driver::Global().device.Capabilities().pixelShader3);
+    for (const uint64_t key : ShadowKeys(kStoredShadowLights)) {
+        const ShadowEffect::Variant& variant = effect.VariantOf(static_cast<uint32_t>(key));
+        EXPECT_TRUE(variant.effect) << std::hex << key;
+        EXPECT_EQ(variant.lightCount, ShadowLightCount(static_cast<uint32_t>(key))) << std::hex << key;
+    }
+    EXPECT_EQ(effect.VariantCount(), ShadowKeys(kStoredShadowLights).size());
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty()) << "run ./dev shaders";
 }
 

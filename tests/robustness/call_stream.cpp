@@ -411,6 +411,19 @@ bool DotsAmongStrokes(const CallContext& context) {
     return context.stream.StrokesOnly() && context.pen.marker_symbol() == ZT_Marker_Symbol::None;
 }
 
+/// Whether the strip of `context` is one that the stream leaves out as a textured strip in long-term data
+/// (`CallStream::LeaveOutTexturedStripsInLongTermData`); `textured` for the textured strip's record. The 3D device
+/// sends such a strip to the 2D pipeline's textured path: a textured strip of a textured pen with solid faces (with
+/// other faces the host draws it), and any other strip of a stippled pen in pattern mode 0 or 1, which is drawn as a
+/// texture. Called once its numbers are drawn up, so that the calls after it keep theirs.
+bool LeftOutAsTexturedStrip(CallContext& context, bool textured) {
+    const ZT_Rendition& pen = context.pen;
+    const bool forTheTexturedPath = textured && pen.texture() ? pen.face_mode() == ZT_Face_Mode::Solid
+                                                              : pen.face_mode() == ZT_Face_Mode::Stipple &&
+                                                                    static_cast<uint32_t>(pen.pattern_mode()) < 2;
+    return context.stream.InLongTermData() && forTheTexturedPath && context.stream.MeetTexturedStrip();
+}
+
 /// Paints the pixels between two corners, and one more on every side, in the window colour `color`.
 void PaintInWindowColor(View& view, uint32_t color, const ZT_Int_XY& lower, const ZT_Int_XY& upper) {
     const auto [bottom, top] = std::minmax(lower.y, upper.y);
@@ -462,6 +475,8 @@ const CallKind kCallKinds[] = {
          InAnySpace(c, [&]<ZT_Space S>() {
              const int count = PointCount(c, 3);
              const auto points = Points<S>(c, count);
+             if (LeftOutAsTexturedStrip(c, false))
+                 return;
              c.view.Draw(Record::Polytriangle<S>, c.pen, count, points.data());
          });
      }},
@@ -470,6 +485,8 @@ const CallKind kCallKinds[] = {
          InAnySpace(c, [&]<ZT_Space S>() {
              const int count = PointCount(c, 3);
              const auto points = Points<S>(c, count);
+             if (LeftOutAsTexturedStrip(c, false))
+                 return;
              c.view.Draw(Record::ColorizedPolytriangle<S>, c.pen, count, points.data(), Colors(c, count).data(),
                          c.Random().OneIn(2));
          });
@@ -479,6 +496,8 @@ const CallKind kCallKinds[] = {
          InAnySpace(c, [&]<ZT_Space S>() {
              const int count = PointCount(c, 3);
              const auto points = Points<S>(c, count);
+             if (LeftOutAsTexturedStrip(c, false))
+                 return;
              c.view.Draw(Record::GouraudPolytriangle<S>, c.pen, count, points.data(), Colors(c, count).data());
          });
      }},
@@ -493,6 +512,8 @@ const CallKind kCallKinds[] = {
              std::vector<float> weights(parameters.size(), 1.0f);
              std::vector<ZT_Vector> normals(parameters.size(), ZT_Vector{0, 0, 1});
              const std::vector<ZT_RGB32> tint = Colors(c, count);
+             if (LeftOutAsTexturedStrip(c, true))
+                 return;
              c.view.Draw(Record::TexturedPolytriangle<S>, c.pen, count, points.data(),
                          c.Random().OneIn(2) ? tint.data() : nullptr, parameters.data(), c.values.Integer(2, 3),
                          c.Random().OneIn(3) ? weights.data() : nullptr,
@@ -542,6 +563,8 @@ const CallKind kCallKinds[] = {
              }
          }
          const std::vector<ZT_RGB32> colors = Colors(c, count);
+         if (LeftOutAsTexturedStrip(c, false))
+             return;
          c.view.Draw(Record::Polygon2D, c.pen, count, points.data(), c.Random().OneIn(2) ? nullptr : colors.data());
      }},
     {"filled ellipse", 1, true, [](CallContext& c) { DrawArc<ZT_DCI_Point>(c, Record::EllipseDCI); }},

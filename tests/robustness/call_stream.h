@@ -19,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -220,6 +221,18 @@ public:
     /// translucent ones, over whatever their pixels show in the whole picture of the lines.
     void KeepOnlyStrokesOf(std::function<bool(const ZT_Rendition& pen)> keep) { m_keepPen = std::move(keep); }
     bool LeavesOutStrokesOf(const ZT_Rendition& pen) const { return m_keepPen && !m_keepPen(pen); }
+    /// Leaves out of long-term data the strips that the 3D device draws there through the 2D pipeline's textured path,
+    /// and makes every other call as it is. Direct3D 12 draws nothing of such a strip that the path refuses, where
+    /// Direct3D 11 draws it on the engine path: the picture without them is what both must then agree on.
+    void LeaveOutTexturedStripsInLongTermData() { m_withoutTexturedStrips = true; }
+    /// A strip for that path is about to be drawn in long-term data: noted for its picture, and answers whether it is
+    /// left out.
+    bool MeetTexturedStrip() {
+        m_picturesWithTexturedStrips.insert(m_pictures);
+        return m_withoutTexturedStrips;
+    }
+    /// The pictures, from 0, whose long-term data held such strips.
+    const std::set<int>& PicturesWithTexturedStrips() const { return m_picturesWithTexturedStrips; }
     /// Names each call on the standard output as it is made.
     void Trace(bool on) { m_trace = on; }
     /// The same, each call named after `name`, as one stream of several names its view.
@@ -265,6 +278,8 @@ private:
     bool m_withoutClipRegions = false;
     bool m_withoutVertexColors = false;
     bool m_paintsKeptRegions = false;
+    bool m_withoutTexturedStrips = false;
+    std::set<int> m_picturesWithTexturedStrips;
     std::vector<LongTermSection> m_sections;
     int m_pictures = 0;
     int64_t m_pictureFirst = 0;

@@ -295,6 +295,52 @@ Picture OnlyUnderOnDirect3D12(const Picture& dx12, const Picture& dx11) {
     return ::testing::AssertionFailure() << std::format("{} pixels differ; the first, {}", wrong, first);
 }
 
+/// One frame of a compared stream on both APIs, with the pictures that the rules read.
+struct FrameOnBothApis {
+    Host::Level level = Host::Level::Basic;
+    Picture dx11;
+    Picture dx12;
+    /// Where the APIs' own aliased lines may be drawn, at Basic or on the 3D device; empty elsewhere.
+    StrokesOfPicture strokes;
+    /// On the 3D device: `OnlyUnderOnDirect3D12`.
+    Picture underLongTermData;
+    /// On the 3D device, of a frame whose long-term data holds strips for the 2D pipeline's textured path, each API's
+    /// picture drawn again without them (`PlayedKind::WithoutTexturedStrips`); empty elsewhere.
+    Picture dx11WithoutTexturedStrips;
+    Picture dx12WithoutTexturedStrips;
+};
+
+/// Whether `dx11` and `dx12` agree as pictures of `frame`: but for rounding, edge ties, long-term data and the
+/// aliased lines, which must lie alike and be coloured alike.
+::testing::AssertionResult AgreeByTheRules(const Picture& dx11, const Picture& dx12, const FrameOnBothApis& frame) {
+    ::testing::AssertionResult same =
+        AgreeButForRoundingAndEdgeTies(dx11, dx12, frame.strokes, frame.underLongTermData);
+    const bool aliasedLines = frame.strokes.dx11.Width() > 0;
+    if (same && aliasedLines)
+        same = LinesLieAlike(frame.strokes);
+    if (same && aliasedLines)
+        same = LinesColoredAlike(frame.strokes);
+    return same;
+}
+
+/// Passes a frame whose pictures agree by the rules. Within long-term data the 3D device draws a textured or stippled
+/// strip through the 2D pipeline's textured path, and where that path refuses it Direct3D 12 draws nothing of it and
+/// Direct3D 11 draws it on the engine path, as the driver's routing asks. So a frame that differs also passes where
+/// Direct3D 12's picture is exactly its own without those strips, as it is when it drew nothing of them, and Direct3D
+/// 11's without them agrees with it by the rules: every other call of the frame is still compared, and a strip that
+/// Direct3D 12 draws and Direct3D 11 loses still fails.
+::testing::AssertionResult FrameAgrees(const FrameOnBothApis& frame) {
+    const ::testing::AssertionResult same = AgreeByTheRules(frame.dx11, frame.dx12, frame);
+    if (same || frame.dx12WithoutTexturedStrips.Width() == 0 || frame.dx12WithoutTexturedStrips != frame.dx12)
+        return same;
+    const ::testing::AssertionResult without = AgreeByTheRules(frame.dx11WithoutTexturedStrips, frame.dx12, frame);
+    if (without)
+        return without;
+    return ::testing::AssertionFailure() << std::format(
+               "{}; without the textured strips in long-term data, which Direct3D 12 drew nothing of: {}",
+               same.message(), without.message());
+}
+
 void ReportFindings(const PlayerReport& report) {
     for (const std::string& finding : report.findings)
         ADD_FAILURE() << finding;
@@ -308,20 +354,17 @@ std::string StreamFolderName(const char* kind, bool device3D, const Api& api) {
     return std::format("{}{}.{}", kind, device3D ? ".3d" : "", api.name);
 }
 
-/// Compares the pictures numbered `frame` of `seed` that the two players wrote, with the rules of the 2D streams: the
-/// rules of aliased lines where the APIs' own may be drawn, at Basic or on the 3D device, and on the 3D device those of
-/// long-term data. A pair beyond them is a failure, with its pictures written to the folder `failures`.
-void ComparePlayedPictures(const PlayerJob& dx11, const PlayerJob& dx12, uint64_t seed, int frame, bool device3D,
-                           const char* failures) {
+/// The pictures numbered `frame` of `seed` that the two players wrote, with those that the rules read.
+void ReadPlayedFrame(const PlayerJob& dx11, const PlayerJob& dx12, uint64_t seed, int frame, bool device3D,
+                     FrameOnBothApis& pictures) {
+    const auto read = [&](const PlayerJob& played, PlayedKind kind) {
+        return ReadPlayedPicture(played.folder, seed, frame, kind).picture;
+    };
     const auto [a, level] = ReadPlayedPicture(dx11.folder, seed, frame);
-    const Picture b = ReadPlayedPicture(dx12.folder, seed, frame).picture;
-    StrokesOfPicture strokes;
+    pictures = {.level = level, .dx11 = a, .dx12 = read(dx12, PlayedKind::Picture)};
     // The pictures of where the lines lie, written where the APIs' own aliased lines may be drawn.
-    const bool aliasedLines = level == Host::Level::Basic || device3D;
-    if (aliasedLines) {
-        const auto read = [&](const PlayerJob& played, PlayedKind kind) {
-            return ReadPlayedPicture(played.folder, seed, frame, kind).picture;
-        };
+    if (level == Host::Level::Basic || device3D) {
+        StrokesOfPicture& strokes = pictures.strokes;
         strokes = {read(dx11, PlayedKind::Strokes),
                    read(dx12, PlayedKind::Strokes),
                    read(dx11, PlayedKind::UnclippedStrokes),
@@ -338,36 +381,46 @@ void ComparePlayedPictures(const PlayerJob& dx11, const PlayerJob& dx12, uint64_
               &strokes.dx11TranslucentOverContrast, &strokes.dx12TranslucentOverContrast})
             ASSERT_EQ(lines->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
     }
-    Picture underLongTermData;
     if (device3D) {
-        const Picture dx11Under = ReadPlayedPicture(dx11.folder, seed, frame, PlayedKind::UnderLongTermData).picture;
-        underLongTermData = ReadPlayedPicture(dx12.folder, seed, frame, PlayedKind::UnderLongTermData).picture;
-        for (const Picture* under : {&dx11Under, static_cast<const Picture*>(&underLongTermData)}) {
+        const Picture dx11Under = read(dx11, PlayedKind::UnderLongTermData);
+        const Picture dx12Under = read(dx12, PlayedKind::UnderLongTermData);
+        for (const Picture* under : {&dx11Under, &dx12Under}) {
             ASSERT_EQ(under->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
             ASSERT_EQ(under->Height(), a.Height()) << std::format("seed {} frame {}", seed, frame);
         }
-        underLongTermData = OnlyUnderOnDirect3D12(underLongTermData, dx11Under);
+        pictures.underLongTermData = OnlyUnderOnDirect3D12(dx12Under, dx11Under);
+        pictures.dx11WithoutTexturedStrips = read(dx11, PlayedKind::WithoutTexturedStrips);
+        pictures.dx12WithoutTexturedStrips = read(dx12, PlayedKind::WithoutTexturedStrips);
     }
-    ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(a, b, strokes, underLongTermData);
-    if (same && aliasedLines)
-        same = LinesLieAlike(strokes);
-    if (same && aliasedLines)
-        same = LinesColoredAlike(strokes);
+}
+
+/// Compares the pictures numbered `frame` of `seed` that the two players wrote, with the rules of the 2D streams: the
+/// rules of aliased lines where the APIs' own may be drawn, at Basic or on the 3D device, and on the 3D device those of
+/// long-term data (`FrameAgrees`). A pair beyond them is a failure, with its pictures written to the folder `failures`.
+void ComparePlayedPictures(const PlayerJob& dx11, const PlayerJob& dx12, uint64_t seed, int frame, bool device3D,
+                           const char* failures) {
+    FrameOnBothApis pictures;
+    ASSERT_NO_FATAL_FAILURE(ReadPlayedFrame(dx11, dx12, seed, frame, device3D, pictures));
+    const ::testing::AssertionResult same = FrameAgrees(pictures);
     if (same)
         return;
     const std::filesystem::path folder = WorkFolder(failures);
     const std::string stem = (folder / std::format("seed-{}.frame-{}", seed, frame)).string();
     std::filesystem::create_directories(folder);
-    a.Enlarged(8).WritePng(stem + ".dx11.png");
-    b.Enlarged(8).WritePng(stem + ".dx12.png");
-    if (strokes.dx11.Width() > 0) {
-        strokes.dx11.Enlarged(8).WritePng(stem + ".dx11.lines.png");
-        strokes.dx12.Enlarged(8).WritePng(stem + ".dx12.lines.png");
-        strokes.dx11Colors.Enlarged(8).WritePng(stem + ".dx11.line-colors.png");
-        strokes.dx12Colors.Enlarged(8).WritePng(stem + ".dx12.line-colors.png");
+    pictures.dx11.Enlarged(8).WritePng(stem + ".dx11.png");
+    pictures.dx12.Enlarged(8).WritePng(stem + ".dx12.png");
+    if (pictures.strokes.dx11.Width() > 0) {
+        pictures.strokes.dx11.Enlarged(8).WritePng(stem + ".dx11.lines.png");
+        pictures.strokes.dx12.Enlarged(8).WritePng(stem + ".dx12.lines.png");
+        pictures.strokes.dx11Colors.Enlarged(8).WritePng(stem + ".dx11.line-colors.png");
+        pictures.strokes.dx12Colors.Enlarged(8).WritePng(stem + ".dx12.line-colors.png");
+    }
+    if (pictures.dx11WithoutTexturedStrips.Width() > 0) {
+        pictures.dx11WithoutTexturedStrips.Enlarged(8).WritePng(stem + ".dx11.without-textured-strips.png");
+        pictures.dx12WithoutTexturedStrips.Enlarged(8).WritePng(stem + ".dx12.without-textured-strips.png");
     }
     ADD_FAILURE() << std::format("seed {} frame {} on a {} device at {}: {} (see {}.*.png)", seed, frame,
-                                 device3D ? "3D" : "2D", NameOf(level), same.message(), stem);
+                                 device3D ? "3D" : "2D", NameOf(pictures.level), same.message(), stem);
 }
 
 /// The reports of the two players of a compared stream, Direct3D 11's first.
@@ -465,6 +518,80 @@ TEST(RandomCalls, DrawTheSameOnBothApisWith2DAnd3DViewsByTurns) {
     EXPECT_GT(pictures2D, 0);
     EXPECT_GT(pictures3D, 0);
     std::printf("%d pictures of 2D views and %d of 3D views compared\n", pictures2D, pictures3D);
+}
+
+// Compared seed 32's second picture, drawn at Advanced with the Quib mode off, holds a textured strip in a long-term
+// section that the 2D pipeline refuses: Direct3D 12 draws nothing of it, and Direct3D 11 draws it on the engine path.
+// The picture passes as the two APIs' pictures without the strip, and so does the rest of the seed.
+TEST(ComparedPictures, PassATexturedStripThatDirect3D12LeavesUndrawnInLongTermData) {
+    constexpr uint64_t kSeed = 32;
+    constexpr int kFrame = 1;
+    const auto job = [&](Api api) {
+        return PlayerJob{.api = api,
+                         .firstSeed = kSeed,
+                         .lastSeed = kSeed,
+                         .frames = kFrames,
+                         .device3D = true,
+                         .folder = WorkFolder(StreamFolderName("dropped-strip", true, api)),
+                         .calls = "39-40"};
+    };
+    const PlayerJob dx11 = job(kDx11);
+    const PlayerJob dx12 = job(kDx12);
+    PlayOnBothApis(dx11, dx12);
+
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(ReadPlayedFrame(dx11, dx12, kSeed, kFrame, true, frame));
+    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, frame)) << "the strip drawn on Direct3D 11 alone";
+    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of it";
+    EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
+        << "Direct3D 11 draws it, and the picture without it leaves it out";
+    EXPECT_TRUE(FrameAgrees(frame));
+    for (int picture = 0; picture < kFrames; ++picture)
+        ComparePlayedPictures(dx11, dx12, kSeed, picture, true, "dropped-strip");
+}
+
+// The rule for textured strips in long-term data compares the rest of the frame, and passes nothing that Direct3D 12
+// draws of them or that Direct3D 11 loses.
+TEST(ComparedPictures, PassTexturedStripsInLongTermDataOnlyWhereDirect3D12DrawsNothingOfThem) {
+    constexpr uint32_t kWindowColor = 0xFF3060A0;
+    constexpr uint32_t kStrip = 0xFFE0C020;
+    constexpr uint32_t kLine = 0xFF202020;
+    // The strip covers columns 1 to 4 of rows 1 to 3, another call column 6 of every row.
+    const auto drawn = [&](bool strip, bool line, int stripRows = 3) {
+        Picture picture(8, 8, kWindowColor);
+        for (int y = 1; strip && y < 1 + stripRows; ++y) {
+            for (int x = 1; x <= 4; ++x)
+                picture.At(x, y) = kStrip;
+        }
+        for (int y = 0; line && y < 8; ++y)
+            picture.At(6, y) = kLine;
+        return picture;
+    };
+    const Picture both = drawn(true, true);
+    const Picture lineAlone = drawn(false, true);
+    struct Case {
+        const char* name;
+        Picture dx11;
+        Picture dx12;
+        Picture dx11Without;
+        Picture dx12Without;
+        bool agree;
+    };
+    const Case cases[] = {
+        {"the strip drawn on Direct3D 11 alone", both, lineAlone, lineAlone, lineAlone, true},
+        {"without the pictures of the frame without its strips", both, lineAlone, {}, {}, false},
+        {"the other call lost on Direct3D 11 too", drawn(true, false), lineAlone, drawn(false, false), lineAlone,
+         false},
+        {"the strip lost on Direct3D 11 and drawn on Direct3D 12", lineAlone, both, lineAlone, lineAlone, false},
+        {"a part of the strip drawn on Direct3D 12", both, drawn(true, true, 1), lineAlone, lineAlone, false},
+    };
+    for (const Case& test : cases) {
+        const FrameOnBothApis frame{.dx11 = test.dx11,
+                                    .dx12 = test.dx12,
+                                    .dx11WithoutTexturedStrips = test.dx11Without,
+                                    .dx12WithoutTexturedStrips = test.dx12Without};
+        EXPECT_EQ(bool(FrameAgrees(frame)), test.agree) << test.name;
+    }
 }
 
 // A translucent image in long-term data over a strip drawn before its section: Direct3D 11 composites it over the

@@ -214,6 +214,7 @@ std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uin
             case PlayedKind::TranslucentOverContrastStrokes: return ".translucent-over-contrast-strokes";
             case PlayedKind::StrokeColors: return ".stroke-colors";
             case PlayedKind::UnderLongTermData: return ".under-long-term-data";
+            case PlayedKind::WithoutTexturedStrips: return ".without-textured-strips";
         }
         throw std::logic_error("an unknown kind of played picture");
     }();
@@ -515,7 +516,7 @@ private:
                     alone.ChangeView(view);
                 played.push_back(alone.DrawPicture(view));
             }
-            DrawLinesAgain(view, patterns, replay, alone.LongTermSections(), played);
+            DrawLinesAgain(view, patterns, replay, alone, played);
         }
     }
 
@@ -650,7 +651,7 @@ private:
                                     .path = [this, seed](int frame, PlayedKind kind) {
                                         return PlayedPicturePath(m_job.folder, seed, frame, kind);
                                     }};
-                DrawLinesAgain(view, patterns, replay, stream.LongTermSections(), played);
+                DrawLinesAgain(view, patterns, replay, stream, played);
             }
         } catch (const std::exception& error) {
             Finding(std::format("{}: seed {} frame {}, after a call of \"{}\": {}", m_job.api.name, seed, frame,
@@ -686,17 +687,36 @@ private:
     }
 
     /// The pictures of where the lines of `replay`'s pictures lie and of their colours, and on the 3D device where
-    /// earlier drawing shows through its long-term data: what the comparison between the APIs passes as the rules of
-    /// aliased lines and of long-term data allow. `played` are its pictures as drawn, `sections` its long-term
-    /// sections.
-    void DrawLinesAgain(Host::View& view, const PatternPool& patterns, const Replay& replay,
-                        const std::vector<LongTermSection>& sections, const std::vector<Picture>& played) {
+    /// earlier drawing shows through its long-term data and what its pictures show without their textured strips in
+    /// it: what the comparison between the APIs passes as the rules of aliased lines and of long-term data allow.
+    /// `played` are its pictures as drawn, by `stream`.
+    void DrawLinesAgain(Host::View& view, const PatternPool& patterns, const Replay& replay, const CallStream& stream,
+                        const std::vector<Picture>& played) {
         for (const PlayedKind strokes : {PlayedKind::Strokes, PlayedKind::UnclippedStrokes,
                                          PlayedKind::TranslucentStrokes, PlayedKind::TranslucentOverContrastStrokes})
             DrawStrokes(view, patterns, replay, strokes);
         DrawStrokeColors(view, patterns, replay);
-        if (replay.device3D)
-            DrawUnderLongTermData(view, patterns, replay, sections, played);
+        if (!replay.device3D)
+            return;
+        DrawUnderLongTermData(view, patterns, replay, stream.LongTermSections(), played);
+        if (!stream.PicturesWithTexturedStrips().empty())
+            DrawWithoutTexturedStrips(view, patterns, replay, stream.PicturesWithTexturedStrips());
+    }
+
+    /// The stream's pictures again without the strips for the 2D pipeline's textured path that their long-term data
+    /// holds, written for the pictures that held any, `pictures`.
+    void DrawWithoutTexturedStrips(Host::View& view, const PatternPool& patterns, const Replay& replay,
+                                   const std::set<int>& pictures) {
+        CallStream without = ReplayStream(replay, patterns);
+        without.LeaveOutTexturedStripsInLongTermData();
+        without.Start(view);
+        for (int frame = 0; frame < replay.pictures; ++frame) {
+            if (frame > 0)
+                without.ChangeView(view);
+            const Picture picture = without.DrawPicture(view);
+            if (pictures.contains(frame))
+                WriteRaw(replay.path(frame, PlayedKind::WithoutTexturedStrips), picture, without.CurrentLevel());
+        }
     }
 
     /// Whether lines may be drawn as the APIs' own aliased lines at `level`: on the 2D device at Basic, on the 3D

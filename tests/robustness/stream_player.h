@@ -99,6 +99,9 @@ enum class PlayedKind : uint8_t {
     /// with the kept regions painted (`CallStream::PaintKeptRegions`), as it is and with the window painted just
     /// before the section (`CallStream::PaintWindowBefore`).
     UnderLongTermData,
+    /// On the 3D device, of a picture whose long-term data holds strips for the 2D pipeline's textured path, the
+    /// picture drawn again without them (`CallStream::LeaveOutTexturedStripsInLongTermData`).
+    WithoutTexturedStrips,
 };
 inline constexpr uint32_t kLine = 0xFFFFFFFF;
 inline constexpr uint32_t kNoLine = 0xFF000000;
