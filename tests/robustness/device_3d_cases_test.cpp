@@ -308,5 +308,64 @@ TEST_P(Device3DCases, MergeFromTheIncrementalLayerOnlyWhatWroteItsDepths) {
     }
 }
 
+// The hostile stream handed the 3D device empty handles: within a consolidation bracket an empty triangle strip was
+// read as a strip (the campaign's crashes on both APIs, seeds from 50004 on, alone and beside 2D views). An empty
+// handle is geometry of no points, and draws nothing wherever it comes; what is drawn around it stays as it is.
+TEST_P(Device3DCases, DrawNothingOfEmptyGeometryHandlesInAConsolidationOrOutsideIt) {
+    constexpr uint32_t kFirst = 0xFF2080E0;
+    constexpr uint32_t kSecond = 0xFFE04020;
+    // Two rectangles whose corners lie between pixel centres, under a camera of one unit a pixel that puts world
+    // (x, y) on the centre of pixel (x, 47 - y): columns 8 to 55 and rows 8 to 39, then the same columns and rows 2
+    // to 5.
+    const auto rectangle = [](float bottom, float top) {
+        const std::vector<ZT_Point> corners = {{7.5f, bottom, 0}, {55.5f, bottom, 0}, {7.5f, top, 0}, {55.5f, top, 0}};
+        return ZT_Tristrip(corners);
+    };
+    const ZT_Tristrip first = rectangle(7.5f, 39.5f);
+    const ZT_Tristrip second = rectangle(41.5f, 45.5f);
+    constexpr int64_t kInked = 48 * 32 + 48 * 4;
+    for (const Level level : kEveryLevel) {
+        Host::View& view = Open(level, 64, 48);
+        ZT_Device_Data* device = &view.Device();
+        const auto pen = [&](uint32_t color) {
+            ZT_Rendition camera = view.Pen(color);
+            camera.set_camera(ZT_Camera({.position = {31.5, 23.5, 10},
+                                         .target = {31.5, 23.5, 0},
+                                         .field_width = 64,
+                                         .field_height = 48,
+                                         .projection = 1},
+                                        ZT_Precision::Double));
+            return camera;
+        };
+        ZT_Rendition edges = pen(kSecond);
+        edges.set_face_flags(ZT_Face_Flag::Edges);
+        for (const bool consolidated : {false, true}) {
+            SCOPED_TRACE(std::format("{}{}", NameOf(level), consolidated ? ", consolidated" : ""));
+            Picture pictures[2];
+            for (const bool empties : {false, true}) {
+                view.BeginPicture(kWindow);
+                if (consolidated)
+                    view.Get(Options::BeginConsolidation)(device);
+                view.Draw(Record::Tristrip3D, pen(kFirst), first);
+                if (empties) {
+                    view.Draw(Record::Tristrip3D, pen(kSecond), ZT_Tristrip());
+                    view.Draw(Record::Tristrip3D, edges, ZT_Tristrip());
+                    view.Draw(Record::Linestrip3D, pen(kSecond), ZT_Linestrip());
+                    view.Draw(Record::Shell3D, pen(kSecond), ZT_Shell());
+                    view.Draw(Record::Polyline3D, pen(kSecond), ZT_Polyline());
+                    view.Draw(Record::Polytriangle3D, pen(kSecond), ZT_Polytriangle());
+                    EXPECT_FALSE(view.Get(Options::DrawRenderBuffer)(device, pen(kSecond), ZT_RenderBuffer()));
+                }
+                view.Draw(Record::Tristrip3D, pen(kSecond), second);
+                if (consolidated)
+                    view.Get(Options::EndConsolidation)(device);
+                pictures[empties] = EndAndRead(view);
+            }
+            EXPECT_EQ(InkedPixels(pictures[false]), kInked);
+            EXPECT_EQ(Host::CountDifferences(pictures[true], pictures[false]), 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
