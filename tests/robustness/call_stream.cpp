@@ -872,7 +872,7 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
         const bool opensSection = kind.call == DrawLongTermData && !m_inLongTermData;
         kind.call(context);
         if (opensSection)
-            m_sections.push_back({m_pictures, m_pictureFirst, number, m_calls - 1});
+            m_sections.push_back({m_pictures, m_pictureFirst, number, m_calls - 1, std::exchange(m_sectionClear, -1)});
     }
 }
 

@@ -145,6 +145,8 @@ struct LongTermSection {
     int64_t pictureFirst;  ///< The number of the picture's first call.
     int64_t first;         ///< The section's own call.
     int64_t last;          ///< Its last call, or `first` where it holds none.
+    /// The last of its calls that clears its targets, or makes a call that does: -1 where none does.
+    int64_t lastClear = -1;
 };
 
 /// The calls of one seed: a level and a size, and then pictures.
@@ -245,6 +247,12 @@ public:
     }
     bool InLongTermData() const { return m_inLongTermData; }
     void SetInLongTermData(bool inside) { m_inLongTermData = inside; }
+    /// The call being made clears the targets of long-term data ("BeginCopyQuibLongTermImage", "ClearQuibTargets"):
+    /// noted for the section that holds it, if one does.
+    void NoteTargetsCleared() {
+        if (m_inLongTermData)
+            m_sectionClear = m_calls - 1;
+    }
     /// What the stream has added and still holds a handle of, across its pictures.
     std::vector<RetainedEntry>& RetainedEntries() { return m_retained; }
     /// Draws by handle that the driver took: without them the stream says nothing of retained content kept between
@@ -284,6 +292,7 @@ private:
     bool m_withoutTexturedStrips = false;
     std::set<int> m_picturesWithTexturedStrips;
     std::vector<LongTermSection> m_sections;
+    int64_t m_sectionClear = -1;  ///< Of the open section: its `LongTermSection::lastClear`.
     int m_pictures = 0;
     int64_t m_pictureFirst = 0;
     int m_pictureCallsLeft = 0;
