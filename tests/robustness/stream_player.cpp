@@ -847,6 +847,9 @@ private:
         std::vector<Picture> cleared = under;
         std::vector<Picture> clearedLines = under;
         for (const LongTermSection& section : sections) {
+            // Each section's pictures are drawn again from the stream's start: the watcher hears of each.
+            SetProgress(std::format("seed {} picture {}, long-term section of call {} drawn again", replay.streamSeed,
+                                    section.picture, section.first));
             const Redrawn over = DrawAgainUpTo(view, patterns, replay, section, std::nullopt);
             const Redrawn alone = DrawAgainUpTo(view, patterns, replay, section, section.first);
             MarkWhereEarlierDrawingShows(over.picture, alone.picture, alone.windowColor,
