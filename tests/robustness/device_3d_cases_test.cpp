@@ -139,6 +139,38 @@ TEST_P(Device3DCases, ComeThroughGlowingFilledEllipsesBeyondMeasure) {
     EXPECT_GE(InkedPixels(EndAndRead(view)), 250);
 }
 
+// Outside draw order a glowing strip is laid over the picture as a face overlay, at the draw-order depth lowered by a
+// step. That depth starts at 0 there, so the strip lay below the depth range: drawn straight onto the picture it showed
+// all the same, but the per-pixel lists of long-term data on Direct3D 11 lost it whenever a primitive had been drawn
+// before it (compared seed 25). In long-term data it is drawn as outside it.
+TEST_P(Device3DCases, DrawAGlowingStripInLongTermDataAsOutsideIt) {
+    constexpr uint32_t kFill = 0xFFD0CDB0;
+    constexpr uint32_t kPlain = 0xFF2040E0;
+    // 50 columns of 25 rows each: pixels 10 to 59 and 70 to 119 of rows 5 to 29.
+    const ZT_Point plainStrip[] = {{70, 5}, {120, 5}, {70, 30}, {120, 30}};
+    const ZT_Point glowingStrip[] = {{10, 5}, {60, 5}, {10, 30}, {60, 30}};
+    constexpr int64_t kStripPixels = 50 * 25;
+    for (const Level level : kEveryLevel) {
+        SCOPED_TRACE(NameOf(level));
+        Host::View& view = Open(level, 128, 36);
+        ZT_Rendition glowing = view.Pen(0xFF0A784F);
+        glowing.set_material(ZT_Glow_Material({ZT_RGB32::from_argb(0xFFF5EC30), ZT_RGB32::from_argb(kFill), 2}));
+        for (const bool longTerm : {false, true}) {
+            SCOPED_TRACE(longTerm ? "in long-term data" : "outside it");
+            view.BeginPicture(kWindow);
+            if (longTerm)
+                view.BeginLongTermData();
+            view.Draw(Record::Polytriangle<ZT_Space::k2D>, view.Pen(kPlain), 4, plainStrip);
+            view.Draw(Record::Polytriangle<ZT_Space::k2D>, glowing, 4, glowingStrip);
+            if (longTerm)
+                view.EndLongTermData();
+            const Picture picture = EndAndRead(view);
+            EXPECT_EQ(std::ranges::count(picture.Pixels(), kPlain), kStripPixels);
+            EXPECT_EQ(std::ranges::count(picture.Pixels(), kFill), kStripPixels) << "the glow's fill colour";
+        }
+    }
+}
+
 // A strip's list ends at its complemented piece, and what the host hands after that is no part of it: a strip drawn on
 // its own reads no further. A batch of consolidated strips copied the whole list and raised every entry by the points
 // and pieces of the strips before it, so a value at the integer limit after the end overflowed (hostile seeds 1007 and
