@@ -80,24 +80,26 @@ std::filesystem::path EndingPath(const PlayerJob& job) {
 }
 
 std::string EncodeJob(const PlayerJob& job) {
-    return std::format("{} {} {} {} {} {} {} {} {} {} {}", job.api.name,
+    return std::format("{} {} {} {} {} {} {} {} {} {} {} {}", job.api.name,
                        job.hostility == Hostility::Hostile ? "hostile" : "ordinary",
                        job.mixedDevices ? "mixed"
                        : job.device3D   ? "3d"
                                         : "2d",
                        job.firstSeed, job.lastSeed, job.frames, job.calls.empty() ? "all" : job.calls,
                        job.viewCalls.empty() ? "all" : job.viewCalls, job.shadowsAndLayer ? "shadows" : "plain",
-                       job.nullHandles ? "nulls" : "handles", job.folder.string());
+                       job.nullHandles ? "nulls" : "handles", job.staleHandles ? "stale" : "fresh",
+                       job.folder.string());
 }
 
 PlayerJob DecodeJob(const std::string& text) {
     std::istringstream in(text);
     PlayerJob job;
-    std::string api, hostility, device, calls, viewCalls, shadows, nulls, folder;
+    std::string api, hostility, device, calls, viewCalls, shadows, nulls, stale, folder;
     in >> api >> hostility >> device >> job.firstSeed >> job.lastSeed >> job.frames >> calls >> viewCalls >> shadows >>
-        nulls;
+        nulls >> stale;
     job.shadowsAndLayer = shadows == "shadows";
     job.nullHandles = nulls == "nulls";
+    job.staleHandles = stale == "stale";
     job.calls = calls == "all" ? "" : calls;
     job.viewCalls = viewCalls == "all" ? "" : viewCalls;
     std::getline(in >> std::ws, folder);
@@ -311,6 +313,10 @@ bool NullHandlesInStreams() {
     return StreamSettingOn("BRIVVX_STREAM_NULL_HANDLES");
 }
 
+bool StaleHandlesInStreams() {
+    return StreamSettingOn("BRIVVX_STREAM_STALE_HANDLES");
+}
+
 PlayerReport Play(const PlayerJob& job) {
     std::filesystem::remove_all(job.folder);
     std::filesystem::create_directories(job.folder);
@@ -429,7 +435,8 @@ private:
         std::string totals;
         try {
             SetProgress(std::format("seed {} frame {}", seed, turn));
-            stream.emplace(seed, m_job.hostility, patterns, *module, VirtualDevice(), m_job.nullHandles);
+            stream.emplace(seed, m_job.hostility, patterns, *module, VirtualDevice(), m_job.nullHandles,
+                           m_job.staleHandles);
             stream->Trace(std::getenv("BRIVVX_STREAM_TRACE") != nullptr);
             // An ordinary stream keeps each picture, in the order drawn, with the view that drew it.
             if (!IsHostile()) {
@@ -589,6 +596,7 @@ private:
     bool Plays3DRecords() const { return m_job.device3D && IsHostile(); }
     bool DrawsShadowsAndLayer() const { return m_job.device3D && m_job.shadowsAndLayer; }
     bool HandsNullHandles() const { return Plays3DRecords() && m_job.nullHandles; }
+    bool HandsStaleHandles() const { return Plays3DRecords() && m_job.staleHandles; }
 
     void SetProgress(const std::string& text) const {
         std::ofstream(ProgressPath(m_job), std::ios::trunc) << text;
@@ -645,7 +653,7 @@ private:
     void PlaySeed(Host::View& view, const PatternPool& patterns, uint64_t seed) {
         m_currentSeed = seed;
         CallStream stream(seed, m_job.hostility, patterns, !IsHostile(), true, Plays3DRecords(), DrawsShadowsAndLayer(),
-                          HandsNullHandles());
+                          HandsNullHandles(), HandsStaleHandles());
         ApplyNarrowing(stream);
         int frame = 0;
         std::vector<Picture> played;

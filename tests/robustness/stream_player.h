@@ -35,6 +35,9 @@ struct PlayerJob {
     /// geometry, render buffers, lights and textures of its 3D calls. Off, a seed plays as it did before the streams
     /// had them.
     bool nullHandles = false;
+    /// The same, host objects kept from call to call and handed again, changed in place or let go of after being drawn
+    /// (`CallStream`). Off, a seed plays as it did before the streams had them.
+    bool staleHandles = false;
     /// Where the player writes: the pictures of an ordinary stream, its progress, its findings and its totals.
     std::filesystem::path folder;
     /// The calls of each seed to play, as BRIVVX_STREAM_CALLS gives them ("FIRST-LAST,NUMBER,..."); empty plays
@@ -73,6 +76,8 @@ bool ShadowsAndLayerInStreams();
 /// Whether the hostile streams of new seeds hand the 3D device empty handles: yes, unless
 /// BRIVVX_STREAM_NULL_HANDLES is 0, which plays seeds as they were before the streams had them.
 bool NullHandlesInStreams();
+/// Whether they also hand it stale handles: yes, unless BRIVVX_STREAM_STALE_HANDLES is 0, likewise.
+bool StaleHandlesInStreams();
 
 struct PlayedPicture {
     Host::Picture picture;
