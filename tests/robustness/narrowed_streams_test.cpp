@@ -95,6 +95,25 @@ const NarrowedSeed kLongPatternSeeds[] = {
      .shadowsAndLayer = true},
 };
 
+/// Seeds whose host dotted a thin line far longer than any window a pixel at a time: each dot a primitive of the driver.
+const NarrowedSeed kLongThinLineSeeds[] = {
+    // A retained add that the driver refused, drawn at once at Medium as an elliptical arc that the host flattened
+    // into 4,096 segments of logical points, each dotted along up to 65,536 pixels: hundreds of millions of dots, each
+    // a primitive of a screen-mode view. Five seconds now.
+    {.fault = "hung in hundreds of millions of dots of one arc",
+     .api = kDx11,
+     .device3D = true,
+     .seed = 44914,
+     .calls = "13",
+     .shadowsAndLayer = true},
+    {.fault = "hung in hundreds of millions of dots of one arc",
+     .api = kDx12,
+     .device3D = true,
+     .seed = 44914,
+     .calls = "13",
+     .shadowsAndLayer = true},
+};
+
 std::filesystem::path FolderOf(const NarrowedSeed& narrowed) {
     wchar_t program[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, program, MAX_PATH);
@@ -137,6 +156,10 @@ TEST(NarrowedHostileSeeds, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight)
 
 TEST(NarrowedHostileSeeds, NeitherHangInTheDashesOfLongPatternsAndLeaveTheNextOrdinaryFrameRight) {
     PlayAgain(kLongPatternSeeds);
+}
+
+TEST(NarrowedHostileSeeds, NeitherHangInTheDotsOfAThinLineFarLongerThanTheWindowAndLeaveTheNextOrdinaryFrameRight) {
+    PlayAgain(kLongThinLineSeeds);
 }
 
 }  // namespace
