@@ -122,7 +122,9 @@ void VX_Driver::ClearWindowPart(const ZT_Rendition& view, const Color& color) {
 }
 
 void VX_Driver::ClearBackgroundPart(const ZT_Rendition& view) {
-    if (Record().IsDirect3D12() || !m_engineColor) {
+    // While the layer is bound the part is cleared in its depth, as the window's colour is in its colour: binding the
+    // screen's targets here would clear the depth that the layer is merged against instead.
+    if (Record().IsDirect3D12() || !m_engineColor || IsLayerBound()) {
         ClearWindowRect(view, EClear::Depth, {});
         return;
     }

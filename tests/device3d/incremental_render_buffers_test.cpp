@@ -131,15 +131,17 @@ TEST_P(IncrementalRenderBuffers, MergeThePointsWhereAPlainDrawPutsThemWhateverWa
     }
 }
 
-// A host that leaves drawing incrementally on into its next picture has the window action clear the layer, which is
-// bound, and not the picture. That clear empties the layer: the merge takes nothing from it, whatever the window's
-// colour, and shows the picture of before with what was drawn into the layer since. Outside Quib mode a clear of the
-// whole layer also leaves nothing to merge until drawing incrementally starts again.
+// A host that leaves drawing incrementally on into its next picture has the window and background actions clear the
+// layer, which is bound, and not the picture. That clear empties the layer: the merge takes nothing from it, whatever
+// the window's colour, and shows the picture of before with what was drawn into the layer since, where the picture's
+// depths have nothing nearer. Outside Quib mode a clear of the whole layer also leaves nothing to merge until drawing
+// incrementally starts again.
 TEST_P(IncrementalRenderBuffers, AWindowClearWhileDrawingIncrementallyEmptiesTheLayerWhateverItsColour) {
     // The red of the first is a near depth, that of the second the far one.
     constexpr uint32_t kWindowColors[] = {0xFF4060A0, 0xFFFF8040};
-    /// World y of the points drawn into the layer.
+    /// World y of the points drawn into the layer in front of nothing; more lie behind the earlier picture's points.
     constexpr int kLayerRow = 20;
+    constexpr float kBehind = -2;
     /// The part of the window cleared when not all of it is: the points drawn into the layer lie inside it.
     constexpr ZT_Int_Rectangle kPart{0, 39, 0, 29};
     const float noBlend[4] = {};
@@ -156,7 +158,8 @@ TEST_P(IncrementalRenderBuffers, AWindowClearWhileDrawingIncrementallyEmptiesThe
                     ASSERT_TRUE(view.Establish());
                     view.Get(Options::SetIncrementalOpacity)(device, 1.0f);
                     view.Get(Options::SetIncrementalBlendColor)(device, noBlend);
-                    const ZT_Rendition camera = CameraView(view);
+                    ZT_Rendition camera = CameraView(view);
+                    camera.set_depth_test(true);
 
                     const ZT_RenderBuffer plain = ThreePoints(false);
                     view.Begin(kWindow);
@@ -166,8 +169,12 @@ TEST_P(IncrementalRenderBuffers, AWindowClearWhileDrawingIncrementallyEmptiesThe
                     view.Get(Options::SetDrawingIncrementally)(device, true);
                     view->begin_picture_all();
                     view.Clear(wholeWindow ? view.Bounds() : kPart, windowColor);
-                    auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, 0,
-                                                          {10, kLayerRow, 0, 20, kLayerRow, 0, 30, kLayerRow, 0});
+                    std::vector<float> layerPoints;
+                    for (const int column : kPointColumns) {
+                        layerPoints.insert(layerPoints.end(), {float(column), float(kLayerRow), 0});
+                        layerPoints.insert(layerPoints.end(), {float(column), float(kPointRow), kBehind});
+                    }
+                    auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, 0, layerPoints);
                     data->set_color(ZT_RGB32::from_argb(kOneColor), true);
                     data->set_shading(true);
                     ASSERT_TRUE(view.Get(Options::DrawRenderBuffer)(device, camera, ZT_RenderBuffer(data)));
