@@ -33,11 +33,15 @@ struct NarrowedSeed {
     bool shadowsAndLayer = false;
 };
 
-const NarrowedSeed kNarrowedSeeds[] = {
+/// Whole seeds of the 3D device, each some tens of seconds on a loaded machine: a table of their own.
+const NarrowedSeed kConsolidatedStripSeeds[] = {
     // Line strips in a consolidation bracket whose lists held entries after their ends, up to the integer limit.
     {"crashed on a consolidated strip's list", kDx11, true, 1007, ""},
     {"crashed on a consolidated strip's list", kDx12, true, 1007, ""},
     {"crashed on a consolidated strip's list", kDx11, true, 2459, ""},
+};
+
+const NarrowedSeed kNarrowedSeeds[] = {
     // A view of no width and 2^24 pixels high, and a Gouraud strip of a face pattern that the host draws, row by
     // row, through every row of that window.
     {"hung in a host's strip through a window of no width", kDx11, true, 391, "38"},
@@ -54,6 +58,10 @@ const NarrowedSeed kNarrowedSeeds[] = {
     // program. Two and a half minutes a seed on either API, against six seconds now.
     {"hung in a million wide dashes whose caps each covered the window", kDx11, false, 11483, "43"},
     {"hung in a million wide dashes whose caps each covered the window", kDx12, false, 11483, "43"},
+};
+
+/// Seeds of the mixed stream of 2D and 3D views: a table of their own, since each plays several views.
+const NarrowedSeed kMixedViewSeeds[] = {
     // Two 2D views and a 3D one, the second 2D view given the 3D view's native device ("Get GPU Device"), pictures of
     // the first 2D view nested in the second's at another level, and no calls. The second view got a device of its own
     // over the same native device, and started the renderers on it for its level: the first view's targets were then
@@ -150,8 +158,16 @@ void PlayAgain(std::span<const NarrowedSeed> seeds) {
     }
 }
 
+TEST(NarrowedHostileSeeds, NeitherCrashOnTheListsOfConsolidatedStripsAndLeaveTheNextOrdinaryFrameRight) {
+    PlayAgain(kConsolidatedStripSeeds);
+}
+
 TEST(NarrowedHostileSeeds, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight) {
     PlayAgain(kNarrowedSeeds);
+}
+
+TEST(NarrowedHostileSeeds, NeitherCrashNorHangWithViewsSideBySideAndLeaveTheNextOrdinaryFrameRight) {
+    PlayAgain(kMixedViewSeeds);
 }
 
 TEST(NarrowedHostileSeeds, NeitherHangInTheDashesOfLongPatternsAndLeaveTheNextOrdinaryFrameRight) {
