@@ -103,7 +103,8 @@ const NarrowedSeed kLongPatternSeeds[] = {
      .shadowsAndLayer = true},
 };
 
-/// Seeds whose host dotted a thin line far longer than any window a pixel at a time: each dot a primitive of the driver.
+/// Seeds whose host dotted a thin line far longer than any window a pixel at a time: each dot a primitive of the
+/// driver.
 const NarrowedSeed kLongThinLineSeeds[] = {
     // A retained add that the driver refused, drawn at once at Medium as an elliptical arc that the host flattened
     // into 4,096 segments of logical points, each dotted along up to 65,536 pixels: hundreds of millions of dots, each
