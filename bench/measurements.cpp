@@ -559,15 +559,22 @@ void Measurements::MakeLargeShells() {
     m_manyLights.emplace(*m_model).set_light_list(ZT_Light_List(lights));
 }
 
-void Measurements::DrawShells() {
+void Measurements::DrawShells(const ZT_Rendition& rendition) {
     for (const ZT_Shell& shell : m_shells)
-        m_view.Device().draw(ZT_Actions::Shell3D, *m_model, shell);
+        m_view.Device().draw(ZT_Actions::Shell3D, rendition, shell);
+}
+
+const ZT_Rendition& Measurements::PerPixelModel() {
+    MakeShells();
+    if (!m_perPixelModel)
+        m_perPixelModel.emplace(*m_model).set_shading_mode(ZT_Shading_Mode::PerPixel);
+    return *m_perPixelModel;
 }
 
 double Measurements::ShellsFrame() {
-    MakeShells();
+    const ZT_Rendition& rendition = PerPixelModel();
     const Stopwatch stopwatch;
-    Frame([&] { DrawShells(); });
+    Frame([&] { DrawShells(rendition); });
     return stopwatch.Milliseconds();
 }
 
@@ -592,7 +599,7 @@ double Measurements::ShellsFloorFrame() {
         m_shellFloor.emplace(vertices, indices);
         // The same pixels must be covered; their shades may differ by the basic material's ambient and specular parts.
         const Host::Picture floor = m_shellFloor->Frame();
-        const Host::Picture driver = Frame([&] { DrawShells(); });
+        const Host::Picture driver = Frame([&] { DrawShells(PerPixelModel()); });
         const auto covered = [](const Host::Picture& picture) {
             return std::ranges::count_if(picture.Pixels(), [](uint32_t pixel) { return pixel != kBackground; });
         };
@@ -609,9 +616,9 @@ double Measurements::ShellsRedrawUploadBytes() {
     const HMODULE module = m_module.Library().Handle();
     // Enough frames for every copy that the driver keeps to have been made.
     for (int frame = 0; frame < 4; ++frame)
-        Frame([&] { DrawShells(); });
+        Frame([&] { DrawShells(*m_model); });
     const uint64_t before = ReadEngineWork(module).uploadedBytes;
-    Frame([&] { DrawShells(); });
+    Frame([&] { DrawShells(*m_model); });
     return static_cast<double>(ReadEngineWork(module).uploadedBytes - before);
 }
 
@@ -620,7 +627,7 @@ double Measurements::ShellAllocations() {
     if (!m_allocations)
         m_allocations.emplace(m_module.Library().Handle());
     const uint64_t before = m_allocations->Count();
-    Frame([&] { DrawShells(); });
+    Frame([&] { DrawShells(*m_model); });
     return static_cast<double>(m_allocations->Count() - before) / kShells;
 }
 

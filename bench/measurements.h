@@ -112,7 +112,9 @@ private:
     /// 1,000 shells of 600 triangles, more than a shared batch takes at once once drawn a few times, and a rendition
     /// of nine distant lights: two light passes.
     void MakeLargeShells();
-    void DrawShells();
+    void DrawShells(const ZT_Rendition& rendition);
+    const ZT_Rendition& PerPixelModel();
+    /// A frame of the shells lit at every pixel, as the hand-written floor lights them.
     double ShellsFrame();
     /// The same triangles and lighting in one hand-written draw.
     double ShellsFloorFrame();
@@ -178,6 +180,9 @@ private:
 
     std::vector<ZT_Shell> m_shells;
     std::optional<ZT_Rendition> m_model;
+    /// The model's rendition lit at every pixel, for the frame compared with the floor alone: the other figures of
+    /// the shells keep the model's own shading.
+    std::optional<ZT_Rendition> m_perPixelModel;
     std::vector<ZT_Shell> m_largeShells;
     std::optional<ZT_Rendition> m_manyLights;
     std::vector<ZT_Tristrip> m_strips;
