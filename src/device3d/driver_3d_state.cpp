@@ -6,6 +6,7 @@
 #include "device3d/driver_3d.h"
 #include "effects/effect_loader.h"
 #include "hq2d/builders.h"
+#include "hq2d/oit_manager.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -37,6 +38,11 @@ void VX_Driver::flush(bool submit) {
     m_texturedRun.open = false;
     FlushHQ();
     FlushGroups(HQ2D::kAllRenderers);
+    // An opaque pass of the 2D pipeline binds the screen's targets without the per-pixel lists, and the engine path's
+    // batches drawn next would write their fragments nowhere: they find the section's targets and lists bound again.
+    // The engine's clip pass and a bound long-term target keep the targets that they chose.
+    if (WritesFragmentLists() && !m_engineClipPass && !m_longTermTargetBound && m_colorTarget)
+        Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), m_colorTarget, nullptr);
     if (m_hq2dAvailable && Global().IsHQ2DUsable())
         Global().Renderers().Device().FlushCommands(submit);
     ApplyStateChanges(PendingBufferTable::kAll);
