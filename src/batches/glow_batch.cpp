@@ -360,7 +360,12 @@ void EnqueueFaceOverlay(BatchDriver& driver, uint32_t count, const P* points, co
     VertexPlacement place = driver.Placement();
     if (!driver.Facts().drawOrder) {
         set->SetFadingLevel(fadingLevel);
-        place.drawOrderDepth = driver.LowerDrawOrderDepth(kOverlayDepthStep);
+        // Outside draw order that depth starts at 0, so the lowered one lies below the depth range. Drawn straight
+        // onto the picture the strip shows all the same, but the per-pixel lists lose its fragments: there it keeps
+        // the depth of its place in the lists, below the primitive before it, as every primitive there does.
+        const float lowered = driver.LowerDrawOrderDepth(kOverlayDepthStep);
+        if (!driver.Facts().linkedLists)
+            place.drawOrderDepth = lowered;
     }
     // A strip longer than a whole fill is split as it goes, each part after the other batches.
     if (set->VertexRoom() < static_cast<int32_t>(count) || set->IndexRoom() < 3 * (count - 2))

@@ -148,7 +148,8 @@ void EnqueueGlowStrip(BatchDriver& driver, const GlowPiece& piece, uint32_t coun
 inline constexpr float kOverlayDepthStep = 1e-5f;
 
 /// A flat strip of `count` points laid over the picture in `color`. With draw order off the batch takes
-/// `fadingLevel`.
+/// `fadingLevel`, and the strip the draw-order depth lowered by `kOverlayDepthStep`; in the per-pixel lists it keeps
+/// the depth that the placement gives every primitive there instead.
 template <class P>
 void EnqueueFaceOverlay(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32& color,
                         int32_t fadingLevel);

@@ -108,6 +108,9 @@ uint64_t StripWrapper<Strip>::AttributeMask() {
 
 template <class Strip>
 bool StripWrapper<Strip>::IsConsolidatable(GeometryConsolidationManager&) {
+    // An empty handle is a strip of no points and no list, which is drawn at once as one: as nothing.
+    if (!m_strip)
+        return false;
     const ZT_Segment_Set_Data& data = *m_strip;
     // A strip too short for one primitive would leave a batch without points to draw.
     const int32_t points = data.point_count();

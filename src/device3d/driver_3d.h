@@ -332,6 +332,10 @@ public:
     /// Deletes the slot materials and the fallback material, then the materials of every listed material cache, and
     /// empties the list.
     void ReleaseDriverStateCaches();
+    /// Lets go of a material that is about to be deleted, such as one that a host material's cache made: each shared
+    /// batch that draws with it forgets it, so that none is left pointing at it, after drawing what it holds where
+    /// `drawPending` says so.
+    void LetGoOfMaterial(const VX_Material& material, bool drawPending);
     /// The basic material for host materials that cannot be translated: one for the driver, made on first use.
     VX_Material& FallbackMaterial();
     SurfaceValues& Surface() { return m_surface; }

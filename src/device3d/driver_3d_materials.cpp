@@ -97,6 +97,17 @@ VX_Material& VX_Driver::FallbackMaterial() {
     return *m_fallbackMaterial;
 }
 
+void VX_Driver::LetGoOfMaterial(const VX_Material& material, bool drawPending) {
+    for (const auto& [key, set] : m_bufferSets.Batches()) {
+        auto& batch = *static_cast<VX_Buffers*>(set);
+        if (batch.Material() != &material)
+            continue;
+        if (drawPending)
+            batch.Flush();
+        batch.ForgetMaterial();
+    }
+}
+
 void VX_Driver::ReleaseDriverStateCaches() {
     // The batches point at their materials, and the table's cached choices at the batches: both forget them, so that
     // the next acquisition gives each batch the material made anew.
@@ -109,7 +120,8 @@ void VX_Driver::ReleaseDriverStateCaches() {
     VX_GlobalCaches& caches = Global().caches;
     const std::lock_guard lock(caches.mutex);
     for (VX_MaterialCache* cache : caches.materialCaches) {
-        cache->DeleteMaterials();
+        // Those of other drivers too, whose batches let go of them undrawn: their device goes, or this driver.
+        cache->DeleteMaterials(false);
         cache->Unlist();
     }
     caches.materialCaches.clear();

@@ -423,6 +423,9 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
     } else {
         record.engine.PostTargetSetup(colorTargets, depthTarget);
     }
+    // Binding makes the whole target the engine's viewport. The view applied before is otherwise still current, so
+    // the next draw puts its own viewport back: a camera's, one pixel short of the window, or a part of it.
+    m_forceViewUpdate = true;
 
     // While the layer may hold something to merge, the screen's depth is what it is merged against.
     if (depthTarget && !keepContents && !m_incrementalBound) {

@@ -31,7 +31,7 @@ VX_MaterialCache::~VX_MaterialCache() {
         m_owner->materialCaches.erase(this);
         m_registered = false;
     }
-    DeleteMaterials();
+    DeleteMaterials(true);
 }
 
 VX_MaterialCache* VX_MaterialCache::Of(const ZT_Cached_Data_Hook& host) {
@@ -47,9 +47,13 @@ void VX_MaterialCache::Register() {
     m_registered = true;
 }
 
-void VX_MaterialCache::DeleteMaterials() {
-    for (std::unique_ptr<VX_Material>& material : m_materials)
+void VX_MaterialCache::DeleteMaterials(bool drawPending) {
+    for (std::unique_ptr<VX_Material>& material : m_materials) {
+        // Each was made for the 3D device that asked for it, which deletes them all before it goes.
+        if (material)
+            static_cast<VX_Driver&>(material->Driver()).LetGoOfMaterial(*material, drawPending);
         material.reset();
+    }
 }
 
 VX_Material* VX_MaterialCache::Acquire(VX_Driver& driver, const ZT_Rendition& rendition) {

@@ -27,7 +27,8 @@ public:
 
     /// Listed with `owner` from the start.
     VX_MaterialCache(VX_GlobalCaches& owner, uint32_t unitCode);
-    /// Takes itself off its owner's list, and deletes its materials.
+    /// Takes itself off its owner's list, and deletes its materials, once the batches that draw with them have drawn
+    /// what they hold: the host lets go of its material whenever it likes, also within a picture.
     ~VX_MaterialCache() override;
 
     /// The material of the host material that the rendition's material attributes carry. A translated material stays
@@ -42,7 +43,9 @@ public:
         return 4 * size_t(advancedGroup) + 2 * size_t(perVertexColors) + size_t(premultipliedUV);
     }
 
-    void DeleteMaterials();
+    /// Deletes the materials. The batches that draw with one let go of it first (`VX_Driver::LetGoOfMaterial`),
+    /// drawing what they hold with it where `drawPending` says so.
+    void DeleteMaterials(bool drawPending);
     /// Off the list, without taking the mutex: for the holder of the mutex that empties the list.
     void Unlist() { m_registered = false; }
 

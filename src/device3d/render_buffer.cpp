@@ -218,6 +218,9 @@ VX_Buffers* VX_Driver::CacheRenderBuffer(const ZT_RenderBuffer& buffer, const Ve
     if (built)
         *built = &copy;
     if (copy.IsDedicated()) {
+        // Readied for each draw as at the first: what the material takes from the driver at its flush (the depth
+        // written into the incremental layer, the one colour) may have changed since.
+        material->Flush(*copy.packed.buffers);
         SetMaterialForBuffers(copy, *material);
         return nullptr;
     }

@@ -251,5 +251,36 @@ TEST_P(HostMaterialDraws, TellBothTranslationsOfAHostMaterialWhetherTheyBlendUnd
     EndAndRead();
 }
 
+// The host may let go of its material within a picture, once it has drawn with it. The material's cache then deletes
+// the materials made of it, while the batch that drew with one still held it, to draw it at the next flush (the hostile
+// stream's crashes on both APIs, seed 50164). The batch now draws what it holds before the material goes, and forgets
+// it: the albedo lit by a white light, and no batch left with the material.
+TEST_P(HostMaterialDraws, DrawWhatABatchHoldsOfAHostMaterialThatTheHostLetsGoOfWithinThePicture) {
+    ExchangeAssetTranslator::TranslateAsTrelmic(TrelmicTranslation{.albedo = {0.8f, 0.4f, 0.2f, 1}});
+    const ZT_Light_List lights({ZT_Light::distant({1, 1, 1}, {0, 0, -1})});
+    Begin();
+    const VX_Material* drawnWith = nullptr;
+    {
+        ZT_Rendition view = CameraView(0xFFFFFFFF);
+        view.set_shader(ZT_Shader(ZT_Shader_Kind::Textured, ZT_Extended_Material(ZT_Simple_Image_Texture(
+                                                                ZT_Shared_Image(1, 1, ZT_Raster_Format::RGB32)))));
+        view.set_light_list(lights);
+        Driver().draw(ZT_Actions::Shell3D, view, Square(10, 49, 10, 29));
+        drawnWith = VX_MaterialCache::Acquire(Driver(), view);
+        ASSERT_NE(drawnWith, nullptr);
+        ASSERT_TRUE(drawnWith->IsAssetMaterial());
+    }
+    // Only the address is compared: the material is gone.
+    for (const auto& [key, set] : Driver().BufferSets().Batches())
+        EXPECT_NE(static_cast<const VX_Buffers*>(set)->Material(), drawnWith);
+    const Picture drawn = EndAndRead();
+    KeepPicture(drawn, "host_material_let_go");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    EXPECT_TRUE(ChannelsNear(At(drawn, 30, 20), 0.8 * 255, 0.4 * 255, 0.2 * 255));
+    EXPECT_TRUE(ChannelsNear(At(drawn, 10, 10), 0.8 * 255, 0.4 * 255, 0.2 * 255));
+    EXPECT_EQ(At(drawn, 9, 20), kWhite);
+    EXPECT_EQ(At(drawn, 50, 20), kWhite);
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

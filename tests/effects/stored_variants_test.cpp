@@ -141,7 +141,7 @@ std::vector<uint64_t> PreviewLineKeys(bool lists) {
 /// The shadow effect's light-configuration keys for sets of up to `lights` shadow-casting lights: each light distant,
 /// point or spot, in the set's order (the key keeps it, and each order is a program of its own), and the whole set
 /// with the surface's normals or without, as the host's shadow flag asks. A light of another kind takes no place, so it
-/// adds no key.
+/// adds no key; a set in which no light casts a shadow leaves an instance's key at 0, a variant that lights nothing.
 std::vector<uint64_t> ShadowKeys(uint32_t lights) {
     constexpr uint32_t kGroupBits = 2;
     std::vector<uint64_t> kinds;
@@ -156,7 +156,9 @@ std::vector<uint64_t> ShadowKeys(uint32_t lights) {
         longest = Combinations(longest, {placed});
         sets.insert(sets.end(), longest.begin(), longest.end());
     }
-    return Combinations(sets, {{0, ShadowKey::kNormals}});
+    std::vector<uint64_t> keys = Combinations(sets, {{0, ShadowKey::kNormals}});
+    keys.push_back(0);
+    return keys;
 }
 
 /// The most shadow-casting lights of a set whose programs the store keeps. The effect takes six, and every order of
@@ -235,8 +237,9 @@ TEST(StoredVariantKeys, AreTheProductsOfTheirChoices) {
     EXPECT_THAT(LineKeys(false, true), testing::Contains(kMaskedSmooth));
     EXPECT_THAT(LineKeys(true, true), testing::Contains(kMaskedSmooth));
     EXPECT_THAT(TexturedLineKeys(true), testing::Contains(kMaskedSmooth));
-    // Shadow: 3 + 3^2 + 3^3 orders of kinds, with normals or without; the default key among them.
-    EXPECT_EQ(ShadowKeys(kStoredShadowLights).size(), (3u + 9u + 27u) * 2u);
+    // Shadow: 3 + 3^2 + 3^3 orders of kinds, with normals or without, and the set of no shadow-casting light; the
+    // default key among them.
+    EXPECT_EQ(ShadowKeys(kStoredShadowLights).size(), (3u + 9u + 27u) * 2u + 1u);
     EXPECT_THAT(ShadowKeys(1), testing::Contains(ShadowKey::kDefault));
     // A spot light then a point light, with normals: 3 in the lowest group, 2 in the next.
     EXPECT_THAT(ShadowKeys(2), testing::Contains(ShadowKey::kNormals | 3u | (2u << 2)));

@@ -120,6 +120,28 @@ TEST_F(StandardDraw, ALongPatternedLineCostsWhatShowsAndKeepsItsPhase) {
     EXPECT_LT(routines.size(), 20u);
 }
 
+// In logical coordinates only the driver knows what shows, so the whole line is patterned.
+TEST_F(StandardDraw, APatternOfManyEntriesCutsALineIntoNoMorePiecesThanADashAndAGapWould) {
+    std::vector<double> entries;
+    for (int i = 0; i < 1000; ++i)
+        entries.push_back(i % 2 == 0 ? 1 : -1);
+    rendition.set_integer_coordinates(true);
+
+    // A period of 10 pixels: 300 repeats over 3,000 pixels would lay 300,000 entries, more than 2^16 dashes and
+    // gaps, so the line is drawn solid.
+    rendition.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern(entries), 0.01)}));
+    const ZT_DCI_Point points[] = {{0, 0}, {3000, 0}};
+    renderer.draw(ZT_Actions::Polyline<kDCI>, rendition, 2, points);
+    EXPECT_EQ(Row(0, 12), "wwwwwwwwwwww");
+    EXPECT_LT(routines.size(), 20u);
+
+    // 30 pixels of it lay 3,000 entries, and are patterned: 1,500 dashes of a hundredth of a pixel, each a polyline.
+    routines.clear();
+    const ZT_DCI_Point shorter[] = {{0, 2}, {30, 2}};
+    renderer.draw(ZT_Actions::Polyline<kDCI>, rendition, 2, shorter);
+    EXPECT_GT(routines.size(), 1'500u);
+}
+
 TEST_F(StandardDraw, LineTypesFollowThePolylineOrItsSegments) {
     const ZT_Line_Type type(ZT_Line_Type_Pattern({1, -2}), 1, 1, 1);
     const ZT_DCI_Point points[] = {{0, 0}, {7, 0}, {18, 0}};

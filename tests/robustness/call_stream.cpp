@@ -701,13 +701,14 @@ std::span<const CallKind> CallKinds() {
 // The stream
 
 CallStream::CallStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, bool bothApis,
-                       bool callsOptions, bool records3D, bool shadowsAndLayer)
+                       bool callsOptions, bool records3D, bool shadowsAndLayer, bool nullHandles)
     : m_seed(seed),
       m_hostility(hostility),
       m_random(seed),
       m_patterns(patterns),
       m_callsOptions(callsOptions),
-      m_shadows(shadowsAndLayer ? MakeShadowScene() : nullptr) {
+      m_shadows(shadowsAndLayer ? MakeShadowScene() : nullptr),
+      m_nullHandles(nullHandles && hostility == Hostility::Hostile) {
     // Those of the shadow maps and the layer come last, so that a stream without them picks as it always did.
     for (std::span<const CallKind> kinds :
          {CallKinds(), callsOptions ? OptionCallKinds() : std::span<const CallKind>(),

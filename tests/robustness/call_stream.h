@@ -152,15 +152,18 @@ class CallStream {
 public:
     /// `bothApis` keeps out the kinds of call that only one API draws; `callsOptions` adds the named options' calls
     /// and settings to the drawing; `records3D` the 3D device's own records and options; `shadowsAndLayer` the 3D
-    /// device's shadow maps and incremental layer.
+    /// device's shadow maps and incremental layer; `nullHandles`, in a hostile stream, now and then an empty handle
+    /// in place of the 3D geometry, render buffer, light, material or texture that a 3D call hands the device.
     CallStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, bool bothApis, bool callsOptions = true,
-               bool records3D = false, bool shadowsAndLayer = false);
+               bool records3D = false, bool shadowsAndLayer = false, bool nullHandles = false);
 
     uint64_t Seed() const { return m_seed; }
     /// The shadow maps that the stream has the device draw; null for a stream without them.
     ShadowScene* Shadows() { return m_shadows.get(); }
     /// The level that the stream last set.
     Host::Level CurrentLevel() const { return m_level; }
+    /// Whether its 3D calls now and then hand the device empty handles.
+    bool HandsNullHandles() const { return m_nullHandles; }
 
     /// The seed's own size and level, with nothing retained, whatever the view had before.
     void Start(Host::View& view);
@@ -289,6 +292,7 @@ private:
     bool m_callsOptions = true;
     uint32_t m_windowColor = 0;
     std::shared_ptr<ShadowScene> m_shadows;
+    bool m_nullHandles = false;
 };
 
 /// Whether the view's device is the 3D one, which offers its frame's pixels through an option of its own.

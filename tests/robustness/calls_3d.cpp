@@ -5,7 +5,9 @@
 #include <zarvo/camera.h>
 #include <zarvo/geometry3d.h>
 #include <zarvo/lighting.h>
+#include <zarvo/material.h>
 #include <zarvo/shadow_map.h>
+#include <zarvo/texture.h>
 
 #include <algorithm>
 #include <array>
@@ -34,6 +36,12 @@ constexpr int kMostConsolidated = 6;
 
 ZT_Precision Precision(StreamRandom& random) {
     return random.OneIn(2) ? ZT_Precision::Single : ZT_Precision::Double;
+}
+
+/// Whether a handle that a 3D call hands the device is to be an empty one: now and then in a stream that hands them,
+/// and never in another, which then draws no number for it and so picks as it always did.
+bool NullHandle(CallContext& context) {
+    return context.stream.HandsNullHandles() && context.Random().OneIn(10);
 }
 
 /// A camera that sees the whole window: orthographic at one unit a pixel with world (x, y) on the centre of pixel
@@ -86,7 +94,8 @@ ZT_Matrix ModellingMatrix(CallValues& values) {
     return ZT_Matrix(elements, Precision(random));
 }
 
-ZT_Light_List Lights(CallValues& values) {
+/// Lights of every kind; with `nullLight`, an empty light handle among them.
+ZT_Light_List Lights(CallValues& values, bool nullLight) {
     StreamRandom& random = values.Random();
     std::vector<ZT_Light> lights;
     const int count = values.IsHostile() && random.OneIn(10) ? random.Between(9, 40) : random.Between(1, 3);
@@ -104,6 +113,8 @@ ZT_Light_List Lights(CallValues& values) {
                 break;
         }
     }
+    if (nullLight)
+        lights.insert(lights.begin() + random.Between(0, count), ZT_Light());
     return ZT_Light_List(std::move(lights));
 }
 
@@ -124,8 +135,23 @@ ZT_Cutting_Plane_Set CuttingPlanes(CallValues& values, const View& view) {
     return ZT_Cutting_Plane_Set(std::move(planes));
 }
 
+/// A shader or material whose texture is missing: a textured shader with no material, or with a material of no
+/// texture or of a texture with no image, or a textured 2D material with no texture.
+void SetEmptyTexture(ZT_Rendition& pen, StreamRandom& random) {
+    switch (random.Below(4)) {
+        case 0: pen.set_shader(ZT_Shader(ZT_Shader_Kind::Textured)); break;
+        case 1: pen.set_shader(ZT_Shader(ZT_Shader_Kind::Textured, ZT_Extended_Material(ZT_Texture()))); break;
+        case 2:
+            pen.set_shader(
+                ZT_Shader(ZT_Shader_Kind::Textured, ZT_Extended_Material(ZT_Simple_Image_Texture(ZT_Shared_Image()))));
+            break;
+        case 3: pen.set_material(ZT_Basic_Textured_Material(ZT_Texture())); break;
+    }
+}
+
 /// The pen of the call with a 3D view of the window, and now and then lights, cutting planes, a modelling matrix and
-/// the face settings of surfaces.
+/// the face settings of surfaces; in a stream that hands empty handles, now and then an empty light among the lights
+/// or an empty texture.
 ZT_Rendition ViewOf(CallContext& context) {
     CallValues& values = context.values;
     StreamRandom& random = context.Random();
@@ -136,7 +162,7 @@ ZT_Rendition ViewOf(CallContext& context) {
     pen.set_window_sub_rectangle(view.Bounds());
     pen.set_camera(Camera(values, view));
     if (random.OneIn(2))
-        pen.set_light_list(Lights(values));
+        pen.set_light_list(Lights(values, NullHandle(context)));
     if (random.OneIn(5))
         pen.set_cutting_planes(CuttingPlanes(values, view));
     if (random.OneIn(4))
@@ -155,6 +181,8 @@ ZT_Rendition ViewOf(CallContext& context) {
                                        ZT_Face_Flag::IgnoreVertexColors, ZT_Face_Flag::IgnoreFaceColors};
         pen.set_face_flags(random.Pick(std::span(kFlags)) | (random.OneIn(3) ? ZT_Face_Flag::Edges : 0));
     }
+    if (NullHandle(context))
+        SetEmptyTexture(pen, random);
     return pen;
 }
 
@@ -263,6 +291,10 @@ ZT_Shell MakeShell(CallContext& c) {
 }
 
 void DrawShell(CallContext& c) {
+    if (NullHandle(c)) {
+        c.view.Draw(Record::Shell3D, ViewOf(c), ZT_Shell());
+        return;
+    }
     const ZT_Shell shell = MakeShell(c);
     c.view.Draw(Record::Shell3D, ViewOf(c), shell);
 }
@@ -281,11 +313,19 @@ Strip MakeStrip(CallContext& c) {
 
 template <class Strip>
 void DrawStrip(CallContext& c, ZT_Action<void(ZT_Renderer_Data&, const ZT_Rendition&, const Strip&)> record) {
+    if (NullHandle(c)) {
+        c.view.Draw(record, ViewOf(c), Strip());
+        return;
+    }
     const Strip strip = MakeStrip<Strip>(c);
     c.view.Draw(record, ViewOf(c), strip);
 }
 
 void DrawPointSet(CallContext& c, ZT_Action<ZT_Draw_Point_Set> record) {
+    if (NullHandle(c)) {
+        c.view.Draw(record, ViewOf(c), ZT_Point_Set());
+        return;
+    }
     const std::vector<ZT_Point> points = WorldPoints(c, PointCount(c, 2));
     c.view.Draw(record, ViewOf(c), ZT_Point_Set(points));
 }
@@ -293,6 +333,12 @@ void DrawPointSet(CallContext& c, ZT_Action<ZT_Draw_Point_Set> record) {
 void DrawRenderBuffer(CallContext& c) {
     StreamRandom& random = c.Random();
     CallValues& values = c.values;
+    if (NullHandle(c)) {
+        // Nothing to draw, and the host must hear so.
+        if (c.view.Get(Options::DrawRenderBuffer)(&c.view.Device(), ViewOf(c), ZT_RenderBuffer()))
+            throw std::runtime_error("\"Draw Render Buffer\" said that it drew an empty render buffer");
+        return;
+    }
     const auto kind = ZT_Render_Buffer_Kind{random.Between(1, 3)};
     const uint32_t flags = uint32_t(random.Below(4));
     const int vertices = PointCount(c, 3);
@@ -330,6 +376,9 @@ void DrawPointCloud(CallContext& c) {
     ZT_Point_Cloud cloud;
     ZT_Point_Cloud_Data& data = cloud.Detach();
     data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
+    // A scan that the module never registered.
+    if (NullHandle(c))
+        data.scans = {0, 0};
     const float size = float(values.Real(1, 4));
     data.settings.point_size = {size, 1, 16};
     data.settings.color_mode = random.Between(0, 7);
@@ -541,10 +590,17 @@ void DrawIntoMap(View& view, CallContext& casters, ZT_Shadow_Map& map) {
     }
     const int count = random.Between(1, 4);
     for (int i = 0; i < count; ++i) {
-        if (random.OneIn(2))
+        const bool shell = random.OneIn(2);
+        if (NullHandle(casters)) {
+            if (shell)
+                view.Draw(Record::Shell3D, light, ZT_Shell());
+            else
+                view.Draw(Record::Tristrip3D, light, ZT_Tristrip());
+        } else if (shell) {
             view.Draw(Record::Shell3D, light, MakeShell(casters));
-        else
+        } else {
             view.Draw(Record::Tristrip3D, light, MakeStrip<ZT_Tristrip>(casters));
+        }
     }
     device.end_picture_all();
     device.set_option("Render Shadow Map Target", nullptr);

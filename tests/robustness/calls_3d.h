@@ -16,6 +16,11 @@
 // an opacity and blend colour of its own. A hostile stream now and then gives maps of no size or no image, a light or
 // camera that is singular or not a number, a map index beyond the set, an opacity or blend colour out of range, and
 // leaves the layer switched on or the map applied past the picture.
+//
+// And where a hostile stream asks for them, empty handles: now and then a call hands the device no shell, strip,
+// polyline, polytriangle or render buffer, a light list with an empty light among its lights, a textured shader or
+// material with no material, texture or image behind it, or a point cloud of a scan the module never registered;
+// also within consolidation brackets and the maps' passes.
 #pragma once
 
 #include <memory>

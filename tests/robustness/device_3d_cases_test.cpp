@@ -139,6 +139,38 @@ TEST_P(Device3DCases, ComeThroughGlowingFilledEllipsesBeyondMeasure) {
     EXPECT_GE(InkedPixels(EndAndRead(view)), 250);
 }
 
+// Outside draw order a glowing strip is laid over the picture as a face overlay, at the draw-order depth lowered by a
+// step. That depth starts at 0 there, so the strip lay below the depth range: drawn straight onto the picture it showed
+// all the same, but the per-pixel lists of long-term data on Direct3D 11 lost it whenever a primitive had been drawn
+// before it (compared seed 25). In long-term data it is drawn as outside it.
+TEST_P(Device3DCases, DrawAGlowingStripInLongTermDataAsOutsideIt) {
+    constexpr uint32_t kFill = 0xFFD0CDB0;
+    constexpr uint32_t kPlain = 0xFF2040E0;
+    // 50 columns of 25 rows each: pixels 10 to 59 and 70 to 119 of rows 5 to 29.
+    const ZT_Point plainStrip[] = {{70, 5}, {120, 5}, {70, 30}, {120, 30}};
+    const ZT_Point glowingStrip[] = {{10, 5}, {60, 5}, {10, 30}, {60, 30}};
+    constexpr int64_t kStripPixels = 50 * 25;
+    for (const Level level : kEveryLevel) {
+        SCOPED_TRACE(NameOf(level));
+        Host::View& view = Open(level, 128, 36);
+        ZT_Rendition glowing = view.Pen(0xFF0A784F);
+        glowing.set_material(ZT_Glow_Material({ZT_RGB32::from_argb(0xFFF5EC30), ZT_RGB32::from_argb(kFill), 2}));
+        for (const bool longTerm : {false, true}) {
+            SCOPED_TRACE(longTerm ? "in long-term data" : "outside it");
+            view.BeginPicture(kWindow);
+            if (longTerm)
+                view.BeginLongTermData();
+            view.Draw(Record::Polytriangle<ZT_Space::k2D>, view.Pen(kPlain), 4, plainStrip);
+            view.Draw(Record::Polytriangle<ZT_Space::k2D>, glowing, 4, glowingStrip);
+            if (longTerm)
+                view.EndLongTermData();
+            const Picture picture = EndAndRead(view);
+            EXPECT_EQ(std::ranges::count(picture.Pixels(), kPlain), kStripPixels);
+            EXPECT_EQ(std::ranges::count(picture.Pixels(), kFill), kStripPixels) << "the glow's fill colour";
+        }
+    }
+}
+
 // A strip's list ends at its complemented piece, and what the host hands after that is no part of it: a strip drawn on
 // its own reads no further. A batch of consolidated strips copied the whole list and raised every entry by the points
 // and pieces of the strips before it, so a value at the integer limit after the end overflowed (hostile seeds 1007 and
@@ -352,6 +384,65 @@ TEST_P(Device3DCases, DrawATranslucentLineAfterADrawByHandleInLongTermData) {
         for (int y = 0; y < picture.Height(); ++y)
             rows += inkedInRow(y) >= 56 ? 1 : 0;
         EXPECT_EQ(rows, byHandle ? 3 : 2);
+    }
+}
+
+// The hostile stream handed the 3D device empty handles: within a consolidation bracket an empty triangle strip was
+// read as a strip (the campaign's crashes on both APIs, seeds from 50004 on, alone and beside 2D views). An empty
+// handle is geometry of no points, and draws nothing wherever it comes; what is drawn around it stays as it is.
+TEST_P(Device3DCases, DrawNothingOfEmptyGeometryHandlesInAConsolidationOrOutsideIt) {
+    constexpr uint32_t kFirst = 0xFF2080E0;
+    constexpr uint32_t kSecond = 0xFFE04020;
+    // Two rectangles whose corners lie between pixel centres, under a camera of one unit a pixel that puts world
+    // (x, y) on the centre of pixel (x, 47 - y): columns 8 to 55 and rows 8 to 39, then the same columns and rows 2
+    // to 5.
+    const auto rectangle = [](float bottom, float top) {
+        const std::vector<ZT_Point> corners = {{7.5f, bottom, 0}, {55.5f, bottom, 0}, {7.5f, top, 0}, {55.5f, top, 0}};
+        return ZT_Tristrip(corners);
+    };
+    const ZT_Tristrip first = rectangle(7.5f, 39.5f);
+    const ZT_Tristrip second = rectangle(41.5f, 45.5f);
+    constexpr int64_t kInked = 48 * 32 + 48 * 4;
+    for (const Level level : kEveryLevel) {
+        Host::View& view = Open(level, 64, 48);
+        ZT_Device_Data* device = &view.Device();
+        const auto pen = [&](uint32_t color) {
+            ZT_Rendition camera = view.Pen(color);
+            camera.set_camera(ZT_Camera({.position = {31.5, 23.5, 10},
+                                         .target = {31.5, 23.5, 0},
+                                         .field_width = 64,
+                                         .field_height = 48,
+                                         .projection = 1},
+                                        ZT_Precision::Double));
+            return camera;
+        };
+        ZT_Rendition edges = pen(kSecond);
+        edges.set_face_flags(ZT_Face_Flag::Edges);
+        for (const bool consolidated : {false, true}) {
+            SCOPED_TRACE(std::format("{}{}", NameOf(level), consolidated ? ", consolidated" : ""));
+            Picture pictures[2];
+            for (const bool empties : {false, true}) {
+                view.BeginPicture(kWindow);
+                if (consolidated)
+                    view.Get(Options::BeginConsolidation)(device);
+                view.Draw(Record::Tristrip3D, pen(kFirst), first);
+                if (empties) {
+                    view.Draw(Record::Tristrip3D, pen(kSecond), ZT_Tristrip());
+                    view.Draw(Record::Tristrip3D, edges, ZT_Tristrip());
+                    view.Draw(Record::Linestrip3D, pen(kSecond), ZT_Linestrip());
+                    view.Draw(Record::Shell3D, pen(kSecond), ZT_Shell());
+                    view.Draw(Record::Polyline3D, pen(kSecond), ZT_Polyline());
+                    view.Draw(Record::Polytriangle3D, pen(kSecond), ZT_Polytriangle());
+                    EXPECT_FALSE(view.Get(Options::DrawRenderBuffer)(device, pen(kSecond), ZT_RenderBuffer()));
+                }
+                view.Draw(Record::Tristrip3D, pen(kSecond), second);
+                if (consolidated)
+                    view.Get(Options::EndConsolidation)(device);
+                pictures[empties] = EndAndRead(view);
+            }
+            EXPECT_EQ(InkedPixels(pictures[false]), kInked);
+            EXPECT_EQ(Host::CountDifferences(pictures[true], pictures[false]), 0);
+        }
     }
 }
 

@@ -49,9 +49,10 @@ struct MixedView {
 
 class MixedStream {
 public:
-    /// `virtualDevice` is the API of every view ("Dx11" or "Dx12").
+    /// `virtualDevice` is the API of every view ("Dx11" or "Dx12"); with `nullHandles` a hostile stream's 3D views
+    /// now and then hand their device empty handles (`CallStream`).
     MixedStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, const Host::DriverModule& module,
-                std::wstring virtualDevice);
+                std::wstring virtualDevice, bool nullHandles = false);
     ~MixedStream();
     MixedStream(const MixedStream&) = delete;
     MixedStream& operator=(const MixedStream&) = delete;
@@ -122,6 +123,7 @@ private:
     const PatternPool& m_patterns;
     const Host::DriverModule& m_module;
     std::wstring m_virtualDevice;
+    bool m_nullHandles = false;
     std::vector<MixedView> m_views;
     uint64_t m_made = 0;
     /// The totals of deleted views.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <format>
+#include <span>
 #include <string>
 
 #include "mixed_stream.h"
@@ -28,6 +29,8 @@ struct NarrowedSeed {
     const char* viewCalls = "";
     /// The last seed played, from `seed` on, where the fault needs what the seeds before it left; 0 for `seed` alone.
     uint64_t lastSeed = 0;
+    /// Whether the 3D device's stream drew shadow maps and into the incremental layer when the fault showed.
+    bool shadowsAndLayer = false;
 };
 
 const NarrowedSeed kNarrowedSeeds[] = {
@@ -67,6 +70,31 @@ const NarrowedSeed kNarrowedSeeds[] = {
      "1:none/2:none", 51},
 };
 
+/// Seeds whose host cut a line of a long pattern into millions of dashes: a table of its own, since each takes seconds.
+const NarrowedSeed kLongPatternSeeds[] = {
+    // A coloured polyline of weight 2^24 and a line type of 1,000 entries in a window of 2^24 pixels: the host laid
+    // the pattern 40,784 times along it, twenty million dashes, each a wide coloured piece; Direct3D 11 ran out of
+    // memory before the watcher's time. Three to five seconds now.
+    {"hung in twenty million dashes of a line type of many entries", kDx11, false, 32102, "109"},
+    {"hung in twenty million dashes of a line type of many entries", kDx12, false, 32102, "109"},
+    // On the 3D device at Fallback, a line of such a line type, laid 14,092 times: seven million dashes, each a strip.
+    {.fault = "hung in seven million dashes of a line type of many entries",
+     .api = kDx12,
+     .device3D = true,
+     .seed = 41668,
+     .calls = "",
+     .shadowsAndLayer = true},
+    // A retained polyline in logical coordinates, 2^31 long, of a custom pattern of six entries laid 32,750 times: a
+    // hundred thousand dashes a drawing, each a primitive of a screen-mode view and so a fence of its own; noting what
+    // each draw read, Direct3D 12 also asked after every fence in flight.
+    {.fault = "hung in a hundred thousand dashes, a fence each",
+     .api = kDx12,
+     .device3D = true,
+     .seed = 40801,
+     .calls = "",
+     .shadowsAndLayer = true},
+};
+
 std::filesystem::path FolderOf(const NarrowedSeed& narrowed) {
     wchar_t program[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, program, MAX_PATH);
@@ -78,8 +106,8 @@ std::filesystem::path FolderOf(const NarrowedSeed& narrowed) {
                        narrowed.api.name, narrowed.seed);
 }
 
-TEST(NarrowedHostileSeeds, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight) {
-    for (const NarrowedSeed& narrowed : kNarrowedSeeds) {
+void PlayAgain(std::span<const NarrowedSeed> seeds) {
+    for (const NarrowedSeed& narrowed : seeds) {
         SCOPED_TRACE(std::format("{} seed {} on {}{} (it {})",
                                  narrowed.mixed      ? "mixed"
                                  : narrowed.device3D ? "3D"
@@ -93,6 +121,7 @@ TEST(NarrowedHostileSeeds, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight)
                                           .frames = narrowed.mixed ? kMixedTurns : 4,
                                           .device3D = narrowed.device3D,
                                           .mixedDevices = narrowed.mixed,
+                                          .shadowsAndLayer = narrowed.shadowsAndLayer,
                                           .folder = FolderOf(narrowed),
                                           .calls = narrowed.calls,
                                           .viewCalls = narrowed.viewCalls});
@@ -100,6 +129,14 @@ TEST(NarrowedHostileSeeds, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight)
             ADD_FAILURE() << finding;
         EXPECT_EQ(report.seeds, static_cast<int64_t>(narrowed.lastSeed ? narrowed.lastSeed - narrowed.seed + 1 : 1));
     }
+}
+
+TEST(NarrowedHostileSeeds, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight) {
+    PlayAgain(kNarrowedSeeds);
+}
+
+TEST(NarrowedHostileSeeds, NeitherHangInTheDashesOfLongPatternsAndLeaveTheNextOrdinaryFrameRight) {
+    PlayAgain(kLongPatternSeeds);
 }
 
 }  // namespace

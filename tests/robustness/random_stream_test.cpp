@@ -19,6 +19,8 @@
 //
 // Through the 3D device the compared and hostile streams also draw shadow maps and into the incremental layer;
 // BRIVVX_STREAM_SHADOWS_AND_LAYER=0 leaves them out, and so plays a seed as the streams did before they had them.
+// The hostile streams through a 3D device, alone or beside 2D views, also hand it empty handles now and then in place
+// of its geometry, render buffers, lights and textures; BRIVVX_STREAM_NULL_HANDLES=0 leaves them out likewise.
 //
 // The streams: a compared one, played to both APIs and compared; a hostile one, after each seed of which the ordinary
 // frame must look as it did before any; each through the 2D device and through the 3D one. And a mixed one, hostile,
@@ -885,6 +887,7 @@ void PlayHostile(const Api& api, bool device3D) {
                          .frames = kFrames,
                          .device3D = device3D,
                          .shadowsAndLayer = ShadowsAndLayerInStreams(),
+                         .nullHandles = NullHandlesInStreams(),
                          .folder = WorkFolder(StreamFolderName("hostile", device3D, api))}));
 }
 
@@ -906,6 +909,7 @@ TEST_P(HostileCalls, NeitherCrashNorHangWith2DAnd3DViewsByTurnsAndLeaveEachViews
                                       .lastSeed = seeds.last,
                                       .frames = kMixedTurns,
                                       .mixedDevices = true,
+                                      .nullHandles = NullHandlesInStreams(),
                                       .folder = WorkFolder(StreamFolderName("hostile.mixed", false, GetParam()))});
     ReportFindings(report);
     EXPECT_EQ(report.seeds, static_cast<int64_t>(seeds.last - seeds.first + 1));

@@ -80,21 +80,24 @@ std::filesystem::path EndingPath(const PlayerJob& job) {
 }
 
 std::string EncodeJob(const PlayerJob& job) {
-    return std::format(
-        "{} {} {} {} {} {} {} {} {} {}", job.api.name, job.hostility == Hostility::Hostile ? "hostile" : "ordinary",
-        job.mixedDevices ? "mixed"
-        : job.device3D   ? "3d"
-                         : "2d",
-        job.firstSeed, job.lastSeed, job.frames, job.calls.empty() ? "all" : job.calls,
-        job.viewCalls.empty() ? "all" : job.viewCalls, job.shadowsAndLayer ? "shadows" : "plain", job.folder.string());
+    return std::format("{} {} {} {} {} {} {} {} {} {} {}", job.api.name,
+                       job.hostility == Hostility::Hostile ? "hostile" : "ordinary",
+                       job.mixedDevices ? "mixed"
+                       : job.device3D   ? "3d"
+                                        : "2d",
+                       job.firstSeed, job.lastSeed, job.frames, job.calls.empty() ? "all" : job.calls,
+                       job.viewCalls.empty() ? "all" : job.viewCalls, job.shadowsAndLayer ? "shadows" : "plain",
+                       job.nullHandles ? "nulls" : "handles", job.folder.string());
 }
 
 PlayerJob DecodeJob(const std::string& text) {
     std::istringstream in(text);
     PlayerJob job;
-    std::string api, hostility, device, calls, viewCalls, shadows, folder;
-    in >> api >> hostility >> device >> job.firstSeed >> job.lastSeed >> job.frames >> calls >> viewCalls >> shadows;
+    std::string api, hostility, device, calls, viewCalls, shadows, nulls, folder;
+    in >> api >> hostility >> device >> job.firstSeed >> job.lastSeed >> job.frames >> calls >> viewCalls >> shadows >>
+        nulls;
     job.shadowsAndLayer = shadows == "shadows";
+    job.nullHandles = nulls == "nulls";
     job.calls = calls == "all" ? "" : calls;
     job.viewCalls = viewCalls == "all" ? "" : viewCalls;
     std::getline(in >> std::ws, folder);
@@ -276,9 +279,22 @@ SeedRange SeedsToPlay(SeedRange ordinary) {
     return {*first, *last};
 }
 
-bool ShadowsAndLayerInStreams() {
-    const char* text = std::getenv("BRIVVX_STREAM_SHADOWS_AND_LAYER");
+namespace {
+
+/// Whether a stream setting is on: unless `name` is 0.
+bool StreamSettingOn(const char* name) {
+    const char* text = std::getenv(name);
     return !text || std::string_view(text) != "0";
+}
+
+}  // namespace
+
+bool ShadowsAndLayerInStreams() {
+    return StreamSettingOn("BRIVVX_STREAM_SHADOWS_AND_LAYER");
+}
+
+bool NullHandlesInStreams() {
+    return StreamSettingOn("BRIVVX_STREAM_NULL_HANDLES");
 }
 
 PlayerReport Play(const PlayerJob& job) {
@@ -399,7 +415,7 @@ private:
         std::string totals;
         try {
             SetProgress(std::format("seed {} frame {}", seed, turn));
-            stream.emplace(seed, m_job.hostility, patterns, *module, VirtualDevice());
+            stream.emplace(seed, m_job.hostility, patterns, *module, VirtualDevice(), m_job.nullHandles);
             stream->Trace(std::getenv("BRIVVX_STREAM_TRACE") != nullptr);
             // An ordinary stream keeps each picture, in the order drawn, with the view that drew it.
             if (!IsHostile()) {
@@ -558,6 +574,7 @@ private:
     /// them has been worked out yet.
     bool Plays3DRecords() const { return m_job.device3D && IsHostile(); }
     bool DrawsShadowsAndLayer() const { return m_job.device3D && m_job.shadowsAndLayer; }
+    bool HandsNullHandles() const { return Plays3DRecords() && m_job.nullHandles; }
 
     void SetProgress(const std::string& text) const {
         std::ofstream(ProgressPath(m_job), std::ios::trunc) << text;
@@ -613,8 +630,8 @@ private:
 
     void PlaySeed(Host::View& view, const PatternPool& patterns, uint64_t seed) {
         m_currentSeed = seed;
-        CallStream stream(seed, m_job.hostility, patterns, !IsHostile(), true, Plays3DRecords(),
-                          DrawsShadowsAndLayer());
+        CallStream stream(seed, m_job.hostility, patterns, !IsHostile(), true, Plays3DRecords(), DrawsShadowsAndLayer(),
+                          HandsNullHandles());
         ApplyNarrowing(stream);
         int frame = 0;
         std::vector<Picture> played;

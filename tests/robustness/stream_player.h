@@ -31,6 +31,10 @@ struct PlayerJob {
     /// On the 3D device, its shadow maps and incremental layer in the stream (`ShadowAndLayerCallKinds`, and the maps'
     /// passes between pictures). Off, a seed plays as it did before the streams had them.
     bool shadowsAndLayer = false;
+    /// Of a hostile stream through a 3D device, alone or beside 2D views, empty handles now and then in place of the
+    /// geometry, render buffers, lights and textures of its 3D calls. Off, a seed plays as it did before the streams
+    /// had them.
+    bool nullHandles = false;
     /// Where the player writes: the pictures of an ordinary stream, its progress, its findings and its totals.
     std::filesystem::path folder;
     /// The calls of each seed to play, as BRIVVX_STREAM_CALLS gives them ("FIRST-LAST,NUMBER,..."); empty plays
@@ -66,6 +70,9 @@ SeedRange SeedsToPlay(SeedRange ordinary);
 /// Whether the streams of new seeds have the 3D device draw its shadow maps and into its incremental layer: yes, unless
 /// BRIVVX_STREAM_SHADOWS_AND_LAYER is 0, which plays seeds as they were before the streams had them.
 bool ShadowsAndLayerInStreams();
+/// Whether the hostile streams of new seeds hand the 3D device empty handles: yes, unless
+/// BRIVVX_STREAM_NULL_HANDLES is 0, which plays seeds as they were before the streams had them.
+bool NullHandlesInStreams();
 
 struct PlayedPicture {
     Host::Picture picture;

@@ -19,7 +19,7 @@ struct ByteRange {
 
 class GpuReads {
 public:
-    /// Whether the commands of a fence have been run.
+    /// Whether the commands of a fence have been run. Fences complete in order: once one has, so have all before it.
     using IsComplete = std::function<bool(uint64_t fence)>;
 
     struct Read {
@@ -27,7 +27,8 @@ public:
         ByteRange range;
     };
 
-    /// Notes that the commands of `fence` read `range`, and forgets the reads that have completed.
+    /// Notes that the commands of `fence` read `range`, and forgets the reads that have completed. Fences come in
+    /// the order the backend makes them.
     void Note(uint64_t fence, ByteRange range, const IsComplete& isComplete);
     /// The first read not yet complete that `written` overlaps.
     std::optional<Read> Conflict(ByteRange written, const IsComplete& isComplete);
@@ -35,7 +36,7 @@ public:
 private:
     void Forget(const IsComplete& isComplete);
 
-    std::vector<Read> m_reads;
+    std::vector<Read> m_reads;  ///< In the order of their fences.
 };
 
 }  // namespace QRN::Devices

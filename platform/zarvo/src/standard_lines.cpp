@@ -13,6 +13,9 @@ namespace {
 
 /// A pattern that repeats more often than this in one visible stretch is too fine to see, and is drawn solid.
 constexpr double kMaxRepeats = 1 << 16;
+/// Nor does a stretch lay more entries than a dash and a gap repeated as often: a line type of a thousand entries
+/// would otherwise cut one line into tens of millions of pieces, each a primitive of the driver.
+constexpr double kMaxEntriesLaid = 2 * kMaxRepeats;
 
 /// A part of a polyline, by distance from its first point. Equal ends make a dot.
 struct Stretch {
@@ -104,7 +107,8 @@ void repeat_pattern(std::span<const double> entries, double unit, double origin,
     const double period = std::accumulate(entries.begin(), entries.end(), 0.0,
                                           [unit](double sum, double entry) { return sum + std::abs(entry * unit); });
     const double repeats = (range.to - range.from) / period;
-    if (!(period >= 1 && repeats <= kMaxRepeats && std::isfinite(period + origin)))
+    const double laid = repeats * static_cast<double>(entries.size());
+    if (!(period >= 1 && repeats <= kMaxRepeats && laid <= kMaxEntriesLaid && std::isfinite(period + origin)))
         return sink(range);
 
     double position = origin + std::floor((range.from - origin) / period) * period;

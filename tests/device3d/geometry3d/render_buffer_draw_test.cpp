@@ -79,6 +79,32 @@ TEST_P(RenderBufferDraws, ConstantColouredPointsGetACopyOfTheirOwn) {
     }
 }
 
+// The one-colour material takes its colour as each batch is readied: a copy drawn again is readied again, or it
+// would take the colour of whatever the material readied last.
+TEST_P(RenderBufferDraws, BuffersOfAColourEachKeepTheirColoursWhenDrawnFromTheirCopies) {
+    const auto row = [](float y, uint32_t color) {
+        auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, 0, {10, y, 0, 20, y, 0, 30, y, 0});
+        data->set_color(ZT_RGB32::from_argb(color), true);
+        return ZT_RenderBuffer(data);
+    };
+    const ZT_RenderBuffer red = row(10, kRed);
+    const ZT_RenderBuffer green = row(20, kGreen);
+    const ZT_Rendition view = PixelView();
+    for (const char* draw : {"first", "second"}) {
+        BeginPicture(view);
+        for (const ZT_RenderBuffer* buffer : {&red, &green})
+            ASSERT_TRUE((*Options::DrawRenderBuffer.In(driver->current_options()))(driver.get(), view, *buffer));
+        EndPicture();
+        const Host::Picture picture = Read();
+        KeepPicture(picture, std::string("two colours ") + draw);
+        for (const int x : {10, 20, 30}) {
+            EXPECT_EQ(picture.AtDevice(x, 10), kRed) << draw << " at " << x;
+            EXPECT_EQ(picture.AtDevice(x, 20), kGreen) << draw << " at " << x;
+        }
+        EXPECT_TRUE(CopyOf(red) && CopyOf(red)->IsDedicated()) << draw;
+    }
+}
+
 TEST_P(RenderBufferDraws, KindsAndMissingNormalsThatTheGPUPathRefuses) {
     const ZT_Rendition view = PixelView();
     const ZT_RenderBuffer flat(
