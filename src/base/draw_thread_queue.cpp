@@ -142,6 +142,10 @@ void DrawThreadQueue::DrawThreadMain() {
             m_workAvailable.wait(lock, [this] { return m_stop || !m_tasks.empty(); });
             lastPass = m_stop;  // Read before the batch, so that tasks taken together with the stop still run.
             batch.swap(m_tasks);
+            // A batch that outgrew its vector leaves the posting side the smaller one, which would grow again in some
+            // later frame that lags as far. It gets the same room now.
+            if (m_tasks.capacity() < batch.capacity())
+                m_tasks.reserve(batch.capacity());
         }
         // Each task dies before the next runs: what it captured is released by the time a later flush returns.
         for (Task& task : batch) {

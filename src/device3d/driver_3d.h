@@ -17,6 +17,7 @@
 #include <zarvo/texture.h>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -723,6 +724,11 @@ private:
     /// Despite the name, true when clears go through the device layer instead of the engine.
     bool UsesEngineTargets() const;
     bool ClearsThroughDeviceLayer() const;
+    /// Whether the incremental layer's targets are the ones bound.
+    bool IsLayerBound() const;
+    /// After the engine's colour clear of the bound layer, from `topLeft` up to `bottomRight` (outside).
+    void ClearLayerDepthValues(ClearFlags flags, Devices::Pixel topLeft = {},
+                               Devices::Pixel bottomRight = {INT32_MAX, INT32_MAX});
     bool IsFullTargetRect(const ZT_Int_Rectangle& rectangle) const;
     void ApplyView(const ZT_Rendition& view);
     void ComputeViewport(const ZT_Rendition& view);

@@ -122,7 +122,9 @@ void VX_Driver::ClearWindowPart(const ZT_Rendition& view, const Color& color) {
 }
 
 void VX_Driver::ClearBackgroundPart(const ZT_Rendition& view) {
-    if (Record().IsDirect3D12() || !m_engineColor) {
+    // While the layer is bound the part is cleared in its depth, as the window's colour is in its colour: binding the
+    // screen's targets here would clear the depth that the layer is merged against instead.
+    if (Record().IsDirect3D12() || !m_engineColor || IsLayerBound()) {
         ClearWindowRect(view, EClear::Depth, {});
         return;
     }
@@ -222,8 +224,21 @@ bool VX_Driver::UsesEngineTargets() const {
 }
 
 bool VX_Driver::ClearsThroughDeviceLayer() const {
-    // The device layer clears the screen's targets; a depth pass draws into its map's, which the engine has bound.
-    return UsesEngineTargets() && !m_shadowMapTarget && Global().IsHQ2DUsable() && m_colorTarget && m_depthTarget;
+    // The device layer clears the screen's targets; a depth pass draws into its map's, and drawing incrementally into
+    // the layer's, which the engine has bound.
+    return UsesEngineTargets() && !m_shadowMapTarget && !IsLayerBound() && Global().IsHQ2DUsable() && m_colorTarget &&
+           m_depthTarget;
+}
+
+bool VX_Driver::IsLayerBound() const {
+    return m_incremental && Record().currentTarget &&
+           Record().currentTarget == m_incremental->Target(IncrementalSlot::kColor).Get();
+}
+
+void VX_Driver::ClearLayerDepthValues(ClearFlags flags, Devices::Pixel topLeft, Devices::Pixel bottomRight) {
+    // The engine gives every bound colour target the clear's colour, the layer's depth values among them.
+    if (flags.Has(EClear::Color) && IsLayerBound())
+        m_incremental->ClearDepthValues(topLeft, bottomRight);
 }
 
 /// Has the engine submit before the device layer next records.
@@ -236,13 +251,14 @@ void VX_Driver::ClearTargets(ClearFlags flags, const Color& color, uint8_t stenc
     if (flags.Has(EClear::Stencil))
         Record().clipStamp = 0;
     // A whole clear of the layer empties it; in Quib mode the host merges it all the same.
-    if (!hostState.quibMode && m_incrementalBound && m_incremental &&
-        Record().currentTarget == m_incremental->Target(IncrementalSlot::kColor).Get())
+    if (!hostState.quibMode && m_incrementalBound && IsLayerBound())
         m_incrementalBound = false;
     if (!ClearsThroughDeviceLayer()) {
         // Without targets of its own, the driver would clear those of whichever drew last.
-        if (m_engineColor)
+        if (m_engineColor) {
             Record().engine.PostClearTask(flags, color, stencil);
+            ClearLayerDepthValues(flags);
+        }
         return;
     }
 
@@ -278,6 +294,7 @@ void VX_Driver::ClearRect(const ZT_Rendition& view, ClearFlags flags, const Pixe
         return;
     if (!ClearsThroughDeviceLayer()) {
         Record().engine.PostClearTask(flags, color, pixels);
+        ClearLayerDepthValues(flags, {pixels.left, pixels.top}, {pixels.right, pixels.bottom});
         return;
     }
     TakeOverRenderers();

@@ -1,5 +1,6 @@
 #include "device3d/incremental_targets.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -97,19 +98,14 @@ bool VX_IncrementalTargets::CreateTextureInstance(size_t slot) {
     return true;
 }
 
-/// Cleared on its own, with whatever is bound put back afterwards: the caller binds what it needs.
-void VX_IncrementalTargets::ClearNewTarget(size_t slot) const {
-    using Devices::EClear;
-    const bool depth = slot == IncrementalSlot::kDepth;
-    Devices::ClearValues values;
-    if (depth) {
-        values.flags = static_cast<uint32_t>(EClear::Depth) | static_cast<uint32_t>(EClear::Stencil);
-    } else {
-        values.flags = static_cast<uint32_t>(EClear::Color);
-        const float level = slot == IncrementalSlot::kDepthValues ? 1.0f : 0.0f;
-        values.color = {level, level, level, level};
-    }
-    VX_Driver::Global().device.engine.Post([target = m_targets[slot], depth, values](Devices::AVirtualDevice& engine) {
+namespace {
+
+/// Clears one target on its own, from `topLeft` up to `bottomRight` (outside), and binds again what was bound: the
+/// caller binds what it needs.
+void ClearAlone(Ref<Devices::ATarget> target, const Devices::ClearValues& values, Devices::Pixel topLeft = {},
+                Devices::Pixel bottomRight = {INT32_MAX, INT32_MAX}) {
+    const bool depth = values.Has(Devices::EClear::Depth);
+    VX_Driver::Global().device.engine.Post([=](Devices::AVirtualDevice& engine) {
         std::vector<Ref<Devices::ATarget>> colors;
         for (size_t i = 0; i < engine.ColorTargetCount(); ++i)
             colors.push_back(engine.ColorTarget(i));
@@ -120,11 +116,37 @@ void VX_IncrementalTargets::ClearNewTarget(size_t slot) const {
             engine.SetTargets({}, target);
         else
             engine.SetTargets({&target, 1}, nullptr);
-        engine.Clear(values);
+        engine.Clear(topLeft, bottomRight, values);
         engine.SetTargets(colors, bound);
         engine.Viewport(viewport);
         engine.ScissorRect(scissor);
     });
+}
+
+/// Each pixel's depth where nothing was drawn.
+constexpr float kFarDepthValue = 1.0f;
+
+}  // namespace
+
+void VX_IncrementalTargets::ClearNewTarget(size_t slot) const {
+    using Devices::EClear;
+    Devices::ClearValues values;
+    if (slot == IncrementalSlot::kDepth) {
+        values.flags = static_cast<uint32_t>(EClear::Depth) | static_cast<uint32_t>(EClear::Stencil);
+    } else {
+        values.flags = static_cast<uint32_t>(EClear::Color);
+        const float level = slot == IncrementalSlot::kDepthValues ? kFarDepthValue : 0.0f;
+        values.color = {level, level, level, level};
+    }
+    ClearAlone(m_targets[slot], values);
+}
+
+void VX_IncrementalTargets::ClearDepthValues(Devices::Pixel topLeft, Devices::Pixel bottomRight) const {
+    if (const Ref<Devices::ATarget>& target = m_targets[IncrementalSlot::kDepthValues]) {
+        const Devices::ClearValues values{.flags = static_cast<uint32_t>(Devices::EClear::Color),
+                                          .color = {kFarDepthValue, kFarDepthValue, kFarDepthValue, kFarDepthValue}};
+        ClearAlone(target, values, topLeft, bottomRight);
+    }
 }
 
 // The driver's side

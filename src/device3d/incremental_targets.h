@@ -12,6 +12,7 @@
 
 #include <qrn/resources.h>
 #include <qrn/states.h>
+#include <qrn/virtual_device.h>
 
 #include <array>
 #include <cstddef>
@@ -68,6 +69,9 @@ public:
     /// What the layer holds where nothing was drawn: no colour, the far depth, stencil 0, and depth values of 1.0.
     /// `EnsureAll` clears each target it makes so.
     bool EnsureAll();
+    /// Puts the depth values of the pixels from `topLeft` up to `bottomRight` (outside) back to the far end, as after a
+    /// colour clear of the layer, which gives them the clear's colour: the merge would take its red for a depth.
+    void ClearDepthValues(Devices::Pixel topLeft, Devices::Pixel bottomRight) const;
 
 private:
     bool CreateTarget(size_t slot) override;

@@ -191,6 +191,44 @@ TEST_F(DrawThreadQueueTest, PostedClosuresThatHoldReferencesRunInOrderAndAllocat
     EXPECT_EQ(held.use_count(), 1) << "each closure is destroyed once it has run";
 }
 
+TEST_F(DrawThreadQueueTest, TasksQueuedWhileTheThreadLagsAsFarAsOnceBeforeAllocateNothing) {
+    Start();
+    // Well past the room that the queue starts with, so that the tasks' vector grows the first time.
+    constexpr int kLaggedTasks = 5000;
+    std::atomic<int> done = 0;
+    const auto runOne = [&] {
+        const int before = done;
+        m_queue.Submit(Frame, [&done] { ++done; });
+        while (done == before)
+            std::this_thread::yield();
+    };
+    // The thread is held in one task while the host queues many behind it.
+    const auto lagOnce = [&] {
+        std::atomic<bool> started = false, released = false;
+        m_queue.Submit(Frame, [&started, &released] {
+            started = true;
+            while (!released)
+                std::this_thread::yield();
+        });
+        while (!started)
+            std::this_thread::yield();
+        done = 0;
+        for (int i = 0; i < kLaggedTasks; ++i)
+            m_queue.Submit(Frame, [&done] { ++done; });
+        released = true;
+        while (done != kLaggedTasks)
+            std::this_thread::yield();
+    };
+    lagOnce();
+    // One task taken alone lets the two vectors that trade places swap sides, so that the next lag is queued in the
+    // one that did not grow.
+    runOne();
+
+    const Host::AllocationCounter allocations;
+    lagOnce();
+    EXPECT_EQ(allocations.Count(), 0u);
+}
+
 // The allocation counts are only as good as this: the queue's pool is made before any counter, and takes its memory
 // inside the C++ library.
 TEST(PostedWork, WhatAPoolMadeBeforeTheCounterTakesIsCounted) {

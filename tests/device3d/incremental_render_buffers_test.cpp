@@ -1,5 +1,5 @@
 // Render buffers drawn into the incremental layer and merged into the picture, in every order of plain and incremental
-// draws of one buffer, which keeps its own GPU copy from its first draw on.
+// draws of one buffer, which keeps its own GPU copy from its first draw on, and after the window's clear of the layer.
 #include <zarvo/camera.h>
 #include <zarvo/geometry3d.h>
 
@@ -126,6 +126,73 @@ TEST_P(IncrementalRenderBuffers, MergeThePointsWhereAPlainDrawPutsThemWhateverWa
                 KeepPicture(merged, file);
                 EXPECT_TRUE(SamePicture(merged, Expected(true, oneColor))) << "merged";
                 Close(view);
+            }
+        }
+    }
+}
+
+// A host that leaves drawing incrementally on into its next picture has the window and background actions clear the
+// layer, which is bound, and not the picture. That clear empties the layer: the merge takes nothing from it, whatever
+// the window's colour, and shows the picture of before with what was drawn into the layer since, where the picture's
+// depths have nothing nearer. Outside Quib mode a clear of the whole layer also leaves nothing to merge until drawing
+// incrementally starts again.
+TEST_P(IncrementalRenderBuffers, AWindowClearWhileDrawingIncrementallyEmptiesTheLayerWhateverItsColour) {
+    // The red of the first is a near depth, that of the second the far one.
+    constexpr uint32_t kWindowColors[] = {0xFF4060A0, 0xFFFF8040};
+    /// World y of the points drawn into the layer in front of nothing; more lie behind the earlier picture's points.
+    constexpr int kLayerRow = 20;
+    constexpr float kBehind = -2;
+    /// The part of the window cleared when not all of it is: the points drawn into the layer lie inside it.
+    constexpr ZT_Int_Rectangle kPart{0, 39, 0, 29};
+    const float noBlend[4] = {};
+    for (const uint32_t windowColor : kWindowColors) {
+        for (const bool wholeWindow : {true, false}) {
+            for (const bool quibMode : {false, true}) {
+                for (const Level level : kLevels) {
+                    SCOPED_TRACE(std::format("window {:08X}, {}, Quib mode {}, {}", windowColor,
+                                             wholeWindow ? "whole" : "a part", quibMode ? "on" : "off", NameOf(level)));
+                    View3D& view = Open();
+                    ZT_Device_Data* device = &view.Device();
+                    view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+                    view.Get(Options::SetQuibMode)(quibMode, device);
+                    ASSERT_TRUE(view.Establish());
+                    view.Get(Options::SetIncrementalOpacity)(device, 1.0f);
+                    view.Get(Options::SetIncrementalBlendColor)(device, noBlend);
+                    ZT_Rendition camera = CameraView(view);
+                    camera.set_depth_test(true);
+
+                    const ZT_RenderBuffer plain = ThreePoints(false);
+                    view.Begin(kWindow);
+                    ASSERT_TRUE(view.Get(Options::DrawRenderBuffer)(device, camera, plain));
+                    view.EndAndShow();
+
+                    view.Get(Options::SetDrawingIncrementally)(device, true);
+                    view->begin_picture_all();
+                    view.Clear(wholeWindow ? view.Bounds() : kPart, windowColor);
+                    std::vector<float> layerPoints;
+                    for (const int column : kPointColumns) {
+                        layerPoints.insert(layerPoints.end(), {float(column), float(kLayerRow), 0});
+                        layerPoints.insert(layerPoints.end(), {float(column), float(kPointRow), kBehind});
+                    }
+                    auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, 0, layerPoints);
+                    data->set_color(ZT_RGB32::from_argb(kOneColor), true);
+                    data->set_shading(true);
+                    ASSERT_TRUE(view.Get(Options::DrawRenderBuffer)(device, camera, ZT_RenderBuffer(data)));
+                    view.Get(Options::SetDrawingIncrementally)(device, false);
+                    view.Get(Options::DrawIncrementalData)(device, view.ViewOf(view.Bounds(), kWindow));
+                    view.EndAndShow();
+
+                    Picture expected = Expected(true, false);
+                    if (!wholeWindow || quibMode) {
+                        for (const int column : kPointColumns)
+                            expected.At(column, 47 - kLayerRow) = kOneColor;
+                    }
+                    const Picture merged = view.Read();
+                    KeepPicture(merged, std::format("{:08X}_{}_{}_{}", windowColor, wholeWindow ? "whole" : "part",
+                                                    quibMode ? "quib" : "plain", NameOf(level)));
+                    EXPECT_TRUE(SamePicture(merged, expected));
+                    Close(view);
+                }
             }
         }
     }

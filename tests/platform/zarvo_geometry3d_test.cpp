@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <zarvo/geometry3d.h>
 
+#include <limits>
 #include <vector>
 
 namespace Brivant::Graphics::Testing {
@@ -156,6 +157,19 @@ TEST(HostGeometry3D, GeneratedStripNormalsAgreeWithTheFirstTriangle) {
 
     EXPECT_FALSE(strip.Detach().generate_segment_normals(ZT_Connectivity_Kind::Polyline));
     EXPECT_EQ(strip->segment_normals().size(), 2u) << "a kind without normals leaves them as they were";
+
+    // Lists that name a point the strip lacks, at either end of a triangle, or a face beyond any list of their length.
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    const std::vector<int32_t> wild[] = {
+        {0, 1, 6, 0},    {-1, 1, 2, 0},    {0, 6, 2, 0}, {0, 1, ~6, 0}, {0, 1, std::numeric_limits<int32_t>::min(), 0},
+        {0, 1, 2, kMax}, {0, 1, 2, ~kMax}, {0, 1, 2, 4},
+    };
+    for (const std::vector<int32_t>& list : wild) {
+        SCOPED_TRACE(testing::PrintToString(list));
+        strip.Detach().set_connectivity(list);
+        EXPECT_FALSE(strip.Detach().generate_segment_normals(ZT_Connectivity_Kind::Tristrip));
+        EXPECT_EQ(strip->segment_normals().size(), 2u);
+    }
 }
 
 TEST(HostGeometry3D, RenderBuffersKeepTheirLayoutHonest) {

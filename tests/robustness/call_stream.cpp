@@ -701,14 +701,15 @@ std::span<const CallKind> CallKinds() {
 // The stream
 
 CallStream::CallStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, bool bothApis,
-                       bool callsOptions, bool records3D, bool shadowsAndLayer, bool nullHandles)
+                       bool callsOptions, bool records3D, bool shadowsAndLayer, bool nullHandles, bool staleHandles)
     : m_seed(seed),
       m_hostility(hostility),
       m_random(seed),
       m_patterns(patterns),
       m_callsOptions(callsOptions),
       m_shadows(shadowsAndLayer ? MakeShadowScene() : nullptr),
-      m_nullHandles(nullHandles && hostility == Hostility::Hostile) {
+      m_nullHandles(nullHandles && hostility == Hostility::Hostile),
+      m_kept(staleHandles && records3D && hostility == Hostility::Hostile ? MakeKeptHostObjects() : nullptr) {
     // Those of the shadow maps and the layer come last, so that a stream without them picks as it always did.
     for (std::span<const CallKind> kinds :
          {CallKinds(), callsOptions ? OptionCallKinds() : std::span<const CallKind>(),
@@ -872,7 +873,7 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
         const bool opensSection = kind.call == DrawLongTermData && !m_inLongTermData;
         kind.call(context);
         if (opensSection)
-            m_sections.push_back({m_pictures, m_pictureFirst, number, m_calls - 1});
+            m_sections.push_back({m_pictures, m_pictureFirst, number, m_calls - 1, std::exchange(m_sectionClear, -1)});
     }
 }
 

@@ -105,6 +105,7 @@ private:
 
 class CallStream;
 class ShadowScene;
+class KeptHostObjects;
 
 /// What a call works with. The rendition is drawn up afresh for every call.
 struct CallContext {
@@ -145,6 +146,8 @@ struct LongTermSection {
     int64_t pictureFirst;  ///< The number of the picture's first call.
     int64_t first;         ///< The section's own call.
     int64_t last;          ///< Its last call, or `first` where it holds none.
+    /// The last of its calls that clears its targets, or makes a call that does: -1 where none does.
+    int64_t lastClear = -1;
 };
 
 /// The calls of one seed: a level and a size, and then pictures.
@@ -153,9 +156,12 @@ public:
     /// `bothApis` keeps out the kinds of call that only one API draws; `callsOptions` adds the named options' calls
     /// and settings to the drawing; `records3D` the 3D device's own records and options; `shadowsAndLayer` the 3D
     /// device's shadow maps and incremental layer; `nullHandles`, in a hostile stream, now and then an empty handle
-    /// in place of the 3D geometry, render buffer, light, material or texture that a 3D call hands the device.
+    /// in place of the 3D geometry, render buffer, light, material or texture that a 3D call hands the device;
+    /// `staleHandles`, in a hostile stream, now and then such objects of the host's kept from earlier calls, changed
+    /// in place or let go of after the device has drawn them.
     CallStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, bool bothApis, bool callsOptions = true,
-               bool records3D = false, bool shadowsAndLayer = false, bool nullHandles = false);
+               bool records3D = false, bool shadowsAndLayer = false, bool nullHandles = false,
+               bool staleHandles = false);
 
     uint64_t Seed() const { return m_seed; }
     /// The shadow maps that the stream has the device draw; null for a stream without them.
@@ -164,6 +170,8 @@ public:
     Host::Level CurrentLevel() const { return m_level; }
     /// Whether its 3D calls now and then hand the device empty handles.
     bool HandsNullHandles() const { return m_nullHandles; }
+    /// The host objects that its 3D calls keep and hand the device again; null for a stream that keeps none.
+    KeptHostObjects* Kept() { return m_kept.get(); }
 
     /// The seed's own size and level, with nothing retained, whatever the view had before.
     void Start(Host::View& view);
@@ -245,6 +253,12 @@ public:
     }
     bool InLongTermData() const { return m_inLongTermData; }
     void SetInLongTermData(bool inside) { m_inLongTermData = inside; }
+    /// The call being made clears the targets of long-term data ("BeginCopyQuibLongTermImage", "ClearQuibTargets"):
+    /// noted for the section that holds it, if one does.
+    void NoteTargetsCleared() {
+        if (m_inLongTermData)
+            m_sectionClear = m_calls - 1;
+    }
     /// What the stream has added and still holds a handle of, across its pictures.
     std::vector<RetainedEntry>& RetainedEntries() { return m_retained; }
     /// Draws by handle that the driver took: without them the stream says nothing of retained content kept between
@@ -284,6 +298,7 @@ private:
     bool m_withoutTexturedStrips = false;
     std::set<int> m_picturesWithTexturedStrips;
     std::vector<LongTermSection> m_sections;
+    int64_t m_sectionClear = -1;  ///< Of the open section: its `LongTermSection::lastClear`.
     int m_pictures = 0;
     int64_t m_pictureFirst = 0;
     int m_pictureCallsLeft = 0;
@@ -293,6 +308,7 @@ private:
     uint32_t m_windowColor = 0;
     std::shared_ptr<ShadowScene> m_shadows;
     bool m_nullHandles = false;
+    std::shared_ptr<KeptHostObjects> m_kept;
 };
 
 /// Whether the view's device is the 3D one, which offers its frame's pixels through an option of its own.

@@ -16,14 +16,38 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 #include "call_stream.h"
 #include "device3d/host_interface_3d.h"
 
 namespace Brivant::Graphics::Testing {
+
+/// What a host keeps of its own from call to call: its geometry, render buffers, light lists and textured shaders, a
+/// few of each kind, the oldest let go of first.
+class KeptHostObjects {
+public:
+    /// A textured shader, and the image behind it that the host paints anew now and then.
+    struct TexturedShader {
+        ZT_Shader shader;
+        ZT_Shared_Image image;
+    };
+
+    template <class Kept>
+    std::vector<Kept>& Of() {
+        return std::get<std::vector<Kept>>(m_kept);
+    }
+
+private:
+    std::tuple<std::vector<ZT_Shell>, std::vector<ZT_Tristrip>, std::vector<ZT_Linestrip>, std::vector<ZT_Point_Set>,
+               std::vector<ZT_RenderBuffer>, std::vector<ZT_Light_List>, std::vector<TexturedShader>>
+        m_kept;
+};
+
 namespace {
 
 using Host::View;
@@ -42,6 +66,96 @@ ZT_Precision Precision(StreamRandom& random) {
 /// and never in another, which then draws no number for it and so picks as it always did.
 bool NullHandle(CallContext& context) {
     return context.stream.HandsNullHandles() && context.Random().OneIn(10);
+}
+
+/// The most objects of one kind that a stream keeps.
+constexpr size_t kMostKept = 6;
+
+/// In a stream that keeps host objects, now and then one of those of its kind, to hand the device again in place of a
+/// new one; else none, and a stream that keeps none draws no number for it. Once drawn, the host now and then lets go
+/// of it: the call's own copy is then the last, and the object goes as the call ends.
+template <class Kept>
+std::optional<Kept> TakeKept(CallContext& context) {
+    KeptHostObjects* kept = context.stream.Kept();
+    if (!kept || !context.Random().OneIn(4))
+        return std::nullopt;
+    std::vector<Kept>& objects = kept->Of<Kept>();
+    if (objects.empty())
+        return std::nullopt;
+    const auto chosen = objects.begin() + context.Random().Below(int(objects.size()));
+    Kept object = *chosen;
+    if (context.Random().OneIn(3))
+        objects.erase(chosen);
+    return object;
+}
+
+/// Now and then keeps a new object for later calls; with as many kept as it keeps, the oldest is let go of, as the
+/// device may still hold what it made of it.
+template <class Kept>
+void Keep(CallContext& context, const Kept& object) {
+    KeptHostObjects* kept = context.stream.Kept();
+    if (!kept || !context.Random().OneIn(3))
+        return;
+    std::vector<Kept>& objects = kept->Of<Kept>();
+    if (objects.size() >= kMostKept)
+        objects.erase(objects.begin());
+    objects.push_back(object);
+}
+
+std::vector<ZT_Point> WorldPoints(CallContext& context, int count);
+
+// A host's changes in place to an object that it has drawn, which every holder sees.
+
+/// New points about the window; a hostile host now and then gives fewer than before, so that the lists and arrays that
+/// index them reach past them.
+void ChangeInPlace(CallContext& context, ZT_Point_Set_Data& data) {
+    const int count = data.point_count();
+    data.set_points(WorldPoints(context, context.values.IsHostile() && context.Random().OneIn(4) ? count / 2 : count));
+}
+/// Of geometry: its points.
+template <class Geometry>
+void ChangeInPlace(CallContext& context, Geometry& geometry) {
+    ChangeInPlace(context, static_cast<ZT_Point_Set_Data&>(geometry.Stamp(true)));
+}
+void ChangeInPlace(CallContext& context, ZT_RenderBuffer& buffer) {
+    ZT_RenderBuffer_Data& data = buffer.Stamp(true);
+    data.set_color(context.values.Color(true), context.Random().OneIn(2));
+    data.set_shading(!data.shading());
+}
+/// Another light in place of one, or, of a hostile host, none left.
+void ChangeInPlace(CallContext& context, ZT_Light_List& list) {
+    std::vector<ZT_Light>& lights = list.Stamp(true).lights;
+    if (lights.empty())
+        return;
+    if (context.values.IsHostile() && context.Random().OneIn(4)) {
+        lights.clear();
+        return;
+    }
+    const ZT_Vector_D direction{context.Random().Real(-1, 1), context.Random().Real(-1, 1), -1};
+    lights[size_t(context.Random().Below(int(lights.size())))] =
+        ZT_Light::distant({float(context.Random().Real(0.3, 1)), 1, 1}, direction);
+}
+/// The image painted anew, which invalidates what was cached on it, as the host's contract asks.
+void ChangeInPlace(CallContext& context, KeptHostObjects::TexturedShader& textured) {
+    ZT_Image_Data& image = *textured.image;
+    for (int row = 0; row < image.height(); ++row) {
+        for (uint8_t& byte : image.writable_row(row))
+            byte = static_cast<uint8_t>(context.Random().Next());
+    }
+    image.invalidate_cached_data();
+}
+
+/// A kept object of the kind, changed in place first now and then, or else a new one from `make`, kept now and then.
+template <class Kept, class Make>
+Kept KeptOrNew(CallContext& context, Make make) {
+    if (std::optional<Kept> kept = TakeKept<Kept>(context)) {
+        if (context.Random().OneIn(2))
+            ChangeInPlace(context, *kept);
+        return *std::move(kept);
+    }
+    Kept made = make();
+    Keep(context, made);
+    return made;
 }
 
 /// A camera that sees the whole window: orthographic at one unit a pixel with world (x, y) on the centre of pixel
@@ -149,6 +263,17 @@ void SetEmptyTexture(ZT_Rendition& pen, StreamRandom& random) {
     }
 }
 
+/// A textured shader of a small image of the host's, its texels anywhere.
+KeptHostObjects::TexturedShader TexturedShader(CallValues& values) {
+    StreamRandom& random = values.Random();
+    ZT_Shared_Image image(random.Between(1, 8), random.Between(1, 8), ZT_Raster_Format::RGB32);
+    for (int row = 0; row < image->height(); ++row) {
+        for (uint8_t& byte : image->writable_row(row))
+            byte = static_cast<uint8_t>(random.Next());
+    }
+    return {ZT_Shader(ZT_Shader_Kind::Textured, ZT_Extended_Material(ZT_Simple_Image_Texture(image))), image};
+}
+
 /// The pen of the call with a 3D view of the window, and now and then lights, cutting planes, a modelling matrix and
 /// the face settings of surfaces; in a stream that hands empty handles, now and then an empty light among the lights
 /// or an empty texture.
@@ -162,7 +287,7 @@ ZT_Rendition ViewOf(CallContext& context) {
     pen.set_window_sub_rectangle(view.Bounds());
     pen.set_camera(Camera(values, view));
     if (random.OneIn(2))
-        pen.set_light_list(Lights(values, NullHandle(context)));
+        pen.set_light_list(KeptOrNew<ZT_Light_List>(context, [&] { return Lights(values, NullHandle(context)); }));
     if (random.OneIn(5))
         pen.set_cutting_planes(CuttingPlanes(values, view));
     if (random.OneIn(4))
@@ -183,6 +308,9 @@ ZT_Rendition ViewOf(CallContext& context) {
     }
     if (NullHandle(context))
         SetEmptyTexture(pen, random);
+    else if (context.stream.Kept() && random.OneIn(6))
+        pen.set_shader(
+            KeptOrNew<KeptHostObjects::TexturedShader>(context, [&] { return TexturedShader(values); }).shader);
     return pen;
 }
 
@@ -295,7 +423,7 @@ void DrawShell(CallContext& c) {
         c.view.Draw(Record::Shell3D, ViewOf(c), ZT_Shell());
         return;
     }
-    const ZT_Shell shell = MakeShell(c);
+    const ZT_Shell shell = KeptOrNew<ZT_Shell>(c, [&] { return MakeShell(c); });
     c.view.Draw(Record::Shell3D, ViewOf(c), shell);
 }
 
@@ -317,7 +445,7 @@ void DrawStrip(CallContext& c, ZT_Action<void(ZT_Renderer_Data&, const ZT_Rendit
         c.view.Draw(record, ViewOf(c), Strip());
         return;
     }
-    const Strip strip = MakeStrip<Strip>(c);
+    const Strip strip = KeptOrNew<Strip>(c, [&] { return MakeStrip<Strip>(c); });
     c.view.Draw(record, ViewOf(c), strip);
 }
 
@@ -326,19 +454,15 @@ void DrawPointSet(CallContext& c, ZT_Action<ZT_Draw_Point_Set> record) {
         c.view.Draw(record, ViewOf(c), ZT_Point_Set());
         return;
     }
-    const std::vector<ZT_Point> points = WorldPoints(c, PointCount(c, 2));
-    c.view.Draw(record, ViewOf(c), ZT_Point_Set(points));
+    const ZT_Point_Set points =
+        KeptOrNew<ZT_Point_Set>(c, [&] { return ZT_Point_Set(WorldPoints(c, PointCount(c, 2))); });
+    c.view.Draw(record, ViewOf(c), points);
 }
 
-void DrawRenderBuffer(CallContext& c) {
+/// A render buffer of points about the window, of any kind and vertex layout, with and without indices.
+ZT_RenderBuffer MakeRenderBuffer(CallContext& c) {
     StreamRandom& random = c.Random();
     CallValues& values = c.values;
-    if (NullHandle(c)) {
-        // Nothing to draw, and the host must hear so.
-        if (c.view.Get(Options::DrawRenderBuffer)(&c.view.Device(), ViewOf(c), ZT_RenderBuffer()))
-            throw std::runtime_error("\"Draw Render Buffer\" said that it drew an empty render buffer");
-        return;
-    }
     const auto kind = ZT_Render_Buffer_Kind{random.Between(1, 3)};
     const uint32_t flags = uint32_t(random.Below(4));
     const int vertices = PointCount(c, 3);
@@ -363,6 +487,17 @@ void DrawRenderBuffer(CallContext& c) {
     data->set_shading(random.OneIn(2));
     data->set_no_culling(random.OneIn(2));
     data->set_wireframe(random.OneIn(4));
+    return buffer;
+}
+
+void DrawRenderBuffer(CallContext& c) {
+    if (NullHandle(c)) {
+        // Nothing to draw, and the host must hear so.
+        if (c.view.Get(Options::DrawRenderBuffer)(&c.view.Device(), ViewOf(c), ZT_RenderBuffer()))
+            throw std::runtime_error("\"Draw Render Buffer\" said that it drew an empty render buffer");
+        return;
+    }
+    const ZT_RenderBuffer buffer = KeptOrNew<ZT_RenderBuffer>(c, [&] { return MakeRenderBuffer(c); });
     // Drawn by the host where the driver answers false; the stream's host draws nothing of its own.
     c.view.Get(Options::DrawRenderBuffer)(&c.view.Device(), ViewOf(c), buffer);
 }
@@ -597,9 +732,10 @@ void DrawIntoMap(View& view, CallContext& casters, ZT_Shadow_Map& map) {
             else
                 view.Draw(Record::Tristrip3D, light, ZT_Tristrip());
         } else if (shell) {
-            view.Draw(Record::Shell3D, light, MakeShell(casters));
+            view.Draw(Record::Shell3D, light, KeptOrNew<ZT_Shell>(casters, [&] { return MakeShell(casters); }));
         } else {
-            view.Draw(Record::Tristrip3D, light, MakeStrip<ZT_Tristrip>(casters));
+            view.Draw(Record::Tristrip3D, light,
+                      KeptOrNew<ZT_Tristrip>(casters, [&] { return MakeStrip<ZT_Tristrip>(casters); }));
         }
     }
     device.end_picture_all();
@@ -687,6 +823,10 @@ const CallKind kShadowAndLayerCallKinds[] = {
 };
 
 }  // namespace
+
+std::shared_ptr<KeptHostObjects> MakeKeptHostObjects() {
+    return std::make_shared<KeptHostObjects>();
+}
 
 std::shared_ptr<ShadowScene> MakeShadowScene() {
     g_streamsDrawIncrementally = true;

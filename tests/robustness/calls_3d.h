@@ -21,6 +21,13 @@
 // polyline, polytriangle or render buffer, a light list with an empty light among its lights, a textured shader or
 // material with no material, texture or image behind it, or a point cloud of a scan the module never registered;
 // also within consolidation brackets and the maps' passes.
+//
+// And where a hostile stream asks for them, stale handles: the host keeps a few of its shells, strips, point sets,
+// render buffers, light lists and textured shaders from call to call and hands them to the device again, now and then
+// after changing them in place (new points, fewer points than the lists index, another colour, another light or none,
+// an image painted anew), so that what the device made of them is stale; and it lets go of them whenever it likes,
+// just after drawing with them, within a consolidation bracket or a map's pass, or as newer ones take their place,
+// while the device may still hold what it made of them.
 #pragma once
 
 #include <memory>
@@ -37,6 +44,10 @@ struct CallKind;
 
 /// The calls of the 3D device, as entries of the stream's table of kinds.
 std::span<const CallKind> Device3DCallKinds();
+
+/// The host objects that one stream keeps, to hand the device again (see above); they go with the stream.
+class KeptHostObjects;
+std::shared_ptr<KeptHostObjects> MakeKeptHostObjects();
 
 /// The shadow maps of one stream and their set. The device's options point to them only while the stream lives: as
 /// they go, the options are given back their null values.

@@ -50,9 +50,9 @@ struct MixedView {
 class MixedStream {
 public:
     /// `virtualDevice` is the API of every view ("Dx11" or "Dx12"); with `nullHandles` a hostile stream's 3D views
-    /// now and then hand their device empty handles (`CallStream`).
+    /// now and then hand their device empty handles, and with `staleHandles` stale ones (`CallStream`).
     MixedStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, const Host::DriverModule& module,
-                std::wstring virtualDevice, bool nullHandles = false);
+                std::wstring virtualDevice, bool nullHandles = false, bool staleHandles = false);
     ~MixedStream();
     MixedStream(const MixedStream&) = delete;
     MixedStream& operator=(const MixedStream&) = delete;
@@ -124,6 +124,7 @@ private:
     const Host::DriverModule& m_module;
     std::wstring m_virtualDevice;
     bool m_nullHandles = false;
+    bool m_keepsHostObjects = false;
     std::vector<MixedView> m_views;
     uint64_t m_made = 0;
     /// The totals of deleted views.

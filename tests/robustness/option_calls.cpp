@@ -180,6 +180,7 @@ void CallInLongTermMode(CallContext& context) {
 }
 
 void CallCopyingLongTermImage(CallContext& context) {
+    context.stream.NoteTargetsCleared();
     Bracket(context, Options::BeginCopyQuibLongTermImage, Options::EndCopyQuibLongTermImage);
 }
 
@@ -187,6 +188,7 @@ void CallCopyingLongTermImage(CallContext& context) {
 
 void ClearLongTermTargets(CallContext& context) {
     const uint32_t color = context.Random().OneIn(2) ? context.stream.WindowColor() : context.values.Color(true).argb();
+    context.stream.NoteTargetsCleared();
     context.view.Get(Options::ClearQuibTargets)(Driver(context), context.view.Pen(color));
 }
 

@@ -20,7 +20,9 @@
 // Through the 3D device the compared and hostile streams also draw shadow maps and into the incremental layer;
 // BRIVVX_STREAM_SHADOWS_AND_LAYER=0 leaves them out, and so plays a seed as the streams did before they had them.
 // The hostile streams through a 3D device, alone or beside 2D views, also hand it empty handles now and then in place
-// of its geometry, render buffers, lights and textures; BRIVVX_STREAM_NULL_HANDLES=0 leaves them out likewise.
+// of its geometry, render buffers, lights and textures; BRIVVX_STREAM_NULL_HANDLES=0 leaves them out likewise. And they
+// keep some of those objects from call to call, hand them again, change them in place and let go of them, so that what
+// the device made of them goes stale; BRIVVX_STREAM_STALE_HANDLES=0 leaves that out likewise.
 //
 // The streams: a compared one, played to both APIs and compared; a hostile one, after each seed of which the ordinary
 // frame must look as it did before any; each through the 2D device and through the 3D one. And a mixed one, hostile,
@@ -149,7 +151,7 @@ bool ATwoPixelLine(const Picture& unclipped, const Picture& otherUnclipped, int 
 /// it, unless it stands alone, as a line shorter than a pixel does, which one rasteriser draws as a pixel and the
 /// other not at all, or the other's rasteriser leaves it out of the same line. Direct3D 12 may also show a line of
 /// two pixels that Direct3D 11 leaves out whole.
-::testing::AssertionResult LinesLieAlike(const StrokesOfPicture& strokes) {
+::testing::AssertionResult LinesLieAlike(const StrokesOfPicture& strokes, const Picture& cleared) {
     const auto stray = [](const Picture& lines, const Picture& other, const Picture& ownUnclipped,
                           const Picture& otherUnclipped, int x, int y) {
         return lines.At(x, y) == kLine && other.At(x, y) != kLine && LinePixelsAround(other, x, y) == 0 &&
@@ -159,6 +161,8 @@ bool ATwoPixelLine(const Picture& unclipped, const Picture& otherUnclipped, int 
     std::string first;
     for (int y = 0; y < strokes.dx11.Height(); ++y) {
         for (int x = 0; x < strokes.dx11.Width(); ++x) {
+            if (cleared.Width() > 0 && cleared.At(x, y) == kLine)
+                continue;
             const bool on11 = stray(strokes.dx11, strokes.dx12, strokes.dx11Unclipped, strokes.dx12Unclipped, x, y);
             if (!on11 && (!stray(strokes.dx12, strokes.dx11, strokes.dx12Unclipped, strokes.dx11Unclipped, x, y) ||
                           ATwoPixelLine(strokes.dx12Unclipped, strokes.dx11Unclipped, x, y)))
@@ -226,12 +230,12 @@ bool ColoredUnlike(const StrokesOfPicture& strokes, int x, int y) {
 /// a wrong line shorter than three pixels. So does a wrong colour on a translucent line in the contrast mode of a
 /// pattern or beside an opaque line; a translucent line alone over the window, as most are, is compared, and so is one
 /// drawn opaque.
-::testing::AssertionResult LinesColoredAlike(const StrokesOfPicture& strokes) {
+::testing::AssertionResult LinesColoredAlike(const StrokesOfPicture& strokes, const Picture& cleared) {
     int wrong = 0;
     std::string first;
     for (int y = 0; y < strokes.dx11.Height(); ++y) {
         for (int x = 0; x < strokes.dx11.Width(); ++x) {
-            if (!ColoredUnlike(strokes, x, y))
+            if ((cleared.Width() > 0 && cleared.At(x, y) == kLine) || !ColoredUnlike(strokes, x, y))
                 continue;
             const bool paired =
                 PixelsAround(strokes.dx11.Width(), strokes.dx11.Height(), x, y, Centre::LeftOut,
@@ -270,10 +274,14 @@ Picture OnlyUnderOnDirect3D12(const Picture& dx12, const Picture& dx11) {
 /// On the 3D device Direct3D 11 draws long-term data into the per-pixel lists, which the section composites over its
 /// background, and Direct3D 12 draws the engine path's straight onto the picture, over what the picture drew before
 /// the section. So a pixel that differs is passed too where that earlier drawing shows through a section's data on
-/// Direct3D 12 and not on Direct3D 11 (`underLongTermData`, `OnlyUnderOnDirect3D12`), and only there.
+/// Direct3D 12 and not on Direct3D 11 (`underLongTermData`, `OnlyUnderOnDirect3D12`), and only there. A copy of the
+/// long-term image or a clear of the section's targets within a section clears the lists' targets, and with them what
+/// they held of the section's opaque data so far, where Direct3D 12 keeps what it drew onto the picture: so that data
+/// counts as beneath the section too, where it shows on Direct3D 12 alone.
 ::testing::AssertionResult AgreeButForRoundingAndEdgeTies(const Picture& dx11, const Picture& dx12,
                                                           const StrokesOfPicture& strokes,
-                                                          const Picture& underLongTermData = {}) {
+                                                          const Picture& underLongTermData = {},
+                                                          const Picture& clearedInLongTermData = {}) {
     if (dx11.Width() != dx12.Width() || dx11.Height() != dx12.Height() || dx11.Width() == 0)
         return ::testing::AssertionFailure() << std::format("the pictures are {} x {} and {} x {}", dx11.Width(),
                                                             dx11.Height(), dx12.Width(), dx12.Height());
@@ -285,7 +293,8 @@ Picture OnlyUnderOnDirect3D12(const Picture& dx12, const Picture& dx11) {
             const uint32_t b = dx12.At(x, y);
             if (Host::ColorDistance(a, b) <= kRounding ||
                 (NearAPixelOf(dx12, x, y, a) && NearAPixelOf(dx11, x, y, b)) || strokes.OnALine(x, y) ||
-                (underLongTermData.Width() > 0 && underLongTermData.At(x, y) == kLine))
+                (underLongTermData.Width() > 0 && underLongTermData.At(x, y) == kLine) ||
+                (clearedInLongTermData.Width() > 0 && clearedInLongTermData.At(x, y) == kLine))
                 continue;
             if (wrong++ == 0)
                 first =
@@ -306,6 +315,12 @@ struct FrameOnBothApis {
     StrokesOfPicture strokes;
     /// On the 3D device: `OnlyUnderOnDirect3D12`.
     Picture underLongTermData;
+    /// On the 3D device: `OnlyUnderOnDirect3D12` of where what a section drew before a clear of its targets within it
+    /// shows (`PlayedKind::ClearedInLongTermData`).
+    Picture clearedInLongTermData;
+    /// The same of the lines alone, where the rules of lines do not compare them: the clear wipes those on Direct3D 11
+    /// as it wipes the rest.
+    Picture clearedLinesInLongTermData;
     /// On the 3D device, of a frame whose long-term data holds strips for the 2D pipeline's textured path, each API's
     /// picture drawn again without them (`PlayedKind::WithoutTexturedStrips`); empty elsewhere.
     Picture dx11WithoutTexturedStrips;
@@ -316,12 +331,12 @@ struct FrameOnBothApis {
 /// aliased lines, which must lie alike and be coloured alike.
 ::testing::AssertionResult AgreeByTheRules(const Picture& dx11, const Picture& dx12, const FrameOnBothApis& frame) {
     ::testing::AssertionResult same =
-        AgreeButForRoundingAndEdgeTies(dx11, dx12, frame.strokes, frame.underLongTermData);
+        AgreeButForRoundingAndEdgeTies(dx11, dx12, frame.strokes, frame.underLongTermData, frame.clearedInLongTermData);
     const bool aliasedLines = frame.strokes.dx11.Width() > 0;
     if (same && aliasedLines)
-        same = LinesLieAlike(frame.strokes);
+        same = LinesLieAlike(frame.strokes, frame.clearedLinesInLongTermData);
     if (same && aliasedLines)
-        same = LinesColoredAlike(frame.strokes);
+        same = LinesColoredAlike(frame.strokes, frame.clearedLinesInLongTermData);
     return same;
 }
 
@@ -386,11 +401,18 @@ void ReadPlayedFrame(const PlayerJob& dx11, const PlayerJob& dx12, uint64_t seed
     if (device3D) {
         const Picture dx11Under = read(dx11, PlayedKind::UnderLongTermData);
         const Picture dx12Under = read(dx12, PlayedKind::UnderLongTermData);
-        for (const Picture* under : {&dx11Under, &dx12Under}) {
+        const Picture dx11Cleared = read(dx11, PlayedKind::ClearedInLongTermData);
+        const Picture dx12Cleared = read(dx12, PlayedKind::ClearedInLongTermData);
+        const Picture dx11ClearedLines = read(dx11, PlayedKind::ClearedLinesInLongTermData);
+        const Picture dx12ClearedLines = read(dx12, PlayedKind::ClearedLinesInLongTermData);
+        for (const Picture* under :
+             {&dx11Under, &dx12Under, &dx11Cleared, &dx12Cleared, &dx11ClearedLines, &dx12ClearedLines}) {
             ASSERT_EQ(under->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
             ASSERT_EQ(under->Height(), a.Height()) << std::format("seed {} frame {}", seed, frame);
         }
         pictures.underLongTermData = OnlyUnderOnDirect3D12(dx12Under, dx11Under);
+        pictures.clearedInLongTermData = OnlyUnderOnDirect3D12(dx12Cleared, dx11Cleared);
+        pictures.clearedLinesInLongTermData = OnlyUnderOnDirect3D12(dx12ClearedLines, dx11ClearedLines);
         pictures.dx11WithoutTexturedStrips = read(dx11, PlayedKind::WithoutTexturedStrips);
         pictures.dx12WithoutTexturedStrips = read(dx12, PlayedKind::WithoutTexturedStrips);
     }
@@ -552,6 +574,41 @@ TEST(ComparedPictures, PassATexturedStripThatDirect3D12LeavesUndrawnInLongTermDa
         ComparePlayedPictures(dx11, dx12, kSeed, picture, true, "dropped-strip");
 }
 
+// Compared seed 46's third picture, drawn at Advanced, holds a long-term section that draws an opaque band into the
+// incremental layer and merges it, and then copies the long-term image, which clears the section's targets. Direct3D
+// 11 draws the section into the per-pixel lists, whose targets lose the band at the clear, as the copy asks; Direct3D
+// 12 drew it onto the picture, where it stays. The band passes where it shows on Direct3D 12 alone, in the picture and
+// in its lines, and the rest of the seed is compared as ever.
+TEST(ComparedPictures, PassWhatACopyOfTheLongTermImageClearsWithinItsSection) {
+    constexpr uint64_t kSeed = 46;
+    constexpr int kFrame = 2;
+    const auto job = [&](Api api) {
+        return PlayerJob{.api = api,
+                         .firstSeed = kSeed,
+                         .lastSeed = kSeed,
+                         .frames = kFrames,
+                         .device3D = true,
+                         .shadowsAndLayer = true,
+                         .folder = WorkFolder(StreamFolderName("cleared-section", true, api)),
+                         .calls = "61-62,66"};
+    };
+    const PlayerJob dx11 = job(kDx11);
+    const PlayerJob dx12 = job(kDx12);
+    PlayOnBothApis(dx11, dx12);
+
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(ReadPlayedFrame(dx11, dx12, kSeed, kFrame, true, frame));
+    EXPECT_GT(std::ranges::count(frame.clearedInLongTermData.Pixels(), kLine), 0);
+    EXPECT_GT(std::ranges::count(frame.clearedLinesInLongTermData.Pixels(), kLine), 0);
+    FrameOnBothApis unmarked = frame;
+    unmarked.clearedInLongTermData = {};
+    unmarked.clearedLinesInLongTermData = {};
+    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, unmarked)) << "the band drawn on Direct3D 12 alone";
+    EXPECT_TRUE(FrameAgrees(frame));
+    for (int picture = 0; picture < kFrames; ++picture)
+        ComparePlayedPictures(dx11, dx12, kSeed, picture, true, "cleared-section");
+}
+
 // The rule for textured strips in long-term data compares the rest of the frame, and passes nothing that Direct3D 12
 // draws of them or that Direct3D 11 loses.
 TEST(ComparedPictures, PassTexturedStripsInLongTermDataOnlyWhereDirect3D12DrawsNothingOfThem) {
@@ -709,7 +766,7 @@ TEST(ComparedLines, PassOnlyThePixelsThatOneRasteriserLeavesOutOfTheSameLine) {
     for (const ClippedLinesCase& test : cases) {
         const StrokesOfPicture strokes{LinesAt(test.dx11), LinesAt(test.dx12), LinesAt(test.dx11Unclipped),
                                        LinesAt(test.dx12Unclipped)};
-        EXPECT_EQ(bool(LinesLieAlike(strokes)), test.alike) << test.name;
+        EXPECT_EQ(bool(LinesLieAlike(strokes, {})), test.alike) << test.name;
     }
 }
 
@@ -827,7 +884,7 @@ TEST(ComparedLines, FailTwoPixelsSideBySideOfAPlainStretchInAnotherColour) {
         const Picture overContrast = LinesAt(test.overContrast ? test.translucent : PixelList{});
         const StrokesOfPicture strokes{dx11,       dx12,        dx11,        dx12,         dx11Colors,
                                        dx12Colors, translucent, translucent, overContrast, overContrast};
-        EXPECT_EQ(bool(LinesColoredAlike(strokes)), test.alike) << test.name;
+        EXPECT_EQ(bool(LinesColoredAlike(strokes, {})), test.alike) << test.name;
     }
 }
 
@@ -888,6 +945,7 @@ void PlayHostile(const Api& api, bool device3D) {
                          .device3D = device3D,
                          .shadowsAndLayer = ShadowsAndLayerInStreams(),
                          .nullHandles = NullHandlesInStreams(),
+                         .staleHandles = StaleHandlesInStreams(),
                          .folder = WorkFolder(StreamFolderName("hostile", device3D, api))}));
 }
 
@@ -910,6 +968,7 @@ TEST_P(HostileCalls, NeitherCrashNorHangWith2DAnd3DViewsByTurnsAndLeaveEachViews
                                       .frames = kMixedTurns,
                                       .mixedDevices = true,
                                       .nullHandles = NullHandlesInStreams(),
+                                      .staleHandles = StaleHandlesInStreams(),
                                       .folder = WorkFolder(StreamFolderName("hostile.mixed", false, GetParam()))});
     ReportFindings(report);
     EXPECT_EQ(report.seeds, static_cast<int64_t>(seeds.last - seeds.first + 1));

@@ -80,24 +80,26 @@ std::filesystem::path EndingPath(const PlayerJob& job) {
 }
 
 std::string EncodeJob(const PlayerJob& job) {
-    return std::format("{} {} {} {} {} {} {} {} {} {} {}", job.api.name,
+    return std::format("{} {} {} {} {} {} {} {} {} {} {} {}", job.api.name,
                        job.hostility == Hostility::Hostile ? "hostile" : "ordinary",
                        job.mixedDevices ? "mixed"
                        : job.device3D   ? "3d"
                                         : "2d",
                        job.firstSeed, job.lastSeed, job.frames, job.calls.empty() ? "all" : job.calls,
                        job.viewCalls.empty() ? "all" : job.viewCalls, job.shadowsAndLayer ? "shadows" : "plain",
-                       job.nullHandles ? "nulls" : "handles", job.folder.string());
+                       job.nullHandles ? "nulls" : "handles", job.staleHandles ? "stale" : "fresh",
+                       job.folder.string());
 }
 
 PlayerJob DecodeJob(const std::string& text) {
     std::istringstream in(text);
     PlayerJob job;
-    std::string api, hostility, device, calls, viewCalls, shadows, nulls, folder;
+    std::string api, hostility, device, calls, viewCalls, shadows, nulls, stale, folder;
     in >> api >> hostility >> device >> job.firstSeed >> job.lastSeed >> job.frames >> calls >> viewCalls >> shadows >>
-        nulls;
+        nulls >> stale;
     job.shadowsAndLayer = shadows == "shadows";
     job.nullHandles = nulls == "nulls";
+    job.staleHandles = stale == "stale";
     job.calls = calls == "all" ? "" : calls;
     job.viewCalls = viewCalls == "all" ? "" : viewCalls;
     std::getline(in >> std::ws, folder);
@@ -217,6 +219,8 @@ std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uin
             case PlayedKind::TranslucentOverContrastStrokes: return ".translucent-over-contrast-strokes";
             case PlayedKind::StrokeColors: return ".stroke-colors";
             case PlayedKind::UnderLongTermData: return ".under-long-term-data";
+            case PlayedKind::ClearedInLongTermData: return ".cleared-in-long-term-data";
+            case PlayedKind::ClearedLinesInLongTermData: return ".cleared-lines-in-long-term-data";
             case PlayedKind::WithoutTexturedStrips: return ".without-textured-strips";
         }
         throw std::logic_error("an unknown kind of played picture");
@@ -253,6 +257,18 @@ void MarkWhereEarlierDrawingShows(const Picture& over, const Picture& alone, uin
     for (size_t i = 0; i < marked.Pixels().size(); ++i) {
         const uint32_t drawn = alone.Pixels()[i];
         if (drawn != windowColor && over.Pixels()[i] != drawn)
+            marked.Pixels()[i] = kLine;
+    }
+}
+
+void MarkWhereClearedDataShows(const Picture& over, const Picture& without, Picture& marked) {
+    if (over.Width() != marked.Width() || over.Height() != marked.Height() || without.Width() != marked.Width() ||
+        without.Height() != marked.Height())
+        throw std::logic_error(std::format("a section drawn again is {} x {} and {} x {} in a picture of {} x {}",
+                                           over.Width(), over.Height(), without.Width(), without.Height(),
+                                           marked.Width(), marked.Height()));
+    for (size_t i = 0; i < marked.Pixels().size(); ++i) {
+        if (over.Pixels()[i] != without.Pixels()[i])
             marked.Pixels()[i] = kLine;
     }
 }
@@ -295,6 +311,10 @@ bool ShadowsAndLayerInStreams() {
 
 bool NullHandlesInStreams() {
     return StreamSettingOn("BRIVVX_STREAM_NULL_HANDLES");
+}
+
+bool StaleHandlesInStreams() {
+    return StreamSettingOn("BRIVVX_STREAM_STALE_HANDLES");
 }
 
 PlayerReport Play(const PlayerJob& job) {
@@ -415,7 +435,8 @@ private:
         std::string totals;
         try {
             SetProgress(std::format("seed {} frame {}", seed, turn));
-            stream.emplace(seed, m_job.hostility, patterns, *module, VirtualDevice(), m_job.nullHandles);
+            stream.emplace(seed, m_job.hostility, patterns, *module, VirtualDevice(), m_job.nullHandles,
+                           m_job.staleHandles);
             stream->Trace(std::getenv("BRIVVX_STREAM_TRACE") != nullptr);
             // An ordinary stream keeps each picture, in the order drawn, with the view that drew it.
             if (!IsHostile()) {
@@ -575,6 +596,7 @@ private:
     bool Plays3DRecords() const { return m_job.device3D && IsHostile(); }
     bool DrawsShadowsAndLayer() const { return m_job.device3D && m_job.shadowsAndLayer; }
     bool HandsNullHandles() const { return Plays3DRecords() && m_job.nullHandles; }
+    bool HandsStaleHandles() const { return Plays3DRecords() && m_job.staleHandles; }
 
     void SetProgress(const std::string& text) const {
         std::ofstream(ProgressPath(m_job), std::ios::trunc) << text;
@@ -631,7 +653,7 @@ private:
     void PlaySeed(Host::View& view, const PatternPool& patterns, uint64_t seed) {
         m_currentSeed = seed;
         CallStream stream(seed, m_job.hostility, patterns, !IsHostile(), true, Plays3DRecords(), DrawsShadowsAndLayer(),
-                          HandsNullHandles());
+                          HandsNullHandles(), HandsStaleHandles());
         ApplyNarrowing(stream);
         int frame = 0;
         std::vector<Picture> played;
@@ -793,14 +815,21 @@ private:
     };
 
     /// The picture of `section` drawn again: every call of the pictures before it, which so leave the driver and the
-    /// retained content as they were, and in it the calls up to the section's last. Each region that a call keeps is
-    /// painted in the window colour instead; and where `paintBefore` is given, the whole window is painted just
-    /// before that call.
+    /// retained content as they were, and in it the calls up to the section's last, or all with `wholePicture`, but
+    /// those from `leftOut.first` to `leftOut.second`; only those that draw lines with `strokesOnly`. Each region that
+    /// a call keeps is painted in the window colour instead; and where `paintBefore` is given, the whole window is
+    /// painted just before that call.
     Redrawn DrawAgainUpTo(Host::View& view, const PatternPool& patterns, const Replay& replay,
-                          const LongTermSection& section, std::optional<int64_t> paintBefore) const {
-        CallStream again = ReplayStream(
-            replay, patterns, [&section](int64_t call) { return call < section.pictureFirst || call <= section.last; });
+                          const LongTermSection& section, std::optional<int64_t> paintBefore,
+                          std::pair<int64_t, int64_t> leftOut = {0, -1}, bool wholePicture = false,
+                          bool strokesOnly = false) const {
+        CallStream again = ReplayStream(replay, patterns, [&section, leftOut, wholePicture](int64_t call) {
+            return (call < section.pictureFirst || call <= section.last || wholePicture) &&
+                   (call < leftOut.first || call > leftOut.second);
+        });
         again.PaintKeptRegions();
+        if (strokesOnly)
+            again.KeepOnlyStrokes();
         if (paintBefore)
             again.PaintWindowBefore(*paintBefore);
         again.Start(view);
@@ -816,20 +845,45 @@ private:
 
     /// For each long-term section, its picture drawn again twice up to the section's end: once as it is, and once with
     /// the window painted in its colour just before the section (`MarkWhereEarlierDrawingShows`). Regions kept for
-    /// the section are painted in both, so that what the section gets back from them is not marked.
+    /// the section are painted in both, so that what the section gets back from them is not marked. A section that
+    /// clears its targets is drawn again whole without its calls before the last clear (`MarkWhereClearedDataShows`).
     void DrawUnderLongTermData(Host::View& view, const PatternPool& patterns, const Replay& replay,
                                const std::vector<LongTermSection>& sections, const std::vector<Picture>& played) {
         std::vector<Picture> under;
         for (const Picture& picture : played)
             under.emplace_back(picture.Width(), picture.Height(), kNoLine);
+        std::vector<Picture> cleared = under;
+        std::vector<Picture> clearedLines = under;
         for (const LongTermSection& section : sections) {
+            // Each section's pictures are drawn again from the stream's start: the watcher hears of each.
+            SetProgress(std::format("seed {} picture {}, long-term section of call {} drawn again", replay.streamSeed,
+                                    section.picture, section.first));
             const Redrawn over = DrawAgainUpTo(view, patterns, replay, section, std::nullopt);
             const Redrawn alone = DrawAgainUpTo(view, patterns, replay, section, section.first);
             MarkWhereEarlierDrawingShows(over.picture, alone.picture, alone.windowColor,
                                          under.at(static_cast<size_t>(section.picture)));
+            // What the section drew before the clear can show after its end, as what the incremental layer merges
+            // later does: the whole picture is compared, and so are its lines alone, for the rules of lines.
+            if (section.lastClear >= 0) {
+                const std::pair<int64_t, int64_t> beforeClear{section.first + 1, section.lastClear - 1};
+                const size_t picture = static_cast<size_t>(section.picture);
+                MarkWhereClearedDataShows(
+                    played.at(picture),
+                    DrawAgainUpTo(view, patterns, replay, section, std::nullopt, beforeClear, true).picture,
+                    cleared.at(picture));
+                MarkWhereClearedDataShows(
+                    DrawAgainUpTo(view, patterns, replay, section, std::nullopt, {0, -1}, true, true).picture,
+                    DrawAgainUpTo(view, patterns, replay, section, std::nullopt, beforeClear, true, true).picture,
+                    clearedLines.at(picture));
+            }
         }
-        for (size_t frame = 0; frame < under.size(); ++frame)
+        for (size_t frame = 0; frame < under.size(); ++frame) {
             WriteRaw(replay.path(static_cast<int>(frame), PlayedKind::UnderLongTermData), under[frame], Level::Basic);
+            WriteRaw(replay.path(static_cast<int>(frame), PlayedKind::ClearedInLongTermData), cleared[frame],
+                     Level::Basic);
+            WriteRaw(replay.path(static_cast<int>(frame), PlayedKind::ClearedLinesInLongTermData), clearedLines[frame],
+                     Level::Basic);
+        }
     }
 
     /// `which` names the view among several.

@@ -35,6 +35,9 @@ struct PlayerJob {
     /// geometry, render buffers, lights and textures of its 3D calls. Off, a seed plays as it did before the streams
     /// had them.
     bool nullHandles = false;
+    /// The same, host objects kept from call to call and handed again, changed in place or let go of after being drawn
+    /// (`CallStream`). Off, a seed plays as it did before the streams had them.
+    bool staleHandles = false;
     /// Where the player writes: the pictures of an ordinary stream, its progress, its findings and its totals.
     std::filesystem::path folder;
     /// The calls of each seed to play, as BRIVVX_STREAM_CALLS gives them ("FIRST-LAST,NUMBER,..."); empty plays
@@ -73,6 +76,8 @@ bool ShadowsAndLayerInStreams();
 /// Whether the hostile streams of new seeds hand the 3D device empty handles: yes, unless
 /// BRIVVX_STREAM_NULL_HANDLES is 0, which plays seeds as they were before the streams had them.
 bool NullHandlesInStreams();
+/// Whether they also hand it stale handles: yes, unless BRIVVX_STREAM_STALE_HANDLES is 0, likewise.
+bool StaleHandlesInStreams();
 
 struct PlayedPicture {
     Host::Picture picture;
@@ -106,6 +111,11 @@ enum class PlayedKind : uint8_t {
     /// with the kept regions painted (`CallStream::PaintKeptRegions`), as it is and with the window painted just
     /// before the section (`CallStream::PaintWindowBefore`).
     UnderLongTermData,
+    /// On the 3D device, where what a long-term section drew before a clear of its targets within it shows in the
+    /// picture on this API, as `kLine` and `kNoLine` (`MarkWhereClearedDataShows`).
+    ClearedInLongTermData,
+    /// The same of the picture's lines alone (`CallStream::KeepOnlyStrokes`).
+    ClearedLinesInLongTermData,
     /// On the 3D device, of a picture whose long-term data holds strips for the 2D pipeline's textured path, the
     /// picture drawn again without them (`CallStream::LeaveOutTexturedStripsInLongTermData`).
     WithoutTexturedStrips,
@@ -131,6 +141,12 @@ std::vector<MixedPicture> ReadMixedViews(const std::filesystem::path& folder, ui
 /// replaces what lies beneath, as the per-pixel lists' resolve does, or draws nothing, they agree.
 void MarkWhereEarlierDrawingShows(const Host::Picture& over, const Host::Picture& alone, uint32_t windowColor,
                                   Host::Picture& marked);
+
+/// Marks as `kLine` in `marked` the pixels where what a long-term section drew before a clear of its targets within
+/// it shows in the picture: `over` is the picture, `without` the same without the section's calls before its last
+/// clear. The per-pixel lists' targets lose what they held of those calls at the
+/// clear, and show the rest; drawn straight onto the picture, all of it stays.
+void MarkWhereClearedDataShows(const Host::Picture& over, const Host::Picture& without, Host::Picture& marked);
 
 /// The file of a seed's frame.
 std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uint64_t seed, int frame,

@@ -208,16 +208,22 @@ bool ZT_Segment_Set_Data::generate_segment_normals(ZT_Connectivity_Kind kind) {
         set_natural_connectivity(kind);
 
     const auto point = [&](int32_t i) { return is_double() ? points_d()[i] : ZD_Widen(points()[i]); };
+    const auto names_a_point = [count = point_count()](int32_t i) { return i >= 0 && i < count; };
     const std::span<const int32_t> list = connectivity();
     std::vector<ZT_Vector> normals;
     for (size_t at = 0; at + 1 < list.size();) {
         // A strip: two points, then pairs of a point and the triangle that ends at it.
         int32_t a = list[at];
         int32_t b = list[at + 1];
+        if (!names_a_point(a) || !names_a_point(b))
+            return false;
         at += 2;
         for (bool odd = false; at + 1 < list.size(); odd = !odd, at += 2) {
             const int32_t c = uncomplemented(list[at]);
             const int32_t face = uncomplemented(list[at + 1]);
+            // A face at or past the list's length is none of its triangles: n entries hold fewer than n / 2.
+            if (!names_a_point(c) || static_cast<size_t>(face) >= list.size())
+                return false;
             // Every other triangle of a strip runs the other way round.
             const ZT_Point_D p = point(odd ? b : a);
             const ZT_Point_D q = point(odd ? a : b);

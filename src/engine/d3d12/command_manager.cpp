@@ -24,15 +24,31 @@ GICommandListD3D12* GICommandManagerD3D12::GetCommandList() {
     if (m_openList)
         return m_openList;
 
-    if (const std::lock_guard lock(m_mutex); !m_listPool.empty()) {
-        m_openList = std::move(m_listPool.back());
-        m_listPool.pop_back();
+    {
+        std::unique_lock lock(m_mutex);
+        // A list whose submission the GPU has finished comes back as soon as the in-flight thread runs, which under
+        // load may be late. Waiting for it keeps the lists to those that the GPU holds, instead of making one more
+        // whenever that thread lags.
+        m_inFlightChanged.wait(lock, [this] {
+            return !m_listPool.empty() || m_inFlightLists.empty() ||
+                   !m_queue->HasReached(m_inFlightLists.front()->SubmissionFence());
+        });
+        if (!m_listPool.empty()) {
+            m_openList = std::move(m_listPool.back());
+            m_listPool.pop_back();
+        }
     }
     if (!m_openList) {
         m_openList = GICommandListD3D12::Create(m_device.Native(), m_queue->Type());
         if (!m_openList)
             return nullptr;
+        // A list made while the GPU lags may gather with all the others, in the pool or in flight, many frames later.
+        // Both make room for every list now, when making one allocates anyway, so that handing lists round never
+        // does.
+        const std::lock_guard lock(m_mutex);
         ++m_listCount;
+        m_listPool.reserve(m_listCount);
+        m_inFlightLists.reserve(m_listCount);
     }
     m_device.BindDescriptorHeaps(*m_openList);
     return m_openList;

@@ -32,6 +32,8 @@ public:
     uint64_t LastCompletedValue() const { return m_lastCompletedValue; }
     void SetLastCompletedValue(uint64_t value) { m_lastCompletedValue = value; }
 
+    /// Whether the GPU has reached `value`, without waiting.
+    bool HasReached(uint64_t value) const;
     bool Signal(uint64_t value);
     /// True when the GPU has reached `value`, as the fence of a removed device has reached all; false at the time-out.
     bool Wait(uint64_t value, Waiter waiter, DWORD milliseconds = INFINITE);
@@ -44,8 +46,6 @@ private:
 
     GICommandQueueD3D12(D3D12_COMMAND_LIST_TYPE type, uint64_t lastValue)
         : m_type(type), m_lastSignalledValue(lastValue) {}
-
-    bool HasReached(uint64_t value) const;
 
     D3D12_COMMAND_LIST_TYPE m_type;
     ComPtr<ID3D12CommandQueue> m_queue;
@@ -61,6 +61,10 @@ private:
 template <typename T>
 class GIFifo {
 public:
+    /// Room for `count` items at once, however they stream through, so that the queue never grows while it holds no
+    /// more. The items never spread over more than twice their number before they move to the front.
+    void reserve(size_t count) { m_items.reserve(2 * count); }
+
     bool empty() const { return m_head == m_items.size(); }
     T& front() { return m_items[m_head]; }
     void push_back(T item) {
@@ -89,6 +93,7 @@ private:
 template <typename T>
 class GIRetiredQueue {
 public:
+    void reserve(size_t count) { m_items.reserve(count); }
     void Retire(uint64_t fenceValue, T item) { m_items.push_back({fenceValue, std::move(item)}); }
 
     /// Hands over, oldest first, everything retired at or before `completedValue`.

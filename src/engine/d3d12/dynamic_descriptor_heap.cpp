@@ -98,7 +98,13 @@ ID3D12DescriptorHeap* GIDynamicDescriptorHeapD3D12::TakeAvailableHeap() {
     if (Failed(m_device.Native().CreateDescriptorHeap(&desc, IID_PPV_ARGS(&heap))))
         return nullptr;
     heap->SetName(L"GIDynamicDescriptorHeapD3D12");
-    return m_heapPool.emplace_back(std::move(heap)).Get();
+    // Heaps are made while the GPU lags, and may all gather in one of the queues that they go round many frames
+    // later. Each makes room for every heap now, when making one allocates anyway.
+    m_heapPool.emplace_back(std::move(heap));
+    m_availableHeaps.reserve(m_heapPool.size());
+    m_usedHeaps.reserve(m_heapPool.size());
+    m_retiredHeaps.reserve(m_heapPool.size());
+    return m_heapPool.back().Get();
 }
 
 D3D12_GPU_DESCRIPTOR_HANDLE GIDynamicDescriptorHeapD3D12::Append(

@@ -72,8 +72,18 @@ GIUploadAllocatorD3D12::Page GIUploadAllocatorD3D12::RequestPage() {
         page->usedBytes = 0;
         m_availablePages.push_back(std::move(page));
     });
-    if (m_availablePages.empty())
-        return MakePage(kPageSize);
+    if (m_availablePages.empty()) {
+        // Pages are made while the GPU lags, and may all gather in one of the queues that they go round many frames
+        // later. Each makes room for every page now, when making one allocates anyway.
+        Page page = MakePage(kPageSize);
+        if (page) {
+            ++m_pageCount;
+            m_availablePages.reserve(m_pageCount);
+            m_usedPages.reserve(m_pageCount);
+            m_retiredPages.reserve(m_pageCount);
+        }
+        return page;
+    }
 
     Page page = std::move(m_availablePages.front());
     m_availablePages.pop_front();

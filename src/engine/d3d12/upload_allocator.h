@@ -79,6 +79,7 @@ private:
     std::vector<Page> m_largePages;
     GIRetiredQueue<Page> m_retiredPages;
     GIRetiredQueue<Page> m_retiredLargePages;
+    size_t m_pageCount = 0;  ///< Pages of `kPageSize` made so far.
 };
 
 }  // namespace Brivant::Graphics::Engine

@@ -1,3 +1,5 @@
+#include "host/allocation_counter.h"
+
 #include "d3d12_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -17,6 +19,26 @@ TEST_F(Allocators, DescriptorsComeFromTheFirstPageWithRoom) {
     allocator.Allocate();
     allocator.Allocate(299);
     EXPECT_EQ(allocator.PageCount(), 3u) << "later pages hold 300 too";
+}
+
+TEST(ReusableQueues, KeepTheRoomTheyReservedHoweverTheirItemsStreamThrough) {
+    // Kept full, and drained in bursts of every length, the items spread furthest over the queue's room.
+    for (const size_t most : {1u, 2u, 7u, 32u}) {
+        GIFifo<size_t> fifo;
+        fifo.reserve(most);
+        size_t pushed = 0, popped = 0, outOfOrder = 0;
+        const Host::AllocationCounter allocations;
+        for (size_t burst = 1; burst <= most; ++burst) {
+            for (int round = 0; round < 3; ++round) {
+                while (pushed - popped < most)
+                    fifo.push_back(pushed++);
+                for (size_t i = 0; i < burst; ++i, fifo.pop_front())
+                    outOfOrder += fifo.front() != popped++;
+            }
+        }
+        EXPECT_EQ(allocations.Count(), 0u) << most << " items";
+        EXPECT_EQ(outOfOrder, 0u);
+    }
 }
 
 TEST_F(Allocators, AnUploadPageIsReusedOnlyAfterItsSubmissionAndNeverWhileHeld) {

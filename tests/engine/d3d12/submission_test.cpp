@@ -86,9 +86,16 @@ TEST_P(Submission, SteadyDrawingAllocatesNothing) {
             scene.DrawBox(Scene::kWhole, kRed);
         m_device->Present(target, 0, 0);
     };
-    // Enough frames for every list that a frame in flight needs to have been made and recycled.
-    for (int warmUp = 0; warmUp < 100; ++warmUp)
+    // Enough frames for every list that a frame in flight needs to have been made and recycled. Now and then the draw
+    // thread is held for a while, as a loaded machine may hold it, so that the host's thread runs as far ahead as the
+    // pacing of presents lets it, and the draw thread then submits all of that at once: the posted work's blocks, the
+    // lists, heaps and pages all reach the most that the furthest lag needs. Without that, the frame counted below
+    // could be the first to lag so far.
+    for (int warmUp = 0; warmUp < 100; ++warmUp) {
+        if (GetParam() && warmUp % 25 == 10)
+            GetDrawThreadQueue().PostToDrawThread([] { Sleep(300); });
         frame();
+    }
 
     const Host::AllocationCounter allocations;
     frame();

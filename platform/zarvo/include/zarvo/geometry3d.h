@@ -132,7 +132,9 @@ public:
 
     /// Gives every triangle of a strip list the unit normal of its points, turned so that the triangles of a strip
     /// agree with the first (its points in list order wind anticlockwise about it). Makes the natural list first when
-    /// there is none. Only triangle strips have normals to give: false for any other kind, and the normals stay.
+    /// there is none. Only triangle strips have normals to give: false for any other kind, and the normals stay; false
+    /// as well, the normals staying, for a list that names a point the set lacks or a face that no list of its length
+    /// holds.
     bool generate_segment_normals(ZT_Connectivity_Kind kind);
 
 protected:
