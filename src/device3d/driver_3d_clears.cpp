@@ -108,7 +108,14 @@ void VX_Driver::FillWindow(const ZT_Rendition& view) {
     (*m_drawStrip)(*this, paint, std::size(corners), corners);
     m_drawOrder = drawOrder;
     flush(true);
+    // The pipeline draws into the screen's targets even while the incremental layer is bound: the strip's depth is
+    // cleared there, or the layer would be merged behind it.
+    const bool layerBound = IsLayerBound();
+    if (layerBound)
+        DrawToTarget({&m_engineColor, 1}, m_engineDepth, /*keepContents=*/true);
     ClearWindowRect(view, EClear::Depth, {});
+    if (layerBound)
+        RedrawIncremental();
 }
 
 /// Direct3D 12 clears a rectangle outright; the older APIs draw it, and so need the scissor test.

@@ -241,6 +241,8 @@ private:
 
     void RegisterDriverOptions(ZT_Option_Table& table);
     void BeginLongTermTransparency(const ZT_Int_Rectangle& changing);
+    /// The device pixels that the window pixels of `changing`, its edges included, cover: the section's dirty box.
+    Rect4f ScaledPixelBox(const ZT_Int_Rectangle& changing) const;
     /// Puts the kept copies back into the window, within the section's dirty box.
     void RestoreKeptRegions();
     bool IsInTransparencySection() const;

@@ -50,12 +50,23 @@ void VX_Driver_Core::BeginLongTermData(const ZT_Int_Rectangle& changing) {
     kindOrder.enabled = true;
 }
 
+Rect4f VX_Driver_Core::ScaledPixelBox(const ZT_Int_Rectangle& changing) const {
+    // The rectangle's edges are pixels of the window, its last ones included; at a backing scale each covers as many
+    // device pixels each way. Scaled as plain values, the last included device row and column would be the first
+    // ones of the last window pixel, and the section's resolve would leave the rest out: at scale 2 the top row and
+    // the right column of the window.
+    Rect4f box = m_window.ScaleRect(
+        {float(changing.left), float(changing.bottom), float(changing.right) + 1.0f, float(changing.top) + 1.0f});
+    box.maxX -= 1.0f;
+    box.maxY -= 1.0f;
+    return box;
+}
+
 void VX_Driver_Core::BeginLongTermTransparency(const ZT_Int_Rectangle& changing) {
     HQ2D::HQLinkedListOITManager& manager = *Global().TransparencyManager();
     {
         const SavedContextState saved(*this);
-        manager.GetScreenTargets(Serial()).dirtyBox = m_window.ScaleRect(
-            {float(changing.left), float(changing.bottom), float(changing.right), float(changing.top)});
+        manager.GetScreenTargets(Serial()).dirtyBox = ScaledPixelBox(changing);
         if (std::exchange(m_skipSectionClear, false))
             RestoreKeptRegions();
         else

@@ -198,5 +198,51 @@ TEST_P(IncrementalRenderBuffers, AWindowClearWhileDrawingIncrementallyEmptiesThe
     }
 }
 
+// A window with a clip region is painted through the 2D pipeline, which draws into the screen's targets even while the
+// layer is bound: the depth of that paint is cleared there too, and the layer is merged over it.
+TEST_P(IncrementalRenderBuffers, AWindowFilledInAClipRegionWhileDrawingIncrementallyLeavesTheLayerInFront) {
+    constexpr uint32_t kFill = 0xFF4060A0;
+    constexpr ZT_Int_Rectangle kRegion{0, 40, 0, 30};
+    const float noBlend[4] = {};
+    for (const bool quibMode : {false, true}) {
+        for (const Level level : kLevels) {
+            SCOPED_TRACE(std::format("Quib mode {}, {}", quibMode ? "on" : "off", NameOf(level)));
+            View3D& view = Open();
+            ZT_Device_Data* device = &view.Device();
+            view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+            view.Get(Options::SetQuibMode)(quibMode, device);
+            ASSERT_TRUE(view.Establish());
+            view.Get(Options::SetIncrementalOpacity)(device, 1.0f);
+            view.Get(Options::SetIncrementalBlendColor)(device, noBlend);
+            ZT_Rendition camera = CameraView(view);
+            camera.set_depth_test(true);
+
+            view.Begin(kWindow);
+            view.EndAndShow();
+            view.Get(Options::SetDrawingIncrementally)(device, true);
+            view->begin_picture_all();
+            ZT_Rendition clipped = view.ViewOf(view.Bounds(), kFill);
+            clipped.set_complex_clip(ZT_Contour_Set({{{kRegion.left - 0.5f, kRegion.bottom - 0.5f},
+                                                      {kRegion.right + 0.5f, kRegion.bottom - 0.5f},
+                                                      {kRegion.right + 0.5f, kRegion.top + 0.5f},
+                                                      {kRegion.left - 0.5f, kRegion.top + 0.5f}}}));
+            view->draw(ZT_Actions::Window, clipped);
+            ASSERT_TRUE(view.Get(Options::DrawRenderBuffer)(device, camera, ThreePoints(true)));
+            view.Get(Options::SetDrawingIncrementally)(device, false);
+            view.Get(Options::DrawIncrementalData)(device, view.ViewOf(view.Bounds(), kWindow));
+            view.EndAndShow();
+
+            Picture expected(64, 48, kWindow);
+            Fill(expected, kRegion, kFill);
+            for (const int column : kPointColumns)
+                expected.At(column, 47 - kPointRow) = kOneColor;
+            const Picture merged = view.Read();
+            KeepPicture(merged, std::format("{}_{}", quibMode ? "quib" : "plain", NameOf(level)));
+            EXPECT_TRUE(SamePicture(merged, expected));
+            Close(view);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -171,6 +171,31 @@ TEST_P(Device3DCases, DrawAGlowingStripInLongTermDataAsOutsideIt) {
     }
 }
 
+// Long-term data at a backing scale: the section's box is the window's pixels, its edges included, and each covers
+// as many device pixels each way as the scale says. Its edges were scaled as plain values, so that on Direct3D 11,
+// whose per-pixel lists resolve only within the box, the last device row and column that the window's top row and
+// right column cover were lost (compared seed 47, at scale 2).
+TEST_P(Device3DCases, DrawLongTermDataOverTheWholeWindowAtABackingScale) {
+    constexpr uint32_t kStrip = 0xFF3FF3D1;
+    const ZT_Point beyond[] = {{-5, -5}, {80, -5}, {-5, 60}, {80, 60}};
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        for (const float scale : {1.5f, 2.0f}) {
+            SCOPED_TRACE(std::format("{} at scale {}", NameOf(level), scale));
+            Host::View& view = Open(level, 64, 48);
+            view.SetBackingScale(scale);
+            view.BeginPicture(kWindow);
+            view.BeginLongTermData();
+            view.Draw(Record::Polytriangle<ZT_Space::kDC>, view.Pen(kStrip), 4, beyond);
+            view.EndLongTermData();
+            const Picture picture = EndAndRead(view);
+            ASSERT_EQ(picture.Width(), int(64 * scale));
+            ASSERT_EQ(picture.Height(), int(48 * scale));
+            EXPECT_EQ(std::ranges::count(picture.Pixels(), kStrip), int64_t{picture.Width()} * picture.Height());
+            EXPECT_EQ(picture.At(picture.Width() - 1, 0), kStrip) << "the top right corner";
+        }
+    }
+}
+
 // A strip's list ends at its complemented piece, and what the host hands after that is no part of it: a strip drawn on
 // its own reads no further. A batch of consolidated strips copied the whole list and raised every entry by the points
 // and pieces of the strips before it, so a value at the integer limit after the end overflowed (hostile seeds 1007 and
