@@ -558,8 +558,12 @@ void DrawMarks(Host::View& view, const ModelCamera& camera) {
     sheet.Box({.color = kBlue}, low, high);
     const ZT_Point hubEdge = camera.Window({0, 0, kLength});
     const float across = (kHubRadius - kChamfer) * ModelCamera::kPixelsPerMillimetre;
-    // Only the far half of the edge is left standing.
-    sheet.Arc({.weight = 3, .highlighted = true}, hubEdge, {across, across * camera.CircleHeight()}, 0, kPi);
+    // The cutting plane leaves the far half of the edge standing: half way round the ellipse from where the plane
+    // cuts the edge on the right, to where it cuts it on the left.
+    const ZT_Point cutEnd = camera.Window({kHubRadius - kChamfer, 0, kLength});
+    const ZT_Point radii = {across, across * camera.CircleHeight()};
+    const float start = std::atan2((cutEnd.y - hubEdge.y) / radii.y, (cutEnd.x - hubEdge.x) / radii.x);
+    sheet.Arc({.weight = 3, .highlighted = true}, hubEdge, radii, start, start + kPi);
 }
 
 }  // namespace

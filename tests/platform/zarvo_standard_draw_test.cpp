@@ -39,11 +39,17 @@ public:
     const ZT_Renderer_Options& options_block() const override { return offered_renderer_options(); }
 
     std::map<std::pair<int, int>, uint32_t> pixels;
+    int64_t dots = 0;
+    /// Off where a test counts millions of dots and looks at none of them.
+    bool keepPixels = true;
 
 private:
     template <class Point>
     static void Plot(ZT_Renderer_Data& self, const ZT_Rendition& rendition, const Point& p, const ZT_RGB32*) {
-        static_cast<DotRenderer&>(self).pixels[{std::lround(p.x), std::lround(p.y)}] = rendition.color().argb();
+        auto& renderer = static_cast<DotRenderer&>(self);
+        ++renderer.dots;
+        if (renderer.keepPixels)
+            renderer.pixels[{std::lround(p.x), std::lround(p.y)}] = rendition.color().argb();
     }
 
     static void PlotPixels(ZT_Renderer_Data& self, const ZT_Rendition&, const ZT_DCI_Point& start,
@@ -140,6 +146,30 @@ TEST_F(StandardDraw, APatternOfManyEntriesCutsALineIntoNoMorePiecesThanADashAndA
     const ZT_DCI_Point shorter[] = {{0, 2}, {30, 2}};
     renderer.draw(ZT_Actions::Polyline<kDCI>, rendition, 2, shorter);
     EXPECT_GT(routines.size(), 1'500u);
+}
+
+// Each dot is a primitive of the driver, and logical points are not clipped: a polyline far longer than any window
+// is dotted along its whole length, but sparsely, not a dot a pixel.
+TEST_F(StandardDraw, AThinLineFarLongerThanAnyWindowIsDottedSparselyAlongItsLength) {
+    rendition.set_integer_coordinates(true);
+    renderer.keepPixels = false;
+    // 64 segments of 65,536 pixels, 2^22 in all: a sixteenth of a dot a pixel keeps to 2^18 dots, 4,096 steps and so
+    // 4,097 dots a segment.
+    std::vector<ZT_DCI_Point> zigzag;
+    for (int i = 0; i <= 64; ++i)
+        zigzag.push_back({i % 2 == 0 ? 0 : 65'536, 0});
+    renderer.draw(ZT_Actions::Polyline<kDCI>, rendition, static_cast<int>(zigzag.size()), zigzag.data());
+    EXPECT_EQ(renderer.dots, 64 * 4'097);
+
+    // Up to 2^18 pixels, a dot a pixel as ever: 4 segments of 65,535 pixels, 65,536 dots each.
+    renderer.dots = 0;
+    renderer.keepPixels = true;
+    zigzag.resize(5);
+    for (ZT_DCI_Point& point : zigzag)
+        point.x = std::min(point.x, 65'535);
+    renderer.draw(ZT_Actions::Polyline<kDCI>, rendition, 5, zigzag.data());
+    EXPECT_EQ(renderer.dots, 4 * 65'536);
+    EXPECT_EQ(Row(0, 8), "wwwwwwww");
 }
 
 TEST_F(StandardDraw, LineTypesFollowThePolylineOrItsSegments) {

@@ -33,11 +33,15 @@ struct NarrowedSeed {
     bool shadowsAndLayer = false;
 };
 
-const NarrowedSeed kNarrowedSeeds[] = {
+/// Whole seeds of the 3D device, each some tens of seconds on a loaded machine: a table of their own.
+const NarrowedSeed kConsolidatedStripSeeds[] = {
     // Line strips in a consolidation bracket whose lists held entries after their ends, up to the integer limit.
     {"crashed on a consolidated strip's list", kDx11, true, 1007, ""},
     {"crashed on a consolidated strip's list", kDx12, true, 1007, ""},
     {"crashed on a consolidated strip's list", kDx11, true, 2459, ""},
+};
+
+const NarrowedSeed kNarrowedSeeds[] = {
     // A view of no width and 2^24 pixels high, and a Gouraud strip of a face pattern that the host draws, row by
     // row, through every row of that window.
     {"hung in a host's strip through a window of no width", kDx11, true, 391, "38"},
@@ -54,6 +58,10 @@ const NarrowedSeed kNarrowedSeeds[] = {
     // program. Two and a half minutes a seed on either API, against six seconds now.
     {"hung in a million wide dashes whose caps each covered the window", kDx11, false, 11483, "43"},
     {"hung in a million wide dashes whose caps each covered the window", kDx12, false, 11483, "43"},
+};
+
+/// Seeds of the mixed stream of 2D and 3D views: a table of their own, since each plays several views.
+const NarrowedSeed kMixedViewSeeds[] = {
     // Two 2D views and a 3D one, the second 2D view given the 3D view's native device ("Get GPU Device"), pictures of
     // the first 2D view nested in the second's at another level, and no calls. The second view got a device of its own
     // over the same native device, and started the renderers on it for its level: the first view's targets were then
@@ -95,6 +103,26 @@ const NarrowedSeed kLongPatternSeeds[] = {
      .shadowsAndLayer = true},
 };
 
+/// Seeds whose host dotted a thin line far longer than any window a pixel at a time: each dot a primitive of the
+/// driver.
+const NarrowedSeed kLongThinLineSeeds[] = {
+    // A retained add that the driver refused, drawn at once at Medium as an elliptical arc that the host flattened
+    // into 4,096 segments of logical points, each dotted along up to 65,536 pixels: hundreds of millions of dots, each
+    // a primitive of a screen-mode view. Five seconds now.
+    {.fault = "hung in hundreds of millions of dots of one arc",
+     .api = kDx11,
+     .device3D = true,
+     .seed = 44914,
+     .calls = "13",
+     .shadowsAndLayer = true},
+    {.fault = "hung in hundreds of millions of dots of one arc",
+     .api = kDx12,
+     .device3D = true,
+     .seed = 44914,
+     .calls = "13",
+     .shadowsAndLayer = true},
+};
+
 std::filesystem::path FolderOf(const NarrowedSeed& narrowed) {
     wchar_t program[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, program, MAX_PATH);
@@ -131,12 +159,24 @@ void PlayAgain(std::span<const NarrowedSeed> seeds) {
     }
 }
 
+TEST(NarrowedHostileSeeds, NeitherCrashOnTheListsOfConsolidatedStripsAndLeaveTheNextOrdinaryFrameRight) {
+    PlayAgain(kConsolidatedStripSeeds);
+}
+
 TEST(NarrowedHostileSeeds, NeitherCrashNorHangAndLeaveTheNextOrdinaryFrameRight) {
     PlayAgain(kNarrowedSeeds);
 }
 
+TEST(NarrowedHostileSeeds, NeitherCrashNorHangWithViewsSideBySideAndLeaveTheNextOrdinaryFrameRight) {
+    PlayAgain(kMixedViewSeeds);
+}
+
 TEST(NarrowedHostileSeeds, NeitherHangInTheDashesOfLongPatternsAndLeaveTheNextOrdinaryFrameRight) {
     PlayAgain(kLongPatternSeeds);
+}
+
+TEST(NarrowedHostileSeeds, NeitherHangInTheDotsOfAThinLineFarLongerThanTheWindowAndLeaveTheNextOrdinaryFrameRight) {
+    PlayAgain(kLongThinLineSeeds);
 }
 
 }  // namespace

@@ -16,6 +16,10 @@ constexpr double kMaxRepeats = 1 << 16;
 /// Nor does a stretch lay more entries than a dash and a gap repeated as often: a line type of a thousand entries
 /// would otherwise cut one line into tens of millions of pieces, each a primitive of the driver.
 constexpr double kMaxEntriesLaid = 2 * kMaxRepeats;
+/// The dots of one thin polyline, each a primitive of the driver. Logical points are not clipped here, so a long arc
+/// of thousands of segments, each far longer than any window, would otherwise make hundreds of millions of them; a
+/// longer line is dotted more sparsely along its whole length instead.
+constexpr double kMaxDotsAPolyline = 1 << 18;
 
 /// A part of a polyline, by distance from its first point. Equal ends make a dot.
 struct Stretch {
@@ -195,17 +199,44 @@ void for_each_drawn_stretch(const Canvas& canvas, const ZT_Rendition& rendition,
     }
 }
 
-/// One dot for every pixel along the major axis.
-void draw_thin_segment(const Canvas& canvas, const ZT_Rendition& rendition, const ZT_Point_D& a, const ZT_Point_D& b) {
+/// The visible part of a segment, and its length in pixels along the major axis; none when no part shows.
+struct Thin_Segment {
+    ZT_Point_D first;
+    ZT_Point_D last;
+    double pixels = -1;
+};
+
+Thin_Segment visible_thin_segment(const ZT_Rendition& rendition, const ZT_Point_D& a, const ZT_Point_D& b) {
     const auto [from, to] = visible_fractions(rendition, a, b, 0);
     if (from > to)
-        return;
+        return {};
     const ZT_Point_D first = lerp(a, b, from);
     const ZT_Point_D last = lerp(a, b, to);
-    const double steps =
-        std::min(std::ceil(std::max(std::abs(last.x - first.x), std::abs(last.y - first.y))), kMaxRepeats);
+    return {first, last, std::ceil(std::max(std::abs(last.x - first.x), std::abs(last.y - first.y)))};
+}
+
+/// One dot for every pixel along the major axis, or for every 1 / `density` pixels.
+void draw_thin_segment(const Canvas& canvas, const ZT_Rendition& rendition, const Thin_Segment& segment,
+                       double density) {
+    if (!(segment.pixels >= 0))
+        return;
+    const double steps = std::min(std::ceil(segment.pixels * density), kMaxRepeats);
     for (int step = 0; step <= steps; ++step)
-        canvas.dot(rendition, lerp(first, last, step / std::max(steps, 1.0)));
+        canvas.dot(rendition, lerp(segment.first, segment.last, step / std::max(steps, 1.0)));
+}
+
+/// A thin polyline as dots, no more than about `kMaxDotsAPolyline` of them.
+void draw_thin_run(const Canvas& canvas, const ZT_Rendition& rendition, Points points) {
+    std::vector<Thin_Segment> segments;
+    segments.reserve(points.size() - 1);
+    double pixels = 0;
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        segments.push_back(visible_thin_segment(rendition, points[i], points[i + 1]));
+        pixels += std::max(segments.back().pixels, 0.0);
+    }
+    const double density = pixels > kMaxDotsAPolyline ? kMaxDotsAPolyline / pixels : 1;
+    for (const Thin_Segment& segment : segments)
+        draw_thin_segment(canvas, rendition, segment, density);
 }
 
 /// A rectangle the width of the line. An end that is `capped` reaches half the weight beyond its point, which also
@@ -288,8 +319,7 @@ void draw_plain_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Po
         return;
     if (rendition.line_weight() > 1)
         return draw_wide_run(canvas, rendition, points, true, true);
-    for (size_t i = 0; i + 1 < points.size(); ++i)
-        draw_thin_segment(canvas, rendition, points[i], points[i + 1]);
+    draw_thin_run(canvas, rendition, points);
 }
 
 void draw_colorized_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points points, Colors colors) {
