@@ -964,6 +964,8 @@ private:
     /// orders fragments by depth alone, so each primitive there takes a depth below the one before, as in draw order.
     /// The engine path draws long-term data into the per-pixel lists: the lists are on and usable, off Direct3D 12.
     bool WritesFragmentLists() const;
+    /// Whether the next flush draws passes of the 2D pipeline: retained buckets or its renderers' records.
+    bool DrawsTwoDPasses();
     static constexpr float kFirstListOrderDepth = 0.5f;
     float m_listOrderDepth = kFirstListOrderDepth;
     bool m_viewDirty = false;  ///< A view in logical coordinates is to be applied anew.

@@ -91,6 +91,10 @@ void VX_Driver::end_picture() {
         if (m_level)
             m_level->BeginFrame();
         global.OpenDeviceFrame();
+    } else if (VX_Driver_Core* outer = OuterPicture()) {
+        // A 2D view's picture goes on around this one: it takes the renderers back, with its own stencil target and
+        // state, and its frame begins again on the streams that this picture's end closed.
+        outer->ResumePicture();
     }
 }
 

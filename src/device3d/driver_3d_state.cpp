@@ -6,6 +6,9 @@
 #include "device3d/driver_3d.h"
 #include "effects/effect_loader.h"
 #include "hq2d/builders.h"
+#include "hq2d/oit_manager.h"
+#include "hq2d/renderer_set.h"
+#include "retained/bucket_manager.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -35,12 +38,26 @@ bool HasWidePatternedFaces(const ZT_Rendition& rendition) {
 
 void VX_Driver::flush(bool submit) {
     m_texturedRun.open = false;
+    // A pass of the 2D pipeline binds its own targets, an opaque one the screen's without the per-pixel lists, and
+    // the engine path's batches drawn next would write their fragments nowhere: after such passes they find the
+    // section's targets and lists bound again. The engine's clip pass and a bound long-term target keep theirs.
+    const bool rebindLists =
+        WritesFragmentLists() && !m_engineClipPass && !m_longTermTargetBound && m_colorTarget && DrawsTwoDPasses();
     FlushHQ();
     FlushGroups(HQ2D::kAllRenderers);
+    if (rebindLists)
+        Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), m_colorTarget, nullptr);
     if (m_hq2dAvailable && Global().IsHQ2DUsable())
         Global().Renderers().Device().FlushCommands(submit);
     ApplyStateChanges(PendingBufferTable::kAll);
     kindOrder.current = HQ2D::HQPrimitiveKind::None;
+}
+
+bool VX_Driver::DrawsTwoDPasses() {
+    const RMBucketManager* retained = RetainMode().Manager();
+    const RMRendererSet& renderers = Global().Renderers();
+    return (retained && retained->HasQueuedFrame()) ||
+           (m_hq2dAvailable && renderers.IsStarted() && renderers.Set().Pending().Any());
 }
 
 void VX_Driver::finish() {

@@ -90,14 +90,6 @@ void VX_Driver_2D::end_picture() {
     }
 }
 
-VX_Driver_Core* VX_Driver_2D::OuterPicture() const {
-    for (VX_Driver_Core* driver : Global().LiveDrivers()) {
-        if (driver != this && driver->HasOpenPicture() && driver->IsEstablished())
-            return driver;
-    }
-    return nullptr;
-}
-
 /// At most once a second, for all 2D devices together.
 void VX_Driver_2D::PrintFrameRate() {
     static FrameTimer::Clock::time_point lastLine = FrameTimer::Clock::now();

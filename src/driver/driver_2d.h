@@ -107,8 +107,6 @@ private:
     Engine::BGTargetFields DeviceSizedTarget() const;
 
     bool CanDraw() const { return m_device && IsEstablished(); }
-    /// The driver of another view whose open picture this one's is nested in; null when there is none.
-    VX_Driver_Core* OuterPicture() const;
     void PrintFrameRate();
 
     // The actions that are the same at every level

@@ -183,6 +183,14 @@ bool VX_Driver_Core::TakeOverRenderersFromAnother() {
     return true;
 }
 
+VX_Driver_Core* VX_Driver_Core::OuterPicture() const {
+    for (VX_Driver_Core* driver : Global().LiveDrivers()) {
+        if (driver != this && driver->HasOpenPicture() && driver->IsEstablished())
+            return driver;
+    }
+    return nullptr;
+}
+
 void VX_Driver_Core::ResumePicture() {
     TakeOverRenderers();
     if (m_level)

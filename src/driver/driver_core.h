@@ -110,6 +110,8 @@ public:
     /// the shared device: what this one has drawn goes to its targets first, and its targets are bound again after.
     virtual void SuspendPicture() {}
     virtual void ResumePicture();
+    /// The driver of another view whose open picture this one's is nested in; null when there is none.
+    VX_Driver_Core* OuterPicture() const;
 
     /// Draws the pending batches, or resets the driver when the device has become unusable.
     void CheckDeviceAndFlushGroups();

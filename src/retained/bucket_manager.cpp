@@ -442,6 +442,14 @@ void RMBucketManager::ReleaseHandle(const RMHandle& handle) {
         DropBucket(*bucket);
 }
 
+bool RMBucketManager::HasQueuedFrame() const {
+    for (int32_t index = 0; index <= m_highestDrawn && index < int32_t(m_slots.size()); ++index) {
+        if (const RMDrawBucket* bucket = m_slots[index]->bucket.get(); bucket && bucket->HasQueued())
+            return true;
+    }
+    return false;
+}
+
 void RMBucketManager::FlushFrame() {
     if (m_highestDrawn < 0 || m_busy)
         return;

@@ -66,6 +66,8 @@ public:
 
     /// Draws the queued buckets, in the order of their kinds.
     void FlushFrame();
+    /// Whether `FlushFrame` has a bucket to draw.
+    bool HasQueuedFrame() const;
     void DropBucket(RMDrawBucket& bucket);
     void ClearAll();
 

@@ -365,6 +365,53 @@ TEST_P(Device3DCases, MergeFromTheIncrementalLayerOnlyWhatWroteItsDepths) {
     }
 }
 
+// In long-term data on Direct3D 11 a draw by handle is drawn by an opaque pass of the 2D pipeline, which binds the
+// screen's targets without the per-pixel lists; a translucent line drawn after it on the engine path (Fallback and
+// Advanced) then wrote its fragments nowhere and was lost (compared seed 15). The line drawn by handle and both lines
+// after it must show.
+TEST_P(Device3DCases, DrawATranslucentLineAfterADrawByHandleInLongTermData) {
+    for (const Level level : kEveryLevel) {
+        SCOPED_TRACE(NameOf(level));
+        Host::View& view = Open(level, 64, 48);
+        view.Get(Options::Enable2DRetainMode)(true);
+        RetainModeInterface* retained = Options::RetainMode.In(view.Device().offered_options());
+        ASSERT_NE(retained, nullptr);
+        retained->UpdateLogicalCoordinates(WindowOf(view), WindowOf(view));
+        ZT_Rendition opaque = view.Pen(0xFF3C47A5);
+        opaque.set_integer_coordinates(true);
+        const RMPoint kept[] = {{4, 10}, {60, 10}};
+        ZT_Rendition translucent = view.Pen(0x16736787);
+        translucent.set_transparency(true);
+        const ZT_RGB32 colors[] = {ZT_RGB32::from_argb(0xC9C9B29C), ZT_RGB32::from_argb(0xC9C9B29C)};
+
+        view.BeginPicture(kWindow);
+        view.BeginLongTermData();
+        const RMHandle handle = retained->AddPolyline(opaque, 2, kept);
+        view.EndLongTermData();
+        view.BeginLongTermData();
+        // Basic refuses the add, and the host would have drawn the line itself.
+        const bool byHandle = handle && retained->DrawHandle(handle, opaque);
+        for (const float row : {20.0f, 30.0f}) {
+            const ZT_Point line[] = {{4, row, 0}, {60, row, 0}};
+            view.Draw(Record::ColorizedPolyline<ZT_Space::kDC>, translucent, 2, line, colors, true);
+        }
+        view.EndLongTermData();
+        const Picture picture = EndAndRead(view);
+
+        // A thin line from column 4 to column 60 covers its 57 pixels, but for the end one that a rasteriser may leave.
+        const auto inkedInRow = [&](int y) {
+            int count = 0;
+            for (int x = 0; x < picture.Width(); ++x)
+                count += picture.At(x, y) != kWindow ? 1 : 0;
+            return count;
+        };
+        int rows = 0;
+        for (int y = 0; y < picture.Height(); ++y)
+            rows += inkedInRow(y) >= 56 ? 1 : 0;
+        EXPECT_EQ(rows, byHandle ? 3 : 2);
+    }
+}
+
 // The hostile stream handed the 3D device empty handles: within a consolidation bracket an empty triangle strip was
 // read as a strip (the campaign's crashes on both APIs, seeds from 50004 on, alone and beside 2D views). An empty
 // handle is geometry of no points, and draws nothing wherever it comes; what is drawn around it stays as it is.
