@@ -544,34 +544,47 @@ TEST(RandomCalls, DrawTheSameOnBothApisWith2DAnd3DViewsByTurns) {
     std::printf("%d pictures of 2D views and %d of 3D views compared\n", pictures2D, pictures3D);
 }
 
-// Compared seed 32's second picture, drawn at Advanced with the Quib mode off, holds a textured strip in a long-term
-// section that the 2D pipeline refuses: Direct3D 12 draws nothing of it, and Direct3D 11 draws it on the engine path.
-// The picture passes as the two APIs' pictures without the strip, and so does the rest of the seed.
-TEST(ComparedPictures, PassATexturedStripThatDirect3D12LeavesUndrawnInLongTermData) {
-    constexpr uint64_t kSeed = 32;
-    constexpr int kFrame = 1;
+/// Calls of one compared seed of the 3D device, narrowed to show one rule of the comparison.
+struct NarrowedSeed {
+    uint64_t seed = 0;
+    const char* name = "";  ///< Names the players' folders.
+    const char* calls = "";
+    bool shadowsAndLayer = false;
+};
+
+/// Plays `narrowed` on both APIs, compares every picture by the rules, and reads `frame` into `played` for the test
+/// to look into.
+void PlayNarrowedSeed(const NarrowedSeed& narrowed, int frame, FrameOnBothApis& played) {
     const auto job = [&](Api api) {
         return PlayerJob{.api = api,
-                         .firstSeed = kSeed,
-                         .lastSeed = kSeed,
+                         .firstSeed = narrowed.seed,
+                         .lastSeed = narrowed.seed,
                          .frames = kFrames,
                          .device3D = true,
-                         .folder = WorkFolder(StreamFolderName("dropped-strip", true, api)),
-                         .calls = "39-40"};
+                         .shadowsAndLayer = narrowed.shadowsAndLayer,
+                         .folder = WorkFolder(StreamFolderName(narrowed.name, true, api)),
+                         .calls = narrowed.calls};
     };
     const PlayerJob dx11 = job(kDx11);
     const PlayerJob dx12 = job(kDx12);
     PlayOnBothApis(dx11, dx12);
+    for (int picture = 0; picture < kFrames; ++picture)
+        ComparePlayedPictures(dx11, dx12, narrowed.seed, picture, true, narrowed.name);
+    ASSERT_NO_FATAL_FAILURE(ReadPlayedFrame(dx11, dx12, narrowed.seed, frame, true, played));
+}
 
+// Compared seed 32's second picture, drawn at Advanced with the Quib mode off, holds a textured strip in a long-term
+// section that the 2D pipeline refuses: Direct3D 12 draws nothing of it, and Direct3D 11 draws it on the engine path.
+// The picture passes as the two APIs' pictures without the strip, and so does the rest of the seed.
+TEST(ComparedPictures, PassATexturedStripThatDirect3D12LeavesUndrawnInLongTermData) {
+    const NarrowedSeed seed{.seed = 32, .name = "dropped-strip", .calls = "39-40"};
     FrameOnBothApis frame;
-    ASSERT_NO_FATAL_FAILURE(ReadPlayedFrame(dx11, dx12, kSeed, kFrame, true, frame));
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
     EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, frame)) << "the strip drawn on Direct3D 11 alone";
     EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of it";
     EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
         << "Direct3D 11 draws it, and the picture without it leaves it out";
     EXPECT_TRUE(FrameAgrees(frame));
-    for (int picture = 0; picture < kFrames; ++picture)
-        ComparePlayedPictures(dx11, dx12, kSeed, picture, true, "dropped-strip");
 }
 
 // Compared seed 46's third picture, drawn at Advanced, holds a long-term section that draws an opaque band into the
@@ -580,24 +593,9 @@ TEST(ComparedPictures, PassATexturedStripThatDirect3D12LeavesUndrawnInLongTermDa
 // 12 drew it onto the picture, where it stays. The band passes where it shows on Direct3D 12 alone, in the picture and
 // in its lines, and the rest of the seed is compared as ever.
 TEST(ComparedPictures, PassWhatACopyOfTheLongTermImageClearsWithinItsSection) {
-    constexpr uint64_t kSeed = 46;
-    constexpr int kFrame = 2;
-    const auto job = [&](Api api) {
-        return PlayerJob{.api = api,
-                         .firstSeed = kSeed,
-                         .lastSeed = kSeed,
-                         .frames = kFrames,
-                         .device3D = true,
-                         .shadowsAndLayer = true,
-                         .folder = WorkFolder(StreamFolderName("cleared-section", true, api)),
-                         .calls = "61-62,66"};
-    };
-    const PlayerJob dx11 = job(kDx11);
-    const PlayerJob dx12 = job(kDx12);
-    PlayOnBothApis(dx11, dx12);
-
+    const NarrowedSeed seed{.seed = 46, .name = "cleared-section", .calls = "61-62,66", .shadowsAndLayer = true};
     FrameOnBothApis frame;
-    ASSERT_NO_FATAL_FAILURE(ReadPlayedFrame(dx11, dx12, kSeed, kFrame, true, frame));
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
     EXPECT_GT(std::ranges::count(frame.clearedInLongTermData.Pixels(), kLine), 0);
     EXPECT_GT(std::ranges::count(frame.clearedLinesInLongTermData.Pixels(), kLine), 0);
     FrameOnBothApis unmarked = frame;
@@ -605,8 +603,6 @@ TEST(ComparedPictures, PassWhatACopyOfTheLongTermImageClearsWithinItsSection) {
     unmarked.clearedLinesInLongTermData = {};
     EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, unmarked)) << "the band drawn on Direct3D 12 alone";
     EXPECT_TRUE(FrameAgrees(frame));
-    for (int picture = 0; picture < kFrames; ++picture)
-        ComparePlayedPictures(dx11, dx12, kSeed, picture, true, "cleared-section");
 }
 
 // The rule for textured strips in long-term data compares the rest of the frame, and passes nothing that Direct3D 12
