@@ -7,6 +7,7 @@
 #include <bit>
 #include <format>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,23 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
-using IncrementalRenderBuffers = Device3DTest;
+class IncrementalRenderBuffers : public Device3DTest {
+protected:
+    /// Opens a view at `level` (in Quib mode or not, where `quibMode` is given) whose incremental layer is merged
+    /// opaque and unblended, into `opened`.
+    void OpenMerging(Level level, std::optional<bool> quibMode, View3D*& opened) {
+        View3D& view = Open();
+        ZT_Device_Data* device = &view.Device();
+        view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+        if (quibMode)
+            view.Get(Options::SetQuibMode)(*quibMode, device);
+        ASSERT_TRUE(view.Establish());
+        const float noBlend[4] = {};
+        view.Get(Options::SetIncrementalOpacity)(device, 1.0f);
+        view.Get(Options::SetIncrementalBlendColor)(device, noBlend);
+        opened = &view;
+    }
+};
 INSTANTIATE_ON_EVERY_SETUP(IncrementalRenderBuffers);
 
 constexpr uint32_t kWindow = 0xFF202020;
@@ -27,8 +44,8 @@ constexpr int kPointRow = 10;
 
 /// One unit a pixel across a view of 60 x 40 in the window's lower left, seen from the front: world (x, y) lies at the
 /// centre of host pixel (x, y). The view is smaller than the window, so a draw under the whole window's viewport lands
-/// elsewhere.
-ZT_Rendition CameraView(const View3D& view) {
+/// elsewhere. With `depthTest`, what it draws is tested against the depths drawn before.
+ZT_Rendition CameraView(const View3D& view, bool depthTest = false) {
     ZT_Rendition rendition = view.ViewOf(view.Bounds(), kWindow);
     rendition.set_view_rectangle({0, 59, 0, 39});
     rendition.set_camera(ZT_Camera({.position = {29.5, 19.5, 10},
@@ -37,6 +54,8 @@ ZT_Rendition CameraView(const View3D& view) {
                                     .field_height = 40,
                                     .projection = 1},
                                    ZT_Precision::Double));
+    if (depthTest)
+        rendition.set_depth_test(true);
     return rendition;
 }
 
@@ -87,19 +106,16 @@ TEST_P(IncrementalRenderBuffers, MergeThePointsWhereAPlainDrawPutsThemWhateverWa
         // And the screen's targets bound again under it.
         {"incrementally, then plainly", {{Incrementally, Plainly}}},
     };
-    const float noBlend[4] = {};
     for (const bool oneColor : {true, false}) {
         for (const Order& order : orders) {
             for (const Level level : kLevels) {
                 const std::string label =
                     std::format("{}, {}, {}", oneColor ? "one colour" : "a colour each", order.name, NameOf(level));
                 SCOPED_TRACE(label);
-                View3D& view = Open();
+                View3D* opened = nullptr;
+                ASSERT_NO_FATAL_FAILURE(OpenMerging(level, std::nullopt, opened));
+                View3D& view = *opened;
                 ZT_Device_Data* device = &view.Device();
-                view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
-                ASSERT_TRUE(view.Establish());
-                view.Get(Options::SetIncrementalOpacity)(device, 1.0f);
-                view.Get(Options::SetIncrementalBlendColor)(device, noBlend);
                 const ZT_RenderBuffer buffer = ThreePoints(oneColor);
                 const ZT_Rendition camera = CameraView(view);
 
@@ -144,22 +160,17 @@ TEST_P(IncrementalRenderBuffers, AWindowClearWhileDrawingIncrementallyEmptiesThe
     constexpr float kBehind = -2;
     /// The part of the window cleared when not all of it is: the points drawn into the layer lie inside it.
     constexpr ZT_Int_Rectangle kPart{0, 39, 0, 29};
-    const float noBlend[4] = {};
     for (const uint32_t windowColor : kWindowColors) {
         for (const bool wholeWindow : {true, false}) {
             for (const bool quibMode : {false, true}) {
                 for (const Level level : kLevels) {
                     SCOPED_TRACE(std::format("window {:08X}, {}, Quib mode {}, {}", windowColor,
                                              wholeWindow ? "whole" : "a part", quibMode ? "on" : "off", NameOf(level)));
-                    View3D& view = Open();
+                    View3D* opened = nullptr;
+                    ASSERT_NO_FATAL_FAILURE(OpenMerging(level, quibMode, opened));
+                    View3D& view = *opened;
                     ZT_Device_Data* device = &view.Device();
-                    view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
-                    view.Get(Options::SetQuibMode)(quibMode, device);
-                    ASSERT_TRUE(view.Establish());
-                    view.Get(Options::SetIncrementalOpacity)(device, 1.0f);
-                    view.Get(Options::SetIncrementalBlendColor)(device, noBlend);
-                    ZT_Rendition camera = CameraView(view);
-                    camera.set_depth_test(true);
+                    const ZT_Rendition camera = CameraView(view, true);
 
                     const ZT_RenderBuffer plain = ThreePoints(false);
                     view.Begin(kWindow);
@@ -203,19 +214,14 @@ TEST_P(IncrementalRenderBuffers, AWindowClearWhileDrawingIncrementallyEmptiesThe
 TEST_P(IncrementalRenderBuffers, AWindowFilledInAClipRegionWhileDrawingIncrementallyLeavesTheLayerInFront) {
     constexpr uint32_t kFill = 0xFF4060A0;
     constexpr ZT_Int_Rectangle kRegion{0, 40, 0, 30};
-    const float noBlend[4] = {};
     for (const bool quibMode : {false, true}) {
         for (const Level level : kLevels) {
             SCOPED_TRACE(std::format("Quib mode {}, {}", quibMode ? "on" : "off", NameOf(level)));
-            View3D& view = Open();
+            View3D* opened = nullptr;
+            ASSERT_NO_FATAL_FAILURE(OpenMerging(level, quibMode, opened));
+            View3D& view = *opened;
             ZT_Device_Data* device = &view.Device();
-            view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
-            view.Get(Options::SetQuibMode)(quibMode, device);
-            ASSERT_TRUE(view.Establish());
-            view.Get(Options::SetIncrementalOpacity)(device, 1.0f);
-            view.Get(Options::SetIncrementalBlendColor)(device, noBlend);
-            ZT_Rendition camera = CameraView(view);
-            camera.set_depth_test(true);
+            const ZT_Rendition camera = CameraView(view, true);
 
             view.Begin(kWindow);
             view.EndAndShow();

@@ -43,6 +43,15 @@ protected:
         return *m_view;
     }
 
+    /// The 2D retained mode of `view`, switched on, with logical coordinates that are the window's own; into
+    /// `retained`.
+    static void RetainIn(Host::View& view, RetainModeInterface*& retained) {
+        view.Get(Options::Enable2DRetainMode)(true);
+        retained = Options::RetainMode.In(view.Device().offered_options());
+        ASSERT_NE(retained, nullptr);
+        retained->UpdateLogicalCoordinates(WindowOf(view), WindowOf(view));
+    }
+
     static int64_t InkedPixels(const Picture& picture) {
         return std::ranges::count_if(picture.Pixels(), [](uint32_t pixel) { return pixel != kWindow; });
     }
@@ -59,11 +68,8 @@ TEST_P(Device3DCases, DrawAWideLineInLogicalCoordinatesAsWellInLongTermDataAsOut
     for (const Level level : kEveryLevel) {
         SCOPED_TRACE(NameOf(level));
         Host::View& view = Open(level, 151, 30);
-        view.Get(Options::Enable2DRetainMode)(true);
-        RetainModeInterface* retained = Options::RetainMode.In(view.Device().offered_options());
-        ASSERT_NE(retained, nullptr);
-        // Logical coordinates are the window's own.
-        retained->UpdateLogicalCoordinates(WindowOf(view), WindowOf(view));
+        RetainModeInterface* retained = nullptr;
+        ASSERT_NO_FATAL_FAILURE(RetainIn(view, retained));
         ZT_Rendition pen = view.Pen(0xFF28A386);
         pen.set_line_weight(9);
         pen.set_integer_coordinates(true);
@@ -373,10 +379,8 @@ TEST_P(Device3DCases, DrawATranslucentLineAfterADrawByHandleInLongTermData) {
     for (const Level level : kEveryLevel) {
         SCOPED_TRACE(NameOf(level));
         Host::View& view = Open(level, 64, 48);
-        view.Get(Options::Enable2DRetainMode)(true);
-        RetainModeInterface* retained = Options::RetainMode.In(view.Device().offered_options());
-        ASSERT_NE(retained, nullptr);
-        retained->UpdateLogicalCoordinates(WindowOf(view), WindowOf(view));
+        RetainModeInterface* retained = nullptr;
+        ASSERT_NO_FATAL_FAILURE(RetainIn(view, retained));
         ZT_Rendition opaque = view.Pen(0xFF3C47A5);
         opaque.set_integer_coordinates(true);
         const RMPoint kept[] = {{4, 10}, {60, 10}};
