@@ -32,8 +32,10 @@ void VX_Driver::begin_picture() {
         global.CloseDeviceFrame();
     }
     // The driver that drew last bound targets of its own on the shared device, which the engine's open frame does not
-    // know of: the frame closes here and opens again below, and so binds this driver's.
-    if (TakeOverRenderers())
+    // know of: the frame closes here and opens again below, and so binds this driver's. Whether this driver has to
+    // take the renderers back does not tell, since an establish takes them back without binding anything.
+    const bool othersBound = global.NoteTargetsBoundBy(*this);
+    if (TakeOverRenderers() || othersBound)
         global.CloseDeviceFrame();
 
     const bool canPresent = HasSwapChain() || m_swapChainRecycled;
@@ -107,6 +109,7 @@ void VX_Driver::SuspendPicture() {
 }
 
 void VX_Driver::ResumePicture() {
+    Global().NoteTargetsBoundBy(*this);
     TakeOverRenderers();
     if (m_level)
         m_level->BeginFrame();

@@ -69,6 +69,8 @@ void VX_Driver_2D::begin_picture() {
     if (VX_Driver_Core* outer = OuterPicture())
         outer->SuspendPicture();
     TakeOverRenderers();
+    // Its targets are bound on the shared device from here on, behind the engine's back.
+    Global().NoteTargetsBoundBy(*this);
     if (!EnsureScreenTargets()) {
         reset();
         return;

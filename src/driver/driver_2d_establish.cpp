@@ -328,6 +328,7 @@ bool VX_Driver_2D::ResizeScreenTargets() {
     BGTarget* const colorTargets[] = {m_colorTarget};
     m_device->SetTargets(colorTargets, m_depthTarget);
     m_device->CommitTargets();
+    Global().NoteTargetsBoundBy(*this);
     return true;
 }
 

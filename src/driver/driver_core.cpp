@@ -192,6 +192,7 @@ VX_Driver_Core* VX_Driver_Core::OuterPicture() const {
 }
 
 void VX_Driver_Core::ResumePicture() {
+    Global().NoteTargetsBoundBy(*this);
     TakeOverRenderers();
     if (m_level)
         m_level->BeginFrame();

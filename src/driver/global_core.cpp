@@ -70,6 +70,8 @@ bool VX_Global_Core::SupportsHQ2D() const {
 
 void VX_Global_Core::RemoveDriver(VX_Driver_Core& driver) {
     m_liveDrivers.erase(&driver);
+    if (m_targetsBoundBy == &driver)
+        m_targetsBoundBy = nullptr;
     if (m_liveDrivers.empty())
         GetDrawThreadQueue().ShutDown();
 }

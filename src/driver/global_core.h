@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actions2d/drawing_device.h"
@@ -83,6 +84,11 @@ public:
     void AddDriver(VX_Driver_Core& driver) { m_liveDrivers.insert(&driver); }
     /// The last driver to go takes the draw thread with it, since no thread can be joined while the module unloads.
     void RemoveDriver(VX_Driver_Core& driver);
+    /// Notes that `driver` binds its targets on the shared device, as at the begin of its picture, and answers whether
+    /// another driver's were bound since it last did: then what the device has bound is none of its own.
+    bool NoteTargetsBoundBy(const VX_Driver_Core& driver) {
+        return std::exchange(m_targetsBoundBy, &driver) != &driver;
+    }
 
     // The drawing level
 
@@ -132,6 +138,8 @@ private:
     static inline VX_Global_Core* s_current = nullptr;
 
     std::set<VX_Driver_Core*> m_liveDrivers;
+    /// The driver that last bound its targets on the shared device (`NoteTargetsBoundBy`); null once it has gone.
+    const VX_Driver_Core* m_targetsBoundBy = nullptr;
     int32_t m_retainModeLevel = 0;
     RMMemoryBudget m_memoryBudget;
     RMRendererSet m_renderers;

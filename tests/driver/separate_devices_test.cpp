@@ -1,5 +1,6 @@
 // Views that the host opens each with a device of its own, alive at the same time in one process.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <format>
 #include <optional>
@@ -132,6 +133,35 @@ TEST_P(SeparateDevices, A3DPictureNestedInA2DOneLeavesTheOuterPictureItsClipRegi
         Paint(expected, kRegion, kRed);
         EXPECT_TRUE(SamePicture(sheet.ReadPicture(), expected));
         sheet.EndPicture();
+    }
+}
+
+// A 3D view established again, at the level it has, after a 2D view's picture, as a host does when it sets the level
+// for every view before it draws: establishing takes the shared renderers back, but the 2D view's targets are still
+// the ones bound on the shared device. The 3D view's next picture draws into its own targets all the same: its fill
+// and its line, on its window colour.
+TEST_P(SeparateDevices, A3DViewEstablishedAgainAfterA2DViewsPictureDrawsIntoItsOwnTargets) {
+    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    constexpr PixelRange kFill{10, 40, 49, 49};
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+        SCOPED_TRACE(NameOf(level));
+        View model(m_module, {.width = 80, .height = 60, .level = level, .virtualDevice = api, .device3D = true});
+        View sheet(m_module, {.width = 96, .height = 72, .level = level, .virtualDevice = api});
+        EXPECT_TRUE(HasTheLine(RenderLine(model, kGreen), kGreen));
+        EXPECT_TRUE(HasTheLine(RenderLine(sheet, kRed), kRed));
+
+        model.SetLevel(level);
+        model.BeginPicture(kWindowColor);
+        const auto corners = StripAround(kFill);
+        model.Draw(ZT_Actions::Polygon2D, model.Pen(kBlue), 4,
+                   std::array{corners[0], corners[1], corners[3], corners[2]}.data(), nullptr);
+        const ZT_Point line[] = {{10, 20}, {50, 20}};
+        model.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, model.Pen(kGreen), 2, line);
+        const Picture picture = model.ReadPicture();
+        model.EndPicture();
+        constexpr int kFillPixels = (kFill.x1 - kFill.x0 + 1) * (kFill.y1 - kFill.y0 + 1);
+        EXPECT_EQ(picture.Count(kBlue), kFillPixels) << KeepPicture(picture, "fill");
+        EXPECT_TRUE(HasTheLine(picture, kGreen));
     }
 }
 
