@@ -883,6 +883,10 @@ void CallStream::CallOneWithin(CallContext& context) {
     if (kind.holdsCalls || (m_strokesOnly && !kind.strokes && !retained && !kind.changesLines) ||
         (kind.strokes && LeavesOutStrokesOf(context.pen)))
         return;
+    if (m_trace) {
+        std::printf("%s  within it: %s\n", m_traceName.c_str(), kind.name);
+        std::fflush(stdout);
+    }
     kind.call(context);
 }
 

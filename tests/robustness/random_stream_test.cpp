@@ -277,7 +277,8 @@ Picture OnlyUnderOnDirect3D12(const Picture& dx12, const Picture& dx11) {
 /// Direct3D 12 and not on Direct3D 11 (`underLongTermData`, `OnlyUnderOnDirect3D12`), and only there. A copy of the
 /// long-term image or a clear of the section's targets within a section clears the lists' targets, and with them what
 /// they held of the section's opaque data so far, where Direct3D 12 keeps what it drew onto the picture: so that data
-/// counts as beneath the section too, where it shows on Direct3D 12 alone.
+/// counts as beneath the section too, where it shows on Direct3D 12 alone, all of it or one call's alone. The lists
+/// keep the translucent data of the same calls, which so shows on both APIs, over what each API kept beneath it.
 ::testing::AssertionResult AgreeButForRoundingAndEdgeTies(const Picture& dx11, const Picture& dx12,
                                                           const StrokesOfPicture& strokes,
                                                           const Picture& underLongTermData = {},
@@ -318,6 +319,10 @@ struct FrameOnBothApis {
     /// On the 3D device: `OnlyUnderOnDirect3D12` of where what a section drew before a clear of its targets within it
     /// shows (`PlayedKind::ClearedInLongTermData`).
     Picture clearedInLongTermData;
+    /// On the 3D device: where one of those calls alone shows on Direct3D 12 and not on Direct3D 11
+    /// (`OnlyCallsShownOnDirect3D12`), as an opaque call that the clear wiped shows on Direct3D 12 beneath a
+    /// translucent one that the per-pixel lists kept.
+    Picture clearedByCallInLongTermData;
     /// The same of the lines alone, where the rules of lines do not compare them: the clear wipes those on Direct3D 11
     /// as it wipes the rest.
     Picture clearedLinesInLongTermData;
@@ -327,11 +332,24 @@ struct FrameOnBothApis {
     Picture dx12WithoutTexturedStrips;
 };
 
+/// The pixels marked `kLine` in `a` or in `b`, either of which may be empty.
+Picture MarkedInEither(const Picture& a, const Picture& b) {
+    if (a.Width() == 0 || b.Width() == 0)
+        return a.Width() == 0 ? b : a;
+    Picture either = a;
+    for (size_t i = 0; i < either.Pixels().size(); ++i) {
+        if (b.Pixels()[i] == kLine)
+            either.Pixels()[i] = kLine;
+    }
+    return either;
+}
+
 /// Whether `dx11` and `dx12` agree as pictures of `frame`: but for rounding, edge ties, long-term data and the
 /// aliased lines, which must lie alike and be coloured alike.
 ::testing::AssertionResult AgreeByTheRules(const Picture& dx11, const Picture& dx12, const FrameOnBothApis& frame) {
-    ::testing::AssertionResult same =
-        AgreeButForRoundingAndEdgeTies(dx11, dx12, frame.strokes, frame.underLongTermData, frame.clearedInLongTermData);
+    ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(
+        dx11, dx12, frame.strokes, frame.underLongTermData,
+        MarkedInEither(frame.clearedInLongTermData, frame.clearedByCallInLongTermData));
     const bool aliasedLines = frame.strokes.dx11.Width() > 0;
     if (same && aliasedLines)
         same = LinesLieAlike(frame.strokes, frame.clearedLinesInLongTermData);
@@ -412,6 +430,11 @@ void ReadPlayedFrame(const PlayerJob& dx11, const PlayerJob& dx12, uint64_t seed
         }
         pictures.underLongTermData = OnlyUnderOnDirect3D12(dx12Under, dx11Under);
         pictures.clearedInLongTermData = OnlyUnderOnDirect3D12(dx12Cleared, dx11Cleared);
+        pictures.clearedByCallInLongTermData =
+            OnlyCallsShownOnDirect3D12(read(dx12, PlayedKind::ClearedByCallInLongTermData),
+                                       read(dx11, PlayedKind::ClearedByCallInLongTermData));
+        ASSERT_EQ(pictures.clearedByCallInLongTermData.Width(), a.Width())
+            << std::format("seed {} frame {}", seed, frame);
         pictures.clearedLinesInLongTermData = OnlyUnderOnDirect3D12(dx12ClearedLines, dx11ClearedLines);
         pictures.dx11WithoutTexturedStrips = read(dx11, PlayedKind::WithoutTexturedStrips);
         pictures.dx12WithoutTexturedStrips = read(dx12, PlayedKind::WithoutTexturedStrips);
@@ -600,8 +623,27 @@ TEST(ComparedPictures, PassWhatACopyOfTheLongTermImageClearsWithinItsSection) {
     EXPECT_GT(std::ranges::count(frame.clearedLinesInLongTermData.Pixels(), kLine), 0);
     FrameOnBothApis unmarked = frame;
     unmarked.clearedInLongTermData = {};
+    unmarked.clearedByCallInLongTermData = {};
     unmarked.clearedLinesInLongTermData = {};
     EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, unmarked)) << "the band drawn on Direct3D 12 alone";
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
+// Compared seed 60's second picture, drawn at Advanced, holds a long-term section that draws an opaque Gouraud strip
+// and a translucent strip over it, and then copies the long-term image. Direct3D 11's per-pixel lists keep the
+// translucent strip and lose the opaque one at the clear, so the translucent strip shows over the window there and
+// over the opaque strip on Direct3D 12. Left out together, the two calls are marked on both APIs where the
+// translucent strip lies, and it fails there; each left out alone, the opaque strip is marked on Direct3D 12 alone,
+// beneath the translucent one too, and the picture passes.
+TEST(ComparedPictures, PassWhatACopyOfTheLongTermImageClearsBeneathWhatTheListsKeep) {
+    const NarrowedSeed seed{.seed = 60, .name = "cleared-beneath", .calls = "48-50,53", .shadowsAndLayer = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
+    EXPECT_GT(std::ranges::count(frame.clearedByCallInLongTermData.Pixels(), kLine), 0);
+    FrameOnBothApis together = frame;
+    together.clearedByCallInLongTermData = {};
+    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, together))
+        << "the translucent strip over the opaque one on Direct3D 12 alone";
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
