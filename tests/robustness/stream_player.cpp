@@ -223,6 +223,8 @@ std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uin
             case PlayedKind::ClearedLinesInLongTermData: return ".cleared-lines-in-long-term-data";
             case PlayedKind::ClearedByCallInLongTermData: return ".cleared-by-call-in-long-term-data";
             case PlayedKind::WithoutTexturedStrips: return ".without-textured-strips";
+            case PlayedKind::StrokesWithoutTexturedStrips: return ".strokes-without-textured-strips";
+            case PlayedKind::UnclippedStrokesWithoutTexturedStrips: return ".unclipped-strokes-without-textured-strips";
         }
         throw std::logic_error("an unknown kind of played picture");
     }();
@@ -764,8 +766,13 @@ private:
         if (!replay.device3D)
             return;
         DrawUnderLongTermData(view, patterns, replay, stream.LongTermSections(), played);
-        if (!stream.PicturesWithTexturedStrips().empty())
-            DrawWithoutTexturedStrips(view, patterns, replay, stream.PicturesWithTexturedStrips());
+        const std::set<int>& withStrips = stream.PicturesWithTexturedStrips();
+        if (withStrips.empty())
+            return;
+        DrawWithoutTexturedStrips(view, patterns, replay, withStrips);
+        for (const PlayedKind strokes :
+             {PlayedKind::StrokesWithoutTexturedStrips, PlayedKind::UnclippedStrokesWithoutTexturedStrips})
+            DrawStrokes(view, patterns, replay, strokes, &withStrips);
     }
 
     /// The stream's pictures again without the strips for the 2D pipeline's textured path that their long-term data
@@ -793,13 +800,17 @@ private:
         return pen.transparency() && pen.line_pattern() != 0 && pen.pattern_mode() == ZT_Pattern_Mode::Contrast;
     }
 
-    /// The stream's pictures again with only their lines, for each picture drawn where lines are aliased: where the
-    /// lines lie on this API, as `kLine` and `kNoLine`.
-    void DrawStrokes(Host::View& view, const PatternPool& patterns, const Replay& replay, PlayedKind drawn) {
+    /// The stream's pictures again with only their lines, for each picture drawn where lines are aliased, or for those
+    /// of `only` where given: where the lines lie on this API, as `kLine` and `kNoLine`.
+    void DrawStrokes(Host::View& view, const PatternPool& patterns, const Replay& replay, PlayedKind drawn,
+                     const std::set<int>* only = nullptr) {
         CallStream strokes = ReplayStream(replay, patterns);
         strokes.KeepOnlyStrokes();
-        if (drawn == PlayedKind::UnclippedStrokes)
+        if (drawn == PlayedKind::UnclippedStrokes || drawn == PlayedKind::UnclippedStrokesWithoutTexturedStrips)
             strokes.LeaveOutClipRegions();
+        if (drawn == PlayedKind::StrokesWithoutTexturedStrips ||
+            drawn == PlayedKind::UnclippedStrokesWithoutTexturedStrips)
+            strokes.LeaveOutTexturedStripsInLongTermData();
         if (drawn == PlayedKind::TranslucentStrokes)
             strokes.KeepOnlyStrokesOf(Translucent);
         if (drawn == PlayedKind::TranslucentOverContrastStrokes)
@@ -809,7 +820,7 @@ private:
             if (frame > 0)
                 strokes.ChangeView(view);
             const Picture picture = strokes.DrawPicture(view);
-            if (!DrawsAliasedLines(strokes.CurrentLevel(), replay.device3D))
+            if (!DrawsAliasedLines(strokes.CurrentLevel(), replay.device3D) || (only && !only->contains(frame)))
                 continue;
             Picture lines(picture.Width(), picture.Height());
             for (size_t i = 0; i < picture.Pixels().size(); ++i)

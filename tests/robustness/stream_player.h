@@ -122,6 +122,10 @@ enum class PlayedKind : uint8_t {
     /// On the 3D device, of a picture whose long-term data holds strips for the 2D pipeline's textured path, the
     /// picture drawn again without them (`CallStream::LeaveOutTexturedStripsInLongTermData`).
     WithoutTexturedStrips,
+    /// Of the same picture, where its lines lie without them (`Strokes` of that picture), and the same without clip
+    /// regions (`UnclippedStrokes`): a wide line that the host draws as such strips is among the lines.
+    StrokesWithoutTexturedStrips,
+    UnclippedStrokesWithoutTexturedStrips,
 };
 inline constexpr uint32_t kLine = 0xFFFFFFFF;
 inline constexpr uint32_t kNoLine = 0xFF000000;
