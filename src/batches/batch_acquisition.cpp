@@ -68,13 +68,21 @@ VX_Buffers* AcquireBatch(BatchDriver& driver, BufferSet*& cache, BatchType type,
 
     PendingBufferTable& table = driver.BufferSets();
     const PendingBufferTable::Mask bit = set->BatchBit();
+    const PendingBufferTable::Mask others = table.Ordered() & table.Pending();
     if (facts.linkedLists) {
+        // The lists sort translucent fragments by depth, but an opaque fragment overwrites the section's targets,
+        // without a depth test outside draw order: there the batches' own order is the picture's, and an opaque
+        // primitive drawn over another of another batch was drawn beneath it. So it draws the opaque sets pending
+        // before it first, as outside the lists.
+        const PendingBufferTable::Mask opaqueOthers = others & ~table.Transparent() & ~bit;
+        if (!transparent && !facts.drawOrder && !facts.orderSuspended && ordered && opaqueOthers != 0 &&
+            facts.projection == ProjectionKind::Pixel)
+            driver.FlushBatches(opaqueOthers);
         if (transparent)
             table.MarkTransparent(bit);
         return set;
     }
 
-    const PendingBufferTable::Mask others = table.Ordered() & table.Pending();
     if (!facts.orderSuspended && ordered && (others & ~bit) != 0 && facts.projection == ProjectionKind::Pixel) {
         if (facts.drawOrder) {
             if (!transparent)

@@ -138,6 +138,23 @@ TEST_P(BatchOrder, OnlyMarksTransparentBatchesUnderPerPixelTransparency) {
     EXPECT_EQ(m_order.BufferSets().Transparent(), dots.BatchBit());
 }
 
+// In the lists an opaque fragment overwrites the section's targets with no depth test outside draw order, so an opaque
+// primitive draws the opaque batches pending before it first, and leaves the translucent ones, which the lists sort.
+// In draw order its depth keeps the order, and nothing is drawn first.
+TEST_P(BatchOrder, DrawsTheOpaqueBatchesBeforeAnOpaqueOneUnderPerPixelTransparencyWithDrawOrderOff) {
+    m_order.facts.linkedLists = true;
+    const VX_Buffers& lines = Take(BatchType::Lines, false);
+    const VX_Buffers& transparentDots = Take(BatchType::Dots, true);
+    EXPECT_TRUE(m_order.flushes.empty());
+    const VX_Buffers& dots = Take(BatchType::Dots, false);
+    EXPECT_THAT(m_order.flushes, ElementsAre(lines.BatchBit()));
+    EXPECT_EQ(m_order.BufferSets().Pending(), transparentDots.BatchBit() | dots.BatchBit());
+
+    m_order.facts.drawOrder = true;
+    Take(BatchType::Lines, false);
+    EXPECT_EQ(m_order.flushes.size(), 1u);
+}
+
 // A dot of double points, in draw order, has neither an integer form nor the engine's plain vertex material: in a
 // camera's projection too it is one point of the vertex-colour batch, at its own coordinates.
 TEST_P(BatchOrder, PutsADoubleDotInTheVertexColorBatchInEveryProjection) {

@@ -108,30 +108,51 @@ TEST_P(SeparateDevices, A2DPictureNestedInA3DOneLeavesTheOuterPictureItsTargets)
 // A 3D view's picture nested in a 2D view's, as a host draws its model view while a sheet is open: the 3D view takes
 // the shared renderers, with a stencil target of its own size. Once it ends, the 2D view's picture goes on and must
 // clip by its own stencil again: a strip over the whole sheet under a clip region lands exactly inside the region, also
-// where the region lies beyond the smaller 3D view.
+// where the region lies beyond the smaller 3D view. Were the clip pass to write the region into the 3D view's target,
+// Direct3D 11 would lose what lies beyond that target, and Direct3D 12 would write past its end: the region over the
+// whole of a sheet many times the 3D view's size reaches far enough past it to bring the process down.
 TEST_P(SeparateDevices, A3DPictureNestedInA2DOneLeavesTheOuterPictureItsClipRegions) {
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+        PixelRange region;
+        int modelWidth;
+        int modelHeight;
+    };
+    constexpr Case kCases[] = {
+        {"a region beyond the 3D view", 96, 72, {60, 40, 79, 59}, 32, 24},
+        {"the whole of a sheet many times the 3D view", 1024, 768, {0, 0, 1023, 767}, 8, 6},
+    };
     const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
-    constexpr PixelRange kRegion{60, 40, 79, 59};
-    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
-        SCOPED_TRACE(NameOf(level));
-        View sheet(m_module, {.width = 96, .height = 72, .level = level, .virtualDevice = api});
-        View model(m_module, {.width = 32, .height = 24, .level = level, .virtualDevice = api, .device3D = true});
+    for (const Case& c : kCases) {
+        for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+            SCOPED_TRACE(std::format("{} at {}", c.name, NameOf(level)));
+            View sheet(m_module, {.width = c.width, .height = c.height, .level = level, .virtualDevice = api});
+            View model(m_module, {.width = c.modelWidth,
+                                  .height = c.modelHeight,
+                                  .level = level,
+                                  .virtualDevice = api,
+                                  .device3D = true});
 
-        sheet.BeginPicture(kWindowColor);
-        model.BeginPicture(kWindowColor);
-        const ZT_Point line[] = {{4, 10}, {28, 10}};
-        model.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, model.Pen(kGreen), 2, line);
-        model.EndPicture();
+            sheet.BeginPicture(kWindowColor);
+            model.BeginPicture(kWindowColor);
+            const ZT_Point line[] = {{1, 3}, {7, 3}};
+            model.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, model.Pen(kGreen), 2, line);
+            model.EndPicture();
 
-        ZT_Rendition pen = sheet.Pen(kRed);
-        const auto [lowerLeft, upperLeft, lowerRight, upperRight] = StripAround(kRegion);
-        pen.set_complex_clip(ZT_Contour_Set({{lowerLeft, lowerRight, upperRight, upperLeft}}));
-        const ZT_Point strip[] = {{-1, -1}, {100, -1}, {-1, 80}, {100, 80}};
-        sheet.Draw(ZT_Actions::Polytriangle<ZT_Space::k2D>, pen, 4, strip);
-        Picture expected(sheet.Width(), sheet.Height(), kWindowColor);
-        Paint(expected, kRegion, kRed);
-        EXPECT_TRUE(SamePicture(sheet.ReadPicture(), expected));
-        sheet.EndPicture();
+            ZT_Rendition pen = sheet.Pen(kRed);
+            const auto [lowerLeft, upperLeft, lowerRight, upperRight] = StripAround(c.region);
+            pen.set_complex_clip(ZT_Contour_Set({{lowerLeft, lowerRight, upperRight, upperLeft}}));
+            const auto right = static_cast<float>(c.width + 4);
+            const auto top = static_cast<float>(c.height + 8);
+            const ZT_Point strip[] = {{-1, -1}, {right, -1}, {-1, top}, {right, top}};
+            sheet.Draw(ZT_Actions::Polytriangle<ZT_Space::k2D>, pen, 4, strip);
+            Picture expected(sheet.Width(), sheet.Height(), kWindowColor);
+            Paint(expected, c.region, kRed);
+            EXPECT_TRUE(SamePicture(sheet.ReadPicture(), expected));
+            sheet.EndPicture();
+        }
     }
 }
 

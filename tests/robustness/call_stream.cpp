@@ -424,6 +424,17 @@ bool LeftOutAsTexturedStrip(CallContext& context, bool textured) {
     return context.stream.InLongTermData() && forTheTexturedPath && context.stream.MeetTexturedStrip();
 }
 
+/// Whether the line of `context` is one that the stream leaves out as textured strips in long-term data, as
+/// `LeftOutAsTexturedStrip` does a strip. The 3D device hands a wide line with faces that are not solid to the host,
+/// which draws it as strips of the line's pen, a rectangle a piece: with a stippled pen in pattern mode 0 or 1 each of
+/// them is such a strip. Called once its points are drawn up.
+bool LeftOutAsHostStrips(CallContext& context) {
+    const ZT_Rendition& pen = context.pen;
+    const bool stripsForTheTexturedPath = pen.line_weight() > 1 && pen.face_mode() == ZT_Face_Mode::Stipple &&
+                                          static_cast<uint32_t>(pen.pattern_mode()) < 2;
+    return context.stream.InLongTermData() && stripsForTheTexturedPath && context.stream.MeetTexturedStrip();
+}
+
 /// Paints the pixels between two corners, and one more on every side, in the window colour `color`.
 void PaintInWindowColor(View& view, uint32_t color, const ZT_Int_XY& lower, const ZT_Int_XY& upper) {
     const auto [bottom, top] = std::minmax(lower.y, upper.y);
@@ -447,6 +458,8 @@ const CallKind kCallKinds[] = {
          InAnySpace(c, [&]<ZT_Space S>() {
              const int count = PointCount(c, 2);
              const auto points = Points<S>(c, count);
+             if (LeftOutAsHostStrips(c))
+                 return;
              c.view.Draw(Record::Polyline<S>, c.pen, count, points.data());
          });
      },
@@ -456,6 +469,8 @@ const CallKind kCallKinds[] = {
          InAnySpace(c, [&]<ZT_Space S>() {
              const int count = PointCount(c, 2);
              const auto points = Points<S>(c, count);
+             if (LeftOutAsHostStrips(c))
+                 return;
              c.view.Draw(Record::ColorizedPolyline<S>, c.pen, count, points.data(), Colors(c, count).data(),
                          c.Random().OneIn(2));
          });
@@ -466,6 +481,8 @@ const CallKind kCallKinds[] = {
          InAnySpace(c, [&]<ZT_Space S>() {
              const int count = PointCount(c, 2);
              const auto points = Points<S>(c, count);
+             if (LeftOutAsHostStrips(c))
+                 return;
              c.view.Draw(Record::GouraudPolyline<S>, c.pen, count, points.data(), Colors(c, count).data());
          });
      },
@@ -883,6 +900,10 @@ void CallStream::CallOneWithin(CallContext& context) {
     if (kind.holdsCalls || (m_strokesOnly && !kind.strokes && !retained && !kind.changesLines) ||
         (kind.strokes && LeavesOutStrokesOf(context.pen)))
         return;
+    if (m_trace) {
+        std::printf("%s  within it: %s\n", m_traceName.c_str(), kind.name);
+        std::fflush(stdout);
+    }
     kind.call(context);
 }
 

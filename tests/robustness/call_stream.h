@@ -244,7 +244,7 @@ public:
     }
     /// The pictures, from 0, whose long-term data held such strips.
     const std::set<int>& PicturesWithTexturedStrips() const { return m_picturesWithTexturedStrips; }
-    /// Names each call on the standard output as it is made.
+    /// Names each call on the standard output as it is made, and each that a call makes within it.
     void Trace(bool on) { m_trace = on; }
     /// The same, each call named after `name`, as one stream of several names its view.
     void Trace(bool on, std::string name) {

@@ -517,5 +517,66 @@ TEST_P(Device3DCases, DrawNothingOfEmptyGeometryHandlesInAConsolidationOrOutside
     }
 }
 
+// In long-term data on Direct3D 11 the engine path writes opaque fragments straight into the section's targets, and
+// outside draw order it tests no depth there, so the order in which its batches are drawn is the picture's. Batches
+// were not drawn in the host's order within a section: a glyph's dots and a line came out over the strip drawn after
+// them (compared seed 77, at Fallback). A later opaque primitive covers an earlier one of another batch, and an
+// earlier one stays beneath it, at every level, in long-term data and outside it.
+TEST_P(Device3DCases, DrawAnOpaquePrimitiveOverAnEarlierOneOfAnotherBatchInLongTermData) {
+    constexpr uint32_t kInk = 0xFF251A71;
+    constexpr uint32_t kFill = 0xFF607756;
+    enum class Primitive : uint8_t { Glyph, Line, Strip };
+    struct Case {
+        const char* name;
+        Primitive first;
+        Primitive second;
+        int64_t inked;  ///< Pixels of the ink that the picture shows.
+    };
+    // The glyph covers columns 4 to 11 of four rows; the line runs along one row, under the strip over the window.
+    const Case cases[] = {{"a glyph under a strip", Primitive::Glyph, Primitive::Strip, 0},
+                          {"a line under a strip", Primitive::Line, Primitive::Strip, 0},
+                          {"a glyph over a strip", Primitive::Strip, Primitive::Glyph, 8 * 4}};
+    for (const Level level : kEveryLevel) {
+        Host::View& view = Open(level, 32, 32);
+        const auto draw = [&](Primitive primitive) {
+            const ZT_Rendition ink = view.Pen(kInk);
+            switch (primitive) {
+                case Primitive::Glyph: {
+                    const ZT_RGB32 color = ZT_RGB32::from_argb(kInk);
+                    const std::vector<uint8_t> coverage(8 * 4, 255);
+                    view.Get(Options::BlitGlyph)(view.Device(), ink, ZT_Int_XY{4, 20}, &color, 8, 4, 8,
+                                                 coverage.data());
+                    break;
+                }
+                case Primitive::Line: {
+                    const ZT_DCI_Point line[] = {{2, 10, 0}, {29, 10, 0}};
+                    view.Draw(Record::Polyline<ZT_Space::kDCI>, ink, 2, line);
+                    break;
+                }
+                case Primitive::Strip: {
+                    const ZT_DCI_Point strip[] = {{0, 0, 0}, {31, 0, 0}, {0, 31, 0}, {31, 31, 0}};
+                    view.Draw(Record::Polytriangle<ZT_Space::kDCI>, view.Pen(kFill), 4, strip);
+                    break;
+                }
+            }
+        };
+        for (const Case& drawn : cases) {
+            for (const bool longTerm : {false, true}) {
+                SCOPED_TRACE(std::format("{}, {}{}", drawn.name, NameOf(level), longTerm ? ", in long-term data" : ""));
+                view.BeginPicture(kWindow);
+                if (longTerm)
+                    view.BeginLongTermData();
+                draw(drawn.first);
+                draw(drawn.second);
+                if (longTerm)
+                    view.EndLongTermData();
+                const Picture picture = EndAndRead(view);
+                EXPECT_EQ(std::ranges::count(picture.Pixels(), kInk), drawn.inked);
+                EXPECT_GT(std::ranges::count(picture.Pixels(), kFill), 0);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
