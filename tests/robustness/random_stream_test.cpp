@@ -729,6 +729,24 @@ TEST(ComparedPictures, PassWhatACopyOfTheLongTermImageClearsBeneathWhatTheListsK
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
+// Compared seed 80's first picture, drawn at Basic, holds a dot at (73.67, 0.54) in device coordinates and then a
+// polygon whose edge runs beside it. Outside draw order the 3D device draws a dot as a line one pixel long, to x + 1:
+// Direct3D 11's rasteriser leaves out the line's end pixel and draws column 73, Direct3D 12's draws the pixel whose
+// centre the line covers, column 74, where the polygon then lies over it. The dot passes as one of the APIs' own
+// aliased lines, as it lies in the pictures of the lines alone.
+TEST(ComparedPictures, PassADotThatEachApiDrawsAsAnAliasedLine) {
+    const NarrowedSeed seed{.seed = 80, .name = "dot-line", .calls = "6,11", .shadowsAndLayer = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 0, frame));
+    ASSERT_EQ(frame.level, Host::Level::Basic);
+    EXPECT_EQ(frame.strokes.dx11.At(73, 31), kLine);
+    EXPECT_EQ(frame.strokes.dx12.At(74, 31), kLine);
+    FrameOnBothApis withoutLines = frame;
+    withoutLines.strokes = {};
+    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, withoutLines)) << "the dot beside the polygon on one API";
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
 // The rule for textured strips in long-term data compares the rest of the frame, and passes nothing that Direct3D 12
 // draws of them or that Direct3D 11 loses.
 TEST(ComparedPictures, PassTexturedStripsInLongTermDataOnlyWhereDirect3D12DrawsNothingOfThem) {
