@@ -405,10 +405,11 @@ Host::Typeface& StreamTypeface() {
     return typeface;
 }
 
-/// Markers without a symbol are dots, which no rasteriser draws as a line: a picture of the lines alone leaves them
-/// out, so that they are compared as strictly as every other primitive that is no line.
+/// Markers without a symbol are dots, which the 2D device draws as no line: a picture of the lines alone leaves them
+/// out there, so that they are compared as strictly as every other primitive that is no line.
 bool DotsAmongStrokes(const CallContext& context) {
-    return context.stream.StrokesOnly() && context.pen.marker_symbol() == ZT_Marker_Symbol::None;
+    return context.stream.StrokesOnly() && !context.stream.DotsAreLines() &&
+           context.pen.marker_symbol() == ZT_Marker_Symbol::None;
 }
 
 /// Whether the strip of `context` is one that the stream leaves out as a textured strip in long-term data
@@ -424,6 +425,17 @@ bool LeftOutAsTexturedStrip(CallContext& context, bool textured) {
     return context.stream.InLongTermData() && forTheTexturedPath && context.stream.MeetTexturedStrip();
 }
 
+/// Whether the line of `context` is one that the stream leaves out as textured strips in long-term data, as
+/// `LeftOutAsTexturedStrip` does a strip. The 3D device hands a wide line with faces that are not solid to the host,
+/// which draws it as strips of the line's pen, a rectangle a piece: with a stippled pen in pattern mode 0 or 1 each of
+/// them is such a strip. Called once its points are drawn up.
+bool LeftOutAsHostStrips(CallContext& context) {
+    const ZT_Rendition& pen = context.pen;
+    const bool stripsForTheTexturedPath = pen.line_weight() > 1 && pen.face_mode() == ZT_Face_Mode::Stipple &&
+                                          static_cast<uint32_t>(pen.pattern_mode()) < 2;
+    return context.stream.InLongTermData() && stripsForTheTexturedPath && context.stream.MeetTexturedStrip();
+}
+
 /// Paints the pixels between two corners, and one more on every side, in the window colour `color`.
 void PaintInWindowColor(View& view, uint32_t color, const ZT_Int_XY& lower, const ZT_Int_XY& upper) {
     const auto [bottom, top] = std::minmax(lower.y, upper.y);
@@ -436,6 +448,15 @@ void PaintInWindowColor(View& view, uint32_t color, const ZT_Int_XY& lower, cons
 
 /// Some of the calls of a picture, with the driver's long-term data between them.
 void DrawLongTermData(CallContext& context);
+
+/// One dot, in the pen's colour or a colour of its own.
+void DrawDot(CallContext& c) {
+    InOneSpace<ZT_Space::k2D, ZT_Space::kDC, ZT_Space::k2DI, ZT_Space::kDCI>(c, [&]<ZT_Space S>() {
+        const auto point = Points<S>(c, 1);
+        const ZT_RGB32 color = c.values.Color(true);
+        c.view.Draw(Record::Dot<S>, c.pen, point[0], c.Random().OneIn(2) ? &color : nullptr);
+    });
+}
 /// How many calls a long-term section holds: the first number that it draws after its pen.
 int CallsInLongTermData(StreamRandom& random) {
     return random.Between(1, 8);
@@ -447,6 +468,8 @@ const CallKind kCallKinds[] = {
          InAnySpace(c, [&]<ZT_Space S>() {
              const int count = PointCount(c, 2);
              const auto points = Points<S>(c, count);
+             if (LeftOutAsHostStrips(c))
+                 return;
              c.view.Draw(Record::Polyline<S>, c.pen, count, points.data());
          });
      },
@@ -456,6 +479,8 @@ const CallKind kCallKinds[] = {
          InAnySpace(c, [&]<ZT_Space S>() {
              const int count = PointCount(c, 2);
              const auto points = Points<S>(c, count);
+             if (LeftOutAsHostStrips(c))
+                 return;
              c.view.Draw(Record::ColorizedPolyline<S>, c.pen, count, points.data(), Colors(c, count).data(),
                          c.Random().OneIn(2));
          });
@@ -466,6 +491,8 @@ const CallKind kCallKinds[] = {
          InAnySpace(c, [&]<ZT_Space S>() {
              const int count = PointCount(c, 2);
              const auto points = Points<S>(c, count);
+             if (LeftOutAsHostStrips(c))
+                 return;
              c.view.Draw(Record::GouraudPolyline<S>, c.pen, count, points.data(), Colors(c, count).data());
          });
      },
@@ -520,14 +547,7 @@ const CallKind kCallKinds[] = {
                          c.Random().OneIn(6) ? normals.data() : nullptr);
          });
      }},
-    {"dot", 4, true,
-     [](CallContext& c) {
-         InOneSpace<ZT_Space::k2D, ZT_Space::kDC, ZT_Space::k2DI, ZT_Space::kDCI>(c, [&]<ZT_Space S>() {
-             const auto point = Points<S>(c, 1);
-             const ZT_RGB32 color = c.values.Color(true);
-             c.view.Draw(Record::Dot<S>, c.pen, point[0], c.Random().OneIn(2) ? &color : nullptr);
-         });
-     }},
+    {"dot", 4, true, DrawDot},
     {"markers", 3, true,
      [](CallContext& c) {
          const int count = c.values.Count(1, 10);
@@ -854,9 +874,9 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
         const CallKind& kind = *random.Pick(m_inLongTermData ? m_longTermKinds : m_kinds);
         CallContext context{*this, view, values, m_patterns, DrawUpPen(view, values)};
         const bool retained = kind.call == AddRetained || kind.call == DrawRetained;
-        const bool leftOutAsNoStroke =
-            m_strokesOnly && !kind.strokes && !retained && !kind.holdsCalls && !kind.changesLines;
-        const bool leftOutForItsPen = kind.strokes && LeavesOutStrokesOf(context.pen);
+        const bool strokes = DrawsStrokes(kind);
+        const bool leftOutAsNoStroke = m_strokesOnly && !strokes && !retained && !kind.holdsCalls && !kind.changesLines;
+        const bool leftOutForItsPen = strokes && LeavesOutStrokesOf(context.pen);
         if ((m_keep && !m_keep(number)) || leftOutAsNoStroke || leftOutForItsPen) {
             // A section left out still numbers the calls that it holds, so that every later call keeps its number.
             if (kind.call == DrawLongTermData && !m_inLongTermData)
@@ -877,11 +897,16 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
     }
 }
 
+bool CallStream::DrawsStrokes(const CallKind& kind) const {
+    return kind.strokes || (m_dotsAreLines && kind.call == DrawDot);
+}
+
 void CallStream::CallOneWithin(CallContext& context) {
     const CallKind& kind = *context.Random().Pick(m_inLongTermData ? m_longTermKinds : m_kinds);
     const bool retained = kind.call == AddRetained || kind.call == DrawRetained;
-    if (kind.holdsCalls || (m_strokesOnly && !kind.strokes && !retained && !kind.changesLines) ||
-        (kind.strokes && LeavesOutStrokesOf(context.pen)))
+    const bool strokes = DrawsStrokes(kind);
+    if (kind.holdsCalls || (m_strokesOnly && !strokes && !retained && !kind.changesLines) ||
+        (strokes && LeavesOutStrokesOf(context.pen)))
         return;
     if (m_trace) {
         std::printf("%s  within it: %s\n", m_traceName.c_str(), kind.name);

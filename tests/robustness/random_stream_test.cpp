@@ -277,7 +277,8 @@ Picture OnlyUnderOnDirect3D12(const Picture& dx12, const Picture& dx11) {
 /// Direct3D 12 and not on Direct3D 11 (`underLongTermData`, `OnlyUnderOnDirect3D12`), and only there. A copy of the
 /// long-term image or a clear of the section's targets within a section clears the lists' targets, and with them what
 /// they held of the section's opaque data so far, where Direct3D 12 keeps what it drew onto the picture: so that data
-/// counts as beneath the section too, where it shows on Direct3D 12 alone.
+/// counts as beneath the section too, where it shows on Direct3D 12 alone, all of it or one call's alone. The lists
+/// keep the translucent data of the same calls, which so shows on both APIs, over what each API kept beneath it.
 ::testing::AssertionResult AgreeButForRoundingAndEdgeTies(const Picture& dx11, const Picture& dx12,
                                                           const StrokesOfPicture& strokes,
                                                           const Picture& underLongTermData = {},
@@ -318,6 +319,10 @@ struct FrameOnBothApis {
     /// On the 3D device: `OnlyUnderOnDirect3D12` of where what a section drew before a clear of its targets within it
     /// shows (`PlayedKind::ClearedInLongTermData`).
     Picture clearedInLongTermData;
+    /// On the 3D device: where one of those calls alone shows on Direct3D 12 and not on Direct3D 11
+    /// (`OnlyCallsShownOnDirect3D12`), as an opaque call that the clear wiped shows on Direct3D 12 beneath a
+    /// translucent one that the per-pixel lists kept.
+    Picture clearedByCallInLongTermData;
     /// The same of the lines alone, where the rules of lines do not compare them: the clear wipes those on Direct3D 11
     /// as it wipes the rest.
     Picture clearedLinesInLongTermData;
@@ -325,13 +330,29 @@ struct FrameOnBothApis {
     /// picture drawn again without them (`PlayedKind::WithoutTexturedStrips`); empty elsewhere.
     Picture dx11WithoutTexturedStrips;
     Picture dx12WithoutTexturedStrips;
+    /// Of such a frame, where each API's lines lie without them, with and without clip regions
+    /// (`PlayedKind::StrokesWithoutTexturedStrips`): the host draws a wide stippled line as such strips.
+    StrokesOfPicture strokesWithoutTexturedStrips;
 };
+
+/// The pixels marked `kLine` in `a` or in `b`, either of which may be empty.
+Picture MarkedInEither(const Picture& a, const Picture& b) {
+    if (a.Width() == 0 || b.Width() == 0)
+        return a.Width() == 0 ? b : a;
+    Picture either = a;
+    for (size_t i = 0; i < either.Pixels().size(); ++i) {
+        if (b.Pixels()[i] == kLine)
+            either.Pixels()[i] = kLine;
+    }
+    return either;
+}
 
 /// Whether `dx11` and `dx12` agree as pictures of `frame`: but for rounding, edge ties, long-term data and the
 /// aliased lines, which must lie alike and be coloured alike.
 ::testing::AssertionResult AgreeByTheRules(const Picture& dx11, const Picture& dx12, const FrameOnBothApis& frame) {
-    ::testing::AssertionResult same =
-        AgreeButForRoundingAndEdgeTies(dx11, dx12, frame.strokes, frame.underLongTermData, frame.clearedInLongTermData);
+    ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(
+        dx11, dx12, frame.strokes, frame.underLongTermData,
+        MarkedInEither(frame.clearedInLongTermData, frame.clearedByCallInLongTermData));
     const bool aliasedLines = frame.strokes.dx11.Width() > 0;
     if (same && aliasedLines)
         same = LinesLieAlike(frame.strokes, frame.clearedLinesInLongTermData);
@@ -342,20 +363,29 @@ struct FrameOnBothApis {
 
 /// Passes a frame whose pictures agree by the rules. Within long-term data the 3D device draws a textured or stippled
 /// strip through the 2D pipeline's textured path, and where that path refuses it Direct3D 12 draws nothing of it and
-/// Direct3D 11 draws it on the engine path, as the driver's routing asks. So a frame that differs also passes where
-/// Direct3D 12's picture is exactly its own without those strips, as it is when it drew nothing of them, and Direct3D
-/// 11's without them agrees with it by the rules: every other call of the frame is still compared, and a strip that
-/// Direct3D 12 draws and Direct3D 11 loses still fails.
+/// Direct3D 11 draws it on the engine path, as the driver's routing asks. The host draws a wide line with stippled
+/// faces as such strips, so such a line counts as them. So a frame that differs also passes where Direct3D 12's
+/// picture is exactly its own without those strips, as it is when it drew nothing of them, and Direct3D 11's picture
+/// and the pictures of where its lines lie, without them, agree with it by the rules: every other call of the frame
+/// is still compared, and a strip that Direct3D 12 draws and Direct3D 11 loses still fails.
 ::testing::AssertionResult FrameAgrees(const FrameOnBothApis& frame) {
     const ::testing::AssertionResult same = AgreeByTheRules(frame.dx11, frame.dx12, frame);
     if (same || frame.dx12WithoutTexturedStrips.Width() == 0 || frame.dx12WithoutTexturedStrips != frame.dx12)
         return same;
-    const ::testing::AssertionResult without = AgreeByTheRules(frame.dx11WithoutTexturedStrips, frame.dx12, frame);
-    if (without)
-        return without;
+    // Direct3D 11's lines are compared without them too; Direct3D 12's as they are, so that any line of them that it
+    // drew finds none beside it on Direct3D 11.
+    FrameOnBothApis without = frame;
+    const StrokesOfPicture& linesWithout = frame.strokesWithoutTexturedStrips;
+    if (linesWithout.dx11.Width() > 0) {
+        without.strokes.dx11 = linesWithout.dx11;
+        without.strokes.dx11Unclipped = linesWithout.dx11Unclipped;
+    }
+    const ::testing::AssertionResult agrees = AgreeByTheRules(frame.dx11WithoutTexturedStrips, frame.dx12, without);
+    if (agrees)
+        return agrees;
     return ::testing::AssertionFailure() << std::format(
                "{}; without the textured strips in long-term data, which Direct3D 12 drew nothing of: {}",
-               same.message(), without.message());
+               same.message(), agrees.message());
 }
 
 void ReportFindings(const PlayerReport& report) {
@@ -412,9 +442,19 @@ void ReadPlayedFrame(const PlayerJob& dx11, const PlayerJob& dx12, uint64_t seed
         }
         pictures.underLongTermData = OnlyUnderOnDirect3D12(dx12Under, dx11Under);
         pictures.clearedInLongTermData = OnlyUnderOnDirect3D12(dx12Cleared, dx11Cleared);
+        pictures.clearedByCallInLongTermData =
+            OnlyCallsShownOnDirect3D12(read(dx12, PlayedKind::ClearedByCallInLongTermData),
+                                       read(dx11, PlayedKind::ClearedByCallInLongTermData));
+        ASSERT_EQ(pictures.clearedByCallInLongTermData.Width(), a.Width())
+            << std::format("seed {} frame {}", seed, frame);
         pictures.clearedLinesInLongTermData = OnlyUnderOnDirect3D12(dx12ClearedLines, dx11ClearedLines);
         pictures.dx11WithoutTexturedStrips = read(dx11, PlayedKind::WithoutTexturedStrips);
         pictures.dx12WithoutTexturedStrips = read(dx12, PlayedKind::WithoutTexturedStrips);
+        StrokesOfPicture& linesWithout = pictures.strokesWithoutTexturedStrips;
+        linesWithout.dx11 = read(dx11, PlayedKind::StrokesWithoutTexturedStrips);
+        linesWithout.dx12 = read(dx12, PlayedKind::StrokesWithoutTexturedStrips);
+        linesWithout.dx11Unclipped = read(dx11, PlayedKind::UnclippedStrokesWithoutTexturedStrips);
+        linesWithout.dx12Unclipped = read(dx12, PlayedKind::UnclippedStrokesWithoutTexturedStrips);
     }
 }
 
@@ -587,6 +627,71 @@ TEST(ComparedPictures, PassATexturedStripThatDirect3D12LeavesUndrawnInLongTermDa
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
+// Compared seed 27's first picture, drawn at Advanced with the Quib mode off, holds a polyline of weight 2 with a line
+// type and stippled faces in a long-term section. The 3D device hands the wide line to the host, which draws each
+// piece of it as strips of its pen; the 2D pipeline refuses them, so Direct3D 12 draws nothing of them and Direct3D 11
+// draws them on the engine path. The picture and its lines pass as the two APIs' without the line.
+TEST(ComparedPictures, PassAWideStippledLineThatDirect3D12LeavesUndrawnInLongTermData) {
+    const NarrowedSeed seed{.seed = 27, .name = "dropped-wide-line", .calls = "4-5", .shadowsAndLayer = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 0, frame));
+    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, frame)) << "the line drawn on Direct3D 11 alone";
+    ASSERT_GT(frame.dx12WithoutTexturedStrips.Width(), 0) << "the line counts as textured strips";
+    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of it";
+    EXPECT_EQ(frame.strokesWithoutTexturedStrips.dx12, frame.strokes.dx12);
+    EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
+        << "Direct3D 11 draws it, and the picture without it leaves it out";
+    EXPECT_GT(Host::CountDifferences(frame.strokes.dx11, frame.strokesWithoutTexturedStrips.dx11), 0)
+        << "and so do the pictures of its lines";
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
+// The same rule counts a wide stippled line, which the host draws as such strips, among them, and compares Direct3D
+// 11's pictures of where the lines lie without it as well: the line passes, and another line lost on Direct3D 11
+// still fails.
+TEST(ComparedPictures, PassAWideStippledLineInLongTermDataWithTheRestOfItsLinesCompared) {
+    constexpr uint32_t kWindowColor = 0xFF3060A0;
+    constexpr uint32_t kPen = 0xFFE0C020;
+    constexpr int kNowhere = -1;
+    // A line over columns 1 to 6 of `row`.
+    const auto drawn = [](int row, uint32_t on, uint32_t off) {
+        Picture picture(8, 8, off);
+        for (int x = 1; row != kNowhere && x <= 6; ++x)
+            picture.At(x, row) = on;
+        return picture;
+    };
+    const auto lines = [&](int row11, int row12) {
+        const Picture none = drawn(kNowhere, kLine, kNoLine);
+        const Picture a = drawn(row11, kLine, kNoLine);
+        const Picture b = drawn(row12, kLine, kNoLine);
+        return StrokesOfPicture{
+            a, b, a, b, drawn(row11, kPen, kWindowColor), drawn(row12, kPen, kWindowColor), none, none, none, none};
+    };
+    const Picture window = drawn(kNowhere, kPen, kWindowColor);
+    const Picture other = drawn(5, kPen, kWindowColor);
+    struct Case {
+        const char* name;
+        Picture dx12;
+        StrokesOfPicture strokes;
+        StrokesOfPicture strokesWithout;
+        bool agree;
+    };
+    const Case cases[] = {
+        {"the line drawn on Direct3D 11 alone", window, lines(2, kNowhere), lines(kNowhere, kNowhere), true},
+        {"without the pictures of the lines without it", window, lines(2, kNowhere), {}, false},
+        {"the line drawn on Direct3D 11 alone, and another lost there", other, lines(2, 5), lines(kNowhere, 5), false},
+    };
+    for (const Case& test : cases) {
+        const FrameOnBothApis frame{.dx11 = drawn(2, kPen, kWindowColor),
+                                    .dx12 = test.dx12,
+                                    .strokes = test.strokes,
+                                    .dx11WithoutTexturedStrips = window,
+                                    .dx12WithoutTexturedStrips = test.dx12,
+                                    .strokesWithoutTexturedStrips = test.strokesWithout};
+        EXPECT_EQ(bool(FrameAgrees(frame)), test.agree) << test.name;
+    }
+}
+
 // Compared seed 46's third picture, drawn at Advanced, holds a long-term section that draws an opaque band into the
 // incremental layer and merges it, and then copies the long-term image, which clears the section's targets. Direct3D
 // 11 draws the section into the per-pixel lists, whose targets lose the band at the clear, as the copy asks; Direct3D
@@ -600,8 +705,45 @@ TEST(ComparedPictures, PassWhatACopyOfTheLongTermImageClearsWithinItsSection) {
     EXPECT_GT(std::ranges::count(frame.clearedLinesInLongTermData.Pixels(), kLine), 0);
     FrameOnBothApis unmarked = frame;
     unmarked.clearedInLongTermData = {};
+    unmarked.clearedByCallInLongTermData = {};
     unmarked.clearedLinesInLongTermData = {};
     EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, unmarked)) << "the band drawn on Direct3D 12 alone";
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
+// Compared seed 60's second picture, drawn at Advanced, holds a long-term section that draws an opaque Gouraud strip
+// and a translucent strip over it, and then copies the long-term image. Direct3D 11's per-pixel lists keep the
+// translucent strip and lose the opaque one at the clear, so the translucent strip shows over the window there and
+// over the opaque strip on Direct3D 12. Left out together, the two calls are marked on both APIs where the
+// translucent strip lies, and it fails there; each left out alone, the opaque strip is marked on Direct3D 12 alone,
+// beneath the translucent one too, and the picture passes.
+TEST(ComparedPictures, PassWhatACopyOfTheLongTermImageClearsBeneathWhatTheListsKeep) {
+    const NarrowedSeed seed{.seed = 60, .name = "cleared-beneath", .calls = "48-50,53", .shadowsAndLayer = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
+    EXPECT_GT(std::ranges::count(frame.clearedByCallInLongTermData.Pixels(), kLine), 0);
+    FrameOnBothApis together = frame;
+    together.clearedByCallInLongTermData = {};
+    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, together))
+        << "the translucent strip over the opaque one on Direct3D 12 alone";
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
+// Compared seed 80's first picture, drawn at Basic, holds a dot at (73.67, 0.54) in device coordinates and then a
+// polygon whose edge runs beside it. Outside draw order the 3D device draws a dot as a line one pixel long, to x + 1:
+// Direct3D 11's rasteriser leaves out the line's end pixel and draws column 73, Direct3D 12's draws the pixel whose
+// centre the line covers, column 74, where the polygon then lies over it. The dot passes as one of the APIs' own
+// aliased lines, as it lies in the pictures of the lines alone.
+TEST(ComparedPictures, PassADotThatEachApiDrawsAsAnAliasedLine) {
+    const NarrowedSeed seed{.seed = 80, .name = "dot-line", .calls = "6,11", .shadowsAndLayer = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 0, frame));
+    ASSERT_EQ(frame.level, Host::Level::Basic);
+    EXPECT_EQ(frame.strokes.dx11.At(73, 31), kLine);
+    EXPECT_EQ(frame.strokes.dx12.At(74, 31), kLine);
+    FrameOnBothApis withoutLines = frame;
+    withoutLines.strokes = {};
+    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, withoutLines)) << "the dot beside the polygon on one API";
     EXPECT_TRUE(FrameAgrees(frame));
 }
 

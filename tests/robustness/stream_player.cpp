@@ -221,7 +221,10 @@ std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uin
             case PlayedKind::UnderLongTermData: return ".under-long-term-data";
             case PlayedKind::ClearedInLongTermData: return ".cleared-in-long-term-data";
             case PlayedKind::ClearedLinesInLongTermData: return ".cleared-lines-in-long-term-data";
+            case PlayedKind::ClearedByCallInLongTermData: return ".cleared-by-call-in-long-term-data";
             case PlayedKind::WithoutTexturedStrips: return ".without-textured-strips";
+            case PlayedKind::StrokesWithoutTexturedStrips: return ".strokes-without-textured-strips";
+            case PlayedKind::UnclippedStrokesWithoutTexturedStrips: return ".unclipped-strokes-without-textured-strips";
         }
         throw std::logic_error("an unknown kind of played picture");
     }();
@@ -271,6 +274,31 @@ void MarkWhereClearedDataShows(const Picture& over, const Picture& without, Pict
         if (over.Pixels()[i] != without.Pixels()[i])
             marked.Pixels()[i] = kLine;
     }
+}
+
+void MarkWhereCallShows(const Picture& over, const Picture& without, int index, Picture& marked) {
+    if (over.Width() != marked.Width() || over.Height() != marked.Height() || without.Width() != marked.Width() ||
+        without.Height() != marked.Height())
+        throw std::logic_error(std::format("a call left out is drawn {} x {} and {} x {} in a picture of {} x {}",
+                                           over.Width(), over.Height(), without.Width(), without.Height(),
+                                           marked.Width(), marked.Height()));
+    const uint32_t bit = 1u << (index % 32);
+    for (size_t i = 0; i < marked.Pixels().size(); ++i) {
+        if (over.Pixels()[i] != without.Pixels()[i])
+            marked.Pixels()[i] |= bit;
+    }
+}
+
+Picture OnlyCallsShownOnDirect3D12(const Picture& dx12, const Picture& dx11) {
+    if (dx12.Width() != dx11.Width() || dx12.Height() != dx11.Height())
+        throw std::logic_error(std::format("the calls' marks are {} x {} and {} x {}", dx12.Width(), dx12.Height(),
+                                           dx11.Width(), dx11.Height()));
+    Picture only(dx12.Width(), dx12.Height(), kNoLine);
+    for (size_t i = 0; i < only.Pixels().size(); ++i) {
+        if ((dx12.Pixels()[i] & ~dx11.Pixels()[i]) != 0)
+            only.Pixels()[i] = kLine;
+    }
+    return only;
 }
 
 SeedRange SeedsToPlay(SeedRange ordinary) {
@@ -718,6 +746,8 @@ private:
     CallStream ReplayStream(const Replay& replay, const PatternPool& patterns,
                             std::function<bool(int64_t)> also = {}) const {
         CallStream stream(replay.streamSeed, m_job.hostility, patterns, true, true, false, replay.shadowsAndLayer);
+        if (replay.device3D)
+            stream.CountDotsAsLines();
         if (replay.keep || also)
             stream.KeepOnly([keep = replay.keep, also = std::move(also)](int64_t call) {
                 return (!keep || keep(call)) && (!also || also(call));
@@ -738,8 +768,13 @@ private:
         if (!replay.device3D)
             return;
         DrawUnderLongTermData(view, patterns, replay, stream.LongTermSections(), played);
-        if (!stream.PicturesWithTexturedStrips().empty())
-            DrawWithoutTexturedStrips(view, patterns, replay, stream.PicturesWithTexturedStrips());
+        const std::set<int>& withStrips = stream.PicturesWithTexturedStrips();
+        if (withStrips.empty())
+            return;
+        DrawWithoutTexturedStrips(view, patterns, replay, withStrips);
+        for (const PlayedKind strokes :
+             {PlayedKind::StrokesWithoutTexturedStrips, PlayedKind::UnclippedStrokesWithoutTexturedStrips})
+            DrawStrokes(view, patterns, replay, strokes, &withStrips);
     }
 
     /// The stream's pictures again without the strips for the 2D pipeline's textured path that their long-term data
@@ -767,13 +802,17 @@ private:
         return pen.transparency() && pen.line_pattern() != 0 && pen.pattern_mode() == ZT_Pattern_Mode::Contrast;
     }
 
-    /// The stream's pictures again with only their lines, for each picture drawn where lines are aliased: where the
-    /// lines lie on this API, as `kLine` and `kNoLine`.
-    void DrawStrokes(Host::View& view, const PatternPool& patterns, const Replay& replay, PlayedKind drawn) {
+    /// The stream's pictures again with only their lines, for each picture drawn where lines are aliased, or for those
+    /// of `only` where given: where the lines lie on this API, as `kLine` and `kNoLine`.
+    void DrawStrokes(Host::View& view, const PatternPool& patterns, const Replay& replay, PlayedKind drawn,
+                     const std::set<int>* only = nullptr) {
         CallStream strokes = ReplayStream(replay, patterns);
         strokes.KeepOnlyStrokes();
-        if (drawn == PlayedKind::UnclippedStrokes)
+        if (drawn == PlayedKind::UnclippedStrokes || drawn == PlayedKind::UnclippedStrokesWithoutTexturedStrips)
             strokes.LeaveOutClipRegions();
+        if (drawn == PlayedKind::StrokesWithoutTexturedStrips ||
+            drawn == PlayedKind::UnclippedStrokesWithoutTexturedStrips)
+            strokes.LeaveOutTexturedStripsInLongTermData();
         if (drawn == PlayedKind::TranslucentStrokes)
             strokes.KeepOnlyStrokesOf(Translucent);
         if (drawn == PlayedKind::TranslucentOverContrastStrokes)
@@ -783,7 +822,7 @@ private:
             if (frame > 0)
                 strokes.ChangeView(view);
             const Picture picture = strokes.DrawPicture(view);
-            if (!DrawsAliasedLines(strokes.CurrentLevel(), replay.device3D))
+            if (!DrawsAliasedLines(strokes.CurrentLevel(), replay.device3D) || (only && !only->contains(frame)))
                 continue;
             Picture lines(picture.Width(), picture.Height());
             for (size_t i = 0; i < picture.Pixels().size(); ++i)
@@ -846,7 +885,10 @@ private:
     /// For each long-term section, its picture drawn again twice up to the section's end: once as it is, and once with
     /// the window painted in its colour just before the section (`MarkWhereEarlierDrawingShows`). Regions kept for
     /// the section are painted in both, so that what the section gets back from them is not marked. A section that
-    /// clears its targets is drawn again whole without its calls before the last clear (`MarkWhereClearedDataShows`).
+    /// clears its targets is drawn again whole without its calls before the last clear (`MarkWhereClearedDataShows`),
+    /// and without each of them alone (`MarkWhereCallShows`): where the per-pixel lists keep a translucent call's data
+    /// over an opaque one's that the clear wiped, the translucent call shows on both APIs, and the opaque one beneath
+    /// it only where it was drawn straight onto the picture.
     void DrawUnderLongTermData(Host::View& view, const PatternPool& patterns, const Replay& replay,
                                const std::vector<LongTermSection>& sections, const std::vector<Picture>& played) {
         std::vector<Picture> under;
@@ -854,6 +896,10 @@ private:
             under.emplace_back(picture.Width(), picture.Height(), kNoLine);
         std::vector<Picture> cleared = under;
         std::vector<Picture> clearedLines = under;
+        std::vector<Picture> clearedByCall;
+        for (const Picture& picture : played)
+            clearedByCall.emplace_back(picture.Width(), picture.Height(), 0u);
+        std::vector<int> callsBeforeClears(played.size(), 0);
         for (const LongTermSection& section : sections) {
             // Each section's pictures are drawn again from the stream's start: the watcher hears of each.
             SetProgress(std::format("seed {} picture {}, long-term section of call {} drawn again", replay.streamSeed,
@@ -875,6 +921,14 @@ private:
                     DrawAgainUpTo(view, patterns, replay, section, std::nullopt, {0, -1}, true, true).picture,
                     DrawAgainUpTo(view, patterns, replay, section, std::nullopt, beforeClear, true, true).picture,
                     clearedLines.at(picture));
+                for (int64_t call = beforeClear.first; call <= beforeClear.second; ++call) {
+                    if (replay.keep && !replay.keep(call))
+                        continue;
+                    MarkWhereCallShows(
+                        played.at(picture),
+                        DrawAgainUpTo(view, patterns, replay, section, std::nullopt, {call, call}, true).picture,
+                        callsBeforeClears.at(picture)++, clearedByCall.at(picture));
+                }
             }
         }
         for (size_t frame = 0; frame < under.size(); ++frame) {
@@ -883,6 +937,8 @@ private:
                      Level::Basic);
             WriteRaw(replay.path(static_cast<int>(frame), PlayedKind::ClearedLinesInLongTermData), clearedLines[frame],
                      Level::Basic);
+            WriteRaw(replay.path(static_cast<int>(frame), PlayedKind::ClearedByCallInLongTermData),
+                     clearedByCall[frame], Level::Basic);
         }
     }
 

@@ -116,9 +116,16 @@ enum class PlayedKind : uint8_t {
     ClearedInLongTermData,
     /// The same of the picture's lines alone (`CallStream::KeepOnlyStrokes`).
     ClearedLinesInLongTermData,
+    /// On the 3D device, the same for each of those calls alone: in each pixel, a bit for each call whose data shows
+    /// there (`MarkWhereCallShows`), the picture's calls before clears counted from bit 0 in the order made.
+    ClearedByCallInLongTermData,
     /// On the 3D device, of a picture whose long-term data holds strips for the 2D pipeline's textured path, the
     /// picture drawn again without them (`CallStream::LeaveOutTexturedStripsInLongTermData`).
     WithoutTexturedStrips,
+    /// Of the same picture, where its lines lie without them (`Strokes` of that picture), and the same without clip
+    /// regions (`UnclippedStrokes`): a wide line that the host draws as such strips is among the lines.
+    StrokesWithoutTexturedStrips,
+    UnclippedStrokesWithoutTexturedStrips,
 };
 inline constexpr uint32_t kLine = 0xFFFFFFFF;
 inline constexpr uint32_t kNoLine = 0xFF000000;
@@ -147,6 +154,14 @@ void MarkWhereEarlierDrawingShows(const Host::Picture& over, const Host::Picture
 /// clear. The per-pixel lists' targets lose what they held of those calls at the
 /// clear, and show the rest; drawn straight onto the picture, all of it stays.
 void MarkWhereClearedDataShows(const Host::Picture& over, const Host::Picture& without, Host::Picture& marked);
+
+/// Sets the bit of the `index`th call of a picture that a section made before a clear of its targets in the pixels of
+/// `marked` where that call's data shows: `over` is the picture, `without` the same without that call alone. A picture
+/// of more than 32 such calls shares each bit between calls 32 apart, which then count as one.
+void MarkWhereCallShows(const Host::Picture& over, const Host::Picture& without, int index, Host::Picture& marked);
+/// Of two pictures of `MarkWhereCallShows`, those of `dx12` and `dx11`, the pixels where a call's data shows on
+/// Direct3D 12 and not on Direct3D 11, as `kLine` and `kNoLine`.
+Host::Picture OnlyCallsShownOnDirect3D12(const Host::Picture& dx12, const Host::Picture& dx11);
 
 /// The file of a seed's frame.
 std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uint64_t seed, int frame,
