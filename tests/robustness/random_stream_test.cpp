@@ -350,9 +350,9 @@ Picture MarkedInEither(const Picture& a, const Picture& b) {
 /// Whether `dx11` and `dx12` agree as pictures of `frame`: but for rounding, edge ties, long-term data and the
 /// aliased lines, which must lie alike and be coloured alike.
 ::testing::AssertionResult AgreeByTheRules(const Picture& dx11, const Picture& dx12, const FrameOnBothApis& frame) {
-    ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(
-        dx11, dx12, frame.strokes, frame.underLongTermData,
-        MarkedInEither(frame.clearedInLongTermData, frame.clearedByCallInLongTermData));
+    ::testing::AssertionResult same =
+        AgreeButForRoundingAndEdgeTies(dx11, dx12, frame.strokes, frame.underLongTermData,
+                                       MarkedInEither(frame.clearedInLongTermData, frame.clearedByCallInLongTermData));
     const bool aliasedLines = frame.strokes.dx11.Width() > 0;
     if (same && aliasedLines)
         same = LinesLieAlike(frame.strokes, frame.clearedLinesInLongTermData);
@@ -442,9 +442,8 @@ void ReadPlayedFrame(const PlayerJob& dx11, const PlayerJob& dx12, uint64_t seed
         }
         pictures.underLongTermData = OnlyUnderOnDirect3D12(dx12Under, dx11Under);
         pictures.clearedInLongTermData = OnlyUnderOnDirect3D12(dx12Cleared, dx11Cleared);
-        pictures.clearedByCallInLongTermData =
-            OnlyCallsShownOnDirect3D12(read(dx12, PlayedKind::ClearedByCallInLongTermData),
-                                       read(dx11, PlayedKind::ClearedByCallInLongTermData));
+        pictures.clearedByCallInLongTermData = OnlyCallsShownOnDirect3D12(
+            read(dx12, PlayedKind::ClearedByCallInLongTermData), read(dx11, PlayedKind::ClearedByCallInLongTermData));
         ASSERT_EQ(pictures.clearedByCallInLongTermData.Width(), a.Width())
             << std::format("seed {} frame {}", seed, frame);
         pictures.clearedLinesInLongTermData = OnlyUnderOnDirect3D12(dx12ClearedLines, dx11ClearedLines);
