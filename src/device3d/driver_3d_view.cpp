@@ -231,9 +231,11 @@ void VX_Driver::SyncViewClip(const ZT_Rendition& view, bool flushFirst, bool kee
     // The view's rectangle, and within it the pen's clip, which the view's change must not undo.
     ApplyClipScissor(view);
 
-    // A logical-coordinate target is drawn unclipped.
+    // A logical-coordinate target is drawn unclipped. The stencil flag is the process's and the region's activity this
+    // driver's: another view may have turned the stencil test off since this one drew its region, which would then
+    // still cut the fragments that this driver writes into the per-pixel lists.
     const bool applies = !m_renderOffscreen && bool(view.complex_clip());
-    const bool current = applies ? !LostViewClip(view) : !Record().renderState.clipStencil;
+    const bool current = applies ? !LostViewClip(view) : !Record().renderState.clipStencil && !m_clipActive;
     if (!current) {
         flush(true);
         Record().viewStamp = 0;
