@@ -39,6 +39,7 @@
 #include <functional>
 #include <future>
 #include <initializer_list>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -350,9 +351,9 @@ Picture MarkedInEither(const Picture& a, const Picture& b) {
 /// Whether `dx11` and `dx12` agree as pictures of `frame`: but for rounding, edge ties, long-term data and the
 /// aliased lines, which must lie alike and be coloured alike.
 ::testing::AssertionResult AgreeByTheRules(const Picture& dx11, const Picture& dx12, const FrameOnBothApis& frame) {
-    ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(
-        dx11, dx12, frame.strokes, frame.underLongTermData,
-        MarkedInEither(frame.clearedInLongTermData, frame.clearedByCallInLongTermData));
+    ::testing::AssertionResult same =
+        AgreeButForRoundingAndEdgeTies(dx11, dx12, frame.strokes, frame.underLongTermData,
+                                       MarkedInEither(frame.clearedInLongTermData, frame.clearedByCallInLongTermData));
     const bool aliasedLines = frame.strokes.dx11.Width() > 0;
     if (same && aliasedLines)
         same = LinesLieAlike(frame.strokes, frame.clearedLinesInLongTermData);
@@ -442,9 +443,8 @@ void ReadPlayedFrame(const PlayerJob& dx11, const PlayerJob& dx12, uint64_t seed
         }
         pictures.underLongTermData = OnlyUnderOnDirect3D12(dx12Under, dx11Under);
         pictures.clearedInLongTermData = OnlyUnderOnDirect3D12(dx12Cleared, dx11Cleared);
-        pictures.clearedByCallInLongTermData =
-            OnlyCallsShownOnDirect3D12(read(dx12, PlayedKind::ClearedByCallInLongTermData),
-                                       read(dx11, PlayedKind::ClearedByCallInLongTermData));
+        pictures.clearedByCallInLongTermData = OnlyCallsShownOnDirect3D12(
+            read(dx12, PlayedKind::ClearedByCallInLongTermData), read(dx11, PlayedKind::ClearedByCallInLongTermData));
         ASSERT_EQ(pictures.clearedByCallInLongTermData.Width(), a.Width())
             << std::format("seed {} frame {}", seed, frame);
         pictures.clearedLinesInLongTermData = OnlyUnderOnDirect3D12(dx12ClearedLines, dx11ClearedLines);
@@ -729,22 +729,45 @@ TEST(ComparedPictures, PassWhatACopyOfTheLongTermImageClearsBeneathWhatTheListsK
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
-// Compared seed 80's first picture, drawn at Basic, holds a dot at (73.67, 0.54) in device coordinates and then a
-// polygon whose edge runs beside it. Outside draw order the 3D device draws a dot as a line one pixel long, to x + 1:
-// Direct3D 11's rasteriser leaves out the line's end pixel and draws column 73, Direct3D 12's draws the pixel whose
-// centre the line covers, column 74, where the polygon then lies over it. The dot passes as one of the APIs' own
-// aliased lines, as it lies in the pictures of the lines alone.
-TEST(ComparedPictures, PassADotThatEachApiDrawsAsAnAliasedLine) {
-    const NarrowedSeed seed{.seed = 80, .name = "dot-line", .calls = "6,11", .shadowsAndLayer = true};
-    FrameOnBothApis frame;
-    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 0, frame));
-    ASSERT_EQ(frame.level, Host::Level::Basic);
-    EXPECT_EQ(frame.strokes.dx11.At(73, 31), kLine);
-    EXPECT_EQ(frame.strokes.dx12.At(74, 31), kLine);
-    FrameOnBothApis withoutLines = frame;
-    withoutLines.strokes = {};
-    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, withoutLines)) << "the dot beside the polygon on one API";
-    EXPECT_TRUE(FrameAgrees(frame));
+// The 3D device draws a dot as the API's own point, or outside draw order as a line one pixel long to x + 1, and each
+// API's rasteriser chooses its pixel by its own rules. Compared seed 80's first picture, drawn at Basic, holds a dot at
+// (73.67, 0.54) in device coordinates outside draw order, and then a polygon whose edge runs beside it: Direct3D 11
+// leaves out the line's end pixel and draws column 73, Direct3D 12 draws the pixel whose centre the line covers,
+// column 74, where the polygon then lies over it. Compared seed 74's second picture, drawn at Medium, holds the dots of
+// a refused retained add, in the window's logical coordinates, which put them on pixel corners in a window 15 pixels
+// high: the one at y = 0 lies on the window's lower edge, in clip space at -1, and Direct3D 12 draws its pixel of the
+// last row where Direct3D 11 leaves it out. Either passes as one of the APIs' own aliased lines, as it lies in the
+// pictures of the lines alone.
+TEST(ComparedPictures, PassADotWhosePixelEachApiChoosesByItsOwnRules) {
+    struct Case {
+        NarrowedSeed seed;
+        int frame;
+        Host::Level level;
+        std::optional<std::pair<int, int>> dx11;  ///< Where the dot lies in each API's lines.
+        std::pair<int, int> dx12;
+    };
+    const Case cases[] = {
+        {{.seed = 80, .name = "dot-line", .calls = "6,11", .shadowsAndLayer = true}, 0, Host::Level::Basic,
+         std::pair{73, 31}, {74, 31}},
+        {{.seed = 74, .name = "dot-on-edge", .calls = "58", .shadowsAndLayer = true}, 1, Host::Level::Medium,
+         std::nullopt, {80, 14}},
+    };
+    for (const Case& played : cases) {
+        SCOPED_TRACE(std::format("seed {}", played.seed.seed));
+        FrameOnBothApis frame;
+        ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(played.seed, played.frame, frame));
+        ASSERT_EQ(frame.level, played.level);
+        const auto [x, y] = played.dx12;
+        EXPECT_EQ(frame.strokes.dx12.At(x, y), kLine);
+        if (played.dx11)
+            EXPECT_EQ(frame.strokes.dx11.At(played.dx11->first, played.dx11->second), kLine);
+        else
+            EXPECT_EQ(frame.strokes.dx11.At(x, y), kNoLine);
+        FrameOnBothApis withoutLines = frame;
+        withoutLines.strokes = {};
+        EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, withoutLines)) << "the dot on one API alone";
+        EXPECT_TRUE(FrameAgrees(frame));
+    }
 }
 
 // The rule for textured strips in long-term data compares the rest of the frame, and passes nothing that Direct3D 12
