@@ -111,6 +111,11 @@ void VX_Driver::UpdateViewMatrices(const ZT_Rendition& view) {
     SetProjectionKind(Projection::Pixel, IsPositive(Record().viewStamp));
     // Nothing clears the flag that brought us here, so every primitive in screen mode tells the engine.
     PostViewChangeToEngine();
+    // Opening its frame again, the engine binds its own target, the window's, in place of the section's targets and
+    // lists: the engine path's opaque primitives drawn next would go straight into the window, where the section's
+    // resolve paints over them wherever a translucent fragment lies. So the section's are bound again.
+    if (WritesFragmentLists() && !m_engineClipPass && !m_longTermTargetBound && m_colorTarget)
+        Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), m_colorTarget, nullptr);
 }
 
 void VX_Driver::PostViewChangeToEngine() const {
@@ -231,9 +236,11 @@ void VX_Driver::SyncViewClip(const ZT_Rendition& view, bool flushFirst, bool kee
     // The view's rectangle, and within it the pen's clip, which the view's change must not undo.
     ApplyClipScissor(view);
 
-    // A logical-coordinate target is drawn unclipped.
+    // A logical-coordinate target is drawn unclipped. The stencil flag is the process's and the region's activity this
+    // driver's: another view may have turned the stencil test off since this one drew its region, which would then
+    // still cut the fragments that this driver writes into the per-pixel lists.
     const bool applies = !m_renderOffscreen && bool(view.complex_clip());
-    const bool current = applies ? !LostViewClip(view) : !Record().renderState.clipStencil;
+    const bool current = applies ? !LostViewClip(view) : !Record().renderState.clipStencil && !m_clipActive;
     if (!current) {
         flush(true);
         Record().viewStamp = 0;

@@ -156,6 +156,61 @@ TEST_P(SeparateDevices, A3DPictureNestedInA2DOneLeavesTheOuterPictureItsClipRegi
     }
 }
 
+// Two 3D views drawing by turns, the first once under a clip region: the region clips nothing more once the other view
+// has drawn without one. The clip-stencil switch is the process's, so the other view turns it off for both, and the
+// first view's region must then go too. At Advanced without Quib mode the engine path draws the strips; in a long-term
+// section Direct3D 11 writes its fragments into the per-pixel lists, which the region's mask would still cut. The
+// section's strip is drawn whole, whether the other view's picture ended before or is still open around it.
+TEST_P(SeparateDevices, AViewsClipRegionClipsNothingOnceAnother3DViewHasDrawnWithoutOne) {
+    const std::wstring api(GetParam().name, GetParam().name + std::strlen(GetParam().name));
+    constexpr PixelRange kRegion{2, 2, 9, 9};
+    constexpr PixelRange kStrip{4, 8, 27, 55};
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "within the other view's picture" : "after the other view's picture");
+        View model(m_module,
+                   {.width = 32, .height = 64, .level = Level::Advanced, .virtualDevice = api, .device3D = true});
+        View other(m_module,
+                   {.width = 96, .height = 48, .level = Level::Advanced, .virtualDevice = api, .device3D = true});
+
+        model.BeginPicture(kWindowColor);
+        ZT_Rendition clipped = model.Pen(kBlue);
+        const auto [lowerLeft, upperLeft, lowerRight, upperRight] = StripAround(kRegion);
+        clipped.set_complex_clip(ZT_Contour_Set({{lowerLeft, lowerRight, upperRight, upperLeft}}));
+        const auto window = StripAround({0, 0, model.Width() - 1, model.Height() - 1});
+        model.Draw(ZT_Actions::Polytriangle<ZT_Space::k2D>, clipped, 4, window.data());
+        model.EndPicture();
+
+        other.BeginPicture(kWindowColor);
+        const auto band = StripAround({0, 10, other.Width() - 1, 20});
+        other.Draw(ZT_Actions::Polytriangle<ZT_Space::k2D>, other.Pen(kGreen), 4, band.data());
+        if (!nested)
+            other.EndPicture();
+
+        model.BeginPicture(kWindowColor);
+        model.BeginLongTermData();
+        const auto strip = StripAround(kStrip);
+        model.Draw(ZT_Actions::Polytriangle<ZT_Space::k2D>, model.Pen(kRed), 4, strip.data());
+        model.EndLongTermData();
+        // The engine path puts the strip's edges, which run between pixels, on the pixel centres: within a pixel of
+        // them either colour may show, and nothing else anywhere.
+        const Picture picture = model.ReadPicture();
+        int wrong = 0;
+        for (int y = 0; y < picture.Height(); ++y) {
+            for (int x = 0; x < picture.Width(); ++x) {
+                const bool inside =
+                    PixelRange{kStrip.x0 + 1, kStrip.y0 + 1, kStrip.x1 - 1, kStrip.y1 - 1}.Contains(x, y);
+                const bool edge = PixelRange{kStrip.x0 - 1, kStrip.y0 - 1, kStrip.x1 + 1, kStrip.y1 + 1}.Contains(x, y);
+                const uint32_t pixel = picture.AtDevice(x, y);
+                wrong += inside ? pixel != kRed : edge ? pixel != kRed && pixel != kWindowColor : pixel != kWindowColor;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << KeepPicture(picture, nested ? "nested" : "by_turns");
+        model.EndPicture();
+        if (nested)
+            other.EndPicture();
+    }
+}
+
 class ViewsBeforeThe3DDevice : public ::testing::TestWithParam<Api> {};
 INSTANTIATE_ON_EVERY_API(ViewsBeforeThe3DDevice);
 

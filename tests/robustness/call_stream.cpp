@@ -405,10 +405,11 @@ Host::Typeface& StreamTypeface() {
     return typeface;
 }
 
-/// Markers without a symbol are dots, which no rasteriser draws as a line: a picture of the lines alone leaves them
-/// out, so that they are compared as strictly as every other primitive that is no line.
+/// Markers without a symbol are dots, which the 2D device draws as no line: a picture of the lines alone leaves them
+/// out there, so that they are compared as strictly as every other primitive that is no line.
 bool DotsAmongStrokes(const CallContext& context) {
-    return context.stream.StrokesOnly() && context.pen.marker_symbol() == ZT_Marker_Symbol::None;
+    return context.stream.StrokesOnly() && !context.stream.DotsAreLines() &&
+           context.pen.marker_symbol() == ZT_Marker_Symbol::None;
 }
 
 /// Whether the strip of `context` is one that the stream leaves out as a textured strip in long-term data
@@ -447,6 +448,15 @@ void PaintInWindowColor(View& view, uint32_t color, const ZT_Int_XY& lower, cons
 
 /// Some of the calls of a picture, with the driver's long-term data between them.
 void DrawLongTermData(CallContext& context);
+
+/// One dot, in the pen's colour or a colour of its own.
+void DrawDot(CallContext& c) {
+    InOneSpace<ZT_Space::k2D, ZT_Space::kDC, ZT_Space::k2DI, ZT_Space::kDCI>(c, [&]<ZT_Space S>() {
+        const auto point = Points<S>(c, 1);
+        const ZT_RGB32 color = c.values.Color(true);
+        c.view.Draw(Record::Dot<S>, c.pen, point[0], c.Random().OneIn(2) ? &color : nullptr);
+    });
+}
 /// How many calls a long-term section holds: the first number that it draws after its pen.
 int CallsInLongTermData(StreamRandom& random) {
     return random.Between(1, 8);
@@ -537,14 +547,7 @@ const CallKind kCallKinds[] = {
                          c.Random().OneIn(6) ? normals.data() : nullptr);
          });
      }},
-    {"dot", 4, true,
-     [](CallContext& c) {
-         InOneSpace<ZT_Space::k2D, ZT_Space::kDC, ZT_Space::k2DI, ZT_Space::kDCI>(c, [&]<ZT_Space S>() {
-             const auto point = Points<S>(c, 1);
-             const ZT_RGB32 color = c.values.Color(true);
-             c.view.Draw(Record::Dot<S>, c.pen, point[0], c.Random().OneIn(2) ? &color : nullptr);
-         });
-     }},
+    {"dot", 4, true, DrawDot},
     {"markers", 3, true,
      [](CallContext& c) {
          const int count = c.values.Count(1, 10);
@@ -871,9 +874,9 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
         const CallKind& kind = *random.Pick(m_inLongTermData ? m_longTermKinds : m_kinds);
         CallContext context{*this, view, values, m_patterns, DrawUpPen(view, values)};
         const bool retained = kind.call == AddRetained || kind.call == DrawRetained;
-        const bool leftOutAsNoStroke =
-            m_strokesOnly && !kind.strokes && !retained && !kind.holdsCalls && !kind.changesLines;
-        const bool leftOutForItsPen = kind.strokes && LeavesOutStrokesOf(context.pen);
+        const bool strokes = DrawsStrokes(kind);
+        const bool leftOutAsNoStroke = m_strokesOnly && !strokes && !retained && !kind.holdsCalls && !kind.changesLines;
+        const bool leftOutForItsPen = strokes && LeavesOutStrokesOf(context.pen);
         if ((m_keep && !m_keep(number)) || leftOutAsNoStroke || leftOutForItsPen) {
             // A section left out still numbers the calls that it holds, so that every later call keeps its number.
             if (kind.call == DrawLongTermData && !m_inLongTermData)
@@ -894,11 +897,16 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
     }
 }
 
+bool CallStream::DrawsStrokes(const CallKind& kind) const {
+    return kind.strokes || (m_dotsAreLines && kind.call == DrawDot);
+}
+
 void CallStream::CallOneWithin(CallContext& context) {
     const CallKind& kind = *context.Random().Pick(m_inLongTermData ? m_longTermKinds : m_kinds);
     const bool retained = kind.call == AddRetained || kind.call == DrawRetained;
-    if (kind.holdsCalls || (m_strokesOnly && !kind.strokes && !retained && !kind.changesLines) ||
-        (kind.strokes && LeavesOutStrokesOf(context.pen)))
+    const bool strokes = DrawsStrokes(kind);
+    if (kind.holdsCalls || (m_strokesOnly && !strokes && !retained && !kind.changesLines) ||
+        (strokes && LeavesOutStrokesOf(context.pen)))
         return;
     if (m_trace) {
         std::printf("%s  within it: %s\n", m_traceName.c_str(), kind.name);

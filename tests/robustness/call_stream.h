@@ -198,6 +198,8 @@ public:
     void DrawCalls(Host::View& view, StreamRandom& seeds, int count);
     /// One call of a kind that holds none, drawn up within `context`'s numbers: what a command bracket holds.
     void CallOneWithin(CallContext& context);
+    /// Whether `kind` draws lines, as `CallKind::strokes` says, or dots counted as lines (`CountDotsAsLines`).
+    bool DrawsStrokes(const CallKind& kind) const;
 
     /// Only the calls whose numbers (from 0, in the order of the stream) pass `keep` are made: for narrowing a finding
     /// down to the calls that make it.
@@ -207,6 +209,13 @@ public:
     /// stream's picture lie.
     void KeepOnlyStrokes() { m_strokesOnly = true; }
     bool StrokesOnly() const { return m_strokesOnly; }
+    /// Counts dots among the lines, and markers without a symbol and the dots of a refused retained add, which are
+    /// dots: the 3D device draws a dot as the API's own point, or outside draw order as a line one pixel long, whose
+    /// pixel each API's rasteriser chooses by its own rules, as it does for every aliased line. A point in logical
+    /// coordinates on a pixel's corner, as the window's logical coordinates put a point of a window of odd height or width, is
+    /// a tie for both, and one on the window's edge is drawn by one API and left out by the other.
+    void CountDotsAsLines() { m_dotsAreLines = true; }
+    bool DotsAreLines() const { return m_dotsAreLines; }
     /// Draws every call without its pen's clip region, and otherwise as it is: where the stream's lines lie before a
     /// region cuts them.
     void LeaveOutClipRegions() { m_withoutClipRegions = true; }
@@ -292,6 +301,7 @@ private:
     bool m_trace = false;
     std::string m_traceName;
     bool m_strokesOnly = false;
+    bool m_dotsAreLines = false;
     bool m_withoutClipRegions = false;
     bool m_withoutVertexColors = false;
     bool m_paintsKeptRegions = false;

@@ -39,6 +39,7 @@
 #include <functional>
 #include <future>
 #include <initializer_list>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -747,6 +748,47 @@ TEST(ComparedPictures, PassWhatACopyOfTheLongTermImageClearsBeneathWhatTheListsK
     EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, together))
         << "the translucent strip over the opaque one on Direct3D 12 alone";
     EXPECT_TRUE(FrameAgrees(frame));
+}
+
+// The 3D device draws a dot as the API's own point, or outside draw order as a line one pixel long to x + 1, and each
+// API's rasteriser chooses its pixel by its own rules. Compared seed 80's first picture, drawn at Basic, holds a dot at
+// (73.67, 0.54) in device coordinates outside draw order, and then a polygon whose edge runs beside it: Direct3D 11
+// leaves out the line's end pixel and draws column 73, Direct3D 12 draws the pixel whose centre the line covers,
+// column 74, where the polygon then lies over it. Compared seed 74's second picture, drawn at Medium, holds the dots of
+// a refused retained add, in the window's logical coordinates, which put them on pixel corners in a window 15 pixels
+// high: the one at y = 0 lies on the window's lower edge, in clip space at -1, and Direct3D 12 draws its pixel of the
+// last row where Direct3D 11 leaves it out. Either passes as one of the APIs' own aliased lines, as it lies in the
+// pictures of the lines alone.
+TEST(ComparedPictures, PassADotWhosePixelEachApiChoosesByItsOwnRules) {
+    struct Case {
+        NarrowedSeed seed;
+        int frame;
+        Host::Level level;
+        std::optional<std::pair<int, int>> dx11;  ///< Where the dot lies in each API's lines.
+        std::pair<int, int> dx12;
+    };
+    const Case cases[] = {
+        {{.seed = 80, .name = "dot-line", .calls = "6,11", .shadowsAndLayer = true}, 0, Host::Level::Basic,
+         std::pair{73, 31}, {74, 31}},
+        {{.seed = 74, .name = "dot-on-edge", .calls = "58", .shadowsAndLayer = true}, 1, Host::Level::Medium,
+         std::nullopt, {80, 14}},
+    };
+    for (const Case& played : cases) {
+        SCOPED_TRACE(std::format("seed {}", played.seed.seed));
+        FrameOnBothApis frame;
+        ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(played.seed, played.frame, frame));
+        ASSERT_EQ(frame.level, played.level);
+        const auto [x, y] = played.dx12;
+        EXPECT_EQ(frame.strokes.dx12.At(x, y), kLine);
+        if (played.dx11)
+            EXPECT_EQ(frame.strokes.dx11.At(played.dx11->first, played.dx11->second), kLine);
+        else
+            EXPECT_EQ(frame.strokes.dx11.At(x, y), kNoLine);
+        FrameOnBothApis withoutLines = frame;
+        withoutLines.strokes = {};
+        EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, withoutLines)) << "the dot on one API alone";
+        EXPECT_TRUE(FrameAgrees(frame));
+    }
 }
 
 // The rule for textured strips in long-term data compares the rest of the frame, and passes nothing that Direct3D 12

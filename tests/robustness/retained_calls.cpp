@@ -153,14 +153,16 @@ size_t DrawStrip(View& view, const ZT_Rendition& pen, std::span<const ZT_DCI_Poi
     return 3 * t;
 }
 
-bool IsStroke(const RetainedPrimitive& primitive) {
+/// Whether `primitive` draws lines, or dots that `stream` counts as lines (`CallStream::CountDotsAsLines`).
+bool IsStroke(const RetainedPrimitive& primitive, const CallStream& stream) {
     return primitive.kind == Kind::Segments || primitive.kind == Kind::Polyline || primitive.kind == Kind::Polylines ||
-           primitive.kind == Kind::Arc;
+           primitive.kind == Kind::Arc || (primitive.kind == Kind::Dots && stream.DotsAreLines());
 }
 
-/// What a host draws where the add was refused: the same primitive through the action table.
-void DrawImmediately(View& view, const ZT_Rendition& pen, const RetainedPrimitive& primitive, bool strokesOnly) {
-    if (strokesOnly && !IsStroke(primitive))
+/// What a host draws where the add was refused: the same primitive through the action table; of a stream that makes
+/// only the calls that draw lines, only a primitive of lines.
+void DrawImmediately(View& view, const ZT_Rendition& pen, const RetainedPrimitive& primitive, const CallStream& stream) {
+    if (stream.StrokesOnly() && !IsStroke(primitive, stream))
         return;
     const std::vector<ZT_DCI_Point> points = HostPoints(primitive.points);
     switch (primitive.kind) {
@@ -217,7 +219,7 @@ RMHandle AddOrDraw(CallContext& context, RetainModeInterface& retained, const ZT
     retained.UpdateLogicalCoordinates(window, window);
     const RMHandle handle = Add(retained, pen, primitive);
     if (!handle && !context.stream.LeavesOutStrokesOf(pen))
-        DrawImmediately(context.view, pen, primitive, context.stream.StrokesOnly());
+        DrawImmediately(context.view, pen, primitive, context.stream);
     return handle;
 }
 

@@ -746,6 +746,8 @@ private:
     CallStream ReplayStream(const Replay& replay, const PatternPool& patterns,
                             std::function<bool(int64_t)> also = {}) const {
         CallStream stream(replay.streamSeed, m_job.hostility, patterns, true, true, false, replay.shadowsAndLayer);
+        if (replay.device3D)
+            stream.CountDotsAsLines();
         if (replay.keep || also)
             stream.KeepOnly([keep = replay.keep, also = std::move(also)](int64_t call) {
                 return (!keep || keep(call)) && (!also || also(call));
