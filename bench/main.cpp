@@ -210,7 +210,9 @@ constexpr Figure kFigures[] = {
     // Both devices in one process, so that the ratio is of the two devices and not of two processes' speeds: nearly all
     // of the frame is the rasteriser's and Wine's command thread's work after the last line, which load spreads most.
     {"lines3d.vs_2d", [] { return Ratio({"Dx11:3d+Dx11", "lines"}, {"Dx11:3d+Dx11", "+lines"}, 21); }},
-    {"lines3d.engine_vs_2d", [] { return Ratio({"Dx11:engine", "lines"}, {"Dx11", "lines"}, 9); }},
+    // The engine path draws a line smooth only when its rendition asks for it, as the 2D device at Advanced always
+    // does.
+    {"lines3d.engine_vs_2d", [] { return Ratio({"Dx11:engine", "smooth_lines"}, {"Dx11", "lines"}, 9); }},
     {"device3d.allocations",
      [] {
          return std::max({WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_shell"),

@@ -171,12 +171,13 @@ double ResidentBytes() {
 }  // namespace
 
 Measurements::Measurements(std::string_view api)
-    : m_device3D(VariantOf(api).device3D),
+    : m_api(VariantOf(api).api.begin(), VariantOf(api).api.end()),
+      m_device3D(VariantOf(api).device3D),
       m_enginePath(VariantOf(api).enginePath),
       m_view(m_module, {.width = kTargetSize,
                         .height = kTargetSize,
                         .level = m_enginePath ? Host::Level::Fallback : Host::Level::Advanced,
-                        .virtualDevice = {VariantOf(api).api.begin(), VariantOf(api).api.end()},
+                        .virtualDevice = m_api,
                         .device3D = m_device3D}) {
     if (m_device3D) {
         // Quib mode and the draw-order byte open the 3D device's way to the 2D pipeline; "AAType" smooths its lines.
@@ -199,11 +200,11 @@ double Measurements::Take(std::string_view name) {
     if (name == "first_frame")
         return m_firstFrame;
     if (name == "memory_growth")
-        return MemoryGrowth(Demo::DrawFlange);
+        return MemoryGrowth([&] { Frame([&] { Demo::DrawFlange(m_view); }); });
     if (name == "model_memory_growth") {
         if (!m_device3D)
             throw std::runtime_error("only the 3D device draws the model");
-        return MemoryGrowth(Demo::DrawModel);
+        return ModelMemoryGrowth();
     }
 
     if (m_segments.size() < kManyLines)
@@ -350,14 +351,30 @@ double Measurements::AllocationsPerLine() {
     return static_cast<double>(m_allocations->Count() - before) / kLines;
 }
 
-double Measurements::MemoryGrowth(void (*scene)(Host::View&)) {
+double Measurements::MemoryGrowth(const std::function<void()>& frame) {
     const auto residentAfter = [&](int frames) {
-        for (int frame = 0; frame < frames; ++frame)
-            Frame([&] { scene(m_view); });
+        for (int i = 0; i < frames; ++i)
+            frame();
         return ResidentBytes();
     };
     const double atFrame100 = residentAfter(100);
     return residentAfter(900) / atFrame100;
+}
+
+double Measurements::ModelMemoryGrowth() {
+    // The scene's own size, so that the camera fits the part under its marks, and its own preparation: the key light's
+    // shadow map rendered and handed, and the draw-order byte that the scene sets for its sheet alone.
+    Host::View view(m_module, {.width = Demo::kSceneWidth,
+                               .height = Demo::kSceneHeight,
+                               .level = Host::Level::Advanced,
+                               .virtualDevice = m_api,
+                               .device3D = true});
+    const Demo::Scene& model = *Demo::FindScene("model");
+    model.prepare(view);
+    return MemoryGrowth([&] {
+        Demo::BeginAndDraw(model, view);
+        view.EndPicture();
+    });
 }
 
 template <class Submit>

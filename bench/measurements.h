@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -67,8 +68,10 @@ private:
     double SmoothLinesFrame();
     double FloorFrame();
     double AllocationsPerLine();
-    /// The working set at frame 1,000 of a scene over frame 100.
-    double MemoryGrowth(void (*scene)(Host::View&));
+    /// The working set after 1,000 calls of `frame` over that after 100.
+    static double MemoryGrowth(const std::function<void()>& frame);
+    /// The growth over the `model` scene as the demo draws it: in a view of the scene's size, prepared once.
+    double ModelMemoryGrowth();
 
     /// The calling thread's time in `submit(i)` for every i below `count`, without the flushes: those are made between
     /// the timed runs of `batch` calls, each too short to fill a stream.
@@ -165,6 +168,7 @@ private:
 
     Stopwatch m_sinceLoad;
     Host::DriverModule m_module;
+    std::wstring m_api;
     bool m_device3D = false;
     bool m_enginePath = false;
     bool m_textEffectInstalled = false;

@@ -111,6 +111,11 @@ void VX_Driver::UpdateViewMatrices(const ZT_Rendition& view) {
     SetProjectionKind(Projection::Pixel, IsPositive(Record().viewStamp));
     // Nothing clears the flag that brought us here, so every primitive in screen mode tells the engine.
     PostViewChangeToEngine();
+    // Opening its frame again, the engine binds its own target, the window's, in place of the section's targets and
+    // lists: the engine path's opaque primitives drawn next would go straight into the window, where the section's
+    // resolve paints over them wherever a translucent fragment lies. So the section's are bound again.
+    if (WritesFragmentLists() && !m_engineClipPass && !m_longTermTargetBound && m_colorTarget)
+        Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), m_colorTarget, nullptr);
 }
 
 void VX_Driver::PostViewChangeToEngine() const {

@@ -19,6 +19,7 @@
 #include "host/view.h"
 #include "option_calls.h"
 #include "support/api.h"
+#include "support/colors.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -173,6 +174,47 @@ TEST_P(Device3DCases, DrawAGlowingStripInLongTermDataAsOutsideIt) {
             const Picture picture = EndAndRead(view);
             EXPECT_EQ(std::ranges::count(picture.Pixels(), kPlain), kStripPixels);
             EXPECT_EQ(std::ranges::count(picture.Pixels(), kFill), kStripPixels) << "the glow's fill colour";
+        }
+    }
+}
+
+// A primitive whose pen takes logical coordinates tells the engine that the view changed, and the engine binds its own
+// target again as it reopens its frame. In long-term data on Direct3D 11 the engine path's opaque primitives drawn
+// after it then went straight into the window, and the section's resolve painted over them wherever a translucent
+// fragment lay (compared seeds 52 and 50). A glowing strip's fill, half under a translucent strip, must show through
+// it.
+TEST_P(Device3DCases, DrawOpaqueLongTermDataAfterALogicalPrimitiveUnderTranslucentData) {
+    constexpr uint32_t kFill = 0xFFD0CDB0;
+    constexpr uint32_t kGlass = 0x803070D0;
+    // The fill covers columns 10 to 59 of rows 5 to 29, the glass columns 35 to 84 of the same rows.
+    const ZT_Point glowingStrip[] = {{10, 5}, {60, 5}, {10, 30}, {60, 30}};
+    const ZT_Point glassStrip[] = {{35, 5}, {85, 5}, {35, 30}, {85, 30}};
+    const ZT_DCI_Point logicalStrip[] = {{100, 10, 0}, {120, 10, 0}, {100, 25, 0}, {120, 25, 0}};
+    constexpr int64_t kFillAlonePixels = 25 * 25;
+    constexpr int kRow = 17;
+    for (const Level level : kEveryLevel) {
+        SCOPED_TRACE(NameOf(level));
+        Host::View& view = Open(level, 128, 36);
+        ZT_Rendition logical = view.Pen(0xFF40C040);
+        logical.set_integer_coordinates(true);
+        ZT_Rendition glowing = view.Pen(0xFF0A784F);
+        glowing.set_material(ZT_Glow_Material({ZT_RGB32::from_argb(0xFFF5EC30), ZT_RGB32::from_argb(kFill), 2}));
+        ZT_Rendition glass = view.Pen(kGlass);
+        glass.set_transparency(true);
+        for (const bool longTerm : {false, true}) {
+            SCOPED_TRACE(longTerm ? "in long-term data" : "outside it");
+            view.BeginPicture(kWindow);
+            if (longTerm)
+                view.BeginLongTermData();
+            view.Draw(Record::Polytriangle<ZT_Space::kDCI>, logical, 4, logicalStrip);
+            view.Draw(Record::Polytriangle<ZT_Space::k2D>, glowing, 4, glowingStrip);
+            view.Draw(Record::Polytriangle<ZT_Space::k2D>, glass, 4, glassStrip);
+            if (longTerm)
+                view.EndLongTermData();
+            const Picture picture = EndAndRead(view);
+            EXPECT_EQ(std::ranges::count(picture.Pixels(), kFill), kFillAlonePixels) << "the fill outside the glass";
+            EXPECT_LE(ChannelDistance(picture.At(47, kRow), BlendOver(kGlass, kFill)), 2) << "the fill under the glass";
+            EXPECT_LE(ChannelDistance(picture.At(72, kRow), BlendOver(kGlass, kWindow)), 2) << "the glass alone";
         }
     }
 }

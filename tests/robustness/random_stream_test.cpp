@@ -370,15 +370,31 @@ Picture MarkedInEither(const Picture& a, const Picture& b) {
 /// Whether `dx11` and `dx12` agree as pictures of `frame`: but for rounding, edge ties, long-term data and the
 /// aliased lines, which must lie alike and be coloured alike.
 ::testing::AssertionResult AgreeByTheRules(const Picture& dx11, const Picture& dx12, const FrameOnBothApis& frame) {
-    ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(
-        dx11, dx12, frame.strokes, frame.underLongTermData,
-        MarkedInEither(frame.clearedInLongTermData, frame.clearedByCallInLongTermData));
+    ::testing::AssertionResult same =
+        AgreeButForRoundingAndEdgeTies(dx11, dx12, frame.strokes, frame.underLongTermData,
+                                       MarkedInEither(frame.clearedInLongTermData, frame.clearedByCallInLongTermData));
     const bool aliasedLines = frame.strokes.dx11.Width() > 0;
     if (same && aliasedLines)
         same = LinesLieAlike(frame.strokes, frame.clearedLinesInLongTermData);
     if (same && aliasedLines)
         same = LinesColoredAlike(frame.strokes, frame.clearedLinesInLongTermData);
     return same;
+}
+
+/// Direct3D 11's `lines` without those that the same picture drawn again without the textured strips in long-term
+/// data leaves out (`without`), where Direct3D 12's lines (`other`) show none at or beside them: a line that only
+/// those strips drew then finds nothing on Direct3D 11 to pass by. Where Direct3D 12 shows a line there, Direct3D 11's
+/// stays, so that the lines compare as they do without the rule.
+Picture LinesWithout(const Picture& lines, const Picture& without, const Picture& other) {
+    Picture kept = lines;
+    for (int y = 0; y < lines.Height(); ++y) {
+        for (int x = 0; x < lines.Width(); ++x) {
+            if (lines.At(x, y) == kLine && without.At(x, y) != kLine && other.At(x, y) != kLine &&
+                LinePixelsAround(other, x, y) == 0)
+                kept.At(x, y) = kNoLine;
+        }
+    }
+    return kept;
 }
 
 /// Passes a frame whose pictures agree by the rules. Within long-term data the 3D device draws a textured or stippled
@@ -392,13 +408,12 @@ Picture MarkedInEither(const Picture& a, const Picture& b) {
     const ::testing::AssertionResult same = AgreeByTheRules(frame.dx11, frame.dx12, frame);
     if (same || frame.dx12WithoutTexturedStrips.Width() == 0 || frame.dx12WithoutTexturedStrips != frame.dx12)
         return same;
-    // Direct3D 11's lines are compared without them too; Direct3D 12's as they are, so that any line of them that it
-    // drew finds none beside it on Direct3D 11.
     FrameOnBothApis without = frame;
     const StrokesOfPicture& linesWithout = frame.strokesWithoutTexturedStrips;
     if (linesWithout.dx11.Width() > 0) {
-        without.strokes.dx11 = linesWithout.dx11;
-        without.strokes.dx11Unclipped = linesWithout.dx11Unclipped;
+        without.strokes.dx11 = LinesWithout(frame.strokes.dx11, linesWithout.dx11, frame.strokes.dx12);
+        without.strokes.dx11Unclipped =
+            LinesWithout(frame.strokes.dx11Unclipped, linesWithout.dx11Unclipped, frame.strokes.dx12Unclipped);
     }
     const ::testing::AssertionResult agrees = AgreeByTheRules(frame.dx11WithoutTexturedStrips, frame.dx12, without);
     if (agrees)
@@ -465,9 +480,8 @@ void ReadPlayedFrame(const PlayerJob& dx11, const PlayerJob& dx12, uint64_t seed
         }
         pictures.underLongTermData = OnlyUnderOnDirect3D12(dx12Under, dx11Under);
         pictures.clearedInLongTermData = OnlyUnderOnDirect3D12(dx12Cleared, dx11Cleared);
-        pictures.clearedByCallInLongTermData =
-            OnlyCallsShownOnDirect3D12(read(dx12, PlayedKind::ClearedByCallInLongTermData),
-                                       read(dx11, PlayedKind::ClearedByCallInLongTermData));
+        pictures.clearedByCallInLongTermData = OnlyCallsShownOnDirect3D12(
+            read(dx12, PlayedKind::ClearedByCallInLongTermData), read(dx11, PlayedKind::ClearedByCallInLongTermData));
         ASSERT_EQ(pictures.clearedByCallInLongTermData.Width(), a.Width())
             << std::format("seed {} frame {}", seed, frame);
         pictures.clearedLinesInLongTermData = OnlyUnderOnDirect3D12(dx12ClearedLines, dx11ClearedLines);
@@ -478,6 +492,12 @@ void ReadPlayedFrame(const PlayerJob& dx11, const PlayerJob& dx12, uint64_t seed
         linesWithout.dx12 = read(dx12, PlayedKind::StrokesWithoutTexturedStrips);
         linesWithout.dx11Unclipped = read(dx11, PlayedKind::UnclippedStrokesWithoutTexturedStrips);
         linesWithout.dx12Unclipped = read(dx12, PlayedKind::UnclippedStrokesWithoutTexturedStrips);
+        for (const Picture* lines :
+             {&linesWithout.dx11, &linesWithout.dx12, &linesWithout.dx11Unclipped, &linesWithout.dx12Unclipped}) {
+            if (lines->Width() > 0) {
+                ASSERT_EQ(lines->Pixels().size(), a.Pixels().size()) << std::format("seed {} frame {}", seed, frame);
+            }
+        }
     }
 }
 
