@@ -876,8 +876,9 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
         const bool retained = kind.call == AddRetained || kind.call == DrawRetained;
         const bool strokes = DrawsStrokes(kind);
         const bool leftOutAsNoStroke = m_strokesOnly && !strokes && !retained && !kind.holdsCalls && !kind.changesLines;
-        const bool leftOutForItsPen = strokes && LeavesOutStrokesOf(context.pen);
-        if ((m_keep && !m_keep(number)) || leftOutAsNoStroke || leftOutForItsPen) {
+        const bool kept = !m_keep || m_keep(number);
+        const bool leftOutForItsPen = kept && strokes && LeavesOutStrokes(context.pen, number);
+        if (!kept || leftOutAsNoStroke || leftOutForItsPen) {
             // A section left out still numbers the calls that it holds, so that every later call keeps its number.
             if (kind.call == DrawLongTermData && !m_inLongTermData)
                 m_calls += CallsInLongTermData(context.Random());
@@ -891,6 +892,7 @@ void CallStream::DrawCalls(View& view, StreamRandom& seeds, int count) {
         if (number == m_paintWindowBefore)
             PaintInWindowColor(view, m_windowColor, {-1, -1}, {view.Width(), view.Height()});
         const bool opensSection = kind.call == DrawLongTermData && !m_inLongTermData;
+        m_currentCall = number;
         kind.call(context);
         if (opensSection)
             m_sections.push_back({m_pictures, m_pictureFirst, number, m_calls - 1, std::exchange(m_sectionClear, -1)});
@@ -901,12 +903,20 @@ bool CallStream::DrawsStrokes(const CallKind& kind) const {
     return kind.strokes || (m_dotsAreLines && kind.call == DrawDot);
 }
 
+bool CallStream::LeavesOutStrokes(const ZT_Rendition& pen, int64_t call) {
+    if (LeavesOutStrokesOf(pen) || (m_onlyStrokesOf && call != *m_onlyStrokesOf))
+        return true;
+    if (pen.complex_clip() && (m_clippedStrokes.empty() || m_clippedStrokes.back().call != call))
+        m_clippedStrokes.push_back({m_pictures, call});
+    return false;
+}
+
 void CallStream::CallOneWithin(CallContext& context) {
     const CallKind& kind = *context.Random().Pick(m_inLongTermData ? m_longTermKinds : m_kinds);
     const bool retained = kind.call == AddRetained || kind.call == DrawRetained;
     const bool strokes = DrawsStrokes(kind);
     if (kind.holdsCalls || (m_strokesOnly && !strokes && !retained && !kind.changesLines) ||
-        (strokes && LeavesOutStrokesOf(context.pen)))
+        (strokes && LeavesOutStrokes(context.pen, m_currentCall)))
         return;
     if (m_trace) {
         std::printf("%s  within it: %s\n", m_traceName.c_str(), kind.name);

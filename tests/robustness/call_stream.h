@@ -19,6 +19,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -150,6 +151,12 @@ struct LongTermSection {
     int64_t lastClear = -1;
 };
 
+/// A call that draws lines with a pen of a complex clip region, and the picture that holds it.
+struct ClippedStrokeCall {
+    int picture;   ///< From 0, in the order of the stream.
+    int64_t call;  ///< Its number; of lines drawn within another call, that call's.
+};
+
 /// The calls of one seed: a level and a size, and then pictures.
 class CallStream {
 public:
@@ -200,6 +207,9 @@ public:
     void CallOneWithin(CallContext& context);
     /// Whether `kind` draws lines, as `CallKind::strokes` says, or dots counted as lines (`CountDotsAsLines`).
     bool DrawsStrokes(const CallKind& kind) const;
+    /// Whether lines that call `call` draws with `pen` are left out (`KeepOnlyStrokesOf`, `KeepOnlyStrokesOfCall`);
+    /// notes the call among `ClippedStrokeCalls` where they are not and the pen has a complex clip region.
+    bool LeavesOutStrokes(const ZT_Rendition& pen, int64_t call);
 
     /// Only the calls whose numbers (from 0, in the order of the stream) pass `keep` are made: for narrowing a finding
     /// down to the calls that make it.
@@ -235,6 +245,11 @@ public:
     /// The long-term sections that the stream's calls have opened, in order; not the one of kept content that begins a
     /// picture, which comes before every call of it.
     const std::vector<LongTermSection>& LongTermSections() const { return m_sections; }
+    /// The calls so far that drew lines with a pen of a complex clip region, each once, in the order made.
+    const std::vector<ClippedStrokeCall>& ClippedStrokeCalls() const { return m_clippedStrokes; }
+    /// Of the calls that draw lines, makes only those of call `call` (`ClippedStrokeCall::call`), and the others
+    /// as ever.
+    void KeepOnlyStrokesOfCall(int64_t call) { m_onlyStrokesOf = call; }
     /// Of the calls that draw lines, makes only those whose pens pass `keep`, and draws a refused add only where its
     /// pen passes. Retained calls are made as they are, so that the stream keeps the same handles: what the driver
     /// draws of what it keeps shows whatever the pen. A picture of these shows where such lines lie, such as the
@@ -302,6 +317,10 @@ private:
     std::string m_traceName;
     bool m_strokesOnly = false;
     bool m_dotsAreLines = false;
+    std::optional<int64_t> m_onlyStrokesOf;
+    /// The number of the call being made, of the stream's own calls.
+    int64_t m_currentCall = -1;
+    std::vector<ClippedStrokeCall> m_clippedStrokes;
     bool m_withoutClipRegions = false;
     bool m_withoutVertexColors = false;
     bool m_paintsKeptRegions = false;

@@ -112,6 +112,10 @@ struct StrokesOfPicture {
     Picture dx12Translucent;
     Picture dx11TranslucentOverContrast;
     Picture dx12TranslucentOverContrast;
+    /// Each line that a complex clip region cuts, alone without its region (`PlayedKind::UnclippedStrokesByCall`):
+    /// where another line's pixels lie over it in the pictures without clip regions, these still tell it apart.
+    Picture dx11UnclippedByCall;
+    Picture dx12UnclippedByCall;
 
     bool OnALine(int x, int y) const { return dx11.Width() > 0 && (dx11.At(x, y) == kLine || dx12.At(x, y) == kLine); }
 };
@@ -129,6 +133,17 @@ int LinePixelsAround(const Picture& lines, int x, int y) {
 bool LeftOutByTheOther(const Picture& ownUnclipped, const Picture& otherUnclipped, int x, int y) {
     return ownUnclipped.At(x, y) == kLine && otherUnclipped.At(x, y) != kLine &&
            LinePixelsAround(otherUnclipped, x, y) > 0;
+}
+
+/// The same of each line alone that a complex clip region cuts (`StrokesOfPicture::dx11UnclippedByCall`): the pixel
+/// lies on one such line of its own API without the region, and the other API's same line lies beside it but not on
+/// it, whatever other lines lie there.
+bool LeftOutOfItsLineByTheOther(const Picture& ownByCall, const Picture& otherByCall, int x, int y) {
+    if (ownByCall.Width() == 0 || otherByCall.Width() == 0)
+        return false;
+    const uint32_t lines = ownByCall.At(x, y) & ~otherByCall.At(x, y);
+    return lines != 0 && PixelsAround(otherByCall.Width(), otherByCall.Height(), x, y, Centre::LeftOut,
+                                      [&](int column, int row) { return (otherByCall.At(column, row) & lines) != 0; }) > 0;
 }
 
 /// Whether the line pixel (x, y) of `unclipped` and the one line pixel beside it are the whole of a line there, with
@@ -154,9 +169,11 @@ bool ATwoPixelLine(const Picture& unclipped, const Picture& otherUnclipped, int 
 /// two pixels that Direct3D 11 leaves out whole.
 ::testing::AssertionResult LinesLieAlike(const StrokesOfPicture& strokes, const Picture& cleared) {
     const auto stray = [](const Picture& lines, const Picture& other, const Picture& ownUnclipped,
-                          const Picture& otherUnclipped, int x, int y) {
+                          const Picture& otherUnclipped, const Picture& ownByCall, const Picture& otherByCall, int x,
+                          int y) {
         return lines.At(x, y) == kLine && other.At(x, y) != kLine && LinePixelsAround(other, x, y) == 0 &&
-               LinePixelsAround(lines, x, y) > 0 && !LeftOutByTheOther(ownUnclipped, otherUnclipped, x, y);
+               LinePixelsAround(lines, x, y) > 0 && !LeftOutByTheOther(ownUnclipped, otherUnclipped, x, y) &&
+               !LeftOutOfItsLineByTheOther(ownByCall, otherByCall, x, y);
     };
     int wrong = 0;
     std::string first;
@@ -164,8 +181,10 @@ bool ATwoPixelLine(const Picture& unclipped, const Picture& otherUnclipped, int 
         for (int x = 0; x < strokes.dx11.Width(); ++x) {
             if (cleared.Width() > 0 && cleared.At(x, y) == kLine)
                 continue;
-            const bool on11 = stray(strokes.dx11, strokes.dx12, strokes.dx11Unclipped, strokes.dx12Unclipped, x, y);
-            if (!on11 && (!stray(strokes.dx12, strokes.dx11, strokes.dx12Unclipped, strokes.dx11Unclipped, x, y) ||
+            const bool on11 = stray(strokes.dx11, strokes.dx12, strokes.dx11Unclipped, strokes.dx12Unclipped,
+                                    strokes.dx11UnclippedByCall, strokes.dx12UnclippedByCall, x, y);
+            if (!on11 && (!stray(strokes.dx12, strokes.dx11, strokes.dx12Unclipped, strokes.dx11Unclipped,
+                                 strokes.dx12UnclippedByCall, strokes.dx11UnclippedByCall, x, y) ||
                           ATwoPixelLine(strokes.dx12Unclipped, strokes.dx11Unclipped, x, y)))
                 continue;
             if (wrong++ == 0)
@@ -437,11 +456,14 @@ void ReadPlayedFrame(const PlayerJob& dx11, const PlayerJob& dx12, uint64_t seed
                    read(dx11, PlayedKind::TranslucentStrokes),
                    read(dx12, PlayedKind::TranslucentStrokes),
                    read(dx11, PlayedKind::TranslucentOverContrastStrokes),
-                   read(dx12, PlayedKind::TranslucentOverContrastStrokes)};
+                   read(dx12, PlayedKind::TranslucentOverContrastStrokes),
+                   read(dx11, PlayedKind::UnclippedStrokesByCall),
+                   read(dx12, PlayedKind::UnclippedStrokesByCall)};
         for (const Picture* lines :
              {&strokes.dx11, &strokes.dx12, &strokes.dx11Unclipped, &strokes.dx12Unclipped, &strokes.dx11Colors,
               &strokes.dx12Colors, &strokes.dx11Translucent, &strokes.dx12Translucent,
-              &strokes.dx11TranslucentOverContrast, &strokes.dx12TranslucentOverContrast})
+              &strokes.dx11TranslucentOverContrast, &strokes.dx12TranslucentOverContrast,
+              &strokes.dx11UnclippedByCall, &strokes.dx12UnclippedByCall})
             ASSERT_EQ(lines->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
     }
     if (device3D) {
@@ -789,6 +811,29 @@ TEST(ComparedPictures, PassADotWhosePixelEachApiChoosesByItsOwnRules) {
         EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, withoutLines)) << "the dot on one API alone";
         EXPECT_TRUE(FrameAgrees(frame));
     }
+}
+
+// Compared seed 78's second picture, drawn at Advanced, holds a wide line and then a thin one, each cut by a complex
+// clip region. Where the thin line steps, Direct3D 12 draws a pixel that Direct3D 11 leaves out, and the thin line's
+// region keeps only those two pixels of its end, a sliver along it. Without the regions the wide line covers them on
+// both APIs, so the pictures of all the lines without regions cannot tell that Direct3D 11 leaves them out of the thin
+// line; the thin line drawn alone without its region can, and the picture passes by the rule of such slivers.
+TEST(ComparedPictures, PassTheStepPixelsOfALineThatItsClipRegionKeepsUnderAnotherLine) {
+    const NarrowedSeed seed{.seed = 78, .name = "clipped-step", .calls = "17,20", .shadowsAndLayer = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    // Both lines lie under the pixel without their regions on both APIs; each alone, the thin one on Direct3D 12 only.
+    EXPECT_EQ(frame.strokes.dx11Unclipped.At(149, 18), kLine);
+    EXPECT_EQ(frame.strokes.dx12Unclipped.At(149, 18), kLine);
+    EXPECT_EQ(frame.strokes.dx12UnclippedByCall.At(149, 18), 0b11u);
+    EXPECT_EQ(frame.strokes.dx11UnclippedByCall.At(149, 18), 0b01u);
+    EXPECT_EQ(frame.strokes.dx12.At(149, 18), kLine);
+    FrameOnBothApis together = frame;
+    together.strokes.dx11UnclippedByCall = {};
+    together.strokes.dx12UnclippedByCall = {};
+    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, together)) << "the step pixel on Direct3D 12 alone";
+    EXPECT_TRUE(FrameAgrees(frame));
 }
 
 // The rule for textured strips in long-term data compares the rest of the frame, and passes nothing that Direct3D 12

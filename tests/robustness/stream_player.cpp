@@ -215,6 +215,7 @@ std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uin
             case PlayedKind::Picture: return "";
             case PlayedKind::Strokes: return ".strokes";
             case PlayedKind::UnclippedStrokes: return ".unclipped-strokes";
+            case PlayedKind::UnclippedStrokesByCall: return ".unclipped-strokes-by-call";
             case PlayedKind::TranslucentStrokes: return ".translucent-strokes";
             case PlayedKind::TranslucentOverContrastStrokes: return ".translucent-over-contrast-strokes";
             case PlayedKind::StrokeColors: return ".stroke-colors";
@@ -765,6 +766,7 @@ private:
                                          PlayedKind::TranslucentStrokes, PlayedKind::TranslucentOverContrastStrokes})
             DrawStrokes(view, patterns, replay, strokes);
         DrawStrokeColors(view, patterns, replay);
+        DrawClippedStrokesAlone(view, patterns, replay, stream.ClippedStrokeCalls(), played);
         if (!replay.device3D)
             return;
         DrawUnderLongTermData(view, patterns, replay, stream.LongTermSections(), played);
@@ -829,6 +831,38 @@ private:
                 lines.Pixels()[i] = picture.Pixels()[i] == strokes.WindowColor() ? kNoLine : kLine;
             WriteRaw(replay.path(frame, drawn), lines, strokes.CurrentLevel());
         }
+    }
+
+    /// For each call of `clipped`, its lines alone without their clip regions, drawn again in their picture: where
+    /// the line that a clip region cuts lies whole on this API, whatever other lines lie there too.
+    void DrawClippedStrokesAlone(Host::View& view, const PatternPool& patterns, const Replay& replay,
+                                 const std::vector<ClippedStrokeCall>& clipped, const std::vector<Picture>& played) {
+        std::vector<Picture> byCall;
+        for (const Picture& picture : played)
+            byCall.emplace_back(picture.Width(), picture.Height(), 0u);
+        std::vector<int> calls(played.size(), 0);
+        for (const ClippedStrokeCall& line : clipped) {
+            if (replay.keep && !replay.keep(line.call))
+                continue;
+            CallStream alone = ReplayStream(replay, patterns);
+            alone.KeepOnlyStrokes();
+            alone.LeaveOutClipRegions();
+            alone.KeepOnlyStrokesOfCall(line.call);
+            alone.Start(view);
+            for (int frame = 0; frame <= line.picture; ++frame) {
+                if (frame > 0)
+                    alone.ChangeView(view);
+                const Picture picture = alone.DrawPicture(view);
+                if (frame < line.picture || !DrawsAliasedLines(alone.CurrentLevel(), replay.device3D))
+                    continue;
+                const Picture window(picture.Width(), picture.Height(), alone.WindowColor());
+                const size_t index = static_cast<size_t>(line.picture);
+                MarkWhereCallShows(picture, window, calls.at(index)++, byCall.at(index));
+            }
+        }
+        for (size_t frame = 0; frame < byCall.size(); ++frame)
+            WriteRaw(replay.path(static_cast<int>(frame), PlayedKind::UnclippedStrokesByCall), byCall[frame],
+                     Level::Basic);
     }
 
     /// The stream's pictures again with only their lines, each in one colour, as they are drawn: the colours of the

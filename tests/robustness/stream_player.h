@@ -95,6 +95,10 @@ enum class PlayedKind : uint8_t {
     /// The same lines drawn without their clip regions (`CallStream::LeaveOutClipRegions`): where the rasteriser puts
     /// them before a region cuts them.
     UnclippedStrokes,
+    /// The same lines without their clip regions, each call alone of those whose pen has a complex clip region
+    /// (`CallStream::ClippedStrokeCalls`): in each pixel, a bit for each such call whose line lies there, the
+    /// picture's such calls counted from bit 0 in the order made (`MarkWhereCallShows`).
+    UnclippedStrokesByCall,
     /// Of the same lines with their clip regions, where those of translucent pens lie
     /// (`CallStream::KeepOnlyStrokesOf`),
     /// as `kLine` and `kNoLine`.
