@@ -67,6 +67,7 @@ FragmentFacts VX_Driver::Fragments() const {
     if (const HQ2D::HQLinkedListOITManager* manager = lists ? Global().TransparencyManager() : nullptr) {
         facts.frameStamp = manager->FrameStamp();
         facts.fragmentCapacity = manager->FragmentCapacity();
+        facts.listRowWidth = manager->ListRowWidth(Serial());
         // In a section a clip region is the mask that its stencil pass draws into, and what it clips is cut by that
         // mask: the section's own depth buffer holds no stencil of the region.
         facts.drawsClipRegion = m_engineClipPass;

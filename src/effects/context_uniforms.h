@@ -13,6 +13,7 @@ namespace Devices = QRN::Devices;
 struct ContextUniformNames {
     QRN::Objects::UString fragmentBufferSize = QRN::Objects::Intern(L"gFragmentBufferSize");
     QRN::Objects::UString frameFlag = QRN::Objects::Intern(L"gFrameFlag");
+    QRN::Objects::UString listRowWidth = QRN::Objects::Intern(L"gListRowWidth");
     QRN::Objects::UString clipTexture = QRN::Objects::Intern(L"gClipTex");
     QRN::Objects::UString clipSampler = QRN::Objects::Intern(L"gClipSampler");
     QRN::Objects::UString logicalCenterX = QRN::Objects::Intern(L"gLogicalCenterX");

@@ -18,6 +18,10 @@ void AppendTransparencyPieces(std::wstring_view suffix, std::string& text) {
     text += "#ifdef  LINKED_LIST_OIT_ENABLE \r\n";
     // The program store's compiler lacks the keyword; within a pass, fragments meet only through atomics.
     text += "#define OIT_COHERENT \r\n";
+    // The lists hold a row of headers for each row of the screen, and a viewport can be narrower than the screen: the
+    // driver supplies the screen's width. An effect that has not been given it yet finds its headers as before.
+    text += "int gListRowWidth; \r\n";
+    text += "#define OIT_ROW_WIDTH (gListRowWidth > 0 ? uint(gListRowWidth) : uint(gScreenSize.x)) \r\n";
     for (const wchar_t* piece : {L"oit_color", L"oit_common", L"oit_frag"})
         AppendShaderResource(suffix, QRN::Objects::Intern(piece), text);
     text += "#endif \r\n";

@@ -275,6 +275,7 @@ void InstancedLineEffect::BindSpecializedParameters(void*, Devices::ASpecializat
         const OitState& oit = static_cast<InstancedLineEffectInstance&>(source).Oit();
         to.AsInt(uniform(uniforms.fragmentBufferSize), static_cast<int32_t>(oit.fragmentBufferSize));
         to.AsInt(uniform(uniforms.frameFlag), static_cast<int32_t>(oit.frameFlag));
+        to.AsInt(uniform(uniforms.listRowWidth), static_cast<int32_t>(oit.listRowWidth));
         if (key & Key::kUseClipRegion) {
             Devices::TextureInstance* clip = from.GetTexture(Parameter::kClipTexture);
             to.AsTexture(uniform(uniforms.clipTexture), clip);

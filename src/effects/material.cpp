@@ -84,6 +84,7 @@ void VX_Material::ApplyFragmentState(FragmentOperator& op) const {
         op.SetClipTexture(nullptr);
         op.SetFragmentBufferSize(facts.fragmentCapacity);
         op.SetFrameFlag(facts.frameStamp);
+        op.SetListRowWidth(facts.listRowWidth);
         if (facts.drawsClipRegion) {
             op.SetDrawClipRegion(true);
             op.SetUseClipRegion(false);

@@ -94,6 +94,7 @@ public:
     virtual void SetClipTexture(Devices::TextureInstance* texture) = 0;
     virtual void SetFragmentBufferSize(uint32_t fragments) = 0;
     virtual void SetFrameFlag(uint32_t stamp) = 0;
+    virtual void SetListRowWidth(uint32_t headers) = 0;
     virtual void SetDrawClipRegion(bool on) = 0;
     virtual void SetUseClipRegion(bool on) = 0;
 

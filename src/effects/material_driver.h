@@ -22,6 +22,8 @@ struct FragmentFacts {
     Devices::TextureInstance* clipTexture = nullptr;
     uint32_t fragmentCapacity = 0;
     uint32_t frameStamp = 0;
+    /// Headers per row of the lists: the screen's width, which a viewport smaller than the screen does not give.
+    uint32_t listRowWidth = 0;
 };
 
 /// The integer logical coordinates of a driver: their centre, and the matrix that takes them to clip space.

@@ -70,6 +70,7 @@ void PreviewLineEffect::BindListParameters(const Devices::SpecializedEffect& cur
     const OitState& oit = source.Oit();
     to.AsInt(parameters.IndexOf(uniforms.fragmentBufferSize), static_cast<int32_t>(oit.fragmentBufferSize));
     to.AsInt(parameters.IndexOf(uniforms.frameFlag), static_cast<int32_t>(oit.frameFlag));
+    to.AsInt(parameters.IndexOf(uniforms.listRowWidth), static_cast<int32_t>(oit.listRowWidth));
     if (!(key & PreviewLineKey::kUseClipRegion))
         return;
     Devices::TextureInstance* clip = from.GetTexture(m_clipTexture);

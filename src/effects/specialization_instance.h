@@ -16,6 +16,7 @@ struct OitState {
     bool drawClipRegion = false;
     uint32_t fragmentBufferSize = 0;
     uint32_t frameFlag = 0;
+    uint32_t listRowWidth = 0;
 
     bool operator==(const OitState&) const = default;
 };
@@ -38,6 +39,7 @@ public:
     void SetClipTexture(Devices::TextureInstance* texture) override { Values().AsTexture(m_clipTextureIndex, texture); }
     void SetFragmentBufferSize(uint32_t fragments) override { Store(m_oit.fragmentBufferSize, fragments); }
     void SetFrameFlag(uint32_t stamp) override { Store(m_oit.frameFlag, stamp); }
+    void SetListRowWidth(uint32_t headers) override { Store(m_oit.listRowWidth, headers); }
 
 private:
     template <class T>

@@ -232,6 +232,7 @@ void VXSolidEffect::BindSpecializedParameters(void*, Devices::ASpecializationEff
         const OitState& oit = static_cast<VXSolidEffectInstance&>(source).Oit();
         to.AsInt(uniform(uniforms.fragmentBufferSize), static_cast<int32_t>(oit.fragmentBufferSize));
         to.AsInt(uniform(uniforms.frameFlag), static_cast<int32_t>(oit.frameFlag));
+        to.AsInt(uniform(uniforms.listRowWidth), static_cast<int32_t>(oit.listRowWidth));
         if (key & SolidKey::kUseClipRegion)
             to.AsTexture(uniform(uniforms.clipTexture), from.GetTexture(SolidParameter::kClipTexture));
     }

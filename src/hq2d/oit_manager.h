@@ -111,6 +111,11 @@ public:
 
     /// Made empty on first use; valid until `ReleaseAll`.
     _ScreenTargets& GetScreenTargets(ScreenKey key) { return m_screens[key]; }
+    /// The headers per row of the screen's lists: its width, whatever the viewport of a draw; 0 for an unknown screen.
+    uint32_t ListRowWidth(ScreenKey key) const {
+        const auto screen = m_screens.find(key);
+        return screen == m_screens.end() ? 0 : static_cast<uint32_t>(screen->second.screenSize[0]);
+    }
     /// Grows the shared targets to hold the screen and hands them to its record. True when all four exist.
     bool PrepareScreenTargets(ScreenKey key, uint32_t width, uint32_t height, Engine::BGPixelFormat colorFormat,
                               Engine::BGPixelFormat zBufferFormat);

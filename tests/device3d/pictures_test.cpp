@@ -348,5 +348,40 @@ TEST_P(Pictures3D, ClipRegionInsideALongTermSectionPaintsTheRegionOnly) {
     }
 }
 
+// A translucent strip in a long-term section, drawn in a window rectangle narrower than the target and away from its
+// corner, blends over exactly that rectangle at every level and in both modes. The per-pixel lists hold a row of
+// headers for each row of the target; a draw that found its headers by the width of its viewport instead would leave
+// them where the section's composite does not look, in streaks across the picture.
+TEST_P(Pictures3D, LongTermStripInANarrowWindowRectangleBlendsWhereItIsDrawn) {
+    View3D& view = Open();
+    constexpr uint32_t kBackground = 0xFF0000FF;
+    const ZT_RGB32 corners[] = {Rgb(0x80FF0000), Rgb(0x80FF0000), Rgb(0x80FF0000), Rgb(0x80FF0000)};
+    // Beyond the rectangle on every side, so that the rectangle's own edges bound what is drawn.
+    const ZT_Point strip[] = {{-5, -5}, {-5, 25}, {45, -5}, {45, 25}};
+    for (const Level level : kLevels) {
+        SetLevel(view, level);
+        for (const bool quibMode : {false, true}) {
+            view.Get(Options::SetQuibMode)(quibMode, &view.Device());
+            view.Begin(kBackground);
+            // A window rectangle of 40 x 20 whose top left corner lies at (16, 8) of the 64 x 48 target.
+            view.Get(Options::SetViewport)(&view.Device(),
+                                           {.size = {40, 20}, .hostOrigin = {}, .driverOrigin = {16, 8}});
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            ZT_Rendition pen(view.Device());
+            pen.set_color(ZT_RGB32::from_argb(0x80FF0000));
+            pen.set_transparency(true);
+            view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, strip, corners);
+            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.Get(Options::SetViewport)(&view.Device(), {.size = {64, 48}, .hostOrigin = {}, .driverOrigin = {}});
+            view.EndAndShow();
+
+            // Half of red over blue: 0x80 of red, 0x7F of blue. Rows count from the bottom: 48 - 8 - 20 = 20.
+            Picture expected(64, 48, kBackground);
+            Fill(expected, {16, 55, 20, 39}, 0xFF80007F);
+            EXPECT_TRUE(SamePicture(view.Read(), expected, 2)) << NameOf(level) << " quib mode " << quibMode;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -44,8 +44,12 @@ protected:
 };
 
 TEST_F(EffectSource, Direct3D11PutsTheFragmentListsAndTheFixedFunctionCodeBeforeTheBody) {
+    // The lists' row width comes from the driver, since a viewport can be narrower than the screen.
+    const std::string rowWidth =
+        "int gListRowWidth; \r\n"
+        "#define OIT_ROW_WIDTH (gListRowWidth > 0 ? uint(gListRowWidth) : uint(gScreenSize.x)) \r\n";
     const std::string expected = "#define OIT_HEADER_STRING 1 \r\n" + Resource(L"OIT_SCREENDX11") +
-                                 "#ifdef  LINKED_LIST_OIT_ENABLE \r\n#define OIT_COHERENT \r\n" +
+                                 "#ifdef  LINKED_LIST_OIT_ENABLE \r\n#define OIT_COHERENT \r\n" + rowWidth +
                                  Resource(L"OIT_COLORDX11") + Resource(L"OIT_COMMONDX11") + Resource(L"OIT_FRAGDX11") +
                                  "#endif \r\n" + Definition(FixedFunctionCode::Dx10Clipping) +
                                  Definition(FixedFunctionCode::Dx10AlphaTest) + Resource(L"VXSOLIDDX11") + '\0';
