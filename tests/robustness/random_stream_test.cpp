@@ -600,8 +600,8 @@ TEST(RandomCalls, DrawTheSameOnBothApisWith2DAnd3DViewsByTurns) {
                          .frames = kMixedTurns,
                          .mixedDevices = true,
                          // Its 3D views leave their own 3D records out: with them, seed 7's first picture holds a
-                         // long-term section of two overlapping translucent triangle strips at Advanced, where
-                         // Direct3D 12 leaves the window's alpha at 67 and a green 17 lower than Direct3D 11 does.
+                         // long-term section of two translucent triangle strips at Advanced, where they overlap
+                         // Direct3D 12 leaves an alpha of 0x67 and a green 17 lower than Direct3D 11's.
                          .folder = WorkFolder(StreamFolderName("compared.mixed", false, api))};
     };
     const PlayerJob dx11 = job(kDx11);
