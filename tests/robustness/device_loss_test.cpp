@@ -178,8 +178,8 @@ TEST_P(DeviceLoss, NeitherCrashesNorHangsThe3DDeviceAtAnyPointOfAFrame) {
     LoseTheDeviceAtEveryPoint(GetParam(), true, {3, 0});
 }
 
-// Seed 24's second frame applies a map of the set drawn before it, and holds drawing into the layer, render buffers
-// and shells. With BRIVVX_STREAM_SEEDS, each seed's second frame, which may apply the maps drawn before it.
+// Seed 24's second frame applies a map of the set drawn before it, and holds drawing into the layer and shells.
+// With BRIVVX_STREAM_SEEDS, each seed's second frame, which may apply the maps drawn before it.
 TEST_P(DeviceLoss, NeitherCrashesNorHangsThe3DDeviceAtAnyPointOfAFrameAfterItsShadowMaps) {
     LoseTheDeviceAtEveryPoint(GetParam(), true, {24, 1});
 }
