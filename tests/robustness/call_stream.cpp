@@ -821,10 +821,12 @@ bool IsDevice3D(const View& view) {
     return view.Find(Options::GetCurrentFrameData) != nullptr;
 }
 
-Host::Picture EndAndRead(View& view) {
+Host::Picture EndAndRead(View& view, const std::function<void()>& between) {
     // The 3D device is read from its colour target once the picture has ended; the 2D device before it is shown.
     if (IsDevice3D(view)) {
         view.EndPicture();
+        if (between)
+            between();
         const QRN::Devices::FrameData* frame = view.Get(Options::GetCurrentFrameData)(&view.Device());
         if (!frame)
             throw std::runtime_error("the 3D device gave no frame");
@@ -833,6 +835,8 @@ Host::Picture EndAndRead(View& view) {
     Host::Picture picture;
     try {
         picture = view.ReadPicture();
+        if (between)
+            between();
     } catch (...) {
         // The picture ends whatever the read gave, so that the host's brackets stay balanced for the next one.
         view.EndPicture();

@@ -562,9 +562,9 @@ void CompareOnBothApis(bool device3D) {
     const PlayerJob dx11 = job(kDx11);
     const PlayerJob dx12 = job(kDx12);
     const BothReports played = PlayOnBothApis(dx11, dx12);
-    // A retained mode that refused every add would pass unseen, since a host draws a refused add immediately. On the
-    // 3D device the short slice's seeds happen to draw nothing by handle; a longer run reports its draws by handle.
-    if (!device3D && seeds.first == kComparedSeeds.first && seeds.last == kComparedSeeds.last) {
+    // A retained mode that refused every add would pass unseen, since a host draws a refused add immediately. The
+    // short slice's seeds draw by handle on both devices; a longer run reports its draws by handle.
+    if (seeds.first == kComparedSeeds.first && seeds.last == kComparedSeeds.last) {
         EXPECT_GT(played.dx11.drawsByHandle, 0) << "Direct3D 11 drew nothing by handle";
         EXPECT_GT(played.dx12.drawsByHandle, 0) << "Direct3D 12 drew nothing by handle";
     }
