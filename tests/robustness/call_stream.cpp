@@ -740,6 +740,8 @@ CallStream::CallStream(uint64_t seed, Hostility hostility, const PatternPool& pa
                 continue;
             const bool retained = kind.call == AddRetained || kind.call == DrawRetained;
             m_kinds.insert(m_kinds.end(), static_cast<size_t>(kind.weight), &kind);
+            if (bothApis && !kind.alikeInLongTermData)
+                continue;
             m_longTermKinds.insert(m_longTermKinds.end(),
                                    static_cast<size_t>(kind.weight * (retained ? kRetainedInLongTermData : 1)), &kind);
         }
