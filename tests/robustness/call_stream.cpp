@@ -740,6 +740,8 @@ CallStream::CallStream(uint64_t seed, Hostility hostility, const PatternPool& pa
                 continue;
             const bool retained = kind.call == AddRetained || kind.call == DrawRetained;
             m_kinds.insert(m_kinds.end(), static_cast<size_t>(kind.weight), &kind);
+            if (bothApis && !kind.alikeInLongTermData)
+                continue;
             m_longTermKinds.insert(m_longTermKinds.end(),
                                    static_cast<size_t>(kind.weight * (retained ? kRetainedInLongTermData : 1)), &kind);
         }
@@ -821,10 +823,12 @@ bool IsDevice3D(const View& view) {
     return view.Find(Options::GetCurrentFrameData) != nullptr;
 }
 
-Host::Picture EndAndRead(View& view) {
+Host::Picture EndAndRead(View& view, const std::function<void()>& between) {
     // The 3D device is read from its colour target once the picture has ended; the 2D device before it is shown.
     if (IsDevice3D(view)) {
         view.EndPicture();
+        if (between)
+            between();
         const QRN::Devices::FrameData* frame = view.Get(Options::GetCurrentFrameData)(&view.Device());
         if (!frame)
             throw std::runtime_error("the 3D device gave no frame");
@@ -833,6 +837,8 @@ Host::Picture EndAndRead(View& view) {
     Host::Picture picture;
     try {
         picture = view.ReadPicture();
+        if (between)
+            between();
     } catch (...) {
         // The picture ends whatever the read gave, so that the host's brackets stay balanced for the next one.
         view.EndPicture();

@@ -342,8 +342,9 @@ private:
 
 /// Whether the view's device is the 3D one, which offers its frame's pixels through an option of its own.
 bool IsDevice3D(const Host::View& view);
-/// Ends the view's picture and answers what it shows, on the 2D device or the 3D one.
-Host::Picture EndAndRead(Host::View& view);
+/// Ends the view's picture and answers what it shows, on the 2D device or the 3D one. `between`, if given, is called
+/// between the end and the read-back on the 3D device, and between the read-back and the end on the 2D one.
+Host::Picture EndAndRead(Host::View& view, const std::function<void()>& between = {});
 
 /// The size and level at which the ordinary frame is drawn.
 inline constexpr int kOrdinaryWidth = 64;

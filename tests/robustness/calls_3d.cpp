@@ -573,15 +573,19 @@ void Consolidate(CallContext& c) {
         view.Get(Options::EndConsolidation)(device);
 }
 
+// Each of them can draw translucent geometry on the engine path, which the two APIs blend in other orders within
+// long-term data; a bracket holds such calls.
 const CallKind kDevice3DCallKinds[] = {
-    {"shell", 4, true, DrawShell},
-    {"triangle strip 3D", 3, true, [](CallContext& c) { DrawStrip(c, Record::Tristrip3D); }},
-    {"line strip 3D", 3, true, [](CallContext& c) { DrawStrip(c, Record::Linestrip3D); }, true},
-    {"polyline 3D", 2, true, [](CallContext& c) { DrawPointSet(c, Record::Polyline3D); }, true},
-    {"polytriangle 3D", 2, true, [](CallContext& c) { DrawPointSet(c, Record::Polytriangle3D); }},
-    {"render buffer", 2, true, DrawRenderBuffer},
-    {"point cloud", 1, true, DrawPointCloud},
-    {"consolidation", 2, true, Consolidate, false, true},
+    {"shell", 4, true, DrawShell, false, false, false, false},
+    {"triangle strip 3D", 3, true, [](CallContext& c) { DrawStrip(c, Record::Tristrip3D); }, false, false, false,
+     false},
+    {"line strip 3D", 3, true, [](CallContext& c) { DrawStrip(c, Record::Linestrip3D); }, true, false, false, false},
+    {"polyline 3D", 2, true, [](CallContext& c) { DrawPointSet(c, Record::Polyline3D); }, true, false, false, false},
+    {"polytriangle 3D", 2, true, [](CallContext& c) { DrawPointSet(c, Record::Polytriangle3D); }, false, false, false,
+     false},
+    {"render buffer", 2, true, DrawRenderBuffer, false, false, false, false},
+    {"point cloud", 1, true, DrawPointCloud, false, false, false, false},
+    {"consolidation", 2, true, Consolidate, false, true, false, false},
 };
 
 }  // namespace

@@ -1,17 +1,23 @@
-// A device lost at every call of a seeded frame, on the 2D device and the 3D one: the driver neither crashes nor hangs
+// A device lost at every point of a seeded frame, on the 2D device and the 3D one: the driver neither crashes nor hangs
 // while the frame goes on without it, and the module loaded afresh draws the ordinary frame as before.
 //
 // Each point loads the module, so a long run names its own seed, for example
 //
 //     BRIVVX_STREAM_SEEDS=2-40 ./dev test -L robustness -R DeviceLoss
+//
+// Within a frame the device is lost before the picture begins, before each call, after the last call, and between the
+// picture's end and its read-back.
 #include <gtest/gtest.h>
 #include <qrn/diagnostics.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <exception>
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "call_stream.h"
 #include "driver/host_interface.h"
@@ -27,9 +33,35 @@ using Host::Level;
 using Host::Picture;
 namespace Diagnostics = QRN::Diagnostics;
 
-constexpr SeedRange kLossSeeds{1, 1};
-/// A call that no frame reaches.
-constexpr int64_t kNoLoss = std::numeric_limits<int64_t>::max();
+/// A frame of a seed's stream, played after the frames before it.
+struct LossFrame {
+    uint64_t seed;
+    int frame;
+};
+
+/// On the 2D device the first frame of seed 1. On the 3D device, with the shadow maps and the layer as the streams
+/// draw them, two frames that between them hold every kind of its calls: seed 3's first holds consolidation brackets,
+/// drawing into the layer and render buffers, and seed 24's second a map applied of the set drawn before it, the layer
+/// and render buffers.
+constexpr LossFrame kLossFrames2D[] = {{1, 0}};
+constexpr LossFrame kLossFrames3D[] = {{3, 0}, {24, 1}};
+
+/// The frames to play: those above, or the first of each seed of BRIVVX_STREAM_SEEDS, and on the 3D device its second
+/// too, which may apply the shadow maps drawn before it.
+std::vector<LossFrame> FramesToPlay(bool device3D) {
+    if (!std::getenv("BRIVVX_STREAM_SEEDS")) {
+        if (device3D)
+            return {std::begin(kLossFrames3D), std::end(kLossFrames3D)};
+        return {std::begin(kLossFrames2D), std::end(kLossFrames2D)};
+    }
+    std::vector<LossFrame> frames;
+    const SeedRange seeds = SeedsToPlay({1, 1});
+    for (uint64_t seed = seeds.first; seed <= seeds.last; ++seed) {
+        for (int frame = 0; frame <= (device3D ? 1 : 0); ++frame)
+            frames.push_back({seed, frame});
+    }
+    return frames;
+}
 
 /// A module and a view of its own, as the stream's host opens one.
 struct OpenView {
@@ -59,49 +91,89 @@ Picture OrdinaryFrameAt(Host::View& view, Level level) {
     return DrawOrdinaryFrame(view, patterns);
 }
 
-/// Plays the first frame of `seed`, the device lost just before call `lossAt` (-1: before the picture begins), and
-/// answers how many calls the frame made.
-int64_t PlayFrameLosingTheDevice(Host::View& view, uint64_t seed, int64_t lossAt, Level& level) {
+/// Where in the frame played the device is lost: before its picture begins, before one of its calls, after the last
+/// call as the picture is about to end, or between the picture's end and its read-back (on the 2D device, which is
+/// read before its picture ends, between the read-back and the end).
+struct LossPoint {
+    enum class Kind : uint8_t { None, BeforeBegin, BeforeCall, AfterLastCall, BeforeReadBack } kind = Kind::None;
+    int64_t call = 0;  ///< Of `BeforeCall`: the number of the call in the frame, from 0.
+};
+
+/// Plays `played` with the device lost at `loss`, and answers how many calls its last frame made.
+int64_t PlayFrameLosingTheDevice(Host::View& view, LossFrame played, LossPoint loss, Level& level) {
+    using Kind = LossPoint::Kind;
+    const auto lose = [] { Diagnostics::SetFaults({.deviceLost = true}); };
     const PatternPool patterns(Hostility::Ordinary);
-    CallStream stream(seed, Hostility::Ordinary, patterns, true, true, IsDevice3D(view));
-    stream.KeepOnly([lossAt](int64_t call) {
-        if (call == lossAt)
-            Diagnostics::SetFaults({.deviceLost = true});
+    const bool device3D = IsDevice3D(view);
+    CallStream stream(played.seed, Hostility::Ordinary, patterns, true, true, device3D,
+                      device3D && ShadowsAndLayerInStreams());
+    int64_t first = -1;  // The number of the frame's first call, once the frames before it are played.
+    stream.KeepOnly([&](int64_t call) {
+        if (loss.kind == Kind::BeforeCall && first >= 0 && call == first + loss.call)
+            lose();
         return true;
     });
     stream.Start(view);
-    level = stream.CurrentLevel();
-    if (lossAt < 0)
-        Diagnostics::SetFaults({.deviceLost = true});
-    try {
+    for (int frame = 0; frame < played.frame; ++frame) {
         stream.DrawPicture(view);
+        stream.ChangeView(view);
+    }
+    level = stream.CurrentLevel();
+    first = stream.Calls();
+    if (loss.kind == Kind::BeforeBegin)
+        lose();
+    try {
+        stream.BeginPicture(view);
+        stream.DrawPictureCalls(view, stream.PictureCallsLeft());
+        if (loss.kind == Kind::AfterLastCall)
+            lose();
+        EndAndRead(view, [&] {
+            if (loss.kind == Kind::BeforeReadBack)
+                lose();
+        });
     } catch (const std::exception&) {
         // A lost device may give no picture to read; what matters is that the driver came through.
     }
     Diagnostics::SetFaults({});
-    return stream.Calls();
+    return stream.Calls() - first;
 }
 
-void LoseTheDeviceAtEveryCall(const Api& api, bool device3D) {
-    const SeedRange seeds = SeedsToPlay(kLossSeeds);
-    for (uint64_t seed = seeds.first; seed <= seeds.last; ++seed) {
+void LoseTheDeviceAtEveryPoint(const Api& api, bool device3D) {
+    using Kind = LossPoint::Kind;
+    for (const LossFrame played : FramesToPlay(device3D)) {
         Level level = Level::Basic;
         int64_t calls = 0;
         Picture reference;
         {
-            OpenView played(api, device3D);
-            calls = PlayFrameLosingTheDevice(*played.view, seed, kNoLoss, level);
-            reference = OrdinaryFrameAt(*played.view, level);
+            OpenView view(api, device3D);
+            calls = PlayFrameLosingTheDevice(*view.view, played, {}, level);
         }
-        ASSERT_GT(calls, 0) << "seed " << seed;
-        for (int64_t lossAt = -1; lossAt < calls; ++lossAt) {
-            SCOPED_TRACE(testing::Message() << "seed " << seed << ", the device lost before call " << lossAt);
+        {
+            // Of a module that has drawn nothing else: the stream's settings between its frames, such as a dpi
+            // scale, would still hold in the view that played it.
+            OpenView view(api, device3D);
+            reference = OrdinaryFrameAt(*view.view, level);
+        }
+        ASSERT_GT(calls, 0) << "seed " << played.seed << " frame " << played.frame;
+        std::vector<LossPoint> losses{{Kind::BeforeBegin}};
+        for (int64_t call = 0; call < calls; ++call)
+            losses.push_back({Kind::BeforeCall, call});
+        losses.push_back({Kind::AfterLastCall});
+        losses.push_back({Kind::BeforeReadBack});
+        for (const LossPoint loss : losses) {
+            static constexpr const char* kNames[] = {"", "before the picture begins", "before call",
+                                                     "after the last call", "before the read-back"};
+            SCOPED_TRACE(testing::Message() << "seed " << played.seed << " frame " << played.frame
+                                            << ", the device lost " << kNames[size_t(loss.kind)]
+                                            << (loss.kind == Kind::BeforeCall ? " " + std::to_string(loss.call) : ""));
             {
                 OpenView lost(api, device3D);
-                PlayFrameLosingTheDevice(*lost.view, seed, lossAt, level);
+                PlayFrameLosingTheDevice(*lost.view, played, loss, level);
             }
             OpenView afresh(api, device3D);
             const Picture picture = OrdinaryFrameAt(*afresh.view, level);
+            ASSERT_EQ(picture.Width(), reference.Width());
+            ASSERT_EQ(picture.Height(), reference.Height());
             EXPECT_EQ(Host::CountDifferences(picture, reference), 0);
         }
     }
@@ -110,12 +182,12 @@ void LoseTheDeviceAtEveryCall(const Api& api, bool device3D) {
 class DeviceLoss : public ::testing::TestWithParam<Api> {};
 INSTANTIATE_ON_EVERY_API(DeviceLoss);
 
-TEST_P(DeviceLoss, NeitherCrashesNorHangsTheDriverAtAnyCallOfAFrame) {
-    LoseTheDeviceAtEveryCall(GetParam(), false);
+TEST_P(DeviceLoss, NeitherCrashesNorHangsTheDriverAtAnyPointOfAFrame) {
+    LoseTheDeviceAtEveryPoint(GetParam(), false);
 }
 
-TEST_P(DeviceLoss, NeitherCrashesNorHangsThe3DDeviceAtAnyCallOfAFrame) {
-    LoseTheDeviceAtEveryCall(GetParam(), true);
+TEST_P(DeviceLoss, NeitherCrashesNorHangsThe3DDeviceAtAnyPointOfAFrame) {
+    LoseTheDeviceAtEveryPoint(GetParam(), true);
 }
 
 }  // namespace

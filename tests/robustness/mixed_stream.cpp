@@ -48,7 +48,7 @@ uint64_t MixedViewSeed(uint64_t seed, uint64_t view) {
 
 MixedStream::MixedStream(uint64_t seed, Hostility hostility, const PatternPool& patterns,
                          const Host::DriverModule& module, std::wstring virtualDevice, bool nullHandles,
-                         bool staleHandles)
+                         bool staleHandles, bool records3D)
     : m_seed(seed),
       m_hostility(hostility),
       m_turnSeeds(seed ^ 0x4D49584544),
@@ -57,7 +57,8 @@ MixedStream::MixedStream(uint64_t seed, Hostility hostility, const PatternPool& 
       m_module(module),
       m_virtualDevice(std::move(virtualDevice)),
       m_nullHandles(nullHandles),
-      m_keepsHostObjects(staleHandles) {}
+      m_keepsHostObjects(staleHandles),
+      m_records3D(records3D) {}
 
 MixedStream::~MixedStream() {
     // The images that a 3D device read back let go of their targets as it goes; those of a 2D one are its own.
@@ -225,9 +226,9 @@ void MixedStream::MakeView(bool device3D) {
                                                                           .nativeDevice = native,
                                                                           .device3D = device3D});
     made.view->Get(Options::Enable2DRetainMode)(true);
-    // The hostile stream through a 3D device plays its 3D records too, as the 3D device's own hostile stream does.
+    // A 3D view plays its 3D records too, as the 3D device's own stream does.
     made.stream = std::make_unique<CallStream>(MixedViewSeed(m_seed, made.number), m_hostility, m_patterns,
-                                               !IsHostile(), true, device3D && IsHostile(), false,
+                                               !IsHostile(), true, device3D && (IsHostile() || m_records3D), false,
                                                device3D && m_nullHandles, device3D && m_keepsHostObjects);
     made.stream->Trace(m_trace, std::format("view {}: ", made.number));
     if (const auto keep = m_keepCalls.find(made.number); keep != m_keepCalls.end())

@@ -50,9 +50,11 @@ struct MixedView {
 class MixedStream {
 public:
     /// `virtualDevice` is the API of every view ("Dx11" or "Dx12"); with `nullHandles` a hostile stream's 3D views
-    /// now and then hand their device empty handles, and with `staleHandles` stale ones (`CallStream`).
+    /// now and then hand their device empty handles, and with `staleHandles` stale ones (`CallStream`). A hostile
+    /// stream's 3D views play the 3D device's own records, and with `records3D` an ordinary one's do too.
     MixedStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, const Host::DriverModule& module,
-                std::wstring virtualDevice, bool nullHandles = false, bool staleHandles = false);
+                std::wstring virtualDevice, bool nullHandles = false, bool staleHandles = false,
+                bool records3D = false);
     ~MixedStream();
     MixedStream(const MixedStream&) = delete;
     MixedStream& operator=(const MixedStream&) = delete;
@@ -125,6 +127,7 @@ private:
     std::wstring m_virtualDevice;
     bool m_nullHandles = false;
     bool m_keepsHostObjects = false;
+    bool m_records3D = false;
     std::vector<MixedView> m_views;
     uint64_t m_made = 0;
     /// The totals of deleted views.

@@ -22,7 +22,10 @@
 // The hostile streams through a 3D device, alone or beside 2D views, also hand it empty handles now and then in place
 // of its geometry, render buffers, lights and textures; BRIVVX_STREAM_NULL_HANDLES=0 leaves them out likewise. And they
 // keep some of those objects from call to call, hand them again, change them in place and let go of them, so that what
-// the device made of them goes stale; BRIVVX_STREAM_STALE_HANDLES=0 leaves that out likewise.
+// the device made of them goes stale; BRIVVX_STREAM_STALE_HANDLES=0 leaves that out likewise. The compared streams
+// through a 3D device, alone or beside 2D views, play its own 3D records as the hostile ones do, but outside long-term
+// sections; BRIVVX_STREAM_COMPARED_3D_RECORDS=0 leaves them out likewise. The narrowed seeds below were found without
+// them and play without them, and so do the compared mixed stream's 3D views (see its test).
 //
 // The streams: a compared one, played to both APIs and compared; a hostile one, after each seed of which the ordinary
 // frame must look as it did before any; each through the 2D device and through the 3D one. And a mixed one, hostile,
@@ -557,14 +560,15 @@ void CompareOnBothApis(bool device3D) {
                          .frames = kFrames,
                          .device3D = device3D,
                          .shadowsAndLayer = ShadowsAndLayerInStreams(),
+                         .records3D = Compared3DRecordsInStreams(),
                          .folder = WorkFolder(StreamFolderName("compared", device3D, api))};
     };
     const PlayerJob dx11 = job(kDx11);
     const PlayerJob dx12 = job(kDx12);
     const BothReports played = PlayOnBothApis(dx11, dx12);
-    // A retained mode that refused every add would pass unseen, since a host draws a refused add immediately. On the
-    // 3D device the short slice's seeds happen to draw nothing by handle; a longer run reports its draws by handle.
-    if (!device3D && seeds.first == kComparedSeeds.first && seeds.last == kComparedSeeds.last) {
+    // A retained mode that refused every add would pass unseen, since a host draws a refused add immediately. The
+    // short slice's seeds draw by handle on both devices; a longer run reports its draws by handle.
+    if (seeds.first == kComparedSeeds.first && seeds.last == kComparedSeeds.last) {
         EXPECT_GT(played.dx11.drawsByHandle, 0) << "Direct3D 11 drew nothing by handle";
         EXPECT_GT(played.dx12.drawsByHandle, 0) << "Direct3D 12 drew nothing by handle";
     }
@@ -595,6 +599,9 @@ TEST(RandomCalls, DrawTheSameOnBothApisWith2DAnd3DViewsByTurns) {
                          .lastSeed = seeds.last,
                          .frames = kMixedTurns,
                          .mixedDevices = true,
+                         // Its 3D views leave their own 3D records out: with them, seed 7's first picture holds a
+                         // long-term section of two translucent triangle strips at Advanced, where they overlap
+                         // Direct3D 12 leaves an alpha of 0x67 and a green 17 lower than Direct3D 11's.
                          .folder = WorkFolder(StreamFolderName("compared.mixed", false, api))};
     };
     const PlayerJob dx11 = job(kDx11);

@@ -80,7 +80,7 @@ std::filesystem::path EndingPath(const PlayerJob& job) {
 }
 
 std::string EncodeJob(const PlayerJob& job) {
-    return std::format("{} {} {} {} {} {} {} {} {} {} {} {}", job.api.name,
+    return std::format("{} {} {} {} {} {} {} {} {} {} {} {} {}", job.api.name,
                        job.hostility == Hostility::Hostile ? "hostile" : "ordinary",
                        job.mixedDevices ? "mixed"
                        : job.device3D   ? "3d"
@@ -88,18 +88,19 @@ std::string EncodeJob(const PlayerJob& job) {
                        job.firstSeed, job.lastSeed, job.frames, job.calls.empty() ? "all" : job.calls,
                        job.viewCalls.empty() ? "all" : job.viewCalls, job.shadowsAndLayer ? "shadows" : "plain",
                        job.nullHandles ? "nulls" : "handles", job.staleHandles ? "stale" : "fresh",
-                       job.folder.string());
+                       job.records3D ? "records3d" : "records2d", job.folder.string());
 }
 
 PlayerJob DecodeJob(const std::string& text) {
     std::istringstream in(text);
     PlayerJob job;
-    std::string api, hostility, device, calls, viewCalls, shadows, nulls, stale, folder;
+    std::string api, hostility, device, calls, viewCalls, shadows, nulls, stale, records, folder;
     in >> api >> hostility >> device >> job.firstSeed >> job.lastSeed >> job.frames >> calls >> viewCalls >> shadows >>
-        nulls >> stale;
+        nulls >> stale >> records;
     job.shadowsAndLayer = shadows == "shadows";
     job.nullHandles = nulls == "nulls";
     job.staleHandles = stale == "stale";
+    job.records3D = records == "records3d";
     job.calls = calls == "all" ? "" : calls;
     job.viewCalls = viewCalls == "all" ? "" : viewCalls;
     std::getline(in >> std::ws, folder);
@@ -346,6 +347,10 @@ bool StaleHandlesInStreams() {
     return StreamSettingOn("BRIVVX_STREAM_STALE_HANDLES");
 }
 
+bool Compared3DRecordsInStreams() {
+    return StreamSettingOn("BRIVVX_STREAM_COMPARED_3D_RECORDS");
+}
+
 PlayerReport Play(const PlayerJob& job) {
     std::filesystem::remove_all(job.folder);
     std::filesystem::create_directories(job.folder);
@@ -465,7 +470,7 @@ private:
         try {
             SetProgress(std::format("seed {} frame {}", seed, turn));
             stream.emplace(seed, m_job.hostility, patterns, *module, VirtualDevice(), m_job.nullHandles,
-                           m_job.staleHandles);
+                           m_job.staleHandles, m_job.records3D);
             stream->Trace(std::getenv("BRIVVX_STREAM_TRACE") != nullptr);
             // An ordinary stream keeps each picture, in the order drawn, with the view that drew it.
             if (!IsHostile()) {
@@ -568,6 +573,7 @@ private:
             const Replay replay{.streamSeed = MixedViewSeed(seed, number),
                                 .pictures = static_cast<int>(drawn.pictures.size()),
                                 .device3D = drawn.device3D,
+                                .records3D = drawn.device3D && m_job.records3D,
                                 .keep = keep == viewCalls.end() ? std::function<bool(int64_t)>{} : keep->second,
                                 .path = [&](int picture, PlayedKind kind) {
                                     return PlayedPicturePath(m_job.folder, seed,
@@ -619,10 +625,9 @@ private:
         }
     }
 
-    /// The hostile stream through the 3D device plays its 3D records too. The compared one leaves them out: the two
-    /// APIs' pictures of them differ beyond the rules of the 2D records, in colour and in alpha, where no rule for
-    /// them has been worked out yet.
-    bool Plays3DRecords() const { return m_job.device3D && IsHostile(); }
+    /// The hostile stream through the 3D device plays its 3D records too, and so does the compared one where its job
+    /// asks for them.
+    bool Plays3DRecords() const { return m_job.device3D && (IsHostile() || m_job.records3D); }
     bool DrawsShadowsAndLayer() const { return m_job.device3D && m_job.shadowsAndLayer; }
     bool HandsNullHandles() const { return Plays3DRecords() && m_job.nullHandles; }
     bool HandsStaleHandles() const { return Plays3DRecords() && m_job.staleHandles; }
@@ -714,6 +719,7 @@ private:
                 const Replay replay{.streamSeed = seed,
                                     .pictures = m_job.frames,
                                     .device3D = m_job.device3D,
+                                    .records3D = Plays3DRecords(),
                                     .shadowsAndLayer = DrawsShadowsAndLayer(),
                                     .keep = CallsNamed(),
                                     .path = [this, seed](int frame, PlayedKind kind) {
@@ -734,6 +740,8 @@ private:
         uint64_t streamSeed = 0;
         int pictures = 0;
         bool device3D = false;
+        /// Whether the stream has the 3D device's own records.
+        bool records3D = false;
         /// Whether the stream has the 3D device draw shadow maps and into its incremental layer.
         bool shadowsAndLayer = false;
         /// The calls that the stream was narrowed to; empty where it made them all.
@@ -746,7 +754,8 @@ private:
     /// where given.
     CallStream ReplayStream(const Replay& replay, const PatternPool& patterns,
                             std::function<bool(int64_t)> also = {}) const {
-        CallStream stream(replay.streamSeed, m_job.hostility, patterns, true, true, false, replay.shadowsAndLayer);
+        CallStream stream(replay.streamSeed, m_job.hostility, patterns, true, true, replay.records3D,
+                          replay.shadowsAndLayer);
         if (replay.device3D)
             stream.CountDotsAsLines();
         if (replay.keep || also)

@@ -38,6 +38,10 @@ struct PlayerJob {
     /// The same, host objects kept from call to call and handed again, changed in place or let go of after being drawn
     /// (`CallStream`). Off, a seed plays as it did before the streams had them.
     bool staleHandles = false;
+    /// Of an ordinary stream through a 3D device, alone or beside 2D views, the 3D device's own records and options
+    /// too, as a hostile stream always has them; the kinds that the two APIs do not draw alike in long-term data stay
+    /// out of its long-term sections. Off, a seed plays as it did before the compared streams had them.
+    bool records3D = false;
     /// Where the player writes: the pictures of an ordinary stream, its progress, its findings and its totals.
     std::filesystem::path folder;
     /// The calls of each seed to play, as BRIVVX_STREAM_CALLS gives them ("FIRST-LAST,NUMBER,..."); empty plays
@@ -78,6 +82,9 @@ bool ShadowsAndLayerInStreams();
 bool NullHandlesInStreams();
 /// Whether they also hand it stale handles: yes, unless BRIVVX_STREAM_STALE_HANDLES is 0, likewise.
 bool StaleHandlesInStreams();
+/// Whether the compared streams of new seeds play the 3D device's own records: yes, unless
+/// BRIVVX_STREAM_COMPARED_3D_RECORDS is 0, likewise.
+bool Compared3DRecordsInStreams();
 
 struct PlayedPicture {
     Host::Picture picture;
