@@ -230,8 +230,8 @@ TEST_P(Device3DCases, ClipLongTermDataByItsOwnRegionAfterAnotherRegionAtTopLevel
     constexpr uint32_t kFirst = 0xFF3060E0;
     constexpr uint32_t kSection = 0xFFE0A030;
     const ZT_Point whole[] = {{-5, -5}, {kWidth + 5, -5}, {-5, kHeight + 5}, {kWidth + 5, kHeight + 5}};
-    // The left half keeps 32 columns, the lower half 24 rows. Window pixels have their centres on whole x and on half y,
-    // so each edge lies at least a quarter pixel from the nearest centre, and no rasterising rule decides a pixel.
+    // The left half keeps 32 columns, the lower half 24 rows. Window pixels have their centres on whole x and on half
+    // y, so each edge lies at least a quarter pixel from the nearest centre, and no rasterising rule decides a pixel.
     const ZT_Contour_Set leftHalf({{{-0.75f, -1}, {31.75f, -1}, {31.75f, 49}, {-0.75f, 49}}});
     const ZT_Contour_Set lowerHalf({{{-0.75f, 0}, {63.75f, 0}, {63.75f, 24}, {-0.75f, 24}}});
     for (const Level level : kEveryLevel) {
