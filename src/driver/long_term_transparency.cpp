@@ -67,7 +67,10 @@ void VX_Driver_Core::BeginLongTermTransparency(const ZT_Int_Rectangle& changing)
     {
         const SavedContextState saved(*this);
         manager.GetScreenTargets(Serial()).dirtyBox = ScaledPixelBox(changing);
-        if (std::exchange(m_skipSectionClear, false))
+        // A section starts from what its targets hold only when something was kept in them since they were last
+        // cleared. Otherwise they hold nothing worth keeping, and may hold what was drawn into them since: the engine
+        // path's opaque fragments of a section after the clear, or another picture's.
+        if (std::exchange(m_skipSectionClear, false) && !m_keptRegions.empty())
             RestoreKeptRegions();
         else
             manager.ClearSection(Serial());
