@@ -12,9 +12,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
 #include <exception>
-#include <limits>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,27 +38,14 @@ struct LossFrame {
     int frame;
 };
 
-/// On the 2D device the first frame of seed 1. On the 3D device, with the shadow maps and the layer as the streams
-/// draw them, two frames that between them hold every kind of its calls: seed 3's first holds consolidation brackets,
-/// drawing into the layer and render buffers, and seed 24's second a map applied of the set drawn before it, the layer
-/// and render buffers.
-constexpr LossFrame kLossFrames2D[] = {{1, 0}};
-constexpr LossFrame kLossFrames3D[] = {{3, 0}, {24, 1}};
-
-/// The frames to play: those above, or the first of each seed of BRIVVX_STREAM_SEEDS, and on the 3D device its second
-/// too, which may apply the shadow maps drawn before it.
-std::vector<LossFrame> FramesToPlay(bool device3D) {
-    if (!std::getenv("BRIVVX_STREAM_SEEDS")) {
-        if (device3D)
-            return {std::begin(kLossFrames3D), std::end(kLossFrames3D)};
-        return {std::begin(kLossFrames2D), std::end(kLossFrames2D)};
-    }
+/// The frame of seed `played.seed`, or the same frame of each seed of BRIVVX_STREAM_SEEDS.
+std::vector<LossFrame> FramesToPlay(LossFrame played) {
+    if (!std::getenv("BRIVVX_STREAM_SEEDS"))
+        return {played};
     std::vector<LossFrame> frames;
-    const SeedRange seeds = SeedsToPlay({1, 1});
-    for (uint64_t seed = seeds.first; seed <= seeds.last; ++seed) {
-        for (int frame = 0; frame <= (device3D ? 1 : 0); ++frame)
-            frames.push_back({seed, frame});
-    }
+    const SeedRange seeds = SeedsToPlay({played.seed, played.seed});
+    for (uint64_t seed = seeds.first; seed <= seeds.last; ++seed)
+        frames.push_back({seed, played.frame});
     return frames;
 }
 
@@ -138,9 +124,9 @@ int64_t PlayFrameLosingTheDevice(Host::View& view, LossFrame played, LossPoint l
     return stream.Calls() - first;
 }
 
-void LoseTheDeviceAtEveryPoint(const Api& api, bool device3D) {
+void LoseTheDeviceAtEveryPoint(const Api& api, bool device3D, LossFrame ordinary) {
     using Kind = LossPoint::Kind;
-    for (const LossFrame played : FramesToPlay(device3D)) {
+    for (const LossFrame played : FramesToPlay(ordinary)) {
         Level level = Level::Basic;
         int64_t calls = 0;
         Picture reference;
@@ -183,11 +169,19 @@ class DeviceLoss : public ::testing::TestWithParam<Api> {};
 INSTANTIATE_ON_EVERY_API(DeviceLoss);
 
 TEST_P(DeviceLoss, NeitherCrashesNorHangsTheDriverAtAnyPointOfAFrame) {
-    LoseTheDeviceAtEveryPoint(GetParam(), false);
+    LoseTheDeviceAtEveryPoint(GetParam(), false, {1, 0});
 }
 
+// The 3D device's stream draws the shadow maps and the layer as the streams do. Seed 3's first frame holds
+// consolidation brackets, drawing into the layer, render buffers and 3D strips.
 TEST_P(DeviceLoss, NeitherCrashesNorHangsThe3DDeviceAtAnyPointOfAFrame) {
-    LoseTheDeviceAtEveryPoint(GetParam(), true);
+    LoseTheDeviceAtEveryPoint(GetParam(), true, {3, 0});
+}
+
+// Seed 24's second frame applies a map of the set drawn before it, and holds drawing into the layer and shells.
+// With BRIVVX_STREAM_SEEDS, each seed's second frame, which may apply the maps drawn before it.
+TEST_P(DeviceLoss, NeitherCrashesNorHangsThe3DDeviceAtAnyPointOfAFrameAfterItsShadowMaps) {
+    LoseTheDeviceAtEveryPoint(GetParam(), true, {24, 1});
 }
 
 }  // namespace
