@@ -354,8 +354,14 @@ void VX_Driver::DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour
     const bool alphaTest = m_drawContext && m_drawContext->alphaTest;
     SetAlphaTestEnabled(false);
     m_engineClipPass = true;
-    if (!intoMask)
+    if (!intoMask) {
         SetClipStencilWrite(true);
+    } else if (state.clipStencil) {
+        // The window's stencil may still hold an earlier region outside the section: tested here, it would cut the
+        // mask down to where the two regions meet.
+        flush(true);
+        state.clipStencil = false;
+    }
     BindLongTermTarget();
     drawHQFirst();
     region->triangulate(EnqueueStencilTriangle, this);

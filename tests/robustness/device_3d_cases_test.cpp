@@ -219,6 +219,39 @@ TEST_P(Device3DCases, DrawOpaqueLongTermDataAfterALogicalPrimitiveUnderTransluce
     }
 }
 
+// A region drawn at top level leaves the window's stencil holding it, and the stencil test on. In long-term data with
+// per-pixel lists the next region goes into the section's mask instead, and that pass still tested the window's
+// stencil: the mask, and all that it clips, shrank to where the two regions meet (compared seeds 17 and 43 on
+// Direct3D 11). A strip clipped by the left half, then one in long-term data clipped by the lower half, each over the
+// whole window, must each fill its own region.
+TEST_P(Device3DCases, ClipLongTermDataByItsOwnRegionAfterAnotherRegionAtTopLevel) {
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+    constexpr uint32_t kFirst = 0xFF3060E0;
+    constexpr uint32_t kSection = 0xFFE0A030;
+    const ZT_Point whole[] = {{-5, -5}, {kWidth + 5, -5}, {-5, kHeight + 5}, {kWidth + 5, kHeight + 5}};
+    // The left half keeps 32 columns, the lower half 24 rows. Window pixels have their centres on whole x and on half
+    // y, so each edge lies at least a quarter pixel from the nearest centre, and no rasterising rule decides a pixel.
+    const ZT_Contour_Set leftHalf({{{-0.75f, -1}, {31.75f, -1}, {31.75f, 49}, {-0.75f, 49}}});
+    const ZT_Contour_Set lowerHalf({{{-0.75f, 0}, {63.75f, 0}, {63.75f, 24}, {-0.75f, 24}}});
+    for (const Level level : kEveryLevel) {
+        SCOPED_TRACE(NameOf(level));
+        Host::View& view = Open(level, kWidth, kHeight);
+        ZT_Rendition first = view.Pen(kFirst);
+        first.set_complex_clip(leftHalf);
+        ZT_Rendition inSection = view.Pen(kSection);
+        inSection.set_complex_clip(lowerHalf);
+        view.BeginPicture(kWindow);
+        view.Draw(Record::Polytriangle<ZT_Space::kDC>, first, 4, whole);
+        view.BeginLongTermData();
+        view.Draw(Record::Polytriangle<ZT_Space::kDC>, inSection, 4, whole);
+        view.EndLongTermData();
+        const Picture picture = EndAndRead(view);
+        EXPECT_EQ(std::ranges::count(picture.Pixels(), kSection), kWidth * kHeight / 2) << "the lower half";
+        EXPECT_EQ(std::ranges::count(picture.Pixels(), kFirst), kWidth * kHeight / 4) << "the upper left quarter";
+    }
+}
+
 // Long-term data at a backing scale: the section's box is the window's pixels, its edges included, and each covers
 // as many device pixels each way as the scale says. Its edges were scaled as plain values, so that on Direct3D 11,
 // whose per-pixel lists resolve only within the box, the last device row and column that the window's top row and
