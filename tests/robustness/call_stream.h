@@ -222,8 +222,8 @@ public:
     /// Counts dots among the lines, and markers without a symbol and the dots of a refused retained add, which are
     /// dots: the 3D device draws a dot as the API's own point, or outside draw order as a line one pixel long, whose
     /// pixel each API's rasteriser chooses by its own rules, as it does for every aliased line. A point in logical
-    /// coordinates on a pixel's corner, as the window's logical coordinates put a point of a window of odd height or width, is
-    /// a tie for both, and one on the window's edge is drawn by one API and left out by the other.
+    /// coordinates on a pixel's corner, as the window's logical coordinates put a point of a window of odd height or
+    /// width, is a tie for both, and one on the window's edge is drawn by one API and left out by the other.
     void CountDotsAsLines() { m_dotsAreLines = true; }
     bool DotsAreLines() const { return m_dotsAreLines; }
     /// Draws every call without its pen's clip region, and otherwise as it is: where the stream's lines lie before a

@@ -145,8 +145,9 @@ bool LeftOutOfItsLineByTheOther(const Picture& ownByCall, const Picture& otherBy
     if (ownByCall.Width() == 0 || otherByCall.Width() == 0)
         return false;
     const uint32_t lines = ownByCall.At(x, y) & ~otherByCall.At(x, y);
-    return lines != 0 && PixelsAround(otherByCall.Width(), otherByCall.Height(), x, y, Centre::LeftOut,
-                                      [&](int column, int row) { return (otherByCall.At(column, row) & lines) != 0; }) > 0;
+    return lines != 0 &&
+           PixelsAround(otherByCall.Width(), otherByCall.Height(), x, y, Centre::LeftOut,
+                        [&](int column, int row) { return (otherByCall.At(column, row) & lines) != 0; }) > 0;
 }
 
 /// Whether the line pixel (x, y) of `unclipped` and the one line pixel beside it are the whole of a line there, with
@@ -465,8 +466,8 @@ void ReadPlayedFrame(const PlayerJob& dx11, const PlayerJob& dx12, uint64_t seed
         for (const Picture* lines :
              {&strokes.dx11, &strokes.dx12, &strokes.dx11Unclipped, &strokes.dx12Unclipped, &strokes.dx11Colors,
               &strokes.dx12Colors, &strokes.dx11Translucent, &strokes.dx12Translucent,
-              &strokes.dx11TranslucentOverContrast, &strokes.dx12TranslucentOverContrast,
-              &strokes.dx11UnclippedByCall, &strokes.dx12UnclippedByCall})
+              &strokes.dx11TranslucentOverContrast, &strokes.dx12TranslucentOverContrast, &strokes.dx11UnclippedByCall,
+              &strokes.dx12UnclippedByCall})
             ASSERT_EQ(lines->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
     }
     if (device3D) {
@@ -797,10 +798,16 @@ TEST(ComparedPictures, PassADotWhosePixelEachApiChoosesByItsOwnRules) {
         std::pair<int, int> dx12;
     };
     const Case cases[] = {
-        {{.seed = 80, .name = "dot-line", .calls = "6,11", .shadowsAndLayer = true}, 0, Host::Level::Basic,
-         std::pair{73, 31}, {74, 31}},
-        {{.seed = 74, .name = "dot-on-edge", .calls = "58", .shadowsAndLayer = true}, 1, Host::Level::Medium,
-         std::nullopt, {80, 14}},
+        {{.seed = 80, .name = "dot-line", .calls = "6,11", .shadowsAndLayer = true},
+         0,
+         Host::Level::Basic,
+         std::pair{73, 31},
+         {74, 31}},
+        {{.seed = 74, .name = "dot-on-edge", .calls = "58", .shadowsAndLayer = true},
+         1,
+         Host::Level::Medium,
+         std::nullopt,
+         {80, 14}},
     };
     for (const Case& played : cases) {
         SCOPED_TRACE(std::format("seed {}", played.seed.seed));

@@ -161,7 +161,8 @@ bool IsStroke(const RetainedPrimitive& primitive, const CallStream& stream) {
 
 /// What a host draws where the add was refused: the same primitive through the action table; of a stream that makes
 /// only the calls that draw lines, only a primitive of lines.
-void DrawImmediately(View& view, const ZT_Rendition& pen, const RetainedPrimitive& primitive, const CallStream& stream) {
+void DrawImmediately(View& view, const ZT_Rendition& pen, const RetainedPrimitive& primitive,
+                     const CallStream& stream) {
     if (stream.StrokesOnly() && !IsStroke(primitive, stream))
         return;
     const std::vector<ZT_DCI_Point> points = HostPoints(primitive.points);
