@@ -15,7 +15,6 @@ namespace Brivant::Graphics {
 namespace {
 
 using QRN::Objects::Intern;
-using QRN::Objects::InternA;
 using QRN::Objects::UString;
 
 constexpr const char* kSolidMacros[] = {"NO_COLOR_INTERPOLATION",
