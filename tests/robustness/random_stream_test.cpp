@@ -43,6 +43,7 @@
 #include <future>
 #include <initializer_list>
 #include <optional>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -427,6 +428,16 @@ Picture LinesWithout(const Picture& lines, const Picture& without, const Picture
                same.message(), agrees.message());
 }
 
+/// Expects a frame to pass by the rules, and to fail without the pictures that `forget` clears from its copy: the rule
+/// that those pictures carry is what passes it. `lacking` names what shows on one API alone without them.
+void ExpectAgreesOnlyBy(const FrameOnBothApis& frame, const std::function<void(FrameOnBothApis&)>& forget,
+                        std::string_view lacking) {
+    FrameOnBothApis without = frame;
+    forget(without);
+    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, without)) << lacking;
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
 void ReportFindings(const PlayerReport& report) {
     for (const std::string& finding : report.findings)
         ADD_FAILURE() << finding;
@@ -754,12 +765,14 @@ TEST(ComparedPictures, PassWhatACopyOfTheLongTermImageClearsWithinItsSection) {
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
     EXPECT_GT(std::ranges::count(frame.clearedInLongTermData.Pixels(), kLine), 0);
     EXPECT_GT(std::ranges::count(frame.clearedLinesInLongTermData.Pixels(), kLine), 0);
-    FrameOnBothApis unmarked = frame;
-    unmarked.clearedInLongTermData = {};
-    unmarked.clearedByCallInLongTermData = {};
-    unmarked.clearedLinesInLongTermData = {};
-    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, unmarked)) << "the band drawn on Direct3D 12 alone";
-    EXPECT_TRUE(FrameAgrees(frame));
+    ExpectAgreesOnlyBy(
+        frame,
+        [](FrameOnBothApis& unmarked) {
+            unmarked.clearedInLongTermData = {};
+            unmarked.clearedByCallInLongTermData = {};
+            unmarked.clearedLinesInLongTermData = {};
+        },
+        "the band drawn on Direct3D 12 alone");
 }
 
 // Compared seed 60's second picture, drawn at Advanced, holds a long-term section that draws an opaque Gouraud strip
@@ -773,11 +786,9 @@ TEST(ComparedPictures, PassWhatACopyOfTheLongTermImageClearsBeneathWhatTheListsK
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 1, frame));
     EXPECT_GT(std::ranges::count(frame.clearedByCallInLongTermData.Pixels(), kLine), 0);
-    FrameOnBothApis together = frame;
-    together.clearedByCallInLongTermData = {};
-    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, together))
-        << "the translucent strip over the opaque one on Direct3D 12 alone";
-    EXPECT_TRUE(FrameAgrees(frame));
+    ExpectAgreesOnlyBy(
+        frame, [](FrameOnBothApis& together) { together.clearedByCallInLongTermData = {}; },
+        "the translucent strip over the opaque one on Direct3D 12 alone");
 }
 
 // The 3D device draws a dot as the API's own point, or outside draw order as a line one pixel long to x + 1, and each
@@ -820,10 +831,8 @@ TEST(ComparedPictures, PassADotWhosePixelEachApiChoosesByItsOwnRules) {
             EXPECT_EQ(frame.strokes.dx11.At(played.dx11->first, played.dx11->second), kLine);
         else
             EXPECT_EQ(frame.strokes.dx11.At(x, y), kNoLine);
-        FrameOnBothApis withoutLines = frame;
-        withoutLines.strokes = {};
-        EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, withoutLines)) << "the dot on one API alone";
-        EXPECT_TRUE(FrameAgrees(frame));
+        ExpectAgreesOnlyBy(
+            frame, [](FrameOnBothApis& withoutLines) { withoutLines.strokes = {}; }, "the dot on one API alone");
     }
 }
 
@@ -843,11 +852,13 @@ TEST(ComparedPictures, PassTheStepPixelsOfALineThatItsClipRegionKeepsUnderAnothe
     EXPECT_EQ(frame.strokes.dx12UnclippedByCall.At(149, 18), 0b11u);
     EXPECT_EQ(frame.strokes.dx11UnclippedByCall.At(149, 18), 0b01u);
     EXPECT_EQ(frame.strokes.dx12.At(149, 18), kLine);
-    FrameOnBothApis together = frame;
-    together.strokes.dx11UnclippedByCall = {};
-    together.strokes.dx12UnclippedByCall = {};
-    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, together)) << "the step pixel on Direct3D 12 alone";
-    EXPECT_TRUE(FrameAgrees(frame));
+    ExpectAgreesOnlyBy(
+        frame,
+        [](FrameOnBothApis& together) {
+            together.strokes.dx11UnclippedByCall = {};
+            together.strokes.dx12UnclippedByCall = {};
+        },
+        "the step pixel on Direct3D 12 alone");
 }
 
 // The rule for textured strips in long-term data compares the rest of the frame, and passes nothing that Direct3D 12
