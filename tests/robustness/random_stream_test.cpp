@@ -652,6 +652,9 @@ struct NarrowedSeed {
     const char* name = "";  ///< Names the players' folders.
     const char* calls = "";
     bool shadowsAndLayer = false;
+    /// Whether the stream plays the 3D device's own records, as the compared stream does now; the seeds narrowed
+    /// before it did play without them.
+    bool records3D = false;
 };
 
 /// Plays `narrowed` on both APIs, compares every picture by the rules, and reads `frame` into `played` for the test
@@ -664,6 +667,7 @@ void PlayNarrowedSeed(const NarrowedSeed& narrowed, int frame, FrameOnBothApis& 
                          .frames = kFrames,
                          .device3D = true,
                          .shadowsAndLayer = narrowed.shadowsAndLayer,
+                         .records3D = narrowed.records3D,
                          .folder = WorkFolder(StreamFolderName(narrowed.name, true, api)),
                          .calls = narrowed.calls};
     };
@@ -834,6 +838,43 @@ TEST(ComparedPictures, PassADotWhosePixelEachApiChoosesByItsOwnRules) {
         ExpectAgreesOnlyBy(
             frame, [](FrameOnBothApis& withoutLines) { withoutLines.strokes = {}; }, "the dot on one API alone");
     }
+}
+
+// The 3D device draws a render buffer of points or lines, or of triangles in wireframe, as the API's own points and
+// aliased lines (the point and line lists of its batches, the wireframe fill mode), and each API's rasteriser chooses
+// their pixels by its own rules, as it does those of the stream's other lines. Compared seeds 75 and 80, with the 3D
+// records, hold a buffer of lines between random pairs of a few hundred points, one in the pen's colour and one in a
+// constant colour of its own, each alone in a picture at Basic: where the two APIs' lines step apart, the pixels pass
+// as lines, and the lines alone lie alike. A buffer of filled triangles is no line: compared seed 28's fourth picture
+// holds one, and the pictures of its lines show nothing of it.
+TEST(ComparedPictures, PassTheLinesOfARenderBufferAsTheApisOwnLines) {
+    struct Case {
+        NarrowedSeed seed;
+        int frame;
+    };
+    const Case cases[] = {
+        {{.seed = 75, .name = "buffer-lines", .calls = "27", .shadowsAndLayer = true, .records3D = true}, 0},
+        {{.seed = 80, .name = "buffer-own-colour", .calls = "25", .shadowsAndLayer = true, .records3D = true}, 1},
+    };
+    for (const Case& played : cases) {
+        SCOPED_TRACE(std::format("seed {}", played.seed.seed));
+        FrameOnBothApis frame;
+        ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(played.seed, played.frame, frame));
+        ASSERT_EQ(frame.level, Host::Level::Basic);
+        ExpectAgreesOnlyBy(
+            frame, [](FrameOnBothApis& withoutLines) { withoutLines.strokes = {}; },
+            "the buffer's line pixels on one API alone");
+    }
+
+    const NarrowedSeed filled{
+        .seed = 28, .name = "buffer-triangles", .calls = "95", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(filled, 3, frame));
+    EXPECT_GT(Host::CountDifferences(frame.dx11, Picture(frame.dx11.Width(), frame.dx11.Height(), frame.dx11.At(0, 0))),
+              0)
+        << "the triangles are drawn";
+    EXPECT_EQ(std::ranges::count(frame.strokes.dx11.Pixels(), kLine), 0);
+    EXPECT_EQ(std::ranges::count(frame.strokes.dx12.Pixels(), kLine), 0);
 }
 
 // Compared seed 78's second picture, drawn at Advanced, holds a wide line and then a thin one, each cut by a complex
