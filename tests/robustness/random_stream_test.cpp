@@ -779,8 +779,8 @@ TEST(ComparedPictures, PassAWideStippledLineInLongTermDataWithTheRestOfItsLinesC
 // section of a translucent textured strip, three of whose triangles lie over one another, and a translucent strip of
 // one colour over it twice. Direct3D 11 draws them into the per-pixel lists, which keep four fragments of a pixel's
 // five and blend the farthest with the mean opacity of all; Direct3D 12 blends each in the order drawn. Those pixels
-// pass, and only by their marks. Elsewhere the second strip's edge passes through a pixel's centre, which one
-// rasteriser fills and the other not, a tie that no rule passes: the test compares the marked pixels alone.
+// pass, and only by their marks. Elsewhere two pixels on an edge of the second strip, filled by one rasteriser and not
+// by the other, differ by no rule: the test compares the marked pixels alone.
 TEST(ComparedPictures, PassWhereMoreLongTermDataLiesOnAPixelThanTheListsKeep) {
     const NarrowedSeed seed{.seed = 54,
                             .name = "crowded-section",
