@@ -446,6 +446,47 @@ TEST_P(Device3DCases, MergeFromTheIncrementalLayerOnlyWhatWroteItsDepths) {
     }
 }
 
+// The compared stream drew incrementally at Fallback an arc, which the 2D pipeline draws onto the picture, and then
+// a wide 3D line strip, which the host draws as strips of the engine path, into the layer: Direct3D 11 showed the
+// whole strip on the picture (seed 71). There the 2D pipeline draws on the engine's device context, and its pass left
+// the screen's targets bound under the engine's batches. The strip must stay in the layer until it is merged.
+TEST_P(Device3DCases, KeepTheEnginePathInTheIncrementalLayerAfterA2DPipelinePass) {
+    constexpr uint32_t kArc = 0xFFE04020;
+    // Left of column 32 the strip, right of it the arc.
+    constexpr int kStripRight = 30;
+    const ZT_Point strip[] = {{4, 4, 0}, {kStripRight, 4, 0}, {4, 44, 0}, {kStripRight, 44, 0}};
+    const ZT_RGB32 colors[] = {ZT_RGB32::from_argb(0xFFFF0000), ZT_RGB32::from_argb(0xFF00FF00),
+                               ZT_RGB32::from_argb(0xFF0000FF), ZT_RGB32::from_argb(0xFFFFFF00)};
+    const auto inkedLeftOfTheArc = [](const Picture& picture) {
+        int64_t inked = 0;
+        for (int y = 0; y < picture.Height(); ++y) {
+            for (int x = 0; x <= kStripRight + 1; ++x)
+                inked += picture.At(x, y) != kWindow ? 1 : 0;
+        }
+        return inked;
+    };
+    Host::View& view = Open(Level::Fallback, 64, 48);
+    ZT_Device_Data* device = &view.Device();
+    ZT_Rendition pen = view.Pen(kArc);
+    pen.set_line_weight(3);
+
+    // Drawn into the picture, the strip fills its 26 by 40 pixels; drawn incrementally, none of them before a merge.
+    for (const bool incrementally : {false, true}) {
+        SCOPED_TRACE(incrementally ? "drawn incrementally" : "drawn into the picture");
+        view.BeginPicture(kWindow);
+        view.Get(Options::SetDrawingIncrementally)(device, incrementally);
+        view.Draw(Record::EllipticalArcDC, pen, ZT_Point{48, 24, 0}, ZT_Point{8, 8, 0}, 0.0, 3.0, 0.0, nullptr);
+        view.Draw(Record::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, strip, colors);
+        view.Get(Options::SetDrawingIncrementally)(device, false);
+        const Picture drawn = EndAndRead(view);
+        EXPECT_GT(std::ranges::count(drawn.Pixels(), kArc), 0) << "the arc, on the picture";
+        if (incrementally)
+            EXPECT_EQ(inkedLeftOfTheArc(drawn), 0);
+        else
+            EXPECT_GE(inkedLeftOfTheArc(drawn), 25 * 39);
+    }
+}
+
 // In long-term data on Direct3D 11 a draw by handle is drawn by an opaque pass of the 2D pipeline, which binds the
 // screen's targets without the per-pixel lists; a translucent line drawn after it on the engine path (Fallback and
 // Advanced) then wrote its fragments nowhere and was lost (compared seed 15). The line drawn by handle and both lines

@@ -652,6 +652,8 @@ struct NarrowedSeed {
     const char* name = "";  ///< Names the players' folders.
     const char* calls = "";
     bool shadowsAndLayer = false;
+    /// Whether it was found with the 3D device's own 3D records in the stream, which change the calls drawn up.
+    bool records3D = false;
 };
 
 /// Plays `narrowed` on both APIs, compares every picture by the rules, and reads `frame` into `played` for the test
@@ -664,6 +666,7 @@ void PlayNarrowedSeed(const NarrowedSeed& narrowed, int frame, FrameOnBothApis& 
                          .frames = kFrames,
                          .device3D = true,
                          .shadowsAndLayer = narrowed.shadowsAndLayer,
+                         .records3D = narrowed.records3D,
                          .folder = WorkFolder(StreamFolderName(narrowed.name, true, api)),
                          .calls = narrowed.calls};
     };
@@ -705,6 +708,24 @@ TEST(ComparedPictures, PassAWideStippledLineThatDirect3D12LeavesUndrawnInLongTer
         << "Direct3D 11 draws it, and the picture without it leaves it out";
     EXPECT_GT(Host::CountDifferences(frame.strokes.dx11, frame.strokesWithoutTexturedStrips.dx11), 0)
         << "and so do the pictures of its lines";
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
+// Compared seed 35's fourth picture, drawn at Advanced with the 3D device's own 3D records in the stream, holds an
+// elliptical arc of weight 4 with stippled faces in a long-term section. The 3D device hands the wide arc to the host,
+// which draws it as a polyline of its pen, and so as strips of that pen: Direct3D 12 draws nothing of them and
+// Direct3D 11 draws them on the engine path. The arc counts among the textured strips, and the picture and its lines
+// pass as the two APIs' without it.
+TEST(ComparedPictures, PassAWideStippledArcThatDirect3D12LeavesUndrawnInLongTermData) {
+    const NarrowedSeed seed{.seed = 35, .name = "dropped-wide-arc", .calls = "87,92", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
+    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, frame)) << "the arc drawn on Direct3D 11 alone";
+    ASSERT_GT(frame.dx12WithoutTexturedStrips.Width(), 0) << "the arc counts as textured strips";
+    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of it";
+    EXPECT_EQ(frame.strokesWithoutTexturedStrips.dx12, frame.strokes.dx12);
+    EXPECT_GT(Host::CountDifferences(frame.strokes.dx11, frame.strokesWithoutTexturedStrips.dx11), 0)
+        << "Direct3D 11 draws it, and the pictures of its lines without it leave it out";
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
