@@ -857,6 +857,43 @@ TEST(ComparedPictures, PassADotWhosePixelEachApiChoosesByItsOwnRules) {
     }
 }
 
+// The 3D device draws a render buffer of points or lines, or of triangles in wireframe, as the API's own points and
+// aliased lines (the point and line lists of its batches, the wireframe fill mode), and each API's rasteriser chooses
+// their pixels by its own rules, as it does those of the stream's other lines. Compared seeds 75 and 80, with the 3D
+// records, hold a buffer of lines between random pairs of a few hundred points, one in the pen's colour and one in a
+// constant colour of its own, each alone in a picture at Basic: where the two APIs' lines step apart, the pixels pass
+// as lines, and the lines alone lie alike. A buffer of filled triangles is no line: compared seed 28's fourth picture
+// holds one, and the pictures of its lines show nothing of it.
+TEST(ComparedPictures, PassTheLinesOfARenderBufferAsTheApisOwnLines) {
+    struct Case {
+        NarrowedSeed seed;
+        int frame;
+    };
+    const Case cases[] = {
+        {{.seed = 75, .name = "buffer-lines", .calls = "27", .shadowsAndLayer = true, .records3D = true}, 0},
+        {{.seed = 80, .name = "buffer-own-colour", .calls = "25", .shadowsAndLayer = true, .records3D = true}, 1},
+    };
+    for (const Case& played : cases) {
+        SCOPED_TRACE(std::format("seed {}", played.seed.seed));
+        FrameOnBothApis frame;
+        ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(played.seed, played.frame, frame));
+        ASSERT_EQ(frame.level, Host::Level::Basic);
+        ExpectAgreesOnlyBy(
+            frame, [](FrameOnBothApis& withoutLines) { withoutLines.strokes = {}; },
+            "the buffer's line pixels on one API alone");
+    }
+
+    const NarrowedSeed filled{
+        .seed = 28, .name = "buffer-triangles", .calls = "95", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(filled, 3, frame));
+    EXPECT_GT(Host::CountDifferences(frame.dx11, Picture(frame.dx11.Width(), frame.dx11.Height(), frame.dx11.At(0, 0))),
+              0)
+        << "the triangles are drawn";
+    EXPECT_EQ(std::ranges::count(frame.strokes.dx11.Pixels(), kLine), 0);
+    EXPECT_EQ(std::ranges::count(frame.strokes.dx12.Pixels(), kLine), 0);
+}
+
 // Compared seed 78's second picture, drawn at Advanced, holds a wide line and then a thin one, each cut by a complex
 // clip region. Where the thin line steps, Direct3D 12 draws a pixel that Direct3D 11 leaves out, and the thin line's
 // region keeps only those two pixels of its end, a sliver along it. Without the regions the wide line covers them on
