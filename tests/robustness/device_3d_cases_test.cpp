@@ -219,6 +219,61 @@ TEST_P(Device3DCases, DrawOpaqueLongTermDataAfterALogicalPrimitiveUnderTransluce
     }
 }
 
+// A 3D primitive tells the engine of its camera's view on Direct3D 11 as a logical primitive tells it of its own, and
+// the engine binds the window's target again as it reopens its frame. In long-term data the engine path's opaque
+// primitives drawn after it went straight into the window, where the section's resolve painted over them wherever a
+// translucent fragment lay. A strip under its own camera, then a glowing strip whose fill is half under a translucent
+// strip: the fill must show through the glass, and the 3D strip must show as well.
+TEST_P(Device3DCases, DrawOpaqueLongTermDataAfterA3DPrimitiveUnderTranslucentData) {
+    constexpr int kWidth = 128;
+    constexpr int kHeight = 36;
+    constexpr uint32_t kFill = 0xFFD0CDB0;
+    constexpr uint32_t kGlass = 0x803070D0;
+    constexpr uint32_t kSolid = 0xFF2080E0;
+    // The fill covers columns 10 to 59 of rows 5 to 29, the glass columns 35 to 84 of the same rows.
+    const ZT_Point glowingStrip[] = {{10, 5}, {60, 5}, {10, 30}, {60, 30}};
+    const ZT_Point glassStrip[] = {{35, 5}, {85, 5}, {35, 30}, {85, 30}};
+    // Under a camera of one unit a pixel that puts world (x, y) on the centre of pixel (x, 35 - y), with corners
+    // between pixel centres: columns 100 to 119 and rows 11 to 25, clear of the glass.
+    const std::vector<ZT_Point> corners = {
+        {99.5f, 9.5f, 0}, {119.5f, 9.5f, 0}, {99.5f, 24.5f, 0}, {119.5f, 24.5f, 0}};
+    const ZT_Tristrip solidStrip(corners);
+    constexpr int64_t kFillAlonePixels = 25 * 25;
+    constexpr int64_t kSolidPixels = 20 * 15;
+    constexpr int kRow = 17;
+    for (const Level level : kEveryLevel) {
+        SCOPED_TRACE(NameOf(level));
+        Host::View& view = Open(level, kWidth, kHeight);
+        ZT_Rendition camera = view.Pen(kSolid);
+        camera.set_camera(ZT_Camera({.position = {(kWidth - 1) / 2.0, (kHeight - 1) / 2.0, 10},
+                                     .target = {(kWidth - 1) / 2.0, (kHeight - 1) / 2.0, 0},
+                                     .field_width = kWidth,
+                                     .field_height = kHeight,
+                                     .projection = 1},
+                                    ZT_Precision::Double));
+        ZT_Rendition glowing = view.Pen(0xFF0A784F);
+        glowing.set_material(ZT_Glow_Material({ZT_RGB32::from_argb(0xFFF5EC30), ZT_RGB32::from_argb(kFill), 2}));
+        ZT_Rendition glass = view.Pen(kGlass);
+        glass.set_transparency(true);
+        for (const bool longTerm : {false, true}) {
+            SCOPED_TRACE(longTerm ? "in long-term data" : "outside it");
+            view.BeginPicture(kWindow);
+            if (longTerm)
+                view.BeginLongTermData();
+            view.Draw(Record::Tristrip3D, camera, solidStrip);
+            view.Draw(Record::Polytriangle<ZT_Space::k2D>, glowing, 4, glowingStrip);
+            view.Draw(Record::Polytriangle<ZT_Space::k2D>, glass, 4, glassStrip);
+            if (longTerm)
+                view.EndLongTermData();
+            const Picture picture = EndAndRead(view);
+            EXPECT_EQ(std::ranges::count(picture.Pixels(), kSolid), kSolidPixels) << "the 3D strip";
+            EXPECT_EQ(std::ranges::count(picture.Pixels(), kFill), kFillAlonePixels) << "the fill outside the glass";
+            EXPECT_LE(ChannelDistance(picture.At(47, kRow), BlendOver(kGlass, kFill)), 2) << "the fill under the glass";
+            EXPECT_LE(ChannelDistance(picture.At(72, kRow), BlendOver(kGlass, kWindow)), 2) << "the glass alone";
+        }
+    }
+}
+
 // A region drawn at top level leaves the window's stencil holding it, and the stencil test on. In long-term data with
 // per-pixel lists the next region goes into the section's mask instead, and that pass still tested the window's
 // stencil: the mask, and all that it clips, shrank to where the two regions meet (compared seeds 17 and 43 on

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -227,6 +228,7 @@ std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uin
             case PlayedKind::WithoutTexturedStrips: return ".without-textured-strips";
             case PlayedKind::StrokesWithoutTexturedStrips: return ".strokes-without-textured-strips";
             case PlayedKind::UnclippedStrokesWithoutTexturedStrips: return ".unclipped-strokes-without-textured-strips";
+            case PlayedKind::CrowdedInLongTermData: return ".crowded-in-long-term-data";
         }
         throw std::logic_error("an unknown kind of played picture");
     }();
@@ -262,6 +264,43 @@ void MarkWhereEarlierDrawingShows(const Picture& over, const Picture& alone, uin
     for (size_t i = 0; i < marked.Pixels().size(); ++i) {
         const uint32_t drawn = alone.Pixels()[i];
         if (drawn != windowColor && over.Pixels()[i] != drawn)
+            marked.Pixels()[i] = kLine;
+    }
+}
+
+void MarkWhereTheListsKeepTooFew(const Picture& layers, uint32_t windowColor, Picture& marked) {
+    if (layers.Width() != marked.Width() || layers.Height() != marked.Height())
+        throw std::logic_error(std::format("a section's layers are {} x {} in a picture of {} x {}", layers.Width(),
+                                           layers.Height(), marked.Width(), marked.Height()));
+    const uint32_t layer = LayerColorOver(windowColor);
+    const auto channel = [](uint32_t color, int shift) { return int((color >> shift) & 0xFF); };
+    constexpr int kShifts[] = {0, 8, 16};
+    // The channel where the window lies furthest from the layers, which each layer halves.
+    int widestShift = 0;
+    for (const int shift : kShifts) {
+        if (std::abs(channel(windowColor, shift) - channel(layer, shift)) >
+            std::abs(channel(windowColor, widestShift) - channel(layer, widestShift)))
+            widestShift = shift;
+    }
+    const int widest = channel(windowColor, widestShift) - channel(layer, widestShift);
+    // Between what one layer more and one layer less than the lists keep leave of it, a factor of 2 from each, so
+    // that the rounding of each blend tips neither.
+    const double threshold = std::abs(widest) / std::pow(2.0, kFragmentsKept + 0.5);
+    // The rounding of a few blends in a channel.
+    constexpr double kBlendRounding = 3;
+    for (size_t i = 0; i < marked.Pixels().size(); ++i) {
+        const uint32_t pixel = layers.Pixels()[i];
+        const int left = channel(pixel, widestShift) - channel(layer, widestShift);
+        if (std::abs(left) >= threshold)
+            continue;
+        // Only a pixel between the window colour and the layers' in every channel: what a call draws in colours of
+        // its own, as an image does, tells nothing of its layers.
+        const double kept = double(left) / widest;
+        const bool betweenThem = std::ranges::all_of(kShifts, [&](int shift) {
+            const int span = channel(windowColor, shift) - channel(layer, shift);
+            return std::abs(channel(pixel, shift) - channel(layer, shift) - kept * span) <= kBlendRounding;
+        });
+        if (betweenThem)
             marked.Pixels()[i] = kLine;
     }
 }
@@ -904,7 +943,7 @@ private:
     Redrawn DrawAgainUpTo(Host::View& view, const PatternPool& patterns, const Replay& replay,
                           const LongTermSection& section, std::optional<int64_t> paintBefore,
                           std::pair<int64_t, int64_t> leftOut = {0, -1}, bool wholePicture = false,
-                          bool strokesOnly = false) const {
+                          bool strokesOnly = false, bool layers = false) const {
         CallStream again = ReplayStream(replay, patterns, [&section, leftOut, wholePicture](int64_t call) {
             return (call < section.pictureFirst || call <= section.last || wholePicture) &&
                    (call < leftOut.first || call > leftOut.second);
@@ -912,6 +951,8 @@ private:
         again.PaintKeptRegions();
         if (strokesOnly)
             again.KeepOnlyStrokes();
+        if (layers)
+            again.DrawLayersInLongTermData();
         if (paintBefore)
             again.PaintWindowBefore(*paintBefore);
         again.Start(view);
@@ -943,6 +984,7 @@ private:
         for (const Picture& picture : played)
             clearedByCall.emplace_back(picture.Width(), picture.Height(), 0u);
         std::vector<int> callsBeforeClears(played.size(), 0);
+        std::vector<Picture> crowded = under;
         for (const LongTermSection& section : sections) {
             // Each section's pictures are drawn again from the stream's start: the watcher hears of each.
             SetProgress(std::format("seed {} picture {}, long-term section of call {} drawn again", replay.streamSeed,
@@ -951,6 +993,13 @@ private:
             const Redrawn alone = DrawAgainUpTo(view, patterns, replay, section, section.first);
             MarkWhereEarlierDrawingShows(over.picture, alone.picture, alone.windowColor,
                                          under.at(static_cast<size_t>(section.picture)));
+            // Direct3D 12 draws the engine path's long-term data straight onto the picture, and so its layers.
+            if (m_job.api == kDx12) {
+                const Redrawn layers =
+                    DrawAgainUpTo(view, patterns, replay, section, section.first, {0, -1}, false, false, true);
+                MarkWhereTheListsKeepTooFew(layers.picture, layers.windowColor,
+                                            crowded.at(static_cast<size_t>(section.picture)));
+            }
             // What the section drew before the clear can show after its end, as what the incremental layer merges
             // later does: the whole picture is compared, and so are its lines alone, for the rules of lines.
             if (section.lastClear >= 0) {
@@ -982,6 +1031,8 @@ private:
                      Level::Basic);
             WriteRaw(replay.path(static_cast<int>(frame), PlayedKind::ClearedByCallInLongTermData),
                      clearedByCall[frame], Level::Basic);
+            WriteRaw(replay.path(static_cast<int>(frame), PlayedKind::CrowdedInLongTermData), crowded[frame],
+                     Level::Basic);
         }
     }
 
