@@ -31,7 +31,8 @@
 // frame must look as it did before any; each through the 2D device and through the 3D one. And a mixed one, hostile,
 // of 2D and 3D views side by side in one process (`MixedStream`): every view alive at a seed's end must draw the
 // ordinary frame of its kind as a view of that kind did before any seed. A seed of it that loses the device ends with
-// that turn, and then new views of the kinds and levels alive, in the module loaded afresh, must draw it so.
+// that turn, and then new views, in the module loaded afresh, must draw it so: one of each kind at every level, before
+// any hostile call fixes what the module keeps from its first calls, and one of each kind and level alive.
 //
 // and every failure names its seed, so that the one seed can be played again.
 #include <windows.h>

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -635,24 +636,44 @@ private:
         return std::format("{} {} {}", stream.Pictures(), stream.Calls(), stream.DrawsByHandle());
     }
 
-    /// After the device was lost in `turn`, with the module loaded afresh: a new view of each kind and level that was
-    /// alive draws the ordinary frame as its kind's reference.
+    /// After the device was lost in `turn`, with the module loaded afresh: a new view of each kind draws the ordinary
+    /// frame at every level, as the references were drawn, and then a new view of each kind and level that was alive;
+    /// each must equal its kind's reference.
+    ///
+    /// The module fixes some of its state at the first call that needs it, for as long as it stays loaded: each of its
+    /// dash emulators takes its dash length from the DPI scale of the first dashed line that it draws. The references
+    /// fixed those lengths at the ordinary scale before any seed, and so must the module loaded afresh, before the next
+    /// seed's hostile calls set another scale: else that scale would fix them, and dash every later ordinary frame.
     void CheckAfreshAfterLoss(const Host::DriverModule& module, const std::vector<std::pair<bool, Level>>& views,
                               int turn) {
         int made = 0;
-        for (const auto& [device3D, level] : views) {
-            Host::View view(module, {.width = kOrdinaryWidth,
-                                     .height = kOrdinaryHeight,
-                                     .virtualDevice = VirtualDevice(),
-                                     .device3D = device3D});
-            view.Get(Options::Enable2DRetainMode)(true);
+        const auto newView = [&](bool device3D) {
+            auto view = std::make_unique<Host::View>(module, Host::ViewSettings{.width = kOrdinaryWidth,
+                                                                                .height = kOrdinaryHeight,
+                                                                                .virtualDevice = VirtualDevice(),
+                                                                                .device3D = device3D});
+            view->Get(Options::Enable2DRetainMode)(true);
+            return view;
+        };
+        const auto check = [&](Host::View& view, bool device3D, Level level) {
             view.SetLevel(level);
             // The first picture at a new level has been seen to lack primitives, as the references know.
             DrawOrdinaryFrame(view, m_ordinaryPatterns);
             m_references = m_kindReferences.at(device3D);
             CheckOrdinaryFrame(view, level,
                                std::format("a new {} view {} after the device was lost in turn {}",
-                                           device3D ? "3D" : "2D", ++made, turn));
+                                           device3D ? "3D" : "2D", made, turn));
+        };
+        for (const bool device3D : {false, true}) {
+            const std::unique_ptr<Host::View> view = newView(device3D);
+            ++made;
+            for (const Level level : kLevels)
+                check(*view, device3D, level);
+        }
+        for (const auto& [device3D, level] : views) {
+            const std::unique_ptr<Host::View> view = newView(device3D);
+            ++made;
+            check(*view, device3D, level);
         }
     }
     /// Each view of the mixed stream alive draws the ordinary frame, which must equal the reference of its kind.
