@@ -730,6 +730,53 @@ TEST(ComparedPictures, PassAWideStippledLineThatDirect3D12LeavesUndrawnInLongTer
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
+/// Plays turns `turns` of mixed compared seed `seed` on both APIs, its views making the calls of `viewCalls` (as
+/// BRIVVX_STREAM_VIEW_CALLS names them), compares every picture by the rules, and reads picture `picture`, of a 3D
+/// view, into `played`. The 3D views leave their own 3D records out, as the narrowed seeds were found without them.
+void PlayNarrowedMixedSeed(uint64_t seed, const char* name, const char* turns, const char* viewCalls, int picture,
+                           FrameOnBothApis& played) {
+    const auto job = [&](Api api) {
+        return PlayerJob{.api = api,
+                         .firstSeed = seed,
+                         .lastSeed = seed,
+                         .frames = kMixedTurns,
+                         .mixedDevices = true,
+                         .folder = WorkFolder(StreamFolderName(name, false, api)),
+                         .calls = turns,
+                         .viewCalls = viewCalls};
+    };
+    const PlayerJob dx11 = job(kDx11);
+    const PlayerJob dx12 = job(kDx12);
+    PlayOnBothApis(dx11, dx12);
+    const std::vector<MixedPicture> drawn = ReadMixedViews(dx11.folder, seed);
+    ASSERT_GT(drawn.size(), static_cast<size_t>(picture));
+    ASSERT_TRUE(drawn[static_cast<size_t>(picture)].device3D);
+    for (int frame = 0; frame < static_cast<int>(drawn.size()); ++frame)
+        ComparePlayedPictures(dx11, dx12, seed, frame, drawn[static_cast<size_t>(frame)].device3D, name);
+    ASSERT_NO_FATAL_FAILURE(ReadPlayedFrame(dx11, dx12, seed, picture, true, played));
+}
+
+// Mixed compared seed 27's eighth picture, of its 3D view at Advanced with the Quib mode off, holds a long-term section
+// with a retained add of a stippled strip that the retained mode refuses, and that the host so draws at once as the
+// action table's strips. They are such strips, which the 2D pipeline refuses there: Direct3D 12 draws nothing of them,
+// Direct3D 11 draws them on the engine path, and the picture passes as the two APIs' pictures without them.
+TEST(ComparedPictures, PassTheStippledStripsOfARefusedRetainedAddThatDirect3D12LeavesUndrawnInLongTermData) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(
+        PlayNarrowedMixedSeed(27, "dropped-retained-strips", "0-2,4-6,9,11", "2:none/3:none/1:117,124", 7, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of them";
+    EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
+        << "Direct3D 11 draws them, and the picture without them leaves them out";
+    ExpectAgreesOnlyBy(
+        frame,
+        [](FrameOnBothApis& with) {
+            with.dx11WithoutTexturedStrips = {};
+            with.dx12WithoutTexturedStrips = {};
+        },
+        "the strips drawn on Direct3D 11 alone");
+}
+
 // Compared seed 35's fourth picture, drawn at Advanced with the 3D device's own 3D records in the stream, holds an
 // elliptical arc of weight 4 with stippled faces in a long-term section. The 3D device hands the wide arc to the host,
 // which draws it as a polyline of its pen, and so as strips of that pen: Direct3D 12 draws nothing of them and
