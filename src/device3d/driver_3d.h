@@ -213,6 +213,8 @@ public:
     /// Tells the engine that the view changed under it: the device closes its frame scope and opens it again, which
     /// submits what it has recorded and binds its targets, viewport and scissor anew.
     void PostViewChangeToEngine() const;
+    /// In long-term data with per-pixel lists, the section's targets and lists in place of those the engine bound.
+    void BindSectionTargetsAfterViewChange();
     void ApplyViewport(const ZT_Rendition& view);
     /// Brings the scissor, the clip region and the depth steps to the view; `flushFirst` draws what is pending first.
     /// In draw order a used-up range of depths restarts with the background, unless `keepDepths`.
@@ -976,6 +978,8 @@ private:
     /// The clip serial of the pen whose scissor the engine holds; 0 while it holds another.
     uint32_t m_scissorClipSerial = 0;
     bool m_engineClipPass = false;  ///< The clip region is being drawn into the stencil through the batches.
+    /// In long-term data, a camera's change bound the engine's own target in place of the section's.
+    bool m_sectionTargetsDisplaced = false;
     LogicalProjection m_logicalProjection;
     LineAntiAliasing m_lineAntiAliasing = LineAntiAliasing::Textured;
     bool m_texturedLinesRequested = false;

@@ -43,10 +43,16 @@ void VX_Driver::flush(bool submit) {
     // section's targets and lists bound again. The engine's clip pass and a bound long-term target keep theirs.
     const bool rebindLists =
         WritesFragmentLists() && !m_engineClipPass && !m_longTermTargetBound && m_colorTarget && DrawsTwoDPasses();
+    // On Direct3D 11 the 2D pipeline draws on the engine's own device context, into the screen's targets: while the
+    // incremental layer is bound, the engine's batches drawn after such a pass would land on the picture. The engine
+    // binds the layer again, with its viewport and scissor.
+    const bool rebindLayer = !rebindLists && !Record().IsDirect3D12() && IsLayerBound() && DrawsTwoDPasses();
     FlushHQ();
     FlushGroups(HQ2D::kAllRenderers);
     if (rebindLists)
         Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), m_colorTarget, nullptr);
+    if (rebindLayer)
+        PostViewChangeToEngine();
     if (m_hq2dAvailable && Global().IsHQ2DUsable())
         Global().Renderers().Device().FlushCommands(submit);
     ApplyStateChanges(PendingBufferTable::kAll);

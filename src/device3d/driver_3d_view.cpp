@@ -111,6 +111,11 @@ void VX_Driver::UpdateViewMatrices(const ZT_Rendition& view) {
     SetProjectionKind(Projection::Pixel, IsPositive(Record().viewStamp));
     // Nothing clears the flag that brought us here, so every primitive in screen mode tells the engine.
     PostViewChangeToEngine();
+    BindSectionTargetsAfterViewChange();
+}
+
+void VX_Driver::BindSectionTargetsAfterViewChange() {
+    m_sectionTargetsDisplaced = false;
     // Opening its frame again, the engine binds its own target, the window's, in place of the section's targets and
     // lists: the engine path's opaque primitives drawn next would go straight into the window, where the section's
     // resolve paints over them wherever a translucent fragment lies. So the section's are bound again.
@@ -143,6 +148,14 @@ void VX_Driver::SetPixelProjection(const ZT_Rendition& view, bool force) {
         const bool unchanged = m_projection != Projection::Camera && !m_renderOffscreen && current &&
                                IsPixelProjection(*current, width, height);
         SyncViewClip(view, /*flushFirst=*/!unchanged);
+        // A camera's change left the engine's own target bound, and the surfaces seen through the camera went into
+        // the window, where they belong: their effects write nothing for the per-pixel lists, and in the section's
+        // targets the resolve would keep them only where something of the section lies. Back to pixel drawing, once
+        // those surfaces are drawn, the section's targets and lists are bound again.
+        if (m_sectionTargetsDisplaced) {
+            flush(true);
+            BindSectionTargetsAfterViewChange();
+        }
     }
 
     PostProjMatrix(Shared(PixelProjection(width, height), m_drawContext->ProjMatrix()));
@@ -198,8 +211,10 @@ void VX_Driver::UpdateCameraView(const ZT_Rendition& view) {
     Record().viewStamp = stamp;
     SetProjectionKind(Projection::Camera, stamp != 0);
     // A camera's change is not announced to Direct3D 12.
-    if (!Record().IsDirect3D12())
+    if (!Record().IsDirect3D12()) {
         PostViewChangeToEngine();
+        m_sectionTargetsDisplaced = WritesFragmentLists();
+    }
 }
 
 // The viewport and the scissor

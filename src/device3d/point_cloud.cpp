@@ -149,18 +149,29 @@ void VX_PointCloudAttributes::Set(const ZT_Point_Cloud_Settings& settings, const
     m_rendition = &rendition;
     m_world = world;
     m_context = std::move(context);
+    // The module makes a container's instance once and keeps it. The one container of the draws made without the draw
+    // thread serves every cloud, so an instance made for another cloud's colour mode, options or shader is made again
+    // for these settings before the module draws by it.
+    Devices::AVirtualDevice* device = m_context ? m_context->VirtualDevice().Get() : nullptr;
+    if (Instance() && device && EffectChoiceOf(settings) != EffectChoice{EffectType(), EffectOptions(), Shader()})
+        CreateEffectInstance(*device);
+}
+
+VX_PointCloudAttributes::EffectChoice VX_PointCloudAttributes::EffectChoiceOf(const ZT_Point_Cloud_Settings& settings) {
+    // The module asks for its effect without request flags: the first one clear adds an option, the second one clear
+    // draws the gradient mode as the first.
+    const uint32_t options = (settings.option_flags & kOptionFlagsToEffect) << 1 | kWithoutFirstRequestFlag;
+    int32_t type = settings.color_mode >= 1 && settings.color_mode <= kLastColorMode ? settings.color_mode : 0;
+    if (type == kGradientMode)
+        type = 1;
+    return {type, options, settings.shader};
 }
 
 Ref<Devices::EffectInstance> VX_PointCloudAttributes::CreateEffectInstance(Devices::AVirtualDevice& device) {
     if (!m_settings)
         return nullptr;
-    // The module asks for its effect without request flags: the first one clear adds an option, the second one clear
-    // draws the gradient mode as the first.
-    const uint32_t options = (m_settings->option_flags & kOptionFlagsToEffect) << 1 | kWithoutFirstRequestFlag;
-    int32_t type = m_settings->color_mode >= 1 && m_settings->color_mode <= kLastColorMode ? m_settings->color_mode : 0;
-    if (type == kGradientMode)
-        type = 1;
-    return DoCreateEffectInstance(device, type, options, m_settings->shader);
+    const EffectChoice choice = EffectChoiceOf(*m_settings);
+    return DoCreateEffectInstance(device, choice.type, choice.options, choice.shader);
 }
 
 void VX_PointCloudAttributes::UpdateWorldMatrix(const Vrhm::Scan::ScanTransform& scan) {
@@ -205,8 +216,11 @@ void VX_PointCloudAttributes::UpdateEffectParameters() {
 
 void VX_PointCloudAttributes::UpdatePointCloudGradientTexture() {
     Devices::AVirtualDevice* device = m_context ? m_context->VirtualDevice().Get() : nullptr;
-    if (!device || !m_settings || m_settings->gradient.empty())
+    if (!device || !m_settings || m_settings->gradient.empty()) {
+        // A cloud without a gradient is drawn by none, not by the one an earlier cloud left in this container.
+        UpdateGradientTexture(nullptr);
         return;
+    }
     std::vector<uint8_t> texels;
     for (const ZT_RGBA& color : m_settings->gradient)
         texels.insert(texels.end(),

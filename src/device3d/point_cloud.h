@@ -63,6 +63,15 @@ public:
     static constexpr uint32_t kRegionColumns = 64;
 
 private:
+    /// What `CreateEffectInstance` makes an instance of, for a cloud's settings.
+    struct EffectChoice {
+        int32_t type = 0;
+        uint32_t options = 0;
+        int32_t shader = 0;
+        bool operator==(const EffectChoice&) const = default;
+    };
+    static EffectChoice EffectChoiceOf(const ZT_Point_Cloud_Settings& settings);
+
     const ZT_Point_Cloud_Settings* m_settings = nullptr;
     const ZT_Rendition* m_rendition = nullptr;
     Ref<Devices::ADrawContext> m_context;

@@ -386,20 +386,6 @@ double Angle(CallValues& values) {
     return values.Real(-2 * std::numbers::pi, 4 * std::numbers::pi);
 }
 
-template <class Point>
-void DrawArc(CallContext& context, ZT_Action<ZT_Draw_Ellipse<Point>> record) {
-    using Coordinate = typename Point::Coordinate;
-    CallValues& values = context.values;
-    const ZT_Int_Rectangle area = context.ClippedArea();
-    const Point center{values.Coordinate<Coordinate>(area.left, area.right),
-                       values.Coordinate<Coordinate>(area.bottom, area.top)};
-    const double largest = context.Random().OneIn(6) ? 2000 : std::max(context.view.Width(), context.view.Height());
-    const Point radii{values.Coordinate<Coordinate>(0, largest), values.Coordinate<Coordinate>(0, largest)};
-    const ZT_RGB32 color = values.Color(true);
-    context.view.Draw(record, context.pen, center, radii, Angle(values), Angle(values), Angle(values),
-                      context.Random().OneIn(2) ? &color : nullptr);
-}
-
 Host::Typeface& StreamTypeface() {
     static Host::Typeface typeface;
     return typeface;
@@ -425,15 +411,35 @@ bool LeftOutAsTexturedStrip(CallContext& context, bool textured) {
     return context.stream.InLongTermData() && forTheTexturedPath && context.stream.MeetTexturedStrip();
 }
 
-/// Whether the line of `context` is one that the stream leaves out as textured strips in long-term data, as
-/// `LeftOutAsTexturedStrip` does a strip. The 3D device hands a wide line with faces that are not solid to the host,
-/// which draws it as strips of the line's pen, a rectangle a piece: with a stippled pen in pattern mode 0 or 1 each of
-/// them is such a strip. Called once its points are drawn up.
+/// Whether the line or arc of `context` is one that the stream leaves out as textured strips in long-term data, as
+/// `LeftOutAsTexturedStrip` does a strip. The 3D device hands a wide line or arc with faces that are not solid to the
+/// host, which draws it as strips of the line's pen, a rectangle a piece: with a stippled pen in pattern mode 0 or 1
+/// each of them is such a strip. Called once its points are drawn up.
 bool LeftOutAsHostStrips(CallContext& context) {
     const ZT_Rendition& pen = context.pen;
     const bool stripsForTheTexturedPath = pen.line_weight() > 1 && pen.face_mode() == ZT_Face_Mode::Stipple &&
                                           static_cast<uint32_t>(pen.pattern_mode()) < 2;
     return context.stream.InLongTermData() && stripsForTheTexturedPath && context.stream.MeetTexturedStrip();
+}
+
+/// Whether an ellipse is drawn whole or only its outline, an arc.
+enum class EllipsePart : uint8_t { Filled, Arc };
+
+template <class Point>
+void DrawArc(CallContext& context, ZT_Action<ZT_Draw_Ellipse<Point>> record, EllipsePart part) {
+    using Coordinate = typename Point::Coordinate;
+    CallValues& values = context.values;
+    const ZT_Int_Rectangle area = context.ClippedArea();
+    const Point center{values.Coordinate<Coordinate>(area.left, area.right),
+                       values.Coordinate<Coordinate>(area.bottom, area.top)};
+    const double largest = context.Random().OneIn(6) ? 2000 : std::max(context.view.Width(), context.view.Height());
+    const Point radii{values.Coordinate<Coordinate>(0, largest), values.Coordinate<Coordinate>(0, largest)};
+    const ZT_RGB32 color = values.Color(true);
+    // The host draws an arc as a polyline of its pen, and so a wide one with stippled faces as strips.
+    if (part == EllipsePart::Arc && LeftOutAsHostStrips(context))
+        return;
+    context.view.Draw(record, context.pen, center, radii, Angle(values), Angle(values), Angle(values),
+                      context.Random().OneIn(2) ? &color : nullptr);
 }
 
 /// Paints the pixels between two corners, and one more on every side, in the window colour `color`.
@@ -587,10 +593,12 @@ const CallKind kCallKinds[] = {
              return;
          c.view.Draw(Record::Polygon2D, c.pen, count, points.data(), c.Random().OneIn(2) ? nullptr : colors.data());
      }},
-    {"filled ellipse", 1, true, [](CallContext& c) { DrawArc<ZT_DCI_Point>(c, Record::EllipseDCI); }},
-    {"elliptical arc", 5, true, [](CallContext& c) { DrawArc<ZT_Point>(c, Record::EllipticalArcDC); }, true},
-    {"integer elliptical arc", 4, true, [](CallContext& c) { DrawArc<ZT_DCI_Point>(c, Record::EllipticalArcDCI); },
+    {"filled ellipse", 1, true,
+     [](CallContext& c) { DrawArc<ZT_DCI_Point>(c, Record::EllipseDCI, EllipsePart::Filled); }},
+    {"elliptical arc", 5, true, [](CallContext& c) { DrawArc<ZT_Point>(c, Record::EllipticalArcDC, EllipsePart::Arc); },
      true},
+    {"integer elliptical arc", 4, true,
+     [](CallContext& c) { DrawArc<ZT_DCI_Point>(c, Record::EllipticalArcDCI, EllipsePart::Arc); }, true},
     {"text", 3, false,
      [](CallContext& c) {
          // The layout is the host's; its sizes and places come from the stream.

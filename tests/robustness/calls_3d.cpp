@@ -498,6 +498,12 @@ void DrawRenderBuffer(CallContext& c) {
         return;
     }
     const ZT_RenderBuffer buffer = KeptOrNew<ZT_RenderBuffer>(c, [&] { return MakeRenderBuffer(c); });
+    // The device draws a buffer of points or lines, or of triangles in wireframe, as the API's own points and aliased
+    // lines, whose pixels each rasteriser chooses by its own rules: a picture of the lines alone keeps those buffers
+    // and leaves out the filled ones.
+    const bool drawnAsLines = buffer->kind() != ZT_Render_Buffer_Kind::Triangles || buffer->wireframe();
+    if (c.stream.StrokesOnly() && !drawnAsLines)
+        return;
     // Drawn by the host where the driver answers false; the stream's host draws nothing of its own.
     c.view.Get(Options::DrawRenderBuffer)(&c.view.Device(), ViewOf(c), buffer);
 }
@@ -583,7 +589,7 @@ const CallKind kDevice3DCallKinds[] = {
     {"polyline 3D", 2, true, [](CallContext& c) { DrawPointSet(c, Record::Polyline3D); }, true, false, false, false},
     {"polytriangle 3D", 2, true, [](CallContext& c) { DrawPointSet(c, Record::Polytriangle3D); }, false, false, false,
      false},
-    {"render buffer", 2, true, DrawRenderBuffer, false, false, false, false},
+    {"render buffer", 2, true, DrawRenderBuffer, true, false, false, false},
     {"point cloud", 1, true, DrawPointCloud, false, false, false, false},
     {"consolidation", 2, true, Consolidate, false, true, false, false},
 };

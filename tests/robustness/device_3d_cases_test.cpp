@@ -219,6 +219,61 @@ TEST_P(Device3DCases, DrawOpaqueLongTermDataAfterALogicalPrimitiveUnderTransluce
     }
 }
 
+// A 3D primitive tells the engine of its camera's view on Direct3D 11 as a logical primitive tells it of its own, and
+// the engine binds the window's target again as it reopens its frame. In long-term data the engine path's opaque
+// primitives drawn after it went straight into the window, where the section's resolve painted over them wherever a
+// translucent fragment lay. A strip under its own camera, then a glowing strip whose fill is half under a translucent
+// strip: the fill must show through the glass, and the 3D strip must show as well.
+TEST_P(Device3DCases, DrawOpaqueLongTermDataAfterA3DPrimitiveUnderTranslucentData) {
+    constexpr int kWidth = 128;
+    constexpr int kHeight = 36;
+    constexpr uint32_t kFill = 0xFFD0CDB0;
+    constexpr uint32_t kGlass = 0x803070D0;
+    constexpr uint32_t kSolid = 0xFF2080E0;
+    // The fill covers columns 10 to 59 of rows 5 to 29, the glass columns 35 to 84 of the same rows.
+    const ZT_Point glowingStrip[] = {{10, 5}, {60, 5}, {10, 30}, {60, 30}};
+    const ZT_Point glassStrip[] = {{35, 5}, {85, 5}, {35, 30}, {85, 30}};
+    // Under a camera of one unit a pixel that puts world (x, y) on the centre of pixel (x, 35 - y), with corners
+    // between pixel centres: columns 100 to 119 and rows 11 to 25, clear of the glass.
+    const std::vector<ZT_Point> corners = {
+        {99.5f, 9.5f, 0}, {119.5f, 9.5f, 0}, {99.5f, 24.5f, 0}, {119.5f, 24.5f, 0}};
+    const ZT_Tristrip solidStrip(corners);
+    constexpr int64_t kFillAlonePixels = 25 * 25;
+    constexpr int64_t kSolidPixels = 20 * 15;
+    constexpr int kRow = 17;
+    for (const Level level : kEveryLevel) {
+        SCOPED_TRACE(NameOf(level));
+        Host::View& view = Open(level, kWidth, kHeight);
+        ZT_Rendition camera = view.Pen(kSolid);
+        camera.set_camera(ZT_Camera({.position = {(kWidth - 1) / 2.0, (kHeight - 1) / 2.0, 10},
+                                     .target = {(kWidth - 1) / 2.0, (kHeight - 1) / 2.0, 0},
+                                     .field_width = kWidth,
+                                     .field_height = kHeight,
+                                     .projection = 1},
+                                    ZT_Precision::Double));
+        ZT_Rendition glowing = view.Pen(0xFF0A784F);
+        glowing.set_material(ZT_Glow_Material({ZT_RGB32::from_argb(0xFFF5EC30), ZT_RGB32::from_argb(kFill), 2}));
+        ZT_Rendition glass = view.Pen(kGlass);
+        glass.set_transparency(true);
+        for (const bool longTerm : {false, true}) {
+            SCOPED_TRACE(longTerm ? "in long-term data" : "outside it");
+            view.BeginPicture(kWindow);
+            if (longTerm)
+                view.BeginLongTermData();
+            view.Draw(Record::Tristrip3D, camera, solidStrip);
+            view.Draw(Record::Polytriangle<ZT_Space::k2D>, glowing, 4, glowingStrip);
+            view.Draw(Record::Polytriangle<ZT_Space::k2D>, glass, 4, glassStrip);
+            if (longTerm)
+                view.EndLongTermData();
+            const Picture picture = EndAndRead(view);
+            EXPECT_EQ(std::ranges::count(picture.Pixels(), kSolid), kSolidPixels) << "the 3D strip";
+            EXPECT_EQ(std::ranges::count(picture.Pixels(), kFill), kFillAlonePixels) << "the fill outside the glass";
+            EXPECT_LE(ChannelDistance(picture.At(47, kRow), BlendOver(kGlass, kFill)), 2) << "the fill under the glass";
+            EXPECT_LE(ChannelDistance(picture.At(72, kRow), BlendOver(kGlass, kWindow)), 2) << "the glass alone";
+        }
+    }
+}
+
 // A region drawn at top level leaves the window's stencil holding it, and the stencil test on. In long-term data with
 // per-pixel lists the next region goes into the section's mask instead, and that pass still tested the window's
 // stencil: the mask, and all that it clips, shrank to where the two regions meet (compared seeds 17 and 43 on
@@ -443,6 +498,47 @@ TEST_P(Device3DCases, MergeFromTheIncrementalLayerOnlyWhatWroteItsDepths) {
         for (const int column : {10, 20, 30})
             expected.At(column, 37) = kBuffer;
         EXPECT_EQ(Host::CountDifferences(merged, expected), 0);
+    }
+}
+
+// The compared stream drew incrementally at Fallback an arc, which the 2D pipeline draws onto the picture, and then
+// a wide 3D line strip, which the host draws as strips of the engine path, into the layer: Direct3D 11 showed the
+// whole strip on the picture (seed 71). There the 2D pipeline draws on the engine's device context, and its pass left
+// the screen's targets bound under the engine's batches. The strip must stay in the layer until it is merged.
+TEST_P(Device3DCases, KeepTheEnginePathInTheIncrementalLayerAfterA2DPipelinePass) {
+    constexpr uint32_t kArc = 0xFFE04020;
+    // Left of column 32 the strip, right of it the arc.
+    constexpr int kStripRight = 30;
+    const ZT_Point strip[] = {{4, 4, 0}, {kStripRight, 4, 0}, {4, 44, 0}, {kStripRight, 44, 0}};
+    const ZT_RGB32 colors[] = {ZT_RGB32::from_argb(0xFFFF0000), ZT_RGB32::from_argb(0xFF00FF00),
+                               ZT_RGB32::from_argb(0xFF0000FF), ZT_RGB32::from_argb(0xFFFFFF00)};
+    const auto inkedLeftOfTheArc = [](const Picture& picture) {
+        int64_t inked = 0;
+        for (int y = 0; y < picture.Height(); ++y) {
+            for (int x = 0; x <= kStripRight + 1; ++x)
+                inked += picture.At(x, y) != kWindow ? 1 : 0;
+        }
+        return inked;
+    };
+    Host::View& view = Open(Level::Fallback, 64, 48);
+    ZT_Device_Data* device = &view.Device();
+    ZT_Rendition pen = view.Pen(kArc);
+    pen.set_line_weight(3);
+
+    // Drawn into the picture, the strip fills its 26 by 40 pixels; drawn incrementally, none of them before a merge.
+    for (const bool incrementally : {false, true}) {
+        SCOPED_TRACE(incrementally ? "drawn incrementally" : "drawn into the picture");
+        view.BeginPicture(kWindow);
+        view.Get(Options::SetDrawingIncrementally)(device, incrementally);
+        view.Draw(Record::EllipticalArcDC, pen, ZT_Point{48, 24, 0}, ZT_Point{8, 8, 0}, 0.0, 3.0, 0.0, nullptr);
+        view.Draw(Record::GouraudPolytriangle<ZT_Space::kDC>, pen, 4, strip, colors);
+        view.Get(Options::SetDrawingIncrementally)(device, false);
+        const Picture drawn = EndAndRead(view);
+        EXPECT_GT(std::ranges::count(drawn.Pixels(), kArc), 0) << "the arc, on the picture";
+        if (incrementally)
+            EXPECT_EQ(inkedLeftOfTheArc(drawn), 0);
+        else
+            EXPECT_GE(inkedLeftOfTheArc(drawn), 25 * 39);
     }
 }
 

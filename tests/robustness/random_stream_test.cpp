@@ -652,6 +652,8 @@ struct NarrowedSeed {
     const char* name = "";  ///< Names the players' folders.
     const char* calls = "";
     bool shadowsAndLayer = false;
+    /// Whether it was found with the 3D device's own 3D records in the stream, which change the calls drawn up.
+    bool records3D = false;
 };
 
 /// Plays `narrowed` on both APIs, compares every picture by the rules, and reads `frame` into `played` for the test
@@ -664,6 +666,7 @@ void PlayNarrowedSeed(const NarrowedSeed& narrowed, int frame, FrameOnBothApis& 
                          .frames = kFrames,
                          .device3D = true,
                          .shadowsAndLayer = narrowed.shadowsAndLayer,
+                         .records3D = narrowed.records3D,
                          .folder = WorkFolder(StreamFolderName(narrowed.name, true, api)),
                          .calls = narrowed.calls};
     };
@@ -705,6 +708,24 @@ TEST(ComparedPictures, PassAWideStippledLineThatDirect3D12LeavesUndrawnInLongTer
         << "Direct3D 11 draws it, and the picture without it leaves it out";
     EXPECT_GT(Host::CountDifferences(frame.strokes.dx11, frame.strokesWithoutTexturedStrips.dx11), 0)
         << "and so do the pictures of its lines";
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
+// Compared seed 35's fourth picture, drawn at Advanced with the 3D device's own 3D records in the stream, holds an
+// elliptical arc of weight 4 with stippled faces in a long-term section. The 3D device hands the wide arc to the host,
+// which draws it as a polyline of its pen, and so as strips of that pen: Direct3D 12 draws nothing of them and
+// Direct3D 11 draws them on the engine path. The arc counts among the textured strips, and the picture and its lines
+// pass as the two APIs' without it.
+TEST(ComparedPictures, PassAWideStippledArcThatDirect3D12LeavesUndrawnInLongTermData) {
+    const NarrowedSeed seed{.seed = 35, .name = "dropped-wide-arc", .calls = "87,92", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
+    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, frame)) << "the arc drawn on Direct3D 11 alone";
+    ASSERT_GT(frame.dx12WithoutTexturedStrips.Width(), 0) << "the arc counts as textured strips";
+    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of it";
+    EXPECT_EQ(frame.strokesWithoutTexturedStrips.dx12, frame.strokes.dx12);
+    EXPECT_GT(Host::CountDifferences(frame.strokes.dx11, frame.strokesWithoutTexturedStrips.dx11), 0)
+        << "Direct3D 11 draws it, and the pictures of its lines without it leave it out";
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
@@ -834,6 +855,43 @@ TEST(ComparedPictures, PassADotWhosePixelEachApiChoosesByItsOwnRules) {
         ExpectAgreesOnlyBy(
             frame, [](FrameOnBothApis& withoutLines) { withoutLines.strokes = {}; }, "the dot on one API alone");
     }
+}
+
+// The 3D device draws a render buffer of points or lines, or of triangles in wireframe, as the API's own points and
+// aliased lines (the point and line lists of its batches, the wireframe fill mode), and each API's rasteriser chooses
+// their pixels by its own rules, as it does those of the stream's other lines. Compared seeds 75 and 80, with the 3D
+// records, hold a buffer of lines between random pairs of a few hundred points, one in the pen's colour and one in a
+// constant colour of its own, each alone in a picture at Basic: where the two APIs' lines step apart, the pixels pass
+// as lines, and the lines alone lie alike. A buffer of filled triangles is no line: compared seed 28's fourth picture
+// holds one, and the pictures of its lines show nothing of it.
+TEST(ComparedPictures, PassTheLinesOfARenderBufferAsTheApisOwnLines) {
+    struct Case {
+        NarrowedSeed seed;
+        int frame;
+    };
+    const Case cases[] = {
+        {{.seed = 75, .name = "buffer-lines", .calls = "27", .shadowsAndLayer = true, .records3D = true}, 0},
+        {{.seed = 80, .name = "buffer-own-colour", .calls = "25", .shadowsAndLayer = true, .records3D = true}, 1},
+    };
+    for (const Case& played : cases) {
+        SCOPED_TRACE(std::format("seed {}", played.seed.seed));
+        FrameOnBothApis frame;
+        ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(played.seed, played.frame, frame));
+        ASSERT_EQ(frame.level, Host::Level::Basic);
+        ExpectAgreesOnlyBy(
+            frame, [](FrameOnBothApis& withoutLines) { withoutLines.strokes = {}; },
+            "the buffer's line pixels on one API alone");
+    }
+
+    const NarrowedSeed filled{
+        .seed = 28, .name = "buffer-triangles", .calls = "95", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(filled, 3, frame));
+    EXPECT_GT(Host::CountDifferences(frame.dx11, Picture(frame.dx11.Width(), frame.dx11.Height(), frame.dx11.At(0, 0))),
+              0)
+        << "the triangles are drawn";
+    EXPECT_EQ(std::ranges::count(frame.strokes.dx11.Pixels(), kLine), 0);
+    EXPECT_EQ(std::ranges::count(frame.strokes.dx12.Pixels(), kLine), 0);
 }
 
 // Compared seed 78's second picture, drawn at Advanced, holds a wide line and then a thin one, each cut by a complex

@@ -184,6 +184,53 @@ TEST_P(PointClouds, TheGradientModesColourThePointsFromTheSettingsGradient) {
     EXPECT_EQ(picture.AtDevice(30, 10), 0xFF0000FFu);
 }
 
+TEST_P(PointClouds, EachCloudOfAFrameIsDrawnByItsOwnColourModeAndGradient) {
+    Open();
+    const ZT_Rendition view = PixelView();
+    struct Case {
+        float y;
+        uint32_t pointColor;
+        int32_t colorMode;
+        uint32_t settingsColor;
+        std::vector<ZT_RGBA> gradient;
+        uint32_t expected;
+    };
+    // Point colours, a single colour, point colours again; then a gradient, and a gradient mode without a gradient,
+    // which leaves each point its own colour. Every point has intensity 0: the gradient's first colour.
+    const Case cases[] = {
+        {5, kGreen, 1, 0xFF808080, {}, kGreen},
+        {12, 0xFF0000FF, 2, 0xFFFF0000, {}, 0xFFFF0000},
+        {19, 0xFFFFFF00, 1, 0xFF808080, {}, 0xFFFFFF00},
+        {26, kGreen, 5, 0xFF808080, {{1, 0, 1, 1}, {0, 0, 1, 1}}, 0xFFFF00FF},
+        {33, 0xFF00FFFF, 5, 0xFF808080, {}, 0xFF00FFFF},
+    };
+    std::vector<ZT_Point_Cloud> clouds;
+    for (const Case& c : cases) {
+        IPointCloudModule::Scan scan;
+        for (const float x : {10.0f, 20.0f, 30.0f})
+            scan.points.push_back({x, c.y, 0, c.pointColor, 0});
+        ZT_Point_Cloud cloud;
+        ZT_Point_Cloud_Data& data = cloud.Detach();
+        data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
+        data.settings.color_mode = c.colorMode;
+        data.settings.color = ZT_RGB32::from_argb(c.settingsColor);
+        data.settings.gradient = c.gradient;
+        clouds.push_back(cloud);
+    }
+
+    // All in one frame, as a host draws the clouds of a model.
+    BeginPicture(view);
+    for (const ZT_Point_Cloud& cloud : clouds)
+        ASSERT_EQ((*Options::DrawPointCloud.In(driver->current_options()))(driver.get(), view, cloud, 0), 1u);
+    EndPicture();
+    const Host::Picture picture = Read();
+    KeepPicture(picture, "clouds by their own colour modes");
+    for (const Case& c : cases) {
+        for (const int x : {10, 20, 30})
+            EXPECT_EQ(picture.AtDevice(x, int(c.y)), c.expected) << "at " << x << ", " << c.y;
+    }
+}
+
 TEST_P(PointClouds, MoreCuttingPlanesThanTheEngineTakesLeaveTheCloudToTheHost) {
     Open();
     ZT_Rendition view = PixelView();
