@@ -217,7 +217,10 @@ constexpr Figure kFigures[] = {
      [] {
          return std::max({WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_shell"),
                           WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_line_or_strip"),
-                          WorseOf("Dx11:engine", "Dx12:engine", "allocations_per_line_or_strip")});
+                          WorseOf("Dx11:engine", "Dx12:engine", "allocations_per_line_or_strip"),
+                          WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_3d_strip"),
+                          WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_render_buffer"),
+                          WorseOf("Dx11:3d", "Dx12:3d", "allocations_per_point_cloud")});
      }},
     // Text on the 3D device: a glyph whose distance field it keeps, through its option, against a glyph of a string
     // through the text action and the 2D pipeline, which draws text on Direct3D 12 alone.

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <stdexcept>
 #include <string>
 
 #include <qrn/diagnostics.h>
+#include <verascan/point_cloud.h>
 
 #include "device3d/host_interface_3d.h"
 #include "scenes/scenes.h"
@@ -42,6 +44,9 @@ constexpr size_t kConsolidatedStrips = 1'000;
 constexpr size_t kConsolidatedLineStrips = 10'000;
 constexpr int kLineStripPoints = 8;
 constexpr size_t kPatternStrips = 10'000;
+constexpr size_t kRenderBuffers = 1'000;
+constexpr size_t kPointClouds = 200;
+constexpr int kCloudPoints = 100;
 constexpr std::string_view k3DSuffix = ":3d";
 constexpr std::string_view kEngineSuffix = ":engine";
 
@@ -235,6 +240,9 @@ double Measurements::Take(std::string_view name) {
         return ShellsRedrawUploadBytes();
     if (name == "allocations_per_shell")
         return ShellAllocations();
+    if (name == "allocations_per_3d_strip" || name == "allocations_per_render_buffer" ||
+        name == "allocations_per_point_cloud")
+        return Allocations3D(name);
     if (name.starts_with("ns_per_pattern_strip") || name == "ns_per_plain_strip")
         return StripNanoseconds(name != "ns_per_plain_strip");
     if (name == "allocations_per_pattern_strip")
@@ -646,6 +654,83 @@ double Measurements::ShellAllocations() {
     const uint64_t before = m_allocations->Count();
     Frame([&] { DrawShells(*m_model); });
     return static_cast<double>(m_allocations->Count() - before) / kShells;
+}
+
+void Measurements::MakeRenderBuffersAndClouds() {
+    if (!m_renderBuffers.empty())
+        return;
+    // A quad of two triangles with normals at the start of each segment, as a host hands the driver a mesh of its own.
+    for (const Segment& at : std::span(m_segments).first(kRenderBuffers)) {
+        const float x = at.ends[0].x, y = at.ends[0].y;
+        std::vector<float> floats;
+        for (const auto& [dx, dy] : {std::pair{0.f, 0.f}, {6.f, 0.f}, {0.f, 6.f}, {6.f, 6.f}})
+            floats.insert(floats.end(), {x + dx, y + dy, 0, 0, 0, 1, std::bit_cast<float>(kLineColor)});
+        auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles,
+                                              ZT_Render_Buffer_Flag::Normal | ZT_Render_Buffer_Flag::Color,
+                                              std::move(floats), std::vector<uint32_t>{0, 1, 2, 2, 1, 3});
+        // Seen from either side: the quad's corners run clockwise in the window.
+        data->set_no_culling(true);
+        m_renderBuffers.emplace_back(data);
+    }
+    // Clouds of a scan each, coloured by their points, about the segments' starts.
+    for (size_t cloud = 0; cloud < kPointClouds; ++cloud) {
+        QRN::Devices::IPointCloudModule::Scan scan;
+        for (int i = 0; i < kCloudPoints; ++i) {
+            const ZT_Point& at = m_segments[cloud * kCloudPoints + size_t(i)].ends[0];
+            scan.points.push_back({at.x, at.y, 0, kLineColor});
+        }
+        ZT_Point_Cloud& made = m_pointClouds.emplace_back();
+        ZT_Point_Cloud_Data& data = made.Detach();
+        data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
+        data.settings.point_size = {2, 1, 8};
+    }
+}
+
+double Measurements::Allocations3D(std::string_view figure) {
+    MakeShells();
+    MakeRenderBuffersAndClouds();
+    if (!m_allocations)
+        m_allocations.emplace(m_module.Library().Handle());
+    ZT_Device_Data* device = &m_view.Device();
+    std::function<void()> drawAll;
+    size_t count = 0;
+    if (figure == "allocations_per_3d_strip") {
+        // The triangle strips and the line strips of the consolidation figures, drawn without the brackets.
+        Strips(false, false);
+        LineStrips(false, false);
+        count = m_strips.size() + m_lineStrips.size();
+        drawAll = [&] {
+            for (size_t i = 0; i < m_strips.size(); ++i)
+                device->draw(ZT_Actions::Tristrip3D, m_stripViews[i], m_strips[i]);
+            for (size_t i = 0; i < m_lineStrips.size(); ++i)
+                device->draw(ZT_Actions::Linestrip3D, m_lineStripViews[i], m_lineStrips[i]);
+        };
+    } else if (figure == "allocations_per_render_buffer") {
+        const auto draw = m_view.Get(Options::DrawRenderBuffer);
+        count = m_renderBuffers.size();
+        // Unlit: the quads take their vertices' colours.
+        ZT_Rendition unlit = *m_model;
+        unlit.set_light_list(ZT_Light_List());
+        drawAll = [&, draw, unlit] {
+            for (const ZT_RenderBuffer& buffer : m_renderBuffers) {
+                if (!draw(device, unlit, buffer))
+                    throw std::runtime_error("the driver left a render buffer to the host");
+            }
+        };
+    } else {
+        const auto draw = m_view.Get(Options::DrawPointCloud);
+        count = m_pointClouds.size();
+        drawAll = [&, draw] {
+            for (const ZT_Point_Cloud& cloud : m_pointClouds)
+                draw(device, *m_model, cloud, 0);
+        };
+    }
+    // The first frames make what every later one reuses.
+    for (int frame = 0; frame < 2; ++frame)
+        Frame(drawAll);
+    const uint64_t before = m_allocations->Count();
+    Frame(drawAll);
+    return static_cast<double>(m_allocations->Count() - before) / double(count);
 }
 
 double Measurements::DedicatedRedraw(std::string_view figure) {

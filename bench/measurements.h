@@ -124,6 +124,11 @@ private:
     /// What a frame of the shells still uploads, in bytes, once every shell has been drawn before.
     double ShellsRedrawUploadBytes();
     double ShellAllocations();
+    /// 1,000 render buffers of a lit quad each, and 200 point clouds of 100 points each, about the segments' starts.
+    void MakeRenderBuffersAndClouds();
+    /// The module's heap allocations a primitive in a steady frame of the strips (triangle and line strips, without
+    /// consolidation), of the render buffers or of the point clouds, as the figure names.
+    double Allocations3D(std::string_view figure);
     /// What a frame of the large shells costs once each draws from a copy of its own: maps of engine buffers, bytes
     /// uploaded, or submits a shell and light pass.
     double DedicatedRedraw(std::string_view figure);
@@ -193,6 +198,8 @@ private:
     std::vector<ZT_Rendition> m_stripViews;
     std::vector<ZT_Linestrip> m_lineStrips;
     std::vector<ZT_Rendition> m_lineStripViews;
+    std::vector<ZT_RenderBuffer> m_renderBuffers;
+    std::vector<ZT_Point_Cloud> m_pointClouds;
 
     std::vector<ZT_Shell> m_phongShells;
     std::optional<ZT_Rendition> m_phongView;

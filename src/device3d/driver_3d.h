@@ -505,6 +505,12 @@ public:
     void DrawTexturedPolytriangle(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
                                   const ZT_Parameter* parameters, int parameterWidth, const float* weights,
                                   const ZT_Vector* normals, const StandardDrawTable<P>& table);
+    /// The textured body once the carrier's texture is bound for the draw and the state synced: the strip of `points`
+    /// in the carrier's texture, or untextured when the engine cannot take it; `host` (normals) where the texture
+    /// cannot be made current.
+    template <class P, class Host>
+    void DrawBoundTexturedStrip(const ZT_Rendition& carrier, int count, const P* points, const ZT_RGB32* colors,
+                                const ZT_Parameter* parameters, const Host& host);
 
     /// A strip filled with the host's stipple in its colour and the rendition's second colour: drawn by the textured
     /// body with the stipple as a repeating texture, whose 8 texels repeat every 8 units. The first of `colors`, or

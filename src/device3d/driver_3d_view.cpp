@@ -7,6 +7,7 @@
 //
 // Each change goes to the host thread's draw context at once and to the draw thread's copy in the order of posting.
 #include <algorithm>
+#include <atomic>
 
 #include "batches/triangle_batch.h"
 #include "device3d/driver_3d.h"
@@ -38,9 +39,22 @@ bool IsPositive(uint32_t stamp) {
 }
 
 /// `held` when it already has the value: a view that is set up again for every picture then makes no new matrix. No
-/// one changes a shared matrix in place, so sharing it is safe.
+/// one changes a shared matrix in place while another holds it, so sharing it is safe.
 Ref<SharedMatrix> Shared(const ADevMatrix& matrix, const Ref<SharedMatrix>& held) {
     return held && static_cast<const ADevMatrix&>(*held) == matrix ? held : MakeRef<SharedMatrix>(matrix);
+}
+
+/// The driver's world matrix with the value: refilled in place when the driver alone holds it, so that a host that
+/// places every primitive by a matrix of its own makes no matrix a primitive. Batches take the world by value; a draw
+/// that keeps the matrix itself (a point cloud on the draw thread) holds a reference, and then a new one is made.
+void Refill(Ref<SharedMatrix>& world, const ADevMatrix& matrix) {
+    if (world && world->RefCount() == 1) {
+        // The other holders' last reads happened before their release of it.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        static_cast<ADevMatrix&>(*world) = matrix;
+        return;
+    }
+    world = Shared(matrix, world);
 }
 
 }  // namespace
@@ -166,7 +180,7 @@ void VX_Driver::SetPixelProjection(const ZT_Rendition& view, bool force) {
         world.m[3][0] = -float(view.window_sub_rectangle().left);
         world.m[3][1] = -float(view.window_sub_rectangle().bottom);
     }
-    m_worldMatrix = Shared(world, m_worldMatrix);
+    Refill(m_worldMatrix, world);
 
     if (!force) {
         Record().viewStamp = view.view_serial();
@@ -207,7 +221,7 @@ void VX_Driver::UpdateCameraView(const ZT_Rendition& view) {
     PostProjMatrix(Shared(BuildFittedProjection(camera, placement), m_drawContext->ProjMatrix()));
     PostViewMatrix(
         Shared(BuildViewMatrix(camera, MakeDevMatrix(view.viewing_matrix().elements())), m_drawContext->ViewMatrix()));
-    m_worldMatrix = Shared(MakeDevMatrix(view.modelling_matrix().elements()), m_worldMatrix);
+    Refill(m_worldMatrix, MakeDevMatrix(view.modelling_matrix().elements()));
     Record().viewStamp = stamp;
     SetProjectionKind(Projection::Camera, stamp != 0);
     // A camera's change is not announced to Direct3D 12.

@@ -4,8 +4,10 @@
 #include <qrn/object_model.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cwchar>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -42,7 +44,7 @@ uint8_t ChannelByte(float value) {
 /// Makes `instance` show `texels` (width x height RGBA bytes): into its texture when that is large enough, else into
 /// a new one from the engine's cache. Leaves it as it was when the engine refuses.
 void FillTexture(Devices::AVirtualDevice& device, Ref<Devices::TextureInstance>& instance, uint32_t width,
-                 uint32_t height, const std::vector<uint8_t>& texels, Devices::EFilter filter) {
+                 uint32_t height, std::span<const uint8_t> texels, Devices::EFilter filter) {
     constexpr uint32_t kTexelBytes = 4;
     const Devices::ASimpleTexture* current = instance ? instance->TheTexture().Get() : nullptr;
     if (current && current->Width() >= width && current->Height() >= height) {
@@ -95,6 +97,8 @@ struct PointCloudDrawTask {
     Ref<VX_PointCloudAttributes> attributes;
     Ref<Devices::ADrawContext> context;
     Ref<QRN::Objects::SharedMatrix> world;
+    /// The driver's render item, which places the points by the world matrix for the draw's length.
+    Ref<Devices::RenderItem> item;
     bool textured = false;
     Ref<Devices::GraphicScheme> lights;
     std::array<uint64_t, 2> scans{};
@@ -110,7 +114,8 @@ struct PointCloudDrawTask {
         renderer->ActivateDrawContext(*context);
         // The points are placed by the driver's world matrix, in place of whatever item the context holds.
         const Ref<Devices::RenderItem> saved = context->ActiveItem();
-        context->ActiveItem(QRN::Objects::MakeRef<Devices::RenderItem>(world));
+        item->WorldMatrix(world);
+        context->ActiveItem(item);
         context->textureMode = textured;
         context->GlobalGraphicScheme(lights);
         context->ExtraColorAndAlpha({1, 1, 1, 1});
@@ -118,6 +123,8 @@ struct PointCloudDrawTask {
                                   flags >> PointCloudFlag::kValueShift, mode == 2,
                                   (flags & PointCloudFlag::kModuleFlag) != 0);
         context->ActiveItem(saved);
+        // The item lets go of the matrix, so that the driver may refill it in place for its next primitive.
+        item->WorldMatrix(nullptr);
         if (detach)
             renderer->SetAttributes(nullptr);
     }
@@ -237,7 +244,14 @@ void VX_PointCloudAttributes::UpdatePointCloudRegionTexture() {
         return;
     const size_t count = std::max<size_t>(m_settings->regions.size(), 1);
     const auto rows = static_cast<uint32_t>((count + kRegionColumns - 1) / kRegionColumns);
-    std::vector<uint8_t> texels(size_t{kRegionColumns} * rows * 4, 0);
+    // One row, as nearly every cloud has, is filled on the stack: a cloud is drawn every frame.
+    std::array<uint8_t, size_t{kRegionColumns} * 4> row{};
+    std::vector<uint8_t> rowsOfTexels;
+    std::span<uint8_t> texels(row);
+    if (rows > 1) {
+        rowsOfTexels.assign(size_t{kRegionColumns} * rows * 4, 0);
+        texels = rowsOfTexels;
+    }
     for (size_t index = 0; index < m_settings->regions.size(); ++index) {
         uint8_t* texel = &texels[index * 4];
         texel[0] = (m_settings->regions[index].value & 1) != 0 ? 255 : 0;
@@ -315,6 +329,7 @@ bool VX_Driver::RenderPointCloud(const ZT_Point_Cloud& cloud, const ZT_Rendition
     Ref<VX_PointCloudAttributes> attributes;
     if (threaded) {
         attributes = QRN::Objects::MakeRef<VX_Pooled_PointCloudAttributes>(cloud);
+        attributes->AdoptTextures(state.textures);
     } else {
         if (!state.attributes)
             state.attributes = QRN::Objects::MakeRef<VX_PointCloudAttributes>();
@@ -336,10 +351,14 @@ bool VX_Driver::RenderPointCloud(const ZT_Point_Cloud& cloud, const ZT_Rendition
         device.SetRasterizerState(fillNoCull);
     });
 
+    // One item serves every draw: a draw holds it only until it is over, and a draw that is still queued keeps its own.
+    if (!state.item || state.item->RefCount() != 1)
+        state.item = QRN::Objects::MakeRef<Devices::RenderItem>();
     const PointCloudDrawTask task{.renderer = state.renderer,
                                   .attributes = attributes,
                                   .context = context,
                                   .world = m_worldMatrix,
+                                  .item = state.item,
                                   .textured = false,
                                   .lights = rendition.light_list().lights().empty() ? nullptr : m_lightPasses.Current(),
                                   .scans = cloud->scans,
@@ -350,8 +369,10 @@ bool VX_Driver::RenderPointCloud(const ZT_Point_Cloud& cloud, const ZT_Rendition
                                   .detach = threaded};
     PostFrameWork(task);
     // The host's settings, rendition and cloud are only borrowed: the draw is over before they may change.
-    if (threaded)
+    if (threaded) {
         queue.FlushDrawThread();
+        state.textures = attributes->TexturesInUse();
+    }
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "base/fixed_block_pool.h"
 #include "device3d/driver_3d.h"
@@ -62,6 +63,19 @@ public:
 
     static constexpr uint32_t kRegionColumns = 64;
 
+    /// The textures that a container fills for its draws.
+    struct Textures {
+        Ref<Devices::TextureInstance> gradient;
+        Ref<Devices::TextureInstance> region;
+    };
+    /// A container of the draw thread is new for each draw, while the draws follow one another: it refills the
+    /// previous draw's textures rather than making its own.
+    void AdoptTextures(Textures textures) {
+        m_gradient = std::move(textures.gradient);
+        m_region = std::move(textures.region);
+    }
+    Textures TexturesInUse() const { return {m_gradient, m_region}; }
+
 private:
     /// What `CreateEffectInstance` makes an instance of, for a cloud's settings.
     struct EffectChoice {
@@ -102,6 +116,10 @@ struct VX_PointCloudState {
     Ref<Devices::APointCloudRenderer> renderer;
     /// The one container of the draws made while the draw thread is off.
     Ref<VX_PointCloudAttributes> attributes;
+    /// The render item of the draws, made again only while a queued draw still holds it.
+    Ref<Devices::RenderItem> item;
+    /// Those of the last container of the draw thread, for the next.
+    VX_PointCloudAttributes::Textures textures;
 };
 
 }  // namespace Brivant::Graphics

@@ -358,7 +358,7 @@ std::vector<ZT_RGB32> Colors(CallContext& context, int count) {
     for (ZT_RGB32& color : colors) {
         color = context.values.Color(!context.pen.transparency());
         // After the colour is drawn up, so that the call's other numbers stay as they are.
-        if (context.stream.WithoutVertexColors())
+        if (context.stream.WithoutVertexColors() || context.stream.DrawsLayerHere())
             color = context.pen.color();
     }
     return colors;
@@ -827,6 +827,14 @@ Host::Picture CallStream::EndPicture(View& view) {
     return EndAndRead(view);
 }
 
+uint32_t LayerColorOver(uint32_t windowColor) {
+    constexpr uint32_t kHalf = 0x80000000;
+    const auto channel = [windowColor](int shift) { return int((windowColor >> shift) & 0xFF); };
+    const int brightest = std::max({channel(0), channel(8), channel(16)});
+    const int darkest = std::min({channel(0), channel(8), channel(16)});
+    return brightest >= 255 - darkest ? kHalf : kHalf | 0xFFFFFF;
+}
+
 bool IsDevice3D(const View& view) {
     return view.Find(Options::GetCurrentFrameData) != nullptr;
 }
@@ -877,6 +885,13 @@ ZT_Rendition CallStream::DrawUpPen(View& view, CallValues& values) {
     // After all the changes, so that the calls draw up the same numbers.
     if (m_withoutClipRegions)
         pen.set_complex_clip(ZT_Contour_Set());
+    if (DrawsLayerHere()) {
+        pen.set_color(ZT_RGB32::from_argb(LayerColorOver(m_windowColor)));
+        pen.set_transparency(true);
+        pen.set_material(ZT_Material());
+        pen.set_face_mode(ZT_Face_Mode::Solid);
+        pen.set_line_pattern(ZT_Line_Pattern::Solid);
+    }
     return pen;
 }
 

@@ -268,6 +268,13 @@ public:
     }
     /// The pictures, from 0, whose long-term data held such strips.
     const std::set<int>& PicturesWithTexturedStrips() const { return m_picturesWithTexturedStrips; }
+    /// Draws every call in long-term data with a pen of one translucent colour (`LayerColorOver` the window colour),
+    /// without texture, glow, face pattern, line pattern or vertex colours, and otherwise as it is. Drawn straight onto
+    /// the picture, as Direct3D 12 draws the engine path there, each layer that a pixel gets halves its distance from
+    /// the layer colour: how many fragments of long-term data lie on each pixel (`MarkWhereTheListsKeepTooFew`).
+    void DrawLayersInLongTermData() { m_drawsLayers = true; }
+    /// Whether the call being drawn up is drawn so.
+    bool DrawsLayerHere() const { return m_drawsLayers && m_inLongTermData; }
     /// Names each call on the standard output as it is made, and each that a call makes within it.
     void Trace(bool on) { m_trace = on; }
     /// The same, each call named after `name`, as one stream of several names its view.
@@ -325,6 +332,7 @@ private:
     bool m_withoutVertexColors = false;
     bool m_paintsKeptRegions = false;
     bool m_withoutTexturedStrips = false;
+    bool m_drawsLayers = false;
     std::set<int> m_picturesWithTexturedStrips;
     std::vector<LongTermSection> m_sections;
     int64_t m_sectionClear = -1;  ///< Of the open section: its `LongTermSection::lastClear`.
@@ -339,6 +347,10 @@ private:
     bool m_nullHandles = false;
     std::shared_ptr<KeptHostObjects> m_kept;
 };
+
+/// The colour of `CallStream::DrawLayersInLongTermData`'s layers over a window of `windowColor` (0xAARRGGBB): black
+/// or white at an opacity of one half, whichever lies further from the window colour in one channel at least.
+uint32_t LayerColorOver(uint32_t windowColor);
 
 /// Whether the view's device is the 3D one, which offers its frame's pixels through an option of its own.
 bool IsDevice3D(const Host::View& view);

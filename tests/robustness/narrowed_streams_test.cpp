@@ -79,6 +79,15 @@ const NarrowedSeed kMixedViewSeeds[] = {
      "1:none/2:none", 51},
     {"left a 2D view's ordinary frame blank after the renderers went down", kDx12, false, 50, "0,2,12,15-17,20", true,
      "1:none/2:none", 51},
+    // A seed that lost the device with 2D views alone alive, and the next seed's 3D view with a DPI scale of 1e19,
+    // which drew the module's first dashed line since it was loaded afresh: that fixed the 3D device's dash length at
+    // 3e19 for as long as the module stayed loaded, and the glow line that the ordinary frame dashes in long-term data
+    // was drawn whole, unlike its reference. The player now draws the ordinary frame on a view of each kind at every
+    // level in the module loaded afresh before the next seed begins, as it did before the first.
+    {"left a 3D view's dashes as long as a hostile DPI scale after the module was loaded afresh", kDx11, false, 5631,
+     "0,9,10,13,16-23", true, "", 5632},
+    {"left a 3D view's dashes as long as a hostile DPI scale after the module was loaded afresh", kDx12, false, 5631,
+     "0,9,10,13,16-23", true, "", 5632},
 };
 
 /// Seeds whose host cut a line of a long pattern into millions of dashes: a table of its own, since each takes seconds.

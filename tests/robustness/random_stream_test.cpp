@@ -31,7 +31,8 @@
 // frame must look as it did before any; each through the 2D device and through the 3D one. And a mixed one, hostile,
 // of 2D and 3D views side by side in one process (`MixedStream`): every view alive at a seed's end must draw the
 // ordinary frame of its kind as a view of that kind did before any seed. A seed of it that loses the device ends with
-// that turn, and then new views of the kinds and levels alive, in the module loaded afresh, must draw it so.
+// that turn, and then new views, in the module loaded afresh, must draw it so: one of each kind at every level, before
+// any hostile call fixes what the module keeps from its first calls, and one of each kind and level alive.
 //
 // and every failure names its seed, so that the one seed can be played again.
 #include <windows.h>
@@ -304,6 +305,9 @@ Picture OnlyUnderOnDirect3D12(const Picture& dx12, const Picture& dx11) {
 /// they held of the section's opaque data so far, where Direct3D 12 keeps what it drew onto the picture: so that data
 /// counts as beneath the section too, where it shows on Direct3D 12 alone, all of it or one call's alone. The lists
 /// keep the translucent data of the same calls, which so shows on both APIs, over what each API kept beneath it.
+/// And the lists keep four fragments at a pixel, and approximate those beyond them by the farthest kept one with the
+/// mean opacity of all: where more long-term data lies on a pixel, Direct3D 11 blends it otherwise than Direct3D 12,
+/// which blends each in the order drawn. Such pixels pass too (`crowdedInLongTermData`), and only there.
 ::testing::AssertionResult AgreeButForRoundingAndEdgeTies(const Picture& dx11, const Picture& dx12,
                                                           const StrokesOfPicture& strokes,
                                                           const Picture& underLongTermData = {},
@@ -351,6 +355,9 @@ struct FrameOnBothApis {
     /// The same of the lines alone, where the rules of lines do not compare them: the clear wipes those on Direct3D 11
     /// as it wipes the rest.
     Picture clearedLinesInLongTermData;
+    /// On the 3D device at the levels whose long-term data Direct3D 11 draws into the per-pixel lists, where more of it
+    /// lies on a pixel than the lists keep (`PlayedKind::CrowdedInLongTermData`, of Direct3D 12).
+    Picture crowdedInLongTermData;
     /// On the 3D device, of a frame whose long-term data holds strips for the 2D pipeline's textured path, each API's
     /// picture drawn again without them (`PlayedKind::WithoutTexturedStrips`); empty elsewhere.
     Picture dx11WithoutTexturedStrips;
@@ -375,9 +382,10 @@ Picture MarkedInEither(const Picture& a, const Picture& b) {
 /// Whether `dx11` and `dx12` agree as pictures of `frame`: but for rounding, edge ties, long-term data and the
 /// aliased lines, which must lie alike and be coloured alike.
 ::testing::AssertionResult AgreeByTheRules(const Picture& dx11, const Picture& dx12, const FrameOnBothApis& frame) {
-    ::testing::AssertionResult same =
-        AgreeButForRoundingAndEdgeTies(dx11, dx12, frame.strokes, frame.underLongTermData,
-                                       MarkedInEither(frame.clearedInLongTermData, frame.clearedByCallInLongTermData));
+    ::testing::AssertionResult same = AgreeButForRoundingAndEdgeTies(
+        dx11, dx12, frame.strokes, frame.underLongTermData,
+        MarkedInEither(MarkedInEither(frame.clearedInLongTermData, frame.clearedByCallInLongTermData),
+                       frame.crowdedInLongTermData));
     const bool aliasedLines = frame.strokes.dx11.Width() > 0;
     if (same && aliasedLines)
         same = LinesLieAlike(frame.strokes, frame.clearedLinesInLongTermData);
@@ -500,6 +508,12 @@ void ReadPlayedFrame(const PlayerJob& dx11, const PlayerJob& dx12, uint64_t seed
         ASSERT_EQ(pictures.clearedByCallInLongTermData.Width(), a.Width())
             << std::format("seed {} frame {}", seed, frame);
         pictures.clearedLinesInLongTermData = OnlyUnderOnDirect3D12(dx12ClearedLines, dx11ClearedLines);
+        // Basic and Medium have no per-pixel lists.
+        if (level == Host::Level::Fallback || level == Host::Level::Advanced) {
+            pictures.crowdedInLongTermData = read(dx12, PlayedKind::CrowdedInLongTermData);
+            ASSERT_EQ(pictures.crowdedInLongTermData.Pixels().size(), a.Pixels().size())
+                << std::format("seed {} frame {}", seed, frame);
+        }
         pictures.dx11WithoutTexturedStrips = read(dx11, PlayedKind::WithoutTexturedStrips);
         pictures.dx12WithoutTexturedStrips = read(dx12, PlayedKind::WithoutTexturedStrips);
         StrokesOfPicture& linesWithout = pictures.strokesWithoutTexturedStrips;
@@ -654,6 +668,9 @@ struct NarrowedSeed {
     bool shadowsAndLayer = false;
     /// Whether it was found with the 3D device's own 3D records in the stream, which change the calls drawn up.
     bool records3D = false;
+    /// Whether the frame that the test looks into holds a tie that no rule passes, beside what the test shows: the
+    /// test then compares that frame itself.
+    bool tieInFrame = false;
 };
 
 /// Plays `narrowed` on both APIs, compares every picture by the rules, and reads `frame` into `played` for the test
@@ -673,8 +690,10 @@ void PlayNarrowedSeed(const NarrowedSeed& narrowed, int frame, FrameOnBothApis& 
     const PlayerJob dx11 = job(kDx11);
     const PlayerJob dx12 = job(kDx12);
     PlayOnBothApis(dx11, dx12);
-    for (int picture = 0; picture < kFrames; ++picture)
-        ComparePlayedPictures(dx11, dx12, narrowed.seed, picture, true, narrowed.name);
+    for (int picture = 0; picture < kFrames; ++picture) {
+        if (picture != frame || !narrowed.tieInFrame)
+            ComparePlayedPictures(dx11, dx12, narrowed.seed, picture, true, narrowed.name);
+    }
     ASSERT_NO_FATAL_FAILURE(ReadPlayedFrame(dx11, dx12, narrowed.seed, frame, true, played));
 }
 
@@ -711,13 +730,61 @@ TEST(ComparedPictures, PassAWideStippledLineThatDirect3D12LeavesUndrawnInLongTer
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
+/// Plays turns `turns` of mixed compared seed `seed` on both APIs, its views making the calls of `viewCalls` (as
+/// BRIVVX_STREAM_VIEW_CALLS names them), compares every picture by the rules, and reads picture `picture`, of a 3D
+/// view, into `played`. The 3D views leave their own 3D records out, as the narrowed seeds were found without them.
+void PlayNarrowedMixedSeed(uint64_t seed, const char* name, const char* turns, const char* viewCalls, int picture,
+                           FrameOnBothApis& played) {
+    const auto job = [&](Api api) {
+        return PlayerJob{.api = api,
+                         .firstSeed = seed,
+                         .lastSeed = seed,
+                         .frames = kMixedTurns,
+                         .mixedDevices = true,
+                         .folder = WorkFolder(StreamFolderName(name, false, api)),
+                         .calls = turns,
+                         .viewCalls = viewCalls};
+    };
+    const PlayerJob dx11 = job(kDx11);
+    const PlayerJob dx12 = job(kDx12);
+    PlayOnBothApis(dx11, dx12);
+    const std::vector<MixedPicture> drawn = ReadMixedViews(dx11.folder, seed);
+    ASSERT_GT(drawn.size(), static_cast<size_t>(picture));
+    ASSERT_TRUE(drawn[static_cast<size_t>(picture)].device3D);
+    for (int frame = 0; frame < static_cast<int>(drawn.size()); ++frame)
+        ComparePlayedPictures(dx11, dx12, seed, frame, drawn[static_cast<size_t>(frame)].device3D, name);
+    ASSERT_NO_FATAL_FAILURE(ReadPlayedFrame(dx11, dx12, seed, picture, true, played));
+}
+
+// Mixed compared seed 27's eighth picture, of its 3D view at Advanced with the Quib mode off, holds a long-term section
+// with a retained add of a stippled strip that the retained mode refuses, and that the host so draws at once as the
+// action table's strips. They are such strips, which the 2D pipeline refuses there: Direct3D 12 draws nothing of them,
+// Direct3D 11 draws them on the engine path, and the picture passes as the two APIs' pictures without them.
+TEST(ComparedPictures, PassTheStippledStripsOfARefusedRetainedAddThatDirect3D12LeavesUndrawnInLongTermData) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(
+        PlayNarrowedMixedSeed(27, "dropped-retained-strips", "0-2,4-6,9,11", "2:none/3:none/1:117,124", 7, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of them";
+    EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
+        << "Direct3D 11 draws them, and the picture without them leaves them out";
+    ExpectAgreesOnlyBy(
+        frame,
+        [](FrameOnBothApis& with) {
+            with.dx11WithoutTexturedStrips = {};
+            with.dx12WithoutTexturedStrips = {};
+        },
+        "the strips drawn on Direct3D 11 alone");
+}
+
 // Compared seed 35's fourth picture, drawn at Advanced with the 3D device's own 3D records in the stream, holds an
 // elliptical arc of weight 4 with stippled faces in a long-term section. The 3D device hands the wide arc to the host,
 // which draws it as a polyline of its pen, and so as strips of that pen: Direct3D 12 draws nothing of them and
 // Direct3D 11 draws them on the engine path. The arc counts among the textured strips, and the picture and its lines
 // pass as the two APIs' without it.
 TEST(ComparedPictures, PassAWideStippledArcThatDirect3D12LeavesUndrawnInLongTermData) {
-    const NarrowedSeed seed{.seed = 35, .name = "dropped-wide-arc", .calls = "87,92", .shadowsAndLayer = true, .records3D = true};
+    const NarrowedSeed seed{
+        .seed = 35, .name = "dropped-wide-arc", .calls = "87,92", .shadowsAndLayer = true, .records3D = true};
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
     EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, frame)) << "the arc drawn on Direct3D 11 alone";
@@ -772,6 +839,64 @@ TEST(ComparedPictures, PassAWideStippledLineInLongTermDataWithTheRestOfItsLinesC
                                     .dx12WithoutTexturedStrips = test.dx12,
                                     .strokesWithoutTexturedStrips = test.strokesWithout};
         EXPECT_EQ(bool(FrameAgrees(frame)), test.agree) << test.name;
+    }
+}
+
+// Compared seed 54's fourth picture, narrowed and drawn at Fallback with the 3D device's records, holds a long-term
+// section of a translucent textured strip, three of whose triangles lie over one another, and a translucent strip of
+// one colour over it twice. Direct3D 11 draws them into the per-pixel lists, which keep four fragments of a pixel's
+// five and blend the farthest with the mean opacity of all; Direct3D 12 blends each in the order drawn. Those pixels
+// pass, and only by their marks. Elsewhere two pixels on an edge of the second strip, filled by one rasteriser and not
+// by the other, differ by no rule: the test compares the marked pixels alone.
+TEST(ComparedPictures, PassWhereMoreLongTermDataLiesOnAPixelThanTheListsKeep) {
+    const NarrowedSeed seed{.seed = 54,
+                            .name = "crowded-section",
+                            .calls = "84,85,88",
+                            .shadowsAndLayer = true,
+                            .records3D = true,
+                            .tieInFrame = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    ASSERT_GT(std::ranges::count(frame.crowdedInLongTermData.Pixels(), kLine), 0);
+    FrameOnBothApis crowded = frame;
+    for (size_t i = 0; i < crowded.dx12.Pixels().size(); ++i) {
+        if (crowded.crowdedInLongTermData.Pixels()[i] != kLine)
+            crowded.dx12.Pixels()[i] = crowded.dx11.Pixels()[i];
+    }
+    ExpectAgreesOnlyBy(
+        crowded, [](FrameOnBothApis& unmarked) { unmarked.crowdedInLongTermData = {}; },
+        "the crowded pixels blended otherwise on Direct3D 11");
+}
+
+// Layers of the window colour's layer colour at an opacity of 128/255, each blended as an API rounds it, are marked
+// from the fifth on, over a window that takes white layers and one that takes black ones; a pixel of another colour is
+// not, however near the layer colour it lies in one channel.
+TEST(ComparedPictures, MarkWhereMoreLayersLieThanThePerPixelListsKeep) {
+    constexpr int kMostLayers = 8;
+    for (const uint32_t window : {0xFF3060A0u, 0xFFE0C020u}) {
+        const uint32_t layer = LayerColorOver(window);
+        EXPECT_EQ(layer, window == 0xFF3060A0u ? 0x80FFFFFFu : 0x80000000u);
+        Picture layers(kMostLayers + 2, 1, window);
+        uint32_t color = window;
+        for (int count = 0; count <= kMostLayers; ++count) {
+            layers.At(count, 0) = color;
+            uint32_t next = 0xFF000000;
+            for (const int shift : {0, 8, 16}) {
+                const uint32_t beneath = (color >> shift) & 0xFF;
+                const uint32_t over = (layer >> shift) & 0xFF;
+                next |= ((beneath * 127 + over * 128 + 127) / 255) << shift;
+            }
+            color = next;
+        }
+        // Near the layer colour in blue alone.
+        layers.At(kMostLayers + 1, 0) = (layer & 0xFF) | 0xFF808000;
+        Picture marked(kMostLayers + 2, 1, kNoLine);
+        MarkWhereTheListsKeepTooFew(layers, window, marked);
+        for (int count = 0; count <= kMostLayers; ++count)
+            EXPECT_EQ(marked.At(count, 0) == kLine, count > kFragmentsKept)
+                << std::format("{:08X}, {} layers", window, count);
+        EXPECT_EQ(marked.At(kMostLayers + 1, 0), kNoLine) << std::format("{:08X}", window);
     }
 }
 

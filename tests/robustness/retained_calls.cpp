@@ -212,6 +212,17 @@ ZT_Rendition LogicalPen(CallContext& context) {
     return pen;
 }
 
+/// Whether a refused add of `primitive`, which the host draws immediately, is left out as strips for the 2D
+/// pipeline's textured path in long-term data (`CallStream::LeaveOutTexturedStripsInLongTermData`): the strips of a
+/// stippled pen in pattern mode 0 or 1 are drawn as the action table's strips are, and so are such strips.
+bool LeftOutAsTexturedStrips(CallContext& context, const ZT_Rendition& pen, const RetainedPrimitive& primitive) {
+    const bool strips =
+        primitive.kind == Kind::Strip || primitive.kind == Kind::Strips || primitive.kind == Kind::Triangles;
+    const bool forTheTexturedPath =
+        pen.face_mode() == ZT_Face_Mode::Stipple && static_cast<uint32_t>(pen.pattern_mode()) < 2;
+    return strips && forTheTexturedPath && context.stream.InLongTermData() && context.stream.MeetTexturedStrip();
+}
+
 /// Adds, and where refused draws immediately; answers the handle.
 RMHandle AddOrDraw(CallContext& context, RetainModeInterface& retained, const ZT_Rendition& pen,
                    const RetainedPrimitive& primitive) {
@@ -219,7 +230,7 @@ RMHandle AddOrDraw(CallContext& context, RetainModeInterface& retained, const ZT
     const RMLogicalRect window = WindowOf(context.view);
     retained.UpdateLogicalCoordinates(window, window);
     const RMHandle handle = Add(retained, pen, primitive);
-    if (!handle && !context.stream.LeavesOutStrokesOf(pen))
+    if (!handle && !context.stream.LeavesOutStrokesOf(pen) && !LeftOutAsTexturedStrips(context, pen, primitive))
         DrawImmediately(context.view, pen, primitive, context.stream);
     return handle;
 }

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -227,6 +229,7 @@ std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uin
             case PlayedKind::WithoutTexturedStrips: return ".without-textured-strips";
             case PlayedKind::StrokesWithoutTexturedStrips: return ".strokes-without-textured-strips";
             case PlayedKind::UnclippedStrokesWithoutTexturedStrips: return ".unclipped-strokes-without-textured-strips";
+            case PlayedKind::CrowdedInLongTermData: return ".crowded-in-long-term-data";
         }
         throw std::logic_error("an unknown kind of played picture");
     }();
@@ -262,6 +265,43 @@ void MarkWhereEarlierDrawingShows(const Picture& over, const Picture& alone, uin
     for (size_t i = 0; i < marked.Pixels().size(); ++i) {
         const uint32_t drawn = alone.Pixels()[i];
         if (drawn != windowColor && over.Pixels()[i] != drawn)
+            marked.Pixels()[i] = kLine;
+    }
+}
+
+void MarkWhereTheListsKeepTooFew(const Picture& layers, uint32_t windowColor, Picture& marked) {
+    if (layers.Width() != marked.Width() || layers.Height() != marked.Height())
+        throw std::logic_error(std::format("a section's layers are {} x {} in a picture of {} x {}", layers.Width(),
+                                           layers.Height(), marked.Width(), marked.Height()));
+    const uint32_t layer = LayerColorOver(windowColor);
+    const auto channel = [](uint32_t color, int shift) { return int((color >> shift) & 0xFF); };
+    constexpr int kShifts[] = {0, 8, 16};
+    // The channel where the window lies furthest from the layers, which each layer halves.
+    int widestShift = 0;
+    for (const int shift : kShifts) {
+        if (std::abs(channel(windowColor, shift) - channel(layer, shift)) >
+            std::abs(channel(windowColor, widestShift) - channel(layer, widestShift)))
+            widestShift = shift;
+    }
+    const int widest = channel(windowColor, widestShift) - channel(layer, widestShift);
+    // Between what one layer more and one layer less than the lists keep leave of it, a factor of 2 from each, so
+    // that the rounding of each blend tips neither.
+    const double threshold = std::abs(widest) / std::pow(2.0, kFragmentsKept + 0.5);
+    // The rounding of a few blends in a channel.
+    constexpr double kBlendRounding = 3;
+    for (size_t i = 0; i < marked.Pixels().size(); ++i) {
+        const uint32_t pixel = layers.Pixels()[i];
+        const int left = channel(pixel, widestShift) - channel(layer, widestShift);
+        if (std::abs(left) >= threshold)
+            continue;
+        // Only a pixel between the window colour and the layers' in every channel: what a call draws in colours of
+        // its own, as an image does, tells nothing of its layers.
+        const double kept = double(left) / widest;
+        const bool betweenThem = std::ranges::all_of(kShifts, [&](int shift) {
+            const int span = channel(windowColor, shift) - channel(layer, shift);
+            return std::abs(channel(pixel, shift) - channel(layer, shift) - kept * span) <= kBlendRounding;
+        });
+        if (betweenThem)
             marked.Pixels()[i] = kLine;
     }
 }
@@ -596,24 +636,44 @@ private:
         return std::format("{} {} {}", stream.Pictures(), stream.Calls(), stream.DrawsByHandle());
     }
 
-    /// After the device was lost in `turn`, with the module loaded afresh: a new view of each kind and level that was
-    /// alive draws the ordinary frame as its kind's reference.
+    /// After the device was lost in `turn`, with the module loaded afresh: a new view of each kind draws the ordinary
+    /// frame at every level, as the references were drawn, and then a new view of each kind and level that was alive;
+    /// each must equal its kind's reference.
+    ///
+    /// The module fixes some of its state at the first call that needs it, for as long as it stays loaded: each of its
+    /// dash emulators takes its dash length from the DPI scale of the first dashed line that it draws. The references
+    /// fixed those lengths at the ordinary scale before any seed, and so must the module loaded afresh, before the next
+    /// seed's hostile calls set another scale: else that scale would fix them, and dash every later ordinary frame.
     void CheckAfreshAfterLoss(const Host::DriverModule& module, const std::vector<std::pair<bool, Level>>& views,
                               int turn) {
         int made = 0;
-        for (const auto& [device3D, level] : views) {
-            Host::View view(module, {.width = kOrdinaryWidth,
-                                     .height = kOrdinaryHeight,
-                                     .virtualDevice = VirtualDevice(),
-                                     .device3D = device3D});
-            view.Get(Options::Enable2DRetainMode)(true);
+        const auto newView = [&](bool device3D) {
+            auto view = std::make_unique<Host::View>(module, Host::ViewSettings{.width = kOrdinaryWidth,
+                                                                                .height = kOrdinaryHeight,
+                                                                                .virtualDevice = VirtualDevice(),
+                                                                                .device3D = device3D});
+            view->Get(Options::Enable2DRetainMode)(true);
+            return view;
+        };
+        const auto check = [&](Host::View& view, bool device3D, Level level) {
             view.SetLevel(level);
             // The first picture at a new level has been seen to lack primitives, as the references know.
             DrawOrdinaryFrame(view, m_ordinaryPatterns);
             m_references = m_kindReferences.at(device3D);
             CheckOrdinaryFrame(view, level,
                                std::format("a new {} view {} after the device was lost in turn {}",
-                                           device3D ? "3D" : "2D", ++made, turn));
+                                           device3D ? "3D" : "2D", made, turn));
+        };
+        for (const bool device3D : {false, true}) {
+            const std::unique_ptr<Host::View> view = newView(device3D);
+            ++made;
+            for (const Level level : kLevels)
+                check(*view, device3D, level);
+        }
+        for (const auto& [device3D, level] : views) {
+            const std::unique_ptr<Host::View> view = newView(device3D);
+            ++made;
+            check(*view, device3D, level);
         }
     }
     /// Each view of the mixed stream alive draws the ordinary frame, which must equal the reference of its kind.
@@ -904,7 +964,7 @@ private:
     Redrawn DrawAgainUpTo(Host::View& view, const PatternPool& patterns, const Replay& replay,
                           const LongTermSection& section, std::optional<int64_t> paintBefore,
                           std::pair<int64_t, int64_t> leftOut = {0, -1}, bool wholePicture = false,
-                          bool strokesOnly = false) const {
+                          bool strokesOnly = false, bool layers = false) const {
         CallStream again = ReplayStream(replay, patterns, [&section, leftOut, wholePicture](int64_t call) {
             return (call < section.pictureFirst || call <= section.last || wholePicture) &&
                    (call < leftOut.first || call > leftOut.second);
@@ -912,6 +972,8 @@ private:
         again.PaintKeptRegions();
         if (strokesOnly)
             again.KeepOnlyStrokes();
+        if (layers)
+            again.DrawLayersInLongTermData();
         if (paintBefore)
             again.PaintWindowBefore(*paintBefore);
         again.Start(view);
@@ -943,6 +1005,7 @@ private:
         for (const Picture& picture : played)
             clearedByCall.emplace_back(picture.Width(), picture.Height(), 0u);
         std::vector<int> callsBeforeClears(played.size(), 0);
+        std::vector<Picture> crowded = under;
         for (const LongTermSection& section : sections) {
             // Each section's pictures are drawn again from the stream's start: the watcher hears of each.
             SetProgress(std::format("seed {} picture {}, long-term section of call {} drawn again", replay.streamSeed,
@@ -951,6 +1014,13 @@ private:
             const Redrawn alone = DrawAgainUpTo(view, patterns, replay, section, section.first);
             MarkWhereEarlierDrawingShows(over.picture, alone.picture, alone.windowColor,
                                          under.at(static_cast<size_t>(section.picture)));
+            // Direct3D 12 draws the engine path's long-term data straight onto the picture, and so its layers.
+            if (m_job.api == kDx12) {
+                const Redrawn layers =
+                    DrawAgainUpTo(view, patterns, replay, section, section.first, {0, -1}, false, false, true);
+                MarkWhereTheListsKeepTooFew(layers.picture, layers.windowColor,
+                                            crowded.at(static_cast<size_t>(section.picture)));
+            }
             // What the section drew before the clear can show after its end, as what the incremental layer merges
             // later does: the whole picture is compared, and so are its lines alone, for the rules of lines.
             if (section.lastClear >= 0) {
@@ -982,6 +1052,8 @@ private:
                      Level::Basic);
             WriteRaw(replay.path(static_cast<int>(frame), PlayedKind::ClearedByCallInLongTermData),
                      clearedByCall[frame], Level::Basic);
+            WriteRaw(replay.path(static_cast<int>(frame), PlayedKind::CrowdedInLongTermData), crowded[frame],
+                     Level::Basic);
         }
     }
 

@@ -137,6 +137,11 @@ enum class PlayedKind : uint8_t {
     /// regions (`UnclippedStrokes`): a wide line that the host draws as such strips is among the lines.
     StrokesWithoutTexturedStrips,
     UnclippedStrokesWithoutTexturedStrips,
+    /// On the 3D device, drawn by the Direct3D 12 player alone, where more long-term data lies on a pixel than the
+    /// per-pixel lists keep, as `kLine` and `kNoLine` (`MarkWhereTheListsKeepTooFew`): each section's picture drawn
+    /// again up to the section's end with the window painted just before it, its calls in layers
+    /// (`CallStream::DrawLayersInLongTermData`). Empty marks on Direct3D 11.
+    CrowdedInLongTermData,
 };
 inline constexpr uint32_t kLine = 0xFFFFFFFF;
 inline constexpr uint32_t kNoLine = 0xFF000000;
@@ -159,6 +164,13 @@ std::vector<MixedPicture> ReadMixedViews(const std::filesystem::path& folder, ui
 /// replaces what lies beneath, as the per-pixel lists' resolve does, or draws nothing, they agree.
 void MarkWhereEarlierDrawingShows(const Host::Picture& over, const Host::Picture& alone, uint32_t windowColor,
                                   Host::Picture& marked);
+
+/// The most fragments that the per-pixel lists' resolve keeps at a pixel: it approximates those beyond them by the
+/// farthest kept one, with the mean opacity of all.
+inline constexpr int kFragmentsKept = 4;
+/// Marks as `kLine` in `marked` the pixels of `layers`, a section's layers (`CallStream::DrawLayersInLongTermData`)
+/// over the window colour `windowColor`, where more than `kFragmentsKept` layers lie.
+void MarkWhereTheListsKeepTooFew(const Host::Picture& layers, uint32_t windowColor, Host::Picture& marked);
 
 /// Marks as `kLine` in `marked` the pixels where what a long-term section drew before a clear of its targets within
 /// it shows in the picture: `over` is the picture, `without` the same without the section's calls before its last

@@ -166,7 +166,25 @@ void VX_Driver::DrawTexturedPolytriangle(const ZT_Rendition& rendition, int coun
     const ZT_Rendition& carrier = StyleTextureCarrier(rendition, texture);
     if (!BindTextureForDraw(carrier, false))
         return host(nullptr);
-    SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList});
+    constexpr PrimitiveSyncForm kForm{.blend = BlendRule::ColorList};
+    // The textured batch has no material of logical coordinates, and draws through the pixel projection that the
+    // primitive before it left, if any: so a strip in logical coordinates is drawn in pixels, at the points where the
+    // view maps its own, as the dashed and glowing lines are.
+    if (rendition.integer_coordinates()) {
+        ZT_Rendition inPixels = rendition;
+        inPixels.set_integer_coordinates(false);
+        InlineBuffer<ZT_Point_D> placed(Count(count));
+        if (PlaceLogicalLine(inPixels, kForm, std::span(points, placed.Span().size()), placed.Span()))
+            DrawBoundTexturedStrip(carrier, count, std::as_const(placed).Data(), colors, parameters, host);
+        return;
+    }
+    SyncPrimitiveState(rendition, kForm);
+    DrawBoundTexturedStrip(carrier, count, points, colors, parameters, host);
+}
+
+template <class P, class Host>
+void VX_Driver::DrawBoundTexturedStrip(const ZT_Rendition& carrier, int count, const P* points, const ZT_RGB32* colors,
+                                       const ZT_Parameter* parameters, const Host& host) {
     if (!BindHostTexture(carrier))
         return host(nullptr);
     if (CurrentTextureRecord()) {
@@ -174,13 +192,14 @@ void VX_Driver::DrawTexturedPolytriangle(const ZT_Rendition& rendition, int coun
         EnqueuePolytriangle(*this, Count(count), points, &parameters[0].u, static_cast<const ZT_RGB32*>(nullptr));
         return;
     }
-    // A texture that the engine could not take leaves the strip in its colours, or in opaque red without any.
+    // A texture that the engine could not take leaves the strip in its colours, or in opaque red without any. The
+    // points are in pixels by now.
     if (colors) {
-        EnqueueColorPolytriangle(*this, Count(count), points, colors, rendition.integer_coordinates(), 1);
+        EnqueueColorPolytriangle(*this, Count(count), points, colors, false, 1);
         return;
     }
     const ZT_RGB32 untextured = kUntexturedColor;
-    EnqueueColorPolytriangle(*this, Count(count), points, &untextured, rendition.integer_coordinates(), 0);
+    EnqueueColorPolytriangle(*this, Count(count), points, &untextured, false, 0);
 }
 
 template <class P>

@@ -350,5 +350,78 @@ TEST_P(TexturedStrips3D, KeepsACopyOfACacheableImageAndLeavesTheDevicesOwnCached
     Close(view);
 }
 
+/// The engine path's textured batch takes pixels, so a strip in logical coordinates is drawn in pixels, where the view
+/// maps its points: on the pixels that the same strip with solid faces covers, which the logical material places. It
+/// once took the points as pixels, through whatever projection the primitive before it had brought: the first such
+/// strip of a picture, with none brought yet, was lost, and one after a primitive in pixels was drawn unmapped. A strip
+/// of an image and a stippled one, mapped to a tenth and at the window's own scale, each first in its picture and
+/// after a strip in pixels, cover the 32 by 8 pixels of the solid one in their colours.
+TEST_P(TexturedStrips3D, DrawsAStripInLogicalCoordinatesOnTheEnginePathWhereTheViewMapsIt) {
+    const ColumnStipple stipple;
+    const std::vector<uint32_t> greenPixels(16, kGreen);
+    const ZT_Shared_Image green(4, 4, ZT_Raster_Format::RGB32, 0, greenPixels.data());
+    const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    // Host pixels 40 to 47 of rows 30 to 37.
+    const ZT_Point inPixels[] = {{40, 30}, {48, 30}, {40, 38}, {48, 38}};
+    enum class Fill { Solid, Image, Stipple };
+    struct Case {
+        const char* name;
+        RMLogicalRect logical;  ///< Onto the window's 64 by 48 pixels.
+        Fill fill;
+    };
+    const Case cases[] = {{"image_at_a_tenth", {0, 630, 0, 470}, Fill::Image},
+                          {"stipple_at_the_window_scale", {0, 63, 0, 47}, Fill::Stipple}};
+    for (const Case& test : cases) {
+        // Quib mode off: the engine path draws every strip.
+        View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+        // The updater answers whether the retained mode is on; it maps the view's logical coordinates either way.
+        view.Get(Options::Enable2DRetainMode)(true);
+        const int scale = (test.logical.maxX - test.logical.minX) / 63;
+        const ZT_DCI_Point strip[] = {{0, 0, 0}, {32 * scale, 0, 0}, {0, 8 * scale, 0}, {32 * scale, 8 * scale, 0}};
+        const auto draw = [&](Fill fill, bool afterPixels, const std::string& name) {
+            ZT_Rendition filled = Pen(view, kRed);
+            filled.set_integer_coordinates(true);
+            if (fill == Fill::Stipple) {
+                filled.set_color(Rgb(kBlue), /*contrast=*/true);
+                filled.set_face_mode(ZT_Face_Mode::Stipple);
+                filled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+            } else if (fill == Fill::Image) {
+                filled.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(green)));
+            }
+            view.Begin();
+            view.Get(Options::CoordinatesUpdater).UpdateLogicalCoordinates(test.logical, {0, 63, 0, 47});
+            if (afterPixels)
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kBlack), 4, inPixels);
+            if (fill == Fill::Image)
+                view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDCI>, filled, 4, strip, nullptr, once, 1,
+                           nullptr, nullptr);
+            else
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, filled, 4, strip);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), "logical_strip_" + name);
+            return picture;
+        };
+        const Picture solid = draw(Fill::Solid, false, std::string(test.name) + "_solid");
+        ASSERT_EQ(InkedPixels(solid), 32 * 8) << test.name;
+        for (const bool afterPixels : {false, true}) {
+            const std::string name = std::string(test.name) + (afterPixels ? "_after_pixels" : "_first");
+            SCOPED_TRACE(name);
+            const Picture picture = draw(test.fill, afterPixels, name);
+            EXPECT_TRUE(Routines().empty());
+            EXPECT_EQ(InkedPixels(picture), 32 * 8 + (afterPixels ? 8 * 8 : 0));
+            for (int y = 0; y < 48; ++y) {
+                for (int x = 0; x < 32; ++x) {
+                    if (solid.AtDevice(x, y) == kWindowColor)
+                        continue;
+                    const uint32_t expected = test.fill == Fill::Image ? kGreen : x % 8 == 0 ? kBlue : kRed;
+                    EXPECT_EQ(picture.AtDevice(x, y), expected) << x << ", " << y;
+                }
+            }
+        }
+        Close(view);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
