@@ -57,6 +57,8 @@ void PendingBufferTable::RemovePendingBuffers(Mask bit) {
     if (!set)
         return;
     Forget(set);
+    if ((m_logicalRun.lines | m_logicalRun.dots) & bit)
+        m_logicalRun = {};
     for (Mask* mask : {&m_pending, &m_transparent, &m_overlay, &m_textured, &m_ordered, &m_fading})
         *mask &= ~bit;
     m_sets[EntryOf(bit)] = nullptr;
@@ -123,6 +125,7 @@ void PendingBufferTable::ClearCaches() {
     m_lastKey = kNoKey;
     m_lastSet = nullptr;
     m_caches.fill(nullptr);
+    m_logicalRun = {};
 }
 
 void PendingBufferTable::Forget(const BufferSet* set) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 #include "batches/instanced_line_batch.h"
@@ -41,10 +42,12 @@ BatchCacheEntry PointEntry(uint32_t kind, bool separateTransparent) {
 }
 
 /// The line batch of the solid material, or of its twin for integer logical coordinates, which the view maps.
-VX_Buffers* AcquireLineBatch(BatchDriver& driver, const BatchFacts& facts, bool translucent, bool logical = false) {
+/// `ordered` false takes it without drawing the other ordered batches first.
+VX_Buffers* AcquireLineBatch(BatchDriver& driver, const BatchFacts& facts, bool translucent, bool logical = false,
+                             bool ordered = true) {
     const uint32_t kind = logical ? MaterialKind::kVertexColorLogical : LineMaterialKind(facts);
     BufferSet*& cache = driver.BufferSets().Cached(LineEntry(kind, translucent && facts.linkedLists));
-    return AcquireSlotBatch(driver, cache, BatchType::Lines, kind, translucent, /*ordered=*/true);
+    return AcquireSlotBatch(driver, cache, BatchType::Lines, kind, translucent, ordered);
 }
 
 UsageWaypoint g_dotUsage{L"Attribute.EnqueueDot"};
@@ -166,6 +169,69 @@ void WriteOpenEnd(BatchDriver& driver, VX_Buffers& set, const P& last, const ZT_
     set.AppendIndex(static_cast<uint16_t>(end));
 }
 
+// A logical line's last pixel goes to the logical point batch, so a host's dashes of a logical line would take turns
+// between the two batches, each drawing the other first: two draws a dash, and on Direct3D 12 two waits for a buffer
+// of the rings, which made a long dashed line take minutes. Opaque pixels of one colour look alike in whatever order
+// they are drawn, so a run of opaque logical lines of one colour keeps its lines and last pixels pending side by side,
+// as long as nothing else is written into either batch.
+
+/// The colour of all the line's points, when they have one and it is opaque.
+std::optional<uint32_t> OneOpaqueColor(const ZT_RGB32* colors, uint32_t count, bool perPoint) {
+    if (!colors[0].is_opaque())
+        return std::nullopt;
+    for (uint32_t i = 1; perPoint && i < count; ++i) {
+        if (colors[i].argb() != colors[0].argb())
+            return std::nullopt;
+    }
+    return colors[0].argb();
+}
+
+/// Whether the logical line and point batches hold the run of `color` as the table noted it last, and no other
+/// ordered batch waits to be drawn.
+bool ContinuesLogicalRun(PendingBufferTable& table, uint32_t color) {
+    const PendingBufferTable::LogicalLineRun& run = table.LogicalRun();
+    const auto* lines = static_cast<const VX_Buffers*>(table.At(run.lines));
+    const auto* dots = static_cast<const VX_Buffers*>(table.At(run.dots));
+    const PendingBufferTable::Mask pending = table.Pending();
+    return lines && dots && run.color == color && (pending & run.lines) != 0 && (pending & run.dots) != 0 &&
+           (pending & table.Ordered() & ~(run.lines | run.dots)) == 0 &&
+           table.Cached(LineEntry(MaterialKind::kVertexColorLogical, false)) == lines &&
+           table.Cached(PointEntry(MaterialKind::kVertexColorLogical, false)) == dots &&
+           lines->NextVertexIndex() == run.lineVertices && dots->NextVertexIndex() == run.dotVertices;
+}
+
+/// The last pixel of an opaque logical line of one colour, written in `lines`, as a logical dot beside the lines of
+/// its run (`continues`), or as the first of a run when nothing else waits to be drawn; otherwise as any dot.
+template <class P>
+void EnqueueLogicalRunEnd(BatchDriver& driver, VX_Buffers& lines, const P& last, const ZT_RGB32& color,
+                          bool continues) {
+    PendingBufferTable& table = driver.BufferSets();
+    PendingBufferTable::LogicalLineRun& run = table.LogicalRun();
+    const bool starts = (table.Pending() & table.Ordered() & ~lines.BatchBit()) == 0;
+    if (!continues && !starts) {
+        run = {};
+        EnqueueDot(driver, last, color, true, true);
+        return;
+    }
+    const BatchFacts facts = driver.Facts();
+    BufferSet*& cache = table.Cached(PointEntry(MaterialKind::kVertexColorLogical, false));
+    VX_Buffers* dots = AcquireSlotBatch(driver, cache, BatchType::Dots, MaterialKind::kVertexColorLogical,
+                                        /*transparent=*/false, /*ordered=*/false);
+    if (!dots) {
+        run = {};
+        return;
+    }
+    if (dots->VertexRoom() < 1)
+        driver.FlushBuffers(*dots, true);
+    WritePointVertex(*dots, driver.Placement(), last, color, true);
+    ReportUsageOnce(g_dotUsage, facts);
+    run = {.lines = lines.BatchBit(),
+           .dots = dots->BatchBit(),
+           .color = color.argb(),
+           .lineVertices = lines.NextVertexIndex(),
+           .dotVertices = dots->NextVertexIndex()};
+}
+
 }  // namespace
 
 template <class P>
@@ -180,9 +246,13 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
     // terms of a logical dot; in float mode their logical numbers would be taken for pixels.
     const bool logical = integerCoordinates && static_cast<uint32_t>(facts.deviceKind) != kVertexMaterialDeviceKind &&
                          facts.projection == ProjectionKind::Pixel;
-    VX_Buffers* set = AcquireLineBatch(driver, facts, translucent, logical);
+    const std::optional<uint32_t> runColor = logical ? OneOpaqueColor(colors, count, perPoint) : std::nullopt;
+    const bool continuesRun = runColor && ContinuesLogicalRun(driver.BufferSets(), *runColor);
+    VX_Buffers* set = AcquireLineBatch(driver, facts, translucent, logical, /*ordered=*/!continuesRun);
     if (!set)
         return;
+    // A run starts only in a line batch that holds nothing of other lines.
+    const bool joinsRun = continuesRun || (runColor && (driver.BufferSets().Pending() & set->BatchBit()) == 0);
 
     const VertexPlacement place = driver.Placement();
     const auto colorOf = [&](uint32_t i) -> const ZT_RGB32& { return colors[perPoint ? i : 0]; };
@@ -194,10 +264,15 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
     // A logical line's last pixel is its last point as a logical dot: one logical unit to the right is a small part
     // of a pixel, and a segment that short would paint nothing. The line list leaves that pixel out, so the dot
     // blends over it once.
-    if (open && logical)
+    if (open && logical && joinsRun)
+        EnqueueLogicalRunEnd(driver, *set, points[count - 1], colorOf(count - 1), continuesRun);
+    else if (open && logical)
         EnqueueDot(driver, points[count - 1], colorOf(count - 1), true, true);
     else if (open)
         WriteOpenEnd(driver, *set, points[count - 1], colorOf(count - 1), translucent);
+    else if (continuesRun)
+        // A closed line of the run's colour, such as a dash of no length, has no last pixel and stays in the run.
+        driver.BufferSets().LogicalRun().lineVertices = set->NextVertexIndex();
     ReportUsageOnce(g_polylineUsage, facts);
 }
 

@@ -73,6 +73,17 @@ const T* OrNull(std::span<const T> values) {
     return values.empty() ? nullptr : values.data();
 }
 
+/// The corner list of a shell's per-point values: its own, or, without one, the corners' points themselves, since
+/// values given one a point belong to the point that each corner names. None when the values are too few for that.
+const int32_t* CornerIndices(const ZT_Complex_Segment_Set_Data& data, ZT_Corner_List list, size_t values) {
+    const std::span<const int32_t> own = data.corner_list(list);
+    if (!own.empty())
+        return own.data();
+    const std::span<const int32_t> corners = data.connectivity();
+    return !corners.empty() && values >= static_cast<size_t>(std::max(data.point_count(), 0)) ? corners.data()
+                                                                                              : nullptr;
+}
+
 /// The sources of a point set common to every packer: points in their precision.
 template <class Data>
 void SetPointSources(VertexPackState<VX_Buffers>& state, const Data& data) {
@@ -247,9 +258,9 @@ VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& o
     if constexpr (std::is_same_v<Set, ZT_Shell>) {
         state.polygonCount = data.polygon_count();
         state.polygonSizes = data.polygon_sizes().data();
-        state.normalIndices = OrNull(data.corner_list(ZT_Corner_List::Normal));
+        state.normalIndices = CornerIndices(data, ZT_Corner_List::Normal, data.vertex_normals().size());
         state.faceNormalIndices = OrNull(data.corner_list(ZT_Corner_List::FaceNormal));
-        state.colorIndices = OrNull(data.corner_list(ZT_Corner_List::Color));
+        state.colorIndices = CornerIndices(data, ZT_Corner_List::Color, data.vertex_colors().size());
         state.faceColorIndices = OrNull(data.corner_list(ZT_Corner_List::FaceColor));
         state.pointCount = static_cast<int32_t>(data.connectivity().size());
     }

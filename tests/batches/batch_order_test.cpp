@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <bit>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -38,6 +39,12 @@ public:
     LogicalMapping2D LogicalCoordinates() const override { return {}; }
     PendingBufferTable& BufferSets() override { return m_table; }
     VX_Material* Material(uint32_t kind) override {
+        if (kind == MaterialKind::kVertexColorLogical) {
+            if (!m_logicalMaterial)
+                m_logicalMaterial =
+                    std::make_unique<VX_VertexColorLogicalVX>(*this, QRN::Objects::Intern(L"VXSolidLogicalEffect"));
+            return m_logicalMaterial.get();
+        }
         if (kind != MaterialKind::kVertexColor)
             return nullptr;
         if (!m_material)
@@ -83,6 +90,7 @@ public:
 private:
     VX_Driver& m_real;
     std::unique_ptr<VX_Material> m_material;
+    std::unique_ptr<VX_Material> m_logicalMaterial;
     // The sets go before the material they point to.
     PendingBufferTable m_table;
 };
@@ -153,6 +161,48 @@ TEST_P(BatchOrder, DrawsTheOpaqueBatchesBeforeAnOpaqueOneUnderPerPixelTransparen
     m_order.facts.drawOrder = true;
     Take(BatchType::Lines, false);
     EXPECT_EQ(m_order.flushes.size(), 1u);
+}
+
+// A host cuts a dashed logical line into one logical polyline a dash, and the last pixel of each goes to the logical
+// point batch. Dashes of one opaque colour look alike in any order, so they keep the two batches pending side by side;
+// drawing the other batch first at every dash made two draws a dash, and on Direct3D 12 two waits on the buffer rings.
+TEST_P(BatchOrder, KeepsTheDashesOfAnOpaqueLogicalLineAndTheirLastPixelsPendingSideBySide) {
+    const ZT_RGB32 red = Rgb(0xFFFF0000);
+    const auto dash = [&](int32_t x, const ZT_RGB32& color, int32_t length = 4) {
+        const ZT_DCI_Point ends[] = {{x, 10, 0}, {x + length, 10, 0}};
+        EnqueuePolyline(m_order, 2, ends, &color, 0, /*integerCoordinates=*/true);
+    };
+    for (int32_t x = 0; x < 800; x += 8)
+        dash(x, red);
+    // A dash of no length, as a dot entry of the pattern makes, has no last pixel and keeps the run.
+    dash(800, red, 0);
+    dash(808, red);
+    EXPECT_TRUE(m_order.flushes.empty());
+    const PendingBufferTable& table = m_order.BufferSets();
+    ASSERT_EQ(table.Batches().size(), 2u);
+    for (const auto& [key, batch] : table.Batches()) {
+        const auto* set = static_cast<const VX_Buffers*>(batch);
+        EXPECT_EQ(set->MaterialKind(), MaterialKind::kVertexColorLogical);
+        EXPECT_EQ(set->NextVertexIndex(), set->Primitive() == Devices::PrimitiveKind::kPointList ? 101u : 204u);
+    }
+
+    // A dash of another colour could cover a pixel of the run, so the run is drawn before it, and it starts a run of
+    // its own.
+    dash(4, Rgb(0xFF0000FF));
+    EXPECT_THAT(m_order.flushes, ElementsAre(table.Pending()));
+    EXPECT_EQ(std::popcount(table.Pending()), 2);
+    dash(12, Rgb(0xFF0000FF));
+    EXPECT_EQ(m_order.flushes.size(), 1u);
+}
+
+// A translucent dash blends over what lies below, so dashes of a translucent colour keep the host's order.
+TEST_P(BatchOrder, DrawsTheOtherBatchFirstAtEveryTranslucentLogicalDash) {
+    const ZT_RGB32 glass = Rgb(0x80FF0000);
+    for (int32_t x = 0; x < 40; x += 8) {
+        const ZT_DCI_Point ends[] = {{x, 10, 0}, {x + 4, 10, 0}};
+        EnqueuePolyline(m_order, 2, ends, &glass, 0, /*integerCoordinates=*/true);
+    }
+    EXPECT_EQ(m_order.flushes.size(), 9u);
 }
 
 // A dot of double points, in draw order, has neither an integer form nor the engine's plain vertex material: in a

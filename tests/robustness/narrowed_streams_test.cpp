@@ -31,6 +31,9 @@ struct NarrowedSeed {
     uint64_t lastSeed = 0;
     /// Whether the 3D device's stream drew shadow maps and into the incremental layer when the fault showed.
     bool shadowsAndLayer = false;
+    /// Whether the hostile stream through the 3D device handed it empty handles, and kept host objects from call to
+    /// call, when the fault showed.
+    bool nullAndStaleHandles = false;
 };
 
 /// Whole seeds of the 3D device, each some tens of seconds on a loaded machine: a table of their own.
@@ -110,6 +113,17 @@ const NarrowedSeed kLongPatternSeeds[] = {
      .seed = 40801,
      .calls = "",
      .shadowsAndLayer = true},
+    // A retained add of logical segments that the driver refused, drawn at once at Advanced: lines 2^31 long of a
+    // custom pattern, each laid tens of thousands of times, two million dashes, each a logical polyline whose last
+    // pixel went to the logical point batch. Each dash drew the other batch first, two draws a dash, and on Direct3D
+    // 12 each draw waited on a buffer of the rings: past the watcher's three minutes, against twenty seconds now.
+    {.fault = "hung in two million logical dashes, each drawing the other batch first",
+     .api = kDx12,
+     .device3D = true,
+     .seed = 62853,
+     .calls = "20-21",
+     .shadowsAndLayer = true,
+     .nullAndStaleHandles = true},
 };
 
 /// Seeds whose host dotted a thin line far longer than any window a pixel at a time: each dot a primitive of the
@@ -159,6 +173,8 @@ void PlayAgain(std::span<const NarrowedSeed> seeds) {
                                           .device3D = narrowed.device3D,
                                           .mixedDevices = narrowed.mixed,
                                           .shadowsAndLayer = narrowed.shadowsAndLayer,
+                                          .nullHandles = narrowed.nullAndStaleHandles,
+                                          .staleHandles = narrowed.nullAndStaleHandles,
                                           .folder = FolderOf(narrowed),
                                           .calls = narrowed.calls,
                                           .viewCalls = narrowed.viewCalls});

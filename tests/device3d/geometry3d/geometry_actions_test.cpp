@@ -72,6 +72,34 @@ TEST_P(GeometryActions, DrawAnUnlitShellInTheRenditionsColourAndKeepItsCopy) {
     ASSERT_TRUE(ProgramMisses().empty()) << ProgramMisses().front();
 }
 
+TEST_P(GeometryActions, DrawAShellInItsVertexColoursUnlitAndLitWithOrWithoutAListOfThemByCorner) {
+    // Colours given one a point need no list by corner: each corner takes the colour of the point it names. Lit by a
+    // distant white light from the viewer, a surface that faces it, has no specular colour and no ambient light
+    // reflects its diffuse colour unchanged, so lit and unlit alike show the vertices' colour.
+    constexpr uint32_t kColour = 0xFF3366CC;
+    for (const bool listed : {false, true}) {
+        for (const bool lit : {false, true}) {
+            const std::string what = std::format("{} {}", listed ? "listed" : "unlisted", lit ? "lit" : "unlit");
+            Begin();
+            ZT_Shell shell = Square();
+            shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+            shell.Detach().set_vertex_colors(std::vector<ZT_RGB32>(4, ZT_RGB32::from_argb(kColour)));
+            if (listed)
+                shell.Detach().set_corner_list(ZT_Corner_List::Color, std::vector<int32_t>{3, 2, 1, 0});
+            ZT_Rendition view = CameraView(0xFF643219);
+            if (lit)
+                view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+            Driver().draw(ZT_Actions::Shell3D, view, shell);
+            const Picture picture = EndAndRead();
+            KeepPicture(picture, "vertex-coloured shell " + what);
+            EXPECT_EQ(At(picture, 30, 30), kColour) << what;
+            EXPECT_EQ(At(picture, 21, 38), kColour) << what;
+            EXPECT_EQ(At(picture, 10, 10), kWhite) << what;
+        }
+    }
+    ASSERT_TRUE(ProgramMisses().empty()) << ProgramMisses().front();
+}
+
 TEST_P(GeometryActions, GiveAStripTooLargeForAnEmptyBatchBuffersOfItsOwnAndDrawThemWithoutUploads) {
     // A triangle batch holds 16,384 vertices and 32,768 indices: 10,922 triangles fit, 10,923 do not. Lit, both
     // sides are packed, which halves what fits.
