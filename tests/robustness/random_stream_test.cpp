@@ -24,8 +24,8 @@
 // keep some of those objects from call to call, hand them again, change them in place and let go of them, so that what
 // the device made of them goes stale; BRIVVX_STREAM_STALE_HANDLES=0 leaves that out likewise. The compared streams
 // through a 3D device, alone or beside 2D views, play its own 3D records as the hostile ones do, but outside long-term
-// sections; BRIVVX_STREAM_COMPARED_3D_RECORDS=0 leaves them out likewise. The narrowed seeds below were found without
-// them and play without them, and so do the compared mixed stream's 3D views (see its test).
+// sections; BRIVVX_STREAM_COMPARED_3D_RECORDS=0 leaves them out likewise. Most narrowed seeds below were found without
+// them and play without them; those marked `records3D` were found with them and play with them.
 //
 // The streams: a compared one, played to both APIs and compared; a hostile one, after each seed of which the ordinary
 // frame must look as it did before any; each through the 2D device and through the 3D one. And a mixed one, hostile,
