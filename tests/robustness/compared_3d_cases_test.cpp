@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +93,46 @@ TEST_P(Compared3DCases, KeepTheHostsOrderOfTranslucentAndOpaqueStripsInLongTermD
         EXPECT_EQ(under.AtDevice(25, 25), kOpaque);
         EXPECT_LE(ChannelDistance(under.AtDevice(45, 22), BlendOver(kTranslucent, kWindowColor)), 2);
     }
+}
+
+// Six translucent layers at a pixel in long-term data on the engine path: three of blue at alpha 0x80, then three of
+// red at alpha 0x20 over them. Direct3D 12 blends all six straight, as every API does outside long-term data. Direct3D
+// 11 draws them into the per-pixel lists, whose resolve blends the four nearest fragments exactly (the reds and the
+// nearest blue) and stands the farthest of those in for the rest: the blue as count - 4 = 2 layers of the mean alpha
+// of all six fragments, (3 x 0x80 + 3 x 0x20) / 6 = 0x50, in place of three layers of 0x80. So the two APIs' pictures
+// differ there, each as its own way of drawing long-term data asks.
+TEST_P(Compared3DCases, BlendMoreThanFourTranslucentLayersInLongTermDataAsEachApiDrawsThem) {
+    View3D& view = OpenWithLists();
+    constexpr uint32_t kBlue = 0x800000FF;
+    constexpr uint32_t kRed = 0x20FF0000;
+    const auto drawLayers = [&] {
+        for (const uint32_t color : {kBlue, kBlue, kBlue, kRed, kRed, kRed})
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, color), 4, kSquare);
+    };
+    const auto blended = [](uint32_t beneath, std::initializer_list<uint32_t> layers) {
+        for (const uint32_t layer : layers)
+            beneath = BlendOver(layer, beneath);
+        return beneath;
+    };
+    const uint32_t straight = blended(kWindowColor, {kBlue, kBlue, kBlue, kRed, kRed, kRed});
+    // The resolve's tail: what two layers of alpha 0x50 keep of the window, the rest blue; then the reds exactly.
+    const double kept = std::pow(1.0 - 0x50 / 255.0, 2);
+    uint32_t tail = 0xFF000000;
+    for (const int shift : {0, 8, 16}) {
+        const double window = (kWindowColor >> shift) & 0xFF;
+        const double blue = (kBlue >> shift) & 0xFF;
+        tail |= uint32_t(std::lround(kept * window + (1 - kept) * blue)) << shift;
+    }
+    const uint32_t resolved = blended(tail, {kRed, kRed, kRed});
+    ASSERT_GT(ChannelDistance(straight, resolved), 16) << "the two ways of blending give clearly other colours";
+
+    const Picture outside = DrawnOnTheEnginePath(view, Place::Outside, drawLayers, [] {});
+    EXPECT_LE(ChannelDistance(outside.AtDevice(25, 25), straight), 3) << std::hex << outside.AtDevice(25, 25);
+    const Picture inside = DrawnOnTheEnginePath(view, Place::InLongTermData, drawLayers, [] {});
+    KeepPicture(inside, "six translucent layers in long-term data");
+    EXPECT_LE(ChannelDistance(inside.AtDevice(25, 25), GetParam().IsDirect3D12() ? straight : resolved), 3)
+        << std::hex << inside.AtDevice(25, 25) << " where blended straight gives " << straight
+        << " and the lists' resolve " << resolved;
 }
 
 // A clip region drawn outside long-term data, in the same picture or an earlier one, then an opaque strip in long-term

@@ -625,9 +625,7 @@ TEST(RandomCalls, DrawTheSameOnBothApisWith2DAnd3DViewsByTurns) {
                          .lastSeed = seeds.last,
                          .frames = kMixedTurns,
                          .mixedDevices = true,
-                         // Its 3D views leave their own 3D records out: with them, seed 7's first picture holds a
-                         // long-term section of two translucent triangle strips at Advanced, where they overlap
-                         // Direct3D 12 leaves an alpha of 0x67 and a green 17 lower than Direct3D 11's.
+                         .records3D = Compared3DRecordsInStreams(),
                          .folder = WorkFolder(StreamFolderName("compared.mixed", false, api))};
     };
     const PlayerJob dx11 = job(kDx11);
@@ -872,6 +870,34 @@ TEST(ComparedPictures, PassWhereMoreLongTermDataLiesOnAPixelThanTheListsKeep) {
 // Layers of the window colour's layer colour at an opacity of 128/255, each blended as an API rounds it, are marked
 // from the fifth on, over a window that takes white layers and one that takes black ones; a pixel of another colour is
 // not, however near the layer colour it lies in one channel.
+// The mixed compared seed 7 with the 3D device's own records, narrowed to the picture of a 3D view at Advanced with
+// the Quib mode off whose long-term section holds two translucent triangle strips, each three layers deep where they
+// overlap. Direct3D 11 draws them into the per-pixel lists: the resolve blends the four nearest fragments exactly, and
+// stands the farthest of them in for the other two, as two layers of the mean alpha of all six. Direct3D 12's engine
+// path blends all six straight. The picture passes only where more lies on a pixel than the lists keep.
+TEST(ComparedPictures, PassTheCrowdedSectionOfTheMixedStreamsCiSeed) {
+    const auto job = [](Api api) {
+        return PlayerJob{.api = api,
+                         .firstSeed = 7,
+                         .lastSeed = 7,
+                         .frames = kMixedTurns,
+                         .mixedDevices = true,
+                         .records3D = true,
+                         .folder = WorkFolder(StreamFolderName("crowded-mixed", false, api)),
+                         .viewCalls = "2:33-35"};
+    };
+    const PlayerJob dx11 = job(kDx11);
+    const PlayerJob dx12 = job(kDx12);
+    PlayOnBothApis(dx11, dx12);
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(ReadPlayedFrame(dx11, dx12, 7, 0, true, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    EXPECT_GT(std::ranges::count(frame.crowdedInLongTermData.Pixels(), kLine), 0);
+    ExpectAgreesOnlyBy(
+        frame, [](FrameOnBothApis& unmarked) { unmarked.crowdedInLongTermData = {}; },
+        "the six layers blended straight on Direct3D 12 alone");
+}
+
 TEST(ComparedPictures, MarkWhereMoreLayersLieThanThePerPixelListsKeep) {
     constexpr int kMostLayers = 8;
     for (const uint32_t window : {0xFF3060A0u, 0xFFE0C020u}) {
