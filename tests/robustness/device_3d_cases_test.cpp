@@ -235,8 +235,7 @@ TEST_P(Device3DCases, DrawOpaqueLongTermDataAfterA3DPrimitiveUnderTranslucentDat
     const ZT_Point glassStrip[] = {{35, 5}, {85, 5}, {35, 30}, {85, 30}};
     // Under a camera of one unit a pixel that puts world (x, y) on the centre of pixel (x, 35 - y), with corners
     // between pixel centres: columns 100 to 119 and rows 11 to 25, clear of the glass.
-    const std::vector<ZT_Point> corners = {
-        {99.5f, 9.5f, 0}, {119.5f, 9.5f, 0}, {99.5f, 24.5f, 0}, {119.5f, 24.5f, 0}};
+    const std::vector<ZT_Point> corners = {{99.5f, 9.5f, 0}, {119.5f, 9.5f, 0}, {99.5f, 24.5f, 0}, {119.5f, 24.5f, 0}};
     const ZT_Tristrip solidStrip(corners);
     constexpr int64_t kFillAlonePixels = 25 * 25;
     constexpr int64_t kSolidPixels = 20 * 15;
