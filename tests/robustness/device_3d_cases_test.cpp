@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <format>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
@@ -52,6 +53,9 @@ protected:
         ASSERT_NE(retained, nullptr);
         retained->UpdateLogicalCoordinates(WindowOf(view), WindowOf(view));
     }
+
+    void ExpectTheFillUnderTheGlassAfter(int width, int height, uint32_t firstColor, int64_t firstPixels,
+                                         const std::function<void(Host::View&)>& first);
 
     static int64_t InkedPixels(const Picture& picture) {
         return std::ranges::count_if(picture.Pixels(), [](uint32_t pixel) { return pixel != kWindow; });
@@ -178,25 +182,23 @@ TEST_P(Device3DCases, DrawAGlowingStripInLongTermDataAsOutsideIt) {
     }
 }
 
-// A primitive whose pen takes logical coordinates tells the engine that the view changed, and the engine binds its own
-// target again as it reopens its frame. In long-term data on Direct3D 11 the engine path's opaque primitives drawn
-// after it then went straight into the window, and the section's resolve painted over them wherever a translucent
-// fragment lay (compared seeds 52 and 50). A glowing strip's fill, half under a translucent strip, must show through
-// it.
-TEST_P(Device3DCases, DrawOpaqueLongTermDataAfterALogicalPrimitiveUnderTranslucentData) {
+// A primitive that tells the engine of a view of its own, drawn in long-term data on Direct3D 11, made the engine bind
+// the window's target again as it reopened its frame, and the engine path's opaque primitives drawn after it went
+// straight into the window, where the section's resolve painted over them wherever a translucent fragment lay. After
+// `first` (`firstPixels` pixels of `firstColor`, or none to count), a glowing strip whose fill lies half under a
+// translucent strip, at every level, in and outside long-term data: the fill must show through the glass.
+void Device3DCases::ExpectTheFillUnderTheGlassAfter(int width, int height, uint32_t firstColor, int64_t firstPixels,
+                                                    const std::function<void(Host::View&)>& first) {
     constexpr uint32_t kFill = 0xFFD0CDB0;
     constexpr uint32_t kGlass = 0x803070D0;
     // The fill covers columns 10 to 59 of rows 5 to 29, the glass columns 35 to 84 of the same rows.
     const ZT_Point glowingStrip[] = {{10, 5}, {60, 5}, {10, 30}, {60, 30}};
     const ZT_Point glassStrip[] = {{35, 5}, {85, 5}, {35, 30}, {85, 30}};
-    const ZT_DCI_Point logicalStrip[] = {{100, 10, 0}, {120, 10, 0}, {100, 25, 0}, {120, 25, 0}};
     constexpr int64_t kFillAlonePixels = 25 * 25;
     constexpr int kRow = 17;
     for (const Level level : kEveryLevel) {
         SCOPED_TRACE(NameOf(level));
-        Host::View& view = Open(level, 128, 36);
-        ZT_Rendition logical = view.Pen(0xFF40C040);
-        logical.set_integer_coordinates(true);
+        Host::View& view = Open(level, width, height);
         ZT_Rendition glowing = view.Pen(0xFF0A784F);
         glowing.set_material(ZT_Glow_Material({ZT_RGB32::from_argb(0xFFF5EC30), ZT_RGB32::from_argb(kFill), 2}));
         ZT_Rendition glass = view.Pen(kGlass);
@@ -206,12 +208,15 @@ TEST_P(Device3DCases, DrawOpaqueLongTermDataAfterALogicalPrimitiveUnderTransluce
             view.BeginPicture(kWindow);
             if (longTerm)
                 view.BeginLongTermData();
-            view.Draw(Record::Polytriangle<ZT_Space::kDCI>, logical, 4, logicalStrip);
+            first(view);
             view.Draw(Record::Polytriangle<ZT_Space::k2D>, glowing, 4, glowingStrip);
             view.Draw(Record::Polytriangle<ZT_Space::k2D>, glass, 4, glassStrip);
             if (longTerm)
                 view.EndLongTermData();
             const Picture picture = EndAndRead(view);
+            if (firstPixels > 0) {
+                EXPECT_EQ(std::ranges::count(picture.Pixels(), firstColor), firstPixels) << "the first primitive";
+            }
             EXPECT_EQ(std::ranges::count(picture.Pixels(), kFill), kFillAlonePixels) << "the fill outside the glass";
             EXPECT_LE(ChannelDistance(picture.At(47, kRow), BlendOver(kGlass, kFill)), 2) << "the fill under the glass";
             EXPECT_LE(ChannelDistance(picture.At(72, kRow), BlendOver(kGlass, kWindow)), 2) << "the glass alone";
@@ -219,30 +224,27 @@ TEST_P(Device3DCases, DrawOpaqueLongTermDataAfterALogicalPrimitiveUnderTransluce
     }
 }
 
-// A 3D primitive tells the engine of its camera's view on Direct3D 11 as a logical primitive tells it of its own, and
-// the engine binds the window's target again as it reopens its frame. In long-term data the engine path's opaque
-// primitives drawn after it went straight into the window, where the section's resolve painted over them wherever a
-// translucent fragment lay. A strip under its own camera, then a glowing strip whose fill is half under a translucent
-// strip: the fill must show through the glass, and the 3D strip must show as well.
+// A strip whose pen takes logical coordinates first (compared seeds 52 and 50).
+TEST_P(Device3DCases, DrawOpaqueLongTermDataAfterALogicalPrimitiveUnderTranslucentData) {
+    const ZT_DCI_Point logicalStrip[] = {{100, 10, 0}, {120, 10, 0}, {100, 25, 0}, {120, 25, 0}};
+    ExpectTheFillUnderTheGlassAfter(128, 36, 0, 0, [&](Host::View& view) {
+        ZT_Rendition logical = view.Pen(0xFF40C040);
+        logical.set_integer_coordinates(true);
+        view.Draw(Record::Polytriangle<ZT_Space::kDCI>, logical, 4, logicalStrip);
+    });
+}
+
+// A strip under a camera of its own first: it must show as well. The 3D effects write no fragments into the lists,
+// so its surface belongs in the window.
 TEST_P(Device3DCases, DrawOpaqueLongTermDataAfterA3DPrimitiveUnderTranslucentData) {
     constexpr int kWidth = 128;
     constexpr int kHeight = 36;
-    constexpr uint32_t kFill = 0xFFD0CDB0;
-    constexpr uint32_t kGlass = 0x803070D0;
     constexpr uint32_t kSolid = 0xFF2080E0;
-    // The fill covers columns 10 to 59 of rows 5 to 29, the glass columns 35 to 84 of the same rows.
-    const ZT_Point glowingStrip[] = {{10, 5}, {60, 5}, {10, 30}, {60, 30}};
-    const ZT_Point glassStrip[] = {{35, 5}, {85, 5}, {35, 30}, {85, 30}};
     // Under a camera of one unit a pixel that puts world (x, y) on the centre of pixel (x, 35 - y), with corners
     // between pixel centres: columns 100 to 119 and rows 11 to 25, clear of the glass.
     const std::vector<ZT_Point> corners = {{99.5f, 9.5f, 0}, {119.5f, 9.5f, 0}, {99.5f, 24.5f, 0}, {119.5f, 24.5f, 0}};
     const ZT_Tristrip solidStrip(corners);
-    constexpr int64_t kFillAlonePixels = 25 * 25;
-    constexpr int64_t kSolidPixels = 20 * 15;
-    constexpr int kRow = 17;
-    for (const Level level : kEveryLevel) {
-        SCOPED_TRACE(NameOf(level));
-        Host::View& view = Open(level, kWidth, kHeight);
+    ExpectTheFillUnderTheGlassAfter(kWidth, kHeight, kSolid, 20 * 15, [&](Host::View& view) {
         ZT_Rendition camera = view.Pen(kSolid);
         camera.set_camera(ZT_Camera({.position = {(kWidth - 1) / 2.0, (kHeight - 1) / 2.0, 10},
                                      .target = {(kWidth - 1) / 2.0, (kHeight - 1) / 2.0, 0},
@@ -250,27 +252,8 @@ TEST_P(Device3DCases, DrawOpaqueLongTermDataAfterA3DPrimitiveUnderTranslucentDat
                                      .field_height = kHeight,
                                      .projection = 1},
                                     ZT_Precision::Double));
-        ZT_Rendition glowing = view.Pen(0xFF0A784F);
-        glowing.set_material(ZT_Glow_Material({ZT_RGB32::from_argb(0xFFF5EC30), ZT_RGB32::from_argb(kFill), 2}));
-        ZT_Rendition glass = view.Pen(kGlass);
-        glass.set_transparency(true);
-        for (const bool longTerm : {false, true}) {
-            SCOPED_TRACE(longTerm ? "in long-term data" : "outside it");
-            view.BeginPicture(kWindow);
-            if (longTerm)
-                view.BeginLongTermData();
-            view.Draw(Record::Tristrip3D, camera, solidStrip);
-            view.Draw(Record::Polytriangle<ZT_Space::k2D>, glowing, 4, glowingStrip);
-            view.Draw(Record::Polytriangle<ZT_Space::k2D>, glass, 4, glassStrip);
-            if (longTerm)
-                view.EndLongTermData();
-            const Picture picture = EndAndRead(view);
-            EXPECT_EQ(std::ranges::count(picture.Pixels(), kSolid), kSolidPixels) << "the 3D strip";
-            EXPECT_EQ(std::ranges::count(picture.Pixels(), kFill), kFillAlonePixels) << "the fill outside the glass";
-            EXPECT_LE(ChannelDistance(picture.At(47, kRow), BlendOver(kGlass, kFill)), 2) << "the fill under the glass";
-            EXPECT_LE(ChannelDistance(picture.At(72, kRow), BlendOver(kGlass, kWindow)), 2) << "the glass alone";
-        }
-    }
+        view.Draw(Record::Tristrip3D, camera, solidStrip);
+    });
 }
 
 // A region drawn at top level leaves the window's stencil holding it, and the stencil test on. In long-term data with
