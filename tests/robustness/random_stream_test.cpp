@@ -709,6 +709,19 @@ TEST(ComparedPictures, PassATexturedStripThatDirect3D12LeavesUndrawnInLongTermDa
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
+/// A wide stippled `what` in a long-term section, which the host draws as strips of its pen that the 2D pipeline
+/// refuses there: Direct3D 12 draws nothing of it, Direct3D 11 draws it on the engine path, and the picture and its
+/// lines pass as the two APIs' without it.
+void ExpectLeftUndrawnOnDirect3D12AsHostStrips(const FrameOnBothApis& frame, std::string_view what) {
+    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, frame)) << "the " << what << " drawn on Direct3D 11 alone";
+    ASSERT_GT(frame.dx12WithoutTexturedStrips.Width(), 0) << "the " << what << " counts as textured strips";
+    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of it";
+    EXPECT_EQ(frame.strokesWithoutTexturedStrips.dx12, frame.strokes.dx12);
+    EXPECT_GT(Host::CountDifferences(frame.strokes.dx11, frame.strokesWithoutTexturedStrips.dx11), 0)
+        << "Direct3D 11 draws it, and the pictures of its lines without it leave it out";
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
 // Compared seed 27's first picture, drawn at Advanced with the Quib mode off, holds a polyline of weight 2 with a line
 // type and stippled faces in a long-term section. The 3D device hands the wide line to the host, which draws each
 // piece of it as strips of its pen; the 2D pipeline refuses them, so Direct3D 12 draws nothing of them and Direct3D 11
@@ -717,15 +730,9 @@ TEST(ComparedPictures, PassAWideStippledLineThatDirect3D12LeavesUndrawnInLongTer
     const NarrowedSeed seed{.seed = 27, .name = "dropped-wide-line", .calls = "4-5", .shadowsAndLayer = true};
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 0, frame));
-    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, frame)) << "the line drawn on Direct3D 11 alone";
-    ASSERT_GT(frame.dx12WithoutTexturedStrips.Width(), 0) << "the line counts as textured strips";
-    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of it";
-    EXPECT_EQ(frame.strokesWithoutTexturedStrips.dx12, frame.strokes.dx12);
+    ExpectLeftUndrawnOnDirect3D12AsHostStrips(frame, "line");
     EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
         << "Direct3D 11 draws it, and the picture without it leaves it out";
-    EXPECT_GT(Host::CountDifferences(frame.strokes.dx11, frame.strokesWithoutTexturedStrips.dx11), 0)
-        << "and so do the pictures of its lines";
-    EXPECT_TRUE(FrameAgrees(frame));
 }
 
 /// Plays turns `turns` of mixed compared seed `seed` on both APIs, its views making the calls of `viewCalls` (as
@@ -785,13 +792,7 @@ TEST(ComparedPictures, PassAWideStippledArcThatDirect3D12LeavesUndrawnInLongTerm
         .seed = 35, .name = "dropped-wide-arc", .calls = "87,92", .shadowsAndLayer = true, .records3D = true};
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
-    EXPECT_FALSE(AgreeByTheRules(frame.dx11, frame.dx12, frame)) << "the arc drawn on Direct3D 11 alone";
-    ASSERT_GT(frame.dx12WithoutTexturedStrips.Width(), 0) << "the arc counts as textured strips";
-    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of it";
-    EXPECT_EQ(frame.strokesWithoutTexturedStrips.dx12, frame.strokes.dx12);
-    EXPECT_GT(Host::CountDifferences(frame.strokes.dx11, frame.strokesWithoutTexturedStrips.dx11), 0)
-        << "Direct3D 11 draws it, and the pictures of its lines without it leave it out";
-    EXPECT_TRUE(FrameAgrees(frame));
+    ExpectLeftUndrawnOnDirect3D12AsHostStrips(frame, "arc");
 }
 
 // The same rule counts a wide stippled line, which the host draws as such strips, among them, and compares Direct3D
