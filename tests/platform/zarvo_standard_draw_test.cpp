@@ -39,6 +39,8 @@ public:
     const ZT_Renderer_Options& options_block() const override { return offered_renderer_options(); }
 
     std::map<std::pair<int, int>, uint32_t> pixels;
+    /// How often each pixel was painted.
+    std::map<std::pair<int, int>, int> hits;
     int64_t dots = 0;
     /// Off where a test counts millions of dots and looks at none of them.
     bool keepPixels = true;
@@ -48,8 +50,10 @@ private:
     static void Plot(ZT_Renderer_Data& self, const ZT_Rendition& rendition, const Point& p, const ZT_RGB32*) {
         auto& renderer = static_cast<DotRenderer&>(self);
         ++renderer.dots;
-        if (renderer.keepPixels)
+        if (renderer.keepPixels) {
             renderer.pixels[{std::lround(p.x), std::lround(p.y)}] = rendition.color().argb();
+            ++renderer.hits[{std::lround(p.x), std::lround(p.y)}];
+        }
     }
 
     static void PlotPixels(ZT_Renderer_Data& self, const ZT_Rendition&, const ZT_DCI_Point& start,
@@ -251,16 +255,118 @@ TEST_F(StandardDraw, EveryKindOfStripFillsItsPixels) {
 
 TEST_F(StandardDraw, WideLineBecomesAStrip) {
     rendition.set_line_weight(3);
+    rendition.set_line_caps(ZT_Line_Cap::Square, ZT_Line_Cap::Square);
     const ZT_DCI_Point points[] = {{2, 5}, {8, 5}};
     renderer.draw(ZT_Actions::Polyline<kDCI>, rendition, 2, points);
     EXPECT_EQ(Row(4, 11), ".wwwwwwwww.");
     EXPECT_EQ(renderer.pixels.size(), 27u);
 }
 
+// Weight 20 (half weight 10) from (5, 30) to (30, 30), turning left at S = (30, 30) up to (30, 60). The bodies leave
+// the notch [30, 40] x [20, 30] between the outer corners (30, 20) and (40, 30), which the join fills: a mitre to its
+// tip (40, 20); a bevel up to the line x - 30 + 30 - y = 10; a round join within 10 of S; a diamond join up to its tip
+// S + 10 (0.7071, -0.7071) = (37.07, 22.93).
+TEST_F(StandardDraw, AWideLineJoinsItsSegmentsByItsStyleAndCoversEachPixelOnce) {
+    struct Case {
+        ZT_Line_Join join;
+        std::array<bool, 4> covered;  ///< Pixels (38, 22), (36, 23), (33, 21), (33, 25).
+    };
+    const Case cases[] = {
+        {ZT_Line_Join::Miter, {true, true, true, true}},
+        {ZT_Line_Join::Bevel, {false, false, false, true}},
+        {ZT_Line_Join::Round, {false, true, true, true}},
+        {ZT_Line_Join::Diamond, {false, true, false, true}},
+    };
+    rendition.set_line_weight(20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.join));
+        renderer.pixels.clear();
+        renderer.hits.clear();
+        rendition.set_line_join(c.join);
+        const ZT_Point points[] = {{5, 30}, {30, 30}, {30, 60}};
+        renderer.draw(ZT_Actions::Polyline<kDC>, rendition, 3, points);
+
+        EXPECT_EQ(At(38, 22) != 0, c.covered[0]);
+        EXPECT_EQ(At(36, 23) != 0, c.covered[1]);
+        EXPECT_EQ(At(33, 21) != 0, c.covered[2]);
+        EXPECT_EQ(At(33, 25) != 0, c.covered[3]);
+        EXPECT_EQ(At(20, 25) + At(35, 45), 2 * kWhite) << "the bodies";
+        EXPECT_EQ(At(20, 19) + At(41, 45) + At(4, 30), 0u) << "beyond the bodies and the butt cap";
+        for (const auto& [pixel, count] : renderer.hits)
+            ASSERT_EQ(count, 1) << pixel.first << ", " << pixel.second;
+    }
+}
+
+// A square outline of weight 6 that ends where it began is joined there as at its other corners: the mitre fills the
+// notch [7, 10] x [7, 10] outside the corner (10, 10), once.
+TEST_F(StandardDraw, AWideLineThatEndsWhereItBeganIsJoinedThere) {
+    rendition.set_line_weight(6);
+    const ZT_Point square[] = {{10, 10}, {40, 10}, {40, 40}, {10, 40}, {10, 10}};
+    renderer.draw(ZT_Actions::Polyline<kDC>, rendition, 5, square);
+    EXPECT_EQ(At(8, 8), kWhite);
+    EXPECT_EQ(At(42, 42), kWhite);
+    EXPECT_EQ(At(6, 8) + At(8, 6) + At(14, 14), 0u);
+    for (const auto& [pixel, count] : renderer.hits)
+        ASSERT_EQ(count, 1) << pixel.first << ", " << pixel.second;
+}
+
+// Weight 10 (half weight 5) from (10, 10) to (30, 10). Beyond each end a square cap reaches 5, a round one lies within
+// 5 of the end, a diamond one within |along| + |across| <= 5, and a butt cap adds nothing.
+TEST_F(StandardDraw, AWideLineEndsInItsCaps) {
+    struct Case {
+        ZT_Line_Cap cap;
+        std::array<bool, 3> covered;  ///< 2, 3 and 4 pixels beyond the end, and as far across the line but the first.
+    };
+    const Case cases[] = {
+        {ZT_Line_Cap::Butt, {false, false, false}},
+        {ZT_Line_Cap::Square, {true, true, true}},
+        {ZT_Line_Cap::Round, {true, true, false}},
+        {ZT_Line_Cap::Diamond, {true, false, false}},
+    };
+    rendition.set_line_weight(10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.cap));
+        renderer.pixels.clear();
+        renderer.hits.clear();
+        rendition.set_line_caps(c.cap, c.cap);
+        const ZT_Point points[] = {{10, 10}, {20, 10}, {30, 10}};
+        renderer.draw(ZT_Actions::Polyline<kDC>, rendition, 3, points);
+
+        EXPECT_EQ(At(32, 10) != 0, c.covered[0]);
+        EXPECT_EQ(At(33, 13) != 0, c.covered[1]);
+        EXPECT_EQ(At(34, 14) != 0, c.covered[2]);
+        EXPECT_EQ(At(8, 10) != 0, c.covered[0]) << "the start";
+        EXPECT_EQ(At(7, 7) != 0, c.covered[1]);
+        EXPECT_EQ(At(6, 6) != 0, c.covered[2]);
+        EXPECT_EQ(At(36, 10) + At(4, 10), 0u);
+        for (const auto& [pixel, count] : renderer.hits)
+            ASSERT_EQ(count, 1) << pixel.first << ", " << pixel.second;
+    }
+}
+
+// A short zigzag turns back on itself more sharply than its weight: its bodies and joins overlap far beyond their
+// neighbours, and still each pixel is painted once.
+TEST_F(StandardDraw, AWideZigzagCoversEachPixelOnce) {
+    rendition.set_line_weight(9);
+    rendition.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Square);
+    for (const ZT_Line_Join join :
+         {ZT_Line_Join::Miter, ZT_Line_Join::Bevel, ZT_Line_Join::Round, ZT_Line_Join::Diamond}) {
+        SCOPED_TRACE(static_cast<int>(join));
+        renderer.hits.clear();
+        rendition.set_line_join(join);
+        const ZT_Point points[] = {{10, 10}, {14, 30}, {18, 10}, {22, 30}, {23, 31}, {40, 12}, {12, 12}};
+        renderer.draw(ZT_Actions::Polyline<kDC>, rendition, 7, points);
+        EXPECT_GT(renderer.hits.size(), 400u);
+        for (const auto& [pixel, count] : renderer.hits)
+            ASSERT_EQ(count, 1) << pixel.first << ", " << pixel.second;
+    }
+}
+
 TEST_F(StandardDraw, WideColouredLinesComeBackAsStrips) {
     // Weight 3 about y = 5: rows 4 to 6. Colour i belongs to the segment that starts at point i; the list has one
     // colour a point, and the last is not drawn.
     rendition.set_line_weight(3);
+    rendition.set_line_caps(ZT_Line_Cap::Square, ZT_Line_Cap::Square);
     const ZT_RGB32 colors[] = {kRed, kBlue, ZT_RGB32::from_argb(0xFF00FF00)};
     InEverySpace([&]<ZT_Space S>(const std::string& prefix) {
         const ZT_Point_Of<S> points[] = {{2, 5}, {6, 5}, {10, 5}};
@@ -317,6 +423,7 @@ TEST(StandardRoutines, AWideGouraudLineFillsEveryColumnForADriverThatDrawsItsPie
     LineDriver driver;
     ZT_Rendition rendition(driver);
     rendition.set_line_weight(3);
+    rendition.set_line_caps(ZT_Line_Cap::Square, ZT_Line_Cap::Square);
     const ZT_Point line[] = {{10, 20, 0}, {50, 20, 0}};
     const ZT_RGB32 ends[] = {kRed, kBlue};
     ZD_Standard_Draw_DC_Gouraud_Polyline(driver, rendition, 2, line, ends);
@@ -351,6 +458,7 @@ TEST(StandardRoutines, AWideGouraudLineFillsEveryColumnForADriverThatDrawsItsPie
 
 TEST_F(StandardDraw, AOneColourLineIsDrawnInItsColourWithoutComingBack) {
     rendition.set_line_weight(3);
+    rendition.set_line_caps(ZT_Line_Cap::Square, ZT_Line_Cap::Square);
     const ZT_DCI_Point points[] = {{2, 5}, {8, 5}};
     ZD_Standard_Draw_DCI_Colorized_Polyline(renderer, rendition, 2, points, &kRed, true);
     EXPECT_EQ(Row(4, 11) + Row(6, 11), ".rrrrrrrrr..rrrrrrrrr.");

@@ -53,6 +53,12 @@ void draw_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points p
 void draw_plain_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points points);
 void draw_colorized_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points points, Colors colors);
 void draw_gouraud_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points points, Colors colors);
+/// A wide polyline covering each point of its outline once: a rectangle a segment, the rendition's join at every
+/// point within, and its caps at the ends that are `capped`. An end that is not stops square at its point, where
+/// another piece of the line begins. A line capped at both ends that ends where it began, with three segments or more,
+/// is joined there instead.
+void draw_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points points, bool capped_start,
+                   bool capped_end);
 void draw_marker(const Canvas& canvas, const ZT_Rendition& rendition, const ZT_Point_D& center);
 
 // Faces.

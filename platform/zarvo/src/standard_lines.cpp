@@ -239,28 +239,6 @@ void draw_thin_run(const Canvas& canvas, const ZT_Rendition& rendition, Points p
         draw_thin_segment(canvas, rendition, segment, density);
 }
 
-/// A rectangle the width of the line. An end that is `capped` reaches half the weight beyond its point, which also
-/// fills a join; an end that is not stops at its point, where the next piece of the line begins.
-void draw_wide_segment(const Canvas& canvas, const ZT_Rendition& rendition, const ZT_Point_D& a, const ZT_Point_D& b,
-                       bool capped_start = true, bool capped_end = true) {
-    const double length = planar_distance(a, b);
-    const ZT_Vector_D along =
-        (length > 0 ? ZT_Vector_D{(b.x - a.x) / length, (b.y - a.y) / length, 0} : ZT_Vector_D{1, 0, 0}) *
-        (rendition.line_weight() / 2.0);
-    const ZT_Vector_D left{-along.y, along.x, 0};
-    const ZT_Point_D start = capped_start ? a + along * -1 : a;
-    const ZT_Point_D end = capped_end ? b + along : b;
-    canvas.fine(rendition).strip(rendition, std::array{start + left, start + left * -1, end + left, end + left * -1});
-}
-
-/// A wide polyline as strips, one rectangle a segment; the joins within it are filled, its two ends as asked.
-void draw_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points points, bool capped_start,
-                   bool capped_end) {
-    for (size_t i = 0; i + 1 < points.size(); ++i)
-        draw_wide_segment(canvas, rendition, points[i], points[i + 1], i > 0 || capped_start,
-                          i + 2 < points.size() || capped_end);
-}
-
 /// Draws segment i in pieces that blend from the first to the second colour of `colors_of(i)`. A thin piece goes back
 /// as a plain polyline of one colour; a wide one as strips, since a driver may hand a wide one-colour polyline back to
 /// the coloured routine, which would then never end.

@@ -1,7 +1,9 @@
 /// A sweep from the bottom up. Between two heights with no vertex and no crossing in between, the edges that span the
-/// slab keep their order, and each edge crossed from left to right changes the side of its region, so neighbours bound
-/// the inside wherever the regions' rule holds between them. A trapezoid stays open for as long as its two edges stay
-/// such neighbours. Neighbours meet only along level lines, so there are no cracks however the corners round.
+/// slab keep their order, and each edge crossed from left to right changes the side of its region and the winding by
+/// the way its contour runs, so a run of neighbours bounds the inside wherever the rule holds between them. A trapezoid
+/// spans such a run whole, from the edge where the inside begins to the one where it ends, and stays open for as long
+/// as those two edges bound it. Trapezoids meet only along level lines, so there are no cracks or overlaps however the
+/// corners round.
 
 #include "tessellation.h"
 
@@ -19,6 +21,7 @@ struct Edge {
     size_t low_vertex;
     size_t high_vertex;
     uint32_t region;
+    int winding;  ///< +1 where its contour runs upwards along it, -1 where downwards.
 
     const Edge* partner = nullptr;  ///< The right side of the open trapezoid whose left side this is.
     double opened_at = 0;
@@ -34,6 +37,20 @@ struct Edge {
     }
 };
 
+/// What surrounds a point between two edges of a slab: the regions an odd number of whose contours do, and the sum of
+/// the windings of the edges to its left.
+struct Surrounding {
+    uint32_t regions = 0;
+    int winding = 0;
+
+    void cross(const Edge& edge) {
+        regions ^= edge.region;
+        winding += edge.winding;
+    }
+};
+
+using Inside_Rule = std::function<bool(const Surrounding&)>;
+
 /// The edges that are not level, ordered by their lower ends.
 std::vector<Edge> collect_edges(std::span<const std::span<const ZT_Point>> contours,
                                 std::span<const uint32_t> regions) {
@@ -47,7 +64,8 @@ std::vector<Edge> collect_edges(std::span<const std::span<const ZT_Point>> conto
             const size_t next = (i + 1) % contour.size();
             const auto [low, high] = contour[i].y < contour[next].y ? std::pair(i, next) : std::pair(next, i);
             if (contour[low].y != contour[high].y)
-                edges.push_back({ZD_Widen(contour[low]), ZD_Widen(contour[high]), base + low, base + high, regions[c]});
+                edges.push_back({ZD_Widen(contour[low]), ZD_Widen(contour[high]), base + low, base + high, regions[c],
+                                 low == i ? 1 : -1});
         }
         base += contour.size();
     }
@@ -92,15 +110,8 @@ double order_edges(std::vector<Edge*>& active, double bottom, double top) {
     return top;
 }
 
-}  // namespace
-
-void tessellate(std::span<const std::span<const ZT_Point>> contours, const Strip_Sink& sink) {
-    const std::vector<uint32_t> one_region(contours.size(), 1);
-    tessellate(contours, one_region, [](uint32_t surrounding) { return surrounding != 0; }, sink);
-}
-
-void tessellate(std::span<const std::span<const ZT_Point>> contours, std::span<const uint32_t> regions,
-                const std::function<bool(uint32_t)>& inside, const Strip_Sink& sink) {
+void sweep(std::span<const std::span<const ZT_Point>> contours, std::span<const uint32_t> regions,
+           const Inside_Rule& inside, const Strip_Sink& sink) {
     std::vector<Edge> edges = collect_edges(contours, regions);
     std::vector<Edge*> active;
     std::vector<const Edge*> partners;
@@ -118,13 +129,20 @@ void tessellate(std::span<const std::span<const ZT_Point>> contours, std::span<c
             top = std::min(top, edge->high.y);
         top = order_edges(active, y, top);
 
-        // Left of the slab's first edge no region surrounds anything; each edge crossed changes its region's side.
+        // Left of the slab's first edge nothing surrounds anything. The edge where the inside begins is partnered
+        // with the one where it ends, past any that lie within.
         partners.assign(active.size(), nullptr);
-        uint32_t surrounding = 0;
-        for (size_t i = 0; i + 1 < active.size(); ++i) {
-            surrounding ^= active[i]->region;
-            if (inside(surrounding))
-                partners[i] = active[i + 1];
+        Surrounding surrounding;
+        size_t run_start = active.size();
+        for (size_t i = 0; i < active.size(); ++i) {
+            surrounding.cross(*active[i]);
+            const bool in = inside(surrounding);
+            if (in && run_start == active.size()) {
+                run_start = i;
+            } else if (!in && run_start != active.size()) {
+                partners[run_start] = active[i];
+                run_start = active.size();
+            }
         }
         for (size_t i = 0; i < active.size(); ++i) {
             Edge& left = *active[i];
@@ -142,6 +160,38 @@ void tessellate(std::span<const std::span<const ZT_Point>> contours, std::span<c
         }
         std::erase_if(active, [y](const Edge* edge) { return edge->high.y <= y; });
     }
+}
+
+}  // namespace
+
+void tessellate(std::span<const std::span<const ZT_Point>> contours, const Strip_Sink& sink) {
+    const std::vector<uint32_t> one_region(contours.size(), 1);
+    sweep(contours, one_region, [](const Surrounding& s) { return s.regions != 0; }, sink);
+}
+
+void tessellate(std::span<const std::span<const ZT_Point>> contours, std::span<const uint32_t> regions,
+                const std::function<bool(uint32_t)>& inside, const Strip_Sink& sink) {
+    sweep(contours, regions, [&inside](const Surrounding& s) { return inside(s.regions); }, sink);
+}
+
+void tessellate_union(std::span<const std::span<const ZT_Point>> contours, const Strip_Sink& sink) {
+    // Every contour is made to run anticlockwise, so that the points that any surrounds, and those alone, have a
+    // winding other than 0.
+    std::vector<std::vector<ZT_Point>> turned;
+    turned.reserve(contours.size());  // The spans below point into it.
+    std::vector<std::span<const ZT_Point>> outlines(contours.begin(), contours.end());
+    for (std::span<const ZT_Point>& outline : outlines) {
+        double area = 0;
+        for (size_t i = 0; i < outline.size(); ++i) {
+            const ZT_Point_D a = ZD_Widen(outline[i]);
+            const ZT_Point_D b = ZD_Widen(outline[(i + 1) % outline.size()]);
+            area += a.x * b.y - b.x * a.y;
+        }
+        if (area < 0)
+            outline = turned.emplace_back(outline.rbegin(), outline.rend());
+    }
+    const std::vector<uint32_t> one_region(outlines.size(), 1);
+    sweep(outlines, one_region, [](const Surrounding& s) { return s.winding != 0; }, sink);
 }
 
 }  // namespace zarvo

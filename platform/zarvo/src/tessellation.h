@@ -28,4 +28,8 @@ void tessellate(std::span<const std::span<const ZT_Point>> contours, const Strip
 void tessellate(std::span<const std::span<const ZT_Point>> contours, std::span<const uint32_t> regions,
                 const std::function<bool(uint32_t)>& inside, const Strip_Sink& sink);
 
+/// The same for the points that any of the contours surrounds, whichever way each runs: the union of the contours,
+/// each of whose points lies in one trapezoid however many contours cover it.
+void tessellate_union(std::span<const std::span<const ZT_Point>> contours, const Strip_Sink& sink);
+
 }  // namespace zarvo

@@ -1,4 +1,5 @@
 // What the 3D device's 2D pipeline path draws: state brought across in order, arcs in logical coordinates, polygons.
+#include <array>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -157,6 +158,80 @@ TEST_P(Shapes3D, DrawsATranslucentConvexPolygonOnce) {
     EXPECT_TRUE(Routines().empty());
     EXPECT_TRUE(Entries().empty());
     ExpectPolygonBlendedOnce(picture);
+}
+
+/// A translucent wide line that the host draws, of weight 20 (half weight 10) from pixel (12, 14) to (30, 14), turning
+/// left there up to (30, 30): each pixel of its outline is blended once, also where its segments overlap, its join
+/// fills the notch [30, 40] x [4, 14] outside the turn by its style (a mitre to the tip (40, 4), a bevel up to the
+/// line from (30, 4) to (40, 14), a round join within 10 of the turn, a diamond one up to its tip 10 from the turn
+/// along the bisector), and its caps reach beyond its ends by theirs (square 10 along and across, round within 10,
+/// diamond within 10 along plus across, butt nothing).
+TEST_P(Shapes3D, DrawsATranslucentWideHostLineOnceWithItsJoinAndCaps) {
+    struct Case {
+        ZT_Line_Join join;
+        ZT_Line_Cap cap;
+        std::array<bool, 4> joined;  ///< Pixels (38, 6), (36, 7), (33, 5), (33, 9).
+        std::array<bool, 3> capped;  ///< 4, 6 and 8 pixels beyond an end, and but for the first as far across.
+    };
+    const Case cases[] = {
+        {ZT_Line_Join::Miter, ZT_Line_Cap::Butt, {true, true, true, true}, {false, false, false}},
+        {ZT_Line_Join::Bevel, ZT_Line_Cap::Square, {false, false, false, true}, {true, true, true}},
+        {ZT_Line_Join::Round, ZT_Line_Cap::Round, {false, true, true, true}, {true, true, false}},
+        {ZT_Line_Join::Diamond, ZT_Line_Cap::Diamond, {false, true, false, true}, {true, false, false}},
+    };
+    View3D& view = OpenAt(Level::Advanced);
+    SetGeometryFlags(view, 16);  // Wide lines are the host's.
+    Reestablish(view);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.join));
+        ZT_Rendition pen = Pen(view, 0x80FF0000);
+        pen.set_line_weight(20);
+        pen.set_line_join(c.join);
+        pen.set_line_caps(c.cap, c.cap);
+        const ZT_Point line[] = {{12, 14}, {30, 14}, {30, 30}};
+        view.Begin(kWhite);
+        ForgetEntries();
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 3, line);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), "wide_host_line_" + std::to_string(static_cast<int>(c.join)));
+        EXPECT_EQ(std::ranges::count(Routines(), "ZD_Standard_Draw_DC_Colorized_Polyline"), 1);
+
+        // Red of alpha 128 over white once is 255, 127, 127; a second blend would bring green to 63.
+        const auto blendedOnce = [&](int x, int y) {
+            const uint32_t pixel = picture.AtDevice(x, y);
+            return Host::Red(pixel) == 255 && std::abs(Host::Green(pixel) - 127) <= 2 &&
+                   std::abs(Host::Blue(pixel) - 127) <= 2;
+        };
+        int covered = 0;
+        for (int y = 0; y < picture.Height(); ++y) {
+            for (int x = 0; x < picture.Width(); ++x) {
+                const uint32_t pixel = picture.AtDevice(x, y);
+                if (pixel == kWhite)
+                    continue;
+                ++covered;
+                ASSERT_TRUE(blendedOnce(x, y)) << x << ", " << y << ": " << std::hex << pixel;
+            }
+        }
+        // The bodies cover 18 x 20 and 20 x 16 pixels, 10 x 10 of them both; the mitre adds 10 x 10, butt caps nothing.
+        EXPECT_GE(covered, 18 * 20 + 20 * 16 - 10 * 10);
+        if (c.join == ZT_Line_Join::Miter) {
+            EXPECT_EQ(covered, 18 * 20 + 20 * 16);
+        }
+        EXPECT_TRUE(blendedOnce(20, 10) && blendedOnce(25, 20)) << "the bodies";
+
+        EXPECT_EQ(blendedOnce(38, 6), c.joined[0]);
+        EXPECT_EQ(blendedOnce(36, 7), c.joined[1]);
+        EXPECT_EQ(blendedOnce(33, 5), c.joined[2]);
+        EXPECT_EQ(blendedOnce(33, 9), c.joined[3]);
+
+        EXPECT_EQ(blendedOnce(8, 14), c.capped[0]) << "the start";
+        EXPECT_EQ(blendedOnce(6, 8), c.capped[1]);
+        EXPECT_EQ(blendedOnce(4, 6), c.capped[2]);
+        EXPECT_EQ(blendedOnce(30, 34), c.capped[0]) << "the end";
+        EXPECT_EQ(blendedOnce(36, 36), c.capped[1]);
+        EXPECT_EQ(blendedOnce(38, 38), c.capped[2]);
+    }
 }
 
 /// A polygon of more points than the action keeps on its stack is one strip all the same, on either path; a concave

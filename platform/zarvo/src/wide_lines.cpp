@@ -1,0 +1,252 @@
+/// Wide lines as the union of convex pieces, cut into trapezoids, so that every pixel of a line's outline is covered
+/// once and a translucent line blends once where its pieces overlap.
+///
+/// With half the weight h = weight / 2, a segment from a to b with unit direction u and left normal n is the rectangle
+/// a +- h n, b +- h n. Where segment A turns into segment B at S, the outer normals oA and oB are the normals on the
+/// side away from the turn, and the outer corners S + h oA and S + h oB are where the two rectangles leave a notch that
+/// the join fills:
+///   round    the pie slice of radius h between the outer corners;
+///   bevel    the triangle of S and the outer corners;
+///   mitre    S, the outer corners and the mitre's tip S + h (oA + oB) / (1 + oA.oB), while the tip lies less than
+///            h / cos 85 degrees from S (the line turns by less than 170 degrees); a sharper turn is bevelled;
+///   diamond  S, the outer corners and a tip only h from S along the outer bisector.
+/// An end c whose direction out of the line is U and whose normal is N carries its cap: butt nothing, square the
+/// rectangle c +- h N, c + h U +- h N, round the half disc of radius h, diamond the triangle c +- h N, c + h U.
+
+#include <algorithm>
+#include <array>
+#include <numbers>
+
+#include "breakdown.h"
+#include "tessellation.h"
+
+namespace zarvo {
+namespace {
+
+/// Arcs are flattened so that their chords stay within a tenth of a pixel of them: a chord that spans the angle a lies
+/// r a^2 / 8 from the arc.
+double arc_step(double radius) {
+    constexpr double kTolerance = 0.1;
+    return std::sqrt(8 * kTolerance / std::max(radius, 1.0));
+}
+
+/// A mitre is bevelled where its half angle's cosine falls to this, at a turn of 170 degrees.
+constexpr double kMinMitreCosine = 0.0871557444;
+
+struct Direction {
+    double x = 1;
+    double y = 0;
+
+    Direction left() const { return {-y, x}; }
+    Direction right() const { return {y, -x}; }
+    Direction operator-() const { return {-x, -y}; }
+    ZT_Vector_D times(double length) const { return {x * length, y * length, 0}; }
+    double dot(const Direction& other) const { return x * other.x + y * other.y; }
+    double cross(const Direction& other) const { return x * other.y - y * other.x; }
+    Direction turned(double angle) const {
+        return {x * std::cos(angle) - y * std::sin(angle), x * std::sin(angle) + y * std::cos(angle)};
+    }
+};
+
+Direction direction(const ZT_Point_D& from, const ZT_Point_D& to) {
+    const double length = planar_distance(from, to);
+    return {(to.x - from.x) / length, (to.y - from.y) / length};
+}
+
+using Outline = std::vector<ZT_Point_D>;
+
+/// The points of the arc of radius `h` round `center` from `from`, turning by `angle` (anticlockwise when positive),
+/// both ends included.
+void append_arc(Outline& outline, const ZT_Point_D& center, Direction from, double angle, double h) {
+    const int steps = std::max(1, static_cast<int>(std::ceil(std::abs(angle) / arc_step(h))));
+    for (int step = 0; step <= steps; ++step)
+        outline.push_back(center + from.turned(angle * step / steps).times(h));
+}
+
+/// The points that the cap at `end` adds beyond it, from its right side round to its left, `out` being the direction
+/// out of the line.
+void append_cap(Outline& outline, ZT_Line_Cap cap, const ZT_Point_D& end, Direction out, double h) {
+    switch (cap) {
+        case ZT_Line_Cap::Square:
+            outline.push_back(end + out.right().times(h) + out.times(h));
+            outline.push_back(end + out.left().times(h) + out.times(h));
+            break;
+        case ZT_Line_Cap::Round: append_arc(outline, end, out.right(), std::numbers::pi, h); break;
+        case ZT_Line_Cap::Diamond: outline.push_back(end + out.times(h)); break;
+        default: break;
+    }
+}
+
+/// A segment's rectangle with the caps that its ends carry, or none: always convex, anticlockwise.
+Outline capped_segment(const ZT_Point_D& a, const ZT_Point_D& b, Direction u, const ZT_Line_Cap* start_cap,
+                       const ZT_Line_Cap* end_cap, double h) {
+    Outline outline{a + u.left().times(h)};
+    if (start_cap)
+        append_cap(outline, *start_cap, a, -u, h);
+    outline.push_back(a + u.right().times(h));
+    outline.push_back(b + u.right().times(h));
+    if (end_cap)
+        append_cap(outline, *end_cap, b, u, h);
+    outline.push_back(b + u.left().times(h));
+    // A round cap's arc begins and ends on the rectangle's corners.
+    outline.erase(std::unique(outline.begin(), outline.end()), outline.end());
+    if (outline.size() > 1 && outline.front() == outline.back())
+        outline.pop_back();
+    return outline;
+}
+
+/// What fills the notch on the outer side where `ua` turns into `ub` at `s`; nothing where the line goes straight on.
+Outline join(ZT_Line_Join style, const ZT_Point_D& s, Direction ua, Direction ub, double h) {
+    const double cross = ua.cross(ub);
+    const double turn = std::acos(std::clamp(ua.dot(ub), -1.0, 1.0));
+    if (turn == 0)
+        return {};
+    // A line that turns anticlockwise has its notch on the right; one that turns straight back, on its left.
+    const bool anticlockwise = cross > 0;
+    const Direction oa = anticlockwise ? ua.right() : ua.left();
+    const Direction ob = anticlockwise ? ub.right() : ub.left();
+    const ZT_Point_D corner_a = s + oa.times(h);
+    const ZT_Point_D corner_b = s + ob.times(h);
+    const double outer_dot = oa.dot(ob);
+    const double bisector_length = std::sqrt(std::max(2 + 2 * outer_dot, 0.0));
+    const Direction bisector =
+        bisector_length > 1e-9 ? Direction{(oa.x + ob.x) / bisector_length, (oa.y + ob.y) / bisector_length} : ua;
+
+    switch (style) {
+        case ZT_Line_Join::Round: {
+            Outline outline{s};
+            append_arc(outline, s, oa, anticlockwise ? turn : -turn, h);
+            return outline;
+        }
+        case ZT_Line_Join::Miter:
+            if (bisector_length / 2 > kMinMitreCosine)
+                return {s, corner_a, s + bisector.times(2 * h / bisector_length), corner_b};
+            return {s, corner_a, corner_b};
+        case ZT_Line_Join::Diamond: return {s, corner_a, s + bisector.times(h), corner_b};
+        default: return {s, corner_a, corner_b};
+    }
+}
+
+/// Sutherland and Hodgman's clip of a convex outline to a rectangle.
+Outline clipped(Outline outline, double left, double right, double bottom, double top) {
+    const auto clip_side = [&outline](auto inside, auto crossing) {
+        Outline kept;
+        for (size_t i = 0; i < outline.size(); ++i) {
+            const ZT_Point_D& a = outline[i];
+            const ZT_Point_D& b = outline[(i + 1) % outline.size()];
+            if (inside(a))
+                kept.push_back(a);
+            if (inside(a) != inside(b))
+                kept.push_back(crossing(a, b));
+        }
+        outline = std::move(kept);
+    };
+    const auto at_x = [](double x) {
+        return [x](const ZT_Point_D& a, const ZT_Point_D& b) {
+            return ZT_Point_D{x, std::lerp(a.y, b.y, (x - a.x) / (b.x - a.x)),
+                              std::lerp(a.z, b.z, (x - a.x) / (b.x - a.x))};
+        };
+    };
+    const auto at_y = [](double y) {
+        return [y](const ZT_Point_D& a, const ZT_Point_D& b) {
+            return ZT_Point_D{std::lerp(a.x, b.x, (y - a.y) / (b.y - a.y)), y,
+                              std::lerp(a.z, b.z, (y - a.y) / (b.y - a.y))};
+        };
+    };
+    clip_side([left](const ZT_Point_D& p) { return p.x >= left; }, at_x(left));
+    clip_side([right](const ZT_Point_D& p) { return p.x <= right; }, at_x(right));
+    clip_side([bottom](const ZT_Point_D& p) { return p.y >= bottom; }, at_y(bottom));
+    clip_side([top](const ZT_Point_D& p) { return p.y <= top; }, at_y(top));
+    return outline;
+}
+
+/// A convex outline as one strip, its corners taken from both ends by turns.
+void draw_convex(const Canvas& canvas, const ZT_Rendition& rendition, const Outline& outline) {
+    if (outline.size() < 3)
+        return;
+    Outline strip;
+    strip.reserve(outline.size());
+    for (size_t front = 0, back = outline.size(); front < back;) {
+        strip.push_back(outline[front++]);
+        if (front < back)
+            strip.push_back(outline[--back]);
+    }
+    canvas.strip(rendition, strip);
+}
+
+/// The distinct points of a run, in order: a segment of no length has no direction.
+std::vector<ZT_Point_D> distinct_points(Points points) {
+    std::vector<ZT_Point_D> distinct;
+    for (const ZT_Point_D& point : points) {
+        if (distinct.empty() || point.x != distinct.back().x || point.y != distinct.back().y)
+            distinct.push_back(point);
+    }
+    return distinct;
+}
+
+}  // namespace
+
+void draw_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points points, bool capped_start,
+                   bool capped_end) {
+    const double h = rendition.line_weight() / 2.0;
+    const ZT_Line_Cap start_cap = rendition.start_cap();
+    const ZT_Line_Cap end_cap = rendition.end_cap();
+    std::vector<ZT_Point_D> run = distinct_points(points);
+    if (run.empty())
+        return;
+
+    // A whole line that ends where it began, round at least three segments, is closed: joined there, not capped.
+    const bool closed =
+        capped_start && capped_end && run.size() >= 4 && run.front().x == run.back().x && run.front().y == run.back().y;
+    const bool start = capped_start && !closed;
+    const bool end = capped_end && !closed;
+
+    std::vector<Outline> pieces;
+    if (run.size() == 1) {
+        // A line from a point to itself has its caps alone, facing along x.
+        pieces.push_back(capped_segment(run[0], run[0], {}, start ? &start_cap : nullptr, end ? &end_cap : nullptr, h));
+    }
+    for (size_t i = 0; i + 1 < run.size(); ++i) {
+        const Direction u = direction(run[i], run[i + 1]);
+        const bool first = i == 0;
+        const bool last = i + 2 == run.size();
+        pieces.push_back(capped_segment(run[i], run[i + 1], u, first && start ? &start_cap : nullptr,
+                                        last && end ? &end_cap : nullptr, h));
+        if (!last)
+            pieces.push_back(join(rendition.line_join(), run[i + 1], u, direction(run[i + 1], run[i + 2]), h));
+        else if (closed)
+            pieces.push_back(join(rendition.line_join(), run[0], u, direction(run[0], run[1]), h));
+    }
+
+    // Only the pieces near the window are kept, and only as much of each as lies near it, so that a line costs what
+    // shows of it. Logical points are left whole: only the driver knows where they land.
+    if (!rendition.integer_coordinates()) {
+        const ZT_Int_Rectangle& clip = rendition.clip_rectangle();
+        constexpr double kMargin = 2;
+        for (Outline& piece : pieces)
+            piece = clipped(std::move(piece), clip.left - kMargin, clip.right + kMargin, clip.bottom - kMargin,
+                            clip.top + kMargin);
+    }
+    std::erase_if(pieces, [](const Outline& piece) { return piece.size() < 3; });
+
+    const Canvas fine = canvas.fine(rendition);
+    if (pieces.size() == 1)
+        return draw_convex(fine, rendition, pieces.front());
+
+    std::vector<std::vector<ZT_Point>> contours;
+    contours.reserve(pieces.size());
+    for (const Outline& piece : pieces) {
+        std::vector<ZT_Point>& contour = contours.emplace_back();
+        for (const ZT_Point_D& p : piece)
+            contour.push_back({static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+    }
+    const std::vector<std::span<const ZT_Point>> outlines(contours.begin(), contours.end());
+    tessellate_union(outlines, [&](std::span<const Corner> corners) {
+        std::array<ZT_Point_D, 4> strip;
+        for (size_t i = 0; i < corners.size(); ++i)
+            strip[i] = ZD_Widen(corners[i].point);
+        fine.strip(rendition, std::span(strip).first(corners.size()));
+    });
+}
+
+}  // namespace zarvo
