@@ -7,7 +7,8 @@
 /// the join fills:
 ///   round    the pie slice of radius h between the outer corners;
 ///   bevel    the triangle of S and the outer corners;
-///   mitre    S, the outer corners and the mitre's tip S + h (oA + oB) / (1 + oA.oB), while the tip lies less than
+///   mitre    (and any other style) S, the outer corners and the mitre's tip S + h (oA + oB) / (1 + oA.oB), while the
+///   tip lies less than
 ///            h / cos 85 degrees from S (the line turns by less than 170 degrees); a sharper turn is bevelled;
 ///   diamond  S, the outer corners and a tip only h from S along the outer bisector.
 /// An end c whose direction out of the line is U and whose normal is N carries its cap: butt nothing, square the
@@ -118,12 +119,13 @@ Outline join(ZT_Line_Join style, const ZT_Point_D& s, Direction ua, Direction ub
             append_arc(outline, s, oa, anticlockwise ? turn : -turn, h);
             return outline;
         }
-        case ZT_Line_Join::Miter:
+        case ZT_Line_Join::Bevel: return {s, corner_a, corner_b};
+        case ZT_Line_Join::Diamond: return {s, corner_a, s + bisector.times(h), corner_b};
+        default:
+            // Any other style is mitred, as by the 2D pipeline; the outline of an area has sharp corners.
             if (bisector_length / 2 > kMinMitreCosine)
                 return {s, corner_a, s + bisector.times(2 * h / bisector_length), corner_b};
             return {s, corner_a, corner_b};
-        case ZT_Line_Join::Diamond: return {s, corner_a, s + bisector.times(h), corner_b};
-        default: return {s, corner_a, corner_b};
     }
 }
 
