@@ -130,6 +130,34 @@ TEST_F(StandardDraw, ALongPatternedLineCostsWhatShowsAndKeepsItsPhase) {
     EXPECT_LT(routines.size(), 20u);
 }
 
+// Where the host has said where logical points land, it patterns only what comes near the window, from the line's first
+// point all the same: a line of logical points ten million units long (two million repeats of its pattern, which would
+// otherwise be drawn solid) costs what shows of it, and its dashes keep their places. With a hundred logical units to a
+// pixel, the window shows logical 0 to 6,400, and a dash at 5,000 is laid while nothing beyond the window is.
+TEST_F(StandardDraw, ALongLogicalPatternedLineCostsWhatShowsWhereTheHostSaysWhereItLands) {
+    rendition.set_integer_coordinates(true);
+    rendition.set_clip_rectangle({0, 63, 0, 63});
+    rendition.set_custom_line_pattern({2, 3});
+    renderer.current_renderer_options().set_logical_mapping({.logical = {0, 63, 0, 63}, .mapped = {0, 63, 0, 63}});
+    const ZT_DCI_Point points[] = {{-5'000'001, 1}, {5'000'000, 1}};
+    renderer.draw(ZT_Actions::Polyline<kDCI>, rendition, 2, points);
+    EXPECT_EQ(Row(1, 10), "ww..www..w");
+    EXPECT_LT(routines.size(), 40u);
+
+    routines.clear();
+    renderer.pixels.clear();
+    renderer.current_renderer_options().set_logical_mapping({.logical = {0, 6400, 0, 6400}, .mapped = {0, 64, 0, 64}});
+    rendition.set_custom_line_pattern({200, 300});
+    const ZT_DCI_Point scaled[] = {{-500'000'000, 100}, {500'000'000, 100}};
+    renderer.draw(ZT_Actions::Polyline<kDCI>, rendition, 2, scaled);
+    // 500,005,000 from the start is 5,000 into a period of 500: the first unit of a dash.
+    EXPECT_EQ(At(5000, 100), kWhite);
+    EXPECT_EQ(At(5250, 100), 0u) << "in a gap";
+    EXPECT_LT(routines.size(), 40u);
+    EXPECT_TRUE(std::ranges::none_of(
+        renderer.pixels, [](const auto& pixel) { return pixel.first.first < -2000 || pixel.first.first > 8400; }));
+}
+
 // In logical coordinates only the driver knows what shows, so the whole line is patterned.
 TEST_F(StandardDraw, APatternOfManyEntriesCutsALineIntoNoMorePiecesThanADashAndAGapWould) {
     std::vector<double> entries;

@@ -60,6 +60,7 @@ void MapLogical(View& view, const RMLogicalRect& from, const RMLogicalRect& to) 
     if (LogicalCoordinatesUpdater* updater = Options::CoordinatesUpdater.In(view.Device().offered_options()))
         updater->UpdateLogicalCoordinates(from, to);
     view.Get(Options::SetLogicalBound)(&view.Device(), HostRectangle(from), HostRectangle(to));
+    TellHostWhereLogicalPointsLand(view, from, to);
 }
 
 // Between pictures
@@ -167,6 +168,10 @@ const SettingsChange kSettingsChanges[] = {
 RMLogicalRect WindowOf(const View& view) {
     const ZT_Int_Rectangle bounds = view.Bounds();
     return {bounds.left, bounds.right, bounds.bottom, bounds.top};
+}
+
+void TellHostWhereLogicalPointsLand(View& view, const RMLogicalRect& from, const RMLogicalRect& to) {
+    view.Device().current_renderer_options().set_logical_mapping({HostRectangle(from), HostRectangle(to)});
 }
 
 // Brackets

@@ -25,6 +25,9 @@ class CallValues;
 
 /// The view's window as a logical rectangle: what a logical mapping of the window onto itself maps from and to.
 RMLogicalRect WindowOf(const Host::View& view);
+/// Tells the host library where the view's driver has been told that logical rectangle `from` lands: on `to`, as the
+/// host that maps them knows, so that its own routines lay only what can show of a logical line.
+void TellHostWhereLogicalPointsLand(Host::View& view, const RMLogicalRect& from, const RMLogicalRect& to);
 
 /// The calls during a picture, as entries of the stream's table of kinds.
 std::span<const CallKind> OptionCallKinds();

@@ -229,6 +229,7 @@ RMHandle AddOrDraw(CallContext& context, RetainModeInterface& retained, const ZT
     // Logical coordinates are the window's own, as they are for the action table's calls.
     const RMLogicalRect window = WindowOf(context.view);
     retained.UpdateLogicalCoordinates(window, window);
+    TellHostWhereLogicalPointsLand(context.view, window, window);
     const RMHandle handle = Add(retained, pen, primitive);
     if (!handle && !context.stream.LeavesOutStrokesOf(pen) && !LeftOutAsTexturedStrips(context, pen, primitive))
         DrawImmediately(context.view, pen, primitive, context.stream);

@@ -74,6 +74,31 @@ void Canvas::gouraud_strip(const ZT_Rendition& rendition, Points points, Colors 
     });
 }
 
+std::optional<Box> Canvas::visible_box(const ZT_Rendition& rendition, double margin) const {
+    const ZT_Int_Rectangle& clip = rendition.clip_rectangle();
+    const Box pixels{clip.left - margin, clip.right + margin, clip.bottom - margin, clip.top + margin};
+    if (!rendition.integer_coordinates())
+        return pixels;
+
+    const std::optional<ZT_Logical_Mapping>& mapping = m_renderer.current_renderer_options().logical_mapping();
+    if (!mapping)
+        return std::nullopt;
+    // Each axis maps the logical rectangle's span onto the mapped one's; one of no size says nothing.
+    const auto logical = [](double pixel, double logical_low, double logical_high, double mapped_low,
+                            double mapped_high) {
+        return logical_low + (pixel - mapped_low) * (logical_high - logical_low) / (mapped_high - mapped_low);
+    };
+    const ZT_Int_Rectangle& from = mapping->logical;
+    const ZT_Int_Rectangle& to = mapping->mapped;
+    if (from.left == from.right || from.bottom == from.top || to.left == to.right || to.bottom == to.top)
+        return std::nullopt;
+    const double x0 = logical(pixels.left, from.left, from.right, to.left, to.right);
+    const double x1 = logical(pixels.right, from.left, from.right, to.left, to.right);
+    const double y0 = logical(pixels.bottom, from.bottom, from.top, to.bottom, to.top);
+    const double y1 = logical(pixels.top, from.bottom, from.top, to.bottom, to.top);
+    return Box{std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1)};
+}
+
 Canvas Canvas::fine(const ZT_Rendition& rendition) const {
     if (rendition.integer_coordinates())
         return *this;

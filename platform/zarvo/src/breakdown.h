@@ -5,6 +5,7 @@
 #include <zarvo/actions.h>
 #include <zarvo/rendition.h>
 
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -12,6 +13,14 @@ namespace zarvo {
 
 using Points = std::span<const ZT_Point_D>;
 using Colors = std::span<const ZT_RGB32>;
+
+/// A rectangle in the coordinates of a primitive's points.
+struct Box {
+    double left = 0;
+    double right = 0;
+    double bottom = 0;
+    double top = 0;
+};
 
 /// One coordinate space of a renderer. In the integer spaces points are rounded to the nearest.
 class Canvas {
@@ -22,6 +31,10 @@ public:
     void polyline(const ZT_Rendition& rendition, Points points) const;
     void strip(const ZT_Rendition& rendition, Points points) const;
     void gouraud_strip(const ZT_Rendition& rendition, Points points, Colors colors) const;
+
+    /// The part of the window that a primitive drawn in `rendition` may show in, grown by `margin` pixels, in the
+    /// coordinates of its points: logical ones where the host has said where they land, and none where it has not.
+    std::optional<Box> visible_box(const ZT_Rendition& rendition, double margin) const;
 
     /// Where pieces that lie between pixel centres belong. Logical coordinates stay integers, being finer than pixels.
     Canvas fine(const ZT_Rendition& rendition) const;

@@ -70,6 +70,8 @@ void ZT_Renderer_Data::optimize_current_renderer_options() {
     settled.set_window_origin(m_current_renderer_options.window_origin());
     settled.set_window_size(m_current_renderer_options.window_size());
     settled.set_line_thickness(m_current_renderer_options.line_thickness());
+    if (const auto& mapping = m_current_renderer_options.logical_mapping())
+        settled.set_logical_mapping(*mapping);
     m_current_renderer_options = settled;
 }
 

@@ -29,10 +29,11 @@ struct Stretch {
 
 using Stretch_Sink = std::function<void(Stretch)>;
 
-/// The fractions between which the segment is within `margin` of the clip rectangle; from > to when it never is.
-Stretch visible_fractions(const ZT_Rendition& rendition, const ZT_Point_D& a, const ZT_Point_D& b, double margin) {
+/// The fractions between which the segment lies in `box`, from > to when it never does; all of it where there is no
+/// box.
+Stretch visible_fractions(const std::optional<Box>& box, const ZT_Point_D& a, const ZT_Point_D& b) {
     Stretch inside{0, 1};
-    if (rendition.integer_coordinates())
+    if (!box)
         return inside;  // Only the driver knows where logical points land.
 
     const auto limit = [&](double start, double end, double low, double high) {
@@ -45,9 +46,8 @@ Stretch visible_fractions(const ZT_Rendition& rendition, const ZT_Point_D& a, co
         const double at_high = (high - start) / (end - start);
         inside = {std::max(inside.from, std::min(at_low, at_high)), std::min(inside.to, std::max(at_low, at_high))};
     };
-    const ZT_Int_Rectangle& clip = rendition.clip_rectangle();
-    limit(a.x, b.x, clip.left - margin, clip.right + margin);
-    limit(a.y, b.y, clip.bottom - margin, clip.top + margin);
+    limit(a.x, b.x, box->left, box->right);
+    limit(a.y, b.y, box->bottom, box->top);
     return inside;
 }
 
@@ -82,12 +82,14 @@ public:
         return run;
     }
 
-    /// The stretches that come near the clip rectangle. Only these are patterned, so a line costs what shows of it.
-    std::vector<Stretch> visible(const ZT_Rendition& rendition) const {
+    /// The stretches that come near the clip rectangle. Only these are patterned, so a line costs what shows of it;
+    /// the pattern is laid from the line's first point all the same, so each dash keeps its place.
+    std::vector<Stretch> visible(const Canvas& canvas, const ZT_Rendition& rendition) const {
         std::vector<Stretch> stretches;
         const double margin = std::max(rendition.line_weight(), 1) + 2.0 * (rendition.glow().width + 1.0);
+        const std::optional<Box> box = canvas.visible_box(rendition, margin);
         for (size_t i = 0; i < segment_count(); ++i) {
-            const Stretch fractions = visible_fractions(rendition, m_points[i], m_points[i + 1], margin);
+            const Stretch fractions = visible_fractions(box, m_points[i], m_points[i + 1]);
             if (fractions.from > fractions.to)
                 continue;
             const auto [from, to] = segment(i);
@@ -188,7 +190,7 @@ void for_each_drawn_stretch(const Canvas& canvas, const ZT_Rendition& rendition,
     underlay.use_plain_form();
     underlay.set_color(rendition.contrast_color());
 
-    for (const Stretch range : path.visible(rendition)) {
+    for (const Stretch range : path.visible(canvas, rendition)) {
         apply_line_types(rendition.line_type_set(), path, range, [&](Stretch run) {
             if (rendition.line_pattern() <= 0)
                 return paint(run);
@@ -206,8 +208,8 @@ struct Thin_Segment {
     double pixels = -1;
 };
 
-Thin_Segment visible_thin_segment(const ZT_Rendition& rendition, const ZT_Point_D& a, const ZT_Point_D& b) {
-    const auto [from, to] = visible_fractions(rendition, a, b, 0);
+Thin_Segment visible_thin_segment(const std::optional<Box>& box, const ZT_Point_D& a, const ZT_Point_D& b) {
+    const auto [from, to] = visible_fractions(box, a, b);
     if (from > to)
         return {};
     const ZT_Point_D first = lerp(a, b, from);
@@ -230,8 +232,9 @@ void draw_thin_run(const Canvas& canvas, const ZT_Rendition& rendition, Points p
     std::vector<Thin_Segment> segments;
     segments.reserve(points.size() - 1);
     double pixels = 0;
+    const std::optional<Box> box = canvas.visible_box(rendition, 0);
     for (size_t i = 0; i + 1 < points.size(); ++i) {
-        segments.push_back(visible_thin_segment(rendition, points[i], points[i + 1]));
+        segments.push_back(visible_thin_segment(box, points[i], points[i + 1]));
         pixels += std::max(segments.back().pixels, 0.0);
     }
     const double density = pixels > kMaxDotsAPolyline ? kMaxDotsAPolyline / pixels : 1;

@@ -221,13 +221,10 @@ void draw_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points p
     }
 
     // Only the pieces near the window are kept, and only as much of each as lies near it, so that a line costs what
-    // shows of it. Logical points are left whole: only the driver knows where they land.
-    if (!rendition.integer_coordinates()) {
-        const ZT_Int_Rectangle& clip = rendition.clip_rectangle();
-        constexpr double kMargin = 2;
+    // shows of it. Logical points are left whole where the host has not said where they land.
+    if (const std::optional<Box> box = canvas.visible_box(rendition, 2)) {
         for (Outline& piece : pieces)
-            piece = clipped(std::move(piece), clip.left - kMargin, clip.right + kMargin, clip.bottom - kMargin,
-                            clip.top + kMargin);
+            piece = clipped(std::move(piece), box->left, box->right, box->bottom, box->top);
     }
     std::erase_if(pieces, [](const Outline& piece) { return piece.size() < 3; });
 

@@ -247,6 +247,7 @@ TEST_P(EngineLines, LetTheHostDrawAWideLineThatComesBackAsStrips) {
     VX_Driver& driver = Driver();
     ZT_Rendition wide(driver);
     wide.set_line_weight(3);
+    wide.set_line_caps(ZT_Line_Cap::Square, ZT_Line_Cap::Square);
     wide.set_color(Rgb(kBlack));
     const ZT_Point line[] = {{10, 20, 0}, {50, 20, 0}};
     const ZT_Point lower[] = {{10, 60, 0}, {50, 60, 0}};

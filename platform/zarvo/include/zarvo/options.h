@@ -5,6 +5,7 @@
 #include <zarvo/values.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -103,6 +104,13 @@ private:
 
 enum class ZT_Color_System : int32_t { Mapped = 0, TrueColor = 1 };
 
+/// Where the host's logical integer coordinates land: its `logical` rectangle onto the window's `mapped` pixels, as it
+/// tells its driver.
+struct ZT_Logical_Mapping {
+    ZT_Int_Rectangle logical;
+    ZT_Int_Rectangle mapped;
+};
+
 class ZT_Renderer_Options {
 public:
     bool backing_store() const { return m_backing_store; }
@@ -115,6 +123,8 @@ public:
     ZT_Int_XY window_size() const { return m_window_size; }
     /// The width in pixels of a line of weight 1.
     float line_thickness() const { return m_line_thickness; }
+    /// Where logical coordinates land, once the host has said; until then only the driver knows.
+    const std::optional<ZT_Logical_Mapping>& logical_mapping() const { return m_logical_mapping; }
 
     void set_backing_store(bool on) { m_backing_store = on; }
     void set_buffer_depth(int32_t bits) { m_buffer_depth = bits; }
@@ -125,6 +135,7 @@ public:
     void set_window_origin(ZT_Int_XY origin) { m_window_origin = origin; }
     void set_window_size(ZT_Int_XY size) { m_window_size = size; }
     void set_line_thickness(float pixels) { m_line_thickness = pixels; }
+    void set_logical_mapping(const ZT_Logical_Mapping& mapping) { m_logical_mapping = mapping; }
 
 private:
     bool m_backing_store = false;
@@ -136,6 +147,7 @@ private:
     ZT_Int_XY m_window_origin;
     ZT_Int_XY m_window_size;
     float m_line_thickness = 1;
+    std::optional<ZT_Logical_Mapping> m_logical_mapping;
 };
 
 struct ZT_Device_Options {
