@@ -186,6 +186,30 @@ std::vector<ZT_Point_D> distinct_points(Points points) {
     return distinct;
 }
 
+/// Pairs of pieces whose bounds overlap that one union takes: a hundred segments of an arc, or some thirty of a line
+/// that crosses itself at every segment.
+constexpr size_t kMostOverlapsUnited = 1000;
+
+/// The union of `pieces` as trapezoids; a lone piece as the strip it is.
+void unite(const Canvas& canvas, const ZT_Rendition& rendition, std::span<const Outline> pieces) {
+    if (pieces.size() == 1)
+        return draw_convex(canvas, rendition, pieces.front());
+    std::vector<std::vector<ZT_Point>> contours;
+    contours.reserve(pieces.size());
+    for (const Outline& piece : pieces) {
+        std::vector<ZT_Point>& contour = contours.emplace_back();
+        for (const ZT_Point_D& p : piece)
+            contour.push_back({static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+    }
+    const std::vector<std::span<const ZT_Point>> outlines(contours.begin(), contours.end());
+    tessellate_union(outlines, [&](std::span<const Corner> corners) {
+        std::array<ZT_Point_D, 4> strip;
+        for (size_t i = 0; i < corners.size(); ++i)
+            strip[i] = ZD_Widen(corners[i].point);
+        canvas.strip(rendition, std::span(strip).first(corners.size()));
+    });
+}
+
 }  // namespace
 
 void draw_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points points, bool capped_start,
@@ -229,23 +253,30 @@ void draw_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points p
     std::erase_if(pieces, [](const Outline& piece) { return piece.size() < 3; });
 
     const Canvas fine = canvas.fine(rendition);
-    if (pieces.size() == 1)
-        return draw_convex(fine, rendition, pieces.front());
 
-    std::vector<std::vector<ZT_Point>> contours;
-    contours.reserve(pieces.size());
+    // The union costs about as much as its pieces cross one another, which a line that crosses itself everywhere
+    // makes quadratic: the pieces are united in runs whose pieces' bounds overlap at most `kMostOverlapsUnited` times,
+    // and only where two runs overlap is a pixel covered twice.
+    std::vector<Box> bounds;
     for (const Outline& piece : pieces) {
-        std::vector<ZT_Point>& contour = contours.emplace_back();
-        for (const ZT_Point_D& p : piece)
-            contour.push_back({static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+        const auto [left, right] = std::ranges::minmax(piece, {}, &ZT_Point_D::x);
+        const auto [bottom, top] = std::ranges::minmax(piece, {}, &ZT_Point_D::y);
+        bounds.push_back({left.x, right.x, bottom.y, top.y});
     }
-    const std::vector<std::span<const ZT_Point>> outlines(contours.begin(), contours.end());
-    tessellate_union(outlines, [&](std::span<const Corner> corners) {
-        std::array<ZT_Point_D, 4> strip;
-        for (size_t i = 0; i < corners.size(); ++i)
-            strip[i] = ZD_Widen(corners[i].point);
-        fine.strip(rendition, std::span(strip).first(corners.size()));
-    });
+    const auto overlap = [](const Box& a, const Box& b) {
+        return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
+    };
+    for (size_t first = 0; first < pieces.size();) {
+        size_t last = first + 1;
+        for (size_t overlaps = 0; last < pieces.size(); ++last) {
+            for (size_t i = first; i < last; ++i)
+                overlaps += overlap(bounds[i], bounds[last]) ? 1 : 0;
+            if (overlaps > kMostOverlapsUnited)
+                break;
+        }
+        unite(fine, rendition, std::span(pieces).subspan(first, last - first));
+        first = last;
+    }
 }
 
 }  // namespace zarvo
