@@ -803,6 +803,8 @@ void CallStream::ChangeView(View& view) {
         CallContext context{*this, view, values, m_patterns, view.Pen(0xFFFFFFFF)};
         RenderShadowMaps(context, *m_shadows);
     }
+    if (m_levelAfterChange)
+        view.SetLevel(m_level);
 }
 
 Host::Picture CallStream::DrawPicture(View& view) {

@@ -823,6 +823,24 @@ TEST(ComparedPictures, PassTheStippledStripsOfARefusedRetainedAddThatDirect3D12L
         "the strips drawn on Direct3D 11 alone");
 }
 
+// Mixed compared seed 27's eighth picture, of its 3D view at Advanced, holds a long-term section with a translucent
+// strip, a kept retained add and a stippled strip that Direct3D 12 leaves undrawn there. Before it the view switches
+// per-pixel transparency off and then sets its level again, as every view of the mixed stream does between its
+// pictures, and the level brings its own switches back: the section is drawn through the per-pixel lists. The pictures
+// without the strips, drawn by the view's stream alone, must set the level again too: without it they draw the section
+// with plain blending, a few levels off the picture in the translucent strip, and on Direct3D 12 with the stippled
+// strip.
+TEST(ComparedPictures, DrawAMixedViewAloneUnderTheSwitchesThatItsLevelBringsBack) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(
+        PlayNarrowedMixedSeed(27, "level-set-again", "0-2,4-6,9,11", "2:none/3:none/1:110,112,114,116", 7, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of the stippled strip";
+    EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
+        << "Direct3D 11 draws it, and the picture without it leaves it out";
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
 // Compared seed 35's fourth picture, drawn at Advanced with the 3D device's own 3D records in the stream, holds an
 // elliptical arc of weight 4 with stippled faces in a long-term section. The 3D device hands the wide arc to the host,
 // which draws it as a polyline of its pen, and so as strips of that pen: Direct3D 12 draws nothing of them and
