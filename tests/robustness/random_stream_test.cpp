@@ -17,8 +17,9 @@
 // with the other hostile tests and APIs in processes of their own beside it (the mixed stream in chunks of 10 seeds),
 // and the player's "N seeds, N frames, N calls" lines summed over the chunks.
 //
-// Through the 3D device the compared and hostile streams also draw shadow maps and into the incremental layer;
-// BRIVVX_STREAM_SHADOWS_AND_LAYER=0 leaves them out, and so plays a seed as the streams did before they had them.
+// Through the 3D device the compared and hostile streams also draw shadow maps and into the incremental layer, and so
+// do the 3D views of the hostile mixed stream; BRIVVX_STREAM_SHADOWS_AND_LAYER=0 leaves them out, and so plays a seed
+// as the streams did before they had them.
 // The hostile streams through a 3D device, alone or beside 2D views, also hand it empty handles now and then in place
 // of its geometry, render buffers, lights and textures; BRIVVX_STREAM_NULL_HANDLES=0 leaves them out likewise. And they
 // keep some of those objects from call to call, hand them again, change them in place and let go of them, so that what
@@ -1556,6 +1557,7 @@ TEST_P(HostileCalls, NeitherCrashNorHangWith2DAnd3DViewsByTurnsAndLeaveEachViews
                                       .lastSeed = seeds.last,
                                       .frames = kMixedTurns,
                                       .mixedDevices = true,
+                                      .shadowsAndLayer = ShadowsAndLayerInStreams(),
                                       .nullHandles = NullHandlesInStreams(),
                                       .staleHandles = StaleHandlesInStreams(),
                                       .folder = WorkFolder(StreamFolderName("hostile.mixed", false, GetParam()))});
