@@ -782,6 +782,19 @@ TEST(ComparedPictures, PassTheStippledStripsOfARefusedRetainedAddThatDirect3D12L
         "the strips drawn on Direct3D 11 alone");
 }
 
+// Mixed compared seed 70's second picture of its narrowed turns, of a 3D view at Fallback, holds a long-term section
+// with a glowing strip, whose fill takes the glow's opaque highlight colour, and after it a textured strip without a
+// texture, which is drawn as a plain strip. Both go to the engine path. Direct3D 11 drew the glow's batch, marked
+// translucent, after the strip's, into the section's targets, and showed the glow over the strip; it now keeps the
+// host's order, as Direct3D 12 does.
+TEST(ComparedPictures, KeepTheHostsOrderOfAGlowingStripAndAStripAfterItInLongTermData) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedMixedSeed(70, "glow-then-strip", "0,4,7,10", "1:/2:/3:31,32,34", 1, frame));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    // The two strips' edges fall alike on both rasterisers, so the pictures are the same to the pixel.
+    EXPECT_EQ(Host::CountDifferences(frame.dx11, frame.dx12), 0) << "the glow shows over the strip on one API";
+}
+
 // Compared seed 35's fourth picture, drawn at Advanced with the 3D device's own 3D records in the stream, holds an
 // elliptical arc of weight 4 with stippled faces in a long-term section. The 3D device hands the wide arc to the host,
 // which draws it as a polyline of its pen, and so as strips of that pen: Direct3D 12 draws nothing of them and
