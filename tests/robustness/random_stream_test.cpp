@@ -841,6 +841,19 @@ TEST(ComparedPictures, PassTheStippledStripsOfARefusedRetainedAddThatDirect3D12L
         "the strips drawn on Direct3D 11 alone");
 }
 
+// Mixed compared seed 70's second picture of its narrowed turns, of a 3D view at Fallback, holds a long-term section
+// with a glowing strip, whose fill takes the glow's opaque highlight colour, and after it a textured strip without a
+// texture, which is drawn as a plain strip. Both go to the engine path. Direct3D 11 drew the glow's batch, marked
+// translucent, after the strip's, into the section's targets, and showed the glow over the strip; it now keeps the
+// host's order, as Direct3D 12 does.
+TEST(ComparedPictures, KeepTheHostsOrderOfAGlowingStripAndAStripAfterItInLongTermData) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedMixedSeed(70, "glow-then-strip", "0,4,7,10", "1:/2:/3:31,32,34", 1, frame));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    // The two strips' edges fall alike on both rasterisers, so the pictures are the same to the pixel.
+    EXPECT_EQ(Host::CountDifferences(frame.dx11, frame.dx12), 0) << "the glow shows over the strip on one API";
+}
+
 // Mixed compared seed 27's eighth picture, of its 3D view at Advanced, holds a long-term section with a translucent
 // strip, a kept retained add and a stippled strip that Direct3D 12 leaves undrawn there. Before it the view switches
 // per-pixel transparency off and then sets its level again, as every view of the mixed stream does between its
@@ -1383,13 +1396,25 @@ TEST(ComparedLines, PassOnlyThePixelsThatOneRasteriserLeavesOutOfTheSameLine) {
         {"a dash of one pixel on Direct3D 11", kOnePixelDash, {{3, 2}}, true, kOnePixelDash, {{3, 2}}},
         // From (1.69, 2.25) to (2.54, 1.73), its end's line to x 3.54: Direct3D 11 draws the end's line as the
         // dash's second pixel, Direct3D 12 as the pixel after it.
-        {"a dash of one pixel on Direct3D 11 with the end apart", {{1, 2}, {2, 1}}, {{3, 1}}, true, {{1, 2}, {2, 1}},
+        {"a dash of one pixel on Direct3D 11 with the end apart",
+         {{1, 2}, {2, 1}},
+         {{3, 1}},
+         true,
+         {{1, 2}, {2, 1}},
          {{3, 1}}},
         {"a dash of one pixel on Direct3D 12", {{3, 2}}, kOnePixelDash, false, {{3, 2}}, kOnePixelDash},
-        {"a line of three pixels on Direct3D 11 with one beyond on Direct3D 12", kThreePixelLine, {{4, 0}}, false,
-         kThreePixelLine, {{4, 0}}},
-        {"a dash of one pixel on Direct3D 11 beside a line of Direct3D 12", kOnePixelDash, {{3, 2}, {4, 2}}, false,
-         kOnePixelDash, {{3, 2}, {4, 2}}},
+        {"a line of three pixels on Direct3D 11 with one beyond on Direct3D 12",
+         kThreePixelLine,
+         {{4, 0}},
+         false,
+         kThreePixelLine,
+         {{4, 0}}},
+        {"a dash of one pixel on Direct3D 11 beside a line of Direct3D 12",
+         kOnePixelDash,
+         {{3, 2}, {4, 2}},
+         false,
+         kOnePixelDash,
+         {{3, 2}, {4, 2}}},
     };
     for (const ClippedLinesCase& test : cases) {
         const StrokesOfPicture strokes{LinesAt(test.dx11), LinesAt(test.dx12), LinesAt(test.dx11Unclipped),
