@@ -824,6 +824,19 @@ TEST(ComparedPictures, PassTheStippledStripsOfARefusedRetainedAddThatDirect3D12L
         "the strips drawn on Direct3D 11 alone");
 }
 
+// Mixed compared seed 70's second picture of its narrowed turns, of a 3D view at Fallback, holds a long-term section
+// with a glowing strip, whose fill takes the glow's opaque highlight colour, and after it a textured strip without a
+// texture, which is drawn as a plain strip. Both go to the engine path. Direct3D 11 drew the glow's batch, marked
+// translucent, after the strip's, into the section's targets, and showed the glow over the strip; it now keeps the
+// host's order, as Direct3D 12 does.
+TEST(ComparedPictures, KeepTheHostsOrderOfAGlowingStripAndAStripAfterItInLongTermData) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedMixedSeed(70, "glow-then-strip", "0,4,7,10", "1:/2:/3:31,32,34", 1, frame));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    // The two strips' edges fall alike on both rasterisers, so the pictures are the same to the pixel.
+    EXPECT_EQ(Host::CountDifferences(frame.dx11, frame.dx12), 0) << "the glow shows over the strip on one API";
+}
+
 // Mixed compared seed 27's eighth picture, of its 3D view at Advanced, holds a long-term section with a translucent
 // strip, a kept retained add and a stippled strip that Direct3D 12 leaves undrawn there. Before it the view switches
 // per-pixel transparency off and then sets its level again, as every view of the mixed stream does between its
