@@ -807,6 +807,8 @@ Host::Picture CallStream::DrawPicture(View& view) {
 }
 
 void CallStream::BeginPicture(View& view) {
+    if (m_beforePicture)
+        m_beforePicture(view, m_pictures, m_level);
     m_windowColor = static_cast<uint32_t>(m_random.Next()) | 0xFF000000;
     view.BeginPicture(m_windowColor);
     m_pictureFirst = m_calls;

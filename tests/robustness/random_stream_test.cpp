@@ -782,6 +782,23 @@ TEST(ComparedPictures, PassTheStippledStripsOfARefusedRetainedAddThatDirect3D12L
         "the strips drawn on Direct3D 11 alone");
 }
 
+// Mixed compared seed 30, once its 2D view is deleted, nests a picture of its first 3D view, at Fallback, within one
+// of its third, at Medium: the outer picture is drawn after the inner view set the process's level, and so under
+// Fallback's. Its long-term section holds a translucent Gouraud strip over an opaque strip drawn before the section.
+// Direct3D 11 draws the section into the per-pixel lists, whose resolve composites the strip over the section's
+// background, the window colour; Direct3D 12 blends it over the picture. The strip's pixels pass as earlier drawing
+// that shows through long-term data on Direct3D 12 alone, which the outer view's stream drawn again alone shows only
+// when it is drawn again under the level that the nested view set.
+TEST(ComparedPictures, PassLongTermDataOfAPictureDrawnUnderTheLevelOfAViewNestedInIt) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedMixedSeed(30, "nested-level", "0,6-7,9", "1:none/2:none/3:5,20,21", 1, frame));
+    ASSERT_EQ(frame.level, Host::Level::Medium);
+    EXPECT_GT(std::ranges::count(frame.underLongTermData.Pixels(), kLine), 0);
+    ExpectAgreesOnlyBy(
+        frame, [](FrameOnBothApis& unmarked) { unmarked.underLongTermData = {}; },
+        "the strip blended over the earlier strip on Direct3D 12 alone");
+}
+
 // Compared seed 35's fourth picture, drawn at Advanced with the 3D device's own 3D records in the stream, holds an
 // elliptical arc of weight 4 with stippled faces in a long-term section. The 3D device hands the wide arc to the host,
 // which draws it as a polyline of its pen, and so as strips of that pen: Direct3D 12 draws nothing of them and
