@@ -184,6 +184,11 @@ public:
     void Start(Host::View& view);
     /// Between pictures: now and then a new size or level.
     void ChangeView(Host::View& view);
+    /// Sets the stream's level again at the end of every `ChangeView`, as a view among several does between its
+    /// pictures, since the others may have set another for the process. The level brings its own geometry switches
+    /// back, per-pixel transparency among them, so a view's stream played again alone does the same to draw its
+    /// pictures under the switches that they were drawn under.
+    void SetLevelAfterEachChange() { m_levelAfterChange = true; }
     /// One picture of calls, read back before it is shown. The last call made is in `LastCall()`.
     Host::Picture DrawPicture(Host::View& view);
     /// The same picture in steps, so that the picture of another view can nest within it: `BeginPicture`, then
@@ -192,10 +197,9 @@ public:
     void BeginPicture(Host::View& view);
     void DrawPictureCalls(Host::View& view, int count);
     Host::Picture EndPicture(Host::View& view);
-    /// Called with the number of each picture (from 0) and the stream's level just before the picture begins, after
-    /// the stream's changes between pictures: where a stream drawn again must set up what other views did to the
-    /// process at that point.
-    void BeforeEachPicture(std::function<void(Host::View& view, int picture, Host::Level level)> setUp) {
+    /// Called with the number of each picture (from 0) just before it begins, after the stream's changes between
+    /// pictures: where a stream drawn again must set up what other views did to the process at that point.
+    void BeforeEachPicture(std::function<void(Host::View& view, int picture)> setUp) {
         m_beforePicture = std::move(setUp);
     }
     /// How many calls of the picture begun are still to be made.
@@ -343,12 +347,13 @@ private:
     std::vector<LongTermSection> m_sections;
     int64_t m_sectionClear = -1;  ///< Of the open section: its `LongTermSection::lastClear`.
     int m_pictures = 0;
-    std::function<void(Host::View&, int, Host::Level)> m_beforePicture;
+    std::function<void(Host::View&, int)> m_beforePicture;
     int64_t m_pictureFirst = 0;
     int m_pictureCallsLeft = 0;
     int64_t m_paintWindowBefore = -1;
     std::function<bool(const ZT_Rendition&)> m_keepPen;
     bool m_callsOptions = true;
+    bool m_levelAfterChange = false;
     uint32_t m_windowColor = 0;
     std::shared_ptr<ShadowScene> m_shadows;
     bool m_nullHandles = false;

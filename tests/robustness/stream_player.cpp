@@ -617,11 +617,8 @@ private:
             view.Get(Options::Enable2DRetainMode)(true);
             const auto keep = viewCalls.find(number);
             // Where another view's picture nested within one of this view's, a view of that kind sets the process's
-            // level again before the picture is drawn again, and the view its own level after it, as the seed did.
-            const auto beforePicture = [&drawn, &helpers, &module, this, afterNested = false](
-                                           Host::View& own, int picture, Level level) mutable {
-                if (std::exchange(afterNested, false) && picture > 0)
-                    own.SetLevel(level);
+            // level again just before the picture is drawn again, after the view's own, as the seed did.
+            const auto beforePicture = [&drawn, &helpers, &module, this](Host::View&, int picture) {
                 const auto under = drawn.nestedUnder.find(picture);
                 if (under == drawn.nestedUnder.end())
                     return;
@@ -633,12 +630,12 @@ private:
                                                                                 .virtualDevice = VirtualDevice(),
                                                                                 .device3D = under->second.device3D});
                 helper->SetLevel(under->second.level);
-                afterNested = true;
             };
             const Replay replay{.streamSeed = MixedViewSeed(seed, number),
                                 .pictures = static_cast<int>(drawn.pictures.size()),
                                 .device3D = drawn.device3D,
                                 .records3D = drawn.device3D && m_job.records3D,
+                                .levelAfterChange = true,
                                 .keep = keep == viewCalls.end() ? std::function<bool(int64_t)>{} : keep->second,
                                 .path =
                                     [&](int picture, PlayedKind kind) {
@@ -646,8 +643,8 @@ private:
                                                                  drawn.pictures.at(static_cast<size_t>(picture)), kind);
                                     },
                                 .beforePicture = drawn.nestedUnder.empty()
-                                                     ? std::function<void(Host::View&, int, Level)>{}
-                                                     : std::function<void(Host::View&, int, Level)>(beforePicture)};
+                                                     ? std::function<void(Host::View&, int)>{}
+                                                     : std::function<void(Host::View&, int)>(beforePicture)};
             // The long-term sections and the sizes of the view's pictures, from its stream played alone.
             CallStream alone = ReplayStream(replay, patterns);
             std::vector<Picture> played;
@@ -833,13 +830,16 @@ private:
         bool records3D = false;
         /// Whether the stream has the 3D device draw shadow maps and into its incremental layer.
         bool shadowsAndLayer = false;
+        /// Whether the view sets its level again after each change between pictures, as a mixed stream's views do
+        /// (`CallStream::SetLevelAfterEachChange`).
+        bool levelAfterChange = false;
         /// The calls that the stream was narrowed to; empty where it made them all.
         std::function<bool(int64_t)> keep;
         /// Where the files of the stream's picture `picture` go.
         std::function<std::filesystem::path(int picture, PlayedKind kind)> path;
         /// What the stream drawn again sets up before each picture (`CallStream::BeforeEachPicture`); empty for
         /// nothing.
-        std::function<void(Host::View& view, int picture, Level level)> beforePicture;
+        std::function<void(Host::View& view, int picture)> beforePicture;
     };
 
     /// A stream of `replay`'s calls, made again without tracing: only those that it kept, and that `also` passes,
@@ -850,6 +850,8 @@ private:
                           replay.shadowsAndLayer);
         if (replay.device3D)
             stream.CountDotsAsLines();
+        if (replay.levelAfterChange)
+            stream.SetLevelAfterEachChange();
         if (replay.beforePicture)
             stream.BeforeEachPicture(replay.beforePicture);
         if (replay.keep || also)
