@@ -832,6 +832,28 @@ TEST(ComparedPictures, PassAWideStippledArcThatDirect3D12LeavesUndrawnInLongTerm
     ExpectLeftUndrawnOnDirect3D12AsHostStrips(frame, "arc");
 }
 
+// Compared seed 83's fourth picture, at Advanced, draws incrementally within a long-term section: a glyph blit, a wide
+// dashed arc with stippled faces, a clear of part of the layer and the layer's merge into the picture. The host draws
+// the arc as strips for the 2D pipeline's textured path, which Direct3D 12 leaves undrawn there. Drawn again without
+// them, the picture keeps the rest of the call, whose clear and merge draw up their numbers after the arc's. The
+// glyph's dots, which Direct3D 11 draws into the section and Direct3D 12 onto the picture before the merge covers
+// them, no rule passes, so the test looks into that frame itself.
+TEST(ComparedPictures, KeepTheRestOfAnIncrementalDrawingAfterTheTexturedStripsLeftOutOfIt) {
+    const NarrowedSeed seed{.seed = 83,
+                            .name = "left-out-within",
+                            .calls = "73,76",
+                            .shadowsAndLayer = true,
+                            .records3D = true,
+                            .tieInFrame = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    ASSERT_GT(frame.dx12WithoutTexturedStrips.Width(), 0) << "the arc counts as textured strips";
+    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of the arc, the rest alike";
+    EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
+        << "Direct3D 11 draws the arc, and the picture without it leaves it out";
+}
+
 // The same rule counts a wide stippled line, which the host draws as such strips, among them, and compares Direct3D
 // 11's pictures of where the lines lie without it as well: the line passes, and another line lost on Direct3D 11
 // still fails.
