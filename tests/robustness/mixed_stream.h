@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ inline constexpr int kMixedTurns = 12;
 /// stay the same whatever turns the others take.
 uint64_t MixedViewSeed(uint64_t seed, uint64_t view);
 
+/// A picture within which another view's picture nests is drawn after that view set the process's level and
+/// established: under the other view's level, whatever its own. The kind of view that set it, and that level.
+struct NestedLevel {
+    bool device3D = false;
+    Host::Level level = Host::Level::Basic;
+};
+
 /// One view of a mixed stream and the calls that it draws.
 struct MixedView {
     uint64_t number = 0;  ///< From 1, in the order that the seed made its views.
@@ -51,10 +59,12 @@ class MixedStream {
 public:
     /// `virtualDevice` is the API of every view ("Dx11" or "Dx12"); with `nullHandles` a hostile stream's 3D views
     /// now and then hand their device empty handles, and with `staleHandles` stale ones (`CallStream`). A hostile
-    /// stream's 3D views play the 3D device's own records, and with `records3D` an ordinary one's do too.
+    /// stream's 3D views play the 3D device's own records, and with `records3D` an ordinary one's do too. With
+    /// `shadowsAndLayer` the 3D views also draw shadow maps and into the incremental layer, as the 3D device's own
+    /// stream does, beside the other views and across their deletions and lost devices.
     MixedStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, const Host::DriverModule& module,
-                std::wstring virtualDevice, bool nullHandles = false, bool staleHandles = false,
-                bool records3D = false);
+                std::wstring virtualDevice, bool nullHandles = false, bool staleHandles = false, bool records3D = false,
+                bool shadowsAndLayer = false);
     ~MixedStream();
     MixedStream(const MixedStream&) = delete;
     MixedStream& operator=(const MixedStream&) = delete;
@@ -85,6 +95,9 @@ public:
     void OnPicture(std::function<void(const MixedView& view, const Host::Picture& picture)> sink) {
         m_onPicture = std::move(sink);
     }
+    /// While the sink of `OnPicture` is called: the level that the picture was drawn under, where a nested view set
+    /// one other than the picture's own.
+    const std::optional<NestedLevel>& DrawnUnder() const { return m_drawnUnder; }
 
     /// Whether the last turn lost the device, at a point of one of its pictures; the turn went on to its end. The
     /// point is drawn up apart from the turn's own numbers, so that a turn makes the same calls whether it loses the
@@ -128,7 +141,9 @@ private:
     bool m_nullHandles = false;
     bool m_keepsHostObjects = false;
     bool m_records3D = false;
+    bool m_shadowsAndLayer = false;
     std::vector<MixedView> m_views;
+    std::optional<NestedLevel> m_drawnUnder;
     uint64_t m_made = 0;
     /// The totals of deleted views.
     int64_t m_deletedPictures = 0;

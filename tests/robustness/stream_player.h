@@ -28,8 +28,9 @@ struct PlayerJob {
     /// (`MixedStream`); `frames` is then the turns of each seed. An ordinary one writes each picture as it is drawn
     /// (`ReadMixedViews`), and none of the pictures of lines.
     bool mixedDevices = false;
-    /// On the 3D device, its shadow maps and incremental layer in the stream (`ShadowAndLayerCallKinds`, and the maps'
-    /// passes between pictures). Off, a seed plays as it did before the streams had them.
+    /// On a 3D device, alone or beside 2D views, its shadow maps and incremental layer in the stream
+    /// (`ShadowAndLayerCallKinds`, and the maps' passes between pictures). Off, a seed plays as it did before the
+    /// streams had them.
     bool shadowsAndLayer = false;
     /// Of a hostile stream through a 3D device, alone or beside 2D views, empty handles now and then in place of the
     /// geometry, render buffers, lights and textures of its 3D calls. Off, a seed plays as it did before the streams
@@ -116,6 +117,11 @@ enum class PlayedKind : uint8_t {
     /// The same lines with their clip regions, each in one colour (`CallStream::LeaveOutVertexColors`), as they are
     /// drawn over the window colour.
     StrokeColors,
+    /// Where the same lines lie without their clip regions and without the lines of the contrast colour beneath the
+    /// dashes of their patterns (`CallStream::LeaveOutContrastLines`): where the dashes lie, which a line of the
+    /// contrast
+    /// colour beneath them hides from the pictures of where lines lie.
+    UnclippedDashes,
     /// On the 3D device, where what the same picture drew before a long-term section, and the section does not get
     /// back from a kept region, shows through the section's long-term data on this API, as `kLine` and `kNoLine`:
     /// each section's marks of `MarkWhereEarlierDrawingShows`, from its picture drawn again up to the section's end
