@@ -7,9 +7,9 @@
 /// the join fills:
 ///   round    the pie slice of radius h between the outer corners;
 ///   bevel    the triangle of S and the outer corners;
-///   mitre    (and any other style) S, the outer corners and the mitre's tip S + h (oA + oB) / (1 + oA.oB), while the
-///   tip lies less than
-///            h / cos 85 degrees from S (the line turns by less than 170 degrees); a sharper turn is bevelled;
+///   mitre    S, the outer corners and the tip S + h (oA + oB) / (1 + oA.oB), while the tip lies less than h / cos 85
+///            degrees from S (the line turns by less than 170 degrees); a sharper turn is bevelled. Any other style
+///            is mitred too, as in the 2D pipeline;
 ///   diamond  S, the outer corners and a tip only h from S along the outer bisector.
 /// An end c whose direction out of the line is U and whose normal is N carries its cap: butt nothing, square the
 /// rectangle c +- h N, c + h U +- h N, round the half disc of radius h, diamond the triangle c +- h N, c + h U.
