@@ -198,6 +198,11 @@ public:
     void BeginPicture(Host::View& view);
     void DrawPictureCalls(Host::View& view, int count);
     Host::Picture EndPicture(Host::View& view);
+    /// Called with the number of each picture (from 0) just before it begins, after the stream's changes between
+    /// pictures: where a stream drawn again must set up what other views did to the process at that point.
+    void BeforeEachPicture(std::function<void(Host::View& view, int picture)> setUp) {
+        m_beforePicture = std::move(setUp);
+    }
     /// How many calls of the picture begun are still to be made.
     int PictureCallsLeft() const { return m_pictureCallsLeft; }
 
@@ -235,6 +240,9 @@ public:
     /// Draws every call without its pen's clip region, and otherwise as it is: where the stream's lines lie before a
     /// region cuts them.
     void LeaveOutClipRegions() { m_withoutClipRegions = true; }
+    /// Draws a line pattern of the contrast mode without the line of the contrast colour beneath its dashes, and
+    /// otherwise as it is: the host cuts the same dashes in either mode, so this shows where they lie.
+    void LeaveOutContrastLines() { m_withoutContrastLines = true; }
     /// Gives every vertex of a call its pen's colour, and otherwise draws it as it is. Where the segments of a line of
     /// many colours are a pixel or two long, the two rasterisers' rules for a segment's end pixel show another
     /// segment's colour at nearly every pixel; with one colour a line's colour can be compared pixel for pixel.
@@ -342,6 +350,7 @@ private:
     int64_t m_currentCall = -1;
     std::vector<ClippedStrokeCall> m_clippedStrokes;
     bool m_withoutClipRegions = false;
+    bool m_withoutContrastLines = false;
     bool m_withoutVertexColors = false;
     bool m_paintsKeptRegions = false;
     std::vector<std::pair<ZT_Int_XY, ZT_Int_XY>> m_paintsBeforeNextSection;
@@ -351,6 +360,7 @@ private:
     std::vector<LongTermSection> m_sections;
     int64_t m_sectionClear = -1;  ///< Of the open section: its `LongTermSection::lastClear`.
     int m_pictures = 0;
+    std::function<void(Host::View&, int)> m_beforePicture;
     int64_t m_pictureFirst = 0;
     int m_pictureCallsLeft = 0;
     int64_t m_paintWindowBefore = -1;
