@@ -150,7 +150,9 @@ bool VX_Driver::DrawRenderBuffer(const ZT_RenderBuffer& buffer, const ZT_Renditi
 
     const bool colored = (buffer->flags() & ZT_Render_Buffer_Flag::Color) != 0;
     options.bothSides = !(rendition.single_sided() && !IsRenditionTransparent(rendition));
-    options.vertexNormals = true;
+    // Normals serve the lit, Gooch and zebra shadings only. Without lights the buffer shows its own colours, as an
+    // unlit shell does: a lit material would find no light of this rendition, only those of an earlier draw or none.
+    options.vertexNormals = lit || gooch || zebra;
     options.vertexColors = colored;
     options.perPixelLighting = rendition.shading_mode() == ZT_Shading_Mode::PerPixel && *m_hostFlags.phong && lit;
     SetGlobalToggle((lit && rendition.shading_mode() != ZT_Shading_Mode::Flat) || colored);
@@ -184,8 +186,10 @@ VX_Buffers* VX_Driver::CacheRenderBuffer(const ZT_RenderBuffer& buffer, const Ve
         layout = ComputeVertexLayoutCode(options, 0);
         const bool textured = (layout & LayoutCode::kTextured2) != 0;
         const bool colored = options.vertexColors || options.faceColors;
-        slot = data.shading() ? (colored ? MaterialKind::kPhongColor : MaterialKind::kPhong) + (textured ? 1 : 0)
-                              : SelectMaterialSlot(options, textured, colored);
+        // The shading flag asks for the lit family, which has nothing to light an unlit buffer by.
+        slot = data.shading() && options.vertexNormals
+                   ? (colored ? MaterialKind::kPhongColor : MaterialKind::kPhong) + (textured ? 1 : 0)
+                   : SelectMaterialSlot(options, textured, colored);
     } else {
         const bool points = data.kind() == ZT_Render_Buffer_Kind::Points;
         layout = points ? LayoutCode::kConstantColor : LayoutCode::kLineConstantColor;

@@ -779,6 +779,10 @@ void CallStream::Start(View& view) {
     view.Resize(size.width, size.height);
     m_level = m_random.Pick(std::span(kStreamLevels));
     view.SetLevel(m_level);
+    // The driver keeps the logical rectangles that it was last handed, and takes none while the retained mode is off:
+    // mapped onto the window of the seed's own size, integer lines drawn before the stream maps them itself land where
+    // they do whatever was played before, and so where the seed's pictures drawn again put them.
+    MapLogicalOntoWindow(view);
 }
 
 void CallStream::ChangeView(View& view) {
@@ -799,6 +803,8 @@ void CallStream::ChangeView(View& view) {
         CallContext context{*this, view, values, m_patterns, view.Pen(0xFFFFFFFF)};
         RenderShadowMaps(context, *m_shadows);
     }
+    if (m_levelAfterChange)
+        view.SetLevel(m_level);
 }
 
 Host::Picture CallStream::DrawPicture(View& view) {

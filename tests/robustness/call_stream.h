@@ -184,6 +184,11 @@ public:
     void Start(Host::View& view);
     /// Between pictures: now and then a new size or level.
     void ChangeView(Host::View& view);
+    /// Sets the stream's level again at the end of every `ChangeView`, as a view among several does between its
+    /// pictures, since the others may have set another for the process. The level brings its own geometry switches
+    /// back, per-pixel transparency among them, so a view's stream played again alone does the same to draw its
+    /// pictures under the switches that they were drawn under.
+    void SetLevelAfterEachChange() { m_levelAfterChange = true; }
     /// One picture of calls, read back before it is shown. The last call made is in `LastCall()`.
     Host::Picture DrawPicture(Host::View& view);
     /// The same picture in steps, so that the picture of another view can nest within it: `BeginPicture`, then
@@ -342,6 +347,7 @@ private:
     int64_t m_paintWindowBefore = -1;
     std::function<bool(const ZT_Rendition&)> m_keepPen;
     bool m_callsOptions = true;
+    bool m_levelAfterChange = false;
     uint32_t m_windowColor = 0;
     std::shared_ptr<ShadowScene> m_shadows;
     bool m_nullHandles = false;

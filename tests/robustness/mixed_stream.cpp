@@ -231,6 +231,7 @@ void MixedStream::MakeView(bool device3D) {
                                                !IsHostile(), true, device3D && (IsHostile() || m_records3D), false,
                                                device3D && m_nullHandles, device3D && m_keepsHostObjects);
     made.stream->Trace(m_trace, std::format("view {}: ", made.number));
+    made.stream->SetLevelAfterEachChange();
     if (const auto keep = m_keepCalls.find(made.number); keep != m_keepCalls.end())
         made.stream->KeepOnly(keep->second);
     made.stream->Start(*made.view);
@@ -254,7 +255,8 @@ void MixedStream::DeleteView(size_t index) {
 void MixedStream::PrepareView(MixedView& view) {
     if (view.pictures > 0)
         view.stream->ChangeView(*view.view);
-    view.view->SetLevel(view.stream->CurrentLevel());
+    else
+        view.view->SetLevel(view.stream->CurrentLevel());
     if (m_trace) {
         std::printf("%s: level %d, %d x %d\n", NameOf(view).c_str(), static_cast<int>(view.stream->CurrentLevel()),
                     view.view->Width(), view.view->Height());

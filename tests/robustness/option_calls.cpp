@@ -360,6 +360,10 @@ void RestoreSettings(View& view) {
     if (IsDevice3D(view))
         RestoreShadowsAndLayer(view);
     view.SetBackingScale(1);
+    MapLogicalOntoWindow(view);
+}
+
+void MapLogicalOntoWindow(View& view) {
     MapLogical(view, WindowOf(view), WindowOf(view));
 }
 

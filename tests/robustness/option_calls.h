@@ -69,5 +69,8 @@ void ChangeSettings(Host::View& view, CallValues& values);
 /// What every seed starts from: the defaults of all that `ChangeSettings` and the calls above change. The stream's
 /// own size and level, set after it, put back the window, the viewport and the transparency switch.
 void RestoreSettings(Host::View& view);
+/// Maps the host's logical coordinates onto the view's window as it is now, as the retained mode, which
+/// `RestoreSettings` switches on, lets a host do.
+void MapLogicalOntoWindow(Host::View& view);
 
 }  // namespace Brivant::Graphics::Testing

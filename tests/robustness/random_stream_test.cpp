@@ -669,6 +669,8 @@ struct NarrowedSeed {
     /// Whether the frame that the test looks into holds a tie that no rule passes, beside what the test shows: the
     /// test then compares that frame itself.
     bool tieInFrame = false;
+    /// A seed that the same players play just before it, with the same calls; 0 for none.
+    uint64_t playedAfter = 0;
 };
 
 /// Plays `narrowed` on both APIs, compares every picture by the rules, and reads `frame` into `played` for the test
@@ -676,7 +678,7 @@ struct NarrowedSeed {
 void PlayNarrowedSeed(const NarrowedSeed& narrowed, int frame, FrameOnBothApis& played) {
     const auto job = [&](Api api) {
         return PlayerJob{.api = api,
-                         .firstSeed = narrowed.seed,
+                         .firstSeed = narrowed.playedAfter != 0 ? narrowed.playedAfter : narrowed.seed,
                          .lastSeed = narrowed.seed,
                          .frames = kFrames,
                          .device3D = true,
@@ -780,6 +782,24 @@ TEST(ComparedPictures, PassTheStippledStripsOfARefusedRetainedAddThatDirect3D12L
             with.dx12WithoutTexturedStrips = {};
         },
         "the strips drawn on Direct3D 11 alone");
+}
+
+// Mixed compared seed 27's eighth picture, of its 3D view at Advanced, holds a long-term section with a translucent
+// strip, a kept retained add and a stippled strip that Direct3D 12 leaves undrawn there. Before it the view switches
+// per-pixel transparency off and then sets its level again, as every view of the mixed stream does between its
+// pictures, and the level brings its own switches back: the section is drawn through the per-pixel lists. The pictures
+// without the strips, drawn by the view's stream alone, must set the level again too: without it they draw the section
+// with plain blending, a few levels off the picture in the translucent strip, and on Direct3D 12 with the stippled
+// strip.
+TEST(ComparedPictures, DrawAMixedViewAloneUnderTheSwitchesThatItsLevelBringsBack) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(
+        PlayNarrowedMixedSeed(27, "level-set-again", "0-2,4-6,9,11", "2:none/3:none/1:110,112,114,116", 7, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of the stippled strip";
+    EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
+        << "Direct3D 11 draws it, and the picture without it leaves it out";
+    EXPECT_TRUE(FrameAgrees(frame));
 }
 
 // Compared seed 35's fourth picture, drawn at Advanced with the 3D device's own 3D records in the stream, holds an
@@ -1044,6 +1064,42 @@ TEST(ComparedPictures, PassTheLinesOfARenderBufferAsTheApisOwnLines) {
         << "the triangles are drawn";
     EXPECT_EQ(std::ranges::count(frame.strokes.dx11.Pixels(), kLine), 0);
     EXPECT_EQ(std::ranges::count(frame.strokes.dx12.Pixels(), kLine), 0);
+}
+
+/// How many pixels of `picture` show the window colour where `lines` marks a line, or another colour where it marks
+/// none: 0 where the picture draws its lines alone, and draws them where the pictures of its lines put them.
+int64_t PixelsUnlikeTheLines(const Picture& picture, const Picture& lines) {
+    const auto empty = std::ranges::find(lines.Pixels(), kNoLine);
+    if (empty == lines.Pixels().end())
+        return static_cast<int64_t>(picture.Pixels().size());
+    const uint32_t window = picture.Pixels()[static_cast<size_t>(empty - lines.Pixels().begin())];
+    int64_t unlike = 0;
+    for (size_t i = 0; i < picture.Pixels().size(); ++i)
+        unlike += (lines.Pixels()[i] == kLine) == (picture.Pixels()[i] == window) ? 1 : 0;
+    return unlike;
+}
+
+// The driver keeps the logical rectangles that it was last handed, and takes none while the retained mode is off, so a
+// seed maps the logical coordinates onto its own window when it starts: its integer lines then land where they do
+// whatever was played before it. Compared seed 8's fourth picture, drawn at Advanced with the retained mode off,
+// holds a retained add of dashed logical lines that the retained mode refuses, and that the host so draws at once.
+// Played after seed 7, whose last window is not the size of seed 8's first, each API draws those lines exactly where
+// its pictures of the lines, drawn again after seed 8, put them.
+TEST(ComparedPictures, DrawLogicalLinesWhereThePicturesOfTheLinesPutThemAfterAnotherSeed) {
+    const NarrowedSeed seed{.seed = 8,
+                            .name = "logical-lines-after-a-seed",
+                            .calls = "34",
+                            .shadowsAndLayer = true,
+                            .records3D = true,
+                            .playedAfter = 7};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    for (const auto& [name, picture, lines] : {std::tuple{"Direct3D 11", &frame.dx11, &frame.strokes.dx11},
+                                               std::tuple{"Direct3D 12", &frame.dx12, &frame.strokes.dx12}}) {
+        EXPECT_GT(std::ranges::count(lines->Pixels(), kLine), 20) << name << ": the lines are drawn";
+        EXPECT_EQ(PixelsUnlikeTheLines(*picture, *lines), 0) << name;
+    }
 }
 
 // Compared seed 78's second picture, drawn at Advanced, holds a wide line and then a thin one, each cut by a complex

@@ -614,6 +614,7 @@ private:
                                 .pictures = static_cast<int>(drawn.pictures.size()),
                                 .device3D = drawn.device3D,
                                 .records3D = drawn.device3D && m_job.records3D,
+                                .levelAfterChange = true,
                                 .keep = keep == viewCalls.end() ? std::function<bool(int64_t)>{} : keep->second,
                                 .path = [&](int picture, PlayedKind kind) {
                                     return PlayedPicturePath(m_job.folder, seed,
@@ -804,6 +805,9 @@ private:
         bool records3D = false;
         /// Whether the stream has the 3D device draw shadow maps and into its incremental layer.
         bool shadowsAndLayer = false;
+        /// Whether the view sets its level again after each change between pictures, as a mixed stream's views do
+        /// (`CallStream::SetLevelAfterEachChange`).
+        bool levelAfterChange = false;
         /// The calls that the stream was narrowed to; empty where it made them all.
         std::function<bool(int64_t)> keep;
         /// Where the files of the stream's picture `picture` go.
@@ -818,6 +822,8 @@ private:
                           replay.shadowsAndLayer);
         if (replay.device3D)
             stream.CountDotsAsLines();
+        if (replay.levelAfterChange)
+            stream.SetLevelAfterEachChange();
         if (replay.keep || also)
             stream.KeepOnly([keep = replay.keep, also = std::move(also)](int64_t call) {
                 return (!keep || keep(call)) && (!also || also(call));

@@ -1,0 +1,155 @@
+// Render buffers of triangles drawn through the loaded module: in their vertices' colours or the rendition's when
+// nothing lights them, lit by the rendition's own lights and by no earlier draw's, at the vertices and per pixel.
+#include <zarvo/camera.h>
+#include <zarvo/geometry3d.h>
+#include <zarvo/lighting.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <format>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "device_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using RenderBufferTriangles = Device3DTest;
+INSTANTIATE_ON_EVERY_SETUP(RenderBufferTriangles);
+
+constexpr uint32_t kWindow = 0xFF202020;
+constexpr uint32_t kRenditionColor = 0xFF806040;
+constexpr uint32_t kVertexColor = 0xFF3366CC;
+
+/// One unit a pixel over the whole 64 x 48 window, seen from the front: world (x, y) lies at the centre of host pixel
+/// (x, y).
+ZT_Rendition CameraView(const View3D& view) {
+    ZT_Rendition rendition = view.ViewOf(view.Bounds(), kWindow);
+    rendition.set_camera(ZT_Camera({.position = {31.5, 23.5, 10},
+                                    .target = {31.5, 23.5, 0},
+                                    .field_width = 64,
+                                    .field_height = 48,
+                                    .projection = 1},
+                                   ZT_Precision::Double));
+    rendition.set_color(ZT_RGB32::from_argb(kRenditionColor));
+    return rendition;
+}
+
+/// A square from `x0` to x0 + 16 on rows 16 to 32, as two indexed triangles facing the viewer, each vertex with the
+/// normal (0, 0, 1) and, with `colored`, the colour word `color`.
+ZT_RenderBuffer Square(float x0, bool colored, uint32_t color = kVertexColor) {
+    const float corners[4][2] = {{x0, 16}, {x0 + 16, 16}, {x0, 32}, {x0 + 16, 32}};
+    std::vector<float> vertices;
+    for (const auto& corner : corners) {
+        vertices.insert(vertices.end(), {corner[0], corner[1], 0, 0, 0, 1});
+        if (colored)
+            vertices.push_back(std::bit_cast<float>(color));
+    }
+    const uint32_t flags = ZT_Render_Buffer_Flag::Normal | (colored ? ZT_Render_Buffer_Flag::Color : 0);
+    return ZT_RenderBuffer(new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, flags, std::move(vertices),
+                                                    std::vector<uint32_t>{0, 1, 2, 2, 1, 3}));
+}
+
+/// The picture's colour at host pixel (x, y), y upwards.
+uint32_t At(const Picture& picture, int x, int y) {
+    return picture.At(x, 47 - y);
+}
+
+/// The largest difference between the red, green or blue bytes of two colours.
+int ChannelDistance(uint32_t a, uint32_t b) {
+    int distance = 0;
+    for (const int shift : {0, 8, 16})
+        distance =
+            std::max(distance, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
+    return distance;
+}
+
+// Nothing lights an unlit buffer: it shows its vertices' colours, or the rendition's without them, and a lit draw
+// before it in the same picture lends it none of its lights.
+TEST_P(RenderBufferTriangles, UnlitShowTheirOwnColoursWhateverWasLitBefore) {
+    for (const bool colored : {true, false}) {
+        for (const bool litBefore : {false, true}) {
+            const std::string label = std::format("{}, {}", colored ? "vertex colours" : "rendition colour",
+                                                  litBefore ? "lit before" : "alone");
+            SCOPED_TRACE(label);
+            View3D& view = Open();
+            ASSERT_TRUE(view.Establish());
+            ZT_Device_Data* device = &view.Device();
+            const ZT_Rendition unlit = CameraView(view);
+            view.Begin(kWindow);
+            if (litBefore) {
+                // A red light from the viewer on a white square to the left.
+                ZT_Rendition lit = unlit;
+                lit.set_light_list(ZT_Light_List({ZT_Light::distant({1, 0, 0}, {0, 0, -1})}));
+                ASSERT_TRUE(view.Get(Options::DrawRenderBuffer)(device, lit, Square(4, true, 0xFFFFFFFF)));
+            }
+            ASSERT_TRUE(view.Get(Options::DrawRenderBuffer)(device, unlit, Square(40, colored)));
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture, "unlit triangles " + label);
+            const uint32_t expected = colored ? kVertexColor : kRenditionColor;
+            for (const auto& [x, y] : {std::pair{48, 24}, std::pair{41, 17}, std::pair{55, 31}})
+                EXPECT_EQ(At(picture, x, y), expected) << "at " << x << ", " << y;
+            EXPECT_EQ(At(picture, 36, 24), kWindow);
+            if (litBefore) {
+                EXPECT_EQ(At(picture, 12, 24) & 0x00FFFF, 0u) << "the lit square is red";
+            }
+            Close(view);
+        }
+    }
+}
+
+// Lit, the surface's diffuse and specular colours are white and its shininess 1; the vertices' colours, where given,
+// are the diffuse colour. A grey light of 0.25 from the viewer on a surface facing it gives each channel c of the
+// diffuse colour 0.25 c + 0.25 (the highlight's half vector is the normal): the same at the vertices (the smooth
+// shading of the basic material), per pixel, and in the lit family that the buffer's shading flag asks for.
+TEST_P(RenderBufferTriangles, LitByTheRenditionsLightAtTheVerticesAndPerPixel) {
+    constexpr float kLight = 0.25f;
+    const auto expected = [&](uint32_t diffuse) {
+        uint32_t color = 0xFF000000;
+        for (const int shift : {0, 8, 16}) {
+            const float channel = static_cast<float>((diffuse >> shift) & 0xFF) / 255;
+            color |= static_cast<uint32_t>(std::lround(255 * std::min(1.0f, kLight * channel + kLight))) << shift;
+        }
+        return color;
+    };
+    enum class Shading { Vertices, FlaggedBuffer, PerPixel };
+    for (const Shading shading : {Shading::Vertices, Shading::FlaggedBuffer, Shading::PerPixel}) {
+        for (const bool colored : {true, false}) {
+            const std::string label = std::format("{}, {}",
+                                                  shading == Shading::Vertices        ? "at the vertices"
+                                                  : shading == Shading::FlaggedBuffer ? "shading flag"
+                                                                                      : "per pixel",
+                                                  colored ? "vertex colours" : "no colours");
+            SCOPED_TRACE(label);
+            View3D& view = Open();
+            ASSERT_TRUE(view.Establish());
+            ZT_Device_Data* device = &view.Device();
+            ZT_Rendition lit = CameraView(view);
+            lit.set_light_list(ZT_Light_List({ZT_Light::distant({kLight, kLight, kLight}, {0, 0, -1})}));
+            if (shading == Shading::PerPixel)
+                lit.set_shading_mode(ZT_Shading_Mode::PerPixel);
+            ZT_RenderBuffer buffer = Square(24, colored);
+            if (shading == Shading::FlaggedBuffer)
+                buffer.Detach().set_shading(true);
+            view.Begin(kWindow);
+            ASSERT_TRUE(view.Get(Options::DrawRenderBuffer)(device, lit, buffer));
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture, "lit triangles " + label);
+            const uint32_t want = expected(colored ? kVertexColor : 0xFFFFFFFF);
+            for (const auto& [x, y] : {std::pair{32, 24}, std::pair{25, 17}, std::pair{39, 31}})
+                EXPECT_LE(ChannelDistance(At(picture, x, y), want), 1)
+                    << std::format("{:08X} for {:08X} at {}, {}", At(picture, x, y), want, x, y);
+            EXPECT_EQ(At(picture, 20, 24), kWindow);
+            Close(view);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
