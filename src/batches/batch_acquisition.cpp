@@ -72,12 +72,15 @@ VX_Buffers* AcquireBatch(BatchDriver& driver, BufferSet*& cache, BatchType type,
     if (facts.linkedLists) {
         // The lists sort translucent fragments by depth, but an opaque fragment overwrites the section's targets,
         // without a depth test outside draw order: there the batches' own order is the picture's, and an opaque
-        // primitive drawn over another of another batch was drawn beneath it. So it draws the opaque sets pending
-        // before it first, as outside the lists.
-        const PendingBufferTable::Mask opaqueOthers = others & ~table.Transparent() & ~bit;
-        if (!transparent && !facts.drawOrder && !facts.orderSuspended && ordered && opaqueOthers != 0 &&
+        // primitive drawn over another of another batch was drawn beneath it. A translucent set writes its opaque
+        // fragments there too, as a glow's fill in its opaque highlight colour does, and the translucent sets are
+        // drawn after the opaque ones. So an opaque primitive draws every set pending before it first, and a
+        // translucent one the translucent sets, as outside the lists; an opaque set pending before a translucent one
+        // is drawn first anyway.
+        const PendingBufferTable::Mask earlier = (transparent ? others & table.Transparent() : others) & ~bit;
+        if (!facts.drawOrder && !facts.orderSuspended && ordered && earlier != 0 &&
             facts.projection == ProjectionKind::Pixel)
-            driver.FlushBatches(opaqueOthers);
+            driver.FlushBatches(earlier);
         if (transparent)
             table.MarkTransparent(bit);
         return set;

@@ -146,21 +146,29 @@ TEST_P(BatchOrder, OnlyMarksTransparentBatchesUnderPerPixelTransparency) {
     EXPECT_EQ(m_order.BufferSets().Transparent(), dots.BatchBit());
 }
 
-// In the lists an opaque fragment overwrites the section's targets with no depth test outside draw order, so an opaque
-// primitive draws the opaque batches pending before it first, and leaves the translucent ones, which the lists sort.
-// In draw order its depth keeps the order, and nothing is drawn first.
-TEST_P(BatchOrder, DrawsTheOpaqueBatchesBeforeAnOpaqueOneUnderPerPixelTransparencyWithDrawOrderOff) {
+// In the lists an opaque fragment overwrites the section's targets with no depth test outside draw order, and a
+// translucent batch writes its opaque fragments there too, after the opaque batches. So an opaque primitive draws every
+// batch pending before it first, and a translucent one the translucent batches; an opaque batch pending before a
+// translucent one is drawn first anyway. In draw order its depth keeps the order, and nothing is drawn first.
+TEST_P(BatchOrder, DrawsTheBatchesBeforeAnOpaqueOneUnderPerPixelTransparencyWithDrawOrderOff) {
     m_order.facts.linkedLists = true;
     const VX_Buffers& lines = Take(BatchType::Lines, false);
     const VX_Buffers& transparentDots = Take(BatchType::Dots, true);
     EXPECT_TRUE(m_order.flushes.empty());
     const VX_Buffers& dots = Take(BatchType::Dots, false);
-    EXPECT_THAT(m_order.flushes, ElementsAre(lines.BatchBit()));
-    EXPECT_EQ(m_order.BufferSets().Pending(), transparentDots.BatchBit() | dots.BatchBit());
+    EXPECT_THAT(m_order.flushes, ElementsAre(lines.BatchBit() | transparentDots.BatchBit()));
+    EXPECT_EQ(m_order.BufferSets().Pending(), dots.BatchBit());
+
+    const VX_Buffers& transparentLines = Take(BatchType::Lines, true);
+    EXPECT_EQ(m_order.flushes.size(), 1u) << "the opaque batch before it is drawn first anyway";
+    Take(BatchType::Dots, true);
+    EXPECT_THAT(m_order.flushes,
+                ElementsAre(lines.BatchBit() | transparentDots.BatchBit(), transparentLines.BatchBit()));
+    EXPECT_EQ(m_order.BufferSets().Pending(), dots.BatchBit() | transparentDots.BatchBit());
 
     m_order.facts.drawOrder = true;
     Take(BatchType::Lines, false);
-    EXPECT_EQ(m_order.flushes.size(), 1u);
+    EXPECT_EQ(m_order.flushes.size(), 2u);
 }
 
 // A host cuts a dashed logical line into one logical polyline a dash, and the last pixel of each goes to the logical

@@ -95,6 +95,38 @@ TEST_P(Compared3DCases, KeepTheHostsOrderOfTranslucentAndOpaqueStripsInLongTermD
     }
 }
 
+// A glowing strip, whose fill takes the glow's opaque highlight colour, and an opaque strip, in either order. The
+// glow's fill is drawn by a batch marked translucent, since a fill may fade, and in long-term data Direct3D 11's
+// batches draw their opaque fragments into the section's targets without a depth test, in the order the batches are
+// drawn: an opaque strip drawn after the glow lay beneath it (mixed compared seed 70, narrowed to a glowing strip, then
+// a strip without a texture, in a section at Fallback).
+TEST_P(Compared3DCases, KeepTheHostsOrderOfAGlowingStripAndAnOpaqueStripInLongTermData) {
+    View3D& view = OpenWithLists();
+    constexpr uint32_t kOpaque = 0xFF9DC125;
+    constexpr uint32_t kHighlight = 0xFF7BA7FB;
+    ZT_Rendition glowing = Pen(view, 0xFF102030);
+    glowing.set_material(
+        ZT_Glow_Material(ZT_Glow{ZT_RGB32::from_argb(0xFF00FF00), ZT_RGB32::from_argb(kHighlight), 0}));
+    const auto drawGlow = [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, glowing, 4, kSquare); };
+    const auto drawStrip = [&] {
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kOpaque), 3, kTriangle);
+    };
+    // (25, 25) lies in both, (45, 22) in the triangle alone, (12, 12) in the square alone.
+    for (const Place place : {Place::Outside, Place::InLongTermData}) {
+        SCOPED_TRACE(NameOf(place));
+        const Picture stripOver = DrawnOnTheEnginePath(view, place, drawGlow, drawStrip);
+        KeepPicture(stripOver, std::string(NameOf(place)) + ", opaque strip over a glowing one");
+        EXPECT_EQ(stripOver.AtDevice(25, 25), kOpaque) << std::hex << stripOver.AtDevice(25, 25);
+        EXPECT_EQ(stripOver.AtDevice(45, 22), kOpaque);
+        EXPECT_EQ(stripOver.AtDevice(12, 12), kHighlight) << std::hex << stripOver.AtDevice(12, 12);
+
+        const Picture glowOver = DrawnOnTheEnginePath(view, place, drawStrip, drawGlow);
+        KeepPicture(glowOver, std::string(NameOf(place)) + ", glowing strip over an opaque one");
+        EXPECT_EQ(glowOver.AtDevice(25, 25), kHighlight) << std::hex << glowOver.AtDevice(25, 25);
+        EXPECT_EQ(glowOver.AtDevice(45, 22), kOpaque);
+    }
+}
+
 // Six translucent layers at a pixel in long-term data on the engine path: three of blue at alpha 0x80, then three of
 // red at alpha 0x20 over them. Direct3D 12 blends all six straight, as every API does outside long-term data. Direct3D
 // 11 draws them into the per-pixel lists, whose resolve blends the four nearest fragments exactly (the reds and the

@@ -48,7 +48,7 @@ uint64_t MixedViewSeed(uint64_t seed, uint64_t view) {
 
 MixedStream::MixedStream(uint64_t seed, Hostility hostility, const PatternPool& patterns,
                          const Host::DriverModule& module, std::wstring virtualDevice, bool nullHandles,
-                         bool staleHandles, bool records3D)
+                         bool staleHandles, bool records3D, bool shadowsAndLayer)
     : m_seed(seed),
       m_hostility(hostility),
       m_turnSeeds(seed ^ 0x4D49584544),
@@ -58,7 +58,8 @@ MixedStream::MixedStream(uint64_t seed, Hostility hostility, const PatternPool& 
       m_virtualDevice(std::move(virtualDevice)),
       m_nullHandles(nullHandles),
       m_keepsHostObjects(staleHandles),
-      m_records3D(records3D) {}
+      m_records3D(records3D),
+      m_shadowsAndLayer(shadowsAndLayer) {}
 
 MixedStream::~MixedStream() {
     // The images that a 3D device read back let go of their targets as it goes; those of a 2D one are its own.
@@ -227,9 +228,10 @@ void MixedStream::MakeView(bool device3D) {
                                                                           .device3D = device3D});
     made.view->Get(Options::Enable2DRetainMode)(true);
     // A 3D view plays its 3D records too, as the 3D device's own stream does.
-    made.stream = std::make_unique<CallStream>(MixedViewSeed(m_seed, made.number), m_hostility, m_patterns,
-                                               !IsHostile(), true, device3D && (IsHostile() || m_records3D), false,
-                                               device3D && m_nullHandles, device3D && m_keepsHostObjects);
+    made.stream =
+        std::make_unique<CallStream>(MixedViewSeed(m_seed, made.number), m_hostility, m_patterns, !IsHostile(), true,
+                                     device3D && (IsHostile() || m_records3D), device3D && m_shadowsAndLayer,
+                                     device3D && m_nullHandles, device3D && m_keepsHostObjects);
     made.stream->Trace(m_trace, std::format("view {}: ", made.number));
     made.stream->SetLevelAfterEachChange();
     if (const auto keep = m_keepCalls.find(made.number); keep != m_keepCalls.end())
@@ -249,6 +251,9 @@ void MixedStream::DeleteView(size_t index) {
         if (m_staleHandles.size() < kMostStaleHandles)
             m_staleHandles.push_back(entry.handle);
     }
+    // The stream goes before its view, whose device its shadow maps give their null values as they go: moving the
+    // later views down would let go of the view first.
+    view.stream.reset();
     m_views.erase(m_views.begin() + static_cast<std::ptrdiff_t>(index));
 }
 

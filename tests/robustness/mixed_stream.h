@@ -51,10 +51,12 @@ class MixedStream {
 public:
     /// `virtualDevice` is the API of every view ("Dx11" or "Dx12"); with `nullHandles` a hostile stream's 3D views
     /// now and then hand their device empty handles, and with `staleHandles` stale ones (`CallStream`). A hostile
-    /// stream's 3D views play the 3D device's own records, and with `records3D` an ordinary one's do too.
+    /// stream's 3D views play the 3D device's own records, and with `records3D` an ordinary one's do too. With
+    /// `shadowsAndLayer` the 3D views also draw shadow maps and into the incremental layer, as the 3D device's own
+    /// stream does, beside the other views and across their deletions and lost devices.
     MixedStream(uint64_t seed, Hostility hostility, const PatternPool& patterns, const Host::DriverModule& module,
-                std::wstring virtualDevice, bool nullHandles = false, bool staleHandles = false,
-                bool records3D = false);
+                std::wstring virtualDevice, bool nullHandles = false, bool staleHandles = false, bool records3D = false,
+                bool shadowsAndLayer = false);
     ~MixedStream();
     MixedStream(const MixedStream&) = delete;
     MixedStream& operator=(const MixedStream&) = delete;
@@ -128,6 +130,7 @@ private:
     bool m_nullHandles = false;
     bool m_keepsHostObjects = false;
     bool m_records3D = false;
+    bool m_shadowsAndLayer = false;
     std::vector<MixedView> m_views;
     uint64_t m_made = 0;
     /// The totals of deleted views.

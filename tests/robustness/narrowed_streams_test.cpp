@@ -88,6 +88,16 @@ const NarrowedSeed kMixedViewSeeds[] = {
      "0,9,10,13,16-23", true, "", 5632},
     {"left a 3D view's dashes as long as a hostile DPI scale after the module was loaded afresh", kDx12, false, 5631,
      "0,9,10,13,16-23", true, "", 5632},
+    // A 3D view that had drawn shadow maps and handed their set to its device, deleted with a 2D view after it: the
+    // 2D view moved into its place, which let go of the 3D view's device before its stream, whose maps then gave
+    // their null values to a device that was gone.
+    {.fault = "crashed as a 3D view with shadow maps was deleted before another view",
+     .api = kDx11,
+     .device3D = false,
+     .seed = 6926,
+     .calls = "0,2,3,7",
+     .mixed = true,
+     .shadowsAndLayer = true},
 };
 
 /// Seeds whose host cut a line of a long pattern into millions of dashes: a table of its own, since each takes seconds.

@@ -17,8 +17,9 @@
 // with the other hostile tests and APIs in processes of their own beside it (the mixed stream in chunks of 10 seeds),
 // and the player's "N seeds, N frames, N calls" lines summed over the chunks.
 //
-// Through the 3D device the compared and hostile streams also draw shadow maps and into the incremental layer;
-// BRIVVX_STREAM_SHADOWS_AND_LAYER=0 leaves them out, and so plays a seed as the streams did before they had them.
+// Through the 3D device the compared and hostile streams also draw shadow maps and into the incremental layer, and so
+// do the 3D views of the hostile mixed stream; BRIVVX_STREAM_SHADOWS_AND_LAYER=0 leaves them out, and so plays a seed
+// as the streams did before they had them.
 // The hostile streams through a 3D device, alone or beside 2D views, also hand it empty handles now and then in place
 // of its geometry, render buffers, lights and textures; BRIVVX_STREAM_NULL_HANDLES=0 leaves them out likewise. And they
 // keep some of those objects from call to call, hand them again, change them in place and let go of them, so that what
@@ -169,10 +170,48 @@ bool ATwoPixelLine(const Picture& unclipped, const Picture& otherUnclipped, int 
            }) == 1;
 }
 
+/// Whether the line pixel (x, y) of Direct3D 11 (`dx11`, of the lines without clip regions) is the first of the two
+/// pixels that a dash about one pixel long crosses, which Direct3D 11's rasteriser draws, since the dash leaves the
+/// diamond inscribed in each, and Direct3D 12's draws none of, since no pixel centre lies in the dash's rectangle one
+/// pixel wide. An open line ends in one more line of one pixel, along the row from its last point: beside the second
+/// pixel Direct3D 12 draws that line's one pixel, alone, and Direct3D 11 draws it there or at the second pixel
+/// itself. The host cuts a pattern into such dashes, each a line of its own. So (x, y) has no pixel of Direct3D 12 at
+/// or beside it, its one neighbour on Direct3D 11 is on no line of Direct3D 12, and Direct3D 11 draws nothing
+/// beyond but the end pixel. A fault that lost a dash of one pixel on Direct3D 12 alone would pass here unseen.
+bool AOnePixelDash(const Picture& dx11, const Picture& dx12, int x, int y) {
+    if (dx11.At(x, y) != kLine || dx12.At(x, y) == kLine || LinePixelsAround(dx12, x, y) != 0 ||
+        LinePixelsAround(dx11, x, y) != 1)
+        return false;
+    const auto neighbours = [](const Picture& lines, int column, int row) {
+        std::vector<std::pair<int, int>> found;
+        PixelsAround(lines.Width(), lines.Height(), column, row, Centre::LeftOut, [&](int c, int r) {
+            if (lines.At(c, r) == kLine)
+                found.emplace_back(c, r);
+            return false;
+        });
+        return found;
+    };
+    const auto [secondX, secondY] = neighbours(dx11, x, y).front();
+    if (dx12.At(secondX, secondY) == kLine)
+        return false;
+    const std::vector<std::pair<int, int>> ends = neighbours(dx12, secondX, secondY);
+    if (ends.size() != 1 || LinePixelsAround(dx12, ends[0].first, ends[0].second) != 0)
+        return false;
+    const std::pair<int, int> first{x, y};
+    for (const std::pair<int, int>& beyond : neighbours(dx11, secondX, secondY)) {
+        if (beyond != first && beyond != ends[0])
+            return false;
+    }
+    // Direct3D 11's end pixel, where it draws one apart from the second pixel, ends its line there.
+    return dx11.At(ends[0].first, ends[0].second) != kLine ||
+           LinePixelsAround(dx11, ends[0].first, ends[0].second) == 1;
+}
+
 /// The lines themselves must lie in the same places: a line pixel of one API has one of the other's next to it or on
 /// it, unless it stands alone, as a line shorter than a pixel does, which one rasteriser draws as a pixel and the
 /// other not at all, or the other's rasteriser leaves it out of the same line. Direct3D 12 may also show a line of
-/// two pixels that Direct3D 11 leaves out whole.
+/// two pixels that Direct3D 11 leaves out whole, and Direct3D 11 a dash of about one pixel of which Direct3D 12 shows
+/// only the end pixel (`AOnePixelDash`).
 ::testing::AssertionResult LinesLieAlike(const StrokesOfPicture& strokes, const Picture& cleared) {
     const auto stray = [](const Picture& lines, const Picture& other, const Picture& ownUnclipped,
                           const Picture& otherUnclipped, const Picture& ownByCall, const Picture& otherByCall, int x,
@@ -188,7 +227,8 @@ bool ATwoPixelLine(const Picture& unclipped, const Picture& otherUnclipped, int 
             if (cleared.Width() > 0 && cleared.At(x, y) == kLine)
                 continue;
             const bool on11 = stray(strokes.dx11, strokes.dx12, strokes.dx11Unclipped, strokes.dx12Unclipped,
-                                    strokes.dx11UnclippedByCall, strokes.dx12UnclippedByCall, x, y);
+                                    strokes.dx11UnclippedByCall, strokes.dx12UnclippedByCall, x, y) &&
+                              !AOnePixelDash(strokes.dx11Unclipped, strokes.dx12Unclipped, x, y);
             if (!on11 && (!stray(strokes.dx12, strokes.dx11, strokes.dx12Unclipped, strokes.dx11Unclipped,
                                  strokes.dx12UnclippedByCall, strokes.dx11UnclippedByCall, x, y) ||
                           ATwoPixelLine(strokes.dx12Unclipped, strokes.dx11Unclipped, x, y)))
@@ -784,6 +824,19 @@ TEST(ComparedPictures, PassTheStippledStripsOfARefusedRetainedAddThatDirect3D12L
         "the strips drawn on Direct3D 11 alone");
 }
 
+// Mixed compared seed 70's second picture of its narrowed turns, of a 3D view at Fallback, holds a long-term section
+// with a glowing strip, whose fill takes the glow's opaque highlight colour, and after it a textured strip without a
+// texture, which is drawn as a plain strip. Both go to the engine path. Direct3D 11 drew the glow's batch, marked
+// translucent, after the strip's, into the section's targets, and showed the glow over the strip; it now keeps the
+// host's order, as Direct3D 12 does.
+TEST(ComparedPictures, KeepTheHostsOrderOfAGlowingStripAndAStripAfterItInLongTermData) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedMixedSeed(70, "glow-then-strip", "0,4,7,10", "1:/2:/3:31,32,34", 1, frame));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    // The two strips' edges fall alike on both rasterisers, so the pictures are the same to the pixel.
+    EXPECT_EQ(Host::CountDifferences(frame.dx11, frame.dx12), 0) << "the glow shows over the strip on one API";
+}
+
 // Mixed compared seed 27's eighth picture, of its 3D view at Advanced, holds a long-term section with a translucent
 // strip, a kept retained add and a stippled strip that Direct3D 12 leaves undrawn there. Before it the view switches
 // per-pixel transparency off and then sets its level again, as every view of the mixed stream does between its
@@ -1102,6 +1155,24 @@ TEST(ComparedPictures, DrawLogicalLinesWhereThePicturesOfTheLinesPutThemAfterAno
     }
 }
 
+// Compared seed 7's first picture, drawn at Medium, holds a thin polyline with the dotted pattern, which the host cuts
+// into dashes, each a line of two points in device pixels that the 3D device draws as the API's own line with the
+// line of one pixel at its open end. Two of its dashes are about one pixel long, from (54.69, 38.25) to (55.54, 37.73)
+// and from (28.66, 46.72) to (29.59, 47.09) in the window's pixels: Direct3D 11 draws the two pixels that each
+// crosses, Direct3D 12 only the pixel of its end, and the lines pass by that rule alone.
+TEST(ComparedPictures, PassADashOfOnePixelThatDirect3D12DrawsAsItsEndAlone) {
+    const NarrowedSeed seed{
+        .seed = 7, .name = "one-pixel-dash", .calls = "32", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 0, frame));
+    ASSERT_EQ(frame.level, Host::Level::Medium);
+    for (const auto& [x, y] : {std::pair{54, 38}, std::pair{28, 46}}) {
+        EXPECT_TRUE(AOnePixelDash(frame.strokes.dx11Unclipped, frame.strokes.dx12Unclipped, x, y))
+            << "column " << x << " of row " << y;
+    }
+    EXPECT_TRUE(FrameAgrees(frame));
+}
+
 // Compared seed 78's second picture, drawn at Advanced, holds a wide line and then a thin one, each cut by a complex
 // clip region. Where the thin line steps, Direct3D 12 draws a pixel that Direct3D 11 leaves out, and the thin line's
 // region keeps only those two pixels of its end, a sliver along it. Without the regions the wide line covers them on
@@ -1262,6 +1333,8 @@ struct ClippedLinesCase {
 
 // A line of two pixels on Direct3D 12 alone, from (1.08, 0.66) to (1.90, 1.58) in the window's pixels.
 const PixelList kTwoPixelLine = {{1, 0}, {1, 1}};
+const PixelList kOnePixelDash = {{1, 1}, {2, 2}, {3, 2}};
+const PixelList kThreePixelLine = {{1, 3}, {2, 2}, {3, 1}};
 
 TEST(ComparedLines, PassOnlyThePixelsThatOneRasteriserLeavesOutOfTheSameLine) {
     const ClippedLinesCase cases[] = {
@@ -1280,6 +1353,30 @@ TEST(ComparedLines, PassOnlyThePixelsThatOneRasteriserLeavesOutOfTheSameLine) {
         {"a line of two pixels on Direct3D 11", kTwoPixelLine, {}, false, kTwoPixelLine, {}},
         {"a line of three pixels on Direct3D 12", {}, {{1, 0}, {1, 1}, {2, 2}}, false, {}, {{1, 0}, {1, 1}, {2, 2}}},
         {"two pixels of a clipped line on Direct3D 12", {}, {{1, 0}, {1, 1}}, false, {}, {{1, 0}, {1, 1}, {2, 2}}},
+        // A dash of one pixel from (1.66, 1.72) to (2.59, 2.09), and its end's line along row 2 to x 3.59: Direct3D 11
+        // draws the two pixels that it crosses and the end pixel, Direct3D 12 only the end pixel.
+        {"a dash of one pixel on Direct3D 11", kOnePixelDash, {{3, 2}}, true, kOnePixelDash, {{3, 2}}},
+        // From (1.69, 2.25) to (2.54, 1.73), its end's line to x 3.54: Direct3D 11 draws the end's line as the
+        // dash's second pixel, Direct3D 12 as the pixel after it.
+        {"a dash of one pixel on Direct3D 11 with the end apart",
+         {{1, 2}, {2, 1}},
+         {{3, 1}},
+         true,
+         {{1, 2}, {2, 1}},
+         {{3, 1}}},
+        {"a dash of one pixel on Direct3D 12", {{3, 2}}, kOnePixelDash, false, {{3, 2}}, kOnePixelDash},
+        {"a line of three pixels on Direct3D 11 with one beyond on Direct3D 12",
+         kThreePixelLine,
+         {{4, 0}},
+         false,
+         kThreePixelLine,
+         {{4, 0}}},
+        {"a dash of one pixel on Direct3D 11 beside a line of Direct3D 12",
+         kOnePixelDash,
+         {{3, 2}, {4, 2}},
+         false,
+         kOnePixelDash,
+         {{3, 2}, {4, 2}}},
     };
     for (const ClippedLinesCase& test : cases) {
         const StrokesOfPicture strokes{LinesAt(test.dx11), LinesAt(test.dx12), LinesAt(test.dx11Unclipped),
@@ -1485,6 +1582,7 @@ TEST_P(HostileCalls, NeitherCrashNorHangWith2DAnd3DViewsByTurnsAndLeaveEachViews
                                       .lastSeed = seeds.last,
                                       .frames = kMixedTurns,
                                       .mixedDevices = true,
+                                      .shadowsAndLayer = ShadowsAndLayerInStreams(),
                                       .nullHandles = NullHandlesInStreams(),
                                       .staleHandles = StaleHandlesInStreams(),
                                       .folder = WorkFolder(StreamFolderName("hostile.mixed", false, GetParam()))});

@@ -510,7 +510,7 @@ private:
         try {
             SetProgress(std::format("seed {} frame {}", seed, turn));
             stream.emplace(seed, m_job.hostility, patterns, *module, VirtualDevice(), m_job.nullHandles,
-                           m_job.staleHandles, m_job.records3D);
+                           m_job.staleHandles, m_job.records3D, m_job.shadowsAndLayer);
             stream->Trace(std::getenv("BRIVVX_STREAM_TRACE") != nullptr);
             // An ordinary stream keeps each picture, in the order drawn, with the view that drew it.
             if (!IsHostile()) {

@@ -28,8 +28,9 @@ struct PlayerJob {
     /// (`MixedStream`); `frames` is then the turns of each seed. An ordinary one writes each picture as it is drawn
     /// (`ReadMixedViews`), and none of the pictures of lines.
     bool mixedDevices = false;
-    /// On the 3D device, its shadow maps and incremental layer in the stream (`ShadowAndLayerCallKinds`, and the maps'
-    /// passes between pictures). Off, a seed plays as it did before the streams had them.
+    /// On a 3D device, alone or beside 2D views, its shadow maps and incremental layer in the stream
+    /// (`ShadowAndLayerCallKinds`, and the maps' passes between pictures). Off, a seed plays as it did before the
+    /// streams had them.
     bool shadowsAndLayer = false;
     /// Of a hostile stream through a 3D device, alone or beside 2D views, empty handles now and then in place of the
     /// geometry, render buffers, lights and textures of its 3D calls. Off, a seed plays as it did before the streams
