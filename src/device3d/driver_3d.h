@@ -1196,6 +1196,9 @@ private:
     std::set<VX_CachedData*> m_ownedCopies;
     /// The points of a surface as the three-component coordinates of a cube map, kept for the next such surface.
     std::vector<ZT_Parameter> m_pointCoordinates;
+    /// The run of each corner of a shell, as the list by corner of its face values when it gives none; kept for the
+    /// next such shell.
+    std::vector<int32_t> m_cornerFaces;
 
     // Host textures (host_textures.cpp)
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -82,6 +83,17 @@ const int32_t* CornerIndices(const ZT_Complex_Segment_Set_Data& data, ZT_Corner_
     const std::span<const int32_t> corners = data.connectivity();
     return !corners.empty() && values >= static_cast<size_t>(std::max(data.point_count(), 0)) ? corners.data()
                                                                                               : nullptr;
+}
+
+/// The run (the face) of every corner of a shell, into `runs`.
+const int32_t* CornerRuns(const ZT_Complex_Segment_Set_Data& data, std::vector<int32_t>& runs) {
+    runs.clear();
+    int32_t run = 0;
+    for (const int32_t size : data.polygon_sizes()) {
+        runs.insert(runs.end(), static_cast<size_t>(std::max(size, 0)), run);
+        ++run;
+    }
+    return runs.size() >= data.connectivity().size() ? runs.data() : nullptr;
 }
 
 /// The sources of a point set common to every packer: points in their precision.
@@ -252,16 +264,31 @@ VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& o
         state.textures[0] = {.parameters = OrNull(data.vertex_parameters()),
                              .kind = static_cast<uint32_t>(std::max(CoordinateCount(m_currentTexture), 2)),
                              .width = std::max(data.parameter_width(), 1)};
-        if constexpr (std::is_same_v<Set, ZT_Shell>)
-            state.textureIndices[0] = OrNull(data.corner_list(ZT_Corner_List::Texture0));
+        if constexpr (std::is_same_v<Set, ZT_Shell>) {
+            const size_t perPoint = static_cast<size_t>(std::max(data.parameter_width(), 1));
+            state.textureIndices[0] =
+                CornerIndices(data, ZT_Corner_List::Texture0, data.vertex_parameters().size() / perPoint);
+        }
     }
     if constexpr (std::is_same_v<Set, ZT_Shell>) {
         state.polygonCount = data.polygon_count();
         state.polygonSizes = data.polygon_sizes().data();
         state.normalIndices = CornerIndices(data, ZT_Corner_List::Normal, data.vertex_normals().size());
-        state.faceNormalIndices = OrNull(data.corner_list(ZT_Corner_List::FaceNormal));
+        // Values given one a face, without a list by corner, belong to the face (the run) of each corner.
+        std::optional<const int32_t*> runs;
+        const auto faceIndices = [&](ZT_Corner_List list, size_t values) -> const int32_t* {
+            const std::span<const int32_t> own = data.corner_list(list);
+            if (!own.empty())
+                return own.data();
+            if (data.connectivity().empty() || values < static_cast<size_t>(data.polygon_count()))
+                return nullptr;
+            if (!runs)
+                runs = CornerRuns(data, m_cornerFaces);
+            return *runs;
+        };
+        state.faceNormalIndices = faceIndices(ZT_Corner_List::FaceNormal, data.segment_normals().size());
         state.colorIndices = CornerIndices(data, ZT_Corner_List::Color, data.vertex_colors().size());
-        state.faceColorIndices = OrNull(data.corner_list(ZT_Corner_List::FaceColor));
+        state.faceColorIndices = faceIndices(ZT_Corner_List::FaceColor, data.segment_colors().size());
         state.pointCount = static_cast<int32_t>(data.connectivity().size());
     }
 

@@ -469,22 +469,26 @@ void ZD_Standard_Draw_3D_Shell(ZT_Renderer_Data& renderer, const ZT_Rendition& r
                    ? std::optional(vertex_colors[index])
                    : std::nullopt;
     };
-    const auto face_color = [&](size_t corner) -> std::optional<ZT_RGB32> {
-        if (face_color_list.empty() || static_cast<size_t>(face_color_list[corner]) >= face_colors.size())
+    // Without a list by corner, each face (run) takes the colour given for it.
+    const auto face_color = [&](size_t corner, size_t run) -> std::optional<ZT_RGB32> {
+        const bool listed = !face_color_list.empty();
+        const size_t index = listed ? static_cast<size_t>(face_color_list[corner]) : run;
+        if (index >= face_colors.size() || (!listed && face_colors.size() < data.polygon_sizes().size()))
             return std::nullopt;
-        return face_colors[face_color_list[corner]];
+        return face_colors[index];
     };
     const uint32_t flags = rendition.face_flags();
     const bool per_vertex =
         !(flags & ZT_Face_Flag::IgnoreVertexColors) && !corners.empty() && vertex_color(0).has_value();
     const bool per_face =
-        !per_vertex && !(flags & ZT_Face_Flag::IgnoreFaceColors) && !corners.empty() && face_color(0).has_value();
+        !per_vertex && !(flags & ZT_Face_Flag::IgnoreFaceColors) && !corners.empty() && face_color(0, 0).has_value();
     zarvo::Drawer drawer(renderer, rendition,
                          per_vertex ? zarvo::Coloring::PerVertex
                          : per_face ? zarvo::Coloring::PerPiece
                                     : zarvo::Coloring::Plain);
 
     size_t first = 0;
+    size_t run = 0;
     for (const int32_t size : data.polygon_sizes()) {
         for (size_t corner = first; corner + 2 < first + static_cast<size_t>(size); ++corner) {
             std::array<zarvo::Vertex, 3> triangle;
@@ -497,8 +501,9 @@ void ZD_Standard_Draw_3D_Shell(ZT_Renderer_Data& renderer, const ZT_Rendition& r
             }
             if (named)
                 drawer.triangle(triangle[0], triangle[1], triangle[2],
-                                face_color(corner + 2).value_or(rendition.color()));
+                                face_color(corner + 2, run).value_or(rendition.color()));
         }
         first += static_cast<size_t>(size);
+        ++run;
     }
 }

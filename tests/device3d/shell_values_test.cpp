@@ -1,0 +1,170 @@
+// Shells whose values come one a point or one a face, without lists by corner, drawn through the loaded module: each
+// corner takes the texture coordinates of its point, and each face (a run of corners) its own colour and normal.
+#include <zarvo/camera.h>
+#include <zarvo/geometry3d.h>
+#include <zarvo/lighting.h>
+#include <zarvo/material.h>
+#include <zarvo/texture.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <format>
+#include <span>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "device_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using ShellValues = Device3DTest;
+INSTANTIATE_ON_EVERY_SETUP(ShellValues);
+
+constexpr uint32_t kWindow = 0xFF202020;
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+constexpr uint32_t kBlue = 0xFF0000FF;
+constexpr uint32_t kYellow = 0xFFFFFF00;
+
+/// One unit a pixel over the whole 64 x 48 window, seen from the front: world (x, y) lies at the centre of host pixel
+/// (x, y).
+ZT_Rendition CameraView(const View3D& view, uint32_t color) {
+    ZT_Rendition rendition = view.ViewOf(view.Bounds(), kWindow);
+    rendition.set_camera(ZT_Camera({.position = {31.5, 23.5, 10},
+                                    .target = {31.5, 23.5, 0},
+                                    .field_width = 64,
+                                    .field_height = 48,
+                                    .projection = 1},
+                                   ZT_Precision::Double));
+    rendition.set_color(ZT_RGB32::from_argb(color));
+    return rendition;
+}
+
+/// Two squares of side 16 on rows 16 to 32, from x = 8 and from x = 36, each a run of its four points in strip order:
+/// two faces.
+ZT_Shell TwoSquares() {
+    std::vector<ZT_Point> points;
+    for (const float x : {8.0f, 36.0f})
+        points.insert(points.end(), {{x, 16, 0}, {x + 16, 16, 0}, {x, 32, 0}, {x + 16, 32, 0}});
+    ZT_Shell shell(points);
+    shell.Detach().set_polygons(std::vector<int32_t>{4, 4}, std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7});
+    return shell;
+}
+
+/// A 2 x 2 image, clamped: `colors` row by row from the top.
+ZT_Simple_Image_Texture FourTexels(std::array<uint32_t, 4> colors) {
+    ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32);
+    for (int y = 0; y < 2; ++y) {
+        std::span<uint8_t> row = image->writable_row(y);
+        for (int x = 0; x < 2; ++x) {
+            const uint32_t color = colors[size_t(2 * y + x)];
+            // Blue, green, red, alpha.
+            row[4 * x] = uint8_t(color);
+            row[4 * x + 1] = uint8_t(color >> 8);
+            row[4 * x + 2] = uint8_t(color >> 16);
+            row[4 * x + 3] = uint8_t(color >> 24);
+        }
+    }
+    ZT_Simple_Image_Texture texture(image);
+    texture->u_mode = ZT_Address_Mode::Clamp;
+    texture->v_mode = ZT_Address_Mode::Clamp;
+    return texture;
+}
+
+/// The picture's colour at host pixel (x, y), y upwards.
+uint32_t At(const Picture& picture, int x, int y) {
+    return picture.At(x, 47 - y);
+}
+
+/// Draws the shell in a picture of its own and answers the picture.
+Picture Drawn(View3D& view, const ZT_Rendition& rendition, const ZT_Shell& shell, const std::string& label) {
+    view.Begin(kWindow);
+    view->draw(ZT_Actions::Shell3D, rendition, shell);
+    view.EndAndShow();
+    Picture picture = view.Read();
+    KeepPicture(picture, label);
+    return picture;
+}
+
+// Unlit, lit, and drawn by the host's own routine when the driver refuses a shell of more cutting planes than its
+// programs take (planes that cut nothing here).
+TEST_P(ShellValues, EachFaceTakesItsOwnColourUnlitLitAndByTheHost) {
+    enum class Way { Unlit, Lit, ByTheHost };
+    for (const Way way : {Way::Unlit, Way::Lit, Way::ByTheHost}) {
+        const std::string label = way == Way::Unlit ? "unlit" : way == Way::Lit ? "lit" : "by the host";
+        SCOPED_TRACE(label);
+        View3D& view = Open();
+        ASSERT_TRUE(view.Establish());
+        ZT_Shell shell = TwoSquares();
+        shell.Detach().set_segment_colors(std::vector<ZT_RGB32>{ZT_RGB32::from_argb(kRed), ZT_RGB32::from_argb(kBlue)});
+        ZT_Rendition rendition = CameraView(view, 0xFF808080);
+        if (way == Way::ByTheHost)
+            rendition.set_cutting_planes(ZT_Cutting_Plane_Set(std::vector<ZT_Plane>(9, ZT_Plane{0, 0, 1, -100})));
+        if (way == Way::Lit) {
+            // A full white light from the viewer on faces that face it: each reflects its colour unchanged.
+            shell.Detach().set_segment_normals(std::vector<ZT_Vector>(2, {0, 0, 1}));
+            rendition.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+        }
+        const Picture picture = Drawn(view, rendition, shell, "face colours " + label);
+        for (const auto& [x, y] : {std::pair{9, 17}, std::pair{16, 24}, std::pair{23, 31}})
+            EXPECT_EQ(At(picture, x, y), kRed) << "at " << x << ", " << y;
+        for (const auto& [x, y] : {std::pair{37, 17}, std::pair{44, 24}, std::pair{51, 31}})
+            EXPECT_EQ(At(picture, x, y), kBlue) << "at " << x << ", " << y;
+        EXPECT_EQ(At(picture, 30, 24), kWindow);
+        Close(view);
+    }
+}
+
+TEST_P(ShellValues, EachFaceIsLitByItsOwnNormal) {
+    // A white surface under a grey light of 0.5 from the viewer, with no specular colour nor ambient light: a face
+    // whose normal makes the angle a with the light reflects 0.5 cos a. The second face's normal (0, 0.6, 0.8) makes
+    // cos a = 0.8.
+    View3D& view = Open();
+    ASSERT_TRUE(view.Establish());
+    ZT_Shell shell = TwoSquares();
+    shell.Detach().set_segment_normals(std::vector<ZT_Vector>{{0, 0, 1}, {0, 0.6f, 0.8f}});
+    ZT_Rendition rendition = CameraView(view, 0xFFFFFFFF);
+    rendition.set_light_list(ZT_Light_List({ZT_Light::distant({0.5, 0.5, 0.5}, {0, 0, -1})}));
+    const Picture picture = Drawn(view, rendition, shell, "face normals");
+    const auto grey = [](double level) {
+        const auto byte = static_cast<uint32_t>(std::lround(255 * level));
+        return 0xFF000000 | byte << 16 | byte << 8 | byte;
+    };
+    for (const auto& [x, y, level] : {std::tuple{16, 24, 0.5}, std::tuple{44, 24, 0.4}}) {
+        const uint32_t color = At(picture, x, y);
+        const int want = static_cast<int>(grey(level) & 0xFF);
+        for (const int shift : {0, 8, 16})
+            EXPECT_NEAR(static_cast<int>((color >> shift) & 0xFF), want, 1)
+                << std::format("{:08X} at {}, {}", color, x, y);
+    }
+    Close(view);
+}
+
+TEST_P(ShellValues, EachCornerTakesTheTextureCoordinatesOfItsPoint) {
+    // (u, v) at each square's corners in strip order; v runs up, and the image's top row lies at v = 1. Point sampling
+    // gives each quarter of a square one texel, unlit and modulated by white, so exactly.
+    View3D& view = Open();
+    ASSERT_TRUE(view.Establish());
+    ZT_Shell shell = TwoSquares();
+    const std::vector<ZT_Parameter> square = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    std::vector<ZT_Parameter> parameters = square;
+    parameters.insert(parameters.end(), square.begin(), square.end());
+    shell.Detach().set_vertex_parameters(parameters, 1);
+    ZT_Rendition rendition = CameraView(view, 0xFFFFFFFF);
+    const ZT_Simple_Image_Texture texture = FourTexels({kRed, kGreen, kBlue, kYellow});
+    rendition.set_surface(ZT_Surface({.texture = texture}));
+    const Picture picture = Drawn(view, rendition, shell, "texture coordinates");
+    for (const int x0 : {8, 36}) {
+        EXPECT_EQ(At(picture, x0 + 4, 28), kRed) << x0;
+        EXPECT_EQ(At(picture, x0 + 12, 28), kGreen) << x0;
+        EXPECT_EQ(At(picture, x0 + 4, 20), kBlue) << x0;
+        EXPECT_EQ(At(picture, x0 + 12, 20), kYellow) << x0;
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
