@@ -411,6 +411,13 @@ bool LeftOutAsTexturedStrip(CallContext& context, bool textured) {
     return context.stream.InLongTermData() && forTheTexturedPath && context.stream.MeetTexturedStrip();
 }
 
+/// Draws up, and drops, what a call left out as textured strips would have drawn up after its check: a call made
+/// within another (`CallStream::CallOneWithin`) shares that call's numbers, and those after it must stay as they are.
+/// Each is drawn up as often as the call would draw it, in whatever order: in an ordinary stream and a hostile one
+/// alike each takes a fixed count of numbers.
+template <class... Drawn>
+void DropDrawnUp(const Drawn&...) {}
+
 /// Whether the line or arc of `context` is one that the stream leaves out as textured strips in long-term data, as
 /// `LeftOutAsTexturedStrip` does a strip. The 3D device hands a wide line or arc with faces that are not solid to the
 /// host, which draws it as strips of the line's pen, a rectangle a piece: with a stippled pen in pattern mode 0 or 1
@@ -437,7 +444,7 @@ void DrawArc(CallContext& context, ZT_Action<ZT_Draw_Ellipse<Point>> record, Ell
     const ZT_RGB32 color = values.Color(true);
     // The host draws an arc as a polyline of its pen, and so a wide one with stippled faces as strips.
     if (part == EllipsePart::Arc && LeftOutAsHostStrips(context))
-        return;
+        return DropDrawnUp(Angle(values), Angle(values), Angle(values), context.Random().OneIn(2));
     context.view.Draw(record, context.pen, center, radii, Angle(values), Angle(values), Angle(values),
                       context.Random().OneIn(2) ? &color : nullptr);
 }
@@ -486,7 +493,7 @@ const CallKind kCallKinds[] = {
              const int count = PointCount(c, 2);
              const auto points = Points<S>(c, count);
              if (LeftOutAsHostStrips(c))
-                 return;
+                 return DropDrawnUp(Colors(c, count), c.Random().OneIn(2));
              c.view.Draw(Record::ColorizedPolyline<S>, c.pen, count, points.data(), Colors(c, count).data(),
                          c.Random().OneIn(2));
          });
@@ -498,7 +505,7 @@ const CallKind kCallKinds[] = {
              const int count = PointCount(c, 2);
              const auto points = Points<S>(c, count);
              if (LeftOutAsHostStrips(c))
-                 return;
+                 return DropDrawnUp(Colors(c, count));
              c.view.Draw(Record::GouraudPolyline<S>, c.pen, count, points.data(), Colors(c, count).data());
          });
      },
@@ -519,7 +526,7 @@ const CallKind kCallKinds[] = {
              const int count = PointCount(c, 3);
              const auto points = Points<S>(c, count);
              if (LeftOutAsTexturedStrip(c, false))
-                 return;
+                 return DropDrawnUp(Colors(c, count), c.Random().OneIn(2));
              c.view.Draw(Record::ColorizedPolytriangle<S>, c.pen, count, points.data(), Colors(c, count).data(),
                          c.Random().OneIn(2));
          });
@@ -530,7 +537,7 @@ const CallKind kCallKinds[] = {
              const int count = PointCount(c, 3);
              const auto points = Points<S>(c, count);
              if (LeftOutAsTexturedStrip(c, false))
-                 return;
+                 return DropDrawnUp(Colors(c, count));
              c.view.Draw(Record::GouraudPolytriangle<S>, c.pen, count, points.data(), Colors(c, count).data());
          });
      }},
@@ -546,7 +553,8 @@ const CallKind kCallKinds[] = {
              std::vector<ZT_Vector> normals(parameters.size(), ZT_Vector{0, 0, 1});
              const std::vector<ZT_RGB32> tint = Colors(c, count);
              if (LeftOutAsTexturedStrip(c, true))
-                 return;
+                 return DropDrawnUp(c.Random().OneIn(2), c.values.Integer(2, 3), c.Random().OneIn(3),
+                                    c.Random().OneIn(6));
              c.view.Draw(Record::TexturedPolytriangle<S>, c.pen, count, points.data(),
                          c.Random().OneIn(2) ? tint.data() : nullptr, parameters.data(), c.values.Integer(2, 3),
                          c.Random().OneIn(3) ? weights.data() : nullptr,
@@ -590,7 +598,7 @@ const CallKind kCallKinds[] = {
          }
          const std::vector<ZT_RGB32> colors = Colors(c, count);
          if (LeftOutAsTexturedStrip(c, false))
-             return;
+             return DropDrawnUp(c.Random().OneIn(2));
          c.view.Draw(Record::Polygon2D, c.pen, count, points.data(), c.Random().OneIn(2) ? nullptr : colors.data());
      }},
     {"filled ellipse", 1, true,
@@ -813,6 +821,8 @@ Host::Picture CallStream::DrawPicture(View& view) {
 }
 
 void CallStream::BeginPicture(View& view) {
+    if (m_beforePicture)
+        m_beforePicture(view, m_pictures);
     m_windowColor = static_cast<uint32_t>(m_random.Next()) | 0xFF000000;
     view.BeginPicture(m_windowColor);
     m_pictureFirst = m_calls;

@@ -197,6 +197,11 @@ public:
     void BeginPicture(Host::View& view);
     void DrawPictureCalls(Host::View& view, int count);
     Host::Picture EndPicture(Host::View& view);
+    /// Called with the number of each picture (from 0) just before it begins, after the stream's changes between
+    /// pictures: where a stream drawn again must set up what other views did to the process at that point.
+    void BeforeEachPicture(std::function<void(Host::View& view, int picture)> setUp) {
+        m_beforePicture = std::move(setUp);
+    }
     /// How many calls of the picture begun are still to be made.
     int PictureCallsLeft() const { return m_pictureCallsLeft; }
 
@@ -342,6 +347,7 @@ private:
     std::vector<LongTermSection> m_sections;
     int64_t m_sectionClear = -1;  ///< Of the open section: its `LongTermSection::lastClear`.
     int m_pictures = 0;
+    std::function<void(Host::View&, int)> m_beforePicture;
     int64_t m_pictureFirst = 0;
     int m_pictureCallsLeft = 0;
     int64_t m_paintWindowBefore = -1;

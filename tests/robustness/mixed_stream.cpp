@@ -302,13 +302,17 @@ void MixedStream::Nest(size_t outer, size_t inner) {
     Note(std::format("a picture on {} within one on {}", NameOf(m_views[inner]), NameOf(m_views[outer])));
     MixedView& around = m_views[outer];
     MixedView& within = m_views[inner];
+    m_drawnUnder.reset();
     PrepareView(around);
     PrepareView(within);
     around.stream->BeginPicture(*around.view);
     DrawPictureCalls(around, m_random.Between(0, around.stream->PictureCallsLeft()));
     within.stream->BeginPicture(*within.view);
     EndPicture(within);
+    if (within.stream->CurrentLevel() != around.stream->CurrentLevel())
+        m_drawnUnder = NestedLevel{.device3D = within.device3D, .level = within.stream->CurrentLevel()};
     EndPicture(around);
+    m_drawnUnder.reset();
 }
 
 void MixedStream::DrawForeign(size_t index) {

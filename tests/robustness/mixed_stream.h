@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,13 @@ inline constexpr int kMixedTurns = 12;
 /// The seed of the call stream of the view numbered `view` (from 1) of the mixed stream of `seed`: each view's calls
 /// stay the same whatever turns the others take.
 uint64_t MixedViewSeed(uint64_t seed, uint64_t view);
+
+/// A picture within which another view's picture nests is drawn after that view set the process's level and
+/// established: under the other view's level, whatever its own. The kind of view that set it, and that level.
+struct NestedLevel {
+    bool device3D = false;
+    Host::Level level = Host::Level::Basic;
+};
 
 /// One view of a mixed stream and the calls that it draws.
 struct MixedView {
@@ -87,6 +95,9 @@ public:
     void OnPicture(std::function<void(const MixedView& view, const Host::Picture& picture)> sink) {
         m_onPicture = std::move(sink);
     }
+    /// While the sink of `OnPicture` is called: the level that the picture was drawn under, where a nested view set
+    /// one other than the picture's own.
+    const std::optional<NestedLevel>& DrawnUnder() const { return m_drawnUnder; }
 
     /// Whether the last turn lost the device, at a point of one of its pictures; the turn went on to its end. The
     /// point is drawn up apart from the turn's own numbers, so that a turn makes the same calls whether it loses the
@@ -132,6 +143,7 @@ private:
     bool m_records3D = false;
     bool m_shadowsAndLayer = false;
     std::vector<MixedView> m_views;
+    std::optional<NestedLevel> m_drawnUnder;
     uint64_t m_made = 0;
     /// The totals of deleted views.
     int64_t m_deletedPictures = 0;

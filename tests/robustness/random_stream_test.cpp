@@ -824,6 +824,23 @@ TEST(ComparedPictures, PassTheStippledStripsOfARefusedRetainedAddThatDirect3D12L
         "the strips drawn on Direct3D 11 alone");
 }
 
+// Mixed compared seed 30, once its 2D view is deleted, nests a picture of its first 3D view, at Fallback, within one
+// of its third, at Medium: the outer picture is drawn after the inner view set the process's level, and so under
+// Fallback's. Its long-term section holds a translucent Gouraud strip over an opaque strip drawn before the section.
+// Direct3D 11 draws the section into the per-pixel lists, whose resolve composites the strip over the section's
+// background, the window colour; Direct3D 12 blends it over the picture. The strip's pixels pass as earlier drawing
+// that shows through long-term data on Direct3D 12 alone, which the outer view's stream drawn again alone shows only
+// when it is drawn again under the level that the nested view set.
+TEST(ComparedPictures, PassLongTermDataOfAPictureDrawnUnderTheLevelOfAViewNestedInIt) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedMixedSeed(30, "nested-level", "0,6-7,9", "1:none/2:none/3:5,20,21", 1, frame));
+    ASSERT_EQ(frame.level, Host::Level::Medium);
+    EXPECT_GT(std::ranges::count(frame.underLongTermData.Pixels(), kLine), 0);
+    ExpectAgreesOnlyBy(
+        frame, [](FrameOnBothApis& unmarked) { unmarked.underLongTermData = {}; },
+        "the strip blended over the earlier strip on Direct3D 12 alone");
+}
+
 // Mixed compared seed 70's second picture of its narrowed turns, of a 3D view at Fallback, holds a long-term section
 // with a glowing strip, whose fill takes the glow's opaque highlight colour, and after it a textured strip without a
 // texture, which is drawn as a plain strip. Both go to the engine path. Direct3D 11 drew the glow's batch, marked
@@ -866,6 +883,28 @@ TEST(ComparedPictures, PassAWideStippledArcThatDirect3D12LeavesUndrawnInLongTerm
     FrameOnBothApis frame;
     ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
     ExpectLeftUndrawnOnDirect3D12AsHostStrips(frame, "arc");
+}
+
+// Compared seed 83's fourth picture, at Advanced, draws incrementally within a long-term section: a glyph blit, a wide
+// dashed arc with stippled faces, a clear of part of the layer and the layer's merge into the picture. The host draws
+// the arc as strips for the 2D pipeline's textured path, which Direct3D 12 leaves undrawn there. Drawn again without
+// them, the picture keeps the rest of the call, whose clear and merge draw up their numbers after the arc's. The
+// glyph's dots, which Direct3D 11 draws into the section and Direct3D 12 onto the picture before the merge covers
+// them, no rule passes, so the test looks into that frame itself.
+TEST(ComparedPictures, KeepTheRestOfAnIncrementalDrawingAfterTheTexturedStripsLeftOutOfIt) {
+    const NarrowedSeed seed{.seed = 83,
+                            .name = "left-out-within",
+                            .calls = "73,76",
+                            .shadowsAndLayer = true,
+                            .records3D = true,
+                            .tieInFrame = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    ASSERT_GT(frame.dx12WithoutTexturedStrips.Width(), 0) << "the arc counts as textured strips";
+    EXPECT_EQ(frame.dx12WithoutTexturedStrips, frame.dx12) << "Direct3D 12 draws nothing of the arc, the rest alike";
+    EXPECT_GT(Host::CountDifferences(frame.dx11, frame.dx11WithoutTexturedStrips), 0)
+        << "Direct3D 11 draws the arc, and the picture without it leaves it out";
 }
 
 // The same rule counts a wide stippled line, which the host draws as such strips, among them, and compares Direct3D

@@ -519,6 +519,8 @@ private:
                     WriteRaw(PlayedPicturePath(m_job.folder, seed, picture), drawn, view.stream->CurrentLevel());
                     DrawnByView& own = drawnBy[view.number];
                     own.device3D = view.device3D;
+                    if (const std::optional<NestedLevel>& under = stream->DrawnUnder())
+                        own.nestedUnder[static_cast<int>(own.pictures.size())] = *under;
                     Append(MixedViewsPath(m_job.folder, seed),
                            std::format("{} {} {}", view.device3D ? "3d" : "2d", view.number, own.pictures.size()));
                     own.pictures.push_back(picture++);
@@ -594,6 +596,8 @@ private:
     struct DrawnByView {
         bool device3D = false;
         std::vector<int> pictures;
+        /// By the view's own picture number: the level that a view nested within the picture set for the process.
+        std::map<int, NestedLevel> nestedUnder;
     };
 
     /// Each view's stream of an ordinary mixed seed drawn again alone, on a view of its kind, for the pictures of the
@@ -603,6 +607,8 @@ private:
     void DrawMixedLinesAgain(const Host::DriverModule& module, const PatternPool& patterns, uint64_t seed,
                              const std::map<uint64_t, DrawnByView>& drawnBy,
                              const std::map<uint64_t, std::function<bool(int64_t)>>& viewCalls) {
+        // Made when first needed, and kept for the views after.
+        std::map<bool, std::unique_ptr<Host::View>> helpers;
         for (const auto& [number, drawn] : drawnBy) {
             Host::View view(module, {.width = kOrdinaryWidth,
                                      .height = kOrdinaryHeight,
@@ -610,16 +616,35 @@ private:
                                      .device3D = drawn.device3D});
             view.Get(Options::Enable2DRetainMode)(true);
             const auto keep = viewCalls.find(number);
+            // Where another view's picture nested within one of this view's, a view of that kind sets the process's
+            // level again just before the picture is drawn again, after the view's own, as the seed did.
+            const auto beforePicture = [&drawn, &helpers, &module, this](Host::View&, int picture) {
+                const auto under = drawn.nestedUnder.find(picture);
+                if (under == drawn.nestedUnder.end())
+                    return;
+                std::unique_ptr<Host::View>& helper = helpers[under->second.device3D];
+                if (!helper)
+                    helper =
+                        std::make_unique<Host::View>(module, Host::ViewSettings{.width = kOrdinaryWidth,
+                                                                                .height = kOrdinaryHeight,
+                                                                                .virtualDevice = VirtualDevice(),
+                                                                                .device3D = under->second.device3D});
+                helper->SetLevel(under->second.level);
+            };
             const Replay replay{.streamSeed = MixedViewSeed(seed, number),
                                 .pictures = static_cast<int>(drawn.pictures.size()),
                                 .device3D = drawn.device3D,
                                 .records3D = drawn.device3D && m_job.records3D,
                                 .levelAfterChange = true,
                                 .keep = keep == viewCalls.end() ? std::function<bool(int64_t)>{} : keep->second,
-                                .path = [&](int picture, PlayedKind kind) {
-                                    return PlayedPicturePath(m_job.folder, seed,
-                                                             drawn.pictures.at(static_cast<size_t>(picture)), kind);
-                                }};
+                                .path =
+                                    [&](int picture, PlayedKind kind) {
+                                        return PlayedPicturePath(m_job.folder, seed,
+                                                                 drawn.pictures.at(static_cast<size_t>(picture)), kind);
+                                    },
+                                .beforePicture = drawn.nestedUnder.empty()
+                                                     ? std::function<void(Host::View&, int)>{}
+                                                     : std::function<void(Host::View&, int)>(beforePicture)};
             // The long-term sections and the sizes of the view's pictures, from its stream played alone.
             CallStream alone = ReplayStream(replay, patterns);
             std::vector<Picture> played;
@@ -812,6 +837,9 @@ private:
         std::function<bool(int64_t)> keep;
         /// Where the files of the stream's picture `picture` go.
         std::function<std::filesystem::path(int picture, PlayedKind kind)> path;
+        /// What the stream drawn again sets up before each picture (`CallStream::BeforeEachPicture`); empty for
+        /// nothing.
+        std::function<void(Host::View& view, int picture)> beforePicture;
     };
 
     /// A stream of `replay`'s calls, made again without tracing: only those that it kept, and that `also` passes,
@@ -824,6 +852,8 @@ private:
             stream.CountDotsAsLines();
         if (replay.levelAfterChange)
             stream.SetLevelAfterEachChange();
+        if (replay.beforePicture)
+            stream.BeforeEachPicture(replay.beforePicture);
         if (replay.keep || also)
             stream.KeepOnly([keep = replay.keep, also = std::move(also)](int64_t call) {
                 return (!keep || keep(call)) && (!also || also(call));
