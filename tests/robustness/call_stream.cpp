@@ -901,6 +901,8 @@ ZT_Rendition CallStream::DrawUpPen(View& view, CallValues& values) {
     // After all the changes, so that the calls draw up the same numbers.
     if (m_withoutClipRegions)
         pen.set_complex_clip(ZT_Contour_Set());
+    if (m_withoutContrastLines && pen.pattern_mode() == ZT_Pattern_Mode::Contrast)
+        pen.set_pattern_mode(ZT_Pattern_Mode::Transparent);
     if (DrawsLayerHere()) {
         pen.set_color(ZT_RGB32::from_argb(LayerColorOver(m_windowColor)));
         pen.set_transparency(true);

@@ -239,6 +239,9 @@ public:
     /// Draws every call without its pen's clip region, and otherwise as it is: where the stream's lines lie before a
     /// region cuts them.
     void LeaveOutClipRegions() { m_withoutClipRegions = true; }
+    /// Draws a line pattern of the contrast mode without the line of the contrast colour beneath its dashes, and
+    /// otherwise as it is: the host cuts the same dashes in either mode, so this shows where they lie.
+    void LeaveOutContrastLines() { m_withoutContrastLines = true; }
     /// Gives every vertex of a call its pen's colour, and otherwise draws it as it is. Where the segments of a line of
     /// many colours are a pixel or two long, the two rasterisers' rules for a segment's end pixel show another
     /// segment's colour at nearly every pixel; with one colour a line's colour can be compared pixel for pixel.
@@ -339,6 +342,7 @@ private:
     int64_t m_currentCall = -1;
     std::vector<ClippedStrokeCall> m_clippedStrokes;
     bool m_withoutClipRegions = false;
+    bool m_withoutContrastLines = false;
     bool m_withoutVertexColors = false;
     bool m_paintsKeptRegions = false;
     bool m_withoutTexturedStrips = false;

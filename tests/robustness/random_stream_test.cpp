@@ -122,6 +122,10 @@ struct StrokesOfPicture {
     /// where another line's pixels lie over it in the pictures without clip regions, these still tell it apart.
     Picture dx11UnclippedByCall;
     Picture dx12UnclippedByCall;
+    /// Where the lines lie without clip regions and without the lines of the contrast colour beneath their patterns'
+    /// dashes (`PlayedKind::UnclippedDashes`): where the dashes lie.
+    Picture dx11UnclippedDashes;
+    Picture dx12UnclippedDashes;
 
     bool OnALine(int x, int y) const { return dx11.Width() > 0 && (dx11.At(x, y) == kLine || dx12.At(x, y) == kLine); }
 };
@@ -276,14 +280,23 @@ bool UnderATranslucentLine(const StrokesOfPicture& strokes, int x, int y) {
            }) > 0;
 }
 
+/// Whether (x, y) is the first pixel of a dash about one pixel long that Direct3D 11 draws over the line of its
+/// pattern's contrast colour and Direct3D 12 leaves out but for its end pixel (`AOnePixelDash` of where the dashes lie):
+/// there Direct3D 12 shows the contrast colour, and beside it its second pixel does too.
+bool AOnePixelDashOverItsContrastLine(const StrokesOfPicture& strokes, int x, int y) {
+    return strokes.dx11UnclippedDashes.Width() > 0 &&
+           AOnePixelDash(strokes.dx11UnclippedDashes, strokes.dx12UnclippedDashes, x, y);
+}
+
 /// Whether (x, y) is on the same plain stretch of a line on both APIs, in colours of the lines alone that differ by
-/// more than rounding, neither found beside it in the other picture of the lines, and not under a translucent line.
+/// more than rounding, neither found beside it in the other picture of the lines, not under a translucent line and not
+/// the first pixel of a dash of about one pixel over its contrast line.
 bool ColoredUnlike(const StrokesOfPicture& strokes, int x, int y) {
     const uint32_t a = strokes.dx11Colors.At(x, y);
     const uint32_t b = strokes.dx12Colors.At(x, y);
     return Host::ColorDistance(a, b) > kRounding && OnTheSamePlainStretch(strokes, x, y) &&
            !(NearAPixelOf(strokes.dx12Colors, x, y, a) && NearAPixelOf(strokes.dx11Colors, x, y, b)) &&
-           !UnderATranslucentLine(strokes, x, y);
+           !UnderATranslucentLine(strokes, x, y) && !AOnePixelDashOverItsContrastLine(strokes, x, y);
 }
 
 /// The lines must be drawn in the same colours, which the pixels that the Basic comparison passes as a line's do not
@@ -295,7 +308,9 @@ bool ColoredUnlike(const StrokesOfPicture& strokes, int x, int y) {
 /// the steps let different lines cover a pixel on the two APIs, so a wrong colour within a tangle goes unseen, as does
 /// a wrong line shorter than three pixels. So does a wrong colour on a translucent line in the contrast mode of a
 /// pattern or beside an opaque line; a translucent line alone over the window, as most are, is compared, and so is one
-/// drawn opaque.
+/// drawn opaque. A dash of about one pixel over its contrast line shows its colour at the two pixels that it crosses
+/// on Direct3D 11 and the contrast colour there on Direct3D 12 (`AOnePixelDashOverItsContrastLine`); the second of the
+/// two then differs alone.
 ::testing::AssertionResult LinesColoredAlike(const StrokesOfPicture& strokes, const Picture& cleared) {
     int wrong = 0;
     std::string first;
@@ -521,12 +536,14 @@ void ReadPlayedFrame(const PlayerJob& dx11, const PlayerJob& dx12, uint64_t seed
                    read(dx11, PlayedKind::TranslucentOverContrastStrokes),
                    read(dx12, PlayedKind::TranslucentOverContrastStrokes),
                    read(dx11, PlayedKind::UnclippedStrokesByCall),
-                   read(dx12, PlayedKind::UnclippedStrokesByCall)};
+                   read(dx12, PlayedKind::UnclippedStrokesByCall),
+                   read(dx11, PlayedKind::UnclippedDashes),
+                   read(dx12, PlayedKind::UnclippedDashes)};
         for (const Picture* lines :
              {&strokes.dx11, &strokes.dx12, &strokes.dx11Unclipped, &strokes.dx12Unclipped, &strokes.dx11Colors,
               &strokes.dx12Colors, &strokes.dx11Translucent, &strokes.dx12Translucent,
               &strokes.dx11TranslucentOverContrast, &strokes.dx12TranslucentOverContrast, &strokes.dx11UnclippedByCall,
-              &strokes.dx12UnclippedByCall})
+              &strokes.dx12UnclippedByCall, &strokes.dx11UnclippedDashes, &strokes.dx12UnclippedDashes})
             ASSERT_EQ(lines->Width(), a.Width()) << std::format("seed {} frame {}", seed, frame);
     }
     if (device3D) {
@@ -1210,6 +1227,27 @@ TEST(ComparedPictures, PassADashOfOnePixelThatDirect3D12DrawsAsItsEndAlone) {
             << "column " << x << " of row " << y;
     }
     EXPECT_TRUE(FrameAgrees(frame));
+}
+
+// Compared seed 33's third picture, drawn at Medium, holds a thin polyline with a pattern in the contrast mode, which the
+// host draws whole in the contrast colour and then dash by dash in the pen's colour. A dash from (16.72, 59.27) to
+// (17.65, 58.90) in the window's pixels is about one pixel long: Direct3D 11 draws it at the two pixels that it
+// crosses and Direct3D 12 only at its end, and shows the contrast line there. Both lines lie alike, and the two pixels
+// side by side in other colours pass by where the dashes lie alone.
+TEST(ComparedPictures, PassADashOfOnePixelOverItsContrastLine) {
+    const NarrowedSeed seed{
+        .seed = 33, .name = "one-pixel-dash-over-contrast", .calls = "59", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 2, frame));
+    ASSERT_EQ(frame.level, Host::Level::Medium);
+    EXPECT_TRUE(AOnePixelDash(frame.strokes.dx11UnclippedDashes, frame.strokes.dx12UnclippedDashes, 16, 59));
+    ExpectAgreesOnlyBy(
+        frame,
+        [](FrameOnBothApis& withoutDashes) {
+            withoutDashes.strokes.dx11UnclippedDashes = {};
+            withoutDashes.strokes.dx12UnclippedDashes = {};
+        },
+        "the dash's two pixels in its colour on Direct3D 11 and in the contrast colour on Direct3D 12");
 }
 
 // Compared seed 78's second picture, drawn at Advanced, holds a wide line and then a thin one, each cut by a complex

@@ -222,6 +222,7 @@ std::filesystem::path PlayedPicturePath(const std::filesystem::path& folder, uin
             case PlayedKind::TranslucentStrokes: return ".translucent-strokes";
             case PlayedKind::TranslucentOverContrastStrokes: return ".translucent-over-contrast-strokes";
             case PlayedKind::StrokeColors: return ".stroke-colors";
+            case PlayedKind::UnclippedDashes: return ".unclipped-dashes";
             case PlayedKind::UnderLongTermData: return ".under-long-term-data";
             case PlayedKind::ClearedInLongTermData: return ".cleared-in-long-term-data";
             case PlayedKind::ClearedLinesInLongTermData: return ".cleared-lines-in-long-term-data";
@@ -867,8 +868,9 @@ private:
     /// `played` are its pictures as drawn, by `stream`.
     void DrawLinesAgain(Host::View& view, const PatternPool& patterns, const Replay& replay, const CallStream& stream,
                         const std::vector<Picture>& played) {
-        for (const PlayedKind strokes : {PlayedKind::Strokes, PlayedKind::UnclippedStrokes,
-                                         PlayedKind::TranslucentStrokes, PlayedKind::TranslucentOverContrastStrokes})
+        for (const PlayedKind strokes :
+             {PlayedKind::Strokes, PlayedKind::UnclippedStrokes, PlayedKind::TranslucentStrokes,
+              PlayedKind::TranslucentOverContrastStrokes, PlayedKind::UnclippedDashes})
             DrawStrokes(view, patterns, replay, strokes);
         DrawStrokeColors(view, patterns, replay);
         DrawClippedStrokesAlone(view, patterns, replay, stream.ClippedStrokeCalls(), played);
@@ -915,8 +917,11 @@ private:
                      const std::set<int>* only = nullptr) {
         CallStream strokes = ReplayStream(replay, patterns);
         strokes.KeepOnlyStrokes();
-        if (drawn == PlayedKind::UnclippedStrokes || drawn == PlayedKind::UnclippedStrokesWithoutTexturedStrips)
+        if (drawn == PlayedKind::UnclippedStrokes || drawn == PlayedKind::UnclippedStrokesWithoutTexturedStrips ||
+            drawn == PlayedKind::UnclippedDashes)
             strokes.LeaveOutClipRegions();
+        if (drawn == PlayedKind::UnclippedDashes)
+            strokes.LeaveOutContrastLines();
         if (drawn == PlayedKind::StrokesWithoutTexturedStrips ||
             drawn == PlayedKind::UnclippedStrokesWithoutTexturedStrips)
             strokes.LeaveOutTexturedStripsInLongTermData();

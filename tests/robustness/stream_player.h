@@ -117,6 +117,10 @@ enum class PlayedKind : uint8_t {
     /// The same lines with their clip regions, each in one colour (`CallStream::LeaveOutVertexColors`), as they are
     /// drawn over the window colour.
     StrokeColors,
+    /// Where the same lines lie without their clip regions and without the lines of the contrast colour beneath the
+    /// dashes of their patterns (`CallStream::LeaveOutContrastLines`): where the dashes lie, which a line of the contrast
+    /// colour beneath them hides from the pictures of where lines lie.
+    UnclippedDashes,
     /// On the 3D device, where what the same picture drew before a long-term section, and the section does not get
     /// back from a kept region, shows through the section's long-term data on this API, as `kLine` and `kNoLine`:
     /// each section's marks of `MarkWhereEarlierDrawingShows`, from its picture drawn again up to the section's end
