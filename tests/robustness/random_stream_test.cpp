@@ -281,8 +281,8 @@ bool UnderATranslucentLine(const StrokesOfPicture& strokes, int x, int y) {
 }
 
 /// Whether (x, y) is the first pixel of a dash about one pixel long that Direct3D 11 draws over the line of its
-/// pattern's contrast colour and Direct3D 12 leaves out but for its end pixel (`AOnePixelDash` of where the dashes lie):
-/// there Direct3D 12 shows the contrast colour, and beside it its second pixel does too.
+/// pattern's contrast colour and Direct3D 12 leaves out but for its end pixel (`AOnePixelDash` of where the dashes
+/// lie): there Direct3D 12 shows the contrast colour, and beside it its second pixel does too.
 bool AOnePixelDashOverItsContrastLine(const StrokesOfPicture& strokes, int x, int y) {
     return strokes.dx11UnclippedDashes.Width() > 0 &&
            AOnePixelDash(strokes.dx11UnclippedDashes, strokes.dx12UnclippedDashes, x, y);
@@ -1244,8 +1244,8 @@ TEST(ComparedPictures, PassADashOfOnePixelThatDirect3D12DrawsAsItsEndAlone) {
     EXPECT_TRUE(FrameAgrees(frame));
 }
 
-// Compared seed 33's third picture, drawn at Medium, holds a thin polyline with a pattern in the contrast mode, which the
-// host draws whole in the contrast colour and then dash by dash in the pen's colour. A dash from (16.72, 59.27) to
+// Compared seed 33's third picture, drawn at Medium, holds a thin polyline with a pattern in the contrast mode, which
+// the host draws whole in the contrast colour and then dash by dash in the pen's colour. A dash from (16.72, 59.27) to
 // (17.65, 58.90) in the window's pixels is about one pixel long: Direct3D 11 draws it at the two pixels that it
 // crosses and Direct3D 12 only at its end, and shows the contrast line there. Both lines lie alike, and the two pixels
 // side by side in other colours pass by where the dashes lie alone.

@@ -118,7 +118,8 @@ enum class PlayedKind : uint8_t {
     /// drawn over the window colour.
     StrokeColors,
     /// Where the same lines lie without their clip regions and without the lines of the contrast colour beneath the
-    /// dashes of their patterns (`CallStream::LeaveOutContrastLines`): where the dashes lie, which a line of the contrast
+    /// dashes of their patterns (`CallStream::LeaveOutContrastLines`): where the dashes lie, which a line of the
+    /// contrast
     /// colour beneath them hides from the pictures of where lines lie.
     UnclippedDashes,
     /// On the 3D device, where what the same picture drew before a long-term section, and the section does not get
