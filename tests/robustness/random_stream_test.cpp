@@ -884,6 +884,21 @@ TEST(ComparedPictures, KeepTheHostsOrderOfAGlowingStripAndAStripAfterItInLongTer
     EXPECT_EQ(Host::CountDifferences(frame.dx11, frame.dx12), 0) << "the glow shows over the strip on one API";
 }
 
+// Mixed compared seed 36's second picture of its narrowed turns, of a 3D view at Advanced, holds a triangle strip, then
+// a long-term section with a translucent colorized strip over it and a region kept after it, whose upper corner lies
+// left of its lower one. Direct3D 11 blends the section's strip over the section's background, Direct3D 12 over the
+// triangle strip, which the pictures of what the sections do not get back mark. The region is kept for the next
+// section, as this one ends, and only its lower corner's column: painted within the section, and from corner to
+// corner, it took the marks off the strip's pixels.
+TEST(ComparedPictures, PassASectionThroughWhichEarlierDrawingShowsBeforeARegionKeptWithinIt) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedMixedSeed(36, "kept-in-section", "0,1,4", "1:none/2:32,34,35,37", 1, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    ExpectAgreesOnlyBy(
+        frame, [](FrameOnBothApis& unmarked) { unmarked.underLongTermData = {}; },
+        "the triangle strip beneath the section on Direct3D 12 alone");
+}
+
 // Mixed compared seed 27's eighth picture, of its 3D view at Advanced, holds a long-term section with a translucent
 // strip, a kept retained add and a stippled strip that Direct3D 12 leaves undrawn there. Before it the view switches
 // per-pixel transparency off and then sets its level again, as every view of the mixed stream does between its
