@@ -46,6 +46,8 @@ constexpr int kLineStripPoints = 8;
 constexpr size_t kPatternStrips = 10'000;
 constexpr size_t kRenderBuffers = 1'000;
 constexpr size_t kPointClouds = 200;
+/// The point-cloud colour mode that colours each point by its intensity through the cloud's gradient.
+constexpr int32_t kGradientColorMode = 6;
 constexpr int kCloudPoints = 100;
 constexpr std::string_view k3DSuffix = ":3d";
 constexpr std::string_view kEngineSuffix = ":engine";
@@ -672,7 +674,8 @@ void Measurements::MakeRenderBuffersAndClouds() {
         data->set_no_culling(true);
         m_renderBuffers.emplace_back(data);
     }
-    // Clouds of a scan each, coloured by their points, about the segments' starts.
+    // Clouds of a scan each about the segments' starts, coloured by their points, and every other one by a gradient
+    // of their intensities, whose texels each draw fills again.
     for (size_t cloud = 0; cloud < kPointClouds; ++cloud) {
         QRN::Devices::IPointCloudModule::Scan scan;
         for (int i = 0; i < kCloudPoints; ++i) {
@@ -683,6 +686,10 @@ void Measurements::MakeRenderBuffersAndClouds() {
         ZT_Point_Cloud_Data& data = made.Detach();
         data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
         data.settings.point_size = {2, 1, 8};
+        if (cloud % 2 == 1) {
+            data.settings.color_mode = kGradientColorMode;
+            data.settings.gradient = {{0, 0, 1, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}};
+        }
     }
 }
 

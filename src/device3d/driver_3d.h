@@ -214,7 +214,20 @@ public:
     /// submits what it has recorded and binds its targets, viewport and scissor anew.
     void PostViewChangeToEngine() const;
     /// In long-term data with per-pixel lists, the section's targets and lists in place of those the engine bound.
+    /// After a camera's surfaces were drawn into the window, the section goes on over them.
     void BindSectionTargetsAfterViewChange();
+    /// The section's targets and lists are what the engine path draws into, and it may bind them again.
+    bool BindsSectionTargets() const {
+        return WritesFragmentLists() && !m_engineClipPass && !m_longTermTargetBound && m_colorTarget;
+    }
+    /// Before a 2D primitive of the 2D pipeline: after a camera's surfaces drawn into the window, the section's
+    /// targets and lists are bound again over them, and the next camera view is applied anew.
+    void ResumeSectionAfterCameraDrawing() {
+        if (m_sectionTargetsDisplaced) {
+            BindSectionTargetsAfterViewChange();
+            Record().viewStamp = 0;
+        }
+    }
     void ApplyViewport(const ZT_Rendition& view);
     /// Brings the scissor, the clip region and the depth steps to the view; `flushFirst` draws what is pending first.
     /// In draw order a used-up range of depths restarts with the background, unless `keepDepths`.
@@ -984,7 +997,8 @@ private:
     /// The clip serial of the pen whose scissor the engine holds; 0 while it holds another.
     uint32_t m_scissorClipSerial = 0;
     bool m_engineClipPass = false;  ///< The clip region is being drawn into the stencil through the batches.
-    /// In long-term data, a camera's change bound the engine's own target in place of the section's.
+    /// In long-term data, a camera's change bound the engine's own target in place of the section's, after the
+    /// section so far was composited into the window.
     bool m_sectionTargetsDisplaced = false;
     LogicalProjection m_logicalProjection;
     LineAntiAliasing m_lineAntiAliasing = LineAntiAliasing::Textured;

@@ -8,6 +8,7 @@
 // Each change goes to the host thread's draw context at once and to the draw thread's copy in the order of posting.
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include "batches/triangle_batch.h"
 #include "device3d/driver_3d.h"
@@ -129,12 +130,19 @@ void VX_Driver::UpdateViewMatrices(const ZT_Rendition& view) {
 }
 
 void VX_Driver::BindSectionTargetsAfterViewChange() {
-    m_sectionTargetsDisplaced = false;
+    const bool afterCamera = std::exchange(m_sectionTargetsDisplaced, false);
     // Opening its frame again, the engine binds its own target, the window's, in place of the section's targets and
     // lists: the engine path's opaque primitives drawn next would go straight into the window, where the section's
     // resolve paints over them wherever a translucent fragment lies. So the section's are bound again.
-    if (WritesFragmentLists() && !m_engineClipPass && !m_longTermTargetBound && m_colorTarget)
-        Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), m_colorTarget, nullptr);
+    if (!BindsSectionTargets())
+        return;
+    if (afterCamera) {
+        // The camera's surfaces are drawn into the window first; the section then goes on over them.
+        ApplyStateChanges(PendingBufferTable::kAll);
+        flush(true);
+        ResumeSectionOverWindow();
+    }
+    Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), m_colorTarget, nullptr);
 }
 
 void VX_Driver::PostViewChangeToEngine() const {
@@ -166,10 +174,8 @@ void VX_Driver::SetPixelProjection(const ZT_Rendition& view, bool force) {
         // the window, where they belong: their effects write nothing for the per-pixel lists, and in the section's
         // targets the resolve would keep them only where something of the section lies. Back to pixel drawing, once
         // those surfaces are drawn, the section's targets and lists are bound again.
-        if (m_sectionTargetsDisplaced) {
-            flush(true);
+        if (m_sectionTargetsDisplaced)
             BindSectionTargetsAfterViewChange();
-        }
     }
 
     PostProjMatrix(Shared(PixelProjection(width, height), m_drawContext->ProjMatrix()));
@@ -201,6 +207,10 @@ void VX_Driver::UpdateCameraView(const ZT_Rendition& view) {
     // forgot it, keeps the depths that the surfaces before it wrote, or they would no longer hide what lies behind.
     const bool keepDepths = m_drawOrder.depthScale == kCameraDepthScale;
     SyncViewClip(view, /*flushFirst=*/true, keepDepths);
+    // On Direct3D 11 the camera's surfaces are drawn into the window (below), over all that the section has drawn
+    // before them, as they would be without the lists: that is composited first.
+    if (!Record().IsDirect3D12() && !m_sectionTargetsDisplaced && Record().viewStamp != stamp && BindsSectionTargets())
+        CompositeSectionSoFar();
     m_drawOrder.offsetX = 0;
     m_drawOrder.offsetY = 0;
     m_drawOrder.depth = 0;

@@ -31,6 +31,10 @@ constexpr int32_t kSingleColorMode = 2;
 constexpr int32_t kGradientMode = 6;
 constexpr int32_t kLastColorMode = 7;
 constexpr float kByteScale = 1.0f / 255;
+/// The gradient and region textures hold RGBA bytes.
+constexpr uint32_t kTexelBytes = 4;
+/// Gradients of up to this many colours, as hosts hand them, are filled on the stack: a cloud is drawn every frame.
+constexpr size_t kStackGradientTexels = 256;
 
 /// The gradient of these colour modes is sampled texel by texel; the others blend between neighbours.
 bool TakesNearestGradientTexel(int32_t colorMode) {
@@ -45,7 +49,6 @@ uint8_t ChannelByte(float value) {
 /// a new one from the engine's cache. Leaves it as it was when the engine refuses.
 void FillTexture(Devices::AVirtualDevice& device, Ref<Devices::TextureInstance>& instance, uint32_t width,
                  uint32_t height, std::span<const uint8_t> texels, Devices::EFilter filter) {
-    constexpr uint32_t kTexelBytes = 4;
     const Devices::ASimpleTexture* current = instance ? instance->TheTexture().Get() : nullptr;
     if (current && current->Width() >= width && current->Height() >= height) {
         const Devices::TexelBox region{0, 0, width, height};
@@ -228,10 +231,23 @@ void VX_PointCloudAttributes::UpdatePointCloudGradientTexture() {
         UpdateGradientTexture(nullptr);
         return;
     }
-    std::vector<uint8_t> texels;
-    for (const ZT_RGBA& color : m_settings->gradient)
-        texels.insert(texels.end(),
-                      {ChannelByte(color.r), ChannelByte(color.g), ChannelByte(color.b), ChannelByte(color.a)});
+    const std::vector<ZT_RGBA>& gradient = m_settings->gradient;
+    std::array<uint8_t, kStackGradientTexels * kTexelBytes> stackTexels;
+    std::vector<uint8_t> heapTexels;
+    std::span<uint8_t> texels(stackTexels);
+    if (gradient.size() > kStackGradientTexels) {
+        heapTexels.resize(gradient.size() * kTexelBytes);
+        texels = heapTexels;
+    }
+    texels = texels.first(gradient.size() * kTexelBytes);
+    for (size_t index = 0; index < gradient.size(); ++index) {
+        const ZT_RGBA& color = gradient[index];
+        const std::span<uint8_t> texel = texels.subspan(index * kTexelBytes, kTexelBytes);
+        texel[0] = ChannelByte(color.r);
+        texel[1] = ChannelByte(color.g);
+        texel[2] = ChannelByte(color.b);
+        texel[3] = ChannelByte(color.a);
+    }
     const Devices::EFilter filter =
         TakesNearestGradientTexel(m_settings->color_mode) ? Devices::EFilter::Point : Devices::EFilter::Trilinear;
     FillTexture(*device, m_gradient, static_cast<uint32_t>(m_settings->gradient.size()), 1, texels, filter);
@@ -245,15 +261,15 @@ void VX_PointCloudAttributes::UpdatePointCloudRegionTexture() {
     const size_t count = std::max<size_t>(m_settings->regions.size(), 1);
     const auto rows = static_cast<uint32_t>((count + kRegionColumns - 1) / kRegionColumns);
     // One row, as nearly every cloud has, is filled on the stack: a cloud is drawn every frame.
-    std::array<uint8_t, size_t{kRegionColumns} * 4> row{};
+    std::array<uint8_t, size_t{kRegionColumns} * kTexelBytes> row{};
     std::vector<uint8_t> rowsOfTexels;
     std::span<uint8_t> texels(row);
     if (rows > 1) {
-        rowsOfTexels.assign(size_t{kRegionColumns} * rows * 4, 0);
+        rowsOfTexels.assign(size_t{kRegionColumns} * rows * kTexelBytes, 0);
         texels = rowsOfTexels;
     }
     for (size_t index = 0; index < m_settings->regions.size(); ++index) {
-        uint8_t* texel = &texels[index * 4];
+        uint8_t* texel = &texels[index * kTexelBytes];
         texel[0] = (m_settings->regions[index].value & 1) != 0 ? 255 : 0;
         texel[3] = 255;
     }

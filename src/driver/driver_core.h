@@ -195,6 +195,13 @@ protected:
     void UnbindLongTermTarget() override;
     /// Puts what the device layer has recorded ahead of the draws that follow on the device's other paths.
     virtual void OrderDeviceLayerWork() {}
+    /// Within an open section, composites what it has drawn so far into the window and starts its targets and lists
+    /// afresh, so that what is then drawn straight into the window lies over all of it.
+    void CompositeSectionSoFar();
+    /// Within an open section, copies the window's pixels of its dirty box into its targets, behind everything that
+    /// it draws from here on: what was drawn straight into the window since `CompositeSectionSoFar` then lies
+    /// beneath the rest of the section, as it would without the lists.
+    void ResumeSectionOverWindow();
 
     /// Chosen by the latest establish; null before the first.
     std::shared_ptr<HQDriver> m_level;

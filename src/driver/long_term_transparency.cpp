@@ -127,6 +127,26 @@ void VX_Driver_Core::EndLongTermTransparency() {
     }
 }
 
+void VX_Driver_Core::CompositeSectionSoFar() {
+    if (!IsInTransparencySection())
+        return;
+    flush(true);
+    HQ2D::HQLinkedListOITManager& manager = *Global().TransparencyManager();
+    const SavedContextState saved(*this);
+    manager.ResolveScreen(Serial(), m_colorTarget, m_depthTarget);
+    // The fragments drawn so far are composited, so the counter keeps them: the overflow test counts the whole section.
+    manager.ClearSection(Serial(), /*resetCounter=*/false);
+    manager.OpenSection(Serial());
+}
+
+void VX_Driver_Core::ResumeSectionOverWindow() {
+    if (!IsInTransparencySection())
+        return;
+    const PixelBox box = ResolvedPixels(Global().TransparencyManager()->GetScreenTargets(Serial()));
+    if (!box.IsEmpty() && KeepInSection(m_colorTarget, box, {box.left, box.top}))
+        OrderDeviceLayerWork();
+}
+
 bool VX_Driver_Core::IsInTransparencySection() const {
     return m_drawingLongTermData && m_colorTarget && Configuration().UsesLinkedListTransparency();
 }

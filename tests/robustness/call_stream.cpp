@@ -718,9 +718,16 @@ const CallKind kCallKinds[] = {
              c.view.Get(Options::CopyQuibBackBufferImage)(&c.view.Device(), lower, upper);
              return;
          }
-         // Painted between the corners whichever way they lie: a region painted too large only leaves fewer pixels
-         // to the picture of what the sections do not get back.
-         PaintInWindowColor(c.view, c.stream.WindowColor(), lower, upper);
+         // Painted where the driver keeps it: its rows between the corners whichever way they lie, its columns from
+         // the lower corner's to the upper's, and the lower corner's column alone where the upper one lies left of
+         // it. A region painted larger, or within the section that keeps it, leaves out of the picture of what the
+         // sections do not get back pixels where a section shows what was drawn before it on one API alone, as it
+         // may.
+         const ZT_Int_XY kept{std::max(lower.x, upper.x), upper.y};
+         if (c.stream.InLongTermData())
+             c.stream.PaintBeforeNextSection(lower, kept);
+         else
+             PaintInWindowColor(c.view, c.stream.WindowColor(), lower, kept);
      }},
     {"long-term data", 4, true, DrawLongTermData, false, true},
     // Outside long-term data these are refused, and drawn immediately; inside it they come more often.
@@ -821,6 +828,7 @@ Host::Picture CallStream::DrawPicture(View& view) {
 }
 
 void CallStream::BeginPicture(View& view) {
+    m_paintsBeforeNextSection.clear();
     if (m_beforePicture)
         m_beforePicture(view, m_pictures);
     m_windowColor = static_cast<uint32_t>(m_random.Next()) | 0xFF000000;
@@ -878,6 +886,11 @@ Host::Picture EndAndRead(View& view, const std::function<void()>& between) {
     }
     view.EndPicture();
     return picture;
+}
+
+void CallStream::PaintRegionsKeptForNextSection(View& view) {
+    for (const auto& [lower, upper] : std::exchange(m_paintsBeforeNextSection, {}))
+        PaintInWindowColor(view, m_windowColor, lower, upper);
 }
 
 void CallStream::RedrawKeptContent(View& view) {
@@ -978,6 +991,7 @@ void DrawLongTermData(CallContext& context) {
     // Sections do not nest.
     if (context.stream.InLongTermData())
         return;
+    context.stream.PaintRegionsKeptForNextSection(context.view);
     context.stream.SetInLongTermData(true);
     context.view.BeginLongTermData();
     const int count = CallsInLongTermData(context.Random());

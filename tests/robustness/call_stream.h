@@ -23,6 +23,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/view.h"
@@ -249,9 +250,16 @@ public:
     bool WithoutVertexColors() const { return m_withoutVertexColors; }
     /// Paints each region that a call keeps for the next long-term section in the window colour, with a pixel more on
     /// every side, in place of keeping it: a picture of the calls before the sections then shows only what the
-    /// sections do not get back.
+    /// sections do not get back. A region kept within a section is kept as that section ends, and so is painted just
+    /// before the next section of the picture begins.
     void PaintKeptRegions() { m_paintsKeptRegions = true; }
     bool PaintsKeptRegions() const { return m_paintsKeptRegions; }
+    /// Of a region kept within a section: paints it before the next section of the picture.
+    void PaintBeforeNextSection(const ZT_Int_XY& lower, const ZT_Int_XY& upper) {
+        m_paintsBeforeNextSection.emplace_back(lower, upper);
+    }
+    /// Paints the regions kept within the sections before, as a section is about to begin.
+    void PaintRegionsKeptForNextSection(Host::View& view);
     /// Paints the whole window in its colour just before call `call` is made, if it is: the picture then shows only
     /// what that call and those after it draw, each drawn with the state that the calls before it left.
     void PaintWindowBefore(int64_t call) { m_paintWindowBefore = call; }
@@ -345,6 +353,7 @@ private:
     bool m_withoutContrastLines = false;
     bool m_withoutVertexColors = false;
     bool m_paintsKeptRegions = false;
+    std::vector<std::pair<ZT_Int_XY, ZT_Int_XY>> m_paintsBeforeNextSection;
     bool m_withoutTexturedStrips = false;
     bool m_drawsLayers = false;
     std::set<int> m_picturesWithTexturedStrips;

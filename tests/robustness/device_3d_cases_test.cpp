@@ -54,6 +54,19 @@ protected:
         retained->UpdateLogicalCoordinates(WindowOf(view), WindowOf(view));
     }
 
+    /// A pen in `color` under an orthographic camera of one unit a pixel that puts world (x, y) on the centre of pixel
+    /// (x, height - 1 - y) of a window of `width` by `height`.
+    static ZT_Rendition CameraPen(Host::View& view, uint32_t color, int width, int height) {
+        ZT_Rendition camera = view.Pen(color);
+        camera.set_camera(ZT_Camera({.position = {(width - 1) / 2.0, (height - 1) / 2.0, 10},
+                                     .target = {(width - 1) / 2.0, (height - 1) / 2.0, 0},
+                                     .field_width = double(width),
+                                     .field_height = double(height),
+                                     .projection = 1},
+                                    ZT_Precision::Double));
+        return camera;
+    }
+
     void ExpectTheFillUnderTheGlassAfter(int width, int height, uint32_t firstColor, int64_t firstPixels,
                                          const std::function<void(Host::View&)>& first);
 
@@ -245,15 +258,62 @@ TEST_P(Device3DCases, DrawOpaqueLongTermDataAfterA3DPrimitiveUnderTranslucentDat
     const std::vector<ZT_Point> corners = {{99.5f, 9.5f, 0}, {119.5f, 9.5f, 0}, {99.5f, 24.5f, 0}, {119.5f, 24.5f, 0}};
     const ZT_Tristrip solidStrip(corners);
     ExpectTheFillUnderTheGlassAfter(kWidth, kHeight, kSolid, 20 * 15, [&](Host::View& view) {
-        ZT_Rendition camera = view.Pen(kSolid);
-        camera.set_camera(ZT_Camera({.position = {(kWidth - 1) / 2.0, (kHeight - 1) / 2.0, 10},
-                                     .target = {(kWidth - 1) / 2.0, (kHeight - 1) / 2.0, 0},
-                                     .field_width = kWidth,
-                                     .field_height = kHeight,
-                                     .projection = 1},
-                                    ZT_Precision::Double));
-        view.Draw(Record::Tristrip3D, camera, solidStrip);
+        view.Draw(Record::Tristrip3D, CameraPen(view, kSolid, kWidth, kHeight), solidStrip);
     });
+}
+
+// A 3D surface drawn in long-term data lies over what the section drew before it and under what it draws after it, as
+// it does outside long-term data. On Direct3D 11 the surfaces seen through a camera go into the window, and the
+// section's resolve painted over them with what lay beneath in its own targets: the earlier fill showed through the
+// surface, and later glass over the surface showed the window beneath it instead. A section may end with the surface.
+TEST_P(Device3DCases, DrawA3DSurfaceInLongTermDataOverWhatCameBeforeAndUnderWhatCameAfter) {
+    constexpr int kWidth = 128;
+    constexpr int kHeight = 36;
+    constexpr uint32_t kSolid = 0xFF2080E0;
+    constexpr uint32_t kUnder = 0xFFD0CDB0;
+    constexpr uint32_t kGlass = 0x803070D0;
+    // Before the surface an opaque fill over columns 80 to 104 and glass over columns 88 to 104, both of rows 5 to
+    // 29; the surface covers columns 100 to 119 of rows 11 to 25; after it glass over columns 110 to 124, rows 5 to 29.
+    const ZT_Point fill[] = {{80, 5}, {105, 5}, {80, 30}, {105, 30}};
+    const ZT_Point glassBefore[] = {{88, 5}, {105, 5}, {88, 30}, {105, 30}};
+    const ZT_Point glassAfter[] = {{110, 5}, {125, 5}, {110, 30}, {125, 30}};
+    const std::vector<ZT_Point> corners = {{99.5f, 9.5f, 0}, {119.5f, 9.5f, 0}, {99.5f, 24.5f, 0}, {119.5f, 24.5f, 0}};
+    const ZT_Tristrip surface(corners);
+    constexpr int kRow = 17;
+    for (const Level level : kEveryLevel) {
+        Host::View& view = Open(level, kWidth, kHeight);
+        ZT_Rendition glass = view.Pen(kGlass);
+        glass.set_transparency(true);
+        const ZT_Rendition camera = CameraPen(view, kSolid, kWidth, kHeight);
+        for (const bool longTerm : {false, true}) {
+            for (const bool endsWithTheSurface : {false, true}) {
+                SCOPED_TRACE(std::format("{}, {}{}", NameOf(level), longTerm ? "in long-term data" : "outside it",
+                                         endsWithTheSurface ? ", ending with the surface" : ""));
+                view.BeginPicture(kWindow);
+                if (longTerm)
+                    view.BeginLongTermData();
+                view.Draw(Record::Polytriangle<ZT_Space::k2D>, view.Pen(kUnder), 4, fill);
+                view.Draw(Record::Polytriangle<ZT_Space::k2D>, glass, 4, glassBefore);
+                view.Draw(Record::Tristrip3D, camera, surface);
+                if (!endsWithTheSurface)
+                    view.Draw(Record::Polytriangle<ZT_Space::k2D>, glass, 4, glassAfter);
+                if (longTerm)
+                    view.EndLongTermData();
+                const Picture picture = EndAndRead(view);
+                // The surface is 20 columns of 15 rows; the later glass covers 10 of the columns.
+                EXPECT_EQ(std::ranges::count(picture.Pixels(), kSolid), (endsWithTheSurface ? 20 : 10) * 15)
+                    << "the surface under no glass";
+                EXPECT_EQ(picture.At(84, kRow), kUnder) << "the fill alone";
+                EXPECT_LE(ChannelDistance(picture.At(94, kRow), BlendOver(kGlass, kUnder)), 2)
+                    << "the glass over the fill";
+                EXPECT_EQ(picture.At(102, kRow), kSolid) << "the surface over the fill and the glass";
+                const uint32_t right = endsWithTheSurface ? kSolid : BlendOver(kGlass, kSolid);
+                EXPECT_LE(ChannelDistance(picture.At(115, kRow), right), 2) << "the right of the surface";
+                const uint32_t beyond = endsWithTheSurface ? kWindow : BlendOver(kGlass, kWindow);
+                EXPECT_LE(ChannelDistance(picture.At(122, kRow), beyond), 2) << "beyond the surface";
+            }
+        }
+    }
 }
 
 // A region drawn at top level leaves the window's stencil holding it, and the stencil test on. In long-term data with

@@ -211,18 +211,29 @@ bool AOnePixelDash(const Picture& dx11, const Picture& dx12, int x, int y) {
            LinePixelsAround(dx11, ends[0].first, ends[0].second) == 1;
 }
 
+/// Whether the line pixel (x, y) of `own` stands alone where the dashes lie (`PlayedKind::UnclippedDashes`), with no
+/// dash of `other` at or beside it: a line shorter than a pixel, as the line of one pixel at a dash's end is, which one
+/// rasteriser draws and the other not, where the line of its pattern's contrast colour beneath it hides that it stands
+/// alone.
+bool AloneAmongTheDashes(const Picture& own, const Picture& other, int x, int y) {
+    return own.Width() > 0 && other.Width() > 0 && own.At(x, y) == kLine && LinePixelsAround(own, x, y) == 0 &&
+           other.At(x, y) != kLine && LinePixelsAround(other, x, y) == 0;
+}
+
 /// The lines themselves must lie in the same places: a line pixel of one API has one of the other's next to it or on
 /// it, unless it stands alone, as a line shorter than a pixel does, which one rasteriser draws as a pixel and the
-/// other not at all, or the other's rasteriser leaves it out of the same line. Direct3D 12 may also show a line of
+/// other not at all, also where only the contrast line beneath a dash is beside it (`AloneAmongTheDashes`), or the
+/// other's rasteriser leaves it out of the same line. Direct3D 12 may also show a line of
 /// two pixels that Direct3D 11 leaves out whole, and Direct3D 11 a dash of about one pixel of which Direct3D 12 shows
 /// only the end pixel (`AOnePixelDash`).
 ::testing::AssertionResult LinesLieAlike(const StrokesOfPicture& strokes, const Picture& cleared) {
     const auto stray = [](const Picture& lines, const Picture& other, const Picture& ownUnclipped,
-                          const Picture& otherUnclipped, const Picture& ownByCall, const Picture& otherByCall, int x,
-                          int y) {
+                          const Picture& otherUnclipped, const Picture& ownByCall, const Picture& otherByCall,
+                          const Picture& ownDashes, const Picture& otherDashes, int x, int y) {
         return lines.At(x, y) == kLine && other.At(x, y) != kLine && LinePixelsAround(other, x, y) == 0 &&
                LinePixelsAround(lines, x, y) > 0 && !LeftOutByTheOther(ownUnclipped, otherUnclipped, x, y) &&
-               !LeftOutOfItsLineByTheOther(ownByCall, otherByCall, x, y);
+               !LeftOutOfItsLineByTheOther(ownByCall, otherByCall, x, y) &&
+               !AloneAmongTheDashes(ownDashes, otherDashes, x, y);
     };
     int wrong = 0;
     std::string first;
@@ -231,10 +242,12 @@ bool AOnePixelDash(const Picture& dx11, const Picture& dx12, int x, int y) {
             if (cleared.Width() > 0 && cleared.At(x, y) == kLine)
                 continue;
             const bool on11 = stray(strokes.dx11, strokes.dx12, strokes.dx11Unclipped, strokes.dx12Unclipped,
-                                    strokes.dx11UnclippedByCall, strokes.dx12UnclippedByCall, x, y) &&
+                                    strokes.dx11UnclippedByCall, strokes.dx12UnclippedByCall,
+                                    strokes.dx11UnclippedDashes, strokes.dx12UnclippedDashes, x, y) &&
                               !AOnePixelDash(strokes.dx11Unclipped, strokes.dx12Unclipped, x, y);
             if (!on11 && (!stray(strokes.dx12, strokes.dx11, strokes.dx12Unclipped, strokes.dx11Unclipped,
-                                 strokes.dx12UnclippedByCall, strokes.dx11UnclippedByCall, x, y) ||
+                                 strokes.dx12UnclippedByCall, strokes.dx11UnclippedByCall,
+                                 strokes.dx12UnclippedDashes, strokes.dx11UnclippedDashes, x, y) ||
                           ATwoPixelLine(strokes.dx12Unclipped, strokes.dx11Unclipped, x, y)))
                 continue;
             if (wrong++ == 0)
@@ -871,6 +884,21 @@ TEST(ComparedPictures, KeepTheHostsOrderOfAGlowingStripAndAStripAfterItInLongTer
     EXPECT_EQ(Host::CountDifferences(frame.dx11, frame.dx12), 0) << "the glow shows over the strip on one API";
 }
 
+// Mixed compared seed 36's second picture of its narrowed turns, of a 3D view at Advanced, holds a triangle strip, then
+// a long-term section with a translucent colorized strip over it and a region kept after it, whose upper corner lies
+// left of its lower one. Direct3D 11 blends the section's strip over the section's background, Direct3D 12 over the
+// triangle strip, which the pictures of what the sections do not get back mark. The region is kept for the next
+// section, as this one ends, and only its lower corner's column: painted within the section, and from corner to
+// corner, it took the marks off the strip's pixels.
+TEST(ComparedPictures, PassASectionThroughWhichEarlierDrawingShowsBeforeARegionKeptWithinIt) {
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedMixedSeed(36, "kept-in-section", "0,1,4", "1:none/2:32,34,35,37", 1, frame));
+    ASSERT_EQ(frame.level, Host::Level::Advanced);
+    ExpectAgreesOnlyBy(
+        frame, [](FrameOnBothApis& unmarked) { unmarked.underLongTermData = {}; },
+        "the triangle strip beneath the section on Direct3D 12 alone");
+}
+
 // Mixed compared seed 27's eighth picture, of its 3D view at Advanced, holds a long-term section with a translucent
 // strip, a kept retained add and a stippled strip that Direct3D 12 leaves undrawn there. Before it the view switches
 // per-pixel transparency off and then sets its level again, as every view of the mixed stream does between its
@@ -1248,6 +1276,27 @@ TEST(ComparedPictures, PassADashOfOnePixelOverItsContrastLine) {
             withoutDashes.strokes.dx12UnclippedDashes = {};
         },
         "the dash's two pixels in its colour on Direct3D 11 and in the contrast colour on Direct3D 12");
+}
+
+// Compared seed 28's first picture, drawn at Basic, holds a thin polyline with a pattern in the contrast mode along the
+// window's left edge. A dash from (0.06, 55.28) to (-0.42, 56.15) in the window's pixels ends just outside it: neither
+// API draws the dash, and Direct3D 12 draws the one pixel of its end's line, (0, 56), which Direct3D 11 leaves out.
+// Beside it lies a step pixel of the contrast line that Direct3D 11 leaves out too, so (0, 56) stands alone only where
+// the dashes lie alone, and passes there.
+TEST(ComparedPictures, PassTheEndPixelOfADashBesideItsContrastLine) {
+    const NarrowedSeed seed{
+        .seed = 28, .name = "dash-end-by-contrast", .calls = "6", .shadowsAndLayer = true, .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 0, frame));
+    ASSERT_EQ(frame.level, Host::Level::Basic);
+    EXPECT_TRUE(AloneAmongTheDashes(frame.strokes.dx12UnclippedDashes, frame.strokes.dx11UnclippedDashes, 0, 56));
+    ExpectAgreesOnlyBy(
+        frame,
+        [](FrameOnBothApis& withoutDashes) {
+            withoutDashes.strokes.dx11UnclippedDashes = {};
+            withoutDashes.strokes.dx12UnclippedDashes = {};
+        },
+        "the dash's end pixel on Direct3D 12 beside its contrast line");
 }
 
 // Compared seed 78's second picture, drawn at Advanced, holds a wide line and then a thin one, each cut by a complex

@@ -164,6 +164,7 @@ template <class Level>
 inline void VX_ActionSet<Level>::PrepareFrame(VX_Driver& driver, const ZT_Rendition& rendition) {
     // The level's toggle has just raised the clip bit for a rendition of a new clip serial.
     assert(rendition.clip_serial() == driver.m_clip.serial || driver.m_dirty.Has(Dirty::Clip));
+    driver.ResumeSectionAfterCameraDrawing();
     // Before the dirty bits are looked at: a draw-order flag set since the last primitive restarts the depths.
     const bool broughtFrame = driver.SyncFrameState();
     // The engine's scissor follows the clip as the 2D pipeline's does, and a new one draws what was queued first. While

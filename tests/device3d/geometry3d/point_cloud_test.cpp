@@ -351,6 +351,20 @@ TEST(PointCloudAttributes, GradientAndRegionTexturesHoldTheSettings) {
         attributes->UpdateEffectParameters();
         EXPECT_EQ(attributes->GradientTexture(), kept);
         EXPECT_EQ(texelsOf(*kept, 4), (std::vector<uint8_t>{0, 0, 0, 255}));
+
+        // A gradient longer than hosts commonly hand is filled whole too.
+        std::vector<ZT_RGBA> many(300);
+        std::vector<uint8_t> manyTexels;
+        for (size_t i = 0; i < many.size(); ++i) {
+            const auto level = static_cast<uint8_t>(i % 256);
+            many[i] = {level / 255.0f, 0, 1 - level / 255.0f, 1};
+            manyTexels.insert(manyTexels.end(), {level, 0, static_cast<uint8_t>(255 - level), 255});
+        }
+        settings.color_mode = 5;
+        settings.gradient = many;
+        attributes->UpdateEffectParameters();
+        ASSERT_EQ(attributes->GradientTexture()->Size(), (std::pair<uint32_t, uint32_t>{300, 1}));
+        EXPECT_EQ(texelsOf(*attributes->GradientTexture(), manyTexels.size()), manyTexels);
     }
     Sys::Reset();
 }
