@@ -246,8 +246,8 @@ bool AloneAmongTheDashes(const Picture& own, const Picture& other, int x, int y)
                                     strokes.dx11UnclippedDashes, strokes.dx12UnclippedDashes, x, y) &&
                               !AOnePixelDash(strokes.dx11Unclipped, strokes.dx12Unclipped, x, y);
             if (!on11 && (!stray(strokes.dx12, strokes.dx11, strokes.dx12Unclipped, strokes.dx11Unclipped,
-                                 strokes.dx12UnclippedByCall, strokes.dx11UnclippedByCall,
-                                 strokes.dx12UnclippedDashes, strokes.dx11UnclippedDashes, x, y) ||
+                                 strokes.dx12UnclippedByCall, strokes.dx11UnclippedByCall, strokes.dx12UnclippedDashes,
+                                 strokes.dx11UnclippedDashes, x, y) ||
                           ATwoPixelLine(strokes.dx12Unclipped, strokes.dx11Unclipped, x, y)))
                 continue;
             if (wrong++ == 0)
