@@ -2,6 +2,7 @@
 
 #include <pal/settings.h>
 #include <pal/views.h>
+#include <zarvo/camera.h>
 
 #include <stdexcept>
 
@@ -45,6 +46,18 @@ ZT_Rendition View3D::ViewOf(const ZT_Int_Rectangle& rectangle, uint32_t color) c
     view.set_window_rectangle(rectangle);
     view.set_window_color(ZT_RGB32::from_argb(color));
     return view;
+}
+
+ZT_Rendition View3D::FrontCamera(uint32_t windowColor, uint32_t color) const {
+    ZT_Rendition rendition = ViewOf(Bounds(), windowColor);
+    rendition.set_camera(ZT_Camera({.position = {31.5, 23.5, 10},
+                                    .target = {31.5, 23.5, 0},
+                                    .field_width = 64,
+                                    .field_height = 48,
+                                    .projection = 1},
+                                   ZT_Precision::Double));
+    rendition.set_color(ZT_RGB32::from_argb(color));
+    return rendition;
 }
 
 void View3D::Clear(const ZT_Int_Rectangle& rectangle, uint32_t color) {

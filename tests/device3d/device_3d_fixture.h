@@ -49,6 +49,9 @@ public:
     [[nodiscard]] bool Establish() { return m_device->establish_all() == kEstablished; }
 
     ZT_Rendition ViewOf(const ZT_Int_Rectangle& rectangle, uint32_t color) const;
+    /// One unit a pixel over the whole 64 x 48 window, seen from the front, drawing in `color`: world (x, y) lies at
+    /// the centre of host pixel (x, y).
+    ZT_Rendition FrontCamera(uint32_t windowColor, uint32_t color) const;
     /// The window action and the background action.
     void Clear(const ZT_Int_Rectangle& rectangle, uint32_t color);
     /// Begins a picture and clears all of it.

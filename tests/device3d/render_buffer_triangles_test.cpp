@@ -1,6 +1,5 @@
 // Render buffers of triangles drawn through the loaded module: in their vertices' colours or the rendition's when
 // nothing lights them, lit by the rendition's own lights and by no earlier draw's, at the vertices and per pixel.
-#include <zarvo/camera.h>
 #include <zarvo/geometry3d.h>
 #include <zarvo/lighting.h>
 
@@ -24,20 +23,6 @@ INSTANTIATE_ON_EVERY_SETUP(RenderBufferTriangles);
 constexpr uint32_t kWindow = 0xFF202020;
 constexpr uint32_t kRenditionColor = 0xFF806040;
 constexpr uint32_t kVertexColor = 0xFF3366CC;
-
-/// One unit a pixel over the whole 64 x 48 window, seen from the front: world (x, y) lies at the centre of host pixel
-/// (x, y).
-ZT_Rendition CameraView(const View3D& view) {
-    ZT_Rendition rendition = view.ViewOf(view.Bounds(), kWindow);
-    rendition.set_camera(ZT_Camera({.position = {31.5, 23.5, 10},
-                                    .target = {31.5, 23.5, 0},
-                                    .field_width = 64,
-                                    .field_height = 48,
-                                    .projection = 1},
-                                   ZT_Precision::Double));
-    rendition.set_color(ZT_RGB32::from_argb(kRenditionColor));
-    return rendition;
-}
 
 /// A square from `x0` to x0 + 16 on rows 16 to 32, as two indexed triangles facing the viewer, each vertex with the
 /// normal (0, 0, 1) and, with `colored`, the colour word `color`.
@@ -79,7 +64,7 @@ TEST_P(RenderBufferTriangles, UnlitShowTheirOwnColoursWhateverWasLitBefore) {
             View3D& view = Open();
             ASSERT_TRUE(view.Establish());
             ZT_Device_Data* device = &view.Device();
-            const ZT_Rendition unlit = CameraView(view);
+            const ZT_Rendition unlit = view.FrontCamera(kWindow, kRenditionColor);
             view.Begin(kWindow);
             if (litBefore) {
                 // A red light from the viewer on a white square to the left.
@@ -129,7 +114,7 @@ TEST_P(RenderBufferTriangles, LitByTheRenditionsLightAtTheVerticesAndPerPixel) {
             View3D& view = Open();
             ASSERT_TRUE(view.Establish());
             ZT_Device_Data* device = &view.Device();
-            ZT_Rendition lit = CameraView(view);
+            ZT_Rendition lit = view.FrontCamera(kWindow, kRenditionColor);
             lit.set_light_list(ZT_Light_List({ZT_Light::distant({kLight, kLight, kLight}, {0, 0, -1})}));
             if (shading == Shading::PerPixel)
                 lit.set_shading_mode(ZT_Shading_Mode::PerPixel);

@@ -1,6 +1,5 @@
 // Shells whose values come one a point or one a face, without lists by corner, drawn through the loaded module: each
 // corner takes the texture coordinates of its point, and each face (a run of corners) its own colour and normal.
-#include <zarvo/camera.h>
 #include <zarvo/geometry3d.h>
 #include <zarvo/lighting.h>
 #include <zarvo/material.h>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "device_3d_fixture.h"
+#include "support/four_texels.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -25,24 +25,7 @@ using ShellValues = Device3DTest;
 INSTANTIATE_ON_EVERY_SETUP(ShellValues);
 
 constexpr uint32_t kWindow = 0xFF202020;
-constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kGreen = 0xFF00FF00;
-constexpr uint32_t kBlue = 0xFF0000FF;
 constexpr uint32_t kYellow = 0xFFFFFF00;
-
-/// One unit a pixel over the whole 64 x 48 window, seen from the front: world (x, y) lies at the centre of host pixel
-/// (x, y).
-ZT_Rendition CameraView(const View3D& view, uint32_t color) {
-    ZT_Rendition rendition = view.ViewOf(view.Bounds(), kWindow);
-    rendition.set_camera(ZT_Camera({.position = {31.5, 23.5, 10},
-                                    .target = {31.5, 23.5, 0},
-                                    .field_width = 64,
-                                    .field_height = 48,
-                                    .projection = 1},
-                                   ZT_Precision::Double));
-    rendition.set_color(ZT_RGB32::from_argb(color));
-    return rendition;
-}
 
 /// Two squares of side 16 on rows 16 to 32, from x = 8 and from x = 36, each a run of its four points in strip order:
 /// two faces.
@@ -53,26 +36,6 @@ ZT_Shell TwoSquares() {
     ZT_Shell shell(points);
     shell.Detach().set_polygons(std::vector<int32_t>{4, 4}, std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7});
     return shell;
-}
-
-/// A 2 x 2 image, clamped: `colors` row by row from the top.
-ZT_Simple_Image_Texture FourTexels(std::array<uint32_t, 4> colors) {
-    ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32);
-    for (int y = 0; y < 2; ++y) {
-        std::span<uint8_t> row = image->writable_row(y);
-        for (int x = 0; x < 2; ++x) {
-            const uint32_t color = colors[size_t(2 * y + x)];
-            // Blue, green, red, alpha.
-            row[4 * x] = uint8_t(color);
-            row[4 * x + 1] = uint8_t(color >> 8);
-            row[4 * x + 2] = uint8_t(color >> 16);
-            row[4 * x + 3] = uint8_t(color >> 24);
-        }
-    }
-    ZT_Simple_Image_Texture texture(image);
-    texture->u_mode = ZT_Address_Mode::Clamp;
-    texture->v_mode = ZT_Address_Mode::Clamp;
-    return texture;
 }
 
 /// The picture's colour at host pixel (x, y), y upwards.
@@ -101,7 +64,7 @@ TEST_P(ShellValues, EachFaceTakesItsOwnColourUnlitLitAndByTheHost) {
         ASSERT_TRUE(view.Establish());
         ZT_Shell shell = TwoSquares();
         shell.Detach().set_segment_colors(std::vector<ZT_RGB32>{ZT_RGB32::from_argb(kRed), ZT_RGB32::from_argb(kBlue)});
-        ZT_Rendition rendition = CameraView(view, 0xFF808080);
+        ZT_Rendition rendition = view.FrontCamera(kWindow, 0xFF808080);
         if (way == Way::ByTheHost)
             rendition.set_cutting_planes(ZT_Cutting_Plane_Set(std::vector<ZT_Plane>(9, ZT_Plane{0, 0, 1, -100})));
         if (way == Way::Lit) {
@@ -127,7 +90,7 @@ TEST_P(ShellValues, EachFaceIsLitByItsOwnNormal) {
     ASSERT_TRUE(view.Establish());
     ZT_Shell shell = TwoSquares();
     shell.Detach().set_segment_normals(std::vector<ZT_Vector>{{0, 0, 1}, {0, 0.6f, 0.8f}});
-    ZT_Rendition rendition = CameraView(view, 0xFFFFFFFF);
+    ZT_Rendition rendition = view.FrontCamera(kWindow, 0xFFFFFFFF);
     rendition.set_light_list(ZT_Light_List({ZT_Light::distant({0.5, 0.5, 0.5}, {0, 0, -1})}));
     const Picture picture = Drawn(view, rendition, shell, "face normals");
     const auto grey = [](double level) {
@@ -154,7 +117,7 @@ TEST_P(ShellValues, EachCornerTakesTheTextureCoordinatesOfItsPoint) {
     std::vector<ZT_Parameter> parameters = square;
     parameters.insert(parameters.end(), square.begin(), square.end());
     shell.Detach().set_vertex_parameters(parameters, 1);
-    ZT_Rendition rendition = CameraView(view, 0xFFFFFFFF);
+    ZT_Rendition rendition = view.FrontCamera(kWindow, 0xFFFFFFFF);
     const ZT_Simple_Image_Texture texture = FourTexels({kRed, kGreen, kBlue, kYellow});
     rendition.set_surface(ZT_Surface({.texture = texture}));
     const Picture picture = Drawn(view, rendition, shell, "texture coordinates");

@@ -21,6 +21,7 @@
 #include "device3d/geometry3d/geometry_fixture.h"
 #include "device3d/global.h"
 #include "device3d/host_textures.h"
+#include "support/four_texels.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -391,26 +392,6 @@ TEST_P(GeometryActions, DrawGoochShadedSurfacesInTheirTones) {
     EXPECT_NEAR(Red(pixel), 255 * (0.1 + 0.45) / 2, 1);
     EXPECT_NEAR(Green(pixel), 255 * (0.3 + 1.0) / 2, 1);
     EXPECT_NEAR(Blue(pixel), 255 * (0.7 + 0.2) / 2, 1);
-}
-
-/// A 2 x 2 texture of four colours, 0xAARRGGBB, its top row first: `top[0]`, `top[1]`, then the bottom row.
-ZT_Simple_Image_Texture FourTexels(std::array<uint32_t, 4> colors) {
-    ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32);
-    for (int y = 0; y < 2; ++y) {
-        std::span<uint8_t> row = image->writable_row(y);
-        for (int x = 0; x < 2; ++x) {
-            const uint32_t color = colors[size_t(2 * y + x)];
-            // Blue, green, red, alpha.
-            row[4 * x] = uint8_t(color);
-            row[4 * x + 1] = uint8_t(color >> 8);
-            row[4 * x + 2] = uint8_t(color >> 16);
-            row[4 * x + 3] = uint8_t(color >> 24);
-        }
-    }
-    ZT_Simple_Image_Texture texture(image);
-    texture->u_mode = ZT_Address_Mode::Clamp;
-    texture->v_mode = ZT_Address_Mode::Clamp;
-    return texture;
 }
 
 TEST_P(GeometryActions, DrawASheetOfFlatLitZebraEdgedConsolidatedAndMirroredSurfaces) {
