@@ -42,8 +42,7 @@ inline constexpr int kShellColumns = 11;
 inline constexpr int kShellRows = 6;
 
 /// A lit dome over each segment's box, flat at the height of its first end: a grid of `columns` by `rows` points, two
-/// triangles a quad, with a normal at each point that the normal corner list names, since a shell's vertex normals are
-/// used only through that list.
+/// triangles a quad, with a normal at each point that the normal corner list names.
 std::vector<ZT_Shell> Domes(std::span<const Segment> boxes, int columns, int rows);
 
 /// The driver on one API at the Advanced level, and what can be measured of it. Every frame ends in a read-back, so the

@@ -35,7 +35,7 @@
 // that turn, and then new views, in the module loaded afresh, must draw it so: one of each kind at every level, before
 // any hostile call fixes what the module keeps from its first calls, and one of each kind and level alive.
 //
-// and every failure names its seed, so that the one seed can be played again.
+// Every failure names its seed, so that the one seed can be played again.
 #include <windows.h>
 
 #include <algorithm>
