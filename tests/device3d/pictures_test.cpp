@@ -261,6 +261,58 @@ TEST_P(Pictures3D, RetainedContentKeepsTheClipOfItsAdd) {
 using Pictures3DOnDx11 = Device3DTest;
 INSTANTIATE_ON_SETUP(Pictures3DOnDx11, kDx11);
 
+// Outside draw order, in a long-term section at Advanced with the Quib mode off, a translucent strip that the retained
+// mode keeps, drawn by its handle, goes to the 2D pipeline, and an opaque strip drawn at once to the engine path.
+// Whichever comes later lies over the other where they overlap, as the host drew them. On Direct3D 12 the engine path
+// draws a section without the per-pixel lists, so the section's end composites the kept strip over the opaque one.
+TEST_P(Pictures3DOnDx11, KeptTranslucentStripAndAnOpaqueStripOverlapInTheHostsOrderInLongTermData) {
+    View3D& view = Open();
+    SetLevel(view, Level::Advanced);
+    view.Get(Options::Enable2DRetainMode)(true);
+    RetainModeInterface& retained = view.Get(Options::RetainMode);
+    constexpr uint32_t kTranslucent = 0x80FF00FF;
+    // The kept strip covers columns 0 to 39, the opaque one columns 24 to 63, both the whole height.
+    const RMPoint kept[] = {{-100, -100}, {-100, 600}, {400, -100}, {400, 600}};
+    const ZT_Point opaque[] = {{24, -5}, {24, 53}, {70, -5}, {70, 53}};
+    ZT_Rendition keptPen(view.Device());
+    keptPen.set_color(Rgb(kTranslucent));
+    keptPen.set_transparency(true);
+    keptPen.set_integer_coordinates(true);
+    ZT_Rendition opaquePen(view.Device());
+    opaquePen.set_color(Rgb(kRed));
+    const ZT_Point window[] = {{-5, -5}, {-5, 53}, {70, -5}, {70, 53}};
+    ZT_Rendition windowPen(view.Device());
+    windowPen.set_color(Rgb(kWindowColor));
+
+    // Kept in a picture of its own, and drawn by its handle in the next ones.
+    view.Begin();
+    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+    ASSERT_TRUE(retained.UpdateLogicalCoordinates({0, 630, 0, 470}, {0, 63, 0, 47}));
+    const RMHandle handle = retained.AddTriangleStrip(keptPen, 4, kept, nullptr);
+    ASSERT_TRUE(handle);
+    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    view.EndAndShow();
+    for (const bool keptFirst : {true, false}) {
+        view.Begin();
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        // The window's colour painted over the window first, so that the section is under way when the strips come.
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, windowPen, 4, window);
+        if (!keptFirst)
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, opaquePen, 4, opaque);
+        EXPECT_TRUE(retained.DrawHandle(handle, keptPen));
+        if (keptFirst)
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, opaquePen, 4, opaque);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+
+        Picture expected = Expected({0, 23, 0, 47}, BlendOver(kTranslucent, kWindowColor));
+        Fill(expected, {24, 39, 0, 47}, keptFirst ? kRed : BlendOver(kTranslucent, kRed));
+        Fill(expected, {40, 63, 0, 47}, kRed);
+        EXPECT_TRUE(SamePicture(view.Read(), expected, 2)) << (keptFirst ? "kept strip first" : "opaque strip first");
+    }
+    retained.ReleaseHandle(handle);
+}
+
 TEST_P(Pictures3DOnDx11, A2DDeviceDrawsBesideItOnTheSameDevice) {
     View3D& view = Open();
     void* const native = view.Get(Options::GetGPUDevice)();
