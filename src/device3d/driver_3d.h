@@ -983,7 +983,7 @@ private:
     Projection m_projection = Projection::None;
     /// The engine path draws long-term data into the per-pixel lists: the lists are on and usable, off Direct3D 12.
     bool WritesFragmentLists() const;
-    /// Outside draw order, where the engine path writes the per-pixel lists, the next depth of `m_listOrderDepth`;
+    /// Outside draw order, while long-term data go into the per-pixel lists, the next depth of `m_listOrderDepth`;
     /// elsewhere 0.
     float DepthOutsideDrawOrder() override;
     /// Whether the next flush draws passes of the 2D pipeline: retained buckets or its renderers' records.

@@ -55,7 +55,8 @@ bool VX_Driver::WritesFragmentLists() const {
 }
 
 float VX_Driver::DepthOutsideDrawOrder() {
-    if (!WritesFragmentLists())
+    // The 2D pipeline writes the lists on both APIs; the engine path takes the depth only where it writes them too.
+    if (!Configuration().UsesLinkedListTransparency() || !IsDrawingLongTermData())
         return 0;
     return m_listOrderDepth = std::max(m_listOrderDepth - DrawOrder::kStep, 0.0f);
 }

@@ -258,6 +258,54 @@ TEST_P(Pictures3D, RetainedContentKeepsTheClipOfItsAdd) {
     EXPECT_TRUE(SamePicture(view.Read(), expected));
 }
 
+// Outside draw order, in a long-term section at Advanced with the Quib mode off, the retained mode keeps an opaque
+// strip and then a translucent one over part of it, with a strip drawn at once on the engine path between them, away
+// from both. The first strip was drawn by the flush that the engine path's strip brought, outside the per-pixel lists,
+// as the flag that puts the section's 2D primitives into them was taken from before the section; the section's end then
+// composited the translucent strip over the section's background, and over the opaque strip hid it. And at one depth
+// the opaque strip hid the translucent one: drawn in the host's order, the translucent strip lies over it.
+TEST_P(Pictures3D, KeptStripsOfALongTermSectionBlendInTheHostsOrderAroundAStripDrawnAtOnce) {
+    View3D& view = Open();
+    SetLevel(view, Level::Advanced);
+    view.Get(Options::Enable2DRetainMode)(true);
+    RetainModeInterface& retained = view.Get(Options::RetainMode);
+    constexpr uint32_t kTranslucent = 0x800000FF;
+    const auto pen = [&](uint32_t color) {
+        ZT_Rendition rendition(view.Device());
+        rendition.set_color(Rgb(color));
+        rendition.set_transparency(true);
+        rendition.set_integer_coordinates(true);
+        return rendition;
+    };
+    // The opaque strip covers columns 0 to 31 and rows 0 to 23 from the bottom, the translucent one columns 16 to 47
+    // and the whole height; the strip drawn at once columns 56 to 63.
+    const RMPoint opaque[] = {{-100, -100}, {-100, 240}, {320, -100}, {320, 240}};
+    const RMPoint translucent[] = {{160, -100}, {160, 600}, {480, -100}, {480, 600}};
+    const ZT_Point atOnce[] = {{56, -5}, {56, 53}, {70, -5}, {70, 53}};
+
+    view.Begin();
+    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+    ASSERT_TRUE(retained.UpdateLogicalCoordinates({0, 630, 0, 470}, {0, 63, 0, 47}));
+    const RMHandle below = retained.AddTriangleStrip(pen(kGreen), 4, opaque, nullptr);
+    ZT_Rendition atOncePen(view.Device());
+    atOncePen.set_color(Rgb(kRed));
+    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, atOncePen, 4, atOnce);
+    const RMHandle above = retained.AddTriangleStrip(pen(kTranslucent), 4, translucent, nullptr);
+    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    view.EndAndShow();
+    EXPECT_TRUE(below && above);
+    retained.ReleaseHandle(below);
+    retained.ReleaseHandle(above);
+
+    // Rows count from the bottom.
+    Picture expected = Expected({0, 15, 0, 23}, kGreen);
+    Fill(expected, {16, 31, 0, 23}, BlendOver(kTranslucent, kGreen));
+    Fill(expected, {16, 47, 24, 47}, BlendOver(kTranslucent, kWindowColor));
+    Fill(expected, {32, 47, 0, 23}, BlendOver(kTranslucent, kWindowColor));
+    Fill(expected, {56, 63, 0, 47}, kRed);
+    EXPECT_TRUE(SamePicture(view.Read(), expected, 2));
+}
+
 using Pictures3DOnDx11 = Device3DTest;
 INSTANTIATE_ON_SETUP(Pictures3DOnDx11, kDx11);
 
