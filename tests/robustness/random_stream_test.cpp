@@ -1121,6 +1121,31 @@ TEST(ComparedPictures, PassWhatACopyOfTheLongTermImageClearsBeneathWhatTheListsK
         "the translucent strip over the opaque one on Direct3D 12 alone");
 }
 
+// Compared seed 54's fourth picture, drawn at Fallback, holds a long-term section that keeps a region of the window
+// for the next section, draws an opaque triangle strip across it and clears the section's targets; an earlier section
+// of the picture draws a textured strip that shows over the whole region on both APIs and clears its own targets; a
+// third section follows. Direct3D 11's per-pixel lists lose the opaque strip at the clear, and Direct3D 12 keeps it on
+// the picture. The pictures drawn again without the calls before each clear keep their regions as the played picture
+// does: painted, the kept region differed from the played picture on both APIs whatever was left out, which marked
+// every call there on both and so left the strip's pixels within the region unpassed.
+TEST(ComparedPictures, PassWhatAClearWithinItsSectionWipesInARegionKeptForTheNext) {
+    const NarrowedSeed seed{.seed = 54,
+                            .name = "cleared-in-kept-region",
+                            .calls = "84-85,87,93,96,98,100,103",
+                            .shadowsAndLayer = true,
+                            .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    ExpectAgreesOnlyBy(
+        frame,
+        [](FrameOnBothApis& unmarked) {
+            unmarked.clearedInLongTermData = {};
+            unmarked.clearedByCallInLongTermData = {};
+        },
+        "the opaque strip kept on Direct3D 12 alone");
+}
+
 // The 3D device draws a dot as the API's own point, or outside draw order as a line one pixel long to x + 1, and each
 // API's rasteriser chooses its pixel by its own rules. Compared seed 80's first picture, drawn at Basic, holds a dot at
 // (73.67, 0.54) in device coordinates outside draw order, and then a polygon whose edge runs beside it: Direct3D 11
