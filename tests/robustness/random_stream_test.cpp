@@ -934,8 +934,10 @@ TEST(ComparedPictures, PassAWideStippledArcThatDirect3D12LeavesUndrawnInLongTerm
 // dashed arc with stippled faces, a clear of part of the layer and the layer's merge into the picture. The host draws
 // the arc as strips for the 2D pipeline's textured path, which Direct3D 12 leaves undrawn there. Drawn again without
 // them, the picture keeps the rest of the call, whose clear and merge draw up their numbers after the arc's. The
-// glyph's dots, which Direct3D 11 draws into the section and Direct3D 12 onto the picture before the merge covers
-// them, no rule passes, so the test looks into that frame itself.
+// glyph's dots Direct3D 11 draws into the section's per-pixel lists, which put them into the window as the section
+// ends, over the merged layer; Direct3D 12's engine path draws long-term data without the lists, so they go into the
+// layer, whose clear and merge leave none of them in the picture. No rule passes them, so the test looks into that
+// frame itself.
 TEST(ComparedPictures, KeepTheRestOfAnIncrementalDrawingAfterTheTexturedStripsLeftOutOfIt) {
     const NarrowedSeed seed{.seed = 83,
                             .name = "left-out-within",
