@@ -989,6 +989,8 @@ private:
     };
     std::unique_ptr<VX_PointCloudState, PointCloudStateDeleter> m_pointClouds;
     bool m_perVertexColors = false;
+    /// The level established draws long-term data into the per-pixel lists: Advanced and Fallback.
+    bool m_levelDrawsLists = false;
     PendingBufferTable m_bufferSets;
     Projection m_projection = Projection::None;
     /// The engine path draws long-term data into the per-pixel lists: the lists are on and usable, off Direct3D 12.
