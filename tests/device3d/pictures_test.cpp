@@ -258,6 +258,36 @@ TEST_P(Pictures3D, RetainedContentKeepsTheClipOfItsAdd) {
     EXPECT_TRUE(SamePicture(view.Read(), expected));
 }
 
+/// The retained mode of `view`, switched on at Advanced.
+RetainModeInterface& RetainedAtAdvanced(View3D& view) {
+    SetLevel(view, Level::Advanced);
+    view.Get(Options::Enable2DRetainMode)(true);
+    return view.Get(Options::RetainMode);
+}
+
+/// Begins a picture and a long-term section in it, whose retained strips take ten logical units to a pixel.
+void BeginSectionInTenths(View3D& view, RetainModeInterface& retained) {
+    view.Begin();
+    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+    ASSERT_TRUE(retained.UpdateLogicalCoordinates({0, 630, 0, 470}, {0, 63, 0, 47}));
+}
+
+/// A pen of `color` for the retained mode's strips: blended by its alpha, its points the host's logical integers.
+ZT_Rendition KeptPen(View3D& view, uint32_t color) {
+    ZT_Rendition pen(view.Device());
+    pen.set_color(Rgb(color));
+    pen.set_transparency(true);
+    pen.set_integer_coordinates(true);
+    return pen;
+}
+
+/// An opaque pen of `color` in device coordinates.
+ZT_Rendition DevicePen(View3D& view, uint32_t color) {
+    ZT_Rendition pen(view.Device());
+    pen.set_color(Rgb(color));
+    return pen;
+}
+
 // Outside draw order, in a long-term section at Advanced with the Quib mode off, the retained mode keeps an opaque
 // strip and then a translucent one over part of it, with a strip drawn at once on the engine path between them, away
 // from both. The first strip was drawn by the flush that the engine path's strip brought, outside the per-pixel lists,
@@ -266,31 +296,18 @@ TEST_P(Pictures3D, RetainedContentKeepsTheClipOfItsAdd) {
 // the opaque strip hid the translucent one: drawn in the host's order, the translucent strip lies over it.
 TEST_P(Pictures3D, KeptStripsOfALongTermSectionBlendInTheHostsOrderAroundAStripDrawnAtOnce) {
     View3D& view = Open();
-    SetLevel(view, Level::Advanced);
-    view.Get(Options::Enable2DRetainMode)(true);
-    RetainModeInterface& retained = view.Get(Options::RetainMode);
+    RetainModeInterface& retained = RetainedAtAdvanced(view);
     constexpr uint32_t kTranslucent = 0x800000FF;
-    const auto pen = [&](uint32_t color) {
-        ZT_Rendition rendition(view.Device());
-        rendition.set_color(Rgb(color));
-        rendition.set_transparency(true);
-        rendition.set_integer_coordinates(true);
-        return rendition;
-    };
     // The opaque strip covers columns 0 to 31 and rows 0 to 23 from the bottom, the translucent one columns 16 to 47
     // and the whole height; the strip drawn at once columns 56 to 63.
     const RMPoint opaque[] = {{-100, -100}, {-100, 240}, {320, -100}, {320, 240}};
     const RMPoint translucent[] = {{160, -100}, {160, 600}, {480, -100}, {480, 600}};
     const ZT_Point atOnce[] = {{56, -5}, {56, 53}, {70, -5}, {70, 53}};
 
-    view.Begin();
-    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-    ASSERT_TRUE(retained.UpdateLogicalCoordinates({0, 630, 0, 470}, {0, 63, 0, 47}));
-    const RMHandle below = retained.AddTriangleStrip(pen(kGreen), 4, opaque, nullptr);
-    ZT_Rendition atOncePen(view.Device());
-    atOncePen.set_color(Rgb(kRed));
-    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, atOncePen, 4, atOnce);
-    const RMHandle above = retained.AddTriangleStrip(pen(kTranslucent), 4, translucent, nullptr);
+    ASSERT_NO_FATAL_FAILURE(BeginSectionInTenths(view, retained));
+    const RMHandle below = retained.AddTriangleStrip(KeptPen(view, kGreen), 4, opaque, nullptr);
+    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, DevicePen(view, kRed), 4, atOnce);
+    const RMHandle above = retained.AddTriangleStrip(KeptPen(view, kTranslucent), 4, translucent, nullptr);
     view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
     view.EndAndShow();
     EXPECT_TRUE(below && above);
@@ -315,27 +332,18 @@ INSTANTIATE_ON_SETUP(Pictures3DOnDx11, kDx11);
 // draws a section without the per-pixel lists, so the section's end composites the kept strip over the opaque one.
 TEST_P(Pictures3DOnDx11, KeptTranslucentStripAndAnOpaqueStripOverlapInTheHostsOrderInLongTermData) {
     View3D& view = Open();
-    SetLevel(view, Level::Advanced);
-    view.Get(Options::Enable2DRetainMode)(true);
-    RetainModeInterface& retained = view.Get(Options::RetainMode);
+    RetainModeInterface& retained = RetainedAtAdvanced(view);
     constexpr uint32_t kTranslucent = 0x80FF00FF;
     // The kept strip covers columns 0 to 39, the opaque one columns 24 to 63, both the whole height.
     const RMPoint kept[] = {{-100, -100}, {-100, 600}, {400, -100}, {400, 600}};
     const ZT_Point opaque[] = {{24, -5}, {24, 53}, {70, -5}, {70, 53}};
-    ZT_Rendition keptPen(view.Device());
-    keptPen.set_color(Rgb(kTranslucent));
-    keptPen.set_transparency(true);
-    keptPen.set_integer_coordinates(true);
-    ZT_Rendition opaquePen(view.Device());
-    opaquePen.set_color(Rgb(kRed));
+    const ZT_Rendition keptPen = KeptPen(view, kTranslucent);
+    const ZT_Rendition opaquePen = DevicePen(view, kRed);
     const ZT_Point window[] = {{-5, -5}, {-5, 53}, {70, -5}, {70, 53}};
-    ZT_Rendition windowPen(view.Device());
-    windowPen.set_color(Rgb(kWindowColor));
+    const ZT_Rendition windowPen = DevicePen(view, kWindowColor);
 
     // Kept in a picture of its own, and drawn by its handle in the next ones.
-    view.Begin();
-    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-    ASSERT_TRUE(retained.UpdateLogicalCoordinates({0, 630, 0, 470}, {0, 63, 0, 47}));
+    ASSERT_NO_FATAL_FAILURE(BeginSectionInTenths(view, retained));
     const RMHandle handle = retained.AddTriangleStrip(keptPen, 4, kept, nullptr);
     ASSERT_TRUE(handle);
     view.Get(Options::EndDrawQuibLongTermData)(&view.Device());

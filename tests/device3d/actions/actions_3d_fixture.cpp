@@ -152,4 +152,18 @@ int InkedPixels(const Picture& picture, uint32_t background) {
     return int(std::ranges::count_if(picture.Pixels(), [background](uint32_t pixel) { return pixel != background; }));
 }
 
+int ExpectMappedPixels(const Picture& picture, const std::function<std::optional<uint32_t>(int x, int y)>& expected) {
+    int coloured = 0;
+    for (int y = 0; y <= kMappedWindow.top; ++y) {
+        for (int x = 0; x <= kMappedWindow.right; ++x) {
+            const std::optional<uint32_t> color = expected(x, y);
+            if (!color)
+                continue;
+            EXPECT_EQ(picture.AtDevice(x, y), *color) << "(" << x << ", " << y << ")";
+            coloured += *color != kWindowColor ? 1 : 0;
+        }
+    }
+    return coloured;
+}
+
 }  // namespace Brivant::Graphics::Testing

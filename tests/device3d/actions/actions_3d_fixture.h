@@ -4,6 +4,8 @@
 
 #include <zarvo/standard_draw.h>
 
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -54,6 +56,21 @@ protected:
 
     static VX_Driver& DriverOf(View3D& view) { return static_cast<VX_Driver&>(view.Device()); }
     static ZT_Rendition Pen(View3D& view, uint32_t color);
+    /// A pen of `color` and `weight` whose coordinates are the host's logical integers.
+    static ZT_Rendition LogicalPen(View3D& view, uint32_t color, int weight = 0) {
+        ZT_Rendition pen = Pen(view, color);
+        pen.set_integer_coordinates(true);
+        if (weight != 0)
+            pen.set_line_weight(weight);
+        return pen;
+    }
+    /// A view at `level` with Quib mode off, which keeps the logical window: the driver keeps it only while the
+    /// retained mode is on.
+    View3D& OpenMapped(Level level) {
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        view.Get(Options::Enable2DRetainMode)(true);
+        return view;
+    }
 
     /// Calls one record between a begin and an end picture, forgetting what was entered before, and answers the
     /// picture.
@@ -108,5 +125,9 @@ private:
 
 /// Counts the pixels of `picture` that differ from `background`.
 int InkedPixels(const Picture& picture, uint32_t background = kWindowColor);
+
+/// Checks each pixel of the mapped window (device pixels, rows upward) against `expected(x, y)`: the colour it must
+/// be, or none where it may be any. Answers how many pixels must be a colour other than the window's.
+int ExpectMappedPixels(const Picture& picture, const std::function<std::optional<uint32_t>(int x, int y)>& expected);
 
 }  // namespace Brivant::Graphics::Testing

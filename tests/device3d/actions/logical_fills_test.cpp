@@ -77,10 +77,9 @@ TEST_P(LogicalFills3D, LandWhereTheViewMapsTheirPointsOnTheEnginePath) {
             view.Get(Options::Enable2DRetainMode)(true);
             for (const LogicalFill& fill : Fills()) {
                 SCOPED_TRACE(std::format("{}, Quib mode {}, {}", NameOf(level), quibMode ? "on" : "off", fill.what));
-                ZT_Rendition pen = Pen(view, kRed);
+                ZT_Rendition pen = LogicalPen(view, kRed);
                 if (fill.glow)
                     pen.set_material(ZT_Glow_Material(kGlow));
-                pen.set_integer_coordinates(true);
                 view.Begin();
                 view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
                 fill.draw(view, pen, 100);

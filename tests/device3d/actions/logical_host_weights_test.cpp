@@ -2,8 +2,8 @@
 // their weight is a count of pixels whatever the coordinates, so a line ten logical units a pixel is as wide as the
 // same line drawn in pixels.
 #include <cmath>
-#include <format>
 #include <numbers>
+#include <optional>
 
 #include "actions_3d_fixture.h"
 
@@ -24,12 +24,8 @@ protected:
         drawOrder = false;
         for (const Level level : {Level::Medium, Level::Advanced}) {
             SCOPED_TRACE(NameOf(level));
-            View3D& view = OpenAt(level, /*quibMode=*/false);
-            // The driver keeps the logical window only while the retained mode is on.
-            view.Get(Options::Enable2DRetainMode)(true);
-            ZT_Rendition pen = Pen(view, kRed);
-            pen.set_integer_coordinates(true);
-            pen.set_line_weight(kWeight);
+            View3D& view = OpenMapped(level);
+            const ZT_Rendition pen = LogicalPen(view, kRed, kWeight);
             view.Begin();
             view.Get(Options::SetLogicalBound)(&view.Device(), kFineLogicalWindow, kMappedWindow);
             ForgetEntries();
@@ -63,17 +59,13 @@ TEST_P(LogicalHostWeights3D, WideLinesAreTheirWeightInPixels) {
             view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, ends);
         },
         [](const Picture& picture) {
-            for (int row = kRow - 1; row <= kRow + 1; ++row)
-                for (int x = kFirst + 1; x < kLast; ++x)
-                    EXPECT_EQ(picture.AtDevice(x, row), kRed) << "(" << x << ", " << row << ")";
-            for (int y = 0; y <= kMappedWindow.top; ++y) {
-                for (int x = 0; x <= kMappedWindow.right; ++x) {
-                    const bool distant = std::abs(y - kRow) >= 3 || x < kFirst - 3 || x > kLast + 3;
-                    if (distant) {
-                        EXPECT_EQ(picture.AtDevice(x, y), kWindowColor) << "(" << x << ", " << y << ")";
-                    }
-                }
-            }
+            ExpectMappedPixels(picture, [](int x, int y) -> std::optional<uint32_t> {
+                if (std::abs(y - kRow) <= 1 && x > kFirst && x < kLast)
+                    return kRed;
+                if (std::abs(y - kRow) >= 3 || x < kFirst - 3 || x > kLast + 3)
+                    return kWindowColor;
+                return std::nullopt;
+            });
         });
 }
 
@@ -93,18 +85,14 @@ TEST_P(LogicalHostWeights3D, WideCirclesAreRingsOfTheirWeightInPixels) {
                        0.0, nullptr);
         },
         [](const Picture& picture) {
-            int middle = 0;
-            for (int y = 0; y <= kMappedWindow.top; ++y) {
-                for (int x = 0; x <= kMappedWindow.right; ++x) {
-                    const double off = std::abs(std::hypot(x - kCenterX, y - kCenterY) - kRadius);
-                    if (off <= 0.75) {
-                        EXPECT_EQ(picture.AtDevice(x, y), kRed) << "(" << x << ", " << y << ")";
-                        ++middle;
-                    } else if (off >= 2.5) {
-                        EXPECT_EQ(picture.AtDevice(x, y), kWindowColor) << "(" << x << ", " << y << ")";
-                    }
-                }
-            }
+            const int middle = ExpectMappedPixels(picture, [](int x, int y) -> std::optional<uint32_t> {
+                const double off = std::abs(std::hypot(x - kCenterX, y - kCenterY) - kRadius);
+                if (off <= 0.75)
+                    return kRed;
+                if (off >= 2.5)
+                    return kWindowColor;
+                return std::nullopt;
+            });
             EXPECT_GT(middle, 60) << "the ring's middle goes all the way round";
         });
 }

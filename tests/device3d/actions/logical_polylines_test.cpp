@@ -27,21 +27,6 @@ protected:
     void DrawEverywhere(int32_t geometryFlags, const std::function<void(ZT_Rendition&)>& dress,
                         const std::function<void(const Picture&)>& check, const std::string& label,
                         LineColors colors = {}, const std::function<void(View3D&)>& prepare = {});
-    /// A pen of `color` and `weight` whose coordinates are the host's logical integers.
-    static ZT_Rendition LogicalPen(View3D& view, uint32_t color, int weight = 0) {
-        ZT_Rendition pen = Pen(view, color);
-        pen.set_integer_coordinates(true);
-        if (weight != 0)
-            pen.set_line_weight(weight);
-        return pen;
-    }
-    /// A view at `level` with Quib mode off, which keeps the logical window: the driver keeps it only while the
-    /// retained mode is on.
-    View3D& OpenMapped(Level level) {
-        View3D& view = OpenAt(level, /*quibMode=*/false);
-        view.Get(Options::Enable2DRetainMode)(true);
-        return view;
-    }
 };
 INSTANTIATE_ON_EVERY_SETUP(LogicalPolylines3D);
 
@@ -192,14 +177,8 @@ TEST_P(LogicalPolylines3D, WideClosedLinesAreTheOutlineOfTheirMappedArea) {
             const Picture picture = view.Read();
             if (level == Level::Advanced && space == ZT_Space::kDCI)
                 KeepPicture(picture, "logical wide outline");
-            int band = 0;
-            for (int y = 0; y <= kMappedWindow.top; ++y) {
-                for (int x = 0; x <= kMappedWindow.right; ++x) {
-                    EXPECT_EQ(picture.AtDevice(x, y), inBand(x, y) ? kRed : kWindowColor)
-                        << "(" << x << ", " << y << ")";
-                    band += inBand(x, y) ? 1 : 0;
-                }
-            }
+            const int band = ExpectMappedPixels(
+                picture, [&](int x, int y) -> std::optional<uint32_t> { return inBand(x, y) ? kRed : kWindowColor; });
             EXPECT_EQ(band, 21 * 21 - 15 * 15);
         }
         Close(view);
