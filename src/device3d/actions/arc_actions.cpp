@@ -1,6 +1,8 @@
-// Elliptical arcs of the 3D device. Basic and Medium hand them to the host as they come; Advanced takes them to the 2D
-// pipeline's arc renderer unless the arc is one that it draws badly, a preview effect is set, or the gate is closed,
-// and then has the host draw it in pixels with round ends.
+// Elliptical arcs of the 3D device. Basic and Medium hand them to the host as they come, in pixels where they are
+// wide and logical; Advanced takes them to the 2D pipeline's arc renderer unless the arc is one that it draws badly,
+// a preview effect is set, or the gate is closed, and then has the host draw it in pixels with round ends.
+#include <zarvo/standard_draw.h>
+
 #include "actions2d/arc_routing.h"
 #include "actions2d/draw_actions.h"
 #include "device3d/actions/action_set.h"
@@ -12,7 +14,21 @@ void VX_ActionSet<Level>::EllipticalArc(VX_Driver& driver, const ZT_Rendition& r
                                         const P& radii, double start, double end, double rotation,
                                         const ZT_RGB32* color, const StandardDrawTable<P>& table) {
     if constexpr (!kAdvanced) {
-        table.Elliptical_Arc(driver, rendition, center, radii, start, end, rotation, color);
+        if (!rendition.integer_coordinates() || rendition.line_weight() < VX_Driver::kWideLineWeight)
+            return table.Elliptical_Arc(driver, rendition, center, radii, start, end, rotation, color);
+        // The weight is a count of pixels whatever the coordinates, and the host lays a wide arc out in the
+        // coordinates it is handed: a wide logical arc goes to it where the view maps it. Without a logical rectangle
+        // it lands nowhere.
+        const std::optional<WindowArc> arc =
+            WindowArc::Of(rendition, driver.Mapping(), ZD_Widen(center), ZD_Widen(radii), start, end, rotation);
+        if (!arc)
+            return;
+        ZT_Rendition inPixels = rendition;
+        inPixels.set_integer_coordinates(false);
+        const ZT_Point pixelCenter{arc->shape.center.x, arc->shape.center.y, static_cast<float>(arc->centerZ)};
+        const ZT_Point pixelRadii{static_cast<float>(arc->radii.x), static_cast<float>(arc->radii.y),
+                                  static_cast<float>(arc->radii.z)};
+        ZD_Standard_Draw_2D_Elliptical_Arc(driver, inPixels, pixelCenter, pixelRadii, start, end, rotation, color);
     } else {
         if (!driver.m_hq2dAvailable || !VX_Global::IsEnabled())
             return table.Elliptical_Arc(driver, rendition, center, radii, start, end, rotation, color);

@@ -86,7 +86,7 @@ void VX_ActionSet<Level>::Polyline(VX_Driver& driver, const ZT_Rendition& rendit
                 driver.DrawWidePolygonOutline(rendition, count, points))
                 return;
             const ZT_RGB32 color = rendition.color();
-            return table.Colorized_Polyline(driver, rendition, count, points, &color, true);
+            return driver.HandLineToHost(rendition, count, points, &color, true, /*translucent=*/false, table);
         }
         return BuildSolidPolyline<Level>(driver, rendition, count, points, table);
     }

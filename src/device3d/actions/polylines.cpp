@@ -137,7 +137,21 @@ void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P
         bool saved;
         ~Restore() { flag = saved; }
     } restore{m_translucentHostLine, saved};
-    table.Colorized_Polyline(*this, rendition, count, points, colors, single);
+    if (!IsLogicalLine<P>(rendition) || rendition.line_weight() < kWideLineWeight)
+        return table.Colorized_Polyline(*this, rendition, count, points, colors, single);
+    // A line's weight is a count of pixels whatever its coordinates, and the host lays a wide line out in the
+    // coordinates it is handed: a wide logical one goes to it where the view maps it, as the same line in pixels
+    // would.
+    DrawLogicalLineInPixels(rendition, {.blend = BlendRule::Keep}, count, points,
+                            [&](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
+                                // A count below one is the host's to refuse, as it is in any space.
+                                InlineBuffer<ZT_Point> pixels(n > 0 ? static_cast<size_t>(n) : 0);
+                                const std::span<ZT_Point> copy = pixels.Span();
+                                for (size_t i = 0; i < copy.size(); ++i)
+                                    copy[i] = {static_cast<float>(placed[i].x), static_cast<float>(placed[i].y),
+                                               static_cast<float>(placed[i].z)};
+                                ZD_Standard_Draw_2D_Colorized_Polyline(*this, inPixels, n, copy.data(), colors, single);
+                            });
 }
 
 template <class P>
