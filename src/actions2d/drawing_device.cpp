@@ -39,7 +39,8 @@ float DrawingDevice::StepDrawOrder() {
     CloseTexturedRun();
     if (!m_drawOrder.enabled) {
         m_drawOrder.depthScale = DrawOrder::kStep;
-        return m_drawOrder.depth = 0;
+        m_drawOrder.depth = 0;
+        return DepthOutsideDrawOrder();
     }
 
     m_drawOrder.depthScale = 0;

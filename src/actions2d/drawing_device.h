@@ -86,8 +86,11 @@ public:
             SyncDirtyState<Level>(rendition);
     }
 
-    /// The depth of the next primitive: 0 with ordering off. Flushes when the range of depths is used up.
+    /// The depth of the next primitive: with ordering off, the one that `DepthOutsideDrawOrder` gives. Flushes when
+    /// the range of depths is used up.
     float StepDrawOrder();
+    /// The depth of the next primitive with ordering off: 0, where the primitives are drawn in the order they come.
+    virtual float DepthOutsideDrawOrder() { return 0; }
 
     // A run of strips filled with one repeating image, as stippled strips of one pattern are. The textured batch
     // takes its image, colour and depth as constants of the draw, so it is kept open after such a strip for the next

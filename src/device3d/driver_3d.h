@@ -989,15 +989,23 @@ private:
     };
     std::unique_ptr<VX_PointCloudState, PointCloudStateDeleter> m_pointClouds;
     bool m_perVertexColors = false;
+    /// The level established draws long-term data into the per-pixel lists: Advanced and Fallback.
+    bool m_levelDrawsLists = false;
     PendingBufferTable m_bufferSets;
     Projection m_projection = Projection::None;
-    /// The depth of the last engine-path primitive written into the per-pixel lists outside draw order. The resolve
-    /// orders fragments by depth alone, so each primitive there takes a depth below the one before, as in draw order.
     /// The engine path draws long-term data into the per-pixel lists: the lists are on and usable, off Direct3D 12.
     bool WritesFragmentLists() const;
+    /// Outside draw order, while long-term data go into the per-pixel lists, the next depth of `m_listOrderDepth`;
+    /// elsewhere 0.
+    float DepthOutsideDrawOrder() override;
     /// Whether the next flush draws passes of the 2D pipeline: retained buckets or its renderers' records.
     bool DrawsTwoDPasses();
     static constexpr float kFirstListOrderDepth = 0.5f;
+    /// The depth of the last primitive written into the per-pixel lists outside draw order, of the engine path, the 2D
+    /// pipeline and the retained buckets alike. The resolve orders fragments by depth alone, so each primitive there
+    /// takes a depth below the one before, as in draw order: at one depth, an opaque fragment hides a translucent one
+    /// drawn after it, and a translucent one of the 2D pipeline at 0 lay in front of the engine path's drawn after it.
+    /// Millions of primitives later the depth stays at 0, where they tie again.
     float m_listOrderDepth = kFirstListOrderDepth;
     bool m_viewDirty = false;  ///< A view in logical coordinates is to be applied anew.
     bool m_forceViewUpdate = false;

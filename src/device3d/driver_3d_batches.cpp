@@ -5,6 +5,7 @@
 #include "batches/buffer_set.h"
 #include "hq2d/oit_manager.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace Brivant::Graphics {
@@ -51,6 +52,13 @@ bool VX_Driver::WritesFragmentLists() const {
     // Direct3D 12 draws the engine path without the per-pixel lists.
     return Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData() &&
            Record().Kind() != DeviceKind::Direct3D12;
+}
+
+float VX_Driver::DepthOutsideDrawOrder() {
+    // The 2D pipeline writes the lists on both APIs; the engine path takes the depth only where it writes them too.
+    if (!Configuration().UsesLinkedListTransparency() || !IsDrawingLongTermData())
+        return 0;
+    return m_listOrderDepth = std::max(m_listOrderDepth - DrawOrder::kStep, 0.0f);
 }
 
 FragmentFacts VX_Driver::Fragments() const {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cwchar>
 #include <thread>
+#include <type_traits>
 
 #include "actions2d/draw_actions.h"
 #include "base/module_instance.h"
@@ -71,6 +72,7 @@ int32_t VX_Driver::establish() {
         m_syncRendition = &DrawingDevice::HQSyncRendition<SyncLevel>;
         m_syncState = &DrawingDevice::HQSyncState<SyncLevel>;
         m_drawStrip = &Graphics::DrawPolytriangle<SyncLevel, ZT_DCI_Point>;
+        m_levelDrawsLists = std::is_same_v<SyncLevel, HQ2D::HQAdvanced>;
         result = StartDeviceHQ<Level>();
     });
     return result;

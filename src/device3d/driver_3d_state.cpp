@@ -213,6 +213,11 @@ void VX_Driver::sync_rendition(const ZT_Rendition& rendition) {
     SyncFrameState();
     if (std::exchange(highlighting, false))
         m_dirty.Set(rendition.glow_selector() ? Dirty::SelectedGlow : Dirty::Glow);
+    // Before the render mode below, which takes the per-pixel lists from the flag: a retained bucket drawn by handle
+    // as a section begins, before any primitive of the section has put the flag right, went by the one of before.
+    // Basic and Medium keep the flag off, as their toggles do at every primitive.
+    if (m_levelDrawsLists)
+        UpdateTransparencyFlags();
     if (rendition.clip_serial() != m_clip.serial) {
         // A new scissor flushes. The retained buckets that the flush draws push a dirty clip, the one they were
         // queued under, and take its mark before this rendition's clip is taken in: so the mark follows the flush.

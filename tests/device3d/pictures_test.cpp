@@ -258,8 +258,108 @@ TEST_P(Pictures3D, RetainedContentKeepsTheClipOfItsAdd) {
     EXPECT_TRUE(SamePicture(view.Read(), expected));
 }
 
+// Outside draw order, in a long-term section at Advanced with the Quib mode off, the retained mode keeps an opaque
+// strip and then a translucent one over part of it, with a strip drawn at once on the engine path between them, away
+// from both. The first strip was drawn by the flush that the engine path's strip brought, outside the per-pixel lists,
+// as the flag that puts the section's 2D primitives into them was taken from before the section; the section's end then
+// composited the translucent strip over the section's background, and over the opaque strip hid it. And at one depth
+// the opaque strip hid the translucent one: drawn in the host's order, the translucent strip lies over it.
+TEST_P(Pictures3D, KeptStripsOfALongTermSectionBlendInTheHostsOrderAroundAStripDrawnAtOnce) {
+    View3D& view = Open();
+    SetLevel(view, Level::Advanced);
+    view.Get(Options::Enable2DRetainMode)(true);
+    RetainModeInterface& retained = view.Get(Options::RetainMode);
+    constexpr uint32_t kTranslucent = 0x800000FF;
+    const auto pen = [&](uint32_t color) {
+        ZT_Rendition rendition(view.Device());
+        rendition.set_color(Rgb(color));
+        rendition.set_transparency(true);
+        rendition.set_integer_coordinates(true);
+        return rendition;
+    };
+    // The opaque strip covers columns 0 to 31 and rows 0 to 23 from the bottom, the translucent one columns 16 to 47
+    // and the whole height; the strip drawn at once columns 56 to 63.
+    const RMPoint opaque[] = {{-100, -100}, {-100, 240}, {320, -100}, {320, 240}};
+    const RMPoint translucent[] = {{160, -100}, {160, 600}, {480, -100}, {480, 600}};
+    const ZT_Point atOnce[] = {{56, -5}, {56, 53}, {70, -5}, {70, 53}};
+
+    view.Begin();
+    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+    ASSERT_TRUE(retained.UpdateLogicalCoordinates({0, 630, 0, 470}, {0, 63, 0, 47}));
+    const RMHandle below = retained.AddTriangleStrip(pen(kGreen), 4, opaque, nullptr);
+    ZT_Rendition atOncePen(view.Device());
+    atOncePen.set_color(Rgb(kRed));
+    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, atOncePen, 4, atOnce);
+    const RMHandle above = retained.AddTriangleStrip(pen(kTranslucent), 4, translucent, nullptr);
+    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    view.EndAndShow();
+    EXPECT_TRUE(below && above);
+    retained.ReleaseHandle(below);
+    retained.ReleaseHandle(above);
+
+    // Rows count from the bottom.
+    Picture expected = Expected({0, 15, 0, 23}, kGreen);
+    Fill(expected, {16, 31, 0, 23}, BlendOver(kTranslucent, kGreen));
+    Fill(expected, {16, 47, 24, 47}, BlendOver(kTranslucent, kWindowColor));
+    Fill(expected, {32, 47, 0, 23}, BlendOver(kTranslucent, kWindowColor));
+    Fill(expected, {56, 63, 0, 47}, kRed);
+    EXPECT_TRUE(SamePicture(view.Read(), expected, 2));
+}
+
 using Pictures3DOnDx11 = Device3DTest;
 INSTANTIATE_ON_SETUP(Pictures3DOnDx11, kDx11);
+
+// Outside draw order, in a long-term section at Advanced with the Quib mode off, a translucent strip that the retained
+// mode keeps, drawn by its handle, goes to the 2D pipeline, and an opaque strip drawn at once to the engine path.
+// Whichever comes later lies over the other where they overlap, as the host drew them. On Direct3D 12 the engine path
+// draws a section without the per-pixel lists, so the section's end composites the kept strip over the opaque one.
+TEST_P(Pictures3DOnDx11, KeptTranslucentStripAndAnOpaqueStripOverlapInTheHostsOrderInLongTermData) {
+    View3D& view = Open();
+    SetLevel(view, Level::Advanced);
+    view.Get(Options::Enable2DRetainMode)(true);
+    RetainModeInterface& retained = view.Get(Options::RetainMode);
+    constexpr uint32_t kTranslucent = 0x80FF00FF;
+    // The kept strip covers columns 0 to 39, the opaque one columns 24 to 63, both the whole height.
+    const RMPoint kept[] = {{-100, -100}, {-100, 600}, {400, -100}, {400, 600}};
+    const ZT_Point opaque[] = {{24, -5}, {24, 53}, {70, -5}, {70, 53}};
+    ZT_Rendition keptPen(view.Device());
+    keptPen.set_color(Rgb(kTranslucent));
+    keptPen.set_transparency(true);
+    keptPen.set_integer_coordinates(true);
+    ZT_Rendition opaquePen(view.Device());
+    opaquePen.set_color(Rgb(kRed));
+    const ZT_Point window[] = {{-5, -5}, {-5, 53}, {70, -5}, {70, 53}};
+    ZT_Rendition windowPen(view.Device());
+    windowPen.set_color(Rgb(kWindowColor));
+
+    // Kept in a picture of its own, and drawn by its handle in the next ones.
+    view.Begin();
+    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+    ASSERT_TRUE(retained.UpdateLogicalCoordinates({0, 630, 0, 470}, {0, 63, 0, 47}));
+    const RMHandle handle = retained.AddTriangleStrip(keptPen, 4, kept, nullptr);
+    ASSERT_TRUE(handle);
+    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    view.EndAndShow();
+    for (const bool keptFirst : {true, false}) {
+        view.Begin();
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        // The window's colour painted over the window first, so that the section is under way when the strips come.
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, windowPen, 4, window);
+        if (!keptFirst)
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, opaquePen, 4, opaque);
+        EXPECT_TRUE(retained.DrawHandle(handle, keptPen));
+        if (keptFirst)
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, opaquePen, 4, opaque);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+
+        Picture expected = Expected({0, 23, 0, 47}, BlendOver(kTranslucent, kWindowColor));
+        Fill(expected, {24, 39, 0, 47}, keptFirst ? kRed : BlendOver(kTranslucent, kRed));
+        Fill(expected, {40, 63, 0, 47}, kRed);
+        EXPECT_TRUE(SamePicture(view.Read(), expected, 2)) << (keptFirst ? "kept strip first" : "opaque strip first");
+    }
+    retained.ReleaseHandle(handle);
+}
 
 TEST_P(Pictures3DOnDx11, A2DDeviceDrawsBesideItOnTheSameDevice) {
     View3D& view = Open();

@@ -55,10 +55,9 @@ void VX_Driver::SyncPrimitiveState(const ZT_Rendition& rendition, PrimitiveSyncF
     // starts them again.
     if (m_drawOrder.enabled && (m_drawOrder.depth -= DrawOrder::kStep) < 0)
         flush(true);
-    // Outside draw order every primitive would lie at the host's depth, and a translucent one drawn over an opaque one
-    // would be sorted behind it and lost. Millions of primitives later the depth stays at 0, where they tie again.
-    if (!m_drawOrder.enabled && WritesFragmentLists())
-        m_listOrderDepth = std::max(m_listOrderDepth - DrawOrder::kStep, 0.0f);
+    // Outside draw order a primitive written into the per-pixel lists takes its turn among the 2D pipeline's.
+    if (!m_drawOrder.enabled)
+        DepthOutsideDrawOrder();
     SetGlobalStateWord(Devices::ECullMode::None);
     // The engine path's 2D primitives are drawn without clipping planes.
     ClearClippingPlanes();

@@ -105,5 +105,24 @@ TEST_P(LogicalFills3D, LandWhereTheViewMapsTheirPointsOnTheEnginePath) {
     }
 }
 
+// A coloured strip given no colours takes the rendition's on the engine path and through the host's routine; the 2D
+// pipeline read the missing list and brought the process down.
+TEST_P(LogicalFills3D, TakeTheRenditionsColourForAColouredStripWithoutColoursOnEveryPath) {
+    for (const Level level : kLevels) {
+        for (const bool quibMode : {false, true}) {
+            for (const bool single : {false, true}) {
+                SCOPED_TRACE(
+                    std::format("{}, Quib mode {}, single {}", NameOf(level), quibMode ? "on" : "off", single));
+                View3D& view = OpenAt(level, quibMode);
+                const ZT_Point strip[] = {{10, 10, 0}, {10, 20, 0}, {30, 10, 0}, {30, 20, 0}};
+                const Picture picture = Drawn(view, ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, Pen(view, kRed),
+                                              4, strip, static_cast<const ZT_RGB32*>(nullptr), single);
+                EXPECT_EQ(picture.AtDevice(20, 15), kRed);
+                Close(view);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
