@@ -1080,12 +1080,18 @@ private:
     LineWriter ChooseLineWriter(const ZT_Rendition& rendition) const;
     /// The same for a line drawn thin whatever its weight.
     LineWriter ChooseThinLineWriter(const ZT_Rendition& rendition) const;
-    template <class P>
-    void EnqueueOneColorLine(const ZT_Rendition& rendition, int count, const P* points, ZT_RGB32 color);
     /// `colors` advanced by `colorStride` (0 or 1) a point.
     template <class P>
     void EnqueueEngineLine(LineWriter writer, const ZT_Rendition& rendition, int count, const P* points,
                            const ZT_RGB32* colors, int32_t colorStride);
+    /// The state sync of `form`, then `EnqueueEngineLine`. A plain line in logical coordinates that the view maps
+    /// beyond the band around the window is drawn plain in pixels instead, where the line writer cuts it to the band.
+    template <class P>
+    void SyncAndEnqueueEngineLine(LineWriter writer, const ZT_Rendition& rendition, PrimitiveSyncForm form, int count,
+                                  const P* points, const ZT_RGB32* colors, int32_t colorStride);
+    /// Whether the view maps a point of the logical line beyond the band around the window.
+    template <class P>
+    bool MapsBeyondGuardBand(int count, const P* points) const;
     /// A preview effect draws every line, on Direct3D 11 alone.
     bool UsesPreviewEffect() const;
     /// Hands a solid line that the engine path refused to the host's coloured-line routine, drawing what is pending

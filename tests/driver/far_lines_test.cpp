@@ -1,16 +1,12 @@
 // One-pixel lines whose points lie far outside the window: ten thousand pixels off and more, one rasteriser filled the
 // half-plane beside such a line, and a million pixels off drew nothing. The lines reach the rasteriser cut to a band
-// around the window, and must draw the very pixels that the line itself covers in the window.
-//
-// The pixels come from the line's equation. Each API has its own rule for the rasteriser's lines, and both are
-// checked: Direct3D 11 takes in each column of an x-major line the one pixel whose centre lies nearest it (within half
-// a pixel along y); Direct3D 12 here draws a line as a rectangle one pixel wide, taking every pixel whose centre lies
-// within half a pixel of it across, which along y is half a pixel times the square root of (1 + slope^2).
+// around the window, and must draw the very pixels that the line itself covers in the window, by each API's rule.
 #include <cmath>
 #include <format>
 #include <string>
 #include <vector>
 
+#include "support/aliased_lines.h"
 #include "support/colors.h"
 #include "support/driver_fixture.h"
 
@@ -19,17 +15,6 @@ namespace {
 
 constexpr int kWidth = 16;
 constexpr int kHeight = 12;
-
-/// How near to a rule's limit a pixel centre may lie and the case still say which way it goes: eight steps of the
-/// rasterisers' grid of 1/256 pixel.
-constexpr double kTieMargin = 1.0 / 32;
-
-/// Where a device puts the centre of pixel (i, j), in its DC coordinates: the 2D device on (i, j), the 3D device
-/// on (i + 0.5, j - 0.5).
-struct PixelCentres {
-    double x = 0;
-    double y = 0;
-};
 
 /// The line y = intercept + slope x, and its point at x.
 struct Line {
@@ -52,20 +37,10 @@ struct FarLine {
 Picture Expected(const std::vector<ZT_Point>& points, const Api& api, PixelCentres centres, uint32_t color) {
     Picture picture(kWidth, kHeight, kWindowColor);
     for (size_t s = 0; s + 1 < points.size(); ++s) {
-        const double x0 = points[s].x, y0 = points[s].y, x1 = points[s + 1].x, y1 = points[s + 1].y;
-        EXPECT_TRUE(std::fmin(x0, x1) < -1 && std::fmax(x0, x1) > kWidth + 1) << "a segment ends in the window";
-        const double slope = (y1 - y0) / (x1 - x0);
-        EXPECT_LT(std::fabs(slope), 1.0) << "a segment is not x-major";
-        const double reach = api == kDx11 ? 0.5 : 0.5 * std::sqrt(1 + slope * slope);
-        for (int j = 0; j < kHeight; ++j) {
-            for (int i = 0; i < kWidth; ++i) {
-                const double x = i + centres.x;
-                const double along = std::fabs(j + centres.y - (y0 + (x - x0) * slope));
-                EXPECT_GT(std::fabs(along - reach), kTieMargin) << std::format("pixel ({}, {}) is a tie", i, j);
-                if (along < reach)
-                    Fill(picture, {i, i, j, j}, color);
-            }
-        }
+        const ZT_Point& a = points[s];
+        const ZT_Point& b = points[s + 1];
+        EXPECT_TRUE(std::fmin(a.x, b.x) < -1 && std::fmax(a.x, b.x) > kWidth + 1) << "a segment ends in the window";
+        AddAliasedLine(picture, api, centres, a.x, a.y, b.x, b.y, color);
     }
     return picture;
 }

@@ -8,6 +8,7 @@
 #include <zarvo/rendition.h>
 #include <zarvo/standard_draw.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <numbers>
@@ -23,6 +24,17 @@ using enum ZT_Space;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr ZT_RGB32 kRed = ZT_RGB32::from_argb(0xFFFF0000);
 constexpr ZT_RGB32 kBlue = ZT_RGB32::from_argb(0xFF0000FF);
+
+/// The largest difference of two colours in any channel.
+int ChannelDifference(uint32_t a, uint32_t b) {
+    const ZT_RGB32 x = ZT_RGB32::from_argb(a);
+    const ZT_RGB32 y = ZT_RGB32::from_argb(b);
+    return std::max({std::abs(x.r - y.r), std::abs(x.g - y.g), std::abs(x.b - y.b), std::abs(x.a - y.a)});
+}
+
+/// A blend drawn by the host's own Gouraud triangles is quantised row by row, so the rows of one column may differ by a
+/// little less than the blend's step of a pixel.
+constexpr int kRowBlendTolerance = 4;
 
 class DotRenderer : public ZT_Renderer_Data {
 public:
@@ -412,12 +424,12 @@ TEST_F(StandardDraw, WideColouredLinesComeBackAsStrips) {
         const ZT_Point_Of<S> line[] = {{2, 5}, {40, 5}};
         renderer.draw(ZT_Actions::GouraudPolyline<S>, rendition, 2, line, ends);
         EXPECT_EQ(widePolylines, 0);
-        EXPECT_EQ(At(1, 5), At(2, 5)) << "the square cap of the first piece";
-        EXPECT_EQ(At(41, 5), At(40, 5));
+        EXPECT_EQ(At(1, 5), kRed.argb()) << "the square caps in the colours of their ends";
+        EXPECT_EQ(At(41, 5), kBlue.argb());
         EXPECT_EQ(At(0, 5) + At(42, 5), 0u);
         for (int x = 2; x <= 40; ++x) {
             const ZT_RGB32 color = ZT_RGB32::from_argb(At(x, 4));
-            EXPECT_EQ(At(x, 6), color.argb()) << x;
+            EXPECT_LE(ChannelDifference(At(x, 6), color.argb()), kRowBlendTolerance) << x;
             EXPECT_NEAR(color.b, 255.0 * (x - 2) / 38, 8) << x;
         }
     });
@@ -474,13 +486,71 @@ TEST(StandardRoutines, AWideGouraudLineFillsEveryColumnForADriverThatDrawsItsPie
         if (x < 10 || x > 50)
             continue;
         const ZT_RGB32 color = ZT_RGB32::from_argb(at(x, 20));
-        EXPECT_EQ(at(x, 19), color.argb());
-        EXPECT_EQ(at(x, 21), color.argb());
+        EXPECT_LE(ChannelDifference(at(x, 19), color.argb()), kRowBlendTolerance);
+        EXPECT_LE(ChannelDifference(at(x, 21), color.argb()), kRowBlendTolerance);
         EXPECT_EQ(color.g, 0);
         EXPECT_NEAR(color.r + color.b, 255, 1);
         EXPECT_NEAR(color.b, 255.0 * (x - 10) / 40, 8);
         EXPECT_GE(color.b, lastBlue) << "the colour moves one way only";
         lastBlue = color.b;
+    }
+}
+
+/// Takes the DC strips that come back, as a driver that draws them does, and keeps each strip's corners and colours.
+class StripDriver : public DotRenderer {
+public:
+    StripDriver() {
+        actions().bind(ZT_Actions::Polytriangle<kDC>, *this, Plain);
+        actions().bind(ZT_Actions::GouraudPolytriangle<kDC>, *this, Gouraud);
+    }
+
+    struct Strip {
+        std::vector<ZT_Point> points;
+        std::vector<ZT_RGB32> colors;
+    };
+    std::vector<Strip> plain;
+    std::vector<Strip> gouraud;
+
+private:
+    static void Plain(ZT_Renderer_Data& self, const ZT_Rendition& rendition, int count, const ZT_Point* points) {
+        static_cast<StripDriver&>(self).plain.push_back(
+            {{points, points + count}, std::vector(size_t(count), rendition.color())});
+    }
+    static void Gouraud(ZT_Renderer_Data& self, const ZT_Rendition&, int count, const ZT_Point* points,
+                        const ZT_RGB32* colors) {
+        static_cast<StripDriver&>(self).gouraud.push_back({{points, points + count}, {colors, colors + count}});
+    }
+};
+
+TEST(StandardRoutines, AWideBlendComesBackAsAFewStripsShadedAlongTheLine) {
+    // A blend over 255 levels and 48 pixels was once a strip for every pixel it passed through. A real host hands the
+    // driver the blend itself: the corners carry the colour of where they lie along the line.
+    StripDriver driver;
+    ZT_Rendition rendition(driver);
+    rendition.set_line_weight(9);
+    const ZT_Point line[] = {{8, 20, 0}, {56, 20, 0}};
+    const ZT_RGB32 ends[] = {kRed, kBlue};
+
+    for (const ZT_Line_Cap cap : {ZT_Line_Cap::Butt, ZT_Line_Cap::Square, ZT_Line_Cap::Round}) {
+        SCOPED_TRACE(static_cast<int>(cap));
+        driver.plain.clear();
+        driver.gouraud.clear();
+        rendition.set_line_caps(cap, cap);
+        ZD_Standard_Draw_DC_Gouraud_Polyline(driver, rendition, 2, line, ends);
+
+        EXPECT_TRUE(driver.plain.empty());
+        // The body, and a cap at each end when there are caps.
+        EXPECT_EQ(driver.gouraud.size(), cap == ZT_Line_Cap::Butt ? 1u : 3u);
+        for (const StripDriver::Strip& strip : driver.gouraud) {
+            for (size_t i = 0; i < strip.points.size(); ++i) {
+                // Blue rises from 0 at x = 8 to 255 at x = 56, red falls; a cap keeps its end's colour.
+                const double t = std::clamp((strip.points[i].x - 8.0) / 48.0, 0.0, 1.0);
+                EXPECT_NEAR(strip.colors[i].b, 255 * t, 1) << strip.points[i].x;
+                EXPECT_NEAR(strip.colors[i].r, 255 * (1 - t), 1) << strip.points[i].x;
+                const double beyond = std::max({8.0 - strip.points[i].x, strip.points[i].x - 56.0, 0.0});
+                EXPECT_LE(std::max(beyond, std::abs(strip.points[i].y - 20.0)), 4.5 + 1e-3) << "within the weight";
+            }
+        }
     }
 }
 

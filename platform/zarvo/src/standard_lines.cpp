@@ -60,6 +60,7 @@ public:
 
     bool is_drawable() const { return m_points.size() >= 2 && std::isfinite(length()); }
     double length() const { return m_distances.back(); }
+    const ZT_Point_D& point(size_t i) const { return m_points[i]; }
     size_t segment_count() const { return m_points.size() - 1; }
     Stretch segment(size_t i) const { return {m_distances[i], m_distances[i + 1]}; }
 
@@ -242,9 +243,11 @@ void draw_thin_run(const Canvas& canvas, const ZT_Rendition& rendition, Points p
         draw_thin_segment(canvas, rendition, segment, density);
 }
 
-/// Draws segment i in pieces that blend from the first to the second colour of `colors_of(i)`. A thin piece goes back
-/// as a plain polyline of one colour; a wide one as strips, since a driver may hand a wide one-colour polyline back to
-/// the coloured routine, which would then never end.
+/// Draws segment i blending from the first to the second colour of `colors_of(i)`. A thin line goes back in pieces,
+/// each a plain polyline of one colour. A wide one goes back as strips, since a driver may hand a wide one-colour
+/// polyline back to the coloured routine, which would then never end: what shows of each segment as one run whose
+/// corners take the colour of where they lie along it, so that a blend costs the driver a strip or two rather than one
+/// for every colour it passes through.
 void draw_in_colors(const Canvas& canvas, const ZT_Rendition& rendition, Points points,
                     const std::function<std::pair<ZT_RGB32, ZT_RGB32>(size_t)>& colors_of) {
     const Path path(points);
@@ -265,15 +268,30 @@ void draw_in_colors(const Canvas& canvas, const ZT_Rendition& rendition, Points 
             };
 
             const Stretch part{std::max(run.from, segment.from), std::min(run.to, segment.to)};
+            if (wide) {
+                const ZT_Point_D& start = path.point(i);
+                const ZT_Point_D& end = path.point(i + 1);
+                const Shade shade{.origin = start,
+                                  .direction = length > 0 ? (end - start) * (1 / length) : ZT_Vector_D{1, 0, 0},
+                                  .from = part.from - segment.from,
+                                  .to = part.to - segment.from,
+                                  .first = color_at(part.from),
+                                  .last = color_at(part.to)};
+                plain.set_color(shade.first);
+                const bool capped_start = part.from == run.from;
+                const bool capped_end = part.to == run.to;
+                // A segment of one colour is a strip of it.
+                if (first == second)
+                    draw_wide_run(canvas, plain, path.slice(part), capped_start, capped_end);
+                else
+                    draw_wide_run(canvas, plain, path.slice(part), capped_start, capped_end, shade);
+                continue;
+            }
             const int steps = blend_steps(color_at(part.from), color_at(part.to), part.to - part.from);
             const auto distance_at = [&](double step) { return std::lerp(part.from, part.to, step / steps); };
             for (int step = 0; step < steps; ++step) {
                 plain.set_color(color_at(distance_at(step + 0.5)));
-                const Stretch piece{distance_at(step), distance_at(step + 1)};
-                if (wide)
-                    draw_wide_run(canvas, plain, path.slice(piece), piece.from == run.from, piece.to == run.to);
-                else
-                    canvas.polyline(plain, path.slice(piece));
+                canvas.polyline(plain, path.slice(Stretch{distance_at(step), distance_at(step + 1)}));
             }
         } while (++i < path.segment_count() && path.segment(i).from < run.to);
     });

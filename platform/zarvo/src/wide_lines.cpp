@@ -162,8 +162,60 @@ Outline clipped(Outline outline, double left, double right, double bottom, doubl
     return outline;
 }
 
+/// A strip in the rendition's colour, or shaded corner by corner.
+void draw_piece(const Canvas& canvas, const ZT_Rendition& rendition, Points strip, const Shade* shade) {
+    if (!shade)
+        return canvas.strip(rendition, strip);
+    std::vector<ZT_RGB32> colors;
+    colors.reserve(strip.size());
+    for (const ZT_Point_D& corner : strip)
+        colors.push_back(shade->at(corner));
+    canvas.gouraud_strip(rendition, strip, colors);
+}
+
+/// Twice the area, in square pixels, below which a piece covers nothing.
+constexpr double kNoArea = 1e-6;
+
+/// The part of a convex outline where `distance(p)` is at least 0.
+template <class Distance>
+Outline cut(const Outline& outline, const Distance& distance) {
+    Outline kept;
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const ZT_Point_D& a = outline[i];
+        const ZT_Point_D& b = outline[(i + 1) % outline.size()];
+        const double at_a = distance(a);
+        const double at_b = distance(b);
+        if (at_a >= 0)
+            kept.push_back(a);
+        if ((at_a >= 0) != (at_b >= 0))
+            kept.push_back(lerp(a, b, at_a / (at_a - at_b)));
+    }
+    return kept;
+}
+
+void draw_convex(const Canvas& canvas, const ZT_Rendition& rendition, const Outline& outline, const Shade* shade);
+
+/// A shaded convex outline in three: before the blend, across it and beyond it.
+void draw_shaded_convex(const Canvas& canvas, const ZT_Rendition& rendition, const Outline& outline,
+                        const Shade& shade) {
+    const auto before = [&](const ZT_Point_D& p) { return shade.from - shade.along(p); };
+    const auto beyond = [&](const ZT_Point_D& p) { return shade.along(p) - shade.to; };
+    const auto across = [&](const ZT_Point_D& p) { return std::min(-before(p), -beyond(p)); };
+    for (const Outline& piece : {cut(outline, before), cut(outline, across), cut(outline, beyond)}) {
+        // A cut along an edge leaves the corners on it, which cover nothing.
+        double twice_area = 0;
+        for (size_t i = 0; i < piece.size(); ++i) {
+            const ZT_Point_D& a = piece[i];
+            const ZT_Point_D& b = piece[(i + 1) % piece.size()];
+            twice_area += a.x * b.y - b.x * a.y;
+        }
+        if (std::abs(twice_area) > kNoArea)
+            draw_convex(canvas, rendition, piece, &shade);
+    }
+}
+
 /// A convex outline as one strip, its corners taken from both ends by turns.
-void draw_convex(const Canvas& canvas, const ZT_Rendition& rendition, const Outline& outline) {
+void draw_convex(const Canvas& canvas, const ZT_Rendition& rendition, const Outline& outline, const Shade* shade) {
     if (outline.size() < 3)
         return;
     Outline strip;
@@ -173,7 +225,7 @@ void draw_convex(const Canvas& canvas, const ZT_Rendition& rendition, const Outl
         if (front < back)
             strip.push_back(outline[--back]);
     }
-    canvas.strip(rendition, strip);
+    draw_piece(canvas, rendition, strip, shade);
 }
 
 /// The distinct points of a run, in order: a segment of no length has no direction.
@@ -191,9 +243,12 @@ std::vector<ZT_Point_D> distinct_points(Points points) {
 constexpr size_t kMostOverlapsUnited = 1000;
 
 /// The union of `pieces` as trapezoids; a lone piece as the strip it is.
-void unite(const Canvas& canvas, const ZT_Rendition& rendition, std::span<const Outline> pieces) {
-    if (pieces.size() == 1)
-        return draw_convex(canvas, rendition, pieces.front());
+void unite(const Canvas& canvas, const ZT_Rendition& rendition, std::span<const Outline> pieces, const Shade* shade) {
+    if (pieces.size() == 1) {
+        if (shade)
+            return draw_shaded_convex(canvas, rendition, pieces.front(), *shade);
+        return draw_convex(canvas, rendition, pieces.front(), nullptr);
+    }
     std::vector<std::vector<ZT_Point>> contours;
     contours.reserve(pieces.size());
     for (const Outline& piece : pieces) {
@@ -206,14 +261,16 @@ void unite(const Canvas& canvas, const ZT_Rendition& rendition, std::span<const 
         std::array<ZT_Point_D, 4> strip;
         for (size_t i = 0; i < corners.size(); ++i)
             strip[i] = ZD_Widen(corners[i].point);
-        canvas.strip(rendition, std::span(strip).first(corners.size()));
+        draw_piece(canvas, rendition, std::span(strip).first(corners.size()), shade);
     });
 }
 
 }  // namespace
 
-void draw_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points points, bool capped_start,
-                   bool capped_end) {
+namespace {
+
+void lay_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points points, bool capped_start,
+                  bool capped_end, const Shade* shade) {
     const double h = rendition.line_weight() / 2.0;
     const ZT_Line_Cap start_cap = rendition.start_cap();
     const ZT_Line_Cap end_cap = rendition.end_cap();
@@ -274,9 +331,21 @@ void draw_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points p
             if (overlaps > kMostOverlapsUnited)
                 break;
         }
-        unite(fine, rendition, std::span(pieces).subspan(first, last - first));
+        unite(fine, rendition, std::span(pieces).subspan(first, last - first), shade);
         first = last;
     }
+}
+
+}  // namespace
+
+void draw_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points points, bool capped_start,
+                   bool capped_end) {
+    lay_wide_run(canvas, rendition, points, capped_start, capped_end, nullptr);
+}
+
+void draw_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points points, bool capped_start,
+                   bool capped_end, const Shade& shade) {
+    lay_wide_run(canvas, rendition, points, capped_start, capped_end, &shade);
 }
 
 }  // namespace zarvo

@@ -15,6 +15,7 @@
 
 #include <span>
 
+#include "base/guard_band.h"
 #include "base/inline_buffer.h"
 #include "batches/glow_lines.h"
 #include "batches/instanced_line_batch.h"
@@ -120,8 +121,36 @@ void VX_Driver::EnqueueEngineLine(LineWriter writer, const ZT_Rendition& renditi
 }
 
 template <class P>
-void VX_Driver::EnqueueOneColorLine(const ZT_Rendition& rendition, int count, const P* points, ZT_RGB32 color) {
-    EnqueueEngineLine(ChooseLineWriter(rendition), rendition, count, points, &color, 0);
+bool VX_Driver::MapsBeyondGuardBand(int count, const P* points) const {
+    const std::optional<LogicalToWindow> toWindow = Mapping().ToWindow();
+    if (!toWindow)
+        return false;
+    const IntSize device = DeviceSize();
+    const GuardBand band = GuardBand::AroundWindow(device.width, device.height);
+    const VertexPlacement place = Placement();
+    for (int i = 0; i < count; ++i) {
+        const ZT_Point_D window = (*toWindow)(
+            {static_cast<double>(points[i].x), static_cast<double>(points[i].y), static_cast<double>(points[i].z)});
+        if (!band.Holds(ZT_Point_D{window.x - place.offsetX, window.y - place.offsetY, window.z}))
+            return true;
+    }
+    return false;
+}
+
+template <class P>
+void VX_Driver::SyncAndEnqueueEngineLine(LineWriter writer, const ZT_Rendition& rendition, PrimitiveSyncForm form,
+                                         int count, const P* points, const ZT_RGB32* colors, int32_t colorStride) {
+    // The smooth writers draw quads, which the rasteriser does not lose far off.
+    const bool plain = writer == LineWriter::Plain || writer == LineWriter::TexturedSmooth;
+    if (plain && IsLogicalLine<P>(rendition) && MapsBeyondGuardBand(count, points)) {
+        DrawLogicalLineInPixels(rendition, form, count, points,
+                                [&](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
+                                    EnqueueEngineLine(LineWriter::Plain, inPixels, n, placed, colors, colorStride);
+                                });
+        return;
+    }
+    SyncPrimitiveState(rendition, form);
+    EnqueueEngineLine(writer, rendition, count, points, colors, colorStride);
 }
 
 template <class P>
@@ -262,8 +291,9 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
         return;
     }
     if (TakesEngineLine(rendition)) {
-        SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
-        EnqueueOneColorLine(rendition, count, points, OneColor(rendition, rendition.color()));
+        const ZT_RGB32 color = OneColor(rendition, rendition.color());
+        SyncAndEnqueueEngineLine(ChooseLineWriter(rendition), rendition, {.blend = BlendRule::OneColor}, count, points,
+                                 &color, 0);
         return;
     }
 
@@ -322,13 +352,14 @@ void VX_Driver::DrawColorizedPolyline(const ZT_Rendition& rendition, int count, 
     }
     if (TakesEngineLine(rendition)) {
         if (single) {
-            SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
-            EnqueueOneColorLine(rendition, count, points, OneColor(rendition, colors[0]));
+            const ZT_RGB32 color = OneColor(rendition, colors[0]);
+            SyncAndEnqueueEngineLine(ChooseLineWriter(rendition), rendition, {.blend = BlendRule::OneColor}, count,
+                                     points, &color, 0);
             return;
         }
         // A colour list is drawn thin whatever the weight: smooth or plain, as a thin line of one colour would be.
-        SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList});
-        EnqueueEngineLine(ChooseThinLineWriter(rendition), rendition, count, points, colors, 1);
+        SyncAndEnqueueEngineLine(ChooseThinLineWriter(rendition), rendition, {.blend = BlendRule::ColorList}, count,
+                                 points, colors, 1);
         return;
     }
 
@@ -352,8 +383,8 @@ void VX_Driver::DrawGouraudPolyline(const ZT_Rendition& rendition, int count, co
         return;
     }
     if (colors && TakesEngineLine(rendition)) {
-        SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList, .smoothShading = true});
-        EnqueueEngineLine(ChooseLineWriter(rendition), rendition, count, points, colors, 1);
+        SyncAndEnqueueEngineLine(ChooseLineWriter(rendition), rendition,
+                                 {.blend = BlendRule::ColorList, .smoothShading = true}, count, points, colors, 1);
         return;
     }
     TableOr2DD(table).Gouraud_Polyline(*this, rendition, count, points, colors);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "actions_3d_fixture.h"
+#include "support/aliased_lines.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -97,6 +98,41 @@ void LogicalPolylines3D::DrawEverywhere(int32_t geometryFlags, const std::functi
             }
             Close(view);
         }
+    }
+}
+
+// A thin logical line that the view maps far outside the window, thousands of pixels long: on one rasteriser such a
+// line filled a half-plane or drew nothing. Drawn plain in pixels where the view maps it, cut to a band around the
+// window, it covers the pixels of its own equation, by each API's rule.
+TEST_P(LogicalPolylines3D, ThinLinesMappedFarOffDrawTheirOwnPixels) {
+    // In pixels the line is v = 1.94 + 0.75 u, with pixel (i, j)'s centre at (i, j): logical (100 u + 50, 100 v + 50).
+    const auto logical = [](double u) {
+        return ZT_DCI_Point{static_cast<int32_t>(std::lround(100 * u + 50)),
+                            static_cast<int32_t>(std::lround(100 * (1.94 + 0.75 * u) + 50)), 0};
+    };
+    const auto inPixels = [](int32_t coordinate) { return (coordinate - 50) / 100.0; };
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kRed)};
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        View3D& view = OpenMapped(level);
+        for (const double off : {1e4, 1e6}) {
+            SCOPED_TRACE(std::format("{}, ends {} pixels off", NameOf(level), off));
+            const ZT_DCI_Point ends[] = {logical(-off), logical(off)};
+            const ZT_Int_Rectangle bounds = view.Bounds();
+            Picture expected(bounds.right + 1, bounds.top + 1, kWindowColor);
+            AddAliasedLine(expected, GetParam().api, {}, inPixels(ends[0].x), inPixels(ends[0].y), inPixels(ends[1].x),
+                           inPixels(ends[1].y), kRed);
+            for (const bool gouraud : {false, true}) {
+                view.Begin();
+                view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
+                if (gouraud)
+                    view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDCI>, LogicalPen(view, kRed), 2, ends, colors);
+                else
+                    view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, LogicalPen(view, kRed), 2, ends);
+                view.EndAndShow();
+                EXPECT_TRUE(SamePicture(view.Read(), expected)) << (gouraud ? "Gouraud" : "plain");
+            }
+        }
+        Close(view);
     }
 }
 
