@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <type_traits>
@@ -409,6 +411,15 @@ void EnqueueInstanceAADashes(BatchDriver& driver, uint32_t count, const std::fun
 
 namespace {
 
+/// A line weight, which is in the window's pixels, in device pixels: more of them where the window has a backing
+/// scale above 1.
+int32_t DevicePixels(int32_t weight, const VertexPlacement& place) {
+    if (!(place.pixelStep > 0) || place.pixelStep == 1)
+        return weight;
+    const double pixels = std::round(static_cast<double>(weight) / place.pixelStep);
+    return static_cast<int32_t>(std::clamp(pixels, double(INT32_MIN), double(INT32_MAX)));
+}
+
 /// Writes the wide segments of one batch fill, the words of each beside its first point's record.
 template <class P>
 class WideRun {
@@ -421,7 +432,7 @@ public:
           m_colorStride(colorStride),
           m_integer(integerCoordinates),
           m_place(place),
-          m_width(WideLinePixelWidth(rendition.line_weight())),
+          m_width(WideLinePixelWidth(DevicePixels(rendition.line_weight(), place))),
           m_join(static_cast<int32_t>(rendition.line_join())),
           m_startCap(static_cast<int32_t>(rendition.start_cap())),
           m_endCap(static_cast<int32_t>(rendition.end_cap())) {}

@@ -5,6 +5,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "base/guard_band.h"
 #include "batches/instanced_line_batch.h"
 #include "batches/textured_line_batch.h"
 #include "batches/usage_waypoint.h"
@@ -256,11 +257,32 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
 
     const VertexPlacement place = driver.Placement();
     const auto colorOf = [&](uint32_t i) -> const ZT_RGB32& { return colors[perPoint ? i : 0]; };
-    WriteLineRun(
-        *set, count, [&](uint32_t i) { WritePointVertex(*set, place, points[i], colorOf(i), logical); },
-        [](uint32_t) { return true; });
+    const std::span<const P> line(points, count);
+    const IntSize device = driver.DeviceSize();
+    const GuardBand band = GuardBand::AroundWindow(device.width, device.height);
+    // Lines in device pixels are cut to the band around the window; logical coordinates are the view's to map.
+    const bool cut = facts.projection == ProjectionKind::Pixel && !logical && !band.HoldsAll(line);
+    bool lastPointWritten = true;
+    if (cut) {
+        lastPointWritten = false;
+        ForEachSegmentInBand(band, line, [&](size_t i, const BandCut& piece) {
+            const ZT_Point_D ends[] = {piece.start, piece.end};
+            const ZT_RGB32 endColors[] = {ColorAlong(colorOf(i), colorOf(i + 1), piece.from),
+                                          ColorAlong(colorOf(i), colorOf(i + 1), piece.to)};
+            WriteLineRun(
+                *set, 2, [&](uint32_t k) { WritePointVertex(*set, place, ends[k], endColors[k], false); },
+                [](uint32_t) { return true; });
+            lastPointWritten = i + 2 == count && piece.to == 1;
+        });
+    } else {
+        WriteLineRun(
+            *set, count, [&](uint32_t i) { WritePointVertex(*set, place, points[i], colorOf(i), logical); },
+            [](uint32_t) { return true; });
+    }
 
-    const bool open = facts.projection == ProjectionKind::Pixel && !SamePoint(points[0], points[count - 1]);
+    // A last point beyond the band has its last pixel outside the window.
+    const bool open =
+        facts.projection == ProjectionKind::Pixel && !SamePoint(points[0], points[count - 1]) && lastPointWritten;
     // A logical line's last pixel is its last point as a logical dot: one logical unit to the right is a small part
     // of a pixel, and a segment that short would paint nothing. The line list leaves that pixel out, so the dot
     // blends over it once.

@@ -217,10 +217,15 @@ public:
     /// In long-term data with per-pixel lists, the section's targets and lists in place of those the engine bound.
     /// After a camera's surfaces were drawn into the window, the section goes on over them.
     void BindSectionTargetsAfterViewChange();
-    /// The section's targets and lists are what the engine path draws into, and it may bind them again.
-    bool BindsSectionTargets() const {
-        return WritesFragmentLists() && !m_engineClipPass && !m_longTermTargetBound && m_colorTarget;
+    /// In long-term data with per-pixel lists, neither the engine's clip pass nor a long-term target holds the
+    /// device's targets: a camera's surfaces, drawn into the window, find what the section has drawn so far composited
+    /// beneath them, and the section goes on over them. On Direct3D 12 only the 2D pipeline draws into the lists.
+    bool CompositesAroundSurfaces() const {
+        return Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData() && !m_engineClipPass &&
+               !m_longTermTargetBound && m_colorTarget;
     }
+    /// The section's targets and lists are what the engine path draws into, and it may bind them again.
+    bool BindsSectionTargets() const { return WritesFragmentLists() && CompositesAroundSurfaces(); }
     /// Before a 2D primitive of the 2D pipeline: after a camera's surfaces drawn into the window, the section's
     /// targets and lists are bound again over them, and the next camera view is applied anew.
     void ResumeSectionAfterCameraDrawing() {
@@ -864,6 +869,11 @@ private:
 
     /// The 2D pipeline ready and the gate open, the draw mode refreshed for this rendition first.
     bool OpensFallbackGate(const ZT_Rendition& rendition);
+    /// Before a primitive of the 2D pipeline: the section goes on over a camera's surfaces, and the frame state holds.
+    void EnterFallbackHQPath() {
+        ResumeSectionAfterCameraDrawing();
+        SyncFrameState();
+    }
     template <class P>
     void DispatchPolyline(const ZT_Rendition& rendition, int count, const P* points, const StandardDrawTable<P>& table);
     template <class P>
@@ -998,8 +1008,8 @@ private:
     /// The clip serial of the pen whose scissor the engine holds; 0 while it holds another.
     uint32_t m_scissorClipSerial = 0;
     bool m_engineClipPass = false;  ///< The clip region is being drawn into the stencil through the batches.
-    /// In long-term data, a camera's change bound the engine's own target in place of the section's, after the
-    /// section so far was composited into the window.
+    /// In long-term data, the section so far was composited into the window for a camera's surfaces, which go there;
+    /// on Direct3D 11 the camera's change also bound the engine's own target in place of the section's.
     bool m_sectionTargetsDisplaced = false;
     LogicalProjection m_logicalProjection;
     LineAntiAliasing m_lineAntiAliasing = LineAntiAliasing::Textured;

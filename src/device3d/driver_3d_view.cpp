@@ -134,7 +134,7 @@ void VX_Driver::BindSectionTargetsAfterViewChange() {
     // Opening its frame again, the engine binds its own target, the window's, in place of the section's targets and
     // lists: the engine path's opaque primitives drawn next would go straight into the window, where the section's
     // resolve paints over them wherever a translucent fragment lies. So the section's are bound again.
-    if (!BindsSectionTargets())
+    if (!CompositesAroundSurfaces())
         return;
     if (afterCamera) {
         // The camera's surfaces are drawn into the window first; the section then goes on over them.
@@ -142,7 +142,8 @@ void VX_Driver::BindSectionTargetsAfterViewChange() {
         flush(true);
         ResumeSectionOverWindow();
     }
-    Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), m_colorTarget, nullptr);
+    if (BindsSectionTargets())
+        Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), m_colorTarget, nullptr);
 }
 
 void VX_Driver::PostViewChangeToEngine() const {
@@ -207,10 +208,12 @@ void VX_Driver::UpdateCameraView(const ZT_Rendition& view) {
     // forgot it, keeps the depths that the surfaces before it wrote, or they would no longer hide what lies behind.
     const bool keepDepths = m_drawOrder.depthScale == kCameraDepthScale;
     SyncViewClip(view, /*flushFirst=*/true, keepDepths);
-    // On Direct3D 11 the camera's surfaces are drawn into the window (below), over all that the section has drawn
-    // before them, as they would be without the lists: that is composited first.
-    if (!Record().IsDirect3D12() && !m_sectionTargetsDisplaced && Record().viewStamp != stamp && BindsSectionTargets())
+    // The camera's surfaces are drawn into the window (below), over all that the section has drawn before them, as
+    // they would be without the lists: that is composited first.
+    if (!m_sectionTargetsDisplaced && Record().viewStamp != stamp && CompositesAroundSurfaces()) {
         CompositeSectionSoFar();
+        m_sectionTargetsDisplaced = true;
+    }
     m_drawOrder.offsetX = 0;
     m_drawOrder.offsetY = 0;
     m_drawOrder.depth = 0;
@@ -234,7 +237,7 @@ void VX_Driver::UpdateCameraView(const ZT_Rendition& view) {
     Refill(m_worldMatrix, MakeDevMatrix(view.modelling_matrix().elements()));
     Record().viewStamp = stamp;
     SetProjectionKind(Projection::Camera, stamp != 0);
-    // A camera's change is not announced to Direct3D 12.
+    // A camera's change is not announced to Direct3D 12, where the section's targets stay bound for the 2D pipeline.
     if (!Record().IsDirect3D12()) {
         PostViewChangeToEngine();
         m_sectionTargetsDisplaced = WritesFragmentLists();

@@ -1,7 +1,9 @@
 #include "hq2d/basic_builders.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "base/guard_band.h"
 #include "hq2d/renderer_set.h"
 #include "hq2d/renderers/basic_prim_renderer.h"
 #include "hq2d/styles.h"
@@ -44,6 +46,41 @@ uint32_t Append(HQRendererSet& set, const HQBasicPrim<T>& geometry, Kind kind) {
                          : HQBasicPrimAppendList(renderer, geometry, set.Table(), kind);
 }
 
+/// The band to which a line in pixels is cut when a point of it lies beyond; none for a line that the band holds, for
+/// logical coordinates, which the programs map, and before the viewport is known.
+template <class T>
+std::optional<GuardBand> BandToCut(const HQRendererSet& set, const HQBasicPrim<T>& line) {
+    const std::array<float, 2>& size = set.Context().values.screenSize;
+    if (line.style.key.HasIntegerCoordinates() || !(size[0] > 0 && size[1] > 0))
+        return std::nullopt;
+    const GuardBand band = GuardBand::AroundWindow(size[0], size[1]);
+    if (band.HoldsAll(line.points))
+        return std::nullopt;
+    return band;
+}
+
+/// The line's segments as a list of their pieces in the band, a gradient one's with the colours where it was cut.
+/// Answers the number of the last vertex when that is the line's own last point, which its dot may name.
+template <class T>
+std::optional<uint32_t> AppendCutLine(HQRendererSet& set, const HQBasicPrim<T>& line, const GuardBand& band) {
+    std::optional<uint32_t> lastPoint;
+    ForEachSegmentInBand(band, line.points, [&](size_t i, const BandCut& cut) {
+        const ZT_Point_D ends[] = {cut.start, cut.end};
+        uint32_t last = 0;
+        if (line.colors.empty()) {
+            last = Append(set, HQBasicPrim<double>(HostArray(ends, 2), line.color, line.style), Kind::LineList);
+        } else {
+            const ZT_RGB32 colors[] = {ColorAlong(line.colors[i], line.colors[i + 1], cut.from),
+                                       ColorAlong(line.colors[i], line.colors[i + 1], cut.to)};
+            last = Append(set, HQBasicPrim<double>(HostArray(ends, 2), HostArray(colors, 2), line.style),
+                          Kind::GradientLineList);
+        }
+        const bool reachesLastPoint = i + 2 == line.points.size() && cut.to == 1;
+        lastPoint = reachesLastPoint ? std::optional(last) : std::nullopt;
+    });
+    return lastPoint;
+}
+
 template <class T>
 void AppendLine(HQRendererSet& set, const HQBasicPrim<T>& line, bool appendEndDot) {
     if (line.points.empty())
@@ -55,6 +92,13 @@ void AppendLine(HQRendererSet& set, const HQBasicPrim<T>& line, bool appendEndDo
     if (appendEndDot && !dots.HasRoom(1))
         renderer.Render(set.Table());
 
+    if (const std::optional<GuardBand> band = BandToCut(set, line)) {
+        // A last point beyond the band has its dot outside the window.
+        const std::optional<uint32_t> lastPoint = AppendCutLine(set, line, *band);
+        if (appendEndDot && lastPoint)
+            dots.Push(*lastPoint);
+        return;
+    }
     const uint32_t lastVertex = Append(set, line, line.points.size() == 2 ? Kind::LineList : Kind::LineStrip);
     if (appendEndDot)
         dots.Push(lastVertex);
@@ -140,8 +184,12 @@ void HQBasicGouraudPolyline(HQBuildContext& context, const ZT_Rendition& renditi
 
     const HQBasicStyle& style = BeginPrimitive(context, rendition, depth, AreOpaque(HostArray(colors, count)));
     AnnounceUnlessOpaque(context, HQPrimitiveKind::BasicGouraudPolyline);
-    Append(context.Renderers(), HQBasicPrim<T>(HostArray(points, count), HostArray(colors, count), style),
-           count == 2 ? Kind::GradientLineList : Kind::GradientLineStrip);
+    HQRendererSet& set = context.Renderers();
+    const HQBasicPrim<T> line(HostArray(points, count), HostArray(colors, count), style);
+    if (const std::optional<GuardBand> band = BandToCut(set, line))
+        AppendCutLine(set, line, *band);
+    else
+        Append(set, line, count == 2 ? Kind::GradientLineList : Kind::GradientLineStrip);
 }
 
 template <class T>

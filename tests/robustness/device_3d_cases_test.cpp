@@ -266,6 +266,11 @@ TEST_P(Device3DCases, DrawOpaqueLongTermDataAfterA3DPrimitiveUnderTranslucentDat
 // it does outside long-term data. On Direct3D 11 the surfaces seen through a camera go into the window, and the
 // section's resolve painted over them with what lay beneath in its own targets: the earlier fill showed through the
 // surface, and later glass over the surface showed the window beneath it instead. A section may end with the surface.
+// In Quib mode with the draw-order byte set the section's 2D primitives go through the 2D pipeline into the per-pixel
+// lists at Fallback and Advanced, on Direct3D 12 as well, where the resolve painted over the surface in the same way;
+// at Fallback on Direct3D 11 the section did not go on over the surface either. Outside long-term data, and at the
+// levels without the lists, that pipeline puts a primitive after a camera's surfaces at the back of its ordered depths,
+// behind them, so Quib mode is tried in long-term data at Fallback and Advanced alone.
 TEST_P(Device3DCases, DrawA3DSurfaceInLongTermDataOverWhatCameBeforeAndUnderWhatCameAfter) {
     constexpr int kWidth = 128;
     constexpr int kHeight = 36;
@@ -280,37 +285,51 @@ TEST_P(Device3DCases, DrawA3DSurfaceInLongTermDataOverWhatCameBeforeAndUnderWhat
     const std::vector<ZT_Point> corners = {{99.5f, 9.5f, 0}, {119.5f, 9.5f, 0}, {99.5f, 24.5f, 0}, {119.5f, 24.5f, 0}};
     const ZT_Tristrip surface(corners);
     constexpr int kRow = 17;
+    static constexpr bool kDrawOrder = true;
     for (const Level level : kEveryLevel) {
-        Host::View& view = Open(level, kWidth, kHeight);
-        ZT_Rendition glass = view.Pen(kGlass);
-        glass.set_transparency(true);
-        const ZT_Rendition camera = CameraPen(view, kSolid, kWidth, kHeight);
-        for (const bool longTerm : {false, true}) {
-            for (const bool endsWithTheSurface : {false, true}) {
-                SCOPED_TRACE(std::format("{}, {}{}", NameOf(level), longTerm ? "in long-term data" : "outside it",
-                                         endsWithTheSurface ? ", ending with the surface" : ""));
-                view.BeginPicture(kWindow);
-                if (longTerm)
-                    view.BeginLongTermData();
-                view.Draw(Record::Polytriangle<ZT_Space::k2D>, view.Pen(kUnder), 4, fill);
-                view.Draw(Record::Polytriangle<ZT_Space::k2D>, glass, 4, glassBefore);
-                view.Draw(Record::Tristrip3D, camera, surface);
-                if (!endsWithTheSurface)
-                    view.Draw(Record::Polytriangle<ZT_Space::k2D>, glass, 4, glassAfter);
-                if (longTerm)
-                    view.EndLongTermData();
-                const Picture picture = EndAndRead(view);
-                // The surface is 20 columns of 15 rows; the later glass covers 10 of the columns.
-                EXPECT_EQ(std::ranges::count(picture.Pixels(), kSolid), (endsWithTheSurface ? 20 : 10) * 15)
-                    << "the surface under no glass";
-                EXPECT_EQ(picture.At(84, kRow), kUnder) << "the fill alone";
-                EXPECT_LE(ChannelDistance(picture.At(94, kRow), BlendOver(kGlass, kUnder)), 2)
-                    << "the glass over the fill";
-                EXPECT_EQ(picture.At(102, kRow), kSolid) << "the surface over the fill and the glass";
-                const uint32_t right = endsWithTheSurface ? kSolid : BlendOver(kGlass, kSolid);
-                EXPECT_LE(ChannelDistance(picture.At(115, kRow), right), 2) << "the right of the surface";
-                const uint32_t beyond = endsWithTheSurface ? kWindow : BlendOver(kGlass, kWindow);
-                EXPECT_LE(ChannelDistance(picture.At(122, kRow), beyond), 2) << "beyond the surface";
+        const bool drawsIntoLists = level == Level::Fallback || level == Level::Advanced;
+        for (const bool quibMode : {false, true}) {
+            if (quibMode && !drawsIntoLists)
+                continue;
+            Host::View& view = Open(level, kWidth, kHeight);
+            if (quibMode) {
+                view.Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&kDrawOrder));
+                view.Get(Options::SetQuibMode)(true, &view.Device());
+                view.Establish();
+            }
+            ZT_Rendition glass = view.Pen(kGlass);
+            glass.set_transparency(true);
+            const ZT_Rendition camera = CameraPen(view, kSolid, kWidth, kHeight);
+            for (const bool longTerm : {false, true}) {
+                if (quibMode && !longTerm)
+                    continue;
+                for (const bool endsWithTheSurface : {false, true}) {
+                    SCOPED_TRACE(std::format("{}{}, {}{}", NameOf(level), quibMode ? " in Quib mode" : "",
+                                             longTerm ? "in long-term data" : "outside it",
+                                             endsWithTheSurface ? ", ending with the surface" : ""));
+                    view.BeginPicture(kWindow);
+                    if (longTerm)
+                        view.BeginLongTermData();
+                    view.Draw(Record::Polytriangle<ZT_Space::k2D>, view.Pen(kUnder), 4, fill);
+                    view.Draw(Record::Polytriangle<ZT_Space::k2D>, glass, 4, glassBefore);
+                    view.Draw(Record::Tristrip3D, camera, surface);
+                    if (!endsWithTheSurface)
+                        view.Draw(Record::Polytriangle<ZT_Space::k2D>, glass, 4, glassAfter);
+                    if (longTerm)
+                        view.EndLongTermData();
+                    const Picture picture = EndAndRead(view);
+                    // The surface is 20 columns of 15 rows; the later glass covers 10 of the columns.
+                    EXPECT_EQ(std::ranges::count(picture.Pixels(), kSolid), (endsWithTheSurface ? 20 : 10) * 15)
+                        << "the surface under no glass";
+                    EXPECT_EQ(picture.At(84, kRow), kUnder) << "the fill alone";
+                    EXPECT_LE(ChannelDistance(picture.At(94, kRow), BlendOver(kGlass, kUnder)), 2)
+                        << "the glass over the fill";
+                    EXPECT_EQ(picture.At(102, kRow), kSolid) << "the surface over the fill and the glass";
+                    const uint32_t right = endsWithTheSurface ? kSolid : BlendOver(kGlass, kSolid);
+                    EXPECT_LE(ChannelDistance(picture.At(115, kRow), right), 2) << "the right of the surface";
+                    const uint32_t beyond = endsWithTheSurface ? kWindow : BlendOver(kGlass, kWindow);
+                    EXPECT_LE(ChannelDistance(picture.At(122, kRow), beyond), 2) << "beyond the surface";
+                }
             }
         }
     }

@@ -934,8 +934,10 @@ TEST(ComparedPictures, PassAWideStippledArcThatDirect3D12LeavesUndrawnInLongTerm
 // dashed arc with stippled faces, a clear of part of the layer and the layer's merge into the picture. The host draws
 // the arc as strips for the 2D pipeline's textured path, which Direct3D 12 leaves undrawn there. Drawn again without
 // them, the picture keeps the rest of the call, whose clear and merge draw up their numbers after the arc's. The
-// glyph's dots, which Direct3D 11 draws into the section and Direct3D 12 onto the picture before the merge covers
-// them, no rule passes, so the test looks into that frame itself.
+// glyph's dots Direct3D 11 draws into the section's per-pixel lists, which put them into the window as the section
+// ends, over the merged layer; Direct3D 12's engine path draws long-term data without the lists, so they go into the
+// layer, whose clear and merge leave none of them in the picture. No rule passes them, so the test looks into that
+// frame itself.
 TEST(ComparedPictures, KeepTheRestOfAnIncrementalDrawingAfterTheTexturedStripsLeftOutOfIt) {
     const NarrowedSeed seed{.seed = 83,
                             .name = "left-out-within",
@@ -1119,6 +1121,31 @@ TEST(ComparedPictures, PassWhatACopyOfTheLongTermImageClearsBeneathWhatTheListsK
     ExpectAgreesOnlyBy(
         frame, [](FrameOnBothApis& together) { together.clearedByCallInLongTermData = {}; },
         "the translucent strip over the opaque one on Direct3D 12 alone");
+}
+
+// Compared seed 54's fourth picture, drawn at Fallback, holds a long-term section that keeps a region of the window
+// for the next section, draws an opaque triangle strip across it and clears the section's targets; an earlier section
+// of the picture draws a textured strip that shows over the whole region on both APIs and clears its own targets; a
+// third section follows. Direct3D 11's per-pixel lists lose the opaque strip at the clear, and Direct3D 12 keeps it on
+// the picture. The pictures drawn again without the calls before each clear keep their regions as the played picture
+// does: painted, the kept region differed from the played picture on both APIs whatever was left out, which marked
+// every call there on both and so left the strip's pixels within the region unpassed.
+TEST(ComparedPictures, PassWhatAClearWithinItsSectionWipesInARegionKeptForTheNext) {
+    const NarrowedSeed seed{.seed = 54,
+                            .name = "cleared-in-kept-region",
+                            .calls = "84-85,87,93,96,98,100,103",
+                            .shadowsAndLayer = true,
+                            .records3D = true};
+    FrameOnBothApis frame;
+    ASSERT_NO_FATAL_FAILURE(PlayNarrowedSeed(seed, 3, frame));
+    ASSERT_EQ(frame.level, Host::Level::Fallback);
+    ExpectAgreesOnlyBy(
+        frame,
+        [](FrameOnBothApis& unmarked) {
+            unmarked.clearedInLongTermData = {};
+            unmarked.clearedByCallInLongTermData = {};
+        },
+        "the opaque strip kept on Direct3D 12 alone");
 }
 
 // The 3D device draws a dot as the API's own point, or outside draw order as a line one pixel long to x + 1, and each

@@ -997,20 +997,30 @@ private:
         uint32_t windowColor = 0;
     };
 
+    /// What the pictures drawn again make of the regions that calls keep.
+    enum class KeptRegions : uint8_t {
+        /// Each painted in the window colour instead, so that what a section gets back from one is not marked.
+        Painted,
+        /// Kept as the played picture keeps them, for a picture drawn again to compare with the played one.
+        AsPlayed,
+    };
+
     /// The picture of `section` drawn again: every call of the pictures before it, which so leave the driver and the
     /// retained content as they were, and in it the calls up to the section's last, or all with `wholePicture`, but
     /// those from `leftOut.first` to `leftOut.second`; only those that draw lines with `strokesOnly`. Each region that
-    /// a call keeps is painted in the window colour instead; and where `paintBefore` is given, the whole window is
-    /// painted just before that call.
+    /// a call keeps is painted in the window colour instead, unless `kept` says otherwise; and where `paintBefore` is
+    /// given, the whole window is painted just before that call.
     Redrawn DrawAgainUpTo(Host::View& view, const PatternPool& patterns, const Replay& replay,
                           const LongTermSection& section, std::optional<int64_t> paintBefore,
                           std::pair<int64_t, int64_t> leftOut = {0, -1}, bool wholePicture = false,
-                          bool strokesOnly = false, bool layers = false) const {
+                          bool strokesOnly = false, bool layers = false,
+                          KeptRegions kept = KeptRegions::Painted) const {
         CallStream again = ReplayStream(replay, patterns, [&section, leftOut, wholePicture](int64_t call) {
             return (call < section.pictureFirst || call <= section.last || wholePicture) &&
                    (call < leftOut.first || call > leftOut.second);
         });
-        again.PaintKeptRegions();
+        if (kept == KeptRegions::Painted)
+            again.PaintKeptRegions();
         if (strokesOnly)
             again.KeepOnlyStrokes();
         if (layers)
@@ -1032,9 +1042,11 @@ private:
     /// the window painted in its colour just before the section (`MarkWhereEarlierDrawingShows`). Regions kept for
     /// the section are painted in both, so that what the section gets back from them is not marked. A section that
     /// clears its targets is drawn again whole without its calls before the last clear (`MarkWhereClearedDataShows`),
-    /// and without each of them alone (`MarkWhereCallShows`): where the per-pixel lists keep a translucent call's data
-    /// over an opaque one's that the clear wiped, the translucent call shows on both APIs, and the opaque one beneath
-    /// it only where it was drawn straight onto the picture.
+    /// and without each of them alone (`MarkWhereCallShows`), each with its kept regions as played, since it is
+    /// compared with the played picture: painted, a kept region would differ from it there whatever was left out, and
+    /// so be marked on both APIs, hiding what shows there on Direct3D 12 alone. Where the per-pixel lists keep a
+    /// translucent call's data over an opaque one's that the clear wiped, the translucent call shows on both APIs, and
+    /// the opaque one beneath it only where it was drawn straight onto the picture.
     void DrawUnderLongTermData(Host::View& view, const PatternPool& patterns, const Replay& replay,
                                const std::vector<LongTermSection>& sections, const std::vector<Picture>& played) {
         std::vector<Picture> under;
@@ -1067,10 +1079,11 @@ private:
             if (section.lastClear >= 0) {
                 const std::pair<int64_t, int64_t> beforeClear{section.first + 1, section.lastClear - 1};
                 const size_t picture = static_cast<size_t>(section.picture);
-                MarkWhereClearedDataShows(
-                    played.at(picture),
-                    DrawAgainUpTo(view, patterns, replay, section, std::nullopt, beforeClear, true).picture,
-                    cleared.at(picture));
+                MarkWhereClearedDataShows(played.at(picture),
+                                          DrawAgainUpTo(view, patterns, replay, section, std::nullopt, beforeClear,
+                                                        true, false, false, KeptRegions::AsPlayed)
+                                              .picture,
+                                          cleared.at(picture));
                 MarkWhereClearedDataShows(
                     DrawAgainUpTo(view, patterns, replay, section, std::nullopt, {0, -1}, true, true).picture,
                     DrawAgainUpTo(view, patterns, replay, section, std::nullopt, beforeClear, true, true).picture,
@@ -1078,10 +1091,11 @@ private:
                 for (int64_t call = beforeClear.first; call <= beforeClear.second; ++call) {
                     if (replay.keep && !replay.keep(call))
                         continue;
-                    MarkWhereCallShows(
-                        played.at(picture),
-                        DrawAgainUpTo(view, patterns, replay, section, std::nullopt, {call, call}, true).picture,
-                        callsBeforeClears.at(picture)++, clearedByCall.at(picture));
+                    MarkWhereCallShows(played.at(picture),
+                                       DrawAgainUpTo(view, patterns, replay, section, std::nullopt, {call, call}, true,
+                                                     false, false, KeptRegions::AsPlayed)
+                                           .picture,
+                                       callsBeforeClears.at(picture)++, clearedByCall.at(picture));
                 }
             }
         }

@@ -52,7 +52,7 @@ void VX_Driver::DispatchPolyline(const ZT_Rendition& rendition, int count, const
     if (!VX_Global::IsEnabled())
         return;
     if (OpensFallbackGate(rendition) && TakesHQPolyline(*this, rendition)) {
-        SyncFrameState();
+        EnterFallbackHQPath();
         HQ2D::HQBuildPolyline(*this, rendition, count, points, BeginPrimitive<HQ2D::HQAdvanced>(*this, rendition),
                               table);
         return;
@@ -65,7 +65,7 @@ void VX_Driver::DispatchPolytriangle(const ZT_Rendition& rendition, int count, c
                                      const StandardDrawTable<P>& table) {
     EnterEngineBody("DispatchPolytriangle", kPointName<P>, &table);
     if (OpensFallbackGate(rendition) && TakesHQStrip(rendition)) {
-        SyncFrameState();
+        EnterFallbackHQPath();
         Graphics::DrawPolytriangle<HQ2D::HQAdvanced>(*this, rendition, count, points);
         return;
     }
@@ -77,7 +77,7 @@ void VX_Driver::DispatchColorizedPolytriangle(const ZT_Rendition& rendition, int
                                               const ZT_RGB32* colors, bool single, const StandardDrawTable<P>& table) {
     EnterEngineBody("DispatchColorizedPolytriangle", kPointName<P>, &table);
     if (OpensFallbackGate(rendition) && TakesHQStrip(rendition)) {
-        SyncFrameState();
+        EnterFallbackHQPath();
         Graphics::DrawColorizedPolytriangle<HQ2D::HQAdvanced>(*this, rendition, count, points, colors, single);
         return;
     }
@@ -89,7 +89,7 @@ void VX_Driver::DispatchGouraudPolytriangle(const ZT_Rendition& rendition, int c
                                             const ZT_RGB32* colors, const StandardDrawTable<P>& table) {
     EnterEngineBody("DispatchGouraudPolytriangle", kPointName<P>, &table);
     if (OpensFallbackGate(rendition) && TakesHQStrip(rendition)) {
-        SyncFrameState();
+        EnterFallbackHQPath();
         Graphics::DrawGouraudPolytriangle<HQ2D::HQAdvanced>(*this, rendition, count, points, colors);
         return;
     }
@@ -101,7 +101,7 @@ void VX_Driver::DispatchDot(const ZT_Rendition& rendition, const P* points, int 
                             bool single) {
     EnterEngineBody("DispatchDot", kPointName<P>, nullptr);
     if (OpensFallbackGate(rendition)) {
-        SyncFrameState();
+        EnterFallbackHQPath();
         Graphics::DrawPolymarker<HQ2D::HQAdvanced>(*this, rendition, points, count, colors, single);
         return;
     }
@@ -128,7 +128,7 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition& rendition, const P& ce
 
     if (IsGlowDot(rendition, *arc)) {
         // A 2D primitive of this driver like any other: the pipeline is brought to its targets and state first.
-        SyncFrameState();
+        EnterFallbackHQPath();
         Graphics::DrawPolymarker<HQ2D::HQAdvanced>(*this, rendition, &center, 1, color, true);
         return;
     }
@@ -138,7 +138,7 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition& rendition, const P& ce
     }
     if (DrawShallowArc(*this, rendition, arc->shape))
         return;
-    SyncFrameState();
+    EnterFallbackHQPath();
     Graphics::DrawEllipticalArc<HQ2D::HQAdvanced>(*this, rendition, center, radii, start, end, rotation, color);
 }
 

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 #include <vector>
 
+#include "actions2d/arc_routing.h"
 #include "base/inline_buffer.h"
 #include "batches/glow_batch.h"
 #include "batches/glow_lines.h"
@@ -55,8 +57,26 @@ void VX_Driver::DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& c
         ZD_Standard_Draw_DCI_Ellipse(*this, rendition, center, radii, start, end, rotation, color);
         return;
     }
-    SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
-    DrawEllipticalArcFill(rendition, center, radii, start, end, rotation, color);
+    if (!rendition.integer_coordinates()) {
+        SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
+        DrawEllipticalArcFill(rendition, center, radii, start, end, rotation, color);
+        return;
+    }
+    // The fill is cut in device pixels: an ellipse in logical coordinates is filled where the view maps it.
+    const std::optional<WindowArc> arc =
+        WindowArc::Of(rendition, Mapping(), ZD_Widen(center), ZD_Widen(radii), start, end, rotation);
+    if (!arc)
+        return;
+    ZT_Rendition inPixels = rendition;
+    inPixels.set_integer_coordinates(false);
+    SyncPrimitiveState(inPixels, {.blend = BlendRule::OneColor});
+    // The writers add the pixel projection's offsets, as they do to every point in pixels.
+    const VertexPlacement place = Placement();
+    const auto pixel = [](double value) { return static_cast<int32_t>(std::clamp(std::round(value), -2e9, 2e9)); };
+    const ZT_DCI_Point placedCenter{pixel(arc->shape.center.x - place.offsetX),
+                                    pixel(arc->shape.center.y - place.offsetY), center.z};
+    const ZT_DCI_Point placedRadii{pixel(arc->radii.x), pixel(arc->radii.y), radii.z};
+    DrawEllipticalArcFill(inPixels, placedCenter, placedRadii, start, end, rotation, color);
 }
 
 void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DCI_Point& center,

@@ -104,10 +104,11 @@ void VX_Driver::DrawColorizedPolytriangle(const ZT_Rendition& rendition, int cou
         single = true;
     }
     if (single) {
-        // One colour is given in device coordinates, whatever the rendition says.
+        // One colour for the whole strip. Its points are where the rendition says, as with a colour list: a convex
+        // polygon with a colour comes here, and in logical coordinates it must land where the view maps them.
         SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
         const ZT_RGB32 color = OneColor(rendition, colors[0]);
-        EnqueueColorPolytriangle(*this, Count(count), points, &color, false, 0);
+        EnqueueColorPolytriangle(*this, Count(count), points, &color, rendition.integer_coordinates(), 0);
         return;
     }
     SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList});
@@ -204,6 +205,14 @@ void VX_Driver::DrawBoundTexturedStrip(const ZT_Rendition& carrier, int count, c
 
 template <class P>
 void VX_Driver::DrawFaceOverlay(int count, const P* points, const ZT_Rendition& rendition) {
+    // The overlay writers place device pixels: a strip in logical coordinates is laid where the view maps it.
+    if (IsLogicalLine<P>(rendition)) {
+        DrawLogicalLineInPixels(rendition, {.blend = BlendRule::Keep}, count, points,
+                                [this](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
+                                    DrawFaceOverlay(n, placed, inPixels);
+                                });
+        return;
+    }
     // The glow's fill colour is the one its fills take in place of their own.
     const ZT_RGB32 fill = rendition.glow().highlight_color;
     SyncPrimitiveState(rendition, {.blend = BlendRule::Keep});

@@ -261,7 +261,7 @@ TEST_P(EngineStrips, DrawNothingAndCallNothingWhileAShadowMapIsApplied) {
     EXPECT_EQ(static_cast<ZT_Device_Data&>(driver).establish_all(), kEstablished);
 }
 
-TEST_P(EngineStrips, QueueLogicalStripsForTheLogicalMaterialUnlessTheyHaveOneGivenColour) {
+TEST_P(EngineStrips, QueueLogicalStripsForTheLogicalMaterial) {
     Begin();
     VX_Driver& driver = Driver();
     ZT_Rendition logical(driver);
@@ -276,9 +276,11 @@ TEST_P(EngineStrips, QueueLogicalStripsForTheLogicalMaterialUnlessTheyHaveOneGiv
             return set->MaterialKind() == kind && (table.Pending() & set->BatchBit()) != 0;
         });
     };
-    // The plain strip, a colour list and a Gouraud strip map their points through the logical matrix...
+    // The plain strip, one given colour, a colour list and a Gouraud strip map their points through the logical
+    // matrix.
     const std::vector<std::pair<const char*, std::function<void()>>> logicalDraws = {
         {"plain", [&] { driver.DrawPolytriangle(logical, 4, strip, kStandardDrawDCI); }},
+        {"one colour", [&] { driver.DrawColorizedPolytriangle(logical, 4, strip, colors, true, kStandardDrawDCI); }},
         {"colour list", [&] { driver.DrawColorizedPolytriangle(logical, 4, strip, colors, false, kStandardDrawDCI); }},
         {"Gouraud", [&] { driver.DrawGouraudPolytriangle(logical, 4, strip, colors, &kStandardDrawDCI); }},
     };
@@ -289,10 +291,6 @@ TEST_P(EngineStrips, QueueLogicalStripsForTheLogicalMaterialUnlessTheyHaveOneGiv
         EXPECT_FALSE(queued(MaterialKind::kVertexColor));
         driver.flush(true);
     }
-    // ...while one given colour is taken in device coordinates, whatever the rendition says.
-    driver.DrawColorizedPolytriangle(logical, 4, strip, colors, true, kStandardDrawDCI);
-    EXPECT_TRUE(queued(MaterialKind::kVertexColor));
-    EXPECT_FALSE(queued(MaterialKind::kVertexColorLogical));
     EndAndRead();
 }
 
