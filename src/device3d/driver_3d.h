@@ -65,6 +65,7 @@ struct VX_PointCloudState;
 struct VX_FontEngineHolder;
 class VX_CachedData;
 struct GlowPiece;
+struct WindowArc;
 
 /// Host thread only.
 class VX_Driver final : public VX_Driver_Core, public BatchDriver {
@@ -1094,11 +1095,20 @@ private:
     bool MapsBeyondGuardBand(int count, const P* points) const;
     /// A preview effect draws every line, on Direct3D 11 alone.
     bool UsesPreviewEffect() const;
+    /// Who draws the pieces of what the host is handed in pixels, which come back through this driver's actions: the
+    /// 2D pipeline while the level's gate is open, the engine path's writers otherwise.
+    enum class HostPieces { EnginePath, Pipeline };
+    /// The 2D pipeline draws a point in pixels at the centre of the pixel that lies this far further on each way.
+    static constexpr double kPipelinePixelCentre = 0.5;
+    /// A point placed by `PlaceLogicalLine`, after its state sync, moved to where `pieces` draw the same pixel.
+    ZT_Point_D PlacedFor(HostPieces pieces, const ZT_Point_D& placed) const;
     /// Hands a solid line that the engine path refused to the host's coloured-line routine, drawing what is pending
-    /// first and marking the batches as not to be ordered against it while a translucent one draws.
+    /// first and marking the batches as not to be ordered against it while a translucent one draws. A wide line in
+    /// logical coordinates goes to the host's coloured 2D line instead, placed where the view maps it for `pieces`:
+    /// its weight is in pixels, and the host lays it out in the coordinates that it is handed.
     template <class P>
     void HandLineToHost(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors, bool single,
-                        bool translucent, const StandardDrawTable<P>& table);
+                        bool translucent, HostPieces pieces, const StandardDrawTable<P>& table);
     /// A wide closed line whose join asks for it, drawn as the outline of its area: moved inwards by half the weight
     /// and handed to the host's coloured 2D line. False, with nothing drawn, for an open line or one without area.
     template <class P>
@@ -1126,6 +1136,10 @@ private:
     template <class P>
     bool PlaceLogicalLine(const ZT_Rendition& inPixels, PrimitiveSyncForm form, std::span<const P> points,
                           std::span<ZT_Point_D> placed);
+    /// For an arc that the host is to draw in pixels: when it is in logical coordinates, moves the centre of `arc`, its
+    /// window arc about `center`, to where `pieces` draw the pixel that the view maps `center` to, as a line's points
+    /// are placed. Any other arc is left as it is.
+    void PlaceLogicalArc(const ZT_Rendition& rendition, const ZT_Point_D& center, HostPieces pieces, WindowArc& arc);
     /// Has `draw` (rendition, count, points) draw a line in logical coordinates in pixels: with the rendition less
     /// its integer coordinates and the points placed by `PlaceLogicalLine` after the state sync of `form`.
     template <class P, class Draw>

@@ -46,6 +46,10 @@ public:
     static bool IsReady(const VX_Driver& driver);
     /// Whether the 2D pipeline may draw this primitive: the level's gate, and the pipeline ready.
     static bool IsGateOpen(const VX_Driver& driver);
+    /// Who draws the pieces of what the host is handed in pixels now.
+    static VX_Driver::HostPieces PiecesOf(const VX_Driver& driver) {
+        return IsGateOpen(driver) ? VX_Driver::HostPieces::Pipeline : VX_Driver::HostPieces::EnginePath;
+    }
     /// What must hold before the 2D pipeline draws for this driver; after the level's toggle (`SyncDrawMode`).
     static void PrepareFrame(VX_Driver& driver, const ZT_Rendition& rendition);
     /// The gate, then `PrepareFrame`. False, with nothing done, when the gate is closed.

@@ -19,10 +19,11 @@ void VX_ActionSet<Level>::EllipticalArc(VX_Driver& driver, const ZT_Rendition& r
         // The weight is a count of pixels whatever the coordinates, and the host lays a wide arc out in the
         // coordinates it is handed: a wide logical arc goes to it where the view maps it. Without a logical rectangle
         // it lands nowhere.
-        const std::optional<WindowArc> arc =
+        std::optional<WindowArc> arc =
             WindowArc::Of(rendition, driver.Mapping(), ZD_Widen(center), ZD_Widen(radii), start, end, rotation);
         if (!arc)
             return;
+        driver.PlaceLogicalArc(rendition, ZD_Widen(center), PiecesOf(driver), *arc);
         ZT_Rendition inPixels = rendition;
         inPixels.set_integer_coordinates(false);
         const ZT_Point pixelCenter{arc->shape.center.x, arc->shape.center.y, static_cast<float>(arc->centerZ)};
@@ -35,7 +36,7 @@ void VX_ActionSet<Level>::EllipticalArc(VX_Driver& driver, const ZT_Rendition& r
 
         driver.UpdateDrawMode(rendition);
         // Logical coordinates take the scale of the logical rectangle; without one there is nothing to draw.
-        const std::optional<WindowArc> arc =
+        std::optional<WindowArc> arc =
             WindowArc::Of(rendition, driver.Mapping(), ZD_Widen(center), ZD_Widen(radii), start, end, rotation);
         if (!arc)
             return;
@@ -50,7 +51,23 @@ void VX_ActionSet<Level>::EllipticalArc(VX_Driver& driver, const ZT_Rendition& r
             PrepareFrame(driver, rendition);
             return Graphics::DrawEllipticalArc<Level>(driver, rendition, center, radii, start, end, rotation, color);
         }
+        driver.PlaceLogicalArc(rendition, ZD_Widen(center), PiecesOf(driver), *arc);
         DrawHostEllipticalArc(driver, rendition, *arc, color);
+    }
+}
+
+void VX_Driver::PlaceLogicalArc(const ZT_Rendition& rendition, const ZT_Point_D& center, HostPieces pieces,
+                                WindowArc& arc) {
+    if (!rendition.integer_coordinates())
+        return;
+    // The window arc's centre is where the view maps the logical one, while the host's pieces in pixels are drawn
+    // where the engine path's writers or the 2D pipeline take their points.
+    ZT_Rendition inPixels = rendition;
+    inPixels.set_integer_coordinates(false);
+    ZT_Point_D placed{};
+    if (PlaceLogicalLine(inPixels, {.blend = BlendRule::Keep}, std::span(&center, 1), std::span(&placed, 1))) {
+        const ZT_Point_D moved = PlacedFor(pieces, placed);
+        arc.shape.center = {static_cast<float>(moved.x), static_cast<float>(moved.y)};
     }
 }
 

@@ -121,7 +121,7 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition& rendition, const P& ce
 
     UpdateDrawMode(rendition);
     // Logical coordinates take the scale of the logical rectangle; without one there is nothing to draw.
-    const std::optional<WindowArc> arc =
+    std::optional<WindowArc> arc =
         WindowArc::Of(rendition, Mapping(), ZD_Widen(center), ZD_Widen(radii), start, end, rotation);
     if (!arc)
         return;
@@ -132,8 +132,10 @@ void VX_Driver::DispatchEllipticalArc(const ZT_Rendition& rendition, const P& ce
         Graphics::DrawPolymarker<HQ2D::HQAdvanced>(*this, rendition, &center, 1, color, true);
         return;
     }
-    if (ArcNeedsHost(rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle))
+    if (ArcNeedsHost(rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle)) {
+        PlaceLogicalArc(rendition, ZD_Widen(center), Advanced::PiecesOf(*this), *arc);
         return DrawHostEllipticalArc(*this, rendition, *arc, color);
+    }
     if (DrawShallowArc(*this, rendition, arc->shape))
         return;
     EnterFallbackHQPath();

@@ -86,7 +86,8 @@ void VX_ActionSet<Level>::Polyline(VX_Driver& driver, const ZT_Rendition& rendit
                 driver.DrawWidePolygonOutline(rendition, count, points))
                 return;
             const ZT_RGB32 color = rendition.color();
-            return driver.HandLineToHost(rendition, count, points, &color, true, /*translucent=*/false, table);
+            return driver.HandLineToHost(rendition, count, points, &color, true, /*translucent=*/false,
+                                         VX_Driver::HostPieces::Pipeline, table);
         }
         return BuildSolidPolyline<Level>(driver, rendition, count, points, table);
     }

@@ -155,7 +155,7 @@ void VX_Driver::SyncAndEnqueueEngineLine(LineWriter writer, const ZT_Rendition& 
 
 template <class P>
 void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
-                               bool single, bool translucent, const StandardDrawTable<P>& table) {
+                               bool single, bool translucent, HostPieces pieces, const StandardDrawTable<P>& table) {
     const bool saved = m_translucentHostLine;
     if (translucent) {
         ApplyStateChanges(PendingBufferTable::kAll);
@@ -176,11 +176,20 @@ void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P
                                 // A count below one is the host's to refuse, as it is in any space.
                                 InlineBuffer<ZT_Point> pixels(n > 0 ? static_cast<size_t>(n) : 0);
                                 const std::span<ZT_Point> copy = pixels.Span();
-                                for (size_t i = 0; i < copy.size(); ++i)
-                                    copy[i] = {static_cast<float>(placed[i].x), static_cast<float>(placed[i].y),
-                                               static_cast<float>(placed[i].z)};
+                                for (size_t i = 0; i < copy.size(); ++i) {
+                                    const ZT_Point_D point = PlacedFor(pieces, placed[i]);
+                                    copy[i] = {static_cast<float>(point.x), static_cast<float>(point.y),
+                                               static_cast<float>(point.z)};
+                                }
                                 ZD_Standard_Draw_2D_Colorized_Polyline(*this, inPixels, n, copy.data(), colors, single);
                             });
+}
+
+ZT_Point_D VX_Driver::PlacedFor(HostPieces pieces, const ZT_Point_D& placed) const {
+    if (pieces == HostPieces::EnginePath)
+        return placed;
+    const VertexPlacement place = Placement();
+    return {placed.x + place.offsetX - kPipelinePixelCentre, placed.y + place.offsetY - kPipelinePixelCentre, placed.z};
 }
 
 template <class P>
@@ -311,7 +320,7 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
     const bool translucent = rendition.line_pattern() == ZT_Line_Pattern::Solid &&
                              rendition.line_weight() >= kWideLineWeight && rendition.transparency() &&
                              !color.is_opaque();
-    HandLineToHost(rendition, count, points, &color, true, translucent, table);
+    HandLineToHost(rendition, count, points, &color, true, translucent, HostPieces::EnginePath, table);
 }
 
 template <class P>
@@ -369,7 +378,7 @@ void VX_Driver::DrawColorizedPolyline(const ZT_Rendition& rendition, int count, 
     }
     const bool translucent =
         single ? rendition.transparency() && !colors[0].is_opaque() : HasTranslucentColors({colors, Count(count)});
-    HandLineToHost(rendition, count, points, colors, single, translucent, table);
+    HandLineToHost(rendition, count, points, colors, single, translucent, HostPieces::EnginePath, table);
 }
 
 template <class P>

@@ -2,8 +2,10 @@
 // their weight is a count of pixels whatever the coordinates, so a line ten logical units a pixel is as wide as the
 // same line drawn in pixels.
 #include <cmath>
+#include <format>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 #include "actions_3d_fixture.h"
 
@@ -17,25 +19,31 @@ constexpr int kWeight = 3;
 
 class LogicalHostWeights3D : public Actions3DTest {
 protected:
-    /// Draws `draw` (view, pen) with a red logical pen of weight 3 at Medium and Advanced, Quib mode and draw order
-    /// off so that the wide line goes to the host, and hands each picture to `check`.
+    /// Draws `draw` (view, pen) with a red logical pen of weight 3 at Basic, Medium and Advanced, outside Quib mode
+    /// and draw order, where the host's pieces of what it is handed go to the engine path, and in them, where they go
+    /// to the 2D pipeline; hands each picture and its level to `check`.
     template <class Draw, class Check>
     void DrawAtEachLevel(const std::string& label, const Draw& draw, const Check& check) {
-        drawOrder = false;
-        for (const Level level : {Level::Medium, Level::Advanced}) {
-            SCOPED_TRACE(NameOf(level));
-            View3D& view = OpenMapped(level);
-            const ZT_Rendition pen = LogicalPen(view, kRed, kWeight);
-            view.Begin();
-            view.Get(Options::SetLogicalBound)(&view.Device(), kFineLogicalWindow, kMappedWindow);
-            ForgetEntries();
-            draw(view, pen);
-            view.EndAndShow();
-            const Picture picture = view.Read();
-            if (level == Level::Medium)
-                KeepPicture(picture, label);
-            check(picture);
-            Close(view);
+        for (const bool quibMode : {false, true}) {
+            SCOPED_TRACE(quibMode ? "in Quib mode with draw order" : "outside Quib mode and draw order");
+            drawOrder = quibMode;
+            for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+                SCOPED_TRACE(NameOf(level));
+                View3D& view = OpenAt(level, quibMode);
+                // The driver keeps the logical window only while the retained mode is on.
+                view.Get(Options::Enable2DRetainMode)(true);
+                const ZT_Rendition pen = LogicalPen(view, kRed, kWeight);
+                view.Begin();
+                view.Get(Options::SetLogicalBound)(&view.Device(), kFineLogicalWindow, kMappedWindow);
+                ForgetEntries();
+                draw(view, pen);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                if (level == Level::Medium && !quibMode)
+                    KeepPicture(picture, label);
+                check(picture, level);
+                Close(view);
+            }
         }
     }
 };
@@ -58,7 +66,7 @@ TEST_P(LogicalHostWeights3D, WideLinesAreTheirWeightInPixels) {
             const ZT_DCI_Point ends[] = {AtPixel(kFirst, kRow), AtPixel(kLast, kRow)};
             view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, ends);
         },
-        [](const Picture& picture) {
+        [](const Picture& picture, Level) {
             ExpectMappedPixels(picture, [](int x, int y) -> std::optional<uint32_t> {
                 if (std::abs(y - kRow) <= 1 && x > kFirst && x < kLast)
                     return kRed;
@@ -69,32 +77,56 @@ TEST_P(LogicalHostWeights3D, WideLinesAreTheirWeightInPixels) {
         });
 }
 
-// A circle of radius 10 pixels about the centre of pixel (32, 24), three pixels wide, covers the pixel centres from
-// 8.5 to 11.5 pixels out. An arc is placed in the window to within half a pixel each way, about 0.71 pixels at most,
-// so every centre within three quarters of a pixel of the radius is inside the band, and none two and a half pixels
-// or more from it is.
-TEST_P(LogicalHostWeights3D, WideCirclesAreRingsOfTheirWeightInPixels) {
-    constexpr int kCenterX = 32;
-    constexpr int kCenterY = 24;
+// A circle of radius 10 pixels about the centre of a pixel, three pixels wide, covers the pixel centres from 8.5 to
+// 11.5 pixels out, and its pixels lie evenly about that pixel. Where the host draws it as it is handed, it lands where
+// the view maps it. At Advanced the host's arcs are snapped to whole pixels first, which moves the centre by half a
+// pixel at most each way, about 0.71 pixels. So every centre within three quarters of a pixel of the radius is inside
+// the band, none two and a half pixels or more from it is (but for the faint edge of a ring drawn smooth), and the
+// pixels nearer red than the window average out within a quarter of a pixel of the centre pixel, or three quarters
+// of a pixel at Advanced. The two centres differ in the parity of both of their coordinates, which the snapping
+// rounds apart.
+TEST_P(LogicalHostWeights3D, WideCirclesAreRingsOfTheirWeightInPixelsAboutTheMappedCentre) {
     constexpr double kRadius = 10;
-    DrawAtEachLevel(
-        "logical wide host circle",
-        [](View3D& view, const ZT_Rendition& pen) {
-            const ZT_DCI_Point radii{10 * static_cast<int>(kRadius), 10 * static_cast<int>(kRadius), 0};
-            view->draw(ZT_Actions::EllipticalArcDCI, pen, AtPixel(kCenterX, kCenterY), radii, 0.0, 2 * std::numbers::pi,
-                       0.0, nullptr);
-        },
-        [](const Picture& picture) {
-            const int middle = ExpectMappedPixels(picture, [](int x, int y) -> std::optional<uint32_t> {
-                const double off = std::abs(std::hypot(x - kCenterX, y - kCenterY) - kRadius);
-                if (off <= 0.75)
-                    return kRed;
-                if (off >= 2.5)
-                    return kWindowColor;
-                return std::nullopt;
+    constexpr int kFaintEdge = 16;
+    for (const auto& [centerX, centerY] : {std::pair{32, 24}, std::pair{33, 25}}) {
+        SCOPED_TRACE(std::format("about pixel ({}, {})", centerX, centerY));
+        DrawAtEachLevel(
+            std::format("logical wide host circle about {} {}", centerX, centerY),
+            [&](View3D& view, const ZT_Rendition& pen) {
+                const ZT_DCI_Point radii{10 * static_cast<int>(kRadius), 10 * static_cast<int>(kRadius), 0};
+                view->draw(ZT_Actions::EllipticalArcDCI, pen, AtPixel(centerX, centerY), radii, 0.0,
+                           2 * std::numbers::pi, 0.0, nullptr);
+            },
+            [&](const Picture& picture, Level level) {
+                int middle = 0;
+                int inked = 0;
+                double sumX = 0;
+                double sumY = 0;
+                for (int y = 0; y <= kMappedWindow.top; ++y) {
+                    for (int x = 0; x <= kMappedWindow.right; ++x) {
+                        const double off = std::abs(std::hypot(x - centerX, y - centerY) - kRadius);
+                        if (off <= 0.75) {
+                            EXPECT_EQ(picture.AtDevice(x, y), kRed) << "(" << x << ", " << y << ")";
+                            ++middle;
+                        } else if (off >= 2.5) {
+                            EXPECT_LE(Host::ColorDistance(picture.AtDevice(x, y), kWindowColor), kFaintEdge)
+                                << "(" << x << ", " << y << ")";
+                        }
+                        const uint32_t color = picture.AtDevice(x, y);
+                        if (Host::ColorDistance(color, kRed) < Host::ColorDistance(color, kWindowColor)) {
+                            ++inked;
+                            sumX += x;
+                            sumY += y;
+                        }
+                    }
+                }
+                EXPECT_GT(middle, 60) << "the ring's middle goes all the way round";
+                ASSERT_GT(inked, 0);
+                const double spread = level == Level::Advanced ? 0.75 : 0.25;
+                EXPECT_NEAR(sumX / inked, centerX, spread);
+                EXPECT_NEAR(sumY / inked, centerY, spread);
             });
-            EXPECT_GT(middle, 60) << "the ring's middle goes all the way round";
-        });
+    }
 }
 
 }  // namespace
