@@ -15,6 +15,8 @@
 #include <ranges>
 #include <set>
 
+#include "host/picture.h"
+
 namespace Brivant::Graphics::Testing {
 namespace {
 
@@ -24,13 +26,6 @@ using enum ZT_Space;
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 constexpr ZT_RGB32 kRed = ZT_RGB32::from_argb(0xFFFF0000);
 constexpr ZT_RGB32 kBlue = ZT_RGB32::from_argb(0xFF0000FF);
-
-/// The largest difference of two colours in any channel.
-int ChannelDifference(uint32_t a, uint32_t b) {
-    const ZT_RGB32 x = ZT_RGB32::from_argb(a);
-    const ZT_RGB32 y = ZT_RGB32::from_argb(b);
-    return std::max({std::abs(x.r - y.r), std::abs(x.g - y.g), std::abs(x.b - y.b), std::abs(x.a - y.a)});
-}
 
 /// A blend drawn by the host's own Gouraud triangles is quantised row by row, so the rows of one column may differ by a
 /// little less than the blend's step of a pixel.
@@ -429,7 +424,7 @@ TEST_F(StandardDraw, WideColouredLinesComeBackAsStrips) {
         EXPECT_EQ(At(0, 5) + At(42, 5), 0u);
         for (int x = 2; x <= 40; ++x) {
             const ZT_RGB32 color = ZT_RGB32::from_argb(At(x, 4));
-            EXPECT_LE(ChannelDifference(At(x, 6), color.argb()), kRowBlendTolerance) << x;
+            EXPECT_LE(Host::ColorDistance(At(x, 6), color.argb()), kRowBlendTolerance) << x;
             EXPECT_NEAR(color.b, 255.0 * (x - 2) / 38, 8) << x;
         }
     });
@@ -486,8 +481,8 @@ TEST(StandardRoutines, AWideGouraudLineFillsEveryColumnForADriverThatDrawsItsPie
         if (x < 10 || x > 50)
             continue;
         const ZT_RGB32 color = ZT_RGB32::from_argb(at(x, 20));
-        EXPECT_LE(ChannelDifference(at(x, 19), color.argb()), kRowBlendTolerance);
-        EXPECT_LE(ChannelDifference(at(x, 21), color.argb()), kRowBlendTolerance);
+        EXPECT_LE(Host::ColorDistance(at(x, 19), color.argb()), kRowBlendTolerance);
+        EXPECT_LE(Host::ColorDistance(at(x, 21), color.argb()), kRowBlendTolerance);
         EXPECT_EQ(color.g, 0);
         EXPECT_NEAR(color.r + color.b, 255, 1);
         EXPECT_NEAR(color.b, 255.0 * (x - 10) / 40, 8);
