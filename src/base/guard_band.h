@@ -11,6 +11,7 @@
 #include <zarvo/values.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -95,6 +96,16 @@ inline ZT_RGB32 ColorAlong(ZT_RGB32 a, ZT_RGB32 b, double t) {
         return static_cast<uint8_t>(std::lround(from + t * (static_cast<double>(to) - from)));
     };
     return {channel(a.b, b.b), channel(a.g, b.g), channel(a.r, b.r), channel(a.a, b.a)};
+}
+
+/// The colours at the ends of `cut`, a piece of the segment whose ends have the colours `a` and `b`.
+inline std::array<ZT_RGB32, 2> ColorsAtEnds(const BandCut& cut, ZT_RGB32 a, ZT_RGB32 b) {
+    return {ColorAlong(a, b, cut.from), ColorAlong(a, b, cut.to)};
+}
+
+/// Whether `cut`, the piece of segment `segment` of a line of `points` points, ends at the line's own last point.
+inline bool EndsTheLine(const BandCut& cut, size_t segment, size_t points) {
+    return segment + 2 == points && cut.to == 1;
 }
 
 /// Calls `piece(i, cut)` for every segment from point i to point i + 1 that meets the band, with its piece in the band.

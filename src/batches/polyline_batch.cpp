@@ -267,12 +267,11 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
         lastPointWritten = false;
         ForEachSegmentInBand(band, line, [&](size_t i, const BandCut& piece) {
             const ZT_Point_D ends[] = {piece.start, piece.end};
-            const ZT_RGB32 endColors[] = {ColorAlong(colorOf(i), colorOf(i + 1), piece.from),
-                                          ColorAlong(colorOf(i), colorOf(i + 1), piece.to)};
+            const std::array<ZT_RGB32, 2> endColors = ColorsAtEnds(piece, colorOf(i), colorOf(i + 1));
             WriteLineRun(
                 *set, 2, [&](uint32_t k) { WritePointVertex(*set, place, ends[k], endColors[k], false); },
                 [](uint32_t) { return true; });
-            lastPointWritten = i + 2 == count && piece.to == 1;
+            lastPointWritten = EndsTheLine(piece, i, count);
         });
     } else {
         WriteLineRun(

@@ -70,13 +70,11 @@ std::optional<uint32_t> AppendCutLine(HQRendererSet& set, const HQBasicPrim<T>& 
         if (line.colors.empty()) {
             last = Append(set, HQBasicPrim<double>(HostArray(ends, 2), line.color, line.style), Kind::LineList);
         } else {
-            const ZT_RGB32 colors[] = {ColorAlong(line.colors[i], line.colors[i + 1], cut.from),
-                                       ColorAlong(line.colors[i], line.colors[i + 1], cut.to)};
-            last = Append(set, HQBasicPrim<double>(HostArray(ends, 2), HostArray(colors, 2), line.style),
+            const std::array<ZT_RGB32, 2> colors = ColorsAtEnds(cut, line.colors[i], line.colors[i + 1]);
+            last = Append(set, HQBasicPrim<double>(HostArray(ends, 2), HostArray(colors.data(), 2), line.style),
                           Kind::GradientLineList);
         }
-        const bool reachesLastPoint = i + 2 == line.points.size() && cut.to == 1;
-        lastPoint = reachesLastPoint ? std::optional(last) : std::nullopt;
+        lastPoint = EndsTheLine(cut, i, line.points.size()) ? std::optional(last) : std::nullopt;
     });
     return lastPoint;
 }
