@@ -564,9 +564,12 @@ public:
     const ImageTextureCache& ImageTextures() const { return m_imageTextures; }
     const ZT_Texture& CurrentPatternTexture() const { return m_patternTexture; }
 
-    /// One dot, in `color` or, when it is null, the rendition's.
+    /// One dot, in `color` or, when it is null, the rendition's; a plain one fills the pixel of `grid`.
     template <class P>
-    void DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color);
+    void DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color, DotGrid grid = DotGrid::Window);
+    /// Whether a pixel of a host image drawn as dots is a dot on each device pixel of its window pixel: where a window
+    /// pixel is several, for an image in pixels. A glowing dot, whose glow covers them, and a logical one stay one.
+    bool DotsEveryDevicePixel(const ZT_Rendition& rendition) const;
     /// Markers without a symbol, in the rendition's colour or in colours given.
     void DrawPolymarker(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points);
     void DrawColorizedPolymarker(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points,
@@ -1125,6 +1128,12 @@ private:
     template <class P>
     static bool IsLogicalLine(const ZT_Rendition& rendition) {
         return rendition.integer_coordinates();
+    }
+    /// Whether the host, which lays a wide line's weight and dashes out in the coordinates that it is handed, must be
+    /// handed this line where the view maps it: a wide line in logical coordinates.
+    template <class P>
+    static bool IsLogicalWideLine(const ZT_Rendition& rendition) {
+        return IsLogicalLine<P>(rendition) && rendition.line_weight() >= kWideLineWeight;
     }
     /// For a line in logical coordinates that writers of device pixels draw, the dashes and the glow, which are
     /// measured in pixels: runs the state sync for `inPixels`, the line's rendition without its integer coordinates,
