@@ -79,24 +79,6 @@ TEST_P(ArcActions, LogicalArcsLandWhereTheMappingSays) {
     });
 }
 
-/// The middle of the extent of the pixels nearer to `color` than to the window's.
-std::optional<ZT_Point_D> InkMiddle(const Picture& picture, uint32_t color) {
-    int left = picture.Width(), right = -1, bottom = picture.Height(), top = -1;
-    for (int row = 0; row < picture.Height(); ++row)
-        for (int column = 0; column < picture.Width(); ++column) {
-            const uint32_t pixel = picture.AtDevice(column, row);
-            if (Host::ColorDistance(pixel, color) < Host::ColorDistance(pixel, kWindowColor)) {
-                left = std::min(left, column);
-                right = std::max(right, column);
-                bottom = std::min(bottom, row);
-                top = std::max(top, row);
-            }
-        }
-    if (right < 0)
-        return std::nullopt;
-    return ZT_Point_D{(left + right) * 0.5, (bottom + top) * 0.5, 0};
-}
-
 // Whichever draws it: the host at Basic and Medium and under a clip region, the arc renderer otherwise; and for either
 // parity of the pixel, which the snapping of the host's arcs to whole pixels tells apart.
 TEST_P(ArcActions, ACircleIsCentredOnThePixelOfItsCentre) {

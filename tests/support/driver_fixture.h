@@ -63,4 +63,8 @@ std::string KeepPicture(const Picture& picture, const std::string& label);
 /// Sets the pixels of a rectangle in the host's coordinates.
 void Fill(Picture& picture, const ZT_Int_Rectangle& rectangle, uint32_t color);
 
+/// The middle of the extent of the pixels nearer to `color` than to `kWindowColor`, in the host's coordinates; none
+/// when no pixel is.
+std::optional<ZT_Point_D> InkMiddle(const Picture& picture, uint32_t color);
+
 }  // namespace Brivant::Graphics::Testing

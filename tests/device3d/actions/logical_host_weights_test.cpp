@@ -200,19 +200,10 @@ TEST_P(LogicalHostWeights3D, ClippedArcsInQuibModeLieAboutTheMappedPixelOfTheirC
                     view.EndAndShow();
                     const Picture picture = view.Read();
                     EXPECT_THAT(Routines(), ::testing::Contains("ZD_Draw_2D_Elliptical_Arc"));
-                    int left = kMappedWindow.right + 1, right = -1, bottom = kMappedWindow.top + 1, top = -1;
-                    for (int row = 0; row <= kMappedWindow.top; ++row)
-                        for (int column = 0; column <= kMappedWindow.right; ++column) {
-                            const uint32_t color = picture.AtDevice(column, row);
-                            if (Host::ColorDistance(color, kRed) < Host::ColorDistance(color, kWindowColor)) {
-                                left = std::min(left, column);
-                                right = std::max(right, column);
-                                bottom = std::min(bottom, row);
-                                top = std::max(top, row);
-                            }
-                        }
-                    EXPECT_EQ(left + right, 2 * x) << KeepPicture(picture, "ring");
-                    EXPECT_EQ(bottom + top, 2 * y) << KeepPicture(picture, "ring");
+                    const std::optional<ZT_Point_D> middle = InkMiddle(picture, kRed);
+                    ASSERT_TRUE(middle) << KeepPicture(picture, "ring");
+                    EXPECT_EQ(middle->x, x) << KeepPicture(picture, "ring");
+                    EXPECT_EQ(middle->y, y) << KeepPicture(picture, "ring");
                     Close(view);
                 }
 }
