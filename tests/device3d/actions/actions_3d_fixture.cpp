@@ -152,6 +152,21 @@ int InkedPixels(const Picture& picture, uint32_t background) {
     return int(std::ranges::count_if(picture.Pixels(), [background](uint32_t pixel) { return pixel != background; }));
 }
 
+int MisplacedDevicePixels(const Picture& picture, int scale, const std::function<uint32_t(int x, int y)>& expected) {
+    int misplaced = 0;
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            const uint32_t color = expected(x / scale, y / scale);
+            if (picture.AtDevice(x, y) == color)
+                continue;
+            if (++misplaced <= 8)
+                ADD_FAILURE() << "device pixel (" << x << ", " << y << ") shows " << std::hex << picture.AtDevice(x, y)
+                              << " for " << color;
+        }
+    }
+    return misplaced;
+}
+
 int ExpectMappedPixels(const Picture& picture, const std::function<std::optional<uint32_t>(int x, int y)>& expected) {
     int coloured = 0;
     for (int y = 0; y <= kMappedWindow.top; ++y) {

@@ -119,18 +119,12 @@ TEST_P(ImageRows3D, CoverTheDevicePixelsOfTheirWindowPixelsAtEveryBackingScale) 
                 ZD_Set_Face_Raster(&raster);
                 const Picture picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, strip);
                 ZD_Set_Face_Raster(nullptr);
-                int misplaced = 0;
-                for (int y = 0; y < picture.Height(); ++y) {
-                    for (int x = 0; x < picture.Width(); ++x) {
-                        const int column = x / scale - kStart.x;
-                        const int row = kStart.y + way.up - y / scale;
-                        const bool inside = column >= 0 && column < kColumns && row >= 0 && row < kRows;
-                        const uint32_t expected = inside ? PixelAt(row, column) : kWindowColor;
-                        if (picture.AtDevice(x, y) != expected && ++misplaced <= 8)
-                            ADD_FAILURE() << "device pixel (" << x << ", " << y << ") shows " << std::hex
-                                          << picture.AtDevice(x, y) << " for " << expected;
-                    }
-                }
+                const int misplaced = MisplacedDevicePixels(picture, scale, [&](int x, int y) {
+                    const int column = x - kStart.x;
+                    const int row = kStart.y + way.up - y;
+                    const bool inside = column >= 0 && column < kColumns && row >= 0 && row < kRows;
+                    return inside ? PixelAt(row, column) : kWindowColor;
+                });
                 EXPECT_EQ(misplaced, 0);
                 EXPECT_EQ(InkedPixels(picture), kRows * kColumns * scale * scale);
                 KeepPicture(picture.Enlarged(4), way.name);

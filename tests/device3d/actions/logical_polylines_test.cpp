@@ -304,12 +304,7 @@ TEST_P(LogicalPolylines3D, EmulatedDashesCoverTheirMappedPixels) {
 // further towards red.
 TEST_P(LogicalPolylines3D, TranslucentEmulatedDashesBlendEachPixelOnce) {
     constexpr uint32_t kHalfRed = 0x80FF0000;
-    uint32_t once = 0xFF000000;
-    for (const int shift : {0, 8, 16}) {
-        const double blended =
-            (double(kHalfRed >> shift & 0xFF) * 128 + double(kWindowColor >> shift & 0xFF) * 127) / 255;
-        once |= uint32_t(std::lround(blended)) << shift;
-    }
+    const uint32_t once = BlendOver(kHalfRed, kWindowColor);
     const auto blendedOnce = [once](const Picture& picture) {
         int inked = 0;
         for (int y = 0; y <= kMappedWindow.top; ++y) {
@@ -318,9 +313,7 @@ TEST_P(LogicalPolylines3D, TranslucentEmulatedDashesBlendEachPixelOnce) {
                 if (pixel == kWindowColor)
                     continue;
                 ++inked;
-                for (const int shift : {0, 8, 16})
-                    EXPECT_NEAR(int(pixel >> shift & 0xFF), int(once >> shift & 0xFF), 1)
-                        << "pixel " << x << ", " << y << ", shift " << shift;
+                EXPECT_LE(ChannelDistance(pixel, once), 1) << "pixel " << x << ", " << y;
             }
         }
         return inked;

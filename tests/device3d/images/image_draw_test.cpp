@@ -65,26 +65,15 @@ uint32_t WindowPixelColor(int x, int y) {
     return 0xFF000000 | uint32_t(40 + 50 * (x - 10)) << 16 | uint32_t(60 + 60 * (20 - y)) << 8 | 90;
 }
 
-/// Every device pixel of `picture`, in a window whose units are `scale` device pixels, shows `colorAt` of the window
-/// pixel that holds it inside the 4 x 3 window pixels from (10, 20) to (13, 18), or the window colour outside them;
-/// answers how many do not.
+/// The device pixels of `picture`, in a window whose units are `scale` device pixels, that do not show `colorAt` of
+/// the window pixel that holds them inside the 4 x 3 window pixels from (10, 20) to (13, 18), or the window colour
+/// outside them.
 template <class ColorAt>
-int MisplacedDevicePixels(const Picture& picture, int scale, ColorAt colorAt) {
-    int misplaced = 0;
-    for (int y = 0; y < picture.Height(); ++y) {
-        for (int x = 0; x < picture.Width(); ++x) {
-            const int windowX = x / scale;
-            const int windowY = y / scale;
-            const bool inside = windowX >= 10 && windowX <= 13 && windowY >= 18 && windowY <= 20;
-            const uint32_t expected = inside ? colorAt(windowX, windowY) : kWindowColor;
-            if (picture.AtDevice(x, y) == expected)
-                continue;
-            if (++misplaced <= 8)
-                ADD_FAILURE() << "device pixel (" << x << ", " << y << ") shows " << std::hex << picture.AtDevice(x, y)
-                              << " for " << expected;
-        }
-    }
-    return misplaced;
+int MisplacedInTheImages(const Picture& picture, int scale, ColorAt colorAt) {
+    return MisplacedDevicePixels(picture, scale, [colorAt](int x, int y) {
+        const bool inside = x >= 10 && x <= 13 && y >= 18 && y <= 20;
+        return inside ? uint32_t(colorAt(x, y)) : kWindowColor;
+    });
 }
 
 /// Which pixels are not the window's.
@@ -295,7 +284,7 @@ TEST_P(ImageDraw3D, AOneColorImageInLongTermDataTakesItsFirstPixel) {
         view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
         view.EndAndShow();
         const Picture picture = view.Read();
-        EXPECT_EQ(MisplacedDevicePixels(picture, scale, [](int, int) { return WindowPixelColor(10, 20); }), 0);
+        EXPECT_EQ(MisplacedInTheImages(picture, scale, [](int, int) { return WindowPixelColor(10, 20); }), 0);
         EXPECT_EQ(InkedPixels(picture), 12 * scale * scale);
         KeepPicture(picture, "one_color");
         Close(view);
@@ -345,7 +334,7 @@ TEST_P(ImageDraw3D, CoversTheDevicePixelsOfItsWindowPixelsAtEveryBackingScale) {
                     KeepPicture(picture.Enlarged(4),
                                 std::string("scaled_") + (quibMode ? "hq" : "engine") + (logical ? "_logical" : ""));
                     if (!logical || level != Level::Basic) {
-                        EXPECT_EQ(MisplacedDevicePixels(picture, scale, WindowPixelColor), 0);
+                        EXPECT_EQ(MisplacedInTheImages(picture, scale, WindowPixelColor), 0);
                     }
                     if (logical) {
                         const Picture strip = drawn([&] {
