@@ -158,8 +158,8 @@ void VX_Driver::DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Poi
     // The quad reaches a pixel past the image's right and bottom edges, and a row above its top: an image at the
     // integer limit lies outside every target, and its quad outside the integers.
     const bool quadFits = end.x < INT32_MAX && start.y < INT32_MAX && end.y > INT32_MIN;
-    if (IsDrawingShadowMap() || !pixels || width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX ||
-        rowStride < width * kTexelBytes || !quadFits)
+    if (IsDrawingShadowMap() || width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX ||
+        !HQ2D::AreHostRowsReadable(pixels, width, rowStride) || !quadFits)
         return;
     const HostPixels host{static_cast<const std::byte*>(pixels), uint32_t(width), uint32_t(height), rowStride};
 

@@ -52,6 +52,13 @@ struct HQImageSize {
     uint32_t height = 0;
 };
 
+/// Whether a host's image of `width` four-byte pixels a row, its rows `rowPitch` bytes apart from `pixels` on, can be
+/// read row by row: a pitch below a row's bytes would make the last row run past the host's memory. Every path that
+/// reads a host's raster refuses the others.
+constexpr bool AreHostRowsReadable(const void* pixels, int64_t width, int64_t rowPitch) {
+    return pixels && rowPitch >= width * 4;
+}
+
 /// Collects the records of one family of primitives in streams and draws them in batches, through named entries of a
 /// resource table and never through the graphics API.
 ///

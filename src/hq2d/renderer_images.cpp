@@ -29,7 +29,7 @@ bool HQRenderer::UploadImage(const void* pixels, uint32_t width, uint32_t height
         return SupplyResource("DynamicColorTexture"_name, external, table);
     }
 
-    if (width > kMaxImageSide || height > kMaxImageSide)
+    if (width > kMaxImageSide || height > kMaxImageSide || !AreHostRowsReadable(pixels, width, rowPitch))
         return false;
     textureSize = {std::bit_ceil(width), std::bit_ceil(height)};
 

@@ -6,6 +6,7 @@
 
 #include "action_fixture.h"
 #include "host/allocation_counter.h"
+#include "support/guarded_bytes.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -172,6 +173,37 @@ TEST_P(FillActions, ImagesArePixelExactAndTheRightWayUp) {
                                     view.Draw(Record::Image2DI, Pen(kRed), {-1, 5}, other);
                                 }),
                                 expected));
+    });
+}
+
+/// The image record reads the host's rows where the stride puts them, and no further: each image's bytes end where
+/// readable memory ends. Rows shorter than the image's width, and no pixels, are refused at every level.
+TEST_P(FillActions, AnImageRecordReadsNoFurtherThanTheHostsLastRow) {
+    constexpr int kWidth = 3, kHeight = 2;
+    constexpr uint32_t kPadded = 4 * kWidth + 8;
+    const GuardedBytes padded(kPadded * (kHeight - 1) + 4 * kWidth);
+    const GuardedBytes shortRows(kHeight * 4 * (kWidth - 1));
+    ASSERT_TRUE(padded.Guarded() && shortRows.Guarded());
+    constexpr uint32_t kTexels[kHeight][kWidth] = {{kRed, kGreen, kBlue}, {0xFF804020, 0xFF0080C0, 0xFFFFFFFF}};
+    Picture expected = Blank();
+    for (int row = 0; row < kHeight; ++row) {
+        for (int column = 0; column < kWidth; ++column) {
+            padded.Put(row * kPadded + 4 * column, kTexels[row][column]);
+            Fill(expected, {10 + column, 10 + column, 20 - row, 20 - row}, kTexels[row][column]);
+        }
+    }
+    for (size_t i = 0; i < shortRows.size(); i += 4)
+        shortRows.Put(i, kRed);
+
+    AtEveryLevel([&](Level) {
+        const auto image = [&](uint32_t stride, const void* pixels) {
+            return Drawn(Record::Image, Pen(kRed), {10, 20}, {10 + kWidth - 1, 20 - kHeight + 1}, stride, pixels,
+                         nullptr);
+        };
+        EXPECT_TRUE(SamePicture(image(kPadded, padded.data()), expected));
+        EXPECT_TRUE(SamePicture(image(4 * (kWidth - 1), shortRows.data()), Blank()));
+        EXPECT_TRUE(SamePicture(image(4 * kWidth, nullptr), Blank()));
+        EXPECT_THAT(HostRoutines(), IsEmpty());
     });
 }
 

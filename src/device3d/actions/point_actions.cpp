@@ -85,6 +85,8 @@ void VX_ActionSet<Level>::Image(VX_Driver& driver, const ZT_Rendition& rendition
         return driver.DrawImageTexture(rendition, start, end, rowStride, pixels);
 
     if (driver.m_hostFallbackRunning) {
+        if (!HQ2D::AreHostRowsReadable(pixels, int64_t{end.x} - start.x + 1, rowStride))
+            return;
         // Rows are whole pixels apart, however the host pads them.
         const size_t step = rowStride & ~size_t{3};
         const auto* row = static_cast<const uint8_t*>(pixels);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "actions_3d_fixture.h"
+#include "support/guarded_bytes.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -137,6 +138,83 @@ TEST_P(ImageRows3D, StepsPaddedRowsByWholePixelsOnlyOnTheRowRoutine) {
                             << row << ", " << column;
                 }
                 EXPECT_EQ(InkedPixels(picture), kRows * kColumns);
+            }
+            Close(view);
+        }
+    }
+}
+
+/// The host's rows as the image record reads them, on every path: from the host's routine (rows as dots), the 2D
+/// pipeline's quad, the engine path and the Fallback level. Each image's bytes end where readable memory ends, so an
+/// action that read past the host's last row would fault. Rows of at least the image's width (here padded, the last
+/// one unpadded) are drawn where the stride puts them; rows shorter than the image's width, and no pixels, are refused
+/// on every path: nothing is drawn.
+TEST_P(ImageRows3D, RefusesRowsShorterThanTheImageOnEveryPath) {
+    constexpr ZT_DCI_Point kStart{10, 10, 0};
+    constexpr ZT_DCI_Point kEnd{10 + kColumns - 1, 10 - kRows + 1, 0};
+    constexpr uint32_t kRowBytes = 4 * kColumns;
+    constexpr uint32_t kPaddedStride = kRowBytes + 4;
+    constexpr uint32_t kShortStride = kRowBytes / 2;
+    const GuardedBytes padded((kRows - 1) * kPaddedStride + kRowBytes);
+    const GuardedBytes shortRows(kRows * kShortStride);
+    ASSERT_TRUE(padded.Guarded() && shortRows.Guarded());
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column)
+            padded.Put(row * kPaddedStride + 4 * column, PixelAt(row, column));
+    }
+    for (size_t i = 0; i < shortRows.size(); i += 4)
+        shortRows.Put(i, PixelAt(0, 0));
+
+    struct Case {
+        const char* name;
+        uint32_t stride;
+        const void* pixels;
+        bool drawn;
+    };
+    const Case cases[] = {{"padded rows", kPaddedStride, padded.data(), true},
+                          {"rows of half the width", kShortStride, shortRows.data(), false},
+                          {"no pixels", kRowBytes, nullptr, false}};
+    const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
+
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+        for (const bool quibMode : {true, false}) {
+            View3D& view = OpenAt(level, quibMode);
+            for (const bool fromHost : {true, false}) {
+                for (const Case& image : cases) {
+                    SCOPED_TRACE(std::string(NameOf(level)) + (quibMode ? ", gate open" : ", gate closed") +
+                                 (fromHost ? ", from the host's routine, " : ", on its own, ") + image.name);
+                    ZT_Rendition pen = Pen(view, kBlack);
+                    pen.set_face_mode(kImageFace);
+                    Picture picture;
+                    if (fromHost) {
+                        const ZT_Face_Raster raster{.face_mode = int32_t(kImageFace),
+                                                    .start = kStart,
+                                                    .end = kEnd,
+                                                    .row_bytes = image.stride,
+                                                    .pixels = image.pixels};
+                        ZD_Set_Face_Raster(&raster);
+                        picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, strip);
+                        ZD_Set_Face_Raster(nullptr);
+                    } else {
+                        picture =
+                            Drawn(view, ZT_Actions::Image, pen, kStart, kEnd, image.stride, image.pixels, nullptr);
+                    }
+                    // The host's routine draws its strip elsewhere, or nothing: only the image's place counts.
+                    int inked = 0;
+                    for (int row = 0; row < kRows; ++row) {
+                        for (int column = 0; column < kColumns; ++column) {
+                            const uint32_t pixel = picture.AtDevice(kStart.x + column, kStart.y - row);
+                            inked += pixel != kWindowColor;
+                            if (image.drawn) {
+                                EXPECT_EQ(pixel, PixelAt(row, column)) << row << ", " << column;
+                            }
+                        }
+                    }
+                    EXPECT_EQ(inked, image.drawn ? kRows * kColumns : 0);
+                    if (!fromHost) {
+                        EXPECT_EQ(InkedPixels(picture), image.drawn ? kRows * kColumns : 0);
+                    }
+                }
             }
             Close(view);
         }
