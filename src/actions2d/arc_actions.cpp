@@ -1,10 +1,23 @@
 #include "actions2d/action_frame.h"
 #include "actions2d/arc_routing.h"
 #include "actions2d/draw_actions.h"
+#include "actions2d/window_geometry.h"
 #include "hq2d/builders.h"
 #include "hq2d/renderer_set.h"
 
 namespace Brivant::Graphics {
+namespace {
+
+/// The host's pieces of an arc come back to the 2D pipeline in pixels: a logical arc goes to the host about the pixel
+/// that the view maps its centre to.
+WindowArc ForPipelinePieces(const ZT_Rendition& rendition, WindowArc arc) {
+    if (rendition.integer_coordinates())
+        arc.shape.center = LogicalArcCenter(PipelinePixelOf({arc.shape.center.x, arc.shape.center.y, arc.centerZ}));
+    return arc;
+}
+
+}  // namespace
+
 template <class Level, class Point>
 void DrawEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, const Point& center, const Point& radii,
                        double start, double end, double rotation, const ZT_RGB32* color) {
@@ -17,11 +30,11 @@ void DrawEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition, con
     if (IsGlowDot(rendition, *arc))
         return DrawPolymarker<Level>(device, rendition, &center, 1, color, true);
     if (UseHostArcPath(device, rendition, arc->radii.x, arc->radii.y, arc->shape.isCircle))
-        return DrawHostEllipticalArc(device, rendition, *arc, color);
+        return DrawHostEllipticalArc(device, rendition, ForPipelinePieces(rendition, *arc), color);
     if (DrawShallowArc(device, rendition, arc->shape))
         return;
     if (!device.Renderers().Find(HQ2D::HQFamily::EllipseArc))
-        return DrawHostEllipticalArc(device, rendition, *arc, color);
+        return DrawHostEllipticalArc(device, rendition, ForPipelinePieces(rendition, *arc), color);
 
     HQ2D::HQBuildEllipticalArc(device, rendition, center, radii, start, end, rotation, arc->shape.isCircle,
                                BeginPrimitive<Level>(device, rendition));

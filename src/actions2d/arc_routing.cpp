@@ -84,6 +84,14 @@ std::optional<WindowArc> WindowArc::Of(const ZT_Rendition& rendition, const Logi
     return arc;
 }
 
+ArcPoint LogicalArcCenter(const ZT_Point_D& inPipelinePixels) {
+    // Well above a float's step at the window positions where an arc's pixels can show, well below what rounding
+    // tells apart anywhere else.
+    constexpr double kTowardsTheUpperRight = 1.0 / 64;
+    return {static_cast<float>(inPipelinePixels.x + kTowardsTheUpperRight),
+            static_cast<float>(inPipelinePixels.y + kTowardsTheUpperRight)};
+}
+
 bool ArcSupportsLineWeight(const ZT_Rendition& rendition, double rx, double ry) {
     const double weight = rendition.line_weight();
     if (weight <= 1)

@@ -20,6 +20,12 @@ struct WindowArc {
     double centerZ = 0;
 };
 
+/// The centre that the host path is to take for a logical arc whose pieces the 2D pipeline draws, from its window
+/// centre in the pipeline's pixels (`PipelinePixelOf`). The snapping takes halves to the even pixel, which for a
+/// centre on a pixel's corner would choose the pixel below or above by the parity of the pixels: such a centre keeps to
+/// the pixel above and to the right of the corner, as a logical dot there does, by going a 64th of a pixel that way.
+ArcPoint LogicalArcCenter(const ZT_Point_D& inPipelinePixels);
+
 /// A glowing arc whose radii are both below half a pixel, which is drawn as a glowing dot at its centre.
 inline bool IsGlowDot(const ZT_Rendition& rendition, const WindowArc& arc) {
     constexpr double kDotRadius = 0.5;

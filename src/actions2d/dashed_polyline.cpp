@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "actions2d/action_frame.h"
 #include "base/coordinates.h"
@@ -13,6 +14,10 @@
 
 namespace Brivant::Graphics {
 namespace {
+
+/// The pipeline's programs put a pixel coordinate this far up and to the right, onto the pixel's centre; a logical
+/// point's mapping lands where it falls.
+constexpr double kPixelCenterOffset = 0.5;
 
 /// Cuts the segments of one polyline into pieces, and hands the drawn ones to the line-segment builder.
 template <bool Basic>
@@ -146,10 +151,30 @@ private:
 template <class Level, class Point>
 void DrawDashedPolyline(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points) {
     static const double dashLength = DashLengthAt(device.DpiScale());
+    const float depth = device.StepDrawOrder();
 
-    Dasher<kIsBasic<Level>> dasher(device, rendition, dashLength, device.StepDrawOrder());
+    if (!rendition.integer_coordinates()) {
+        Dasher<kIsBasic<Level>> dasher(device, rendition, dashLength, depth);
+        for (int i = 1; i < count; ++i)
+            dasher.Add(ZD_Widen(points[i - 1]), ZD_Widen(points[i]));
+        return;
+    }
+
+    // Dashes are measured and kept to the window in pixels: a line in logical coordinates is dashed where the view
+    // maps it, each point taken to the pixel coordinates that land where the mapping puts it. Without a mapping a
+    // logical point has no place.
+    const std::optional<LogicalToWindow> toWindow = device.Mapping().ToWindow();
+    if (!toWindow)
+        return;
+    ZT_Rendition inPixels = rendition;
+    inPixels.set_integer_coordinates(false);
+    const auto place = [&](const Point& point) {
+        const ZT_Point_D window = (*toWindow)(ZD_Widen(point));
+        return ZT_Point_D{window.x - kPixelCenterOffset, window.y - kPixelCenterOffset, window.z};
+    };
+    Dasher<kIsBasic<Level>> dasher(device, inPixels, dashLength, depth);
     for (int i = 1; i < count; ++i)
-        dasher.Add(ZD_Widen(points[i - 1]), ZD_Widen(points[i]));
+        dasher.Add(place(points[i - 1]), place(points[i]));
 }
 
 VX_INSTANTIATE_FOR_LEVELS_AND_POINTS(DrawDashedPolyline)

@@ -63,6 +63,14 @@ struct WindowGeometry {
     Rect4f UnscaledViewport() const { return ScaleRectX(Viewport()); }
 };
 
+/// A window position, as a logical point is mapped to it, in the pixels in which the 2D pipeline takes points: it draws
+/// a point in pixels at the middle of the pixel that the point names, half a pixel further on each way. A shape that
+/// the host is handed in pixels, for its pieces to come back to the pipeline, lies about the same pixel so.
+inline ZT_Point_D PipelinePixelOf(const ZT_Point_D& window) {
+    constexpr double kToPixelMiddle = 0.5;
+    return {window.x - kToPixelMiddle, window.y - kToPixelMiddle, window.z};
+}
+
 /// Logical integer coordinates to window pixels, as the programs map them: about the logical rectangle's centre,
 /// scaled by the mapped rectangle's size over the logical one's, to the mapped rectangle's centre.
 struct LogicalToWindow {

@@ -1112,8 +1112,6 @@ private:
     /// Who draws the pieces of what the host is handed in pixels, which come back through this driver's actions: the
     /// 2D pipeline while the level's gate is open, the engine path's writers otherwise.
     enum class HostPieces { EnginePath, Pipeline };
-    /// The 2D pipeline draws a point in pixels at the centre of the pixel that lies this far further on each way.
-    static constexpr double kPipelinePixelCentre = 0.5;
     /// A point placed by `PlaceLogicalLine`, after its state sync, moved to where `pieces` draw the same pixel.
     ZT_Point_D PlacedFor(HostPieces pieces, const ZT_Point_D& placed) const;
     /// Hands a solid line that the engine path refused to the host's coloured-line routine, drawing what is pending

@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "action_fixture.h"
 #include "actions2d/arc_routing.h"
@@ -73,6 +76,79 @@ TEST_P(ArcActions, LogicalArcsLandWhereTheMappingSays) {
         EXPECT_TRUE(IsEllipse(draw({-5000, -1000, 0, 4000}), 15, 15, kRed));
         EXPECT_TRUE(pen.integer_coordinates());
         EXPECT_TRUE(SamePicture(draw({-5000, -5000, 0, 4000}), Blank()));
+    });
+}
+
+/// The middle of the extent of the pixels nearer to `color` than to the window's.
+std::optional<ZT_Point_D> InkMiddle(const Picture& picture, uint32_t color) {
+    int left = picture.Width(), right = -1, bottom = picture.Height(), top = -1;
+    for (int row = 0; row < picture.Height(); ++row)
+        for (int column = 0; column < picture.Width(); ++column) {
+            const uint32_t pixel = picture.AtDevice(column, row);
+            if (Host::ColorDistance(pixel, color) < Host::ColorDistance(pixel, kWindowColor)) {
+                left = std::min(left, column);
+                right = std::max(right, column);
+                bottom = std::min(bottom, row);
+                top = std::max(top, row);
+            }
+        }
+    if (right < 0)
+        return std::nullopt;
+    return ZT_Point_D{(left + right) * 0.5, (bottom + top) * 0.5, 0};
+}
+
+// Whichever draws it: the host at Basic and Medium and under a clip region, the arc renderer otherwise; and for either
+// parity of the pixel, which the snapping of the host's arcs to whole pixels tells apart.
+TEST_P(ArcActions, ACircleIsCentredOnThePixelOfItsCentre) {
+    // A tenth of a pixel a logical unit: the logical point (10 x + 5, 10 y + 5) maps to the middle of pixel (x, y), and
+    // (10 x, 10 y) to its lower left corner.
+    constexpr ZT_Int_Rectangle kLogical{0, 630, 0, 470};
+    constexpr ZT_Int_Rectangle kMapped{0, 63, 0, 47};
+    const ZT_Contour_Set aroundTheWindow({{{-10, -10}, {80, -10}, {80, 60}, {-10, 60}}});
+    enum class Centre : uint8_t { InPixels, Logical, LogicalOnACorner };
+    const struct {
+        Centre centre;
+        int weight;
+        bool clipped;
+    } cases[] = {
+        {Centre::InPixels, 1, false},         {Centre::InPixels, 3, false},        {Centre::InPixels, 1, true},
+        {Centre::InPixels, 3, true},          {Centre::Logical, 1, false},         {Centre::Logical, 3, false},
+        {Centre::Logical, 1, true},           {Centre::Logical, 3, true},          {Centre::LogicalOnACorner, 1, false},
+        {Centre::LogicalOnACorner, 3, false}, {Centre::LogicalOnACorner, 1, true}, {Centre::LogicalOnACorner, 3, true},
+    };
+    AtEveryLevel([&](Level) {
+        for (const auto& test : cases)
+            for (const int x : {32, 33}) {
+                const int y = x - 8;
+                SCOPED_TRACE(::testing::Message() << "case " << &test - cases << " about pixel " << x << ", " << y);
+                const Picture picture = Render([&](View& view) {
+                    view.Get(Options::Enable2DRetainMode)(true);
+                    view.Get(Options::SetLogicalBound)(&view.Device(), kLogical, kMapped);
+                    ZT_Rendition pen = view.Pen(kRed);
+                    pen.set_integer_coordinates(test.centre != Centre::InPixels);
+                    pen.set_line_weight(test.weight);
+                    if (test.clipped)
+                        pen.set_complex_clip(aroundTheWindow);
+                    const int intoThePixel = test.centre == Centre::Logical ? 5 : 0;
+                    if (test.centre == Centre::InPixels)
+                        view.Draw(Record::EllipticalArcDC, pen, ZT_Point{float(x), float(y), 0}, ZT_Point{10, 10, 0},
+                                  0.0, kTurn, 0.0, nullptr);
+                    else
+                        view.Draw(Record::EllipticalArcDCI, pen,
+                                  ZT_DCI_Point{10 * x + intoThePixel, 10 * y + intoThePixel, 0},
+                                  ZT_DCI_Point{100, 100, 0}, 0.0, kTurn, 0.0, nullptr);
+                });
+                const std::optional<ZT_Point_D> middle = InkMiddle(picture, kRed);
+                ASSERT_TRUE(middle);
+                // The host's arcs are fitted to whole pixels: about a corner a ring of a whole radius lies about the
+                // pixel above and to the right of it, as a dot there does, while the arc renderer centres it on the
+                // corner itself.
+                const double lowest = test.centre == Centre::LogicalOnACorner ? 0.5 : 0;
+                const bool about =
+                    middle->x >= x - lowest && middle->x <= x && middle->y >= y - lowest && middle->y <= y;
+                EXPECT_TRUE(about) << "the ring's middle is " << middle->x << ", " << middle->y << ": "
+                                   << KeepPicture(picture, "ring");
+            }
     });
 }
 

@@ -1,3 +1,4 @@
+#include <format>
 #include <limits>
 
 #include "action_fixture.h"
@@ -128,6 +129,40 @@ TEST_P(PolylineActions, EmulatedDashesRunOnAcrossVertices) {
         pen.set_line_type_set(LineTypes({10, -5}));
         EXPECT_TRUE(RowIs(Drawn(Record::Polyline<S>, pen, 2, line), 10, " rr .. rr ..... rr ..  ."));
         EXPECT_THAT(HostRoutines(), IsEmpty());
+    });
+}
+
+// The dashes were measured in logical units and kept to the window in pixels, so a dashed line in logical coordinates
+// drew nothing. It is dashed where the view maps it: the picture of the line given in pixels, straight or bent, opaque
+// or translucent.
+TEST_P(PolylineActions, DashesOfALogicalLineAreThoseOfTheLineInPixels) {
+    // A hundred logical units to a pixel: logical (100 x + 50, 100 y + 50) is the centre of pixel (x, y).
+    constexpr ZT_Int_Rectangle kLogical{0, 6200, 0, 4600};
+    constexpr ZT_Int_Rectangle kMapped{0, 62, 0, 46};
+    AtEveryLevel([&](Level) {
+        for (const uint32_t color : {kRed, 0x80FF0000u}) {
+            for (const bool bent : {false, true}) {
+                SCOPED_TRACE(std::format("colour {:08X}, {}", color, bent ? "bent" : "straight"));
+                const auto drawn = [&](bool logical) {
+                    const auto place = [logical](int x, int y) {
+                        return logical ? ZT_DCI_Point{100 * x + 50, 100 * y + 50, 0} : ZT_DCI_Point{x, y, 0};
+                    };
+                    const ZT_DCI_Point points[] = {place(4, 10), place(24, 10), bent ? place(24, 30) : place(44, 10)};
+                    return Render([&](View& view) {
+                        view.Get(Options::Enable2DRetainMode)(true);
+                        view.Get(Options::SetLogicalBound)(&view.Device(), kLogical, kMapped);
+                        ZT_Rendition pen = view.Pen(color);
+                        pen.set_transparency(color != kRed);
+                        pen.set_line_pattern(ZT_Line_Pattern::Selection);
+                        pen.set_integer_coordinates(logical);
+                        view.Draw(Record::Polyline<ZT_Space::kDCI>, pen, 3, points);
+                    });
+                };
+                const Picture inPixels = drawn(false);
+                EXPECT_FALSE(SamePicture(inPixels, Blank()));
+                EXPECT_TRUE(SamePicture(drawn(true), inPixels));
+            }
+        }
     });
 }
 

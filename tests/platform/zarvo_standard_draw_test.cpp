@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <numbers>
 #include <ranges>
@@ -395,6 +396,22 @@ TEST_F(StandardDraw, AWideZigzagCoversEachPixelOnce) {
         for (const auto& [pixel, count] : renderer.hits)
             ASSERT_EQ(count, 1) << pixel.first << ", " << pixel.second;
     }
+}
+
+// The widest weight there is, 2^31 - 1: the line runs along y = 32 and turns down at x = 42.3 - h, far left of the
+// window, so that only its round join, and the body beyond it, reach the window: both end at x = 42.3 there (the
+// join's arc bends by (y - 32)^2 / 2h, under a millionth of a pixel).
+TEST_F(StandardDraw, AHugelyWideLineShowsItsRoundJoinWhereItCrossesTheWindow) {
+    rendition.set_line_weight(std::numeric_limits<int>::max());
+    rendition.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
+    rendition.set_line_join(ZT_Line_Join::Round);
+    const double h = std::numeric_limits<int>::max() / 2.0;
+    const ZT_Point_D points[] = {{-3 * h, 32, 0}, {42.3 - h, 32, 0}, {42.3 - h, -3 * h, 0}};
+    renderer.draw(ZT_Actions::Polyline<k2DD>, rendition, 3, points);
+    for (int y = 0; y < 64; ++y)
+        ASSERT_EQ(Row(y, 64), std::string(43, 'w') + std::string(21, '.')) << y;
+    for (const auto& [pixel, count] : renderer.hits)
+        ASSERT_EQ(count, 1) << pixel.first << ", " << pixel.second;
 }
 
 TEST_F(StandardDraw, WideColouredLinesComeBackAsStrips) {

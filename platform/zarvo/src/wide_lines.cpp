@@ -13,23 +13,19 @@
 ///   diamond  S, the outer corners and a tip only h from S along the outer bisector.
 /// An end c whose direction out of the line is U and whose normal is N carries its cap: butt nothing, square the
 /// rectangle c +- h N, c + h U +- h N, round the half disc of radius h, diamond the triangle c +- h N, c + h U.
+/// Round caps and joins are flattened finely only where they can be seen, so that a huge weight costs no more than
+/// what shows of it.
 
 #include <algorithm>
 #include <array>
 #include <numbers>
 
 #include "breakdown.h"
+#include "round_arcs.h"
 #include "tessellation.h"
 
 namespace zarvo {
 namespace {
-
-/// Arcs are flattened so that their chords stay within a tenth of a pixel of them: a chord that spans the angle a lies
-/// r a^2 / 8 from the arc.
-double arc_step(double radius) {
-    constexpr double kTolerance = 0.1;
-    return std::sqrt(8 * kTolerance / std::max(radius, 1.0));
-}
 
 /// A mitre is bevelled where its half angle's cosine falls to this, at a turn of 170 degrees.
 constexpr double kMinMitreCosine = 0.0871557444;
@@ -44,9 +40,6 @@ struct Direction {
     ZT_Vector_D times(double length) const { return {x * length, y * length, 0}; }
     double dot(const Direction& other) const { return x * other.x + y * other.y; }
     double cross(const Direction& other) const { return x * other.y - y * other.x; }
-    Direction turned(double angle) const {
-        return {x * std::cos(angle) - y * std::sin(angle), x * std::sin(angle) + y * std::cos(angle)};
-    }
 };
 
 Direction direction(const ZT_Point_D& from, const ZT_Point_D& to) {
@@ -56,23 +49,16 @@ Direction direction(const ZT_Point_D& from, const ZT_Point_D& to) {
 
 using Outline = std::vector<ZT_Point_D>;
 
-/// The points of the arc of radius `h` round `center` from `from`, turning by `angle` (anticlockwise when positive),
-/// both ends included.
-void append_arc(Outline& outline, const ZT_Point_D& center, Direction from, double angle, double h) {
-    const int steps = std::max(1, static_cast<int>(std::ceil(std::abs(angle) / arc_step(h))));
-    for (int step = 0; step <= steps; ++step)
-        outline.push_back(center + from.turned(angle * step / steps).times(h));
-}
-
 /// The points that the cap at `end` adds beyond it, from its right side round to its left, `out` being the direction
 /// out of the line.
-void append_cap(Outline& outline, ZT_Line_Cap cap, const ZT_Point_D& end, Direction out, double h) {
+void append_cap(Outline& outline, ZT_Line_Cap cap, const ZT_Point_D& end, Direction out, double h,
+                const std::optional<Box>& box) {
     switch (cap) {
         case ZT_Line_Cap::Square:
             outline.push_back(end + out.right().times(h) + out.times(h));
             outline.push_back(end + out.left().times(h) + out.times(h));
             break;
-        case ZT_Line_Cap::Round: append_arc(outline, end, out.right(), std::numbers::pi, h); break;
+        case ZT_Line_Cap::Round: append_round_arc(outline, end, out.right().times(1), std::numbers::pi, h, box); break;
         case ZT_Line_Cap::Diamond: outline.push_back(end + out.times(h)); break;
         default: break;
     }
@@ -80,14 +66,14 @@ void append_cap(Outline& outline, ZT_Line_Cap cap, const ZT_Point_D& end, Direct
 
 /// A segment's rectangle with the caps that its ends carry, or none: always convex, anticlockwise.
 Outline capped_segment(const ZT_Point_D& a, const ZT_Point_D& b, Direction u, const ZT_Line_Cap* start_cap,
-                       const ZT_Line_Cap* end_cap, double h) {
+                       const ZT_Line_Cap* end_cap, double h, const std::optional<Box>& box) {
     Outline outline{a + u.left().times(h)};
     if (start_cap)
-        append_cap(outline, *start_cap, a, -u, h);
+        append_cap(outline, *start_cap, a, -u, h, box);
     outline.push_back(a + u.right().times(h));
     outline.push_back(b + u.right().times(h));
     if (end_cap)
-        append_cap(outline, *end_cap, b, u, h);
+        append_cap(outline, *end_cap, b, u, h, box);
     outline.push_back(b + u.left().times(h));
     // A round cap's arc begins and ends on the rectangle's corners.
     outline.erase(std::unique(outline.begin(), outline.end()), outline.end());
@@ -97,7 +83,8 @@ Outline capped_segment(const ZT_Point_D& a, const ZT_Point_D& b, Direction u, co
 }
 
 /// What fills the notch on the outer side where `ua` turns into `ub` at `s`; nothing where the line goes straight on.
-Outline join(ZT_Line_Join style, const ZT_Point_D& s, Direction ua, Direction ub, double h) {
+Outline join(ZT_Line_Join style, const ZT_Point_D& s, Direction ua, Direction ub, double h,
+             const std::optional<Box>& box) {
     const double cross = ua.cross(ub);
     const double turn = std::acos(std::clamp(ua.dot(ub), -1.0, 1.0));
     if (turn == 0)
@@ -116,7 +103,7 @@ Outline join(ZT_Line_Join style, const ZT_Point_D& s, Direction ua, Direction ub
     switch (style) {
         case ZT_Line_Join::Round: {
             Outline outline{s};
-            append_arc(outline, s, oa, anticlockwise ? turn : -turn, h);
+            append_round_arc(outline, s, oa.times(1), anticlockwise ? turn : -turn, h, box);
             return outline;
         }
         case ZT_Line_Join::Bevel: return {s, corner_a, corner_b};
@@ -284,26 +271,29 @@ void lay_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points po
     const bool start = capped_start && !closed;
     const bool end = capped_end && !closed;
 
+    // Only the pieces near the window are kept, and only as much of each as lies near it, so that a line costs what
+    // shows of it. Logical points are left whole where the host has not said where they land.
+    const std::optional<Box> box = canvas.visible_box(rendition, 2);
+
     std::vector<Outline> pieces;
     if (run.size() == 1) {
         // A line from a point to itself has its caps alone, facing along x.
-        pieces.push_back(capped_segment(run[0], run[0], {}, start ? &start_cap : nullptr, end ? &end_cap : nullptr, h));
+        pieces.push_back(
+            capped_segment(run[0], run[0], {}, start ? &start_cap : nullptr, end ? &end_cap : nullptr, h, box));
     }
     for (size_t i = 0; i + 1 < run.size(); ++i) {
         const Direction u = direction(run[i], run[i + 1]);
         const bool first = i == 0;
         const bool last = i + 2 == run.size();
         pieces.push_back(capped_segment(run[i], run[i + 1], u, first && start ? &start_cap : nullptr,
-                                        last && end ? &end_cap : nullptr, h));
+                                        last && end ? &end_cap : nullptr, h, box));
         if (!last)
-            pieces.push_back(join(rendition.line_join(), run[i + 1], u, direction(run[i + 1], run[i + 2]), h));
+            pieces.push_back(join(rendition.line_join(), run[i + 1], u, direction(run[i + 1], run[i + 2]), h, box));
         else if (closed)
-            pieces.push_back(join(rendition.line_join(), run[0], u, direction(run[0], run[1]), h));
+            pieces.push_back(join(rendition.line_join(), run[0], u, direction(run[0], run[1]), h, box));
     }
 
-    // Only the pieces near the window are kept, and only as much of each as lies near it, so that a line costs what
-    // shows of it. Logical points are left whole where the host has not said where they land.
-    if (const std::optional<Box> box = canvas.visible_box(rendition, 2)) {
+    if (box) {
         for (Outline& piece : pieces)
             piece = clipped(std::move(piece), box->left, box->right, box->bottom, box->top);
     }

@@ -67,7 +67,9 @@ void VX_Driver::PlaceLogicalArc(const ZT_Rendition& rendition, const ZT_Point_D&
     ZT_Point_D placed{};
     if (PlaceLogicalLine(inPixels, {.blend = BlendRule::Keep}, std::span(&center, 1), std::span(&placed, 1))) {
         const ZT_Point_D moved = PlacedFor(pieces, placed);
-        arc.shape.center = {static_cast<float>(moved.x), static_cast<float>(moved.y)};
+        arc.shape.center = pieces == HostPieces::Pipeline
+                               ? LogicalArcCenter(moved)
+                               : ArcPoint{static_cast<float>(moved.x), static_cast<float>(moved.y)};
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include <span>
 
+#include "actions2d/window_geometry.h"
 #include "base/guard_band.h"
 #include "base/inline_buffer.h"
 #include "batches/glow_lines.h"
@@ -189,7 +190,7 @@ ZT_Point_D VX_Driver::PlacedFor(HostPieces pieces, const ZT_Point_D& placed) con
     if (pieces == HostPieces::EnginePath)
         return placed;
     const VertexPlacement place = Placement();
-    return {placed.x + place.offsetX - kPipelinePixelCentre, placed.y + place.offsetY - kPipelinePixelCentre, placed.z};
+    return PipelinePixelOf({placed.x + place.offsetX, placed.y + place.offsetY, placed.z});
 }
 
 template <class P>

@@ -1,6 +1,9 @@
 // Wide lines and arcs in the host's logical integer coordinates that the 3D device hands to the host's own routines:
 // their weight is a count of pixels whatever the coordinates, so a line ten logical units a pixel is as wide as the
 // same line drawn in pixels.
+#include <gmock/gmock.h>
+
+#include <algorithm>
 #include <cmath>
 #include <format>
 #include <numbers>
@@ -127,6 +130,48 @@ TEST_P(LogicalHostWeights3D, WideCirclesAreRingsOfTheirWeightInPixelsAboutTheMap
                 EXPECT_NEAR(sumY / inked, centerY, spread);
             });
     }
+}
+
+// In Quib mode the 2D pipeline draws the host's pieces of an arc under a clip region at Advanced and Fallback. The
+// host's arcs are fitted to whole pixels, whose halves go to the even pixel: a ring of a whole radius about a pixel's
+// corner lies about the pixel above and to the right of it, as a dot there does, whatever the parity of the corner;
+// about a pixel's centre it lies about that pixel.
+TEST_P(LogicalHostWeights3D, ClippedArcsInQuibModeLieAboutTheMappedPixelOfTheirCentre) {
+    drawOrder = true;
+    for (const Level level : {Level::Advanced, Level::Fallback})
+        for (const int weight : {1, kWeight})
+            for (const int intoThePixel : {0, 5})
+                for (const auto& [x, y] : {std::pair{32, 24}, std::pair{33, 25}}) {
+                    SCOPED_TRACE(std::format("{}, weight {}, about ({}, {}) + {} tenths", NameOf(level), weight, x, y,
+                                             intoThePixel));
+                    View3D& view = OpenAt(level, /*quibMode=*/true);
+                    view.Get(Options::Enable2DRetainMode)(true);
+                    ZT_Rendition pen = LogicalPen(view, kRed, weight);
+                    pen.set_complex_clip(ZT_Contour_Set({{{-10, -10}, {80, -10}, {80, 60}, {-10, 60}}}));
+                    view.Begin();
+                    view.Get(Options::SetLogicalBound)(&view.Device(), kFineLogicalWindow, kMappedWindow);
+                    ForgetEntries();
+                    view->draw(ZT_Actions::EllipticalArcDCI, pen,
+                               ZT_DCI_Point{10 * x + intoThePixel, 10 * y + intoThePixel, 0}, ZT_DCI_Point{100, 100, 0},
+                               0.0, 2 * std::numbers::pi, 0.0, nullptr);
+                    view.EndAndShow();
+                    const Picture picture = view.Read();
+                    EXPECT_THAT(Routines(), ::testing::Contains("ZD_Draw_2D_Elliptical_Arc"));
+                    int left = kMappedWindow.right + 1, right = -1, bottom = kMappedWindow.top + 1, top = -1;
+                    for (int row = 0; row <= kMappedWindow.top; ++row)
+                        for (int column = 0; column <= kMappedWindow.right; ++column) {
+                            const uint32_t color = picture.AtDevice(column, row);
+                            if (Host::ColorDistance(color, kRed) < Host::ColorDistance(color, kWindowColor)) {
+                                left = std::min(left, column);
+                                right = std::max(right, column);
+                                bottom = std::min(bottom, row);
+                                top = std::max(top, row);
+                            }
+                        }
+                    EXPECT_EQ(left + right, 2 * x) << KeepPicture(picture, "ring");
+                    EXPECT_EQ(bottom + top, 2 * y) << KeepPicture(picture, "ring");
+                    Close(view);
+                }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // thin and wide, smooth, dashed and glowing, through the DC, DCI and 2DD records, with and without draw order.
 #include <zarvo/material.h>
 
+#include <cmath>
 #include <format>
 #include <functional>
 #include <string>
@@ -69,6 +70,21 @@ Picture DrawnMappedLine(View3D& view, const ZT_Rendition& pen, ZT_Space space, L
         const ZT_Point ends[] = {{100 * kFirst + 50, y, 0}, {100 * kLast + 50, y, 0}};
         draw.operator()<ZT_Space::kDC>(ends);
     }
+    view.EndAndShow();
+    return view.Read();
+}
+
+/// Draws the line from the centre of column `kFirst` on row `kRow` to that of column 30, and on `bent` up column 30
+/// to row 40 (else on along the row to column 50), through the DCI polyline record: in logical coordinates or in
+/// pixels.
+Picture DrawnBentLine(View3D& view, const ZT_Rendition& pen, bool logical, bool bent = true) {
+    const auto place = [logical](int x, int y) {
+        return logical ? ZT_DCI_Point{100 * x + 50, 100 * y + 50, 0} : ZT_DCI_Point{x, y, 0};
+    };
+    const ZT_DCI_Point points[] = {place(kFirst, kRow), place(30, kRow), bent ? place(30, 40) : place(kLast, kRow)};
+    view.Begin();
+    view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
+    view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 3, points);
     view.EndAndShow();
     return view.Read();
 }
@@ -281,6 +297,83 @@ TEST_P(LogicalPolylines3D, EmulatedDashesCoverTheirMappedPixels) {
             EXPECT_EQ(InkedPixels(picture), dashed) << "the dashes are one row";
         },
         "logical dashes");
+}
+
+// On the engine path translucent dashes blend each of their pixels once, on the straight line and where a dash runs
+// on round a corner of a bent one: every inked pixel is half red over the window, which a second blend would take
+// further towards red.
+TEST_P(LogicalPolylines3D, TranslucentEmulatedDashesBlendEachPixelOnce) {
+    constexpr uint32_t kHalfRed = 0x80FF0000;
+    uint32_t once = 0xFF000000;
+    for (const int shift : {0, 8, 16}) {
+        const double blended =
+            (double(kHalfRed >> shift & 0xFF) * 128 + double(kWindowColor >> shift & 0xFF) * 127) / 255;
+        once |= uint32_t(std::lround(blended)) << shift;
+    }
+    const auto blendedOnce = [once](const Picture& picture) {
+        int inked = 0;
+        for (int y = 0; y <= kMappedWindow.top; ++y) {
+            for (int x = 0; x <= kMappedWindow.right; ++x) {
+                const uint32_t pixel = picture.AtDevice(x, y);
+                if (pixel == kWindowColor)
+                    continue;
+                ++inked;
+                for (const int shift : {0, 8, 16})
+                    EXPECT_NEAR(int(pixel >> shift & 0xFF), int(once >> shift & 0xFF), 1)
+                        << "pixel " << x << ", " << y << ", shift " << shift;
+            }
+        }
+        return inked;
+    };
+    const auto dress = [](ZT_Rendition& pen) {
+        pen.set_color(ZT_RGB32::from_argb(kHalfRed));
+        pen.set_transparency(true);
+        pen.set_line_pattern(ZT_Line_Pattern::Selection);
+    };
+    DrawEverywhere(
+        0, dress, [&](const Picture& picture) { EXPECT_EQ(blendedOnce(picture), 7 * kDash); },
+        "translucent logical dashes");
+
+    // Along row 20 from column 10 to 30, then up column 30 to row 40: 40 pixels of dashes and gaps of 3, the fourth
+    // dash turning the corner in two pieces that meet at its pixel.
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        for (const bool ordered : {false, true}) {
+            SCOPED_TRACE(std::format("bent, {}, draw order {}", NameOf(level), ordered ? "on" : "off"));
+            drawOrder = ordered;
+            View3D& view = OpenMapped(level);
+            ZT_Rendition pen = LogicalPen(view, kRed);
+            dress(pen);
+            const Picture picture = DrawnBentLine(view, pen, true);
+            if (level == Level::Advanced && !ordered)
+                KeepPicture(picture.Enlarged(8), "translucent logical dashes round a corner");
+            EXPECT_EQ(blendedOnce(picture), 7 * kDash);
+            Close(view);
+        }
+    }
+}
+
+// On the 2D pipeline's path (Quib mode, draw order) the dashes were measured in logical units and kept to the window
+// in pixels, so a dashed logical line drew nothing. It is dashed where the view maps it: the picture of the line given
+// in pixels, straight or bent, opaque or translucent.
+TEST_P(LogicalPolylines3D, DashesOnThePipelinesPathAreThoseOfTheLineInPixels) {
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+        View3D& view = OpenAt(level);
+        view.Get(Options::Enable2DRetainMode)(true);
+        for (const uint32_t color : {kRed, 0x80FF0000u}) {
+            for (const bool bent : {false, true}) {
+                SCOPED_TRACE(std::format("{}, colour {:08X}, {}", NameOf(level), color, bent ? "bent" : "straight"));
+                ZT_Rendition pen = Pen(view, color);
+                pen.set_transparency(color != kRed);
+                pen.set_line_pattern(ZT_Line_Pattern::Selection);
+                const Picture inPixels = DrawnBentLine(view, pen, false, bent);
+                pen.set_integer_coordinates(true);
+                const Picture logical = DrawnBentLine(view, pen, true, bent);
+                EXPECT_GT(InkedPixels(inPixels), 6 * kDash);
+                EXPECT_TRUE(SamePicture(logical, inPixels));
+            }
+        }
+        Close(view);
+    }
 }
 
 // Smooth dashes, instanced or textured, take their smoothed rows about the mapped row: each dash inked at its middle,

@@ -86,6 +86,23 @@ TEST_P(EngineFacePatterns, FillAStippledStripWithBothColoursEveryEightColumns) {
     EXPECT_EQ(picture.AtDevice(5, 9), kWhite);
 }
 
+// A stippled strip of a colour at each corner is filled with one texture, made in its first corner's colour: the
+// textured strip takes no vertex colours, so nothing of the shading shows.
+TEST_P(EngineFacePatterns, FillAStippledGouraudStripInItsFirstColour) {
+    const StippleScope stipple(kFirstColumns);
+    Begin();
+    VX_Driver& driver = Driver();
+    const std::vector<ZT_Point> cells = Cells(0);
+    const ZT_RGB32 corners[] = {Rgb(kGreen), Rgb(kRed), Rgb(kRed), Rgb(kWhite)};
+    driver.DrawGouraudPolytriangle(Stippled(driver, ZT_Pattern_Mode::Contrast), 4, cells.data(), corners,
+                                   &kStandardDrawDC);
+    const Picture picture = EndAndRead();
+    for (int y = 1; y <= 8; ++y) {
+        for (int x = 0; x < 32; ++x)
+            EXPECT_EQ(picture.AtDevice(x, y), x % 8 == 0 ? kBlue : kGreen) << x << ", " << y;
+    }
+}
+
 TEST_P(EngineFacePatterns, KeepOneTextureForEachPairOfColoursAsTheyAreDrawn) {
     const StippleScope stipple(kFirstColumns);
     Begin();

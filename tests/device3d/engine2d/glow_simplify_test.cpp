@@ -1,6 +1,7 @@
 // The thinning of glow lines: which points it keeps, for each point type, and that integer extremes do not overflow.
 #include <gmock/gmock.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -73,6 +74,18 @@ TEST(GlowSimplification, MeasureFromTheLastKeptPointAndKeepEveryReversal) {
     for (int i = 0; i < 40; ++i)
         back.push_back({float(i < 20 ? i : i < 30 ? 38 - i : i - 22), 0, 0});
     EXPECT_THAT(Xs(Simplify(back, 0.625f)), testing::ElementsAre(0, 19, 8, 17));
+
+    // Out and back along a line off the axes: rounding leaves the bend at the far end a tiny area, not 0, and the
+    // line still turns back there, so the far end stays and the way back is drawn.
+    std::vector<ZT_Point> hairpin;
+    for (int i = 0; i < 40; ++i) {
+        const float step = float(i < 20 ? i : 38 - i) * 2.0f;
+        hairpin.push_back({8 + step * std::cos(0.5f), 8 + step * std::sin(0.5f), 0});
+    }
+    const std::vector<ZT_Point> kept = Simplify(hairpin, 0.625f);
+    ASSERT_EQ(kept.size(), 3u);
+    EXPECT_FLOAT_EQ(kept[1].x, hairpin[19].x);
+    EXPECT_FLOAT_EQ(kept[1].y, hairpin[19].y);
 
     // The bend at (20, 1) is 30 from the anchor (0, 0), the last kept point, though only 10 from (10, 0) before it.
     EXPECT_THAT(Xs(Simplify<ZT_DCI_Point>({{0, 0, 0}, {10, 0, 0}, {20, 1, 0}, {30, 3, 0}}, 15)),
