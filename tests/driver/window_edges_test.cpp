@@ -2,6 +2,7 @@
 // well inside the window. The rasterisation rules decide each tie: a pixel whose centre lies on a left or a top edge
 // is covered, on a right or a bottom edge it is not. Both APIs and every level must decide it alike on the window's
 // own border as inside it: a viewport or a scissor a pixel off, or a tie turned over by a flipped target, shows there.
+#include <cmath>
 #include <format>
 #include <string>
 
@@ -117,6 +118,61 @@ TEST_P(FillEdges, DecideTiesOnEveryEdgeByTheTopLeftRule) {
             }
         });
     }
+}
+
+// Where a fill leaves the window, Direct3D 11's rasteriser here cuts it at the window's edge and puts the corners that
+// the cut makes on its grid of 1/256 pixel; Direct3D 12's rasterises the whole triangle. Both put a triangle's own
+// corners on that grid and break an exact tie by the top-left rule. So a pixel centre that lies on an edge leaving the
+// window, or within half a step of the grid of it, can go either way between the two APIs: the compared streams'
+// one-pixel differences of fills at such edges. Each triangle has its left edge A-B exactly through the centre of
+// pixel (8, 6), DC (8.5, 5.5) on the 3D device, and its interior to the right; a corner A below the window puts the
+// edge's cut on the window's bottom edge, y = 0.
+TEST_P(FillEdges, BreakATieOnAnEdgeThatLeavesTheWindowAsEachApiCutsIt) {
+    struct Point {
+        double x;
+        double y;
+    };
+    struct Case {
+        const char* name;
+        Point a, b, c;
+    };
+    const Case cases[] = {
+        // A-B meets y = 0 at x = 4.1, which the grid takes to 1050/256: the cut edge passes right of the centre.
+        {"cut off the grid", {2.5, -2}, {10.5, 8}, {16.5, -2}},
+        // A-B meets y = 0 at x = 4.375, on the grid: the tie stays.
+        {"cut on the grid", {2.5, -2.5}, {11.5, 9.5}, {16.5, -0.5}},
+        {"within the window", {5.5, 1.5}, {11.5, 9.5}, {13.5, 1.5}},
+    };
+    constexpr Point kCentre{8.5, 5.5};
+    // Twice the signed area of (from, to, at): positive where `at` lies left of the edge from `from` to `to`. The
+    // coordinates here are multiples of 1/1024, so it is exact in doubles.
+    const auto side = [](Point from, Point to, Point at) {
+        return (to.x - from.x) * (at.y - from.y) - (to.y - from.y) * (at.x - from.x);
+    };
+    // Whether the centre is covered with A-B running from `start`: on the edge, a left edge covers it.
+    const auto covers = [&](const Case& test, Point start) {
+        const double centre = side(start, test.b, kCentre);
+        const double interior = side(start, test.b, test.c);
+        return centre == 0 || (centre > 0) == (interior > 0);
+    };
+    Open({.width = kWidth, .height = kHeight, .device3D = true});
+    ForEachLevel([&] {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(test.name);
+            Point start = test.a;
+            if (GetParam() == kDx11 && test.a.y < 0) {
+                const double cut = test.a.x + (test.b.x - test.a.x) * (0 - test.a.y) / (test.b.y - test.a.y);
+                start = {std::round(cut * 256) / 256, 0};
+            }
+            ASSERT_EQ(side(test.a, test.b, kCentre), 0) << "A-B passes through the centre";
+            const ZT_Point corners[] = {{float(test.a.x), float(test.a.y)},
+                                        {float(test.b.x), float(test.b.y)},
+                                        {float(test.c.x), float(test.c.y)}};
+            const Picture picture = Render(
+                [&](View& view) { view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, view.Pen(kRed), 3, corners); });
+            EXPECT_EQ(picture.AtDevice(8, 6) == kRed, covers(test, start)) << KeepPicture(picture, test.name);
+        }
+    });
 }
 
 }  // namespace

@@ -115,5 +115,19 @@ TEST(RoundArcs, FlattenWhatAWindowShowsToATenthOfAPixelWithAFewPointsForAnyRadiu
     EXPECT_EQ(arc.size(), 24u);
 }
 
+TEST(RoundArcs, ShowNothingThroughABoxTurnedInsideOut) {
+    // A clip rectangle whose right edge lies left of its left edge, as a hostile rendition may hand it, shows no
+    // pixel: each cap, whether the window holds its centre or it crosses the window, is a point each quarter turn.
+    const Box inside_out{-2, -16'777'215, -2, 97};
+    const Box upside_down{-2, 66, 66, -2};
+    for (const Box& box : {inside_out, upside_down}) {
+        for (const ZT_Point_D& center : {ZT_Point_D{32, 32, 0}, ZT_Point_D{42.3 - kHugeRadius, 32, 0}}) {
+            std::vector<ZT_Point_D> arc;
+            append_round_arc(arc, center, {0, -1, 0}, kPi, kHugeRadius, box);
+            EXPECT_EQ(arc.size(), 3u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zarvo

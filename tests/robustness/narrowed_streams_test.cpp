@@ -61,6 +61,16 @@ const NarrowedSeed kNarrowedSeeds[] = {
     // program. Two and a half minutes a seed on either API, against six seconds now.
     {"hung in a million wide dashes whose caps each covered the window", kDx11, false, 11483, "43"},
     {"hung in a million wide dashes whose caps each covered the window", kDx12, false, 11483, "43"},
+    // An incremental drawing at Advanced whose 3D polyline reached the host as a wide line in pixels, under a clip
+    // rectangle whose right edge lay 16,777,217 pixels left of its left: the host's round caps, flattened finely only
+    // within the visible box, measured the distance to that box as if it had an inside.
+    {.fault = "crashed in the round caps of a wide line clipped to a rectangle turned inside out",
+     .api = kDx11,
+     .device3D = true,
+     .seed = 93637,
+     .calls = "53",
+     .shadowsAndLayer = true,
+     .nullAndStaleHandles = true},
 };
 
 /// Seeds of the mixed stream of 2D and 3D views: a table of their own, since each plays several views.

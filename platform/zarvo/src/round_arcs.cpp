@@ -34,6 +34,9 @@ struct Fine_Turns {
 
 Fine_Turns fine_turns(const ZT_Point_D& center, const ZT_Vector_D& from, double sense, double sweep, double radius,
                       const Box& box) {
+    // A box turned inside out, as a clip rectangle whose far edge lies before its near one, shows nothing.
+    if (!(box.left <= box.right && box.bottom <= box.top))
+        return {};
     const double nearest = std::hypot(std::clamp(center.x, box.left, box.right) - center.x,
                                       std::clamp(center.y, box.bottom, box.top) - center.y);
     const double farthest = std::hypot(std::max(center.x - box.left, box.right - center.x),

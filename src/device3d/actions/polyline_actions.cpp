@@ -91,8 +91,13 @@ void VX_ActionSet<Level>::Polyline(VX_Driver& driver, const ZT_Rendition& rendit
         }
         return BuildSolidPolyline<Level>(driver, rendition, count, points, table);
     }
-    if (!driver.MatchesSpecialLinePattern(rendition))
-        return table.Polyline(driver, rendition, count, points);
+    if (!driver.MatchesSpecialLinePattern(rendition)) {
+        if (!VX_Driver::IsLogicalWideLine<P>(rendition))
+            return table.Polyline(driver, rendition, count, points);
+        const ZT_RGB32 color = rendition.color();
+        return driver.HandLineToHost(rendition, count, points, &color, true, /*translucent=*/false,
+                                     VX_Driver::HostPieces::Pipeline, table);
+    }
     DrawPatterned(driver, rendition, count, points);
 }
 
@@ -107,14 +112,19 @@ void VX_ActionSet<Level>::ColorizedPolyline(VX_Driver& driver, const ZT_Renditio
     if (!EnterHQPath(driver, rendition))
         return driver.DrawColorizedPolyline(rendition, count, points, colors, single, table);
 
-    // The host is always asked for the whole line in the first colour, and null colours stay null for it.
+    // The host is always asked for the whole line in the first colour, and null colours stay null for it; a wide
+    // logical line goes to it where the view maps it.
+    const auto toHost = [&] {
+        driver.HandLineToHost(rendition, count, points, colors, true, /*translucent=*/false,
+                              VX_Driver::HostPieces::Pipeline, table);
+    };
     if (HasLinePattern(rendition)) {
         if (!driver.MatchesSpecialLinePattern(rendition))
-            return table.Colorized_Polyline(driver, rendition, count, points, colors, true);
+            return toHost();
         return DrawPatterned(driver, InFirstColor(rendition, colors), count, points);
     }
     if (IsHostWideLine(driver, rendition))
-        return table.Colorized_Polyline(driver, rendition, count, points, colors, true);
+        return toHost();
     // A colour for each segment is the engine's.
     if (!single)
         return driver.DrawColorizedPolyline(rendition, count, points, colors, false, table);

@@ -167,7 +167,7 @@ void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P
         bool saved;
         ~Restore() { flag = saved; }
     } restore{m_translucentHostLine, saved};
-    if (!IsLogicalLine<P>(rendition) || rendition.line_weight() < kWideLineWeight)
+    if (!IsLogicalWideLine<P>(rendition))
         return table.Colorized_Polyline(*this, rendition, count, points, colors, single);
     // A line's weight is a count of pixels whatever its coordinates, and the host lays a wide line out in the
     // coordinates it is handed: a wide logical one goes to it where the view maps it, as the same line in pixels
@@ -312,7 +312,12 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
         return;
     }
     if (rendition.line_pattern() > 0) {
-        table.Polyline(*this, rendition, count, points);
+        if (!IsLogicalWideLine<P>(rendition)) {
+            table.Polyline(*this, rendition, count, points);
+            return;
+        }
+        const ZT_RGB32 color = rendition.color();
+        HandLineToHost(rendition, count, points, &color, true, /*translucent=*/false, HostPieces::EnginePath, table);
         return;
     }
     if (rendition.line_join() == ZT_Line_Join::Outline && DrawOutlineOfArea(rendition, count, points))
@@ -374,7 +379,7 @@ void VX_Driver::DrawColorizedPolyline(const ZT_Rendition& rendition, int count, 
     }
 
     if (!IsSolid(rendition)) {
-        table.Colorized_Polyline(*this, rendition, count, points, colors, single);
+        HandLineToHost(rendition, count, points, colors, single, /*translucent=*/false, HostPieces::EnginePath, table);
         return;
     }
     const bool translucent =

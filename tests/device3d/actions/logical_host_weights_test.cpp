@@ -80,6 +80,49 @@ TEST_P(LogicalHostWeights3D, WideLinesAreTheirWeightInPixels) {
         });
 }
 
+// The host lays a patterned line's dashes out in the coordinates that it is handed, so a wide logical line ten units a
+// pixel got dashes a tenth of their length, or none but a faint edge; and a wide logical line of one colour in Quib
+// mode at Basic drew nothing. The host's dashed pattern is 8 pixels on and 4 off from the first point: from the centre
+// of column 10 the dashes cover the pixel centres of columns 10 to 17, 22 to 29 and 34 to 41, the gaps 18 to 21, 30
+// to 33 and 42 to 45. Each dash is checked a pixel in from its ends and each gap in its middle, clear of the smooth
+// edge that the 2D pipeline gives the host's pieces, on three lines: a plain one and a coloured one of that pattern,
+// and a solid coloured one.
+TEST_P(LogicalHostWeights3D, PatternedAndColouredWideLinesAreLaidOutInPixels) {
+    constexpr int kFirst = 10;
+    constexpr int kLast = 50;
+    constexpr int kPlainRow = 12;
+    constexpr int kColouredRow = 24;
+    constexpr int kSolidRow = 36;
+    const auto inDash = [](int x) { return (x >= 11 && x <= 16) || (x >= 23 && x <= 28) || (x >= 35 && x <= 40); };
+    const auto inGap = [](int x) { return x == 20 || x == 32 || x == 44; };
+    DrawAtEachLevel(
+        "logical wide patterned host lines",
+        [](View3D& view, const ZT_Rendition& pen) {
+            ZT_Rendition dashed = pen;
+            dashed.set_line_pattern(ZT_Line_Pattern::Dashed);
+            const ZT_RGB32 red = Rgb(kRed);
+            const ZT_DCI_Point plain[] = {AtPixel(kFirst, kPlainRow), AtPixel(kLast, kPlainRow)};
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, dashed, 2, plain);
+            const ZT_DCI_Point coloured[] = {AtPixel(kFirst, kColouredRow), AtPixel(kLast, kColouredRow)};
+            view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDCI>, dashed, 2, coloured, &red, true);
+            const ZT_DCI_Point solid[] = {AtPixel(kFirst, kSolidRow), AtPixel(kLast, kSolidRow)};
+            view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDCI>, pen, 2, solid, &red, true);
+        },
+        [&](const Picture& picture, Level) {
+            ExpectMappedPixels(picture, [&](int x, int y) -> std::optional<uint32_t> {
+                if (y == kPlainRow || y == kColouredRow) {
+                    if (inDash(x))
+                        return kRed;
+                    if (inGap(x))
+                        return kWindowColor;
+                }
+                if (std::abs(y - kSolidRow) <= 1 && x > kFirst && x < kLast)
+                    return kRed;
+                return std::nullopt;
+            });
+        });
+}
+
 // A circle of radius 10 pixels about the centre of a pixel, three pixels wide, covers the pixel centres from 8.5 to
 // 11.5 pixels out, and its pixels lie evenly about that pixel. Where the host draws it as it is handed, it lands where
 // the view maps it. At Advanced the host's arcs are snapped to whole pixels first, which moves the centre by half a
