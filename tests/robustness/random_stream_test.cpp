@@ -359,7 +359,10 @@ Picture OnlyUnderOnDirect3D12(const Picture& dx12, const Picture& dx11) {
 
 /// Passes when the pictures agree but for rounding and edge ties: a pixel that differs by more than rounding must
 /// find its colour beside it in the other picture, as where the two rasterisers put an edge through a pixel's centre
-/// on different sides.
+/// on different sides. They do so on an edge that leaves the window: Direct3D 11's rasteriser cuts the fill at the
+/// window's edge and puts the corners of the cut on its grid of 1/256 pixel, Direct3D 12's keeps the whole triangle
+/// (`FillEdges.BreakATieOnAnEdgeThatLeavesTheWindowAsEachApiCutsIt`). Where the other colour lies further off, as
+/// along a sliver, such a pixel fails: no rule here knows the fills' edges.
 /// At the Basic level lines are drawn as the APIs' own aliased lines, whose pixels the two software rasterisers choose
 /// by rules of their own: for the same native line list between the same points they differ in which end pixel is
 /// left out and in the pixels at a step of the line. Where such lines cross, the pixel shows another line's colour,
