@@ -1,10 +1,14 @@
 /// Where a host image lies: the pixels that it covers from the position of its top left pixel, host rows growing
-/// upward, and how much of a saved region a copy can take. Both devices' image actions use them.
+/// upward, the quad that shows them, and how much of a saved region a copy can take. Both devices' image actions use
+/// them.
 #pragma once
 
 #include <zarvo/image.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 
 #include "base/coordinates.h"
 #include "base/rect.h"
@@ -20,6 +24,39 @@ inline bool IsPlaceholder(ZT_Raster_Format format) {
 inline ZT_Int_Rectangle Extent(const ZT_DCI_Point& position, const ZT_Image_Data& image) {
     return {position.x, SaturateToInt(double(position.x) + image.width() - 1),
             SaturateToInt(double(position.y) - image.height() + 1), position.y};
+}
+
+/// The quad that shows the pixels from `start` (top left) to `end` (bottom right), host rows growing upward, in strip
+/// order with the texture coordinates of `kImageQuadCorners`. It reaches half a pixel beyond the outer pixel centres,
+/// so that it covers exactly the window pixels of the image, and with them their device pixels at any backing scale.
+inline std::array<ZT_Point, 4> ImageQuad(const ZT_DCI_Point& start, const ZT_DCI_Point& end) {
+    const float left = float(start.x) - 0.5f;
+    const float right = float(end.x) + 0.5f;
+    const float top = float(start.y) + 0.5f;
+    const float bottom = float(end.y) - 0.5f;
+    return {ZT_Point{left, top, float(start.z)}, ZT_Point{right, top, float(end.z)},
+            ZT_Point{left, bottom, float(start.z)}, ZT_Point{right, bottom, float(end.z)}};
+}
+
+/// The texture coordinates {u, v} of an image quad's corners: the image's first row along its top edge.
+inline constexpr ZT_Parameter kImageQuadCorners[] = {{0, 1, 0}, {1, 1, 0}, {0, 0, 0}, {1, 0, 0}};
+
+/// The largest backing scale at which a pixel of a host image is drawn as a dot on each of its device pixels, well
+/// above any display's: a hostile factor would otherwise make the host's rows cost without bound. Above it, each pixel
+/// is one dot again.
+inline constexpr double kLargestDottedScale = 8;
+
+/// Calls `dot(column, row)` for every device pixel that window pixel (x, y) covers in a window of `scale` device
+/// pixels to a unit, rows upward: those whose centres lie in it.
+template <class Dot>
+void ForEachDevicePixel(int32_t x, int32_t y, double scale, Dot dot) {
+    const auto firstCentreFrom = [scale](double edge) { return int64_t(std::ceil(edge * scale - 0.5)); };
+    const int64_t columnEnd = firstCentreFrom(double(x) + 1);
+    const int64_t rowEnd = firstCentreFrom(double(y) + 1);
+    for (int64_t row = firstCentreFrom(double(y)); row < rowEnd; ++row) {
+        for (int64_t column = firstCentreFrom(double(x)); column < columnEnd; ++column)
+            dot(column, row);
+    }
 }
 
 inline bool Contains(const ZT_Int_Rectangle& outer, const ZT_Int_Rectangle& inner) {

@@ -8,6 +8,7 @@
 #include "actions2d/action_frame.h"
 #include "actions2d/draw_actions.h"
 #include "actions2d/image_cache.h"
+#include "actions2d/image_extent.h"
 #include "actions2d/textured_batch.h"
 #include "hq2d/basic_builders.h"
 #include "hq2d/builders.h"
@@ -68,14 +69,7 @@ void DrawImage(DrawingDevice& device, const ZT_Rendition& rendition, const ZT_DC
     if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
         return;
 
-    // The quad reaches half a pixel beyond the outer pixel centres.
-    const float left = float(start.x) - 0.5f;
-    const float right = float(end.x) + 0.5f;
-    const float top = float(start.y) + 0.5f;
-    const float bottom = float(end.y) - 0.5f;
-    const std::array quad{ZT_Point{left, top, float(start.z)}, ZT_Point{right, top, float(end.z)},
-                          ZT_Point{left, bottom, float(start.z)}, ZT_Point{right, bottom, float(end.z)}};
-    static constexpr ZT_Parameter kCorners[] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
+    const std::array<ZT_Point, 4> quad = ImageQuad(start, end);
 
     Engine::BGTexture* cached = nullptr;
     if constexpr (!std::is_same_v<Level, HQ2D::HQFallback>) {
@@ -88,7 +82,8 @@ void DrawImage(DrawingDevice& device, const ZT_Rendition& rendition, const ZT_DC
 
     if (const auto texture = BindImage<Level>(device, {pixels, uint32_t(width), uint32_t(height), rowStride}, cached)) {
         device.flush(false);
-        DrawTexturedBatch<Level>(device, rendition, int(quad.size()), quad.data(), &kNoTint, kCorners, *texture);
+        DrawTexturedBatch<Level>(device, rendition, int(quad.size()), quad.data(), &kNoTint, kImageQuadCorners,
+                                 *texture);
     }
 }
 

@@ -51,6 +51,11 @@ struct VertexPlacement {
     float pixelStep = 1;
 };
 
+/// The pixel that a dot in pixels fills: the window pixel that the host's coordinates name, or, where a window unit is
+/// several device pixels, the device pixel that holds the point once placed. Where a window unit is one device pixel
+/// the two agree: a point inside (x, x + 1) x (y, y + 1) fills the pixel that a window-grid dot at (x, y) fills.
+enum class DotGrid : uint8_t { Window, Device };
+
 /// The textures that carry vertex data: their format, and the floats of one texel.
 struct DataTextureFormat {
     Devices::EFormat format = Devices::EFormat::Unknown;

@@ -85,6 +85,18 @@ auto OnPixelCentre(const P& point) {
                                       static_cast<Coordinate>(point.z)};
 }
 
+/// The centre of the device pixel that holds `point` once the placement's offsets have moved it, in the point's own
+/// terms, so that the vertex lies on it as written.
+template <class P>
+ZT_Point_D OnDevicePixelCentre(const P& point, const VertexPlacement& place) {
+    const double step = place.pixelStep > 0 ? double(place.pixelStep) : 1.0;
+    const auto centre = [step](double coordinate, double offset) {
+        return (std::floor((coordinate + offset) / step) + 0.5) * step - offset;
+    };
+    return {centre(double(point.x), double(place.offsetX)), centre(double(point.y), double(place.offsetY)),
+            double(point.z)};
+}
+
 }  // namespace
 
 bool IsTranslucent(std::span<const ZT_RGB32> colors, bool perPoint, bool blend) {
@@ -97,7 +109,7 @@ bool IsTranslucent(std::span<const ZT_RGB32> colors, bool perPoint, bool blend) 
 
 template <class P>
 void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool integerCoordinates,
-                bool allowTranslucent) {
+                bool allowTranslucent, DotGrid grid) {
     const BatchFacts facts = driver.Facts();
     const VertexPlacement place = driver.Placement();
     const bool translucent = !color.is_opaque();
@@ -127,7 +139,10 @@ void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool
             return;
         if (set->VertexRoom() < 1)
             driver.FlushBuffers(*set, true);
-        if (kind == MaterialKind::kVertexColor && facts.projection == ProjectionKind::Pixel)
+        const bool onCentre = kind == MaterialKind::kVertexColor && facts.projection == ProjectionKind::Pixel;
+        if (onCentre && grid == DotGrid::Device)
+            WritePointVertex(*set, place, OnDevicePixelCentre(point, place), color, false);
+        else if (onCentre)
             WritePointVertex(*set, place, OnPixelCentre(point), color, false);
         else
             WritePointVertex(*set, place, point, color, logical);
@@ -142,8 +157,15 @@ void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool
     if (set->VertexRoom() < 2 || set->IndexRoom() < 2)
         driver.FlushBuffers(*set, allowTranslucent);
     const uint32_t base = set->NextVertexIndex();
-    WritePointVertex(*set, place, point, color, false);
-    WritePointVertex(*set, place, OnePixelRight(point), color, false);
+    if (grid == DotGrid::Device) {
+        // From the device pixel's centre to the next one's: the line fills its first pixel only.
+        const ZT_Point_D centre = OnDevicePixelCentre(point, place);
+        WritePointVertex(*set, place, centre, color, false);
+        WritePointVertex(*set, place, ZT_Point_D{centre.x + double(place.pixelStep), centre.y, centre.z}, color, false);
+    } else {
+        WritePointVertex(*set, place, point, color, false);
+        WritePointVertex(*set, place, OnePixelRight(point), color, false);
+    }
     set->AppendIndex(static_cast<uint16_t>(base));
     set->AppendIndex(static_cast<uint16_t>(base + 1));
     ReportUsageOnce(g_dotUsage, facts);
@@ -375,8 +397,8 @@ void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start,
         [on](uint32_t i) { return (i % 2 == 0) == on; });
 }
 
-#define VX_INSTANTIATE_POLYLINE_BATCH(P)                                              \
-    template void EnqueueDot<P>(BatchDriver&, const P&, const ZT_RGB32&, bool, bool); \
+#define VX_INSTANTIATE_POLYLINE_BATCH(P)                                                       \
+    template void EnqueueDot<P>(BatchDriver&, const P&, const ZT_RGB32&, bool, bool, DotGrid); \
     template void EnqueuePolyline<P>(BatchDriver&, uint32_t, const P*, const ZT_RGB32*, int32_t, bool);
 VX_INSTANTIATE_POLYLINE_BATCH(ZT_DCI_Point)
 VX_INSTANTIATE_POLYLINE_BATCH(ZT_Point)

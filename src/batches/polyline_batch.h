@@ -86,13 +86,13 @@ void WriteLineRun(VX_Buffers& set, uint32_t count, Vertex vertex, Drawn drawn) {
     }
 }
 
-/// One dot: a point with draw order on, else a one-pixel line to x + 1; a translucent one a textured smooth dot while
-/// smooth lines are textured and on, in the pixel projection. With `integerCoordinates` (logical coordinates, in the
-/// pixel projection) it is always a point, of the logical material, since neither other form maps logical
-/// coordinates; `allowTranslucent` lets the colour's alpha make it translucent.
+/// One dot: a point with draw order on, else a one-pixel line to x + 1 (one device pixel on the device grid); a
+/// translucent one a textured smooth dot while smooth lines are textured and on, in the pixel projection. With
+/// `integerCoordinates` (logical coordinates, in the pixel projection) it is always a point, of the logical material,
+/// since neither other form maps logical coordinates; `allowTranslucent` lets the colour's alpha make it translucent.
 template <class P>
 void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool integerCoordinates,
-                bool allowTranslucent);
+                bool allowTranslucent, DotGrid grid = DotGrid::Window);
 
 /// A polyline of `count` points, each with the colour at `colors` advanced by `colorStride` (0 or 1) per point. With
 /// `integerCoordinates` (logical coordinates, in the pixel projection) its lines and its last pixel take the logical

@@ -564,9 +564,12 @@ public:
     const ImageTextureCache& ImageTextures() const { return m_imageTextures; }
     const ZT_Texture& CurrentPatternTexture() const { return m_patternTexture; }
 
-    /// One dot, in `color` or, when it is null, the rendition's.
+    /// One dot, in `color` or, when it is null, the rendition's; a plain one fills the pixel of `grid`.
     template <class P>
-    void DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color);
+    void DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color, DotGrid grid = DotGrid::Window);
+    /// Whether a pixel of a host image drawn as dots is a dot on each device pixel of its window pixel: where a window
+    /// pixel is several, for an image in pixels. A glowing dot, whose glow covers them, and a logical one stay one.
+    bool DotsEveryDevicePixel(const ZT_Rendition& rendition) const;
     /// Markers without a symbol, in the rendition's colour or in colours given.
     void DrawPolymarker(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points);
     void DrawColorizedPolymarker(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points,

@@ -1,19 +1,25 @@
 // Raster images of the 3D device drawn as one textured quad: through the 2D pipeline, or through the engine path's
 // textured triangle batch.
 //
-// The quad of the pixels from (x0, y0) (top left) to (x1, y1) (bottom right), host rows growing upward, in strip order:
+// The engine path draws the quad of the pixels from (x0, y0) (top left) to (x1, y1) (bottom right), host rows growing
+// upward, in strip order:
 //
 //     P0 (x0,     y0,     z0)  {0, 1}        P1 (x1 + 1, y0,     z1)  {1, 1}
 //     P2 (x0,     y1 - 1, z0)  {0, 0}        P3 (x1 + 1, y1 - 1, z1)  {1, 0}
 //
 // It reaches one pixel beyond the last column and row, and samples a texture of W x H texels whose top left corner
-// holds the w x h image at the scale ((w + 0.5) / W, (h + 0.5) / H).
+// holds the w x h image at the scale ((w + 0.5) / W, (h + 0.5) / H). There a whole coordinate is a pixel's edge: the
+// centre of pixel i lies on u = (i + 1/2) / w and samples i + 1/2 + (i + 1/2) / 2w texels in, inside texel i.
 //
-// On the engine path a whole coordinate is a pixel's edge: the centre of pixel i lies on u = (i + 1/2) / w and samples
-// i + 1/2 + (i + 1/2) / 2w texels in, inside texel i. On the 2D pipeline a whole coordinate is a pixel's centre: pixel
-// i samples i + i / 2w texels in, no further than half a texel past the left edge of texel i, but the first column
-// and row sample on the edge itself, where rounding falls outside the texture as often as not and the border shows. A
-// quarter of a texel more puts those samples in [i + 1/4, i + 3/4). With point sampling each pixel shows its texel.
+// On the 2D pipeline a whole coordinate in pixels is a window pixel's centre, so an image in pixels takes the 2D
+// device's quad, which reaches half a pixel beyond the outer centres, with texture coordinates over just the image's
+// share of the texture, (w / W, h / H): each device pixel, at any backing scale, samples the texel of the window pixel
+// that holds it. (The quad above would lie half a window pixel right of and below the image: unseen where a window
+// pixel is one device pixel, a device pixel off with a column and a row past the image where it is two.) Logical
+// coordinates the 2D pipeline maps without that half pixel, so an image in them keeps the quad above: a logical point
+// is the top left corner of its texel's cell, as on the engine path, whatever the backing scale. Its samples lie a
+// quarter of a texel further in, so that where a corner maps onto a pixel's centre the first column and row do not
+// sample on the texture's edge, where rounding falls outside it as often as not and the border shows.
 //
 // On Direct3D 12 the engine path writes the pixels into an upload texture of power-of-two sides, at least 64, by a
 // region update on the draw thread, ordered with the draws around it; the textures of one size are recycled through a
@@ -51,11 +57,15 @@ constexpr uint32_t kTexelBytes = 4;
 /// The smallest side of a Direct3D 12 upload texture, so that small images of nearby sizes share one.
 constexpr uint64_t kSmallestUploadSide = 64;
 
-/// The texture coordinates {u, v, w} of every image quad, corner by corner; the vertices store 1 - v.
-/// How far into its texel, in texels, the sample of a pixel lies at least.
+/// How far into its texel, in texels, the sample of a pixel of a logical image lies at least.
 constexpr float kInsideTexel = 0.25f;
 
-constexpr ZT_Parameter kImageQuadCoordinates[] = {{0, 1, 0}, {1, 1, 0}, {0, 0, 0}, {1, 0, 0}};
+/// The quad of the pixels from `start` to `end` in whole coordinates, which reaches one pixel beyond the last column
+/// and row.
+std::array<ZT_DCI_Point, 4> IntegerImageQuad(const ZT_DCI_Point& start, const ZT_DCI_Point& end) {
+    return {ZT_DCI_Point{start.x, start.y, start.z}, ZT_DCI_Point{end.x + 1, start.y, end.z},
+            ZT_DCI_Point{start.x, end.y - 1, start.z}, ZT_DCI_Point{end.x + 1, end.y - 1, end.z}};
+}
 
 /// The image's pixels as the host hands them: `height` rows of `width` four-byte pixels, `rowPitch` bytes apart.
 struct HostPixels {
@@ -129,21 +139,29 @@ void VX_Driver::BlitImage(const ZT_Rendition& rendition, const ZT_DCI_Point& sta
 
     // The host's bytes arrive blue first; a device whose textures are blue first keeps them as they are.
     const bool swap = forceSwap || Record().Capabilities().imageFormat == Devices::EFormat::B8G8R8A8;
-    const HQ2D::HQTexturedProps props{
-        .uvScale = {float((double(width) + 0.5) / texture.width), float((double(height) + 0.5) / texture.height)},
-        .uvOffset = {kInsideTexel / float(texture.width), kInsideTexel / float(texture.height)},
-        .rgbOrder = !swap,
-        .alphaEnabled = rendition.transparency()};
+    HQ2D::HQTexturedProps props{.rgbOrder = !swap, .alphaEnabled = rendition.transparency()};
+    const bool logical = rendition.integer_coordinates();
+    if (logical) {
+        props.uvScale = {float((double(width) + 0.5) / texture.width), float((double(height) + 0.5) / texture.height)};
+        props.uvOffset = {kInsideTexel / float(texture.width), kInsideTexel / float(texture.height)};
+    } else {
+        props.uvScale = {float(double(width) / texture.width), float(double(height) / texture.height)};
+    }
 
     // Inside a transparency section the quad joins the per-pixel lists with what is pending; elsewhere it is drawn on
     // its own, in its place among the primitives around it.
     const bool longTerm = IsLongTermTransparency(*this);
     if (!longTerm)
         flush(false);
-    const std::array quad{ZT_DCI_Point{start.x, start.y, start.z}, ZT_DCI_Point{end.x + 1, start.y, end.z},
-                          ZT_DCI_Point{start.x, end.y - 1, start.z}, ZT_DCI_Point{end.x + 1, end.y - 1, end.z}};
-    BuildTexturedBatch<Level>(*this, rendition, int(quad.size()), quad.data(), &kOpaqueWhite, kImageQuadCoordinates,
-                              props);
+    if (logical) {
+        const std::array quad = IntegerImageQuad(start, end);
+        BuildTexturedBatch<Level>(*this, rendition, int(quad.size()), quad.data(), &kOpaqueWhite, kImageQuadCorners,
+                                  props);
+    } else {
+        const std::array quad = ImageQuad(start, end);
+        BuildTexturedBatch<Level>(*this, rendition, int(quad.size()), quad.data(), &kOpaqueWhite, kImageQuadCorners,
+                                  props);
+    }
     if (longTerm)
         apply_dirty_state(static_cast<uint32_t>(HQ2D::RendererBit::Triangle));
     else
@@ -235,7 +253,8 @@ void VX_Driver::DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Poi
     const std::array quad{ZT_DCI_Point{start.x, start.y + up, start.z}, ZT_DCI_Point{end.x + 1, start.y + up, end.z},
                           ZT_DCI_Point{start.x, end.y - 1 + up, start.z},
                           ZT_DCI_Point{end.x + 1, end.y - 1 + up, end.z}};
-    EnqueuePolytriangle(*this, uint32_t(quad.size()), quad.data(), &kImageQuadCoordinates[0].u);
+    // The vertices store 1 - v of the corners' texture coordinates.
+    EnqueuePolytriangle(*this, uint32_t(quad.size()), quad.data(), &kImageQuadCorners[0].u);
     // Drawn while its texture is current.
     ApplyStateChanges(m_bufferSets.Textured());
     ChangeRenderState(Record().renderState.scissor, scissor);
@@ -259,6 +278,12 @@ void VX_Driver::DrawImageDots(const ZT_Rendition& rendition, const ZT_DCI_Point&
         SetGlobalToggle(false);
         if (rendition.IsDrawMode7())
             DrawGlowDot(rendition, position, color);
+        else if (DotsEveryDevicePixel(rendition))
+            ForEachDevicePixel(position.x, position.y, m_window.scale, [&](int64_t column, int64_t row) {
+                const ZT_Point_D centre{(double(column) + 0.5) * m_window.inverseScale,
+                                        (double(row) + 0.5) * m_window.inverseScale, double(position.z)};
+                EnqueueDot(*this, centre, color, false, true, DotGrid::Device);
+            });
         else
             EnqueueDot(*this, position, color, rendition.integer_coordinates(), true);
     };
@@ -272,6 +297,11 @@ void VX_Driver::DrawImageDots(const ZT_Rendition& rendition, const ZT_DCI_Point&
         const int32_t z = i == 0 ? start.z : int32_t(double(start.z) + 0.5 + double(i) * zStep);
         dot({int32_t(start.x + i), start.y, z}, i);
     }
+}
+
+bool VX_Driver::DotsEveryDevicePixel(const ZT_Rendition& rendition) const {
+    return m_window.scale > 1 && m_window.scale <= kLargestDottedScale && !rendition.integer_coordinates() &&
+           !rendition.IsDrawMode7();
 }
 
 Ref<ASimpleTexture> VX_Driver::AcquireUploadTexture(uint32_t width, uint32_t height) {
@@ -372,14 +402,18 @@ void VX_Driver::DrawCacheableImage(const ZT_Rendition& rendition, const ZT_DCI_P
         return;
     }
 
-    // In a transparency section an image of one colour is a strip of that colour.
+    // In a transparency section an image of one colour is a strip of that colour, on the quad of the textured one.
     if (IsLongTermTransparency(*this) && image->has(ZT_Image_Flag::OneColor)) {
         ZT_RGB32 color;
         std::memcpy(&color, image->pixels(), sizeof color);
-        const std::array quad{ZT_DCI_Point{start.x, start.y, start.z}, ZT_DCI_Point{end.x + 1, start.y, end.z},
-                              ZT_DCI_Point{start.x, end.y - 1, start.z}, ZT_DCI_Point{end.x + 1, end.y - 1, end.z}};
+        if (rendition.integer_coordinates()) {
+            const std::array quad = IntegerImageQuad(start, end);
+            return Actions::ColorizedPolytriangle(*this, rendition, int(quad.size()), quad.data(), &color, true,
+                                                  kStandardDrawDCI);
+        }
+        const std::array quad = ImageQuad(start, end);
         return Actions::ColorizedPolytriangle(*this, rendition, int(quad.size()), quad.data(), &color, true,
-                                              kStandardDrawDCI);
+                                              kStandardDrawDC);
     }
 
     // The image's own texture, made on first use; a texture opened from a shared handle has no description, and its

@@ -103,7 +103,7 @@ void VX_Driver::EnqueueMarkerDots(int count, const ZT_DCI_Point* points, const Z
 }
 
 template <class P>
-void VX_Driver::DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color) {
+void VX_Driver::DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color, DotGrid grid) {
     EnterEngineBody("DrawDots", kPointName<P>, nullptr);
     if (IsDrawingShadowMap())
         return;
@@ -128,7 +128,7 @@ void VX_Driver::DrawDots(const ZT_Rendition& rendition, const P& point, const ZT
         }
         return;
     }
-    EnqueueDot(*this, point, drawn, rendition.integer_coordinates(), true);
+    EnqueueDot(*this, point, drawn, rendition.integer_coordinates(), true, grid);
 }
 
 void VX_Driver::DrawPolymarker(const ZT_Rendition& rendition, int count, const ZT_DCI_Point* points) {
@@ -208,7 +208,7 @@ void VX_Driver::BlitGlyphDots(const ZT_Rendition& rendition, ZT_Int_XY position,
     }
 }
 
-template void VX_Driver::DrawDots(const ZT_Rendition&, const ZT_DCI_Point&, const ZT_RGB32*);
-template void VX_Driver::DrawDots(const ZT_Rendition&, const ZT_Point&, const ZT_RGB32*);
+template void VX_Driver::DrawDots(const ZT_Rendition&, const ZT_DCI_Point&, const ZT_RGB32*, DotGrid);
+template void VX_Driver::DrawDots(const ZT_Rendition&, const ZT_Point&, const ZT_RGB32*, DotGrid);
 
 }  // namespace Brivant::Graphics

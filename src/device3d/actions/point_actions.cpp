@@ -9,8 +9,10 @@
 #include <bit>
 #include <climits>
 #include <optional>
+#include <vector>
 
 #include "actions2d/draw_actions.h"
+#include "actions2d/image_extent.h"
 #include "actions2d/textured_batch.h"
 #include "device3d/actions/action_set.h"
 
@@ -110,10 +112,29 @@ void VX_ActionSet<Level>::DrawImageDot(VX_Driver& driver, const ZT_Rendition& re
     const auto color = std::bit_cast<ZT_RGB32>(pixel);
     // Each dot asks again, since a dot may flush and the host's state may change between rows.
     driver.SyncDrawMode<Level>(rendition);
-    if (EnterHQPath(driver, rendition))
-        BuildPolymarker<Level>(driver, rendition, &position, 1, &color, true);
-    else
-        driver.DrawDots(rendition, position, &color);
+    const bool pipeline = EnterHQPath(driver, rendition);
+    if (!driver.DotsEveryDevicePixel(rendition)) {
+        if (pipeline)
+            BuildPolymarker<Level>(driver, rendition, &position, 1, &color, true);
+        else
+            driver.DrawDots(rendition, position, &color);
+        return;
+    }
+
+    // The pixel is a window pixel of several device pixels: a dot on the centre of each. The 2D pipeline takes a
+    // whole coordinate for a window pixel's centre, the engine path for its lower left corner.
+    const double step = driver.Window().inverseScale;
+    std::vector<ZT_Point> centres;
+    ForEachDevicePixel(position.x, position.y, driver.Window().scale, [&](int64_t column, int64_t row) {
+        const ZT_Point centre{float((double(column) + 0.5) * step), float((double(row) + 0.5) * step),
+                              float(position.z)};
+        if (pipeline)
+            centres.push_back({centre.x - 0.5f, centre.y - 0.5f, centre.z});
+        else
+            driver.DrawDots(rendition, centre, &color, DotGrid::Device);
+    });
+    if (pipeline && !centres.empty())
+        BuildPolymarker<Level>(driver, rendition, centres.data(), int(centres.size()), &color, true);
 }
 
 template <class Level>

@@ -82,6 +82,64 @@ TEST_P(ImageRows3D, DrawsImagesFromTheHostsTriangleRoutinesAsDots) {
     ZD_Set_Face_Raster(nullptr);
 }
 
+/// Where a window unit is two device pixels each way, each pixel of an image that the host hands back covers the four
+/// device pixels of its window pixel, as the image record's quad does, through the 2D pipeline (Quib mode on, the
+/// draw-order byte set) and on the engine path, with draw order and without; where the units are pixels, its one.
+/// Without draw order the engine path puts a dot a row higher, as it does the host's own dots, at every scale.
+TEST_P(ImageRows3D, CoverTheDevicePixelsOfTheirWindowPixelsAtEveryBackingScale) {
+    struct Way {
+        bool quibMode;
+        bool drawOrder;
+        const char* name;
+        int up;  ///< Window rows.
+    };
+    constexpr Way kWays[] = {{true, true, "2D pipeline", 0},
+                             {false, true, "engine path, draw order", 0},
+                             {true, false, "engine path, no draw order", 1}};
+    std::array<uint32_t, kRows * kColumns> pixels{};
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column)
+            pixels[row * kColumns + column] = PixelAt(row, column);
+    }
+    constexpr ZT_DCI_Point kStart{10, 10, 0};
+    const ZT_Face_Raster raster{.face_mode = int32_t(kImageFace),
+                                .start = kStart,
+                                .end = {kStart.x + kColumns - 1, kStart.y - kRows + 1, 0},
+                                .row_bytes = 4 * kColumns,
+                                .pixels = pixels.data()};
+    const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
+    for (const int scale : {1, 2}) {
+        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+            for (const Way& way : kWays) {
+                SCOPED_TRACE(std::string(NameOf(level)) + ", scale " + std::to_string(scale) + ", " + way.name);
+                drawOrder = way.drawOrder;
+                View3D& view = OpenAt(level, way.quibMode, float(scale));
+                ZT_Rendition pen = Pen(view, kBlack);
+                pen.set_face_mode(kImageFace);
+                ZD_Set_Face_Raster(&raster);
+                const Picture picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, strip);
+                ZD_Set_Face_Raster(nullptr);
+                int misplaced = 0;
+                for (int y = 0; y < picture.Height(); ++y) {
+                    for (int x = 0; x < picture.Width(); ++x) {
+                        const int column = x / scale - kStart.x;
+                        const int row = kStart.y + way.up - y / scale;
+                        const bool inside = column >= 0 && column < kColumns && row >= 0 && row < kRows;
+                        const uint32_t expected = inside ? PixelAt(row, column) : kWindowColor;
+                        if (picture.AtDevice(x, y) != expected && ++misplaced <= 8)
+                            ADD_FAILURE() << "device pixel (" << x << ", " << y << ") shows " << std::hex
+                                          << picture.AtDevice(x, y) << " for " << expected;
+                    }
+                }
+                EXPECT_EQ(misplaced, 0);
+                EXPECT_EQ(InkedPixels(picture), kRows * kColumns * scale * scale);
+                KeepPicture(picture.Enlarged(4), way.name);
+                Close(view);
+            }
+        }
+    }
+}
+
 /// Rows that the host pads to a stride that is not a whole number of pixels: the row routine steps by the stride
 /// rounded down to whole pixels, so its rows stay on pixel boundaries; the quad and the engine path read each row where
 /// the stride puts it. The image's colour bytes differ from one another, so a row read from the wrong place shows.

@@ -60,6 +60,41 @@ int MismatchedTexels(const Picture& picture, const TestImage& image, ZT_DCI_Poin
     return mismatched;
 }
 
+/// The colour of window pixel (x, y) of the images whose top left pixel is window pixel (10, 20).
+uint32_t WindowPixelColor(int x, int y) {
+    return 0xFF000000 | uint32_t(40 + 50 * (x - 10)) << 16 | uint32_t(60 + 60 * (20 - y)) << 8 | 90;
+}
+
+/// Every device pixel of `picture`, in a window whose units are `scale` device pixels, shows `colorAt` of the window
+/// pixel that holds it inside the 4 x 3 window pixels from (10, 20) to (13, 18), or the window colour outside them;
+/// answers how many do not.
+template <class ColorAt>
+int MisplacedDevicePixels(const Picture& picture, int scale, ColorAt colorAt) {
+    int misplaced = 0;
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            const int windowX = x / scale;
+            const int windowY = y / scale;
+            const bool inside = windowX >= 10 && windowX <= 13 && windowY >= 18 && windowY <= 20;
+            const uint32_t expected = inside ? colorAt(windowX, windowY) : kWindowColor;
+            if (picture.AtDevice(x, y) == expected)
+                continue;
+            if (++misplaced <= 8)
+                ADD_FAILURE() << "device pixel (" << x << ", " << y << ") shows " << std::hex << picture.AtDevice(x, y)
+                              << " for " << expected;
+        }
+    }
+    return misplaced;
+}
+
+/// Which pixels are not the window's.
+std::vector<bool> InkedMask(const Picture& picture) {
+    std::vector<bool> inked;
+    for (const uint32_t pixel : picture.Pixels())
+        inked.push_back(pixel != kWindowColor);
+    return inked;
+}
+
 constexpr Level kHQLevels[] = {Level::Basic, Level::Medium, Level::Advanced};
 
 /// Column i is (4i, 255 - 4i, 0): the last column is far from any border colour, and blue shows a swap of red and blue.
@@ -243,26 +278,87 @@ TEST_P(ImageDraw3D, RoutesTheHostsImagesByTheirTextureAndTheirPlace) {
 }
 
 /// In long-term data with per-pixel lists, an image that says it is one colour is drawn in its first pixel's colour,
-/// whatever its other pixels hold.
+/// whatever its other pixels hold, over the device pixels of its window pixels.
 TEST_P(ImageDraw3D, AOneColorImageInLongTermDataTakesItsFirstPixel) {
-    const TestImage pixels(6, 4, [](int column, int row) { return column + row == 0 ? 0x00FF0000u : 0x0000FF00u; });
-    constexpr ZT_DCI_Point kCorner{10, 30, 0};
-    View3D& view = OpenAt(Level::Advanced);
-    view.Get(Options::SetOITEnabled)(true);
-    Reestablish(view);
+    const TestImage pixels(
+        4, 3, [](int column, int row) { return column + row == 0 ? WindowPixelColor(10, 20) : 0x0000FF00u; });
     const ZT_Shared_Image image = HostImage(pixels, true);
     image->set_flag(ZT_Image_Flag::OneColor);
-    view.Begin();
-    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-    view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), kCorner, image);
-    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
-    view.EndAndShow();
-    const Picture picture = view.Read();
-    const TestImage red(6, 4, [](int, int) { return 0x00FF0000u; });
-    EXPECT_EQ(MismatchedTexels(picture, red, kCorner), 0);
-    EXPECT_EQ(InkedPixels(picture), 6 * 4);
-    KeepPicture(picture, "one_color");
-    Close(view);
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE(scale);
+        View3D& view = OpenAt(Level::Advanced, /*quibMode=*/true, float(scale));
+        view.Get(Options::SetOITEnabled)(true);
+        Reestablish(view);
+        view.Begin();
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), ZT_DCI_Point{10, 20, 0}, image);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        EXPECT_EQ(MisplacedDevicePixels(picture, scale, [](int, int) { return WindowPixelColor(10, 20); }), 0);
+        EXPECT_EQ(InkedPixels(picture), 12 * scale * scale);
+        KeepPicture(picture, "one_color");
+        Close(view);
+    }
+}
+
+/// Where a window unit is two device pixels each way, every pixel of an image covers the four device pixels of its
+/// window pixel, through the 2D pipeline and on the engine path alike, as it covers its one device pixel where the
+/// units are pixels. So does an image in the host's logical units through the 2D pipeline, at the view's 100 units to
+/// a window pixel: its 400 x 300 texels from logical (1000, 2100) to (1399, 1801), each the top left corner of its
+/// unit square, lie in blocks of 100 x 100 on window pixels 10 to 13 and 18 to 20, and each device pixel shows the
+/// block that its centre lies in. At every level it covers just the pixels of a strip over the same logical
+/// rectangle; at Basic, whose programs put logical corners on window pixels' centres, those lie half a window pixel
+/// higher and, where that is a device pixel, to the right. (The engine path draws no image in logical coordinates.)
+TEST_P(ImageDraw3D, CoversTheDevicePixelsOfItsWindowPixelsAtEveryBackingScale) {
+    const TestImage pixels(4, 3, [](int column, int row) { return WindowPixelColor(10 + column, 20 - row); });
+    const TestImage blocks(400, 300,
+                           [](int column, int row) { return WindowPixelColor(10 + column / 100, 20 - row / 100); });
+    const ZT_DCI_Point logicalStrip[] = {{1000, 1800, 0}, {1000, 2100, 0}, {1400, 1800, 0}, {1400, 2100, 0}};
+    const ZT_RGB32 stripColor = Rgb(kBlue);
+    for (const int scale : {1, 2}) {
+        for (const Level level : kHQLevels) {
+            for (const bool quibMode : {true, false}) {
+                View3D& view = OpenAt(level, quibMode, float(scale));
+                view.Get(Options::Enable2DRetainMode)(true);
+                const auto drawn = [&](const auto& draw) {
+                    view.Begin();
+                    ForgetEntries();
+                    view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
+                    draw();
+                    view.EndAndShow();
+                    return view.Read();
+                };
+                for (const bool logical : {false, true}) {
+                    if (logical && !quibMode)
+                        continue;
+                    SCOPED_TRACE(std::string(NameOf(level)) + ", scale " + std::to_string(scale) +
+                                 (quibMode ? ", 2D pipeline" : ", engine path") + (logical ? ", logical" : ""));
+                    const Picture picture = drawn([&] {
+                        if (logical)
+                            DrawImage(view, LogicalPen(view, kBlack), blocks, {1000, 2100, 0});
+                        else
+                            DrawImage(view, Pen(view, kBlack), pixels, {10, 20, 0});
+                    });
+                    EXPECT_EQ(Entries().empty(), quibMode);
+                    EXPECT_EQ(InkedPixels(picture), 12 * scale * scale);
+                    KeepPicture(picture.Enlarged(4),
+                                std::string("scaled_") + (quibMode ? "hq" : "engine") + (logical ? "_logical" : ""));
+                    if (!logical || level != Level::Basic) {
+                        EXPECT_EQ(MisplacedDevicePixels(picture, scale, WindowPixelColor), 0);
+                    }
+                    if (logical) {
+                        const Picture strip = drawn([&] {
+                            view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDCI>, LogicalPen(view, kBlack), 4,
+                                       logicalStrip, &stripColor, true);
+                        });
+                        EXPECT_EQ(InkedMask(picture), InkedMask(strip));
+                    }
+                }
+                Close(view);
+            }
+        }
+    }
 }
 
 using UploadTextures3D = Actions3DTest;
