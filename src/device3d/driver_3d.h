@@ -1124,6 +1124,11 @@ private:
     template <class P>
     void HandLineToHost(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors, bool single,
                         bool translucent, HostPieces pieces, const StandardDrawTable<P>& table);
+    /// Hands a wide logical line to a host routine in pixels, `draw` (rendition in pixels, count, points), placed
+    /// where the view maps it for `pieces`.
+    template <class P, class Draw>
+    void HandLogicalLineToHostInPixels(const ZT_Rendition& rendition, int count, const P* points, HostPieces pieces,
+                                       const Draw& draw);
     /// A wide closed line whose join asks for it, drawn as the outline of its area: moved inwards by half the weight
     /// and handed to the host's coloured 2D line. False, with nothing drawn, for an open line or one without area.
     template <class P>
