@@ -107,6 +107,7 @@ public:
     Engine::BGTarget* offscreen_target() override { return m_offscreen.wrapped; }
     void copy_region(const ZT_Int_XY& lower, const ZT_Int_XY& upper) override;
     void OrderDeviceLayerWork() override;
+    void PrepareSectionForRetainedDrawing() override { ResumeSectionAfterCameraDrawing(); }
     /// Opens the texture that the NT handle shares and makes it the image's: the image's HQ draws then take it. False,
     /// with the image as it was, for a null handle and one that does not open.
     bool attach_image_handle(ZT_Shared_Image& image, void* handle) override;
@@ -215,8 +216,17 @@ public:
     /// submits what it has recorded and binds its targets, viewport and scissor anew.
     void PostViewChangeToEngine() const;
     /// In long-term data with per-pixel lists, the section's targets and lists in place of those the engine bound.
-    /// After a camera's surfaces were drawn into the window, the section goes on over them.
+    /// After a camera's surfaces were drawn into the window, the section goes on over them. On Direct3D 12 the engine
+    /// path's own primitives go into the window as those surfaces do, so there it leaves the section as it is.
     void BindSectionTargetsAfterViewChange();
+    /// The section's targets and lists bound again, over what was drawn straight into the window since it last took
+    /// the window in.
+    void ResumeSectionOverWindowDrawing();
+    /// Before a 2D primitive of the engine path in long-term data on Direct3D 12, where it draws straight into the
+    /// window: what the section has drawn into its targets and lists since it was last composited goes into the
+    /// window first, so that the primitive lies over it as the host drew them. A run of such primitives composites
+    /// once, and none at all while the section has drawn nothing since.
+    void CompositeSectionBeforeEngineDrawing();
     /// In long-term data with per-pixel lists, neither the engine's clip pass nor a long-term target holds the
     /// device's targets: a camera's surfaces, drawn into the window, find what the section has drawn so far composited
     /// beneath them, and the section goes on over them. On Direct3D 12 only the 2D pipeline draws into the lists.
@@ -226,13 +236,17 @@ public:
     }
     /// The section's targets and lists are what the engine path draws into, and it may bind them again.
     bool BindsSectionTargets() const { return WritesFragmentLists() && CompositesAroundSurfaces(); }
-    /// Before a 2D primitive of the 2D pipeline: after a camera's surfaces drawn into the window, the section's
-    /// targets and lists are bound again over them, and the next camera view is applied anew.
+    /// Before a 2D primitive of the 2D pipeline or the retained mode: after a camera's surfaces drawn into the
+    /// window, the section's targets and lists are bound again over them, and the next camera view is applied anew;
+    /// after the engine path's primitives drawn into the window on Direct3D 12, the section goes on over them.
     void ResumeSectionAfterCameraDrawing() {
         if (m_sectionTargetsDisplaced) {
-            BindSectionTargetsAfterViewChange();
+            ResumeSectionOverWindowDrawing();
             Record().viewStamp = 0;
+        } else if (m_windowAheadOfSection) {
+            ResumeSectionOverWindowDrawing();
         }
+        m_sectionAheadOfWindow = true;
     }
     void ApplyViewport(const ZT_Rendition& view);
     /// Brings the scissor, the clip region and the depth steps to the view; `flushFirst` draws what is pending first.
@@ -1110,6 +1124,11 @@ private:
     template <class P>
     void HandLineToHost(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors, bool single,
                         bool translucent, HostPieces pieces, const StandardDrawTable<P>& table);
+    /// Hands a wide logical line to a host routine in pixels, `draw` (rendition in pixels, count, points), placed
+    /// where the view maps it for `pieces`.
+    template <class P, class Draw>
+    void HandLogicalLineToHostInPixels(const ZT_Rendition& rendition, int count, const P* points, HostPieces pieces,
+                                       const Draw& draw);
     /// A wide closed line whose join asks for it, drawn as the outline of its area: moved inwards by half the weight
     /// and handed to the host's coloured 2D line. False, with nothing drawn, for an open line or one without area.
     template <class P>

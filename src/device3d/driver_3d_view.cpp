@@ -109,6 +109,7 @@ void VX_Driver::ForgetViewWhenClipLost(const ZT_Rendition& view) {
 void VX_Driver::UpdateViewMatrices(const ZT_Rendition& view) {
     if (!VX_Global::Current())
         return;
+    CompositeSectionBeforeEngineDrawing();
     ForgetViewWhenClipLost(view);
     if (!PixelViewChanged(view) && !m_forceViewUpdate)
         return;
@@ -130,20 +131,35 @@ void VX_Driver::UpdateViewMatrices(const ZT_Rendition& view) {
 }
 
 void VX_Driver::BindSectionTargetsAfterViewChange() {
-    const bool afterCamera = std::exchange(m_sectionTargetsDisplaced, false);
     // Opening its frame again, the engine binds its own target, the window's, in place of the section's targets and
     // lists: the engine path's opaque primitives drawn next would go straight into the window, where the section's
-    // resolve paints over them wherever a translucent fragment lies. So the section's are bound again.
+    // resolve paints over them wherever a translucent fragment lies. So the section's are bound again. On Direct3D 12
+    // the engine path draws into the window whatever is bound, and the section takes it in before its next primitive.
+    if (!WritesFragmentLists() && CompositesAroundSurfaces())
+        return;
+    ResumeSectionOverWindowDrawing();
+}
+
+void VX_Driver::ResumeSectionOverWindowDrawing() {
+    const bool afterCamera = std::exchange(m_sectionTargetsDisplaced, false);
     if (!CompositesAroundSurfaces())
         return;
-    if (afterCamera) {
-        // The camera's surfaces are drawn into the window first; the section then goes on over them.
+    if (afterCamera || m_windowAheadOfSection) {
+        // What went into the window is drawn there first; the section then goes on over it.
         ApplyStateChanges(PendingBufferTable::kAll);
         flush(true);
         ResumeSectionOverWindow();
     }
     if (BindsSectionTargets())
         Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), m_colorTarget, nullptr);
+}
+
+void VX_Driver::CompositeSectionBeforeEngineDrawing() {
+    if (WritesFragmentLists() || !CompositesAroundSurfaces())
+        return;
+    if (m_sectionAheadOfWindow)
+        CompositeSectionSoFar();
+    m_windowAheadOfSection = true;
 }
 
 void VX_Driver::PostViewChangeToEngine() const {

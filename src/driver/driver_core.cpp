@@ -43,6 +43,7 @@ bool CopyBox(Engine::BGDeviceInterface& device, Engine::BGDeviceResource* destin
 constexpr uint32_t kRetainedRenditionGroups = 4;
 
 bool VX_Driver_Core::PrepareAdd(const ZT_Rendition& rendition, bool perVertexColors) {
+    PrepareSectionForRetainedDrawing();
     const bool prepared = sync_clip_planes(rendition, nullptr, nullptr, perVertexColors);
     if (RMBucketManager* manager = m_retainMode.Manager())
         manager->renderMode = renderMode.Value();
@@ -50,6 +51,7 @@ bool VX_Driver_Core::PrepareAdd(const ZT_Rendition& rendition, bool perVertexCol
 }
 
 void VX_Driver_Core::SyncRendition(const ZT_Rendition& rendition) {
+    PrepareSectionForRetainedDrawing();
     sync_rendition(rendition);
     if (RMBucketManager* manager = m_retainMode.Manager())
         manager->renderMode = renderMode.Value();

@@ -198,6 +198,8 @@ protected:
     /// Within an open section, composites what it has drawn so far into the window and starts its targets and lists
     /// afresh, so that what is then drawn straight into the window lies over all of it.
     void CompositeSectionSoFar();
+    /// Before a retained primitive is added or drawn by its handle: it goes into the section's targets and lists.
+    virtual void PrepareSectionForRetainedDrawing() {}
     /// Within an open section, copies the window's pixels of its dirty box into its targets, behind everything that
     /// it draws from here on: what was drawn straight into the window since `CompositeSectionSoFar` then lies
     /// beneath the rest of the section, as it would without the lists.
@@ -228,6 +230,10 @@ protected:
 
     bool m_longTermTargetBound = false;
     bool m_longTermBegun = false;
+    /// In an open section: something was drawn into its targets and lists since it was last composited.
+    bool m_sectionAheadOfWindow = false;
+    /// In an open section: something was drawn straight into the window since the section last took the window in.
+    bool m_windowAheadOfSection = false;
 
 private:
     class VX_DrawHandle final : public HQ2D::HQDrawHandle {

@@ -44,6 +44,8 @@ PixelBox ResolvedPixels(const HQ2D::_ScreenTargets& screen) {
 void VX_Driver_Core::BeginLongTermData(const ZT_Int_Rectangle& changing) {
     flush(true);
     m_drawingLongTermData = true;
+    m_sectionAheadOfWindow = false;
+    m_windowAheadOfSection = false;
     if (IsInTransparencySection())
         BeginLongTermTransparency(changing);
     m_dirty.Set(Dirty::LongTerm);
@@ -137,11 +139,13 @@ void VX_Driver_Core::CompositeSectionSoFar() {
     // The fragments drawn so far are composited, so the counter keeps them: the overflow test counts the whole section.
     manager.ClearSection(Serial(), /*resetCounter=*/false);
     manager.OpenSection(Serial());
+    m_sectionAheadOfWindow = false;
 }
 
 void VX_Driver_Core::ResumeSectionOverWindow() {
     if (!IsInTransparencySection())
         return;
+    m_windowAheadOfSection = false;
     const PixelBox box = ResolvedPixels(Global().TransparencyManager()->GetScreenTargets(Serial()));
     if (!box.IsEmpty() && KeepInSection(m_colorTarget, box, {box.left, box.top}))
         OrderDeviceLayerWork();

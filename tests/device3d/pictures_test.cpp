@@ -323,14 +323,12 @@ TEST_P(Pictures3D, KeptStripsOfALongTermSectionBlendInTheHostsOrderAroundAStripD
     EXPECT_TRUE(SamePicture(view.Read(), expected, 2));
 }
 
-using Pictures3DOnDx11 = Device3DTest;
-INSTANTIATE_ON_SETUP(Pictures3DOnDx11, kDx11);
-
 // Outside draw order, in a long-term section at Advanced with the Quib mode off, a translucent strip that the retained
 // mode keeps, drawn by its handle, goes to the 2D pipeline, and an opaque strip drawn at once to the engine path.
 // Whichever comes later lies over the other where they overlap, as the host drew them. On Direct3D 12 the engine path
-// draws a section without the per-pixel lists, so the section's end composites the kept strip over the opaque one.
-TEST_P(Pictures3DOnDx11, KeptTranslucentStripAndAnOpaqueStripOverlapInTheHostsOrderInLongTermData) {
+// draws a section straight into the window, without the per-pixel lists: the section's end composited the kept strip
+// over the section's background there, whichever came first, and the opaque strip beneath it was lost.
+TEST_P(Pictures3D, KeptTranslucentStripAndAnOpaqueStripOverlapInTheHostsOrderInLongTermData) {
     View3D& view = Open();
     RetainModeInterface& retained = RetainedAtAdvanced(view);
     constexpr uint32_t kTranslucent = 0x80FF00FF;
@@ -368,6 +366,9 @@ TEST_P(Pictures3DOnDx11, KeptTranslucentStripAndAnOpaqueStripOverlapInTheHostsOr
     }
     retained.ReleaseHandle(handle);
 }
+
+using Pictures3DOnDx11 = Device3DTest;
+INSTANTIATE_ON_SETUP(Pictures3DOnDx11, kDx11);
 
 TEST_P(Pictures3DOnDx11, A2DDeviceDrawsBesideItOnTheSameDevice) {
     View3D& view = Open();

@@ -335,6 +335,41 @@ TEST_P(Device3DCases, DrawA3DSurfaceInLongTermDataOverWhatCameBeforeAndUnderWhat
     }
 }
 
+// A translucent strip that the retained mode keeps in long-term data, after a 3D surface, lies over the surface as a
+// primitive of the 2D pipeline does. The surface goes into the window, the strip into the per-pixel lists, and the
+// section did not take the window in before the strip: its end composited the strip over the section's background,
+// and the surface beneath it was lost.
+TEST_P(Device3DCases, DrawAKeptStripInLongTermDataOverA3DSurfaceBeforeIt) {
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 36;
+    constexpr uint32_t kSolid = 0xFF2080E0;
+    constexpr uint32_t kGlass = 0x80D07030;
+    constexpr int kRow = 17;
+    Host::View& view = Open(Level::Advanced, kWidth, kHeight);
+    RetainModeInterface* retained = nullptr;
+    ASSERT_NO_FATAL_FAILURE(RetainIn(view, retained));
+    // The surface covers columns 10 to 39 and rows 6 to 29, the kept strip columns 30 to 53 and rows 2 to 33.
+    const std::vector<ZT_Point> corners = {{9.5f, 5.5f, 0}, {39.5f, 5.5f, 0}, {9.5f, 29.5f, 0}, {39.5f, 29.5f, 0}};
+    const ZT_Tristrip surface(corners);
+    const RMPoint glass[] = {{30, 2}, {30, 34}, {54, 2}, {54, 34}};
+    ZT_Rendition pen = view.Pen(kGlass);
+    pen.set_transparency(true);
+    pen.set_integer_coordinates(true);
+
+    view.BeginPicture(kWindow);
+    view.BeginLongTermData();
+    view.Draw(Record::Tristrip3D, CameraPen(view, kSolid, kWidth, kHeight), surface);
+    const RMHandle handle = retained->AddTriangleStrip(pen, 4, glass, nullptr);
+    view.EndLongTermData();
+    const Picture picture = EndAndRead(view);
+    EXPECT_TRUE(handle);
+    retained->ReleaseHandle(handle);
+
+    EXPECT_EQ(picture.At(20, kRow), kSolid) << "the surface alone";
+    EXPECT_LE(ChannelDistance(picture.At(35, kRow), BlendOver(kGlass, kSolid)), 2) << "the strip over the surface";
+    EXPECT_LE(ChannelDistance(picture.At(45, kRow), BlendOver(kGlass, kWindow)), 2) << "the strip alone";
+}
+
 // A region drawn at top level leaves the window's stencil holding it, and the stencil test on. In long-term data with
 // per-pixel lists the next region goes into the section's mask instead, and that pass still tested the window's
 // stencil: the mask, and all that it clips, shrank to where the two regions meet (compared seeds 17 and 43 on

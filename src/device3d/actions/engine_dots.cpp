@@ -203,7 +203,9 @@ void VX_Driver::BlitGlyphDots(const ZT_Rendition& rendition, ZT_Int_XY position,
             if (covered <= threshold)
                 continue;
             const ZT_RGB32 ink = stippled && IsStippled(scale * x, scale * y) ? second : *color;
-            EnqueueDot(*this, ZT_Point_D{x, y, 0}, GlyphPixelColor(ink, covered, blended), false, true);
+            // The bitmap's pixels are device pixels, a step apart.
+            EnqueueDot(*this, ZT_Point_D{x, y, 0}, GlyphPixelColor(ink, covered, blended), false, true,
+                       DotGrid::Device);
         }
     }
 }

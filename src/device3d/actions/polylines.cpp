@@ -169,6 +169,15 @@ void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P
     } restore{m_translucentHostLine, saved};
     if (!IsLogicalWideLine<P>(rendition))
         return table.Colorized_Polyline(*this, rendition, count, points, colors, single);
+    HandLogicalLineToHostInPixels(
+        rendition, count, points, pieces, [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels) {
+            ZD_Standard_Draw_2D_Colorized_Polyline(*this, inPixels, n, pixels, colors, single);
+        });
+}
+
+template <class P, class Draw>
+void VX_Driver::HandLogicalLineToHostInPixels(const ZT_Rendition& rendition, int count, const P* points,
+                                              HostPieces pieces, const Draw& draw) {
     // A line's weight is a count of pixels whatever its coordinates, and the host lays a wide line out in the
     // coordinates it is handed: a wide logical one goes to it where the view maps it, as the same line in pixels
     // would.
@@ -182,7 +191,7 @@ void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P
                                     copy[i] = {static_cast<float>(point.x), static_cast<float>(point.y),
                                                static_cast<float>(point.z)};
                                 }
-                                ZD_Standard_Draw_2D_Colorized_Polyline(*this, inPixels, n, copy.data(), colors, single);
+                                draw(inPixels, n, copy.data());
                             });
 }
 
@@ -400,6 +409,13 @@ void VX_Driver::DrawGouraudPolyline(const ZT_Rendition& rendition, int count, co
     if (colors && TakesEngineLine(rendition)) {
         SyncAndEnqueueEngineLine(ChooseLineWriter(rendition), rendition,
                                  {.blend = BlendRule::ColorList, .smoothShading = true}, count, points, colors, 1);
+        return;
+    }
+    if (colors && IsLogicalWideLine<P>(rendition)) {
+        HandLogicalLineToHostInPixels(rendition, count, points, HostPieces::EnginePath,
+                                      [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels) {
+                                          ZD_Standard_Draw_2D_Gouraud_Polyline(*this, inPixels, n, pixels, colors);
+                                      });
         return;
     }
     TableOr2DD(table).Gouraud_Polyline(*this, rendition, count, points, colors);

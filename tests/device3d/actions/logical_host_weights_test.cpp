@@ -86,13 +86,15 @@ TEST_P(LogicalHostWeights3D, WideLinesAreTheirWeightInPixels) {
 // of column 10 the dashes cover the pixel centres of columns 10 to 17, 22 to 29 and 34 to 41, the gaps 18 to 21, 30
 // to 33 and 42 to 45. Each dash is checked a pixel in from its ends and each gap in its middle, clear of the smooth
 // edge that the 2D pipeline gives the host's pieces, on three lines: a plain one and a coloured one of that pattern,
-// and a solid coloured one.
+// and a solid coloured one; and a line with a colour at each point is three pixels wide where the host draws it,
+// outside Quib mode.
 TEST_P(LogicalHostWeights3D, PatternedAndColouredWideLinesAreLaidOutInPixels) {
     constexpr int kFirst = 10;
     constexpr int kLast = 50;
     constexpr int kPlainRow = 12;
     constexpr int kColouredRow = 24;
     constexpr int kSolidRow = 36;
+    constexpr int kShadedRow = 44;
     const auto inDash = [](int x) { return (x >= 11 && x <= 16) || (x >= 23 && x <= 28) || (x >= 35 && x <= 40); };
     const auto inGap = [](int x) { return x == 20 || x == 32 || x == 44; };
     DrawAtEachLevel(
@@ -107,8 +109,13 @@ TEST_P(LogicalHostWeights3D, PatternedAndColouredWideLinesAreLaidOutInPixels) {
             view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDCI>, dashed, 2, coloured, &red, true);
             const ZT_DCI_Point solid[] = {AtPixel(kFirst, kSolidRow), AtPixel(kLast, kSolidRow)};
             view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDCI>, pen, 2, solid, &red, true);
+            const ZT_DCI_Point shaded[] = {AtPixel(kFirst, kShadedRow), AtPixel(kLast, kShadedRow)};
+            const ZT_RGB32 ends[] = {red, red};
+            view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDCI>, pen, 2, shaded, ends);
         },
         [&](const Picture& picture, Level) {
+            // In Quib mode a line with a colour at each point is the 2D pipeline's, one pixel wide by its rules.
+            const bool hostShades = !drawOrder;
             ExpectMappedPixels(picture, [&](int x, int y) -> std::optional<uint32_t> {
                 if (y == kPlainRow || y == kColouredRow) {
                     if (inDash(x))
@@ -117,6 +124,8 @@ TEST_P(LogicalHostWeights3D, PatternedAndColouredWideLinesAreLaidOutInPixels) {
                         return kWindowColor;
                 }
                 if (std::abs(y - kSolidRow) <= 1 && x > kFirst && x < kLast)
+                    return kRed;
+                if (hostShades && std::abs(y - kShadedRow) <= 1 && x > kFirst && x < kLast)
                     return kRed;
                 return std::nullopt;
             });
