@@ -30,12 +30,12 @@ TEST_P(ScaledGlyphDots3D, FillOneDevicePixelEachAtEveryBackingScale) {
             const Picture picture = view.Read();
             const int left = 20 * scale;
             const int top = 30 * scale + (order ? 0 : scale);
-            for (int y = 0; y < picture.Height(); ++y) {
-                for (int x = 0; x < picture.Width(); ++x) {
-                    const bool inside = x >= left && x < left + kSide && y <= top && y > top - kSide;
-                    EXPECT_EQ(picture.AtDevice(x, y), inside ? kRed : kWindowColor) << x << ", " << y;
-                }
-            }
+            const auto bitmap = [&](int x, int y) {
+                const bool inside = x >= left && x < left + kSide && y <= top && y > top - kSide;
+                return inside ? kRed : kWindowColor;
+            };
+            // Checked device pixel by device pixel, as the bitmap's pixels are.
+            EXPECT_EQ(MisplacedDevicePixels(picture, 1, bitmap), 0);
             EXPECT_EQ(InkedPixels(picture), kSide * kSide);
             Close(view);
         }
