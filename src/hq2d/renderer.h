@@ -56,7 +56,8 @@ struct HQImageSize {
 /// read row by row: a pitch below a row's bytes would make the last row run past the host's memory. Every path that
 /// reads a host's raster refuses the others.
 constexpr bool AreHostRowsReadable(const void* pixels, int64_t width, int64_t rowPitch) {
-    return pixels && rowPitch >= width * 4;
+    constexpr int64_t kHostPixelBytes = 4;
+    return pixels && rowPitch >= width * kHostPixelBytes;
 }
 
 /// Collects the records of one family of primitives in streams and draws them in batches, through named entries of a

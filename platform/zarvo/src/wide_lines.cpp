@@ -273,7 +273,9 @@ void lay_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points po
 
     // Only the pieces near the window are kept, and only as much of each as lies near it, so that a line costs what
     // shows of it. Logical points are left whole where the host has not said where they land.
-    const std::optional<Box> box = canvas.visible_box(rendition, 2);
+    // A piece this far outside the clip rectangle can still reach a pixel inside it through its smooth edge.
+    constexpr double kNearWindow = 2;
+    const std::optional<Box> box = canvas.visible_box(rendition, kNearWindow);
 
     std::vector<Outline> pieces;
     if (run.size() == 1) {

@@ -53,7 +53,9 @@ bool OnOneLine(const P& a, const P& p, const P& q, Product area, Difference ax, 
         const Difference largest =
             fmax(fmax(fmax(abs(a.x), abs(a.y)), fmax(abs(p.x), abs(p.y))), fmax(abs(q.x), abs(q.y)));
         const Difference steps = abs(ax) + abs(ay) + abs(bx) + abs(by);
-        return area <= 8 * std::numeric_limits<Difference>::epsilon() * largest * steps;
+        // A few roundings of each coordinate, the host's own among them, on either step.
+        constexpr Difference kRoundings = 8;
+        return area <= kRoundings * std::numeric_limits<Difference>::epsilon() * largest * steps;
     }
 }
 
