@@ -29,7 +29,14 @@ size_t SegmentColorCount(const ZT_Segment_Set_Data& data) {
 }  // namespace
 
 bool StripListStaysWithin(const ZT_Segment_Set_Data& data, StripList kind) {
-    return data.connectivity().empty() || !StripListEntries(data, kind).empty();
+    if (!data.connectivity().empty())
+        return !StripListEntries(data, kind).empty();
+    // The natural list that the driver makes joins every point, and its pieces take the values at the pieces in turn.
+    const int64_t lead = kind == StripList::Triangles ? 2 : 1;
+    const auto pieces = static_cast<size_t>(std::max<int64_t>(int64_t{data.point_count()} - lead, 0));
+    const auto covers = [pieces](size_t values) { return values == 0 || values >= pieces; };
+    return covers(data.segment_normals().size()) && covers(data.segment_colors().size()) &&
+           covers(data.segment_rgba().size());
 }
 
 std::span<const int32_t> StripListEntries(const ZT_Segment_Set_Data& data, StripList kind) {

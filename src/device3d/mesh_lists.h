@@ -18,7 +18,8 @@ namespace Brivant::Graphics {
 /// What a strip list joins: triangles, whose strips lead with two points, or polylines, which lead with one.
 enum class StripList : uint8_t { Triangles, Polylines };
 
-/// A strip list of the kind over `data`'s points and pieces.
+/// A strip list of the kind over `data`'s points and pieces; without a list, the values at the pieces that the natural
+/// list would join.
 bool StripListStaysWithin(const ZT_Segment_Set_Data& data, StripList kind);
 /// The entries of `data`'s strip list up to its complemented piece, which ends it: a host may hand entries after
 /// the end, which are no part of the list. Empty where the list is empty or does not stay within the set.

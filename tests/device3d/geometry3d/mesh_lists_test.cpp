@@ -109,6 +109,34 @@ TEST(MeshLists, TakeShellsWhoseCornersAndCornerListsNameWhatTheyHave) {
     }
 }
 
+TEST(MeshLists, TakeSetsWithoutAListWhoseValuesAtThePiecesCoverTheNaturalList) {
+    // Five points joined naturally are three triangles or four segments.
+    struct PieceCase {
+        const char* name;
+        StripList kind;
+        size_t normals;
+        size_t colours;
+        bool within;
+    };
+    const PieceCase cases[] = {
+        {"no values", StripList::Triangles, 0, 0, true},
+        {"a normal a triangle", StripList::Triangles, 3, 0, true},
+        {"a normal short", StripList::Triangles, 2, 0, false},
+        {"a colour a triangle", StripList::Triangles, 0, 3, true},
+        {"one colour for three triangles", StripList::Triangles, 0, 1, false},
+        {"a colour a segment", StripList::Polylines, 0, 4, true},
+        {"a colour short of the segments", StripList::Polylines, 0, 3, false},
+    };
+    for (const PieceCase& test : cases) {
+        ZT_Tristrip strip(FivePoints());
+        if (test.normals > 0)
+            strip.Detach().set_segment_normals(std::vector<ZT_Vector>(test.normals, {0, 0, 1}));
+        if (test.colours > 0)
+            strip.Detach().set_segment_colors(std::vector<ZT_RGB32>(test.colours));
+        EXPECT_EQ(StripListStaysWithin(*strip, test.kind), test.within) << test.name;
+    }
+}
+
 TEST(MeshLists, TakeValuesAPointOnlyWhenEveryPointHasThem) {
     struct ValueCase {
         const char* name;
