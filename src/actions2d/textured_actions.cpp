@@ -80,7 +80,8 @@ void DrawImage(DrawingDevice& device, const ZT_Rendition& rendition, const ZT_DC
         }
     }
 
-    if (const auto texture = BindImage<Level>(device, {pixels, uint32_t(width), uint32_t(height), rowStride}, cached)) {
+    if (auto texture = BindImage<Level>(device, {pixels, uint32_t(width), uint32_t(height), rowStride}, cached)) {
+        texture->uvOffset = ImageSampleOffset(texture->uvScale, width, height);
         device.flush(false);
         DrawTexturedBatch<Level>(device, rendition, int(quad.size()), quad.data(), &kNoTint, kImageQuadCorners,
                                  *texture);
