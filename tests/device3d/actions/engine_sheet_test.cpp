@@ -163,5 +163,39 @@ TEST_P(EngineSheet3D, DrawsEveryPrimitiveAtBothLevelsAndBlendsThePolygonOnce) {
     }
 }
 
+/// A glowing polyline of 40 points that runs out along a row and back a hair beside it, as a narrow slot's outline seen
+/// from afar, is thinned before it is drawn; thinned, it must still reach its far end and cover every pixel before its
+/// turn (at x = 46, the left edge of column 46) that its way out alone covers (20 points, too few to be thinned), on
+/// each level whose engine path thins glow lines. Beyond the turn the two differ by their shape: the way out alone ends
+/// in a cap, the slot in the join of a turn back.
+TEST_P(EngineSheet3D, KeepsTheFarEndOfAGlowingLineThatTurnsBackBesideItself) {
+    std::vector<ZT_Point> out;
+    for (int i = 0; i < 20; ++i)
+        out.push_back({float(8 + 2 * i), 8.5f});
+    for (const Level level : {Level::Medium, Level::Advanced, Level::Fallback}) {
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        ZT_Rendition glow = Pen(view, kBlack);
+        glow.set_line_weight(3);
+        glow.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+        const Picture outOnly = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, glow, 20, out.data());
+        ASSERT_NE(outOnly.AtDevice(45, 8), kWindowColor) << NameOf(level);
+        for (const float apart : {0.001f, 0.005f}) {
+            SCOPED_TRACE(std::string(NameOf(level)) + " " + std::to_string(apart));
+            std::vector<ZT_Point> slot = out;
+            for (int i = 18; i >= -1; --i)
+                slot.push_back({float(8 + 2 * i), 8.5f + apart});
+            const Picture picture = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, glow, 40, slot.data());
+            KeepPicture(picture.Enlarged(4), std::string("glow_slot_") + std::string(NameOf(level)));
+            int missing = 0;
+            for (int y = 0; y < picture.Height(); ++y)
+                for (int x = 0; x < 46; ++x)
+                    missing += outOnly.AtDevice(x, y) != kWindowColor && picture.AtDevice(x, y) == kWindowColor;
+            EXPECT_EQ(missing, 0);
+            EXPECT_NE(picture.AtDevice(45, 8), kWindowColor);
+        }
+        Close(view);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -87,6 +87,25 @@ TEST(GlowSimplification, MeasureFromTheLastKeptPointAndKeepEveryReversal) {
     EXPECT_FLOAT_EQ(kept[1].x, hairpin[19].x);
     EXPECT_FLOAT_EQ(kept[1].y, hairpin[19].y);
 
+    // Out along y = 8 and back beside it, the legs d apart, as a narrow slot's outline seen from afar: at the far end
+    // the bend area from the start is 38 d, far below the threshold of a weight of 3 (1.875), but the line turns back
+    // there, so it stays; from it, the way back bends by 2 d at each point and is thinned to its end. The integer form
+    // is the same slot one unit wide, its turn's area 38 under a threshold of 40.
+    for (const float d : {0.001f, 0.005f, 0.04f}) {
+        std::vector<ZT_Point> slot;
+        for (int i = 0; i < 20; ++i)
+            slot.push_back({float(8 + 2 * i), 8, 0});
+        for (int i = 18; i >= -1; --i)
+            slot.push_back({float(8 + 2 * i), 8 + d, 0});
+        EXPECT_THAT(Xs(Simplify(slot, VX_Driver::GlowThreshold<ZT_Point>(3))), testing::ElementsAre(8, 46, 6)) << d;
+    }
+    std::vector<ZT_DCI_Point> slot;
+    for (int i = 0; i < 20; ++i)
+        slot.push_back({8 + 2 * i, 8, 0});
+    for (int i = 18; i >= 0; --i)
+        slot.push_back({8 + 2 * i, 9, 0});
+    EXPECT_THAT(Xs(Simplify(slot, 40)), testing::ElementsAre(8, 46, 8));
+
     // The bend at (20, 1) is 30 from the anchor (0, 0), the last kept point, though only 10 from (10, 0) before it.
     EXPECT_THAT(Xs(Simplify<ZT_DCI_Point>({{0, 0, 0}, {10, 0, 0}, {20, 1, 0}, {30, 3, 0}}, 15)),
                 testing::ElementsAre(0, 20, 30));
