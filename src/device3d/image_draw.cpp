@@ -63,13 +63,6 @@ constexpr uint64_t kSmallestUploadSide = 64;
 /// How far into its texel, in texels, the sample of a pixel of a logical image lies at least.
 constexpr float kInsideTexel = 0.25f;
 
-/// The quad of the pixels from `start` to `end` in whole coordinates, which reaches one pixel beyond the last column
-/// and row.
-std::array<ZT_DCI_Point, 4> IntegerImageQuad(const ZT_DCI_Point& start, const ZT_DCI_Point& end) {
-    return {ZT_DCI_Point{start.x, start.y, start.z}, ZT_DCI_Point{end.x + 1, start.y, end.z},
-            ZT_DCI_Point{start.x, end.y - 1, start.z}, ZT_DCI_Point{end.x + 1, end.y - 1, end.z}};
-}
-
 /// The image's pixels as the host hands them: `height` rows of `width` four-byte pixels, `rowPitch` bytes apart.
 struct HostPixels {
     const std::byte* rows = nullptr;
