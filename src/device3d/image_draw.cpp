@@ -140,6 +140,8 @@ void VX_Driver::BlitImage(const ZT_Rendition& rendition, const ZT_DCI_Point& sta
     props.uvScale = {float(double(width) / texture.width), float(double(height) / texture.height)};
     if (logical)
         InsetImageSamples(props, uint32_t(width), uint32_t(height));
+    else
+        props.uvOffset = ImageSampleOffset(props.uvScale, width, height);
 
     // Inside a transparency section the quad joins the per-pixel lists with what is pending; elsewhere it is drawn on
     // its own, in its place among the primitives around it.
