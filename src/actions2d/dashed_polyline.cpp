@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "actions2d/action_frame.h"
+#include "actions2d/window_geometry.h"
 #include "base/coordinates.h"
 #include "hq2d/basic_builders.h"
 #include "hq2d/renderer_set.h"
@@ -14,10 +15,6 @@
 
 namespace Brivant::Graphics {
 namespace {
-
-/// The pipeline's programs put a pixel coordinate this far up and to the right, onto the pixel's centre; a logical
-/// point's mapping lands where it falls.
-constexpr double kPixelCenterOffset = 0.5;
 
 /// Cuts the segments of one polyline into pieces, and hands the drawn ones to the line-segment builder.
 template <bool Basic>
@@ -168,10 +165,7 @@ void DrawDashedPolyline(DrawingDevice& device, const ZT_Rendition& rendition, in
         return;
     ZT_Rendition inPixels = rendition;
     inPixels.set_integer_coordinates(false);
-    const auto place = [&](const Point& point) {
-        const ZT_Point_D window = (*toWindow)(ZD_Widen(point));
-        return ZT_Point_D{window.x - kPixelCenterOffset, window.y - kPixelCenterOffset, window.z};
-    };
+    const auto place = [&](const Point& point) { return PipelinePixelOf((*toWindow)(ZD_Widen(point))); };
     Dasher<kIsBasic<Level>> dasher(device, inPixels, dashLength, depth);
     for (int i = 1; i < count; ++i)
         dasher.Add(place(points[i - 1]), place(points[i]));

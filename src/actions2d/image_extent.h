@@ -38,6 +38,14 @@ inline std::array<ZT_Point, 4> ImageQuad(const ZT_DCI_Point& start, const ZT_DCI
             ZT_Point{left, bottom, float(start.z)}, ZT_Point{right, bottom, float(end.z)}};
 }
 
+/// The quad of an image in the host's logical units, in the same order and with the same texture coordinates. Each
+/// texel is the cell of its unit, whose top left corner is the texel's logical point, so the quad runs from `start` to
+/// one unit past `end`, rightwards and downwards, in whole units.
+inline std::array<ZT_DCI_Point, 4> IntegerImageQuad(const ZT_DCI_Point& start, const ZT_DCI_Point& end) {
+    return {ZT_DCI_Point{start.x, start.y, start.z}, ZT_DCI_Point{end.x + 1, start.y, end.z},
+            ZT_DCI_Point{start.x, end.y - 1, start.z}, ZT_DCI_Point{end.x + 1, end.y - 1, end.z}};
+}
+
 /// The texture coordinates {u, v} of an image quad's corners: the image's first row along its top edge.
 inline constexpr ZT_Parameter kImageQuadCorners[] = {{0, 1, 0}, {1, 1, 0}, {0, 0, 0}, {1, 0, 0}};
 

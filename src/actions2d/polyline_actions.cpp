@@ -1,6 +1,10 @@
+#include <optional>
+
 #include "actions2d/action_frame.h"
 #include "actions2d/dashed_polyline.h"
 #include "actions2d/draw_actions.h"
+#include "actions2d/logical_host_lines.h"
+#include "base/standard_draw_table.h"
 #include "hq2d/basic_builders.h"
 #include "hq2d/builders.h"
 #include "hq2d/line_type_split.h"
@@ -14,6 +18,23 @@ bool IsPatterned(const ZT_Rendition& rendition) {
 
 bool NeedsHostPattern(const DrawingDevice& device, const ZT_Rendition& rendition) {
     return IsPatterned(rendition) && !device.MatchesSpecialLinePattern(rendition);
+}
+
+/// Hands a line to a host routine: `draw` (table, rendition, count, points) with the table of the line's space, or for
+/// a wide line in logical coordinates with the 2D table and the line in the pixels where the view maps it, about the
+/// pixels on which the 2D pipeline draws the host's pieces. Such a line has no place while the logical rectangle has
+/// no size.
+template <class Point, class Draw>
+void HandLineToHost(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
+                    const StandardDrawTable<Point>& table, const Draw& draw) {
+    if (!IsLogicalWideLine(rendition))
+        return draw(table, rendition, count, points);
+    if (const std::optional<LogicalToWindow> toWindow = device.Mapping().ToWindow()) {
+        HandLogicalLineToHostInPixels(*toWindow, rendition, count, points, PipelinePixelOf,
+                                      [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels) {
+                                          draw(kStandardDraw2D, inPixels, n, pixels);
+                                      });
+    }
 }
 
 /// A polyline in the rendition's colour, plain or in one of the emulated patterns.
@@ -43,22 +64,32 @@ template <class Level, class Point>
 void DrawPolyline(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
                   const StandardDrawTable<Point>& table) {
     device.SyncDrawMode<Level>(rendition);
-    if (NeedsHostPattern(device, rendition))
-        return table.Polyline(device, rendition, count, points);
+    if (NeedsHostPattern(device, rendition)) {
+        return HandLineToHost(device, rendition, count, points, table,
+                              [&device]<class P>(const StandardDrawTable<P>& host, const ZT_Rendition& line, int n,
+                                                 const P* at) { host.Polyline(device, line, n, at); });
+    }
     DrawAcceptedPolyline<Level>(device, rendition, count, points, table);
 }
 
 template <class Level, class Point>
 void DrawColorizedPolyline(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
                            const ZT_RGB32* colors, bool singleColor, const StandardDrawTable<Point>& table) {
+    const auto toHost = [&](const ZT_Rendition& line) {
+        HandLineToHost(
+            device, line, count, points, table,
+            [&]<class P>(const StandardDrawTable<P>& host, const ZT_Rendition& hostLine, int n, const P* at) {
+                host.Colorized_Polyline(device, hostLine, n, at, colors, singleColor);
+            });
+    };
     if (!singleColor)
-        return table.Colorized_Polyline(device, rendition, count, points, colors, singleColor);
+        return toHost(rendition);
 
     device.SyncDrawMode<Level>(rendition);
     ZT_Rendition colored = rendition;
     colored.set_color(colors[0], false);
     if (NeedsHostPattern(device, rendition))
-        return table.Colorized_Polyline(device, colored, count, points, colors, singleColor);
+        return toHost(colored);
     DrawAcceptedPolyline<Level>(device, colored, count, points, table);
 }
 

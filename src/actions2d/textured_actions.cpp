@@ -21,8 +21,8 @@ namespace {
 constexpr ZT_RGB32 kNoTint = ZT_RGB32::from_argb(0xFFFFFFFF);
 
 /// A translucent image keeps its place among the blended primitives around it; an opaque one has its depth for that.
-template <class Level>
-void DrawOneColorImage(DrawingDevice& device, const ZT_Rendition& rendition, const std::array<ZT_Point, 4>& quad,
+template <class Level, class Point>
+void DrawOneColorImage(DrawingDevice& device, const ZT_Rendition& rendition, const std::array<Point, 4>& quad,
                        const ZT_Image_Data& image) {
     ZT_RGB32 color;
     std::memcpy(&color, image.pixels(), sizeof color);
@@ -60,17 +60,13 @@ void DrawTexturedPolytriangle(DrawingDevice& device, const ZT_Rendition& renditi
     }
 }
 
-template <class Level>
-void DrawImage(DrawingDevice& device, const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
-               uint32_t rowStride, const void* pixels, const ZT_Shared_Image* image) {
-    device.SyncDrawMode<Level>(rendition);
-    const int64_t width = int64_t{end.x} - start.x + 1;
-    const int64_t height = int64_t{start.y} - end.y + 1;
-    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
-        return;
+namespace {
 
-    const std::array<ZT_Point, 4> quad = ImageQuad(start, end);
-
+/// The image of `width` x `height` pixels on `quad`, in its one colour or textured with its pixels.
+template <class Level, class Point>
+void DrawImageQuad(DrawingDevice& device, const ZT_Rendition& rendition, const std::array<Point, 4>& quad,
+                   uint32_t width, uint32_t height, uint32_t rowStride, const void* pixels,
+                   const ZT_Shared_Image* image) {
     Engine::BGTexture* cached = nullptr;
     if constexpr (!std::is_same_v<Level, HQ2D::HQFallback>) {
         if (image && *image) {
@@ -80,11 +76,37 @@ void DrawImage(DrawingDevice& device, const ZT_Rendition& rendition, const ZT_DC
         }
     }
 
-    if (const auto texture = BindImage<Level>(device, {pixels, uint32_t(width), uint32_t(height), rowStride}, cached)) {
+    if (auto texture = BindImage<Level>(device, {pixels, width, height, rowStride}, cached)) {
+        // The quad in whole logical units is the one whose corners the view can put on pixel centres.
+        if constexpr (std::is_same_v<Point, ZT_DCI_Point>)
+            InsetImageSamples(*texture, width, height);
         device.flush(false);
         DrawTexturedBatch<Level>(device, rendition, int(quad.size()), quad.data(), &kNoTint, kImageQuadCorners,
                                  *texture);
     }
+}
+
+}  // namespace
+
+template <class Level>
+void DrawImage(DrawingDevice& device, const ZT_Rendition& rendition, const ZT_DCI_Point& start, const ZT_DCI_Point& end,
+               uint32_t rowStride, const void* pixels, const ZT_Shared_Image* image) {
+    device.SyncDrawMode<Level>(rendition);
+    const int64_t width = int64_t{end.x} - start.x + 1;
+    const int64_t height = int64_t{start.y} - end.y + 1;
+    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
+        return;
+    // In logical units the quad is in whole units: the record writer truncates logical coordinates toward zero, so the
+    // half unit of the quad in pixels would move the image a unit left or up by the sign of its corners, and squeeze
+    // one that straddles the origin by a unit each way. The corner one unit past the end must stay an integer.
+    if (rendition.integer_coordinates()) {
+        if (end.x == INT32_MAX || end.y == INT32_MIN)
+            return;
+        return DrawImageQuad<Level>(device, rendition, IntegerImageQuad(start, end), uint32_t(width), uint32_t(height),
+                                    rowStride, pixels, image);
+    }
+    DrawImageQuad<Level>(device, rendition, ImageQuad(start, end), uint32_t(width), uint32_t(height), rowStride, pixels,
+                         image);
 }
 
 VX_INSTANTIATE_FOR_LEVELS_AND_POINTS(DrawTexturedPolytriangle)

@@ -48,6 +48,24 @@ std::optional<HQ2D::HQTexturedProps> BindImage(DrawingDevice& device, const Rast
         .alphaEnabled = true};
 }
 
+/// How far inside an image of `width` x `height` texels, in texels, the samples of its quad stay. Where a corner of
+/// the quad lies on a pixel's centre, as logical corners can, that pixel samples on the image's edge, and rounding
+/// takes the sample past it as often as not, into texels that are not the image's (on Direct3D 12 a transparent
+/// one, so that the pixel is not drawn). The share of a texel is far above that rounding and far below any sample's
+/// distance from a texel's edge that matters.
+inline constexpr float kImageSampleInset = 1.0f / 64;
+
+/// Moves the samples of an image quad bound as `texture` in from the image's edges by `kImageSampleInset`.
+inline void InsetImageSamples(HQ2D::HQTexturedProps& texture, uint32_t width, uint32_t height) {
+    const auto inset = [](float& scale, float& offset, uint32_t texels) {
+        const float share = kImageSampleInset / float(texels);
+        offset += scale * share;
+        scale *= 1 - 2 * share;
+    };
+    inset(texture.uvScale[0], texture.uvOffset[0], width);
+    inset(texture.uvScale[1], texture.uvOffset[1], height);
+}
+
 /// Writes a strip with the image that has just been bound, and leaves it pending.
 template <class Level, class Point>
 void BuildTexturedBatch(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,

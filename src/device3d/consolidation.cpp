@@ -89,7 +89,7 @@ uint64_t StripWrapper<Strip>::AttributeMask() {
         return m_mask;
     const ZT_Segment_Set_Data& data = *m_strip;
     const bool parameters = !data.vertex_parameters().empty();
-    if (parameters && data.parameter_width() > Attribute::kMaxParameterWidth)
+    if (parameters && (data.parameter_width() < 1 || data.parameter_width() > Attribute::kMaxParameterWidth))
         return 0;
     const auto bit = [](bool present, uint64_t value) { return present ? value : 0; };
     m_mask = bit(!data.points().empty(), Attribute::kFloatPoints) |
@@ -275,13 +275,16 @@ void ConsolidatedStrip<Strip>::CopyArrays(const ZT_Rendition& rendition, const Z
             }
         }
     }
+    // Values a point are taken for the strip's points alone: the room was measured by them, and a set may hand
+    // more, which would push the next strip's values off its points.
+    const auto points = static_cast<size_t>(std::max(data.point_count(), 0));
     if (m_colors.Exists())
-        m_colors.Push(data.vertex_colors());
+        m_colors.Push(data.vertex_colors().first(points));
     if (m_rgba.Exists())
-        m_rgba.Push(data.vertex_rgba());
+        m_rgba.Push(data.vertex_rgba().first(points));
     if (m_normals.Exists()) {
         const int32_t start = m_normals.used;
-        m_normals.Push(data.vertex_normals());
+        m_normals.Push(data.vertex_normals().first(points));
         if (normals) {
             for (int32_t i = start; i < m_normals.used; ++i)
                 m_normals.values[i] = (*normals)(m_normals.values[i]);
@@ -289,7 +292,7 @@ void ConsolidatedStrip<Strip>::CopyArrays(const ZT_Rendition& rendition, const Z
     }
     if (m_parameters.Exists()) {
         const auto width = static_cast<size_t>(ParameterWidth());
-        std::ranges::copy(data.vertex_parameters(),
+        std::ranges::copy(data.vertex_parameters().first(width * points),
                           m_parameters.values.begin() + static_cast<ptrdiff_t>(width * m_parameters.used));
         m_parameters.used += data.point_count();
     }

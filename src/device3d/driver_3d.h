@@ -1148,12 +1148,6 @@ private:
     static bool IsLogicalLine(const ZT_Rendition& rendition) {
         return rendition.integer_coordinates();
     }
-    /// Whether the host, which lays a wide line's weight and dashes out in the coordinates that it is handed, must be
-    /// handed this line where the view maps it: a wide line in logical coordinates.
-    template <class P>
-    static bool IsLogicalWideLine(const ZT_Rendition& rendition) {
-        return IsLogicalLine<P>(rendition) && rendition.line_weight() >= kWideLineWeight;
-    }
     /// For a line in logical coordinates that writers of device pixels draw, the dashes and the glow, which are
     /// measured in pixels: runs the state sync for `inPixels`, the line's rendition without its integer coordinates,
     /// which brings the pixel projection, then puts into `placed` each point where those writers draw the pixel that

@@ -534,7 +534,7 @@ void VX_Driver::draw_3d_tristrip(const ZT_Rendition& rendition, const ZT_Tristri
     if (!VX_Global::IsEnabled() || Record().resourcesReleased)
         return;
     CountPrimitive(m_stats, m_stats.counts.triangleStrips, strip ? strip->point_count() : 0);
-    if (strip && !StripListStaysWithin(*strip, StripList::Triangles))
+    if (strip && (!StripListStaysWithin(*strip, StripList::Triangles) || !PointValuesStayWithin(*strip)))
         return;
     if ((rendition.face_flags() & ZT_Face_Flag::Edges) != 0) {
         DrawEdgesOfStrip(rendition, strip);
@@ -574,7 +574,7 @@ void VX_Driver::draw_3d_linestrip(const ZT_Rendition& rendition, const ZT_Linest
         strip->point_count() < 2)
         return;
     CountPrimitive(m_stats, m_stats.counts.lineStrips, strip->point_count());
-    if (!StripListStaysWithin(*strip, StripList::Polylines))
+    if (!StripListStaysWithin(*strip, StripList::Polylines) || !PointValuesStayWithin(*strip))
         return;
     const bool takes = rendition.line_pattern() < 1 && rendition.line_weight() < 2 &&
                        rendition.cutting_planes().count() <= kMaxCuttingPlanes &&

@@ -9,7 +9,10 @@
 //
 // It reaches one pixel beyond the last column and row, and samples a texture of W x H texels whose top left corner
 // holds the w x h image at the scale ((w + 0.5) / W, (h + 0.5) / H). There a whole coordinate is a pixel's edge: the
-// centre of pixel i lies on u = (i + 1/2) / w and samples i + 1/2 + (i + 1/2) / 2w texels in, inside texel i.
+// centre of pixel i lies on u = (i + 1/2) / w and samples i + 1/2 + (i + 1/2) / 2w texels in, inside texel i. An image
+// in logical coordinates, which its textured batch cannot map, takes that quad in logical units, each corner moved to
+// where the view maps it; a texel is then its unit's cell, however many pixels that covers, so the scale is just the
+// image's share of the texture, (w / W, h / H), and each pixel shows the texel whose cell holds its centre.
 //
 // On the 2D pipeline a whole coordinate in pixels is a window pixel's centre, so an image in pixels takes the 2D
 // device's quad, which reaches half a pixel beyond the outer centres, with texture coordinates over just the image's
@@ -59,13 +62,6 @@ constexpr uint64_t kSmallestUploadSide = 64;
 
 /// How far into its texel, in texels, the sample of a pixel of a logical image lies at least.
 constexpr float kInsideTexel = 0.25f;
-
-/// The quad of the pixels from `start` to `end` in whole coordinates, which reaches one pixel beyond the last column
-/// and row.
-std::array<ZT_DCI_Point, 4> IntegerImageQuad(const ZT_DCI_Point& start, const ZT_DCI_Point& end) {
-    return {ZT_DCI_Point{start.x, start.y, start.z}, ZT_DCI_Point{end.x + 1, start.y, end.z},
-            ZT_DCI_Point{start.x, end.y - 1, start.z}, ZT_DCI_Point{end.x + 1, end.y - 1, end.z}};
-}
 
 /// The image's pixels as the host hands them: `height` rows of `width` four-byte pixels, `rowPitch` bytes apart.
 struct HostPixels {
@@ -180,6 +176,11 @@ void VX_Driver::DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Poi
         !HQ2D::AreHostRowsReadable(pixels, width, rowStride) || !quadFits)
         return;
     const HostPixels host{static_cast<const std::byte*>(pixels), uint32_t(width), uint32_t(height), rowStride};
+    // The textured batch has no material of logical coordinates: an image in them is drawn in pixels, its quad where
+    // the view maps it, as a textured strip is. Without a logical rectangle it has no place in the window.
+    const bool logical = rendition.integer_coordinates();
+    if (logical && !m_hostFallbackRunning && !Mapping().ToWindow())
+        return;
 
     if (m_hostFallbackRunning) {
         const std::byte* row = host.rows;
@@ -212,7 +213,8 @@ void VX_Driver::DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Poi
     // half texel past them would reach the border. Along the others they spread over the texels and half a device
     // pixel's share of one more, which keeps the last pixel's centre within the last texel: where the host's pixels are
     // several device pixels wide, half a texel would put the last column and row past the image.
-    const float reach = 0.5f * m_window.inverseScale;
+    // A logical image's texels are the cells of its units, which may be any number of pixels: it reaches no further.
+    const float reach = logical ? 0.0f : 0.5f * m_window.inverseScale;
     const float reachX = upload->Width() < host.width ? 0.0f : reach;
     const float reachY = upload->Height() < host.height ? 0.0f : reach;
     record.scaleX = (float(upload->Width()) + reachX) / float(texture->Width());
@@ -236,7 +238,17 @@ void VX_Driver::DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Poi
         texture->Unlock();
     }
 
-    SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList, .setsShading = false});
+    constexpr PrimitiveSyncForm kForm{.blend = BlendRule::ColorList, .setsShading = false};
+    std::array<ZT_Point_D, 4> placed{};
+    if (logical) {
+        ZT_Rendition inPixels = rendition;
+        inPixels.set_integer_coordinates(false);
+        const std::array corners = IntegerImageQuad(start, end);
+        if (!PlaceLogicalLine(inPixels, kForm, std::span<const ZT_DCI_Point>(corners), std::span(placed)))
+            return;
+    } else {
+        SyncPrimitiveState(rendition, kForm);
+    }
     const bool scissor = Record().renderState.scissor;
     BindScissorState(false);
     SetTextureTransform(&record);
@@ -247,14 +259,18 @@ void VX_Driver::DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Poi
             texture->Write(0, 0, &region, upload->Bytes(), upload->RowPitch(), upload->ByteCount());
         });
     }
-    // The points of ordered primitives are not moved onto the pixel centres, as those of the others are: an image's
-    // rows are pixels all the same, so its quad is moved up by the row that the others are.
-    const int32_t up = m_drawOrder.enabled ? 1 : 0;
-    const std::array quad{ZT_DCI_Point{start.x, start.y + up, start.z}, ZT_DCI_Point{end.x + 1, start.y + up, end.z},
-                          ZT_DCI_Point{start.x, end.y - 1 + up, start.z},
-                          ZT_DCI_Point{end.x + 1, end.y - 1 + up, end.z}};
     // The vertices store 1 - v of the corners' texture coordinates.
-    EnqueuePolytriangle(*this, uint32_t(quad.size()), quad.data(), &kImageQuadCorners[0].u);
+    if (logical) {
+        EnqueuePolytriangle(*this, uint32_t(placed.size()), placed.data(), &kImageQuadCorners[0].u);
+    } else {
+        // The points of ordered primitives are not moved onto the pixel centres, as those of the others are: an
+        // image's rows are pixels all the same, so its quad is moved up by the row that the others are.
+        const int32_t up = m_drawOrder.enabled ? 1 : 0;
+        const std::array quad{
+            ZT_DCI_Point{start.x, start.y + up, start.z}, ZT_DCI_Point{end.x + 1, start.y + up, end.z},
+            ZT_DCI_Point{start.x, end.y - 1 + up, start.z}, ZT_DCI_Point{end.x + 1, end.y - 1 + up, end.z}};
+        EnqueuePolytriangle(*this, uint32_t(quad.size()), quad.data(), &kImageQuadCorners[0].u);
+    }
     // Drawn while its texture is current.
     ApplyStateChanges(m_bufferSets.Textured());
     ChangeRenderState(Record().renderState.scissor, scissor);

@@ -80,10 +80,24 @@ bool ShellListsStayWithin(const ZT_Complex_Segment_Set_Data& data) {
         const std::span<const int32_t> list = data.corner_list(which);
         return list.empty() || (list.size() == corners.size() && AllBelow(list, count));
     };
+    // The texture sets index the parameters in steps of their width.
+    const size_t parameters = data.vertex_parameters().size() / size_t(std::max(data.parameter_width(), 1));
     return listWithin(ZT_Corner_List::Normal, data.vertex_normals().size()) &&
            listWithin(ZT_Corner_List::FaceNormal, data.segment_normals().size()) &&
            listWithin(ZT_Corner_List::Color, VertexColorCount(data)) &&
-           listWithin(ZT_Corner_List::FaceColor, SegmentColorCount(data));
+           listWithin(ZT_Corner_List::FaceColor, SegmentColorCount(data)) &&
+           listWithin(ZT_Corner_List::Texture0, parameters) && listWithin(ZT_Corner_List::Texture1, parameters) &&
+           listWithin(ZT_Corner_List::Texture2, parameters);
+}
+
+bool PointValuesStayWithin(const ZT_Vertex_Set_Data& data) {
+    const auto points = size_t(std::max(data.point_count(), 0));
+    const auto givenForEach = [points](size_t values, size_t perPoint) {
+        return values == 0 || values / perPoint >= points;
+    };
+    return givenForEach(data.vertex_normals().size(), 1) && givenForEach(data.vertex_colors().size(), 1) &&
+           givenForEach(data.vertex_rgba().size(), 1) &&
+           givenForEach(data.vertex_parameters().size(), size_t(std::max(data.parameter_width(), 1)));
 }
 
 }  // namespace Brivant::Graphics

@@ -176,6 +176,82 @@ TEST_P(FillActions, ImagesArePixelExactAndTheRightWayUp) {
     });
 }
 
+/// An image in the host's logical units: each texel is the cell of its unit, whose top left corner is the texel's own
+/// logical point, the image's start being its top left texel's. With four window pixels a unit and the logical origin
+/// on window pixel (32, 24), the image lies on the same window pixels as a strip over its cells, wherever it lies
+/// about the origin, and outside Basic (which puts logical corners on pixel centres) each pixel shows the texel whose
+/// cell holds its centre: texel (c, r) of an image at logical (x, y) on window columns 4 (x + c) + 32 to 4 (x + c) + 35
+/// and rows 4 (y - r) + 20 to 4 (y - r) + 23. The places put the image right of and above the origin, left of and
+/// below it, and across it.
+TEST_P(FillActions, ALogicalImageCoversTheCellsOfItsUnitsOnEitherSideOfTheOrigin) {
+    constexpr ZT_Int_Rectangle kLogical{-8, 8, -6, 6};
+    constexpr ZT_Int_Rectangle kMapped{0, 64, 0, 48};
+    const auto texel = [](int column, int row) {
+        return 0xFF000000 | uint32_t(60 + 60 * column) << 16 | uint32_t(80 + 80 * row) << 8 | 30;
+    };
+    constexpr int kWidth = 3;
+    constexpr int kHeight = 2;
+    std::vector<uint32_t> texels;
+    for (int row = 0; row < kHeight; ++row)
+        for (int column = 0; column < kWidth; ++column)
+            texels.push_back(texel(column, row));
+    AtEveryLevel([&](Level level) {
+        for (const ZT_DCI_Point start : {ZT_DCI_Point{2, 5, 0}, ZT_DCI_Point{-6, -2, 0}, ZT_DCI_Point{-1, 1, 0}}) {
+            SCOPED_TRACE(::testing::Message() << "at " << start.x << ", " << start.y);
+            const ZT_DCI_Point end{start.x + kWidth - 1, start.y - kHeight + 1, 0};
+            const auto drawn = [&](const auto& draw) {
+                return Render([&](View& view) {
+                    view.Get(Options::Enable2DRetainMode)(true);
+                    view.Get(Options::SetLogicalBound)(&view.Device(), kLogical, kMapped);
+                    ZT_Rendition pen = view.Pen(kRed);
+                    pen.set_integer_coordinates(true);
+                    draw(view, pen);
+                });
+            };
+            const Picture picture = drawn([&](View& view, const ZT_Rendition& pen) {
+                view.Draw(Record::Image, pen, start, end, uint32_t(4 * kWidth), texels.data(), nullptr);
+            });
+            const ZT_DCI_Point cells[] = {
+                {start.x, end.y - 1}, {start.x, start.y}, {end.x + 1, end.y - 1}, {end.x + 1, start.y}};
+            const Picture strip = drawn([&](View& view, const ZT_Rendition& pen) {
+                view.Draw(Record::Polytriangle<ZT_Space::kDCI>, pen, 4, cells);
+            });
+            Picture expected = Blank();
+            for (int row = 0; row < kHeight; ++row)
+                for (int column = 0; column < kWidth; ++column) {
+                    const int left = 4 * (start.x + column) + 32;
+                    const int bottom = 4 * (start.y - row) + 20;
+                    Fill(expected, {left, left + 3, bottom, bottom + 3}, texel(column, row));
+                }
+            int inked = 0;
+            for (int y = 0; y < picture.Height(); ++y)
+                for (int x = 0; x < picture.Width(); ++x) {
+                    const bool imageInked = picture.AtDevice(x, y) != kWindowColor;
+                    inked += imageInked;
+                    EXPECT_EQ(imageInked, strip.AtDevice(x, y) != kWindowColor) << "(" << x << ", " << y << ")";
+                }
+            EXPECT_EQ(inked, 16 * kWidth * kHeight);
+            if (level != Level::Basic) {
+                EXPECT_TRUE(SamePicture(picture, expected));
+            }
+            // Above Fallback the host's image that says it is of one colour, through the DCI image record, is a strip
+            // of its first pixel's colour on the same pixels.
+            if (level == Level::Fallback)
+                continue;
+            const ZT_Shared_Image oneColor(kWidth, kHeight, ZT_Raster_Format::RGB32, 4 * kWidth, texels.data());
+            oneColor->set_flag(ZT_Image_Flag::Cacheable);
+            oneColor->set_flag(ZT_Image_Flag::OneColor);
+            const Picture flat =
+                drawn([&](View& view, const ZT_Rendition& pen) { view.Draw(Record::ImageDCI, pen, start, oneColor); });
+            int misplaced = 0;
+            for (int y = 0; y < flat.Height(); ++y)
+                for (int x = 0; x < flat.Width(); ++x)
+                    misplaced += (flat.AtDevice(x, y) == texel(0, 0)) != (strip.AtDevice(x, y) != kWindowColor);
+            EXPECT_EQ(misplaced, 0);
+        }
+    });
+}
+
 /// The image record reads the host's rows where the stride puts them, and no further: each image's bytes end where
 /// readable memory ends. Rows shorter than the image's width, and no pixels, are refused at every level.
 TEST_P(FillActions, AnImageRecordReadsNoFurtherThanTheHostsLastRow) {

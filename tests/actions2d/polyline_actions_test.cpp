@@ -166,6 +166,58 @@ TEST_P(PolylineActions, DashesOfALogicalLineAreThoseOfTheLineInPixels) {
     });
 }
 
+// The host lays a wide line's weight and dashes out in the coordinates that it is handed, so a wide logical line ten
+// units a pixel that it drew was a band of 0.3 pixels, inked only where it crossed a pixel centre, and its dashes a
+// tenth of their length. It is handed the line in pixels, where the view maps it. The host's dashed pattern is 8 pixels
+// on and 4 off from the first point: from the middle of column 10 the dashes run to 18, from 22 to 30, 34 to 42 and 46
+// to the end at 50, so the pixels of columns 11 to 17, 23 to 29, 35 to 41 and 47 to 49 are inked and those of 19 to
+// 21, 31 to 33 and 43 to 45 are not (a pixel that a dash's end halves may go either way). Three pixels wide about the
+// middle of row y, a dash covers rows y - 1 to y + 1, and nothing reaches row y + 3; at Basic, which draws every line
+// thin, the host's dashes come back as lines and take row y alone. A line with a colour for each segment, which the
+// host draws as strips, is as wide at every level.
+TEST_P(PolylineActions, WideLogicalLinesThatTheHostDrawsAreLaidOutInPixels) {
+    // Ten logical units to a pixel: logical (10 x + 5, 10 y + 5) is the middle of pixel (x, y).
+    constexpr ZT_Int_Rectangle kLogical{0, 630, 0, 470};
+    constexpr ZT_Int_Rectangle kMapped{0, 63, 0, 47};
+    constexpr auto AtPixel = [](int x, int y) { return ZT_DCI_Point{10 * x + 5, 10 * y + 5, 0}; };
+    constexpr std::string_view kDashes = ".......... rrrrrrr ... rrrrrrr ... rrrrrrr ... rrr .....";
+    constexpr std::string_view kClear = "..........................................................";
+    constexpr std::string_view kSegments = ".......... ggggggggggggggggggg bbbbbbbbbbbbbbbbbbb .....";
+    constexpr int kPlainRow = 8;
+    constexpr int kOneColourRow = 20;
+    constexpr int kSegmentsRow = 32;
+    AtEveryLevel([&](Level level) {
+        const ZT_RGB32 colors[] = {Rgb(kGreen), Rgb(kBlue), Rgb(kBlue)};
+        const Picture picture = Render([&](View& view) {
+            view.Get(Options::Enable2DRetainMode)(true);
+            view.Get(Options::SetLogicalBound)(&view.Device(), kLogical, kMapped);
+            ZT_Rendition pen = view.Pen(kRed);
+            pen.set_integer_coordinates(true);
+            pen.set_line_weight(3);
+            const ZT_DCI_Point segments[] = {AtPixel(10, kSegmentsRow), AtPixel(30, kSegmentsRow),
+                                             AtPixel(50, kSegmentsRow)};
+            view.Draw(Record::ColorizedPolyline<ZT_Space::kDCI>, pen, 3, segments, colors, false);
+            pen.set_line_pattern(ZT_Line_Pattern::Dashed);
+            const ZT_DCI_Point plain[] = {AtPixel(10, kPlainRow), AtPixel(50, kPlainRow)};
+            view.Draw(Record::Polyline<ZT_Space::kDCI>, pen, 2, plain);
+            const ZT_RGB32 red = Rgb(kRed);
+            const ZT_DCI_Point oneColour[] = {AtPixel(10, kOneColourRow), AtPixel(50, kOneColourRow)};
+            view.Draw(Record::ColorizedPolyline<ZT_Space::kDCI>, pen, 2, oneColour, &red, true);
+        });
+        for (const int row : {kPlainRow, kOneColourRow}) {
+            EXPECT_TRUE(RowIs(picture, row, kDashes));
+            for (const int y : {row - 1, row + 1})
+                EXPECT_TRUE(RowIs(picture, y, level == Level::Basic ? kClear : kDashes));
+            EXPECT_TRUE(RowIs(picture, row - 3, kClear));
+            EXPECT_TRUE(RowIs(picture, row + 3, kClear));
+        }
+        for (const int y : {kSegmentsRow - 1, kSegmentsRow, kSegmentsRow + 1})
+            EXPECT_TRUE(RowIs(picture, y, kSegments));
+        EXPECT_TRUE(RowIs(picture, kSegmentsRow - 3, kClear));
+        EXPECT_TRUE(RowIs(picture, kSegmentsRow + 3, kClear));
+    });
+}
+
 /// The pieces of thin lines that wait to be drawn.
 size_t PendingPieces(DrawingDevice& device, Level level) {
     const HQ2D::HQRendererSet& renderers = device.Renderers();

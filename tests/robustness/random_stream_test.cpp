@@ -15,7 +15,11 @@
 //     done
 //
 // with the other hostile tests and APIs in processes of their own beside it (the mixed stream in chunks of 10 seeds),
-// and the player's "N seeds, N frames, N calls" lines summed over the chunks.
+// and the player's "N seeds, N frames, N calls" lines summed over the chunks. Processes side by side need a copy each,
+// since a player keeps its progress and pictures in a folder beside its program. A player that writes no progress for
+// three minutes is stopped as hung, and its finding gives the stacks of all its threads as Wine's debugger read them
+// first; a frame in one of the build's own modules ("in robustness_tests (+0x1a2b)") lies at the module's image base
+// plus that offset, for MinGW's addr2line.
 //
 // Through the 3D device the compared and hostile streams also draw shadow maps and into the incremental layer, and so
 // do the 3D views of the hostile mixed stream; BRIVVX_STREAM_SHADOWS_AND_LAYER=0 leaves them out, and so plays a seed

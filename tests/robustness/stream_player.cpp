@@ -32,6 +32,7 @@
 #include "mixed_stream.h"
 #include "option_calls.h"
 #include "support/child_process.h"
+#include "support/thread_stacks.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -155,8 +156,15 @@ std::string EndingOf(DWORD status, const std::string& said) {
     }
 }
 
-/// Runs one player on `job`, and answers its exit code, or nothing when it hung and was stopped.
-std::optional<DWORD> RunPlayer(const PlayerJob& job) {
+/// How a player ended: its exit code, or nothing when it hung and was stopped, and then the stacks of its threads as
+/// they stood before the stop.
+struct PlayerEnd {
+    std::optional<DWORD> exitCode;
+    std::string stacks;
+};
+
+/// Runs one player on `job`, and answers how it ended.
+PlayerEnd RunPlayer(const PlayerJob& job) {
     std::filesystem::remove(ProgressPath(job));
     std::filesystem::remove(EndingPath(job));
     wchar_t program[MAX_PATH] = {};
@@ -177,17 +185,18 @@ std::optional<DWORD> RunPlayer(const PlayerJob& job) {
             lastProgress = now;
             lastChange = std::chrono::steady_clock::now();
         } else if (std::chrono::steady_clock::now() - lastChange > kHangTime) {
+            std::string stacks = ThreadStacks(process.dwProcessId, job.folder);
             TerminateProcess(process.hProcess, 1);
             WaitForSingleObject(process.hProcess, INFINITE);
             CloseHandle(process.hProcess);
-            return std::nullopt;
+            return {std::nullopt, std::move(stacks)};
         }
     }
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     exitCode = code;
     CloseHandle(process.hProcess);
-    return exitCode;
+    return {exitCode, {}};
 }
 
 void WriteRaw(const std::filesystem::path& path, const Picture& picture, Level level) {
@@ -399,7 +408,8 @@ PlayerReport Play(const PlayerJob& job) {
     PlayerReport report;
     PlayerJob part = job;
     while (part.firstSeed <= part.lastSeed) {
-        const std::optional<DWORD> exitCode = RunPlayer(part);
+        const PlayerEnd end = RunPlayer(part);
+        const std::optional<DWORD>& exitCode = end.exitCode;
         const Progress progress = ReadProgress(part);
         if (exitCode == 0u && progress.done)
             break;
@@ -410,7 +420,9 @@ PlayerReport Play(const PlayerJob& job) {
         report.findings.push_back(exitCode ? std::format("{}: the {} player ended with status {} in {}{}", job.api.name,
                                                          job.api.name, *exitCode, where,
                                                          EndingOf(*exitCode, Slurp(EndingPath(part))))
-                                           : std::format("{}: the player hung in {}", job.api.name, where));
+                                           : std::format("{}: the player hung in {}; its threads' stacks before it was "
+                                                         "stopped:\n{}",
+                                                         job.api.name, where, end.stacks));
         if (!progress.seed || progress.done)
             break;
         part.firstSeed = seed + 1;

@@ -8,6 +8,7 @@
 
 #include "actions2d/action_frame.h"
 #include "actions2d/dashed_polyline.h"
+#include "actions2d/logical_host_lines.h"
 #include "device3d/actions/action_set.h"
 #include "hq2d/basic_builders.h"
 #include "hq2d/builders.h"
@@ -92,7 +93,7 @@ void VX_ActionSet<Level>::Polyline(VX_Driver& driver, const ZT_Rendition& rendit
         return BuildSolidPolyline<Level>(driver, rendition, count, points, table);
     }
     if (!driver.MatchesSpecialLinePattern(rendition)) {
-        if (!VX_Driver::IsLogicalWideLine<P>(rendition))
+        if (!IsLogicalWideLine(rendition))
             return table.Polyline(driver, rendition, count, points);
         const ZT_RGB32 color = rendition.color();
         return driver.HandLineToHost(rendition, count, points, &color, true, /*translucent=*/false,

@@ -15,6 +15,7 @@
 
 #include <span>
 
+#include "actions2d/logical_host_lines.h"
 #include "actions2d/window_geometry.h"
 #include "base/guard_band.h"
 #include "base/inline_buffer.h"
@@ -167,7 +168,7 @@ void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P
         bool saved;
         ~Restore() { flag = saved; }
     } restore{m_translucentHostLine, saved};
-    if (!IsLogicalWideLine<P>(rendition))
+    if (!IsLogicalWideLine(rendition))
         return table.Colorized_Polyline(*this, rendition, count, points, colors, single);
     HandLogicalLineToHostInPixels(
         rendition, count, points, pieces, [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels) {
@@ -178,21 +179,21 @@ void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P
 template <class P, class Draw>
 void VX_Driver::HandLogicalLineToHostInPixels(const ZT_Rendition& rendition, int count, const P* points,
                                               HostPieces pieces, const Draw& draw) {
-    // A line's weight is a count of pixels whatever its coordinates, and the host lays a wide line out in the
-    // coordinates it is handed: a wide logical one goes to it where the view maps it, as the same line in pixels
-    // would.
-    DrawLogicalLineInPixels(rendition, {.blend = BlendRule::Keep}, count, points,
-                            [&](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
-                                // A count below one is the host's to refuse, as it is in any space.
-                                InlineBuffer<ZT_Point> pixels(n > 0 ? static_cast<size_t>(n) : 0);
-                                const std::span<ZT_Point> copy = pixels.Span();
-                                for (size_t i = 0; i < copy.size(); ++i) {
-                                    const ZT_Point_D point = PlacedFor(pieces, placed[i]);
-                                    copy[i] = {static_cast<float>(point.x), static_cast<float>(point.y),
-                                               static_cast<float>(point.z)};
-                                }
-                                draw(inPixels, n, copy.data());
-                            });
+    const std::optional<LogicalToWindow> toWindow = Mapping().ToWindow();
+    if (!toWindow)
+        return;
+    // The state of the line in pixels brings the pixel projection, by which the engine path's writers place the
+    // host's pieces.
+    ZT_Rendition inPixels = rendition;
+    inPixels.set_integer_coordinates(false);
+    SyncPrimitiveState(inPixels, {.blend = BlendRule::Keep});
+    const VertexPlacement place = Placement();
+    Graphics::HandLogicalLineToHostInPixels(
+        *toWindow, rendition, count, points,
+        [&](const ZT_Point_D& window) {
+            return PlacedFor(pieces, {window.x - place.offsetX, window.y - place.offsetY, window.z});
+        },
+        draw);
 }
 
 ZT_Point_D VX_Driver::PlacedFor(HostPieces pieces, const ZT_Point_D& placed) const {
@@ -321,7 +322,7 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
         return;
     }
     if (rendition.line_pattern() > 0) {
-        if (!IsLogicalWideLine<P>(rendition)) {
+        if (!IsLogicalWideLine(rendition)) {
             table.Polyline(*this, rendition, count, points);
             return;
         }
@@ -411,7 +412,7 @@ void VX_Driver::DrawGouraudPolyline(const ZT_Rendition& rendition, int count, co
                                  {.blend = BlendRule::ColorList, .smoothShading = true}, count, points, colors, 1);
         return;
     }
-    if (colors && IsLogicalWideLine<P>(rendition)) {
+    if (colors && IsLogicalWideLine(rendition)) {
         HandLogicalLineToHostInPixels(rendition, count, points, HostPieces::EnginePath,
                                       [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels) {
                                           ZD_Standard_Draw_2D_Gouraud_Polyline(*this, inPixels, n, pixels, colors);

@@ -162,6 +162,34 @@ TEST_P(Consolidation, DrawsABatchAsItsStripsWouldBeDrawnOneByOne) {
     EXPECT_TRUE(together == apart);
 }
 
+TEST_P(Consolidation, TakesTheValuesOfAStripsPointsAloneWhenItHandsMore) {
+    // The first strip hands eight colours for its four points; the second strip's colours must still meet its own
+    // points, and the batch take no more than it measured room for.
+    Begin();
+    const ZT_Rendition view = CameraView(0xFF0000FF);
+    ConsolidatedStrip<ZT_Tristrip> batch(Driver().Consolidation());
+    constexpr uint32_t kRed = 0xFFFF0000;
+    constexpr uint32_t kGreen = 0xFF00FF00;
+    constexpr uint32_t kBlue = 0xFF0000FF;
+    ZT_Tristrip first = SmallStrip(20, 20);
+    std::vector<ZT_RGB32> firstColours(4, ZT_RGB32::from_argb(kRed));
+    firstColours.insert(firstColours.end(), 4, ZT_RGB32::from_argb(kGreen));
+    first.Detach().set_vertex_colors(firstColours);
+    ZT_Tristrip second = SmallStrip(60, 20);
+    second.Detach().set_vertex_colors(std::vector<ZT_RGB32>(4, ZT_RGB32::from_argb(kBlue)));
+    StripWrapper<ZT_Tristrip> a(first);
+    StripWrapper<ZT_Tristrip> b(second);
+    ASSERT_TRUE(batch.Append(view, a));
+    ASSERT_TRUE(batch.Append(view, b));
+
+    const ZT_Segment_Set set = batch.BuildSegmentSet();
+    ASSERT_EQ(set->point_count(), 8);
+    std::vector<uint32_t> colours;
+    for (const ZT_RGB32 colour : set->vertex_colors())
+        colours.push_back(colour.argb());
+    EXPECT_THAT(colours, ElementsAre(kRed, kRed, kRed, kRed, kBlue, kBlue, kBlue, kBlue));
+}
+
 TEST_P(Consolidation, OpensABatchOfItsOwnForAMirroringMatrix) {
     Begin();
     ZT_Rendition view = CameraView(0xFF0000FF);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <format>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -358,6 +359,55 @@ TEST_P(GeometryActions, DrawALineStripWithoutAListAsOnePolyline) {
     EXPECT_EQ(At(picture, 35, 71), kWhite);
     EXPECT_EQ(At(picture, 60, 80), 0xFF000000u);
     EXPECT_EQ(At(picture, 35, 80), kWhite);
+}
+
+TEST_P(GeometryActions, DrawNoSurfaceOrStripWhoseValuesFallShortOfWhatItsPointsAndListsName) {
+    // The packers read a strip's values by its points and a shell's by its corner lists; a set that hands fewer than
+    // they name is drawn by neither path, so nothing past the host's arrays is read.
+    const ZT_Light_List light({ZT_Light::distant({1, 1, 1}, {0, 0, -1})});
+    enum class Set : uint8_t { Shell, Strip, Lines };
+    struct ShortCase {
+        const char* name;
+        Set set;
+        std::function<void(ZT_Vertex_Set_Data&)> give;
+    };
+    const ShortCase cases[] = {
+        {"a lit strip with one normal", Set::Strip,
+         [](ZT_Vertex_Set_Data& d) { d.set_vertex_normals(std::vector<ZT_Vector>(1, {0, 0, 1})); }},
+        {"a strip with colours for half its points", Set::Strip,
+         [](ZT_Vertex_Set_Data& d) { d.set_vertex_colors(std::vector<ZT_RGB32>(2)); }},
+        {"a strip with parameters for one point", Set::Strip,
+         [](ZT_Vertex_Set_Data& d) { d.set_vertex_parameters(std::vector<ZT_Parameter>(4), 4); }},
+        {"a line strip with one colour", Set::Lines,
+         [](ZT_Vertex_Set_Data& d) { d.set_vertex_colors(std::vector<ZT_RGB32>(1)); }},
+        {"a shell whose texture list names a fifth parameter", Set::Shell,
+         [](ZT_Vertex_Set_Data& d) {
+             d.set_vertex_parameters(std::vector<ZT_Parameter>(4), 1);
+             static_cast<ZT_Complex_Segment_Set_Data&>(d).set_corner_list(ZT_Corner_List::Texture0,
+                                                                          std::vector<int32_t>{0, 1, 2, 200000000});
+         }},
+    };
+    for (const ShortCase& test : cases) {
+        Begin();
+        ZT_Rendition view = CameraView(0xFF00FF00);
+        view.set_light_list(light);
+        if (test.set == Set::Shell) {
+            ZT_Shell shell = Square();
+            test.give(shell.Detach());
+            Driver().draw(ZT_Actions::Shell3D, view, shell);
+        } else if (test.set == Set::Strip) {
+            ZT_Tristrip strip(SquareAt(20, 20, 20));
+            test.give(strip.Detach());
+            Driver().draw(ZT_Actions::Tristrip3D, view, strip);
+        } else {
+            ZT_Linestrip strip(std::vector<ZT_Point>{{10.25f, 30.25f, 0}, {50.25f, 30.25f, 0}});
+            test.give(strip.Detach());
+            Driver().draw(ZT_Actions::Linestrip3D, view, strip);
+        }
+        const Picture picture = EndAndRead();
+        EXPECT_EQ(At(picture, 30, 30), kWhite) << test.name;
+        EXPECT_EQ(At(picture, 35, 25), kWhite) << test.name;
+    }
 }
 
 TEST_P(GeometryActions, LeaveProgrammableAndUnshadedSurfacesAndTooManyCuttingPlanesToTheHost) {

@@ -98,6 +98,44 @@ TEST(MeshLists, TakeShellsWhoseCornersAndCornerListsNameWhatTheyHave) {
     colors.Detach().set_vertex_colors(std::vector<ZT_RGBA>(3));
     colors.Detach().set_corner_list(ZT_Corner_List::Color, std::vector<int32_t>{0, 1, 2, 0, 1, 2, 2});
     EXPECT_TRUE(ShellListsStayWithin(*colors));
+    // Texture sets index the parameters in steps of their width: four parameters of width 2 are two entries.
+    for (const ZT_Corner_List set : {ZT_Corner_List::Texture0, ZT_Corner_List::Texture1, ZT_Corner_List::Texture2}) {
+        ZT_Shell textured = shell({});
+        textured.Detach().set_vertex_parameters(std::vector<ZT_Parameter>(4), 2);
+        textured.Detach().set_corner_list(set, std::vector<int32_t>{0, 1, 0, 1, 0, 1, 1});
+        EXPECT_TRUE(ShellListsStayWithin(*textured));
+        textured.Detach().set_corner_list(set, std::vector<int32_t>{0, 1, 0, 1, 0, 1, 2});
+        EXPECT_FALSE(ShellListsStayWithin(*textured));
+    }
+}
+
+TEST(MeshLists, TakeValuesAPointOnlyWhenEveryPointHasThem) {
+    struct ValueCase {
+        const char* name;
+        void (*give)(ZT_Vertex_Set_Data&);
+        bool within;
+    };
+    const ValueCase cases[] = {
+        {"none", [](ZT_Vertex_Set_Data&) {}, true},
+        {"a normal a point", [](ZT_Vertex_Set_Data& d) { d.set_vertex_normals(std::vector<ZT_Vector>(5)); }, true},
+        {"more normals than points", [](ZT_Vertex_Set_Data& d) { d.set_vertex_normals(std::vector<ZT_Vector>(9)); },
+         true},
+        {"one normal", [](ZT_Vertex_Set_Data& d) { d.set_vertex_normals(std::vector<ZT_Vector>(1)); }, false},
+        {"four colours", [](ZT_Vertex_Set_Data& d) { d.set_vertex_colors(std::vector<ZT_RGB32>(4)); }, false},
+        {"four colours of the other form", [](ZT_Vertex_Set_Data& d) { d.set_vertex_colors(std::vector<ZT_RGBA>(4)); },
+         false},
+        {"parameters of width 2 for every point",
+         [](ZT_Vertex_Set_Data& d) { d.set_vertex_parameters(std::vector<ZT_Parameter>(10), 2); }, true},
+        {"parameters of width 2 for half the points",
+         [](ZT_Vertex_Set_Data& d) { d.set_vertex_parameters(std::vector<ZT_Parameter>(5), 2); }, false},
+        {"a width far beyond the parameters",
+         [](ZT_Vertex_Set_Data& d) { d.set_vertex_parameters(std::vector<ZT_Parameter>(5), 1 << 22); }, false},
+    };
+    for (const ValueCase& test : cases) {
+        ZT_Tristrip strip(FivePoints());
+        test.give(strip.Detach());
+        EXPECT_EQ(PointValuesStayWithin(*strip), test.within) << test.name;
+    }
 }
 
 }  // namespace

@@ -293,12 +293,13 @@ TEST_P(ImageDraw3D, AOneColorImageInLongTermDataTakesItsFirstPixel) {
 
 /// Where a window unit is two device pixels each way, every pixel of an image covers the four device pixels of its
 /// window pixel, through the 2D pipeline and on the engine path alike, as it covers its one device pixel where the
-/// units are pixels. So does an image in the host's logical units through the 2D pipeline, at the view's 100 units to
-/// a window pixel: its 400 x 300 texels from logical (1000, 2100) to (1399, 1801), each the top left corner of its
-/// unit square, lie in blocks of 100 x 100 on window pixels 10 to 13 and 18 to 20, and each device pixel shows the
-/// block that its centre lies in. At every level it covers just the pixels of a strip over the same logical
-/// rectangle; at Basic, whose programs put logical corners on window pixels' centres, those lie half a window pixel
-/// higher and, where that is a device pixel, to the right. (The engine path draws no image in logical coordinates.)
+/// units are pixels. So does an image in the host's logical units, at the view's 100 units to a window pixel: its 400 x
+/// 300 texels from logical (1000, 2100) to (1399, 1801), each the top left corner of its unit square, lie in blocks of
+/// 100 x 100 on window pixels 10 to 13 and 18 to 20, and each device pixel shows the block that its centre lies in. At
+/// every level it covers just the pixels of a strip over the same logical rectangle; at Basic, whose programs put
+/// logical corners on window pixels' centres, those lie half a window pixel higher on the 2D pipeline and, where that
+/// is a device pixel, to the right. The engine path, which Fallback takes for every image, places its primitives by
+/// other offsets with the host's draw order than without, so it draws both ways.
 TEST_P(ImageDraw3D, CoversTheDevicePixelsOfItsWindowPixelsAtEveryBackingScale) {
     const TestImage pixels(4, 3, [](int column, int row) { return WindowPixelColor(10 + column, 20 - row); });
     const TestImage blocks(400, 300,
@@ -306,8 +307,17 @@ TEST_P(ImageDraw3D, CoversTheDevicePixelsOfItsWindowPixelsAtEveryBackingScale) {
     const ZT_DCI_Point logicalStrip[] = {{1000, 1800, 0}, {1000, 2100, 0}, {1400, 1800, 0}, {1400, 2100, 0}};
     const ZT_RGB32 stripColor = Rgb(kBlue);
     for (const int scale : {1, 2}) {
-        for (const Level level : kHQLevels) {
-            for (const bool quibMode : {true, false}) {
+        for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+            struct Way {
+                bool quibMode;
+                bool order;
+            };
+            for (const Way way : {Way{true, true}, Way{false, true}, Way{false, false}}) {
+                // Fallback draws every image on the engine path.
+                if (level == Level::Fallback && way.quibMode)
+                    continue;
+                const bool quibMode = way.quibMode;
+                drawOrder = way.order;
                 View3D& view = OpenAt(level, quibMode, float(scale));
                 view.Get(Options::Enable2DRetainMode)(true);
                 const auto drawn = [&](const auto& draw) {
@@ -319,10 +329,9 @@ TEST_P(ImageDraw3D, CoversTheDevicePixelsOfItsWindowPixelsAtEveryBackingScale) {
                     return view.Read();
                 };
                 for (const bool logical : {false, true}) {
-                    if (logical && !quibMode)
-                        continue;
                     SCOPED_TRACE(std::string(NameOf(level)) + ", scale " + std::to_string(scale) +
-                                 (quibMode ? ", 2D pipeline" : ", engine path") + (logical ? ", logical" : ""));
+                                 (quibMode ? ", 2D pipeline" : ", engine path") + (way.order ? "" : ", unordered") +
+                                 (logical ? ", logical" : ""));
                     const Picture picture = drawn([&] {
                         if (logical)
                             DrawImage(view, LogicalPen(view, kBlack), blocks, {1000, 2100, 0});
@@ -333,7 +342,7 @@ TEST_P(ImageDraw3D, CoversTheDevicePixelsOfItsWindowPixelsAtEveryBackingScale) {
                     EXPECT_EQ(InkedPixels(picture), 12 * scale * scale);
                     KeepPicture(picture.Enlarged(4),
                                 std::string("scaled_") + (quibMode ? "hq" : "engine") + (logical ? "_logical" : ""));
-                    if (!logical || level != Level::Basic) {
+                    if (!logical || !quibMode || level != Level::Basic) {
                         EXPECT_EQ(MisplacedInTheImages(picture, scale, WindowPixelColor), 0);
                     }
                     if (logical) {
@@ -344,6 +353,50 @@ TEST_P(ImageDraw3D, CoversTheDevicePixelsOfItsWindowPixelsAtEveryBackingScale) {
                         EXPECT_EQ(InkedMask(picture), InkedMask(strip));
                     }
                 }
+                Close(view);
+            }
+        }
+    }
+}
+
+/// A view that maps a logical unit onto 4 x 4 window pixels magnifies an image in logical units, which the engine path
+/// draws, with the host's draw order and without, at every level: each texel covers the
+/// window pixels of its unit's cell, up to the image's last column and row, and no pixel shows a neighbour's texel or
+/// what lies in the texture past the image. A 3 x 2 image at logical (2, 5), the top left corner of its top left
+/// texel's cell, puts texel (c, r) on window columns 8 + 4c to 11 + 4c and rows 16 - 4r to 19 - 4r.
+TEST_P(ImageDraw3D, ALogicalImageMagnifiedByTheViewShowsEachTexelOverItsUnitsCell) {
+    constexpr ZT_Int_Rectangle kLogical{0, 16, 0, 12};
+    constexpr ZT_Int_Rectangle kMapped{0, 64, 0, 48};
+    const auto texel = [](int column, int row) {
+        return 0xFF000000 | uint32_t(60 + 60 * column) << 16 | uint32_t(80 + 80 * row) << 8 | 30;
+    };
+    const TestImage image(3, 2, texel);
+    const auto expected = [&](int x, int y) {
+        const bool inside = x >= 8 && x <= 19 && y >= 12 && y <= 19;
+        return inside ? texel((x - 8) / 4, (19 - y) / 4) : kWindowColor;
+    };
+    struct Way {
+        bool quibMode;
+        bool order;
+    };
+    for (const int scale : {1, 2}) {
+        for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+            for (const Way way : {Way{false, true}, Way{false, false}}) {
+                SCOPED_TRACE(std::string(NameOf(level)) + ", scale " + std::to_string(scale) +
+                             (way.quibMode ? ", 2D pipeline" : ", engine path") + (way.order ? "" : ", unordered"));
+                drawOrder = way.order;
+                View3D& view = OpenAt(level, way.quibMode, float(scale));
+                view.Get(Options::Enable2DRetainMode)(true);
+                view.Begin();
+                ForgetEntries();
+                view.Get(Options::SetLogicalBound)(&view.Device(), kLogical, kMapped);
+                DrawImage(view, LogicalPen(view, kBlack), image, {2, 5, 0});
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                EXPECT_EQ(Entries().empty(), way.quibMode);
+                EXPECT_EQ(MisplacedDevicePixels(picture, scale, expected), 0);
+                EXPECT_EQ(InkedPixels(picture), 12 * 8 * scale * scale);
+                KeepPicture(picture.Enlarged(4), way.quibMode ? "magnified_hq" : "magnified_engine");
                 Close(view);
             }
         }

@@ -1,0 +1,47 @@
+// Wide lines in the host's logical coordinates that the host's own routines draw. The host lays a wide line's weight
+// and dashes out in the coordinates that it is handed, while a line's weight and its pattern are counts of pixels
+// whatever its coordinates: such a line goes to the host in pixels, where the view maps it, as the same line given in
+// pixels would. Both devices hand their lines over through this one placement.
+#pragma once
+
+#include <zarvo/rendition.h>
+#include <zarvo/values.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+
+#include "actions2d/window_geometry.h"
+#include "base/inline_buffer.h"
+
+namespace Brivant::Graphics {
+
+/// From this weight, in pixels, the host lays a line out as an area of that width.
+inline constexpr int32_t kHostWideLineWeight = 2;
+
+/// Whether the host must be handed this line in pixels: a wide line in logical coordinates.
+inline bool IsLogicalWideLine(const ZT_Rendition& rendition) {
+    return rendition.integer_coordinates() && rendition.line_weight() >= kHostWideLineWeight;
+}
+
+/// Hands a line in logical coordinates to a host routine of the 2D space, in pixels: `draw` (rendition, count, points)
+/// is given the rendition less its integer coordinates and each point taken by `toWindow` to the window position that
+/// the view maps it to, then by `toPixels` to the pixels in which the host is to be handed that position, so that the
+/// pieces that the host draws come back onto the right pixels. A count below one is passed on, for the host to refuse
+/// as it would in any space.
+template <class P, class ToPixels, class Draw>
+void HandLogicalLineToHostInPixels(const LogicalToWindow& toWindow, const ZT_Rendition& rendition, int count,
+                                   const P* points, const ToPixels& toPixels, const Draw& draw) {
+    ZT_Rendition inPixels = rendition;
+    inPixels.set_integer_coordinates(false);
+    InlineBuffer<ZT_Point> pixels(count > 0 ? static_cast<size_t>(count) : 0);
+    const std::span<ZT_Point> placed = pixels.Span();
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const ZT_Point_D point = toPixels(toWindow(ZD_Widen(points[i])));
+        placed[i] = {static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(point.z)};
+    }
+    draw(std::as_const(inPixels), count, std::as_const(pixels).Data());
+}
+
+}  // namespace Brivant::Graphics
