@@ -5,7 +5,8 @@
 # report (the program reports every fault in Windows code, so that one was in Wine's or Mesa's native code); and in
 # either case only when the program reported no failed test. With BRIVVX_WINE_CRASHES set, a test adds a line to that
 # file for ./dev test: "run NAME" as it starts, then, if it failed, "wine NAME" when it crashed so and "other NAME"
-# otherwise. A run that is killed, as on a timeout, leaves its "run" line alone.
+# otherwise. A run that is killed, as on a timeout, leaves its "run" line alone. A run that reported a failed test
+# fails even when Wine hands back a status of 0.
 
 # The build runs without Wine, and starts it only for the generators that it needs.
 [[ -n ${WINEPREFIX:-} ]] || exec "$(dirname "$0")/with_wine.sh" "$0" "$@"
@@ -83,6 +84,12 @@ fi
 if ((!own)) && { [[ ! -f $output ]] || grep -qE $'^\\[  FAILED  \\]|: Failure\r?$' "$output"; }; then
     own=1
     [[ ! -f $output ]] || echo "crash: the program had reported a failed test before it; that failure stands" >&2
+fi
+# Wine now and then loses a program's exit status: a program whose summary names a failed test has failed, whatever
+# status came back.
+if ((status == 0)) && [[ -f $output ]] && grep -q '^\[  FAILED  \]' "$output"; then
+    echo "run: the program reported a failed test but exited with status 0; the failure stands" >&2
+    status=1
 fi
 if ((status)); then
     if ((own)); then record other "$@"; else record wine "$@"; fi

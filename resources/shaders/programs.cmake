@@ -76,8 +76,10 @@ vx_program(ltellipse arcs/body.hlsl VARIANTS 0 1 6 7
            DEFINES CIRCLE=0 DASHED=1 INDEX_TEX=gEllipseLineTypeIndexTex ORDER_TEX=gEllipticalArcLineTypeDashDrawOrderZTex)
 
 # The Basic level, clip masks and partial clears.
-vx_program(basicprim basic/primitive.hlsl VARIANTS 0 6 DEFINES GRADIENT=0 TEXTURED=0)
-vx_program(gradient basic/primitive.hlsl VARIANTS 0 6 DEFINES GRADIENT=1 TEXTURED=0)
-vx_program(textured basic/primitive.hlsl VARIANTS 0 6 DEFINES GRADIENT=0 TEXTURED=1)
+vx_program(basicprim basic/primitive.hlsl VARIANTS 0 6 DEFINES GRADIENT=0 TEXTURED=0 FILL=0)
+vx_program(gradient basic/primitive.hlsl VARIANTS 0 6 DEFINES GRADIENT=1 TEXTURED=0 FILL=0)
+vx_program(textured basic/primitive.hlsl VARIANTS 0 6 DEFINES GRADIENT=0 TEXTURED=1 FILL=1)
+vx_program(basicfill basic/primitive.hlsl VARIANTS 0 6 DEFINES GRADIENT=0 TEXTURED=0 FILL=1)
+vx_program(gradientfill basic/primitive.hlsl VARIANTS 0 6 DEFINES GRADIENT=1 TEXTURED=0 FILL=1)
 vx_program(drawstencil masks/stencil.hlsl VARIANTS 0)
 vx_program(clearregion masks/clear_region.hlsl VARIANTS 0)

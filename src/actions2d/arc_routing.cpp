@@ -84,12 +84,12 @@ std::optional<WindowArc> WindowArc::Of(const ZT_Rendition& rendition, const Logi
     return arc;
 }
 
-ArcPoint LogicalArcCenter(const ZT_Point_D& inPipelinePixels) {
+ArcPoint LogicalArcCenter(const ZT_Point_D& inPixelCentres) {
     // Well above a float's step at the window positions where an arc's pixels can show, well below what rounding
     // tells apart anywhere else.
     constexpr double kTowardsTheUpperRight = 1.0 / 64;
-    return {static_cast<float>(inPipelinePixels.x + kTowardsTheUpperRight),
-            static_cast<float>(inPipelinePixels.y + kTowardsTheUpperRight)};
+    return {static_cast<float>(inPixelCentres.x + kTowardsTheUpperRight),
+            static_cast<float>(inPixelCentres.y + kTowardsTheUpperRight)};
 }
 
 bool ArcSupportsLineWeight(const ZT_Rendition& rendition, double rx, double ry) {
@@ -143,8 +143,17 @@ void DrawHostEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition,
     ZT_Rendition inPixels = WithRoundEnds(rendition);
     inPixels.set_integer_coordinates(false);
 
+    // Fitted in coordinates whose whole numbers are the pieces' pixel centres.
     PixelArc snapped = arc.shape;
-    if (const std::optional<ArcChord> chord = SnapArcToPixels(snapped))
+    snapped.center = {snapped.center.x - arc.pixelCentre.x, snapped.center.y - arc.pixelCentre.y};
+    std::optional<ArcChord> chord = SnapArcToPixels(snapped);
+    snapped.center = {snapped.center.x + arc.pixelCentre.x, snapped.center.y + arc.pixelCentre.y};
+    if (chord && arc.pixelCentre != ArcPoint{}) {
+        // A segment's ends go to the host as whole numbers, so it is fitted to them.
+        snapped = arc.shape;
+        chord = SnapArcToPixels(snapped);
+    }
+    if (chord)
         return DrawFlatArcAsSegment(device, inPixels, *chord);
 
     const ZT_Point_D center{snapped.center.x, snapped.center.y, arc.centerZ};

@@ -18,13 +18,17 @@ struct WindowArc {
     PixelArc shape;
     ZT_Point_D radii;  ///< Before they are narrowed to floats; z is the host's.
     double centerZ = 0;
+    /// Where the pixel centres of the pieces that the host hands back lie beyond whole numbers, so that the arc is
+    /// fitted to those centres: none where whole coordinates are pixel centres, as in the 2D pipeline.
+    ArcPoint pixelCentre;
 };
 
-/// The centre that the host path is to take for a logical arc whose pieces the 2D pipeline draws, from its window
-/// centre in the pipeline's pixels (`PipelinePixelOf`). The snapping takes halves to the even pixel, which for a
-/// centre on a pixel's corner would choose the pixel below or above by the parity of the pixels: such a centre keeps to
-/// the pixel above and to the right of the corner, as a logical dot there does, by going a 64th of a pixel that way.
-ArcPoint LogicalArcCenter(const ZT_Point_D& inPipelinePixels);
+/// The centre that the host path is to take for a logical arc, from its window centre in coordinates whose whole
+/// numbers are the centres of the pixels that draw its pieces, such as the 2D pipeline's (`PipelinePixelOf`). The
+/// snapping takes halves to the even pixel, which for a centre on a pixel's corner would choose the pixel below or
+/// above by the parity of the pixels: such a centre keeps to the pixel above and to the right of the corner, as a
+/// logical dot there does, by going a 64th of a pixel that way.
+ArcPoint LogicalArcCenter(const ZT_Point_D& inPixelCentres);
 
 /// A glowing arc whose radii are both below half a pixel, which is drawn as a glowing dot at its centre.
 inline bool IsGlowDot(const ZT_Rendition& rendition, const WindowArc& arc) {

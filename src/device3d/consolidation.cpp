@@ -33,11 +33,33 @@ std::span<const int32_t> OwnList(const ZT_Segment_Set_Data& data, StripKind kind
     return StripListEntries(data, kind == StripKind::Triangles ? StripList::Triangles : StripList::Polylines);
 }
 
+/// The faces that a strip's own list names: its largest face + 1. Values a face beyond them belong to no face of the
+/// strip, and the batch takes these alone, so that the next strip's faces, raised by this count, meet their values.
+int32_t FacesNamed(std::span<const int32_t> list, StripKind kind) {
+    const size_t leading = kind == StripKind::Triangles ? 2 : 1;
+    int32_t largestFace = -1;
+    size_t at = 0;
+    while (at < list.size()) {
+        at += leading;
+        while (at + 1 < list.size()) {
+            const int32_t point = list[at];
+            const int32_t face = list[at + 1];
+            largestFace = std::max(largestFace, face < 0 ? ~face : face);
+            at += 2;
+            if (point < 0)
+                break;
+        }
+    }
+    return largestFace + 1;
+}
+
 StripCounts CountsOf(const ZT_Segment_Set_Data& data, StripKind kind) {
+    const std::span<const int32_t> list = OwnList(data, kind);
+    const int32_t faces = FacesNamed(list, kind);
     return {.points = data.point_count(),
-            .connectivity = static_cast<int32_t>(OwnList(data, kind).size()),
-            .faceNormals = static_cast<int32_t>(data.segment_normals().size()),
-            .faces = static_cast<int32_t>(std::max(data.segment_colors().size(), data.segment_rgba().size()))};
+            .connectivity = static_cast<int32_t>(list.size()),
+            .faceNormals = faces,
+            .faces = faces};
 }
 
 /// Single-precision elements of a host matrix, as the engine's matrix arithmetic takes them.
@@ -296,19 +318,21 @@ void ConsolidatedStrip<Strip>::CopyArrays(const ZT_Rendition& rendition, const Z
                           m_parameters.values.begin() + static_cast<ptrdiff_t>(width * m_parameters.used));
         m_parameters.used += data.point_count();
     }
+    // The list stays within the values a face that the strip gives, so each holds at least the faces it names.
+    const std::span<const int32_t> list = OwnList(data, Kind());
+    const auto faces = static_cast<size_t>(FacesNamed(list, Kind()));
     if (m_faceNormals.Exists()) {
         const int32_t start = m_faceNormals.used;
-        m_faceNormals.Push(data.segment_normals());
+        m_faceNormals.Push(data.segment_normals().first(faces));
         if (normals) {
             for (int32_t i = start; i < m_faceNormals.used; ++i)
                 m_faceNormals.values[i] = (*normals)(m_faceNormals.values[i]);
         }
     }
     if (m_faceColors.Exists())
-        m_faceColors.Push(data.segment_colors());
+        m_faceColors.Push(data.segment_colors().first(faces));
     if (m_faceRgba.Exists())
-        m_faceRgba.Push(data.segment_rgba());
-    const std::span<const int32_t> list = OwnList(data, Kind());
+        m_faceRgba.Push(data.segment_rgba().first(faces));
     if (m_connectivity.Exists() && !list.empty())
         CopyConnectivity(list, pointOffset);
 }

@@ -235,6 +235,9 @@ VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& o
         state.computeNormals = true;
         ++state.perFaceAttributes;
     }
+    // The rendition's colour is also what a corner takes whose colours are too few for it to be given one.
+    if (!options.ShadowPass())
+        state.constantColor = rendition.color();
     if (options.vertexColors) {
         state.vertexColors = OrNull(data.vertex_colors());
         state.attributes |= VertexPackState<VX_Buffers>::kColors;
@@ -242,8 +245,6 @@ VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& o
         state.faceColors = OrNull(data.segment_colors());
         state.attributes |= VertexPackState<VX_Buffers>::kColors;
         ++state.perFaceAttributes;
-    } else if (!options.ShadowPass()) {
-        state.constantColor = rendition.color();
     }
     if (options.textureCoordinates && (layout & LayoutCode::kTextured3) != 0) {
         // A cube map is looked up by direction: the points themselves are its coordinates.

@@ -93,7 +93,7 @@ void RegisterDotShaderNames(HQRenderer& renderer, BGResourceTable& table) {
 }
 
 void RegisterBasicPrimShaderNames(HQRenderer& renderer, BGResourceTable& table) {
-    static constexpr std::array kBases = {L"basicprim", L"gradient", L"textured"};
+    static constexpr std::array kBases = {L"basicprim", L"gradient", L"textured", L"basicfill", L"gradientfill"};
     Register(renderer, table, Modes::AntiAliased, kBases.size(), [](size_t kind, HQVariant variant) {
         return variant.glow ? HQProgramNames{} : Compose(kBases[kind], DigitOf(variant));
     });

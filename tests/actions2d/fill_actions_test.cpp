@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <format>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <ranges>
@@ -69,6 +70,36 @@ TEST_P(FillActions, StripsOfEveryKind) {
         EXPECT_THAT(HostRoutines(), IsEmpty());
 
         EXPECT_TRUE(SamePicture(Drawn(Record::GouraudPolytriangle<S>, pen, 2, kQuad<S>, colors), Blank()));
+    });
+}
+
+// At a hundred logical units a pixel, the strip over x 1000 to 1400 and y 1800 to 2100 has its corners on pixels'
+// corners and covers the pixels whose centres lie inside it, columns 10 to 13 and rows 18 to 20, at every level. At
+// Basic the points and lines in logical coordinates are moved onto pixel centres; a fill moved so took a row beside its
+// own.
+TEST_P(FillActions, ALogicalStripCoversThePixelsInsideItAtEveryLevel) {
+    constexpr ZT_Int_Rectangle kLogical{0, 6300, 0, 4700};
+    constexpr ZT_Int_Rectangle kMapped{0, 63, 0, 47};
+    constexpr ZT_DCI_Point kStrip[] = {{1000, 1800, 0}, {1000, 2100, 0}, {1400, 1800, 0}, {1400, 2100, 0}};
+    const ZT_RGB32 greens[] = {Rgb(kGreen), Rgb(kGreen), Rgb(kGreen), Rgb(kGreen)};
+    AtEveryLevel([&](Level) {
+        const auto drawn = [&](const std::function<void(View&, const ZT_Rendition&)>& draw) {
+            return Render([&](View& view) {
+                view.Get(Options::Enable2DRetainMode)(true);
+                view.Get(Options::SetLogicalBound)(&view.Device(), kLogical, kMapped);
+                ZT_Rendition pen = view.Pen(kRed);
+                pen.set_integer_coordinates(true);
+                draw(view, pen);
+            });
+        };
+        EXPECT_TRUE(SamePicture(drawn([&](View& view, const ZT_Rendition& pen) {
+                                    view.Draw(Record::Polytriangle<ZT_Space::kDCI>, pen, 4, kStrip);
+                                }),
+                                WithRectangle({10, 13, 18, 20}, kRed)));
+        EXPECT_TRUE(SamePicture(drawn([&](View& view, const ZT_Rendition& pen) {
+                                    view.Draw(Record::GouraudPolytriangle<ZT_Space::kDCI>, pen, 4, kStrip, greens);
+                                }),
+                                WithRectangle({10, 13, 18, 20}, kGreen)));
     });
 }
 

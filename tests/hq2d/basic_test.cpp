@@ -211,12 +211,23 @@ TEST_P(BasicTest, MapsLogicalCoordinatesInEveryProgram) {
     HQBasicGouraudPolyline(scene, rendition, 2, line, greens, scene.NextDepth());
     Paint(expected, 30, 6, 39, 6, kGreen);
 
+    // Points and lines land on the centres of the pixels that hold their ends; a fill keeps its corners where the
+    // view maps them, a unit past the corners of pixels, and covers the pixels whose centres lie inside.
+    const ZT_DCI_Point plain[] = {at(25, 10), at(25, 15), at(30, 10), at(30, 15)};
+    HQBasicPolytriangle(scene, rendition, 4, plain, scene.NextDepth());
+    Paint(expected, 25, 10, 29, 14, kRed);
+
+    const ZT_DCI_Point shaded[] = {at(35, 10), at(35, 15), at(40, 10), at(40, 15)};
+    const ZT_RGB32 shades[] = {Rgb(kGreen), Rgb(kGreen), Rgb(kGreen), Rgb(kGreen)};
+    HQBasicGouraudPolytriangle(scene, rendition, 4, shaded, shades, scene.NextDepth());
+    Paint(expected, 35, 10, 39, 14, kGreen);
+
     const ZT_DCI_Point strip[] = {at(45, 10), at(45, 15), at(50, 10), at(50, 15)};
     const ZT_Parameter uvs[] = {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}};
     const ZT_RGB32 white = Rgb(kWhite);
     UploadImage(std::array{kBlue}, 1);
     HQBasicTexturedPolytriangle(scene, rendition, 4, strip, &white, uvs, scene.NextDepth(), &props);
-    Paint(expected, 45, 11, 49, 15, kBlue);
+    Paint(expected, 45, 10, 49, 14, kBlue);
     ExpectPicture();
 }
 

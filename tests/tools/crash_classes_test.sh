@@ -47,9 +47,10 @@ both='[  PASSED  ] 1 test.
 [  FAILED  ] 1 test, listed below:
 [  FAILED  ] Suite.Other/Dx11'
 
-# check_run NAME STATUS KIND OUTPUT REPORT: KIND is what the run must add after its "run" line ("" for nothing).
+# check_run NAME STATUS KIND OUTPUT REPORT [EXIT]: KIND is what the run must add after its "run" line ("" for nothing);
+# EXIT is the status that the tool must end with, STATUS unless given.
 check_run() {
-    local name=$1 status=$2 kind=$3 output=$4 report=$5 lines expected
+    local name=$1 status=$2 kind=$3 output=$4 report=$5 exit=${6:-$2} lines expected
     export CASE=$WORK/cases/$name
     mkdir -p "$CASE"
     echo "$status" >"$CASE/status"
@@ -64,7 +65,7 @@ check_run() {
         "$TOOLS/run_windows.sh" "$WORK/bin/tests.exe" --gtest_filter=Suite.Name/Dx11 --gtest_also_run_disabled_tests \
         >/dev/null 2>"$CASE/stderr"
     local actual=$?
-    ((actual == status)) || fail "$name: the exit status became $actual, not $status"
+    ((actual == exit)) || fail "$name: the exit status became $actual, not $exit"
     lines=$(cat "$WORK/crashes" 2>/dev/null)
     expected="run Suite.Name/Dx11${kind:+
 $kind Suite.Name/Dx11}"
@@ -93,6 +94,7 @@ check_run terminated-after-passing 143 other "$passed" none
 check_run abort-after-passing 134 other "$passed" none
 check_run failed-assertion 1 other "$assertion" none
 check_run passed 0 "" "$passed" none
+check_run failed-summary-with-status-lost 0 other "$both" none 1
 
 # check_reruns NAME EXPECTED RUNS FAILED: the tests that wine_reruns.sh names, over a file of runs and CTest's failed list.
 check_reruns() {

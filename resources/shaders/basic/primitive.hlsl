@@ -1,6 +1,9 @@
 // The rasteriser's own points, lines and triangles, without anti-aliasing, from ordinary vertex buffers. A vertex is
 //     x y key colour
 // GRADIENT 1 interpolates the colour; TEXTURED 1 multiplies it by the uploaded image, from a second buffer of u v w.
+// FILL 1 draws triangles: a logical corner stays where the view maps it, so that a fill covers the pixels whose centres
+// lie inside it, as at the anti-aliased levels. Points and lines (FILL 0) land on pixel centres instead, where the
+// rasteriser's rules light exactly the pixels that hold their ends.
 #include "common/coordinates.hlsli"
 #include "common/fragment.hlsli"
 #include "common/records.hlsli"
@@ -35,7 +38,11 @@ Varyings VertexMain(Vertex vertex)
 {
     uint3 words = asuint(vertex.words);
     uint key = words.z;
+#if FILL
+    float2 pixel = RecordToFillPixel(words.xy, gRetainMode || IsLogical(key));
+#else
     float2 pixel = RecordToPixel(words.xy, gRetainMode || IsLogical(key));
+#endif
 
     Varyings output;
     output.position = float4(PixelToClip(pixel), KeyDepth(key), 1.0);

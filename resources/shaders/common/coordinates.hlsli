@@ -73,4 +73,12 @@ float2 RecordToPixel(uint2 words, bool logical)
     return logical ? mapped : offset_screen_pos(asfloat(words));
 }
 
+/// The pixel position of a record's two coordinate words, for a corner of a fill: a logical corner is not snapped,
+/// since a triangle covers the pixel centres inside it and a corner moved to a centre would move its edges by half a
+/// pixel.
+float2 RecordToFillPixel(uint2 words, bool logical)
+{
+    return logical ? LogicalToPixel(asint(words)) : offset_screen_pos(asfloat(words));
+}
+
 #endif

@@ -65,12 +65,24 @@ void VX_Driver::PlaceLogicalArc(const ZT_Rendition& rendition, const ZT_Point_D&
     ZT_Rendition inPixels = rendition;
     inPixels.set_integer_coordinates(false);
     ZT_Point_D placed{};
-    if (PlaceLogicalLine(inPixels, {.blend = BlendRule::Keep}, std::span(&center, 1), std::span(&placed, 1))) {
-        const ZT_Point_D moved = PlacedFor(pieces, placed);
-        arc.shape.center = pieces == HostPieces::Pipeline
-                               ? LogicalArcCenter(moved)
-                               : ArcPoint{static_cast<float>(moved.x), static_cast<float>(moved.y)};
+    if (!PlaceLogicalLine(inPixels, {.blend = BlendRule::Keep}, std::span(&center, 1), std::span(&placed, 1)))
+        return;
+    const ZT_Point_D moved = PlacedFor(pieces, placed);
+    if (pieces == HostPieces::Pipeline) {
+        arc.shape.center = LogicalArcCenter(moved);
+        return;
     }
+    // The engine path's writers add their offsets and put whole coordinates on pixel corners, so the pieces' pixel
+    // centres lie half a pixel beyond whole numbers less the offsets. Fitted to those centres, a ring about a pixel's
+    // centre stays about it whatever the parity of the pixel, and one about a corner keeps to the pixel above and to
+    // the right, as in the 2D pipeline.
+    const VertexPlacement place = Placement();
+    constexpr double kHalfPixel = 0.5;
+    const ArcPoint centres{static_cast<float>(kHalfPixel - place.offsetX),
+                           static_cast<float>(kHalfPixel - place.offsetY)};
+    const ArcPoint fitted = LogicalArcCenter({moved.x - centres.x, moved.y - centres.y, moved.z});
+    arc.shape.center = {fitted.x + centres.x, fitted.y + centres.y};
+    arc.pixelCentre = centres;
 }
 
 template <class Level>

@@ -12,9 +12,11 @@ using namespace Engine;
 
 namespace {
 
-/// In the order of the program table.
-enum class Shading { Plain, Gradient, Textured };
-constexpr std::wstring_view kEffectStems[] = {L"BasicPrim", L"BasicGradient", L"BasicTextured"};
+/// In the order of the program table. Fills have programs of their own: their logical corners are not moved onto pixel
+/// centres, as the ends of points and lines are.
+enum class Shading { Plain, Gradient, Textured, PlainFill, GradientFill };
+constexpr std::wstring_view kEffectStems[] = {L"BasicPrim", L"BasicGradient", L"BasicTextured", L"BasicFill",
+                                              L"BasicGradientFill"};
 
 struct KindDesc {
     std::wstring_view name;
@@ -29,10 +31,10 @@ constexpr std::array<KindDesc, HQBasicPrimRenderer::kKindCount> kKinds = {{
     {L"LineStrip", BGTopology::LineStrip, Shading::Plain},
     {L"GradientLineList", BGTopology::LineList, Shading::Gradient},
     {L"GradientLineStrip", BGTopology::LineStrip, Shading::Gradient},
-    {L"TriangleList", BGTopology::TriangleList, Shading::Plain},
-    {L"TriangleStrip", BGTopology::TriangleStrip, Shading::Plain},
-    {L"GradientTriList", BGTopology::TriangleList, Shading::Gradient},
-    {L"GradientTriStrip", BGTopology::TriangleStrip, Shading::Gradient},
+    {L"TriangleList", BGTopology::TriangleList, Shading::PlainFill},
+    {L"TriangleStrip", BGTopology::TriangleStrip, Shading::PlainFill},
+    {L"GradientTriList", BGTopology::TriangleList, Shading::GradientFill},
+    {L"GradientTriStrip", BGTopology::TriangleStrip, Shading::GradientFill},
     {L"TexturedTriList", BGTopology::TriangleList, Shading::Textured},
     {L"TexturedTriStrip", BGTopology::TriangleStrip, Shading::Textured},
 }};

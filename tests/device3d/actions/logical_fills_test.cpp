@@ -104,6 +104,60 @@ TEST_P(LogicalFills3D, LandWhereTheViewMapsTheirPointsOnTheEnginePath) {
     }
 }
 
+// Through the 2D pipeline (Quib mode on) a fill in logical coordinates covers the window pixels whose centres lie
+// inside it, at every level and backing scale: at 100 units a pixel the strip over x 1000 to 1400 and y 1800 to 2100
+// has its corners on the corners of pixels and covers columns 10 to 13 and rows 18 to 20, each window pixel as its
+// `scale` x `scale` device pixels. Without anti-aliasing, points and lines are moved onto pixel centres; a fill moved
+// so would take a row or a column beside its own.
+TEST_P(LogicalFills3D, CoverThePixelsInsideThemThroughThePipelineAtEveryLevelAndScale) {
+    const ZT_DCI_Point strip[] = {{1000, 1800, 0}, {1000, 2100, 0}, {1400, 1800, 0}, {1400, 2100, 0}};
+    const ZT_RGB32 blues[] = {Rgb(kBlue), Rgb(kBlue), Rgb(kBlue), Rgb(kBlue)};
+    struct Shape {
+        const char* what;
+        std::function<void(View3D&, const ZT_Rendition&)> draw;
+        uint32_t color;
+    };
+    const Shape shapes[] = {
+        {"plain strip",
+         [&](View3D& view, const ZT_Rendition& pen) {
+             view->draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, pen, 4, strip);
+         },
+         kRed},
+        {"one-colour strip",
+         [&](View3D& view, const ZT_Rendition& pen) {
+             view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDCI>, pen, 4, strip, blues, true);
+         },
+         kBlue},
+        {"shaded strip",
+         [&](View3D& view, const ZT_Rendition& pen) {
+             view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDCI>, pen, 4, strip, blues);
+         },
+         kBlue},
+    };
+    for (const int scale : {1, 2}) {
+        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+            View3D& view = OpenAt(level, /*quibMode=*/true, float(scale));
+            view.Get(Options::Enable2DRetainMode)(true);
+            for (const Shape& shape : shapes) {
+                SCOPED_TRACE(std::format("{}, scale {}, {}", NameOf(level), scale, shape.what));
+                view.Begin();
+                view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
+                shape.draw(view, LogicalPen(view, kRed));
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture.Enlarged(4), std::format("pipeline_{}_{}", NameOf(level), scale));
+                EXPECT_EQ(MisplacedDevicePixels(picture, scale,
+                                                [&](int x, int y) {
+                                                    const bool inside = x >= 10 && x <= 13 && y >= 18 && y <= 20;
+                                                    return inside ? shape.color : kWindowColor;
+                                                }),
+                          0);
+            }
+            Close(view);
+        }
+    }
+}
+
 // A coloured strip given no colours takes the rendition's on the engine path and through the host's routine; the 2D
 // pipeline read the missing list and brought the process down.
 TEST_P(LogicalFills3D, TakeTheRenditionsColourForAColouredStripWithoutColoursOnEveryPath) {

@@ -134,12 +134,12 @@ TEST_P(LogicalHostWeights3D, PatternedAndColouredWideLinesAreLaidOutInPixels) {
 
 // A circle of radius 10 pixels about the centre of a pixel, three pixels wide, covers the pixel centres from 8.5 to
 // 11.5 pixels out, and its pixels lie evenly about that pixel. Where the host draws it as it is handed, it lands where
-// the view maps it. At Advanced the host's arcs are snapped to whole pixels first, which moves the centre by half a
-// pixel at most each way, about 0.71 pixels. So every centre within three quarters of a pixel of the radius is inside
-// the band, none two and a half pixels or more from it is (but for the faint edge of a ring drawn smooth), and the
-// pixels nearer red than the window average out within a quarter of a pixel of the centre pixel, or three quarters
-// of a pixel at Advanced. The two centres differ in the parity of both of their coordinates, which the snapping
-// rounds apart.
+// the view maps it; at Advanced the host's arcs are first fitted to the centres of the pixels that draw their pieces,
+// which keeps a ring about a pixel's centre where it is. So every centre within three quarters of a pixel of the
+// radius is inside the band, none two and a half pixels or more from it is (but for the faint edge of a ring drawn
+// smooth), and the pixels nearer red than the window average out within a quarter of a pixel of the centre pixel. The
+// two centres differ in the parity of both of their coordinates, which a fit that takes halves to the even pixel
+// would round apart.
 TEST_P(LogicalHostWeights3D, WideCirclesAreRingsOfTheirWeightInPixelsAboutTheMappedCentre) {
     constexpr double kRadius = 10;
     constexpr int kFaintEdge = 16;
@@ -152,7 +152,7 @@ TEST_P(LogicalHostWeights3D, WideCirclesAreRingsOfTheirWeightInPixelsAboutTheMap
                 view->draw(ZT_Actions::EllipticalArcDCI, pen, AtPixel(centerX, centerY), radii, 0.0,
                            2 * std::numbers::pi, 0.0, nullptr);
             },
-            [&](const Picture& picture, Level level) {
+            [&](const Picture& picture, Level) {
                 int middle = 0;
                 int inked = 0;
                 double sumX = 0;
@@ -177,9 +177,9 @@ TEST_P(LogicalHostWeights3D, WideCirclesAreRingsOfTheirWeightInPixelsAboutTheMap
                 }
                 EXPECT_GT(middle, 60) << "the ring's middle goes all the way round";
                 ASSERT_GT(inked, 0);
-                const double spread = level == Level::Advanced ? 0.75 : 0.25;
-                EXPECT_NEAR(sumX / inked, centerX, spread);
-                EXPECT_NEAR(sumY / inked, centerY, spread);
+                constexpr double kSpread = 0.25;
+                EXPECT_NEAR(sumX / inked, centerX, kSpread);
+                EXPECT_NEAR(sumY / inked, centerY, kSpread);
             });
     }
 }
@@ -215,6 +215,41 @@ TEST_P(LogicalHostWeights3D, ClippedArcsInQuibModeLieAboutTheMappedPixelOfTheirC
                     EXPECT_EQ(middle->y, y) << KeepPicture(picture, "ring");
                     Close(view);
                 }
+}
+
+// Outside Quib mode the engine path draws the host's pieces of an arc at Advanced, and under a clip region at Fallback.
+// Its writers put whole coordinates on pixel corners, so the arc is fitted to the centres of the pixels that they
+// draw: a ring of a whole radius about a pixel's centre lies about that pixel whatever the parity of the pixel, with
+// draw order and without, and one about a pixel's corner lies about the pixel above and to the right of it, as in the
+// 2D pipeline. Fitted to whole numbers, the ring about a centre went half a pixel towards the even neighbours.
+TEST_P(LogicalHostWeights3D, ArcsOnTheEnginePathLieAboutTheMappedPixelOfTheirCentre) {
+    for (const bool ordered : {false, true})
+        for (const Level level : {Level::Advanced, Level::Fallback})
+            for (const int weight : {1, kWeight})
+                for (const int intoThePixel : {0, 5})
+                    for (const auto& [x, y] : {std::pair{32, 24}, std::pair{33, 25}}) {
+                        SCOPED_TRACE(std::format("{}, draw order {}, weight {}, about ({}, {}) + {} tenths",
+                                                 NameOf(level), ordered ? "on" : "off", weight, x, y, intoThePixel));
+                        drawOrder = ordered;
+                        View3D& view = OpenAt(level, /*quibMode=*/false);
+                        view.Get(Options::Enable2DRetainMode)(true);
+                        ZT_Rendition pen = LogicalPen(view, kRed, weight);
+                        pen.set_complex_clip(ZT_Contour_Set({{{-10, -10}, {80, -10}, {80, 60}, {-10, 60}}}));
+                        view.Begin();
+                        view.Get(Options::SetLogicalBound)(&view.Device(), kFineLogicalWindow, kMappedWindow);
+                        ForgetEntries();
+                        view->draw(ZT_Actions::EllipticalArcDCI, pen,
+                                   ZT_DCI_Point{10 * x + intoThePixel, 10 * y + intoThePixel, 0},
+                                   ZT_DCI_Point{100, 100, 0}, 0.0, 2 * std::numbers::pi, 0.0, nullptr);
+                        view.EndAndShow();
+                        const Picture picture = view.Read();
+                        EXPECT_THAT(Routines(), ::testing::Contains("ZD_Draw_2D_Elliptical_Arc"));
+                        const std::optional<ZT_Point_D> middle = InkMiddle(picture, kRed);
+                        ASSERT_TRUE(middle) << KeepPicture(picture, "ring");
+                        EXPECT_EQ(middle->x, x) << KeepPicture(picture, "ring");
+                        EXPECT_EQ(middle->y, y) << KeepPicture(picture, "ring");
+                        Close(view);
+                    }
 }
 
 }  // namespace

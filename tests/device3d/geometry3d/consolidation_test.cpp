@@ -190,6 +190,31 @@ TEST_P(Consolidation, TakesTheValuesOfAStripsPointsAloneWhenItHandsMore) {
     EXPECT_THAT(colours, ElementsAre(kRed, kRed, kRed, kRed, kBlue, kBlue, kBlue, kBlue));
 }
 
+TEST_P(Consolidation, TakesTheValuesOfTheFacesThatAStripsListNamesAlone) {
+    // The first strip's list names two faces but it gives five face colours; the next strip's faces, raised by the
+    // two faces before them, must meet its own colours.
+    Begin();
+    const ZT_Rendition view = CameraView(0xFF0000FF);
+    ConsolidatedStrip<ZT_Tristrip> batch(Driver().Consolidation());
+    constexpr uint32_t kRed = 0xFFFF0000;
+    constexpr uint32_t kBlue = 0xFF0000FF;
+    ZT_Tristrip first = SmallStrip(20, 20);
+    first.Detach().set_segment_colors(std::vector<ZT_RGB32>(5, ZT_RGB32::from_argb(kRed)));
+    ZT_Tristrip second = SmallStrip(60, 20);
+    second.Detach().set_segment_colors(std::vector<ZT_RGB32>(2, ZT_RGB32::from_argb(kBlue)));
+    StripWrapper<ZT_Tristrip> a(first);
+    StripWrapper<ZT_Tristrip> b(second);
+    ASSERT_TRUE(batch.Append(view, a));
+    ASSERT_TRUE(batch.Append(view, b));
+
+    const ZT_Segment_Set set = batch.BuildSegmentSet();
+    std::vector<uint32_t> colours;
+    for (const ZT_RGB32 colour : set->segment_colors())
+        colours.push_back(colour.argb());
+    EXPECT_THAT(colours, ElementsAre(kRed, kRed, kBlue, kBlue));
+    EXPECT_THAT(set->connectivity(), ElementsAre(0, 1, 2, 0, ~3, 1, 4, 5, 6, 2, ~7, ~3));
+}
+
 TEST_P(Consolidation, OpensABatchOfItsOwnForAMirroringMatrix) {
     Begin();
     ZT_Rendition view = CameraView(0xFF0000FF);

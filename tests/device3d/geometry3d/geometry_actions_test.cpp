@@ -361,6 +361,28 @@ TEST_P(GeometryActions, DrawALineStripWithoutAListAsOnePolyline) {
     EXPECT_EQ(At(picture, 35, 80), kWhite);
 }
 
+TEST_P(GeometryActions, DrawAShellWhoseColoursAreTooFewForItsFacesInTheRenditionsColour) {
+    // Two squares as two faces, 20..40 and 50..70 across.
+    const std::vector<ZT_Point> points = {{20, 20, 0}, {40, 20, 0}, {40, 40, 0}, {20, 40, 0},
+                                          {50, 20, 0}, {70, 20, 0}, {70, 40, 0}, {50, 40, 0}};
+    constexpr uint32_t kRed = 0xFFFF0000;
+    constexpr uint32_t kBlue = 0xFF0000FF;
+    constexpr uint32_t kGrey = 0xFF808080;
+    for (const size_t given : {size_t{2}, size_t{1}}) {
+        Begin();
+        ZT_Shell shell(points);
+        shell.Detach().set_polygons(std::vector<int32_t>{4, 4}, std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7});
+        const std::vector<ZT_RGB32> colours = {ZT_RGB32::from_argb(kRed), ZT_RGB32::from_argb(kBlue)};
+        shell.Detach().set_segment_colors(std::span(colours).first(given));
+        Driver().draw(ZT_Actions::Shell3D, CameraView(kGrey), shell);
+        const Picture picture = EndAndRead();
+        // With a colour for each face each face takes its own; with fewer, none has one, and the shell is drawn
+        // in the rendition's colour rather than in black.
+        EXPECT_EQ(At(picture, 30, 30), given == 2 ? kRed : kGrey) << given;
+        EXPECT_EQ(At(picture, 60, 30), given == 2 ? kBlue : kGrey) << given;
+    }
+}
+
 TEST_P(GeometryActions, DrawNoSurfaceOrStripWhoseValuesFallShortOfWhatItsPointsAndListsName) {
     // The packers read a strip's values by its points and a shell's by its corner lists; a set that hands fewer than
     // they name is drawn by neither path, so nothing past the host's arrays is read.

@@ -296,10 +296,9 @@ TEST_P(ImageDraw3D, AOneColorImageInLongTermDataTakesItsFirstPixel) {
 /// units are pixels. So does an image in the host's logical units, at the view's 100 units to a window pixel: its 400 x
 /// 300 texels from logical (1000, 2100) to (1399, 1801), each the top left corner of its unit square, lie in blocks of
 /// 100 x 100 on window pixels 10 to 13 and 18 to 20, and each device pixel shows the block that its centre lies in. At
-/// every level it covers just the pixels of a strip over the same logical rectangle; at Basic, whose programs put
-/// logical corners on window pixels' centres, those lie half a window pixel higher on the 2D pipeline and, where that
-/// is a device pixel, to the right. The engine path, which Fallback takes for every image, places its primitives by
-/// other offsets with the host's draw order than without, so it draws both ways.
+/// every level it covers just the pixels of a strip over the same logical rectangle. The engine path, which Fallback
+/// takes for every image, places its primitives by other offsets with the host's draw order than without, so it draws
+/// both ways.
 TEST_P(ImageDraw3D, CoversTheDevicePixelsOfItsWindowPixelsAtEveryBackingScale) {
     const TestImage pixels(4, 3, [](int column, int row) { return WindowPixelColor(10 + column, 20 - row); });
     const TestImage blocks(400, 300,
@@ -342,9 +341,7 @@ TEST_P(ImageDraw3D, CoversTheDevicePixelsOfItsWindowPixelsAtEveryBackingScale) {
                     EXPECT_EQ(InkedPixels(picture), 12 * scale * scale);
                     KeepPicture(picture.Enlarged(4),
                                 std::string("scaled_") + (quibMode ? "hq" : "engine") + (logical ? "_logical" : ""));
-                    if (!logical || !quibMode || level != Level::Basic) {
-                        EXPECT_EQ(MisplacedInTheImages(picture, scale, WindowPixelColor), 0);
-                    }
+                    EXPECT_EQ(MisplacedInTheImages(picture, scale, WindowPixelColor), 0);
                     if (logical) {
                         const Picture strip = drawn([&] {
                             view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDCI>, LogicalPen(view, kBlack), 4,
