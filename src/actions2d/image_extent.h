@@ -49,6 +49,19 @@ inline std::array<ZT_DCI_Point, 4> IntegerImageQuad(const ZT_DCI_Point& start, c
 /// The texture coordinates {u, v} of an image quad's corners: the image's first row along its top edge.
 inline constexpr ZT_Parameter kImageQuadCorners[] = {{0, 1, 0}, {1, 1, 0}, {0, 0, 0}, {1, 0, 0}};
 
+/// Where the samples of an image quad of `width` x `height` pixels are moved in a texture of which the image takes
+/// `uvScale`: a 64th of a texel into the image, right and down. A device pixel whose centre lies on the quad's top or
+/// left edge, as one does at a backing scale between whole numbers, belongs to the quad by the rasteriser's rule, and
+/// its sample on the image's edge must read the image's first row or column rather than, by a rounding, the texture's
+/// border beyond it; a centre on a boundary between texels likewise reads the texel below or to the right, as the
+/// rasteriser gives a pixel centred on an edge shared by two quads to the one below or to the right. So a device pixel
+/// shows the window pixel that covers it by that rule, and images that meet along an edge leave no device row between
+/// them.
+inline std::array<float, 2> ImageSampleOffset(const std::array<float, 2>& uvScale, int64_t width, int64_t height) {
+    constexpr double kTexelShare = 1.0 / 64;
+    return {float(kTexelShare * uvScale[0] / double(width)), float(kTexelShare * uvScale[1] / double(height))};
+}
+
 /// The largest backing scale at which a pixel of a host image is drawn as a dot on each of its device pixels, well
 /// above any display's: a hostile factor would otherwise make the host's rows cost without bound. Above it, each pixel
 /// is one dot again.

@@ -77,9 +77,12 @@ void DrawImageQuad(DrawingDevice& device, const ZT_Rendition& rendition, const s
     }
 
     if (auto texture = BindImage<Level>(device, {pixels, width, height, rowStride}, cached)) {
-        // The quad in whole logical units is the one whose corners the view can put on pixel centres.
+        // The quad in whole logical units is the one whose corners the view can put on pixel centres; that in pixels
+        // has device pixel centres on its edges at a backing scale between whole numbers.
         if constexpr (std::is_same_v<Point, ZT_DCI_Point>)
             InsetImageSamples(*texture, width, height);
+        else
+            texture->uvOffset = ImageSampleOffset(texture->uvScale, width, height);
         device.flush(false);
         DrawTexturedBatch<Level>(device, rendition, int(quad.size()), quad.data(), &kNoTint, kImageQuadCorners,
                                  *texture);

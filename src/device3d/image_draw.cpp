@@ -142,6 +142,7 @@ void VX_Driver::BlitImage(const ZT_Rendition& rendition, const ZT_DCI_Point& sta
         props.uvOffset = {kInsideTexel / float(texture.width), kInsideTexel / float(texture.height)};
     } else {
         props.uvScale = {float(double(width) / texture.width), float(double(height) / texture.height)};
+        props.uvOffset = ImageSampleOffset(props.uvScale, width, height);
     }
 
     // Inside a transparency section the quad joins the per-pixel lists with what is pending; elsewhere it is drawn on

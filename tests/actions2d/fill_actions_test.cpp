@@ -8,6 +8,7 @@
 #include "action_fixture.h"
 #include "host/allocation_counter.h"
 #include "support/guarded_bytes.h"
+#include "support/image_mosaic.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -205,6 +206,35 @@ TEST_P(FillActions, ImagesArePixelExactAndTheRightWayUp) {
                                 }),
                                 expected));
     });
+}
+
+/// Four images that meet along their edges, from their pixels and from host images: each device pixel shows the
+/// window pixel that holds it by the rasteriser's rule, at 1.5 too, where a device pixel centre lies on the mosaic's
+/// left, bottom and top edges and on the edges between its images. None of those pixels is left between two images.
+TEST_P(FillActions, ImagesThatMeetCoverEachDevicePixelOnceAtEveryBackingScale) {
+    const std::vector<MosaicImage> images = MosaicImages();
+    for (const double scale : {1.0, 1.5, 2.0}) {
+        Open({.backingScale = float(scale)});
+        AtEveryLevel([&](Level) {
+            for (const bool hostImage : {false, true}) {
+                SCOPED_TRACE("scale " + std::to_string(scale) + (hostImage ? ", host images" : ", pixels"));
+                const Picture picture = Render([&](View& view) {
+                    for (const MosaicImage& image : images) {
+                        const ZT_DCI_Point start{image.left, image.top, 0};
+                        const ZT_Shared_Image host(image.right - image.left + 1, image.top - image.bottom + 1,
+                                                   ZT_Raster_Format::RGB32, int32_t(image.Stride()),
+                                                   image.pixels.data());
+                        if (hostImage)
+                            view.Draw(Record::ImageDCI, Pen(kRed), start, host);
+                        else
+                            view.Draw(Record::Image, Pen(kRed), start, {image.right, image.bottom, 0}, image.Stride(),
+                                      image.pixels.data(), nullptr);
+                    }
+                });
+                EXPECT_EQ(MisplacedMosaicPixels(picture, scale), 0);
+            }
+        });
+    }
 }
 
 /// An image in the host's logical units: each texel is the cell of its unit, whose top left corner is the texel's own

@@ -3,6 +3,7 @@
 #include <zarvo/device.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace zarvo {
@@ -128,6 +129,23 @@ std::optional<Box> Canvas::visible_box(const ZT_Rendition& rendition, double mar
     const double y0 = logical(pixels.bottom, from.bottom, from.top, to.bottom, to.top);
     const double y1 = logical(pixels.top, from.bottom, from.top, to.bottom, to.top);
     return Box{std::min(x0, x1), std::max(x0, x1), std::min(y0, y1), std::max(y0, y1)};
+}
+
+std::optional<ZT_Vector_D> Canvas::units_per_pixel(const ZT_Rendition& rendition) const {
+    if (!rendition.integer_coordinates())
+        return ZT_Vector_D{1, 1, 1};
+    const std::optional<ZT_Logical_Mapping>& mapping = m_renderer.current_renderer_options().logical_mapping();
+    if (!mapping)
+        return std::nullopt;
+    const ZT_Int_Rectangle& from = mapping->logical;
+    const ZT_Int_Rectangle& to = mapping->mapped;
+    if (from.left == from.right || from.bottom == from.top || to.left == to.right || to.bottom == to.top)
+        return std::nullopt;
+    const auto ratio = [](double logical_low, double logical_high, double mapped_low, double mapped_high) {
+        return std::abs((logical_high - logical_low) / (mapped_high - mapped_low));
+    };
+    return ZT_Vector_D{ratio(from.left, from.right, to.left, to.right), ratio(from.bottom, from.top, to.bottom, to.top),
+                       1};
 }
 
 Canvas Canvas::fine(const ZT_Rendition& rendition) const {

@@ -37,6 +37,11 @@ public:
     /// coordinates of its points: logical ones where the host has said where they land, and none where it has not.
     std::optional<Box> visible_box(const ZT_Rendition& rendition, double margin) const;
 
+    /// How many units of a primitive's points drawn in `rendition` a pixel spans along x and along y: one in pixel
+    /// coordinates, the logical rectangle's span over the mapped one's where the host has said where logical points
+    /// land, and none where it has not.
+    std::optional<ZT_Vector_D> units_per_pixel(const ZT_Rendition& rendition) const;
+
     /// Where pieces that lie between pixel centres belong. Logical coordinates stay integers, being finer than pixels.
     Canvas fine(const ZT_Rendition& rendition) const;
 

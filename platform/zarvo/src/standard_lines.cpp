@@ -332,10 +332,15 @@ void draw_gouraud_polyline(const Canvas& canvas, const ZT_Rendition& rendition, 
 void draw_marker(const Canvas& canvas, const ZT_Rendition& rendition, const ZT_Point_D& center) {
     ZT_Rendition plain = rendition;
     plain.use_plain_form();
+    // The radius is a count of pixels whatever the coordinates; where the host has not said where logical points land,
+    // it can only be taken in logical units.
+    const ZT_Vector_D units = canvas.units_per_pixel(rendition).value_or(ZT_Vector_D{1, 1, 1});
+    const double reach_x = rendition.marker_radius() * units.x;
+    const double reach_y = rendition.marker_radius() * units.y;
     const auto stroke = [&](std::initializer_list<ZT_Vector_D> corners) {
         std::vector<ZT_Point_D> points;
         for (const ZT_Vector_D& corner : corners)
-            points.push_back(center + corner * rendition.marker_radius());
+            points.push_back({center.x + corner.x * reach_x, center.y + corner.y * reach_y, center.z});
         canvas.polyline(plain, points);
     };
 

@@ -217,6 +217,52 @@ TEST_P(LogicalHostWeights3D, ClippedArcsInQuibModeLieAboutTheMappedPixelOfTheirC
                 }
 }
 
+// A marker's radius is a count of pixels whatever the coordinates, as a line's weight is: the host took a logical
+// marker's radius in logical units, a tenth of a pixel each here, and drew a plus of radius 5 as a dot or two. Told
+// where its logical points land, it draws the plus about the centre of pixel (30, 20) with arms reaching five pixels
+// each way, to columns 25 and 35 of row 20 and rows 15 and 25 of column 30, on every path: on the engine path and in
+// the 2D pipeline at Basic in red, in the smooth lines of the 2D pipeline above Basic as a band about them. Where an
+// API leaves out a thin line's last pixel, an arm may end a pixel short.
+TEST_P(LogicalHostWeights3D, MarkersWithASymbolAreTheirRadiusInPixels) {
+    const auto onArms = [](int x, int y, int reach, int halfWidth) {
+        return (std::abs(y - 20) <= halfWidth && std::abs(x - 30) <= reach) ||
+               (std::abs(x - 30) <= halfWidth && std::abs(y - 20) <= reach);
+    };
+    for (const bool quibMode : {false, true}) {
+        drawOrder = quibMode;
+        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced, Level::Fallback}) {
+            SCOPED_TRACE(std::format("{}, {}", NameOf(level), quibMode ? "in Quib mode with draw order" : "outside"));
+            View3D& view = OpenAt(level, quibMode);
+            view.Get(Options::Enable2DRetainMode)(true);
+            ZT_Rendition pen = LogicalPen(view, kRed);
+            pen.set_marker_symbol(ZT_Marker_Symbol::Plus);
+            pen.set_marker_radius(5);
+            view.Device().current_renderer_options().set_logical_mapping({kFineLogicalWindow, kMappedWindow});
+            view.Begin();
+            view.Get(Options::SetLogicalBound)(&view.Device(), kFineLogicalWindow, kMappedWindow);
+            ForgetEntries();
+            const ZT_DCI_Point center = AtPixel(30, 20);
+            view->draw(ZT_Actions::Polymarker2DI, pen, 1, &center);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            EXPECT_THAT(Routines(), ::testing::Contains("ZD_Standard_Draw_2DI_Polymarker"));
+            const bool smooth = quibMode && level != Level::Basic;
+            int inkedOnArms = 0;
+            ExpectMappedPixels(picture, [&](int x, int y) -> std::optional<uint32_t> {
+                if (onArms(x, y, 4, 0)) {
+                    inkedOnArms += picture.AtDevice(x, y) != kWindowColor ? 1 : 0;
+                    return smooth ? std::nullopt : std::optional(kRed);
+                }
+                if (onArms(x, y, 5, smooth ? 1 : 0))
+                    return std::nullopt;
+                return kWindowColor;
+            });
+            EXPECT_EQ(inkedOnArms, 17) << KeepPicture(picture, "marker");
+            Close(view);
+        }
+    }
+}
+
 // Outside Quib mode the engine path draws the host's pieces of an arc at Advanced, and under a clip region at Fallback.
 // Its writers put whole coordinates on pixel corners, so the arc is fitted to the centres of the pixels that they
 // draw: a ring of a whole radius about a pixel's centre lies about that pixel whatever the parity of the pixel, with

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../actions/actions_3d_fixture.h"
+#include "support/image_mosaic.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -352,6 +353,46 @@ TEST_P(ImageDraw3D, CoversTheDevicePixelsOfItsWindowPixelsAtEveryBackingScale) {
                 }
                 Close(view);
             }
+        }
+    }
+}
+
+/// Four images that meet along their edges, through the 2D pipeline, from their pixels and with a texture of their own:
+/// each device pixel shows the window pixel that holds it by the rasteriser's rule, at 1.5 too, where a device pixel
+/// centre lies on the mosaic's left, bottom and top edges and on the edges between its images. None of those pixels is
+/// left between two images or shows the texture beyond an image's pixels, which is black.
+TEST_P(ImageDraw3D, ImagesThatMeetCoverEachDevicePixelOnceAtEveryBackingScale) {
+    const std::vector<MosaicImage> images = MosaicImages();
+    for (const double scale : {1.0, 1.5, 2.0}) {
+        for (const Level level : kHQLevels) {
+            View3D& view = OpenAt(level, /*quibMode=*/true, float(scale));
+            for (const bool cacheable : {false, true}) {
+                SCOPED_TRACE(std::string(NameOf(level)) + ", scale " + std::to_string(scale) +
+                             (cacheable ? ", own texture" : ", pixels"));
+                view.Begin();
+                ForgetEntries();
+                for (const MosaicImage& image : images) {
+                    const ZT_DCI_Point start{image.left, image.top, 0};
+                    if (cacheable) {
+                        ZT_Shared_Image host(image.right - image.left + 1, image.top - image.bottom + 1,
+                                             ZT_Raster_Format::RGB32, int32_t(image.Stride()), image.pixels.data());
+                        host->set_flag(ZT_Image_Flag::Cacheable, true);
+                        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), start, host);
+                    } else {
+                        view->draw(ZT_Actions::Image, Pen(view, kBlack), start,
+                                   ZT_DCI_Point{image.right, image.bottom, 0}, image.Stride(), image.pixels.data(),
+                                   nullptr);
+                    }
+                }
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                EXPECT_TRUE(Entries().empty());
+                EXPECT_TRUE(Routines().empty());
+                EXPECT_EQ(picture.Count(0xFF000000), 0);
+                EXPECT_EQ(MisplacedMosaicPixels(picture, scale), 0);
+                KeepPicture(picture.Enlarged(4), "mosaic_" + std::to_string(int(scale * 10)));
+            }
+            Close(view);
         }
     }
 }
