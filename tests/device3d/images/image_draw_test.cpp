@@ -401,8 +401,8 @@ TEST_P(ImageDraw3D, ImagesThatMeetCoverEachDevicePixelOnceAtEveryBackingScale) {
 /// pipeline and on the engine path (with the host's draw order and without), at every level: each texel covers the
 /// window pixels of its unit's cell, up to the image's last column and row, and no pixel shows a neighbour's texel or
 /// what lies in the texture past the image. A 3 x 2 image at logical (2, 5), the top left corner of its top left
-/// texel's cell, puts texel (c, r) on window columns 8 + 4c to 11 + 4c and rows 16 - 4r to 19 - 4r. Basic's programs
-/// put logical corners on pixel centres: there the image covers the pixels of a strip over its cells.
+/// texel's cell, puts texel (c, r) on window columns 8 + 4c to 11 + 4c and rows 16 - 4r to 19 - 4r, the pixels of a
+/// strip over its cells.
 TEST_P(ImageDraw3D, ALogicalImageMagnifiedByTheViewShowsEachTexelOverItsUnitsCell) {
     constexpr ZT_Int_Rectangle kLogical{0, 16, 0, 12};
     constexpr ZT_Int_Rectangle kMapped{0, 64, 0, 48};
@@ -441,15 +441,12 @@ TEST_P(ImageDraw3D, ALogicalImageMagnifiedByTheViewShowsEachTexelOverItsUnitsCel
                 const Picture picture = drawn([&] { DrawImage(view, LogicalPen(view, kBlack), image, {2, 5, 0}); });
                 EXPECT_EQ(Entries().empty(), way.quibMode);
                 EXPECT_EQ(InkedPixels(picture), 12 * 8 * scale * scale);
-                if (way.quibMode && level == Level::Basic) {
-                    const Picture strip = drawn([&] {
-                        view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDCI>, LogicalPen(view, kBlack), 4,
-                                   cells, &stripColor, true);
-                    });
-                    EXPECT_EQ(InkedMask(picture), InkedMask(strip));
-                } else {
-                    EXPECT_EQ(MisplacedDevicePixels(picture, scale, expected), 0);
-                }
+                EXPECT_EQ(MisplacedDevicePixels(picture, scale, expected), 0);
+                const Picture strip = drawn([&] {
+                    view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDCI>, LogicalPen(view, kBlack), 4, cells,
+                               &stripColor, true);
+                });
+                EXPECT_EQ(InkedMask(picture), InkedMask(strip));
                 KeepPicture(picture.Enlarged(4), way.quibMode ? "magnified_hq" : "magnified_engine");
                 Close(view);
             }
