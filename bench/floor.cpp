@@ -51,8 +51,9 @@ float4 PixelMain(Varyings input) : SV_Target
 )";
 
 static_assert(kShellColor == 0xFF8090A0, "The pixel program has the colour written in");
-/// Lit at every pixel: the diffuse part of the basic material under a white distant light that shines along
-/// (-1, 1, -1), in world units of pixels seen straight from above.
+/// Lit at every pixel under a white distant light that shines along (-1, 1, -1), in world units of pixels seen
+/// straight from above: the diffuse part alone, since the shells' rendition has neither an ambient nor a specular
+/// colour.
 constexpr std::string_view kShellPrograms = R"(
 struct Varyings
 {

@@ -59,7 +59,7 @@ struct ShellVertex {
 };
 
 /// The least for the driver's picture of lit shells: one indexed draw of all their triangles, lit at every pixel by
-/// one distant light as the driver's basic material lights them, depth-tested, from buffers filled beforehand.
+/// one distant light as the driver lights them there, depth-tested, from buffers filled beforehand.
 class ShellFloor : FloorDevice {
 public:
     ShellFloor(std::span<const ShellVertex> vertices, std::span<const uint32_t> indices);

@@ -624,14 +624,13 @@ double Measurements::ShellsFloorFrame() {
             }
         }
         m_shellFloor.emplace(vertices, indices);
-        // The same pixels must be covered; their shades may differ by the basic material's ambient and specular parts.
+        // The same picture: the shells' rendition has a colour and no surface, so their material has no ambient or
+        // specular colour, and lit at every pixel they take the diffuse part alone, as the floor does. Their shades
+        // may differ by a level from the order of the arithmetic, and a few pixels along their edges.
         const Host::Picture floor = m_shellFloor->Frame();
         const Host::Picture driver = Frame([&] { DrawShells(PerPixelModel()); });
-        const auto covered = [](const Host::Picture& picture) {
-            return std::ranges::count_if(picture.Pixels(), [](uint32_t pixel) { return pixel != kBackground; });
-        };
-        if (std::abs(covered(floor) - covered(driver)) > kTargetSize)
-            throw std::runtime_error("the floor and the driver cover different pixels");
+        if (Host::CountDifferences(floor, driver, 1) > kTargetSize)
+            throw std::runtime_error("the floor and the driver draw different pictures");
     }
     const Stopwatch stopwatch;
     m_shellFloor->Frame();

@@ -20,9 +20,12 @@
 // that holds it. (The quad above would lie half a window pixel right of and below the image: unseen where a window
 // pixel is one device pixel, a device pixel off with a column and a row past the image where it is two.) Logical
 // coordinates the 2D pipeline maps without that half pixel, so an image in them keeps the quad above: a logical point
-// is the top left corner of its texel's cell, as on the engine path, whatever the backing scale. Its samples lie a
-// quarter of a texel further in, so that where a corner maps onto a pixel's centre the first column and row do not
-// sample on the texture's edge, where rounding falls outside it as often as not and the border shows.
+// is the top left corner of its texel's cell, as on the engine path, whatever the backing scale. Its texels are the
+// cells of their units there too, so it samples just the image's share of the texture, kept a small share of a texel
+// off the image's edges: where a corner maps onto a pixel's centre, the first column and row would sample on the
+// edge, where rounding falls outside it as often as not and the border shows. (A scale of (w + 0.5) / W, or samples a
+// quarter of a texel further in, would move the texels of an image that the view magnifies off their cells, and its
+// last column and row past the image.)
 //
 // On Direct3D 12 the engine path writes the pixels into an upload texture of power-of-two sides, at least 64, by a
 // region update on the draw thread, ordered with the draws around it; the textures of one size are recycled through a
@@ -59,9 +62,6 @@ constexpr ZT_RGB32 kOpaqueWhite = ZT_RGB32::from_argb(0xFFFFFFFF);
 constexpr uint32_t kTexelBytes = 4;
 /// The smallest side of a Direct3D 12 upload texture, so that small images of nearby sizes share one.
 constexpr uint64_t kSmallestUploadSide = 64;
-
-/// How far into its texel, in texels, the sample of a pixel of a logical image lies at least.
-constexpr float kInsideTexel = 0.25f;
 
 /// The image's pixels as the host hands them: `height` rows of `width` four-byte pixels, `rowPitch` bytes apart.
 struct HostPixels {
@@ -137,13 +137,11 @@ void VX_Driver::BlitImage(const ZT_Rendition& rendition, const ZT_DCI_Point& sta
     const bool swap = forceSwap || Record().Capabilities().imageFormat == Devices::EFormat::B8G8R8A8;
     HQ2D::HQTexturedProps props{.rgbOrder = !swap, .alphaEnabled = rendition.transparency()};
     const bool logical = rendition.integer_coordinates();
-    if (logical) {
-        props.uvScale = {float((double(width) + 0.5) / texture.width), float((double(height) + 0.5) / texture.height)};
-        props.uvOffset = {kInsideTexel / float(texture.width), kInsideTexel / float(texture.height)};
-    } else {
-        props.uvScale = {float(double(width) / texture.width), float(double(height) / texture.height)};
+    props.uvScale = {float(double(width) / texture.width), float(double(height) / texture.height)};
+    if (logical)
+        InsetImageSamples(props, uint32_t(width), uint32_t(height));
+    else
         props.uvOffset = ImageSampleOffset(props.uvScale, width, height);
-    }
 
     // Inside a transparency section the quad joins the per-pixel lists with what is pending; elsewhere it is drawn on
     // its own, in its place among the primitives around it.

@@ -240,10 +240,9 @@ TEST_P(FillActions, ImagesThatMeetCoverEachDevicePixelOnceAtEveryBackingScale) {
 /// An image in the host's logical units: each texel is the cell of its unit, whose top left corner is the texel's own
 /// logical point, the image's start being its top left texel's. With four window pixels a unit and the logical origin
 /// on window pixel (32, 24), the image lies on the same window pixels as a strip over its cells, wherever it lies
-/// about the origin, and outside Basic (which puts logical corners on pixel centres) each pixel shows the texel whose
-/// cell holds its centre: texel (c, r) of an image at logical (x, y) on window columns 4 (x + c) + 32 to 4 (x + c) + 35
-/// and rows 4 (y - r) + 20 to 4 (y - r) + 23. The places put the image right of and above the origin, left of and
-/// below it, and across it.
+/// about the origin, and each pixel shows the texel whose cell holds its centre: texel (c, r) of an image at logical
+/// (x, y) on window columns 4 (x + c) + 32 to 4 (x + c) + 35 and rows 4 (y - r) + 20 to 4 (y - r) + 23. The places put
+/// the image right of and above the origin, left of and below it, and across it.
 TEST_P(FillActions, ALogicalImageCoversTheCellsOfItsUnitsOnEitherSideOfTheOrigin) {
     constexpr ZT_Int_Rectangle kLogical{-8, 8, -6, 6};
     constexpr ZT_Int_Rectangle kMapped{0, 64, 0, 48};
@@ -292,9 +291,7 @@ TEST_P(FillActions, ALogicalImageCoversTheCellsOfItsUnitsOnEitherSideOfTheOrigin
                     EXPECT_EQ(imageInked, strip.AtDevice(x, y) != kWindowColor) << "(" << x << ", " << y << ")";
                 }
             EXPECT_EQ(inked, 16 * kWidth * kHeight);
-            if (level != Level::Basic) {
-                EXPECT_TRUE(SamePicture(picture, expected));
-            }
+            EXPECT_TRUE(SamePicture(picture, expected));
             // Above Fallback the host's image that says it is of one colour, through the DCI image record, is a strip
             // of its first pixel's colour on the same pixels.
             if (level == Level::Fallback)

@@ -566,6 +566,54 @@ TEST(StandardRoutines, AWideBlendComesBackAsAFewStripsShadedAlongTheLine) {
     }
 }
 
+TEST(StandardRoutines, AHugeRoundCapCostsWhatTheWindowShowsUnderAClipRectangleFarLargerThanTheWindow) {
+    // Weight 2^31 - 1, so the caps' radius is about 2^30, round caps on a line that ends in the 64 x 64 window. Under
+    // the window's clip the disc holds the window well inside, so a point each quarter turn draws the same pixels:
+    // the cap is its two ends, the middle of its half turn and its centre's corners. A clip rectangle of the whole
+    // integer range holds the cap's centre, and flattened to a tenth of a pixel all along, the cap was
+    // pi / sqrt(0.8 / 2^30), 115,096 points; what a driver draws of it lies in the window all the same.
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    const ZT_Point line[] = {{20, 32, 0}, {40, 32, 0}};
+    const auto pointsUnder = [&](const ZT_Int_Rectangle& clip) {
+        StripDriver driver;
+        ZT_Rendition rendition(driver);
+        rendition.set_line_weight(kMax);
+        rendition.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
+        rendition.set_clip_rectangle(clip);
+        ZD_Standard_Draw_DC_Polyline(driver, rendition, 2, line);
+        size_t points = 0;
+        for (const StripDriver::Strip& strip : driver.plain)
+            points += strip.points.size();
+        EXPECT_FALSE(driver.plain.empty());
+        return points;
+    };
+    EXPECT_LE(pointsUnder({0, 63, 0, 63}), 40u);
+    EXPECT_LE(pointsUnder({kMin, kMax, kMin, kMax}), 40u);
+}
+
+TEST_F(StandardDraw, AHugeRoundCapPaintsTheSameWindowPixelsUnderAClipRectangleFarLargerThanTheWindow) {
+    // The cap of the line that ends at (40, 32) reaches 2^30 pixels beyond the window: every pixel of the window is
+    // the line's, once, under the window's clip and under the whole integer range alike.
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    rendition.set_line_weight(kMax);
+    rendition.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
+    const ZT_Point line[] = {{20, 32, 0}, {40, 32, 0}};
+    for (const ZT_Int_Rectangle& clip : {ZT_Int_Rectangle{0, 63, 0, 63}, ZT_Int_Rectangle{kMin, kMax, kMin, kMax}}) {
+        SCOPED_TRACE(clip.left);
+        renderer.pixels.clear();
+        renderer.hits.clear();
+        rendition.set_clip_rectangle(clip);
+        ZD_Standard_Draw_DC_Polyline(renderer, rendition, 2, line);
+        for (int y = 0; y < 64; ++y)
+            ASSERT_EQ(Row(y, 64), std::string(64, 'w')) << y;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                ASSERT_EQ((renderer.hits[{x, y}]), 1) << x << ", " << y;
+    }
+}
+
 TEST_F(StandardDraw, AOneColourLineIsDrawnInItsColourWithoutComingBack) {
     rendition.set_line_weight(3);
     rendition.set_line_caps(ZT_Line_Cap::Square, ZT_Line_Cap::Square);

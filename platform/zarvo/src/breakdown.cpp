@@ -46,6 +46,31 @@ void in_space(ZT_Space space, const Body& body) {
     }
 }
 
+/// The pixels into which a driver may map what it is handed in pixels, each way: the rectangles of the window, of its
+/// sub-rectangle and of the view, and a box of each of their sizes and of the window's from the origin, since a
+/// driver may draw a sub-rectangle or a view from its own corner. Nothing beyond them is drawn, whatever the clip
+/// rectangle says.
+Box reach_of_window(const ZT_Renderer_Data& renderer, const ZT_Rendition& rendition) {
+    Box reach{0, 0, 0, 0};
+    const auto take = [&reach](double left, double right, double bottom, double top) {
+        if (left > right || bottom > top)
+            return;
+        reach = {std::min(reach.left, left), std::max(reach.right, right), std::min(reach.bottom, bottom),
+                 std::max(reach.top, top)};
+    };
+    for (const ZT_Int_Rectangle& r :
+         {rendition.window_rectangle(), rendition.window_sub_rectangle(), rendition.view_rectangle()}) {
+        take(r.left, r.right, r.bottom, r.top);
+        take(0, double(r.right) - r.left, 0, double(r.top) - r.bottom);
+    }
+    for (const ZT_Int_XY size :
+         {renderer.current_renderer_options().window_size(), renderer.offered_renderer_options().window_size()})
+        take(0, double(size.x) - 1, 0, double(size.y) - 1);
+    // Pixel centres are integers, and a driver may place a pixel's piece up to a pixel from them.
+    constexpr double kPixelReach = 1;
+    return {reach.left - kPixelReach, reach.right + kPixelReach, reach.bottom - kPixelReach, reach.top + kPixelReach};
+}
+
 }  // namespace
 
 void Canvas::dot(const ZT_Rendition& rendition, const ZT_Point_D& point) const {
@@ -77,7 +102,13 @@ void Canvas::gouraud_strip(const ZT_Rendition& rendition, Points points, Colors 
 
 std::optional<Box> Canvas::visible_box(const ZT_Rendition& rendition, double margin) const {
     const ZT_Int_Rectangle& clip = rendition.clip_rectangle();
-    const Box pixels{clip.left - margin, clip.right + margin, clip.bottom - margin, clip.top + margin};
+    // A clip rectangle far larger than the window, as a hostile host may set, would otherwise make a round cap of a
+    // huge line as costly as if all of it showed, and hand the driver pieces whose corners lie billions of pixels
+    // out, which the rasteriser cuts less exactly than pieces near the window.
+    const Box reach = reach_of_window(m_renderer, rendition);
+    const Box pixels{
+        std::max<double>(clip.left, reach.left) - margin, std::min<double>(clip.right, reach.right) + margin,
+        std::max<double>(clip.bottom, reach.bottom) - margin, std::min<double>(clip.top, reach.top) + margin};
     if (!rendition.integer_coordinates())
         return pixels;
 

@@ -2,11 +2,14 @@
 //
 // A point is dropped when the line bends there from the last kept point by no more than the threshold. The bend is
 // measured as an area, the cross product c of the step from the anchor to the point and the step from the point to
-// the next one. That area is small at a turn back too, where the way back runs close beside the way out (a narrow slot
-// outline seen from afar), so a point where the line turns back by more than a right angle always stays.
+// the next one; an area of 0, within the rounding of the coordinates, keeps the point only where the line turns back
+// on itself. Where it turns back, the dot product of the two steps measures, as an area too, how far the next point
+// lies behind this one; beyond the threshold the point stays, whatever its bend.
 //
 // Integer points are logical coordinates that may use all 32 bits: their differences take 33 bits and their products
 // 66, so they are formed in 64 and 128 bits, where no sum of them can overflow.
+#include <cmath>
+#include <limits>
 #include <type_traits>
 
 #include "device3d/driver_3d.h"
@@ -36,6 +39,27 @@ void CopyPoint(P& to, const P& from) {
     to.z = from.z;
 }
 
+/// Whether three points lie on one line. Integer points are exact, so only an area of 0 is. Floating-point points
+/// off the axes rarely are: a line that runs out and back on a slant keeps a bend area of a few rounding errors of its
+/// coordinates at its turn, and taking that for a bend under the threshold would drop the turn and the whole way back.
+/// So there the area may be as large as the rounding of the largest coordinate over the two steps.
+template <class P, class Product, class Difference>
+bool OnOneLine(const P& a, const P& p, const P& q, Product area, Difference ax, Difference ay, Difference bx,
+               Difference by) {
+    if constexpr (std::is_integral_v<Difference>) {
+        return area == 0;
+    } else {
+        using std::abs;
+        using std::fmax;
+        const Difference largest =
+            fmax(fmax(fmax(abs(a.x), abs(a.y)), fmax(abs(p.x), abs(p.y))), fmax(abs(q.x), abs(q.y)));
+        const Difference steps = abs(ax) + abs(ay) + abs(bx) + abs(by);
+        // A few roundings of each coordinate, the host's own among them, on either step.
+        constexpr Difference kRoundings = 8;
+        return area <= kRoundings * std::numeric_limits<Difference>::epsilon() * largest * steps;
+    }
+}
+
 }  // namespace
 
 template <class P>
@@ -60,10 +84,14 @@ uint32_t VX_Driver::SimplifyGlowPolyline(GlowSimplification<P>& line) {
         const Difference by = delta(point.y, next.y);
         const Product bend = product(ax, by) - product(ay, bx);
         const Product area = bend < 0 ? -bend : bend;
-        // A turn back is the sharpest bend of all, though its area is as small as the legs are close: dropping it
-        // would drop the far end and the whole way back, so it stays whatever its area.
-        const bool turnsBack = product(ax, bx) + product(ay, by) < 0;
-        const bool stays = turnsBack || area > threshold;
+        // Where the line turns back, its bend area is as small as the way back runs close beside the way out, as a
+        // narrow slot's outline seen from afar does; dropping the turn would leave the anchor behind it, and every
+        // point of the way back would then be dropped too. So a turn back also stays when the next point lies behind
+        // it by more than the threshold, measured as an area as the bend is.
+        const Product along = product(ax, bx) + product(ay, by);
+        const bool turnsBack = along < 0;
+        const bool stays = area > threshold ||
+                           (turnsBack && (OnOneLine(*anchor, point, next, area, ax, ay, bx, by) || -along > threshold));
         if (stays) {
             CopyPoint(line.output[line.kept], point);
             line.kept += 1;

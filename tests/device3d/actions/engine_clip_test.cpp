@@ -1,5 +1,7 @@
 // The clip rectangle of a pen on every path of the 3D device: the engine path cuts its primitives to it as the 2D
 // pipeline does, within the window sub-rectangle of the view.
+#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -268,6 +270,26 @@ TEST_P(EngineClip3D, CutsToTheClipWithinTheWindowSubRectangle) {
         for (size_t i = 0; i < std::size(cases); ++i)
             ExpectCut(picture, bands[i], cases[i].kept);
         Close(view);
+    }
+}
+
+/// A line of the largest weight with round caps, which the host draws at Basic: its caps reach 2^30 pixels beyond the
+/// window, so under the window's clip rectangle and under one of the whole integer range alike it fills the window.
+TEST_P(EngineClip3D, FillsTheWindowWithTheHostsHugeRoundCappedLineUnderAClipOfAnyReach) {
+    View3D& view = OpenAt(Level::Basic);
+    ZT_Rendition pen = Pen(view, kRed);
+    pen.set_line_weight(std::numeric_limits<int32_t>::max());
+    pen.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
+    const ZT_Point line[] = {{20, 24}, {40, 24}};
+    const ZT_Int_Rectangle window = pen.clip_rectangle();
+    const ZT_Int_Rectangle everything{std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max(),
+                                      std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()};
+    for (const ZT_Int_Rectangle& clip : {window, everything}) {
+        SCOPED_TRACE(clip.left);
+        pen.set_clip_rectangle(clip);
+        const Picture picture = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+        EXPECT_EQ(picture.Count(kRed), picture.Width() * picture.Height());
+        EXPECT_EQ(std::ranges::count(Routines(), "ZD_Standard_Draw_DC_Colorized_Polyline"), 1);
     }
 }
 

@@ -106,6 +106,15 @@ TEST(GlowSimplification, MeasureFromTheLastKeptPointAndKeepEveryReversal) {
         slot.push_back({8 + 2 * i, 9, 0});
     EXPECT_THAT(Xs(Simplify(slot, 40)), testing::ElementsAre(8, 46, 8));
 
+    // Where the line turns back, the step back counts as an area as the bend does: from (10, 0) to (6, 1) the bend
+    // is 10 x 1 = 10, the step back 10 x 4 = 40, so a threshold between them keeps the turn and one above both drops
+    // it. A spike as high as it is wide steps back by its width x its half width: (1, 2) between (0, 0) and (2, 0)
+    // bends by 4 and steps back by 3, so under a threshold of 5 it goes.
+    const std::vector<ZT_Point> turn = {{0, 0, 0}, {10, 0, 0}, {6, 1, 0}};
+    EXPECT_EQ(Simplify(turn, 20.0f).size(), 3u);
+    EXPECT_EQ(Simplify(turn, 50.0f).size(), 2u);
+    EXPECT_EQ(Simplify<ZT_Point>({{0, 0, 0}, {1, 2, 0}, {2, 0, 0}}, 5.0f).size(), 2u);
+
     // The bend at (20, 1) is 30 from the anchor (0, 0), the last kept point, though only 10 from (10, 0) before it.
     EXPECT_THAT(Xs(Simplify<ZT_DCI_Point>({{0, 0, 0}, {10, 0, 0}, {20, 1, 0}, {30, 3, 0}}, 15)),
                 testing::ElementsAre(0, 20, 30));

@@ -397,11 +397,12 @@ TEST_P(ImageDraw3D, ImagesThatMeetCoverEachDevicePixelOnceAtEveryBackingScale) {
     }
 }
 
-/// A view that maps a logical unit onto 4 x 4 window pixels magnifies an image in logical units, which the engine path
-/// draws, with the host's draw order and without, at every level: each texel covers the
+/// A view that maps a logical unit onto 4 x 4 window pixels magnifies an image in logical units, through the 2D
+/// pipeline and on the engine path (with the host's draw order and without), at every level: each texel covers the
 /// window pixels of its unit's cell, up to the image's last column and row, and no pixel shows a neighbour's texel or
 /// what lies in the texture past the image. A 3 x 2 image at logical (2, 5), the top left corner of its top left
-/// texel's cell, puts texel (c, r) on window columns 8 + 4c to 11 + 4c and rows 16 - 4r to 19 - 4r.
+/// texel's cell, puts texel (c, r) on window columns 8 + 4c to 11 + 4c and rows 16 - 4r to 19 - 4r, the pixels of a
+/// strip over its cells.
 TEST_P(ImageDraw3D, ALogicalImageMagnifiedByTheViewShowsEachTexelOverItsUnitsCell) {
     constexpr ZT_Int_Rectangle kLogical{0, 16, 0, 12};
     constexpr ZT_Int_Rectangle kMapped{0, 64, 0, 48};
@@ -409,6 +410,8 @@ TEST_P(ImageDraw3D, ALogicalImageMagnifiedByTheViewShowsEachTexelOverItsUnitsCel
         return 0xFF000000 | uint32_t(60 + 60 * column) << 16 | uint32_t(80 + 80 * row) << 8 | 30;
     };
     const TestImage image(3, 2, texel);
+    const ZT_DCI_Point cells[] = {{2, 3, 0}, {2, 5, 0}, {5, 3, 0}, {5, 5, 0}};
+    const ZT_RGB32 stripColor = Rgb(kBlue);
     const auto expected = [&](int x, int y) {
         const bool inside = x >= 8 && x <= 19 && y >= 12 && y <= 19;
         return inside ? texel((x - 8) / 4, (19 - y) / 4) : kWindowColor;
@@ -419,21 +422,31 @@ TEST_P(ImageDraw3D, ALogicalImageMagnifiedByTheViewShowsEachTexelOverItsUnitsCel
     };
     for (const int scale : {1, 2}) {
         for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
-            for (const Way way : {Way{false, true}, Way{false, false}}) {
+            for (const Way way : {Way{true, true}, Way{false, true}, Way{false, false}}) {
+                if (level == Level::Fallback && way.quibMode)
+                    continue;
                 SCOPED_TRACE(std::string(NameOf(level)) + ", scale " + std::to_string(scale) +
                              (way.quibMode ? ", 2D pipeline" : ", engine path") + (way.order ? "" : ", unordered"));
                 drawOrder = way.order;
                 View3D& view = OpenAt(level, way.quibMode, float(scale));
                 view.Get(Options::Enable2DRetainMode)(true);
-                view.Begin();
-                ForgetEntries();
-                view.Get(Options::SetLogicalBound)(&view.Device(), kLogical, kMapped);
-                DrawImage(view, LogicalPen(view, kBlack), image, {2, 5, 0});
-                view.EndAndShow();
-                const Picture picture = view.Read();
+                const auto drawn = [&](const auto& draw) {
+                    view.Begin();
+                    ForgetEntries();
+                    view.Get(Options::SetLogicalBound)(&view.Device(), kLogical, kMapped);
+                    draw();
+                    view.EndAndShow();
+                    return view.Read();
+                };
+                const Picture picture = drawn([&] { DrawImage(view, LogicalPen(view, kBlack), image, {2, 5, 0}); });
                 EXPECT_EQ(Entries().empty(), way.quibMode);
-                EXPECT_EQ(MisplacedDevicePixels(picture, scale, expected), 0);
                 EXPECT_EQ(InkedPixels(picture), 12 * 8 * scale * scale);
+                EXPECT_EQ(MisplacedDevicePixels(picture, scale, expected), 0);
+                const Picture strip = drawn([&] {
+                    view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDCI>, LogicalPen(view, kBlack), 4, cells,
+                               &stripColor, true);
+                });
+                EXPECT_EQ(InkedMask(picture), InkedMask(strip));
                 KeepPicture(picture.Enlarged(4), way.quibMode ? "magnified_hq" : "magnified_engine");
                 Close(view);
             }
