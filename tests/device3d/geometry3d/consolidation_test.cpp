@@ -2,6 +2,7 @@
 // draws what its strips would have drawn one by one.
 #include <gmock/gmock.h>
 
+#include <span>
 #include <vector>
 
 #include "device3d/consolidation.h"
@@ -22,6 +23,24 @@ ZT_Tristrip SmallStrip(float x, float y) {
     ZT_Tristrip strip(points);
     strip.Detach().set_connectivity(std::vector<int32_t>{0, 1, 2, 0, ~3, ~1});
     return strip;
+}
+
+/// The set that a batch draws of `first` and then `second`, both under `view`; empty where the batch refuses either.
+ZT_Segment_Set BatchOf(GeometryConsolidationManager& manager, const ZT_Rendition& view, const ZT_Tristrip& first,
+                       const ZT_Tristrip& second) {
+    ConsolidatedStrip<ZT_Tristrip> batch(manager);
+    StripWrapper<ZT_Tristrip> a(first);
+    StripWrapper<ZT_Tristrip> b(second);
+    const bool appended = batch.Append(view, a) && batch.Append(view, b);
+    EXPECT_TRUE(appended);
+    return appended ? batch.BuildSegmentSet() : ZT_Segment_Set();
+}
+
+std::vector<uint32_t> Argbs(std::span<const ZT_RGB32> colours) {
+    std::vector<uint32_t> argbs;
+    for (const ZT_RGB32 colour : colours)
+        argbs.push_back(colour.argb());
+    return argbs;
 }
 
 ZT_Matrix Translation(double x) {
@@ -167,7 +186,6 @@ TEST_P(Consolidation, TakesTheValuesOfAStripsPointsAloneWhenItHandsMore) {
     // points, and the batch take no more than it measured room for.
     Begin();
     const ZT_Rendition view = CameraView(0xFF0000FF);
-    ConsolidatedStrip<ZT_Tristrip> batch(Driver().Consolidation());
     constexpr uint32_t kRed = 0xFFFF0000;
     constexpr uint32_t kGreen = 0xFF00FF00;
     constexpr uint32_t kBlue = 0xFF0000FF;
@@ -177,17 +195,11 @@ TEST_P(Consolidation, TakesTheValuesOfAStripsPointsAloneWhenItHandsMore) {
     first.Detach().set_vertex_colors(firstColours);
     ZT_Tristrip second = SmallStrip(60, 20);
     second.Detach().set_vertex_colors(std::vector<ZT_RGB32>(4, ZT_RGB32::from_argb(kBlue)));
-    StripWrapper<ZT_Tristrip> a(first);
-    StripWrapper<ZT_Tristrip> b(second);
-    ASSERT_TRUE(batch.Append(view, a));
-    ASSERT_TRUE(batch.Append(view, b));
 
-    const ZT_Segment_Set set = batch.BuildSegmentSet();
+    const ZT_Segment_Set set = BatchOf(Driver().Consolidation(), view, first, second);
+    ASSERT_TRUE(set);
     ASSERT_EQ(set->point_count(), 8);
-    std::vector<uint32_t> colours;
-    for (const ZT_RGB32 colour : set->vertex_colors())
-        colours.push_back(colour.argb());
-    EXPECT_THAT(colours, ElementsAre(kRed, kRed, kRed, kRed, kBlue, kBlue, kBlue, kBlue));
+    EXPECT_THAT(Argbs(set->vertex_colors()), ElementsAre(kRed, kRed, kRed, kRed, kBlue, kBlue, kBlue, kBlue));
 }
 
 TEST_P(Consolidation, TakesTheValuesOfTheFacesThatAStripsListNamesAlone) {
@@ -195,23 +207,16 @@ TEST_P(Consolidation, TakesTheValuesOfTheFacesThatAStripsListNamesAlone) {
     // two faces before them, must meet its own colours.
     Begin();
     const ZT_Rendition view = CameraView(0xFF0000FF);
-    ConsolidatedStrip<ZT_Tristrip> batch(Driver().Consolidation());
     constexpr uint32_t kRed = 0xFFFF0000;
     constexpr uint32_t kBlue = 0xFF0000FF;
     ZT_Tristrip first = SmallStrip(20, 20);
     first.Detach().set_segment_colors(std::vector<ZT_RGB32>(5, ZT_RGB32::from_argb(kRed)));
     ZT_Tristrip second = SmallStrip(60, 20);
     second.Detach().set_segment_colors(std::vector<ZT_RGB32>(2, ZT_RGB32::from_argb(kBlue)));
-    StripWrapper<ZT_Tristrip> a(first);
-    StripWrapper<ZT_Tristrip> b(second);
-    ASSERT_TRUE(batch.Append(view, a));
-    ASSERT_TRUE(batch.Append(view, b));
 
-    const ZT_Segment_Set set = batch.BuildSegmentSet();
-    std::vector<uint32_t> colours;
-    for (const ZT_RGB32 colour : set->segment_colors())
-        colours.push_back(colour.argb());
-    EXPECT_THAT(colours, ElementsAre(kRed, kRed, kBlue, kBlue));
+    const ZT_Segment_Set set = BatchOf(Driver().Consolidation(), view, first, second);
+    ASSERT_TRUE(set);
+    EXPECT_THAT(Argbs(set->segment_colors()), ElementsAre(kRed, kRed, kBlue, kBlue));
     EXPECT_THAT(set->connectivity(), ElementsAre(0, 1, 2, 0, ~3, 1, 4, 5, 6, 2, ~7, ~3));
 }
 
