@@ -53,6 +53,20 @@ void Paste(Picture& picture, const ZT_Shared_Image& image, int left, int top) {
     }
 }
 
+/// A view's drawing in logical coordinates, `logical` mapped onto the window's `mapped`: `draw` (view, pen) with a red
+/// pen in logical integer coordinates.
+template <class Draw>
+std::function<void(View&)> InLogicalCoordinates(const ZT_Int_Rectangle& logical, const ZT_Int_Rectangle& mapped,
+                                                Draw draw) {
+    return [logical, mapped, draw](View& view) {
+        view.Get(Options::Enable2DRetainMode)(true);
+        view.Get(Options::SetLogicalBound)(&view.Device(), logical, mapped);
+        ZT_Rendition pen = view.Pen(kRed);
+        pen.set_integer_coordinates(true);
+        draw(view, pen);
+    };
+}
+
 TEST_P(FillActions, StripsOfEveryKind) {
     AtEveryLevelAndSpace([&]<ZT_Space S>(Level) {
         const ZT_RGB32 colors[] = {Rgb(kGreen), Rgb(kBlue), Rgb(kGreen), Rgb(kBlue)};
@@ -85,13 +99,7 @@ TEST_P(FillActions, ALogicalStripCoversThePixelsInsideItAtEveryLevel) {
     const ZT_RGB32 greens[] = {Rgb(kGreen), Rgb(kGreen), Rgb(kGreen), Rgb(kGreen)};
     AtEveryLevel([&](Level) {
         const auto drawn = [&](const std::function<void(View&, const ZT_Rendition&)>& draw) {
-            return Render([&](View& view) {
-                view.Get(Options::Enable2DRetainMode)(true);
-                view.Get(Options::SetLogicalBound)(&view.Device(), kLogical, kMapped);
-                ZT_Rendition pen = view.Pen(kRed);
-                pen.set_integer_coordinates(true);
-                draw(view, pen);
-            });
+            return Render(InLogicalCoordinates(kLogical, kMapped, draw));
         };
         EXPECT_TRUE(SamePicture(drawn([&](View& view, const ZT_Rendition& pen) {
                                     view.Draw(Record::Polytriangle<ZT_Space::kDCI>, pen, 4, kStrip);
@@ -259,15 +267,7 @@ TEST_P(FillActions, ALogicalImageCoversTheCellsOfItsUnitsOnEitherSideOfTheOrigin
         for (const ZT_DCI_Point start : {ZT_DCI_Point{2, 5, 0}, ZT_DCI_Point{-6, -2, 0}, ZT_DCI_Point{-1, 1, 0}}) {
             SCOPED_TRACE(::testing::Message() << "at " << start.x << ", " << start.y);
             const ZT_DCI_Point end{start.x + kWidth - 1, start.y - kHeight + 1, 0};
-            const auto drawn = [&](const auto& draw) {
-                return Render([&](View& view) {
-                    view.Get(Options::Enable2DRetainMode)(true);
-                    view.Get(Options::SetLogicalBound)(&view.Device(), kLogical, kMapped);
-                    ZT_Rendition pen = view.Pen(kRed);
-                    pen.set_integer_coordinates(true);
-                    draw(view, pen);
-                });
-            };
+            const auto drawn = [&](const auto& draw) { return Render(InLogicalCoordinates(kLogical, kMapped, draw)); };
             const Picture picture = drawn([&](View& view, const ZT_Rendition& pen) {
                 view.Draw(Record::Image, pen, start, end, uint32_t(4 * kWidth), texels.data(), nullptr);
             });

@@ -49,6 +49,28 @@ protected:
             }
         }
     }
+
+    /// Draws a clipped ring of radius 10 pixels about logical (10 x + intoThePixel, 10 y + intoThePixel) with a red
+    /// logical pen of `weight`, and expects the host to have drawn it with its inked pixels' middle on pixel (x, y).
+    void ExpectClippedRingAbout(Level level, bool quibMode, int weight, int x, int y, int intoThePixel) {
+        View3D& view = OpenAt(level, quibMode);
+        view.Get(Options::Enable2DRetainMode)(true);
+        ZT_Rendition pen = LogicalPen(view, kRed, weight);
+        pen.set_complex_clip(ZT_Contour_Set({{{-10, -10}, {80, -10}, {80, 60}, {-10, 60}}}));
+        view.Begin();
+        view.Get(Options::SetLogicalBound)(&view.Device(), kFineLogicalWindow, kMappedWindow);
+        ForgetEntries();
+        view->draw(ZT_Actions::EllipticalArcDCI, pen, ZT_DCI_Point{10 * x + intoThePixel, 10 * y + intoThePixel, 0},
+                   ZT_DCI_Point{100, 100, 0}, 0.0, 2 * std::numbers::pi, 0.0, nullptr);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        EXPECT_THAT(Routines(), ::testing::Contains("ZD_Draw_2D_Elliptical_Arc"));
+        const std::optional<ZT_Point_D> middle = InkMiddle(picture, kRed);
+        ASSERT_TRUE(middle) << KeepPicture(picture, "ring");
+        EXPECT_EQ(middle->x, x) << KeepPicture(picture, "ring");
+        EXPECT_EQ(middle->y, y) << KeepPicture(picture, "ring");
+        Close(view);
+    }
 };
 INSTANTIATE_ON_EVERY_SETUP(LogicalHostWeights3D);
 
@@ -196,24 +218,7 @@ TEST_P(LogicalHostWeights3D, ClippedArcsInQuibModeLieAboutTheMappedPixelOfTheirC
                 for (const auto& [x, y] : {std::pair{32, 24}, std::pair{33, 25}}) {
                     SCOPED_TRACE(std::format("{}, weight {}, about ({}, {}) + {} tenths", NameOf(level), weight, x, y,
                                              intoThePixel));
-                    View3D& view = OpenAt(level, /*quibMode=*/true);
-                    view.Get(Options::Enable2DRetainMode)(true);
-                    ZT_Rendition pen = LogicalPen(view, kRed, weight);
-                    pen.set_complex_clip(ZT_Contour_Set({{{-10, -10}, {80, -10}, {80, 60}, {-10, 60}}}));
-                    view.Begin();
-                    view.Get(Options::SetLogicalBound)(&view.Device(), kFineLogicalWindow, kMappedWindow);
-                    ForgetEntries();
-                    view->draw(ZT_Actions::EllipticalArcDCI, pen,
-                               ZT_DCI_Point{10 * x + intoThePixel, 10 * y + intoThePixel, 0}, ZT_DCI_Point{100, 100, 0},
-                               0.0, 2 * std::numbers::pi, 0.0, nullptr);
-                    view.EndAndShow();
-                    const Picture picture = view.Read();
-                    EXPECT_THAT(Routines(), ::testing::Contains("ZD_Draw_2D_Elliptical_Arc"));
-                    const std::optional<ZT_Point_D> middle = InkMiddle(picture, kRed);
-                    ASSERT_TRUE(middle) << KeepPicture(picture, "ring");
-                    EXPECT_EQ(middle->x, x) << KeepPicture(picture, "ring");
-                    EXPECT_EQ(middle->y, y) << KeepPicture(picture, "ring");
-                    Close(view);
+                    ExpectClippedRingAbout(level, /*quibMode=*/true, weight, x, y, intoThePixel);
                 }
 }
 
@@ -277,24 +282,7 @@ TEST_P(LogicalHostWeights3D, ArcsOnTheEnginePathLieAboutTheMappedPixelOfTheirCen
                         SCOPED_TRACE(std::format("{}, draw order {}, weight {}, about ({}, {}) + {} tenths",
                                                  NameOf(level), ordered ? "on" : "off", weight, x, y, intoThePixel));
                         drawOrder = ordered;
-                        View3D& view = OpenAt(level, /*quibMode=*/false);
-                        view.Get(Options::Enable2DRetainMode)(true);
-                        ZT_Rendition pen = LogicalPen(view, kRed, weight);
-                        pen.set_complex_clip(ZT_Contour_Set({{{-10, -10}, {80, -10}, {80, 60}, {-10, 60}}}));
-                        view.Begin();
-                        view.Get(Options::SetLogicalBound)(&view.Device(), kFineLogicalWindow, kMappedWindow);
-                        ForgetEntries();
-                        view->draw(ZT_Actions::EllipticalArcDCI, pen,
-                                   ZT_DCI_Point{10 * x + intoThePixel, 10 * y + intoThePixel, 0},
-                                   ZT_DCI_Point{100, 100, 0}, 0.0, 2 * std::numbers::pi, 0.0, nullptr);
-                        view.EndAndShow();
-                        const Picture picture = view.Read();
-                        EXPECT_THAT(Routines(), ::testing::Contains("ZD_Draw_2D_Elliptical_Arc"));
-                        const std::optional<ZT_Point_D> middle = InkMiddle(picture, kRed);
-                        ASSERT_TRUE(middle) << KeepPicture(picture, "ring");
-                        EXPECT_EQ(middle->x, x) << KeepPicture(picture, "ring");
-                        EXPECT_EQ(middle->y, y) << KeepPicture(picture, "ring");
-                        Close(view);
+                        ExpectClippedRingAbout(level, /*quibMode=*/false, weight, x, y, intoThePixel);
                     }
 }
 
