@@ -359,7 +359,15 @@ void AddVertexValues(CallContext& context, ZT_Vertex_Set_Data& data, int count) 
         std::vector<ZT_Parameter> parameters(points);
         for (ZT_Parameter& parameter : parameters)
             parameter = {float(values.Real(0, 1)), float(values.Real(0, 1)), 0};
-        data.set_vertex_parameters(parameters, random.Between(2, 3));
+        const int width = random.Between(2, 3);
+        // A host gives a point its width of parameters; a hostile one may give only one a point, which a driver must
+        // not read past. The values repeat, so that the stream's numbers stay as they were.
+        if (!values.IsHostile()) {
+            parameters.resize(points * size_t(width));
+            for (size_t i = points; i < parameters.size(); ++i)
+                parameters[i] = parameters[i % points];
+        }
+        data.set_vertex_parameters(parameters, width);
     }
 }
 
