@@ -361,25 +361,36 @@ TEST_P(GeometryActions, DrawALineStripWithoutAListAsOnePolyline) {
     EXPECT_EQ(At(picture, 35, 80), kWhite);
 }
 
-TEST_P(GeometryActions, DrawAShellWhoseColoursAreTooFewForItsFacesInTheRenditionsColour) {
+TEST_P(GeometryActions, DrawAShellWhoseColoursAreTooFewForItsFacesOrPointsInTheRenditionsColour) {
     // Two squares as two faces, 20..40 and 50..70 across.
     const std::vector<ZT_Point> points = {{20, 20, 0}, {40, 20, 0}, {40, 40, 0}, {20, 40, 0},
                                           {50, 20, 0}, {70, 20, 0}, {70, 40, 0}, {50, 40, 0}};
     constexpr uint32_t kRed = 0xFFFF0000;
     constexpr uint32_t kBlue = 0xFF0000FF;
     constexpr uint32_t kGrey = 0xFF808080;
-    for (const size_t given : {size_t{2}, size_t{1}}) {
-        Begin();
-        ZT_Shell shell(points);
-        shell.Detach().set_polygons(std::vector<int32_t>{4, 4}, std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7});
-        const std::vector<ZT_RGB32> colours = {ZT_RGB32::from_argb(kRed), ZT_RGB32::from_argb(kBlue)};
-        shell.Detach().set_segment_colors(std::span(colours).first(given));
-        Driver().draw(ZT_Actions::Shell3D, CameraView(kGrey), shell);
-        const Picture picture = EndAndRead();
-        // With a colour for each face each face takes its own; with fewer, none has one, and the shell is drawn
-        // in the rendition's colour rather than in black.
-        EXPECT_EQ(At(picture, 30, 30), given == 2 ? kRed : kGrey) << given;
-        EXPECT_EQ(At(picture, 60, 30), given == 2 ? kBlue : kGrey) << given;
+    for (const bool atFaces : {true, false}) {
+        // A colour a face, or a colour a point, each face's points of one colour; then one colour too few.
+        const size_t enough = atFaces ? 2 : 8;
+        for (const size_t given : {enough, enough - 1}) {
+            const std::string what = std::format("{} {}", given, atFaces ? "at the faces" : "at the points");
+            Begin();
+            ZT_Shell shell(points);
+            shell.Detach().set_polygons(std::vector<int32_t>{4, 4}, std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7});
+            std::vector<ZT_RGB32> colours;
+            for (size_t i = 0; i < enough; ++i)
+                colours.push_back(ZT_RGB32::from_argb(i < enough / 2 ? kRed : kBlue));
+            const std::span<const ZT_RGB32> handed = std::span(colours).first(given);
+            if (atFaces)
+                shell.Detach().set_segment_colors(handed);
+            else
+                shell.Detach().set_vertex_colors(handed);
+            Driver().draw(ZT_Actions::Shell3D, CameraView(kGrey), shell);
+            const Picture picture = EndAndRead();
+            // With a colour for each each face takes its own; with fewer, none has one, and the shell is drawn in
+            // the rendition's colour rather than in black.
+            EXPECT_EQ(At(picture, 30, 30), given == enough ? kRed : kGrey) << what;
+            EXPECT_EQ(At(picture, 60, 30), given == enough ? kBlue : kGrey) << what;
+        }
     }
 }
 
