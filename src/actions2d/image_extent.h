@@ -41,9 +41,16 @@ inline std::array<ZT_Point, 4> ImageQuad(const ZT_DCI_Point& start, const ZT_DCI
 /// The quad of an image in the host's logical units, in the same order and with the same texture coordinates. Each
 /// texel is the cell of its unit, whose top left corner is the texel's logical point, so the quad runs from `start` to
 /// one unit past `end`, rightwards and downwards, in whole units.
+/// The corner one unit past `end` must stay an integer (`IntegerImageQuadFits`).
 inline std::array<ZT_DCI_Point, 4> IntegerImageQuad(const ZT_DCI_Point& start, const ZT_DCI_Point& end) {
     return {ZT_DCI_Point{start.x, start.y, start.z}, ZT_DCI_Point{end.x + 1, start.y, end.z},
             ZT_DCI_Point{start.x, end.y - 1, start.z}, ZT_DCI_Point{end.x + 1, end.y - 1, end.z}};
+}
+
+/// Whether the whole-unit quad of an image ending at `end` has its far corner within the integers; an image that ends
+/// on their last unit is not drawn.
+inline bool IntegerImageQuadFits(const ZT_DCI_Point& end) {
+    return end.x < INT32_MAX && end.y > INT32_MIN;
 }
 
 /// The texture coordinates {u, v} of an image quad's corners: the image's first row along its top edge.

@@ -103,7 +103,7 @@ void DrawImage(DrawingDevice& device, const ZT_Rendition& rendition, const ZT_DC
     // half unit of the quad in pixels would move the image a unit left or up by the sign of its corners, and squeeze
     // one that straddles the origin by a unit each way. The corner one unit past the end must stay an integer.
     if (rendition.integer_coordinates()) {
-        if (end.x == INT32_MAX || end.y == INT32_MIN)
+        if (!IntegerImageQuadFits(end))
             return;
         return DrawImageQuad<Level>(device, rendition, IntegerImageQuad(start, end), uint32_t(width), uint32_t(height),
                                     rowStride, pixels, image);

@@ -137,6 +137,8 @@ void VX_Driver::BlitImage(const ZT_Rendition& rendition, const ZT_DCI_Point& sta
     const bool swap = forceSwap || Record().Capabilities().imageFormat == Devices::EFormat::B8G8R8A8;
     HQ2D::HQTexturedProps props{.rgbOrder = !swap, .alphaEnabled = rendition.transparency()};
     const bool logical = rendition.integer_coordinates();
+    if (logical && !IntegerImageQuadFits(end))
+        return;
     props.uvScale = {float(double(width) / texture.width), float(double(height) / texture.height)};
     if (logical)
         InsetImageSamples(props, uint32_t(width), uint32_t(height));
@@ -422,6 +424,8 @@ void VX_Driver::DrawCacheableImage(const ZT_Rendition& rendition, const ZT_DCI_P
         ZT_RGB32 color;
         std::memcpy(&color, image->pixels(), sizeof color);
         if (rendition.integer_coordinates()) {
+            if (!IntegerImageQuadFits(end))
+                return;
             const std::array quad = IntegerImageQuad(start, end);
             return Actions::ColorizedPolytriangle(*this, rendition, int(quad.size()), quad.data(), &color, true,
                                                   kStandardDrawDCI);

@@ -454,6 +454,33 @@ TEST_P(ImageDraw3D, ALogicalImageMagnifiedByTheViewShowsEachTexelOverItsUnitsCel
     }
 }
 
+TEST_P(ImageDraw3D, DrawsNoLogicalImageThatEndsOnTheLastUnitOfTheIntegers) {
+    // The whole-unit quad reaches one unit past the image's last column and row, which beyond the integers' last unit
+    // is no integer: such an image is not drawn, on any path, while one inside the plane is.
+    const TestImage image(
+        3, 2, [](int column, int row) { return 0xFF000000 | uint32_t(60 * column) << 16 | uint32_t(80 * row); });
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+        for (const bool quibMode : {true, false}) {
+            SCOPED_TRACE(std::string(NameOf(level)) + (quibMode ? ", 2D pipeline" : ", engine path"));
+            View3D& view = OpenAt(level, quibMode);
+            view.Get(Options::Enable2DRetainMode)(true);
+            const auto drawn = [&](ZT_DCI_Point corner) {
+                view.Begin();
+                view.Get(Options::SetLogicalBound)(&view.Device(), ZT_Int_Rectangle{0, 16, 0, 12},
+                                                   ZT_Int_Rectangle{0, 64, 0, 48});
+                DrawImage(view, LogicalPen(view, kBlack), image, corner);
+                view.EndAndShow();
+                return InkedPixels(view.Read());
+            };
+            EXPECT_EQ(drawn({INT32_MAX - 2, 5, 0}), 0);
+            EXPECT_EQ(drawn({1, INT32_MIN + 1, 0}), 0);
+            // Four pixels a unit: 12 x 8 pixels.
+            EXPECT_EQ(drawn({1, 5, 0}), 96);
+            Close(view);
+        }
+    }
+}
+
 using UploadTextures3D = Actions3DTest;
 INSTANTIATE_TEST_SUITE_P(, UploadTextures3D, ::testing::Values(ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
                          ::testing::PrintToStringParamName());
