@@ -334,11 +334,11 @@ void ConsolidatedStrip<Strip>::CopyArrays(const ZT_Rendition& rendition, const Z
     if (m_faceRgba.Exists())
         m_faceRgba.Push(data.segment_rgba().first(faces));
     if (m_connectivity.Exists() && !list.empty())
-        CopyConnectivity(list, pointOffset);
+        CopyConnectivity(list, pointOffset, static_cast<int32_t>(faces));
 }
 
 template <class Strip>
-void ConsolidatedStrip<Strip>::CopyConnectivity(std::span<const int32_t> list, int32_t pointOffset) {
+void ConsolidatedStrip<Strip>::CopyConnectivity(std::span<const int32_t> list, int32_t pointOffset, int32_t faces) {
     // `list` is the strip's own list, which stays within its points and faces and ends with a pair.
     std::vector<int32_t>& to = m_connectivity.values;
     const int32_t start = m_connectivity.used;
@@ -352,7 +352,6 @@ void ConsolidatedStrip<Strip>::CopyConnectivity(std::span<const int32_t> list, i
     }
     const auto raise = [](int32_t value, int32_t offset) { return value < 0 ? ~(~value + offset) : value + offset; };
     const size_t leading = std::is_same_v<Strip, ZT_Tristrip> ? 2 : 1;
-    int32_t largestFace = -1;
     size_t at = 0;
     while (at < list.size()) {
         for (size_t i = 0; i < leading && at < list.size(); ++i, ++at)
@@ -362,13 +361,12 @@ void ConsolidatedStrip<Strip>::CopyConnectivity(std::span<const int32_t> list, i
             const int32_t face = list[at + 1];
             to[start + at] = raise(point, pointOffset);
             to[start + at + 1] = raise(face, m_faceOffset);
-            largestFace = std::max(largestFace, face < 0 ? ~face : face);
             at += 2;
             if (point < 0)
                 break;
         }
     }
-    m_faceOffset += largestFace + 1;
+    m_faceOffset += faces;
     m_connectivity.used += static_cast<int32_t>(list.size());
 }
 

@@ -150,7 +150,8 @@ private:
     int32_t ParameterWidth() const;
     /// Carries the strip's arrays behind what the batch holds, into the first strip's modelling space.
     void CopyArrays(const ZT_Rendition& rendition, const ZT_Segment_Set_Data& data);
-    void CopyConnectivity(std::span<const int32_t> list, int32_t pointOffset);
+    /// `faces`: the faces that `list` names, by which the next strip's faces are raised.
+    void CopyConnectivity(std::span<const int32_t> list, int32_t pointOffset, int32_t faces);
 
     GeometryConsolidationManager& m_manager;
     /// The first strip's, with which the batch is drawn and which later strips must draw like; empty until then.

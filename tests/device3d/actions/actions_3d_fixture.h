@@ -85,6 +85,19 @@ protected:
         return view.Read();
     }
 
+    /// Draws what `draw` draws between a begin and an end picture in the logical window `logical` shown on `mapped`,
+    /// forgetting what was entered before, and answers the picture.
+    template <class Draw>
+    Picture DrawnInLogicalWindow(View3D& view, const ZT_Int_Rectangle& logical, const ZT_Int_Rectangle& mapped,
+                                 const Draw& draw) {
+        view.Begin();
+        view.Get(Options::SetLogicalBound)(&view.Device(), logical, mapped);
+        ForgetEntries();
+        draw();
+        view.EndAndShow();
+        return view.Read();
+    }
+
     /// Host routines entered since the last `Drawn`, in order.
     const std::vector<std::string>& Routines() const { return m_routines; }
     /// Engine bodies and Fallback dispatchers entered since the last `Drawn`, in order.

@@ -36,12 +36,8 @@ protected:
                 // The driver keeps the logical window only while the retained mode is on.
                 view.Get(Options::Enable2DRetainMode)(true);
                 const ZT_Rendition pen = LogicalPen(view, kRed, kWeight);
-                view.Begin();
-                view.Get(Options::SetLogicalBound)(&view.Device(), kFineLogicalWindow, kMappedWindow);
-                ForgetEntries();
-                draw(view, pen);
-                view.EndAndShow();
-                const Picture picture = view.Read();
+                const Picture picture =
+                    DrawnInLogicalWindow(view, kFineLogicalWindow, kMappedWindow, [&] { draw(view, pen); });
                 if (level == Level::Medium && !quibMode)
                     KeepPicture(picture, label);
                 check(picture, level);
@@ -57,13 +53,10 @@ protected:
         view.Get(Options::Enable2DRetainMode)(true);
         ZT_Rendition pen = LogicalPen(view, kRed, weight);
         pen.set_complex_clip(ZT_Contour_Set({{{-10, -10}, {80, -10}, {80, 60}, {-10, 60}}}));
-        view.Begin();
-        view.Get(Options::SetLogicalBound)(&view.Device(), kFineLogicalWindow, kMappedWindow);
-        ForgetEntries();
-        view->draw(ZT_Actions::EllipticalArcDCI, pen, ZT_DCI_Point{10 * x + intoThePixel, 10 * y + intoThePixel, 0},
-                   ZT_DCI_Point{100, 100, 0}, 0.0, 2 * std::numbers::pi, 0.0, nullptr);
-        view.EndAndShow();
-        const Picture picture = view.Read();
+        const Picture picture = DrawnInLogicalWindow(view, kFineLogicalWindow, kMappedWindow, [&] {
+            view->draw(ZT_Actions::EllipticalArcDCI, pen, ZT_DCI_Point{10 * x + intoThePixel, 10 * y + intoThePixel, 0},
+                       ZT_DCI_Point{100, 100, 0}, 0.0, 2 * std::numbers::pi, 0.0, nullptr);
+        });
         EXPECT_THAT(Routines(), ::testing::Contains("ZD_Draw_2D_Elliptical_Arc"));
         const std::optional<ZT_Point_D> middle = InkMiddle(picture, kRed);
         ASSERT_TRUE(middle) << KeepPicture(picture, "ring");
@@ -243,13 +236,10 @@ TEST_P(LogicalHostWeights3D, MarkersWithASymbolAreTheirRadiusInPixels) {
             pen.set_marker_symbol(ZT_Marker_Symbol::Plus);
             pen.set_marker_radius(5);
             view.Device().current_renderer_options().set_logical_mapping({kFineLogicalWindow, kMappedWindow});
-            view.Begin();
-            view.Get(Options::SetLogicalBound)(&view.Device(), kFineLogicalWindow, kMappedWindow);
-            ForgetEntries();
             const ZT_DCI_Point center = AtPixel(30, 20);
-            view->draw(ZT_Actions::Polymarker2DI, pen, 1, &center);
-            view.EndAndShow();
-            const Picture picture = view.Read();
+            const Picture picture = DrawnInLogicalWindow(view, kFineLogicalWindow, kMappedWindow, [&] {
+                view->draw(ZT_Actions::Polymarker2DI, pen, 1, &center);
+            });
             EXPECT_THAT(Routines(), ::testing::Contains("ZD_Standard_Draw_2DI_Polymarker"));
             const bool smooth = quibMode && level != Level::Basic;
             int inkedOnArms = 0;

@@ -18,6 +18,15 @@ namespace {
 using ImageDraw3D = Actions3DTest;
 INSTANTIATE_ON_EVERY_SETUP(ImageDraw3D);
 
+/// The ways an image reaches the picture: through the 2D pipeline (Quib mode with the host's draw order), and on the
+/// engine path with and without draw order, which place its primitives by different offsets. Fallback draws every
+/// image on the engine path.
+struct ImageWay {
+    bool quibMode;
+    bool order;
+};
+constexpr ImageWay kImageWays[] = {{true, true}, {false, true}, {false, false}};
+
 /// An image of `width` x `height` pixels, top row first and rows packed, with the colour of each from `color`.
 struct TestImage {
     int width = 0;
@@ -308,12 +317,7 @@ TEST_P(ImageDraw3D, CoversTheDevicePixelsOfItsWindowPixelsAtEveryBackingScale) {
     const ZT_RGB32 stripColor = Rgb(kBlue);
     for (const int scale : {1, 2}) {
         for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
-            struct Way {
-                bool quibMode;
-                bool order;
-            };
-            for (const Way way : {Way{true, true}, Way{false, true}, Way{false, false}}) {
-                // Fallback draws every image on the engine path.
+            for (const ImageWay way : kImageWays) {
                 if (level == Level::Fallback && way.quibMode)
                     continue;
                 const bool quibMode = way.quibMode;
@@ -321,12 +325,7 @@ TEST_P(ImageDraw3D, CoversTheDevicePixelsOfItsWindowPixelsAtEveryBackingScale) {
                 View3D& view = OpenAt(level, quibMode, float(scale));
                 view.Get(Options::Enable2DRetainMode)(true);
                 const auto drawn = [&](const auto& draw) {
-                    view.Begin();
-                    ForgetEntries();
-                    view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
-                    draw();
-                    view.EndAndShow();
-                    return view.Read();
+                    return DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow, draw);
                 };
                 for (const bool logical : {false, true}) {
                     SCOPED_TRACE(std::string(NameOf(level)) + ", scale " + std::to_string(scale) +
@@ -416,13 +415,9 @@ TEST_P(ImageDraw3D, ALogicalImageMagnifiedByTheViewShowsEachTexelOverItsUnitsCel
         const bool inside = x >= 8 && x <= 19 && y >= 12 && y <= 19;
         return inside ? texel((x - 8) / 4, (19 - y) / 4) : kWindowColor;
     };
-    struct Way {
-        bool quibMode;
-        bool order;
-    };
     for (const int scale : {1, 2}) {
         for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
-            for (const Way way : {Way{true, true}, Way{false, true}, Way{false, false}}) {
+            for (const ImageWay way : kImageWays) {
                 if (level == Level::Fallback && way.quibMode)
                     continue;
                 SCOPED_TRACE(std::string(NameOf(level)) + ", scale " + std::to_string(scale) +
@@ -431,12 +426,7 @@ TEST_P(ImageDraw3D, ALogicalImageMagnifiedByTheViewShowsEachTexelOverItsUnitsCel
                 View3D& view = OpenAt(level, way.quibMode, float(scale));
                 view.Get(Options::Enable2DRetainMode)(true);
                 const auto drawn = [&](const auto& draw) {
-                    view.Begin();
-                    ForgetEntries();
-                    view.Get(Options::SetLogicalBound)(&view.Device(), kLogical, kMapped);
-                    draw();
-                    view.EndAndShow();
-                    return view.Read();
+                    return DrawnInLogicalWindow(view, kLogical, kMapped, draw);
                 };
                 const Picture picture = drawn([&] { DrawImage(view, LogicalPen(view, kBlack), image, {2, 5, 0}); });
                 EXPECT_EQ(Entries().empty(), way.quibMode);
@@ -465,12 +455,9 @@ TEST_P(ImageDraw3D, DrawsNoLogicalImageThatEndsOnTheLastUnitOfTheIntegers) {
             View3D& view = OpenAt(level, quibMode);
             view.Get(Options::Enable2DRetainMode)(true);
             const auto drawn = [&](ZT_DCI_Point corner) {
-                view.Begin();
-                view.Get(Options::SetLogicalBound)(&view.Device(), ZT_Int_Rectangle{0, 16, 0, 12},
-                                                   ZT_Int_Rectangle{0, 64, 0, 48});
-                DrawImage(view, LogicalPen(view, kBlack), image, corner);
-                view.EndAndShow();
-                return InkedPixels(view.Read());
+                return InkedPixels(
+                    DrawnInLogicalWindow(view, ZT_Int_Rectangle{0, 16, 0, 12}, ZT_Int_Rectangle{0, 64, 0, 48},
+                                         [&] { DrawImage(view, LogicalPen(view, kBlack), image, corner); }));
             };
             EXPECT_EQ(drawn({INT32_MAX - 2, 5, 0}), 0);
             EXPECT_EQ(drawn({1, INT32_MIN + 1, 0}), 0);
