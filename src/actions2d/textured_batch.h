@@ -56,17 +56,18 @@ std::optional<HQ2D::HQTexturedProps> BindImage(DrawingDevice& device, const Rast
 inline constexpr float kImageSampleInset = 1.0f / 64;
 
 /// Moves the samples of an image quad bound as `texture` into the image by `kImageSampleInset` at its left and top
-/// edges, and by less and less towards its right and bottom ones, which they reach but do not pass: texel position
-/// s along a side of n texels samples s + inset (1 - s / n). A pixel whose centre lies on the edge between two texels'
-/// cells, as one does where the view puts two units or more on a pixel, so shows the texel to the right of or below
-/// that edge, as the rasteriser gives a pixel centred on an edge shared by two quads to the one right of or below it;
-/// and a pixel centred on the quad's own left or top edge, which belongs to the quad, reads the first column or row.
-/// (Moving both edges in would give the texel before at every such edge in the image's far half.)
+/// edges, and by less and less towards its right and bottom ones: texel position s along a side of n texels samples
+/// s + inset (1 - s / (n - 1/2)). A pixel whose centre lies on the edge between two texels' cells, as one does where
+/// the view puts two units or more on a pixel, so shows the texel to the right of or below that edge, as the
+/// rasteriser gives a pixel centred on an edge shared by two quads to the one right of or below it: the sample lies
+/// past every such edge, by at least inset / (2n - 1) at the last. And the samples stay inside the image, by the same
+/// share at its right and bottom edges, where the last centres of cells of many pixels can lie close, and by the whole
+/// inset at its left and top ones, which own a pixel centred on them. (Moving both edges in alike would give the texel
+/// before at every such edge in the image's far half.)
 inline void InsetImageSamples(HQ2D::HQTexturedProps& texture, uint32_t width, uint32_t height) {
     const auto inset = [](float& scale, float& offset, uint32_t texels) {
-        const float share = kImageSampleInset / float(texels);
-        offset += scale * share;
-        scale *= 1 - share;
+        offset += scale * kImageSampleInset / float(texels);
+        scale *= 1 - kImageSampleInset / (float(texels) - 0.5f);
     };
     inset(texture.uvScale[0], texture.uvOffset[0], width);
     inset(texture.uvScale[1], texture.uvOffset[1], height);

@@ -547,6 +547,7 @@ TEST_P(ImageDraw3D, ALogicalImageShrunkOntoPixelCentresOnItsCellsEdgesShowsTheCe
                 EXPECT_EQ(Entries().empty(), way.quibMode);
                 EXPECT_EQ(InkedPixels(picture), 4);
                 EXPECT_EQ(MisplacedDevicePixels(picture, 1, expected), 0);
+                KeepPicture(picture.Enlarged(8), way.quibMode ? "shrunk_hq" : "shrunk_engine");
                 Close(view);
             }
         }
