@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <format>
 #include <numbers>
@@ -145,6 +146,78 @@ TEST_P(LogicalHostWeights3D, PatternedAndColouredWideLinesAreLaidOutInPixels) {
                 return std::nullopt;
             });
         });
+}
+
+// A line type is measured in the units of the line's coordinates, and the host lays it out in the coordinates that it
+// is handed: a wide logical line handed to it in pixels had dashes ten times their length, and in Quib mode a wide
+// shaded one with a line type was handed to it unmapped, a band of 0.3 pixels. Line type {60, -60} at ten logical
+// units a pixel along x is 6 pixels on and 6 off from the first point: from the centre of column 10 the dashes cover
+// the pixel centres of columns 10 to 15, 22 to 27, 34 to 39 and 46 to the end at 50, the gaps those of 16 to 21, 28 to
+// 33 and 40 to 45; the host's dashed pattern, 8 pixels on and 4 off from the same point, covers each of those dashes
+// whole. Each dash is checked a pixel in from its ends and each gap two pixels in, clear of the smooth edge that the
+// 2D pipeline gives the host's pieces, on the three rows of a line three pixels wide, with nothing three rows off, on
+// four lines: one with the line type alone (the 2D pipeline's in Quib mode at Advanced, the host's outside Quib mode),
+// a plain and a coloured one of the dashed pattern, and a shaded one. So are they in a view of twenty
+// units a pixel along y, whose line types keep the units of x. The 3D device takes line types at Advanced and
+// Fallback alone.
+TEST_P(LogicalHostWeights3D, LineTypesOfWideLinesAreInLogicalUnits) {
+    constexpr int kFirst = 10;
+    constexpr int kLast = 50;
+    constexpr int kRows[] = {6, 16, 26, 36};
+    const auto inDash = [](int x) {
+        return (x >= 11 && x <= 14) || (x >= 23 && x <= 26) || (x >= 35 && x <= 38) || (x >= 47 && x <= 48);
+    };
+    const auto inGap = [](int x) { return (x >= 18 && x <= 20) || (x >= 30 && x <= 32) || (x >= 42 && x <= 44); };
+    for (const int unitsY : {10, 20}) {
+        const ZT_Int_Rectangle logical{0, 630, 0, 47 * unitsY};
+        const auto line = [unitsY](int row) {
+            return std::array{ZT_DCI_Point{10 * kFirst + 5, unitsY * row + unitsY / 2, 0},
+                              ZT_DCI_Point{10 * kLast + 5, unitsY * row + unitsY / 2, 0}};
+        };
+        for (const bool quibMode : {false, true}) {
+            drawOrder = quibMode;
+            for (const Level level : {Level::Advanced, Level::Fallback}) {
+                SCOPED_TRACE(std::format("{} units a pixel along y, {}, {}", unitsY, NameOf(level),
+                                         quibMode ? "in Quib mode with draw order" : "outside"));
+                View3D& view = OpenAt(level, quibMode);
+                view.Get(Options::Enable2DRetainMode)(true);
+                ZT_Rendition pen = LogicalPen(view, kRed, kWeight);
+                pen.set_line_type_set(
+                    ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern(std::vector<double>{60, -60}))}));
+                const Picture picture = DrawnInLogicalWindow(view, logical, kMappedWindow, [&] {
+                    const ZT_RGB32 red[] = {Rgb(kRed), Rgb(kRed)};
+                    view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, line(kRows[0]).data());
+                    view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDCI>, pen, 2, line(kRows[3]).data(), red);
+                    ZT_Rendition dashed = pen;
+                    dashed.set_line_pattern(ZT_Line_Pattern::Dashed);
+                    view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, dashed, 2, line(kRows[1]).data());
+                    view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDCI>, dashed, 2, line(kRows[2]).data(), red,
+                               true);
+                });
+                // In Quib mode at Fallback the engine path takes the shaded line, whatever its line type, and its
+                // smooth wide lines draw the host's pieces of the others half a pixel up and to the right of where
+                // they are placed: there the dashes are checked on the middle rows of those lines alone.
+                const bool engineDraws = quibMode && level == Level::Fallback;
+                ExpectMappedPixels(picture, [&](int x, int y) -> std::optional<uint32_t> {
+                    for (const int row : kRows) {
+                        if (engineDraws && (row == kRows[3] || ((row == kRows[1] || row == kRows[2]) && y != row)))
+                            continue;
+                        if (std::abs(y - row) <= 1 && inDash(x))
+                            return kRed;
+                        if (std::abs(y - row) <= 1 && inGap(x))
+                            return kWindowColor;
+                        if (std::abs(y - row) == 3 && x >= kFirst - 2 && x <= kLast + 2)
+                            return kWindowColor;
+                    }
+                    return std::nullopt;
+                });
+                if (HasFailure())
+                    KeepPicture(picture, std::format("logical wide line types {} {} {}", unitsY, NameOf(level),
+                                                     quibMode ? "quib" : "outside"));
+                Close(view);
+            }
+        }
+    }
 }
 
 // A circle of radius 10 pixels about the centre of a pixel, three pixels wide, covers the pixel centres from 8.5 to
