@@ -89,7 +89,8 @@ inline int MisplacedMosaicPixels(const Picture& picture, double scale, int shift
                 eitherOnTies && onEdge(column) && x - 1 >= kMosaicLeft && x <= kMosaicRight && x - 1 != kMosaicSplitX;
             const bool tieY =
                 eitherOnTies && onEdge(row) && y >= kMosaicBottom && y + 1 <= kMosaicTop && y != kMosaicSplitY;
-            if ((tieX && shown == colorAt(x - 1, y)) || (tieY && shown == colorAt(x, y + 1)))
+            if ((tieX && shown == colorAt(x - 1, y)) || (tieY && shown == colorAt(x, y + 1)) ||
+                (tieX && tieY && shown == colorAt(x - 1, y + 1)))
                 continue;
             if (++misplaced <= 8)
                 ADD_FAILURE() << "device pixel (" << column << ", " << row << ") of window pixel (" << x << ", " << y

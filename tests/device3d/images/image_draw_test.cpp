@@ -412,51 +412,57 @@ TEST_P(ImageDraw3D, ImagesThatMeetCoverEachDevicePixelOnceAtEveryBackingScale) {
 /// placed so that the texel of window pixel (x, y) is the cell of logical unit (x, y): at logical (x, y + 1), the top
 /// left corner of that cell. All its edges but the right one then lie on rows and columns of pixel centres, as its
 /// images' top and left corners do, there and moved to the window's corner, where the top edge lies on row 7's centres.
-/// Each device pixel shows the cell that holds it by the rasteriser's rule, through the 2D pipeline and both ways of
-/// the engine path (a centre on the edge between two texels of one image may show either): the pixels that a logical
-/// strip over the mosaic's cells covers, each once, and none black.
+/// At a backing scale of 1.25 a unit is 1.875 device pixels, and some centres lie on the corners of cells. Each device
+/// pixel shows the cell that holds it by the rasteriser's rule, through the 2D pipeline and both ways of the engine
+/// path (a centre on the edge between two texels of one image may show either): the pixels that a logical strip over
+/// the mosaic's cells covers, each once, and none black.
 TEST_P(ImageDraw3D, LogicalImagesThatMeetOnPixelCentresCoverEachPixelOnce) {
     constexpr ZT_Int_Rectangle kLogical{0, 32, 0, 32};
     constexpr ZT_Int_Rectangle kMapped{0, 48, 0, 48};
     constexpr double kPixelsAUnit = 1.5;
     const std::vector<MosaicImage> images = MosaicImages();
     const ZT_RGB32 stripColor = Rgb(kBlue);
-    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
-        for (const ImageWay way : kImageWays) {
-            if (level == Level::Fallback && way.quibMode)
-                continue;
-            drawOrder = way.order;
-            View3D& view = OpenAt(level, way.quibMode);
-            view.Get(Options::Enable2DRetainMode)(true);
-            const auto drawn = [&](const auto& draw) { return DrawnInLogicalWindow(view, kLogical, kMapped, draw); };
-            for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{1 - kMosaicLeft, 5 - kMosaicTop - 1}}) {
-                SCOPED_TRACE(std::string(NameOf(level)) + (way.quibMode ? ", 2D pipeline" : ", engine path") +
-                             (way.order ? "" : ", unordered") + ", moved by " + std::to_string(dx) + ", " +
-                             std::to_string(dy));
-                const Picture picture = drawn([&] {
-                    for (const MosaicImage& image : images)
-                        view->draw(ZT_Actions::Image, LogicalPen(view, kBlack),
-                                   ZT_DCI_Point{image.left + dx, image.top + 1 + dy, 0},
-                                   ZT_DCI_Point{image.right + dx, image.bottom + 1 + dy, 0}, image.Stride(),
-                                   image.pixels.data(), nullptr);
-                });
-                EXPECT_EQ(Entries().empty(), way.quibMode);
-                EXPECT_EQ(picture.Count(0xFF000000), 0);
-                EXPECT_EQ(MisplacedMosaicPixels(picture, kPixelsAUnit, dx, dy, /*eitherOnTies=*/true), 0);
-                const ZT_DCI_Point cells[] = {{kMosaicLeft + dx, kMosaicBottom + dy, 0},
-                                              {kMosaicLeft + dx, kMosaicTop + 1 + dy, 0},
-                                              {kMosaicRight + 1 + dx, kMosaicBottom + dy, 0},
-                                              {kMosaicRight + 1 + dx, kMosaicTop + 1 + dy, 0}};
-                const Picture strip = drawn([&] {
-                    view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDCI>, LogicalPen(view, kBlack), 4, cells,
-                               &stripColor, true);
-                });
-                EXPECT_EQ(InkedMask(picture), InkedMask(strip));
-                KeepPicture(picture.Enlarged(4), std::string(NameOf(level)) +
-                                                     (way.quibMode ? "_logical_mosaic_hq" : "_logical_mosaic_engine") +
-                                                     (way.order ? "" : "_unordered") + (dx == 0 ? "" : "_moved"));
+    for (const double backing : {1.0, 1.25}) {
+        for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+            for (const ImageWay way : kImageWays) {
+                if (level == Level::Fallback && way.quibMode)
+                    continue;
+                drawOrder = way.order;
+                View3D& view = OpenAt(level, way.quibMode, float(backing));
+                view.Get(Options::Enable2DRetainMode)(true);
+                const auto drawn = [&](const auto& draw) {
+                    return DrawnInLogicalWindow(view, kLogical, kMapped, draw);
+                };
+                for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{1 - kMosaicLeft, 5 - kMosaicTop - 1}}) {
+                    SCOPED_TRACE(std::string(NameOf(level)) + (way.quibMode ? ", 2D pipeline" : ", engine path") +
+                                 (way.order ? "" : ", unordered") + ", backing scale " + std::to_string(backing) +
+                                 ", moved by " + std::to_string(dx) + ", " + std::to_string(dy));
+                    const Picture picture = drawn([&] {
+                        for (const MosaicImage& image : images)
+                            view->draw(ZT_Actions::Image, LogicalPen(view, kBlack),
+                                       ZT_DCI_Point{image.left + dx, image.top + 1 + dy, 0},
+                                       ZT_DCI_Point{image.right + dx, image.bottom + 1 + dy, 0}, image.Stride(),
+                                       image.pixels.data(), nullptr);
+                    });
+                    EXPECT_EQ(Entries().empty(), way.quibMode);
+                    EXPECT_EQ(picture.Count(0xFF000000), 0);
+                    EXPECT_EQ(MisplacedMosaicPixels(picture, kPixelsAUnit * backing, dx, dy, /*eitherOnTies=*/true), 0);
+                    const ZT_DCI_Point cells[] = {{kMosaicLeft + dx, kMosaicBottom + dy, 0},
+                                                  {kMosaicLeft + dx, kMosaicTop + 1 + dy, 0},
+                                                  {kMosaicRight + 1 + dx, kMosaicBottom + dy, 0},
+                                                  {kMosaicRight + 1 + dx, kMosaicTop + 1 + dy, 0}};
+                    const Picture strip = drawn([&] {
+                        view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDCI>, LogicalPen(view, kBlack), 4,
+                                   cells, &stripColor, true);
+                    });
+                    EXPECT_EQ(InkedMask(picture), InkedMask(strip));
+                    KeepPicture(
+                        picture.Enlarged(4),
+                        std::string(NameOf(level)) + (way.quibMode ? "_logical_mosaic_hq" : "_logical_mosaic_engine") +
+                            (way.order ? "" : "_unordered") + (dx == 0 ? "" : "_moved") + (backing == 1 ? "" : "_125"));
+                }
+                Close(view);
             }
-            Close(view);
         }
     }
 }
