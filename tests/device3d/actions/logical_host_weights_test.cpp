@@ -357,7 +357,8 @@ TEST_P(LogicalHostWeights3D, ArcsOnTheEnginePathLieAboutTheMappedPixelOfTheirCen
 // union of its segments and joins, which abut along the joins' sides: the union cut the two sides of such a line into
 // trapezoids at different heights, whose corners rounded apart, and the rasteriser left a pixel centre on the line
 // to neither. The rings about centres between pixels (in tenths of a pixel beyond pixel (32, 24)) each had such a
-// hole at backing scale 1 or 2 or both; the others lie about a pixel's centre and about its corner.
+// hole at backing scale 1 or 2 or both; in the last two of them a join's side and the segment's beside it end a
+// float's step apart. The others lie about a pixel's centre and about its corner.
 TEST_P(LogicalHostWeights3D, WideRingsOnTheEnginePathLeaveNoPixelOfTheirBandOut) {
     constexpr double kInside = 1.0 / 6;
     struct Ring {
@@ -366,8 +367,9 @@ TEST_P(LogicalHostWeights3D, WideRingsOnTheEnginePathLeaveNoPixelOfTheirBandOut)
         int tenthsX;
         int tenthsY;
     };
-    constexpr Ring kRings[] = {{8, 3, 3, 9},  {8, 3, 9, 3},  {20, 3, 5, 6}, {13, 4, 7, 0}, {17, 5, 2, 6}, {16, 2, 3, 6},
-                               {20, 4, 4, 3}, {12, 5, 0, 9}, {20, 3, 5, 5}, {20, 3, 0, 0}, {11, 2, 5, 5}, {5, 3, 0, 0}};
+    constexpr Ring kRings[] = {{8, 3, 3, 9},  {8, 3, 9, 3},  {20, 3, 5, 6}, {13, 4, 7, 0}, {17, 5, 2, 6},
+                               {16, 2, 3, 6}, {20, 4, 4, 3}, {12, 5, 0, 9}, {20, 5, 9, 0}, {14, 5, 4, 0},
+                               {20, 3, 5, 5}, {20, 3, 0, 0}, {11, 2, 5, 5}, {5, 3, 0, 0}};
     for (const int scale : {1, 2})
         for (const bool ordered : {false, true})
             for (const Level level : kLevels) {
