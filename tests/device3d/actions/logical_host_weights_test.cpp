@@ -388,5 +388,78 @@ TEST_P(LogicalHostWeights3D, ArcsOnTheEnginePathLieAboutTheMappedPixelOfTheirCen
                     }
 }
 
+// A wide logical ring whose pieces the engine path draws leaves none of its band out: every pixel centre whose distance
+// from the ring's centre lies inside the band is inked. Basic and Medium hand such a ring to the host as the view maps
+// it; Advanced and Fallback do under a clip region, fitted to the pixel centres that draw it, which takes a centre on a
+// pixel's corner to the pixel above and to the right. The host flattens a ring into chords that stay within a tenth of
+// a pixel inside it, so the band is checked a sixth of a pixel in from each side. The host lays the band out as the
+// union of its segments and joins, which abut along the joins' sides: the union cut the two sides of such a line into
+// trapezoids at different heights, whose corners rounded apart, and the rasteriser left a pixel centre on the line
+// to neither. The rings about centres between pixels (in tenths of a pixel beyond pixel (32, 24)) each had such a
+// hole at backing scale 1 or 2 or both; in the last two of them a join's side and the segment's beside it end a
+// float's step apart. The others lie about a pixel's centre and about its corner.
+TEST_P(LogicalHostWeights3D, WideRingsOnTheEnginePathLeaveNoPixelOfTheirBandOut) {
+    constexpr double kInside = 1.0 / 6;
+    struct Ring {
+        int radius;
+        int weight;
+        int tenthsX;
+        int tenthsY;
+    };
+    constexpr Ring kRings[] = {{8, 3, 3, 9},  {8, 3, 9, 3},  {20, 3, 5, 6}, {13, 4, 7, 0}, {17, 5, 2, 6},
+                               {16, 2, 3, 6}, {20, 4, 4, 3}, {12, 5, 0, 9}, {20, 5, 9, 0}, {14, 5, 4, 0},
+                               {20, 3, 5, 5}, {20, 3, 0, 0}, {11, 2, 5, 5}, {5, 3, 0, 0}};
+    for (const int scale : {1, 2})
+        for (const bool ordered : {false, true})
+            for (const Level level : kLevels) {
+                drawOrder = ordered;
+                View3D& view = OpenAt(level, /*quibMode=*/false, static_cast<float>(scale));
+                view.Get(Options::Enable2DRetainMode)(true);
+                const bool fitted = level == Level::Advanced || level == Level::Fallback;
+                for (const auto& [radius, weight, tenthsX, tenthsY] : kRings) {
+                    SCOPED_TRACE(std::format("{}, scale {}, draw order {}, radius {}, weight {}, {} and {} tenths in",
+                                             NameOf(level), scale, ordered ? "on" : "off", radius, weight, tenthsX,
+                                             tenthsY));
+                    ZT_Rendition pen = LogicalPen(view, kRed, weight);
+                    // Only under a clip region does Advanced hand a ring to the host.
+                    if (fitted)
+                        pen.set_complex_clip(ZT_Contour_Set({{{-10, -10}, {200, -10}, {200, 200}, {-10, 200}}}));
+                    const ZT_DCI_Point center{320 + tenthsX, 240 + tenthsY, 0};
+                    const Picture picture = DrawnInLogicalWindow(view, kFineLogicalWindow, kMappedWindow, [&] {
+                        view->draw(ZT_Actions::EllipticalArcDCI, pen, center, ZT_DCI_Point{10 * radius, 10 * radius, 0},
+                                   0.0, 2 * std::numbers::pi, 0.0, nullptr);
+                    });
+                    EXPECT_THAT(Routines(), ::testing::Contains(::testing::HasSubstr("Elliptical_Arc")));
+                    // The ring's centre in the window's pixels, whose centres lie at halves; the band in device
+                    // pixels, `scale` to a window pixel each way.
+                    double centerX = center.x / 10.0;
+                    double centerY = center.y / 10.0;
+                    if (fitted) {
+                        centerX = std::floor(centerX) + 0.5;
+                        centerY = std::floor(centerY) + 0.5;
+                    }
+                    const double inner = radius - weight / 2.0 + kInside;
+                    const double outer = radius + weight / 2.0 - kInside;
+                    int left = 0;
+                    for (int y = 0; y < picture.Height(); ++y)
+                        for (int x = 0; x < picture.Width(); ++x) {
+                            const double distance =
+                                std::hypot((x + 0.5) / scale - centerX, (y + 0.5) / scale - centerY);
+                            const uint32_t color = picture.AtDevice(x, y);
+                            // Draw order smooths the engine path's edges, which blends the band's border.
+                            const bool inked =
+                                Host::ColorDistance(color, kRed) < Host::ColorDistance(color, kWindowColor);
+                            if (distance >= inner && distance <= outer && !inked) {
+                                if (++left <= 4)
+                                    ADD_FAILURE() << "device pixel (" << x << ", " << y << ") at " << distance
+                                                  << " from the centre is left out";
+                            }
+                        }
+                    EXPECT_EQ(left, 0) << KeepPicture(picture.Enlarged(4), "ring band");
+                }
+                Close(view);
+            }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
