@@ -1139,9 +1139,9 @@ private:
     /// and handed to the host's coloured 2D line. False, with nothing drawn, for an open line or one without area.
     template <class P>
     bool DrawWidePolygonOutline(const ZT_Rendition& rendition, int count, const P* points);
-    /// The same on the engine path, for a closed line in logical coordinates too.
+    /// The same for a closed line in logical coordinates too, placed where the view maps it for `pieces`.
     template <class P>
-    bool DrawOutlineOfArea(const ZT_Rendition& rendition, int count, const P* points);
+    bool DrawOutlineOfArea(const ZT_Rendition& rendition, int count, const P* points, HostPieces pieces);
     /// A line of an emulated pattern: dashes and gaps of one length that run on across the vertices, over a solid
     /// underlay in the second colour when the rendition asks for one; a line type cuts the line into runs first.
     template <class P>

@@ -84,7 +84,7 @@ void VX_ActionSet<Level>::Polyline(VX_Driver& driver, const ZT_Rendition& rendit
         if (!driver.highlighting && IsHostWideLine(driver, rendition)) {
             // A closed line whose join asks for it is the outline of its area, if it has one.
             if (rendition.line_join() == ZT_Line_Join::Outline &&
-                driver.DrawWidePolygonOutline(rendition, count, points))
+                driver.DrawOutlineOfArea(rendition, count, points, VX_Driver::HostPieces::Pipeline))
                 return;
             const ZT_RGB32 color = rendition.color();
             return driver.HandLineToHost(rendition, count, points, &color, true, /*translucent=*/false,

@@ -227,16 +227,19 @@ bool VX_Driver::DrawWidePolygonOutline(const ZT_Rendition& rendition, int count,
 }
 
 template <class P>
-bool VX_Driver::DrawOutlineOfArea(const ZT_Rendition& rendition, int count, const P* points) {
+bool VX_Driver::DrawOutlineOfArea(const ZT_Rendition& rendition, int count, const P* points, HostPieces pieces) {
     if (!IsLogicalLine<P>(rendition))
         return DrawWidePolygonOutline(rendition, count, points);
     // The outline is moved inwards by half the weight in pixels, so a closed line in logical coordinates is outlined
     // where the view maps it; the host draws it as it would the same line in pixels.
     bool drawn = false;
-    DrawLogicalLineInPixels(rendition, {.blend = BlendRule::OneColor}, count, points,
-                            [&](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
-                                drawn = DrawWidePolygonOutline(inPixels, n, placed);
-                            });
+    const auto outline = [&]<class Placed>(const ZT_Rendition& inPixels, int n, const Placed* placed) {
+        drawn = DrawWidePolygonOutline(inPixels, n, placed);
+    };
+    if (pieces == HostPieces::Pipeline)
+        HandLogicalLineToHostInPixels(rendition, count, points, pieces, outline);
+    else
+        DrawLogicalLineInPixels(rendition, {.blend = BlendRule::OneColor}, count, points, outline);
     return drawn;
 }
 
@@ -330,7 +333,8 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
         HandLineToHost(rendition, count, points, &color, true, /*translucent=*/false, HostPieces::EnginePath, table);
         return;
     }
-    if (rendition.line_join() == ZT_Line_Join::Outline && DrawOutlineOfArea(rendition, count, points))
+    if (rendition.line_join() == ZT_Line_Join::Outline &&
+        DrawOutlineOfArea(rendition, count, points, HostPieces::EnginePath))
         return;
     const ZT_RGB32 color = rendition.color();
     const bool translucent = rendition.line_pattern() == ZT_Line_Pattern::Solid &&
@@ -435,7 +439,8 @@ void VX_Driver::HandShadedLineToHost(const ZT_Rendition& rendition, int count, c
     template void VX_Driver::HandShadedLineToHost(const ZT_Rendition&, int, const P*, const ZT_RGB32*, HostPieces, \
                                                   const StandardDrawTable<P>&);                                    \
     template void VX_Driver::DrawGlowPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool, bool);    \
-    template void VX_Driver::DrawGlowLine(const ZT_Rendition&, int, const P*);
+    template void VX_Driver::DrawGlowLine(const ZT_Rendition&, int, const P*);                                     \
+    template bool VX_Driver::DrawOutlineOfArea(const ZT_Rendition&, int, const P*, HostPieces);
 VX_INSTANTIATE_ENGINE_POLYLINES(ZT_DCI_Point)
 VX_INSTANTIATE_ENGINE_POLYLINES(ZT_Point)
 VX_INSTANTIATE_ENGINE_POLYLINES(ZT_Point_D)

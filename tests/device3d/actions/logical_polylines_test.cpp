@@ -237,6 +237,42 @@ TEST_P(LogicalPolylines3D, WideClosedLinesAreTheOutlineOfTheirMappedArea) {
     }
 }
 
+// In Quib mode, with wide lines kept off the 2D pipeline, the host draws them; a closed one whose join asks for it,
+// the outline of its area, was handed to the host in logical coordinates, moved inwards by a hundredth of a pixel, and
+// came out a thin square missing a side. It is moved inwards and drawn where the view maps it, as without Quib mode:
+// the square from the centre of pixel (10, 10) to that of (30, 30), 3 pixels wide, is the band of the pixels from 10
+// to 30 each way less those from 13 to 27, 21 x 21 - 15 x 15 = 216 of them.
+TEST_P(LogicalPolylines3D, WideClosedLinesInQuibModeAreTheOutlineOfTheirMappedArea) {
+    constexpr int kLow = 10;
+    constexpr int kHigh = 30;
+    constexpr int kWeight = 3;
+    const auto inBand = [](int x, int y) {
+        const auto inside = [](int v, int low, int high) { return v >= low && v <= high; };
+        return inside(x, kLow, kHigh) && inside(y, kLow, kHigh) &&
+               !(inside(x, kLow + kWeight, kHigh - kWeight) && inside(y, kLow + kWeight, kHigh - kWeight));
+    };
+    const auto at = [](int x, int y) { return ZT_DCI_Point{100 * x + 50, 100 * y + 50, 0}; };
+    const ZT_DCI_Point corners[] = {at(kLow, kLow), at(kHigh, kLow), at(kHigh, kHigh), at(kLow, kHigh), at(kLow, kLow)};
+    drawOrder = true;
+    for (const Level level : {Level::Medium, Level::Advanced}) {
+        SCOPED_TRACE(NameOf(level));
+        View3D& view = OpenAt(level);
+        SetGeometryFlags(view, static_cast<int32_t>(HQGeom::NoWideLines));
+        Reestablish(view);
+        view.Get(Options::Enable2DRetainMode)(true);
+        ZT_Rendition pen = LogicalPen(view, kRed, kWeight);
+        pen.set_line_join(ZT_Line_Join::Outline);
+        const Picture picture = DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow, [&] {
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, int(std::size(corners)), corners);
+        });
+        EXPECT_THAT(Routines(), ::testing::Contains("ZD_Standard_Draw_2D_Colorized_Polyline"));
+        const int band = ExpectMappedPixels(
+            picture, [&](int x, int y) -> std::optional<uint32_t> { return inBand(x, y) ? kRed : kWindowColor; });
+        EXPECT_EQ(band, 21 * 21 - 15 * 15) << KeepPicture(picture, "logical wide outline in Quib mode");
+        Close(view);
+    }
+}
+
 // A translucent line's last pixel is blended once, as every other pixel of the line is: neither left out nor doubled.
 TEST_P(LogicalPolylines3D, TranslucentThinLinesBlendEachMappedPixelOnce) {
     for (const bool ordered : {false, true}) {
