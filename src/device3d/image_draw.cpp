@@ -22,11 +22,12 @@
 // pixel is one device pixel, a device pixel off with a column and a row past the image where it is two.) Logical
 // coordinates the 2D pipeline maps without that half pixel, so an image in them keeps the quad above: a logical point
 // is the top left corner of its texel's cell, as on the engine path, whatever the backing scale. Its texels are the
-// cells of their units there too, so it samples just the image's share of the texture, kept a small share of a texel
-// off the image's edges: where a corner maps onto a pixel's centre, the first column and row would sample on the
-// edge, where rounding falls outside it as often as not and the border shows. (A scale of (w + 0.5) / W, or samples a
-// quarter of a texel further in, would move the texels of an image that the view magnifies off their cells, and its
-// last column and row past the image.)
+// cells of their units there too, so it samples just the image's share of the texture, moved a small share of a texel
+// in at the image's first column and row and less towards its last: where a corner maps onto a pixel's centre, the
+// first column and row would sample on the edge, where rounding falls outside it as often as not and the border
+// shows, and a centre on the edge between two cells shows the cell that starts there. (A scale of (w + 0.5) / W, or
+// samples a quarter of a texel further in, would move the texels of an image that the view magnifies off their cells,
+// and its last column and row past the image.)
 //
 // On Direct3D 12 the engine path writes the pixels into an upload texture of power-of-two sides, at least 64, by a
 // region update on the draw thread, ordered with the draws around it; the textures of one size are recycled through a

@@ -515,6 +515,51 @@ TEST_P(ImageDraw3D, ALogicalImageMagnifiedByTheViewShowsEachTexelOverItsUnitsCel
     }
 }
 
+/// A logical image that the view shrinks, two units to a window pixel, through the 2D pipeline and on the engine path,
+/// at every level: window pixel (x, y) has its centre on logical (2x + 1, 2y + 1), an edge between two units' cells,
+/// and shows the texel of the cell that starts there, to its right or below it, as the rasteriser gives a pixel centred
+/// on an edge shared by two quads to the one right of or below it. A 4 x 4 image at logical (2, 10) has such edges at
+/// 1 and 3 units from its left and top edges, inside the image: window columns 1 and 2 show texel columns 1 and 3,
+/// window rows 4 and 3 texel rows 1 and 3. At logical (3, 9) the centres lie on its left and top edges, which belong to
+/// it, and 2 units from them: texel columns and rows 0 and 2. The centres on its right and bottom edges are not its
+/// own.
+TEST_P(ImageDraw3D, ALogicalImageShrunkOntoPixelCentresOnItsCellsEdgesShowsTheCellsThatStartThere) {
+    const auto texel = [](int column, int row) {
+        return 0xFF000000 | uint32_t(40 + 60 * column) << 16 | uint32_t(50 + 60 * row) << 8 | 30;
+    };
+    const TestImage image(4, 4, texel);
+    struct Place {
+        ZT_DCI_Point start;
+        int firstTexel;  ///< Of the texel columns and rows shown: this one and the one two further.
+    };
+    for (const Place place : {Place{{2, 10, 0}, 1}, Place{{3, 9, 0}, 0}}) {
+        const auto expected = [&](int x, int y) {
+            const bool inside = x >= 1 && x <= 2 && y >= 3 && y <= 4;
+            return inside ? texel(place.firstTexel + 2 * (x - 1), place.firstTexel + 2 * (4 - y)) : kWindowColor;
+        };
+        for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+            for (const ImageWay way : kImageWays) {
+                if (level == Level::Fallback && way.quibMode)
+                    continue;
+                SCOPED_TRACE(std::string(NameOf(level)) + (way.quibMode ? ", 2D pipeline" : ", engine path") +
+                             (way.order ? "" : ", unordered") + " at " + std::to_string(place.start.x) + ", " +
+                             std::to_string(place.start.y));
+                drawOrder = way.order;
+                View3D& view = OpenAt(level, way.quibMode);
+                view.Get(Options::Enable2DRetainMode)(true);
+                const Picture picture =
+                    DrawnInLogicalWindow(view, ZT_Int_Rectangle{0, 128, 0, 96}, ZT_Int_Rectangle{0, 64, 0, 48},
+                                         [&] { DrawImage(view, LogicalPen(view, kBlack), image, place.start); });
+                EXPECT_EQ(Entries().empty(), way.quibMode);
+                EXPECT_EQ(InkedPixels(picture), 4);
+                EXPECT_EQ(MisplacedDevicePixels(picture, 1, expected), 0);
+                KeepPicture(picture.Enlarged(8), way.quibMode ? "shrunk_hq" : "shrunk_engine");
+                Close(view);
+            }
+        }
+    }
+}
+
 TEST_P(ImageDraw3D, DrawsNoLogicalImageThatEndsOnTheLastUnitOfTheIntegers) {
     // The whole-unit quad reaches one unit past the image's last column and row, which beyond the integers' last unit
     // is no integer: such an image is not drawn, on any path, while one inside the plane is.
