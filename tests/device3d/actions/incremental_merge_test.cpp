@@ -3,6 +3,7 @@
 #include <zarvo/camera.h>
 #include <zarvo/geometry3d.h>
 
+#include <format>
 #include <functional>
 #include <string>
 #include <vector>
@@ -198,6 +199,7 @@ TEST_P(IncrementalMerge, WhatThePictureHoldsNearerStaysInFront) {
             Merge(view);
             view.EndAndShow();
             const Picture merged = view.Read();
+            KeepPicture(merged, std::format("scale_{}_{}", scale, order ? "draw_order" : "no_draw_order"));
             const int s = static_cast<int>(scale);
             // Device pixels as many times the window's as the backing scale, their centres clear of every edge.
             const int row = 40 * s;
