@@ -140,7 +140,7 @@ void Merge(View3D& view) {
 }
 
 TEST_P(IncrementalMerge, EachKindComesBackWhereAPlainDrawPutsIt) {
-    for (const Level level : {Level::Fallback, Level::Advanced})
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced})
         for (const float scale : {1.0f, 2.0f})
             for (const bool order : {true, false})
                 for (const Kind& kind : Kinds())
