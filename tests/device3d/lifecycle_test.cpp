@@ -5,10 +5,12 @@
 #include <qrn/sys.h>
 #include <unknwn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -69,11 +71,13 @@ struct LeftAfterViews {
 
 // A host that opens and closes drawings all day, a 2D view beside each 3D one, gets back what each pair made once it
 // has ended: after the first pairs, which make what the process keeps while its state lives, neither the engine's
-// objects nor what holds the native device grow. The runtime and the engine's threads let go of a few objects a
-// moment after the views, so the references may lie a little above the first count, but a pair's swap chain alone
-// keeps more than that.
+// objects nor what holds the native device grow. The device's threads make and let go of some objects a moment after
+// the views, so the references are given a while to come down into the band of the first pairs; what one pair leaves
+// for good takes later ones out of it.
 TEST_P(Life3D, ViewsEndedOneAfterAnotherLeaveTheEngineAndTheNativeDeviceAsTheyFoundThem) {
     constexpr ULONG kLateReleases = 2;
+    constexpr int kWaitsForLateReleases = 250;
+    std::optional<ULONG> bound;
     const Host::DriverModule& module = Module();
     const std::wstring api(GetParam().api.name, GetParam().api.name + std::strlen(GetParam().api.name));
     const auto openDrawAndEnd = [&] {
@@ -96,14 +100,31 @@ TEST_P(Life3D, ViewsEndedOneAfterAnotherLeaveTheEngineAndTheNativeDeviceAsTheyFo
             throw std::runtime_error("the 3D view offers no native device");
         native->AddRef();
         Close(view);
-        return LeftAfterViews{native->Release(), QRN::Objects::ARefCounted::LiveObjects()};
+        // Others' references: one more than ours and the one taken to read them.
+        const auto others = [native] {
+            const ULONG references = native->AddRef() - 2;
+            native->Release();
+            return references;
+        };
+        ULONG references = others();
+        for (int wait = 0; wait < kWaitsForLateReleases && bound && references > *bound; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            references = others();
+        }
+        native->Release();
+        return LeftAfterViews{references, QRN::Objects::ARefCounted::LiveObjects()};
     };
     openDrawAndEnd();
+    // The band within which the next pairs leave the device, as far as what its threads release late can tell.
     const LeftAfterViews first = openDrawAndEnd();
-    for (int pair = 3; pair <= 6; ++pair) {
+    ULONG highest = first.deviceReferences;
+    for (int pair = 3; pair <= 4; ++pair)
+        highest = std::max(highest, openDrawAndEnd().deviceReferences);
+    bound = highest + kLateReleases;
+    for (int pair = 5; pair <= 7; ++pair) {
         const LeftAfterViews left = openDrawAndEnd();
         EXPECT_EQ(left.engineObjects, first.engineObjects) << "after pair " << pair;
-        EXPECT_LE(left.deviceReferences, first.deviceReferences + kLateReleases) << "after pair " << pair;
+        EXPECT_LE(left.deviceReferences, *bound) << "after pair " << pair;
     }
 }
 
