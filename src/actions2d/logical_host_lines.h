@@ -1,12 +1,14 @@
 // Wide lines in the host's logical coordinates that the host's own routines draw. The host lays a wide line's weight
 // and dashes out in the coordinates that it is handed, while a line's weight and its pattern are counts of pixels
 // whatever its coordinates: such a line goes to the host in pixels, where the view maps it, as the same line given in
-// pixels would. Both devices hand their lines over through this one placement.
+// pixels would. Its line types are measured in the units of its coordinates, and so go along in pixels too. Both
+// devices hand their lines over through this one placement.
 #pragma once
 
 #include <zarvo/rendition.h>
 #include <zarvo/values.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,16 +27,30 @@ inline bool IsLogicalWideLine(const ZT_Rendition& rendition) {
     return rendition.integer_coordinates() && rendition.line_weight() >= kHostWideLineWeight;
 }
 
+/// The line types of a logical line, for the host to lay out in the pixels that `toWindow` maps the line to: the set's
+/// scale, which takes the line types' lengths to the units of the line's coordinates, takes them on to pixels. One
+/// scale cannot follow a line's direction where the view's two axes have different pixels a unit; there the pixels of
+/// the x axis serve, as the 2D pipeline's line-type programs take them for a logical line, so that the host's dashes
+/// are the pipeline's along x and in every view that keeps its proportions.
+inline ZT_Line_Type_Set LineTypesInPixels(const ZT_Line_Type_Set& set, const LogicalToWindow& toWindow) {
+    ZT_Line_Type_Set inPixels = set;
+    if (inPixels)
+        inPixels.Detach().scale *= std::abs(toWindow.scaleX);
+    return inPixels;
+}
+
 /// Hands a line in logical coordinates to a host routine of the 2D space, in pixels: `draw` (rendition, count, points)
-/// is given the rendition less its integer coordinates and each point taken by `toWindow` to the window position that
-/// the view maps it to, then by `toPixels` to the pixels in which the host is to be handed that position, so that the
-/// pieces that the host draws come back onto the right pixels. A count below one is passed on, for the host to refuse
-/// as it would in any space.
+/// is given the rendition less its integer coordinates, with its line types in pixels, and each point taken by
+/// `toWindow` to the window position that the view maps it to, then by `toPixels` to the pixels in which the host is to
+/// be handed that position, so that the pieces that the host draws come back onto the right pixels. A count below one
+/// is passed on, for the host to refuse as it would in any space.
 template <class P, class ToPixels, class Draw>
 void HandLogicalLineToHostInPixels(const LogicalToWindow& toWindow, const ZT_Rendition& rendition, int count,
                                    const P* points, const ToPixels& toPixels, const Draw& draw) {
     ZT_Rendition inPixels = rendition;
     inPixels.set_integer_coordinates(false);
+    if (rendition.line_type_set())
+        inPixels.set_line_type_set(LineTypesInPixels(rendition.line_type_set(), toWindow));
     InlineBuffer<ZT_Point> pixels(count > 0 ? static_cast<size_t>(count) : 0);
     const std::span<ZT_Point> placed = pixels.Span();
     for (size_t i = 0; i < placed.size(); ++i) {

@@ -104,7 +104,10 @@ void DrawGouraudPolyline(DrawingDevice& device, const ZT_Rendition& rendition, i
         HQ2D::HQBuildGradientPolyline(device, rendition, count, points, colors,
                                       BeginPrimitive<Level>(device, rendition));
     } else {
-        table.Gouraud_Polyline(device, rendition, count, points, colors);
+        HandLineToHost(device, rendition, count, points, table,
+                       [&]<class P>(const StandardDrawTable<P>& host, const ZT_Rendition& line, int n, const P* at) {
+                           host.Gouraud_Polyline(device, line, n, at, colors);
+                       });
     }
 }
 

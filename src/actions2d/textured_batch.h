@@ -48,19 +48,26 @@ std::optional<HQ2D::HQTexturedProps> BindImage(DrawingDevice& device, const Rast
         .alphaEnabled = true};
 }
 
-/// How far inside an image of `width` x `height` texels, in texels, the samples of its quad stay. Where a corner of
-/// the quad lies on a pixel's centre, as logical corners can, that pixel samples on the image's edge, and rounding
-/// takes the sample past it as often as not, into texels that are not the image's (on Direct3D 12 a transparent
-/// one, so that the pixel is not drawn). The share of a texel is far above that rounding and far below any sample's
-/// distance from a texel's edge that matters.
+/// How far inside an image of `width` x `height` texels, in texels, the samples on its first column and row lie. Where
+/// a corner of the quad lies on a pixel's centre, as logical corners can, that pixel samples on the image's edge, and
+/// rounding takes the sample past it as often as not, into texels that are not the image's (on Direct3D 12 a
+/// transparent one, so that the pixel is not drawn). The share of a texel is far above that rounding and far below any
+/// sample's distance from a texel's edge that matters.
 inline constexpr float kImageSampleInset = 1.0f / 64;
 
-/// Moves the samples of an image quad bound as `texture` in from the image's edges by `kImageSampleInset`.
+/// Moves the samples of an image quad bound as `texture` into the image by `kImageSampleInset` at its left and top
+/// edges, and by less and less towards its right and bottom ones: texel position s along a side of n texels samples
+/// s + inset (1 - s / (n - 1/2)). A pixel whose centre lies on the edge between two texels' cells, as one does where
+/// the view puts two units or more on a pixel, so shows the texel to the right of or below that edge, as the
+/// rasteriser gives a pixel centred on an edge shared by two quads to the one right of or below it: the sample lies
+/// past every such edge, by at least inset / (2n - 1) at the last. And the samples stay inside the image, by the same
+/// share at its right and bottom edges, where the last centres of cells of many pixels can lie close, and by the whole
+/// inset at its left and top ones, which own a pixel centred on them. (Moving both edges in alike would give the texel
+/// before at every such edge in the image's far half.)
 inline void InsetImageSamples(HQ2D::HQTexturedProps& texture, uint32_t width, uint32_t height) {
     const auto inset = [](float& scale, float& offset, uint32_t texels) {
-        const float share = kImageSampleInset / float(texels);
-        offset += scale * share;
-        scale *= 1 - 2 * share;
+        offset += scale * kImageSampleInset / float(texels);
+        scale *= 1 - kImageSampleInset / (float(texels) - 0.5f);
     };
     inset(texture.uvScale[0], texture.uvOffset[0], width);
     inset(texture.uvScale[1], texture.uvOffset[1], height);

@@ -1124,6 +1124,11 @@ private:
     template <class P>
     void HandLineToHost(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors, bool single,
                         bool translucent, HostPieces pieces, const StandardDrawTable<P>& table);
+    /// Hands a line with a colour at each point to the host's shaded-line routine of `table`; a wide line in logical
+    /// coordinates goes to the host's shaded 2D line instead, placed where the view maps it for `pieces`.
+    template <class P>
+    void HandShadedLineToHost(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                              HostPieces pieces, const StandardDrawTable<P>& table);
     /// Hands a wide logical line to a host routine in pixels, `draw` (rendition in pixels, count, points), placed
     /// where the view maps it for `pieces`.
     template <class P, class Draw>

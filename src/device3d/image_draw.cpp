@@ -8,11 +8,12 @@
 //     P2 (x0,     y1 - 1, z0)  {0, 0}        P3 (x1 + 1, y1 - 1, z1)  {1, 0}
 //
 // It reaches one pixel beyond the last column and row, and samples a texture of W x H texels whose top left corner
-// holds the w x h image at the scale ((w + 0.5) / W, (h + 0.5) / H). There a whole coordinate is a pixel's edge: the
-// centre of pixel i lies on u = (i + 1/2) / w and samples i + 1/2 + (i + 1/2) / 2w texels in, inside texel i. An image
-// in logical coordinates, which its textured batch cannot map, takes that quad in logical units, each corner moved to
-// where the view maps it; a texel is then its unit's cell, however many pixels that covers, so the scale is just the
-// image's share of the texture, (w / W, h / H), and each pixel shows the texel whose cell holds its centre.
+// holds the w x h image over just the image's share of it, (w / W, h / H). There a whole coordinate is a pixel's edge,
+// so window pixel i spans texel i, and each device pixel, at any backing scale, samples the texel of the window pixel
+// that holds its centre. An image in logical coordinates, which its textured batch cannot map, takes that quad in
+// logical units, each corner moved to where the view maps it; a texel is then its unit's cell, however many pixels that
+// covers, and each pixel shows the texel whose cell holds its centre. Either way the samples are kept a 64th of a
+// texel inside the image, as the 2D pipeline's are, since a corner can lie on a pixel's centre.
 //
 // On the 2D pipeline a whole coordinate in pixels is a window pixel's centre, so an image in pixels takes the 2D
 // device's quad, which reaches half a pixel beyond the outer centres, with texture coordinates over just the image's
@@ -21,11 +22,12 @@
 // pixel is one device pixel, a device pixel off with a column and a row past the image where it is two.) Logical
 // coordinates the 2D pipeline maps without that half pixel, so an image in them keeps the quad above: a logical point
 // is the top left corner of its texel's cell, as on the engine path, whatever the backing scale. Its texels are the
-// cells of their units there too, so it samples just the image's share of the texture, kept a small share of a texel
-// off the image's edges: where a corner maps onto a pixel's centre, the first column and row would sample on the
-// edge, where rounding falls outside it as often as not and the border shows. (A scale of (w + 0.5) / W, or samples a
-// quarter of a texel further in, would move the texels of an image that the view magnifies off their cells, and its
-// last column and row past the image.)
+// cells of their units there too, so it samples just the image's share of the texture, moved a small share of a texel
+// in at the image's first column and row and less towards its last: where a corner maps onto a pixel's centre, the
+// first column and row would sample on the edge, where rounding falls outside it as often as not and the border
+// shows, and a centre on the edge between two cells shows the cell that starts there. (A scale of (w + 0.5) / W, or
+// samples a quarter of a texel further in, would move the texels of an image that the view magnifies off their cells,
+// and its last column and row past the image.)
 //
 // On Direct3D 12 the engine path writes the pixels into an upload texture of power-of-two sides, at least 64, by a
 // region update on the draw thread, ordered with the draws around it; the textures of one size are recycled through a
@@ -210,19 +212,25 @@ void VX_Driver::DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Poi
     const bool threaded = GetDrawThreadQueue().IsRunning();
     auto upload =
         std::make_shared<TextureUpload>(host, texture->Width(), texture->Height(), format, direct3D12 && threaded);
-    // Along a side resampled into a smaller texture, the quad's pixels spread over exactly the texels written: the
-    // half texel past them would reach the border. Along the others they spread over the texels and half a device
-    // pixel's share of one more, which keeps the last pixel's centre within the last texel: where the host's pixels are
-    // several device pixels wide, half a texel would put the last column and row past the image.
-    // A logical image's texels are the cells of its units, which may be any number of pixels: it reaches no further.
-    const float reach = logical ? 0.0f : 0.5f * m_window.inverseScale;
-    const float reachX = upload->Width() < host.width ? 0.0f : reach;
-    const float reachY = upload->Height() < host.height ? 0.0f : reach;
-    record.scaleX = (float(upload->Width()) + reachX) / float(texture->Width());
-    record.scaleY = (float(upload->Height()) + reachY) / float(texture->Height());
-    // No offset: the engine path's pixel centres lie half a pixel inside the quad.
-    record.offsetX = 0;
-    record.offsetY = 0;
+    // The quad spreads over just the image's share of the texture, so that each device pixel, at any backing scale,
+    // samples the texel of the window pixel, or of the logical unit's cell, that holds it. Its samples are kept a small
+    // share of a texel inside the image, as the 2D pipeline's are: where an edge of the quad lies on a row or column of
+    // pixel centres, those centres would sample on the image's edge, where rounding falls outside it as often as not:
+    // the texture beyond it then shows black, or nothing where its alpha of 0 is discarded. An image in pixels moves
+    // them right and down, which settles a centre on the edge between two of its pixels as the rasteriser settles one
+    // on the edge between two images; a logical image's texels may be cells of many pixels, whose last centres lie
+    // within that share of the far edges, so its samples are drawn in from both.
+    HQ2D::HQTexturedProps samples;
+    samples.uvScale = {float(upload->Width()) / float(texture->Width()),
+                       float(upload->Height()) / float(texture->Height())};
+    if (logical)
+        InsetImageSamples(samples, upload->Width(), upload->Height());
+    else
+        samples.uvOffset = ImageSampleOffset(samples.uvScale, upload->Width(), upload->Height());
+    record.scaleX = samples.uvScale[0];
+    record.scaleY = samples.uvScale[1];
+    record.offsetX = samples.uvOffset[0];
+    record.offsetY = samples.uvOffset[1];
 
     if (direct3D12) {
         // What the 2D pipeline has recorded goes before the engine's quad.

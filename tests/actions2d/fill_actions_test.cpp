@@ -310,6 +310,38 @@ TEST_P(FillActions, ALogicalImageCoversTheCellsOfItsUnitsOnEitherSideOfTheOrigin
     });
 }
 
+/// A logical image that the view shrinks, two units to a pixel: pixel (x, y) has its centre on logical (2x + 1, 2y +
+/// 1), an edge between two units' cells, and shows the texel of the cell that starts there, right of or below it, as
+/// the rasteriser gives a pixel centred on an edge shared by two quads to the one right of or below it. A 4 x 4 image
+/// at logical (2, 10) has such edges 1 and 3 units inside its left and top edges: columns 1 and 2 show texel columns 1
+/// and 3, rows 4 and 3 texel rows 1 and 3. At (3, 9) the centres lie on its left and top edges, which are its own, and
+/// 2 units inside them: texel columns and rows 0 and 2; the centres on its right and bottom edges are not its own.
+TEST_P(FillActions, ALogicalImageShrunkOntoPixelCentresOnItsCellsEdgesShowsTheCellsThatStartThere) {
+    const auto texel = [](int column, int row) {
+        return 0xFF000000 | uint32_t(40 + 60 * column) << 16 | uint32_t(50 + 60 * row) << 8 | 30;
+    };
+    constexpr int kSide = 4;
+    std::vector<uint32_t> texels;
+    for (int row = 0; row < kSide; ++row)
+        for (int column = 0; column < kSide; ++column)
+            texels.push_back(texel(column, row));
+    AtEveryLevel([&](Level) {
+        for (const auto& [start, first] : {std::pair{ZT_DCI_Point{2, 10, 0}, 1}, std::pair{ZT_DCI_Point{3, 9, 0}, 0}}) {
+            SCOPED_TRACE(::testing::Message() << "at " << start.x << ", " << start.y);
+            const ZT_DCI_Point end{start.x + kSide - 1, start.y - kSide + 1, 0};
+            const Picture picture =
+                Render(InLogicalCoordinates({0, 128, 0, 96}, {0, 64, 0, 48}, [&](View& view, const ZT_Rendition& pen) {
+                    view.Draw(Record::Image, pen, start, end, uint32_t(4 * kSide), texels.data(), nullptr);
+                }));
+            Picture expected = Blank();
+            for (int y = 3; y <= 4; ++y)
+                for (int x = 1; x <= 2; ++x)
+                    Fill(expected, {x, x, y, y}, texel(first + 2 * (x - 1), first + 2 * (4 - y)));
+            EXPECT_TRUE(SamePicture(picture, expected));
+        }
+    });
+}
+
 /// The image record reads the host's rows where the stride puts them, and no further: each image's bytes end where
 /// readable memory ends. Rows shorter than the image's width, and no pixels, are refused at every level.
 TEST_P(FillActions, AnImageRecordReadsNoFurtherThanTheHostsLastRow) {

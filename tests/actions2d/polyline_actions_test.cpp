@@ -1,3 +1,4 @@
+#include <array>
 #include <format>
 #include <limits>
 
@@ -216,6 +217,65 @@ TEST_P(PolylineActions, WideLogicalLinesThatTheHostDrawsAreLaidOutInPixels) {
         EXPECT_TRUE(RowIs(picture, kSegmentsRow - 3, kClear));
         EXPECT_TRUE(RowIs(picture, kSegmentsRow + 3, kClear));
     });
+}
+
+// A line type is measured in the units of the line's coordinates, logical ones here, and the host lays it out in the
+// coordinates that it is handed: a wide logical line handed to it in pixels had dashes ten times their length, and a
+// wide shaded one with a line type was handed to it unmapped, a band of 0.3 pixels. Line type {60, -60} at ten logical
+// units a pixel along x is 6 pixels on and 6 off from the first point, as the 2D pipeline draws the same line: from the
+// middle of column 10 the dashes run to 16, 22 to 28, 34 to 40 and 46 to the end at 50, so columns 11 to 15, 23 to 27,
+// 35 to 39 and 47 to 49 are inked and 17 to 21, 29 to 33 and 41 to 45 are not. The host's dashed pattern, 8 pixels on
+// and 4 off from the same point, covers each of those dashes whole. So are the lines in a view of twenty units a pixel
+// along y, whose line types keep the units of x. At Basic the 2D pipeline draws the line type solid and thin, and the
+// host's dashes come back as thin lines.
+TEST_P(PolylineActions, LineTypesOfWideLogicalLinesThatTheHostDrawsAreInLogicalUnits) {
+    constexpr std::string_view kDashes = ".......... rrrrr ..... rrrrr ..... rrrrr ..... rrr .....";
+    constexpr std::string_view kClear = "........................................................";
+    constexpr int kPipelineRow = 6;
+    constexpr int kPatternedRow = 16;
+    constexpr int kOneColourRow = 26;
+    constexpr int kShadedRow = 36;
+    const struct {
+        const char* view;
+        int unitsAPixelY;
+    } views[] = {{"ten units a pixel", 10}, {"ten units a pixel along x, twenty along y", 20}};
+    for (const auto& [name, unitsY] : views) {
+        SCOPED_TRACE(name);
+        const ZT_Int_Rectangle logical{0, 630, 0, 47 * unitsY};
+        const auto atPixel = [unitsY](int x, int y) { return ZT_DCI_Point{10 * x + 5, unitsY * y + unitsY / 2, 0}; };
+        AtEveryLevel([&](Level level) {
+            const Picture picture = Render([&](View& view) {
+                view.Get(Options::Enable2DRetainMode)(true);
+                view.Get(Options::SetLogicalBound)(&view.Device(), logical, ZT_Int_Rectangle{0, 63, 0, 47});
+                ZT_Rendition pen = view.Pen(kRed);
+                pen.set_integer_coordinates(true);
+                pen.set_line_weight(3);
+                pen.set_line_type_set(LineTypes({60, -60}));
+                const auto line = [&](int row) { return std::array{atPixel(10, row), atPixel(50, row)}; };
+                view.Draw(Record::Polyline<ZT_Space::kDCI>, pen, 2, line(kPipelineRow).data());
+                const ZT_RGB32 red[] = {Rgb(kRed), Rgb(kRed)};
+                view.Draw(Record::GouraudPolyline<ZT_Space::kDCI>, pen, 2, line(kShadedRow).data(), red);
+                pen.set_line_pattern(ZT_Line_Pattern::Dashed);
+                view.Draw(Record::Polyline<ZT_Space::kDCI>, pen, 2, line(kPatternedRow).data());
+                view.Draw(Record::ColorizedPolyline<ZT_Space::kDCI>, pen, 2, line(kOneColourRow).data(), red, true);
+            });
+            const bool basic = level == Level::Basic;
+            for (const int row : {kPipelineRow, kPatternedRow, kOneColourRow, kShadedRow}) {
+                SCOPED_TRACE(std::format("line on row {}", row));
+                // At Basic the 2D pipeline draws the line types solid, the shaded line's too.
+                const bool solid = basic && (row == kPipelineRow || row == kShadedRow);
+                if (solid) {
+                    EXPECT_TRUE(RowIs(picture, row, ".......... rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrr ....."));
+                    continue;
+                }
+                EXPECT_TRUE(RowIs(picture, row, kDashes));
+                for (const int y : {row - 1, row + 1})
+                    EXPECT_TRUE(RowIs(picture, y, basic ? kClear : kDashes));
+                EXPECT_TRUE(RowIs(picture, row - 3, kClear));
+                EXPECT_TRUE(RowIs(picture, row + 3, kClear));
+            }
+        });
+    }
 }
 
 /// The pieces of thin lines that wait to be drawn.

@@ -566,6 +566,27 @@ TEST(StandardRoutines, AWideBlendComesBackAsAFewStripsShadedAlongTheLine) {
     }
 }
 
+/// The most points that the strips of the huge round-capped line below take, whatever the clip rectangle: what the
+/// window shows of it.
+constexpr size_t kHugeRoundCapPoints = 40;
+
+/// The points of the strips that a line of the largest weight with round caps, from (20, 32) to (40, 32) in the
+/// 64 x 64 window, comes back as under `clip`.
+size_t HugeRoundCapPoints(const ZT_Int_Rectangle& clip) {
+    StripDriver driver;
+    ZT_Rendition rendition(driver);
+    rendition.set_line_weight(std::numeric_limits<int32_t>::max());
+    rendition.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
+    rendition.set_clip_rectangle(clip);
+    const ZT_Point line[] = {{20, 32, 0}, {40, 32, 0}};
+    ZD_Standard_Draw_DC_Polyline(driver, rendition, 2, line);
+    size_t points = 0;
+    for (const StripDriver::Strip& strip : driver.plain)
+        points += strip.points.size();
+    EXPECT_FALSE(driver.plain.empty());
+    return points;
+}
+
 TEST(StandardRoutines, AHugeRoundCapCostsWhatTheWindowShowsUnderAClipRectangleFarLargerThanTheWindow) {
     // Weight 2^31 - 1, so the caps' radius is about 2^30, round caps on a line that ends in the 64 x 64 window. Under
     // the window's clip the disc holds the window well inside, so a point each quarter turn draws the same pixels:
@@ -574,27 +595,15 @@ TEST(StandardRoutines, AHugeRoundCapCostsWhatTheWindowShowsUnderAClipRectangleFa
     // pi / sqrt(0.8 / 2^30), 115,096 points; what a driver draws of it lies in the window all the same.
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-    const ZT_Point line[] = {{20, 32, 0}, {40, 32, 0}};
-    const auto pointsUnder = [&](const ZT_Int_Rectangle& clip) {
-        StripDriver driver;
-        ZT_Rendition rendition(driver);
-        rendition.set_line_weight(kMax);
-        rendition.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
-        rendition.set_clip_rectangle(clip);
-        ZD_Standard_Draw_DC_Polyline(driver, rendition, 2, line);
-        size_t points = 0;
-        for (const StripDriver::Strip& strip : driver.plain)
-            points += strip.points.size();
-        EXPECT_FALSE(driver.plain.empty());
-        return points;
-    };
-    EXPECT_LE(pointsUnder({0, 63, 0, 63}), 40u);
-    EXPECT_LE(pointsUnder({kMin, kMax, kMin, kMax}), 40u);
+    EXPECT_LE(HugeRoundCapPoints({0, 63, 0, 63}), kHugeRoundCapPoints);
+    EXPECT_LE(HugeRoundCapPoints({kMin, kMax, kMin, kMax}), kHugeRoundCapPoints);
 }
 
 TEST_F(StandardDraw, AHugeRoundCapPaintsTheSameWindowPixelsUnderAClipRectangleFarLargerThanTheWindow) {
     // The cap of the line that ends at (40, 32) reaches 2^30 pixels beyond the window: every pixel of the window is
-    // the line's, once, under the window's clip and under the whole integer range alike.
+    // the line's, once, under the window's clip and under the whole integer range alike. The stand-in paints the rows
+    // of the strips that it makes, so it first makes no more of them than the window shows: rows as far out as the
+    // clip rectangle reaches would take hours.
     constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
     constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     rendition.set_line_weight(kMax);
@@ -605,6 +614,7 @@ TEST_F(StandardDraw, AHugeRoundCapPaintsTheSameWindowPixelsUnderAClipRectangleFa
         renderer.pixels.clear();
         renderer.hits.clear();
         rendition.set_clip_rectangle(clip);
+        ASSERT_LE(HugeRoundCapPoints(clip), kHugeRoundCapPoints);
         ZD_Standard_Draw_DC_Polyline(renderer, rendition, 2, line);
         for (int y = 0; y < 64; ++y)
             ASSERT_EQ(Row(y, 64), std::string(64, 'w')) << y;

@@ -64,21 +64,37 @@ inline int WindowRowOf(int index, double scale) {
 }
 
 /// Counts the device pixels of `picture` (rows upward) that do not show the mosaic's colour of the window pixel that
-/// holds them, or the window's colour outside it, at `scale`; the first eight are reported as failures.
-inline int MisplacedMosaicPixels(const Picture& picture, double scale) {
+/// holds them, or the window's colour outside it, at `scale`, with the mosaic moved by `shiftX` and `shiftY` window
+/// pixels; the first eight are reported as failures. Where `eitherOnTies`, a device pixel centred on the edge between
+/// two columns or rows of one image may show either: samples kept inside an image by the same share at both its edges
+/// move such a tie towards the image's middle, while the edges between images are the rasteriser's to settle.
+inline int MisplacedMosaicPixels(const Picture& picture, double scale, int shiftX = 0, int shiftY = 0,
+                                 bool eitherOnTies = false) {
+    const auto colorAt = [&](int x, int y) {
+        const bool inside = x >= kMosaicLeft && x <= kMosaicRight && y >= kMosaicBottom && y <= kMosaicTop;
+        return inside ? MosaicColor(x, y) : kWindowColor;
+    };
+    // Whether a device pixel centre at `index` lies on a window pixel's edge.
+    const auto onEdge = [scale](int index) { return std::floor((index + 0.5) / scale) == (index + 0.5) / scale; };
     int misplaced = 0;
     for (int row = 0; row < picture.Height(); ++row) {
         for (int column = 0; column < picture.Width(); ++column) {
-            const int x = WindowColumnOf(column, scale);
-            const int y = WindowRowOf(row, scale);
-            const bool inside = x >= kMosaicLeft && x <= kMosaicRight && y >= kMosaicBottom && y <= kMosaicTop;
-            const uint32_t expected = inside ? MosaicColor(x, y) : kWindowColor;
+            const int x = WindowColumnOf(column, scale) - shiftX;
+            const int y = WindowRowOf(row, scale) - shiftY;
             const uint32_t shown = picture.AtDevice(column, row);
-            if (shown == expected)
+            if (shown == colorAt(x, y))
+                continue;
+            // A centre on the edge between columns x - 1 and x, or between rows y and y + 1, of one image.
+            const bool tieX =
+                eitherOnTies && onEdge(column) && x - 1 >= kMosaicLeft && x <= kMosaicRight && x - 1 != kMosaicSplitX;
+            const bool tieY =
+                eitherOnTies && onEdge(row) && y >= kMosaicBottom && y + 1 <= kMosaicTop && y != kMosaicSplitY;
+            if ((tieX && shown == colorAt(x - 1, y)) || (tieY && shown == colorAt(x, y + 1)) ||
+                (tieX && tieY && shown == colorAt(x - 1, y + 1)))
                 continue;
             if (++misplaced <= 8)
                 ADD_FAILURE() << "device pixel (" << column << ", " << row << ") of window pixel (" << x << ", " << y
-                              << ") shows " << std::hex << shown << " for " << expected;
+                              << ") shows " << std::hex << shown << " for " << colorAt(x, y);
         }
     }
     return misplaced;

@@ -2,13 +2,15 @@
 /// slab keep their order, and each edge crossed from left to right changes the side of its region and the winding by
 /// the way its contour runs, so a run of neighbours bounds the inside wherever the rule holds between them. A trapezoid
 /// spans such a run whole, from the edge where the inside begins to the one where it ends, and stays open for as long
-/// as those two edges bound it. Trapezoids meet only along level lines, so there are no cracks or overlaps however the
-/// corners round.
+/// as those two edges bound it; a run goes on across two edges that abut, where the inside ends and begins again at
+/// once. Trapezoids meet only along level lines, so there are no cracks or overlaps however the corners round.
 
 #include "tessellation.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -110,6 +112,19 @@ double order_edges(std::vector<Edge*>& active, double bottom, double top) {
     return top;
 }
 
+/// Whether two neighbouring edges lie closer together than their points' floats can tell all across a slab. Between
+/// two such edges there is nothing to cover, and two trapezoids that met along them would have their corners rounded
+/// apart wherever one is cut and the other is not, leaving a crack that the rasteriser's snapping of the corners widens
+/// enough to leave a pixel centre on the edge to neither.
+bool abut(const Edge& left, const Edge& right, double bottom, double top) {
+    const auto close_at = [&](double y) {
+        const double a = left.x_at(y);
+        const double b = right.x_at(y);
+        return std::abs(b - a) <= std::numeric_limits<float>::epsilon() * std::max({std::abs(a), std::abs(b), 1.0});
+    };
+    return close_at(bottom) && close_at(top);
+}
+
 void sweep(std::span<const std::span<const ZT_Point>> contours, std::span<const uint32_t> regions,
            const Inside_Rule& inside, const Strip_Sink& sink) {
     std::vector<Edge> edges = collect_edges(contours, regions);
@@ -140,6 +155,13 @@ void sweep(std::span<const std::span<const ZT_Point>> contours, std::span<const 
             if (in && run_start == active.size()) {
                 run_start = i;
             } else if (!in && run_start != active.size()) {
+                // Where the inside begins again at once, as where two pieces of a wide line abut, the run goes on.
+                if (i + 1 < active.size() && abut(*active[i], *active[i + 1], y, top)) {
+                    Surrounding beyond = surrounding;
+                    beyond.cross(*active[i + 1]);
+                    if (inside(beyond))
+                        continue;
+                }
                 partners[run_start] = active[i];
                 run_start = active.size();
             }

@@ -148,7 +148,7 @@ void VX_ActionSet<Level>::GouraudPolyline(VX_Driver& driver, const ZT_Rendition&
                                      BeginPrimitive<Level>(driver, rendition));
     } else if (rendition.line_type_set() != ZT_Line_Type_Set::None) {
         // The gradient builder leaves out line types under anti-aliasing, so the host cuts the line.
-        table.Gouraud_Polyline(driver, rendition, count, points, colors);
+        driver.HandShadedLineToHost(rendition, count, points, colors, VX_Driver::HostPieces::Pipeline, table);
     } else {
         HQ2D::HQBuildGradientPolyline(driver, rendition, count, points, colors,
                                       BeginPrimitive<Level>(driver, rendition));

@@ -412,23 +412,29 @@ void VX_Driver::DrawGouraudPolyline(const ZT_Rendition& rendition, int count, co
                                  {.blend = BlendRule::ColorList, .smoothShading = true}, count, points, colors, 1);
         return;
     }
-    if (colors && IsLogicalWideLine(rendition)) {
-        HandLogicalLineToHostInPixels(rendition, count, points, HostPieces::EnginePath,
-                                      [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels) {
-                                          ZD_Standard_Draw_2D_Gouraud_Polyline(*this, inPixels, n, pixels, colors);
-                                      });
-        return;
-    }
-    TableOr2DD(table).Gouraud_Polyline(*this, rendition, count, points, colors);
+    HandShadedLineToHost(rendition, count, points, colors, HostPieces::EnginePath, TableOr2DD(table));
 }
 
-#define VX_INSTANTIATE_ENGINE_POLYLINES(P)                                                                      \
-    template void VX_Driver::DrawPolyline(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>&);     \
-    template void VX_Driver::DrawColorizedPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool,   \
-                                                   const StandardDrawTable<P>&);                                \
-    template void VX_Driver::DrawGouraudPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*,           \
-                                                 const StandardDrawTable<P>*);                                  \
-    template void VX_Driver::DrawGlowPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool, bool); \
+template <class P>
+void VX_Driver::HandShadedLineToHost(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
+                                     HostPieces pieces, const StandardDrawTable<P>& table) {
+    if (!colors || !IsLogicalWideLine(rendition))
+        return table.Gouraud_Polyline(*this, rendition, count, points, colors);
+    HandLogicalLineToHostInPixels(rendition, count, points, pieces,
+                                  [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels) {
+                                      ZD_Standard_Draw_2D_Gouraud_Polyline(*this, inPixels, n, pixels, colors);
+                                  });
+}
+
+#define VX_INSTANTIATE_ENGINE_POLYLINES(P)                                                                         \
+    template void VX_Driver::DrawPolyline(const ZT_Rendition&, int, const P*, const StandardDrawTable<P>&);        \
+    template void VX_Driver::DrawColorizedPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool,      \
+                                                   const StandardDrawTable<P>&);                                   \
+    template void VX_Driver::DrawGouraudPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*,              \
+                                                 const StandardDrawTable<P>*);                                     \
+    template void VX_Driver::HandShadedLineToHost(const ZT_Rendition&, int, const P*, const ZT_RGB32*, HostPieces, \
+                                                  const StandardDrawTable<P>&);                                    \
+    template void VX_Driver::DrawGlowPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool, bool);    \
     template void VX_Driver::DrawGlowLine(const ZT_Rendition&, int, const P*);
 VX_INSTANTIATE_ENGINE_POLYLINES(ZT_DCI_Point)
 VX_INSTANTIATE_ENGINE_POLYLINES(ZT_Point)

@@ -1,6 +1,7 @@
 // The clip rectangle of a pen on every path of the 3D device: the engine path cuts its primitives to it as the 2D
 // pipeline does, within the window sub-rectangle of the view.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -290,6 +291,70 @@ TEST_P(EngineClip3D, FillsTheWindowWithTheHostsHugeRoundCappedLineUnderAClipOfAn
         const Picture picture = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
         EXPECT_EQ(picture.Count(kRed), picture.Width() * picture.Height());
         EXPECT_EQ(std::ranges::count(Routines(), "ZD_Standard_Draw_DC_Colorized_Polyline"), 1);
+    }
+}
+
+/// Whether `centre` lies inside one of the triangles of the strip `points`, on no edge, in double precision.
+bool InsideStrip(const std::vector<ZT_Point>& points, double x, double y) {
+    const auto side = [x, y](const ZT_Point& a, const ZT_Point& b) {
+        return (double(b.x) - a.x) * (y - a.y) - (double(b.y) - a.y) * (x - a.x);
+    };
+    for (size_t i = 0; i + 2 < points.size(); ++i) {
+        const double sides[] = {side(points[i], points[i + 1]), side(points[i + 1], points[i + 2]),
+                                side(points[i + 2], points[i])};
+        if (std::ranges::all_of(sides, [](double d) { return d > 0; }) ||
+            std::ranges::all_of(sides, [](double d) { return d < 0; }))
+            return true;
+    }
+    return false;
+}
+
+/// Strips whose far corners lie 2^30 and 2^31 pixels out, as the host's pieces of a huge line's round caps can, on
+/// every path: each covers the window pixels whose centres lie inside it, as the maths of its float corners gives.
+/// Wedges from a point in the window reach out in each of the four directions, and a quad over the window's middle
+/// reaches out upwards. Through the 2D pipeline a pixel's centre is a whole coordinate, on the engine path with draw
+/// order a half; the corners keep every centre a quarter of a pixel from every edge either way. (An edge whose ends
+/// both lie that far out, beyond opposite sides of the window, is cut by the rasteriser at the window's middle.)
+TEST_P(EngineClip3D, CoversTheWindowPixelsInsideStripsWhoseCornersLieBillionsOfPixelsOut) {
+    struct Way {
+        Level level;
+        bool quibMode;
+        double centre;  ///< Of pixel (x, y) in the strip's coordinates: (x + centre, y + centre).
+    };
+    const Way ways[] = {{Level::Fallback, false, 0.5}, {Level::Basic, false, 0.5}, {Level::Medium, false, 0.5},
+                        {Level::Advanced, false, 0.5}, {Level::Basic, true, 0},    {Level::Medium, true, 0},
+                        {Level::Advanced, true, 0}};
+    for (const Way way : ways) {
+        View3D& view = OpenAt(way.level, way.quibMode);
+        for (const float reach : {0x1p30f, 0x1p31f}) {
+            constexpr ZT_Point kApex{32.25f, 24};
+            const std::vector<std::vector<ZT_Point>> strips = {
+                {kApex, {reach, reach}, {reach, -reach}},
+                {kApex, {-reach, reach}, {reach, reach}},
+                {kApex, {-reach, -reach}, {-reach, reach}},
+                {kApex, {reach, -reach}, {-reach, -reach}},
+                {{10.25f, 10.25f}, {10.25f, reach}, {50.25f, 10.25f}, {50.25f, reach}}};
+            for (size_t s = 0; s < strips.size(); ++s) {
+                SCOPED_TRACE(std::string(NameOf(way.level)) + (way.quibMode ? ", 2D pipeline" : ", engine path") +
+                             ", corners 2^" + std::to_string(std::ilogb(reach)) + " out, strip " + std::to_string(s));
+                const std::vector<ZT_Point>& strip = strips[s];
+                const Picture picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kRed),
+                                              int(strip.size()), strip.data());
+                EXPECT_EQ(Entries().empty(), way.quibMode);
+                int inside = 0;
+                int misplaced = 0;
+                for (int y = 0; y < picture.Height(); ++y) {
+                    for (int x = 0; x < picture.Width(); ++x) {
+                        const bool covered = InsideStrip(strip, x + way.centre, y + way.centre);
+                        inside += covered;
+                        if (covered != (picture.AtDevice(x, y) == kRed) && ++misplaced <= 4)
+                            ADD_FAILURE() << "(" << x << ", " << y << ") " << (covered ? "left out" : "drawn");
+                    }
+                }
+                EXPECT_EQ(misplaced, 0) << "of " << inside;
+            }
+        }
+        Close(view);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <format>
 #include <numbers>
@@ -147,6 +148,78 @@ TEST_P(LogicalHostWeights3D, PatternedAndColouredWideLinesAreLaidOutInPixels) {
         });
 }
 
+// A line type is measured in the units of the line's coordinates, and the host lays it out in the coordinates that it
+// is handed: a wide logical line handed to it in pixels had dashes ten times their length, and in Quib mode a wide
+// shaded one with a line type was handed to it unmapped, a band of 0.3 pixels. Line type {60, -60} at ten logical
+// units a pixel along x is 6 pixels on and 6 off from the first point: from the centre of column 10 the dashes cover
+// the pixel centres of columns 10 to 15, 22 to 27, 34 to 39 and 46 to the end at 50, the gaps those of 16 to 21, 28 to
+// 33 and 40 to 45; the host's dashed pattern, 8 pixels on and 4 off from the same point, covers each of those dashes
+// whole. Each dash is checked a pixel in from its ends and each gap two pixels in, clear of the smooth edge that the
+// 2D pipeline gives the host's pieces, on the three rows of a line three pixels wide, with nothing three rows off, on
+// four lines: one with the line type alone (the 2D pipeline's in Quib mode at Advanced, the host's outside Quib mode),
+// a plain and a coloured one of the dashed pattern, and a shaded one. So are they in a view of twenty
+// units a pixel along y, whose line types keep the units of x. The 3D device takes line types at Advanced and
+// Fallback alone.
+TEST_P(LogicalHostWeights3D, LineTypesOfWideLinesAreInLogicalUnits) {
+    constexpr int kFirst = 10;
+    constexpr int kLast = 50;
+    constexpr int kRows[] = {6, 16, 26, 36};
+    const auto inDash = [](int x) {
+        return (x >= 11 && x <= 14) || (x >= 23 && x <= 26) || (x >= 35 && x <= 38) || (x >= 47 && x <= 48);
+    };
+    const auto inGap = [](int x) { return (x >= 18 && x <= 20) || (x >= 30 && x <= 32) || (x >= 42 && x <= 44); };
+    for (const int unitsY : {10, 20}) {
+        const ZT_Int_Rectangle logical{0, 630, 0, 47 * unitsY};
+        const auto line = [unitsY](int row) {
+            return std::array{ZT_DCI_Point{10 * kFirst + 5, unitsY * row + unitsY / 2, 0},
+                              ZT_DCI_Point{10 * kLast + 5, unitsY * row + unitsY / 2, 0}};
+        };
+        for (const bool quibMode : {false, true}) {
+            drawOrder = quibMode;
+            for (const Level level : {Level::Advanced, Level::Fallback}) {
+                SCOPED_TRACE(std::format("{} units a pixel along y, {}, {}", unitsY, NameOf(level),
+                                         quibMode ? "in Quib mode with draw order" : "outside"));
+                View3D& view = OpenAt(level, quibMode);
+                view.Get(Options::Enable2DRetainMode)(true);
+                ZT_Rendition pen = LogicalPen(view, kRed, kWeight);
+                pen.set_line_type_set(
+                    ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern(std::vector<double>{60, -60}))}));
+                const Picture picture = DrawnInLogicalWindow(view, logical, kMappedWindow, [&] {
+                    const ZT_RGB32 red[] = {Rgb(kRed), Rgb(kRed)};
+                    view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, line(kRows[0]).data());
+                    view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDCI>, pen, 2, line(kRows[3]).data(), red);
+                    ZT_Rendition dashed = pen;
+                    dashed.set_line_pattern(ZT_Line_Pattern::Dashed);
+                    view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, dashed, 2, line(kRows[1]).data());
+                    view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDCI>, dashed, 2, line(kRows[2]).data(), red,
+                               true);
+                });
+                // In Quib mode at Fallback the engine path takes the shaded line, whatever its line type, and its
+                // smooth wide lines draw the host's pieces of the others half a pixel up and to the right of where
+                // they are placed: there the dashes are checked on the middle rows of those lines alone.
+                const bool engineDraws = quibMode && level == Level::Fallback;
+                ExpectMappedPixels(picture, [&](int x, int y) -> std::optional<uint32_t> {
+                    for (const int row : kRows) {
+                        if (engineDraws && (row == kRows[3] || ((row == kRows[1] || row == kRows[2]) && y != row)))
+                            continue;
+                        if (std::abs(y - row) <= 1 && inDash(x))
+                            return kRed;
+                        if (std::abs(y - row) <= 1 && inGap(x))
+                            return kWindowColor;
+                        if (std::abs(y - row) == 3 && x >= kFirst - 2 && x <= kLast + 2)
+                            return kWindowColor;
+                    }
+                    return std::nullopt;
+                });
+                if (HasFailure())
+                    KeepPicture(picture, std::format("logical wide line types {} {} {}", unitsY, NameOf(level),
+                                                     quibMode ? "quib" : "outside"));
+                Close(view);
+            }
+        }
+    }
+}
+
 // A circle of radius 10 pixels about the centre of a pixel, three pixels wide, covers the pixel centres from 8.5 to
 // 11.5 pixels out, and its pixels lie evenly about that pixel. Where the host draws it as it is handed, it lands where
 // the view maps it; at Advanced the host's arcs are first fitted to the centres of the pixels that draw their pieces,
@@ -274,6 +347,79 @@ TEST_P(LogicalHostWeights3D, ArcsOnTheEnginePathLieAboutTheMappedPixelOfTheirCen
                         drawOrder = ordered;
                         ExpectClippedRingAbout(level, /*quibMode=*/false, weight, x, y, intoThePixel);
                     }
+}
+
+// A wide logical ring whose pieces the engine path draws leaves none of its band out: every pixel centre whose distance
+// from the ring's centre lies inside the band is inked. Basic and Medium hand such a ring to the host as the view maps
+// it; Advanced and Fallback do under a clip region, fitted to the pixel centres that draw it, which takes a centre on a
+// pixel's corner to the pixel above and to the right. The host flattens a ring into chords that stay within a tenth of
+// a pixel inside it, so the band is checked a sixth of a pixel in from each side. The host lays the band out as the
+// union of its segments and joins, which abut along the joins' sides: the union cut the two sides of such a line into
+// trapezoids at different heights, whose corners rounded apart, and the rasteriser left a pixel centre on the line
+// to neither. The rings about centres between pixels (in tenths of a pixel beyond pixel (32, 24)) each had such a
+// hole at backing scale 1 or 2 or both; in the last two of them a join's side and the segment's beside it end a
+// float's step apart. The others lie about a pixel's centre and about its corner.
+TEST_P(LogicalHostWeights3D, WideRingsOnTheEnginePathLeaveNoPixelOfTheirBandOut) {
+    constexpr double kInside = 1.0 / 6;
+    struct Ring {
+        int radius;
+        int weight;
+        int tenthsX;
+        int tenthsY;
+    };
+    constexpr Ring kRings[] = {{8, 3, 3, 9},  {8, 3, 9, 3},  {20, 3, 5, 6}, {13, 4, 7, 0}, {17, 5, 2, 6},
+                               {16, 2, 3, 6}, {20, 4, 4, 3}, {12, 5, 0, 9}, {20, 5, 9, 0}, {14, 5, 4, 0},
+                               {20, 3, 5, 5}, {20, 3, 0, 0}, {11, 2, 5, 5}, {5, 3, 0, 0}};
+    for (const int scale : {1, 2})
+        for (const bool ordered : {false, true})
+            for (const Level level : kLevels) {
+                drawOrder = ordered;
+                View3D& view = OpenAt(level, /*quibMode=*/false, static_cast<float>(scale));
+                view.Get(Options::Enable2DRetainMode)(true);
+                const bool fitted = level == Level::Advanced || level == Level::Fallback;
+                for (const auto& [radius, weight, tenthsX, tenthsY] : kRings) {
+                    SCOPED_TRACE(std::format("{}, scale {}, draw order {}, radius {}, weight {}, {} and {} tenths in",
+                                             NameOf(level), scale, ordered ? "on" : "off", radius, weight, tenthsX,
+                                             tenthsY));
+                    ZT_Rendition pen = LogicalPen(view, kRed, weight);
+                    // Only under a clip region does Advanced hand a ring to the host.
+                    if (fitted)
+                        pen.set_complex_clip(ZT_Contour_Set({{{-10, -10}, {200, -10}, {200, 200}, {-10, 200}}}));
+                    const ZT_DCI_Point center{320 + tenthsX, 240 + tenthsY, 0};
+                    const Picture picture = DrawnInLogicalWindow(view, kFineLogicalWindow, kMappedWindow, [&] {
+                        view->draw(ZT_Actions::EllipticalArcDCI, pen, center, ZT_DCI_Point{10 * radius, 10 * radius, 0},
+                                   0.0, 2 * std::numbers::pi, 0.0, nullptr);
+                    });
+                    EXPECT_THAT(Routines(), ::testing::Contains(::testing::HasSubstr("Elliptical_Arc")));
+                    // The ring's centre in the window's pixels, whose centres lie at halves; the band in device
+                    // pixels, `scale` to a window pixel each way.
+                    double centerX = center.x / 10.0;
+                    double centerY = center.y / 10.0;
+                    if (fitted) {
+                        centerX = std::floor(centerX) + 0.5;
+                        centerY = std::floor(centerY) + 0.5;
+                    }
+                    const double inner = radius - weight / 2.0 + kInside;
+                    const double outer = radius + weight / 2.0 - kInside;
+                    int left = 0;
+                    for (int y = 0; y < picture.Height(); ++y)
+                        for (int x = 0; x < picture.Width(); ++x) {
+                            const double distance =
+                                std::hypot((x + 0.5) / scale - centerX, (y + 0.5) / scale - centerY);
+                            const uint32_t color = picture.AtDevice(x, y);
+                            // Draw order smooths the engine path's edges, which blends the band's border.
+                            const bool inked =
+                                Host::ColorDistance(color, kRed) < Host::ColorDistance(color, kWindowColor);
+                            if (distance >= inner && distance <= outer && !inked) {
+                                if (++left <= 4)
+                                    ADD_FAILURE() << "device pixel (" << x << ", " << y << ") at " << distance
+                                                  << " from the centre is left out";
+                            }
+                        }
+                    EXPECT_EQ(left, 0) << KeepPicture(picture.Enlarged(4), "ring band");
+                }
+                Close(view);
+            }
 }
 
 }  // namespace

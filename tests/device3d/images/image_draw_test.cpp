@@ -356,42 +356,113 @@ TEST_P(ImageDraw3D, CoversTheDevicePixelsOfItsWindowPixelsAtEveryBackingScale) {
     }
 }
 
-/// Four images that meet along their edges, through the 2D pipeline, from their pixels and with a texture of their own:
-/// each device pixel shows the window pixel that holds it by the rasteriser's rule, at 1.5 too, where a device pixel
-/// centre lies on the mosaic's left, bottom and top edges and on the edges between its images. None of those pixels is
-/// left between two images or shows the texture beyond an image's pixels, which is black.
+/// Four images that meet along their edges, from their pixels and with a texture of their own, through the 2D pipeline
+/// and on the engine path (with the host's draw order and without; Fallback draws every image there): each device
+/// pixel shows the window pixel that holds it by the rasteriser's rule, at 1.5 too, where a device pixel centre lies on
+/// the mosaic's left, bottom and top edges and on the edges between its images. None of those pixels is left between
+/// two images or shows the texture beyond an image's pixels, which is black.
 TEST_P(ImageDraw3D, ImagesThatMeetCoverEachDevicePixelOnceAtEveryBackingScale) {
     const std::vector<MosaicImage> images = MosaicImages();
     for (const double scale : {1.0, 1.5, 2.0}) {
-        for (const Level level : kHQLevels) {
-            View3D& view = OpenAt(level, /*quibMode=*/true, float(scale));
-            for (const bool cacheable : {false, true}) {
-                SCOPED_TRACE(std::string(NameOf(level)) + ", scale " + std::to_string(scale) +
-                             (cacheable ? ", own texture" : ", pixels"));
-                view.Begin();
-                ForgetEntries();
-                for (const MosaicImage& image : images) {
-                    const ZT_DCI_Point start{image.left, image.top, 0};
-                    if (cacheable) {
-                        ZT_Shared_Image host(image.right - image.left + 1, image.top - image.bottom + 1,
-                                             ZT_Raster_Format::RGB32, int32_t(image.Stride()), image.pixels.data());
-                        host->set_flag(ZT_Image_Flag::Cacheable, true);
-                        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), start, host);
-                    } else {
-                        view->draw(ZT_Actions::Image, Pen(view, kBlack), start,
-                                   ZT_DCI_Point{image.right, image.bottom, 0}, image.Stride(), image.pixels.data(),
-                                   nullptr);
+        for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+            for (const ImageWay way : kImageWays) {
+                if (level == Level::Fallback && way.quibMode)
+                    continue;
+                drawOrder = way.order;
+                View3D& view = OpenAt(level, way.quibMode, float(scale));
+                for (const bool cacheable : {false, true}) {
+                    SCOPED_TRACE(std::string(NameOf(level)) + ", scale " + std::to_string(scale) +
+                                 (way.quibMode ? ", 2D pipeline" : ", engine path") + (way.order ? "" : ", unordered") +
+                                 (cacheable ? ", own texture" : ", pixels"));
+                    view.Begin();
+                    ForgetEntries();
+                    for (const MosaicImage& image : images) {
+                        const ZT_DCI_Point start{image.left, image.top, 0};
+                        if (cacheable) {
+                            ZT_Shared_Image host(image.right - image.left + 1, image.top - image.bottom + 1,
+                                                 ZT_Raster_Format::RGB32, int32_t(image.Stride()), image.pixels.data());
+                            host->set_flag(ZT_Image_Flag::Cacheable, true);
+                            view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), start, host);
+                        } else {
+                            view->draw(ZT_Actions::Image, Pen(view, kBlack), start,
+                                       ZT_DCI_Point{image.right, image.bottom, 0}, image.Stride(), image.pixels.data(),
+                                       nullptr);
+                        }
                     }
+                    view.EndAndShow();
+                    const Picture picture = view.Read();
+                    // Fallback hands an image with a texture of its own to the host's routine, which draws its rows.
+                    if (level != Level::Fallback || !cacheable) {
+                        EXPECT_EQ(Entries().empty(), way.quibMode);
+                        EXPECT_TRUE(Routines().empty());
+                    }
+                    EXPECT_EQ(picture.Count(0xFF000000), 0);
+                    EXPECT_EQ(MisplacedMosaicPixels(picture, scale), 0);
+                    KeepPicture(picture.Enlarged(4),
+                                std::string(NameOf(level)) + (way.quibMode ? "_mosaic_hq_" : "_mosaic_engine_") +
+                                    (way.order ? "" : "unordered_") + std::to_string(int(scale * 10)));
                 }
-                view.EndAndShow();
-                const Picture picture = view.Read();
-                EXPECT_TRUE(Entries().empty());
-                EXPECT_TRUE(Routines().empty());
-                EXPECT_EQ(picture.Count(0xFF000000), 0);
-                EXPECT_EQ(MisplacedMosaicPixels(picture, scale), 0);
-                KeepPicture(picture.Enlarged(4), "mosaic_" + std::to_string(int(scale * 10)));
+                Close(view);
             }
-            Close(view);
+        }
+    }
+}
+
+/// The same mosaic in logical units, each of them one and a half window pixels (logical 32 on 48 pixels), its images
+/// placed so that the texel of window pixel (x, y) is the cell of logical unit (x, y): at logical (x, y + 1), the top
+/// left corner of that cell. All its edges but the right one then lie on rows and columns of pixel centres, as its
+/// images' top and left corners do, there and moved to the window's corner, where the top edge lies on row 7's centres.
+/// At a backing scale of 1.25 a unit is 1.875 device pixels, and some centres lie on the corners of cells. Each device
+/// pixel shows the cell that holds it by the rasteriser's rule, through the 2D pipeline and both ways of the engine
+/// path (a centre on the edge between two texels of one image may show either): the pixels that a logical strip over
+/// the mosaic's cells covers, each once, and none black.
+TEST_P(ImageDraw3D, LogicalImagesThatMeetOnPixelCentresCoverEachPixelOnce) {
+    constexpr ZT_Int_Rectangle kLogical{0, 32, 0, 32};
+    constexpr ZT_Int_Rectangle kMapped{0, 48, 0, 48};
+    constexpr double kPixelsAUnit = 1.5;
+    const std::vector<MosaicImage> images = MosaicImages();
+    const ZT_RGB32 stripColor = Rgb(kBlue);
+    for (const double backing : {1.0, 1.25}) {
+        for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+            for (const ImageWay way : kImageWays) {
+                if (level == Level::Fallback && way.quibMode)
+                    continue;
+                drawOrder = way.order;
+                View3D& view = OpenAt(level, way.quibMode, float(backing));
+                view.Get(Options::Enable2DRetainMode)(true);
+                const auto drawn = [&](const auto& draw) {
+                    return DrawnInLogicalWindow(view, kLogical, kMapped, draw);
+                };
+                for (const auto& [dx, dy] : {std::pair{0, 0}, std::pair{1 - kMosaicLeft, 5 - kMosaicTop - 1}}) {
+                    SCOPED_TRACE(std::string(NameOf(level)) + (way.quibMode ? ", 2D pipeline" : ", engine path") +
+                                 (way.order ? "" : ", unordered") + ", backing scale " + std::to_string(backing) +
+                                 ", moved by " + std::to_string(dx) + ", " + std::to_string(dy));
+                    const Picture picture = drawn([&] {
+                        for (const MosaicImage& image : images)
+                            view->draw(ZT_Actions::Image, LogicalPen(view, kBlack),
+                                       ZT_DCI_Point{image.left + dx, image.top + 1 + dy, 0},
+                                       ZT_DCI_Point{image.right + dx, image.bottom + 1 + dy, 0}, image.Stride(),
+                                       image.pixels.data(), nullptr);
+                    });
+                    EXPECT_EQ(Entries().empty(), way.quibMode);
+                    EXPECT_EQ(picture.Count(0xFF000000), 0);
+                    EXPECT_EQ(MisplacedMosaicPixels(picture, kPixelsAUnit * backing, dx, dy, /*eitherOnTies=*/true), 0);
+                    const ZT_DCI_Point cells[] = {{kMosaicLeft + dx, kMosaicBottom + dy, 0},
+                                                  {kMosaicLeft + dx, kMosaicTop + 1 + dy, 0},
+                                                  {kMosaicRight + 1 + dx, kMosaicBottom + dy, 0},
+                                                  {kMosaicRight + 1 + dx, kMosaicTop + 1 + dy, 0}};
+                    const Picture strip = drawn([&] {
+                        view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDCI>, LogicalPen(view, kBlack), 4,
+                                   cells, &stripColor, true);
+                    });
+                    EXPECT_EQ(InkedMask(picture), InkedMask(strip));
+                    KeepPicture(
+                        picture.Enlarged(4),
+                        std::string(NameOf(level)) + (way.quibMode ? "_logical_mosaic_hq" : "_logical_mosaic_engine") +
+                            (way.order ? "" : "_unordered") + (dx == 0 ? "" : "_moved") + (backing == 1 ? "" : "_125"));
+                }
+                Close(view);
+            }
         }
     }
 }
@@ -438,6 +509,51 @@ TEST_P(ImageDraw3D, ALogicalImageMagnifiedByTheViewShowsEachTexelOverItsUnitsCel
                 });
                 EXPECT_EQ(InkedMask(picture), InkedMask(strip));
                 KeepPicture(picture.Enlarged(4), way.quibMode ? "magnified_hq" : "magnified_engine");
+                Close(view);
+            }
+        }
+    }
+}
+
+/// A logical image that the view shrinks, two units to a window pixel, through the 2D pipeline and on the engine path,
+/// at every level: window pixel (x, y) has its centre on logical (2x + 1, 2y + 1), an edge between two units' cells,
+/// and shows the texel of the cell that starts there, to its right or below it, as the rasteriser gives a pixel centred
+/// on an edge shared by two quads to the one right of or below it. A 4 x 4 image at logical (2, 10) has such edges at
+/// 1 and 3 units from its left and top edges, inside the image: window columns 1 and 2 show texel columns 1 and 3,
+/// window rows 4 and 3 texel rows 1 and 3. At logical (3, 9) the centres lie on its left and top edges, which belong to
+/// it, and 2 units from them: texel columns and rows 0 and 2. The centres on its right and bottom edges are not its
+/// own.
+TEST_P(ImageDraw3D, ALogicalImageShrunkOntoPixelCentresOnItsCellsEdgesShowsTheCellsThatStartThere) {
+    const auto texel = [](int column, int row) {
+        return 0xFF000000 | uint32_t(40 + 60 * column) << 16 | uint32_t(50 + 60 * row) << 8 | 30;
+    };
+    const TestImage image(4, 4, texel);
+    struct Place {
+        ZT_DCI_Point start;
+        int firstTexel;  ///< Of the texel columns and rows shown: this one and the one two further.
+    };
+    for (const Place place : {Place{{2, 10, 0}, 1}, Place{{3, 9, 0}, 0}}) {
+        const auto expected = [&](int x, int y) {
+            const bool inside = x >= 1 && x <= 2 && y >= 3 && y <= 4;
+            return inside ? texel(place.firstTexel + 2 * (x - 1), place.firstTexel + 2 * (4 - y)) : kWindowColor;
+        };
+        for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+            for (const ImageWay way : kImageWays) {
+                if (level == Level::Fallback && way.quibMode)
+                    continue;
+                SCOPED_TRACE(std::string(NameOf(level)) + (way.quibMode ? ", 2D pipeline" : ", engine path") +
+                             (way.order ? "" : ", unordered") + " at " + std::to_string(place.start.x) + ", " +
+                             std::to_string(place.start.y));
+                drawOrder = way.order;
+                View3D& view = OpenAt(level, way.quibMode);
+                view.Get(Options::Enable2DRetainMode)(true);
+                const Picture picture =
+                    DrawnInLogicalWindow(view, ZT_Int_Rectangle{0, 128, 0, 96}, ZT_Int_Rectangle{0, 64, 0, 48},
+                                         [&] { DrawImage(view, LogicalPen(view, kBlack), image, place.start); });
+                EXPECT_EQ(Entries().empty(), way.quibMode);
+                EXPECT_EQ(InkedPixels(picture), 4);
+                EXPECT_EQ(MisplacedDevicePixels(picture, 1, expected), 0);
+                KeepPicture(picture.Enlarged(8), way.quibMode ? "shrunk_hq" : "shrunk_engine");
                 Close(view);
             }
         }
