@@ -6,6 +6,7 @@
 #include <cmath>
 #include <utility>
 
+#include "actions2d/logical_host_lines.h"
 #include "base/coordinates.h"
 #include "base/standard_draw_table.h"
 
@@ -142,6 +143,11 @@ void DrawHostEllipticalArc(DrawingDevice& device, const ZT_Rendition& rendition,
     const HostArcScope scope(device);
     ZT_Rendition inPixels = WithRoundEnds(rendition);
     inPixels.set_integer_coordinates(false);
+    // A logical arc is handed over where the view maps it, and its line types with it.
+    if (rendition.integer_coordinates()) {
+        if (const std::optional<LogicalToWindow> toWindow = device.Mapping().ToWindow())
+            inPixels = LogicalRenditionInPixels(inPixels, *toWindow);
+    }
 
     // Fitted in coordinates whose whole numbers are the pieces' pixel centres.
     PixelArc snapped = arc.shape;

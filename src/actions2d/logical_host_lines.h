@@ -2,7 +2,7 @@
 // and dashes out in the coordinates that it is handed, while a line's weight and its pattern are counts of pixels
 // whatever its coordinates: such a line goes to the host in pixels, where the view maps it, as the same line given in
 // pixels would. Its line types are measured in the units of its coordinates, and so go along in pixels too. Both
-// devices hand their lines over through this one placement.
+// devices hand their lines over through this one placement, and their logical arcs with the same rendition.
 #pragma once
 
 #include <zarvo/rendition.h>
@@ -39,18 +39,25 @@ inline ZT_Line_Type_Set LineTypesInPixels(const ZT_Line_Type_Set& set, const Log
     return inPixels;
 }
 
-/// Hands a line in logical coordinates to a host routine of the 2D space, in pixels: `draw` (rendition, count, points)
-/// is given the rendition less its integer coordinates, with its line types in pixels, and each point taken by
-/// `toWindow` to the window position that the view maps it to, then by `toPixels` to the pixels in which the host is to
-/// be handed that position, so that the pieces that the host draws come back onto the right pixels. A count below one
-/// is passed on, for the host to refuse as it would in any space.
-template <class P, class ToPixels, class Draw>
-void HandLogicalLineToHostInPixels(const LogicalToWindow& toWindow, const ZT_Rendition& rendition, int count,
-                                   const P* points, const ToPixels& toPixels, const Draw& draw) {
+/// A rendition of a logical line or arc for the host to draw in the pixels that `toWindow` maps it to: less its integer
+/// coordinates, with its line types in pixels.
+inline ZT_Rendition LogicalRenditionInPixels(const ZT_Rendition& rendition, const LogicalToWindow& toWindow) {
     ZT_Rendition inPixels = rendition;
     inPixels.set_integer_coordinates(false);
     if (rendition.line_type_set())
         inPixels.set_line_type_set(LineTypesInPixels(rendition.line_type_set(), toWindow));
+    return inPixels;
+}
+
+/// Hands a line in logical coordinates to a host routine of the 2D space, in pixels: `draw` (rendition, count, points)
+/// is given the rendition in pixels (`LogicalRenditionInPixels`) and each point taken by `toWindow` to the window
+/// position that the view maps it to, then by `toPixels` to the pixels in which the host is to be handed that position,
+/// so that the pieces that the host draws come back onto the right pixels. A count below one is passed on, for the
+/// host to refuse as it would in any space.
+template <class P, class ToPixels, class Draw>
+void HandLogicalLineToHostInPixels(const LogicalToWindow& toWindow, const ZT_Rendition& rendition, int count,
+                                   const P* points, const ToPixels& toPixels, const Draw& draw) {
+    const ZT_Rendition inPixels = LogicalRenditionInPixels(rendition, toWindow);
     InlineBuffer<ZT_Point> pixels(count > 0 ? static_cast<size_t>(count) : 0);
     const std::span<ZT_Point> placed = pixels.Span();
     for (size_t i = 0; i < placed.size(); ++i) {

@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "actions2d/logical_host_lines.h"
 #include "base/inline_buffer.h"
 #include "base/standard_draw_table.h"
 #include "batches/batch_driver.h"
@@ -1165,13 +1166,16 @@ private:
     /// window arc about `center`, to where `pieces` draw the pixel that the view maps `center` to, as a line's points
     /// are placed. Any other arc is left as it is.
     void PlaceLogicalArc(const ZT_Rendition& rendition, const ZT_Point_D& center, HostPieces pieces, WindowArc& arc);
-    /// Has `draw` (rendition, count, points) draw a line in logical coordinates in pixels: with the rendition less
-    /// its integer coordinates and the points placed by `PlaceLogicalLine` after the state sync of `form`.
+    /// Has `draw` (rendition, count, points) draw a line in logical coordinates in pixels: with the rendition in
+    /// pixels (`LogicalRenditionInPixels`: its line types are measured in logical units) and the points placed by
+    /// `PlaceLogicalLine` after the state sync of `form`.
     template <class P, class Draw>
     void DrawLogicalLineInPixels(const ZT_Rendition& rendition, PrimitiveSyncForm form, int count, const P* points,
                                  Draw draw) {
-        ZT_Rendition inPixels = rendition;
-        inPixels.set_integer_coordinates(false);
+        const std::optional<LogicalToWindow> toWindow = Mapping().ToWindow();
+        if (!toWindow)
+            return;
+        const ZT_Rendition inPixels = LogicalRenditionInPixels(rendition, *toWindow);
         InlineBuffer<ZT_Point_D> placed(count > 0 ? static_cast<size_t>(count) : 0);
         if (PlaceLogicalLine(inPixels, form, std::span(points, placed.Span().size()), placed.Span()))
             draw(std::as_const(inPixels), count, std::as_const(placed).Data());

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <format>
 #include <numbers>
 #include <optional>
 
@@ -132,6 +133,43 @@ TEST_P(ArcActions, ACircleIsCentredOnThePixelOfItsCentre) {
                                    << KeepPicture(picture, "ring");
             }
     });
+}
+
+// A line type is measured in the units of the arc's coordinates, logical ones here, while the host, handed a logical
+// arc in pixels, hands its pieces back in pixels with the line type: a wide logical circle had dashes ten times their
+// length. A circle of radius 10 pixels about the middle of pixel (32, 24), three pixels wide, with line type {60, -60}
+// at ten logical units a pixel is dashed 6 pixels on and 6 off along its middle from angle 0 onwards, counterclockwise:
+// the middles of the first five dashes lie 3, 15, 27, 39 and 51 pixels along, those of the gaps 9, 21, 33, 45 and 57.
+// So is it in a view of twenty units a pixel along y, whose line types keep the units of x. At Basic the host's pieces
+// come back as thin solid lines.
+TEST_P(ArcActions, LineTypesOfLogicalArcsThatTheHostDrawsAreInLogicalUnits) {
+    constexpr double kRadius = 10;
+    for (const int unitsY : {10, 20}) {
+        SCOPED_TRACE(std::format("{} units a pixel along y", unitsY));
+        AtEveryLevel([&](Level level) {
+            if (level == Level::Basic)
+                return;
+            const Picture picture = Render([&](View& view) {
+                view.Get(Options::Enable2DRetainMode)(true);
+                view.Get(Options::SetLogicalBound)(&view.Device(), ZT_Int_Rectangle{0, 630, 0, 47 * unitsY},
+                                                   ZT_Int_Rectangle{0, 63, 0, 47});
+                ZT_Rendition pen = view.Pen(kRed);
+                pen.set_integer_coordinates(true);
+                pen.set_line_weight(3);
+                pen.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern({60, -60}))}));
+                view.Draw(Record::EllipticalArcDCI, pen, ZT_DCI_Point{325, unitsY * 24 + unitsY / 2, 0},
+                          ZT_DCI_Point{100, 10 * unitsY, 0}, 0.0, kTurn, 0.0, nullptr);
+            });
+            for (int along = 3; along < 60; along += 6) {
+                const double angle = along / kRadius;
+                const int x = int(std::floor(32.5 + kRadius * std::cos(angle)));
+                const int y = int(std::floor(24.5 + kRadius * std::sin(angle)));
+                const bool dash = along % 12 == 3;
+                EXPECT_LT(Host::ColorDistance(picture.AtDevice(x, y), dash ? kRed : kWindowColor), 64)
+                    << along << " pixels along, at (" << x << ", " << y << "): " << KeepPicture(picture, "dashes");
+            }
+        });
+    }
 }
 
 TEST_P(ArcActions, RoutingKeepsFromTheGpuWhatItCannotDraw) {

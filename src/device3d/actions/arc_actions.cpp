@@ -5,6 +5,7 @@
 
 #include "actions2d/arc_routing.h"
 #include "actions2d/draw_actions.h"
+#include "actions2d/logical_host_lines.h"
 #include "device3d/actions/action_set.h"
 
 namespace Brivant::Graphics {
@@ -19,13 +20,13 @@ void VX_ActionSet<Level>::EllipticalArc(VX_Driver& driver, const ZT_Rendition& r
         // The weight is a count of pixels whatever the coordinates, and the host lays a wide arc out in the
         // coordinates it is handed: a wide logical arc goes to it where the view maps it. Without a logical rectangle
         // it lands nowhere.
+        const std::optional<LogicalToWindow> toWindow = driver.Mapping().ToWindow();
         std::optional<WindowArc> arc =
             WindowArc::Of(rendition, driver.Mapping(), ZD_Widen(center), ZD_Widen(radii), start, end, rotation);
-        if (!arc)
+        if (!arc || !toWindow)
             return;
         driver.PlaceLogicalArc(rendition, ZD_Widen(center), PiecesOf(driver), *arc);
-        ZT_Rendition inPixels = rendition;
-        inPixels.set_integer_coordinates(false);
+        const ZT_Rendition inPixels = LogicalRenditionInPixels(rendition, *toWindow);
         const ZT_Point pixelCenter{arc->shape.center.x, arc->shape.center.y, static_cast<float>(arc->centerZ)};
         const ZT_Point pixelRadii{static_cast<float>(arc->radii.x), static_cast<float>(arc->radii.y),
                                   static_cast<float>(arc->radii.z)};

@@ -65,8 +65,8 @@ bool VX_Driver::PlaceLogicalLine(const ZT_Rendition& inPixels, PrimitiveSyncForm
 
 template <class P>
 void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, const P* points) {
-    // The dashes and the line types are measured in pixels, and the dash writers place device pixels: a line in
-    // logical coordinates is dashed where the view maps it.
+    // The dashes are measured in pixels, and the dash writers place device pixels: a line in logical coordinates is
+    // dashed where the view maps it, with its line types, measured in logical units, scaled to pixels.
     if (IsLogicalLine<P>(rendition)) {
         DrawLogicalLineInPixels(rendition, {.blend = BlendRule::OneColor}, count, points,
                                 [this](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {

@@ -220,6 +220,45 @@ TEST_P(LogicalHostWeights3D, LineTypesOfWideLinesAreInLogicalUnits) {
     }
 }
 
+// The host draws a logical arc that it is handed in pixels as a line, which comes back in pixels with its line type:
+// a wide logical circle had dashes ten times their length. A circle of radius 10 pixels about the centre of pixel
+// (32, 24), three pixels wide, with line type {60, -60} at ten logical units a pixel, is dashed 6 pixels on and 6 off
+// along its middle from angle 0 onwards, counterclockwise, whoever draws it: the middles of the first five dashes lie
+// 3, 15, 27, 39 and 51 pixels along, those of the gaps 9, 21, 33, 45 and 57. So is it in a view of twenty units a
+// pixel along y, whose line types keep the units of x.
+TEST_P(LogicalHostWeights3D, LineTypesOfWideArcsAreInLogicalUnits) {
+    constexpr double kRadius = 10;
+    for (const int unitsY : {10, 20}) {
+        const ZT_Int_Rectangle logical{0, 630, 0, 47 * unitsY};
+        for (const bool quibMode : {false, true}) {
+            drawOrder = quibMode;
+            for (const Level level : {Level::Advanced, Level::Fallback}) {
+                SCOPED_TRACE(std::format("{} units a pixel along y, {}, {}", unitsY, NameOf(level),
+                                         quibMode ? "in Quib mode with draw order" : "outside"));
+                View3D& view = OpenAt(level, quibMode);
+                view.Get(Options::Enable2DRetainMode)(true);
+                ZT_Rendition pen = LogicalPen(view, kRed, kWeight);
+                pen.set_line_type_set(
+                    ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern(std::vector<double>{60, -60}))}));
+                const Picture picture = DrawnInLogicalWindow(view, logical, kMappedWindow, [&] {
+                    view->draw(ZT_Actions::EllipticalArcDCI, pen, ZT_DCI_Point{325, unitsY * 24 + unitsY / 2, 0},
+                               ZT_DCI_Point{100, 10 * unitsY, 0}, 0.0, 2 * std::numbers::pi, 0.0, nullptr);
+                });
+                for (int along = 3; along < 60; along += 6) {
+                    const double angle = along / kRadius;
+                    const int x = static_cast<int>(std::floor(32.5 + kRadius * std::cos(angle)));
+                    const int y = static_cast<int>(std::floor(24.5 + kRadius * std::sin(angle)));
+                    const bool dash = along % 12 == 3;
+                    EXPECT_LT(Host::ColorDistance(picture.AtDevice(x, y), dash ? kRed : kWindowColor), 64)
+                        << along << " pixels along, at (" << x << ", " << y
+                        << "): " << KeepPicture(picture, "logical wide arc line types");
+                }
+                Close(view);
+            }
+        }
+    }
+}
+
 // A circle of radius 10 pixels about the centre of a pixel, three pixels wide, covers the pixel centres from 8.5 to
 // 11.5 pixels out, and its pixels lie evenly about that pixel. Where the host draws it as it is handed, it lands where
 // the view maps it; at Advanced the host's arcs are first fitted to the centres of the pixels that draw their pieces,

@@ -299,6 +299,28 @@ TEST_P(LogicalPolylines3D, EmulatedDashesCoverTheirMappedPixels) {
         "logical dashes");
 }
 
+// A line type is measured in the units of the line's coordinates, while the engine path cut a logical line into the
+// runs of its line type only once it had placed it in pixels: a line type of 600 logical units on and 600 off, 6
+// pixels each at a hundred units a pixel, ran 60 pixels, and the line was dashed along its whole length. Each run
+// restarts the dashes: from the centre of column 10 the runs cover the pixel centres of columns 10 to 15, 22 to 27, 34
+// to 39 and 46 to 50, and the first dash of each of them those of its first three columns.
+TEST_P(LogicalPolylines3D, EmulatedDashesRestartAtEachRunOfTheLineTypeInLogicalUnits) {
+    const auto inDash = [](int x) { return x >= kFirst && x <= kLast && (x - kFirst) % 12 < kDash; };
+    DrawEverywhere(
+        0,
+        [](ZT_Rendition& pen) {
+            pen.set_line_pattern(ZT_Line_Pattern::Selection);
+            pen.set_line_type_set(
+                ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern(std::vector<double>{600, -600}))}));
+        },
+        [&](const Picture& picture) {
+            for (int x = 0; x <= kMappedWindow.right; ++x)
+                EXPECT_EQ(picture.AtDevice(x, kRow), inDash(x) ? kRed : kWindowColor) << "column " << x;
+            EXPECT_EQ(InkedPixels(picture), 4 * kDash) << "the dashes are one row";
+        },
+        "logical dashes of a line type");
+}
+
 // On the engine path translucent dashes blend each of their pixels once, on the straight line and where a dash runs
 // on round a corner of a bent one: every inked pixel is half red over the window, which a second blend would take
 // further towards red.
