@@ -3,6 +3,7 @@
 #include <zarvo/camera.h>
 #include <zarvo/geometry3d.h>
 
+#include <format>
 #include <functional>
 #include <string>
 #include <vector>
@@ -139,7 +140,7 @@ void Merge(View3D& view) {
 }
 
 TEST_P(IncrementalMerge, EachKindComesBackWhereAPlainDrawPutsIt) {
-    for (const Level level : {Level::Fallback, Level::Advanced})
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced})
         for (const float scale : {1.0f, 2.0f})
             for (const bool order : {true, false})
                 for (const Kind& kind : Kinds())
@@ -198,6 +199,7 @@ TEST_P(IncrementalMerge, WhatThePictureHoldsNearerStaysInFront) {
             Merge(view);
             view.EndAndShow();
             const Picture merged = view.Read();
+            KeepPicture(merged, std::format("scale_{}_{}", scale, order ? "draw_order" : "no_draw_order"));
             const int s = static_cast<int>(scale);
             // Device pixels as many times the window's as the backing scale, their centres clear of every edge.
             const int row = 40 * s;
