@@ -3,9 +3,11 @@
 // them into a picture (actions/incremental_merge.cpp).
 //
 //   slot 0  the layer's colour, described as the screen's colour target
-//   slot 1  its depth, described as the screen's depth target; no texture instance
-//   slot 2  a second colour target of the device's size in which the materials that draw incrementally write each
-//           pixel's depth: one float, the far end 1.0 where nothing was drawn
+//   slot 1  its depth, described as the screen's depth target: the depth of each pixel drawn, which the merge takes,
+//           the far end where nothing was drawn. While it is bound a draw without a depth test still writes it
+//           (render_states.h), so that whatever the layer shows comes back in the merge.
+//   slot 2  a second colour target of the device's size in which the Simple materials write each pixel's depth as
+//           one float, the far end 1.0 where nothing was drawn; bound as their second output
 //
 // Only the engine path enters the layer: what the host draws through the 2D pipeline goes to the screen targets.
 #pragma once
@@ -69,9 +71,11 @@ public:
     /// What the layer holds where nothing was drawn: no colour, the far depth, stencil 0, and depth values of 1.0.
     /// `EnsureAll` clears each target it makes so.
     bool EnsureAll();
-    /// Puts the depth values of the pixels from `topLeft` up to `bottomRight` (outside) back to the far end, as after a
-    /// colour clear of the layer, which gives them the clear's colour: the merge would take its red for a depth.
+    /// Puts the depth values of the pixels from `topLeft` up to `bottomRight` (outside) back to the far end after a
+    /// colour clear of the layer, which gives them the clear's colour.
     void ClearDepthValues(Devices::Pixel topLeft, Devices::Pixel bottomRight) const;
+    /// Puts the layer's depth there back to the far end, where the merge takes nothing.
+    void ClearDepth(Devices::Pixel topLeft, Devices::Pixel bottomRight) const;
 
 private:
     bool CreateTarget(size_t slot) override;

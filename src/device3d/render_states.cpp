@@ -49,7 +49,19 @@ uint16_t RenderStateBlock::RasterizerKey() const {
 }
 
 uint16_t RenderStateBlock::DepthStencilKey() const {
-    return Field(clipStencil, 0) | Field(depthTest, 1) | Field(depthWrite, 2) | Field(FromZero(depthComparison), 3, 3);
+    const DepthStencilDesc applied = DepthStencilDescription();
+    return Field(clipStencil, 0) | Field(applied.depthTest, 1) | Field(applied.depthWrite, 2) |
+           Field(FromZero(applied.depthComparison), 3, 3);
+}
+
+DepthStencilDesc RenderStateBlock::DepthStencilDescription() const {
+    const bool recordsDepth = depthIntoLayer && !depthTest;
+    return DepthStencilDesc{.depthTest = depthTest || recordsDepth,
+                            .depthWrite = depthWrite || recordsDepth,
+                            .depthComparison = recordsDepth ? ECompare::Always : depthComparison,
+                            .stencil = clipStencil,
+                            .front = kTestClip,
+                            .back = kTestClip};
 }
 
 uint16_t RenderStateBlock::SamplerKey() const {
@@ -97,9 +109,7 @@ ARasterizerState* RenderStateBlock::AcquireRasterizerState() {
 ADepthStencilState* RenderStateBlock::AcquireDepthStencilState() {
     if (stencilWrite)
         return CreateFixedRenderStates().fixedDepthStencil.Get();
-    return m_objects.depthStencil.Acquire(DepthStencilKey(), [this] {
-        return Canonical(DepthStencilDesc{depthTest, depthWrite, depthComparison, clipStencil, kTestClip, kTestClip});
-    });
+    return m_objects.depthStencil.Acquire(DepthStencilKey(), [this] { return Canonical(DepthStencilDescription()); });
 }
 
 ASamplerState* RenderStateBlock::AcquireSamplerState() {

@@ -30,6 +30,9 @@ public:
     bool depthWrite = true;
     Devices::ECompare depthComparison = Devices::ECompare::LessEqual;
     bool clipStencil = true;  ///< The stencil holds a clip region.
+    /// The incremental layer is bound. Its merge takes each pixel's depth from the layer's depth target, so a draw
+    /// without a depth test still writes its depth there: it passes every pixel as it would untested.
+    bool depthIntoLayer = false;
 
     Devices::ECullMode cullMode = Devices::ECullMode::None;
     Devices::EFillMode fillMode = Devices::EFillMode::Solid;
@@ -61,6 +64,8 @@ public:
     uint16_t BlendKey() const;
     uint16_t RasterizerKey() const;
     uint16_t DepthStencilKey() const;
+    /// The depth and stencil fields as the engine applies them.
+    Devices::DepthStencilDesc DepthStencilDescription() const;
     uint16_t SamplerKey() const;
 
 private:

@@ -549,13 +549,14 @@ TEST_P(Device3DCases, DrawEachTexelOfAnImageFromMemoryOnItsOwnDevicePixelsAtEver
 }
 
 // The compared stream drew 2D records into the incremental layer and merged it: Direct3D 12 showed wide lines that
-// Direct3D 11 did not. Only the programs that write a pixel's depth into the layer's second colour target (those of
-// render buffers) give the merge anything; a line's program has no output for that target, which Direct3D 11 left at
-// the far depth of its clear and the Vulkan path below Direct3D 12 filled with zeros, the nearest depth.
-TEST_P(Device3DCases, MergeFromTheIncrementalLayerOnlyWhatWroteItsDepths) {
+// Direct3D 11 did not. The merge took each pixel's depth from a second colour target that only the programs of render
+// buffers wrote; a line's program has no output for it, which Direct3D 11 left at the far depth of its clear and the
+// Vulkan path below Direct3D 12 filled with zeros, the nearest depth. It takes the layer's own depth now, which every
+// program drawing there writes alike on both APIs: the merge gives back what a plain draw shows.
+TEST_P(Device3DCases, MergeFromTheIncrementalLayerWhatAPlainDrawShows) {
     constexpr uint32_t kBuffer = 0xFF2080E0;
     // Three points of one colour at world (10, 10), (20, 10) and (30, 10), a pixel each under a camera of one unit a
-    // pixel, drawn by the program that writes their depths while the device draws incrementally.
+    // pixel, and a wide line.
     auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, 0, {10, 10, 0, 20, 10, 0, 30, 10, 0});
     data->set_color(ZT_RGB32::from_argb(kBuffer), true);
     data->set_shading(true);
@@ -574,26 +575,29 @@ TEST_P(Device3DCases, MergeFromTheIncrementalLayerOnlyWhatWroteItsDepths) {
                                     ZT_Precision::Double));
         ZT_Rendition pen = view.Pen(0xFFE04020);
         pen.set_line_weight(3);
+        const auto draw = [&] {
+            ASSERT_TRUE(view.Get(Options::DrawRenderBuffer)(device, camera, buffer));
+            view.Draw(Record::Polyline<ZT_Space::kDC>, pen, 2, line);
+        };
+
+        view.BeginPicture(kWindow);
+        draw();
+        const Picture plain = EndAndRead(view);
+        ASSERT_GT(InkedPixels(plain), 3);
 
         view.BeginPicture(kWindow);
         const float noBlend[4] = {};
         view.Get(Options::SetIncrementalOpacity)(device, 1.0f);
         view.Get(Options::SetIncrementalBlendColor)(device, noBlend);
         view.Get(Options::SetDrawingIncrementally)(device, true);
-        ASSERT_TRUE(view.Get(Options::DrawRenderBuffer)(device, camera, buffer));
-        view.Draw(Record::Polyline<ZT_Space::kDC>, pen, 2, line);
+        draw();
         view.Get(Options::SetDrawingIncrementally)(device, false);
         EXPECT_EQ(InkedPixels(EndAndRead(view)), 0) << "the layer shows before it is merged";
 
-        // At opacity 1 and a blend colour of no weight the merge gives back the layer's own colours: the points, in
-        // pixel row 47 - 10 from the top, and nothing of the line.
+        // At opacity 1 and a blend colour of no weight the merge gives back the layer's own colours.
         view.BeginPicture(kWindow);
         view.Get(Options::DrawIncrementalData)(device, view.Pen(kWindow));
-        const Picture merged = EndAndRead(view);
-        Picture expected(64, 48, kWindow);
-        for (const int column : {10, 20, 30})
-            expected.At(column, 37) = kBuffer;
-        EXPECT_EQ(Host::CountDifferences(merged, expected), 0);
+        EXPECT_EQ(Host::CountDifferences(EndAndRead(view), plain), 0);
     }
 }
 

@@ -1,0 +1,236 @@
+// What the engine path draws while the host draws incrementally, merged into the picture: each kind of primitive
+// comes back where a plain draw puts it, behind what the picture holds nearer.
+#include <zarvo/camera.h>
+#include <zarvo/geometry3d.h>
+
+#include <format>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "actions_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using IncrementalMerge = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(IncrementalMerge);
+
+// The merge writes the layer's colour at the host's opacity, whatever coverage the layer holds at a smooth edge: on
+// black an edge blended into the picture and one drawn into the empty layer have the same colour.
+constexpr uint32_t kBlack = 0xFF000000;
+constexpr uint32_t kRgb = 0x00FFFFFF;
+
+/// A 15 x 10 square of the plane z, at window pixels 5..20 and 35..45.
+std::vector<ZT_Point> Square(float z = 0) {
+    return {{5.5f, 35.5f, z}, {20.5f, 35.5f, z}, {5.5f, 45.5f, z}, {20.5f, 45.5f, z}};
+}
+
+ZT_Shell SquareShell(float z = 0) {
+    ZT_Shell shell(Square(z));
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    return shell;
+}
+
+ZT_Rendition SolidPen(View3D& view, uint32_t color) {
+    ZT_Rendition pen(view.Device());
+    pen.set_color(ZT_RGB32::from_argb(color));
+    return pen;
+}
+
+ZT_Rendition LitCamera(View3D& view) {
+    ZT_Rendition camera = view.FrontCamera(kBlack, 0xFF00A000);
+    camera.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+    return camera;
+}
+
+void DrawBuffer(View3D& view, ZT_RenderBuffer_Data* data) {
+    data->set_color(ZT_RGB32::from_argb(0xFF00A000), true);
+    data->set_shading(true);
+    const ZT_RenderBuffer buffer(data);
+    view.Get(Options::DrawRenderBuffer)(&view.Device(), view.FrontCamera(kBlack, 0xFF00A000), buffer);
+}
+
+struct Kind {
+    std::string name;
+    std::function<void(View3D&)> draw;
+};
+
+const std::vector<Kind>& Kinds() {
+    static const std::vector<Kind> kinds = {
+        {"thin line",
+         [](View3D& view) {
+             const ZT_Point line[] = {{5, 10}, {50, 30}};
+             view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, 0xFF0000FF), 2, line);
+         }},
+        {"wide line",
+         [](View3D& view) {
+             ZT_Rendition pen = SolidPen(view, 0xFF0000FF);
+             pen.set_line_weight(5);
+             const ZT_Point line[] = {{5, 20}, {50, 20}};
+             view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+         }},
+        {"triangle strip",
+         [](View3D& view) {
+             const ZT_Point strip[] = {{30.5f, 30.5f}, {45.5f, 30.5f}, {30.5f, 42.5f}, {45.5f, 42.5f}};
+             view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, SolidPen(view, 0xFFFF0000), 4, strip);
+         }},
+        {"unlit shell",
+         [](View3D& view) { view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, 0xFF00A000), SquareShell()); }},
+        {"lit shell",
+         [](View3D& view) {
+             ZT_Shell shell = SquareShell();
+             shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+             view->draw(ZT_Actions::Shell3D, LitCamera(view), shell);
+         }},
+        {"shell lit per pixel",
+         [](View3D& view) {
+             ZT_Rendition camera = LitCamera(view);
+             camera.set_shading_mode(ZT_Shading_Mode::PerPixel);
+             ZT_Shell shell = SquareShell();
+             shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+             view->draw(ZT_Actions::Shell3D, camera, shell);
+         }},
+        {"vertex-coloured shell",
+         [](View3D& view) {
+             ZT_Shell shell = SquareShell();
+             shell.Detach().set_vertex_colors(std::vector<ZT_RGB32>(4, ZT_RGB32::from_argb(0xFF00A0A0)));
+             view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, 0xFF00A000), shell);
+         }},
+        {"lit 3D triangle strip",
+         [](View3D& view) {
+             ZT_Tristrip strip(Square());
+             strip.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+             view->draw(ZT_Actions::Tristrip3D, LitCamera(view), strip);
+         }},
+        {"render buffer of points",
+         [](View3D& view) {
+             std::vector<float> points;
+             for (int i = 0; i < 20; ++i)
+                 points.insert(points.end(), {float(5 + i), 40.0f, 0});
+             DrawBuffer(view, new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, 0, points));
+         }},
+        {"render buffer of triangles",
+         [](View3D& view) {
+             std::vector<float> vertices;
+             for (const ZT_Point& corner : Square())
+                 vertices.insert(vertices.end(), {corner.x, corner.y, corner.z, 0, 0, 1});
+             DrawBuffer(view, new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
+                                                       vertices, std::vector<uint32_t>{0, 1, 2, 1, 3, 2}));
+         }},
+    };
+    return kinds;
+}
+
+/// Pixels whose colours differ, alpha aside.
+int Differences(const Picture& a, const Picture& b) {
+    int count = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            count += (a.AtDevice(x, y) & kRgb) != (b.AtDevice(x, y) & kRgb);
+    return count;
+}
+
+/// Merges the layer over the whole window at opacity 1 without a blend colour.
+void Merge(View3D& view) {
+    const float noBlend[4] = {};
+    view.Get(Options::SetIncrementalOpacity)(&view.Device(), 1.0f);
+    view.Get(Options::SetIncrementalBlendColor)(&view.Device(), noBlend);
+    view.Get(Options::DrawIncrementalData)(&view.Device(), view.ViewOf(view.Bounds(), kBlack));
+}
+
+TEST_P(IncrementalMerge, EachKindComesBackWhereAPlainDrawPutsIt) {
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced})
+        for (const float scale : {1.0f, 2.0f})
+            for (const bool order : {true, false})
+                for (const Kind& kind : Kinds())
+                    for (const bool nextPicture : {false, true}) {
+                        // Without the draw-order byte the host's depth test is off, as the view's is.
+                        drawOrder = order;
+                        View3D& view = OpenAt(level, /*quibMode=*/false, scale);
+                        SCOPED_TRACE(std::string(NameOf(level)) + " scale " + std::to_string(scale) +
+                                     (order ? " draw order, " : " no draw order, ") + kind.name +
+                                     (nextPicture ? ", merged in the next picture" : ", merged in its picture"));
+                        view.Begin(kBlack);
+                        kind.draw(view);
+                        view.EndAndShow();
+                        const Picture plain = view.Read();
+                        ASSERT_GT(InkedPixels(plain, kBlack), 0);
+
+                        view.Begin(kBlack);
+                        view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+                        kind.draw(view);
+                        view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+                        if (nextPicture) {
+                            view.EndAndShow();
+                            EXPECT_EQ(InkedPixels(view.Read(), kBlack), 0) << "before the merge";
+                            view.Begin(kBlack);
+                        }
+                        Merge(view);
+                        view.EndAndShow();
+                        EXPECT_EQ(Differences(plain, view.Read()), 0);
+                        Close(view);
+                    }
+}
+
+TEST_P(IncrementalMerge, WhatThePictureHoldsNearerStaysInFront) {
+    // The camera looks down from z = 10. The picture holds a red square nearer than the layer's green one over its
+    // left columns 5..12 and a blue one farther over its right columns 13..20.
+    constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+    const auto strip = [](float x0, float x1, float z) {
+        ZT_Shell shell(std::vector<ZT_Point>{{x0, 30.5f, z}, {x1, 30.5f, z}, {x0, 50.5f, z}, {x1, 50.5f, z}});
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        return shell;
+    };
+    for (const float scale : {1.0f, 2.0f})
+        for (const bool order : {true, false}) {
+            drawOrder = order;
+            View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false, scale);
+            SCOPED_TRACE(std::string("scale ") + std::to_string(scale) + (order ? ", draw order" : ", no draw order"));
+            view.Begin(kBlack);
+            ZT_Rendition camera = view.FrontCamera(kBlack, kRed);
+            camera.set_depth_test(true);
+            view->draw(ZT_Actions::Shell3D, camera, strip(4.5f, 12.5f, 1));
+            camera.set_color(ZT_RGB32::from_argb(kBlue));
+            view->draw(ZT_Actions::Shell3D, camera, strip(12.5f, 20.5f, -1));
+            view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+            view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell());
+            view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+            Merge(view);
+            view.EndAndShow();
+            const Picture merged = view.Read();
+            KeepPicture(merged, std::format("scale_{}_{}", scale, order ? "draw_order" : "no_draw_order"));
+            const int s = static_cast<int>(scale);
+            // Device pixels as many times the window's as the backing scale, their centres clear of every edge.
+            const int row = 40 * s;
+            EXPECT_EQ(merged.AtDevice(8 * s, row) & kRgb, kRed & kRgb);
+            EXPECT_EQ(merged.AtDevice(16 * s, row) & kRgb, kGreen & kRgb);
+            // Beyond the layer's square the picture is as drawn.
+            EXPECT_EQ(merged.AtDevice(8 * s, 33 * s) & kRgb, kRed & kRgb);
+            EXPECT_EQ(merged.AtDevice(16 * s, 33 * s) & kRgb, kBlue & kRgb);
+            Close(view);
+        }
+}
+
+TEST_P(IncrementalMerge, WhatAColourClearTakesOutOfTheLayerIsNotMerged) {
+    // The window's colour alone, cleared over a part of the window that holds the layer's square, with no depth clear
+    // after it: the merge takes nothing from there, neither the square nor the clear's colour.
+    constexpr uint32_t kClearColor = 0xFF4060A0;
+    constexpr ZT_Int_Rectangle kPart{0, 39, 0, 47};
+    for (const Level level : {Level::Fallback, Level::Advanced}) {
+        SCOPED_TRACE(NameOf(level));
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        view.Begin(kBlack);
+        view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+        view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, 0xFF00FF00), SquareShell());
+        view->draw(ZT_Actions::Window, view.ViewOf(kPart, kClearColor));
+        view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+        Merge(view);
+        view.EndAndShow();
+        EXPECT_EQ(InkedPixels(view.Read(), kBlack), 0);
+        Close(view);
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
