@@ -399,8 +399,11 @@ void VX_Driver::OrderDeviceLayerWork() {
 
 void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const Ref<ATarget>& depthTarget,
                              bool keepContents) {
-    flush(true);
     VX_DeviceRecord& record = Record();
+    // What another driver has queued belongs to the targets it bound, which are bound still: it draws before they go.
+    if (VX_Driver* const previous = record.currentDriver; previous && previous != this)
+        previous->flush(true);
+    flush(true);
     if (std::exchange(record.currentDriver, this) != this) {
         m_dirty.Set(kAllDirty);
         // The view stamp is that of another driver's draw context.

@@ -404,7 +404,11 @@ bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition)
     options.intoShadowMap = m_shadowMapTarget != nullptr;
     options.withShadowMap = shadowPass && !options.intoShadowMap;
     const bool bothSides = !(rendition.single_sided() && normals && !IsRenditionTransparent(rendition));
-    const bool vertexNormals = rendition.shading_mode() != ZT_Shading_Mode::Flat && !set->vertex_normals().empty();
+    // Flat shading lights a face by its own normal when the set gives one. A set with normals at its vertices alone
+    // keeps them: they orient its faces and light them, the programs holding the leading vertex's normal across each
+    // face while smooth shading is off.
+    const bool flat = rendition.shading_mode() == ZT_Shading_Mode::Flat;
+    const bool vertexNormals = !set->vertex_normals().empty() && (!flat || set->segment_normals().empty());
     const bool faceNormals = !vertexNormals && !set->segment_normals().empty();
     const auto setNormalOption = [&] {
         options.vertexNormals = options.vertexNormals || vertexNormals;

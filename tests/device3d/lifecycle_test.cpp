@@ -1,14 +1,22 @@
 // Starting, failing, pacing and ending.
 #include <qrn/globals.h>
 #include <qrn/object_model.h>
+#include <qrn/ref_counted.h>
 #include <qrn/sys.h>
+#include <unknwn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <future>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "device_3d_fixture.h"
+#include "host/view.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -51,6 +59,72 @@ TEST_P(Life3D, LastDriverTakesTheEngineDeviceWithItAndTheModuleUnloads) {
         EXPECT_TRUE(Sys::VirtualDevices().empty());
         EXPECT_EQ(QRN::Objects::ARefCounted::LiveObjects(), engineObjects);
         EXPECT_EQ(ObjModel::MemoryMonitor().GetUsedDeviceMemory(), 0u);
+    }
+}
+
+/// What is left of a 3D view and a 2D one beside it once both have ended: the references that the engine and its
+/// objects keep on the native device, and the engine objects alive.
+struct LeftAfterViews {
+    ULONG deviceReferences = 0;
+    size_t engineObjects = 0;
+};
+
+// A host that opens and closes drawings all day, a 2D view beside each 3D one, gets back what each pair made once it
+// has ended: after the first pairs, which make what the process keeps while its state lives, neither the engine's
+// objects nor what holds the native device grow. The device's threads make and let go of some objects a moment after
+// the views, so the references are given a while to come down into the band of the first pairs; what one pair leaves
+// for good takes later ones out of it.
+TEST_P(Life3D, ViewsEndedOneAfterAnotherLeaveTheEngineAndTheNativeDeviceAsTheyFoundThem) {
+    constexpr ULONG kLateReleases = 2;
+    constexpr int kWaitsForLateReleases = 250;
+    std::optional<ULONG> bound;
+    const Host::DriverModule& module = Module();
+    const std::wstring api(GetParam().api.name, GetParam().api.name + std::strlen(GetParam().api.name));
+    const auto openDrawAndEnd = [&] {
+        View3D& view = Open();
+        view.Begin(kWindowColor);
+        const ZT_Point line[] = {{4, 8}, {40, 30}};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, view.FrontCamera(kWindowColor, kRed), 2, line);
+        view.EndAndShow();
+        {
+            Host::View view2D(module, {.virtualDevice = api});
+            view2D.BeginPicture(kWindowColor);
+            view2D.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view2D.Pen(kBlue), 2, line);
+            EXPECT_GT(view2D.ReadPicture().Count(kBlue), 0);
+            view2D.EndPicture();
+        }
+        EXPECT_GT(view.Read().Count(kRed), 0);
+        // Held past the view, so that what else holds the device can be counted once the view is gone.
+        auto* native = static_cast<IUnknown*>(view.Get(Options::GetGPUDevice)());
+        if (!native)
+            throw std::runtime_error("the 3D view offers no native device");
+        native->AddRef();
+        Close(view);
+        // Others' references: one more than ours and the one taken to read them.
+        const auto others = [native] {
+            const ULONG references = native->AddRef() - 2;
+            native->Release();
+            return references;
+        };
+        ULONG references = others();
+        for (int wait = 0; wait < kWaitsForLateReleases && bound && references > *bound; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            references = others();
+        }
+        native->Release();
+        return LeftAfterViews{references, QRN::Objects::ARefCounted::LiveObjects()};
+    };
+    openDrawAndEnd();
+    // The band within which the next pairs leave the device, as far as what its threads release late can tell.
+    const LeftAfterViews first = openDrawAndEnd();
+    ULONG highest = first.deviceReferences;
+    for (int pair = 3; pair <= 4; ++pair)
+        highest = std::max(highest, openDrawAndEnd().deviceReferences);
+    bound = highest + kLateReleases;
+    for (int pair = 5; pair <= 7; ++pair) {
+        const LeftAfterViews left = openDrawAndEnd();
+        EXPECT_EQ(left.engineObjects, first.engineObjects) << "after pair " << pair;
+        EXPECT_LE(left.deviceReferences, *bound) << "after pair " << pair;
     }
 }
 

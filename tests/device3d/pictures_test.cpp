@@ -1,8 +1,10 @@
 // What the 3D device clears and shows.
 #include <zarvo/contour_set.h>
+#include <zarvo/geometry3d.h>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/standard_draw_table.h"
 #include "device_3d_fixture.h"
@@ -199,6 +201,37 @@ TEST_P(Pictures3D, NestedPicturesOfTwoDriversKeepToTheirOwnTargets) {
 
     Close(outer);
     EXPECT_TRUE(SamePicture(RenderPart(inner), Expected(kPart, kRed)));
+}
+
+/// A shell over host pixels `part` of a view seen from the front, unlit in `color`.
+void DrawShellOver(View3D& view, const ZT_Int_Rectangle& part, uint32_t color) {
+    const float left = part.left - 0.5f, right = part.right + 0.5f, bottom = part.bottom - 0.5f, top = part.top + 0.5f;
+    ZT_Shell shell(std::vector<ZT_Point>{{left, bottom, 0}, {right, bottom, 0}, {left, top, 0}, {right, top, 0}});
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    view->draw(ZT_Actions::Shell3D, view.FrontCamera(kWindowColor, color), shell);
+}
+
+// What the outer driver queued before the inner picture began is drawn into its own target, not the inner one's,
+// whether it is queued before the inner picture or while it is open.
+TEST_P(Pictures3D, NestedPicturesOfTwoDriversDrawTheirQueuedShellsIntoTheirOwnTargets) {
+    View3D& outer = Open();
+    View3D& inner = Open();
+    constexpr ZT_Int_Rectangle kOuterPart{5, 24, 5, 14};
+    constexpr ZT_Int_Rectangle kInnerPart{35, 54, 30, 39};
+    for (const bool drawnInside : {false, true}) {
+        SCOPED_TRACE(drawnInside ? "outer drawn inside the inner picture" : "outer drawn before the inner picture");
+        outer.Begin();
+        if (!drawnInside)
+            DrawShellOver(outer, kOuterPart, kRed);
+        inner.Begin();
+        if (drawnInside)
+            DrawShellOver(outer, kOuterPart, kRed);
+        DrawShellOver(inner, kInnerPart, kGreen);
+        inner.EndAndShow();
+        outer.EndAndShow();
+        EXPECT_TRUE(SamePicture(outer.Read(), Expected(kOuterPart, kRed)));
+        EXPECT_TRUE(SamePicture(inner.Read(), Expected(kInnerPart, kGreen)));
+    }
 }
 
 TEST_P(Pictures3D, EnginePresentsThePictureUnlessItIsOffscreen) {

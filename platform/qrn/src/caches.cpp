@@ -56,6 +56,7 @@ Ref<APresentableTarget> TargetCache::AcquirePresentableTarget(void* window, cons
     Ref<APresentableTarget> kept;
     {
         const std::lock_guard cacheLock(m_mutex);
+        DropSwapChainsOfClosedWindows();
         const auto idle = std::ranges::find(m_idleSwapChains, window, &IdleSwapChain::window);
         if (idle != m_idleSwapChains.end()) {
             kept = std::move(idle->target);
@@ -95,6 +96,14 @@ void TargetCache::GiveBack(const ATarget* target) {
         m_idleSwapChains.push_back({presentable->Window(), Ref<APresentableTarget>(presentable)});
     }
     m_targets.erase(held);
+    DropSwapChainsOfClosedWindows();
+}
+
+void TargetCache::DropSwapChainsOfClosedWindows() {
+    // A closed window never asks for its swap chain again, which would otherwise stay with its buffers as long as
+    // the device.
+    std::erase_if(m_idleSwapChains,
+                  [](const IdleSwapChain& idle) { return !IsWindow(static_cast<HWND>(idle.window)); });
 }
 
 void TargetCache::ReleaseIdleSwapChains() {

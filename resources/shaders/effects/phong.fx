@@ -138,6 +138,17 @@ struct PS_Output
 #endif
 };
 
+/// A normal carried as the surface is by `m`: through the inverse transpose of its upper 3 x 3, of which the cofactors
+/// are a multiple that normalising removes. The determinant's sign keeps a mirroring matrix's normals on their side.
+float3 NormalThrough(float4x4 m, float3 normal)
+{
+    const float3 x = m[0].xyz;
+    const float3 y = m[1].xyz;
+    const float3 z = m[2].xyz;
+    const float3x3 cofactors = float3x3(cross(y, z), cross(z, x), cross(x, y));
+    return (dot(x, cross(y, z)) < 0 ? -1.0 : 1.0) * mul(normal, cofactors);
+}
+
 VS_Output mainVS(VS_Input input)
 {
     VS_Output output;
@@ -145,7 +156,7 @@ VS_Output mainVS(VS_Input input)
     output.position = mul(position, WorldViewProjection);
     const float4 world = mul(position, World);
     output.world = world.xyz;
-    output.normal = normalize(mul(input.normal, (float3x3)World));
+    output.normal = normalize(NormalThrough(World, input.normal));
 #ifdef PER_VERTEX_COLOR
     // A four-byte colour lies in memory as blue, green, red, alpha.
     output.color = saturate(VertexColorIsDword ? input.color.zyxw : input.color);

@@ -30,7 +30,8 @@ public:
     /// A swap chain for the window. It has one sample a pixel whatever is asked for: the copy into it resolves. The
     /// window's last one, given back, is handed out again when it has that description.
     Ref<APresentableTarget> AcquirePresentableTarget(void* window, const SurfaceDesc& desc);
-    /// A swap chain stays with its window until it is asked for again, or `ReleaseIdleSwapChains`.
+    /// A swap chain stays with its window until it is asked for again, the window is closed, or
+    /// `ReleaseIdleSwapChains`.
     void GiveBack(const ATarget* target);
     void ReleaseIdleSwapChains();
 
@@ -45,6 +46,8 @@ private:
     };
 
     void Keep(Ref<ATarget> target);
+    /// The caller holds the device's lock and the cache's.
+    void DropSwapChainsOfClosedWindows();
 
     std::shared_ptr<Backend> m_backend;
     mutable std::mutex m_mutex;

@@ -1,0 +1,192 @@
+// The normals that light shells and triangle strips: those given at the vertices under flat shading, and every normal
+// carried into the world by a modelling matrix that is not a rotation. One white distant light shines along the view,
+// so a surface of colour c and unit world normal n is drawn c x max(0, n.z).
+#include <zarvo/camera.h>
+
+#include <cmath>
+#include <format>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "device3d/geometry3d/geometry_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+constexpr uint32_t kGrey = 0xFF808080;
+constexpr uint32_t kBlack = 0xFF000000;
+
+/// The grey channel of a lit grey surface whose world normal has the z component `facing`: 128 / 255 x facing.
+int LitGrey(double facing) {
+    return static_cast<int>(128.0 * facing + 0.5);
+}
+
+int CountColour(const Picture& picture, uint32_t color) {
+    int count = 0;
+    for (int y = 0; y < GeometryTest::kHeight; ++y)
+        for (int x = 0; x < GeometryTest::kWidth; ++x)
+            count += picture.At(x, y) == color;
+    return count;
+}
+
+/// Four points of a square in strip order, 20 to 20 + size on both axes.
+std::vector<ZT_Point> Square(float size) {
+    return {{20, 20, 0}, {20 + size, 20, 0}, {20, 20 + size, 0}, {20 + size, 20 + size, 0}};
+}
+
+class LitNormals : public GeometryTest {
+protected:
+    ZT_Rendition LitView(ZT_Shading_Mode mode, double lightZ, bool singleSided) {
+        ZT_Rendition view = CameraView(kGrey);
+        view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, lightZ})}));
+        view.set_shading_mode(mode);
+        view.set_single_sided(singleSided);
+        return view;
+    }
+
+    /// The square as one run of four corners of a shell, or as a strip, with `normals` at its points.
+    void DrawSquare(const ZT_Rendition& view, bool strip, float size, const std::vector<ZT_Vector>& normals) {
+        if (strip) {
+            ZT_Tristrip surface(Square(size));
+            surface.Detach().set_vertex_normals(normals);
+            Driver().draw(ZT_Actions::Tristrip3D, view, surface);
+        } else {
+            ZT_Shell surface(Square(size));
+            surface.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+            surface.Detach().set_vertex_normals(normals);
+            Driver().draw(ZT_Actions::Shell3D, view, surface);
+        }
+    }
+};
+
+TEST_P(LitNormals, LightAFlatSurfaceByTheNormalsAtItsVerticesAndDrawEveryFace) {
+    // A 20 x 20 square facing the camera: 400 pixels, grey lit from the front and black from behind. Single-sided
+    // faces are wound by their normals, so neither triangle of a run of four corners or of a strip is culled.
+    for (const bool strip : {false, true}) {
+        for (const bool singleSided : {false, true}) {
+            for (const bool behind : {false, true}) {
+                const std::string name = std::format("{} single-sided {} lit from {}", strip ? "strip" : "shell",
+                                                     singleSided, behind ? "behind" : "the front");
+                Begin();
+                DrawSquare(LitView(ZT_Shading_Mode::Flat, behind ? 1 : -1, singleSided), strip, 20,
+                           std::vector<ZT_Vector>(4, {0, 0, 1}));
+                const Picture picture = EndAndRead();
+                EXPECT_EQ(CountColour(picture, behind ? kBlack : kGrey), 400) << name;
+                EXPECT_EQ(CountColour(picture, kWhite), kWidth * kHeight - 400) << name;
+            }
+        }
+    }
+}
+
+TEST_P(LitNormals, ShadeEachFlatFaceByOneOfItsVertexNormals) {
+    // A 40 x 40 square, its lower left triangle below the diagonal x + y = 80. A normal tilted to (0, 0.6, 0.8) lights
+    // grey to 128 x 0.8; a straight one to 128. A shell's run lights each triangle by the normal at its leading corner:
+    // the first triangle (corners 2, 0, 1) by corner 2's, the second (3, 1, 2) by corner 3's. A strip's triangle is lit
+    // by one of its two older points; both of them are tilted for either triangle here. Smooth shading blends them.
+    const ZT_Vector tilted = {0, 0.6f, 0.8f};
+    const ZT_Vector straight = {0, 0, 1};
+    struct Case {
+        bool strip;
+        std::vector<ZT_Vector> normals;
+        int lower;
+        int upper;
+    };
+    const std::vector<Case> cases = {
+        {false, {straight, straight, tilted, straight}, LitGrey(0.8), LitGrey(1)},
+        {true, {tilted, tilted, tilted, straight}, LitGrey(0.8), LitGrey(0.8)},
+    };
+    const std::vector<std::pair<int, int>> lower = {{25, 25}, {55, 22}, {22, 55}};
+    const std::vector<std::pair<int, int>> upper = {{55, 58}, {58, 55}, {45, 42}};
+    for (const Case& c : cases) {
+        Begin();
+        DrawSquare(LitView(ZT_Shading_Mode::Flat, -1, true), c.strip, 40, c.normals);
+        const Picture flat = EndAndRead();
+        KeepPicture(flat, c.strip ? "flat strip" : "flat shell");
+        for (const auto& [x, y] : lower)
+            EXPECT_NEAR(Green(At(flat, x, y)), c.lower, 1) << c.strip << " " << x << "," << y;
+        for (const auto& [x, y] : upper)
+            EXPECT_NEAR(Green(At(flat, x, y)), c.upper, 1) << c.strip << " " << x << "," << y;
+
+        // Near the straight corner 3 smooth shading is almost straight, where flat shading lit the strip tilted.
+        Begin();
+        DrawSquare(LitView(ZT_Shading_Mode::Smooth, -1, true), c.strip, 40, c.normals);
+        const Picture smooth = EndAndRead();
+        EXPECT_GT(Green(At(smooth, 58, 58)), LitGrey(0.95)) << c.strip;
+        EXPECT_LT(Green(At(smooth, 58, 58)), LitGrey(1) + 1) << c.strip;
+    }
+}
+
+TEST_P(LitNormals, CarryNormalsThroughTheModellingMatrixAsThePlanesTheyStandOn) {
+    // A grey strip of the plane z = 0.75 x - 6 (x 0 to 8, y 0 to 20), its normal (-3, 0, 4) / 5, under modelling
+    // matrices (rows: where x, y and z go, then the move). A normal follows the inverse transpose of the matrix's
+    // 3 x 3: the world plane's own normal.
+    struct Case {
+        const char* name;
+        ZT_Matrix_Elements<double> matrix;
+        int x;  // The pixel of the strip's middle point (4, 10, -3).
+        int y;
+        double facing;  // The world normal's z.
+    };
+    const std::vector<Case> cases = {
+        // Moved only: 4 / 5.
+        {"moved", {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {20, 20, 0, 1}}}, 24, 30, 0.8},
+        // Turned a quarter about z: the normal turns with it, (0, -3, 4) / 5.
+        {"turned", {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {60, 20, 0, 1}}}, 50, 24, 0.8},
+        // x four times longer: the plane z = 0.1875 x, normal (-3, 0, 16) / sqrt 265.
+        {"x scaled by 4", {{{4, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {20, 20, 0, 1}}}, 36, 30, 16 / std::sqrt(265.0)},
+        // z twice as deep: the plane z = 1.5 x, normal (-6, 0, 4) / sqrt 52.
+        {"z scaled by 2", {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 2, 0}, {20, 20, 0, 1}}}, 24, 30, 4 / std::sqrt(52.0)},
+        // x moved by z: x' = 1.75 x - 6 on the plane, so z = 3 / 7 x' + c, normal (-3, 0, 7) / sqrt 58.
+        {"sheared", {{{1, 0, 0, 0}, {0, 1, 0, 0}, {1, 0, 1, 0}, {20, 20, 0, 1}}}, 21, 30, 7 / std::sqrt(58.0)},
+        // Mirrored in x: the normal mirrors too, (3, 0, 4) / 5, still towards the camera.
+        {"mirrored", {{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {60, 20, 0, 1}}}, 56, 30, 0.8},
+    };
+    const std::vector<ZT_Point> points = {{0, 0, -6}, {8, 0, 0}, {0, 20, -6}, {8, 20, 0}};
+    const ZT_Vector normal = {-0.6f, 0, 0.8f};
+    for (const ZT_Shading_Mode mode : {ZT_Shading_Mode::Flat, ZT_Shading_Mode::Smooth, ZT_Shading_Mode::PerPixel}) {
+        for (const Case& c : cases) {
+            Begin();
+            ZT_Rendition view = LitView(mode, -1, true);
+            view.set_modelling_matrix(ZT_Matrix(c.matrix, ZT_Precision::Single));
+            ZT_Shell shell(points);
+            shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+            // Flat shading lights by the face's normal, the others by those at the points.
+            if (mode == ZT_Shading_Mode::Flat)
+                shell.Detach().set_segment_normals(std::vector<ZT_Vector>(1, normal));
+            else
+                shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, normal));
+            Driver().draw(ZT_Actions::Shell3D, view, shell);
+            const uint32_t pixel = At(EndAndRead(), c.x, c.y);
+            EXPECT_NEAR(Green(pixel), LitGrey(c.facing), 1) << c.name << " in shading mode " << static_cast<int>(mode);
+            EXPECT_EQ(Red(pixel), Green(pixel)) << c.name;
+        }
+    }
+}
+
+TEST_P(LitNormals, ToneAGoochShadedSurfaceByItsNormalThroughAStretchingMatrix) {
+    // The plane z = 0.75 y - 6 (normal (0, -3, 4) / 5) with y four times longer: the world plane z = 0.1875 y, normal
+    // (0, -3, 16) / sqrt 265. The light lies along the eye's y, which is the world's: the warm tone's share is
+    // (n.y + 1) / 2. Green picks the tones' corner entry 2: cool (0.1, 0.3, 0.7), warm (0.45, 1, 0.2); no highlight
+    // without a specular colour.
+    Driver().Gooch().lightDirection = {0, 1, 0};
+    Begin();
+    ZT_Rendition view = CameraView(0xFF00FF00);
+    view.set_shader(ZT_Shader(ZT_Shader_Kind::Gooch));
+    view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+    view.set_modelling_matrix(ZT_Matrix(
+        ZT_Matrix_Elements<double>{{{1, 0, 0, 0}, {0, 4, 0, 0}, {0, 0, 1, 0}, {20, 20, 0, 1}}}, ZT_Precision::Single));
+    ZT_Shell shell(std::vector<ZT_Point>{{0, 0, -6}, {20, 0, -6}, {0, 8, 0}, {20, 8, 0}});
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, -0.6f, 0.8f}));
+    Driver().draw(ZT_Actions::Shell3D, view, shell);
+    const uint32_t pixel = At(EndAndRead(), 30, 36);  // The middle point (10, 4, -3).
+    const double warm = (-3 / std::sqrt(265.0) + 1) / 2;
+    EXPECT_NEAR(Red(pixel), 255 * (0.1 + 0.35 * warm), 1);
+    EXPECT_NEAR(Green(pixel), 255 * (0.3 + 0.7 * warm), 1);
+}
+
+INSTANTIATE_ON_EVERY_SETUP(LitNormals);
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
