@@ -47,6 +47,33 @@ protected:
         }
     }
 
+    /// Draws `draw` (view, pen, unitsY) with a red logical pen of weight 3 and line type {60, -60} in views of ten
+    /// logical units a pixel along x and ten or twenty along y, at Advanced and Fallback, the levels at which the 3D
+    /// device takes line types, outside Quib mode and in it with draw order; hands each picture, the units along y,
+    /// the level and whether Quib mode is on to `check`.
+    template <class Draw, class Check>
+    void DrawLineTypesInEachView(const Draw& draw, const Check& check) {
+        for (const int unitsY : {10, 20}) {
+            const ZT_Int_Rectangle logical{0, 630, 0, 47 * unitsY};
+            for (const bool quibMode : {false, true}) {
+                drawOrder = quibMode;
+                for (const Level level : {Level::Advanced, Level::Fallback}) {
+                    SCOPED_TRACE(std::format("{} units a pixel along y, {}, {}", unitsY, NameOf(level),
+                                             quibMode ? "in Quib mode with draw order" : "outside"));
+                    View3D& view = OpenAt(level, quibMode);
+                    view.Get(Options::Enable2DRetainMode)(true);
+                    ZT_Rendition pen = LogicalPen(view, kRed, kWeight);
+                    pen.set_line_type_set(
+                        ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern(std::vector<double>{60, -60}))}));
+                    const Picture picture =
+                        DrawnInLogicalWindow(view, logical, kMappedWindow, [&] { draw(view, pen, unitsY); });
+                    check(picture, unitsY, level, quibMode);
+                    Close(view);
+                }
+            }
+        }
+    }
+
     /// Draws a clipped ring of radius 10 pixels about logical (10 x + intoThePixel, 10 y + intoThePixel) with a red
     /// logical pen of `weight`, and expects the host to have drawn it with its inked pixels' middle on pixel (x, y).
     void ExpectClippedRingAbout(Level level, bool quibMode, int weight, int x, int y, int intoThePixel) {
@@ -168,95 +195,63 @@ TEST_P(LogicalHostWeights3D, LineTypesOfWideLinesAreInLogicalUnits) {
         return (x >= 11 && x <= 14) || (x >= 23 && x <= 26) || (x >= 35 && x <= 38) || (x >= 47 && x <= 48);
     };
     const auto inGap = [](int x) { return (x >= 18 && x <= 20) || (x >= 30 && x <= 32) || (x >= 42 && x <= 44); };
-    for (const int unitsY : {10, 20}) {
-        const ZT_Int_Rectangle logical{0, 630, 0, 47 * unitsY};
-        const auto line = [unitsY](int row) {
-            return std::array{ZT_DCI_Point{10 * kFirst + 5, unitsY * row + unitsY / 2, 0},
-                              ZT_DCI_Point{10 * kLast + 5, unitsY * row + unitsY / 2, 0}};
-        };
-        for (const bool quibMode : {false, true}) {
-            drawOrder = quibMode;
-            for (const Level level : {Level::Advanced, Level::Fallback}) {
-                SCOPED_TRACE(std::format("{} units a pixel along y, {}, {}", unitsY, NameOf(level),
-                                         quibMode ? "in Quib mode with draw order" : "outside"));
-                View3D& view = OpenAt(level, quibMode);
-                view.Get(Options::Enable2DRetainMode)(true);
-                ZT_Rendition pen = LogicalPen(view, kRed, kWeight);
-                pen.set_line_type_set(
-                    ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern(std::vector<double>{60, -60}))}));
-                const Picture picture = DrawnInLogicalWindow(view, logical, kMappedWindow, [&] {
-                    const ZT_RGB32 red[] = {Rgb(kRed), Rgb(kRed)};
-                    view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, line(kRows[0]).data());
-                    view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDCI>, pen, 2, line(kRows[3]).data(), red);
-                    ZT_Rendition dashed = pen;
-                    dashed.set_line_pattern(ZT_Line_Pattern::Dashed);
-                    view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, dashed, 2, line(kRows[1]).data());
-                    view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDCI>, dashed, 2, line(kRows[2]).data(), red,
-                               true);
-                });
-                // In Quib mode at Fallback the engine path takes the shaded line, whatever its line type, and its
-                // smooth wide lines draw the host's pieces of the others half a pixel up and to the right of where
-                // they are placed: there the dashes are checked on the middle rows of those lines alone.
-                const bool engineDraws = quibMode && level == Level::Fallback;
-                ExpectMappedPixels(picture, [&](int x, int y) -> std::optional<uint32_t> {
-                    for (const int row : kRows) {
-                        if (engineDraws && (row == kRows[3] || ((row == kRows[1] || row == kRows[2]) && y != row)))
-                            continue;
-                        if (std::abs(y - row) <= 1 && inDash(x))
-                            return kRed;
-                        if (std::abs(y - row) <= 1 && inGap(x))
-                            return kWindowColor;
-                        if (std::abs(y - row) == 3 && x >= kFirst - 2 && x <= kLast + 2)
-                            return kWindowColor;
-                    }
-                    return std::nullopt;
-                });
-                if (HasFailure())
-                    KeepPicture(picture, std::format("logical wide line types {} {} {}", unitsY, NameOf(level),
-                                                     quibMode ? "quib" : "outside"));
-                Close(view);
-            }
-        }
-    }
+    const auto line = [](int unitsY, int row) {
+        return std::array{ZT_DCI_Point{10 * kFirst + 5, unitsY * row + unitsY / 2, 0},
+                          ZT_DCI_Point{10 * kLast + 5, unitsY * row + unitsY / 2, 0}};
+    };
+    DrawLineTypesInEachView(
+        [&](View3D& view, const ZT_Rendition& pen, int unitsY) {
+            const ZT_RGB32 red[] = {Rgb(kRed), Rgb(kRed)};
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, line(unitsY, kRows[0]).data());
+            view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDCI>, pen, 2, line(unitsY, kRows[3]).data(), red);
+            ZT_Rendition dashed = pen;
+            dashed.set_line_pattern(ZT_Line_Pattern::Dashed);
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, dashed, 2, line(unitsY, kRows[1]).data());
+            view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDCI>, dashed, 2, line(unitsY, kRows[2]).data(), red,
+                       true);
+        },
+        [&](const Picture& picture, int unitsY, Level level, bool quibMode) {
+            // In Quib mode at Fallback the engine path takes the shaded line, whatever its line type, and its
+            // smooth wide lines draw the host's pieces of the others half a pixel up and to the right of where
+            // they are placed: there the dashes are checked on the middle rows of those lines alone.
+            const bool engineDraws = quibMode && level == Level::Fallback;
+            ExpectMappedPixels(picture, [&](int x, int y) -> std::optional<uint32_t> {
+                for (const int row : kRows) {
+                    if (engineDraws && (row == kRows[3] || ((row == kRows[1] || row == kRows[2]) && y != row)))
+                        continue;
+                    if (std::abs(y - row) <= 1 && inDash(x))
+                        return kRed;
+                    if (std::abs(y - row) <= 1 && inGap(x))
+                        return kWindowColor;
+                    if (std::abs(y - row) == 3 && x >= kFirst - 2 && x <= kLast + 2)
+                        return kWindowColor;
+                }
+                return std::nullopt;
+            });
+            if (HasFailure())
+                KeepPicture(picture, std::format("logical wide line types {} {} {}", unitsY, NameOf(level),
+                                                 quibMode ? "quib" : "outside"));
+        });
 }
 
-// The host draws a logical arc that it is handed in pixels as a line, which comes back in pixels with its line type:
-// a wide logical circle had dashes ten times their length. A circle of radius 10 pixels about the centre of pixel
-// (32, 24), three pixels wide, with line type {60, -60} at ten logical units a pixel, is dashed 6 pixels on and 6 off
-// along its middle from angle 0 onwards, counterclockwise, whoever draws it: the middles of the first five dashes lie
-// 3, 15, 27, 39 and 51 pixels along, those of the gaps 9, 21, 33, 45 and 57. So is it in a view of twenty units a
-// pixel along y, whose line types keep the units of x.
 TEST_P(LogicalHostWeights3D, LineTypesOfWideArcsAreInLogicalUnits) {
     constexpr double kRadius = 10;
-    for (const int unitsY : {10, 20}) {
-        const ZT_Int_Rectangle logical{0, 630, 0, 47 * unitsY};
-        for (const bool quibMode : {false, true}) {
-            drawOrder = quibMode;
-            for (const Level level : {Level::Advanced, Level::Fallback}) {
-                SCOPED_TRACE(std::format("{} units a pixel along y, {}, {}", unitsY, NameOf(level),
-                                         quibMode ? "in Quib mode with draw order" : "outside"));
-                View3D& view = OpenAt(level, quibMode);
-                view.Get(Options::Enable2DRetainMode)(true);
-                ZT_Rendition pen = LogicalPen(view, kRed, kWeight);
-                pen.set_line_type_set(
-                    ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern(std::vector<double>{60, -60}))}));
-                const Picture picture = DrawnInLogicalWindow(view, logical, kMappedWindow, [&] {
-                    view->draw(ZT_Actions::EllipticalArcDCI, pen, ZT_DCI_Point{325, unitsY * 24 + unitsY / 2, 0},
-                               ZT_DCI_Point{100, 10 * unitsY, 0}, 0.0, 2 * std::numbers::pi, 0.0, nullptr);
-                });
-                for (int along = 3; along < 60; along += 6) {
-                    const double angle = along / kRadius;
-                    const int x = static_cast<int>(std::floor(32.5 + kRadius * std::cos(angle)));
-                    const int y = static_cast<int>(std::floor(24.5 + kRadius * std::sin(angle)));
-                    const bool dash = along % 12 == 3;
-                    EXPECT_LT(Host::ColorDistance(picture.AtDevice(x, y), dash ? kRed : kWindowColor), 64)
-                        << along << " pixels along, at (" << x << ", " << y
-                        << "): " << KeepPicture(picture, "logical wide arc line types");
-                }
-                Close(view);
+    DrawLineTypesInEachView(
+        [](View3D& view, const ZT_Rendition& pen, int unitsY) {
+            view->draw(ZT_Actions::EllipticalArcDCI, pen, ZT_DCI_Point{325, unitsY * 24 + unitsY / 2, 0},
+                       ZT_DCI_Point{100, 10 * unitsY, 0}, 0.0, 2 * std::numbers::pi, 0.0, nullptr);
+        },
+        [&](const Picture& picture, int, Level, bool) {
+            for (int along = 3; along < 60; along += 6) {
+                const double angle = along / kRadius;
+                const int x = static_cast<int>(std::floor(32.5 + kRadius * std::cos(angle)));
+                const int y = static_cast<int>(std::floor(24.5 + kRadius * std::sin(angle)));
+                const bool dash = along % 12 == 3;
+                EXPECT_LT(Host::ColorDistance(picture.AtDevice(x, y), dash ? kRed : kWindowColor), 64)
+                    << along << " pixels along, at (" << x << ", " << y
+                    << "): " << KeepPicture(picture, "logical wide arc line types");
             }
-        }
-    }
+        });
 }
 
 // A circle of radius 10 pixels about the centre of a pixel, three pixels wide, covers the pixel centres from 8.5 to

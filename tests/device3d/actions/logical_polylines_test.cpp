@@ -2,6 +2,7 @@
 // thin and wide, smooth, dashed and glowing, through the DC, DCI and 2DD records, with and without draw order.
 #include <zarvo/material.h>
 
+#include <array>
 #include <cmath>
 #include <format>
 #include <functional>
@@ -41,6 +42,27 @@ constexpr int kLast = 50;
 constexpr ZT_Space kPointSpaces[] = {ZT_Space::kDC, ZT_Space::kDCI, ZT_Space::k2DD};
 /// Those of device coordinates alone: floats and integers.
 constexpr ZT_Space kDeviceSpaces[] = {ZT_Space::kDC, ZT_Space::kDCI};
+
+/// The square of the outline tests: from the centre of pixel (10, 10) to that of (30, 30) in logical units of a
+/// hundredth of a pixel, 3 pixels wide, outlined 1 pixel inwards: the band of the pixels from 10 to 30 each way less
+/// those from 13 to 27.
+struct OutlinedSquare {
+    static constexpr int kLow = 10;
+    static constexpr int kHigh = 30;
+    static constexpr int kWeight = 3;
+    static constexpr int kBandPixels = 21 * 21 - 15 * 15;
+
+    static bool InBand(int x, int y) {
+        const auto inside = [](int v, int low, int high) { return v >= low && v <= high; };
+        return inside(x, kLow, kHigh) && inside(y, kLow, kHigh) &&
+               !(inside(x, kLow + kWeight, kHigh - kWeight) && inside(y, kLow + kWeight, kHigh - kWeight));
+    }
+
+    static std::array<ZT_DCI_Point, 5> Corners() {
+        const auto at = [](int x, int y) { return ZT_DCI_Point{100 * x + 50, 100 * y + 50, 0}; };
+        return {at(kLow, kLow), at(kHigh, kLow), at(kHigh, kHigh), at(kLow, kHigh), at(kLow, kLow)};
+    }
+};
 
 const char* SpaceName(ZT_Space space) {
     return space == ZT_Space::kDCI ? "DCI" : space == ZT_Space::kDC ? "DC" : "2DD";
@@ -194,22 +216,13 @@ TEST_P(LogicalPolylines3D, WideLinesCoverTheirMappedRows) {
 // the centre of pixel (10, 10) to that of (30, 30), 3 pixels wide, is outlined 1 pixel inwards: a band of the pixels
 // from 10 to 30 each way less those from 13 to 27, 21 x 21 - 15 x 15 = 216 of them.
 TEST_P(LogicalPolylines3D, WideClosedLinesAreTheOutlineOfTheirMappedArea) {
-    constexpr int kLow = 10;
-    constexpr int kHigh = 30;
-    constexpr int kWeight = 3;
-    const auto inBand = [](int x, int y) {
-        const auto inside = [](int v, int low, int high) { return v >= low && v <= high; };
-        return inside(x, kLow, kHigh) && inside(y, kLow, kHigh) &&
-               !(inside(x, kLow + kWeight, kHigh - kWeight) && inside(y, kLow + kWeight, kHigh - kWeight));
-    };
-    const auto at = [](int x, int y) { return ZT_DCI_Point{100 * x + 50, 100 * y + 50, 0}; };
-    const ZT_DCI_Point corners[] = {at(kLow, kLow), at(kHigh, kLow), at(kHigh, kHigh), at(kLow, kHigh), at(kLow, kLow)};
+    const std::array corners = OutlinedSquare::Corners();
     const auto drawOutline = [&](View3D& view, const ZT_Rendition& pen, ZT_Space space) {
         if (space == ZT_Space::kDCI) {
-            view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, int(std::size(corners)), corners);
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, int(corners.size()), corners.data());
             return;
         }
-        ZT_Point floats[std::size(corners)];
+        ZT_Point floats[std::tuple_size_v<decltype(corners)>];
         for (size_t i = 0; i < std::size(corners); ++i)
             floats[i] = {float(corners[i].x), float(corners[i].y), 0};
         view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, int(std::size(floats)), floats);
@@ -220,7 +233,7 @@ TEST_P(LogicalPolylines3D, WideClosedLinesAreTheOutlineOfTheirMappedArea) {
         View3D& view = OpenMapped(level);
         for (const ZT_Space space : kDeviceSpaces) {
             SCOPED_TRACE(SpaceName(space));
-            ZT_Rendition pen = LogicalPen(view, kRed, kWeight);
+            ZT_Rendition pen = LogicalPen(view, kRed, OutlinedSquare::kWeight);
             pen.set_line_join(ZT_Line_Join::Outline);
             view.Begin();
             view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
@@ -229,9 +242,10 @@ TEST_P(LogicalPolylines3D, WideClosedLinesAreTheOutlineOfTheirMappedArea) {
             const Picture picture = view.Read();
             if (level == Level::Advanced && space == ZT_Space::kDCI)
                 KeepPicture(picture, "logical wide outline");
-            const int band = ExpectMappedPixels(
-                picture, [&](int x, int y) -> std::optional<uint32_t> { return inBand(x, y) ? kRed : kWindowColor; });
-            EXPECT_EQ(band, 21 * 21 - 15 * 15);
+            const int band = ExpectMappedPixels(picture, [&](int x, int y) -> std::optional<uint32_t> {
+                return OutlinedSquare::InBand(x, y) ? kRed : kWindowColor;
+            });
+            EXPECT_EQ(band, OutlinedSquare::kBandPixels);
         }
         Close(view);
     }
@@ -243,16 +257,7 @@ TEST_P(LogicalPolylines3D, WideClosedLinesAreTheOutlineOfTheirMappedArea) {
 // the square from the centre of pixel (10, 10) to that of (30, 30), 3 pixels wide, is the band of the pixels from 10
 // to 30 each way less those from 13 to 27, 21 x 21 - 15 x 15 = 216 of them.
 TEST_P(LogicalPolylines3D, WideClosedLinesInQuibModeAreTheOutlineOfTheirMappedArea) {
-    constexpr int kLow = 10;
-    constexpr int kHigh = 30;
-    constexpr int kWeight = 3;
-    const auto inBand = [](int x, int y) {
-        const auto inside = [](int v, int low, int high) { return v >= low && v <= high; };
-        return inside(x, kLow, kHigh) && inside(y, kLow, kHigh) &&
-               !(inside(x, kLow + kWeight, kHigh - kWeight) && inside(y, kLow + kWeight, kHigh - kWeight));
-    };
-    const auto at = [](int x, int y) { return ZT_DCI_Point{100 * x + 50, 100 * y + 50, 0}; };
-    const ZT_DCI_Point corners[] = {at(kLow, kLow), at(kHigh, kLow), at(kHigh, kHigh), at(kLow, kHigh), at(kLow, kLow)};
+    const std::array corners = OutlinedSquare::Corners();
     drawOrder = true;
     for (const Level level : {Level::Medium, Level::Advanced}) {
         SCOPED_TRACE(NameOf(level));
@@ -260,15 +265,16 @@ TEST_P(LogicalPolylines3D, WideClosedLinesInQuibModeAreTheOutlineOfTheirMappedAr
         SetGeometryFlags(view, static_cast<int32_t>(HQGeom::NoWideLines));
         Reestablish(view);
         view.Get(Options::Enable2DRetainMode)(true);
-        ZT_Rendition pen = LogicalPen(view, kRed, kWeight);
+        ZT_Rendition pen = LogicalPen(view, kRed, OutlinedSquare::kWeight);
         pen.set_line_join(ZT_Line_Join::Outline);
         const Picture picture = DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow, [&] {
-            view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, int(std::size(corners)), corners);
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, int(corners.size()), corners.data());
         });
         EXPECT_THAT(Routines(), ::testing::Contains("ZD_Standard_Draw_2D_Colorized_Polyline"));
-        const int band = ExpectMappedPixels(
-            picture, [&](int x, int y) -> std::optional<uint32_t> { return inBand(x, y) ? kRed : kWindowColor; });
-        EXPECT_EQ(band, 21 * 21 - 15 * 15) << KeepPicture(picture, "logical wide outline in Quib mode");
+        const int band = ExpectMappedPixels(picture, [&](int x, int y) -> std::optional<uint32_t> {
+            return OutlinedSquare::InBand(x, y) ? kRed : kWindowColor;
+        });
+        EXPECT_EQ(band, OutlinedSquare::kBandPixels) << KeepPicture(picture, "logical wide outline in Quib mode");
         Close(view);
     }
 }
