@@ -39,9 +39,15 @@ struct GuardBand {
     double right = 0;
     double top = 0;
 
+    /// Pixels beyond the window within which a triangle's corners leave the rasteriser's own cut sound. Rasterisers
+    /// cut triangles to the window in single precision, which loses the window's edge beside a corner some 2^24 times
+    /// half the window's size beyond it: far more than this for a window of a single pixel. Nearer triangles are
+    /// drawn as they come, since a cut moves the rasteriser's blend of their colours by a step or two.
+    static constexpr double kTriangleReach = 0x1p20;
+
     /// The band around a window of `width` x `height` pixels whose lower left corner is the origin.
-    static constexpr GuardBand AroundWindow(double width, double height) {
-        return {-kMargin, -kMargin, width + kMargin, height + kMargin};
+    static constexpr GuardBand AroundWindow(double width, double height, double margin = kMargin) {
+        return {-margin, -margin, width + margin, height + margin};
     }
 
     template <class P>
@@ -88,6 +94,174 @@ struct GuardBand {
         return BandCut{from == 0 ? a : along(from), to == 1 ? b : along(to), from, to};
     }
 };
+
+/// A corner of a triangle's piece in a band: where it lies, and its weights on the triangle's three corners, by
+/// which colours, texture parameters and depth are carried to it.
+struct BandCorner {
+    ZT_Point_D point;
+    std::array<double, 3> weights{};
+};
+
+/// The piece of a triangle in a band: a convex polygon whose corners turn as the triangle's do. A triangle cut by
+/// the four edges of a rectangle has at most seven.
+struct BandPolygon {
+    std::array<BandCorner, 7> corners{};
+    size_t count = 0;
+};
+
+/// The piece of triangle abc in `band`, cut in double precision; empty when it misses the band or has a coordinate
+/// that is not a finite number.
+///
+/// Rasterisers cut a triangle to the window in single precision, so one whose edge has both ends some 2^24 times
+/// half the window beyond opposite sides loses the window's edge beside them and is drawn cut at the window's
+/// middle. Its piece in the band, whose corners lie within the band's margin of the window, is drawn exactly.
+inline BandPolygon CutTriangle(const GuardBand& band, const std::array<ZT_Point_D, 3>& triangle) {
+    BandPolygon polygon;
+    for (const ZT_Point_D& p : triangle)
+        if (!(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)))
+            return polygon;
+    for (size_t i = 0; i < 3; ++i) {
+        polygon.corners[i].point = triangle[i];
+        polygon.corners[i].weights[i] = 1;
+    }
+    polygon.count = 3;
+    // By how much a point lies inside each edge of the band.
+    const auto insideBy = [&band](int edge, const ZT_Point_D& p) {
+        switch (edge) {
+            case 0: return p.x - band.left;
+            case 1: return band.right - p.x;
+            case 2: return p.y - band.bottom;
+            default: return band.top - p.y;
+        }
+    };
+    for (int edge = 0; edge < 4 && polygon.count > 0; ++edge) {
+        BandPolygon kept;
+        for (size_t i = 0; i < polygon.count; ++i) {
+            const BandCorner& from = polygon.corners[i];
+            const BandCorner& to = polygon.corners[(i + 1) % polygon.count];
+            const double a = insideBy(edge, from.point);
+            const double b = insideBy(edge, to.point);
+            if (a >= 0)
+                kept.corners[kept.count++] = from;
+            if ((a >= 0) != (b >= 0)) {
+                const double t = a / (a - b);
+                BandCorner crossing;
+                crossing.point = {from.point.x + t * (to.point.x - from.point.x),
+                                  from.point.y + t * (to.point.y - from.point.y),
+                                  from.point.z + t * (to.point.z - from.point.z)};
+                for (size_t w = 0; w < 3; ++w)
+                    crossing.weights[w] = from.weights[w] + t * (to.weights[w] - from.weights[w]);
+                kept.corners[kept.count++] = crossing;
+            }
+        }
+        polygon = kept;
+    }
+    if (polygon.count < 3)
+        polygon.count = 0;
+    return polygon;
+}
+
+/// The colour with `weights` on the colours of a triangle's corners, as the rasteriser blends them, to the nearest
+/// step.
+inline ZT_RGB32 ColorAt(const std::array<ZT_RGB32, 3>& colors, const std::array<double, 3>& weights) {
+    const auto channel = [&](uint8_t ZT_RGB32::* member) {
+        double value = 0;
+        for (size_t i = 0; i < 3; ++i)
+            value += weights[i] * colors[i].*member;
+        return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L));
+    };
+    return {channel(&ZT_RGB32::b), channel(&ZT_RGB32::g), channel(&ZT_RGB32::r), channel(&ZT_RGB32::a)};
+}
+
+/// The texture parameters with `weights` on those of a triangle's corners.
+inline ZT_Parameter ParameterAt(const std::array<ZT_Parameter, 3>& parameters, const std::array<double, 3>& weights) {
+    double u = 0;
+    double v = 0;
+    double w = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        u += weights[i] * parameters[i].u;
+        v += weights[i] * parameters[i].v;
+        w += weights[i] * parameters[i].w;
+    }
+    return {static_cast<float>(u), static_cast<float>(v), static_cast<float>(w)};
+}
+
+/// Calls `triangle(fan)` for each triangle of the fan that draws `polygon`, with its three corners in the polygon's
+/// turning.
+template <class Triangle>
+void ForEachFanTriangle(const BandPolygon& polygon, Triangle triangle) {
+    for (size_t k = 1; k + 1 < polygon.count; ++k)
+        triangle(std::array{&polygon.corners[0], &polygon.corners[k], &polygon.corners[k + 1]});
+}
+
+/// The bands by which a strip in the pixels of a window is cut: triangles that `reach` holds are drawn whole, and the
+/// others are cut to `band`.
+struct StripBands {
+    GuardBand band;
+    GuardBand reach;
+
+    static constexpr StripBands AroundWindow(double width, double height) {
+        return {GuardBand::AroundWindow(width, height),
+                GuardBand::AroundWindow(width, height, GuardBand::kTriangleReach)};
+    }
+
+    /// Whether a triangle of the strip `points` has to be cut.
+    template <class P>
+    bool Cut(std::span<const P> points) const {
+        return !reach.HoldsAll(points);
+    }
+};
+
+/// Splits the strip `points` where a triangle leaves the bands' reach. Calls `run(first, count)` for each run of at
+/// least one triangle that the reach holds, as the strip of points first..first + count - 1, and `piece(corners,
+/// polygon)` for each triangle that leaves it, with the strip's corner numbers in the order that keeps its turning and
+/// its piece in the band, which `piece` draws as a fan from its first corner. A run starts at an even triangle, so that
+/// it turns as the strip did; an odd one before it comes as a piece of its own, uncut.
+template <class P, class Run, class Piece>
+void ForEachStripPieceInBand(const StripBands& bands, std::span<const P> points, Run run, Piece piece) {
+    const GuardBand& band = bands.band;
+    const GuardBand& reach = bands.reach;
+    const auto widen = [](const P& point) -> ZT_Point_D {
+        return {static_cast<double>(point.x), static_cast<double>(point.y), static_cast<double>(point.z)};
+    };
+    const size_t triangles = points.size() < 3 ? 0 : points.size() - 2;
+    // Corners of triangle i in the strip's turning: the rasteriser swaps the first two of every odd one.
+    const auto cornersOf = [](size_t i) -> std::array<size_t, 3> {
+        return i % 2 == 0 ? std::array{i, i + 1, i + 2} : std::array{i + 1, i, i + 2};
+    };
+    const auto whole = [&](size_t i) {
+        const std::array<size_t, 3> corners = cornersOf(i);
+        BandPolygon polygon;
+        for (size_t c = 0; c < 3; ++c) {
+            polygon.corners[c].point = widen(points[corners[c]]);
+            polygon.corners[c].weights[c] = 1;
+        }
+        polygon.count = 3;
+        piece(corners, polygon);
+    };
+    size_t i = 0;
+    while (i < triangles) {
+        size_t end = i;
+        while (end < triangles && reach.Holds(points[end]) && reach.Holds(points[end + 1]) &&
+               reach.Holds(points[end + 2]))
+            ++end;
+        if (end > i) {
+            size_t first = i;
+            if (first % 2 == 1)
+                whole(first++);
+            if (end > first)
+                run(first, end - first + 2);
+            i = end;
+            continue;
+        }
+        const std::array<size_t, 3> corners = cornersOf(i);
+        const BandPolygon polygon =
+            CutTriangle(band, {widen(points[corners[0]]), widen(points[corners[1]]), widen(points[corners[2]])});
+        if (polygon.count >= 3)
+            piece(corners, polygon);
+        ++i;
+    }
+}
 
 /// The colour at `t` along a segment whose ends have the colours `a` and `b`, as the rasteriser blends it, to the
 /// nearest step.

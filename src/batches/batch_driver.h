@@ -31,7 +31,8 @@ struct BatchFacts {
     /// Translucent primitives go to batches of their own and to the per-pixel lists: the lists are on and usable,
     /// and the driver draws long-term data.
     bool linkedLists = false;
-    bool blend = false;  ///< The shared render state blends: colours per point then count as translucent.
+    bool blend = false;          ///< The shared render state blends: colours per point then count as translucent.
+    bool smoothShading = false;  ///< Colours per point are shaded between the vertices, not flat from the first.
     /// The host reports which features are used: at the Advanced level, with the Quib mode on.
     bool reportsUsage = false;
     /// Smooth lines, dashes and translucent smooth dots are of the textured kind.

@@ -1,6 +1,9 @@
 #include "batches/triangle_batch.h"
 
+#include <array>
 #include <span>
+
+#include "base/guard_band.h"
 
 #include "batches/textured_line_batch.h"
 #include "batches/usage_waypoint.h"
@@ -51,6 +54,20 @@ void WriteTexturedStrip(VX_Buffers& set, const VertexPlacement& place, uint32_t 
     });
 }
 
+/// The bands by which a strip in device pixels is cut when a point of it lies far beyond the window; none for a strip
+/// that stays near, and for logical coordinates, which the view maps.
+template <class P>
+std::optional<StripBands> BandsToCut(BatchDriver& driver, const BatchFacts& facts, bool integerCoordinates,
+                                     std::span<const P> points) {
+    if (facts.projection != ProjectionKind::Pixel || integerCoordinates)
+        return std::nullopt;
+    const IntSize device = driver.DeviceSize();
+    const StripBands bands = StripBands::AroundWindow(device.width, device.height);
+    if (!bands.Cut(points))
+        return std::nullopt;
+    return bands;
+}
+
 }  // namespace
 
 namespace {
@@ -86,8 +103,30 @@ void EnqueueColorPolytriangle(BatchDriver& driver, uint32_t count, const P* poin
     const VertexPlacement place = driver.Placement();
     // The engine's vertex material reads float positions only.
     const bool integers = integerCoordinates && !vertexMaterial;
-    WriteStripRun(*set, count,
-                  [&](uint32_t i) { WritePointVertex(*set, place, points[i], colors[perPoint ? i : 0], integers); });
+    const auto colorOf = [&](size_t i) -> const ZT_RGB32& { return colors[perPoint ? i : 0]; };
+    const std::optional<StripBands> bands = BandsToCut(driver, facts, integerCoordinates, std::span(points, count));
+    if (!bands) {
+        WriteStripRun(*set, count, [&](uint32_t i) { WritePointVertex(*set, place, points[i], colorOf(i), integers); });
+    } else {
+        const auto run = [&](size_t first, size_t n) {
+            WriteStripRun(*set, static_cast<uint32_t>(n), [&](uint32_t i) {
+                WritePointVertex(*set, place, points[first + i], colorOf(first + i), false);
+            });
+        };
+        const auto piece = [&](const std::array<size_t, 3>& corners, const BandPolygon& polygon) {
+            const std::array cornerColors{colorOf(corners[0]), colorOf(corners[1]), colorOf(corners[2])};
+            // A flat triangle shows the colour of its first point in the strip, whichever corner of a cut comes first.
+            const ZT_RGB32 flat = colorOf(std::ranges::min(corners));
+            ForEachFanTriangle(polygon, [&](const std::array<const BandCorner*, 3>& fan) {
+                WriteStripRun(*set, 3, [&](uint32_t c) {
+                    const ZT_RGB32 color =
+                        perPoint && facts.smoothShading ? ColorAt(cornerColors, fan[c]->weights) : flat;
+                    WritePointVertex(*set, place, fan[c]->point, color, false);
+                });
+            });
+        };
+        ForEachStripPieceInBand(*bands, std::span(points, count), run, piece);
+    }
     ReportUsageOnce(g_colorPolytriangleUsage, facts);
 }
 
@@ -115,7 +154,28 @@ void EnqueuePolytriangle(BatchDriver& driver, uint32_t count, const P* points, c
 
     // Integer points take their first colour for the whole strip.
     const ZT_RGB32 color = std::is_same_v<P, ZT_DCI_Point> && colors ? colors[0] : kOpaqueWhite;
-    WriteTexturedStrip(*set, driver.Placement(), count, points, texCoords, color);
+    const VertexPlacement place = driver.Placement();
+    if (const std::optional<StripBands> bands = BandsToCut(driver, facts, false, std::span(points, count))) {
+        const auto run = [&](size_t first, size_t n) {
+            WriteTexturedStrip(*set, place, static_cast<uint32_t>(n), points + first, texCoords + 3 * first, color);
+        };
+        const auto piece = [&](const std::array<size_t, 3>& corners, const BandPolygon& polygon) {
+            std::array<ZT_Parameter, 3> parameters{};
+            for (size_t c = 0; c < 3; ++c) {
+                const float* at = texCoords + 3 * corners[c];
+                parameters[c] = {at[0], at[1], at[2]};
+            }
+            ForEachFanTriangle(polygon, [&](const std::array<const BandCorner*, 3>& fan) {
+                WriteStripRun(*set, 3, [&](uint32_t c) {
+                    const ZT_Parameter at = ParameterAt(parameters, fan[c]->weights);
+                    WriteTexturedVertex(*set, place, fan[c]->point, color, at.u, at.v);
+                });
+            });
+        };
+        ForEachStripPieceInBand(*bands, std::span(points, count), run, piece);
+    } else {
+        WriteTexturedStrip(*set, place, count, points, texCoords, color);
+    }
     ReportUsageOnce(g_polytriangleUsage, facts);
 }
 

@@ -706,6 +706,7 @@ private:
     /// Returns when the GPU has run everything that the device layer and the engine have been given.
     static void FinishAllWork();
     bool CreateScreenTargetsWithRetry();
+    void RestoreCurrentDriver(VX_Driver* previousDriver);
     bool CreatePresentableTarget();
     void CreateEnginePresentableTarget();
     Engine::GIAutoPtrT<Engine::BGTarget> CreateTargetWithRetry(const Engine::BGTargetDesc& description);
@@ -1118,6 +1119,10 @@ private:
     enum class HostPieces { EnginePath, Pipeline };
     /// A point placed by `PlaceLogicalLine`, after its state sync, moved to where `pieces` draw the same pixel.
     ZT_Point_D PlacedFor(HostPieces pieces, const ZT_Point_D& placed) const;
+    /// Who draws the pieces of a line that an engine-path body hands to the host. At Fallback they come back through
+    /// the dispatchers, which give them to the 2D pipeline while the gate is open, though the line itself took the
+    /// engine-path body; at the other levels they take the way that the line did.
+    HostPieces PiecesOfEngineBodyLine(const ZT_Rendition& rendition);
     /// Hands a solid line that the engine path refused to the host's coloured-line routine, drawing what is pending
     /// first and marking the batches as not to be ordered against it while a translucent one draws. A wide line in
     /// logical coordinates goes to the host's coloured 2D line instead, placed where the view maps it for `pieces`:

@@ -103,6 +103,7 @@ BatchFacts VX_Driver::Facts() const {
             // Without the lists the batches keep the host's order as they do outside long-term data.
             .linkedLists = WritesFragmentLists(),
             .blend = Record().renderState.blend,
+            .smoothShading = Record().renderState.smoothShading,
             .reportsUsage = Configuration().level == ConfigurationLevel::Advanced && hostState.quibMode,
             .texturedSmoothLines = Configuration().geometry.Has(HQGeom::TexturedLines),
             .texturedLineKind = m_lineAntiAliasing == LineAntiAliasing::Textured};

@@ -29,6 +29,9 @@ namespace {
 /// More cutting planes than the programs take send the primitive to the host.
 constexpr int32_t kMaxCuttingPlanes = 8;
 
+/// The weight of the thinnest strip edges: a band of one pixel.
+constexpr int32_t kThinnestEdgeWeight = 2;
+
 /// By the line weight in whole pixels, up to 25: the dot product of two edge offsets above which their corner is one
 /// triangle. Wider lines need the fourth point sooner.
 constexpr std::array<float, 26> kEdgeCornerThresholds = {
@@ -553,7 +556,9 @@ void VX_Driver::DrawEdgesOfStrip(const ZT_Rendition& rendition, const ZT_Tristri
     // Edges are seen, not cast: a shadow map takes none.
     if (IsDrawingShadowMap() || !strip)
         return;
-    const int32_t weight = std::max(rendition.line_weight(), 0);
+    // Each edge is a band on the outer side of its triangle, half the weight wide: one narrower than two pixels
+    // would fall between the pixels' centres and come and go along the edge, so edges are never drawn thinner.
+    const int32_t weight = std::max(rendition.line_weight(), kThinnestEdgeWeight);
     const StripEdgeParams params{
         .object = this,
         .rendition = &rendition,

@@ -121,16 +121,68 @@ constexpr Fill kGouraud{{HQPrimitiveKind::BasicGouraudTriangle, Kind::GradientTr
 constexpr Fill kTextured{{HQPrimitiveKind::BasicTexturedTriangle, Kind::TexturedTriList},
                          {HQPrimitiveKind::BasicTexturedStrip, Kind::TexturedTriStrip}};
 
+/// Appends triangles as `fill` draws them. Those of a strip that reaches far beyond the window go as the runs that stay
+/// near and the pieces in the band around the window of the others, with colours and texture coordinates carried to
+/// the cuts: the rasteriser's own cut of a triangle that reaches far beyond opposite sides of the window is not to be
+/// relied on. Triangles in logical coordinates, which the programs map, and those before the viewport is known go as
+/// they come.
+template <class T>
+void AppendTriangles(HQRendererSet& set, const HQBasicPrim<T>& triangles, const Fill& fill) {
+    const std::array<float, 2>& size = set.Context().values.screenSize;
+    const StripBands bands = StripBands::AroundWindow(size[0], size[1]);
+    const bool cut =
+        !triangles.style.key.HasIntegerCoordinates() && size[0] > 0 && size[1] > 0 && bands.Cut(triangles.points);
+    if (!cut) {
+        Append(set, triangles, fill.For(static_cast<int>(triangles.points.size())).kind);
+        return;
+    }
+    const bool colored = !triangles.colors.empty();
+    const bool textured = !triangles.uvs.empty();
+    const auto run = [&](size_t first, size_t count) {
+        const HostPoints<T> points = triangles.points.subspan(first, count);
+        const HQBasicPrim<T> part =
+            colored ? HQBasicPrim<T>(points, triangles.colors.subspan(first, count), triangles.style)
+                    : HQBasicPrim<T>(points, triangles.color, triangles.style,
+                                     textured ? triangles.uvs.subspan(first, count) : HostUVs{});
+        Append(set, part, fill.For(static_cast<int>(count)).kind);
+    };
+    const auto piece = [&](const std::array<size_t, 3>& corners, const BandPolygon& polygon) {
+        std::array<ZT_RGB32, 3> colors{};
+        std::array<ZT_Parameter, 3> uvs{};
+        for (size_t c = 0; c < 3; ++c) {
+            if (colored)
+                colors[c] = triangles.colors[corners[c]];
+            if (textured)
+                uvs[c] = triangles.uvs[corners[c]];
+        }
+        ForEachFanTriangle(polygon, [&](const std::array<const BandCorner*, 3>& fan) {
+            ZT_Point_D points[3];
+            ZT_RGB32 fanColors[3];
+            ZT_Parameter fanUVs[3];
+            for (size_t c = 0; c < 3; ++c) {
+                points[c] = fan[c]->point;
+                fanColors[c] = ColorAt(colors, fan[c]->weights);
+                fanUVs[c] = ParameterAt(uvs, fan[c]->weights);
+            }
+            const HostPoints<double> at = HostArray(points, 3);
+            const HQBasicPrim<double> part = colored ? HQBasicPrim<double>(at, HostArray(fanColors, 3), triangles.style)
+                                                     : HQBasicPrim<double>(at, triangles.color, triangles.style,
+                                                                           textured ? HostArray(fanUVs, 3) : HostUVs{});
+            Append(set, part, fill.single.kind);
+        });
+    };
+    ForEachStripPieceInBand(bands, triangles.points, run, piece);
+}
+
 template <class T>
 void AppendFlatTriangles(HQBuildContext& context, int count, const HostPoint<T>* points, ColorWord color) {
-    Append(context.Renderers(), HQBasicPrim<T>(HostArray(points, count), color, context.basicStyle),
-           kFlat.For(count).kind);
+    AppendTriangles(context.Renderers(), HQBasicPrim<T>(HostArray(points, count), color, context.basicStyle), kFlat);
 }
 
 template <class T>
 void AppendGouraudTriangles(HQBuildContext& context, int count, const HostPoint<T>* points, const ZT_RGB32* colors) {
-    Append(context.Renderers(), HQBasicPrim<T>(HostArray(points, count), HostArray(colors, count), context.basicStyle),
-           kGouraud.For(count).kind);
+    AppendTriangles(context.Renderers(),
+                    HQBasicPrim<T>(HostArray(points, count), HostArray(colors, count), context.basicStyle), kGouraud);
 }
 
 template <class T>
@@ -266,7 +318,8 @@ void HQBasicTexturedPolytriangle(HQBuildContext& context, const ZT_Rendition& re
     HQRendererSet& set = context.Renderers();
     if (textureProps)
         HQRenderer::SetTextureConstants(*textureProps, set.Table());
-    Append(set, HQBasicPrim<T>(HostArray(points, count), colors[0].argb(), style, HostArray(uvs, count)), form.kind);
+    AppendTriangles(set, HQBasicPrim<T>(HostArray(points, count), colors[0].argb(), style, HostArray(uvs, count)),
+                    kTextured);
 }
 
 #define VX_INSTANTIATE_BASIC_BUILDERS(T)                                                                             \

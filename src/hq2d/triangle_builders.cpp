@@ -2,8 +2,11 @@
 //
 // The depth test alone orders opaque triangles, so only those that blend announce their kind and may force a flush.
 #include <algorithm>
+#include <optional>
 
+#include "base/guard_band.h"
 #include "hq2d/builders.h"
+#include "hq2d/renderer_set.h"
 #include "hq2d/styles.h"
 #include "hq2d/submit.h"
 
@@ -23,8 +26,79 @@ void Announce(HQBuildContext& context, int count, HQPrimitiveKind single, HQPrim
     context.SwitchPrimitiveKind(count == 3 ? single : strip);
 }
 
+/// The bands by which a strip in pixels is cut when a point of it lies far beyond the window; none for a strip that
+/// stays near, for logical coordinates, which the programs map, and before the viewport is known.
+template <class Point>
+std::optional<StripBands> BandsToCut(HQBuildContext& context, int count, const Point* points) {
+    const std::array<float, 2>& size = context.Renderers().Context().values.screenSize;
+    if (context.triangleStyle.key.HasIntegerCoordinates() || !(size[0] > 0 && size[1] > 0))
+        return std::nullopt;
+    const StripBands bands = StripBands::AroundWindow(size[0], size[1]);
+    if (!bands.Cut(HostArray(points, count)))
+        return std::nullopt;
+    return bands;
+}
+
+/// What a strip brings at each point besides its place: colours, texture parameters, or neither.
+struct StripValues {
+    const ZT_RGB32* colors = nullptr;
+    const ZT_Parameter* coordinates = nullptr;
+};
+
+/// Draws a strip that reaches far beyond the window as the runs of its triangles that stay near and the pieces of the
+/// others in the band around the window, with the values of `values` carried to the corners of the cuts. `strip(count,
+/// points, values)` and `single(points, values)` submit a run and one triangle. False when the strip stays near, and is
+/// then the caller's to draw.
+template <class Point, class Strip, class Single>
+bool SubmitCut(HQBuildContext& context, int count, const Point* points, StripValues values, Strip strip,
+               Single single) {
+    const std::optional<StripBands> bands = BandsToCut(context, count, points);
+    if (!bands)
+        return false;
+    const auto offset = [](const auto* values, size_t first) { return values ? values + first : nullptr; };
+    const auto run = [&](size_t first, size_t points_) {
+        strip(static_cast<int>(points_), points + first,
+              StripValues{offset(values.colors, first), offset(values.coordinates, first)});
+    };
+    const auto piece = [&](const std::array<size_t, 3>& corners, const BandPolygon& polygon) {
+        std::array<ZT_RGB32, 3> colors{};
+        std::array<ZT_Parameter, 3> coordinates{};
+        for (size_t c = 0; c < 3; ++c) {
+            if (values.colors)
+                colors[c] = values.colors[corners[c]];
+            if (values.coordinates)
+                coordinates[c] = values.coordinates[corners[c]];
+        }
+        ForEachFanTriangle(polygon, [&](const std::array<const BandCorner*, 3>& fan) {
+            ZT_Point_D triangle[3];
+            ZT_RGB32 fanColors[3];
+            ZT_Parameter fanCoordinates[3];
+            for (size_t c = 0; c < 3; ++c) {
+                triangle[c] = fan[c]->point;
+                fanColors[c] = ColorAt(colors, fan[c]->weights);
+                fanCoordinates[c] = ParameterAt(coordinates, fan[c]->weights);
+            }
+            single(triangle,
+                   StripValues{values.colors ? fanColors : nullptr, values.coordinates ? fanCoordinates : nullptr});
+        });
+    };
+    ForEachStripPieceInBand(*bands, HostArray(points, count), run, piece);
+    return true;
+}
+
 template <class Point>
 void SubmitFlat(HQBuildContext& context, int count, const Point* points, ColorWord color) {
+    const auto strip = [&](int n, const Point* run, StripValues) {
+        if (n == 3)
+            HQSubmitSingleTriangle(context.Renderers(), run, color, context.triangleStyle);
+        else
+            HQSubmitPolytriangle(context.Renderers(), n, run, color, context.triangleStyle);
+    };
+    const auto single = [&](const ZT_Point_D* triangle, StripValues) {
+        HQSubmitSingleTriangle(context.Renderers(), triangle, color, context.triangleStyle);
+    };
+    if (SubmitCut(context, count, points, {}, strip, single))
+        return;
     if (count == 3)
         HQSubmitSingleTriangle(context.Renderers(), points, color, context.triangleStyle);
     else
@@ -79,10 +153,17 @@ void HQBuildGouraudPolytriangle(HQBuildContext& context, const ZT_Rendition& ren
     if (!context.triangleStyle.opaque)
         Announce(context, count, GouraudTriangle, GouraudStrip);
 
-    if (count == 3)
-        HQSubmitSingleGouraudTriangle(context.Renderers(), points, colors, context.triangleStyle);
-    else
-        HQSubmitPolyGouraudTriangle(context.Renderers(), points, colors, count, context.triangleStyle);
+    const auto strip = [&](int n, const Point* run, StripValues values) {
+        if (n == 3)
+            HQSubmitSingleGouraudTriangle(context.Renderers(), run, values.colors, context.triangleStyle);
+        else
+            HQSubmitPolyGouraudTriangle(context.Renderers(), run, values.colors, n, context.triangleStyle);
+    };
+    const auto single = [&](const ZT_Point_D* triangle, StripValues values) {
+        HQSubmitSingleGouraudTriangle(context.Renderers(), triangle, values.colors, context.triangleStyle);
+    };
+    if (!SubmitCut(context, count, points, {.colors = colors}, strip, single))
+        strip(count, points, {.colors = colors});
 }
 
 template <class Point>
@@ -107,10 +188,17 @@ void HQBuildTexturedPolytriangle(HQBuildContext& context, const ZT_Rendition& re
     Announce(context, count, TexturedTriangle, TexturedStrip);
 
     HQRendererSet& set = context.Renderers();
-    if (count == 3)
-        HQSubmitSingleTexturedTriangle(set, points, color, coordinates, context.triangleStyle, &texture);
-    else
-        HQSubmitPolyTexturedTriangle(set, points, color, count, coordinates, context.triangleStyle, &texture);
+    const auto strip = [&](int n, const Point* run, StripValues values) {
+        if (n == 3)
+            HQSubmitSingleTexturedTriangle(set, run, color, values.coordinates, context.triangleStyle, &texture);
+        else
+            HQSubmitPolyTexturedTriangle(set, run, color, n, values.coordinates, context.triangleStyle, &texture);
+    };
+    const auto single = [&](const ZT_Point_D* triangle, StripValues values) {
+        HQSubmitSingleTexturedTriangle(set, triangle, color, values.coordinates, context.triangleStyle, &texture);
+    };
+    if (!SubmitCut(context, count, points, {.coordinates = coordinates}, strip, single))
+        strip(count, points, {.coordinates = coordinates});
 }
 
 #define VX_INSTANTIATE_TRIANGLE_BUILDERS(Point)                                                                        \

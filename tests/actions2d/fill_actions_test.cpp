@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <cmath>
 #include <format>
 #include <functional>
 #include <limits>
 #include <numbers>
 #include <ranges>
+#include <utility>
 
 #include "action_fixture.h"
 #include "host/allocation_counter.h"
@@ -408,6 +410,30 @@ TEST_P(FillActions, AOneColourImageIsAFlatQuadOfItsFirstPixel) {
             EXPECT_EQ(image->cached_data(), nullptr);
         }
     });
+}
+
+// A quad whose every edge has its ends 2^29 to 2^31 pixels beyond opposite sides of a 64 x 48 window covers all of
+// it, in one colour and shaded between the colours of its corners: near the window the corners (-R, -R) and (R, R)
+// weigh nothing, so a quad in red and blue at the other two is purple there.
+TEST_P(FillActions, AQuadReachingBillionsOfPixelsBeyondEverySideCoversTheWholeWindow) {
+    const ZT_RGB32 colors[] = {Rgb(kBlack), Rgb(kRed), Rgb(kBlue), Rgb(0xFFFFFFFF)};
+    for (const Level level : kLevels) {
+        Open({.width = 64, .height = 48, .level = level});
+        for (const double reach : {0x1p29, 0x1p30, 0x1p31}) {
+            SCOPED_TRACE(std::format("{}, corners 2^{} out", NameOf(level), std::ilogb(reach)));
+            const ZT_Point_D quad[] = {{-reach, -reach}, {-reach, reach}, {reach, -reach}, {reach, reach}};
+            const std::pair<Picture, uint32_t> drawn[] = {
+                {Drawn(Record::Polytriangle<ZT_Space::k2DD>, Pen(kRed), 4, quad), kRed},
+                {Drawn(Record::GouraudPolytriangle<ZT_Space::k2DD>, Pen(kRed), 4, quad, colors), 0xFF800080}};
+            for (const auto& [picture, expected] : drawn) {
+                int wrong = 0;
+                for (int row = 0; row < picture.Height(); ++row)
+                    for (int x = 0; x < picture.Width(); ++x)
+                        wrong += Host::ColorDistance(picture.At(x, row), expected) > 3;
+                EXPECT_EQ(wrong, 0) << std::format("{:08X} of {}", expected, picture.Width() * picture.Height());
+            }
+        }
+    }
 }
 
 // A Gouraud triangle clipped at the edges of a short window, one vertex about nine window heights above it: every pixel

@@ -5,6 +5,8 @@
 #include <format>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -73,6 +75,97 @@ TEST(GuardBand, BlendsAColourToTheNearestStep) {
     EXPECT_EQ(ColorAlong(from, to, 0.25), expected);
     EXPECT_EQ(ColorAlong(from, to, 0), from);
     EXPECT_EQ(ColorAlong(from, to, 1), to);
+}
+
+/// Twice the signed area of a polygon, positive when it turns anticlockwise.
+double TwiceArea(const BandPolygon& polygon) {
+    double sum = 0;
+    for (size_t i = 0; i < polygon.count; ++i) {
+        const ZT_Point_D& a = polygon.corners[i].point;
+        const ZT_Point_D& b = polygon.corners[(i + 1) % polygon.count].point;
+        sum += a.x * b.y - b.x * a.y;
+    }
+    return sum;
+}
+
+TEST(GuardBand, CutsATriangleToItsPieceInTheBandWithTheWeightsOfItsCorners) {
+    constexpr double kFar = 0x1p31;
+    struct TriangleCase {
+        const char* name;
+        std::array<ZT_Point_D, 3> triangle;
+        size_t corners;
+        double twiceArea;  ///< Of the piece, from the band's edges.
+    };
+    const TriangleCase cases[] = {
+        {"inside", {{{0, 0, 1}, {10, 0, 2}, {0, 10, 3}}}, 3, 100},
+        // The half of the band below x + y = 0 (to within 2^-31 of it): the corners (-64, -64), (64, -64), (-64, 64).
+        {"far corners, turning clockwise", {{{-kFar, -kFar, 0}, {-kFar, kFar, 8}, {kFar, -kFar, 4}}}, 3, -128 * 128},
+        // A wedge from the window's middle past its top right corner: cut by the band's right and top edges.
+        {"a wedge", {{{8, 6, 0}, {kFar, 0, 0}, {kFar, kFar, 0}}}, 4, 0},
+        {"the whole band", {{{-kFar, -kFar, 0}, {3 * kFar, -kFar, 0}, {-kFar, 3 * kFar, 0}}}, 4, 144 * 140 * 2},
+        {"beyond one side", {{{-100, 0, 0}, {-200, 50, 0}, {-100, 1e9, 0}}}, 0, 0},
+        {"a NaN corner", {{{std::numeric_limits<double>::quiet_NaN(), 0, 0}, {10, 0, 0}, {0, 10, 0}}}, 0, 0},
+    };
+    for (const TriangleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BandPolygon polygon = CutTriangle(kBand, c.triangle);
+        ASSERT_EQ(polygon.count, c.corners);
+        if (c.twiceArea != 0) {
+            EXPECT_NEAR(TwiceArea(polygon), c.twiceArea, 1e-3);
+        }
+        for (size_t i = 0; i < polygon.count; ++i) {
+            const BandCorner& corner = polygon.corners[i];
+            EXPECT_TRUE(kBand.Holds(
+                ZT_Point_D{std::round(corner.point.x * 1e6) / 1e6, std::round(corner.point.y * 1e6) / 1e6, 0}));
+            // The weights place the corner, and carry depth with it.
+            const auto weighed = [&](double ZT_Point_D::* member) {
+                double sum = 0;
+                for (size_t k = 0; k < 3; ++k)
+                    sum += corner.weights[k] * c.triangle[k].*member;
+                return sum;
+            };
+            EXPECT_NEAR(corner.weights[0] + corner.weights[1] + corner.weights[2], 1, 1e-12);
+            EXPECT_NEAR(weighed(&ZT_Point_D::x), corner.point.x, 1e-3);
+            EXPECT_NEAR(weighed(&ZT_Point_D::y), corner.point.y, 1e-3);
+            EXPECT_NEAR(weighed(&ZT_Point_D::z), corner.point.z, 1e-9);
+        }
+    }
+}
+
+TEST(GuardBand, SplitsAStripIntoRunsThatTheBandHoldsAndPiecesOfTheRest) {
+    /// A piece by the strip's corner numbers and the corners of its polygon.
+    using Piece = std::pair<std::array<size_t, 3>, size_t>;
+    const auto split = [](const std::vector<ZT_Point>& strip, const StripBands& bands = {kBand, kBand}) {
+        std::vector<std::pair<size_t, size_t>> runs;
+        std::vector<Piece> pieces;
+        ForEachStripPieceInBand(
+            bands, std::span<const ZT_Point>(strip), [&](size_t first, size_t n) { runs.emplace_back(first, n); },
+            [&](const std::array<size_t, 3>& corners, const BandPolygon& polygon) {
+                pieces.emplace_back(corners, polygon.count);
+            });
+        return std::pair(runs, pieces);
+    };
+    // Two triangles held, then two reaching to y = 1e9, whose odd one keeps its turning by its first two corners.
+    const auto [runs, pieces] = split({{0, 0}, {0, 10}, {10, 0}, {10, 10}, {20, 1e9f}, {20, 10}});
+    EXPECT_EQ(runs, (std::vector<std::pair<size_t, size_t>>{{0, 4}}));
+    EXPECT_EQ(pieces, (std::vector<Piece>{{{2, 3, 4}, 4}, {{4, 3, 5}, 4}}));
+    // A run after a cut triangle starts at an even one: the odd one before it comes whole.
+    const auto [laterRuns, laterPieces] = split({{0, -1e9f}, {0, 10}, {10, 0}, {10, 10}, {20, 0}, {20, 10}});
+    EXPECT_EQ(laterRuns, (std::vector<std::pair<size_t, size_t>>{{2, 4}}));
+    EXPECT_EQ(laterPieces, (std::vector<Piece>{{{0, 1, 2}, 4}, {{2, 1, 3}, 3}}));
+    // A strip that the band holds is one run.
+    const auto [heldRuns, heldPieces] = split({{0, 0}, {0, 10}, {10, 0}});
+    EXPECT_EQ(heldRuns, (std::vector<std::pair<size_t, size_t>>{{0, 3}}));
+    EXPECT_TRUE(heldPieces.empty());
+    // Round a window, a triangle that leaves its band goes whole while it stays within the reach of the rasteriser's
+    // own cut, and is cut beyond.
+    const StripBands bands = StripBands::AroundWindow(16, 12);
+    const auto [nearRuns, nearPieces] = split({{0, 0}, {0, 10}, {1000, 0}}, bands);
+    EXPECT_EQ(nearRuns, (std::vector<std::pair<size_t, size_t>>{{0, 3}}));
+    EXPECT_TRUE(nearPieces.empty());
+    const auto [farRuns, farPieces] = split({{0, 0}, {0, 10}, {0x1p21f, 0}}, bands);
+    EXPECT_TRUE(farRuns.empty());
+    EXPECT_EQ(farPieces, (std::vector<Piece>{{{0, 1, 2}, 4}}));
 }
 
 }  // namespace

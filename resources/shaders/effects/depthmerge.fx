@@ -1,6 +1,7 @@
 // The depth merge of the 3D device: puts a layer drawn earlier (a colour buffer and a buffer of depths) back into the
-// bound target with one screen quad. Each pixel takes the layer's depth there, and the layer's colour moved towards
-// the vertices' blend colour by that colour's alpha, at the vertices' opacity.
+// bound target with one screen quad. Each pixel that the layer covers takes the layer's depth there, and the layer's
+// colour moved towards the vertices' blend colour by that colour's alpha, at the vertices' opacity times what the
+// layer covers of the pixel (the merge blends it as premultiplied colour).
 //
 // The build makes one resource per API from this body (DEPTHMERGEDX10, DEPTHMERGEDX11, DEPTHMERGEDX12), each starting
 // with VX_EFFECT_API. Direct3D 10 and 11 get effect-file text, technique "Main" with variables bound by semantic;
@@ -73,10 +74,19 @@ PS_Output PS_VertexColor(VS_Output input)
     float2 size;
     ColorBuffer.GetDimensions(size.x, size.y);
     const float2 at = input.position.xy / size;
-    const float3 layer = ColorBuffer.Sample(ColorBufferSampler, at).rgb;
+    const float4 layer = ColorBuffer.Sample(ColorBufferSampler, at);
+    // The layer starts empty and its draws blend into it by their alpha on colour and alpha alike: one draw of
+    // coverage c leaves colour x c and an alpha of c x c. The quad is blended as premultiplied colour, so that a pixel
+    // is merged by what the layer covers of it and a smooth edge comes back as it would have been drawn in the picture;
+    // an edge too faint for the alpha's bytes still adds its colour. Where the layer holds nothing, not even its depth
+    // comes back.
+    if (all(layer == 0.0))
+        discard;
+    const float covered = sqrt(saturate(layer.a));
     const float a = input.blendColor.a;
     PS_Output output;
-    output.color = float4(layer * (1.0 - a) + input.blendColor.rgb * a, input.opacity);
+    output.color = float4((layer.rgb * (1.0 - a) + input.blendColor.rgb * (a * covered)) * input.opacity,
+                          input.opacity * covered);
     // Through a register of its own: Direct3D 11 here dropped a depth that a sample wrote straight into the output.
     output.depth = min(DepthBuffer.Sample(DepthBufferSampler, at).r, 1.0);
     return output;

@@ -44,6 +44,16 @@ bool VX_Driver::OpensFallbackGate(const ZT_Rendition& rendition) {
     return Advanced::IsGateOpen(*this);
 }
 
+VX_Driver::HostPieces VX_Driver::PiecesOfEngineBodyLine(const ZT_Rendition& rendition) {
+    // Only a wide logical line is placed for its pieces; the host is handed any other as it came.
+    if (Configuration().level != ConfigurationLevel::Fallback || !IsLogicalWideLine(rendition))
+        return HostPieces::EnginePath;
+    // The host's pieces are solid lines of the line's weight and faces, or strips of its faces: the dispatchers give
+    // both to the 2D pipeline while the gate is open, but for faces that its strips do not take, and a wide line that
+    // the pipeline refuses goes back to the host, whose strips it does take.
+    return OpensFallbackGate(rendition) && TakesHQStrip(rendition) ? HostPieces::Pipeline : HostPieces::EnginePath;
+}
+
 template <class P>
 void VX_Driver::DispatchPolyline(const ZT_Rendition& rendition, int count, const P* points,
                                  const StandardDrawTable<P>& table) {

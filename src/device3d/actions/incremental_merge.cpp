@@ -111,11 +111,16 @@ void VX_Driver::DrawIncrementalData(const ZT_Int_Rectangle& window) {
 
     const Devices::ECompare comparison = std::exchange(state.depthComparison, Devices::ECompare::Less);
     const Devices::ECullMode cullMode = std::exchange(state.cullMode, Devices::ECullMode::None);
+    // The quad's colour comes premultiplied by what the layer covers of each pixel (depthmerge.fx).
+    const Devices::EBlend sourceBlend = std::exchange(state.sourceBlend, Devices::EBlend::One);
+    const Devices::EBlend destinationBlend = std::exchange(state.destinationBlend, Devices::EBlend::InverseSourceAlpha);
     EnqueueDepthMergeQuad(color, depth, box);
     flush(true);
     record.engine.PostDrawTask(saved);
     state.depthComparison = comparison;
     state.cullMode = cullMode;
+    state.sourceBlend = sourceBlend;
+    state.destinationBlend = destinationBlend;
 }
 
 }  // namespace Brivant::Graphics

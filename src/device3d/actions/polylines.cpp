@@ -330,17 +330,18 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
             return;
         }
         const ZT_RGB32 color = rendition.color();
-        HandLineToHost(rendition, count, points, &color, true, /*translucent=*/false, HostPieces::EnginePath, table);
+        HandLineToHost(rendition, count, points, &color, true, /*translucent=*/false, PiecesOfEngineBodyLine(rendition),
+                       table);
         return;
     }
     if (rendition.line_join() == ZT_Line_Join::Outline &&
-        DrawOutlineOfArea(rendition, count, points, HostPieces::EnginePath))
+        DrawOutlineOfArea(rendition, count, points, PiecesOfEngineBodyLine(rendition)))
         return;
     const ZT_RGB32 color = rendition.color();
     const bool translucent = rendition.line_pattern() == ZT_Line_Pattern::Solid &&
                              rendition.line_weight() >= kWideLineWeight && rendition.transparency() &&
                              !color.is_opaque();
-    HandLineToHost(rendition, count, points, &color, true, translucent, HostPieces::EnginePath, table);
+    HandLineToHost(rendition, count, points, &color, true, translucent, PiecesOfEngineBodyLine(rendition), table);
 }
 
 template <class P>
@@ -392,13 +393,14 @@ void VX_Driver::DrawColorizedPolyline(const ZT_Rendition& rendition, int count, 
         return;
     }
 
+    const HostPieces pieces = PiecesOfEngineBodyLine(rendition);
     if (!IsSolid(rendition)) {
-        HandLineToHost(rendition, count, points, colors, single, /*translucent=*/false, HostPieces::EnginePath, table);
+        HandLineToHost(rendition, count, points, colors, single, /*translucent=*/false, pieces, table);
         return;
     }
     const bool translucent =
         single ? rendition.transparency() && !colors[0].is_opaque() : HasTranslucentColors({colors, Count(count)});
-    HandLineToHost(rendition, count, points, colors, single, translucent, HostPieces::EnginePath, table);
+    HandLineToHost(rendition, count, points, colors, single, translucent, pieces, table);
 }
 
 template <class P>
@@ -416,7 +418,7 @@ void VX_Driver::DrawGouraudPolyline(const ZT_Rendition& rendition, int count, co
                                  {.blend = BlendRule::ColorList, .smoothShading = true}, count, points, colors, 1);
         return;
     }
-    HandShadedLineToHost(rendition, count, points, colors, HostPieces::EnginePath, TableOr2DD(table));
+    HandShadedLineToHost(rendition, count, points, colors, PiecesOfEngineBodyLine(rendition), TableOr2DD(table));
 }
 
 template <class P>

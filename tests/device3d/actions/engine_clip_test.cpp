@@ -2,8 +2,11 @@
 // pipeline does, within the window sub-rectangle of the view.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <zarvo/material.h>
@@ -352,6 +355,63 @@ TEST_P(EngineClip3D, CoversTheWindowPixelsInsideStripsWhoseCornersLieBillionsOfP
                     }
                 }
                 EXPECT_EQ(misplaced, 0) << "of " << inside;
+            }
+        }
+        Close(view);
+    }
+}
+
+/// The largest difference between two colours in one of their red, green and blue channels.
+int ChannelDistance(uint32_t a, uint32_t b) {
+    int largest = 0;
+    for (const int shift : {0, 8, 16})
+        largest = std::max(largest, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+    return largest;
+}
+
+/// Quads whose every edge has its ends 2^29 to 2^31 pixels beyond opposite sides of the window cover all of it, in
+/// one colour, shaded between colours given at the corners and textured, on every path. Near the window the corners
+/// (-R, -R) and (R, R) of the strip weigh nothing: both triangles show half of each of the other two corners' colours
+/// and texture coordinates, so a Gouraud quad in red and blue there is purple, and the coordinates (1/4, 1/4) land in
+/// the middle of one texel of a 2 x 2 image.
+TEST_P(EngineClip3D, CoversTheWholeWindowWithQuadsWhoseEveryEdgeReachesBillionsOfPixelsOut) {
+    const std::pair<Level, bool> ways[] = {{Level::Fallback, false}, {Level::Basic, false}, {Level::Medium, false},
+                                           {Level::Advanced, false}, {Level::Basic, true},  {Level::Medium, true},
+                                           {Level::Advanced, true}};
+    // Texels by rows: the coordinates (1/4, 1/4) take the second row's first, as v is 1 at the first row.
+    constexpr uint32_t kTexels[] = {kRed, kGreen, kBlue, kBlack};
+    const ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32, 8, kTexels);
+    const ZT_RGB32 corners[] = {Rgb(kBlack), Rgb(kRed), Rgb(kBlue), Rgb(kWhite)};
+    constexpr uint32_t kPurple = 0xFF800080;
+    for (const auto& [level, quibMode] : ways) {
+        View3D& view = OpenAt(level, quibMode);
+        for (const float reach : {0x1p29f, 0x1p30f, 0x1p31f}) {
+            const ZT_Point quad[] = {{-reach, -reach}, {-reach, reach}, {reach, -reach}, {reach, reach}};
+            const ZT_Parameter parameters[] = {{0, 0}, {0, 0.5f}, {0.5f, 0}, {0.5f, 0.5f}};
+            ZT_Rendition textured = Pen(view, kGreen);
+            textured.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(image)));
+            const auto flat = [&] {
+                return Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kRed), 4, quad);
+            };
+            const auto shaded = [&] {
+                return Drawn(view, ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, Pen(view, kRed), 4, quad, corners);
+            };
+            const auto mapped = [&] {
+                return Drawn(view, ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, textured, 4, quad, nullptr,
+                             parameters, 2, nullptr, nullptr);
+            };
+            const std::tuple<const char*, std::function<Picture()>, uint32_t> kinds[] = {
+                {"one colour", flat, kRed}, {"Gouraud", shaded, kPurple}, {"textured", mapped, kBlue}};
+            for (const auto& [what, draw, expected] : kinds) {
+                SCOPED_TRACE(std::string(NameOf(level)) + (quibMode ? ", 2D pipeline" : ", engine path") +
+                             ", corners 2^" + std::to_string(std::ilogb(reach)) + " out, " + what);
+                const Picture picture = draw();
+                int wrong = 0;
+                for (int y = 0; y < picture.Height(); ++y)
+                    for (int x = 0; x < picture.Width(); ++x)
+                        if (ChannelDistance(picture.AtDevice(x, y), expected) > 2 && ++wrong <= 4)
+                            ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << picture.AtDevice(x, y);
+                EXPECT_EQ(wrong, 0) << "of " << picture.Width() * picture.Height();
             }
         }
         Close(view);

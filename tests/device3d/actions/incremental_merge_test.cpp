@@ -1,8 +1,11 @@
 // What the engine path draws while the host draws incrementally, merged into the picture: each kind of primitive
 // comes back where a plain draw puts it, behind what the picture holds nearer.
+#include <verascan/point_cloud.h>
 #include <zarvo/camera.h>
 #include <zarvo/geometry3d.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <format>
 #include <functional>
 #include <string>
@@ -110,6 +113,17 @@ const std::vector<Kind>& Kinds() {
                  points.insert(points.end(), {float(5 + i), 40.0f, 0});
              DrawBuffer(view, new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, 0, points));
          }},
+        {"point cloud",
+         [](View3D& view) {
+             QRN::Devices::IPointCloudModule::Scan scan;
+             for (const float x : {10.0f, 20.0f, 30.0f})
+                 scan.points.push_back({x, 40, 0, 0xFF00A000});
+             ZT_Point_Cloud cloud;
+             ZT_Point_Cloud_Data& data = cloud.Detach();
+             data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
+             data.settings.point_size = {3, 1, 16};
+             view.Get(Options::DrawPointCloud)(&view.Device(), view.FrontCamera(kBlack, 0xFF00A000), cloud, 0);
+         }},
         {"render buffer of triangles",
          [](View3D& view) {
              std::vector<float> vertices;
@@ -171,6 +185,51 @@ TEST_P(IncrementalMerge, EachKindComesBackWhereAPlainDrawPutsIt) {
                         EXPECT_EQ(Differences(plain, view.Read()), 0);
                         Close(view);
                     }
+}
+
+/// The largest difference of one colour channel between two pictures.
+int LargestChannelDifference(const Picture& a, const Picture& b) {
+    int largest = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            for (const int shift : {0, 8, 16}) {
+                const int one = static_cast<int>(a.AtDevice(x, y) >> shift & 0xFF);
+                const int other = static_cast<int>(b.AtDevice(x, y) >> shift & 0xFF);
+                largest = std::max(largest, std::abs(one - other));
+            }
+    return largest;
+}
+
+TEST_P(IncrementalMerge, SmoothEdgesComeBackByWhatTheyCoverOverALighterPicture) {
+    // The layer holds a smooth edge's colour times its coverage over nothing; merged, the edge must cover the picture
+    // by that coverage, as a plain draw blends it, not by the host's opacity: no dark rim, no black just beyond.
+    constexpr uint32_t kLighter = 0xFF102030;
+    const std::string kinds[] = {"thin line", "wide line"};
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced})
+        for (const bool order : {true, false})
+            for (const Kind& kind : Kinds()) {
+                if (std::find(std::begin(kinds), std::end(kinds), kind.name) == std::end(kinds))
+                    continue;
+                drawOrder = order;
+                View3D& view = OpenAt(level, /*quibMode=*/false);
+                SCOPED_TRACE(std::string(NameOf(level)) + (order ? ", draw order, " : ", no draw order, ") + kind.name);
+                view.Begin(kLighter);
+                kind.draw(view);
+                view.EndAndShow();
+                const Picture plain = view.Read();
+                ASSERT_GT(InkedPixels(plain, kLighter), 0);
+
+                view.Begin(kLighter);
+                view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+                kind.draw(view);
+                view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+                Merge(view);
+                view.EndAndShow();
+                const Picture merged = view.Read();
+                // Bytes round twice on the way through the layer: at most a step or two apart.
+                EXPECT_LE(LargestChannelDifference(plain, merged), 2);
+                Close(view);
+            }
 }
 
 TEST_P(IncrementalMerge, WhatThePictureHoldsNearerStaysInFront) {

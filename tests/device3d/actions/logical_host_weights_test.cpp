@@ -175,6 +175,60 @@ TEST_P(LogicalHostWeights3D, PatternedAndColouredWideLinesAreLaidOutInPixels) {
         });
 }
 
+// At Fallback the engine path hands a dashed wide logical line to the host, whose solid pieces come back through the
+// dispatchers; in Quib mode with draw order those give them to the 2D pipeline, which draws a point in pixels half a
+// pixel further on each way than the engine path does: pieces placed for the engine path lie half a pixel up and to the
+// right, a line three pixels wide covering two rows whole and two in part. A line from the centre of column 10 to that
+// of column 50 on row r, of the host's dashed pattern (8 pixels on and 4 off from the first point), has its first three
+// dashes from the centres of columns 10, 22 and 34 to those of 18, 30 and 42: each is symmetric about the middle of its
+// pixel 14, 26 or 38, and the line about the middle of row r. So each dash covers rows r - 1 to r + 1 a pixel in from
+// its ends, its gap is empty in its middle, rows r - 2 and r + 2 are alike, and so are the columns on either side of a
+// dash's middle; the same with a colour for the line, and outside Quib mode, where the engine path draws the pieces.
+TEST_P(LogicalHostWeights3D, DashedWideLinesAtFallbackLieAboutTheirPixels) {
+    constexpr int kRows[] = {12, 32};
+    constexpr int kMiddles[] = {14, 26, 38};
+    for (const bool quibMode : {false, true}) {
+        SCOPED_TRACE(quibMode ? "in Quib mode with draw order" : "outside Quib mode and draw order");
+        drawOrder = quibMode;
+        View3D& view = OpenAt(Level::Fallback, quibMode);
+        view.Get(Options::Enable2DRetainMode)(true);
+        ZT_Rendition dashed = LogicalPen(view, kRed, kWeight);
+        dashed.set_line_pattern(ZT_Line_Pattern::Dashed);
+        const Picture picture = DrawnInLogicalWindow(view, kFineLogicalWindow, kMappedWindow, [&] {
+            const ZT_RGB32 red = Rgb(kRed);
+            const ZT_DCI_Point plain[] = {AtPixel(10, kRows[0]), AtPixel(50, kRows[0])};
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, dashed, 2, plain);
+            const ZT_DCI_Point coloured[] = {AtPixel(10, kRows[1]), AtPixel(50, kRows[1])};
+            view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDCI>, dashed, 2, coloured, &red, true);
+        });
+        EXPECT_THAT(Routines(), ::testing::Contains("ZD_Standard_Draw_2D_Colorized_Polyline"));
+        for (const int row : kRows) {
+            SCOPED_TRACE(std::format("row {}", row));
+            for (const int middle : kMiddles) {
+                for (int y = row - 1; y <= row + 1; ++y) {
+                    for (int x = middle - 3; x <= middle + 3; ++x)
+                        EXPECT_EQ(picture.AtDevice(x, y), kRed) << "(" << x << ", " << y << ")";
+                    EXPECT_EQ(picture.AtDevice(middle + 6, y), kWindowColor) << "(" << middle + 6 << ", " << y << ")";
+                }
+                for (int x = middle - 6; x <= middle + 6; ++x)
+                    EXPECT_EQ(picture.AtDevice(x, row - 2), picture.AtDevice(x, row + 2)) << "column " << x;
+                // Outside Quib mode the engine path's aliased pieces end on pixel centres, four columns from a dash's
+                // middle, which the fill rules give to one side alone: there those columns are left out.
+                for (int offset = 1; offset <= 6; ++offset) {
+                    if (!quibMode && offset == 4)
+                        continue;
+                    for (int y = row - 2; y <= row + 2; ++y)
+                        EXPECT_EQ(picture.AtDevice(middle - offset, y), picture.AtDevice(middle + offset, y))
+                            << "(" << middle << " -+ " << offset << ", " << y << ")";
+                }
+            }
+        }
+        if (HasFailure())
+            KeepPicture(picture, quibMode ? "dashed at Fallback quib" : "dashed at Fallback outside");
+        Close(view);
+    }
+}
+
 // A line type is measured in the units of the line's coordinates, and the host lays it out in the coordinates that it
 // is handed: a wide logical line handed to it in pixels had dashes ten times their length, and in Quib mode a wide
 // shaded one with a line type was handed to it unmapped, a band of 0.3 pixels. Line type {60, -60} at ten logical
@@ -211,13 +265,11 @@ TEST_P(LogicalHostWeights3D, LineTypesOfWideLinesAreInLogicalUnits) {
                        true);
         },
         [&](const Picture& picture, int unitsY, Level level, bool quibMode) {
-            // In Quib mode at Fallback the engine path takes the shaded line, whatever its line type, and its
-            // smooth wide lines draw the host's pieces of the others half a pixel up and to the right of where
-            // they are placed: there the dashes are checked on the middle rows of those lines alone.
-            const bool engineDraws = quibMode && level == Level::Fallback;
+            // In Quib mode at Fallback the engine path takes the shaded line, whatever its line type.
+            const bool engineShades = quibMode && level == Level::Fallback;
             ExpectMappedPixels(picture, [&](int x, int y) -> std::optional<uint32_t> {
                 for (const int row : kRows) {
-                    if (engineDraws && (row == kRows[3] || ((row == kRows[1] || row == kRows[2]) && y != row)))
+                    if (engineShades && row == kRows[3])
                         continue;
                     if (std::abs(y - row) <= 1 && inDash(x))
                         return kRed;

@@ -559,7 +559,8 @@ TEST_P(GeometryActions, DrawASheetOfFlatLitZebraEdgedConsolidatedAndMirroredSurf
 
 TEST_P(GeometryActions, DrawAStripsEdgesOnTheBorderOfTheFacesThatTheCameraDraws) {
     // A square face from (10 + f, 20 + f) to (30 + f, 40 + f), then its strip's edges, a band of half the weight
-    // outside it. World units lie on pixel centres, so the face holds the pixels 11 to 30 across and 21 to 40 up, and
+    // outside it, and of one pixel at least: one of half a pixel would take a pixel beyond one side and none beyond
+    // the other. World units lie on pixel centres, so the face holds the pixels 11 to 30 across and 21 to 40 up, and
     // a band of h pixels takes the h pixels beyond each side: no pixel between the two, none of the face's covered.
     // The face is still batched when the edges put the window's viewport in place of the camera's.
     constexpr uint32_t kFace = 0xFFFF0000;
@@ -568,7 +569,8 @@ TEST_P(GeometryActions, DrawAStripsEdgesOnTheBorderOfTheFacesThatTheCameraDraws)
         float f;
         int32_t weight;
     };
-    for (const Case c : {Case{0.3f, 2}, Case{0.7f, 2}, Case{0.3f, 4}, Case{0.7f, 4}}) {
+    for (const Case c :
+         {Case{0.3f, 2}, Case{0.7f, 2}, Case{0.3f, 4}, Case{0.7f, 4}, Case{0.3f, 1}, Case{0.7f, 1}, Case{0.3f, 0}}) {
         SCOPED_TRACE(std::format("f {} weight {}", c.f, c.weight));
         Begin();
         const std::vector<ZT_Point> corners = SquareAt(10 + c.f, 20 + c.f, 20);
@@ -583,7 +585,7 @@ TEST_P(GeometryActions, DrawAStripsEdgesOnTheBorderOfTheFacesThatTheCameraDraws)
         const Picture picture = EndAndRead();
         KeepPicture(picture, std::format("edges {} {}", c.f, c.weight));
 
-        const int h = c.weight / 2;
+        const int h = std::max(c.weight, 2) / 2;
         const auto expected = [h](int low, int high) {
             std::string pixels;
             for (int i = low - 5; i <= high + 5; ++i)
