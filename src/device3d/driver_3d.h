@@ -706,6 +706,7 @@ private:
     /// Returns when the GPU has run everything that the device layer and the engine have been given.
     static void FinishAllWork();
     bool CreateScreenTargetsWithRetry();
+    void RestoreCurrentDriver(VX_Driver* previousDriver);
     bool CreatePresentableTarget();
     void CreateEnginePresentableTarget();
     Engine::GIAutoPtrT<Engine::BGTarget> CreateTargetWithRetry(const Engine::BGTargetDesc& description);

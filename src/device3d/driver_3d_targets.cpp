@@ -314,8 +314,6 @@ bool VX_Driver::create_screen_targets() {
 
     VX_Driver* const previousDriver = record.currentDriver;
     DrawToTarget({&m_engineColor, 1}, m_engineDepth, /*keepContents=*/false);
-    if (m_renderOffscreen)
-        record.currentDriver = previousDriver;
 
     record.engine.Post([](Devices::AVirtualDevice& engine) { engine.ResetTargets(); });
     // That reset leaves the engine scissoring to the whole target: a box kept from before would make the next clip of
@@ -328,7 +326,23 @@ bool VX_Driver::create_screen_targets() {
     // Closing the frame sends all of this on its way.
     if (Global().CloseDeviceFrame())
         Global().OpenDeviceFrame();
+    if (m_renderOffscreen)
+        RestoreCurrentDriver(previousDriver);
     return true;
+}
+
+/// An offscreen picture is made beside the one shown, which stays the current one. Its targets are let go once
+/// cleared: the record names a bound target only of the driver it names, whose copies and read-backs take that target
+/// for their own, and whose queued work is drawn into it before another driver binds.
+void VX_Driver::RestoreCurrentDriver(VX_Driver* previousDriver) {
+    VX_DeviceRecord& record = Record();
+    if (previousDriver == this)
+        return;
+    if (record.currentTarget) {
+        record.engine.PostTargetSetup({}, nullptr);
+        record.currentTarget = nullptr;
+    }
+    record.currentDriver = previousDriver;
 }
 
 void VX_Driver::BindDefaultStates() {

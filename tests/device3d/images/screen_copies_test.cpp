@@ -400,6 +400,37 @@ TEST_P(ScreenCopies3D, APixelReadBackIsInTheHostsByteOrderAndOpaque) {
     view.EndAndShow();
 }
 
+/// An offscreen view made after a picture is shown binds its own targets to clear them, and leaves the view before it
+/// the current one: what that view reads back, or saves and draws back, is still its own picture.
+TEST_P(ScreenCopies3D, AViewMadeOffscreenAfterThePictureLeavesTheReadBacksThePicture) {
+    for (const bool quibMode : kBothPaths) {
+        SCOPED_TRACE(PathName(quibMode));
+        View3D& view = OpenAt(Level::Advanced, quibMode);
+        view.Begin(kRed);
+        view.EndAndShow();
+
+        View3D& offscreen = Create();
+        offscreen->device_options().window_id = nullptr;
+        offscreen->set_option("Render Offscreen", true);
+        ASSERT_TRUE(offscreen.Establish());
+        const ZT_Shared_Image pixels = Read(view, Pen(view, kBlack), {5, 6, 0}, {7, 5, 0}, ZT_Raster_Format::RGB32);
+        const ZT_Shared_Image saved =
+            Read(view, Pen(view, kBlack), {20, 40, 0}, {39, 20, 0}, ZT_Raster_Format::DynamicColor);
+        ASSERT_TRUE(pixels);
+        EXPECT_EQ(PixelsOf(pixels).Count(kRed), 3 * 2);
+
+        ASSERT_TRUE(saved);
+        view.Begin(kBlue);
+        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {20, 40, 0}, saved);
+        view.EndAndShow();
+        Picture expected(64, 48, kBlue);
+        Fill(expected, {20, 39, 20, 40}, kRed);
+        EXPECT_TRUE(SamePicture(view.Read(), expected));
+        Close(offscreen);
+        Close(view);
+    }
+}
+
 TEST_P(ScreenCopies3D, APixelReadBackStartsAtTheScaledCornerAndIsZeroOutsideTheTarget) {
     View3D& view = OpenAt(Level::Advanced, /*quibMode=*/true, 2);
     view.Begin();
