@@ -418,5 +418,50 @@ TEST_P(EngineClip3D, CoversTheWholeWindowWithQuadsWhoseEveryEdgeReachesBillionsO
     }
 }
 
+/// The glow's fill and a translucent strip drawn while smooth lines are textured have writers of their own on the
+/// engine path. Their quads whose every edge has its ends 2^29 to 2^31 pixels beyond opposite sides of the window
+/// cover all of it as well: the glow's fill in its highlight colour, and the translucent quad blended once over the
+/// window, in its colour and shaded between colours given at the corners. Near the window the corners (-R, -R) and
+/// (R, R) weigh nothing, so a quad in half-transparent red and blue at the other two is half-transparent purple there.
+TEST_P(EngineClip3D, CoversTheWholeWindowWithGlowAndSmoothTranslucentQuadsReachingBillionsOfPixelsOut) {
+    constexpr uint32_t kFaintRed = 0x80FF0000;
+    constexpr uint32_t kFaintPurple = 0x80800080;
+    const ZT_RGB32 corners[] = {Rgb(0x80000000), Rgb(kFaintRed), Rgb(0x800000FF), Rgb(0x80FFFFFF)};
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        SetGeometryFlags(view, static_cast<int32_t>(HQGeom::TexturedLines));
+        Reestablish(view);
+        ZT_Rendition glowing = Pen(view, kBlack);
+        glowing.set_material(Glow());
+        ZT_Rendition smooth = Pen(view, kFaintRed);
+        smooth.set_anti_aliasing(true);
+        for (const float reach : {0x1p29f, 0x1p30f, 0x1p31f}) {
+            const ZT_Point quad[] = {{-reach, -reach}, {-reach, reach}, {reach, -reach}, {reach, reach}};
+            const auto glow = [&] { return Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, glowing, 4, quad); };
+            const auto faint = [&] { return Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, smooth, 4, quad); };
+            const auto shaded = [&] {
+                return Drawn(view, ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, smooth, 4, quad, corners);
+            };
+            const std::tuple<const char*, std::function<Picture()>, uint32_t> kinds[] = {
+                {"glow", glow, kBlue},
+                {"translucent", faint, BlendOver(kFaintRed, kWindowColor)},
+                {"translucent Gouraud", shaded, BlendOver(kFaintPurple, kWindowColor)}};
+            for (const auto& [what, draw, expected] : kinds) {
+                SCOPED_TRACE(std::string(NameOf(level)) + ", corners 2^" + std::to_string(std::ilogb(reach)) +
+                             " out, " + what);
+                const Picture picture = draw();
+                EXPECT_FALSE(Entries().empty()) << "the engine path was not taken";
+                int wrong = 0;
+                for (int y = 0; y < picture.Height(); ++y)
+                    for (int x = 0; x < picture.Width(); ++x)
+                        if (ChannelDistance(picture.AtDevice(x, y), expected) > 2 && ++wrong <= 4)
+                            ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << picture.AtDevice(x, y);
+                EXPECT_EQ(wrong, 0) << "of " << picture.Width() * picture.Height();
+            }
+        }
+        Close(view);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
