@@ -54,20 +54,6 @@ void WriteTexturedStrip(VX_Buffers& set, const VertexPlacement& place, uint32_t 
     });
 }
 
-/// The bands by which a strip in device pixels is cut when a point of it lies far beyond the window; none for a strip
-/// that stays near, and for logical coordinates, which the view maps.
-template <class P>
-std::optional<StripBands> BandsToCut(BatchDriver& driver, const BatchFacts& facts, bool integerCoordinates,
-                                     std::span<const P> points) {
-    if (facts.projection != ProjectionKind::Pixel || integerCoordinates)
-        return std::nullopt;
-    const IntSize device = driver.DeviceSize();
-    const StripBands bands = StripBands::AroundWindow(device.width, device.height);
-    if (!bands.Cut(points))
-        return std::nullopt;
-    return bands;
-}
-
 }  // namespace
 
 namespace {
@@ -113,19 +99,11 @@ void EnqueueColorPolytriangle(BatchDriver& driver, uint32_t count, const P* poin
                 WritePointVertex(*set, place, points[first + i], colorOf(first + i), false);
             });
         };
-        const auto piece = [&](const std::array<size_t, 3>& corners, const BandPolygon& polygon) {
-            const std::array cornerColors{colorOf(corners[0]), colorOf(corners[1]), colorOf(corners[2])};
-            // A flat triangle shows the colour of its first point in the strip, whichever corner of a cut comes first.
-            const ZT_RGB32 flat = colorOf(std::ranges::min(corners));
-            ForEachFanTriangle(polygon, [&](const std::array<const BandCorner*, 3>& fan) {
-                WriteStripRun(*set, 3, [&](uint32_t c) {
-                    const ZT_RGB32 color =
-                        perPoint && facts.smoothShading ? ColorAt(cornerColors, fan[c]->weights) : flat;
-                    WritePointVertex(*set, place, fan[c]->point, color, false);
-                });
-            });
+        const auto triangle = [&](const std::array<ZT_Point_D, 3>& at, const std::array<ZT_RGB32, 3>& atColors) {
+            WriteStripRun(*set, 3, [&](uint32_t c) { WritePointVertex(*set, place, at[c], atColors[c], false); });
         };
-        ForEachStripPieceInBand(*bands, std::span(points, count), run, piece);
+        ForEachCutColoredStripPart(*bands, std::span(points, count), colorOf, perPoint && facts.smoothShading, run,
+                                   triangle);
     }
     ReportUsageOnce(g_colorPolytriangleUsage, facts);
 }

@@ -3,19 +3,24 @@
 #include <qrn/object_model.h>
 #include <qrn/ref_counted.h>
 #include <qrn/sys.h>
+#include <qrn/virtual_device.h>
 #include <unknwn.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <optional>
+#include <ranges>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "device_3d_fixture.h"
+#include "host/allocation_counter.h"
 #include "host/view.h"
 
 namespace Brivant::Graphics::Testing {
@@ -62,6 +67,43 @@ TEST_P(Life3D, LastDriverTakesTheEngineDeviceWithItAndTheModuleUnloads) {
     }
 }
 
+/// Draws a line in a 3D view and in a 2D view beside it, each checked on its read-back, and ends the 2D view, then
+/// the 3D one. The native device is held past the views, so that what else holds it can be counted: `count` is
+/// called with it once both views have ended, and what it returns is handed back.
+template <class Count>
+auto DrawAPairOfViewsAndEnd(const std::function<View3D&()>& open, const std::function<void(View3D&)>& close,
+                            const Host::DriverModule& module, const std::wstring& api, const Count& count) {
+    View3D& view = open();
+    view.Begin(kWindowColor);
+    const ZT_Point line[] = {{4, 8}, {40, 30}};
+    view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, view.FrontCamera(kWindowColor, kRed), 2, line);
+    view.EndAndShow();
+    {
+        Host::View view2D(module, {.virtualDevice = api});
+        view2D.BeginPicture(kWindowColor);
+        view2D.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view2D.Pen(kBlue), 2, line);
+        EXPECT_GT(view2D.ReadPicture().Count(kBlue), 0);
+        view2D.EndPicture();
+    }
+    EXPECT_GT(view.Read().Count(kRed), 0);
+    auto* native = static_cast<IUnknown*>(view.Get(Options::GetGPUDevice)());
+    if (!native)
+        throw std::runtime_error("the 3D view offers no native device");
+    native->AddRef();
+    close(view);
+    const auto result = count(*native);
+    native->Release();
+    return result;
+}
+
+/// The references that others than the caller keep on the native device, whom the caller holds once.
+ULONG OthersReferences(IUnknown& native) {
+    // One more than ours and the one taken to read them.
+    const ULONG references = native.AddRef() - 2;
+    native.Release();
+    return references;
+}
+
 /// What is left of a 3D view and a 2D one beside it once both have ended: the references that the engine and its
 /// objects keep on the native device, and the engine objects alive.
 struct LeftAfterViews {
@@ -78,41 +120,18 @@ TEST_P(Life3D, ViewsEndedOneAfterAnotherLeaveTheEngineAndTheNativeDeviceAsTheyFo
     constexpr ULONG kLateReleases = 2;
     constexpr int kWaitsForLateReleases = 250;
     std::optional<ULONG> bound;
-    const Host::DriverModule& module = Module();
     const std::wstring api(GetParam().api.name, GetParam().api.name + std::strlen(GetParam().api.name));
     const auto openDrawAndEnd = [&] {
-        View3D& view = Open();
-        view.Begin(kWindowColor);
-        const ZT_Point line[] = {{4, 8}, {40, 30}};
-        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, view.FrontCamera(kWindowColor, kRed), 2, line);
-        view.EndAndShow();
-        {
-            Host::View view2D(module, {.virtualDevice = api});
-            view2D.BeginPicture(kWindowColor);
-            view2D.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, view2D.Pen(kBlue), 2, line);
-            EXPECT_GT(view2D.ReadPicture().Count(kBlue), 0);
-            view2D.EndPicture();
-        }
-        EXPECT_GT(view.Read().Count(kRed), 0);
-        // Held past the view, so that what else holds the device can be counted once the view is gone.
-        auto* native = static_cast<IUnknown*>(view.Get(Options::GetGPUDevice)());
-        if (!native)
-            throw std::runtime_error("the 3D view offers no native device");
-        native->AddRef();
-        Close(view);
-        // Others' references: one more than ours and the one taken to read them.
-        const auto others = [native] {
-            const ULONG references = native->AddRef() - 2;
-            native->Release();
-            return references;
-        };
-        ULONG references = others();
-        for (int wait = 0; wait < kWaitsForLateReleases && bound && references > *bound; ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            references = others();
-        }
-        native->Release();
-        return LeftAfterViews{references, QRN::Objects::ARefCounted::LiveObjects()};
+        return DrawAPairOfViewsAndEnd(
+            [&]() -> View3D& { return Open(); }, [&](View3D& view) { Close(view); }, Module(), api,
+            [&](IUnknown& native) {
+                ULONG references = OthersReferences(native);
+                for (int wait = 0; wait < kWaitsForLateReleases && bound && references > *bound; ++wait) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    references = OthersReferences(native);
+                }
+                return LeftAfterViews{references, QRN::Objects::ARefCounted::LiveObjects()};
+            });
     };
     openDrawAndEnd();
     // The band within which the next pairs leave the device, as far as what its threads release late can tell.
@@ -125,6 +144,92 @@ TEST_P(Life3D, ViewsEndedOneAfterAnotherLeaveTheEngineAndTheNativeDeviceAsTheyFo
         const LeftAfterViews left = openDrawAndEnd();
         EXPECT_EQ(left.engineObjects, first.engineObjects) << "after pair " << pair;
         EXPECT_LE(left.deviceReferences, *bound) << "after pair " << pair;
+    }
+}
+
+/// The heap blocks and bytes that our modules hold beyond what they held before, once a pair of views has ended; the
+/// references that others keep on the native device then; and how many submissions the engine device made for the
+/// pair.
+struct HeapAfterViews {
+    int64_t blocks = 0;
+    int64_t bytes = 0;
+    ULONG deviceReferences = 0;
+    uint64_t submissions = 0;
+};
+
+// What a pair of views took from the heap of our modules (the driver, the host's and the engine's libraries, the
+// program) comes back once both have ended. How much the device keeps for reuse depends on how far the GPU lags: under
+// load more submissions are in flight at once, and each pool keeps as many entries as it ever had in flight.
+// - Before each count the engine releases what it keeps (its heap release lets go of idle swap chains and of idle
+//   command lists or queries). The lists that pooled them keep their capacity: a pointer for each entry ever in them
+//   at once, at most twice over, and a pair has no more entries in flight than it made submissions.
+// - The driver's own command lists on Direct3D 12 stay pooled. Each holds a command allocator and a list, two
+//   references on the native device, and four blocks: itself and its reserved lists of barriers, tracked resources
+//   and kept objects, some 3 KiB. So each reference beyond the band allows two blocks and 2 KiB.
+// The counts are checked once every pair has ended, because a failed check keeps its record on the program's heap.
+TEST_P(Life3D, ViewsEndedOneAfterAnotherGiveBackTheHeap) {
+    constexpr int64_t kPooledBytesPerSubmission = 2 * sizeof(void*);
+    constexpr int64_t kBlocksPerReference = 2;
+    constexpr int64_t kBytesPerReference = 2048;
+    constexpr int kWaitsForLateReleases = 250;
+    constexpr int kPairs = 12;
+    const Host::DriverModule& module = Module();
+    // A block that one of them allocates and another frees counts only where both are watched.
+    const HMODULE ours[] = {module.Library().Handle(), GetModuleHandleW(L"QRN.dll"), GetModuleHandleW(L"zarvo16.dll"),
+                            GetModuleHandleW(L"BrPal.dll"), GetModuleHandleW(nullptr)};
+    std::vector<HeapAfterViews> pairs;
+    pairs.reserve(kPairs);
+    const Host::AllocationCounter allocations(ours);
+    const std::wstring api(GetParam().api.name, GetParam().api.name + std::strlen(GetParam().api.name));
+    std::optional<HeapAfterViews> band;
+    const auto pooledLists = [&band](const HeapAfterViews& left) {
+        return std::max<int64_t>(0, int64_t{left.deviceReferences} - int64_t{band->deviceReferences});
+    };
+    const auto blocksBound = [&](const HeapAfterViews& left) {
+        return band->blocks + kBlocksPerReference * pooledLists(left);
+    };
+    const auto bytesBound = [&](const HeapAfterViews& left) {
+        return band->bytes + kPooledBytesPerSubmission * static_cast<int64_t>(left.submissions) +
+               kBytesPerReference * pooledLists(left);
+    };
+    const auto releaseAndCount = [&](IUnknown& native, uint64_t firstFence) {
+        QRN::Devices::AVirtualDevice& engine = *Sys::VirtualDevices().at(0);
+        QRN::Devices::ACreationParameters release;
+        release.SetAttachment(QRN::Objects::Intern(QRN::Devices::kReleaseGPUHeap), 100);
+        engine.Configure(release);
+        return HeapAfterViews{allocations.LiveBlocks(), allocations.LiveBytes(), OthersReferences(native),
+                              engine.CurrentFence() - firstFence};
+    };
+    for (int pair = 1; pair <= kPairs; ++pair) {
+        const uint64_t firstFence = Sys::VirtualDevices().empty() ? 0 : Sys::VirtualDevices().at(0)->CurrentFence();
+        pairs.push_back(DrawAPairOfViewsAndEnd(
+            [&]() -> View3D& { return Open(); }, [&](View3D& view) { Close(view); }, module, api,
+            [&](IUnknown& native) {
+                // The device's threads let go of a few blocks a moment after the views.
+                HeapAfterViews left = releaseAndCount(native, firstFence);
+                for (int wait = 0; wait < kWaitsForLateReleases && band &&
+                                   (left.blocks > blocksBound(left) || left.bytes > bytesBound(left));
+                     ++wait) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    left = releaseAndCount(native, firstFence);
+                }
+                return left;
+            }));
+        // The first pair makes what the process keeps while its state lives; the next three give the band.
+        if (pair == 4) {
+            const auto highest = [&pairs](auto field) {
+                return std::ranges::max(pairs | std::views::drop(1), {}, field).*field;
+            };
+            band = HeapAfterViews{highest(&HeapAfterViews::blocks), highest(&HeapAfterViews::bytes),
+                                  highest(&HeapAfterViews::deviceReferences)};
+        }
+    }
+    for (int pair = 5; pair <= kPairs; ++pair) {
+        const HeapAfterViews& left = pairs[pair - 1];
+        EXPECT_LE(left.blocks, blocksBound(left))
+            << "after pair " << pair << ", with " << left.deviceReferences << " references on the native device";
+        EXPECT_LE(left.bytes, bytesBound(left)) << "after pair " << pair << ", of " << left.submissions
+                                                << " submissions, with " << left.deviceReferences << " references";
     }
 }
 
