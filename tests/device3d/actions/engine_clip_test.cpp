@@ -296,10 +296,13 @@ TEST_P(EngineClip3D, FillsTheWindowWithTheHostsHugeRoundCappedLineUnderAClipOfAn
     }
 }
 
-/// Whether `centre` lies inside one of the triangles of the strip `points`, on no edge, in double precision.
+/// Whether `centre` lies inside one of the triangles of the strip `points`, on no edge, in double precision. Each
+/// edge's side is taken from its end nearer the centre, which keeps it exact however far the other end lies.
 bool InsideStrip(const std::vector<ZT_Point>& points, double x, double y) {
     const auto side = [x, y](const ZT_Point& a, const ZT_Point& b) {
-        return (double(b.x) - a.x) * (y - a.y) - (double(b.y) - a.y) * (x - a.x);
+        const auto distance = [x, y](const ZT_Point& p) { return std::abs(x - p.x) + std::abs(y - p.y); };
+        const ZT_Point& from = distance(a) <= distance(b) ? a : b;
+        return (double(b.x) - a.x) * (y - from.y) - (double(b.y) - a.y) * (x - from.x);
     };
     for (size_t i = 0; i + 2 < points.size(); ++i) {
         const double sides[] = {side(points[i], points[i + 1]), side(points[i + 1], points[i + 2]),
@@ -311,12 +314,12 @@ bool InsideStrip(const std::vector<ZT_Point>& points, double x, double y) {
     return false;
 }
 
-/// Strips whose far corners lie 2^30 and 2^31 pixels out, as the host's pieces of a huge line's round caps can, on
+/// Strips whose far corners lie 2^30 and 2^31 pixels out, as the host's pieces of a huge line's round caps can, and
+/// 2^100 out, far beyond what double precision keeps of the window's size, on
 /// every path: each covers the window pixels whose centres lie inside it, as the maths of its float corners gives.
 /// Wedges from a point in the window reach out in each of the four directions, and a quad over the window's middle
 /// reaches out upwards. Through the 2D pipeline a pixel's centre is a whole coordinate, on the engine path with draw
-/// order a half; the corners keep every centre a quarter of a pixel from every edge either way. (An edge whose ends
-/// both lie that far out, beyond opposite sides of the window, is cut by the rasteriser at the window's middle.)
+/// order a half; the corners keep every centre a quarter of a pixel from every edge either way.
 TEST_P(EngineClip3D, CoversTheWindowPixelsInsideStripsWhoseCornersLieBillionsOfPixelsOut) {
     struct Way {
         Level level;
@@ -328,7 +331,7 @@ TEST_P(EngineClip3D, CoversTheWindowPixelsInsideStripsWhoseCornersLieBillionsOfP
                         {Level::Advanced, true, 0}};
     for (const Way way : ways) {
         View3D& view = OpenAt(way.level, way.quibMode);
-        for (const float reach : {0x1p30f, 0x1p31f}) {
+        for (const float reach : {0x1p30f, 0x1p31f, 0x1p100f}) {
             constexpr ZT_Point kApex{32.25f, 24};
             const std::vector<std::vector<ZT_Point>> strips = {
                 {kApex, {reach, reach}, {reach, -reach}},
