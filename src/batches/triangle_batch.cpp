@@ -71,8 +71,10 @@ void EnqueueColorPolytriangle(BatchDriver& driver, uint32_t count, const P* poin
     const BatchFacts facts = driver.Facts();
     const bool perPoint = colorStride != 0;
     const bool translucent = IsTranslucent({colors, perPoint ? count : 1}, perPoint, facts.blend);
-    // While smooth lines are textured, a translucent strip goes with them, in their order.
-    if (translucent && facts.projection == ProjectionKind::Pixel && facts.texturedLineKind && driver.AntiAliasing()) {
+    // While smooth lines are textured, a translucent strip goes with them, in their order. Their writer places device
+    // pixels alone: a strip in logical coordinates is the logical material's, which maps them.
+    if (translucent && facts.projection == ProjectionKind::Pixel && facts.texturedLineKind && driver.AntiAliasing() &&
+        !integerCoordinates) {
         EnqueueTexAAPolytriangle(driver, count, points, colors, colorStride);
         return;
     }

@@ -2,7 +2,6 @@
 // pipeline does, within the window sub-rectangle of the view.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
@@ -362,14 +361,6 @@ TEST_P(EngineClip3D, CoversTheWindowPixelsInsideStripsWhoseCornersLieBillionsOfP
         }
         Close(view);
     }
-}
-
-/// The largest difference between two colours in one of their red, green and blue channels.
-int ChannelDistance(uint32_t a, uint32_t b) {
-    int largest = 0;
-    for (const int shift : {0, 8, 16})
-        largest = std::max(largest, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-    return largest;
 }
 
 /// Quads whose every edge has its ends 2^29 to 2^31 pixels beyond opposite sides of the window cover all of it, in
