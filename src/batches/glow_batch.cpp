@@ -351,6 +351,10 @@ void EnqueueFaceOverlay(BatchDriver& driver, uint32_t count, const P* points, co
                         int32_t fadingLevel) {
     if (count < 3)
         return;
+    const std::span<const P> strip(points, count);
+    const std::optional<StripBands> bands = BandsToCut(driver, driver.Facts(), false, strip);
+    if (bands && LeavesNothingInBand(*bands, strip))
+        return;
     PendingBufferTable& table = driver.BufferSets();
     const bool ordered = OrderedAmongTransparent(table);
     auto* set = dynamic_cast<FaceOverlayBuffer*>(AcquireSlotBatch(driver, table.Cached(BatchCacheEntry::FaceOverlays),
@@ -375,8 +379,6 @@ void EnqueueFaceOverlay(BatchDriver& driver, uint32_t count, const P* points, co
             FlushOverlay(driver, *set);
         WriteStripRun(*set, n, [&](uint32_t i) { WritePointVertex(*set, place, pointAt(i), color, false); }, false);
     };
-    const std::span<const P> strip(points, count);
-    const std::optional<StripBands> bands = BandsToCut(driver, driver.Facts(), false, strip);
     if (!bands) {
         writeStrip(count, [&](uint32_t i) -> const P& { return points[i]; });
         return;

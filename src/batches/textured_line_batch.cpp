@@ -327,19 +327,22 @@ void EnqueueTexAAPolytriangle(BatchDriver& driver, uint32_t count, const P* poin
                               int32_t colorStride) {
     if (count < 3)
         return;
+    const BatchFacts facts = driver.Facts();
+    const std::span<const P> strip(points, count);
+    const std::optional<StripBands> bands = BandsToCut(driver, facts, false, strip);
+    if (bands && LeavesNothingInBand(*bands, strip))
+        return;
     LineAABuffer* set = AcquireTexturedBatch(driver);
     if (!set)
         return;
-    const BatchFacts facts = driver.Facts();
     const VertexPlacement place = driver.Placement();
     const auto colorOf = [&](size_t i) -> const ZT_RGB32& { return colors[colorStride != 0 ? i : 0]; };
-    const std::span<const P> strip(points, count);
     const auto writeRun = [&](size_t first, size_t n) {
         return WriteTexAAStrip(
             driver, *set, place, static_cast<uint32_t>(n), [&](uint32_t i) -> const P& { return points[first + i]; },
             [&](uint32_t i) -> const ZT_RGB32& { return colorOf(first + i); });
     };
-    if (const std::optional<StripBands> bands = BandsToCut(driver, facts, false, strip)) {
+    if (bands) {
         bool written = true;
         ForEachCutColoredStripPart(
             *bands, strip, colorOf, colorStride != 0 && facts.smoothShading,

@@ -83,6 +83,9 @@ void EnqueueColorPolytriangle(BatchDriver& driver, uint32_t count, const P* poin
     const uint32_t kind = vertexMaterial       ? MaterialKind::kVertex
                           : integerCoordinates ? MaterialKind::kVertexColorLogical
                                                : MaterialKind::kVertexColor;
+    const std::optional<StripBands> bands = BandsToCut(driver, facts, integerCoordinates, std::span(points, count));
+    if (bands && LeavesNothingInBand(*bands, std::span(points, count)))
+        return;
     BufferSet*& cache = driver.BufferSets().Cached(ColorTriangleEntry(kind, translucent && facts.linkedLists));
     VX_Buffers* set = AcquireSlotBatch(driver, cache, BatchType::Triangles, kind, translucent, /*ordered=*/true);
     if (!set)
@@ -92,7 +95,6 @@ void EnqueueColorPolytriangle(BatchDriver& driver, uint32_t count, const P* poin
     // The engine's vertex material reads float positions only.
     const bool integers = integerCoordinates && !vertexMaterial;
     const auto colorOf = [&](size_t i) -> const ZT_RGB32& { return colors[perPoint ? i : 0]; };
-    const std::optional<StripBands> bands = BandsToCut(driver, facts, integerCoordinates, std::span(points, count));
     if (!bands) {
         WriteStripRun(*set, count, [&](uint32_t i) { WritePointVertex(*set, place, points[i], colorOf(i), integers); });
     } else {
@@ -125,6 +127,9 @@ void EnqueuePolytriangle(BatchDriver& driver, uint32_t count, const P* points, c
                                   facts.projection == ProjectionKind::Pixel
                               ? MaterialKind::kVertexColorTexture
                               : TriangleMaterial::kVertexTexture;
+    const std::optional<StripBands> bands = BandsToCut(driver, facts, false, std::span(points, count));
+    if (bands && LeavesNothingInBand(*bands, std::span(points, count)))
+        return;
     BufferSet*& cache = driver.BufferSets().Cached(TexturedTriangleEntry(kind, transparent));
     VX_Buffers* set = AcquireSlotBatch(driver, cache, BatchType::Triangles, kind, transparent, /*ordered=*/true);
     if (!set)
@@ -135,7 +140,7 @@ void EnqueuePolytriangle(BatchDriver& driver, uint32_t count, const P* points, c
     // Integer points take their first colour for the whole strip.
     const ZT_RGB32 color = std::is_same_v<P, ZT_DCI_Point> && colors ? colors[0] : kOpaqueWhite;
     const VertexPlacement place = driver.Placement();
-    if (const std::optional<StripBands> bands = BandsToCut(driver, facts, false, std::span(points, count))) {
+    if (bands) {
         const auto run = [&](size_t first, size_t n) {
             WriteTexturedStrip(*set, place, static_cast<uint32_t>(n), points + first, texCoords + 3 * first, color);
         };

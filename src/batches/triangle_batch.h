@@ -94,6 +94,17 @@ std::optional<StripBands> BandsToCut(BatchDriver& driver, const BatchFacts& fact
     return bands;
 }
 
+/// Whether a strip that `bands` cut keeps nothing in the band, as when all of it lies far beyond one side. Such a strip
+/// is left out before a batch is taken for it: a batch taken, and its material prepared, for no vertex would leave
+/// the next draw through it with what was current then.
+template <class P>
+bool LeavesNothingInBand(const StripBands& bands, std::span<const P> points) {
+    bool any = false;
+    ForEachStripPieceInBand(
+        bands, points, [&](size_t, size_t) { any = true; }, [&](const auto&, const auto&) { any = true; });
+    return !any;
+}
+
 /// Hands on a coloured strip that `bands` cut: `run(first, count)` for each run of its own points that stays near,
 /// and `triangle(corners, colors)` for each triangle of the pieces of the others in the band, three `ZT_Point_D`
 /// corners with their colours. `colorOf(i)` is the colour of the strip's point i. A `smooth` strip's colours are
