@@ -144,13 +144,19 @@ inline BandPolygon CutTriangle(const GuardBand& band, const std::array<ZT_Point_
             if (a >= 0)
                 kept.corners[kept.count++] = from;
             if ((a >= 0) != (b >= 0)) {
-                const double t = a / (a - b);
+                // Measured from the corner inside the edge: a crossing near the window then keeps its precision
+                // however far beyond the other corner lies, where a step back from that corner would lose it.
+                const bool fromInside = a >= 0;
+                const BandCorner& in = fromInside ? from : to;
+                const BandCorner& out = fromInside ? to : from;
+                const double inBy = fromInside ? a : b;
+                const double t = inBy / (inBy - (fromInside ? b : a));
                 BandCorner crossing;
-                crossing.point = {from.point.x + t * (to.point.x - from.point.x),
-                                  from.point.y + t * (to.point.y - from.point.y),
-                                  from.point.z + t * (to.point.z - from.point.z)};
+                crossing.point = {in.point.x + t * (out.point.x - in.point.x),
+                                  in.point.y + t * (out.point.y - in.point.y),
+                                  in.point.z + t * (out.point.z - in.point.z)};
                 for (size_t w = 0; w < 3; ++w)
-                    crossing.weights[w] = from.weights[w] + t * (to.weights[w] - from.weights[w]);
+                    crossing.weights[w] = in.weights[w] + t * (out.weights[w] - in.weights[w]);
                 kept.corners[kept.count++] = crossing;
             }
         }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
+#include <span>
 #include <type_traits>
 
 #include "base/draw_thread_queue.h"
@@ -368,9 +370,25 @@ void EnqueueFaceOverlay(BatchDriver& driver, uint32_t count, const P* points, co
             place.drawOrderDepth = lowered;
     }
     // A strip longer than a whole fill is split as it goes, each part after the other batches.
-    if (set->VertexRoom() < static_cast<int32_t>(count) || set->IndexRoom() < 3 * (count - 2))
-        FlushOverlay(driver, *set);
-    WriteStripRun(*set, count, [&](uint32_t i) { WritePointVertex(*set, place, points[i], color, false); }, false);
+    const auto writeStrip = [&](uint32_t n, const auto& pointAt) {
+        if (set->VertexRoom() < static_cast<int32_t>(n) || set->IndexRoom() < 3 * (n - 2))
+            FlushOverlay(driver, *set);
+        WriteStripRun(*set, n, [&](uint32_t i) { WritePointVertex(*set, place, pointAt(i), color, false); }, false);
+    };
+    const std::span<const P> strip(points, count);
+    const std::optional<StripBands> bands = BandsToCut(driver, driver.Facts(), false, strip);
+    if (!bands) {
+        writeStrip(count, [&](uint32_t i) -> const P& { return points[i]; });
+        return;
+    }
+    ForEachCutColoredStripPart(
+        *bands, strip, [&](size_t) { return color; }, false,
+        [&](size_t first, size_t n) {
+            writeStrip(static_cast<uint32_t>(n), [&](uint32_t i) -> const P& { return points[first + i]; });
+        },
+        [&](const std::array<ZT_Point_D, 3>& at, const std::array<ZT_RGB32, 3>&) {
+            writeStrip(3, [&](uint32_t i) -> const ZT_Point_D& { return at[i]; });
+        });
 }
 
 void EnqueueFaceOverlayQuad(BatchDriver& driver, const ZT_Point_D* corners, const ZT_RGB32& color,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 #include <type_traits>
 
 #include "batches/batch_acquisition.h"
@@ -280,6 +282,46 @@ void EnqueueTexAADashes(BatchDriver& driver, uint32_t count, const std::function
     });
 }
 
+namespace {
+
+/// Writes a strip of `count` points (at least 3) as triangles of the textured batch, `pointAt(i)` in `colorAt(i)`,
+/// in chunks that start again from the last two points of the one before. False when the batch had no room at all.
+template <class PointAt, class ColorAt>
+bool WriteTexAAStrip(BatchDriver& driver, LineAABuffer& set, const VertexPlacement& place, uint32_t count,
+                     PointAt pointAt, ColorAt colorAt) {
+    const auto makeRoom = [&] {
+        if (set.VertexTexture().Room() < kStripPairFloats)
+            driver.FlushBuffers(set, true);
+        if (QuadVertexRoom(set) < 3 || set.IndexRoom() < 3)
+            driver.FlushBuffers(set, true);
+    };
+
+    makeRoom();
+    uint32_t first = 0;
+    uint32_t remaining = count;
+    for (;;) {
+        const uint32_t triangles = TexAAStripTriangles(set, remaining);
+        if (triangles == 0)
+            return false;
+        const uint32_t base = set.NextVertexIndex();
+        for (uint32_t i = 0; i < triangles; ++i) {
+            WriteTexAAStripVertex(set, pointAt(first + i), colorAt(first + i), false, place);
+            for (uint32_t corner = 0; corner < 3; ++corner)
+                set.AppendIndex(base + i + corner);
+        }
+        WriteTexAAStripVertex(set, pointAt(first + triangles), colorAt(first + triangles), false, place);
+        WriteTexAAStripVertex(set, pointAt(first + triangles + 1), colorAt(first + triangles + 1), true, place);
+        remaining -= triangles;
+        first += triangles;
+        if (remaining <= 2)
+            return true;
+        driver.FlushBuffers(set, true);
+        makeRoom();
+    }
+}
+
+}  // namespace
+
 template <class P>
 void EnqueueTexAAPolytriangle(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
                               int32_t colorStride) {
@@ -290,35 +332,28 @@ void EnqueueTexAAPolytriangle(BatchDriver& driver, uint32_t count, const P* poin
         return;
     const BatchFacts facts = driver.Facts();
     const VertexPlacement place = driver.Placement();
-    const auto colorOf = [&](uint32_t i) -> const ZT_RGB32& { return colors[colorStride != 0 ? i : 0]; };
-    const auto makeRoom = [&] {
-        if (set->VertexTexture().Room() < kStripPairFloats)
-            driver.FlushBuffers(*set, true);
-        if (QuadVertexRoom(*set) < 3 || set->IndexRoom() < 3)
-            driver.FlushBuffers(*set, true);
+    const auto colorOf = [&](size_t i) -> const ZT_RGB32& { return colors[colorStride != 0 ? i : 0]; };
+    const std::span<const P> strip(points, count);
+    const auto writeRun = [&](size_t first, size_t n) {
+        return WriteTexAAStrip(
+            driver, *set, place, static_cast<uint32_t>(n), [&](uint32_t i) -> const P& { return points[first + i]; },
+            [&](uint32_t i) -> const ZT_RGB32& { return colorOf(first + i); });
     };
-
-    makeRoom();
-    uint32_t first = 0;
-    uint32_t remaining = count;
-    for (;;) {
-        const uint32_t triangles = TexAAStripTriangles(*set, remaining);
-        if (triangles == 0)
+    if (const std::optional<StripBands> bands = BandsToCut(driver, facts, false, strip)) {
+        bool written = true;
+        ForEachCutColoredStripPart(
+            *bands, strip, colorOf, colorStride != 0 && facts.smoothShading,
+            [&](size_t first, size_t n) { written = writeRun(first, n) && written; },
+            [&](const std::array<ZT_Point_D, 3>& at, const std::array<ZT_RGB32, 3>& atColors) {
+                written = WriteTexAAStrip(
+                              driver, *set, place, 3, [&](uint32_t i) -> const ZT_Point_D& { return at[i]; },
+                              [&](uint32_t i) -> const ZT_RGB32& { return atColors[i]; }) &&
+                          written;
+            });
+        if (!written)
             return;
-        const uint32_t base = set->NextVertexIndex();
-        for (uint32_t i = 0; i < triangles; ++i) {
-            WriteTexAAStripVertex(*set, points[first + i], colorOf(first + i), false, place);
-            for (uint32_t corner = 0; corner < 3; ++corner)
-                set->AppendIndex(base + i + corner);
-        }
-        WriteTexAAStripVertex(*set, points[first + triangles], colorOf(first + triangles), false, place);
-        WriteTexAAStripVertex(*set, points[first + triangles + 1], colorOf(first + triangles + 1), true, place);
-        remaining -= triangles;
-        first += triangles;
-        if (remaining <= 2)
-            break;
-        driver.FlushBuffers(*set, true);
-        makeRoom();
+    } else if (!writeRun(0, count)) {
+        return;
     }
     ReportUsageOnce(g_texAAPolytriangleUsage, facts);
 }

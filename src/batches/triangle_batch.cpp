@@ -54,20 +54,6 @@ void WriteTexturedStrip(VX_Buffers& set, const VertexPlacement& place, uint32_t 
     });
 }
 
-/// The bands by which a strip in device pixels is cut when a point of it lies far beyond the window; none for a strip
-/// that stays near, and for logical coordinates, which the view maps.
-template <class P>
-std::optional<StripBands> BandsToCut(BatchDriver& driver, const BatchFacts& facts, bool integerCoordinates,
-                                     std::span<const P> points) {
-    if (facts.projection != ProjectionKind::Pixel || integerCoordinates)
-        return std::nullopt;
-    const IntSize device = driver.DeviceSize();
-    const StripBands bands = StripBands::AroundWindow(device.width, device.height);
-    if (!bands.Cut(points))
-        return std::nullopt;
-    return bands;
-}
-
 }  // namespace
 
 namespace {
@@ -85,8 +71,10 @@ void EnqueueColorPolytriangle(BatchDriver& driver, uint32_t count, const P* poin
     const BatchFacts facts = driver.Facts();
     const bool perPoint = colorStride != 0;
     const bool translucent = IsTranslucent({colors, perPoint ? count : 1}, perPoint, facts.blend);
-    // While smooth lines are textured, a translucent strip goes with them, in their order.
-    if (translucent && facts.projection == ProjectionKind::Pixel && facts.texturedLineKind && driver.AntiAliasing()) {
+    // While smooth lines are textured, a translucent strip goes with them, in their order. Their writer places device
+    // pixels alone: a strip in logical coordinates is the logical material's, which maps them.
+    if (translucent && facts.projection == ProjectionKind::Pixel && facts.texturedLineKind && driver.AntiAliasing() &&
+        !integerCoordinates) {
         EnqueueTexAAPolytriangle(driver, count, points, colors, colorStride);
         return;
     }
@@ -113,19 +101,11 @@ void EnqueueColorPolytriangle(BatchDriver& driver, uint32_t count, const P* poin
                 WritePointVertex(*set, place, points[first + i], colorOf(first + i), false);
             });
         };
-        const auto piece = [&](const std::array<size_t, 3>& corners, const BandPolygon& polygon) {
-            const std::array cornerColors{colorOf(corners[0]), colorOf(corners[1]), colorOf(corners[2])};
-            // A flat triangle shows the colour of its first point in the strip, whichever corner of a cut comes first.
-            const ZT_RGB32 flat = colorOf(std::ranges::min(corners));
-            ForEachFanTriangle(polygon, [&](const std::array<const BandCorner*, 3>& fan) {
-                WriteStripRun(*set, 3, [&](uint32_t c) {
-                    const ZT_RGB32 color =
-                        perPoint && facts.smoothShading ? ColorAt(cornerColors, fan[c]->weights) : flat;
-                    WritePointVertex(*set, place, fan[c]->point, color, false);
-                });
-            });
+        const auto triangle = [&](const std::array<ZT_Point_D, 3>& at, const std::array<ZT_RGB32, 3>& atColors) {
+            WriteStripRun(*set, 3, [&](uint32_t c) { WritePointVertex(*set, place, at[c], atColors[c], false); });
         };
-        ForEachStripPieceInBand(*bands, std::span(points, count), run, piece);
+        ForEachCutColoredStripPart(*bands, std::span(points, count), colorOf, perPoint && facts.smoothShading, run,
+                                   triangle);
     }
     ReportUsageOnce(g_colorPolytriangleUsage, facts);
 }

@@ -19,11 +19,14 @@
 #include <zarvo/values.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <span>
 #include <type_traits>
 
+#include "base/guard_band.h"
 #include "batches/buffer_set.h"
 #include "batches/polyline_batch.h"
 
@@ -74,6 +77,45 @@ void WriteStripRun(VX_Buffers& set, uint32_t count, Vertex vertex, bool flushOth
         if (lacksRoom())
             set.Driver().FlushBuffers(set, flushOthers);
     }
+}
+
+/// The bands by which a strip in device pixels is cut when a point of it lies far beyond the window, where the
+/// rasteriser's own cut is not to be relied on; none for a strip that stays near, and for logical coordinates, which
+/// the view maps.
+template <class P>
+std::optional<StripBands> BandsToCut(BatchDriver& driver, const BatchFacts& facts, bool integerCoordinates,
+                                     std::span<const P> points) {
+    if (facts.projection != ProjectionKind::Pixel || integerCoordinates)
+        return std::nullopt;
+    const IntSize device = driver.DeviceSize();
+    const StripBands bands = StripBands::AroundWindow(device.width, device.height);
+    if (!bands.Cut(points))
+        return std::nullopt;
+    return bands;
+}
+
+/// Hands on a coloured strip that `bands` cut: `run(first, count)` for each run of its own points that stays near,
+/// and `triangle(corners, colors)` for each triangle of the pieces of the others in the band, three `ZT_Point_D`
+/// corners with their colours. `colorOf(i)` is the colour of the strip's point i. A `smooth` strip's colours are
+/// carried to the cuts by their weights; a flat one shows the colour of each triangle's first point in the strip,
+/// which its pieces keep.
+template <class P, class ColorOf, class Run, class Triangle>
+void ForEachCutColoredStripPart(const StripBands& bands, std::span<const P> points, ColorOf colorOf, bool smooth,
+                                Run run, Triangle triangle) {
+    const auto piece = [&](const std::array<size_t, 3>& corners, const BandPolygon& polygon) {
+        const std::array<ZT_RGB32, 3> cornerColors{colorOf(corners[0]), colorOf(corners[1]), colorOf(corners[2])};
+        const ZT_RGB32 flat = colorOf(std::ranges::min(corners));
+        ForEachFanTriangle(polygon, [&](const std::array<const BandCorner*, 3>& fan) {
+            std::array<ZT_Point_D, 3> at{};
+            std::array<ZT_RGB32, 3> colors{};
+            for (size_t c = 0; c < 3; ++c) {
+                at[c] = fan[c]->point;
+                colors[c] = smooth ? ColorAt(cornerColors, fan[c]->weights) : flat;
+            }
+            triangle(at, colors);
+        });
+    };
+    ForEachStripPieceInBand(bands, points, run, piece);
 }
 
 /// Appends one textured vertex; the caller has measured the room. The vertex is as long as the set's format says: a

@@ -102,6 +102,12 @@ TEST(GuardBand, CutsATriangleToItsPieceInTheBandWithTheWeightsOfItsCorners) {
         {"far corners, turning clockwise", {{{-kFar, -kFar, 0}, {-kFar, kFar, 8}, {kFar, -kFar, 4}}}, 3, -128 * 128},
         // A wedge from the window's middle past its top right corner: cut by the band's right and top edges.
         {"a wedge", {{{8, 6, 0}, {kFar, 0, 0}, {kFar, kFar, 0}}}, 4, 0},
+        // The same wedge reaching 2^100 out: between y = 6 and y = x - 2, cut at x = 80 and y = 76, so the piece
+        // (8, 6), (80, 6), (80, 76), (78, 76). Its crossings must be found from the corner in the window.
+        {"a wedge reaching beyond double precision of the window",
+         {{{8, 6, 0}, {0x1p100, 0, 0}, {0x1p100, 0x1p100, 0}}},
+         4,
+         5180},
         {"the whole band", {{{-kFar, -kFar, 0}, {3 * kFar, -kFar, 0}, {-kFar, 3 * kFar, 0}}}, 4, 144 * 140 * 2},
         {"beyond one side", {{{-100, 0, 0}, {-200, 50, 0}, {-100, 1e9, 0}}}, 0, 0},
         {"a NaN corner", {{{std::numeric_limits<double>::quiet_NaN(), 0, 0}, {10, 0, 0}, {0, 10, 0}}}, 0, 0},

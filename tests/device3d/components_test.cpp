@@ -7,6 +7,7 @@
 #include <chrono>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include "device3d/driver_stats.h"
 #include "device3d/render_states.h"
@@ -114,6 +115,104 @@ TEST_F(OnEngineDevice, AWindowKeepsItsSwapChainUntilTheHeapIsReleased) {
     target = nullptr;
     m_engine.ReleaseHeap(90);
     EXPECT_EQ(QRN::Objects::ARefCounted::LiveObjects(), live - 1);
+}
+
+HWND MakeWindow() {
+    return CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP, 0, 0, 16, 12, nullptr,
+                           nullptr, nullptr, nullptr);
+}
+
+/// Makes a menu in the table place of `handle` (its low 16 bits; a count of the place's uses lies above them), lets it
+/// go, and answers its handle, or null. The place freed last is taken first, so what others take meanwhile is kept
+/// until the place comes round.
+void* UsePlaceOf(const void* handle) {
+    constexpr size_t kMostTakenMeanwhile = 64;
+    const auto placeOf = [](const void* held) { return reinterpret_cast<uintptr_t>(held) & 0xFFFF; };
+    std::vector<HMENU> others;
+    HMENU menu = CreateMenu();
+    while (menu && placeOf(menu) != placeOf(handle) && others.size() < kMostTakenMeanwhile) {
+        others.push_back(menu);
+        menu = CreateMenu();
+    }
+    for (const HMENU other : others)
+        DestroyMenu(other);
+    if (!menu)
+        return nullptr;
+    DestroyMenu(menu);
+    return placeOf(menu) == placeOf(handle) ? menu : nullptr;
+}
+
+/// As `UsePlaceOf`, waiting for a window of another process that holds the place meanwhile to let it go.
+void* UsePlaceOfWhenFree(const void* handle) {
+    constexpr auto kLongestWait = 20s;
+    const auto end = std::chrono::steady_clock::now() + kLongestWait;
+    void* used = UsePlaceOf(handle);
+    while (!used && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(20ms);
+        used = UsePlaceOf(handle);
+    }
+    return used;
+}
+
+/// A window made with the handle of one that has been closed, or null: once the count of its place's uses has come
+/// round, the next window made there takes it. Menus take their places from the same table as windows, and are far
+/// quicker to make.
+HWND WindowWithTheHandleOf(HWND closed) {
+    constexpr int kMostUses = 1 << 17;
+    // The use before the one that gives the handle again.
+    void* before = nullptr;
+    void* last = UsePlaceOfWhenFree(closed);
+    for (int use = 0; use < kMostUses && last && !before; ++use) {
+        void* const next = UsePlaceOfWhenFree(closed);
+        if (next == closed)
+            before = last;
+        last = next;
+    }
+    for (int use = 0; use < 2 * kMostUses && before; ++use) {
+        void* const next = UsePlaceOfWhenFree(closed);
+        if (!next)
+            return nullptr;
+        if (next != before)
+            continue;
+        const HWND window = MakeWindow();
+        if (window == closed)
+            return window;
+        DestroyWindow(window);
+    }
+    return nullptr;
+}
+
+constexpr SurfaceDesc kSurface{16, 12, EFormat::R8G8B8A8, 1};
+
+TEST_F(OnEngineDevice, AWindowWithTheHandleOfAClosedOneGetsASwapChainOfItsOwn) {
+    TargetCache& cache = m_engine->Caches().Targets();
+    // A window of another process may take the place just as the window that comes round is made.
+    constexpr int kMostWindows = 4;
+    HWND window = nullptr;
+    Ref<APresentableTarget> closedWindows;
+    for (int tried = 0; tried < kMostWindows && !window; ++tried) {
+        const HWND closed = MakeWindow();
+        closedWindows = cache.AcquirePresentableTarget(closed, kSurface);
+        ASSERT_TRUE(closedWindows);
+        // Given back, it stays with its window, which goes before anything asks the cache again.
+        cache.GiveBack(closedWindows.Get());
+        DestroyWindow(closed);
+        window = WindowWithTheHandleOf(closed);
+    }
+    ASSERT_TRUE(window) << "Windows gave no closed window's handle to a new window";
+    Ref<APresentableTarget> presentable = cache.AcquirePresentableTarget(window, kSurface);
+    ASSERT_TRUE(presentable);
+    EXPECT_NE(presentable.Get(), closedWindows.Get());
+    closedWindows = nullptr;
+
+    // Its own comes back to it.
+    const APresentableTarget* const own = presentable.Get();
+    cache.GiveBack(own);
+    presentable = cache.AcquirePresentableTarget(window, kSurface);
+    EXPECT_EQ(presentable.Get(), own);
+    cache.GiveBack(presentable.Get());
+    presentable = nullptr;
+    DestroyWindow(window);
 }
 
 TEST(UnitCodes, AreThoseOfTheNearestUnit) {

@@ -147,23 +147,30 @@ TEST_P(Life3D, ViewsEndedOneAfterAnotherLeaveTheEngineAndTheNativeDeviceAsTheyFo
     }
 }
 
-/// The heap blocks and bytes that our modules hold beyond what they held before, once a pair of views has ended, and
-/// how many submissions the engine device made for that pair.
+/// The heap blocks and bytes that our modules hold beyond what they held before, once a pair of views has ended; the
+/// references that others keep on the native device then; and how many submissions the engine device made for the
+/// pair.
 struct HeapAfterViews {
     int64_t blocks = 0;
     int64_t bytes = 0;
+    ULONG deviceReferences = 0;
     uint64_t submissions = 0;
 };
 
 // What a pair of views took from the heap of our modules (the driver, the host's and the engine's libraries, the
-// program) comes back once both have ended. Before each count the engine releases what it keeps for reuse (its heap
-// release lets go of idle swap chains and of idle command lists or queries), since how much of that it keeps depends
-// on how far the GPU lags: under load more submissions are in flight at once. What stays is the capacity of the lists
-// that pooled them: a pointer for each entry that was ever in a list at once, at most twice over, and a pair can have
-// no more entries in flight than it made submissions; so the bytes may grow by that much, the blocks not at all. The
-// counts are checked once every pair has ended, because a failed check keeps its record on the program's heap.
+// program) comes back once both have ended. How much the device keeps for reuse depends on how far the GPU lags: under
+// load more submissions are in flight at once, and each pool keeps as many entries as it ever had in flight.
+// - Before each count the engine releases what it keeps (its heap release lets go of idle swap chains and of idle
+//   command lists or queries). The lists that pooled them keep their capacity: a pointer for each entry ever in them
+//   at once, at most twice over, and a pair has no more entries in flight than it made submissions.
+// - The driver's own command lists on Direct3D 12 stay pooled. Each holds a command allocator and a list, two
+//   references on the native device, and four blocks: itself and its reserved lists of barriers, tracked resources
+//   and kept objects, some 3 KiB. So each reference beyond the band allows two blocks and 2 KiB.
+// The counts are checked once every pair has ended, because a failed check keeps its record on the program's heap.
 TEST_P(Life3D, ViewsEndedOneAfterAnotherGiveBackTheHeap) {
     constexpr int64_t kPooledBytesPerSubmission = 2 * sizeof(void*);
+    constexpr int64_t kBlocksPerReference = 2;
+    constexpr int64_t kBytesPerReference = 2048;
     constexpr int kWaitsForLateReleases = 250;
     constexpr int kPairs = 12;
     const Host::DriverModule& module = Module();
@@ -175,41 +182,54 @@ TEST_P(Life3D, ViewsEndedOneAfterAnotherGiveBackTheHeap) {
     const Host::AllocationCounter allocations(ours);
     const std::wstring api(GetParam().api.name, GetParam().api.name + std::strlen(GetParam().api.name));
     std::optional<HeapAfterViews> band;
-    const auto bytesBound = [&band](const HeapAfterViews& left) {
-        return band->bytes + kPooledBytesPerSubmission * static_cast<int64_t>(left.submissions);
+    const auto pooledLists = [&band](const HeapAfterViews& left) {
+        return std::max<int64_t>(0, int64_t{left.deviceReferences} - int64_t{band->deviceReferences});
     };
-    const auto releaseAndCount = [&](uint64_t firstFence) {
+    const auto blocksBound = [&](const HeapAfterViews& left) {
+        return band->blocks + kBlocksPerReference * pooledLists(left);
+    };
+    const auto bytesBound = [&](const HeapAfterViews& left) {
+        return band->bytes + kPooledBytesPerSubmission * static_cast<int64_t>(left.submissions) +
+               kBytesPerReference * pooledLists(left);
+    };
+    const auto releaseAndCount = [&](IUnknown& native, uint64_t firstFence) {
         QRN::Devices::AVirtualDevice& engine = *Sys::VirtualDevices().at(0);
         QRN::Devices::ACreationParameters release;
         release.SetAttachment(QRN::Objects::Intern(QRN::Devices::kReleaseGPUHeap), 100);
         engine.Configure(release);
-        return HeapAfterViews{allocations.LiveBlocks(), allocations.LiveBytes(), engine.CurrentFence() - firstFence};
+        return HeapAfterViews{allocations.LiveBlocks(), allocations.LiveBytes(), OthersReferences(native),
+                              engine.CurrentFence() - firstFence};
     };
     for (int pair = 1; pair <= kPairs; ++pair) {
         const uint64_t firstFence = Sys::VirtualDevices().empty() ? 0 : Sys::VirtualDevices().at(0)->CurrentFence();
-        pairs.push_back(
-            DrawAPairOfViewsAndEnd([&]() -> View3D& { return Open(); }, [&](View3D& view) { Close(view); }, module, api,
-                                   [&](IUnknown&) {
-                                       // The device's threads let go of a few blocks a moment after the views.
-                                       HeapAfterViews left = releaseAndCount(firstFence);
-                                       for (int wait = 0; wait < kWaitsForLateReleases && band &&
-                                                          (left.blocks > band->blocks || left.bytes > bytesBound(left));
-                                            ++wait) {
-                                           std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                                           left = releaseAndCount(firstFence);
-                                       }
-                                       return left;
-                                   }));
+        pairs.push_back(DrawAPairOfViewsAndEnd(
+            [&]() -> View3D& { return Open(); }, [&](View3D& view) { Close(view); }, module, api,
+            [&](IUnknown& native) {
+                // The device's threads let go of a few blocks a moment after the views.
+                HeapAfterViews left = releaseAndCount(native, firstFence);
+                for (int wait = 0; wait < kWaitsForLateReleases && band &&
+                                   (left.blocks > blocksBound(left) || left.bytes > bytesBound(left));
+                     ++wait) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    left = releaseAndCount(native, firstFence);
+                }
+                return left;
+            }));
         // The first pair makes what the process keeps while its state lives; the next three give the band.
-        if (pair == 4)
-            band = HeapAfterViews{std::ranges::max(pairs | std::views::drop(1), {}, &HeapAfterViews::blocks).blocks,
-                                  std::ranges::max(pairs | std::views::drop(1), {}, &HeapAfterViews::bytes).bytes};
+        if (pair == 4) {
+            const auto highest = [&pairs](auto field) {
+                return std::ranges::max(pairs | std::views::drop(1), {}, field).*field;
+            };
+            band = HeapAfterViews{highest(&HeapAfterViews::blocks), highest(&HeapAfterViews::bytes),
+                                  highest(&HeapAfterViews::deviceReferences)};
+        }
     }
     for (int pair = 5; pair <= kPairs; ++pair) {
         const HeapAfterViews& left = pairs[pair - 1];
-        EXPECT_LE(left.blocks, band->blocks) << "after pair " << pair;
-        EXPECT_LE(left.bytes, bytesBound(left))
-            << "after pair " << pair << ", of " << left.submissions << " submissions";
+        EXPECT_LE(left.blocks, blocksBound(left))
+            << "after pair " << pair << ", with " << left.deviceReferences << " references on the native device";
+        EXPECT_LE(left.bytes, bytesBound(left)) << "after pair " << pair << ", of " << left.submissions
+                                                << " submissions, with " << left.deviceReferences << " references";
     }
 }
 

@@ -1,6 +1,8 @@
 #include <qrn/caches.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <format>
 
@@ -28,6 +30,17 @@ bool IsPossible(const std::shared_ptr<Backend>& backend, const SurfaceDesc& desc
     }
     return ByteSize(desc) != 0 &&
            (desc.sampleCount == 1 || backend->SupportsSampleCount(desc.format, desc.sampleCount));
+}
+
+/// The mark that a window's idle swap chain leaves on it. A window's properties go with it, while Windows may give its
+/// handle to a window made later: the mark tells the window that the swap chain was made for from that one.
+constexpr wchar_t kIdleSwapChainMark[] = L"QRN idle swap chain";
+
+/// Marks differ across every device's cache, which may each keep a swap chain for one window.
+std::atomic<uintptr_t> g_lastMark{0};
+
+HANDLE MarkOf(const void* window) {
+    return GetPropW(static_cast<HWND>(const_cast<void*>(window)), kIdleSwapChainMark);
 }
 
 }  // namespace
@@ -61,6 +74,7 @@ Ref<APresentableTarget> TargetCache::AcquirePresentableTarget(void* window, cons
         if (idle != m_idleSwapChains.end()) {
             kept = std::move(idle->target);
             m_idleSwapChains.erase(idle);
+            RemovePropW(static_cast<HWND>(window), kIdleSwapChainMark);
         }
     }
     if (kept && kept->Description() == SingleSampled(desc)) {
@@ -91,9 +105,12 @@ void TargetCache::GiveBack(const ATarget* target) {
         return;
     // A lost device's swap chain can never present again: it goes, as any target does.
     if (auto* presentable = dynamic_cast<PresentableTarget*>(held->Get()); presentable && !m_backend->IsLost()) {
-        std::erase_if(m_idleSwapChains,
-                      [&](const IdleSwapChain& idle) { return idle.window == presentable->Window(); });
-        m_idleSwapChains.push_back({presentable->Window(), Ref<APresentableTarget>(presentable)});
+        void* const window = presentable->Window();
+        std::erase_if(m_idleSwapChains, [&](const IdleSwapChain& idle) { return idle.window == window; });
+        // A window that takes no mark, as a closed one, never has its swap chain back.
+        const auto mark = reinterpret_cast<HANDLE>(++g_lastMark);
+        if (SetPropW(static_cast<HWND>(window), kIdleSwapChainMark, mark))
+            m_idleSwapChains.push_back({window, mark, Ref<APresentableTarget>(presentable)});
     }
     m_targets.erase(held);
     DropSwapChainsOfClosedWindows();
@@ -101,15 +118,22 @@ void TargetCache::GiveBack(const ATarget* target) {
 
 void TargetCache::DropSwapChainsOfClosedWindows() {
     // A closed window never asks for its swap chain again, which would otherwise stay with its buffers as long as
-    // the device.
-    std::erase_if(m_idleSwapChains,
-                  [](const IdleSwapChain& idle) { return !IsWindow(static_cast<HWND>(idle.window)); });
+    // the device; and a window that has its handle now is not the one that the swap chain presents into.
+    std::erase_if(m_idleSwapChains, [](const IdleSwapChain& idle) { return MarkOf(idle.window) != idle.mark; });
+}
+
+void TargetCache::ForgetIdleSwapChains() {
+    for (const IdleSwapChain& idle : m_idleSwapChains) {
+        if (MarkOf(idle.window) == idle.mark)
+            RemovePropW(static_cast<HWND>(idle.window), kIdleSwapChainMark);
+    }
+    m_idleSwapChains.clear();
 }
 
 void TargetCache::ReleaseIdleSwapChains() {
     const auto deviceLock = m_backend->Lock();
     const std::lock_guard lock(m_mutex);
-    m_idleSwapChains.clear();
+    ForgetIdleSwapChains();
 }
 
 std::size_t TargetCache::Count() const {
@@ -120,7 +144,7 @@ std::size_t TargetCache::Count() const {
 void TargetCache::Clear() {
     const auto deviceLock = m_backend->Lock();
     const std::lock_guard lock(m_mutex);
-    m_idleSwapChains.clear();
+    ForgetIdleSwapChains();
     m_targets.clear();
 }
 

@@ -2,7 +2,6 @@
 // pipeline does, within the window sub-rectangle of the view.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <functional>
 #include <limits>
 #include <string>
@@ -297,10 +296,13 @@ TEST_P(EngineClip3D, FillsTheWindowWithTheHostsHugeRoundCappedLineUnderAClipOfAn
     }
 }
 
-/// Whether `centre` lies inside one of the triangles of the strip `points`, on no edge, in double precision.
+/// Whether `centre` lies inside one of the triangles of the strip `points`, on no edge, in double precision. Each
+/// edge's side is taken from its end nearer the centre, which keeps it exact however far the other end lies.
 bool InsideStrip(const std::vector<ZT_Point>& points, double x, double y) {
     const auto side = [x, y](const ZT_Point& a, const ZT_Point& b) {
-        return (double(b.x) - a.x) * (y - a.y) - (double(b.y) - a.y) * (x - a.x);
+        const auto distance = [x, y](const ZT_Point& p) { return std::abs(x - p.x) + std::abs(y - p.y); };
+        const ZT_Point& from = distance(a) <= distance(b) ? a : b;
+        return (double(b.x) - a.x) * (y - from.y) - (double(b.y) - a.y) * (x - from.x);
     };
     for (size_t i = 0; i + 2 < points.size(); ++i) {
         const double sides[] = {side(points[i], points[i + 1]), side(points[i + 1], points[i + 2]),
@@ -312,12 +314,12 @@ bool InsideStrip(const std::vector<ZT_Point>& points, double x, double y) {
     return false;
 }
 
-/// Strips whose far corners lie 2^30 and 2^31 pixels out, as the host's pieces of a huge line's round caps can, on
+/// Strips whose far corners lie 2^30 and 2^31 pixels out, as the host's pieces of a huge line's round caps can, and
+/// 2^100 out, far beyond what double precision keeps of the window's size, on
 /// every path: each covers the window pixels whose centres lie inside it, as the maths of its float corners gives.
 /// Wedges from a point in the window reach out in each of the four directions, and a quad over the window's middle
 /// reaches out upwards. Through the 2D pipeline a pixel's centre is a whole coordinate, on the engine path with draw
-/// order a half; the corners keep every centre a quarter of a pixel from every edge either way. (An edge whose ends
-/// both lie that far out, beyond opposite sides of the window, is cut by the rasteriser at the window's middle.)
+/// order a half; the corners keep every centre a quarter of a pixel from every edge either way.
 TEST_P(EngineClip3D, CoversTheWindowPixelsInsideStripsWhoseCornersLieBillionsOfPixelsOut) {
     struct Way {
         Level level;
@@ -329,7 +331,7 @@ TEST_P(EngineClip3D, CoversTheWindowPixelsInsideStripsWhoseCornersLieBillionsOfP
                         {Level::Advanced, true, 0}};
     for (const Way way : ways) {
         View3D& view = OpenAt(way.level, way.quibMode);
-        for (const float reach : {0x1p30f, 0x1p31f}) {
+        for (const float reach : {0x1p30f, 0x1p31f, 0x1p100f}) {
             constexpr ZT_Point kApex{32.25f, 24};
             const std::vector<std::vector<ZT_Point>> strips = {
                 {kApex, {reach, reach}, {reach, -reach}},
@@ -359,14 +361,6 @@ TEST_P(EngineClip3D, CoversTheWindowPixelsInsideStripsWhoseCornersLieBillionsOfP
         }
         Close(view);
     }
-}
-
-/// The largest difference between two colours in one of their red, green and blue channels.
-int ChannelDistance(uint32_t a, uint32_t b) {
-    int largest = 0;
-    for (const int shift : {0, 8, 16})
-        largest = std::max(largest, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
-    return largest;
 }
 
 /// Quads whose every edge has its ends 2^29 to 2^31 pixels beyond opposite sides of the window cover all of it, in
@@ -406,6 +400,51 @@ TEST_P(EngineClip3D, CoversTheWholeWindowWithQuadsWhoseEveryEdgeReachesBillionsO
                 SCOPED_TRACE(std::string(NameOf(level)) + (quibMode ? ", 2D pipeline" : ", engine path") +
                              ", corners 2^" + std::to_string(std::ilogb(reach)) + " out, " + what);
                 const Picture picture = draw();
+                int wrong = 0;
+                for (int y = 0; y < picture.Height(); ++y)
+                    for (int x = 0; x < picture.Width(); ++x)
+                        if (ChannelDistance(picture.AtDevice(x, y), expected) > 2 && ++wrong <= 4)
+                            ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << picture.AtDevice(x, y);
+                EXPECT_EQ(wrong, 0) << "of " << picture.Width() * picture.Height();
+            }
+        }
+        Close(view);
+    }
+}
+
+/// The glow's fill and a translucent strip drawn while smooth lines are textured have writers of their own on the
+/// engine path. Their quads whose every edge has its ends 2^29 to 2^31 pixels beyond opposite sides of the window
+/// cover all of it as well: the glow's fill in its highlight colour, and the translucent quad blended once over the
+/// window, in its colour and shaded between colours given at the corners. Near the window the corners (-R, -R) and
+/// (R, R) weigh nothing, so a quad in half-transparent red and blue at the other two is half-transparent purple there.
+TEST_P(EngineClip3D, CoversTheWholeWindowWithGlowAndSmoothTranslucentQuadsReachingBillionsOfPixelsOut) {
+    constexpr uint32_t kFaintRed = 0x80FF0000;
+    constexpr uint32_t kFaintPurple = 0x80800080;
+    const ZT_RGB32 corners[] = {Rgb(0x80000000), Rgb(kFaintRed), Rgb(0x800000FF), Rgb(0x80FFFFFF)};
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        SetGeometryFlags(view, static_cast<int32_t>(HQGeom::TexturedLines));
+        Reestablish(view);
+        ZT_Rendition glowing = Pen(view, kBlack);
+        glowing.set_material(Glow());
+        ZT_Rendition smooth = Pen(view, kFaintRed);
+        smooth.set_anti_aliasing(true);
+        for (const float reach : {0x1p29f, 0x1p30f, 0x1p31f}) {
+            const ZT_Point quad[] = {{-reach, -reach}, {-reach, reach}, {reach, -reach}, {reach, reach}};
+            const auto glow = [&] { return Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, glowing, 4, quad); };
+            const auto faint = [&] { return Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, smooth, 4, quad); };
+            const auto shaded = [&] {
+                return Drawn(view, ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, smooth, 4, quad, corners);
+            };
+            const std::tuple<const char*, std::function<Picture()>, uint32_t> kinds[] = {
+                {"glow", glow, kBlue},
+                {"translucent", faint, BlendOver(kFaintRed, kWindowColor)},
+                {"translucent Gouraud", shaded, BlendOver(kFaintPurple, kWindowColor)}};
+            for (const auto& [what, draw, expected] : kinds) {
+                SCOPED_TRACE(std::string(NameOf(level)) + ", corners 2^" + std::to_string(std::ilogb(reach)) +
+                             " out, " + what);
+                const Picture picture = draw();
+                EXPECT_FALSE(Entries().empty()) << "the engine path was not taken";
                 int wrong = 0;
                 for (int y = 0; y < picture.Height(); ++y)
                     for (int x = 0; x < picture.Width(); ++x)

@@ -6,6 +6,7 @@
 
 #include <format>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "actions_3d_fixture.h"
@@ -174,6 +175,42 @@ TEST_P(LogicalFills3D, TakeTheRenditionsColourForAColouredStripWithoutColoursOnE
                 Close(view);
             }
         }
+    }
+}
+
+// While smooth lines are textured a translucent strip in pixels goes with them, to a writer that places device
+// pixels alone, and so did a translucent logical strip drawn with a smooth pen: it landed at its logical numbers as
+// pixels, outside the window. It is the plain logical strip, blended once where the view maps it: at 100 units a
+// pixel the strip over x 1000 to 3000 and y 1000 to 2000 covers the 20 x 10 pixels from (10, 10), in one colour and
+// shaded between corners of that colour.
+TEST_P(LogicalFills3D, TranslucentStripsWhileSmoothLinesAreTexturedLandWhereTheViewMapsThem) {
+    constexpr uint32_t kFaintRed = 0x80FF0000;
+    const ZT_DCI_Point strip[] = {{1000, 1000, 0}, {1000, 2000, 0}, {3000, 1000, 0}, {3000, 2000, 0}};
+    const ZT_RGB32 corners[] = {Rgb(kFaintRed), Rgb(kFaintRed), Rgb(kFaintRed), Rgb(kFaintRed)};
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        View3D& view = OpenMapped(level);
+        SetGeometryFlags(view, static_cast<int32_t>(HQGeom::TexturedLines));
+        Reestablish(view);
+        ZT_Rendition pen = LogicalPen(view, kFaintRed);
+        pen.set_anti_aliasing(true);
+        const std::pair<const char*, std::function<void()>> kinds[] = {
+            {"one colour", [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, pen, 4, strip); }},
+            {"Gouraud", [&] { view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDCI>, pen, 4, strip, corners); }}};
+        for (const auto& [what, draw] : kinds) {
+            SCOPED_TRACE(std::format("{}, {}", NameOf(level), what));
+            const Picture picture = DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow, draw);
+            int wrong = 0;
+            for (int y = 0; y < picture.Height(); ++y) {
+                for (int x = 0; x < picture.Width(); ++x) {
+                    const bool inside = x >= 10 && x < 30 && y >= 10 && y < 20;
+                    const uint32_t expected = inside ? BlendOver(kFaintRed, kWindowColor) : kWindowColor;
+                    if (ChannelDistance(picture.AtDevice(x, y), expected) > 2 && ++wrong <= 4)
+                        ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << picture.AtDevice(x, y);
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+        Close(view);
     }
 }
 

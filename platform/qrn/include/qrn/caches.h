@@ -42,12 +42,15 @@ public:
 private:
     struct IdleSwapChain {
         void* window = nullptr;
+        void* mark = nullptr;  ///< What the window holds while it is the one that the swap chain was made for.
         Ref<APresentableTarget> target;
     };
 
     void Keep(Ref<ATarget> target);
     /// The caller holds the device's lock and the cache's.
     void DropSwapChainsOfClosedWindows();
+    /// Lets go of every idle swap chain, and takes their marks off their windows. The caller holds both locks.
+    void ForgetIdleSwapChains();
 
     std::shared_ptr<Backend> m_backend;
     mutable std::mutex m_mutex;
