@@ -97,15 +97,7 @@ float ClipDistance(float4 position, int plane) {
     return plane < g_ClippingPlaneCount ? dot(position, g_ClippingPlanes[plane]) : 1.0;
 }
 
-/// A normal carried as the surface is by `m`: through the inverse transpose of its upper 3 x 3, of which the cofactors
-/// are a multiple that normalising removes. The determinant's sign keeps a mirroring matrix's normals on their side.
-float3 NormalThrough(float4x4 m, float3 normal) {
-    const float3 x = m[0].xyz;
-    const float3 y = m[1].xyz;
-    const float3 z = m[2].xyz;
-    const float3x3 cofactors = float3x3(cross(y, z), cross(z, x), cross(x, y));
-    return (dot(x, cross(y, z)) < 0 ? -1.0 : 1.0) * mul(normal, cofactors);
-}
+#include "normal_transform.hlsli"
 
 PixelInput BasicVS(VertexInput input) {
     PixelInput output;

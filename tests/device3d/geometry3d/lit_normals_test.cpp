@@ -3,6 +3,7 @@
 // so a surface of colour c and unit world normal n is drawn c x max(0, n.z).
 #include <zarvo/camera.h>
 
+#include <array>
 #include <cmath>
 #include <format>
 #include <string>
@@ -35,6 +36,32 @@ std::vector<ZT_Point> Square(float size) {
     return {{20, 20, 0}, {20 + size, 20, 0}, {20, 20 + size, 0}, {20 + size, 20 + size, 0}};
 }
 
+/// A grey strip of the plane z = 0.75 x - 6 (x 0 to 8, y 0 to 20), its normal (-3, 0, 4) / 5, under a modelling matrix
+/// (rows: where x, y and z go, then the move). A normal follows the inverse transpose of the matrix's 3 x 3: the world
+/// plane's own normal.
+struct PlaneCase {
+    const char* name;
+    ZT_Matrix_Elements<double> matrix;
+    int x;  // The pixel of the strip's middle point (4, 10, -3).
+    int y;
+    double facing;  // The world normal's z.
+};
+
+const std::vector<PlaneCase> kPlaneCases = {
+    // Moved only: 4 / 5.
+    {"moved", {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {20, 20, 0, 1}}}, 24, 30, 0.8},
+    // Turned a quarter about z: the normal turns with it, (0, -3, 4) / 5.
+    {"turned", {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {60, 20, 0, 1}}}, 50, 24, 0.8},
+    // x four times longer: the plane z = 0.1875 x, normal (-3, 0, 16) / sqrt 265.
+    {"x scaled by 4", {{{4, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {20, 20, 0, 1}}}, 36, 30, 16 / std::sqrt(265.0)},
+    // z twice as deep: the plane z = 1.5 x, normal (-6, 0, 4) / sqrt 52.
+    {"z scaled by 2", {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 2, 0}, {20, 20, 0, 1}}}, 24, 30, 4 / std::sqrt(52.0)},
+    // x moved by z: x' = 1.75 x - 6 on the plane, so z = 3 / 7 x' + c, normal (-3, 0, 7) / sqrt 58.
+    {"sheared", {{{1, 0, 0, 0}, {0, 1, 0, 0}, {1, 0, 1, 0}, {20, 20, 0, 1}}}, 21, 30, 7 / std::sqrt(58.0)},
+    // Mirrored in x: the normal mirrors too, (3, 0, 4) / 5, still towards the camera.
+    {"mirrored", {{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {60, 20, 0, 1}}}, 56, 30, 0.8},
+};
+
 class LitNormals : public GeometryTest {
 protected:
     ZT_Rendition LitView(ZT_Shading_Mode mode, double lightZ, bool singleSided) {
@@ -57,6 +84,40 @@ protected:
             surface.Detach().set_vertex_normals(normals);
             Driver().draw(ZT_Actions::Shell3D, view, surface);
         }
+    }
+
+    /// Draws the plane of `c` with its matrix's rows multiplied by `scale` and its points' coordinates divided by it,
+    /// which leaves the world's plane as it is, and checks the grey at its middle point. The normal given is the
+    /// plane's own in those coordinates: (-3, 0, 4) / 5 times the scale, normalised.
+    void ExpectLitPlane(ZT_Shading_Mode mode, const PlaneCase& c, const std::array<double, 3>& scale) {
+        ZT_Matrix_Elements<double> matrix = c.matrix;
+        for (int row = 0; row < 3; ++row)
+            for (double& element : matrix[row])
+                element *= scale[row];
+        std::vector<ZT_Point> points = {{0, 0, -6}, {8, 0, 0}, {0, 20, -6}, {8, 20, 0}};
+        for (ZT_Point& point : points)
+            point = {static_cast<float>(point.x / scale[0]), static_cast<float>(point.y / scale[1]),
+                     static_cast<float>(point.z / scale[2])};
+        const double nx = -0.6 * scale[0];
+        const double nz = 0.8 * scale[2];
+        const double length = std::hypot(nx, nz);
+        const ZT_Vector normal = {static_cast<float>(nx / length), 0, static_cast<float>(nz / length)};
+        Begin();
+        ZT_Rendition view = LitView(mode, -1, true);
+        view.set_modelling_matrix(ZT_Matrix(matrix, ZT_Precision::Single));
+        ZT_Shell shell(points);
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        // Flat shading lights by the face's normal, the others by those at the points.
+        if (mode == ZT_Shading_Mode::Flat)
+            shell.Detach().set_segment_normals(std::vector<ZT_Vector>(1, normal));
+        else
+            shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, normal));
+        Driver().draw(ZT_Actions::Shell3D, view, shell);
+        const uint32_t pixel = At(EndAndRead(), c.x, c.y);
+        const std::string name = std::format("{} at scale ({}, {}, {}) in shading mode {}", c.name, scale[0], scale[1],
+                                             scale[2], static_cast<int>(mode));
+        EXPECT_NEAR(Green(pixel), LitGrey(c.facing), 1) << name;
+        EXPECT_EQ(Red(pixel), Green(pixel)) << name;
     }
 };
 
@@ -118,72 +179,51 @@ TEST_P(LitNormals, ShadeEachFlatFaceByOneOfItsVertexNormals) {
 }
 
 TEST_P(LitNormals, CarryNormalsThroughTheModellingMatrixAsThePlanesTheyStandOn) {
-    // A grey strip of the plane z = 0.75 x - 6 (x 0 to 8, y 0 to 20), its normal (-3, 0, 4) / 5, under modelling
-    // matrices (rows: where x, y and z go, then the move). A normal follows the inverse transpose of the matrix's
-    // 3 x 3: the world plane's own normal.
-    struct Case {
-        const char* name;
-        ZT_Matrix_Elements<double> matrix;
-        int x;  // The pixel of the strip's middle point (4, 10, -3).
-        int y;
-        double facing;  // The world normal's z.
-    };
-    const std::vector<Case> cases = {
-        // Moved only: 4 / 5.
-        {"moved", {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {20, 20, 0, 1}}}, 24, 30, 0.8},
-        // Turned a quarter about z: the normal turns with it, (0, -3, 4) / 5.
-        {"turned", {{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {60, 20, 0, 1}}}, 50, 24, 0.8},
-        // x four times longer: the plane z = 0.1875 x, normal (-3, 0, 16) / sqrt 265.
-        {"x scaled by 4", {{{4, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {20, 20, 0, 1}}}, 36, 30, 16 / std::sqrt(265.0)},
-        // z twice as deep: the plane z = 1.5 x, normal (-6, 0, 4) / sqrt 52.
-        {"z scaled by 2", {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 2, 0}, {20, 20, 0, 1}}}, 24, 30, 4 / std::sqrt(52.0)},
-        // x moved by z: x' = 1.75 x - 6 on the plane, so z = 3 / 7 x' + c, normal (-3, 0, 7) / sqrt 58.
-        {"sheared", {{{1, 0, 0, 0}, {0, 1, 0, 0}, {1, 0, 1, 0}, {20, 20, 0, 1}}}, 21, 30, 7 / std::sqrt(58.0)},
-        // Mirrored in x: the normal mirrors too, (3, 0, 4) / 5, still towards the camera.
-        {"mirrored", {{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {60, 20, 0, 1}}}, 56, 30, 0.8},
-    };
-    const std::vector<ZT_Point> points = {{0, 0, -6}, {8, 0, 0}, {0, 20, -6}, {8, 20, 0}};
-    const ZT_Vector normal = {-0.6f, 0, 0.8f};
-    for (const ZT_Shading_Mode mode : {ZT_Shading_Mode::Flat, ZT_Shading_Mode::Smooth, ZT_Shading_Mode::PerPixel}) {
-        for (const Case& c : cases) {
-            Begin();
-            ZT_Rendition view = LitView(mode, -1, true);
-            view.set_modelling_matrix(ZT_Matrix(c.matrix, ZT_Precision::Single));
-            ZT_Shell shell(points);
-            shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
-            // Flat shading lights by the face's normal, the others by those at the points.
-            if (mode == ZT_Shading_Mode::Flat)
-                shell.Detach().set_segment_normals(std::vector<ZT_Vector>(1, normal));
-            else
-                shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, normal));
-            Driver().draw(ZT_Actions::Shell3D, view, shell);
-            const uint32_t pixel = At(EndAndRead(), c.x, c.y);
-            EXPECT_NEAR(Green(pixel), LitGrey(c.facing), 1) << c.name << " in shading mode " << static_cast<int>(mode);
-            EXPECT_EQ(Red(pixel), Green(pixel)) << c.name;
-        }
-    }
+    for (const ZT_Shading_Mode mode : {ZT_Shading_Mode::Flat, ZT_Shading_Mode::Smooth, ZT_Shading_Mode::PerPixel})
+        for (const PlaneCase& c : kPlaneCases)
+            ExpectLitPlane(mode, c, {1, 1, 1});
+}
+
+TEST_P(LitNormals, CarryNormalsThroughMatricesOfHugeAndTinyScale) {
+    // The cofactors of a matrix scaled by 1e20 are about 1e40, past the float range, and those of one scaled by 1e-20
+    // about 1e-40, below it: the normals must keep their direction all the same. The points shrink or grow by as much,
+    // so the world sees the very planes of the cases above. The last scale pulls two rows 1e40 apart, which no one
+    // factor for the whole matrix could bring into range together.
+    const std::vector<std::array<double, 3>> scales = {{1e20, 1e20, 1e20}, {1e-20, 1e-20, 1e-20}, {1e20, 1e-20, 1}};
+    for (const std::array<double, 3>& scale : scales)
+        for (const ZT_Shading_Mode mode : {ZT_Shading_Mode::Flat, ZT_Shading_Mode::Smooth, ZT_Shading_Mode::PerPixel})
+            for (const PlaneCase& c : kPlaneCases)
+                ExpectLitPlane(mode, c, scale);
 }
 
 TEST_P(LitNormals, ToneAGoochShadedSurfaceByItsNormalThroughAStretchingMatrix) {
     // The plane z = 0.75 y - 6 (normal (0, -3, 4) / 5) with y four times longer: the world plane z = 0.1875 y, normal
     // (0, -3, 16) / sqrt 265. The light lies along the eye's y, which is the world's: the warm tone's share is
     // (n.y + 1) / 2. Green picks the tones' corner entry 2: cool (0.1, 0.3, 0.7), warm (0.45, 1, 0.2); no highlight
-    // without a specular colour.
+    // without a specular colour. The same plane again through matrices scaled by 1e20 and 1e-20 (the points by the
+    // inverse), whose cofactors lie outside the float range.
     Driver().Gooch().lightDirection = {0, 1, 0};
-    Begin();
-    ZT_Rendition view = CameraView(0xFF00FF00);
-    view.set_shader(ZT_Shader(ZT_Shader_Kind::Gooch));
-    view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
-    view.set_modelling_matrix(ZT_Matrix(
-        ZT_Matrix_Elements<double>{{{1, 0, 0, 0}, {0, 4, 0, 0}, {0, 0, 1, 0}, {20, 20, 0, 1}}}, ZT_Precision::Single));
-    ZT_Shell shell(std::vector<ZT_Point>{{0, 0, -6}, {20, 0, -6}, {0, 8, 0}, {20, 8, 0}});
-    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
-    shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, -0.6f, 0.8f}));
-    Driver().draw(ZT_Actions::Shell3D, view, shell);
-    const uint32_t pixel = At(EndAndRead(), 30, 36);  // The middle point (10, 4, -3).
-    const double warm = (-3 / std::sqrt(265.0) + 1) / 2;
-    EXPECT_NEAR(Red(pixel), 255 * (0.1 + 0.35 * warm), 1);
-    EXPECT_NEAR(Green(pixel), 255 * (0.3 + 0.7 * warm), 1);
+    for (const double scale : {1.0, 1e20, 1e-20}) {
+        Begin();
+        ZT_Rendition view = CameraView(0xFF00FF00);
+        view.set_shader(ZT_Shader(ZT_Shader_Kind::Gooch));
+        view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+        view.set_modelling_matrix(ZT_Matrix(
+            ZT_Matrix_Elements<double>{{{scale, 0, 0, 0}, {0, 4 * scale, 0, 0}, {0, 0, scale, 0}, {20, 20, 0, 1}}},
+            ZT_Precision::Single));
+        const auto point = [scale](double x, double y, double z) {
+            return ZT_Point{static_cast<float>(x / scale), static_cast<float>(y / scale),
+                            static_cast<float>(z / scale)};
+        };
+        ZT_Shell shell(std::vector<ZT_Point>{point(0, 0, -6), point(20, 0, -6), point(0, 8, 0), point(20, 8, 0)});
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, -0.6f, 0.8f}));
+        Driver().draw(ZT_Actions::Shell3D, view, shell);
+        const uint32_t pixel = At(EndAndRead(), 30, 36);  // The middle point (10, 4, -3).
+        const double warm = (-3 / std::sqrt(265.0) + 1) / 2;
+        EXPECT_NEAR(Red(pixel), 255 * (0.1 + 0.35 * warm), 1) << "scale " << scale;
+        EXPECT_NEAR(Green(pixel), 255 * (0.3 + 0.7 * warm), 1) << "scale " << scale;
+    }
 }
 
 INSTANTIATE_ON_EVERY_SETUP(LitNormals);

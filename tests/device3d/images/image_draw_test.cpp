@@ -560,6 +560,39 @@ TEST_P(ImageDraw3D, ALogicalImageShrunkOntoPixelCentresOnItsCellsEdgesShowsTheCe
     }
 }
 
+/// As above, near the far edges of images of 512 and 4096 texels a side, where the samples lie past an edge between
+/// two columns by as little as 1 / (64 (2n - 1)) of a texel. The image's left edge lies at logical 129 - n, so window
+/// column x is centred on the left edge of texel column n - 128 + 2x, which it shows: the window's 64 columns sit on
+/// every other edge of the image's last 128 columns. The image's own right edge lies on the centre of column 64,
+/// outside the window.
+TEST_P(ImageDraw3D, ALargeLogicalImageShrunkOntoPixelCentresOnItsCellsEdgesShowsTheCellsThatStartThere) {
+    const auto texel = [](int column, int) {
+        return 0xFF000000 | uint32_t(column & 0xFF) << 16 | uint32_t((column >> 8) * 15 + 20) << 8 | 77;
+    };
+    for (const int width : {512, 4096}) {
+        const TestImage image(width, 2, texel);
+        // Its top edge on the centres of window row 4, which show texel row 0.
+        const ZT_DCI_Point start{129 - width, 9, 0};
+        const auto expected = [&](int x, int y) { return y == 4 ? texel(width - 128 + 2 * x, 0) : kWindowColor; };
+        for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+            for (const ImageWay way : kImageWays) {
+                if (level == Level::Fallback && way.quibMode)
+                    continue;
+                SCOPED_TRACE(std::to_string(width) + " texels, " + NameOf(level) +
+                             (way.quibMode ? ", 2D pipeline" : ", engine path") + (way.order ? "" : ", unordered"));
+                drawOrder = way.order;
+                View3D& view = OpenAt(level, way.quibMode);
+                view.Get(Options::Enable2DRetainMode)(true);
+                const Picture picture =
+                    DrawnInLogicalWindow(view, ZT_Int_Rectangle{0, 128, 0, 96}, ZT_Int_Rectangle{0, 64, 0, 48},
+                                         [&] { DrawImage(view, LogicalPen(view, kBlack), image, start); });
+                EXPECT_EQ(MisplacedDevicePixels(picture, 1, expected), 0);
+                Close(view);
+            }
+        }
+    }
+}
+
 TEST_P(ImageDraw3D, DrawsNoLogicalImageThatEndsOnTheLastUnitOfTheIntegers) {
     // The whole-unit quad reaches one unit past the image's last column and row, which beyond the integers' last unit
     // is no integer: such an image is not drawn, on any path, while one inside the plane is.
