@@ -48,6 +48,11 @@ IntSize WindowGeometry::ScaleSize(IntSize unscaled) const {
     return {SaturateToInt(float(unscaled.width) * scale), SaturateToInt(float(unscaled.height) * scale)};
 }
 
+IntSize WindowGeometry::DeviceExtent(const ZT_Int_Rectangle& region) const {
+    const PixelBox box = ScaleIntRect(ToTarget(region));
+    return {SaturateToInt(double(box.right) - box.left), SaturateToInt(double(box.bottom) - box.top)};
+}
+
 RegionCopy WindowGeometry::SaveRegion(const ZT_Int_Rectangle& region, bool wholeDevice, IntSize targetSize,
                                       IntSize savedSize) const {
     const PixelBox unclamped = ToTarget(region);
@@ -61,8 +66,14 @@ RegionCopy WindowGeometry::SaveRegion(const ZT_Int_Rectangle& region, bool whole
 
 RegionCopy WindowGeometry::RestoreRegion(const ZT_DCI_Point& position, IntSize savedSize, IntSize clip,
                                          bool wholeDevice, IntSize targetSize) const {
-    const int32_t width = std::min(clip.width, SaturateToInt(float(savedSize.width) * inverseScale));
-    const int32_t height = std::min(clip.height, SaturateToInt(float(savedSize.height) * inverseScale));
+    // The fewest window pixels whose device pixels, as a read-back counts them, hold the whole surface: at a backing
+    // scale that is not whole, the surface's last row or column would otherwise stay behind.
+    const auto windowPixels = [this](int32_t device) {
+        const int32_t pixels = SaturateToInt(float(device) * inverseScale);
+        return SaturateToInt(float(pixels) * scale) < device ? SaturateToInt(int64_t{pixels} + 1) : pixels;
+    };
+    const int32_t width = std::min(clip.width, windowPixels(savedSize.width));
+    const int32_t height = std::min(clip.height, windowPixels(savedSize.height));
     PixelBox destination = ToTarget({position.x, position.x, position.y, position.y});
     const IntPoint nearCorner{destination.left, destination.top};
     destination.right = SaturateToInt(double(destination.left) + width);

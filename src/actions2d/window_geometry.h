@@ -48,6 +48,9 @@ struct WindowGeometry {
     // device stays where it lies. What is cut off the near side of a region is skipped in its surface too, so that
     // the rest comes back in its place.
 
+    /// The device pixels that `region` (window coordinates, edges included) covers: at a backing scale that is not
+    /// whole, its edges fall apart from its size times the scale, and the surface that keeps it takes them all.
+    IntSize DeviceExtent(const ZT_Int_Rectangle& region) const;
     /// Taking `region` (window coordinates, edges included) from a target of `targetSize` into a surface of
     /// `savedSize`, both in device pixels.
     RegionCopy SaveRegion(const ZT_Int_Rectangle& region, bool wholeDevice, IntSize targetSize,

@@ -254,7 +254,8 @@ void VX_Driver::ReadColorImage(const ZT_DCI_Point& a, const ZT_DCI_Point& b, ZT_
     }
     // A failed copy into a placeholder's own target drops its cache, so that a second try starts with a new one.
     const bool reused = image && ImageDataCache::Of(image->cached_data());
-    if (!SaveReadBackRegion(region, size, image) && !(reused && SaveReadBackRegion(region, size, image)))
+    const IntSize kept = m_window.DeviceExtent(region);
+    if (!SaveReadBackRegion(region, kept, image) && !(reused && SaveReadBackRegion(region, kept, image)))
         image = {};
 }
 

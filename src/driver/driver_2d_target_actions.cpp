@@ -251,7 +251,8 @@ void VX_Driver_2D::ReadDCIColorImage(const ZT_DCI_Point& a, const ZT_DCI_Point& 
     } else {
         // A failed copy drops the placeholder's surface, so the second attempt is made with a new one.
         const ZT_Int_Rectangle region{a.x, b.x, lowY, highY};
-        if (!SaveSurface(region, size, image) && !SaveSurface(region, size, image))
+        const IntSize kept = m_window.DeviceExtent(region);
+        if (!SaveSurface(region, kept, image) && !SaveSurface(region, kept, image))
             image = {};
     }
 }

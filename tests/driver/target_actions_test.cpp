@@ -110,10 +110,12 @@ TEST_P(TargetActions, AWholeDeviceSurfaceKeepsARegionInItsPlace) {
     EXPECT_TRUE(SamePicture(restored, expected));
 }
 
+// At a backing scale that is not whole, a region's device pixels run from its edges times the scale, rounded down,
+// which can be one more than its size times the scale: every one of them comes back.
 TEST_P(TargetActions, ASavedRegionComesBackWhereItWasTaken) {
-    for (const int scale : {1, 2}) {
+    for (const float scale : {1.0f, 1.25f, 1.5f, 2.0f}) {
         SCOPED_TRACE(scale);
-        Open({.backingScale = float(scale)});
+        Open({.backingScale = scale});
         ZT_Shared_Image saved;
         const Picture original = Render([&](View& view) {
             DrawBox(view, {10, 30, 15, 35}, kRed);
@@ -127,8 +129,10 @@ TEST_P(TargetActions, ASavedRegionComesBackWhereItWasTaken) {
         });
         // Host columns 20..39 and rows 20..40 are target rows 7..27 of the 48.
         const RegionMatch match = MatchRegion(restored, original, {20, 7, 40, 28}, scale, kBlue);
-        EXPECT_EQ(match.inside, 20 * 21 * scale * scale);
-        EXPECT_EQ(match.outside, (64 * 48 - 20 * 21) * scale * scale);
+        const auto device = [scale](int edge) { return static_cast<int>(static_cast<float>(edge) * scale); };
+        const int inside = (device(40) - device(20)) * (device(28) - device(7));
+        EXPECT_EQ(match.inside, inside);
+        EXPECT_EQ(match.outside, device(64) * device(48) - inside);
     }
 
     // A region that starts left of the window comes back at its place, as far as it is visible.

@@ -43,11 +43,13 @@ std::string PathName(bool quibMode) {
     return quibMode ? "pipeline" : "engine";
 }
 
+// At a backing scale that is not whole, a region's device pixels run from its edges times the scale, rounded down,
+// which can be one more than its size times the scale: every one of them comes back.
 TEST_P(ScreenCopies3D, ASavedRegionComesBackWhereItWasTaken) {
-    for (const int scale : {1, 2}) {
+    for (const float scale : {1.0f, 1.25f, 1.5f, 2.0f}) {
         for (const bool quibMode : kBothPaths) {
             SCOPED_TRACE(PathName(quibMode) + " at scale " + std::to_string(scale));
-            View3D& view = OpenAt(Level::Advanced, quibMode, float(scale));
+            View3D& view = OpenAt(Level::Advanced, quibMode, scale);
             view.Begin();
             DrawBox(view, Pen(view, kRed), {10, 30, 15, 35});
             DrawBox(view, Pen(view, kGreen), {25, 50, 25, 45});
@@ -67,8 +69,10 @@ TEST_P(ScreenCopies3D, ASavedRegionComesBackWhereItWasTaken) {
             const Picture restored = view.Read();
             // Host columns 20..39 and rows 20..40 are target rows 7..27 of the 48.
             const RegionMatch match = MatchRegion(restored, original, {20, 7, 40, 28}, scale, kBlue);
-            EXPECT_EQ(match.inside, 20 * 21 * scale * scale);
-            EXPECT_EQ(match.outside, (64 * 48 - 20 * 21) * scale * scale);
+            const auto device = [scale](int edge) { return static_cast<int>(static_cast<float>(edge) * scale); };
+            const int inside = (device(40) - device(20)) * (device(28) - device(7));
+            EXPECT_EQ(match.inside, inside);
+            EXPECT_EQ(match.outside, device(64) * device(48) - inside);
             KeepPicture(restored, PathName(quibMode) + "_x" + std::to_string(scale));
             Close(view);
         }
