@@ -45,6 +45,12 @@ const NarrowedSeed kConsolidatedStripSeeds[] = {
 };
 
 const NarrowedSeed kNarrowedSeeds[] = {
+    // A textured filled ellipse at Advanced, all of it 2^24 pixels to the right, whose strip the band round the window
+    // cut to nothing after its batch was taken: the ordinary frame after it lost its small image.
+    {"lost an image of the ordinary frame after a strip cut to nothing", kDx11, true, 148529, "45", false, "", 0, true,
+     true},
+    {"lost an image of the ordinary frame after a strip cut to nothing", kDx12, true, 148529, "45", false, "", 0, true,
+     true},
     // A view of no width and 2^24 pixels high, and a Gouraud strip of a face pattern that the host draws, row by
     // row, through every row of that window.
     {"hung in a host's strip through a window of no width", kDx11, true, 391, "38"},
