@@ -617,6 +617,36 @@ TEST_P(ImageDraw3D, DrawsNoLogicalImageThatEndsOnTheLastUnitOfTheIntegers) {
     }
 }
 
+/// An image wholly beyond the band round the window, its left edge at x = -2^31, draws nothing; the image of the next
+/// picture, drawn through the same textured batch, shows its own texels and not the distant image's.
+TEST_P(ImageDraw3D, AnImageFarBeyondTheWindowLeavesTheNextPicturesImageItsOwnTexels) {
+    const TestImage distant(4, 1, [](int column, int) { return 0x00E01000u | uint32_t(50 * column); });
+    const TestImage ordinary(2, 2, [](int column, int row) {
+        return uint32_t(40 + 120 * column) << 16 | uint32_t(200 - 90 * row) << 8 | 30;
+    });
+    constexpr ZT_DCI_Point kOrdinaryCorner{20, 30, 0};
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+        for (const bool order : {true, false}) {
+            SCOPED_TRACE(std::string(NameOf(level)) + (order ? ", ordered" : ", unordered"));
+            drawOrder = order;
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            view.Begin();
+            DrawImage(view, Pen(view, kBlack), distant, {INT32_MIN, 10, 0});
+            view.EndAndShow();
+            EXPECT_EQ(InkedPixels(view.Read()), 0);
+
+            view.Begin();
+            DrawImage(view, Pen(view, kBlack), ordinary, kOrdinaryCorner);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            EXPECT_EQ(MismatchedTexels(picture, ordinary, kOrdinaryCorner), 0);
+            EXPECT_EQ(InkedPixels(picture), 4);
+            KeepPicture(picture, "after_distant_image");
+            Close(view);
+        }
+    }
+}
+
 using UploadTextures3D = Actions3DTest;
 INSTANTIATE_TEST_SUITE_P(, UploadTextures3D, ::testing::Values(ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
                          ::testing::PrintToStringParamName());
