@@ -556,8 +556,8 @@ void VX_Driver::DrawEdgesOfStrip(const ZT_Rendition& rendition, const ZT_Tristri
     // Edges are seen, not cast: a shadow map takes none.
     if (IsDrawingShadowMap() || !strip)
         return;
-    // Each edge is a band on the outer side of its triangle, half the weight wide: one narrower than two pixels
-    // would fall between the pixels' centres and come and go along the edge, so edges are never drawn thinner.
+    // Each edge is a band on the outer side of its triangle, half the weight wide: a band narrower than a pixel (a
+    // weight under two) would fall between the pixels' centres and come and go along the edge, so none is thinner.
     const int32_t weight = std::max(rendition.line_weight(), kThinnestEdgeWeight);
     const StripEdgeParams params{
         .object = this,
