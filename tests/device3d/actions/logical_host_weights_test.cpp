@@ -309,31 +309,37 @@ TEST_P(LogicalHostWeights3D, LineTypesOfWideArcsAreInLogicalUnits) {
 }
 
 /// Basic and Medium hand a wide logical arc to the host where the view maps it, with its line types in pixels along x,
-/// as the other levels do. The host's pieces of it come back to polyline actions that draw no line types below
-/// Advanced, so what is checked is what the host is handed: at ten units a pixel along x, a set of scale 2 comes to
-/// it with scale 0.2, in a view with twenty units a pixel along y as well.
+/// as the other levels do. The host's pieces of it come back to polyline actions that refuse line types below
+/// Advanced: nothing is drawn, and the host learns of it from "GetInvalidGeometry". So what is checked of the dashes
+/// is what the host is handed: at ten units a pixel along x, a set of scale 2 comes to it with scale 0.2, in a view
+/// with twenty units a pixel along y as well, in and out of Quib mode.
 TEST_P(LogicalHostWeights3D, BasicAndMediumHandTheHostAWideLogicalArcsLineTypesInPixels) {
     for (const int unitsY : {10, 20}) {
         const ZT_Int_Rectangle logical{0, 630, 0, 47 * unitsY};
-        for (const Level level : {Level::Basic, Level::Medium}) {
-            SCOPED_TRACE(std::format("{} units a pixel along y, {}", unitsY, NameOf(level)));
-            View3D& view = OpenAt(level, /*quibMode=*/false);
-            view.Get(Options::Enable2DRetainMode)(true);
-            ZT_Rendition pen = LogicalPen(view, kRed, kWeight);
-            pen.set_line_type_set(
-                ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern(std::vector<double>{60, -60}))}, 2));
-            std::vector<double> scales;
-            const ZT_Routine_Observer observer([&](std::string_view routine, const ZT_Rendition& handed) {
-                if (routine == "ZD_Standard_Draw_2D_Elliptical_Arc")
-                    scales.push_back(handed.line_type_set() ? handed.line_type_set()->scale : 0);
-            });
-            DrawnInLogicalWindow(view, logical, kMappedWindow, [&] {
-                view->draw(ZT_Actions::EllipticalArcDCI, pen, ZT_DCI_Point{325, unitsY * 24 + unitsY / 2, 0},
-                           ZT_DCI_Point{100, 10 * unitsY, 0}, 0.0, 2 * std::numbers::pi, 0.0, nullptr);
-            });
-            EXPECT_THAT(scales, ::testing::ElementsAre(::testing::DoubleEq(0.2)));
-            Close(view);
-        }
+        for (const bool quibMode : {false, true})
+            for (const Level level : {Level::Basic, Level::Medium}) {
+                SCOPED_TRACE(std::format("{} units a pixel along y, {}, {}", unitsY, NameOf(level),
+                                         quibMode ? "in Quib mode with draw order" : "outside"));
+                drawOrder = quibMode;
+                View3D& view = OpenAt(level, quibMode);
+                view.Get(Options::Enable2DRetainMode)(true);
+                ZT_Rendition pen = LogicalPen(view, kRed, kWeight);
+                pen.set_line_type_set(
+                    ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern(std::vector<double>{60, -60}))}, 2));
+                std::vector<double> scales;
+                const ZT_Routine_Observer observer([&](std::string_view routine, const ZT_Rendition& handed) {
+                    if (routine == "ZD_Standard_Draw_2D_Elliptical_Arc")
+                        scales.push_back(handed.line_type_set() ? handed.line_type_set()->scale : 0);
+                });
+                const Picture picture = DrawnInLogicalWindow(view, logical, kMappedWindow, [&] {
+                    view->draw(ZT_Actions::EllipticalArcDCI, pen, ZT_DCI_Point{325, unitsY * 24 + unitsY / 2, 0},
+                               ZT_DCI_Point{100, 10 * unitsY, 0}, 0.0, 2 * std::numbers::pi, 0.0, nullptr);
+                });
+                EXPECT_THAT(scales, ::testing::ElementsAre(::testing::DoubleEq(0.2)));
+                EXPECT_EQ(InkedPixels(picture), 0) << KeepPicture(picture, "refused logical wide arc line types");
+                EXPECT_TRUE(view.Get(Options::GetInvalidGeometry)(&view.Device()));
+                Close(view);
+            }
     }
 }
 
