@@ -457,5 +457,39 @@ TEST_P(EngineClip3D, CoversTheWholeWindowWithGlowAndSmoothTranslucentQuadsReachi
     }
 }
 
+/// A textured strip lying wholly 2^24 pixels beyond the window's right side leaves nothing in the band round it, and
+/// takes no batch: the image drawn after it, in the same picture or the next, shows its own green texels, not the
+/// strip's red ones.
+TEST_P(EngineClip3D, AStripCutToNothingLeavesTheImageDrawnAfterItItsOwnTexels) {
+    const std::vector<uint32_t> redTexels(4, kRed);
+    const std::vector<uint32_t> greenTexels(16, kGreen);
+    const ZT_Shared_Image red(2, 2, ZT_Raster_Format::RGB32, 0, redTexels.data());
+    const ZT_Shared_Image green(4, 4, ZT_Raster_Format::RGB32, 0, greenTexels.data());
+    constexpr float kFar = 0x1p24f;
+    const ZT_Point strip[] = {{kFar, 0}, {kFar + 32, 0}, {kFar, 8}, {kFar + 32, 8}};
+    const ZT_Parameter parameters[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        ZT_Rendition textured = Pen(view, kBlack);
+        textured.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(red)));
+        for (const bool nextPicture : {false, true}) {
+            SCOPED_TRACE(std::string(NameOf(level)) + (nextPicture ? ", image in the next picture" : ", one picture"));
+            view.Begin();
+            view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, textured, 4, strip, nullptr, parameters, 2,
+                       nullptr, nullptr);
+            if (nextPicture) {
+                view.EndAndShow();
+                view.Begin();
+            }
+            view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), ZT_DCI_Point{20, 30, 0}, green);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            EXPECT_EQ(picture.Count(kGreen), 4 * 4);
+            EXPECT_EQ(picture.Count(kRed), 0);
+        }
+        Close(view);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
