@@ -181,4 +181,13 @@ int ExpectMappedPixels(const Picture& picture, const std::function<std::optional
     return coloured;
 }
 
+int PixelsApartFrom(const Picture& picture, const std::function<uint32_t(int x, int y)>& expected) {
+    int apart = 0;
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x)
+            if (ChannelDistance(picture.AtDevice(x, y), expected(x, y)) > 2 && ++apart <= 4)
+                ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << picture.AtDevice(x, y);
+    return apart;
+}
+
 }  // namespace Brivant::Graphics::Testing

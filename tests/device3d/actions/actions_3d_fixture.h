@@ -143,6 +143,10 @@ int InkedPixels(const Picture& picture, uint32_t background = kWindowColor);
 /// be, or none where it may be any. Answers how many pixels must be a colour other than the window's.
 int ExpectMappedPixels(const Picture& picture, const std::function<std::optional<uint32_t>(int x, int y)>& expected);
 
+/// Counts the device pixels of `picture` more than two steps in a channel from `expected(x, y)` (rows upward), for
+/// the rasterisers' rounding of blends and shading; the first four are reported as failures.
+int PixelsApartFrom(const Picture& picture, const std::function<uint32_t(int x, int y)>& expected);
+
 /// Counts the device pixels of `picture` that do not show `expected(x, y)` of the window pixel (x, y) that holds them,
 /// in a window whose units are `scale` device pixels each way (rows upward); the first eight are reported as failures.
 int MisplacedDevicePixels(const Picture& picture, int scale, const std::function<uint32_t(int x, int y)>& expected);

@@ -400,12 +400,8 @@ TEST_P(EngineClip3D, CoversTheWholeWindowWithQuadsWhoseEveryEdgeReachesBillionsO
                 SCOPED_TRACE(std::string(NameOf(level)) + (quibMode ? ", 2D pipeline" : ", engine path") +
                              ", corners 2^" + std::to_string(std::ilogb(reach)) + " out, " + what);
                 const Picture picture = draw();
-                int wrong = 0;
-                for (int y = 0; y < picture.Height(); ++y)
-                    for (int x = 0; x < picture.Width(); ++x)
-                        if (ChannelDistance(picture.AtDevice(x, y), expected) > 2 && ++wrong <= 4)
-                            ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << picture.AtDevice(x, y);
-                EXPECT_EQ(wrong, 0) << "of " << picture.Width() * picture.Height();
+                EXPECT_EQ(PixelsApartFrom(picture, [&](int, int) { return expected; }), 0)
+                    << "of " << picture.Width() * picture.Height();
             }
         }
         Close(view);
@@ -445,12 +441,8 @@ TEST_P(EngineClip3D, CoversTheWholeWindowWithGlowAndSmoothTranslucentQuadsReachi
                              " out, " + what);
                 const Picture picture = draw();
                 EXPECT_FALSE(Entries().empty()) << "the engine path was not taken";
-                int wrong = 0;
-                for (int y = 0; y < picture.Height(); ++y)
-                    for (int x = 0; x < picture.Width(); ++x)
-                        if (ChannelDistance(picture.AtDevice(x, y), expected) > 2 && ++wrong <= 4)
-                            ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << picture.AtDevice(x, y);
-                EXPECT_EQ(wrong, 0) << "of " << picture.Width() * picture.Height();
+                EXPECT_EQ(PixelsApartFrom(picture, [&](int, int) { return expected; }), 0)
+                    << "of " << picture.Width() * picture.Height();
             }
         }
         Close(view);

@@ -199,16 +199,12 @@ TEST_P(LogicalFills3D, TranslucentStripsWhileSmoothLinesAreTexturedLandWhereTheV
         for (const auto& [what, draw] : kinds) {
             SCOPED_TRACE(std::format("{}, {}", NameOf(level), what));
             const Picture picture = DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow, draw);
-            int wrong = 0;
-            for (int y = 0; y < picture.Height(); ++y) {
-                for (int x = 0; x < picture.Width(); ++x) {
-                    const bool inside = x >= 10 && x < 30 && y >= 10 && y < 20;
-                    const uint32_t expected = inside ? BlendOver(kFaintRed, kWindowColor) : kWindowColor;
-                    if (ChannelDistance(picture.AtDevice(x, y), expected) > 2 && ++wrong <= 4)
-                        ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << picture.AtDevice(x, y);
-                }
-            }
-            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(PixelsApartFrom(picture,
+                                      [](int x, int y) {
+                                          const bool inside = x >= 10 && x < 30 && y >= 10 && y < 20;
+                                          return inside ? BlendOver(kFaintRed, kWindowColor) : kWindowColor;
+                                      }),
+                      0);
         }
         Close(view);
     }
