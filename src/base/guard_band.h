@@ -200,6 +200,34 @@ void ForEachFanTriangle(const BandPolygon& polygon, Triangle triangle) {
         triangle(std::array{&polygon.corners[0], &polygon.corners[k], &polygon.corners[k + 1]});
 }
 
+/// Calls `triangle(points, colors, parameters)`, three of each, for each fan triangle of `polygon`, the piece of the
+/// strip's triangle whose corners are the strip's points `corners`, with the colours and texture parameters of those
+/// points carried to its corners by their weights. `colors` and `parameters` are the strip's own, by point, or null,
+/// whose values then stay zero.
+template <class Triangle>
+void ForEachPieceTriangle(const BandPolygon& polygon, const std::array<size_t, 3>& corners, const ZT_RGB32* colors,
+                          const ZT_Parameter* parameters, Triangle triangle) {
+    std::array<ZT_RGB32, 3> cornerColors{};
+    std::array<ZT_Parameter, 3> cornerParameters{};
+    for (size_t c = 0; c < 3; ++c) {
+        if (colors)
+            cornerColors[c] = colors[corners[c]];
+        if (parameters)
+            cornerParameters[c] = parameters[corners[c]];
+    }
+    ForEachFanTriangle(polygon, [&](const std::array<const BandCorner*, 3>& fan) {
+        ZT_Point_D points[3];
+        ZT_RGB32 fanColors[3];
+        ZT_Parameter fanParameters[3];
+        for (size_t c = 0; c < 3; ++c) {
+            points[c] = fan[c]->point;
+            fanColors[c] = ColorAt(cornerColors, fan[c]->weights);
+            fanParameters[c] = ParameterAt(cornerParameters, fan[c]->weights);
+        }
+        triangle(points, fanColors, fanParameters);
+    });
+}
+
 /// The bands by which a strip in the pixels of a window is cut: triangles that `reach` holds are drawn whole, and the
 /// others are cut to `band`.
 struct StripBands {

@@ -147,29 +147,16 @@ void AppendTriangles(HQRendererSet& set, const HQBasicPrim<T>& triangles, const 
         Append(set, part, fill.For(static_cast<int>(count)).kind);
     };
     const auto piece = [&](const std::array<size_t, 3>& corners, const BandPolygon& polygon) {
-        std::array<ZT_RGB32, 3> colors{};
-        std::array<ZT_Parameter, 3> uvs{};
-        for (size_t c = 0; c < 3; ++c) {
-            if (colored)
-                colors[c] = triangles.colors[corners[c]];
-            if (textured)
-                uvs[c] = triangles.uvs[corners[c]];
-        }
-        ForEachFanTriangle(polygon, [&](const std::array<const BandCorner*, 3>& fan) {
-            ZT_Point_D points[3];
-            ZT_RGB32 fanColors[3];
-            ZT_Parameter fanUVs[3];
-            for (size_t c = 0; c < 3; ++c) {
-                points[c] = fan[c]->point;
-                fanColors[c] = ColorAt(colors, fan[c]->weights);
-                fanUVs[c] = ParameterAt(uvs, fan[c]->weights);
-            }
-            const HostPoints<double> at = HostArray(points, 3);
-            const HQBasicPrim<double> part = colored ? HQBasicPrim<double>(at, HostArray(fanColors, 3), triangles.style)
-                                                     : HQBasicPrim<double>(at, triangles.color, triangles.style,
-                                                                           textured ? HostArray(fanUVs, 3) : HostUVs{});
-            Append(set, part, fill.single.kind);
-        });
+        ForEachPieceTriangle(polygon, corners, colored ? triangles.colors.data() : nullptr,
+                             textured ? triangles.uvs.data() : nullptr,
+                             [&](const ZT_Point_D* points, const ZT_RGB32* fanColors, const ZT_Parameter* fanUVs) {
+                                 const HostPoints<double> at = HostArray(points, 3);
+                                 const HQBasicPrim<double> part =
+                                     colored ? HQBasicPrim<double>(at, HostArray(fanColors, 3), triangles.style)
+                                             : HQBasicPrim<double>(at, triangles.color, triangles.style,
+                                                                   textured ? HostArray(fanUVs, 3) : HostUVs{});
+                                 Append(set, part, fill.single.kind);
+                             });
     };
     ForEachStripPieceInBand(bands, triangles.points, run, piece);
 }

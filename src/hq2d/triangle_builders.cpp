@@ -61,26 +61,11 @@ bool SubmitCut(HQBuildContext& context, int count, const Point* points, StripVal
               StripValues{offset(values.colors, first), offset(values.coordinates, first)});
     };
     const auto piece = [&](const std::array<size_t, 3>& corners, const BandPolygon& polygon) {
-        std::array<ZT_RGB32, 3> colors{};
-        std::array<ZT_Parameter, 3> coordinates{};
-        for (size_t c = 0; c < 3; ++c) {
-            if (values.colors)
-                colors[c] = values.colors[corners[c]];
-            if (values.coordinates)
-                coordinates[c] = values.coordinates[corners[c]];
-        }
-        ForEachFanTriangle(polygon, [&](const std::array<const BandCorner*, 3>& fan) {
-            ZT_Point_D triangle[3];
-            ZT_RGB32 fanColors[3];
-            ZT_Parameter fanCoordinates[3];
-            for (size_t c = 0; c < 3; ++c) {
-                triangle[c] = fan[c]->point;
-                fanColors[c] = ColorAt(colors, fan[c]->weights);
-                fanCoordinates[c] = ParameterAt(coordinates, fan[c]->weights);
-            }
-            single(triangle,
-                   StripValues{values.colors ? fanColors : nullptr, values.coordinates ? fanCoordinates : nullptr});
-        });
+        ForEachPieceTriangle(polygon, corners, values.colors, values.coordinates,
+                             [&](const ZT_Point_D* triangle, const ZT_RGB32* colors, const ZT_Parameter* coordinates) {
+                                 single(triangle, StripValues{values.colors ? colors : nullptr,
+                                                              values.coordinates ? coordinates : nullptr});
+                             });
     };
     ForEachStripPieceInBand(*bands, HostArray(points, count), run, piece);
     return true;

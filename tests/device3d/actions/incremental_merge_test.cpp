@@ -153,6 +153,31 @@ void Merge(View3D& view) {
     view.Get(Options::DrawIncrementalData)(&view.Device(), view.ViewOf(view.Bounds(), kBlack));
 }
 
+/// `kind` drawn plainly over `background` and shown; answers the picture.
+Picture DrawnPlainly(View3D& view, uint32_t background, const Kind& kind) {
+    view.Begin(background);
+    kind.draw(view);
+    view.EndAndShow();
+    return view.Read();
+}
+
+/// `kind` drawn into the incremental layer over `background`, then merged, in the same picture or, when `nextPicture`,
+/// in the next, the picture before it checked to show none of it; answers the merged picture.
+Picture DrawnIncrementallyAndMerged(View3D& view, uint32_t background, const Kind& kind, bool nextPicture = false) {
+    view.Begin(background);
+    view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+    kind.draw(view);
+    view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+    if (nextPicture) {
+        view.EndAndShow();
+        EXPECT_EQ(InkedPixels(view.Read(), background), 0) << "before the merge";
+        view.Begin(background);
+    }
+    Merge(view);
+    view.EndAndShow();
+    return view.Read();
+}
+
 TEST_P(IncrementalMerge, EachKindComesBackWhereAPlainDrawPutsIt) {
     for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced})
         for (const float scale : {1.0f, 2.0f})
@@ -165,24 +190,9 @@ TEST_P(IncrementalMerge, EachKindComesBackWhereAPlainDrawPutsIt) {
                         SCOPED_TRACE(std::string(NameOf(level)) + " scale " + std::to_string(scale) +
                                      (order ? " draw order, " : " no draw order, ") + kind.name +
                                      (nextPicture ? ", merged in the next picture" : ", merged in its picture"));
-                        view.Begin(kBlack);
-                        kind.draw(view);
-                        view.EndAndShow();
-                        const Picture plain = view.Read();
+                        const Picture plain = DrawnPlainly(view, kBlack, kind);
                         ASSERT_GT(InkedPixels(plain, kBlack), 0);
-
-                        view.Begin(kBlack);
-                        view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-                        kind.draw(view);
-                        view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
-                        if (nextPicture) {
-                            view.EndAndShow();
-                            EXPECT_EQ(InkedPixels(view.Read(), kBlack), 0) << "before the merge";
-                            view.Begin(kBlack);
-                        }
-                        Merge(view);
-                        view.EndAndShow();
-                        EXPECT_EQ(Differences(plain, view.Read()), 0);
+                        EXPECT_EQ(Differences(plain, DrawnIncrementallyAndMerged(view, kBlack, kind, nextPicture)), 0);
                         Close(view);
                     }
 }
@@ -213,19 +223,9 @@ TEST_P(IncrementalMerge, SmoothEdgesComeBackByWhatTheyCoverOverALighterPicture) 
                 drawOrder = order;
                 View3D& view = OpenAt(level, /*quibMode=*/false);
                 SCOPED_TRACE(std::string(NameOf(level)) + (order ? ", draw order, " : ", no draw order, ") + kind.name);
-                view.Begin(kLighter);
-                kind.draw(view);
-                view.EndAndShow();
-                const Picture plain = view.Read();
+                const Picture plain = DrawnPlainly(view, kLighter, kind);
                 ASSERT_GT(InkedPixels(plain, kLighter), 0);
-
-                view.Begin(kLighter);
-                view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-                kind.draw(view);
-                view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
-                Merge(view);
-                view.EndAndShow();
-                const Picture merged = view.Read();
+                const Picture merged = DrawnIncrementallyAndMerged(view, kLighter, kind);
                 // Bytes round twice on the way through the layer: at most a step or two apart.
                 EXPECT_LE(LargestChannelDifference(plain, merged), 2);
                 Close(view);
