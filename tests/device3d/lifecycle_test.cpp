@@ -166,30 +166,49 @@ struct HeapAfterViews {
 // - The driver's own command lists on Direct3D 12 stay pooled. Each holds a command allocator and a list, two
 //   references on the native device, and four blocks: itself and its reserved lists of barriers, tracked resources
 //   and kept objects, some 3 KiB. So each reference beyond the band allows two blocks and 2 KiB.
+// - The views' descriptors on Direct3D 12 come back too. Each page of 256 of them is one more reference on the native
+//   device and few bytes, which the bounds above would not see, and a pair takes about 7; so there the pairs run long
+//   past a page's worth, and the references at the end may exceed the highest of the early pairs only by one pooled
+//   entry (two references) made late under load.
+// - Where the 3D view presents through the engine (here on Direct3D 11), the driver keeps the fences of the frames
+//   still in flight, three by default, in a double-ended queue that the C++ library stores in blocks of 512 bytes,
+//   64 fences each. After every 64th present the queue spans two blocks until the last fence of the older one is
+//   dropped, some frames later: one block of 512 bytes that comes and goes, and never a third block while the
+//   frames in flight fit in one.
 // The counts are checked once every pair has ended, because a failed check keeps its record on the program's heap.
 TEST_P(Life3D, ViewsEndedOneAfterAnotherGiveBackTheHeap) {
     constexpr int64_t kPooledBytesPerSubmission = 2 * sizeof(void*);
     constexpr int64_t kBlocksPerReference = 2;
     constexpr int64_t kBytesPerReference = 2048;
+    constexpr int64_t kFrameFenceBlocks = 1;
+    constexpr int64_t kFrameFenceBlockBytes = 512;
     constexpr int kWaitsForLateReleases = 250;
-    constexpr int kPairs = 12;
+    // Past two blocks of frame fences; on Direct3D 12 well past a page of descriptors.
+    constexpr int pairCount = 150;
+    // Well within the first page of descriptors, and past the pairs in which the pools fill up.
+    constexpr int kEarlyPairs = 30;
+    constexpr ULONG kLatePooledReferences = 2;
     const Host::DriverModule& module = Module();
     // A block that one of them allocates and another frees counts only where both are watched.
     const HMODULE ours[] = {module.Library().Handle(), GetModuleHandleW(L"QRN.dll"), GetModuleHandleW(L"zarvo16.dll"),
                             GetModuleHandleW(L"BrPal.dll"), GetModuleHandleW(nullptr)};
     std::vector<HeapAfterViews> pairs;
-    pairs.reserve(kPairs);
+    pairs.reserve(pairCount);
     const Host::AllocationCounter allocations(ours);
     const std::wstring api(GetParam().api.name, GetParam().api.name + std::strlen(GetParam().api.name));
     std::optional<HeapAfterViews> band;
+    // Once a pair has stayed over the bounds, the test fails anyway: the later pairs are counted without waiting, so
+    // that a leak shows as failed checks rather than as a test that runs out of time.
+    bool stayedOver = false;
     const auto pooledLists = [&band](const HeapAfterViews& left) {
         return std::max<int64_t>(0, int64_t{left.deviceReferences} - int64_t{band->deviceReferences});
     };
     const auto blocksBound = [&](const HeapAfterViews& left) {
-        return band->blocks + kBlocksPerReference * pooledLists(left);
+        return band->blocks + kFrameFenceBlocks + kBlocksPerReference * pooledLists(left);
     };
     const auto bytesBound = [&](const HeapAfterViews& left) {
-        return band->bytes + kPooledBytesPerSubmission * static_cast<int64_t>(left.submissions) +
+        return band->bytes + kFrameFenceBlockBytes +
+               kPooledBytesPerSubmission * static_cast<int64_t>(left.submissions) +
                kBytesPerReference * pooledLists(left);
     };
     const auto releaseAndCount = [&](IUnknown& native, uint64_t firstFence) {
@@ -200,19 +219,21 @@ TEST_P(Life3D, ViewsEndedOneAfterAnotherGiveBackTheHeap) {
         return HeapAfterViews{allocations.LiveBlocks(), allocations.LiveBytes(), OthersReferences(native),
                               engine.CurrentFence() - firstFence};
     };
-    for (int pair = 1; pair <= kPairs; ++pair) {
+    for (int pair = 1; pair <= pairCount; ++pair) {
         const uint64_t firstFence = Sys::VirtualDevices().empty() ? 0 : Sys::VirtualDevices().at(0)->CurrentFence();
         pairs.push_back(DrawAPairOfViewsAndEnd(
             [&]() -> View3D& { return Open(); }, [&](View3D& view) { Close(view); }, module, api,
             [&](IUnknown& native) {
                 // The device's threads let go of a few blocks a moment after the views.
                 HeapAfterViews left = releaseAndCount(native, firstFence);
-                for (int wait = 0; wait < kWaitsForLateReleases && band &&
-                                   (left.blocks > blocksBound(left) || left.bytes > bytesBound(left));
-                     ++wait) {
+                const auto over = [&] {
+                    return band && (left.blocks > blocksBound(left) || left.bytes > bytesBound(left));
+                };
+                for (int wait = 0; wait < kWaitsForLateReleases && !stayedOver && over(); ++wait) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     left = releaseAndCount(native, firstFence);
                 }
+                stayedOver = stayedOver || over();
                 return left;
             }));
         // The first pair makes what the process keeps while its state lives; the next three give the band.
@@ -224,13 +245,19 @@ TEST_P(Life3D, ViewsEndedOneAfterAnotherGiveBackTheHeap) {
                                   highest(&HeapAfterViews::deviceReferences)};
         }
     }
-    for (int pair = 5; pair <= kPairs; ++pair) {
+    for (int pair = 5; pair <= pairCount; ++pair) {
         const HeapAfterViews& left = pairs[pair - 1];
         EXPECT_LE(left.blocks, blocksBound(left))
             << "after pair " << pair << ", with " << left.deviceReferences << " references on the native device";
         EXPECT_LE(left.bytes, bytesBound(left)) << "after pair " << pair << ", of " << left.submissions
                                                 << " submissions, with " << left.deviceReferences << " references";
     }
+    const ULONG early = std::ranges::max(pairs | std::views::take(kEarlyPairs) | std::views::drop(4), {},
+                                         &HeapAfterViews::deviceReferences)
+                            .deviceReferences;
+    EXPECT_LE(pairs.back().deviceReferences, early + kLatePooledReferences)
+        << "references on the native device after " << pairCount << " pairs, against the highest of pairs 5 to "
+        << kEarlyPairs;
 }
 
 TEST_P(Life3D, LostDeviceEndsInAResetThatStopsEveryDriver) {
