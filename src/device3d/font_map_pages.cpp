@@ -24,6 +24,19 @@ FontMapDirectory& Directory() {
     return directory;
 }
 
+/// FNV-1a over the bitmap's own bytes, row by row.
+uint64_t DigestOf(const uint8_t* bitmap, int32_t height, int32_t width, int32_t stride) {
+    constexpr uint64_t kOffsetBasis = 0xCBF29CE484222325;
+    constexpr uint64_t kPrime = 0x100000001B3;
+    uint64_t digest = kOffsetBasis;
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* texels = bitmap + size_t(row) * size_t(stride);
+        for (int32_t column = 0; column < width; ++column)
+            digest = (digest ^ texels[column]) * kPrime;
+    }
+    return digest;
+}
+
 bool IsFullPage(const Devices::ASimpleTexture* texture) {
     return texture && texture->Width() >= uint32_t(TextFontMapManager::kPageSide) &&
            texture->Height() >= uint32_t(TextFontMapManager::kPageSide);
@@ -89,6 +102,14 @@ size_t TextFontMapManager::ManagerCount() {
     return Directory().managers.size();
 }
 
+std::optional<FontMapGlyphKey> TextFontMapManager::KeyOf(uint32_t code, const uint8_t* bitmap, int32_t height,
+                                                         int32_t width, int32_t stride) {
+    if (!bitmap || height < 1 || width < 1 || height > kMaxGlyphSide || width > kMaxGlyphSide || stride < width)
+        return std::nullopt;
+    return FontMapGlyphKey{
+        .code = code, .width = width, .height = height, .digest = DigestOf(bitmap, height, width, stride)};
+}
+
 bool TextFontMapManager::AddGlyph(uint32_t code, const uint8_t* bitmap, int32_t height, int32_t width, int32_t stride,
                                   VX_Driver& driver) {
     SelectFont(driver);
@@ -96,10 +117,11 @@ bool TextFontMapManager::AddGlyph(uint32_t code, const uint8_t* bitmap, int32_t 
     if (!manager)
         return false;
     manager->DropPagesWithoutTexture();
-    if (manager->m_glyphs.contains(code))
-        return true;
-    if (!bitmap || height < 1 || width < 1 || height > kMaxGlyphSide || width > kMaxGlyphSide || stride < width)
+    const std::optional<FontMapGlyphKey> key = KeyOf(code, bitmap, height, width, stride);
+    if (!key)
         return false;
+    if (manager->m_glyphs.contains(*key))
+        return true;
 
     const FontMapPage* last = manager->m_pages.empty() ? nullptr : manager->m_pages.back().get();
     const bool newPage =
@@ -114,7 +136,7 @@ bool TextFontMapManager::AddGlyph(uint32_t code, const uint8_t* bitmap, int32_t 
     const float right = float(box.right) * kTexel;
     const float top = float(box.top) * kTexel;
     const float bottom = float(box.bottom) * kTexel;
-    manager->m_glyphs[code] = {.left = left,
+    manager->m_glyphs[*key] = {.left = left,
                                .right = right,
                                .top = top,
                                .bottom = bottom,
@@ -199,8 +221,8 @@ bool TextFontMapManager::HoldsPage(const FontMapPage* page) const {
     return std::ranges::any_of(m_pages, [page](const auto& held) { return held.get() == page; });
 }
 
-const FontMapGlyph* TextFontMapManager::Find(uint32_t code) const {
-    const auto found = m_glyphs.find(code);
+const FontMapGlyph* TextFontMapManager::Find(const FontMapGlyphKey& key) const {
+    const auto found = m_glyphs.find(key);
     return found == m_glyphs.end() ? nullptr : &found->second;
 }
 

@@ -12,6 +12,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "base/rect.h"
 
@@ -47,6 +48,19 @@ struct FontMapGlyph {
     const FontMapPage* page = nullptr;
 };
 
+/// What tells one glyph from another. The host names a glyph by its character code alone, yet one code has another
+/// bitmap in each typeface, size, weight and slant: a glyph is known by its code, its size and a digest of its texels.
+/// Two bitmaps of one code and size share a digest by chance once in about 2^64 pairs.
+struct FontMapGlyphKey {
+    uint32_t code = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    /// Of the bitmap's rows, each as wide as the bitmap: what lies past it in a row is not its own.
+    uint64_t digest = 0;
+
+    auto operator<=>(const FontMapGlyphKey&) const = default;
+};
+
 /// One driver's pages and glyphs. Host thread only.
 class TextFontMapManager {
 public:
@@ -71,8 +85,12 @@ public:
     /// The drivers that have a manager.
     static size_t ManagerCount();
 
-    /// Stores the glyph of `code` unless it is stored: `height` rows of `width` bytes, `stride` bytes apart. True when
-    /// the glyph is stored afterwards; false for a side below 1 or above `kMaxGlyphSide`, no bitmap, or no page.
+    /// The key of a bitmap of `height` rows of `width` bytes, `stride` bytes apart; nothing for one that no page holds:
+    /// no bitmap, a side below 1 or above `kMaxGlyphSide`, or rows closer than its width.
+    static std::optional<FontMapGlyphKey> KeyOf(uint32_t code, const uint8_t* bitmap, int32_t height, int32_t width,
+                                                int32_t stride);
+    /// Stores the glyph unless it is stored (see `KeyOf`). True when the glyph is stored afterwards; false for a
+    /// bitmap that has no key, or when no page can be had.
     static bool AddGlyph(uint32_t code, const uint8_t* bitmap, int32_t height, int32_t width, int32_t stride,
                          VX_Driver& driver);
 
@@ -86,7 +104,7 @@ public:
 
     const std::list<std::unique_ptr<FontMapPage>>& Pages() const { return m_pages; }
     bool HoldsPage(const FontMapPage* page) const;
-    const FontMapGlyph* Find(uint32_t code) const;
+    const FontMapGlyph* Find(const FontMapGlyphKey& key) const;
     size_t GlyphCount() const { return m_glyphs.size(); }
 
 private:
@@ -96,7 +114,7 @@ private:
     VX_Driver* m_owner = nullptr;
     std::list<std::unique_ptr<FontMapPage>> m_pages;
     std::unique_ptr<FontMapPage> m_spare;
-    std::map<uint32_t, FontMapGlyph> m_glyphs;
+    std::map<FontMapGlyphKey, FontMapGlyph> m_glyphs;
 };
 
 }  // namespace Brivant::Graphics

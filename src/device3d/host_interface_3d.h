@@ -101,9 +101,10 @@ inline constexpr VX_PointerOption<void(ZT_Device_Data*, const float (&color)[4])
 // Text.
 
 /// One glyph of distance-field text, which the host's text drawing hands over as the distance transform of its bitmap:
-/// 0 far outside, 255 far inside, and half way on its outline. The device keeps each character code's bitmap the
-/// first time it is given, and draws later glyphs of the code from what it kept. The glyph is drawn when the host's
-/// shader folder holds the text effect, "TextDT.fx".
+/// 0 far outside, 255 far inside, and half way on its outline. The device keeps each bitmap the first time it is given,
+/// and draws later glyphs of the same code, size and texels from what it kept; a code's bitmap in another typeface,
+/// size or style is kept beside it. The glyph is drawn when the host's shader folder holds the text effect,
+/// "TextDT.fx".
 inline constexpr VX_PointerOption<ZT_Distance_Transform_Glyph> DistanceTransformGlyph{
     "FreeType Distance Transform Func"};
 

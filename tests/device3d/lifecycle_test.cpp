@@ -166,19 +166,26 @@ struct HeapAfterViews {
 // - The driver's own command lists on Direct3D 12 stay pooled. Each holds a command allocator and a list, two
 //   references on the native device, and four blocks: itself and its reserved lists of barriers, tracked resources
 //   and kept objects, some 3 KiB. So each reference beyond the band allows two blocks and 2 KiB.
+// - The views' descriptors on Direct3D 12 come back too. Each page of 256 of them is one more reference on the native
+//   device and few bytes, which the bounds above would not see, and a pair takes about 7; so there the pairs run long
+//   past a page's worth, and the references at the end may exceed the highest of the early pairs only by one pooled
+//   entry (two references) made late under load.
 // The counts are checked once every pair has ended, because a failed check keeps its record on the program's heap.
 TEST_P(Life3D, ViewsEndedOneAfterAnotherGiveBackTheHeap) {
     constexpr int64_t kPooledBytesPerSubmission = 2 * sizeof(void*);
     constexpr int64_t kBlocksPerReference = 2;
     constexpr int64_t kBytesPerReference = 2048;
     constexpr int kWaitsForLateReleases = 250;
-    constexpr int kPairs = 12;
+    const int pairCount = GetParam().IsDirect3D12() ? 150 : 12;
+    // Well within the first page of descriptors, and past the pairs in which the pools fill up.
+    constexpr int kEarlyPairs = 30;
+    constexpr ULONG kLatePooledReferences = 2;
     const Host::DriverModule& module = Module();
     // A block that one of them allocates and another frees counts only where both are watched.
     const HMODULE ours[] = {module.Library().Handle(), GetModuleHandleW(L"QRN.dll"), GetModuleHandleW(L"zarvo16.dll"),
                             GetModuleHandleW(L"BrPal.dll"), GetModuleHandleW(nullptr)};
     std::vector<HeapAfterViews> pairs;
-    pairs.reserve(kPairs);
+    pairs.reserve(pairCount);
     const Host::AllocationCounter allocations(ours);
     const std::wstring api(GetParam().api.name, GetParam().api.name + std::strlen(GetParam().api.name));
     std::optional<HeapAfterViews> band;
@@ -200,7 +207,7 @@ TEST_P(Life3D, ViewsEndedOneAfterAnotherGiveBackTheHeap) {
         return HeapAfterViews{allocations.LiveBlocks(), allocations.LiveBytes(), OthersReferences(native),
                               engine.CurrentFence() - firstFence};
     };
-    for (int pair = 1; pair <= kPairs; ++pair) {
+    for (int pair = 1; pair <= pairCount; ++pair) {
         const uint64_t firstFence = Sys::VirtualDevices().empty() ? 0 : Sys::VirtualDevices().at(0)->CurrentFence();
         pairs.push_back(DrawAPairOfViewsAndEnd(
             [&]() -> View3D& { return Open(); }, [&](View3D& view) { Close(view); }, module, api,
@@ -224,12 +231,20 @@ TEST_P(Life3D, ViewsEndedOneAfterAnotherGiveBackTheHeap) {
                                   highest(&HeapAfterViews::deviceReferences)};
         }
     }
-    for (int pair = 5; pair <= kPairs; ++pair) {
+    for (int pair = 5; pair <= pairCount; ++pair) {
         const HeapAfterViews& left = pairs[pair - 1];
         EXPECT_LE(left.blocks, blocksBound(left))
             << "after pair " << pair << ", with " << left.deviceReferences << " references on the native device";
         EXPECT_LE(left.bytes, bytesBound(left)) << "after pair " << pair << ", of " << left.submissions
                                                 << " submissions, with " << left.deviceReferences << " references";
+    }
+    if (pairCount > kEarlyPairs) {
+        const ULONG early = std::ranges::max(pairs | std::views::take(kEarlyPairs) | std::views::drop(4), {},
+                                             &HeapAfterViews::deviceReferences)
+                                .deviceReferences;
+        EXPECT_LE(pairs.back().deviceReferences, early + kLatePooledReferences)
+            << "references on the native device after " << pairCount << " pairs, against the highest of pairs 5 to "
+            << kEarlyPairs;
     }
 }
 

@@ -1,11 +1,13 @@
 // Distance-field text on the 3D device: the host's text drawing hands over one glyph at a time, as the distance
-// transform of its bitmap. The driver keeps each code's bitmap once on its font-map pages and queues the glyph's quad
-// on the text material, which samples the page that holds it.
+// transform of its bitmap. The driver keeps each bitmap once on its font-map pages, told apart by its code, its size
+// and its texels, since a code has another bitmap in each typeface, and queues the glyph's quad on the text material,
+// which samples the page that holds it.
 //
 // Texture coordinates. A page holds a bitmap bottom row first, and the text batch turns each v into 1 - v: the
 // corners, in strip order, take (left, 1 - bottom), (right, 1 - bottom), (left, 1 - top), (right, 1 - top), so that
 // the first two corners lie on the bitmap's first row.
 #include <array>
+#include <optional>
 
 #include "batches/triangle_batch.h"
 #include "device3d/driver_3d.h"
@@ -28,11 +30,12 @@ void VX_Driver::DrawDistanceFieldGlyphs(const ZT_Rendition& rendition, const ZT_
                                         const uint8_t* bitmap) {
     if (!corners)
         return;
-    // What counts is whether the code has a glyph afterwards, stored now or before.
+    // What counts is whether the bitmap has a glyph afterwards, stored now or before.
     TextFontMapManager::AddGlyph(code, bitmap, height, width, stride, *this);
     TextFontMapManager::SelectFont(*this);
     const TextFontMapManager* manager = TextFontMapManager::Of(*this);
-    const FontMapGlyph* glyph = manager ? manager->Find(code) : nullptr;
+    const std::optional<FontMapGlyphKey> key = TextFontMapManager::KeyOf(code, bitmap, height, width, stride);
+    const FontMapGlyph* glyph = manager && key ? manager->Find(*key) : nullptr;
 
     // The material takes the highlight once for its batch: the glyphs queued with the other value go first.
     const bool highlight = rendition.face_mode() != ZT_Face_Mode::Solid;

@@ -30,39 +30,38 @@ bool GIDeviceD3D12::IsRemoved() const {
     return Failed(m_native->GetDeviceRemovedReason());
 }
 
-D3D12_CPU_DESCRIPTOR_HANDLE GIDeviceD3D12::CreateShaderView(ID3D12Resource* resource,
-                                                            const D3D12_SHADER_RESOURCE_VIEW_DESC* desc) {
-    const GIDescriptorAllocation view = Descriptors(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV).Allocate();
+GIDescriptorsD3D12 GIDeviceD3D12::CreateShaderView(ID3D12Resource* resource,
+                                                   const D3D12_SHADER_RESOURCE_VIEW_DESC* desc) {
+    GIDescriptorsD3D12 view = Descriptors(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV).Allocate();
     if (view)
-        m_native->CreateShaderResourceView(resource, desc, view.first);
-    return view.first;
+        m_native->CreateShaderResourceView(resource, desc, view->First());
+    return view;
 }
 
-D3D12_CPU_DESCRIPTOR_HANDLE GIDeviceD3D12::CreateAccessView(ID3D12Resource* resource,
-                                                            const D3D12_UNORDERED_ACCESS_VIEW_DESC& desc) {
-    const GIDescriptorAllocation view = Descriptors(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV).Allocate();
+GIDescriptorsD3D12 GIDeviceD3D12::CreateAccessView(ID3D12Resource* resource,
+                                                   const D3D12_UNORDERED_ACCESS_VIEW_DESC& desc) {
+    GIDescriptorsD3D12 view = Descriptors(D3D12_DESCRIPTOR_HEAP_TYPE_CBV_SRV_UAV).Allocate();
     if (view)
-        m_native->CreateUnorderedAccessView(resource, nullptr, &desc, view.first);
-    return view.first;
+        m_native->CreateUnorderedAccessView(resource, nullptr, &desc, view->First());
+    return view;
 }
 
-D3D12_CPU_DESCRIPTOR_HANDLE GIDeviceD3D12::CreateSampler(const D3D12_SAMPLER_DESC& desc) {
-    const GIDescriptorAllocation sampler = Descriptors(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER).Allocate();
+GIDescriptorsD3D12 GIDeviceD3D12::CreateSampler(const D3D12_SAMPLER_DESC& desc) {
+    GIDescriptorsD3D12 sampler = Descriptors(D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER).Allocate();
     if (sampler)
-        m_native->CreateSampler(&desc, sampler.first);
-    return sampler.first;
+        m_native->CreateSampler(&desc, sampler->First());
+    return sampler;
 }
 
 D3D12_CPU_DESCRIPTOR_HANDLE GIDeviceD3D12::NullDescriptor(D3D12_DESCRIPTOR_RANGE_TYPE type,
                                                           D3D_SRV_DIMENSION dimension) {
-    D3D12_CPU_DESCRIPTOR_HANDLE& descriptor = m_nullDescriptors[{type, dimension}];
-    if (descriptor.ptr == 0)
+    GIDescriptorsD3D12& descriptor = m_nullDescriptors[{type, dimension}];
+    if (!descriptor)
         descriptor = CreateNullDescriptor(type, dimension);
-    return descriptor;
+    return FirstOf(descriptor);
 }
 
-D3D12_CPU_DESCRIPTOR_HANDLE GIDeviceD3D12::CreateNullDescriptor(D3D12_DESCRIPTOR_RANGE_TYPE type,
-                                                                D3D_SRV_DIMENSION dimension) {
+GIDescriptorsD3D12 GIDeviceD3D12::CreateNullDescriptor(D3D12_DESCRIPTOR_RANGE_TYPE type, D3D_SRV_DIMENSION dimension) {
     if (type == D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER) {
         // What Direct3D 11 samples with when no sampler is bound.
         return CreateSampler(ToD3DSamplerDesc<D3D12_SAMPLER_DESC>(
@@ -87,9 +86,9 @@ D3D12_CPU_DESCRIPTOR_HANDLE GIDeviceD3D12::NullRenderView() {
         m_nullRenderView = Descriptors(D3D12_DESCRIPTOR_HEAP_TYPE_RTV).Allocate();
         const D3D12_RENDER_TARGET_VIEW_DESC desc = {DXGI_FORMAT_R8G8B8A8_UNORM, D3D12_RTV_DIMENSION_TEXTURE2D};
         if (m_nullRenderView)
-            m_native->CreateRenderTargetView(nullptr, &desc, m_nullRenderView.first);
+            m_native->CreateRenderTargetView(nullptr, &desc, m_nullRenderView->First());
     }
-    return m_nullRenderView.first;
+    return FirstOf(m_nullRenderView);
 }
 
 void GIDeviceD3D12::Flush(bool wait) {

@@ -50,11 +50,10 @@ public:
     GIByteTotal& ResourceBytes() const { return *m_resourceBytes; }
     uint64_t CompletedFenceValue() const { return m_commands.Queue().LastCompletedValue(); }
 
-    /// A new view of `resource`; 0 when there is no descriptor for it.
-    D3D12_CPU_DESCRIPTOR_HANDLE CreateShaderView(ID3D12Resource* resource, const D3D12_SHADER_RESOURCE_VIEW_DESC* desc);
-    D3D12_CPU_DESCRIPTOR_HANDLE CreateAccessView(ID3D12Resource* resource,
-                                                 const D3D12_UNORDERED_ACCESS_VIEW_DESC& desc);
-    D3D12_CPU_DESCRIPTOR_HANDLE CreateSampler(const D3D12_SAMPLER_DESC& desc);
+    /// A new view of `resource`, given back when the last holder lets go; null when there is no descriptor for it.
+    GIDescriptorsD3D12 CreateShaderView(ID3D12Resource* resource, const D3D12_SHADER_RESOURCE_VIEW_DESC* desc);
+    GIDescriptorsD3D12 CreateAccessView(ID3D12Resource* resource, const D3D12_UNORDERED_ACCESS_VIEW_DESC& desc);
+    GIDescriptorsD3D12 CreateSampler(const D3D12_SAMPLER_DESC& desc);
     /// What stands in a table for a parameter that has nothing bound, since reading an unset table is undefined.
     D3D12_CPU_DESCRIPTOR_HANDLE NullDescriptor(D3D12_DESCRIPTOR_RANGE_TYPE type, D3D_SRV_DIMENSION dimension);
     /// What stands in an empty target slot below a used one.
@@ -103,15 +102,15 @@ private:
     GIDeviceD3D12(ID3D12Device2& native, GICommandQueueD3D12& queue);
 
     void Flush(bool wait);
-    D3D12_CPU_DESCRIPTOR_HANDLE CreateNullDescriptor(D3D12_DESCRIPTOR_RANGE_TYPE type, D3D_SRV_DIMENSION dimension);
+    GIDescriptorsD3D12 CreateNullDescriptor(D3D12_DESCRIPTOR_RANGE_TYPE type, D3D_SRV_DIMENSION dimension);
 
     ComPtr<ID3D12Device2> m_native;
     ComPtr<IDXGIFactory4> m_factory;
     GIAutoPtrT<GIByteTotal> m_resourceBytes = MakeRef<GIByteTotal>();
     GIConstantBufferRegistry m_constantBuffers;
     std::array<GIDescriptorAllocatorD3D12, D3D12_DESCRIPTOR_HEAP_TYPE_NUM_TYPES> m_descriptorAllocators;
-    std::map<std::pair<D3D12_DESCRIPTOR_RANGE_TYPE, D3D_SRV_DIMENSION>, D3D12_CPU_DESCRIPTOR_HANDLE> m_nullDescriptors;
-    GIDescriptorAllocation m_nullRenderView;
+    std::map<std::pair<D3D12_DESCRIPTOR_RANGE_TYPE, D3D_SRV_DIMENSION>, GIDescriptorsD3D12> m_nullDescriptors;
+    GIDescriptorsD3D12 m_nullRenderView;
     GIDynamicDescriptorHeapD3D12 m_viewHeap;
     GIDynamicDescriptorHeapD3D12 m_samplerHeap;
     GIUploadAllocatorD3D12 m_uploads;

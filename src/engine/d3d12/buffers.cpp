@@ -135,7 +135,7 @@ GIAutoPtrT<GITexBufferD3D12> GITexBufferD3D12::Create(GIDeviceD3D12& device, con
         desc.flags.Has(BGResourceFlag::Structured) ? DXGI_FORMAT_UNKNOWN : ToDXGIFormat(desc.format);
     const D3D12_SHADER_RESOURCE_VIEW_DESC view = BufferViewDesc(format, desc.byteWidth, desc.stride);
     buffer->m_shaderView = device.CreateShaderView(buffer->GetResource(), &view);
-    return buffer->m_shaderView.ptr ? buffer : nullptr;
+    return buffer->m_shaderView ? buffer : nullptr;
 }
 
 GIAutoPtrT<GIRWBufferD3D12> GIRWBufferD3D12::Create(GIDeviceD3D12& device, const BGBufferFields& desc) {
@@ -145,7 +145,7 @@ GIAutoPtrT<GIRWBufferD3D12> GIRWBufferD3D12::Create(GIDeviceD3D12& device, const
     if (!memory)
         return nullptr;
     const GIAutoPtrT<GIRWBufferD3D12> buffer = new GIRWBufferD3D12(*memory);
-    return buffer->m_shaderView.ptr && buffer->m_accessView.ptr && buffer->m_rawAccessView.ptr ? buffer : nullptr;
+    return buffer->m_shaderView && buffer->m_accessView && buffer->m_rawAccessView ? buffer : nullptr;
 }
 
 GIRWBufferD3D12::GIRWBufferD3D12(GIDeviceBufferD3D12& buffer) : GIDeviceBufferD3D12(buffer) {

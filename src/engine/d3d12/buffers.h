@@ -90,10 +90,11 @@ public:
     /// Shares the memory of `buffer`, and has no view.
     explicit GITexBufferD3D12(GIDeviceBufferD3D12& buffer) : GIDeviceBufferD3D12(buffer) {}
 
-    D3D12_CPU_DESCRIPTOR_HANDLE ShaderView() const override { return m_shaderView; }
+    D3D12_CPU_DESCRIPTOR_HANDLE ShaderView() const override { return FirstOf(m_shaderView); }
+    GIDescriptorsD3D12 ShaderViewDescriptors() const override { return m_shaderView; }
 
 private:
-    D3D12_CPU_DESCRIPTOR_HANDLE m_shaderView = {};
+    GIDescriptorsD3D12 m_shaderView;
 };
 
 /// A structured buffer that programs read or write.
@@ -102,17 +103,18 @@ public:
     /// Null for a stride of 0 and when the device refuses.
     static GIAutoPtrT<GIRWBufferD3D12> Create(GIDeviceD3D12& device, const BGBufferFields& desc);
 
-    D3D12_CPU_DESCRIPTOR_HANDLE ShaderView() const override { return m_shaderView; }
-    D3D12_CPU_DESCRIPTOR_HANDLE AccessView() const { return m_accessView; }
+    D3D12_CPU_DESCRIPTOR_HANDLE ShaderView() const override { return FirstOf(m_shaderView); }
+    GIDescriptorsD3D12 ShaderViewDescriptors() const override { return m_shaderView; }
+    D3D12_CPU_DESCRIPTOR_HANDLE AccessView() const { return FirstOf(m_accessView); }
     /// The buffer as 32-bit words: a structured view cannot be cleared.
-    D3D12_CPU_DESCRIPTOR_HANDLE RawAccessView() const { return m_rawAccessView; }
+    D3D12_CPU_DESCRIPTOR_HANDLE RawAccessView() const { return FirstOf(m_rawAccessView); }
 
 private:
     explicit GIRWBufferD3D12(GIDeviceBufferD3D12& buffer);
 
-    D3D12_CPU_DESCRIPTOR_HANDLE m_shaderView;
-    D3D12_CPU_DESCRIPTOR_HANDLE m_accessView;
-    D3D12_CPU_DESCRIPTOR_HANDLE m_rawAccessView;
+    GIDescriptorsD3D12 m_shaderView;
+    GIDescriptorsD3D12 m_accessView;
+    GIDescriptorsD3D12 m_rawAccessView;
 };
 
 }  // namespace Brivant::Graphics::Engine

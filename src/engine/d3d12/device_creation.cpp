@@ -68,8 +68,8 @@ bool BGDeviceImpl_D3D12::CreateDepthState(const BGDepthStateDesc* desc, GIAutoPt
 bool BGDeviceImpl_D3D12::CreateSamplerState(const BGSamplerStateDesc* desc, GIAutoPtrT<BGSamplerState>& out) {
     if (!desc)
         return false;
-    const D3D12_CPU_DESCRIPTOR_HANDLE sampler = m_backend->CreateSampler(ToD3DSamplerDesc<D3D12_SAMPLER_DESC>(*desc));
-    return sampler.ptr && Wrap(desc, MakeRef<GISamplerStateD3D12>(sampler), out);
+    GIDescriptorsD3D12 sampler = m_backend->CreateSampler(ToD3DSamplerDesc<D3D12_SAMPLER_DESC>(*desc));
+    return sampler && Wrap(desc, MakeRef<GISamplerStateD3D12>(sampler), out);
 }
 
 bool BGDeviceImpl_D3D12::CreatePipelineState(const BGPipelineStateDesc* desc, const BGSubresourceMap& subresources,

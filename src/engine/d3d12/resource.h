@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "engine/d3d12/descriptor_allocator.h"
 #include "engine/d3d12/native.h"
 #include "engine/resources.h"
 
@@ -77,6 +78,8 @@ public:
 
     /// Empty for a resource that nothing can read.
     virtual D3D12_CPU_DESCRIPTOR_HANDLE ShaderView() const { return {}; }
+    /// What keeps `ShaderView` allocated, for another object that shares the view; null where the view is not ours.
+    virtual GIDescriptorsD3D12 ShaderViewDescriptors() const { return nullptr; }
 
     /// As `BGDeviceInterface::MapResource`; only vertex buffers, index buffers and textures can be mapped.
     virtual BGMappedResource Map(uint32_t /*subresource*/, BGMapKind, uint32_t /*byteOffset*/, uint32_t /*byteCount*/) {

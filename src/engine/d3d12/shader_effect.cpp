@@ -215,7 +215,7 @@ void GIShaderEffectD3D12::CollectTables(Bindings& bindings) {
         switch (table.rangeType) {
             case D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER:
                 if (const auto* sampler = dynamic_cast<GISamplerStateD3D12*>(object))
-                    descriptor = sampler->Native();
+                    descriptor = FirstOf(sampler->Native());
                 break;
             case D3D12_DESCRIPTOR_RANGE_TYPE_UAV:
                 if (auto* buffer = dynamic_cast<GIRWBufferD3D12*>(object)) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/backend_objects.h"
+#include "engine/d3d12/descriptor_allocator.h"
 #include "engine/d3d12/native.h"
 
 namespace Brivant::Graphics::Engine {
@@ -23,7 +24,8 @@ private:
 using GIBlendStateD3D12 = GIStateD3D12<GIBlendState, D3D12_BLEND_DESC>;
 using GIRasterStateD3D12 = GIStateD3D12<GIRasterState, D3D12_RASTERIZER_DESC>;
 using GIDepthStateD3D12 = GIStateD3D12<GIDepthState, D3D12_DEPTH_STENCIL_DESC>;
-using GISamplerStateD3D12 = GIStateD3D12<GISamplerState, D3D12_CPU_DESCRIPTOR_HANDLE>;
+/// Holds its descriptor, which is given back when the last holder lets go.
+using GISamplerStateD3D12 = GIStateD3D12<GISamplerState, GIDescriptorsD3D12>;
 using GIVertexFormatD3D12 = GIStateD3D12<GIVertexDescription, std::vector<D3D12_INPUT_ELEMENT_DESC>>;
 
 }  // namespace Brivant::Graphics::Engine

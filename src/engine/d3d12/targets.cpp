@@ -51,15 +51,17 @@ GIAutoPtrT<GIRenderTargetD3D12> GIRenderTargetD3D12::Create(GIDeviceD3D12& devic
     if (!resource)
         return nullptr;
 
-    const GIDescriptorAllocation renderView = device.Descriptors(D3D12_DESCRIPTOR_HEAP_TYPE_RTV).Allocate();
-    const D3D12_CPU_DESCRIPTOR_HANDLE shaderView = device.CreateShaderView(resource.Get(), nullptr);
-    if (!renderView || !shaderView.ptr)
+    GIDescriptorsD3D12 renderView = device.Descriptors(D3D12_DESCRIPTOR_HEAP_TYPE_RTV).Allocate();
+    GIDescriptorsD3D12 shaderView = device.CreateShaderView(resource.Get(), nullptr);
+    if (!renderView || !shaderView)
         return nullptr;
     const D3D12_RENDER_TARGET_VIEW_DESC viewDesc = {format, D3D12_RTV_DIMENSION_TEXTURE2D};
-    device.Native().CreateRenderTargetView(resource.Get(), &viewDesc, renderView.first);
+    device.Native().CreateRenderTargetView(resource.Get(), &viewDesc, renderView->First());
 
-    const auto target =
-        MakeRef<GIRenderTargetD3D12>(*resource.Get(), D3D12_RESOURCE_STATE_COMMON, renderView.first, shaderView);
+    const auto target = MakeRef<GIRenderTargetD3D12>(*resource.Get(), D3D12_RESOURCE_STATE_COMMON, renderView->First(),
+                                                     shaderView->First());
+    target->m_viewDescriptors = std::move(renderView);
+    target->m_shaderViewDescriptors = std::move(shaderView);
     target->Holder().bytes.Add(device.ResourceBytes(), ByteSizeOf(desc));
     return target;
 }
@@ -73,13 +75,14 @@ GIAutoPtrT<GIDepthTargetD3D12> GIDepthTargetD3D12::Create(GIDeviceD3D12& device,
     if (!resource)
         return nullptr;
 
-    const GIDescriptorAllocation depthView = device.Descriptors(D3D12_DESCRIPTOR_HEAP_TYPE_DSV).Allocate();
+    GIDescriptorsD3D12 depthView = device.Descriptors(D3D12_DESCRIPTOR_HEAP_TYPE_DSV).Allocate();
     if (!depthView)
         return nullptr;
     const D3D12_DEPTH_STENCIL_VIEW_DESC viewDesc = {format, D3D12_DSV_DIMENSION_TEXTURE2D};
-    device.Native().CreateDepthStencilView(resource.Get(), &viewDesc, depthView.first);
+    device.Native().CreateDepthStencilView(resource.Get(), &viewDesc, depthView->First());
 
-    const auto target = MakeRef<GIDepthTargetD3D12>(*resource.Get(), depthView.first);
+    const auto target = MakeRef<GIDepthTargetD3D12>(*resource.Get(), depthView->First());
+    target->m_viewDescriptors = std::move(depthView);
     target->Holder().bytes.Add(device.ResourceBytes(), ByteSizeOf(desc));
     return target;
 }
@@ -158,9 +161,12 @@ HRESULT GISwapChainD3D12::Present(uint32_t syncInterval, uint32_t flags) {
 bool GISwapChainD3D12::FetchBuffers() {
     if (Failed(m_native->GetDesc(&m_desc)))
         return false;
-    if (m_bufferViews.count < m_desc.BufferCount)
-        m_bufferViews = m_device.Descriptors(D3D12_DESCRIPTOR_HEAP_TYPE_RTV).Allocate(m_desc.BufferCount);
-    if (!m_bufferViews)
+    // The views in use stay held until the new ones are complete, so that the current view never names a run that
+    // has been given back.
+    GIDescriptorsD3D12 views = m_bufferViews;
+    if (!views || views->Count() < m_desc.BufferCount)
+        views = m_device.Descriptors(D3D12_DESCRIPTOR_HEAP_TYPE_RTV).Allocate(m_desc.BufferCount);
+    if (!views)
         return false;
 
     std::vector<ComPtr<ID3D12Resource>> buffers(m_desc.BufferCount);
@@ -168,8 +174,9 @@ bool GISwapChainD3D12::FetchBuffers() {
         if (Failed(m_native->GetBuffer(index, IID_PPV_ARGS(&buffers[index]))))
             return false;
         buffers[index]->SetName(L"GISwapChainD3D12 Buffer");
-        m_device.Native().CreateRenderTargetView(buffers[index].Get(), nullptr, m_bufferViews[index]);
+        m_device.Native().CreateRenderTargetView(buffers[index].Get(), nullptr, (*views)[index]);
     }
+    m_bufferViews = std::move(views);
     m_buffers = std::move(buffers);
     m_format = NormalizeTargetFormat(m_desc.BufferDesc.Format);
     SelectCurrentBuffer();
@@ -182,7 +189,7 @@ void GISwapChainD3D12::SelectCurrentBuffer() {
         return;
     SetResource(m_buffers[index].Get());
     SetState(D3D12_RESOURCE_STATE_PRESENT);
-    m_view = m_bufferViews[index];
+    m_view = (*m_bufferViews)[index];
 }
 
 }  // namespace Brivant::Graphics::Engine

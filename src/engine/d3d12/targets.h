@@ -23,6 +23,8 @@ protected:
 
     D3D12_CPU_DESCRIPTOR_HANDLE m_view;
     DXGI_FORMAT m_format;
+    /// The run behind `m_view` when this target made it; null for a view that the caller keeps.
+    GIDescriptorsD3D12 m_viewDescriptors;
 };
 
 /// A target that colours are drawn into.
@@ -41,9 +43,11 @@ public:
 
     GITargetType GetTargetType() const override { return GITargetType::RenderTarget; }
     D3D12_CPU_DESCRIPTOR_HANDLE ShaderView() const override { return m_shaderView; }
+    GIDescriptorsD3D12 ShaderViewDescriptors() const override { return m_shaderViewDescriptors; }
 
 private:
     D3D12_CPU_DESCRIPTOR_HANDLE m_shaderView;
+    GIDescriptorsD3D12 m_shaderViewDescriptors;
 };
 
 class GIDepthTargetD3D12 final : public GITargetD3D12 {
@@ -85,7 +89,7 @@ private:
     ComPtr<IDXGISwapChain3> m_native;
     DXGI_SWAP_CHAIN_DESC m_desc = {};
     std::vector<ComPtr<ID3D12Resource>> m_buffers;
-    GIDescriptorAllocation m_bufferViews;
+    GIDescriptorsD3D12 m_bufferViews;
 };
 
 }  // namespace Brivant::Graphics::Engine

@@ -97,7 +97,10 @@ GITextureD3D12::GITextureD3D12(GIDeviceD3D12& device, ID3D12Resource& resource, 
       m_desc(resource.GetDesc()) {}
 
 GITextureD3D12::GITextureD3D12(GIDeviceD3D12& device, GIResourceD3D12& shared)
-    : GIResourceD3D12(shared.Holder()), m_device(device), m_shaderView(shared.ShaderView()) {
+    : GIResourceD3D12(shared.Holder()),
+      m_device(device),
+      m_shaderView(shared.ShaderView()),
+      m_shaderViewDescriptors(shared.ShaderViewDescriptors()) {
     // A swap chain changes its resource on the recording thread.
     GetDrawThreadQueue().FlushDrawThread();
     if (GetResource())
@@ -123,7 +126,8 @@ GIAutoPtrT<GITextureD3D12> GITextureD3D12::Create(GIDeviceD3D12& device, const B
 
     if (texture->m_usage != GIUsageD3D12::Readback) {
         const D3D12_SHADER_RESOURCE_VIEW_DESC view = ViewDescOf(desc, texture->m_desc);
-        texture->m_shaderView = device.CreateShaderView(resource.Get(), &view);
+        texture->m_shaderViewDescriptors = device.CreateShaderView(resource.Get(), &view);
+        texture->m_shaderView = FirstOf(texture->m_shaderViewDescriptors);
         if (!texture->m_shaderView.ptr)
             return nullptr;
     }
@@ -140,7 +144,8 @@ GIAutoPtrT<GITextureD3D12> GITextureD3D12::Wrap(GIDeviceD3D12& device, ID3D12Res
     const D3D12_SHADER_RESOURCE_VIEW_DESC view = ViewDescOf(
         {.kind = is1D ? BGTextureKind::Texture1D : BGTextureKind::Texture2D, .sampleCount = desc.SampleDesc.Count},
         desc);
-    texture->m_shaderView = device.CreateShaderView(&resource, &view);
+    texture->m_shaderViewDescriptors = device.CreateShaderView(&resource, &view);
+    texture->m_shaderView = FirstOf(texture->m_shaderViewDescriptors);
     return texture->m_shaderView.ptr ? texture : nullptr;
 }
 

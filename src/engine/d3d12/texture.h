@@ -20,6 +20,7 @@ public:
     GITextureD3D12(GIDeviceD3D12& device, GIResourceD3D12& shared);
 
     D3D12_CPU_DESCRIPTOR_HANDLE ShaderView() const override { return m_shaderView; }
+    GIDescriptorsD3D12 ShaderViewDescriptors() const override { return m_shaderViewDescriptors; }
 
     BGMappedResource Map(uint32_t subresource, BGMapKind kind, uint32_t byteOffset, uint32_t byteCount) override;
     void Unmap(uint32_t subresource) override;
@@ -56,6 +57,7 @@ private:
     GIUsageD3D12 m_usage = GIUsageD3D12::Default;
     D3D12_RESOURCE_DESC m_desc = {};
     D3D12_CPU_DESCRIPTOR_HANDLE m_shaderView = {};
+    GIDescriptorsD3D12 m_shaderViewDescriptors;
 
     OpenWrite m_write;
     /// By sub-resource, what plain write maps have written. Upload memory is new at every map, but such a map promises

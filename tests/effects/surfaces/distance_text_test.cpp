@@ -12,6 +12,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <ranges>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -172,6 +173,60 @@ TEST_P(DistanceText, ACoveredPixelTakesTheInkAtItsAlpha) {
     const double white = 255 * (1 - 128.0 / 255);
     EXPECT_TRUE(ChannelsNear(HostPixel(picture, 33, 33), 255, white, white));
     EXPECT_EQ(HostPixel(picture, 25, 33), 0xFFFFFFFFu);
+}
+
+// The host names a glyph by its character code alone, and the code's bitmap differs between typefaces, sizes and
+// styles: each glyph of "A" is drawn from its own bitmap, in its first picture and in the next one, in either order.
+// Each bitmap is inside its outline over some columns and outside over the others; the pixels sampled are those
+// whose neighbours lie on the same side, so that they are wholly ink or wholly paper.
+TEST_P(DistanceText, EachTypefacesGlyphOfACodeIsDrawnFromItsOwnBitmap) {
+    View3D& view = OpenWithTextEffect();
+    const struct Face {
+        const char* name;
+        int width;
+        int firstInside, lastInside;  ///< Columns of the bitmap.
+        int x0;                       ///< The host column of the bitmap's first one.
+        std::vector<int> inkColumns, paperColumns;
+    } kFaces[] = {
+        {"a typeface", 8, 0, 3, 4, {1, 2}, {5, 6}},
+        {"another typeface", 8, 4, 7, 24, {5, 6}, {1, 2}},
+        {"the first at twice the size", 16, 0, 3, 44, {1, 2}, {5, 6, 9, 10, 13, 14}},
+    };
+    const auto draw = [&](const Face& face) {
+        const std::vector<uint8_t> bitmap = Columns(face.width, 8, [&](int column) {
+            return column >= face.firstInside && column <= face.lastInside ? 255 : 0;
+        });
+        Glyph(view, view.ViewOf(view.Bounds(), 0xFFFFFFFF), 'A', bitmap, face.width, 8, face.x0,
+              face.x0 + face.width - 1, 20, 27);
+    };
+    const auto expectEachOwnBitmap = [&](const Picture& picture) {
+        for (const Face& face : kFaces)
+            for (const int y : {23, 24}) {
+                for (const int column : face.inkColumns)
+                    EXPECT_EQ(HostPixel(picture, face.x0 + column, y), kInk) << face.name << ", column " << column;
+                for (const int column : face.paperColumns)
+                    EXPECT_EQ(HostPixel(picture, face.x0 + column, y), 0xFFFFFFFFu)
+                        << face.name << ", column " << column;
+            }
+    };
+
+    view.Begin(0xFFFFFFFF);
+    for (const Face& face : kFaces)
+        draw(face);
+    view.EndAndShow();
+    const Picture first = view.Read();
+    KeepPicture(first, "typefaces");
+    {
+        SCOPED_TRACE("first picture");
+        expectEachOwnBitmap(first);
+    }
+
+    view.Begin(0xFFFFFFFF);
+    for (const Face& face : kFaces | std::views::reverse)
+        draw(face);
+    view.EndAndShow();
+    SCOPED_TRACE("next picture, in the other order");
+    expectEachOwnBitmap(view.Read());
 }
 
 // The module carries no text effect: without one in the shader folder a glyph is kept and draws nothing.
@@ -369,10 +424,15 @@ TEST_P(DistanceTextBatch, AGlyphQueuedOnTheOldestPageKeepsItsShapeWhenThePageIsT
     // Queued again on the first page, which then makes way for a glyph 12 wide that fits beside no other: inside its
     // outline on the left half, outside on the right, at the same texels as the first glyph.
     Glyph('A', inside, 8, 8, 10, 17, 30, 37);
-    const FontMapPage* first = TextFontMapManager::Of(Driver())->Find('A')->page;
-    Glyph('B', Columns(12, 20, [](int column) { return column < 6 ? 255 : 0; }), 12, 20, 40, 51, 20, 39);
-    EXPECT_EQ(TextFontMapManager::Of(Driver())->Find('B')->page, first);
-    EXPECT_EQ(TextFontMapManager::Of(Driver())->Find('A'), nullptr);
+    const auto find = [this](uint32_t code, const std::vector<uint8_t>& bitmap, int width, int height) {
+        return TextFontMapManager::Of(Driver())->Find(
+            *TextFontMapManager::KeyOf(code, bitmap.data(), height, width, width));
+    };
+    const FontMapPage* first = find('A', inside, 8, 8)->page;
+    const std::vector<uint8_t> halves = Columns(12, 20, [](int column) { return column < 6 ? 255 : 0; });
+    Glyph('B', halves, 12, 20, 40, 51, 20, 39);
+    EXPECT_EQ(find('B', halves, 12, 20)->page, first);
+    EXPECT_EQ(find('A', inside, 8, 8), nullptr);
     const Picture picture = EndAndRead();
     KeepPicture(picture, "page_taken");
 

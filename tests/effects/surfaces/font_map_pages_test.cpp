@@ -28,6 +28,9 @@ protected:
         return Manager::AddGlyph(code, bitmap.data(), height, width, width, Driver());
     }
     Manager& Pages() { return *Manager::Of(Driver()); }
+    const FontMapGlyph* Find(uint32_t code, const std::vector<uint8_t>& bitmap, int width, int height) {
+        return Pages().Find(*Manager::KeyOf(code, bitmap.data(), height, width, width));
+    }
     /// The float at texel (column, row) of the page.
     static float Texel(const FontMapPage& page, int column, int row) {
         GetDrawThreadQueue().FlushDrawThread();
@@ -46,7 +49,7 @@ TEST_P(FontMapPages, TheFirstGlyphLandsInsideItsGapBottomRowFirstAndIsStoredOnce
     // Rows of 51 (0.2), but for the last, 102: the page holds it first.
     const std::vector<uint8_t> glyph = Bitmap(10, 20, [](int row) { return row == 19 ? 102 : 51; });
     ASSERT_TRUE(Add('A', glyph, 10, 20));
-    const FontMapGlyph* stored = Pages().Find('A');
+    const FontMapGlyph* stored = Find('A', glyph, 10, 20);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->left, 3.0f / 1024);
     EXPECT_EQ(stored->right, 13.0f / 1024);
@@ -62,10 +65,43 @@ TEST_P(FontMapPages, TheFirstGlyphLandsInsideItsGapBottomRowFirstAndIsStoredOnce
     EXPECT_EQ(Texel(page, 13, 3), 0.0f) << "the gap";
     EXPECT_EQ(Texel(page, 3, 23), 0.0f);
 
-    // The same code again: stored already, nothing written.
-    EXPECT_TRUE(Add('A', Bitmap(10, 20, [](int) { return 255; }), 10, 20));
-    EXPECT_EQ(Texel(page, 12, 4), 0.2f);
+    // The same glyph again, in a bitmap whose rows lie further apart: stored already, nothing written.
+    std::vector<uint8_t> padded(size_t{16} * 20, 255);
+    for (int row = 0; row < 20; ++row)
+        std::memcpy(padded.data() + size_t(row) * 16, glyph.data() + size_t(row) * 10, 10);
+    EXPECT_TRUE(Manager::AddGlyph('A', padded.data(), 20, 10, 16, Driver()));
     EXPECT_EQ(Pages().GlyphCount(), 1u);
+    EXPECT_EQ(Texel(page, 12, 4), 0.2f);
+}
+
+// The host names a glyph by its code alone: the code's bitmap of another typeface or size is another glyph, stored
+// beside the first, which keeps its own place and texels.
+TEST_P(FontMapPages, AnotherBitmapOfACodeIsAnotherGlyph) {
+    const std::vector<uint8_t> sans = Bitmap(10, 20, [](int) { return 51; });
+    const std::vector<uint8_t> serif = Bitmap(10, 20, [](int row) { return row == 0 ? 51 : 102; });
+    const std::vector<uint8_t> larger = Bitmap(12, 20, [](int) { return 51; });
+    ASSERT_TRUE(Add('A', sans, 10, 20));
+    ASSERT_TRUE(Add('A', serif, 10, 20));
+    ASSERT_TRUE(Add('A', larger, 12, 20));
+    EXPECT_EQ(Pages().GlyphCount(), 3u);
+    // Each beside the one before: 10 + 6 and 10 + 6 more texels on.
+    const struct {
+        const std::vector<uint8_t>& bitmap;
+        int width;
+        int left;
+    } kGlyphs[] = {{sans, 10, 3}, {serif, 10, 19}, {larger, 12, 35}};
+    const FontMapPage& page = *Pages().Pages().front();
+    for (const auto& [bitmap, width, left] : kGlyphs) {
+        const FontMapGlyph* stored = Find('A', bitmap, width, 20);
+        ASSERT_NE(stored, nullptr) << left;
+        EXPECT_EQ(stored->left, float(left) / 1024);
+        EXPECT_EQ(stored->right, float(left + width) / 1024);
+        // The page's row 3 holds bitmap row 19: 0.2 for all but the second, whose rows but its first hold 0.4.
+        EXPECT_EQ(Texel(page, left, 3), left == 19 ? 0.4f : 0.2f) << left;
+    }
+    FontMapGlyphKey otherCode = *Manager::KeyOf('A', sans.data(), 20, 10, 10);
+    otherCode.code = 'B';
+    EXPECT_EQ(Pages().Find(otherCode), nullptr) << "the same bitmap under another code";
 }
 
 TEST_P(FontMapPages, GlyphsFillARowThenTheNextRowThenANewPage) {
@@ -74,17 +110,17 @@ TEST_P(FontMapPages, GlyphsFillARowThenTheNextRowThenANewPage) {
     ASSERT_TRUE(Add(2, half, 500, 100));
     ASSERT_TRUE(Add(3, half, 500, 100));
     // Beside the first: 506 + 3; below both: the row's height, 106, + 3.
-    EXPECT_EQ(Pages().Find(2)->left, 509.0f / 1024);
-    EXPECT_EQ(Pages().Find(2)->top, 3.0f / 1024);
-    EXPECT_EQ(Pages().Find(3)->left, 3.0f / 1024);
-    EXPECT_EQ(Pages().Find(3)->top, 109.0f / 1024);
+    EXPECT_EQ(Find(2, half, 500, 100)->left, 509.0f / 1024);
+    EXPECT_EQ(Find(2, half, 500, 100)->top, 3.0f / 1024);
+    EXPECT_EQ(Find(3, half, 500, 100)->left, 3.0f / 1024);
+    EXPECT_EQ(Find(3, half, 500, 100)->top, 109.0f / 1024);
     EXPECT_EQ(Pages().Pages().size(), 1u);
     // 900 more rows fit neither beside the third nor below it.
     const std::vector<uint8_t> tall = Bitmap(600, 900, [](int) { return 255; });
     ASSERT_TRUE(Add(4, tall, 600, 900));
     EXPECT_EQ(Pages().Pages().size(), 2u);
-    EXPECT_EQ(Pages().Find(4)->page, Pages().Pages().back().get());
-    EXPECT_EQ(Pages().Find(4)->top, 3.0f / 1024);
+    EXPECT_EQ(Find(4, tall, 600, 900)->page, Pages().Pages().back().get());
+    EXPECT_EQ(Find(4, tall, 600, 900)->top, 3.0f / 1024);
 }
 
 TEST_P(FontMapPages, TheTwentyFirstPageTakesTheOldestsPlaceAndItsGlyphsGoWithIt) {
@@ -102,11 +138,11 @@ TEST_P(FontMapPages, TheTwentyFirstPageTakesTheOldestsPlaceAndItsGlyphsGoWithIt)
     ASSERT_TRUE(Add(Manager::kMaxPages, large, 1000, 1000));
 
     EXPECT_EQ(Pages().Pages().size(), Manager::kMaxPages);
-    EXPECT_EQ(Pages().Find(100), nullptr);
-    EXPECT_EQ(Pages().Find(0), nullptr);
-    EXPECT_NE(Pages().Find(1), nullptr);
+    EXPECT_EQ(Find(100, small, 20, 10), nullptr);
+    EXPECT_EQ(Find(0, large, 1000, 1000), nullptr);
+    EXPECT_NE(Find(1, large, 1000, 1000), nullptr);
     // The oldest page is the newest now, cleared before the glyph went in at its top.
-    const FontMapGlyph* newest = Pages().Find(Manager::kMaxPages);
+    const FontMapGlyph* newest = Find(Manager::kMaxPages, large, 1000, 1000);
     ASSERT_NE(newest, nullptr);
     EXPECT_EQ(newest->page, first);
     EXPECT_EQ(Pages().Pages().back().get(), first);
@@ -133,10 +169,10 @@ TEST_P(FontMapPages, PagesWhoseTexturesTheDeviceTookBackAreMadeAgainAndGoWithThe
     // As a change of "Compress Textures" does: every cached texture goes.
     VX_Driver::Global().caches.ReleaseCachedTextures();
     ASSERT_TRUE(Add('B', glyph, 10, 20));
-    EXPECT_EQ(Pages().Find('A'), nullptr) << "stored again when it is drawn next";
+    EXPECT_EQ(Find('A', glyph, 10, 20), nullptr) << "stored again when it is drawn next";
     EXPECT_EQ(Pages().Pages().size(), 1u);
     ASSERT_TRUE(Add('A', glyph, 10, 20));
-    EXPECT_EQ(Texel(*Pages().Find('A')->page, 20, 4), 0.2f);
+    EXPECT_EQ(Texel(*Find('A', glyph, 10, 20)->page, 20, 4), 0.2f);
 
     const size_t managers = Manager::ManagerCount();
     DestroyDriver();

@@ -8,17 +8,77 @@ namespace {
 using Allocators = D3D12Test;
 
 constexpr uint64_t kPage = GIUploadAllocatorD3D12::kPageSize;
+constexpr D3D12_SAMPLER_DESC kSampler = {.Filter = D3D12_FILTER_MIN_MAG_MIP_POINT,
+                                         .AddressU = D3D12_TEXTURE_ADDRESS_MODE_CLAMP,
+                                         .AddressV = D3D12_TEXTURE_ADDRESS_MODE_CLAMP,
+                                         .AddressW = D3D12_TEXTURE_ADDRESS_MODE_CLAMP,
+                                         .MaxLOD = D3D12_FLOAT32_MAX};
 
 TEST_F(Allocators, DescriptorsComeFromTheFirstPageWithRoom) {
     GIDescriptorAllocatorD3D12 allocator(Backend().Native(), D3D12_DESCRIPTOR_HEAP_TYPE_RTV);
-    const GIDescriptorAllocation first = allocator.Allocate(255);
-    EXPECT_TRUE(allocator.Allocate(300));
-    EXPECT_EQ(allocator.Allocate().first.ptr, first[255].ptr);
+    const GIDescriptorsD3D12 first = allocator.Allocate(255);
+    const GIDescriptorsD3D12 large = allocator.Allocate(300);
+    ASSERT_TRUE(first && large);
+    const GIDescriptorsD3D12 last = allocator.Allocate();
+    EXPECT_EQ(FirstOf(last).ptr, (*first)[255].ptr);
     EXPECT_EQ(allocator.PageCount(), 2u);
 
-    allocator.Allocate();
-    allocator.Allocate(299);
+    const GIDescriptorsD3D12 one = allocator.Allocate();
+    const GIDescriptorsD3D12 rest = allocator.Allocate(299);
     EXPECT_EQ(allocator.PageCount(), 3u) << "later pages hold 300 too";
+}
+
+TEST_F(Allocators, DescriptorsGivenBackAreTakenAgainJoinedToTheirNeighbours) {
+    // Five runs of one at the start of a page; some are let go, then two are asked for. Where the freed runs touch,
+    // the two come from the first of them; otherwise from the page's tail, after the five.
+    struct Case {
+        const char* name;
+        std::vector<int> freed;
+        int expectedStart;
+    };
+    const Case cases[] = {
+        {"none", {}, 5},
+        {"one alone", {1}, 5},
+        {"two apart", {1, 3}, 5},
+        {"two side by side", {1, 2}, 1},
+        {"the later first", {2, 1}, 1},
+        {"both sides of a middle one, then it", {1, 3, 2}, 1},
+        {"the first two", {0, 1}, 0},
+    };
+    for (const Case& c : cases) {
+        GIDescriptorAllocatorD3D12 allocator(Backend().Native(), D3D12_DESCRIPTOR_HEAP_TYPE_RTV);
+        std::vector<GIDescriptorsD3D12> runs;
+        for (int i = 0; i < 5; ++i)
+            runs.push_back(allocator.Allocate());
+        const GIDescriptorAllocation page = {
+            FirstOf(runs[0]), 256, Backend().Native().GetDescriptorHandleIncrementSize(D3D12_DESCRIPTOR_HEAP_TYPE_RTV)};
+        for (const int index : c.freed)
+            runs[index] = nullptr;
+        const GIDescriptorsD3D12 two = allocator.Allocate(2);
+        EXPECT_EQ(FirstOf(two).ptr, page[c.expectedStart].ptr) << c.name;
+        EXPECT_EQ(allocator.PageCount(), 1u) << c.name;
+    }
+}
+
+TEST_F(Allocators, DescriptorsOutliveTheirAllocatorAndComeBackAfterIt) {
+    ID3D12Device& native = Backend().Native();
+    const auto references = [&native] {
+        native.AddRef();
+        return native.Release();
+    };
+    const ULONG before = references();
+    GIDescriptorsD3D12 kept;
+    {
+        GIDescriptorAllocatorD3D12 allocator(native, D3D12_DESCRIPTOR_HEAP_TYPE_SAMPLER);
+        kept = allocator.Allocate();
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(references(), before + 1) << "a page holds the device";
+    }
+    // The page stays while a run in it is held, so that the run can still be written.
+    EXPECT_EQ(references(), before + 1);
+    native.CreateSampler(&kSampler, kept->First());
+    kept = nullptr;
+    EXPECT_EQ(references(), before) << "the last run back lets the page go";
 }
 
 TEST(ReusableQueues, KeepTheRoomTheyReservedHoweverTheirItemsStreamThrough) {
