@@ -170,13 +170,21 @@ struct HeapAfterViews {
 //   device and few bytes, which the bounds above would not see, and a pair takes about 7; so there the pairs run long
 //   past a page's worth, and the references at the end may exceed the highest of the early pairs only by one pooled
 //   entry (two references) made late under load.
+// - Where the 3D view presents through the engine (here on Direct3D 11), the driver keeps the fences of the frames
+//   still in flight, three by default, in a double-ended queue that the C++ library stores in blocks of 512 bytes,
+//   64 fences each. After every 64th present the queue spans two blocks until the last fence of the older one is
+//   dropped, some frames later: one block of 512 bytes that comes and goes, and never a third block while the
+//   frames in flight fit in one.
 // The counts are checked once every pair has ended, because a failed check keeps its record on the program's heap.
 TEST_P(Life3D, ViewsEndedOneAfterAnotherGiveBackTheHeap) {
     constexpr int64_t kPooledBytesPerSubmission = 2 * sizeof(void*);
     constexpr int64_t kBlocksPerReference = 2;
     constexpr int64_t kBytesPerReference = 2048;
+    constexpr int64_t kFrameFenceBlocks = 1;
+    constexpr int64_t kFrameFenceBlockBytes = 512;
     constexpr int kWaitsForLateReleases = 250;
-    const int pairCount = GetParam().IsDirect3D12() ? 150 : 12;
+    // Past two blocks of frame fences; on Direct3D 12 well past a page of descriptors.
+    constexpr int pairCount = 150;
     // Well within the first page of descriptors, and past the pairs in which the pools fill up.
     constexpr int kEarlyPairs = 30;
     constexpr ULONG kLatePooledReferences = 2;
@@ -189,14 +197,18 @@ TEST_P(Life3D, ViewsEndedOneAfterAnotherGiveBackTheHeap) {
     const Host::AllocationCounter allocations(ours);
     const std::wstring api(GetParam().api.name, GetParam().api.name + std::strlen(GetParam().api.name));
     std::optional<HeapAfterViews> band;
+    // Once a pair has stayed over the bounds, the test fails anyway: the later pairs are counted without waiting, so
+    // that a leak shows as failed checks rather than as a test that runs out of time.
+    bool stayedOver = false;
     const auto pooledLists = [&band](const HeapAfterViews& left) {
         return std::max<int64_t>(0, int64_t{left.deviceReferences} - int64_t{band->deviceReferences});
     };
     const auto blocksBound = [&](const HeapAfterViews& left) {
-        return band->blocks + kBlocksPerReference * pooledLists(left);
+        return band->blocks + kFrameFenceBlocks + kBlocksPerReference * pooledLists(left);
     };
     const auto bytesBound = [&](const HeapAfterViews& left) {
-        return band->bytes + kPooledBytesPerSubmission * static_cast<int64_t>(left.submissions) +
+        return band->bytes + kFrameFenceBlockBytes +
+               kPooledBytesPerSubmission * static_cast<int64_t>(left.submissions) +
                kBytesPerReference * pooledLists(left);
     };
     const auto releaseAndCount = [&](IUnknown& native, uint64_t firstFence) {
@@ -214,12 +226,14 @@ TEST_P(Life3D, ViewsEndedOneAfterAnotherGiveBackTheHeap) {
             [&](IUnknown& native) {
                 // The device's threads let go of a few blocks a moment after the views.
                 HeapAfterViews left = releaseAndCount(native, firstFence);
-                for (int wait = 0; wait < kWaitsForLateReleases && band &&
-                                   (left.blocks > blocksBound(left) || left.bytes > bytesBound(left));
-                     ++wait) {
+                const auto over = [&] {
+                    return band && (left.blocks > blocksBound(left) || left.bytes > bytesBound(left));
+                };
+                for (int wait = 0; wait < kWaitsForLateReleases && !stayedOver && over(); ++wait) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(20));
                     left = releaseAndCount(native, firstFence);
                 }
+                stayedOver = stayedOver || over();
                 return left;
             }));
         // The first pair makes what the process keeps while its state lives; the next three give the band.
@@ -238,14 +252,12 @@ TEST_P(Life3D, ViewsEndedOneAfterAnotherGiveBackTheHeap) {
         EXPECT_LE(left.bytes, bytesBound(left)) << "after pair " << pair << ", of " << left.submissions
                                                 << " submissions, with " << left.deviceReferences << " references";
     }
-    if (pairCount > kEarlyPairs) {
-        const ULONG early = std::ranges::max(pairs | std::views::take(kEarlyPairs) | std::views::drop(4), {},
-                                             &HeapAfterViews::deviceReferences)
-                                .deviceReferences;
-        EXPECT_LE(pairs.back().deviceReferences, early + kLatePooledReferences)
-            << "references on the native device after " << pairCount << " pairs, against the highest of pairs 5 to "
-            << kEarlyPairs;
-    }
+    const ULONG early = std::ranges::max(pairs | std::views::take(kEarlyPairs) | std::views::drop(4), {},
+                                         &HeapAfterViews::deviceReferences)
+                            .deviceReferences;
+    EXPECT_LE(pairs.back().deviceReferences, early + kLatePooledReferences)
+        << "references on the native device after " << pairCount << " pairs, against the highest of pairs 5 to "
+        << kEarlyPairs;
 }
 
 TEST_P(Life3D, LostDeviceEndsInAResetThatStopsEveryDriver) {

@@ -6,15 +6,19 @@
 //     BRIVVX_STREAM_SEEDS=2-40 ./dev test -L robustness -R DeviceLoss
 //
 // Within a frame the device is lost before the picture begins, before each call, after the last call, and between the
-// picture's end and its read-back.
+// picture's end and its read-back. Each point costs two module loads, about a second alone and up to four times that
+// beside a full run, so a frame's points are shared out among three tests, each of which first plays the frame whole
+// for its count of calls and its reference picture: one test of all the points of a frame ran past its time under load.
 #include <gtest/gtest.h>
 #include <qrn/diagnostics.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -124,8 +128,36 @@ int64_t PlayFrameLosingTheDevice(Host::View& view, LossFrame played, LossPoint l
     return stream.Calls() - first;
 }
 
-void LoseTheDeviceAtEveryPoint(const Api& api, bool device3D, LossFrame ordinary) {
+/// An API, and which share of a frame's loss points a test plays.
+struct LossShare {
+    Api api;
+    int share = 0;  ///< From 0 to `kShares` - 1.
+};
+constexpr int kShares = 3;
+
+std::ostream& operator<<(std::ostream& stream, const LossShare& loss) {
+    return stream << loss.api << "_Share" << loss.share + 1;
+}
+
+std::vector<LossShare> EveryShare() {
+    std::vector<LossShare> shares;
+    for (const Api& api : kApis) {
+        for (int share = 0; share < kShares; ++share)
+            shares.push_back({api, share});
+    }
+    return shares;
+}
+
+/// The points of `share`: an even run of them in the frame's order.
+std::vector<LossPoint> PointsOfShare(const std::vector<LossPoint>& every, int share) {
+    const auto first = every.begin() + std::ptrdiff_t(every.size() * size_t(share) / kShares);
+    const auto last = every.begin() + std::ptrdiff_t(every.size() * size_t(share + 1) / kShares);
+    return {first, last};
+}
+
+void LoseTheDeviceAtEveryPoint(const LossShare& share, bool device3D, LossFrame ordinary) {
     using Kind = LossPoint::Kind;
+    const Api& api = share.api;
     for (const LossFrame played : FramesToPlay(ordinary)) {
         Level level = Level::Basic;
         int64_t calls = 0;
@@ -146,7 +178,7 @@ void LoseTheDeviceAtEveryPoint(const Api& api, bool device3D, LossFrame ordinary
             losses.push_back({Kind::BeforeCall, call});
         losses.push_back({Kind::AfterLastCall});
         losses.push_back({Kind::BeforeReadBack});
-        for (const LossPoint loss : losses) {
+        for (const LossPoint loss : PointsOfShare(losses, share.share)) {
             static constexpr const char* kNames[] = {"", "before the picture begins", "before call",
                                                      "after the last call", "before the read-back"};
             SCOPED_TRACE(testing::Message() << "seed " << played.seed << " frame " << played.frame
@@ -165,8 +197,8 @@ void LoseTheDeviceAtEveryPoint(const Api& api, bool device3D, LossFrame ordinary
     }
 }
 
-class DeviceLoss : public ::testing::TestWithParam<Api> {};
-INSTANTIATE_ON_EVERY_API(DeviceLoss);
+class DeviceLoss : public ::testing::TestWithParam<LossShare> {};
+INSTANTIATE_TEST_SUITE_P(, DeviceLoss, ::testing::ValuesIn(EveryShare()), ::testing::PrintToStringParamName());
 
 TEST_P(DeviceLoss, NeitherCrashesNorHangsTheDriverAtAnyPointOfAFrame) {
     LoseTheDeviceAtEveryPoint(GetParam(), false, {1, 0});
