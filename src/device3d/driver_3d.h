@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "actions2d/logical_host_lines.h"
+#include "base/guard_band.h"
 #include "base/inline_buffer.h"
 #include "base/standard_draw_table.h"
 #include "batches/batch_driver.h"
@@ -1109,9 +1110,16 @@ private:
     template <class P>
     void SyncAndEnqueueEngineLine(LineWriter writer, const ZT_Rendition& rendition, PrimitiveSyncForm form, int count,
                                   const P* points, const ZT_RGB32* colors, int32_t colorStride);
-    /// Whether the view maps a point of the logical line beyond the band around the window.
+    /// Whether the view maps a point of the logical line beyond the band around the window, `margin` pixels beyond
+    /// each side.
     template <class P>
-    bool MapsBeyondGuardBand(int count, const P* points) const;
+    bool MapsBeyondGuardBand(int count, const P* points, double margin = GuardBand::kMargin) const;
+    /// The state sync of `form`, then the strip into the coloured triangle batches, `colors` advanced by
+    /// `colorStride` (0 or 1) a point. A strip in logical coordinates that the view maps beyond the reach of the
+    /// rasteriser's own cut is drawn in pixels instead, where the view maps it, for the batch to cut to the band.
+    template <class P>
+    void SyncAndEnqueueColorStrip(const ZT_Rendition& rendition, PrimitiveSyncForm form, int count, const P* points,
+                                  const ZT_RGB32* colors, int32_t colorStride);
     /// A preview effect draws every line, on Direct3D 11 alone.
     bool UsesPreviewEffect() const;
     /// Who draws the pieces of what the host is handed in pixels, which come back through this driver's actions: the

@@ -123,12 +123,12 @@ void VX_Driver::EnqueueEngineLine(LineWriter writer, const ZT_Rendition& renditi
 }
 
 template <class P>
-bool VX_Driver::MapsBeyondGuardBand(int count, const P* points) const {
+bool VX_Driver::MapsBeyondGuardBand(int count, const P* points, double margin) const {
     const std::optional<LogicalToWindow> toWindow = Mapping().ToWindow();
     if (!toWindow)
         return false;
     const IntSize device = DeviceSize();
-    const GuardBand band = GuardBand::AroundWindow(device.width, device.height);
+    const GuardBand band = GuardBand::AroundWindow(device.width, device.height, margin);
     const VertexPlacement place = Placement();
     for (int i = 0; i < count; ++i) {
         const ZT_Point_D window = (*toWindow)(
@@ -442,7 +442,8 @@ void VX_Driver::HandShadedLineToHost(const ZT_Rendition& rendition, int count, c
                                                   const StandardDrawTable<P>&);                                    \
     template void VX_Driver::DrawGlowPolyline(const ZT_Rendition&, int, const P*, const ZT_RGB32*, bool, bool);    \
     template void VX_Driver::DrawGlowLine(const ZT_Rendition&, int, const P*);                                     \
-    template bool VX_Driver::DrawOutlineOfArea(const ZT_Rendition&, int, const P*, HostPieces);
+    template bool VX_Driver::DrawOutlineOfArea(const ZT_Rendition&, int, const P*, HostPieces);                    \
+    template bool VX_Driver::MapsBeyondGuardBand(int, const P*, double) const;
 VX_INSTANTIATE_ENGINE_POLYLINES(ZT_DCI_Point)
 VX_INSTANTIATE_ENGINE_POLYLINES(ZT_Point)
 VX_INSTANTIATE_ENGINE_POLYLINES(ZT_Point_D)

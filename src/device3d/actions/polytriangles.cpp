@@ -78,9 +78,8 @@ void VX_Driver::DrawPolytriangle(const ZT_Rendition& rendition, int count, const
         case StripRoute::Glow: return DrawFaceOverlay(count, points, rendition);
         case StripRoute::Host: return RunHostFallback([&] { table.Polytriangle(*this, rendition, count, points); });
     }
-    SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
     const ZT_RGB32 color = OneColor(rendition, rendition.color());
-    EnqueueColorPolytriangle(*this, Count(count), points, &color, rendition.integer_coordinates(), 0);
+    SyncAndEnqueueColorStrip(rendition, {.blend = BlendRule::OneColor}, count, points, &color, 0);
 }
 
 template <class P>
@@ -106,13 +105,11 @@ void VX_Driver::DrawColorizedPolytriangle(const ZT_Rendition& rendition, int cou
     if (single) {
         // One colour for the whole strip. Its points are where the rendition says, as with a colour list: a convex
         // polygon with a colour comes here, and in logical coordinates it must land where the view maps them.
-        SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
         const ZT_RGB32 color = OneColor(rendition, colors[0]);
-        EnqueueColorPolytriangle(*this, Count(count), points, &color, rendition.integer_coordinates(), 0);
+        SyncAndEnqueueColorStrip(rendition, {.blend = BlendRule::OneColor}, count, points, &color, 0);
         return;
     }
-    SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList});
-    EnqueueColorPolytriangle(*this, Count(count), points, colors, rendition.integer_coordinates(), 1);
+    SyncAndEnqueueColorStrip(rendition, {.blend = BlendRule::ColorList}, count, points, colors, 1);
 }
 
 template <class P>
@@ -135,8 +132,24 @@ void VX_Driver::DrawGouraudPolytriangle(const ZT_Rendition& rendition, int count
         case StripRoute::Glow: return DrawFaceOverlay(count, points, rendition);
         case StripRoute::Host: return host();
     }
-    SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList, .smoothShading = true});
-    EnqueueColorPolytriangle(*this, Count(count), points, colors, rendition.integer_coordinates(), 1);
+    SyncAndEnqueueColorStrip(rendition, {.blend = BlendRule::ColorList, .smoothShading = true}, count, points, colors,
+                             1);
+}
+
+template <class P>
+void VX_Driver::SyncAndEnqueueColorStrip(const ZT_Rendition& rendition, PrimitiveSyncForm form, int count,
+                                         const P* points, const ZT_RGB32* colors, int32_t colorStride) {
+    // The coloured batch cuts a strip in pixels to the band around the window, but hands one in logical coordinates,
+    // which its material maps, to the rasteriser whole, whose own cut is not to be relied on that far out.
+    if (rendition.integer_coordinates() && MapsBeyondGuardBand(count, points, GuardBand::kTriangleReach)) {
+        DrawLogicalLineInPixels(rendition, form, count, points,
+                                [&](const ZT_Rendition&, int n, const ZT_Point_D* placed) {
+                                    EnqueueColorPolytriangle(*this, Count(n), placed, colors, false, colorStride);
+                                });
+        return;
+    }
+    SyncPrimitiveState(rendition, form);
+    EnqueueColorPolytriangle(*this, Count(count), points, colors, rendition.integer_coordinates(), colorStride);
 }
 
 template <class P>
@@ -227,7 +240,9 @@ void VX_Driver::DrawFaceOverlay(int count, const P* points, const ZT_Rendition& 
                                                      const StandardDrawTable<P>*);                                \
     template void VX_Driver::DrawTexturedPolytriangle(const ZT_Rendition&, int, const P*, const ZT_RGB32*,        \
                                                       const ZT_Parameter*, int, const float*, const ZT_Vector*,   \
-                                                      const StandardDrawTable<P>&);
+                                                      const StandardDrawTable<P>&);                               \
+    template void VX_Driver::SyncAndEnqueueColorStrip(const ZT_Rendition&, PrimitiveSyncForm, int, const P*,      \
+                                                      const ZT_RGB32*, int32_t);
 VX_INSTANTIATE_ENGINE_STRIPS(ZT_DCI_Point)
 VX_INSTANTIATE_ENGINE_STRIPS(ZT_Point)
 VX_INSTANTIATE_ENGINE_STRIPS(ZT_Point_D)

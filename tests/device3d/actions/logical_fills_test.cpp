@@ -6,6 +6,7 @@
 
 #include <format>
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -159,6 +160,67 @@ TEST_P(LogicalFills3D, CoverThePixelsInsideThemThroughThePipelineAtEveryLevelAnd
     }
 }
 
+// A logical strip that the view maps billions of pixels beyond the window was handed to the rasteriser whole, which
+// drew a quad over it cut at the window's middle: half of it. Mapped in pixels and cut to the band around the window,
+// a quad 2^30 logical units, and so pixels, out each way covers the whole window, in one colour, and shaded between
+// colours at its corners, on the engine path and through the 2D pipeline. Near the window the corners (-R, -R) and
+// (R, R) weigh nothing, so a shaded quad in red and blue at the other two is purple there. A quad that reaches as far
+// out on the left alone keeps its other edges where the view maps them: it takes the pixels of the same quad reaching
+// 100 units out, which the view's own mapping draws whole, 20 rows of the window's first 20 columns.
+TEST_P(LogicalFills3D, CoverTheWholeWindowWithQuadsTheViewMapsBillionsOfPixelsOut) {
+    constexpr ZT_Int_Rectangle kUnitAPixel{0, 63, 0, 47};
+    constexpr int32_t kReach = 1 << 30;
+    const ZT_DCI_Point quad[] = {
+        {-kReach, -kReach, 0}, {-kReach, kReach, 0}, {kReach, -kReach, 0}, {kReach, kReach, 0}};
+    const ZT_RGB32 blue = Rgb(kBlue);
+    const ZT_RGB32 corners[] = {Rgb(kBlack), Rgb(kRed), Rgb(kBlue), Rgb(kWhite)};
+    constexpr uint32_t kPurple = 0xFF800080;
+    const auto all = [](uint32_t color) { return [color](int, int) { return color; }; };
+    const std::tuple<const char*, std::function<void(View3D&, const ZT_Rendition&)>, std::function<uint32_t(int, int)>>
+        kinds[] = {
+            {"plain strip",
+             [&](View3D& view, const ZT_Rendition& pen) {
+                 view->draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, pen, 4, quad);
+             },
+             all(kRed)},
+            {"one-colour strip",
+             [&](View3D& view, const ZT_Rendition& pen) {
+                 view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDCI>, pen, 4, quad, &blue, true);
+             },
+             all(kBlue)},
+            {"shaded strip",
+             [&](View3D& view, const ZT_Rendition& pen) {
+                 view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDCI>, pen, 4, quad, corners);
+             },
+             all(kPurple)},
+        };
+    const std::pair<Level, bool> ways[] = {{Level::Fallback, false}, {Level::Basic, false}, {Level::Medium, false},
+                                           {Level::Advanced, false}, {Level::Basic, true},  {Level::Medium, true},
+                                           {Level::Advanced, true}};
+    for (const auto& [level, quibMode] : ways) {
+        View3D& view = OpenAt(level, quibMode);
+        view.Get(Options::Enable2DRetainMode)(true);
+        for (const auto& [what, draw, expected] : kinds) {
+            SCOPED_TRACE(std::format("{}, {}, {}", NameOf(level), quibMode ? "2D pipeline" : "engine path", what));
+            const Picture picture =
+                DrawnInLogicalWindow(view, kUnitAPixel, kUnitAPixel, [&] { draw(view, LogicalPen(view, kRed)); });
+            EXPECT_EQ(PixelsApartFrom(picture, expected), 0) << "of " << picture.Width() * picture.Height();
+        }
+        SCOPED_TRACE(std::format("{}, {}, a strip reaching out on the left", NameOf(level),
+                                 quibMode ? "2D pipeline" : "engine path"));
+        const auto leftOf = [&](int32_t reach) {
+            const ZT_DCI_Point left[] = {{-reach, 10, 0}, {-reach, 30, 0}, {20, 10, 0}, {20, 30, 0}};
+            return DrawnInLogicalWindow(view, kUnitAPixel, kUnitAPixel, [&] {
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, LogicalPen(view, kRed), 4, left);
+            });
+        };
+        const Picture drawnWhole = leftOf(100);
+        EXPECT_EQ(InkedPixels(drawnWhole), 20 * 20);
+        EXPECT_TRUE(SamePicture(leftOf(kReach), drawnWhole));
+        Close(view);
+    }
+}
+
 // A coloured strip given no colours takes the rendition's on the engine path and through the host's routine; the 2D
 // pipeline read the missing list and brought the process down.
 TEST_P(LogicalFills3D, TakeTheRenditionsColourForAColouredStripWithoutColoursOnEveryPath) {
@@ -203,6 +265,47 @@ TEST_P(LogicalFills3D, TranslucentStripsWhileSmoothLinesAreTexturedLandWhereTheV
                                       [](int x, int y) {
                                           const bool inside = x >= 10 && x < 30 && y >= 10 && y < 20;
                                           return inside ? BlendOver(kFaintRed, kWindowColor) : kWindowColor;
+                                      }),
+                      0);
+        }
+        Close(view);
+    }
+}
+
+// The stipple repeats every 8 window pixels however the strip's points are given: at 100 units a pixel a strip over
+// x 0 to 3200 and y 0 to 800 covers the pixels 0 to 31 of rows 0 to 7, blue in every eighth column from the first and
+// red elsewhere, as the same strip in pixels is. Its texture once took the logical numbers for pixels, a cell of 800
+// pixels, and drew the strip red.
+TEST_P(LogicalFills3D, StippledStripsRepeatTheirPatternInWindowPixels) {
+    const ColumnStipple stipple;
+    const ZT_DCI_Point strip[] = {{0, 0, 0}, {3200, 0, 0}, {0, 800, 0}, {3200, 800, 0}};
+    const ZT_RGB32 blues[] = {Rgb(kRed), Rgb(kRed), Rgb(kRed), Rgb(kRed)};
+    struct Way {
+        const char* what;
+        Level level;
+        bool quibMode;
+    };
+    for (const Way way :
+         {Way{"2D pipeline, Basic", Level::Basic, true}, Way{"2D pipeline, Advanced", Level::Advanced, true},
+          Way{"engine path, Advanced", Level::Advanced, false}, Way{"engine path, Fallback", Level::Fallback, false}}) {
+        View3D& view = OpenAt(way.level, way.quibMode);
+        view.Get(Options::Enable2DRetainMode)(true);
+        ZT_Rendition pen = LogicalPen(view, kRed);
+        pen.set_color(Rgb(kBlue), /*contrast=*/true);
+        pen.set_face_mode(ZT_Face_Mode::Stipple);
+        pen.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        const std::pair<const char*, std::function<void()>> kinds[] = {
+            {"plain", [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, pen, 4, strip); }},
+            {"Gouraud", [&] { view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDCI>, pen, 4, strip, blues); }}};
+        for (const auto& [what, draw] : kinds) {
+            SCOPED_TRACE(std::format("{}, {}", way.what, what));
+            const Picture picture = DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow, draw);
+            EXPECT_TRUE(Routines().empty());
+            EXPECT_EQ(PixelsApartFrom(picture,
+                                      [](int x, int y) {
+                                          if (x >= 32 || y >= 8)
+                                              return kWindowColor;
+                                          return x % 8 == 0 ? kBlue : kRed;
                                       }),
                       0);
         }
