@@ -77,6 +77,12 @@ else
                 echo "crash: Wine itself died of signal $((status - 128)) after the tests passed, with no report from the program" >&2
             fi
             ;;
+        *)
+            # Nothing else would say how such a run ended: an abort as the process exits, for one.
+            if ((status)) && grep -q '^\[  PASSED  \]' "$output" && ! grep -q '^\[  FAILED  \]' "$output"; then
+                echo "run: the program ended with status $status after its tests passed, with no crash report" >&2
+            fi
+            ;;
     esac
 fi
 # A test that failed before Wine crashed is the test's failure: a failed assertion or a test's summary line (the

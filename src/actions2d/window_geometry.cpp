@@ -48,9 +48,16 @@ IntSize WindowGeometry::ScaleSize(IntSize unscaled) const {
     return {SaturateToInt(float(unscaled.width) * scale), SaturateToInt(float(unscaled.height) * scale)};
 }
 
-IntSize WindowGeometry::DeviceExtent(const ZT_Int_Rectangle& region) const {
-    const PixelBox box = ScaleIntRect(ToTarget(region));
+IntSize WindowGeometry::DeviceExtent(const PixelBox& target) const {
+    const PixelBox box = ScaleIntRect(target);
     return {SaturateToInt(double(box.right) - box.left), SaturateToInt(double(box.bottom) - box.top)};
+}
+
+PixelBox WindowGeometry::RowsFromTopToTarget(int32_t left, int32_t right, int32_t firstRow, int32_t lastRow) const {
+    const double x = origin.x;
+    const double y = origin.y;
+    return {SaturateToInt(x + left), SaturateToInt(y + firstRow), SaturateToInt(x + right + 1),
+            SaturateToInt(y + lastRow + 1)};
 }
 
 RegionCopy WindowGeometry::SaveRegion(const ZT_Int_Rectangle& region, bool wholeDevice, IntSize targetSize,

@@ -50,7 +50,14 @@ struct WindowGeometry {
 
     /// The device pixels that `region` (window coordinates, edges included) covers: at a backing scale that is not
     /// whole, its edges fall apart from its size times the scale, and the surface that keeps it takes them all.
-    IntSize DeviceExtent(const ZT_Int_Rectangle& region) const;
+    IntSize DeviceExtent(const ZT_Int_Rectangle& region) const { return DeviceExtent(ToTarget(region)); }
+    /// The same for a box of target pixels.
+    IntSize DeviceExtent(const PixelBox& target) const;
+
+    /// A read-back into the host's memory names its region's rows from the window's top, unlike everything else: the
+    /// target pixels of columns `left` to `right` and rows `firstRow` to `lastRow`, edges included. Edges beyond the
+    /// range of an integer stop at its ends.
+    PixelBox RowsFromTopToTarget(int32_t left, int32_t right, int32_t firstRow, int32_t lastRow) const;
     /// Taking `region` (window coordinates, edges included) from a target of `targetSize` into a surface of
     /// `savedSize`, both in device pixels.
     RegionCopy SaveRegion(const ZT_Int_Rectangle& region, bool wholeDevice, IntSize targetSize,

@@ -236,7 +236,11 @@ void VX_Driver::ReadColorImage(const ZT_DCI_Point& a, const ZT_DCI_Point& b, ZT_
     const Ref<ATarget> current = CurrentEngineTarget();
     const auto [lowY, highY] = std::minmax(a.y, b.y);
     const ZT_Int_Rectangle region{a.x, b.x, lowY, highY};
-    const IntSize size = m_window.ScaleSize(SizeOf(region));
+    // The rows of a region read into memory count from the top, as the host's pixel images do. Either way it takes
+    // every device pixel of the region: at a backing scale that is not whole, its edges times the scale can hold one
+    // more than its size times the scale.
+    const PixelBox rowsFromTop = m_window.RowsFromTopToTarget(a.x, b.x, lowY, highY);
+    const IntSize size = toMemory ? m_window.DeviceExtent(rowsFromTop) : m_window.DeviceExtent(region);
     // Reversed corners, and a region whose bytes the host could not count, give no image at all.
     if (!current || size.width <= 0 || size.height <= 0 || int64_t{size.width} * size.height > kMaxImagePixels) {
         image = {};
@@ -245,17 +249,13 @@ void VX_Driver::ReadColorImage(const ZT_DCI_Point& a, const ZT_DCI_Point& b, ZT_
 
     const ScissorGuard scissor(*this);
     if (toMemory) {
-        // The rows of this region count from the top, as the host's pixel images do. The start is in device pixels,
-        // as the size is.
-        const IntPoint corner{SaturateToInt((double(m_window.origin.x) + a.x) * m_window.scale),
-                              SaturateToInt((double(m_window.origin.y) + lowY) * m_window.scale)};
-        ReadTargetPixels(*current, corner, size, image);
+        const PixelBox device = m_window.ScaleIntRect(rowsFromTop);
+        ReadTargetPixels(*current, {device.left, device.top}, size, image);
         return;
     }
     // A failed copy into a placeholder's own target drops its cache, so that a second try starts with a new one.
     const bool reused = image && ImageDataCache::Of(image->cached_data());
-    const IntSize kept = m_window.DeviceExtent(region);
-    if (!SaveReadBackRegion(region, kept, image) && !(reused && SaveReadBackRegion(region, kept, image)))
+    if (!SaveReadBackRegion(region, size, image) && !(reused && SaveReadBackRegion(region, size, image)))
         image = {};
 }
 

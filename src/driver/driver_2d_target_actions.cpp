@@ -238,21 +238,20 @@ void VX_Driver_2D::ReadDCIColorImage(const ZT_DCI_Point& a, const ZT_DCI_Point& 
     }
 
     const auto [lowY, highY] = std::minmax(a.y, b.y);
-    const IntSize size = m_window.ScaleSize(SizeOf({a.x, b.x, lowY, highY}));
+    // Every device pixel of the region: at a backing scale that is not whole, its edges times the scale can hold one
+    // more than its size times the scale.
+    const ZT_Int_Rectangle region{a.x, b.x, lowY, highY};
+    const PixelBox rowsFromTop = m_window.RowsFromTopToTarget(a.x, b.x, lowY, highY);
+    const IntSize size = toMemory ? m_window.DeviceExtent(rowsFromTop) : m_window.DeviceExtent(region);
     constexpr int64_t kMaxPixels = std::numeric_limits<int32_t>::max() / sizeof(ZT_RGB32);
-    if (size.width <= 0 || int64_t{size.width} * size.height > kMaxPixels) {
+    if (size.width <= 0 || size.height <= 0 || int64_t{size.width} * size.height > kMaxPixels) {
         image = {};
     } else if (toMemory) {
-        // Unlike everywhere else, the rows of this region count from the top. The start is in device pixels, as
-        // the size is.
-        const IntPoint corner{SaturateToInt((double(m_window.origin.x) + a.x) * m_window.scale),
-                              SaturateToInt((double(m_window.origin.y) + lowY) * m_window.scale)};
-        ReadPixels(corner, size, image);
+        const PixelBox device = m_window.ScaleIntRect(rowsFromTop);
+        ReadPixels({device.left, device.top}, size, image);
     } else {
         // A failed copy drops the placeholder's surface, so the second attempt is made with a new one.
-        const ZT_Int_Rectangle region{a.x, b.x, lowY, highY};
-        const IntSize kept = m_window.DeviceExtent(region);
-        if (!SaveSurface(region, kept, image) && !SaveSurface(region, kept, image))
+        if (!SaveSurface(region, size, image) && !SaveSurface(region, size, image))
             image = {};
     }
 }

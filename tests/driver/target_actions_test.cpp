@@ -1,5 +1,8 @@
 // The actions on the targets as a whole: clears, read-backs, and saved colours and depths.
+#include <algorithm>
+#include <iterator>
 #include <limits>
+#include <vector>
 
 #include "support/colors.h"
 #include "support/driver_fixture.h"
@@ -19,6 +22,17 @@ void ClearWindow(View& view, const ZT_Int_Rectangle& rectangle, uint32_t color) 
     window.set_window_color(ZT_RGB32::from_argb(color));
     window.set_window_rectangle(rectangle);
     view.Draw(ZT_Actions::Window, window);
+}
+
+/// Tiles of 3 x 3 pixels over the window, each of its own colour, so that a picture shifted by a pixel differs.
+uint32_t TileColor(int column, int row) {
+    return static_cast<uint32_t>(0xFF000000 | column * 11 << 16 | row * 15 << 8 | (row + column) * 5);
+}
+
+void DrawTiles(View& view) {
+    for (int row = 0; row < 16; ++row)
+        for (int column = 0; column < 22; ++column)
+            DrawBox(view, {3 * column, 3 * column + 2, 3 * row, 3 * row + 2}, TileColor(column, row));
 }
 
 ZT_Shared_Image Read(View& view, ZT_DCI_Point a, ZT_DCI_Point b, ZT_Raster_Format format, ZT_Shared_Image image = {}) {
@@ -172,6 +186,43 @@ TEST_P(TargetActions, AReadBackStartsAtTheScaledCorner) {
         EXPECT_EQ(pixels.Count(0), 8 * 4);
         EXPECT_EQ(pixels.Count(kWindowColor), 8 * 4);
     });
+}
+
+// At a backing scale that is not whole, a region's device pixels run from its edges times the scale, rounded down,
+// which can be one more than its size times the scale: a read-back holds every one of them, as the picture has them.
+TEST_P(TargetActions, AReadBackHoldsEveryDevicePixelOfItsRegionAtAnyScale) {
+    // Rows count from the top; the second corner may lie above or below the first.
+    const struct {
+        ZT_DCI_Point a, b;
+    } kRegions[] = {{{1, 1}, {1, 1}}, {{3, 2}, {7, 6}}, {{5, 14}, {18, 9}}, {{11, 30}, {40, 47}}, {{0, 0}, {63, 47}}};
+    for (const float scale : {1.0f, 1.25f, 1.5f, 1.75f}) {
+        SCOPED_TRACE(scale);
+        Open({.backingScale = scale});
+        std::vector<ZT_Shared_Image> images;
+        const Picture picture = Render([&](View& view) {
+            DrawTiles(view);
+            for (const auto& [a, b] : kRegions)
+                images.push_back(Read(view, a, b, ZT_Raster_Format::RGB32));
+        });
+        // The picture is itself a read-back: its corners are the top left and the bottom right tiles'.
+        EXPECT_EQ(picture.At(0, 0), TileColor(0, 15));
+        EXPECT_EQ(picture.At(picture.Width() - 1, picture.Height() - 1), TileColor(21, 0));
+        const auto device = [scale](int edge) { return static_cast<int>(static_cast<float>(edge) * scale); };
+        for (size_t i = 0; i < std::size(kRegions); ++i) {
+            const auto& [a, b] = kRegions[i];
+            const auto [top, bottom] = std::minmax(a.y, b.y);
+            SCOPED_TRACE(testing::Message() << "columns " << a.x << ".." << b.x << ", rows " << top << ".." << bottom);
+            ASSERT_TRUE(images[i]);
+            const Picture pixels = PixelsOf(images[i]);
+            ASSERT_EQ(pixels.Width(), device(b.x + 1) - device(a.x));
+            ASSERT_EQ(pixels.Height(), device(bottom + 1) - device(top));
+            int same = 0;
+            for (int y = 0; y < pixels.Height(); ++y)
+                for (int x = 0; x < pixels.Width(); ++x)
+                    same += pixels.At(x, y) == picture.At(device(a.x) + x, device(top) + y);
+            EXPECT_EQ(same, pixels.Width() * pixels.Height());
+        }
+    }
 }
 
 TEST_P(TargetActions, SavedDepthsHideLaterPrimitivesUntilTheSizeChanges) {

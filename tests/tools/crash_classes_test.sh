@@ -95,6 +95,14 @@ check_run abort-after-passing 134 other "$passed" none
 check_run failed-assertion 1 other "$assertion" none
 check_run passed 0 "" "$passed" none
 check_run failed-summary-with-status-lost 0 other "$both" none 1
+check_run failed-summary 1 other "$both" none
+
+# A run that ends badly after its tests passed, with no report, says how it ended; a run whose test failed does not.
+grep -q 'status 134 after its tests passed' "$WORK/cases/abort-after-passing/stderr" ||
+    fail "abort-after-passing: the tool did not say how the run ended"
+for name in failed-summary failed-assertion passed; do
+    ! grep -q 'after its tests passed' "$WORK/cases/$name/stderr" || fail "$name: the tool said that the tests passed"
+done
 
 # check_reruns NAME EXPECTED RUNS FAILED: the tests that wine_reruns.sh names, over a file of runs and CTest's failed list.
 check_reruns() {

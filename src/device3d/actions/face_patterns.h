@@ -7,6 +7,7 @@
 #include <zarvo/values.h>
 
 #include <cstddef>
+#include <optional>
 
 #include "base/inline_buffer.h"
 #include "device3d/driver_3d.h"
@@ -29,9 +30,15 @@ struct FacePatternStrip {
           textured(driver.PatternCarrier(rendition, driver.MakeFacePatternCurrent(rendition, vertexColor))),
           parameters(Size(count)),
           colors(Size(count)) {
+        // The pattern repeats in window pixels: points in the host's logical coordinates are placed where the view
+        // maps them first, or a pattern of 8 logical units would show as one colour.
+        const std::optional<LogicalToWindow> toWindow =
+            rendition.integer_coordinates() ? driver.Mapping().ToWindow() : std::nullopt;
         for (size_t i = 0; i < parameters.Size(); ++i) {
-            parameters.Data()[i] = {static_cast<float>(points[i].x) * kFacePatternScale,
-                                    static_cast<float>(points[i].y) * kFacePatternScale, 0};
+            const ZT_Point_D at = toWindow ? (*toWindow)(ZT_Point_D{double(points[i].x), double(points[i].y), 0})
+                                           : ZT_Point_D{double(points[i].x), double(points[i].y), 0};
+            parameters.Data()[i] = {static_cast<float>(at.x) * kFacePatternScale,
+                                    static_cast<float>(at.y) * kFacePatternScale, 0};
             colors.Data()[i] = single || !givenColors ? vertexColor : givenColors[i];
         }
     }

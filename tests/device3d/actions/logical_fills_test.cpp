@@ -376,5 +376,46 @@ TEST_P(LogicalFills3D, TranslucentStripsWhileSmoothLinesAreTexturedLandWhereTheV
     }
 }
 
+// The stipple repeats every 8 window pixels however the strip's points are given: at 100 units a pixel a strip over
+// x 0 to 3200 and y 0 to 800 covers the pixels 0 to 31 of rows 0 to 7, blue in every eighth column from the first and
+// red elsewhere, as the same strip in pixels is. Its texture once took the logical numbers for pixels, a cell of 800
+// pixels, and drew the strip red.
+TEST_P(LogicalFills3D, StippledStripsRepeatTheirPatternInWindowPixels) {
+    const ColumnStipple stipple;
+    const ZT_DCI_Point strip[] = {{0, 0, 0}, {3200, 0, 0}, {0, 800, 0}, {3200, 800, 0}};
+    const ZT_RGB32 blues[] = {Rgb(kRed), Rgb(kRed), Rgb(kRed), Rgb(kRed)};
+    struct Way {
+        const char* what;
+        Level level;
+        bool quibMode;
+    };
+    for (const Way way :
+         {Way{"2D pipeline, Basic", Level::Basic, true}, Way{"2D pipeline, Advanced", Level::Advanced, true},
+          Way{"engine path, Advanced", Level::Advanced, false}, Way{"engine path, Fallback", Level::Fallback, false}}) {
+        View3D& view = OpenAt(way.level, way.quibMode);
+        view.Get(Options::Enable2DRetainMode)(true);
+        ZT_Rendition pen = LogicalPen(view, kRed);
+        pen.set_color(Rgb(kBlue), /*contrast=*/true);
+        pen.set_face_mode(ZT_Face_Mode::Stipple);
+        pen.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        const std::pair<const char*, std::function<void()>> kinds[] = {
+            {"plain", [&] { view->draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, pen, 4, strip); }},
+            {"Gouraud", [&] { view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDCI>, pen, 4, strip, blues); }}};
+        for (const auto& [what, draw] : kinds) {
+            SCOPED_TRACE(std::format("{}, {}", way.what, what));
+            const Picture picture = DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow, draw);
+            EXPECT_TRUE(Routines().empty());
+            EXPECT_EQ(PixelsApartFrom(picture,
+                                      [](int x, int y) {
+                                          if (x >= 32 || y >= 8)
+                                              return kWindowColor;
+                                          return x % 8 == 0 ? kBlue : kRed;
+                                      }),
+                      0);
+        }
+        Close(view);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -2,11 +2,13 @@
 // target, and the placeholders drawn back, on the 2D pipeline (Quib mode on) and on the engine path.
 #include <zarvo/image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <format>
 #include <future>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -454,6 +456,53 @@ TEST_P(ScreenCopies3D, APixelReadBackStartsAtTheScaledCornerAndIsZeroOutsideTheT
     ASSERT_EQ(pixels.Width(), 16);
     EXPECT_EQ(pixels.Count(0), 8 * 4);
     EXPECT_EQ(pixels.Count(kWindowColor), 8 * 4);
+}
+
+// At a backing scale that is not whole, a region's device pixels run from its edges times the scale, rounded down,
+// which can be one more than its size times the scale: a read-back holds every one of them, as the picture has them.
+TEST_P(ScreenCopies3D, APixelReadBackHoldsEveryDevicePixelOfItsRegionAtAnyScale) {
+    // Rows count from the top; the second corner may lie above or below the first.
+    const struct {
+        ZT_DCI_Point a, b;
+    } kRegions[] = {{{1, 1, 0}, {1, 1, 0}},
+                    {{3, 2, 0}, {7, 6, 0}},
+                    {{5, 14, 0}, {18, 9, 0}},
+                    {{11, 30, 0}, {40, 47, 0}},
+                    {{0, 0, 0}, {63, 47, 0}}};
+    for (const float scale : {1.0f, 1.25f, 1.5f, 1.75f}) {
+        SCOPED_TRACE(scale);
+        View3D& view = OpenAt(Level::Advanced, /*quibMode=*/true, scale);
+        view.Begin();
+        // Tiles of 3 x 3 pixels, each of its own colour, so that a picture shifted by a pixel differs.
+        for (int row = 0; row < 16; ++row)
+            for (int column = 0; column < 22; ++column) {
+                const auto color =
+                    static_cast<uint32_t>(0xFF000000 | column * 11 << 16 | row * 15 << 8 | (row + column) * 5);
+                DrawBox(view, Pen(view, color), {3 * column, 3 * column + 2, 3 * row, 3 * row + 2});
+            }
+        std::vector<ZT_Shared_Image> images;
+        for (const auto& [a, b] : kRegions)
+            images.push_back(Read(view, Pen(view, kBlack), a, b, ZT_Raster_Format::RGB32));
+        view.EndAndShow();
+        const Picture picture = view.Read();
+
+        const auto device = [scale](int edge) { return static_cast<int>(static_cast<float>(edge) * scale); };
+        for (size_t i = 0; i < std::size(kRegions); ++i) {
+            const auto& [a, b] = kRegions[i];
+            const auto [top, bottom] = std::minmax(a.y, b.y);
+            SCOPED_TRACE(testing::Message() << "columns " << a.x << ".." << b.x << ", rows " << top << ".." << bottom);
+            ASSERT_TRUE(images[i]);
+            const Picture pixels = PixelsOf(images[i]);
+            ASSERT_EQ(pixels.Width(), device(b.x + 1) - device(a.x));
+            ASSERT_EQ(pixels.Height(), device(bottom + 1) - device(top));
+            int same = 0;
+            for (int y = 0; y < pixels.Height(); ++y)
+                for (int x = 0; x < pixels.Width(); ++x)
+                    same += pixels.At(x, y) == picture.At(device(a.x) + x, device(top) + y);
+            EXPECT_EQ(same, pixels.Width() * pixels.Height());
+        }
+        Close(view);
+    }
 }
 
 TEST_P(ScreenCopies3D, ARefusedCopyAttachesNothingAndLeavesTheFrameToOthers) {
