@@ -1,5 +1,6 @@
 #include "batches/batch_acquisition.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "effects/material.h"
@@ -26,7 +27,16 @@ VX_Buffers* CreateBatch(BatchDriver& driver, BatchKey key, BatchType type, VX_Ma
     return set;
 }
 
+/// Whether a batch of `material` holds geometry not yet drawn, which the material's present setup serves.
+bool HoldsPendingGeometry(const PendingBufferTable& table, const VX_Material& material) {
+    return std::ranges::any_of(table.Batches(), [&table, &material](const auto& entry) {
+        const auto* set = static_cast<const VX_Buffers*>(entry.second);
+        return (table.Pending() & set->BatchBit()) != 0 && set->Material() == &material;
+    });
+}
+
 VX_Buffers* FindOrCreateBatch(BatchDriver& driver, BatchType type, VX_Material& material, bool transparent) {
+    // The key needs the vertex layout, so the material is prepared before its batch is known to exist.
     material.Prepare();
     if (material.IsUnusable())
         return nullptr;
@@ -34,8 +44,13 @@ VX_Buffers* FindOrCreateBatch(BatchDriver& driver, BatchType type, VX_Material& 
     auto* set = static_cast<VX_Buffers*>(driver.BufferSets().FindBatch(key));
     if (!set) {
         set = CreateBatch(driver, key, type, material);
-        if (!set)
+        if (!set) {
+            // Only a draw clears the mark. With nothing of the material waiting to be drawn, the setup (its texture,
+            // its parameters) would stand until the next batch of it is made, after the host may have changed them.
+            if (!HoldsPendingGeometry(driver.BufferSets(), material))
+                material.ClearPrepared();
             return nullptr;
+        }
         if (transparent)
             set->SetTransparency(true);
         material.AttachBuffer(*set);

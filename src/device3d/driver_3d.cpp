@@ -79,11 +79,13 @@ VX_Driver::~VX_Driver() {
     if (Record().currentDriver == this)
         Record().currentDriver = nullptr;
 
+    // The release lets go of the swap chains given back, which the engine keeps for their windows' next drivers: this
+    // driver's own windows have none, and go only after it, so that no swap chain outlives the window it presents into.
+    if (Record().IsDirect3D12())
+        Record().engine.ReleaseHeap(kHeapPercentFreedOnClose);
     for (const HWND view : m_dummyViews)
         PAL::DestroyDummyView(view);
     m_flipView.reset();
-    if (Record().IsDirect3D12())
-        Record().engine.ReleaseHeap(kHeapPercentFreedOnClose);
 
     global.RemoveDriver(*this);
     if (global.LiveDrivers().empty()) {

@@ -2,6 +2,9 @@
 #include <gmock/gmock.h>
 
 #include <qrn/diagnostics.h>
+#include <zarvo/image.h>
+#include <zarvo/rendition.h>
+#include <zarvo/texture.h>
 
 #include <algorithm>
 #include <bit>
@@ -234,6 +237,36 @@ TEST_P(EngineStrips, DrawNoGlyphWithoutTheDistanceFieldTextEffect) {
     const Picture picture = EndAndRead();
     EXPECT_EQ(picture.At(15, kHeight - 1 - 15), kWhite);
     EXPECT_EQ(picture.At(30, kHeight - 1 - 60), kBlack);
+}
+
+// Out of memory, a textured strip's batch is refused and the strip lost; the next strip, after the host has changed
+// the texture, makes the batch and must show its own texture, not the one current when the first was refused.
+TEST_P(EngineStrips, DrawAStripInItsOwnTextureAfterTheBatchOfAnotherWasRefused) {
+    const auto textureOf = [](uint32_t color) {
+        const std::vector<uint32_t> texels(4, color);
+        return ZT_Simple_Image_Texture(ZT_Shared_Image(2, 2, ZT_Raster_Format::RGB32, 0, texels.data()));
+    };
+    const auto bind = [this](const ZT_Texture& texture) {
+        ZT_Rendition rendition;
+        rendition.set_surface(ZT_Surface({.kind = ZT_Surface_Kind::Standard, .texture = texture}));
+        return Driver().BindHostTexture(rendition);
+    };
+    const ZT_Texture red = textureOf(kRed);
+    const ZT_Texture green = textureOf(kGreen);
+    const float uvw[] = {0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 1, 0};
+    const std::vector<ZT_Point> refused = Rectangle(10, 49, 10, 29);
+    const std::vector<ZT_Point> drawn = Rectangle(110, 149, 10, 29);
+    Begin();
+    ASSERT_TRUE(bind(red));
+    QRN::Diagnostics::SetFaults({.refusedBuffers = 1});
+    EnqueuePolytriangle(Driver(), 4, refused.data(), uvw, nullptr);
+    QRN::Diagnostics::SetFaults({});
+    ASSERT_TRUE(Driver().BufferSets().Batches().empty());
+    ASSERT_TRUE(bind(green));
+    EnqueuePolytriangle(Driver(), 4, drawn.data(), uvw, nullptr);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "after_refused");
+    EXPECT_TRUE(SamePicture(picture, Filled(110, 149, 10, 29, kGreen)));
 }
 
 /// Draw order on, blending on and alpha 128: a red strip, a green closed outline over it and a blue strip over both.

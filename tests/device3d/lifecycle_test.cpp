@@ -447,6 +447,30 @@ TEST_P(Start3D, ChangeOfApiMovesEveryDriverToTheNewDevice) {
     }
 }
 
+using End3D = Device3DTest;
+INSTANTIATE_TEST_SUITE_P(, End3D, ::testing::Values(ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
+                         ::testing::PrintToStringParamName());
+
+/// On Direct3D 12 a view presents into a child window of its own. The engine keeps the swap chain that a driver gives
+/// back for that window's next driver, until the heap's release at the view's end lets go of it; the child goes with
+/// the view and has no next driver, so it must still be there at that release, or the swap chain outlives the window
+/// that it presents into.
+TEST_P(End3D, AViewLetsGoOfItsSwapChainBeforeTheChildWindowThatItPresentsInto) {
+    View3D& view = Open();
+    EXPECT_TRUE(Shows(view, kRed));
+    const HWND child = GetWindow(view.Window(), GW_CHILD);
+    ASSERT_NE(child, nullptr);
+    std::vector<bool> childAtRelease;
+    Diagnostics::SetListener([&](const Diagnostics::Event& event) {
+        if (event.kind == EventKind::ReleaseHeap)
+            childAtRelease.push_back(IsWindow(child) != FALSE);
+    });
+    Close(view);
+    Diagnostics::SetListener({});
+    EXPECT_EQ(childAtRelease, std::vector<bool>{true});
+    EXPECT_FALSE(IsWindow(child)) << "the child window goes with its view";
+}
+
 TEST_P(Start3D, FailsWithoutADeviceAndOverARemoteDesktop) {
     Diagnostics::SetFaults({.failDx11Creation = true, .failDx12Creation = true});
     View3D& view = Create();

@@ -885,6 +885,32 @@ TEST_P(GeometryActions, LeaveATextureTheEngineCannotSampleToTheHostAndDropTheCur
     EXPECT_EQ(At(picture, 110, 30), 0xFF123456u);
 }
 
+// Out of memory, the batch of a textured shell's first draw is refused and the shell lost; the next shell, in another
+// texture, makes the batch and must show its own texture.
+TEST_P(GeometryActions, DrawAShellInItsOwnTextureAfterTheBatchOfAnotherWasRefused) {
+    const auto texturedSquare = [](float x) {
+        ZT_Shell shell(SquareAt(x, 15, 20));
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        shell.Detach().set_vertex_parameters(std::vector<ZT_Parameter>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 1);
+        shell.Detach().set_corner_list(ZT_Corner_List::Texture0, std::vector<int32_t>{0, 1, 2, 3});
+        return shell;
+    };
+    const auto viewIn = [this](uint32_t color) {
+        ZT_Rendition view = CameraView(0xFFFFFFFF);
+        view.set_surface(ZT_Surface({.texture = FourTexels({color, color, color, color})}));
+        return view;
+    };
+    Begin();
+    Diagnostics::SetFaults({.refusedBuffers = 1});
+    Driver().draw(ZT_Actions::Shell3D, viewIn(kRed), texturedSquare(10));
+    Diagnostics::SetFaults({});
+    Driver().draw(ZT_Actions::Shell3D, viewIn(kGreen), texturedSquare(110));
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "after_refused");
+    EXPECT_EQ(picture.Count(kRed), 0);
+    EXPECT_EQ(At(picture, 120, 25), kGreen);
+}
+
 INSTANTIATE_ON_EVERY_SETUP(GeometryActions);
 
 }  // namespace
