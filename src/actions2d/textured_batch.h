@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "actions2d/action_frame.h"
+#include "actions2d/far_logical_strips.h"
 #include "hq2d/basic_builders.h"
 #include "hq2d/builders.h"
 #include "hq2d/renderer.h"
@@ -73,15 +74,18 @@ inline void InsetImageSamples(HQ2D::HQTexturedProps& texture, uint32_t width, ui
     inset(texture.uvScale[1], texture.uvOffset[1], height);
 }
 
-/// Writes a strip with the image that has just been bound, and leaves it pending.
+/// Writes a strip with the image that has just been bound, and leaves it pending. True when a strip in logical
+/// coordinates was written in pixels, as one that the view maps far beyond the window is (`BuildNearOrInPixels`).
 template <class Level, class Point>
-void BuildTexturedBatch(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
+bool BuildTexturedBatch(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
                         const ZT_RGB32* tint, const ZT_Parameter* parameters, const HQ2D::HQTexturedProps& texture) {
     const float depth = BeginPrimitive<Level>(device, rendition);
-    if constexpr (kIsBasic<Level>)
-        HQ2D::HQBasicTexturedPolytriangle(device, rendition, count, points, tint, parameters, depth, &texture);
-    else
-        HQ2D::HQBuildTexturedPolytriangle(device, rendition, count, points, tint, parameters, depth, texture);
+    return BuildNearOrInPixels(device, rendition, count, points, [&](const ZT_Rendition& drawn, const auto* at) {
+        if constexpr (kIsBasic<Level>)
+            HQ2D::HQBasicTexturedPolytriangle(device, drawn, count, at, tint, parameters, depth, &texture);
+        else
+            HQ2D::HQBuildTexturedPolytriangle(device, drawn, count, at, tint, parameters, depth, texture);
+    });
 }
 
 /// Draws a strip with the image that has just been bound. What was pending has been flushed.

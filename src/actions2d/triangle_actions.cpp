@@ -1,49 +1,14 @@
 #include <zarvo/geometry.h>
 #include <zarvo/standard_draw.h>
-#include <zarvo/values.h>
-
-#include <array>
-#include <optional>
-#include <span>
-#include <utility>
 
 #include "actions2d/action_frame.h"
 #include "actions2d/draw_actions.h"
+#include "actions2d/far_logical_strips.h"
 #include "actions2d/strip_order.h"
-#include "actions2d/window_geometry.h"
-#include "base/guard_band.h"
-#include "base/inline_buffer.h"
 #include "hq2d/basic_builders.h"
 #include "hq2d/builders.h"
-#include "hq2d/renderer_set.h"
 
 namespace Brivant::Graphics {
-namespace {
-
-/// Has `build` (rendition, points) build a strip once its primitive has begun. A strip in logical coordinates that
-/// the view maps beyond the reach of the rasteriser's own cut is built in pixels instead, about the pixels where the
-/// view maps its points, for the builders to cut to the band around the window: the programs would map it and hand
-/// the rasteriser the whole of it. Any other strip is built as it comes.
-template <class Point, class Build>
-void BuildNearOrInPixels(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
-                         const Build& build) {
-    const std::optional<LogicalToWindow> toWindow =
-        rendition.integer_coordinates() && count >= 3 ? device.Mapping().ToWindow() : std::nullopt;
-    const std::array<float, 2>& size = device.Renderers().Context().values.screenSize;
-    if (!toWindow || !(size[0] > 0 && size[1] > 0))
-        return build(rendition, points);
-    InlineBuffer<ZT_Point_D> placed(static_cast<size_t>(count));
-    const std::span<ZT_Point_D> at = placed.Span();
-    for (size_t i = 0; i < at.size(); ++i)
-        at[i] = PipelinePixelOf((*toWindow)(ZD_Widen(points[i])));
-    if (!StripBands::AroundWindow(size[0], size[1]).Cut(std::span<const ZT_Point_D>(at)))
-        return build(rendition, points);
-    ZT_Rendition inPixels = rendition;
-    inPixels.set_integer_coordinates(false);
-    build(std::as_const(inPixels), std::as_const(placed).Data());
-}
-
-}  // namespace
 
 template <class Level, class Point>
 void BuildPolytriangle(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points) {

@@ -386,7 +386,10 @@ public:
     /// layer's second target, and the Phong materials while the depth-write flag is set.
     bool DrawsIncrementally() const override { return m_drawsIncrementally; }
     void SetDrawsIncrementally(bool on) { m_drawsIncrementally = on; }
-    bool DepthWriteFlag() const override { return m_depthWriteFlag; }
+    /// While the incremental layer is bound the lit surfaces also write each pixel's depth into its second target, as
+    /// every program drawing there does, for the layer's merge. Read as each batch is drawn, which may be after the
+    /// host has set drawing incrementally off.
+    bool DepthWriteFlag() const override { return m_depthWriteFlag || IsLayerBound(); }
     void SetDepthWriteFlag(bool on) { m_depthWriteFlag = on; }
     /// Text drawn with a face pattern other than solid is highlighted.
     bool TextHighlight() const override { return m_textHighlight; }

@@ -243,14 +243,10 @@ bool VX_Driver::IsLayerBound() const {
 }
 
 void VX_Driver::ClearLayerDepthValues(ClearFlags flags, Devices::Pixel topLeft, Devices::Pixel bottomRight) {
-    // The engine gives every bound colour target the clear's colour, the layer's depth values among them. What a
-    // colour clear takes out of the layer is not merged either: without a depth clear of its own the layer's depth
-    // goes back to the far end there too.
-    if (flags.Has(EClear::Color) && IsLayerBound()) {
+    // The engine gives every bound colour target the clear's colour, the layer's depth values among them: they go
+    // back to the far end, so that what a colour clear takes out of the layer is not merged.
+    if (flags.Has(EClear::Color) && IsLayerBound())
         m_incremental->ClearDepthValues(topLeft, bottomRight);
-        if (!flags.Has(EClear::Depth))
-            m_incremental->ClearDepth(topLeft, bottomRight);
-    }
 }
 
 /// Has the engine submit before the device layer next records.

@@ -427,7 +427,6 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
     record.clipStamp = 0;
 
     record.currentTarget = colorTargets.empty() ? nullptr : colorTargets.front().Get();
-    record.renderState.depthIntoLayer = IsLayerBound();
     if (!record.currentTarget || record.resourcesReleased || !VX_Global::IsEnabled()) {
         m_window.deviceSize = {};
         return;

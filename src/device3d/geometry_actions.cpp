@@ -334,12 +334,15 @@ void VX_Driver::DrawExtraLightPasses(VX_Buffers* batch, VX_CachedData& copy, siz
     state.blend = true;
     state.sourceBlend = Devices::EBlend::SourceAlpha;
     state.destinationBlend = Devices::EBlend::One;
+    // The passes add light to the colour only: the depth that the first pass left in a second target stays.
+    state.blendFirstTargetOnly = true;
     for (size_t pass = 1; pass < passes; ++pass) {
         SelectLightPass(pass);
         set->SubmitDraw();
     }
     state.sourceBlend = Devices::EBlend::SourceAlpha;
     state.destinationBlend = Devices::EBlend::InverseSourceAlpha;
+    state.blendFirstTargetOnly = false;
     SelectLightPass(0);
     // What the passes posted reads the staging's engine buffers: the next fill takes others.
     if (batch)
@@ -556,8 +559,8 @@ void VX_Driver::DrawEdgesOfStrip(const ZT_Rendition& rendition, const ZT_Tristri
     // Edges are seen, not cast: a shadow map takes none.
     if (IsDrawingShadowMap() || !strip)
         return;
-    // Each edge is a band on the outer side of its triangle, half the weight wide: a band narrower than a pixel (a
-    // weight under two) would fall between the pixels' centres and come and go along the edge, so none is thinner.
+    // Each edge is a band on the outer side of its triangle, half the weight wide: one narrower than two pixels
+    // would fall between the pixels' centres and come and go along the edge, so edges are never drawn thinner.
     const int32_t weight = std::max(rendition.line_weight(), kThinnestEdgeWeight);
     const StripEdgeParams params{
         .object = this,

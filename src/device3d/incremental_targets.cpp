@@ -91,6 +91,8 @@ bool VX_IncrementalTargets::CreateTarget(size_t slot) {
 bool VX_IncrementalTargets::CreateTextureInstance(size_t slot) {
     if (!m_targets[slot])
         return false;
+    if (slot == IncrementalSlot::kDepth)
+        return true;
     m_instances[slot] = QRN::Objects::MakeRef<Devices::TextureInstance>(m_targets[slot]);
     m_instances[slot]->SamplerState(m_sampler);
     return true;
@@ -143,14 +145,6 @@ void VX_IncrementalTargets::ClearDepthValues(Devices::Pixel topLeft, Devices::Pi
     if (const Ref<Devices::ATarget>& target = m_targets[IncrementalSlot::kDepthValues]) {
         const Devices::ClearValues values{.flags = static_cast<uint32_t>(Devices::EClear::Color),
                                           .color = {kFarDepthValue, kFarDepthValue, kFarDepthValue, kFarDepthValue}};
-        ClearAlone(target, values, topLeft, bottomRight);
-    }
-}
-
-void VX_IncrementalTargets::ClearDepth(Devices::Pixel topLeft, Devices::Pixel bottomRight) const {
-    if (const Ref<Devices::ATarget>& target = m_targets[IncrementalSlot::kDepth]) {
-        const Devices::ClearValues values{.flags = static_cast<uint32_t>(Devices::EClear::Depth),
-                                          .depth = kFarDepthValue};
         ClearAlone(target, values, topLeft, bottomRight);
     }
 }

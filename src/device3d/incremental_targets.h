@@ -3,11 +3,12 @@
 // them into a picture (actions/incremental_merge.cpp).
 //
 //   slot 0  the layer's colour, described as the screen's colour target
-//   slot 1  its depth, described as the screen's depth target: the depth of each pixel drawn, which the merge takes,
-//           the far end where nothing was drawn. While it is bound a draw without a depth test still writes it
-//           (render_states.h), so that whatever the layer shows comes back in the merge.
-//   slot 2  a second colour target of the device's size in which the Simple materials write each pixel's depth as
-//           one float, the far end 1.0 where nothing was drawn; bound as their second output
+//   slot 1  its depth, described as the screen's depth target: only the depth test and writes of the draws into the
+//           layer, as the host sets them (no texture instance)
+//   slot 2  a second colour target of the device's size in which every program drawing into the layer writes each
+//           pixel's depth as one float, the far end 1.0 where nothing was drawn; bound as their second output. It holds
+//           the depth of whatever coloured a pixel last, tested or not and with depth writes on or off, and the merge
+//           takes each pixel's depth from it
 //
 // Only the engine path enters the layer: what the host draws through the 2D pipeline goes to the screen targets.
 #pragma once
@@ -74,8 +75,6 @@ public:
     /// Puts the depth values of the pixels from `topLeft` up to `bottomRight` (outside) back to the far end after a
     /// colour clear of the layer, which gives them the clear's colour.
     void ClearDepthValues(Devices::Pixel topLeft, Devices::Pixel bottomRight) const;
-    /// Puts the layer's depth there back to the far end, where the merge takes nothing.
-    void ClearDepth(Devices::Pixel topLeft, Devices::Pixel bottomRight) const;
 
 private:
     bool CreateTarget(size_t slot) override;

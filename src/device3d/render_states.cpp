@@ -40,7 +40,7 @@ ECompare MapCompareMode(int32_t mode) {
 }
 
 uint16_t RenderStateBlock::BlendKey() const {
-    return Field(blend, 0) | Field(sourceBlend, 1, 4) | Field(destinationBlend, 5, 4);
+    return Field(blend, 0) | Field(sourceBlend, 1, 4) | Field(destinationBlend, 5, 4) | Field(blendFirstTargetOnly, 9);
 }
 
 uint16_t RenderStateBlock::RasterizerKey() const {
@@ -55,10 +55,9 @@ uint16_t RenderStateBlock::DepthStencilKey() const {
 }
 
 DepthStencilDesc RenderStateBlock::DepthStencilDescription() const {
-    const bool recordsDepth = depthIntoLayer && !depthTest;
-    return DepthStencilDesc{.depthTest = depthTest || recordsDepth,
-                            .depthWrite = depthWrite || recordsDepth,
-                            .depthComparison = recordsDepth ? ECompare::Always : depthComparison,
+    return DepthStencilDesc{.depthTest = depthTest,
+                            .depthWrite = depthWrite,
+                            .depthComparison = depthComparison,
                             .stencil = clipStencil,
                             .front = kTestClip,
                             .back = kTestClip};
@@ -83,8 +82,9 @@ Ref<ASamplerState> RenderStateBlock::NewSampler(EFilter samplerFilter) const {
 ABlendState* RenderStateBlock::AcquireBlendState() {
     if (stencilWrite)
         return CreateFixedRenderStates().fixedBlend.Get();
-    return m_objects.blend.Acquire(BlendKey(),
-                                   [this] { return Canonical(BlendDesc{blend, sourceBlend, destinationBlend}); });
+    return m_objects.blend.Acquire(BlendKey(), [this] {
+        return Canonical(BlendDesc{blend, sourceBlend, destinationBlend, blendFirstTargetOnly});
+    });
 }
 
 ARasterizerState* RenderStateBlock::AcquireRasterizerState() {

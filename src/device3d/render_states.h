@@ -30,9 +30,6 @@ public:
     bool depthWrite = true;
     Devices::ECompare depthComparison = Devices::ECompare::LessEqual;
     bool clipStencil = true;  ///< The stencil holds a clip region.
-    /// The incremental layer is bound. Its merge takes each pixel's depth from the layer's depth target, so a draw
-    /// without a depth test still writes its depth there: it passes every pixel as it would untested.
-    bool depthIntoLayer = false;
 
     Devices::ECullMode cullMode = Devices::ECullMode::None;
     Devices::EFillMode fillMode = Devices::EFillMode::Solid;
@@ -48,6 +45,8 @@ public:
     bool blend = false;
     Devices::EBlend sourceBlend = Devices::EBlend::SourceAlpha;
     Devices::EBlend destinationBlend = Devices::EBlend::InverseSourceAlpha;
+    /// Only the first colour target is written: a second one (the incremental layer's depths) keeps what it holds.
+    bool blendFirstTargetOnly = false;
 
     // Each result is held by the block until `ReleaseRenderStates`. The first three need the engine device.
 

@@ -114,6 +114,47 @@ TEST_P(FillActions, ALogicalStripCoversThePixelsInsideItAtEveryLevel) {
     });
 }
 
+// A strip in logical coordinates that the view maps 2^30 pixels out each way covers the whole window at every level,
+// plain and textured with an image of one colour: handed to the rasteriser whole, it was drawn cut at the window's
+// middle. At one unit a pixel a near logical quad over x -100 to 20 and y 10 to 30 takes the pixels of the same quad
+// in pixels, columns 0 to 19 of rows 11 to 30: the logical rectangle's centre in whole units, 31 and 23, goes to the
+// window's 31.5 and 23.5, so logical (x, y) lands on the centre of pixel (x, y), and the edges through pixel centres
+// own them on their left and top sides only.
+TEST_P(FillActions, ALogicalStripMappedBillionsOfPixelsOutCoversTheWholeWindowAtEveryLevel) {
+    constexpr ZT_Int_Rectangle kUnitAPixel{0, 63, 0, 47};
+    constexpr int32_t kReach = 1 << 30;
+    constexpr ZT_DCI_Point kWholeQuad[] = {
+        {-kReach, -kReach, 0}, {-kReach, kReach, 0}, {kReach, -kReach, 0}, {kReach, kReach, 0}};
+    const std::vector<uint32_t> greenTexels(4, kGreen);
+    const ZT_Shared_Image green(2, 2, ZT_Raster_Format::RGB32, 0, greenTexels.data());
+    AtEveryLevel([&](Level) {
+        const auto drawn = [&](const std::function<void(View&, const ZT_Rendition&)>& draw) {
+            return Render(InLogicalCoordinates(kUnitAPixel, kUnitAPixel, draw));
+        };
+        EXPECT_TRUE(SamePicture(drawn([&](View& view, const ZT_Rendition& pen) {
+                                    view.Draw(Record::Polytriangle<ZT_Space::kDCI>, pen, 4, kWholeQuad);
+                                }),
+                                WithRectangle(kUnitAPixel, kRed)))
+            << "plain";
+        EXPECT_TRUE(SamePicture(drawn([&](View& view, const ZT_Rendition& pen) {
+                                    ZT_Rendition textured = pen;
+                                    textured.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(green)));
+                                    view.Draw(Record::TexturedPolytriangle<ZT_Space::kDCI>, textured, 4, kWholeQuad,
+                                              nullptr, kQuadParameters, 2, nullptr, nullptr);
+                                }),
+                                WithRectangle(kUnitAPixel, kGreen)))
+            << "textured";
+        const ZT_DCI_Point nearQuad[] = {{-100, 10, 0}, {-100, 30, 0}, {20, 10, 0}, {20, 30, 0}};
+        const ZT_Point inPixels[] = {{-100, 10}, {-100, 30}, {20, 10}, {20, 30}};
+        const Picture logical = drawn([&](View& view, const ZT_Rendition& pen) {
+            view.Draw(Record::Polytriangle<ZT_Space::kDCI>, pen, 4, nearQuad);
+        });
+        EXPECT_TRUE(SamePicture(logical, WithRectangle({0, 19, 11, 30}, kRed))) << "near";
+        EXPECT_TRUE(SamePicture(logical, Drawn(Record::Polytriangle<ZT_Space::kDC>, Pen(kRed), 4, inPixels)))
+            << "near, in pixels";
+    });
+}
+
 TEST_P(FillActions, TexturedStripsAreDrawnFlattenedDroppedOrDeclined) {
     AtEveryLevelAndSpace([&]<ZT_Space S>(Level) {
         ZT_Rendition pen = Pen(kBlue);

@@ -99,7 +99,21 @@ bool FailsAlphaTest(float alpha) {
     }
 }
 
-float4 SolidPS(PixelInput input) : SV_Target {
+// A pixel's colour, and its depth for a second target when one is bound (the 3D device's incremental layer keeps it
+// for its merge); alpha 1 writes the depth through the blend.
+struct PixelOutput {
+    float4 color : SV_Target0;
+    float4 depth : SV_Target1;
+};
+
+PixelOutput WithDepth(float4 position, float4 color) {
+    PixelOutput output;
+    output.color = color;
+    output.depth = float4(position.z, 0, 0, 1);
+    return output;
+}
+
+PixelOutput SolidPS(PixelInput input) {
     float4 color = input.color;
 #ifdef TEXTURE
     float4 texel = Texture.Sample(TextureSampler, input.uv);
@@ -109,5 +123,5 @@ float4 SolidPS(PixelInput input) : SV_Target {
     color *= ExtraColorAndAlpha;
     if (FailsAlphaTest(color.a))
         discard;
-    return color;
+    return WithDepth(input.position, color);
 }

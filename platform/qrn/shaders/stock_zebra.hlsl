@@ -52,12 +52,26 @@ PixelInput ZebraVS(VertexInput input) {
     return output;
 }
 
-float4 ZebraPS(PixelInput input) : SV_Target {
+// A pixel's colour, and its depth for a second target when one is bound (the 3D device's incremental layer keeps it
+// for its merge); alpha 1 writes the depth through the blend.
+struct PixelOutput {
+    float4 color : SV_Target0;
+    float4 depth : SV_Target1;
+};
+
+PixelOutput WithDepth(float4 position, float4 color) {
+    PixelOutput output;
+    output.color = color;
+    output.depth = float4(position.z, 0, 0, 1);
+    return output;
+}
+
+PixelOutput ZebraPS(PixelInput input) {
 #ifdef NORMAL_STRIPES
     const float along = dot(normalize(input.normal), StripeDir.xyz);
 #else
     const float along = dot(input.world, StripeDir.xyz);
 #endif
     const float stripe = frac(along * StripeDensity);
-    return (stripe < 0.5 ? StripeColor0 : StripeColor1) * ExtraColorAndAlpha;
+    return WithDepth(input.position, (stripe < 0.5 ? StripeColor0 : StripeColor1) * ExtraColorAndAlpha);
 }

@@ -1,6 +1,7 @@
 // How the preview line effects finish a pixel. Without the per-pixel lists the colour goes to the target, blended or
-// not as the render state says. With them every fragment counts as transparent: one below 0.01 is dropped, one below
-// 0.99 joins its pixel's list, and the rest are written as opaque; a clip region's mask is drawn white, or applied.
+// not as the render state says, and the depth to the second target (layer_depth.hlsli, which the effect includes
+// first). With them every fragment counts as transparent: one below 0.01 is dropped, one below 0.99 joins its pixel's
+// list, and the rest are written as opaque; a clip region's mask is drawn white, or applied.
 #ifndef VX_PREVIEW_FRAGMENT_HLSLI
 #define VX_PREVIEW_FRAGMENT_HLSLI
 
@@ -37,16 +38,11 @@ PreviewOutput PreviewFragment(float4 position, float4 color)
 #endif
 }
 #else
-struct PreviewOutput
-{
-    float4 color : SV_Target;
-};
+typedef LayerOutput PreviewOutput;
 
 PreviewOutput PreviewFragment(float4 position, float4 color)
 {
-    PreviewOutput output;
-    output.color = color;
-    return output;
+    return LayerFragment(position, color);
 }
 #endif
 

@@ -78,14 +78,25 @@ float CoverageFrom(float field, float edge, float change)
     return saturate((field - edge) / change + 0.5);
 }
 
-float4 TextDTPS(VS_Output input) : SV_Target
+// The glyph's colour, and its depth for a second target when one is bound (the 3D device's incremental layer keeps it
+// for its merge); alpha 1 writes the depth through the blend.
+struct PS_Output
+{
+    float4 color : SV_Target0;
+    float4 depth : SV_Target1;
+};
+
+PS_Output TextDTPS(VS_Output input)
 {
     const float field = gTexture.Sample(gTextureSampler, input.uv).r;
     const float change = max(fwidth(field), kFlatField);
     float coverage = CoverageFrom(field, kOutline, change);
     if (gHighlight)
         coverage = max(coverage, kHaloCoverage * CoverageFrom(field, kHaloEdge, change));
-    return float4(input.color.rgb, input.color.a * coverage);
+    PS_Output output;
+    output.color = float4(input.color.rgb, input.color.a * coverage);
+    output.depth = float4(input.position.z, 0.0, 0.0, 1.0);
+    return output;
 }
 
 #if !VX_TEXT_DX12

@@ -10,6 +10,7 @@
 // Vertex, 24 bytes: POSITION x, y, z; COLOR the host's packed colour; TEXCOORD the distance along the polyline so
 // far and the draw-order depth.
 
+#include "common/layer_depth.hlsli"
 #include "common/preview_fragment.hlsli"
 
 float4x4 WorldViewProjection : WorldViewProjection;

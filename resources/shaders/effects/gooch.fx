@@ -14,6 +14,8 @@
 //   c = cool + (warm - cool) x (L . n + 1) / 2;
 //   output = min(c + HighlightColor x max(-(R . V), 1e-7)^Shininess, 1), at the colour's alpha.
 
+#include "common/layer_depth.hlsli"
+
 #if VX_EFFECT_API == 12
 #ifdef DX12_CLIPPING_CODE
 DX12_CLIPPING_CODE
@@ -145,7 +147,7 @@ VS_Output mainVS(VS_Input input)
     return output;
 }
 
-float4 mainPS(VS_Output input) : SV_Target
+LayerOutput mainPS(VS_Output input)
 {
     if (alphaTest(input.color.a))
         discard;
@@ -153,7 +155,8 @@ float4 mainPS(VS_Output input) : SV_Target
     const float3 warm = min(input.warm + DiffuseWarm * input.color.rgb, 1.0);
     const float3 tone = cool + (warm - cool) * input.facing;
     const float highlight = max(-dot(normalize(input.reflection), normalize(input.view)), 1e-7);
-    return float4(min(tone + HighlightColor * pow(highlight, Shininess), 1.0), input.color.a);
+    const float3 shaded = min(tone + HighlightColor * pow(highlight, Shininess), 1.0);
+    return LayerFragment(input.position, float4(shaded, input.color.a));
 }
 
 /// The normals as colours, drawn a little in front of the surface: each positive component adds to its own channel

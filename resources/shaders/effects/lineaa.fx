@@ -23,6 +23,7 @@
 #else
 #define VX_FRAGMENT_LISTS 0
 #endif
+#include "common/layer_depth.hlsli"
 
 // Compiled as a plain effect the fixed-function code comes as macros; a specialization effect has it in front.
 #if VX_EFFECT_API == 12
@@ -222,7 +223,7 @@ PS_TwoTargets PS_VertexColor(VS_Output input)
 #elif VX_FRAGMENT_LISTS
 OITPSOutput PS_VertexColor(VS_Output input)
 #else
-float4 PS_VertexColor(VS_Output input) : SV_Target
+LayerOutput PS_VertexColor(VS_Output input)
 #endif
 {
     float4 color = input.color;
@@ -276,7 +277,7 @@ float4 PS_VertexColor(VS_Output input) : SV_Target
     return OutputColors(color, input.position.z);
 #endif
 #else
-    return color;
+    return LayerFragment(input.position, color);
 #endif
 }
 

@@ -11,6 +11,8 @@
 // "LinePropVS" and "LinePS" over named constant buffers) from this body. Records are loaded, never sampled, so that
 // the values arrive as written.
 
+#include "common/layer_depth.hlsli"
+
 #if VX_EFFECT_API == 12
 cbuffer QRN_GroupItem_GlobalParams : register(b3)
 {
@@ -82,7 +84,7 @@ float Steady(float value)
     return abs(value) < kSmallest ? kSmallest : value;
 }
 
-float4 LinePS(VS_Output input) : SV_Target
+float4 LineColor(VS_Output input)
 {
     const float4 first = gLinePropTex.Load(int3(input.record, 0));
     const float4 second = gLinePropTex.Load(int3(input.record.x + 1, input.record.y, 0));
@@ -143,6 +145,11 @@ float4 LinePS(VS_Output input) : SV_Target
         m = kSmallest;
     glow.a = gFadingAlpha + (glow.a - gFadingAlpha) * (1.0 - (e - kBlendBand) / m);
     return glow;
+}
+
+LayerOutput LinePS(VS_Output input)
+{
+    return LayerFragment(input.position, LineColor(input));
 }
 
 #if VX_EFFECT_API != 12

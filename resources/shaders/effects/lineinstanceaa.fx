@@ -18,6 +18,7 @@
 #else
 #define VX_FRAGMENT_LISTS 0
 #endif
+#include "common/layer_depth.hlsli"
 
 #if VX_EFFECT_API == 12
 #ifdef DX12_CLIPPING_CODE
@@ -201,7 +202,7 @@ VS_Output VS_VertexColor(VS_Input input)
 #if VX_FRAGMENT_LISTS
 OITPSOutput PS_VertexColor(VS_Output input)
 #else
-float4 PS_VertexColor(VS_Output input) : SV_Target
+LayerOutput PS_VertexColor(VS_Output input)
 #endif
 {
     float4 color = input.color;
@@ -229,7 +230,7 @@ float4 PS_VertexColor(VS_Output input) : SV_Target
     return OutputColors(color, input.position.z);
 #endif
 #else
-    return color;
+    return LayerFragment(input.position, color);
 #endif
 }
 

@@ -23,6 +23,7 @@
 #else
 #define VX_FRAGMENT_LISTS 0
 #endif
+#include "common/layer_depth.hlsli"
 
 #if VX_EFFECT_API == 12
 #ifdef DX12_CLIPPING_CODE
@@ -371,7 +372,7 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
 #if VX_FRAGMENT_LISTS
 OITPSOutput PS_VertexColor(VS_Output input)
 #else
-float4 PS_VertexColor(VS_Output input) : SV_Target
+LayerOutput PS_VertexColor(VS_Output input)
 #endif
 {
     float4 color = input.color;
@@ -504,7 +505,7 @@ float4 PS_VertexColor(VS_Output input) : SV_Target
     return OutputColors(color, input.position.z);
 #endif
 #else
-    return color;
+    return LayerFragment(input.position, color);
 #endif
 }
 

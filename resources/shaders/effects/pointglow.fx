@@ -5,6 +5,8 @@
 // The build makes POINTGLOWBINDX10 and POINTGLOWBINDX11 (technique "PointGlowEffect") and POINTGLOWDX12 (the programs
 // "PointVS" and "PointPS" over named constant buffers) from this body.
 
+#include "common/layer_depth.hlsli"
+
 #if VX_EFFECT_API == 12
 cbuffer QRN_GroupItem_GlobalParams : register(b3)
 {
@@ -56,7 +58,7 @@ VS_Output PointVS(VS_Input input)
     return output;
 }
 
-float4 PointPS(VS_Output input) : SV_Target
+float4 PointColor(VS_Output input)
 {
     const float r = length(input.code);
     if (gAntiAlias)
@@ -65,6 +67,11 @@ float4 PointPS(VS_Output input) : SV_Target
     if (color.a < kInvisible)
         discard;
     return color;
+}
+
+LayerOutput PointPS(VS_Output input)
+{
+    return LayerFragment(input.position, PointColor(input));
 }
 
 #if VX_EFFECT_API != 12

@@ -19,6 +19,7 @@
 // lies upright whatever the projection's handedness; along it over the whole polyline, from index / (|count| - 1) at
 // a segment's start to (index + 1) / (|count| - 1) at its end.
 
+#include "common/layer_depth.hlsli"
 #include "common/preview_fragment.hlsli"
 
 float4x4 WorldViewProjection : WorldViewProjection;

@@ -21,6 +21,7 @@
 #else
 #define VX_FRAGMENT_LISTS 0
 #endif
+#include "common/layer_depth.hlsli"
 
 // Compiled as a plain effect the fixed-function code comes as macros; a specialization effect has it in front.
 #if VX_EFFECT_API == 12
@@ -171,7 +172,7 @@ VS_Output VS_Solid(VS_Input input)
 #if VX_FRAGMENT_LISTS
 OITPSOutput PS_Solid(VS_Output input)
 #else
-float4 PS_Solid(VS_Output input) : SV_Target
+LayerOutput PS_Solid(VS_Output input)
 #endif
 {
     float3 rgb;
@@ -229,7 +230,7 @@ float4 PS_Solid(VS_Output input) : SV_Target
     if (alpha == 0.0)
         discard;
 #endif
-    return color;
+    return LayerFragment(input.position, color);
 #endif
 }
 

@@ -83,9 +83,9 @@ void VX_Driver::DrawIncrementalData(const ZT_Int_Rectangle& window) {
     if (!record.engine || !m_incrementalBound || !m_incremental)
         return;
     Devices::TextureInstance* color = m_incremental->Instance(IncrementalSlot::kColor);
-    // The layer's own depth, which every material drawing into it writes; the far end, which the merge's depth test
-    // drops, is left where nothing was drawn.
-    Devices::TextureInstance* depth = m_incremental->Instance(IncrementalSlot::kDepth);
+    // The depth of whatever coloured each pixel last, which every program drawing into the layer writes as its second
+    // output; the far end, which the merge's depth test drops, is left where nothing was drawn.
+    Devices::TextureInstance* depth = m_incremental->Instance(IncrementalSlot::kDepthValues);
     if (!color || !depth)
         return;
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "actions2d/draw_actions.h"
+#include "actions2d/far_logical_strips.h"
 #include "actions2d/image_cache.h"
 #include "actions2d/strip_order.h"
 #include "actions2d/textured_batch.h"
@@ -140,9 +141,13 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
     }
 
     Engine::BGTexture* cached = AcquireImageCopy(driver, image);
+    // The batch maps all its strips alike, so a logical strip that is built in pixels, as one that the view maps far
+    // beyond the window is, joins and opens a run of strips in pixels. A run is open only once its first strip has
+    // begun, and the pipeline then knows the window's size that the choice takes.
     const bool logical = rendition.integer_coordinates();
     const bool joinsRun =
-        driver.TakeTexturedRun(cached, logical) && HQ2D::HQRenderer::IsBoundImage(cached, driver.Renderers().Table());
+        driver.TakeTexturedRun(cached, logical && !BuildsInPixels(driver, rendition, count, points)) &&
+        HQ2D::HQRenderer::IsBoundImage(cached, driver.Renderers().Table());
     // Without a cached copy the upload replaces the texture that pending records may still sample.
     if (!longTerm && !joinsRun)
         driver.flush(/*submit=*/!cached);
@@ -156,12 +161,13 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
         return false;
     }
     props->repeats = pattern;
-    BuildTexturedBatch<Level>(driver, rendition, count, points, colors ? colors : &kOpaqueWhite, parameters, *props);
+    const bool inPixels = BuildTexturedBatch<Level>(driver, rendition, count, points, colors ? colors : &kOpaqueWhite,
+                                                    parameters, *props);
     // In a transparency section the lists order the fragments: the strip draws its own batch and leaves the others'.
     if (longTerm)
         driver.apply_dirty_state(static_cast<uint32_t>(HQ2D::RendererBit::Triangle));
     else if (pattern && cached && !colors && !rendition.transparency() && !driver.highlighting)
-        driver.OpenTexturedRun(cached, logical);
+        driver.OpenTexturedRun(cached, logical && !inPixels);
     else
         driver.flush(false);
     return true;

@@ -271,6 +271,117 @@ TEST_P(IncrementalMerge, WhatThePictureHoldsNearerStaysInFront) {
         }
 }
 
+/// Draws `draw` plainly, then into the layer, merged in the same picture; the pixels of the two pictures that differ.
+int MergedAgainstPlain(View3D& view, const std::function<void()>& draw) {
+    view.Begin(kBlack);
+    draw();
+    view.EndAndShow();
+    const Picture plain = view.Read();
+    EXPECT_GT(InkedPixels(plain, kBlack), 0);
+    view.Begin(kBlack);
+    view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+    draw();
+    view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+    Merge(view);
+    view.EndAndShow();
+    return Differences(plain, view.Read());
+}
+
+TEST_P(IncrementalMerge, ADrawWithoutTheDepthTestHidesNothingDrawnAfterItInTheLayer) {
+    // A blue line across row 40, drawn without the host's depth test, then a green square over it with the test on:
+    // in a plain draw the untested line leaves no depth, so the square covers it over columns 5..20.
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced})
+        for (const bool squareTested : {true, false}) {
+            drawOrder = false;
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            SCOPED_TRACE(std::string(NameOf(level)) + (squareTested ? ", square tested" : ", square untested"));
+            const int differences = MergedAgainstPlain(view, [&] {
+                const ZT_Point line[] = {{2, 40}, {60, 40}};
+                view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, 0xFF0000FF), 2, line);
+                ZT_Rendition camera = view.FrontCamera(kBlack, 0xFF00FF00);
+                camera.set_depth_test(squareTested);
+                view->draw(ZT_Actions::Shell3D, camera, SquareShell());
+            });
+            EXPECT_EQ(differences, 0);
+            Close(view);
+        }
+}
+
+TEST_P(IncrementalMerge, WhatIsDrawnWithDepthWritesOffComesBackAndHidesNothingDrawnAfterIt) {
+    // Under the depth test with the host's depth writes off, a green square at z = 1, then with writes on again a
+    // blue one farther off at z = -1 over its right half (columns 13..28): in a plain draw the green square shows
+    // where it lies alone, and the blue one covers it where they overlap, since the green left no depth.
+    constexpr uint32_t kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+    const auto square = [](float x0, float x1, float z) {
+        ZT_Shell shell(std::vector<ZT_Point>{{x0, 35.5f, z}, {x1, 35.5f, z}, {x0, 45.5f, z}, {x1, 45.5f, z}});
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        return shell;
+    };
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced})
+        for (const bool order : {true, false}) {
+            drawOrder = order;
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            SCOPED_TRACE(std::string(NameOf(level)) + (order ? ", draw order" : ", no draw order"));
+            const auto draw = [&] {
+                ZT_Rendition camera = view.FrontCamera(kBlack, kGreen);
+                camera.set_depth_test(true);
+                view.Get(Options::ZBufferWrite)(&view.Device(), false);
+                view->draw(ZT_Actions::Shell3D, camera, square(4.5f, 20.5f, 1));
+                view.Get(Options::ZBufferWrite)(&view.Device(), true);
+                camera.set_color(ZT_RGB32::from_argb(kBlue));
+                view->draw(ZT_Actions::Shell3D, camera, square(12.5f, 28.5f, -1));
+            };
+            EXPECT_EQ(MergedAgainstPlain(view, draw), 0);
+            const Picture merged = view.Read();
+            EXPECT_EQ(merged.AtDevice(8, 40) & kRgb, kGreen & kRgb);
+            EXPECT_EQ(merged.AtDevice(16, 40) & kRgb, kBlue & kRgb);
+            Close(view);
+        }
+}
+
+TEST_P(IncrementalMerge, ASurfaceLitInSeveralPassesKeepsItsOwnDepth) {
+    // Ten dim lights, more than one pass holds: the passes after the first add light to the colour only. The picture
+    // holds a blue square just behind the layer's green one; merged, the green one stays in front, lit by all ten.
+    constexpr uint32_t kBlue = 0xFF0000FF;
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced})
+        for (const bool perPixel : {false, true}) {
+            drawOrder = false;
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            SCOPED_TRACE(std::string(NameOf(level)) + (perPixel ? ", lit per pixel" : ", lit per vertex"));
+            const auto draw = [&](bool incrementally) {
+                ZT_Rendition camera = view.FrontCamera(kBlack, kBlue);
+                camera.set_depth_test(true);
+                view->draw(ZT_Actions::Shell3D, camera, SquareShell(-0.01f));
+                if (incrementally)
+                    view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+                camera.set_color(ZT_RGB32::from_argb(0xFF00A000));
+                camera.set_light_list(
+                    ZT_Light_List(std::vector<ZT_Light>(10, ZT_Light::distant({0.1, 0.1, 0.1}, {0, 0, -1}))));
+                if (perPixel)
+                    camera.set_shading_mode(ZT_Shading_Mode::PerPixel);
+                ZT_Shell shell = SquareShell();
+                shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+                view->draw(ZT_Actions::Shell3D, camera, shell);
+                if (incrementally) {
+                    view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+                    Merge(view);
+                }
+            };
+            view.Begin(kBlack);
+            draw(false);
+            view.EndAndShow();
+            const Picture plain = view.Read();
+            view.Begin(kBlack);
+            draw(true);
+            view.EndAndShow();
+            const Picture merged = view.Read();
+            // All ten lights: 0xA0 x 10 x 0.1, whatever the passes round.
+            EXPECT_NEAR(static_cast<int>(plain.AtDevice(12, 40) >> 8 & 0xFF), 0xA0, 2);
+            EXPECT_EQ(Differences(plain, merged), 0);
+            Close(view);
+        }
+}
+
 TEST_P(IncrementalMerge, WhatAColourClearTakesOutOfTheLayerIsNotMerged) {
     // The window's colour alone, cleared over a part of the window that holds the layer's square, with no depth clear
     // after it: the merge takes nothing from there, neither the square nor the clear's colour.

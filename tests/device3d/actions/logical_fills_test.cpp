@@ -2,6 +2,7 @@
 // host's ordinary state): a strip in one given colour, a convex polygon with a colour, which becomes such a strip, and
 // the glowing strip and ellipse, whose writers place device pixels. Each must land where the view maps its points, as
 // it does through the 2D pipeline in Quib mode.
+#include <zarvo/image.h>
 #include <zarvo/material.h>
 
 #include <format>
@@ -166,7 +167,10 @@ TEST_P(LogicalFills3D, CoverThePixelsInsideThemThroughThePipelineAtEveryLevelAnd
 // colours at its corners, on the engine path and through the 2D pipeline. Near the window the corners (-R, -R) and
 // (R, R) weigh nothing, so a shaded quad in red and blue at the other two is purple there. A quad that reaches as far
 // out on the left alone keeps its other edges where the view maps them: it takes the pixels of the same quad reaching
-// 100 units out, which the view's own mapping draws whole, 20 rows of the window's first 20 columns.
+// 100 units out, which the view's own mapping draws whole. That one covers columns 0 to 19 of rows 11 to 30: with the
+// logical rectangle's centre taken in whole units, 31 and 23, onto the window's 31.5 and 23.5, logical (x, y) lands on
+// the centre of pixel (x, y), where the pipeline puts that point in pixels too; so the edges at x = 20, y = 10 and
+// y = 30 run through pixel centres, which belong to a left or top edge only.
 TEST_P(LogicalFills3D, CoverTheWholeWindowWithQuadsTheViewMapsBillionsOfPixelsOut) {
     constexpr ZT_Int_Rectangle kUnitAPixel{0, 63, 0, 47};
     constexpr int32_t kReach = 1 << 30;
@@ -215,8 +219,108 @@ TEST_P(LogicalFills3D, CoverTheWholeWindowWithQuadsTheViewMapsBillionsOfPixelsOu
             });
         };
         const Picture drawnWhole = leftOf(100);
-        EXPECT_EQ(InkedPixels(drawnWhole), 20 * 20);
+        EXPECT_EQ(PixelsApartFrom(drawnWhole,
+                                  [](int x, int y) { return x <= 19 && y >= 11 && y <= 30 ? kRed : kWindowColor; }),
+                  0);
         EXPECT_TRUE(SamePicture(leftOf(kReach), drawnWhole));
+        Close(view);
+    }
+}
+
+// A textured logical strip that the 2D pipeline draws was handed to the rasteriser whole as well, and drawn cut at the
+// window's middle. Cut in pixels, a quad 2^30 units, and so pixels, out each way covers the whole window with its
+// image at every level of the pipeline. Its texels stay where the view maps them: at ten units a pixel, a quad over
+// x -R to 200 and y 100 to 300 covers the window pixels 0 to 19 of rows 10 to 29, whose centres lie inside it, and
+// its image of four rows, upright, shows in bands of five rows each, white, blue, green and red from the bottom up,
+// whether R is 100 or 2^30 (which the cut takes, being far beyond the triangles' reach).
+TEST_P(LogicalFills3D, CoverTheWindowWithTexturedQuadsTheViewMapsBillionsOfPixelsOutThroughThePipeline) {
+    constexpr ZT_Int_Rectangle kUnitAPixel{0, 63, 0, 47};
+    constexpr ZT_Int_Rectangle kTenUnitsAPixel{0, 630, 0, 470};
+    constexpr int32_t kReach = 1 << 30;
+    const std::vector<uint32_t> greenTexels(4, kGreen);
+    const ZT_Shared_Image green(2, 2, ZT_Raster_Format::RGB32, 0, greenTexels.data());
+    // Top row first.
+    const std::vector<uint32_t> bandTexels = {kRed, kGreen, kBlue, kWhite};
+    const ZT_Shared_Image bands(1, 4, ZT_Raster_Format::RGB32, 0, bandTexels.data());
+    const ZT_DCI_Point whole[] = {
+        {-kReach, -kReach, 0}, {-kReach, kReach, 0}, {kReach, -kReach, 0}, {kReach, kReach, 0}};
+    // The programs take v upwards from the image's bottom row.
+    const ZT_Parameter corners[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+    // Up to the image's middle column only: a quad reaching 2^30 units out changes u by less than a float's step at 1
+    // across the window, so that u = 1 at its right edge would read past the image there.
+    const ZT_Parameter toTheMiddle[] = {{0, 0, 0}, {0, 1, 0}, {0.5f, 0, 0}, {0.5f, 1, 0}};
+    const auto texturedPen = [](View3D& view, const ZT_Shared_Image& image) {
+        ZT_Rendition pen = LogicalPen(view, kBlack);
+        pen.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(image)));
+        return pen;
+    };
+    const auto bandAt = [](int x, int y) -> uint32_t {
+        if (x < 0 || x >= 20 || y < 10 || y >= 30)
+            return kWindowColor;
+        const uint32_t upwards[] = {kWhite, kBlue, kGreen, kRed};
+        return upwards[(y - 10) / 5];
+    };
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+        View3D& view = OpenAt(level, /*quibMode=*/true);
+        view.Get(Options::Enable2DRetainMode)(true);
+        {
+            SCOPED_TRACE(std::format("{}, a quad over the whole window", NameOf(level)));
+            const Picture picture = DrawnInLogicalWindow(view, kUnitAPixel, kUnitAPixel, [&] {
+                view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDCI>, texturedPen(view, green), 4, whole,
+                           nullptr, corners, 2, nullptr, nullptr);
+            });
+            EXPECT_TRUE(Entries().empty()) << Entries().front();
+            EXPECT_EQ(PixelsApartFrom(picture, [](int, int) { return kGreen; }), 0)
+                << "of " << picture.Width() * picture.Height();
+        }
+        for (const int32_t reach : {100, kReach}) {
+            SCOPED_TRACE(std::format("{}, a quad reaching {} units out on the left", NameOf(level), reach));
+            const ZT_DCI_Point left[] = {{-reach, 100, 0}, {-reach, 300, 0}, {200, 100, 0}, {200, 300, 0}};
+            const Picture picture = DrawnInLogicalWindow(view, kTenUnitsAPixel, kUnitAPixel, [&] {
+                view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDCI>, texturedPen(view, bands), 4, left, nullptr,
+                           toTheMiddle, 2, nullptr, nullptr);
+            });
+            EXPECT_EQ(PixelsApartFrom(picture, bandAt), 0);
+        }
+        Close(view);
+    }
+}
+
+// Stippled strips of one pattern drawn one after another share a batch through the 2D pipeline, which maps all its
+// strips alike: a stippled logical strip that the view maps far out, built in pixels, joined the batch of the logical
+// ones before or after it, and one of the two was mapped as the other. Each of a far and a near stippled quad, in
+// either order, takes the pixels that it takes alone: the far one rows 0 to 20 of the window (its top edge of 20
+// lands on row 20's centre, which the top edge owns), the near one columns 10 to 49 of rows 31 to 40.
+TEST_P(LogicalFills3D, KeepAFarStippledStripApartFromTheNearOnesOfItsPatternThroughThePipeline) {
+    const ColumnStipple stipple;
+    constexpr ZT_Int_Rectangle kUnitAPixel{0, 63, 0, 47};
+    constexpr int32_t kReach = 1 << 30;
+    const ZT_DCI_Point farQuad[] = {{-kReach, -kReach, 0}, {-kReach, 20, 0}, {kReach, -kReach, 0}, {kReach, 20, 0}};
+    const ZT_DCI_Point nearQuad[] = {{10, 30, 0}, {10, 40, 0}, {50, 30, 0}, {50, 40, 0}};
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+        View3D& view = OpenAt(level, /*quibMode=*/true);
+        view.Get(Options::Enable2DRetainMode)(true);
+        ZT_Rendition pen = LogicalPen(view, kRed);
+        pen.set_color(Rgb(kBlue), /*contrast=*/true);
+        pen.set_face_mode(ZT_Face_Mode::Stipple);
+        pen.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        const auto drawn = [&](std::initializer_list<const ZT_DCI_Point*> quads) {
+            return DrawnInLogicalWindow(view, kUnitAPixel, kUnitAPixel, [&] {
+                for (const ZT_DCI_Point* quad : quads)
+                    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, pen, 4, quad);
+            });
+        };
+        const Picture farAlone = drawn({farQuad});
+        const Picture nearAlone = drawn({nearQuad});
+        EXPECT_EQ(InkedPixels(farAlone), 64 * 21) << NameOf(level);
+        EXPECT_EQ(InkedPixels(nearAlone), 40 * 10) << NameOf(level);
+        for (const bool farFirst : {true, false}) {
+            SCOPED_TRACE(std::format("{}, the far quad {}", NameOf(level), farFirst ? "first" : "last"));
+            const Picture both = farFirst ? drawn({farQuad, nearQuad}) : drawn({nearQuad, farQuad});
+            EXPECT_EQ(
+                PixelsApartFrom(both, [&](int x, int y) { return (y <= 25 ? farAlone : nearAlone).AtDevice(x, y); }),
+                0);
+        }
         Close(view);
     }
 }

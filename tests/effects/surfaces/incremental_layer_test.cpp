@@ -35,17 +35,11 @@ protected:
         view.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
         return view;
     }
-    /// Clears the incremental layer straight on the engine's device to `color` and `depth` everywhere.
-    void FillLayer(const Devices::Color& color, float depth) {
-        const VX_IncrementalTargets& layer = *Driver().IncrementalTargets();
-        Driver().DrawToTarget({&layer.Target(IncrementalSlot::kColor), 1}, layer.Target(IncrementalSlot::kDepth),
-                              /*keepContents=*/true);
+    /// Clears a colour target made for the test straight on the engine's device, then binds the screen again.
+    void Fill(const Ref<Devices::ATarget>& target, const Devices::Color& color) {
+        Driver().DrawToTarget({&target, 1}, nullptr, /*keepContents=*/true);
         GetDrawThreadQueue().FlushDrawThread();
-        using Devices::EClear;
-        Driver().EngineDevice()->Clear(
-            {.flags = static_cast<uint32_t>(EClear::Color) | static_cast<uint32_t>(EClear::Depth),
-             .color = color,
-             .depth = depth});
+        Driver().EngineDevice()->Clear({.flags = static_cast<uint32_t>(Devices::EClear::Color), .color = color});
     }
 };
 INSTANTIATE_ON_EVERY_SETUP(IncrementalLayer);
@@ -64,7 +58,8 @@ TEST_P(IncrementalLayer, TheMergeWritesTheLayersDepthAndMovesItsColourTowardsThe
     Begin();
     Option(Options::SetDrawingIncrementally)(&Driver(), true);
     ASSERT_NE(Driver().IncrementalTargets(), nullptr);
-    FillLayer({0, 1, 0, 1}, 0.25f);
+    Fill(Driver().IncrementalTargets()->Target(IncrementalSlot::kColor), {0, 1, 0, 1});
+    Fill(Driver().IncrementalTargets()->Target(IncrementalSlot::kDepthValues), {0.25f, 0, 0, 0});
     Option(Options::SetDrawingIncrementally)(&Driver(), false);
     Driver().RedrawIncremental();
     Driver().ClearTargets(Devices::EClear::Color, {0, 0, 1, 1});

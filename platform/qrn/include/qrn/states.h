@@ -24,6 +24,8 @@ struct BlendDesc {
     bool enabled = false;
     EBlend source = EBlend::One;
     EBlend destination = EBlend::Zero;
+    /// Only the first colour target takes what the draw writes; the others keep what they hold.
+    bool firstTargetOnly = false;
 
     auto operator<=>(const BlendDesc&) const = default;
 };

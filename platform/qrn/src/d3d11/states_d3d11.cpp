@@ -1,5 +1,7 @@
 #include "states_d3d11.h"
 
+#include <iterator>
+
 namespace QRN::Devices {
 namespace {
 
@@ -31,6 +33,13 @@ ComPtr<ID3D11BlendState> MakeBlendState(ID3D11Device& device, const BlendDesc& d
                                   AlphaFactor(desc.destination),
                                   D3D11_BLEND_OP_ADD,
                                   D3D11_COLOR_WRITE_ENABLE_ALL};
+    if (desc.firstTargetOnly) {
+        nativeDesc.IndependentBlendEnable = TRUE;
+        for (uint32_t index = 1; index < std::size(nativeDesc.RenderTarget); ++index) {
+            nativeDesc.RenderTarget[index] = nativeDesc.RenderTarget[0];
+            nativeDesc.RenderTarget[index].RenderTargetWriteMask = 0;
+        }
+    }
     ComPtr<ID3D11BlendState> state;
     return SUCCEEDED(device.CreateBlendState(&nativeDesc, &state)) ? state : nullptr;
 }

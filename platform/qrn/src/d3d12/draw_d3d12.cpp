@@ -69,6 +69,8 @@ D3D12_BLEND_DESC ToNative(const BlendDesc& desc, uint32_t colorTargets) {
                               D3D12_BLEND_OP_ADD,
                               D3D12_LOGIC_OP_NOOP,
                               D3D12_COLOR_WRITE_ENABLE_ALL};
+    if (desc.firstTargetOnly)
+        colorTargets &= 1u;
     if (colorTargets == kEveryColorTarget)
         return native;
     // Without a mask of its own the Vulkan path below writes undefined values (zeros, on the software rasteriser)
