@@ -1,8 +1,8 @@
-// Wide lines in the host's logical coordinates that the host's own routines draw. The host lays a wide line's weight
-// and dashes out in the coordinates that it is handed, while a line's weight and its pattern are counts of pixels
-// whatever its coordinates: such a line goes to the host in pixels, where the view maps it, as the same line given in
-// pixels would. Its line types are measured in the units of its coordinates, and so go along in pixels too. Both
-// devices hand their lines over through this one placement, and their logical arcs with the same rendition.
+// Wide or patterned lines in the host's logical coordinates that the host's own routines draw. The host lays a line's
+// weight and dashes out in the coordinates that it is handed, while a line's weight and its pattern are counts of
+// pixels whatever its coordinates: such a line goes to the host in pixels, where the view maps it, as the same line
+// given in pixels would. Its line types are measured in the units of its coordinates, and so go along in pixels too.
+// Both devices hand their lines over through this one placement, and their logical arcs with the same rendition.
 #pragma once
 
 #include <zarvo/rendition.h>
@@ -22,9 +22,12 @@ namespace Brivant::Graphics {
 /// From this weight, in pixels, the host lays a line out as an area of that width.
 inline constexpr int32_t kHostWideLineWeight = 2;
 
-/// Whether the host must be handed this line in pixels: a wide line in logical coordinates.
-inline bool IsLogicalWideLine(const ZT_Rendition& rendition) {
-    return rendition.integer_coordinates() && rendition.line_weight() >= kHostWideLineWeight;
+/// Whether the host must be handed this line in pixels: a line in logical coordinates that is wide or in one of the
+/// host's line patterns. A thin patterned line handed over in logical units had its dashes laid out in those units,
+/// far below a pixel at common scales, and showed solid.
+inline bool IsLogicalHostLaidLine(const ZT_Rendition& rendition) {
+    return rendition.integer_coordinates() &&
+           (rendition.line_weight() >= kHostWideLineWeight || rendition.line_pattern() > 0);
 }
 
 /// The line types of a logical line, for the host to lay out in the pixels that `toWindow` maps the line to: the set's

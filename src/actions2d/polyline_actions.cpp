@@ -27,7 +27,7 @@ bool NeedsHostPattern(const DrawingDevice& device, const ZT_Rendition& rendition
 template <class Point, class Draw>
 void HandLineToHost(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
                     const StandardDrawTable<Point>& table, const Draw& draw) {
-    if (!IsLogicalWideLine(rendition))
+    if (!IsLogicalHostLaidLine(rendition))
         return draw(table, rendition, count, points);
     if (const std::optional<LogicalToWindow> toWindow = device.Mapping().ToWindow()) {
         HandLogicalLineToHostInPixels(*toWindow, rendition, count, points, PipelinePixelOf,

@@ -134,34 +134,41 @@ TEST_P(PolylineActions, EmulatedDashesRunOnAcrossVertices) {
 }
 
 // The dashes were measured in logical units and kept to the window in pixels, so a dashed line in logical coordinates
-// drew nothing. It is dashed where the view maps it: the picture of the line given in pixels, straight or bent, opaque
-// or translucent.
+// drew nothing; and a thin line in a pattern that the host lays out was handed to it in logical units, in which its
+// dashes and gaps fell far below a pixel, and showed solid. It is dashed where the view maps it: the picture of the
+// line given in pixels, straight or bent, opaque or translucent, in the emulated pattern and in the host's.
 TEST_P(PolylineActions, DashesOfALogicalLineAreThoseOfTheLineInPixels) {
     // A hundred logical units to a pixel: logical (100 x + 50, 100 y + 50) is the centre of pixel (x, y).
     constexpr ZT_Int_Rectangle kLogical{0, 6200, 0, 4600};
     constexpr ZT_Int_Rectangle kMapped{0, 62, 0, 46};
+    constexpr int32_t kPatterns[] = {ZT_Line_Pattern::Selection, ZT_Line_Pattern::Dashed, ZT_Line_Pattern::Dotted,
+                                     ZT_Line_Pattern::DashDot};
     AtEveryLevel([&](Level) {
-        for (const uint32_t color : {kRed, 0x80FF0000u}) {
-            for (const bool bent : {false, true}) {
-                SCOPED_TRACE(std::format("colour {:08X}, {}", color, bent ? "bent" : "straight"));
-                const auto drawn = [&](bool logical) {
-                    const auto place = [logical](int x, int y) {
-                        return logical ? ZT_DCI_Point{100 * x + 50, 100 * y + 50, 0} : ZT_DCI_Point{x, y, 0};
+        for (const int32_t pattern : kPatterns) {
+            for (const uint32_t color : {kRed, 0x80FF0000u}) {
+                for (const bool bent : {false, true}) {
+                    SCOPED_TRACE(
+                        std::format("pattern {}, colour {:08X}, {}", pattern, color, bent ? "bent" : "straight"));
+                    const auto drawn = [&](bool logical) {
+                        const auto place = [logical](int x, int y) {
+                            return logical ? ZT_DCI_Point{100 * x + 50, 100 * y + 50, 0} : ZT_DCI_Point{x, y, 0};
+                        };
+                        const ZT_DCI_Point points[] = {place(4, 10), place(24, 10),
+                                                       bent ? place(24, 30) : place(44, 10)};
+                        return Render([&](View& view) {
+                            view.Get(Options::Enable2DRetainMode)(true);
+                            view.Get(Options::SetLogicalBound)(&view.Device(), kLogical, kMapped);
+                            ZT_Rendition pen = view.Pen(color);
+                            pen.set_transparency(color != kRed);
+                            pen.set_line_pattern(pattern);
+                            pen.set_integer_coordinates(logical);
+                            view.Draw(Record::Polyline<ZT_Space::kDCI>, pen, 3, points);
+                        });
                     };
-                    const ZT_DCI_Point points[] = {place(4, 10), place(24, 10), bent ? place(24, 30) : place(44, 10)};
-                    return Render([&](View& view) {
-                        view.Get(Options::Enable2DRetainMode)(true);
-                        view.Get(Options::SetLogicalBound)(&view.Device(), kLogical, kMapped);
-                        ZT_Rendition pen = view.Pen(color);
-                        pen.set_transparency(color != kRed);
-                        pen.set_line_pattern(ZT_Line_Pattern::Selection);
-                        pen.set_integer_coordinates(logical);
-                        view.Draw(Record::Polyline<ZT_Space::kDCI>, pen, 3, points);
-                    });
-                };
-                const Picture inPixels = drawn(false);
-                EXPECT_FALSE(SamePicture(inPixels, Blank()));
-                EXPECT_TRUE(SamePicture(drawn(true), inPixels));
+                    const Picture inPixels = drawn(false);
+                    EXPECT_FALSE(SamePicture(inPixels, Blank()));
+                    EXPECT_TRUE(SamePicture(drawn(true), inPixels));
+                }
             }
         }
     });

@@ -45,8 +45,8 @@ bool VX_Driver::OpensFallbackGate(const ZT_Rendition& rendition) {
 }
 
 VX_Driver::HostPieces VX_Driver::PiecesOfEngineBodyLine(const ZT_Rendition& rendition) {
-    // Only a wide logical line is placed for its pieces; the host is handed any other as it came.
-    if (Configuration().level != ConfigurationLevel::Fallback || !IsLogicalWideLine(rendition))
+    // Only a wide or patterned logical line is placed for its pieces; the host is handed any other as it came.
+    if (Configuration().level != ConfigurationLevel::Fallback || !IsLogicalHostLaidLine(rendition))
         return HostPieces::EnginePath;
     // The host's pieces are solid lines of the line's weight and faces, or strips of its faces: the dispatchers give
     // both to the 2D pipeline while the gate is open, but for faces that its strips do not take, and a wide line that

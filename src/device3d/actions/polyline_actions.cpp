@@ -93,7 +93,7 @@ void VX_ActionSet<Level>::Polyline(VX_Driver& driver, const ZT_Rendition& rendit
         return BuildSolidPolyline<Level>(driver, rendition, count, points, table);
     }
     if (!driver.MatchesSpecialLinePattern(rendition)) {
-        if (!IsLogicalWideLine(rendition))
+        if (!IsLogicalHostLaidLine(rendition))
             return table.Polyline(driver, rendition, count, points);
         const ZT_RGB32 color = rendition.color();
         return driver.HandLineToHost(rendition, count, points, &color, true, /*translucent=*/false,

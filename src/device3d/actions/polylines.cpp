@@ -168,7 +168,7 @@ void VX_Driver::HandLineToHost(const ZT_Rendition& rendition, int count, const P
         bool saved;
         ~Restore() { flag = saved; }
     } restore{m_translucentHostLine, saved};
-    if (!IsLogicalWideLine(rendition))
+    if (!IsLogicalHostLaidLine(rendition))
         return table.Colorized_Polyline(*this, rendition, count, points, colors, single);
     HandLogicalLineToHostInPixels(
         rendition, count, points, pieces, [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels) {
@@ -325,7 +325,7 @@ void VX_Driver::DrawPolyline(const ZT_Rendition& rendition, int count, const P* 
         return;
     }
     if (rendition.line_pattern() > 0) {
-        if (!IsLogicalWideLine(rendition)) {
+        if (!IsLogicalHostLaidLine(rendition)) {
             table.Polyline(*this, rendition, count, points);
             return;
         }
@@ -424,7 +424,7 @@ void VX_Driver::DrawGouraudPolyline(const ZT_Rendition& rendition, int count, co
 template <class P>
 void VX_Driver::HandShadedLineToHost(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
                                      HostPieces pieces, const StandardDrawTable<P>& table) {
-    if (!colors || !IsLogicalWideLine(rendition))
+    if (!colors || !IsLogicalHostLaidLine(rendition))
         return table.Gouraud_Polyline(*this, rendition, count, points, colors);
     HandLogicalLineToHostInPixels(rendition, count, points, pieces,
                                   [&](const ZT_Rendition& inPixels, int n, const ZT_Point* pixels) {

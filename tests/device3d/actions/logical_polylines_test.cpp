@@ -410,27 +410,58 @@ TEST_P(LogicalPolylines3D, TranslucentEmulatedDashesBlendEachPixelOnce) {
 }
 
 // On the 2D pipeline's path (Quib mode, draw order) the dashes were measured in logical units and kept to the window
-// in pixels, so a dashed logical line drew nothing. It is dashed where the view maps it: the picture of the line given
-// in pixels, straight or bent, opaque or translucent.
+// in pixels, so a dashed logical line drew nothing; and a thin line in a pattern that the host lays out was handed to
+// it in logical units, in which its dashes and gaps fell far below a pixel, and showed solid. It is dashed where the
+// view maps it: the picture of the line given in pixels, straight or bent, opaque or translucent, in the emulated
+// pattern and in the host's.
 TEST_P(LogicalPolylines3D, DashesOnThePipelinesPathAreThoseOfTheLineInPixels) {
     for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
         View3D& view = OpenAt(level);
         view.Get(Options::Enable2DRetainMode)(true);
-        for (const uint32_t color : {kRed, 0x80FF0000u}) {
-            for (const bool bent : {false, true}) {
-                SCOPED_TRACE(std::format("{}, colour {:08X}, {}", NameOf(level), color, bent ? "bent" : "straight"));
-                ZT_Rendition pen = Pen(view, color);
-                pen.set_transparency(color != kRed);
-                pen.set_line_pattern(ZT_Line_Pattern::Selection);
-                const Picture inPixels = DrawnBentLine(view, pen, false, bent);
-                pen.set_integer_coordinates(true);
-                const Picture logical = DrawnBentLine(view, pen, true, bent);
-                EXPECT_GT(InkedPixels(inPixels), 6 * kDash);
-                EXPECT_TRUE(SamePicture(logical, inPixels));
+        for (const int32_t pattern : {ZT_Line_Pattern::Selection, ZT_Line_Pattern::Dashed, ZT_Line_Pattern::DashDot}) {
+            for (const uint32_t color : {kRed, 0x80FF0000u}) {
+                for (const bool bent : {false, true}) {
+                    SCOPED_TRACE(std::format("{}, pattern {}, colour {:08X}, {}", NameOf(level), pattern, color,
+                                             bent ? "bent" : "straight"));
+                    ZT_Rendition pen = Pen(view, color);
+                    pen.set_transparency(color != kRed);
+                    pen.set_line_pattern(pattern);
+                    const Picture inPixels = DrawnBentLine(view, pen, false, bent);
+                    pen.set_integer_coordinates(true);
+                    const Picture logical = DrawnBentLine(view, pen, true, bent);
+                    EXPECT_GT(InkedPixels(inPixels), 6 * kDash);
+                    EXPECT_TRUE(SamePicture(logical, inPixels));
+                }
             }
         }
         Close(view);
     }
+}
+
+// Off the 2D pipeline's path the host lays out a thin logical line's own pattern in pixels too. Its dashed pattern is
+// 8 pixels on and 4 off from the first point: along row 20 from the centre of column 10 the dashes cover the centres
+// of columns 10 to 17, 22 to 29, 34 to 41 and 46 to 50 (a pixel that a dash's end halves may go either way), and
+// nothing lies off the row. Handed over in logical units, it was one solid run of 41 pixels.
+TEST_P(LogicalPolylines3D, HostPatternsOfThinLinesAreLaidOutInPixels) {
+    const auto inDash = [](int x) { return x >= kFirst && x <= kLast && (x - kFirst) % 12 < 8; };
+    const auto onAnEnd = [](int x) {
+        return x >= kFirst && x <= kLast && ((x - kFirst) % 12 == 8 || (x - kFirst) % 12 == 11);
+    };
+    DrawEverywhere(
+        0, [](ZT_Rendition& pen) { pen.set_line_pattern(ZT_Line_Pattern::Dashed); },
+        [&](const Picture& picture) {
+            for (int x = 0; x <= kMappedWindow.right; ++x) {
+                if (onAnEnd(x))
+                    continue;
+                EXPECT_EQ(picture.AtDevice(x, kRow), inDash(x) ? kRed : kWindowColor) << "column " << x;
+            }
+            int offTheRow = 0;
+            for (int y = 0; y <= kMappedWindow.top; ++y)
+                for (int x = 0; x <= kMappedWindow.right; ++x)
+                    offTheRow += y != kRow && picture.AtDevice(x, y) != kWindowColor ? 1 : 0;
+            EXPECT_EQ(offTheRow, 0);
+        },
+        "host dashes of a logical line");
 }
 
 // Smooth dashes, instanced or textured, take their smoothed rows about the mapped row: each dash inked at its middle,
