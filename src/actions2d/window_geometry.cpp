@@ -60,6 +60,15 @@ PixelBox WindowGeometry::RowsFromTopToTarget(int32_t left, int32_t right, int32_
             SaturateToInt(y + lastRow + 1)};
 }
 
+IntSize WindowGeometry::RowsFromTopDeviceExtent(int32_t left, int32_t right, int32_t firstRow, int32_t lastRow) const {
+    // Each edge to device pixels as `ScaleIntRect` takes it, truncated, but from the edge as it is.
+    const auto device = [this](double edge) { return std::trunc(edge * scale); };
+    const double x = origin.x;
+    const double y = origin.y;
+    return {SaturateToInt(device(x + right + 1) - device(x + left)),
+            SaturateToInt(device(y + lastRow + 1) - device(y + firstRow))};
+}
+
 RegionCopy WindowGeometry::SaveRegion(const ZT_Int_Rectangle& region, bool wholeDevice, IntSize targetSize,
                                       IntSize savedSize) const {
     const PixelBox unclamped = ToTarget(region);

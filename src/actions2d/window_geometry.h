@@ -58,6 +58,9 @@ struct WindowGeometry {
     /// target pixels of columns `left` to `right` and rows `firstRow` to `lastRow`, edges included. Edges beyond the
     /// range of an integer stop at its ends.
     PixelBox RowsFromTopToTarget(int32_t left, int32_t right, int32_t firstRow, int32_t lastRow) const;
+    /// The device pixels that such a read-back covers, counted from its edges before they are held to an integer's
+    /// range: a window placed near the end of that range still reads as many pixels as its region holds.
+    IntSize RowsFromTopDeviceExtent(int32_t left, int32_t right, int32_t firstRow, int32_t lastRow) const;
     /// Taking `region` (window coordinates, edges included) from a target of `targetSize` into a surface of
     /// `savedSize`, both in device pixels.
     RegionCopy SaveRegion(const ZT_Int_Rectangle& region, bool wholeDevice, IntSize targetSize,

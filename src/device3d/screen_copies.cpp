@@ -240,7 +240,8 @@ void VX_Driver::ReadColorImage(const ZT_DCI_Point& a, const ZT_DCI_Point& b, ZT_
     // every device pixel of the region: at a backing scale that is not whole, its edges times the scale can hold one
     // more than its size times the scale.
     const PixelBox rowsFromTop = m_window.RowsFromTopToTarget(a.x, b.x, lowY, highY);
-    const IntSize size = toMemory ? m_window.DeviceExtent(rowsFromTop) : m_window.DeviceExtent(region);
+    const IntSize size =
+        toMemory ? m_window.RowsFromTopDeviceExtent(a.x, b.x, lowY, highY) : m_window.DeviceExtent(region);
     // Reversed corners, and a region whose bytes the host could not count, give no image at all.
     if (!current || size.width <= 0 || size.height <= 0 || int64_t{size.width} * size.height > kMaxImagePixels) {
         image = {};

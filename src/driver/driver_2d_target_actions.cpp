@@ -242,7 +242,8 @@ void VX_Driver_2D::ReadDCIColorImage(const ZT_DCI_Point& a, const ZT_DCI_Point& 
     // more than its size times the scale.
     const ZT_Int_Rectangle region{a.x, b.x, lowY, highY};
     const PixelBox rowsFromTop = m_window.RowsFromTopToTarget(a.x, b.x, lowY, highY);
-    const IntSize size = toMemory ? m_window.DeviceExtent(rowsFromTop) : m_window.DeviceExtent(region);
+    const IntSize size =
+        toMemory ? m_window.RowsFromTopDeviceExtent(a.x, b.x, lowY, highY) : m_window.DeviceExtent(region);
     constexpr int64_t kMaxPixels = std::numeric_limits<int32_t>::max() / sizeof(ZT_RGB32);
     if (size.width <= 0 || size.height <= 0 || int64_t{size.width} * size.height > kMaxPixels) {
         image = {};

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <tuple>
 #include <vector>
 
 #include "support/colors.h"
@@ -122,6 +123,27 @@ TEST_P(TargetActions, AWholeDeviceSurfaceKeepsARegionInItsPlace) {
     Picture expected(64, 48, kWindowColor);
     Fill(expected, {10, 19, 20, 29}, kRed);
     EXPECT_TRUE(SamePicture(restored, expected));
+}
+
+// A window placed near the end of an integer's range lies wholly beyond the target: a read-back of it still holds its
+// region's device pixels, zeros all, as the part of a region outside the target reads.
+TEST_P(TargetActions, AReadBackOfAWindowBeyondTheTargetHoldsItsRegion) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    // Device columns from trunc(kMax * 1.5) to trunc((kMax + 104) * 1.5), rows from trunc((kMax - 1) * 1.5) on.
+    for (const auto& [scale, width, height] : {std::tuple{1.0f, 104, 10}, std::tuple{1.5f, 156, 15}}) {
+        SCOPED_TRACE(scale);
+        Open({.backingScale = scale});
+        Render([&](View& view) {
+            view.Get(Options::SetViewport)(&view.Device(), {{104, 10}, {kMax, kMax - 1}, {kMax, kMax - 1}});
+            const ZT_Shared_Image image = Read(view, {0, 9}, {103, 0}, ZT_Raster_Format::RGB32);
+            view.Get(Options::SetViewport)(&view.Device(), {{64, 48}, {0, 0}, {0, 0}});
+            ASSERT_TRUE(image);
+            const Picture pixels = PixelsOf(image);
+            ASSERT_EQ(pixels.Width(), width);
+            ASSERT_EQ(pixels.Height(), height);
+            EXPECT_EQ(pixels.Count(0), width * height);
+        });
+    }
 }
 
 // At a backing scale that is not whole, a region's device pixels run from its edges times the scale, rounded down,

@@ -9,7 +9,9 @@
 #include <format>
 #include <future>
 #include <iterator>
+#include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../actions/actions_3d_fixture.h"
@@ -43,6 +45,29 @@ Picture PixelsOf(const ZT_Shared_Image& image) {
 
 std::string PathName(bool quibMode) {
     return quibMode ? "pipeline" : "engine";
+}
+
+// A window placed near the end of an integer's range lies wholly beyond the target: a read-back of it still holds its
+// region's device pixels, zeros all, as the part of a region outside the target reads.
+TEST_P(ScreenCopies3D, APixelReadBackOfAWindowBeyondTheTargetHoldsItsRegion) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    // Device columns from trunc(kMax * 1.5) to trunc((kMax + 104) * 1.5), rows from trunc((kMax - 1) * 1.5) on.
+    for (const auto& [scale, width, height] : {std::tuple{1.0f, 104, 10}, std::tuple{1.5f, 156, 15}}) {
+        SCOPED_TRACE(scale);
+        View3D& view = OpenAt(Level::Advanced, /*quibMode=*/true, scale);
+        view.Begin();
+        view.Get(Options::SetViewport)(
+            &view.Device(), {.size = {104, 10}, .hostOrigin = {kMax, kMax - 1}, .driverOrigin = {kMax, kMax - 1}});
+        const ZT_Shared_Image image = Read(view, Pen(view, kBlack), {0, 9, 0}, {103, 0, 0}, ZT_Raster_Format::RGB32);
+        view.Get(Options::SetViewport)(&view.Device(), {.size = {64, 48}, .hostOrigin = {}, .driverOrigin = {}});
+        view.EndAndShow();
+        ASSERT_TRUE(image);
+        const Picture pixels = PixelsOf(image);
+        ASSERT_EQ(pixels.Width(), width);
+        ASSERT_EQ(pixels.Height(), height);
+        EXPECT_EQ(pixels.Count(0), width * height);
+        Close(view);
+    }
 }
 
 // At a backing scale that is not whole, a region's device pixels run from its edges times the scale, rounded down,
