@@ -156,14 +156,31 @@ void* UsePlaceOfWhenFree(const void* handle) {
 
 /// A window made with the handle of one that has been closed, or null: once the count of its place's uses has come
 /// round, the next window made there takes it. Menus take their places from the same table as windows, and are far
-/// quicker to make.
+/// quicker to make. Each use raises the count by one step, so the window is made at the use that should give the
+/// closed handle, in one round of the count; should that miss, the count goes round once more to the use before it.
 HWND WindowWithTheHandleOf(HWND closed) {
     constexpr int kMostUses = 1 << 17;
+    // The low 32 bits hold the whole handle; a 64-bit one may repeat its sign above them.
+    const auto word = [](const void* handle) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)); };
+    const auto samePlace = [&](const void* handle) { return (word(handle) & 0xFFFF) == (word(closed) & 0xFFFF); };
     // The use before the one that gives the handle again.
     void* before = nullptr;
-    void* last = UsePlaceOfWhenFree(closed);
+    void* const first = UsePlaceOfWhenFree(closed);
+    void* last = first ? UsePlaceOfWhenFree(closed) : nullptr;
+    // The step of the first two uses; where the count wraps, the step differs, and a window made there misses.
+    const uint32_t step = word(last) - word(first);
     for (int use = 0; use < kMostUses && last && !before; ++use) {
-        void* const next = UsePlaceOfWhenFree(closed);
+        void* next = nullptr;
+        if (word(last) + step == word(closed)) {
+            const HWND window = MakeWindow();
+            if (window == closed)
+                return window;
+            DestroyWindow(window);
+            // Made elsewhere, the window leaves the place to another process, which holds it meanwhile.
+            next = window && samePlace(window) ? window : UsePlaceOfWhenFree(closed);
+        } else {
+            next = UsePlaceOfWhenFree(closed);
+        }
         if (next == closed)
             before = last;
         last = next;
