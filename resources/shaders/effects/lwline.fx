@@ -355,9 +355,30 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
     const float along = dot(p - before, u);
     const float reach = dot(s - before, u);
     if (along >= 0.0 && along <= reach)
-        return LineDistance(p, u, before) <= h;
+    {
+#ifdef LINEAA_ENABLED
+        return LineDistance(p, u, before) <= h + kJoinTie;
+#else
+        // As the hard body keeps its pixels: by the offset along the minor axis, in (-threshold, threshold].
+        const float2 span = abs(s - before);
+        const float threshold = h * distance(s, before) / max(max(span.x, span.y), 1e-6);
+        const float offset = abs(u.y) > abs(u.x) ? (p.y - before.y) * u.x / u.y + before.x - p.x
+                                                 : (p.x - before.x) * u.y / u.x + before.y - p.y;
+        return offset > -threshold && offset <= threshold;
+#endif
+    }
     if (along > reach)
     {
+#ifdef LINEAA_ENABLED
+        // Past its end the previous segment draws only within its quad, short of the quad's edge: what lies beyond
+        // is this segment's alone.
+        const float edge = h + 1.0 - kJoinTie;
+        if (along - reach > edge || LineDistance(p, u, before) > edge)
+            return false;
+#else
+        // A hard previous segment draws past its end what lies within h of it, whatever the join.
+        return distance(p, s) <= h;
+#endif
         const float2 d = Direction(s, e);
         const float onThis = dot(p - s, d);
         if (onThis >= 0.0 && onThis <= 0.5 * distance(s, e))
@@ -414,6 +435,11 @@ LayerOutput PS_VertexColor(VS_Output input)
             const float onNext = dot(p - e, n);
             if (onNext >= 0.0 && onNext <= 0.5 * distance(e, next))
             {
+                // A pixel on the quad's own edge is the next segment's, whether or not the rasteriser gives it
+                // to this quad.
+                const float edge = h + 1.0 - kJoinTie;
+                if (color.a < 0.99 && (pe > edge || LineDistance(p, d, s) > edge))
+                    discard;
                 const float join = JoinValue(style, p, e, d, n, h);
                 // Where the next segment's body gives a translucent line more, the pixel is left to it.
                 if (color.a < 0.99 && BodyValue(LineDistance(p, n, e), h) > join + kJoinTie)
@@ -446,7 +472,7 @@ LayerOutput PS_VertexColor(VS_Output input)
         }
         if (onNextBody)
         {
-            if (t > h)
+            if (t > h + kJoinTie)
                 discard;
         }
         else if (t >= h - 0.5)

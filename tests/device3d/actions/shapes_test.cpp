@@ -1,5 +1,6 @@
 // What the 3D device's 2D pipeline path draws: state brought across in order, arcs in logical coordinates, polygons.
 #include <array>
+#include <cmath>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -231,6 +232,85 @@ TEST_P(Shapes3D, DrawsATranslucentWideHostLineOnceWithItsJoinAndCaps) {
         EXPECT_EQ(blendedOnce(30, 34), c.capped[0]) << "the end";
         EXPECT_EQ(blendedOnce(36, 36), c.capped[1]);
         EXPECT_EQ(blendedOnce(38, 38), c.capped[2]);
+    }
+}
+
+/// A wide line of the engine path with a shallow turn, (10, 15) (35, 19) (60, 15), and with a right-angled one,
+/// (10, 10) (35, 10) (35, 35), of weights 2, 4 and 8, with each join, smoothed and with hard edges: drawn translucent,
+/// it blends once every pixel whose centre lies well within the edge's smoothing of either segment, also on the outer
+/// side of the shallow turn, where the join reaches past the first segment's quad, and in the right angle's inner
+/// corner, whose pixels lie exactly half the width from the first segment; and it leaves no pixel white that the same
+/// line drawn opaque covers.
+TEST_P(Shapes3D, DrawsATranslucentWideEngineLineOnceAroundItsJoin) {
+    const std::array<ZT_Point, 3> lines[] = {{{{10, 15}, {35, 19}, {60, 15}}}, {{{10, 10}, {35, 10}, {35, 35}}}};
+    // The distance of (x, y) from the segment from a to b, as far as it lies beside the segment.
+    const auto beside = [](double x, double y, const ZT_Point& a, const ZT_Point& b) {
+        const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
+        const double along = ((x - a.x) * dx + (y - a.y) * dy) / length;
+        return along < 0 || along > length ? 1e9 : std::abs((y - a.y) * dx - (x - a.x) * dy) / length;
+    };
+    for (const int32_t antiAliasing : {1, 0}) {
+        for (const Level level : {Level::Advanced, Level::Fallback}) {
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            view.SetSize(80, 40);
+            view->set_option("AAType", antiAliasing);
+            Reestablish(view);
+            for (const auto& line : lines) {
+                const auto drawn = [&](uint32_t colour, int weight, ZT_Line_Join join) {
+                    ZT_Rendition pen = Pen(view, colour);
+                    pen.set_line_weight(weight);
+                    pen.set_line_join(join);
+                    view.Begin(kWhite);
+                    ForgetEntries();
+                    view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 3, line.data());
+                    view.EndAndShow();
+                    EXPECT_TRUE(Routines().empty());
+                    return view.Read();
+                };
+                for (const int weight : {2, 4, 8}) {
+                    for (const ZT_Line_Join join : {ZT_Line_Join::Miter, ZT_Line_Join::Bevel, ZT_Line_Join::Round}) {
+                        SCOPED_TRACE(std::string(NameOf(level)) + " turn at " + std::to_string(line[1].x) + ", " +
+                                     std::to_string(line[1].y) + " weight " + std::to_string(weight) + " join " +
+                                     std::to_string(static_cast<int>(join)) + (antiAliasing ? " smooth" : " hard"));
+                        const Picture opaque = drawn(0xFFFF0000, weight, join);
+                        const Picture translucent = drawn(0x80FF0000, weight, join);
+                        // Drawn weight + 1 pixels wide, the odd width not below the weight, whose smoothing leaves
+                        // the whole alpha within weight / 2 of the centre line.
+                        const double core = weight / 2.0 - 0.25;
+                        int cores = 0;
+                        int apart = 0;
+                        for (int y = 0; y < translucent.Height(); ++y) {
+                            for (int x = 0; x < translucent.Width(); ++x) {
+                                const uint32_t pixel = translucent.AtDevice(x, y);
+                                const double cx = x + 0.5, cy = y + 0.5;
+                                if (std::min(beside(cx, cy, line[0], line[1]), beside(cx, cy, line[1], line[2])) <=
+                                    core) {
+                                    ++cores;
+                                    // Red of alpha 128 over white once is 255, 127, 127, and the peak of 1.1 at the
+                                    // start of the edge's smoothing takes green and blue down to 114; twice they are
+                                    // 63.
+                                    const bool once = Host::Red(pixel) == 255 &&
+                                                      std::abs(Host::Green(pixel) - 127) <= 14 &&
+                                                      std::abs(Host::Blue(pixel) - 127) <= 14;
+                                    if (!once && apart++ < 4)
+                                        ADD_FAILURE() << x << ", " << y << " not blended once: " << std::hex << pixel;
+                                }
+                                // Where the opaque line leaves green at 150 or less, its alpha is above 0.4, or above
+                                // 0.23 from each of two segments: the translucent line's half of that leaves green
+                                // at 240 or less.
+                                if (Host::Green(opaque.AtDevice(x, y)) <= 150 && Host::Green(pixel) > 240 &&
+                                    apart++ < 4)
+                                    ADD_FAILURE() << x << ", " << y << " left white: " << std::hex << pixel;
+                            }
+                        }
+                        // Both segments' lengths (25 and more) times the core's width, less what a pixel grid misses.
+                        EXPECT_GT(cores, 2 * 25 * core);
+                        EXPECT_EQ(apart, 0);
+                    }
+                }
+            }
+            Close(view);
+        }
     }
 }
 
