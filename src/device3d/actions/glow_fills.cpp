@@ -53,7 +53,8 @@ std::vector<ZT_Point> ToFloatPoints(int count, const ZT_DCI_Point* points) {
 
 void VX_Driver::DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& center, const ZT_DCI_Point& radii,
                             double start, double end, double rotation, const ZT_RGB32* color) {
-    if (!rendition.IsDrawMode7() || hostState.longTermMode) {
+    // The glow fills have no form that writes into the fragment lists of long-term data either: the host fills them.
+    if (!rendition.IsDrawMode7() || hostState.longTermMode || WritesFragmentLists()) {
         ZD_Standard_Draw_DCI_Ellipse(*this, rendition, center, radii, start, end, rotation, color);
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <numbers>
 #include <string>
 #include <string_view>
 
@@ -378,6 +379,30 @@ TEST_P(Routing3D, DrawsAGlowingLineInLongTermDataAsItsPatternedLine) {
     EXPECT_LT(inked, 40) << "dashed, not solid";
     EXPECT_EQ(picture.AtDevice(30, 23), kWindowColor);
     EXPECT_EQ(picture.AtDevice(30, 17), kWindowColor);
+}
+
+/// A glowing filled ellipse in long-term data at Advanced and Fallback is drawn on every API: where the data go into
+/// the per-pixel fragment lists (Direct3D 11), which the glow effects do not write, the host fills it.
+TEST_P(Routing3D, DrawsAGlowingEllipseInLongTermData) {
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        SCOPED_TRACE(NameOf(level));
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        view.Get(Options::SetOITEnabled)(true);
+        Reestablish(view);
+        ZT_Rendition pen = Pen(view, kRed);
+        pen.set_material(ZT_Glow_Material({Rgb(kRed), Rgb(kRed), 3}));
+        view.Begin();
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        view->draw(ZT_Actions::EllipseDCI, pen, ZT_DCI_Point{30, 24, 0}, ZT_DCI_Point{15, 10, 0}, 0.0,
+                   2 * std::numbers::pi, 0.0, nullptr);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        // Its inside, 10 pixels round the centre across and 6 up and down, is red.
+        for (const auto& [x, y] : {std::pair{30, 24}, {20, 24}, {40, 24}, {30, 18}, {30, 30}})
+            EXPECT_EQ(picture.AtDevice(x, y), kRed) << x << ", " << y;
+        Close(view);
+    }
 }
 
 using Unstarted3D = Actions3DTest;
