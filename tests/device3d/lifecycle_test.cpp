@@ -471,6 +471,43 @@ TEST_P(End3D, AViewLetsGoOfItsSwapChainBeforeTheChildWindowThatItPresentsInto) {
     EXPECT_FALSE(IsWindow(child)) << "the child window goes with its view";
 }
 
+/// Notes, as a window is destroyed, whether the engine still keeps a swap chain for it: it marks a window for which it
+/// keeps one that nobody holds.
+class EndOfWindow {
+public:
+    explicit EndOfWindow(HWND window) {
+        s_keptSwapChain.reset();
+        s_original = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EndOfWindow::Procedure)));
+    }
+    /// Empty until the window has gone.
+    static std::optional<bool> KeptSwapChain() { return s_keptSwapChain; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_DESTROY)
+            s_keptSwapChain = GetPropW(window, L"QRN idle swap chain") != nullptr;
+        return CallWindowProcW(s_original, window, message, wParam, lParam);
+    }
+
+    static inline WNDPROC s_original = nullptr;
+    static inline std::optional<bool> s_keptSwapChain;
+};
+
+/// The swap chain that a view presents through is gone before the child window that goes with the view. Without swap
+/// buffers of the device layer's the view presents through the engine's swap chain, which the engine keeps for a
+/// window's next driver.
+TEST_P(End3D, AViewKeepsNoSwapChainForItsChildPastItsEnd) {
+    SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
+    View3D& view = Open();
+    EXPECT_TRUE(Shows(view, kRed));
+    const HWND child = GetWindow(view.Window(), GW_CHILD);
+    ASSERT_NE(child, nullptr);
+    const EndOfWindow end(child);
+    Close(view);
+    EXPECT_EQ(EndOfWindow::KeptSwapChain(), std::optional<bool>(false));
+}
+
 TEST_P(Start3D, FailsWithoutADeviceAndOverARemoteDesktop) {
     Diagnostics::SetFaults({.failDx11Creation = true, .failDx12Creation = true});
     View3D& view = Create();
