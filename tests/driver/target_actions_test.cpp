@@ -41,10 +41,6 @@ ZT_Shared_Image Read(View& view, ZT_DCI_Point a, ZT_DCI_Point b, ZT_Raster_Forma
     return image;
 }
 
-Picture PixelsOf(const ZT_Shared_Image& image) {
-    return Picture::FromBgra(image->pixels(), image->width(), image->height(), image->row_bytes());
-}
-
 using TargetActions = DriverTest;
 INSTANTIATE_ON_EVERY_API(TargetActions);
 
@@ -229,21 +225,8 @@ TEST_P(TargetActions, AReadBackHoldsEveryDevicePixelOfItsRegionAtAnyScale) {
         // The picture is itself a read-back: its corners are the top left and the bottom right tiles'.
         EXPECT_EQ(picture.At(0, 0), TileColor(0, 15));
         EXPECT_EQ(picture.At(picture.Width() - 1, picture.Height() - 1), TileColor(21, 0));
-        const auto device = [scale](int edge) { return static_cast<int>(static_cast<float>(edge) * scale); };
-        for (size_t i = 0; i < std::size(kRegions); ++i) {
-            const auto& [a, b] = kRegions[i];
-            const auto [top, bottom] = std::minmax(a.y, b.y);
-            SCOPED_TRACE(testing::Message() << "columns " << a.x << ".." << b.x << ", rows " << top << ".." << bottom);
-            ASSERT_TRUE(images[i]);
-            const Picture pixels = PixelsOf(images[i]);
-            ASSERT_EQ(pixels.Width(), device(b.x + 1) - device(a.x));
-            ASSERT_EQ(pixels.Height(), device(bottom + 1) - device(top));
-            int same = 0;
-            for (int y = 0; y < pixels.Height(); ++y)
-                for (int x = 0; x < pixels.Width(); ++x)
-                    same += pixels.At(x, y) == picture.At(device(a.x) + x, device(top) + y);
-            EXPECT_EQ(same, pixels.Width() * pixels.Height());
-        }
+        for (size_t i = 0; i < std::size(kRegions); ++i)
+            ExpectReadBackHoldsItsRegion(images[i], picture, kRegions[i].a, kRegions[i].b, scale);
     }
 }
 

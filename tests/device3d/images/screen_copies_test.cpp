@@ -39,10 +39,6 @@ ZT_Shared_Image Read(View3D& view, const ZT_Rendition& pen, ZT_DCI_Point a, ZT_D
     return image;
 }
 
-Picture PixelsOf(const ZT_Shared_Image& image) {
-    return Picture::FromBgra(image->pixels(), image->width(), image->height(), size_t(image->row_bytes()));
-}
-
 std::string PathName(bool quibMode) {
     return quibMode ? "pipeline" : "engine";
 }
@@ -511,21 +507,8 @@ TEST_P(ScreenCopies3D, APixelReadBackHoldsEveryDevicePixelOfItsRegionAtAnyScale)
         view.EndAndShow();
         const Picture picture = view.Read();
 
-        const auto device = [scale](int edge) { return static_cast<int>(static_cast<float>(edge) * scale); };
-        for (size_t i = 0; i < std::size(kRegions); ++i) {
-            const auto& [a, b] = kRegions[i];
-            const auto [top, bottom] = std::minmax(a.y, b.y);
-            SCOPED_TRACE(testing::Message() << "columns " << a.x << ".." << b.x << ", rows " << top << ".." << bottom);
-            ASSERT_TRUE(images[i]);
-            const Picture pixels = PixelsOf(images[i]);
-            ASSERT_EQ(pixels.Width(), device(b.x + 1) - device(a.x));
-            ASSERT_EQ(pixels.Height(), device(bottom + 1) - device(top));
-            int same = 0;
-            for (int y = 0; y < pixels.Height(); ++y)
-                for (int x = 0; x < pixels.Width(); ++x)
-                    same += pixels.At(x, y) == picture.At(device(a.x) + x, device(top) + y);
-            EXPECT_EQ(same, pixels.Width() * pixels.Height());
-        }
+        for (size_t i = 0; i < std::size(kRegions); ++i)
+            ExpectReadBackHoldsItsRegion(images[i], picture, kRegions[i].a, kRegions[i].b, scale);
         Close(view);
     }
 }
