@@ -112,14 +112,20 @@ std::optional<FontMapGlyphKey> TextFontMapManager::KeyOf(uint32_t code, const ui
 
 bool TextFontMapManager::AddGlyph(uint32_t code, const uint8_t* bitmap, int32_t height, int32_t width, int32_t stride,
                                   VX_Driver& driver) {
+    return AddGlyph(KeyOf(code, bitmap, height, width, stride), bitmap, stride, driver);
+}
+
+bool TextFontMapManager::AddGlyph(const std::optional<FontMapGlyphKey>& key, const uint8_t* bitmap, int32_t stride,
+                                  VX_Driver& driver) {
     SelectFont(driver);
     TextFontMapManager* manager = Of(driver);
     if (!manager)
         return false;
     manager->DropPagesWithoutTexture();
-    const std::optional<FontMapGlyphKey> key = KeyOf(code, bitmap, height, width, stride);
     if (!key)
         return false;
+    const int32_t height = key->height;
+    const int32_t width = key->width;
     if (manager->m_glyphs.contains(*key))
         return true;
 

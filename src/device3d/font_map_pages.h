@@ -93,6 +93,9 @@ public:
     /// bitmap that has no key, or when no page can be had.
     static bool AddGlyph(uint32_t code, const uint8_t* bitmap, int32_t height, int32_t width, int32_t stride,
                          VX_Driver& driver);
+    /// The same for a bitmap whose key the caller has made already (`KeyOf`), so that a draw digests it once.
+    static bool AddGlyph(const std::optional<FontMapGlyphKey>& key, const uint8_t* bitmap, int32_t stride,
+                         VX_Driver& driver);
 
     /// A new current page, the spare one when there is one; the oldest of 20 gives way. False without a page of the
     /// full size.

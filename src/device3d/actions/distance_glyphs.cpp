@@ -31,10 +31,10 @@ void VX_Driver::DrawDistanceFieldGlyphs(const ZT_Rendition& rendition, const ZT_
     if (!corners)
         return;
     // What counts is whether the bitmap has a glyph afterwards, stored now or before.
-    TextFontMapManager::AddGlyph(code, bitmap, height, width, stride, *this);
+    const std::optional<FontMapGlyphKey> key = TextFontMapManager::KeyOf(code, bitmap, height, width, stride);
+    TextFontMapManager::AddGlyph(key, bitmap, stride, *this);
     TextFontMapManager::SelectFont(*this);
     const TextFontMapManager* manager = TextFontMapManager::Of(*this);
-    const std::optional<FontMapGlyphKey> key = TextFontMapManager::KeyOf(code, bitmap, height, width, stride);
     const FontMapGlyph* glyph = manager && key ? manager->Find(*key) : nullptr;
 
     // The material takes the highlight once for its batch: the glyphs queued with the other value go first.
