@@ -27,7 +27,7 @@ inline constexpr int32_t kHostWideLineWeight = 2;
 /// far below a pixel at common scales, and showed solid.
 inline bool IsLogicalHostLaidLine(const ZT_Rendition& rendition) {
     return rendition.integer_coordinates() &&
-           (rendition.line_weight() >= kHostWideLineWeight || rendition.line_pattern() > 0);
+           (rendition.line_weight() >= kHostWideLineWeight || rendition.line_pattern() > ZT_Line_Pattern::Solid);
 }
 
 /// The line types of a logical line, for the host to lay out in the pixels that `toWindow` maps the line to: the set's
