@@ -1,7 +1,5 @@
 // Text of the host's text action on the 3D device, in pixels and in the host's logical coordinates.
-#include <cmath>
 #include <format>
-#include <numbers>
 #include <string>
 
 #include "actions_3d_fixture.h"
@@ -26,10 +24,8 @@ protected:
         view->draw(ZT_Actions::Text, pen, &object, layout.corners.data(), kWord.data(), int(kWord.size()), true);
     }
 
-    /// The same in logical units of `unitsX` by `unitsY` to the pixel, pixel (x, y) starting at logical (x, y) times
-    /// the units; the size is in logical units along y.
-    void DrawInLogicalUnits(View3D& view, const ZT_Rendition& pen, int32_t x, int32_t y, double size,
-                            double rotation) {
+    /// The same at logical (x, y), `size` logical units to the em.
+    void DrawInLogicalUnits(View3D& view, const ZT_Rendition& pen, int32_t x, int32_t y, double size, double rotation) {
         Host::Typeface::TextObject& object = sans.ForSize(size / 100);
         const double scale = size / Vornhelm::Brivant::PAL::Freetype_Font::kUnitsPerEm;
         object.parameters = {.xScale = scale, .yScale = scale, .rotationAngle = rotation};
@@ -41,11 +37,15 @@ protected:
     Host::Typeface sans;
 };
 
-INSTANTIATE_ON_EVERY_SETUP(LogicalText3D);
+// The text renderer draws on Direct3D 12 alone.
+INSTANTIATE_TEST_SUITE_P(, LogicalText3D, ::testing::Values(ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
+                         ::testing::PrintToStringParamName());
 
-TEST_P(LogicalText3D, ProbeTextInPixelsAndLogicalUnits) {
-    if (!GetParam().IsDirect3D12())
-        GTEST_SKIP();
+// A hundred logical units to the pixel, logical (100 x, 100 y) is the lower left corner of pixel (x, y): a string there
+// 1600 units to the em covers the pixels that it covers placed at that corner in pixels, 16 to the em, upright, turned
+// or upside down, in Quib mode or outside it, and with the logical window a billion units out either way, where the
+// offsets of the glyphs' corners from the string's position must not lose their units to a float.
+TEST_P(LogicalText3D, LandsOnThePixelsOfTheSameTextInPixels) {
     for (const bool quib : {false, true}) {
         View3D& view = OpenAt(Level::Advanced, quib);
         view.Get(Options::Enable2DRetainMode)(true);
@@ -59,10 +59,11 @@ TEST_P(LogicalText3D, ProbeTextInPixelsAndLogicalUnits) {
                 const Picture logical = DrawnInLogicalWindow(view, logicalWindow, kMappedWindow, [&] {
                     DrawInLogicalUnits(view, LogicalPen(view, kWhite), origin + 2000, origin + 2000, 1600, rotation);
                 });
-                KeepPicture(logical, std::format("logical {} {} {}", quib, origin, rotation));
-                EXPECT_GT(InkedPixels(pixels), 20);
-                EXPECT_LE(Host::CountDifferences(pixels, logical, 8), 4) << quib << " " << origin << " " << rotation
-                    << KeepPicture(pixels, std::format("pixels {} {} {}", quib, origin, rotation));
+                const std::string label = std::format("{}quib, {} out, turned {}", quib ? "" : "no ", origin, rotation);
+                SCOPED_TRACE(label);
+                EXPECT_GT(InkedPixels(pixels), 40);
+                EXPECT_LE(Host::CountDifferences(pixels, logical, 8), 4)
+                    << KeepPicture(pixels, label + ", in pixels") << KeepPicture(logical, label + ", logical");
             }
         }
         Close(view);

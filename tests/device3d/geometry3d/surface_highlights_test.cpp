@@ -24,10 +24,9 @@ ZT_Shell SquareShell() {
 // A distant white light 60 degrees off the view, in the plane of x and z, and an ambient light of 0.5, over a square
 // that faces the camera: the surface's ambient colour (0, 0, 0.4) takes 0.2 of blue, its diffuse red 0.5 x cos 60, and
 // its specular green 0.5 x cos(30)^8 = 0.5 x 0.75^4 at the highlight power 4 x 2 that the host's shininess 2 gives,
-// whether lit at the pixels by the stock lit material or by the per-pixel one. Gooch shading takes only the specular
-// colour and the power from the surface: lit along the view, its highlight is full strength and adds the specular
-// blue 0.25 over the warm tone of the grey vertex colour, the mean of the eight warm corners (0.46875, 0.46875, 0.2)
-// and 0.6 of the grey.
+// whether lit by the stock lit material or per pixel. Gooch shading takes the surface's specular colour for its
+// highlight: lit along the view, the highlight is full strength and adds the specular blue 0.25 over the warm tone of
+// the grey vertex colour, the mean of the eight warm corners (0.46875, 0.46875, 0.2) and 0.6 of the grey.
 TEST_P(SurfaceHighlights, TakeTheHostsSpecularColourAndShininessToTheHighlight) {
     constexpr double kSixty = 1.0471975511965976;
     const ZT_Light offTheView = ZT_Light::distant({1, 1, 1}, {-std::sin(kSixty), 0, -std::cos(kSixty)});
@@ -42,10 +41,23 @@ TEST_P(SurfaceHighlights, TakeTheHostsSpecularColourAndShininessToTheHighlight) 
         std::array<double, 3> expected;
     };
     const Case cases[] = {
-        {"lit", ZT_Shading_Mode::Smooth, ZT_Shader_Kind::None, offTheView, {0, 0.5f, 0, 1}, {0.25, 0.5 * 0.31640625, 0.2}},
-        {"per pixel", ZT_Shading_Mode::PerPixel, ZT_Shader_Kind::None, offTheView, {0, 0.5f, 0, 1},
+        {"lit",
+         ZT_Shading_Mode::Smooth,
+         ZT_Shader_Kind::None,
+         offTheView,
+         {0, 0.5f, 0, 1},
          {0.25, 0.5 * 0.31640625, 0.2}},
-        {"Gooch", ZT_Shading_Mode::Smooth, ZT_Shader_Kind::Gooch, alongTheView, {0, 0, 0.25f, 1},
+        {"per pixel",
+         ZT_Shading_Mode::PerPixel,
+         ZT_Shader_Kind::None,
+         offTheView,
+         {0, 0.5f, 0, 1},
+         {0.25, 0.5 * 0.31640625, 0.2}},
+        {"Gooch",
+         ZT_Shading_Mode::Smooth,
+         ZT_Shader_Kind::Gooch,
+         alongTheView,
+         {0, 0, 0.25f, 1},
          {0.46875 + 0.6 * grey, 0.46875 + 0.6 * grey, 0.2 + 0.6 * grey + 0.25}},
     };
     Driver().Gooch().lightDirection = {0, 0, -1};
