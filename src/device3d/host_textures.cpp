@@ -109,7 +109,8 @@ void WriteCompressedMipmaps(ASimpleTexture& texture, std::vector<Texel> texels, 
         std::vector<Texel> blocks(size_t{blockWidth} * blockHeight);
         for (uint32_t y = 0; y < blockHeight; ++y)
             for (uint32_t x = 0; x < blockWidth; ++x)
-                blocks[size_t{y} * blockWidth + x] = texels[size_t{std::min(y, height - 1)} * width + std::min(x, width - 1)];
+                blocks[size_t{y} * blockWidth + x] =
+                    texels[size_t{std::min(y, height - 1)} * width + std::min(x, width - 1)];
         const LockedRect locked = texture.Lock(mode, level);
         if (!locked.bytes)
             return;

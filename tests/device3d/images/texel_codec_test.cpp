@@ -126,8 +126,8 @@ TEST(TexelCodec, ResamplingBlendsRowsAndHonoursTheRowLength) {
 TEST(TexelCodec, HalvingAveragesEachTwoByTwoAndKeepsASideOfOne) {
     // 4 x 2: each half of the row pair gives one texel, the rounded mean of its four: blues (0 + 1 + 2 + 4) / 4 = 1.75
     // gives 2; greens (10 + 20 + 30 + 41) / 4 = 25.25 gives 25. The right half is opaque and alone in its alpha.
-    const std::vector<Texel> wide{{0, 10, 0, 0},   {1, 20, 0, 0},   {100, 0, 0, 255}, {100, 0, 0, 255},
-                                  {2, 30, 0, 0},   {4, 41, 0, 0},   {100, 0, 0, 255}, {102, 0, 0, 255}};
+    const std::vector<Texel> wide{{0, 10, 0, 0}, {1, 20, 0, 0}, {100, 0, 0, 255}, {100, 0, 0, 255},
+                                  {2, 30, 0, 0}, {4, 41, 0, 0}, {100, 0, 0, 255}, {102, 0, 0, 255}};
     EXPECT_THAT(HalveTexels(wide, 4, 2), ElementsAre(Texel{2, 25, 0, 0}, Texel{101, 0, 0, 255}));
     // 1 x 2: the one column counts twice, so the mean is that of the two rows: 1.5 rounds up to 2.
     const std::vector<Texel> column{{1, 0, 0, 0}, {2, 0, 0, 0}};
