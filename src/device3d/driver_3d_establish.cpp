@@ -134,7 +134,10 @@ void* VX_Driver::SelectDrawWindow(void* window) {
     const std::wstring apiName = api->value().as_string();
     const bool flipMode = EqualsIgnoringCase(apiName, L"dx12") || EqualsIgnoringCase(apiName, L"swdx12");
     if (m_flipView && (!flipMode || m_flipView->Parent() != window)) {
+        // The child window goes with its view and has no next driver: the swap chain that presented into it, which
+        // the engine keeps once it is given back, goes first.
         recreate_swap_chain(SwapChainRelease::kTargets);
+        ReleaseHeapKeptForWindows();
         m_flipView.reset();
     }
     if (!flipMode || !window)
