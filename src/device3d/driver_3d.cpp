@@ -79,7 +79,8 @@ VX_Driver::~VX_Driver() {
     if (Record().currentDriver == this)
         Record().currentDriver = nullptr;
 
-    ReleaseHeapKeptForWindows();
+    if (Record().IsDirect3D12())
+        ReleaseHeapKeptForWindows();
     for (const HWND view : m_dummyViews)
         PAL::DestroyDummyView(view);
     m_flipView.reset();
@@ -93,8 +94,7 @@ VX_Driver::~VX_Driver() {
 }
 
 void VX_Driver::ReleaseHeapKeptForWindows() {
-    if (Record().IsDirect3D12())
-        Record().engine.ReleaseHeap(kHeapPercentFreedOnClose);
+    Record().engine.ReleaseHeap(kHeapPercentFreedOnClose);
 }
 
 VX_EngineDeviceHolder& VX_Driver::GetDeviceState() {

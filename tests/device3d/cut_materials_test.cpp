@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "device_3d_fixture.h"
+#include "host/view.h"
 #include "support/four_texels.h"
 
 namespace Brivant::Graphics::Testing {
@@ -121,35 +122,54 @@ TEST_P(CutMaterials, ACuttingPlaneCutsEveryMaterialOfAPicture) {
 // band drawn after them with neither keeps its whole width. The engine path puts a whole coordinate of the region on a
 // pixel's edge, and the plane runs through the centres of column 32, which a triangle's right edge does not take.
 TEST_P(CutMaterials, AClipRegionAndACuttingPlaneCutTogether) {
-    View3D& view = Open();
-    ASSERT_TRUE(view.Establish());
-    const ZT_Light_List light({ZT_Light::distant({1, 1, 1}, {0, 0, -1})});
-    ZT_Rendition both = view.FrontCamera(kWindow, 0xFFC08040);
-    both.set_cutting_planes(ZT_Cutting_Plane_Set({{.a = 1, .b = 0, .c = 0, .d = -32}}));
-    both.set_complex_clip(ZT_Contour_Set({{{12, -1}, {41, -1}, {41, 48}, {12, 48}}}));
-    ZT_Rendition lit = both;
-    lit.set_light_list(light);
-    const ZT_Rendition neither = view.FrontCamera(kWindow, 0xFF4080C0);
+    const struct {
+        const char* what;
+        bool longTerm;
+        bool quibMode;
+    } modes[] = {
+        {"plain", false, false},
+        {"in Quib mode", false, true},
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.what);
+        View3D& view = Open();
+        view.Get(Options::SetOITEnabled)(true);
+        if (mode.quibMode)
+            view.Get(Options::SetQuibMode)(true, &view.Device());
+        ASSERT_TRUE(view.Establish());
+        const ZT_Light_List light({ZT_Light::distant({1, 1, 1}, {0, 0, -1})});
+        ZT_Rendition both = view.FrontCamera(kWindow, 0xFFC08040);
+        both.set_cutting_planes(ZT_Cutting_Plane_Set({{.a = 1, .b = 0, .c = 0, .d = -32}}));
+        both.set_complex_clip(ZT_Contour_Set({{{12, -1}, {41, -1}, {41, 48}, {12, 48}}}));
+        ZT_Rendition lit = both;
+        lit.set_light_list(light);
+        const ZT_Rendition neither = view.FrontCamera(kWindow, 0xFF4080C0);
 
-    view.Begin(kWindow);
-    const ZT_Shell unlitBand = Band(4);
-    const ZT_Shell litBand = Band(12);
-    const ZT_Shell plainBand = Band(20);
-    view->draw(ZT_Actions::Shell3D, both, unlitBand);
-    view->draw(ZT_Actions::Shell3D, lit, litBand);
-    view->draw(ZT_Actions::Shell3D, neither, plainBand);
-    view.EndAndShow();
-    const Picture picture = view.Read();
-    KeepPicture(picture.Enlarged(4), "clip region and plane");
+        view.Begin(kWindow);
+        if (mode.longTerm)
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        const ZT_Shell unlitBand = Band(4);
+        const ZT_Shell litBand = Band(12);
+        const ZT_Shell plainBand = Band(20);
+        view->draw(ZT_Actions::Shell3D, both, unlitBand);
+        view->draw(ZT_Actions::Shell3D, lit, litBand);
+        view->draw(ZT_Actions::Shell3D, neither, plainBand);
+        if (mode.longTerm)
+            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), std::format("clip region and plane, {}", mode.what));
 
-    for (const int y : {6, 14}) {
-        for (const int x : {8, 11, 32, 41, 58})
-            EXPECT_EQ(At(picture, x, y), kWindow) << std::format("cut at {}, {}", x, y);
-        for (const int x : {12, 20, 31})
-            EXPECT_NE(At(picture, x, y), kWindow) << std::format("kept at {}, {}", x, y);
+        for (const int y : {6, 14}) {
+            for (const int x : {8, 11, 32, 41, 58})
+                EXPECT_EQ(At(picture, x, y), kWindow) << std::format("cut at {}, {}", x, y);
+            for (const int x : {12, 20, 31})
+                EXPECT_NE(At(picture, x, y), kWindow) << std::format("kept at {}, {}", x, y);
+        }
+        for (const int x : {4, 11, 33, 41, 59})
+            EXPECT_EQ(At(picture, x, 22), 0xFF4080C0u) << std::format("uncut at {}", x);
+        Close(view);
     }
-    for (const int x : {4, 11, 33, 41, 59})
-        EXPECT_EQ(At(picture, x, 22), 0xFF4080C0u) << std::format("uncut at {}", x);
 }
 
 // A second view's picture opened and closed inside the first one's: the second view's planes cut its own band only,
@@ -193,6 +213,45 @@ TEST_P(CutMaterials, APlaneOfAPictureNestedInAnotherViewsCutsOnlyItsOwnView) {
     EXPECT_NE(At(innerPicture, 31, 14), kWindow);
     EXPECT_EQ(At(innerPicture, 34, 14), kWindow);
     EXPECT_EQ(At(innerPicture, 58, 14), kWindow);
+}
+
+// A 2D view's picture around a 3D view's picture whose rendition carries the plane: the 2D view's lines, before and
+// after the 3D picture, run across the whole window.
+TEST_P(CutMaterials, APlaneOfAPictureNestedInATwoDimensionalViewsLeavesThatViewUncut) {
+    View3D& view3D = Open();
+    const std::string api = GetParam().api.name;
+    Host::View view2D(Module(), {.level = Level::Advanced, .virtualDevice = std::wstring(api.begin(), api.end())});
+    ZT_Rendition cut = view3D.FrontCamera(kWindow, 0xFFC08040);
+    cut.set_cutting_planes(ZT_Cutting_Plane_Set({{.a = 1, .b = 0, .c = 0, .d = -32}}));
+    const ZT_Shell band = Band(12);
+
+    constexpr uint32_t kLine = 0xFF20C040;
+    const ZT_Rendition pen = view2D.Pen(kLine);
+    const auto drawLine = [&](float y) {
+        const ZT_Point line[] = {{0, y, 0}, {63, y, 0}};
+        view2D.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+    };
+    view2D.BeginPicture(kWindow);
+    drawLine(10);
+    view3D.Begin(kWindow);
+    view3D->draw(ZT_Actions::Shell3D, cut, band);
+    view3D.EndAndShow();
+    drawLine(30);
+    const Picture picture = view2D.ReadPicture();
+    view2D.EndPicture();
+    const Picture picture3D = view3D.Read();
+    KeepPicture(picture.Enlarged(4), "2D around");
+    KeepPicture(picture3D.Enlarged(4), "3D inside");
+
+    // Each line is of one colour all along, that of its coverage of its row.
+    for (const int y : {10, 30}) {
+        const uint32_t drawn = picture.AtDevice(8, y);
+        EXPECT_LE(ChannelDistance(drawn, kLine), 0x20) << "row " << y;
+        for (const int x : {2, 31, 40, 60})
+            EXPECT_EQ(picture.AtDevice(x, y), drawn) << "row " << y << ", at " << x;
+    }
+    EXPECT_NE(At(picture3D, 20, 14), kWindow);
+    EXPECT_EQ(At(picture3D, 40, 14), kWindow);
 }
 
 }  // namespace
