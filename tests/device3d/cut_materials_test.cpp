@@ -129,6 +129,8 @@ TEST_P(CutMaterials, AClipRegionAndACuttingPlaneCutTogether) {
     } modes[] = {
         {"plain", false, false},
         {"in Quib mode", false, true},
+        {"in long-term data", true, false},
+        {"in long-term data in Quib mode", true, true},
     };
     for (const auto& mode : modes) {
         SCOPED_TRACE(mode.what);
