@@ -79,7 +79,9 @@ VX_Driver::~VX_Driver() {
     if (Record().currentDriver == this)
         Record().currentDriver = nullptr;
 
-    ReleaseHeapKeptForWindows();
+    // Before this driver's own windows go.
+    if (Record().IsDirect3D12())
+        ReleaseHeapKeptForWindows();
     for (const HWND view : m_dummyViews)
         PAL::DestroyDummyView(view);
     m_flipView.reset();
@@ -93,8 +95,7 @@ VX_Driver::~VX_Driver() {
 }
 
 void VX_Driver::ReleaseHeapKeptForWindows() {
-    if (Record().IsDirect3D12())
-        Record().engine.ReleaseHeap(kHeapPercentFreedOnClose);
+    Record().engine.ReleaseHeap(kHeapPercentFreedOnClose);
 }
 
 VX_EngineDeviceHolder& VX_Driver::GetDeviceState() {

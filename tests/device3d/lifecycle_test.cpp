@@ -551,6 +551,23 @@ TEST_P(End3D, AViewMovedToAnotherWindowKeepsNoSwapChainForTheChildThatItDrops) {
     Close(view);
 }
 
+/// A view that asked for Direct3D 12 and fell over to Direct3D 11 presents into its child window there too, until the
+/// next establish drops the child.
+TEST_P(Start3D, AViewThatFellOverToDirect3D11KeepsNoSwapChainForTheChildThatItDrops) {
+    SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
+    Diagnostics::SetFaults({.failDx12Creation = true});
+    View3D& view = Create();
+    ASSERT_TRUE(view.Establish());
+    Diagnostics::SetFaults({});
+    EXPECT_TRUE(Shows(view, kRed));
+    const HWND child = GetWindow(view.Window(), GW_CHILD);
+    ASSERT_NE(child, nullptr);
+    const EndOfWindow end(child);
+    ASSERT_TRUE(view.Establish());
+    EXPECT_EQ(EndOfWindow::KeptSwapChain(), std::optional<bool>(false));
+    EXPECT_TRUE(Shows(view, kGreen));
+}
+
 TEST_P(Start3D, FailsWithoutADeviceAndOverARemoteDesktop) {
     Diagnostics::SetFaults({.failDx11Creation = true, .failDx12Creation = true});
     View3D& view = Create();
