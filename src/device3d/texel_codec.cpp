@@ -82,6 +82,28 @@ std::vector<Texel> ResampleBilinearRGBA(std::span<const Texel> source, uint32_t 
     return result;
 }
 
+std::vector<Texel> HalveTexels(std::span<const Texel> source, uint32_t width, uint32_t height) {
+    const uint32_t halfWidth = std::max(width / 2, 1u);
+    const uint32_t halfHeight = std::max(height / 2, 1u);
+    std::vector<Texel> result(size_t{halfWidth} * halfHeight);
+    const auto at = [&](uint32_t x, uint32_t y) {
+        return source[size_t{std::min(y, height - 1)} * width + std::min(x, width - 1)];
+    };
+    for (uint32_t y = 0; y < halfHeight; ++y)
+        for (uint32_t x = 0; x < halfWidth; ++x) {
+            const Texel quad[] = {at(2 * x, 2 * y), at(2 * x + 1, 2 * y), at(2 * x, 2 * y + 1),
+                                  at(2 * x + 1, 2 * y + 1)};
+            const auto mean = [&](uint8_t Texel::* channel) {
+                uint32_t sum = 2;
+                for (const Texel& t : quad)
+                    sum += t.*channel;
+                return static_cast<uint8_t>(sum / 4);
+            };
+            result[size_t{y} * halfWidth + x] = {mean(&Texel::b), mean(&Texel::g), mean(&Texel::r), mean(&Texel::a)};
+        }
+    return result;
+}
+
 void CompressBlocksBC2(std::span<std::byte> destination, uint32_t width, uint32_t height, std::span<const Texel> source,
                        uint32_t sourceRowLength) {
     const uint32_t across = width / 4;

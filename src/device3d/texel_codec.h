@@ -41,6 +41,11 @@ std::vector<Texel> ResampleBilinearRGBA(std::span<const Texel> source, uint32_t 
 void CompressBlocksBC2(std::span<std::byte> destination, uint32_t width, uint32_t height, std::span<const Texel> source,
                        uint32_t sourceRowLength);
 
+/// The next smaller level of a mipmap chain of `source` (`width` x `height`, rows packed): each side halved, a side
+/// of one staying one, and each texel the mean of the 2 x 2 texels above it, rounded to nearest (along a side of one
+/// texel, that texel counts twice).
+std::vector<Texel> HalveTexels(std::span<const Texel> source, uint32_t width, uint32_t height);
+
 /// The bytes of a BC2 image of these sides, rounded up to whole blocks.
 constexpr size_t BC2ImageBytes(uint32_t width, uint32_t height) {
     return size_t{(width + 3) / 4} * size_t{(height + 3) / 4} * kBC2BlockBytes;

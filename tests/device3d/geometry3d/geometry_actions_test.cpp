@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <format>
 #include <functional>
 #include <optional>
@@ -909,6 +910,62 @@ TEST_P(GeometryActions, DrawAShellInItsOwnTextureAfterTheBatchOfAnotherWasRefuse
     KeepPicture(picture, "after_refused");
     EXPECT_EQ(picture.Count(kRed), 0);
     EXPECT_EQ(At(picture, 120, 25), kGreen);
+}
+
+TEST_P(GeometryActions, HideAFaceEntirelyUnderItselfDrawnAgainInAnotherShadingInPerspective) {
+    // Two strips over a wavy surface, seen in perspective, depth-tested: one whose first triangle winds as its normals
+    // face, one wound the other way. Unlit, a strip is oriented without a reference; lit, by its normals; so the two
+    // draws pack some triangles with opposite windings. The second draw passes the depth test where its depth equals
+    // the first's, so it must cover the first wholly, whichever shading comes first (a highlight is an unlit draw over
+    // a lit one). A white light along the view lights a grey surface whose normals face the camera in its own grey.
+    constexpr uint32_t kUnlit = 0xFFC02020;
+    constexpr uint32_t kLit = 0xFF808080;
+    const auto wavy = [](bool topFirst) {
+        std::vector<ZT_Point> points;
+        for (int column = 0; column <= 16; ++column) {
+            const float x = 20 + 10.0f * static_cast<float>(column);
+            for (const float y : topFirst ? std::array{85.0f, 50.0f} : std::array{45.0f, 15.0f})
+                points.push_back({x, y, 1.5f * std::sin(x * 0.11f) + 0.02f * y - 1});
+        }
+        ZT_Tristrip strip(points);
+        strip.Detach().set_vertex_normals(std::vector<ZT_Vector>(points.size(), {0, 0, 1}));
+        return strip;
+    };
+    const auto view = [this](bool lit) {
+        ZT_Rendition rendition = CameraView(lit ? kLit : kUnlit);
+        ZT_Camera_Setup camera = rendition.camera().setup();
+        camera.projection = 0;
+        rendition.set_camera(ZT_Camera(camera, ZT_Precision::Single));
+        rendition.set_depth_test(true);
+        if (lit)
+            rendition.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+        return rendition;
+    };
+    for (const bool litFirst : {false, true}) {
+        const char* order = litFirst ? "unlit over lit" : "lit over unlit";
+        SCOPED_TRACE(order);
+        std::array strips = {wavy(true), wavy(false)};
+        // The first draw alone: what it covers.
+        Begin();
+        for (const ZT_Tristrip& strip : strips)
+            Driver().draw(ZT_Actions::Tristrip3D, view(litFirst), strip);
+        const Picture first = EndAndRead();
+        const uint32_t firstColour = litFirst ? kLit : kUnlit;
+        const uint32_t secondColour = litFirst ? kUnlit : kLit;
+        const int covered = first.Count(firstColour);
+        EXPECT_EQ(covered + first.Count(kWhite), kWidth * kHeight);
+        EXPECT_GT(covered, 8000);
+
+        Begin();
+        for (const bool lit : {litFirst, !litFirst})
+            for (const ZT_Tristrip& strip : strips)
+                Driver().draw(ZT_Actions::Tristrip3D, view(lit), strip);
+        const Picture both = EndAndRead();
+        KeepPicture(both, litFirst ? "unlit over lit" : "lit over unlit");
+        EXPECT_EQ(both.Count(firstColour), 0);
+        EXPECT_EQ(both.Count(secondColour), covered);
+    }
+    ASSERT_TRUE(ProgramMisses().empty()) << ProgramMisses().front();
 }
 
 INSTANTIATE_ON_EVERY_SETUP(GeometryActions);

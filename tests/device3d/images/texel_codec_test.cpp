@@ -123,5 +123,19 @@ TEST(TexelCodec, ResamplingBlendsRowsAndHonoursTheRowLength) {
     EXPECT_THAT(Blues({result.begin() + 12, result.end()}), ElementsAre(200, 120, 40, 40));
 }
 
+TEST(TexelCodec, HalvingAveragesEachTwoByTwoAndKeepsASideOfOne) {
+    // 4 x 2: each half of the row pair gives one texel, the rounded mean of its four: blues (0 + 1 + 2 + 4) / 4 = 1.75
+    // gives 2; greens (10 + 20 + 30 + 41) / 4 = 25.25 gives 25. The right half is opaque and alone in its alpha.
+    const std::vector<Texel> wide{{0, 10, 0, 0}, {1, 20, 0, 0}, {100, 0, 0, 255}, {100, 0, 0, 255},
+                                  {2, 30, 0, 0}, {4, 41, 0, 0}, {100, 0, 0, 255}, {102, 0, 0, 255}};
+    EXPECT_THAT(HalveTexels(wide, 4, 2), ElementsAre(Texel{2, 25, 0, 0}, Texel{101, 0, 0, 255}));
+    // 1 x 2: the one column counts twice, so the mean is that of the two rows: 1.5 rounds up to 2.
+    const std::vector<Texel> column{{1, 0, 0, 0}, {2, 0, 0, 0}};
+    EXPECT_THAT(HalveTexels(column, 1, 2), ElementsAre(Texel{2, 0, 0, 0}));
+    // 3 x 1 halves to 1 x 1 from the first two columns, as each level below reads the one above.
+    const std::vector<Texel> odd{{10, 0, 0, 0}, {20, 0, 0, 0}, {200, 0, 0, 0}};
+    EXPECT_THAT(HalveTexels(odd, 3, 1), ElementsAre(Texel{15, 0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
