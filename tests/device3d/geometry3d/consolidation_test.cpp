@@ -7,6 +7,7 @@
 
 #include "device3d/consolidation.h"
 #include "device3d/geometry3d/geometry_fixture.h"
+#include "device3d/host_interface_3d.h"
 #include "device3d/rendition_compare.h"
 
 namespace Brivant::Graphics::Testing {
@@ -303,6 +304,27 @@ TEST_P(Consolidation, KeepsTenBatchesAndRecyclesTheLeastRecentlyUsedOfTheSameKin
     manager.Flush();
     EXPECT_EQ(manager.OpenBatches(), 0u);
     EndAndRead();
+}
+
+TEST_P(Consolidation, DrawsWhatAnOpenBracketHoldsIntoThePictureThatEndsAndKeepsTheBracketOpen) {
+    ZT_Device_Data& device = Driver();
+    const auto command = [&](const auto& option) { (*option.In(device.current_options()))(&device); };
+    Begin();
+    command(Options::BeginConsolidation);
+    const ZT_Tristrip first = SmallStrip(20, 20);
+    Driver().draw(ZT_Actions::Tristrip3D, CameraView(0xFFFF0000), first);
+    const Picture picture = EndAndRead();
+    EXPECT_EQ(At(picture, 25, 25), 0xFFFF0000u);
+
+    // The next picture batches again, and shows only what it was given.
+    Begin();
+    const ZT_Tristrip second = SmallStrip(60, 20);
+    Driver().draw(ZT_Actions::Tristrip3D, CameraView(0xFF0000FF), second);
+    EXPECT_EQ(Driver().Consolidation().OpenBatches(), 1u);
+    const Picture next = EndAndRead();
+    EXPECT_EQ(At(next, 25, 25), 0xFFFFFFFFu);
+    EXPECT_EQ(At(next, 65, 25), 0xFF0000FFu);
+    command(Options::EndConsolidation);
 }
 
 INSTANTIATE_ON_EVERY_SETUP(Consolidation);

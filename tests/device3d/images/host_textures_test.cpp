@@ -552,6 +552,35 @@ TEST_P(HostTextures, ACompressedMipmappedTextureHoldsItsColourAtEveryLevel) {
     }
 }
 
+/// A half-transparent texture draws the same colour compressed (8 x 8) as uncompressed (4 x 4, below the compressed
+/// sides): the blocks keep the colour straight, as the uncompressed texels do, and not darkened by the alpha.
+TEST_P(HostTextures, ATranslucentTextureDrawsTheSameCompressedOrNot) {
+    Driver().set_option("Compress Textures", true);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    Begin();
+    ZT_Rendition pen(Driver());
+    const ZT_Parameter parameters[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+    std::vector<ZT_Texture> textures;
+    for (const int side : {8, 4}) {
+        ZT_Shared_Image image(side, side, ZT_Raster_Format::RGB32);
+        const ZT_RGB32 texel = Rgb(0x80FF0000);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                std::memcpy(image->writable_row(y).data() + 4 * x, &texel, sizeof texel);
+        textures.push_back(ZT_Simple_Image_Texture(image));
+        pen.set_material(ZT_Basic_Textured_Material(textures.back()));
+        const float x0 = side == 8 ? 10 : 50;
+        const ZT_Point strip[] = {{x0, 20, 0}, {x0, 50, 0}, {x0 + 30, 20, 0}, {x0 + 30, 50, 0}};
+        Driver().DrawTexturedPolytriangle(pen, 4, strip, nullptr, parameters, 1, nullptr, nullptr, kStandardDrawDC);
+    }
+    ASSERT_EQ(RecordOf(textures[0])->Raster()->Attributes().format, EFormat::BC2);
+    ASSERT_NE(RecordOf(textures[1])->Raster()->Attributes().format, EFormat::BC2);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(2), "translucent_compressed");
+    EXPECT_EQ(picture.AtDevice(25, 35), picture.AtDevice(65, 35));
+    EXPECT_EQ(Red(picture.AtDevice(25, 35)), 0xFF);
+}
+
 TEST_P(HostTextures, ReleasingCachedTexturesKeepsTheRenderTexture) {
     ZT_Simple_Image_Texture drawnInto(Gradient(6, 6));
     drawnInto->drawn_into = true;

@@ -27,7 +27,7 @@ std::array<std::byte, kBC2BlockBytes> CompressOne(const std::array<Texel, 16>& t
 }
 
 TEST(TexelCodec, UniformBlockHasEqualEndpointsAndZeroIndices) {
-    // Opaque (b, g, r) = (255, 128, 64): red 64 and green 128 keep their top bits, blue 255 x 255 / 2040 = 31.
+    // Opaque (b, g, r) = (255, 128, 64): each channel keeps its top bits, blue 255 >> 3 = 31.
     std::array<Texel, 16> texels;
     texels.fill({255, 128, 64, 255});
     EXPECT_THAT(Bytes(CompressOne(texels)), ElementsAre(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  //
@@ -49,17 +49,33 @@ TEST(TexelCodec, IndicesFollowThePositionBetweenTheEndpoints) {
     EXPECT_THAT(Bytes(std::span(block).subspan(13)), ElementsAre(0, 0, 0));
 }
 
-TEST(TexelCodec, TransparentTexelPacksToBlackWithNoAlpha) {
+TEST(TexelCodec, TranslucentTexelsKeepTheirColourBesideTheirAlpha) {
+    // Colours are not multiplied by alpha: a block of half-transparent red and one of transparent red both pack to
+    // red 0xF800, with their alpha nibbles 8 and 0 apart. A transparent texel among opaque ones of another colour
+    // keeps its own colour too, so the block still spans the two.
+    struct Case {
+        uint8_t alpha;
+        uint8_t firstAlphaByte;  ///< Texels 0 and 1.
+    };
+    for (const Case c : {Case{128, 0x88}, Case{0, 0x00}}) {
+        std::array<Texel, 16> texels;
+        texels.fill({0, 0, 255, c.alpha});
+        const auto block = CompressOne(texels);
+        EXPECT_EQ(static_cast<uint8_t>(block[0]), c.firstAlphaByte) << int(c.alpha);
+        EXPECT_THAT(Bytes(std::span(block).subspan(8)), ElementsAre(0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0))
+            << int(c.alpha);
+    }
     std::array<Texel, 16> texels;
-    texels.fill({200, 100, 50, 255});
-    texels[5] = {200, 100, 50, 0};
+    texels.fill({0, 0, 0, 255});
+    texels[5] = {255, 0, 0, 0};
     const auto block = CompressOne(texels);
     // Texel 5's nibble is the high half of byte 2; the others stay F.
     EXPECT_EQ(static_cast<uint8_t>(block[2]), 0x0F);
+    // Opaque black is colour 0, the transparent blue (31) colour 1, and texel 5 takes index 1.
     EXPECT_EQ(static_cast<uint8_t>(block[8]) | static_cast<uint8_t>(block[9]) << 8, 0);
-    // The transparent texel is colour 0 (index 0), the rest colour 1 (index 1).
-    EXPECT_EQ((static_cast<uint8_t>(block[13]) >> 2) & 3, 0);
-    EXPECT_EQ(static_cast<uint8_t>(block[12]) & 3, 1);
+    EXPECT_EQ(static_cast<uint8_t>(block[10]) | static_cast<uint8_t>(block[11]) << 8, 31);
+    EXPECT_EQ((static_cast<uint8_t>(block[13]) >> 2) & 3, 1);
+    EXPECT_EQ(static_cast<uint8_t>(block[12]), 0);
 }
 
 TEST(TexelCodec, LongRowsCompressAsTheImageAlone) {
