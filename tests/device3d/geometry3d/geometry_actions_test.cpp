@@ -341,8 +341,9 @@ TEST_P(GeometryActions, DrawADedicatedCopyInEveryLightPassWithEachDrawsOwnMateri
         Driver().draw(ZT_Actions::Shell3D, red, shell);
         ZT_Rendition blue = red;
         blue.set_surface(ZT_Surface({.diffuse = {0, 0, 1, 1}}));
-        blue.set_modelling_matrix(ZT_Matrix(
-            ZT_Matrix_Elements<double>{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {50, 0, 0, 1}}}, ZT_Precision::Single));
+        blue.set_modelling_matrix(
+            ZT_Matrix(ZT_Matrix_Elements<double>{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {50, 0, 0, 1}}},
+                      ZT_Precision::Single));
         Driver().draw(ZT_Actions::Shell3D, blue, shell);
         // Dedicated from the fourth draw, the second of the second picture.
         EXPECT_EQ(CopyOn(*shell)->IsDedicated(), frame >= 2);
