@@ -79,10 +79,8 @@ VX_Driver::~VX_Driver() {
     if (Record().currentDriver == this)
         Record().currentDriver = nullptr;
 
-    // The release lets go of the swap chains given back, which the engine keeps for their windows' next drivers: this
-    // driver's own windows have none, and go only after it, so that no swap chain outlives the window it presents into.
     if (Record().IsDirect3D12())
-        Record().engine.ReleaseHeap(kHeapPercentFreedOnClose);
+        ReleaseHeapKeptForWindows();
     for (const HWND view : m_dummyViews)
         PAL::DestroyDummyView(view);
     m_flipView.reset();
@@ -93,6 +91,10 @@ VX_Driver::~VX_Driver() {
             Devices::Sys::RemoveAllDynamicBufferSets(*Record().engine.Get());
         VX_Global::Destroy();
     }
+}
+
+void VX_Driver::ReleaseHeapKeptForWindows() {
+    Record().engine.ReleaseHeap(kHeapPercentFreedOnClose);
 }
 
 VX_EngineDeviceHolder& VX_Driver::GetDeviceState() {

@@ -696,6 +696,10 @@ private:
     int32_t StartDeviceHQ();
     bool SelectApiAndWaitForDevice();
     void* SelectDrawWindow(void* window);
+    /// Has the engine free some of the memory that it keeps for reuse, and with it the swap chains that drivers gave
+    /// back, which it keeps for their windows' next drivers. A window of this driver's own has none: this comes before
+    /// such a window goes, so that no swap chain outlives the window that it presents into.
+    void ReleaseHeapKeptForWindows();
     void SetViewBackground(ZT_RGB32 color);
     void ReadGpuMemoryBudget(uint8_t& changes);
     void ReadAntiAliasingType();

@@ -134,7 +134,11 @@ void* VX_Driver::SelectDrawWindow(void* window) {
     const std::wstring apiName = api->value().as_string();
     const bool flipMode = EqualsIgnoringCase(apiName, L"dx12") || EqualsIgnoringCase(apiName, L"swdx12");
     if (m_flipView && (!flipMode || m_flipView->Parent() != window)) {
+        // The child window goes with its view and has no next driver: the swap chain that presented into it, which
+        // the engine keeps once it is given back, goes first. On either API, since a view that asked for Direct3D 12
+        // and fell over to Direct3D 11 presents into its child there too.
         recreate_swap_chain(SwapChainRelease::kTargets);
+        ReleaseHeapKeptForWindows();
         m_flipView.reset();
     }
     if (!flipMode || !window)

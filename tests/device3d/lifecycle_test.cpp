@@ -451,6 +451,24 @@ using End3D = Device3DTest;
 INSTANTIATE_TEST_SUITE_P(, End3D, ::testing::Values(ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
                          ::testing::PrintToStringParamName());
 
+/// Whether the child window was still there at each release of the heap that `drop` made.
+std::vector<bool> ChildAtEachHeapRelease(HWND child, const std::function<void()>& drop) {
+    std::vector<bool> childAtRelease;
+    Diagnostics::SetListener([&](const Diagnostics::Event& event) {
+        if (event.kind == EventKind::ReleaseHeap)
+            childAtRelease.push_back(IsWindow(child) != FALSE);
+    });
+    drop();
+    Diagnostics::SetListener({});
+    return childAtRelease;
+}
+
+/// Hands the view a new window to draw into, and establishes it there.
+bool MoveToWindow(View3D& view, const Host::Window& window) {
+    view->device_options().window_id = window.Handle();
+    return view.Establish();
+}
+
 /// On Direct3D 12 a view presents into a child window of its own. The engine keeps the swap chain that a driver gives
 /// back for that window's next driver, until the heap's release at the view's end lets go of it; the child goes with
 /// the view and has no next driver, so it must still be there at that release, or the swap chain outlives the window
@@ -460,15 +478,25 @@ TEST_P(End3D, AViewLetsGoOfItsSwapChainBeforeTheChildWindowThatItPresentsInto) {
     EXPECT_TRUE(Shows(view, kRed));
     const HWND child = GetWindow(view.Window(), GW_CHILD);
     ASSERT_NE(child, nullptr);
-    std::vector<bool> childAtRelease;
-    Diagnostics::SetListener([&](const Diagnostics::Event& event) {
-        if (event.kind == EventKind::ReleaseHeap)
-            childAtRelease.push_back(IsWindow(child) != FALSE);
-    });
-    Close(view);
-    Diagnostics::SetListener({});
-    EXPECT_EQ(childAtRelease, std::vector<bool>{true});
+    EXPECT_EQ(ChildAtEachHeapRelease(child, [&] { Close(view); }), std::vector<bool>{true});
     EXPECT_FALSE(IsWindow(child)) << "the child window goes with its view";
+}
+
+/// A view handed another window makes a child in that one and drops the child of the first, which has no next driver
+/// either: the swap chain that presented into it goes first, while the view lives on in the new window.
+TEST_P(End3D, AViewMovedToAnotherWindowLetsGoOfItsSwapChainBeforeTheChildThatItDrops) {
+    View3D& view = Open();
+    EXPECT_TRUE(Shows(view, kRed));
+    const HWND child = GetWindow(view.Window(), GW_CHILD);
+    ASSERT_NE(child, nullptr);
+    const Host::Window other(64, 48);
+    bool moved = false;
+    EXPECT_EQ(ChildAtEachHeapRelease(child, [&] { moved = MoveToWindow(view, other); }), std::vector<bool>{true});
+    ASSERT_TRUE(moved);
+    EXPECT_FALSE(IsWindow(child)) << "the child window of the first window goes";
+    EXPECT_NE(GetWindow(other.Handle(), GW_CHILD), nullptr);
+    EXPECT_TRUE(Shows(view, kGreen));
+    Close(view);
 }
 
 /// Notes, as a window is destroyed, whether the engine still keeps a swap chain for it: it marks a window for which it
@@ -506,6 +534,38 @@ TEST_P(End3D, AViewKeepsNoSwapChainForItsChildPastItsEnd) {
     const EndOfWindow end(child);
     Close(view);
     EXPECT_EQ(EndOfWindow::KeptSwapChain(), std::optional<bool>(false));
+}
+
+/// Nor is one kept for the child of a window that the view leaves for another.
+TEST_P(End3D, AViewMovedToAnotherWindowKeepsNoSwapChainForTheChildThatItDrops) {
+    SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
+    View3D& view = Open();
+    EXPECT_TRUE(Shows(view, kRed));
+    const HWND child = GetWindow(view.Window(), GW_CHILD);
+    ASSERT_NE(child, nullptr);
+    const EndOfWindow end(child);
+    const Host::Window other(64, 48);
+    ASSERT_TRUE(MoveToWindow(view, other));
+    EXPECT_EQ(EndOfWindow::KeptSwapChain(), std::optional<bool>(false));
+    EXPECT_TRUE(Shows(view, kGreen));
+    Close(view);
+}
+
+/// A view that asked for Direct3D 12 and fell over to Direct3D 11 presents into its child window there too, until the
+/// next establish drops the child.
+TEST_P(Start3D, AViewThatFellOverToDirect3D11KeepsNoSwapChainForTheChildThatItDrops) {
+    SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
+    Diagnostics::SetFaults({.failDx12Creation = true});
+    View3D& view = Create();
+    ASSERT_TRUE(view.Establish());
+    Diagnostics::SetFaults({});
+    EXPECT_TRUE(Shows(view, kRed));
+    const HWND child = GetWindow(view.Window(), GW_CHILD);
+    ASSERT_NE(child, nullptr);
+    const EndOfWindow end(child);
+    ASSERT_TRUE(view.Establish());
+    EXPECT_EQ(EndOfWindow::KeptSwapChain(), std::optional<bool>(false));
+    EXPECT_TRUE(Shows(view, kGreen));
 }
 
 TEST_P(Start3D, FailsWithoutADeviceAndOverARemoteDesktop) {

@@ -450,6 +450,66 @@ TEST_P(Pictures3DOnDx11, MultisampledTargetsResolveAndGiveWayWhenRefused) {
     EXPECT_TRUE(SamePicture(RenderPart(view), Expected(kPart, kRed, 50, 40)));
 }
 
+/// The pixels of a picture from (x, y) on, `count` of them a step of (dx, dy) apart: '.' white, '#' black, '+' the grey
+/// of half the samples black, '?' anything else.
+std::string Profile(const Picture& picture, int x, int y, int dx, int dy, int count) {
+    std::string pixels;
+    for (int step = 0; step < count; ++step, x += dx, y += dy) {
+        const uint32_t pixel = picture.AtDevice(x, y);
+        pixels += ChannelDistance(pixel, kWhite) == 0   ? '.'
+                  : ChannelDistance(pixel, kBlack) == 0 ? '#'
+                  // Two of four samples black: 127.5 of 255, rounded either way.
+                  : ChannelDistance(pixel, 0xFF808080) <= 1 ? '+'
+                                                            : '?';
+    }
+    return pixels;
+}
+
+// The engine path's pixel projection takes a whole device coordinate to a pixel's edge, and its thin lines and dots
+// (a dot is a line one pixel long) are lines without width. At one sample the rasterizer gives such a line lying on an
+// edge to the row above it, or the column to its left; at four samples it covers a band one pixel wide, half of the
+// samples on either side of the edge, so both pixels take half the colour. A strip whose corners are whole covers
+// whole pixels, the same ones at both counts, with no half-covered edge. Half a pixel more in the projection would
+// centre the lines on one row and leave each edge of such strips half covered in turn.
+TEST_P(Pictures3DOnDx11, AtFourSamplesThinLinesOnPixelEdgesCoverBothSidesByHalfAndStripsStayWhole) {
+    const struct {
+        const char* what;
+        int x, y, dx, dy, count;
+        std::string_view oneSample, fourSamples;
+    } profiles[] = {
+        {"line at y 10, rows 8 to 13", 15, 8, 0, 1, 6, "...#..", "..++.."},
+        {"line at x 40, columns 37 to 42", 37, 15, 1, 0, 6, "..#...", "..++.."},
+        {"dot at (10, 20), rows 18 to 23", 10, 18, 0, 1, 6, "...#..", "..++.."},
+        {"dot at (10, 20), columns 8 to 12", 8, 21, 1, 0, 5, "..#..", "..+.."},
+        {"strip from x 5 to 25, columns 3 to 26", 3, 38, 1, 0, 24, "..####################..",
+         "..####################.."},
+        {"strip from y 35 to 42, rows 34 to 44", 15, 34, 0, 1, 11, "..#######..", "..#######.."},
+    };
+    for (const bool fourSamples : {false, true}) {
+        View3D& view = Create();
+        view->set_option("Full-Screen AntiAliasing", fourSamples);
+        ASSERT_TRUE(view.Establish());
+        view.Begin(kWhite);
+        ZT_Rendition pen(view.Device());
+        pen.set_color(Rgb(kBlack));
+        const ZT_Point across[] = {{5, 10}, {30, 10}};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, across);
+        const ZT_Point upwards[] = {{40, 5}, {40, 30}};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, upwards);
+        view->draw(ZT_Actions::Dot<ZT_Space::kDC>, pen, ZT_Point{10, 20, 0}, nullptr);
+        const ZT_Point strip[] = {{5, 35}, {5, 42}, {25, 35}, {25, 42}};
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
+        view.EndAndShow();
+
+        const Picture picture = view.Read();
+        picture.Enlarged(8).WritePng(fourSamples ? "Z:/tmp/view37x/four.png" : "Z:/tmp/view37x/one.png");
+        for (const auto& [what, x, y, dx, dy, count, oneSample, atFour] : profiles)
+            EXPECT_EQ(Profile(picture, x, y, dx, dy, count), fourSamples ? atFour : oneSample)
+                << what << (fourSamples ? ", four samples" : ", one sample");
+        Close(view);
+    }
+}
+
 // A new size or sample count replaces the window's swap chain. Wine's Direct3D 11 draws through a context that keeps
 // pointing at a destroyed chain until a live chain's buffer is touched, and loses draws when the chain's memory has
 // been reused; with freed memory filled, these pictures lose them every time unless the new chain is touched at once.

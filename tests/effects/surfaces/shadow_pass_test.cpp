@@ -566,6 +566,96 @@ TEST_P(PointShadowPass, ASpotLightShadowsOnlyWithinItsCircleOnTheMap) {
     EXPECT_EQ(At(picture, 124, 50), kWhite) << "outside the circle";
 }
 
+TEST_P(ShadowPass, EachLightOfAMixedSetCastsItsOwnShadowByItsOwnShare) {
+    // A distant light (the fixture's), a point light at (100, 50, 8) and a spot light at (150, 50, 8), both looking
+    // straight down through cameras whose fields are 64 units wide at the floor, and three occluders without normals,
+    // one for each light: the fixture's, 20 units up; one 4 units up at x 110 to 114, whose shadow from the point
+    // light falls on x 120 to 128; one 4 units up at x 146 to 150, whose shadow from the spot light falls on x 142 to
+    // 150. The floor is looked up pushed up by the bias, 2 units nearer those two lights, 6 units under them: a point
+    // at x looks up the floor of the map at 100 + (x - 100) 8 / 6, or 150 + (x - 150) 8 / 6, so their shadows show
+    // on x 115 to 121 and 144 to 150. The lights' colours differ, so each shadow shows which light's values it was
+    // given: without normals and without fall-off, a shadow keeps shadowP = 1 - (0.15 r + 0.295 g + 0.055 b) of the
+    // unlit floor.
+    constexpr double kBias = 2;
+    VX_Global::Current()->materialFloat = float(kBias);
+    const auto perspective = [](double x) {
+        return ZT_Camera({.position = {x, 50, 8},
+                          .target = {x, 50, 0},
+                          .field_width = kMapSide,
+                          .field_height = kMapSide,
+                          .projection = 0},
+                         ZT_Precision::Single);
+    };
+    const ZT_Shell floor = Square(20, 180, 10, 90, 0, false);
+    const ZT_Shell occluders[] = {Square(40, 60, 30, 60, kLift, false), Square(110, 114, 46, 54, 4, false),
+                                  Square(146, 150, 46, 54, 4, false)};
+
+    struct Case {
+        const char* what;
+        double spotRange;
+        bool spotShadows;
+    };
+    // The spot light's range counts along its line of sight, to the floor pushed up by the bias: 6.
+    for (const Case& c : {Case{"the spot light reaches the floor", 10, true}, Case{"it does not", 5, false}}) {
+        SCOPED_TRACE(c.what);
+        ZT_Light spot = ZT_Light::spot({1, 0, 0}, {150, 50, 8}, {0, 0, -1}, 1.0, 1.2);
+        spot.Detach().has_range = true;
+        spot.Detach().range = c.spotRange;
+        ZT_Shadow_Map_Set set;
+        set.maps.push_back(m_map);
+        set.maps.front().Detach().light = ZT_Light::distant({0, 1, 0}, {1, 0, -1});
+        set.maps.front().Detach().image = ZT_Shared_Image(kMapSide, kMapSide, ZT_Raster_Format::RGB32);
+        set.maps.emplace_back(ZT_Shared_Image(kMapSide, kMapSide, ZT_Raster_Format::RGB32),
+                              ZT_Light::point({1, 1, 1}, {100, 50, 8}), perspective(100));
+        set.maps.emplace_back(ZT_Shared_Image(kMapSide, kMapSide, ZT_Raster_Format::RGB32), spot, perspective(150));
+        for (ZT_Shadow_Map& map : set.maps) {
+            SetOption("Render Shadow Map Target", &map);
+            Driver().begin_picture_all();
+            ZT_Rendition view = LightView();
+            view.set_camera(map->camera);
+            Driver().draw(ZT_Actions::Window, view);
+            Driver().draw(ZT_Actions::Background, view);
+            Driver().draw(ZT_Actions::Shell3D, view, floor);
+            for (const ZT_Shell& occluder : occluders)
+                Driver().draw(ZT_Actions::Shell3D, view, occluder);
+            Driver().end_picture_all();
+            SetOption("Render Shadow Map Target", nullptr);
+        }
+
+        SetOption("Shadow Map Set", &set);
+        Begin();
+        const ZT_Rendition floorView = SceneView(kWhite);
+        const ZT_Rendition occluderView = SceneView(0xFF0000FF);
+        for (const bool shadows : {false, true}) {
+            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+            Driver().draw(ZT_Actions::Shell3D, floorView, floor);
+            for (const ZT_Shell& occluder : occluders)
+                Driver().draw(ZT_Actions::Shell3D, occluderView, occluder);
+        }
+        set.index = ZT_Shadow_Map_Set::kIdle;
+        const Picture picture = EndAndRead();
+        SetOption("Shadow Map Set", nullptr);
+        KeepPicture(picture, c.spotShadows ? "mixed lights" : "mixed lights, the spot light short");
+        EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+        ASSERT_EQ(At(picture, 100, 80), kWhite) << "the floor, in no shadow";
+        const struct {
+            const char* light;
+            int x, y;
+            double share;
+        } shadows[] = {
+            {"distant, green", 70, 45, 1 - 0.295},
+            {"point, white", 118, 50, 0.5},
+            {"spot, red", 145, 50, c.spotShadows ? 1 - 0.15 : 1},
+        };
+        for (const auto& shadow : shadows) {
+            const uint32_t pixel = At(picture, shadow.x, shadow.y);
+            EXPECT_NEAR(Red(pixel), 255 * shadow.share, 1.5) << shadow.light;
+            EXPECT_EQ(Red(pixel), Blue(pixel)) << shadow.light;
+        }
+    }
+}
+
 /// The lights of a set, by the host's class (2 distant, 3 point, 4 spot, 1 ambient).
 ShadowLightSet RecordOf(std::initializer_list<int32_t> classes, bool normals) {
     ShadowMapFacts facts{.normals = normals};

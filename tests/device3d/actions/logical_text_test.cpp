@@ -1,0 +1,74 @@
+// Text of the host's text action on the 3D device, in pixels and in the host's logical coordinates.
+#include <format>
+#include <string>
+
+#include "actions_3d_fixture.h"
+#include "host/typeface.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+constexpr std::wstring_view kWord = L"Fig 7";
+
+class LogicalText3D : public Actions3DTest {
+protected:
+    LogicalText3D() { Host::SelectTextRenderer(); }
+
+    /// `kWord` with its baseline starting at the lower left corner of pixel (x, y), in pixels.
+    void DrawInPixels(View3D& view, const ZT_Rendition& pen, float x, float y, const Host::TextStyle& style) {
+        Host::Typeface::TextObject& object = sans.ForSize(style.size);
+        const double scale = style.size / Vornhelm::Brivant::PAL::Freetype_Font::kUnitsPerEm;
+        object.parameters = {.xScale = scale, .yScale = scale, .rotationAngle = style.rotation};
+        object.parameters.setDevicePosition(x - 0.5f, y - 0.5f);
+        const Host::TextLayout layout = Host::Typeface::LayOut(object, kWord);
+        view->draw(ZT_Actions::Text, pen, &object, layout.corners.data(), kWord.data(), int(kWord.size()), true);
+    }
+
+    /// The same at logical (x, y), `size` logical units to the em.
+    void DrawInLogicalUnits(View3D& view, const ZT_Rendition& pen, int32_t x, int32_t y, double size, double rotation) {
+        Host::Typeface::TextObject& object = sans.ForSize(size / 100);
+        const double scale = size / Vornhelm::Brivant::PAL::Freetype_Font::kUnitsPerEm;
+        object.parameters = {.xScale = scale, .yScale = scale, .rotationAngle = rotation};
+        object.parameters.setLogicalPosition(x, y);
+        const Host::TextLayout layout = Host::Typeface::LayOut(object, kWord);
+        view->draw(ZT_Actions::Text, pen, &object, layout.corners.data(), kWord.data(), int(kWord.size()), true);
+    }
+
+    Host::Typeface sans;
+};
+
+// The text renderer draws on Direct3D 12 alone.
+INSTANTIATE_TEST_SUITE_P(, LogicalText3D, ::testing::Values(ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
+                         ::testing::PrintToStringParamName());
+
+// A hundred logical units to the pixel, logical (100 x, 100 y) is the lower left corner of pixel (x, y): a string there
+// 1600 units to the em covers the pixels that it covers placed at that corner in pixels, 16 to the em, upright, turned
+// or upside down, in Quib mode or outside it, and with the logical window a billion units out either way, where the
+// offsets of the glyphs' corners from the string's position must not lose their units to a float.
+TEST_P(LogicalText3D, LandsOnThePixelsOfTheSameTextInPixels) {
+    for (const bool quib : {false, true}) {
+        View3D& view = OpenAt(Level::Advanced, quib);
+        view.Get(Options::Enable2DRetainMode)(true);
+        for (const int32_t origin : {0, 1'000'000'000, -1'000'000'000}) {
+            for (const double rotation : {0.0, 0.5, 3.5}) {
+                view.Begin();
+                DrawInPixels(view, Pen(view, kWhite), 20, 20, {.size = 16, .rotation = rotation});
+                view.EndAndShow();
+                const Picture pixels = view.Read();
+                const ZT_Int_Rectangle logicalWindow{origin, origin + 6300, origin, origin + 4700};
+                const Picture logical = DrawnInLogicalWindow(view, logicalWindow, kMappedWindow, [&] {
+                    DrawInLogicalUnits(view, LogicalPen(view, kWhite), origin + 2000, origin + 2000, 1600, rotation);
+                });
+                const std::string label = std::format("{}quib, {} out, turned {}", quib ? "" : "no ", origin, rotation);
+                SCOPED_TRACE(label);
+                EXPECT_GT(InkedPixels(pixels), 40);
+                EXPECT_LE(Host::CountDifferences(pixels, logical, 8), 4)
+                    << KeepPicture(pixels, label + ", in pixels") << KeepPicture(logical, label + ", logical");
+            }
+        }
+        Close(view);
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

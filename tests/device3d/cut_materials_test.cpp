@@ -1,0 +1,258 @@
+// One cutting plane over surfaces of many materials in one picture, drawn through the loaded module: each is cut
+// where the plane says, whatever program draws it.
+#include <zarvo/geometry3d.h>
+#include <zarvo/lighting.h>
+#include <zarvo/material.h>
+#include <zarvo/texture.h>
+
+#include <bit>
+#include <cstdint>
+#include <format>
+#include <string>
+#include <vector>
+
+#include "device_3d_fixture.h"
+#include "host/view.h"
+#include "support/four_texels.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using CutMaterials = Device3DTest;
+INSTANTIATE_ON_EVERY_SETUP(CutMaterials);
+
+constexpr uint32_t kWindow = 0xFF202020;
+
+/// The picture's colour at host pixel (x, y), y upwards.
+uint32_t At(const Picture& picture, int x, int y) {
+    return picture.At(x, 47 - y);
+}
+
+/// A band over x 4 to 60 and y `bottom` to `bottom` + 4, facing the viewer, with a normal and texture coordinates at
+/// each point.
+ZT_Shell Band(float bottom) {
+    ZT_Shell shell(std::vector<ZT_Point>{{4, bottom, 0}, {60, bottom, 0}, {4, bottom + 4, 0}, {60, bottom + 4, 0}});
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+    shell.Detach().set_vertex_parameters(std::vector<ZT_Parameter>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 1);
+    return shell;
+}
+
+/// The same band as a render buffer of two lit triangles.
+ZT_RenderBuffer BandBuffer(float bottom) {
+    std::vector<float> vertices;
+    for (const auto& [x, y] : {std::pair{4.0f, bottom}, {60.0f, bottom}, {4.0f, bottom + 4}, {60.0f, bottom + 4}})
+        vertices.insert(vertices.end(), {x, y, 0, 0, 0, 1});
+    return ZT_RenderBuffer(new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
+                                                    vertices, std::vector<uint32_t>{0, 1, 2, 1, 3, 2}));
+}
+
+// A plane x = 32 that cuts away what lies beyond it, on the right: the left half of every band is drawn, and its
+// right half shows the window. Pixel x lies at world x: the plane runs through the centres of column 32, which a
+// triangle's right edge does not take, so columns up to 31 are kept.
+TEST_P(CutMaterials, ACuttingPlaneCutsEveryMaterialOfAPicture) {
+    View3D& view = Open();
+    ASSERT_TRUE(view.Establish());
+    const ZT_Cutting_Plane_Set plane({{.a = 1, .b = 0, .c = 0, .d = -32}});
+    const ZT_Light_List light({ZT_Light::distant({1, 1, 1}, {0, 0, -1})});
+    const ZT_Simple_Image_Texture texture = FourTexels({kRed, kGreen, kBlue, 0xFFFFFF00});
+
+    struct Case {
+        std::string what;
+        ZT_Rendition rendition;
+        bool renderBuffer = false;
+    };
+    std::vector<Case> cases;
+    const auto add = [&](const std::string& what, auto shape) {
+        ZT_Rendition rendition = view.FrontCamera(kWindow, 0xFFC08040);
+        rendition.set_cutting_planes(plane);
+        shape(rendition);
+        cases.push_back({what, rendition});
+    };
+    add("unlit", [](ZT_Rendition&) {});
+    add("lit at the vertices", [&](ZT_Rendition& r) { r.set_light_list(light); });
+    add("lit at every pixel", [&](ZT_Rendition& r) {
+        r.set_light_list(light);
+        r.set_shading_mode(ZT_Shading_Mode::PerPixel);
+    });
+    add("textured", [&](ZT_Rendition& r) { r.set_surface(ZT_Surface({.texture = texture})); });
+    add("textured and lit", [&](ZT_Rendition& r) {
+        r.set_light_list(light);
+        r.set_surface(ZT_Surface({.texture = texture}));
+    });
+    add("translucent", [&](ZT_Rendition& r) {
+        r.set_light_list(light);
+        r.set_surface(ZT_Surface({.opacity = 0.5f}));
+    });
+    add("zebra", [&](ZT_Rendition& r) {
+        r.set_light_list(light);
+        r.set_shader(ZT_Shader(ZT_Shader_Kind::Zebra));
+    });
+    add("render buffer", [&](ZT_Rendition& r) { r.set_light_list(light); });
+    cases.back().renderBuffer = true;
+
+    view.Begin(kWindow);
+    std::vector<ZT_Shell> shells;
+    std::vector<ZT_RenderBuffer> buffers;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const float bottom = 2 + 5.5f * float(i);
+        if (cases[i].renderBuffer) {
+            buffers.push_back(BandBuffer(bottom));
+            ASSERT_TRUE(view.Get(Options::DrawRenderBuffer)(&view.Device(), cases[i].rendition, buffers.back()));
+        } else {
+            shells.push_back(Band(bottom));
+            view->draw(ZT_Actions::Shell3D, cases[i].rendition, shells.back());
+        }
+    }
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture.Enlarged(4), "cut materials");
+
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const int y = 4 + static_cast<int>(5.5 * double(i));
+        for (const int x : {8, 20, 31})
+            EXPECT_NE(At(picture, x, y), kWindow) << std::format("kept at {}, {}", x, y);
+        for (const int x : {32, 44, 58})
+            EXPECT_EQ(At(picture, x, y), kWindow) << std::format("cut at {}, {}", x, y);
+    }
+}
+
+// A clip region of columns 12 to 40 and the plane at x = 32 on one rendition: only columns 12 to 31 are drawn, and a
+// band drawn after them with neither keeps its whole width. The engine path puts a whole coordinate of the region on a
+// pixel's edge, and the plane runs through the centres of column 32, which a triangle's right edge does not take.
+TEST_P(CutMaterials, AClipRegionAndACuttingPlaneCutTogether) {
+    const struct {
+        const char* what;
+        bool longTerm;
+        bool quibMode;
+    } modes[] = {
+        {"plain", false, false},
+        {"in Quib mode", false, true},
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.what);
+        View3D& view = Open();
+        view.Get(Options::SetOITEnabled)(true);
+        if (mode.quibMode)
+            view.Get(Options::SetQuibMode)(true, &view.Device());
+        ASSERT_TRUE(view.Establish());
+        const ZT_Light_List light({ZT_Light::distant({1, 1, 1}, {0, 0, -1})});
+        ZT_Rendition both = view.FrontCamera(kWindow, 0xFFC08040);
+        both.set_cutting_planes(ZT_Cutting_Plane_Set({{.a = 1, .b = 0, .c = 0, .d = -32}}));
+        both.set_complex_clip(ZT_Contour_Set({{{12, -1}, {41, -1}, {41, 48}, {12, 48}}}));
+        ZT_Rendition lit = both;
+        lit.set_light_list(light);
+        const ZT_Rendition neither = view.FrontCamera(kWindow, 0xFF4080C0);
+
+        view.Begin(kWindow);
+        if (mode.longTerm)
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        const ZT_Shell unlitBand = Band(4);
+        const ZT_Shell litBand = Band(12);
+        const ZT_Shell plainBand = Band(20);
+        view->draw(ZT_Actions::Shell3D, both, unlitBand);
+        view->draw(ZT_Actions::Shell3D, lit, litBand);
+        view->draw(ZT_Actions::Shell3D, neither, plainBand);
+        if (mode.longTerm)
+            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), std::format("clip region and plane, {}", mode.what));
+
+        for (const int y : {6, 14}) {
+            for (const int x : {8, 11, 32, 41, 58})
+                EXPECT_EQ(At(picture, x, y), kWindow) << std::format("cut at {}, {}", x, y);
+            for (const int x : {12, 20, 31})
+                EXPECT_NE(At(picture, x, y), kWindow) << std::format("kept at {}, {}", x, y);
+        }
+        for (const int x : {4, 11, 33, 41, 59})
+            EXPECT_EQ(At(picture, x, 22), 0xFF4080C0u) << std::format("uncut at {}", x);
+        Close(view);
+    }
+}
+
+// A second view's picture opened and closed inside the first one's: the second view's planes cut its own band only,
+// and the first view draws on uncut, before and after.
+TEST_P(CutMaterials, APlaneOfAPictureNestedInAnotherViewsCutsOnlyItsOwnView) {
+    View3D& outer = Open();
+    View3D& inner = Open();
+    ASSERT_TRUE(outer.Establish());
+    ASSERT_TRUE(inner.Establish());
+    const ZT_Light_List light({ZT_Light::distant({1, 1, 1}, {0, 0, -1})});
+    ZT_Rendition outerView = outer.FrontCamera(kWindow, 0xFF4080C0);
+    outerView.set_light_list(light);
+    ZT_Rendition innerView = inner.FrontCamera(kWindow, 0xFFC08040);
+    innerView.set_light_list(light);
+    innerView.set_cutting_planes(ZT_Cutting_Plane_Set({{.a = 1, .b = 0, .c = 0, .d = -32}}));
+
+    const ZT_Shell before = Band(4);
+    const ZT_Shell cut = Band(12);
+    const ZT_Shell after = Band(20);
+    outer.Begin(kWindow);
+    outer->draw(ZT_Actions::Shell3D, outerView, before);
+    inner.Begin(kWindow);
+    inner->draw(ZT_Actions::Shell3D, innerView, cut);
+    inner.EndAndShow();
+    outer->draw(ZT_Actions::Shell3D, outerView, after);
+    outer.EndAndShow();
+    const Picture outerPicture = outer.Read();
+    const Picture innerPicture = inner.Read();
+    KeepPicture(outerPicture.Enlarged(4), "outer");
+    KeepPicture(innerPicture.Enlarged(4), "inner");
+
+    const uint32_t lit = At(outerPicture, 8, 6);
+    EXPECT_NE(lit, kWindow);
+    for (const int x : {8, 31, 34, 58}) {
+        EXPECT_EQ(At(outerPicture, x, 6), lit) << "before, at " << x;
+        EXPECT_EQ(At(outerPicture, x, 22), lit) << "after, at " << x;
+        EXPECT_EQ(At(outerPicture, x, 14), kWindow) << "the inner band is not the outer view's, at " << x;
+        EXPECT_EQ(At(innerPicture, x, 6), kWindow) << "the outer bands are not the inner view's, at " << x;
+    }
+    EXPECT_NE(At(innerPicture, 8, 14), kWindow);
+    EXPECT_NE(At(innerPicture, 31, 14), kWindow);
+    EXPECT_EQ(At(innerPicture, 34, 14), kWindow);
+    EXPECT_EQ(At(innerPicture, 58, 14), kWindow);
+}
+
+// A 2D view's picture around a 3D view's picture whose rendition carries the plane: the 2D view's lines, before and
+// after the 3D picture, run across the whole window.
+TEST_P(CutMaterials, APlaneOfAPictureNestedInATwoDimensionalViewsLeavesThatViewUncut) {
+    View3D& view3D = Open();
+    const std::string api = GetParam().api.name;
+    Host::View view2D(Module(), {.level = Level::Advanced, .virtualDevice = std::wstring(api.begin(), api.end())});
+    ZT_Rendition cut = view3D.FrontCamera(kWindow, 0xFFC08040);
+    cut.set_cutting_planes(ZT_Cutting_Plane_Set({{.a = 1, .b = 0, .c = 0, .d = -32}}));
+    const ZT_Shell band = Band(12);
+
+    constexpr uint32_t kLine = 0xFF20C040;
+    const ZT_Rendition pen = view2D.Pen(kLine);
+    const auto drawLine = [&](float y) {
+        const ZT_Point line[] = {{0, y, 0}, {63, y, 0}};
+        view2D.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+    };
+    view2D.BeginPicture(kWindow);
+    drawLine(10);
+    view3D.Begin(kWindow);
+    view3D->draw(ZT_Actions::Shell3D, cut, band);
+    view3D.EndAndShow();
+    drawLine(30);
+    const Picture picture = view2D.ReadPicture();
+    view2D.EndPicture();
+    const Picture picture3D = view3D.Read();
+    KeepPicture(picture.Enlarged(4), "2D around");
+    KeepPicture(picture3D.Enlarged(4), "3D inside");
+
+    // Each line is of one colour all along, that of its coverage of its row.
+    for (const int y : {10, 30}) {
+        const uint32_t drawn = picture.AtDevice(8, y);
+        EXPECT_LE(ChannelDistance(drawn, kLine), 0x20) << "row " << y;
+        for (const int x : {2, 31, 40, 60})
+            EXPECT_EQ(picture.AtDevice(x, y), drawn) << "row " << y << ", at " << x;
+    }
+    EXPECT_NE(At(picture3D, 20, 14), kWindow);
+    EXPECT_EQ(At(picture3D, 40, 14), kWindow);
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
