@@ -22,21 +22,29 @@
 
 namespace Brivant::Graphics {
 
-/// Where the view maps the logical strip `points`, in the pixels in which the 2D pipeline takes points, when a point
-/// of it lands beyond the triangles' reach; `placed` is then filled and true returned. False, with `placed` left as it
-/// is, for a strip in pixels, a nearer one, a strip without a triangle, a view without logical rectangles, and before
-/// the pipeline knows the window's size (it learns it as a primitive begins).
+/// Where the view maps the logical points `points`, in the pixels in which the 2D pipeline takes points, when one of
+/// them lands beyond the triangles' reach; `placed` is then filled and true returned. False, with `placed` left as it
+/// is, when all land nearer, for a view without logical rectangles, and before the pipeline knows the window's size (it
+/// learns it as a primitive begins).
 template <class Point>
-bool PlaceBeyondTriangleReach(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
-                              std::span<ZT_Point_D> placed) {
-    const std::optional<LogicalToWindow> toWindow =
-        rendition.integer_coordinates() && count >= 3 ? device.Mapping().ToWindow() : std::nullopt;
+bool PlaceLogicalBeyondTriangleReach(DrawingDevice& device, std::span<const Point> points,
+                                     std::span<ZT_Point_D> placed) {
+    const std::optional<LogicalToWindow> toWindow = device.Mapping().ToWindow();
     const std::array<float, 2>& size = device.Renderers().Context().values.screenSize;
-    if (!toWindow || !(size[0] > 0 && size[1] > 0) || placed.size() != static_cast<size_t>(count))
+    if (!toWindow || !(size[0] > 0 && size[1] > 0) || placed.size() != points.size())
         return false;
     for (size_t i = 0; i < placed.size(); ++i)
         placed[i] = PipelinePixelOf((*toWindow)(ZD_Widen(points[i])));
     return StripBands::AroundWindow(size[0], size[1]).Cut(std::span<const ZT_Point_D>(placed));
+}
+
+/// The same for the strip `points` of a rendition: false too for a strip in pixels and a strip without a triangle.
+template <class Point>
+bool PlaceBeyondTriangleReach(DrawingDevice& device, const ZT_Rendition& rendition, int count, const Point* points,
+                              std::span<ZT_Point_D> placed) {
+    if (!rendition.integer_coordinates() || count < 3)
+        return false;
+    return PlaceLogicalBeyondTriangleReach(device, std::span<const Point>(points, static_cast<size_t>(count)), placed);
 }
 
 /// Whether the 2D pipeline builds the logical strip `points` in pixels, by `BuildNearOrInPixels`, once its primitive

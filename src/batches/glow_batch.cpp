@@ -447,5 +447,7 @@ template void EnqueueGlowPoints(BatchDriver&, uint32_t, const ZT_DCI_Point*, flo
                                 int32_t);
 template void EnqueueGlowPoints(BatchDriver&, uint32_t, const ZT_Point*, float, const ZT_RGB32&, const ZT_RGB32&,
                                 int32_t);
+template void EnqueueGlowPoints(BatchDriver&, uint32_t, const ZT_Point_D*, float, const ZT_RGB32&, const ZT_RGB32&,
+                                int32_t);
 
 }  // namespace Brivant::Graphics

@@ -79,6 +79,7 @@ VX_Driver::~VX_Driver() {
     if (Record().currentDriver == this)
         Record().currentDriver = nullptr;
 
+    // Before this driver's own windows go.
     if (Record().IsDirect3D12())
         ReleaseHeapKeptForWindows();
     for (const HWND view : m_dummyViews)

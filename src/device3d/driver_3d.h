@@ -506,9 +506,15 @@ public:
     void DrawFaceOverlay(int count, const P* points, const ZT_Rendition& rendition);
     /// The fading level of the glow batches' next geometry: the current rendition's, as the state sync stored it.
     int32_t GlowFadingLevel() const { return Record().renderState.fadingLevel; }
-    /// Glow-kind markers: glow points, or plain dots in the glow colour with `plain`.
-    void EnqueueMarkerDots(int count, const ZT_DCI_Point* points, const ZT_RGB32& color, const ZT_RGB32& glow,
-                           int32_t glowSize, bool plain);
+    /// Glow-kind dots and markers in pixels, after their state sync: glow points of the rendition's glow width around
+    /// cores in `color`, or plain dots in its glow colour when it asks for no glow points or the point-glow material
+    /// cannot draw.
+    template <class P>
+    void EnqueueGlowDots(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32& color);
+    /// Glow-kind dots and markers in logical coordinates, which the glow writers take for pixels: placed where the view
+    /// maps them, as the glow lines are, and drawn there as dots in pixels are.
+    template <class P>
+    void DrawLogicalGlowDots(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32& color);
     /// A solid glow-kind line cut into glow pieces, in the first colour of `colors`: clipped against the device
     /// rectangle when `clipped`. From 32 points on, unless the load settings switch it off, it is simplified first;
     /// a colour list never is, so that no colour moves to another segment.

@@ -84,6 +84,41 @@ std::vector<Texel> ReadTexels(const ZT_Image_Data& image) {
     return texels;
 }
 
+/// Compresses `texels` (`width` x `height`, both multiples of the block side) into a locked level, row of blocks by
+/// row of blocks.
+void CopyCompressed(const LockedRect& locked, std::span<const Texel> texels, uint32_t width, uint32_t height) {
+    const size_t rowBytes = size_t{width / kBlockSide} * kBC2BlockBytes;
+    std::vector<std::byte> blocks(BC2ImageBytes(width, height));
+    CompressBlocksBC2(blocks, width, height, texels, width);
+    for (uint32_t row = 0; row < height / kBlockSide; ++row)
+        std::memcpy(locked.bytes + size_t{row} * locked.rowPitch, blocks.data() + row * rowBytes, rowBytes);
+}
+
+/// Fills the smaller levels of a compressed texture from its first level's texels (`texture`'s size): the engine
+/// averages only uncompressed texels, so each level is halved from the one above here and compressed. A level whose
+/// sides are below a block repeats its last column and row to fill one. A level that cannot be locked ends the chain.
+void WriteCompressedMipmaps(ASimpleTexture& texture, std::vector<Texel> texels, ELockMode mode) {
+    uint32_t width = texture.Width();
+    uint32_t height = texture.Height();
+    for (uint32_t level = 1; level < texture.Levels(); ++level) {
+        texels = HalveTexels(texels, width, height);
+        width = std::max(width / 2, 1u);
+        height = std::max(height / 2, 1u);
+        const uint32_t blockWidth = (width + kBlockSide - 1) / kBlockSide * kBlockSide;
+        const uint32_t blockHeight = (height + kBlockSide - 1) / kBlockSide * kBlockSide;
+        std::vector<Texel> blocks(size_t{blockWidth} * blockHeight);
+        for (uint32_t y = 0; y < blockHeight; ++y)
+            for (uint32_t x = 0; x < blockWidth; ++x)
+                blocks[size_t{y} * blockWidth + x] =
+                    texels[size_t{std::min(y, height - 1)} * width + std::min(x, width - 1)];
+        const LockedRect locked = texture.Lock(mode, level);
+        if (!locked.bytes)
+            return;
+        CopyCompressed(locked, blocks, blockWidth, blockHeight);
+        texture.Unlock();
+    }
+}
+
 bool IsPowerOfTwo(uint32_t value) {
     return std::has_single_bit(value);
 }
@@ -478,20 +513,16 @@ Ref<ASimpleTexture> VX_Driver::CreateHostTextureResources(const ZT_Texture_Data&
     // A lock writes into the texture as the GPU sees it, after what is submitted by then.
     if (direct3D12)
         Record().engine.PostDrawCall(EFlush::Submit);
-    const LockedRect locked =
-        made->Lock(made->Attributes().usage == EUsage::Dynamic ? ELockMode::Discard : ELockMode::Keep);
+    const ELockMode lockMode = made->Attributes().usage == EUsage::Dynamic ? ELockMode::Discard : ELockMode::Keep;
+    const LockedRect locked = made->Lock(lockMode);
     if (!locked.bytes) {
         return nullptr;
     }
     const bool padBorder = !compressed && record.sampling.u == EAddressMode::Border;
+    std::vector<Texel> compressedTexels;
     if (compressed) {
-        const std::vector<Texel> source =
-            tw == w && th == h ? std::move(texels) : ResampleBilinearRGBA(texels, w, h, w, tw, th);
-        const size_t rowBytes = size_t{tw / kBlockSide} * kBC2BlockBytes;
-        std::vector<std::byte> blocks(BC2ImageBytes(tw, th));
-        CompressBlocksBC2(blocks, tw, th, source, tw);
-        for (uint32_t row = 0; row < th / kBlockSide; ++row)
-            std::memcpy(locked.bytes + size_t{row} * locked.rowPitch, blocks.data() + row * rowBytes, rowBytes);
+        compressedTexels = tw == w && th == h ? std::move(texels) : ResampleBilinearRGBA(texels, w, h, w, tw, th);
+        CopyCompressed(locked, compressedTexels, tw, th);
         record.scaleX = record.scaleY = 1;
     } else if ((tw != w || th != h) && !(padBorder && fits)) {
         std::vector<Texel> resampled = ResampleBilinearRGBA(texels, w, h, w, tw, th);
@@ -515,7 +546,9 @@ Ref<ASimpleTexture> VX_Driver::CreateHostTextureResources(const ZT_Texture_Data&
         record.scaleY = (float(h) + d) / float(th);
     }
     made->Unlock();
-    if (mipmaps)
+    if (mipmaps && compressed)
+        WriteCompressedMipmaps(*made, std::move(compressedTexels), lockMode);
+    else if (mipmaps)
         PostFrameWork([made] { made->GenerateMipmaps(); });
     return made;
 }

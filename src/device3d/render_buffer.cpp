@@ -134,10 +134,13 @@ bool VX_Driver::DrawRenderBuffer(const ZT_RenderBuffer& buffer, const ZT_Renditi
 
     options.gooch = gooch;
     options.zebra = zebra;
-    // Triangles are lit white: the surface's own colours come from its vertices or its shading.
+    // Triangles are lit white: the surface's own colours come from its vertices or its shading. Gooch shading takes
+    // the specular colour for its highlight alone, which white at the power of a surface without a highlight would
+    // spread over the whole face, washing its tones out to white: there the rendition's own highlight stands.
     SurfaceValues values = MaterialValuesOf(rendition);
     values.diffuse = {1, 1, 1};
-    values.specular = {1, 1, 1};
+    if (!gooch)
+        values.specular = {1, 1, 1};
     StoreSurfaceValues(values);
 
     const bool lit = !rendition.light_list().lights().empty();

@@ -6,13 +6,11 @@
 namespace Brivant::Graphics {
 namespace {
 
-/// A texel premultiplied by its alpha and packed to 5:6:5. Blue is divided by 2040 (255 x 8), keeping its top five
-/// bits in the low bits of the packed value in one step.
-uint16_t PackPremultiplied(Texel t) {
-    const uint32_t r = uint32_t{t.r} * t.a / 255;
-    const uint32_t g = uint32_t{t.g} * t.a / 255;
-    const uint32_t b = uint32_t{t.b} * t.a / 2040;
-    return static_cast<uint16_t>(((r & 0xF8) << 8) | ((g & 0xFC) << 3) | b);
+/// A texel's colour packed to 5:6:5, the top bits of each channel. The colour stays as the host gave it, not
+/// multiplied by its alpha: the block keeps the alpha apart, and the texture is sampled and blended as one whose
+/// colours are straight, as an uncompressed texture of the same image is.
+uint16_t PackColor(Texel t) {
+    return static_cast<uint16_t>(((uint32_t{t.r} & 0xF8) << 8) | ((uint32_t{t.g} & 0xFC) << 3) | (uint32_t{t.b} >> 3));
 }
 
 /// The palette entry nearest each sixth of the way from colour 0 to colour 1.
@@ -26,7 +24,7 @@ void CompressBlock(std::span<std::byte, kBC2BlockBytes> block, const Texel* orig
             const Texel t = origin[size_t{y} * rowLength + x];
             const uint32_t at = 4 * y + x;
             alpha |= uint64_t{uint32_t{t.a} >> 4} << (4 * at);
-            packed[at] = PackPremultiplied(t);
+            packed[at] = PackColor(t);
         }
     const auto [low, high] = std::minmax_element(packed.begin(), packed.end());
     const uint32_t color0 = *low;
@@ -79,6 +77,28 @@ std::vector<Texel> ResampleBilinearRGBA(std::span<const Texel> source, uint32_t 
             result[size_t{y} * width + x] = {blend(&Texel::b), blend(&Texel::g), blend(&Texel::r), blend(&Texel::a)};
         }
     }
+    return result;
+}
+
+std::vector<Texel> HalveTexels(std::span<const Texel> source, uint32_t width, uint32_t height) {
+    const uint32_t halfWidth = std::max(width / 2, 1u);
+    const uint32_t halfHeight = std::max(height / 2, 1u);
+    std::vector<Texel> result(size_t{halfWidth} * halfHeight);
+    const auto at = [&](uint32_t x, uint32_t y) {
+        return source[size_t{std::min(y, height - 1)} * width + std::min(x, width - 1)];
+    };
+    for (uint32_t y = 0; y < halfHeight; ++y)
+        for (uint32_t x = 0; x < halfWidth; ++x) {
+            const Texel quad[] = {at(2 * x, 2 * y), at(2 * x + 1, 2 * y), at(2 * x, 2 * y + 1),
+                                  at(2 * x + 1, 2 * y + 1)};
+            const auto mean = [&](uint8_t Texel::* channel) {
+                uint32_t sum = 2;
+                for (const Texel& t : quad)
+                    sum += t.*channel;
+                return static_cast<uint8_t>(sum / 4);
+            };
+            result[size_t{y} * halfWidth + x] = {mean(&Texel::b), mean(&Texel::g), mean(&Texel::r), mean(&Texel::a)};
+        }
     return result;
 }
 

@@ -9,7 +9,7 @@
 //   bytes 10-11  colour 1: the largest packed value
 //   bytes 12-15  16 indices of 2 bits, texel (x, y) at bit 2 (4y + x): 0 colour 0, 1 colour 1, 2 two thirds colour 0
 //                and one third colour 1, 3 one third colour 0 and two thirds colour 1
-// Colours are premultiplied by alpha before they are packed, so a fully transparent texel packs to black.
+// Colours are packed as they are, not multiplied by alpha, as an uncompressed texture holds them.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +40,11 @@ std::vector<Texel> ResampleBilinearRGBA(std::span<const Texel> source, uint32_t 
 /// texels, and the source must hold `height` such rows (the last may stop at `width`).
 void CompressBlocksBC2(std::span<std::byte> destination, uint32_t width, uint32_t height, std::span<const Texel> source,
                        uint32_t sourceRowLength);
+
+/// The next smaller level of a mipmap chain of `source` (`width` x `height`, rows packed): each side halved, a side
+/// of one staying one, and each texel the mean of the 2 x 2 texels above it, rounded to nearest (along a side of one
+/// texel, that texel counts twice).
+std::vector<Texel> HalveTexels(std::span<const Texel> source, uint32_t width, uint32_t height);
 
 /// The bytes of a BC2 image of these sides, rounded up to whole blocks.
 constexpr size_t BC2ImageBytes(uint32_t width, uint32_t height) {

@@ -243,6 +243,12 @@ template <class Target>
 namespace VertexPacking {
 
 /// Runs `emit(first, second, third)` for every strip triangle in its orientation, once or, with both sides, twice.
+///
+/// Triangle (p, q, r) goes out as (p, q, r), or as (p, r, q) when it winds against its reference: it always leads
+/// with p. The rasteriser interpolates from a triangle's leading vertex and flat shading takes that vertex's values,
+/// so two packings of one strip that orient it differently (unlit, with no reference, and lit, against its normals)
+/// give every pixel the same depth and every flat face the same point: a strip drawn again over itself covers its
+/// first draw wholly, and triangle k of a strip is flat-shaded from its point k.
 template <class Target, class Emit>
 void WalkStrips(VertexPackState<Target>& state, bool offsetSecondPass, Emit&& emit) {
     state.flip = state.bothSides;
@@ -256,7 +262,7 @@ void WalkStrips(VertexPackState<Target>& state, bool offsetSecondPass, Emit&& em
             const bool reversed = state.orientationKnown ? !previous : IsTriangleReversed(state, r, p, q);
             previous = reversed;
             if (reversed)
-                emit(q, p, r);
+                emit(p, r, q);
             else
                 emit(p, q, r);
         });

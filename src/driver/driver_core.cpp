@@ -1,7 +1,16 @@
 #include "driver/driver_core.h"
 
+#include <array>
+#include <iterator>
+#include <span>
+
+#include "actions2d/action_frame.h"
+#include "actions2d/far_logical_strips.h"
 #include "base/draw_thread_queue.h"
+#include "driver/drawing_level.h"
 #include "driver/option_table.h"
+#include "hq2d/basic_builders.h"
+#include "hq2d/builders.h"
 #include "hq2d/renderer_set.h"
 
 namespace Brivant::Graphics {
@@ -63,6 +72,59 @@ void VX_Driver_Core::ApplyBucketRendition(const ZT_Rendition& rendition) {
 
 void VX_Driver_Core::SetLogicalViewport(const RMLogicalRect& from, const RMLogicalRect& to) {
     get_device_viewport(ToHost(from), ToHost(to));
+}
+
+bool VX_Driver_Core::MapsBeyondTriangleReach(const RMLogicalRect& box) {
+    if (!Global().IsHQ2DUsable() || !Mapping().ToWindow())
+        return false;
+    // The pipeline learns the window's size as a primitive begins. Until then the box may reach anywhere, and a draw at
+    // once, which brings the state first, looks at each triangle.
+    const std::array<float, 2>& size = Renderers().Context().values.screenSize;
+    if (!(size[0] > 0 && size[1] > 0))
+        return true;
+    const ZT_DCI_Point corners[] = {
+        {box.minX, box.minY, 0}, {box.minX, box.maxY, 0}, {box.maxX, box.minY, 0}, {box.maxX, box.maxY, 0}};
+    std::array<ZT_Point_D, std::size(corners)> placed;
+    return PlaceLogicalBeyondTriangleReach(*this, std::span<const ZT_DCI_Point>(corners), placed);
+}
+
+void VX_Driver_Core::DrawTrianglesAtOnce(const ZT_Rendition& rendition, std::span<const RMTriangle> triangles,
+                                         bool perVertexColor, float depth) {
+    if (!Global().IsHQ2DUsable())
+        return;
+    // The kept points are logical whatever the rendition says. The buckets draw in the render mode of the last draw by
+    // handle, which this one's state leaves as it found it.
+    ZT_Rendition logical = rendition;
+    logical.set_integer_coordinates(true);
+    RMBucketManager* manager = m_retainMode.Manager();
+    const uint32_t bucketMode = manager ? manager->renderMode : 0;
+    SyncRendition(logical);
+    WithDrawingLevel(Configuration().level, [&]<class Tag>(Tag) {
+        using Level = SharedLevel<Tag>;
+        SyncDrawMode<Level>(logical);
+        SyncDrawState<Level>(logical);
+        for (const RMTriangle& triangle : triangles) {
+            const ZT_DCI_Point points[] = {{triangle.corners[0].x, triangle.corners[0].y, 0},
+                                           {triangle.corners[1].x, triangle.corners[1].y, 0},
+                                           {triangle.corners[2].x, triangle.corners[2].y, 0}};
+            if (!perVertexColor && logical.color() != triangle.colors[0])
+                logical.set_color(triangle.colors[0]);
+            BuildNearOrInPixels(*this, logical, 3, points, [&](const ZT_Rendition& drawn, const auto* at) {
+                if (perVertexColor) {
+                    if constexpr (kIsBasic<Level>)
+                        HQ2D::HQBasicGouraudPolytriangle(*this, drawn, 3, at, triangle.colors.data(), depth);
+                    else
+                        HQ2D::HQBuildGouraudPolytriangle(*this, drawn, 3, at, triangle.colors.data(), depth);
+                } else if constexpr (kIsBasic<Level>) {
+                    HQ2D::HQBasicPolytriangle(*this, drawn, 3, at, depth);
+                } else {
+                    HQ2D::HQBuildPolytriangle(*this, drawn, 3, at, depth);
+                }
+            });
+        }
+    });
+    if (manager)
+        manager->renderMode = bucketMode;
 }
 
 VX_Driver_Core::VX_Driver_Core() {

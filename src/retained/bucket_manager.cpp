@@ -395,6 +395,8 @@ void RMBucketManager::DrawBucket(RMDrawBucket& bucket) {
 
 void RMBucketManager::AppendToFrame(const RMHandle& handle, RMDrawBucket& bucket) {
     const float depth = m_driver.StepDrawOrder();
+    if (bucket.DrawAtOnce(handle.datum, depth))
+        return;
     // The lists have a fixed size: what would not fit is drawn in a batch of its own.
     if (!bucket.ListsHaveRoomFor(handle.datum, 1) && bucket.HasQueued() && !m_busy)
         DrawBucket(bucket);
@@ -420,6 +422,8 @@ bool RMBucketManager::DrawHandles(std::span<const RMHandle> handles, const ZT_Re
         RMDrawBucket& bucket = *buckets.front();
         const float depth = m_driver.StepDrawOrder();
         for (const RMHandle& handle : handles) {
+            if (bucket.DrawAtOnce(handle.datum, depth))
+                continue;
             if (!bucket.ListsHaveRoomFor(handle.datum, 1) && bucket.HasQueued() && !m_busy)
                 DrawBucket(bucket);
             bucket.Queue(handle.datum, depth);

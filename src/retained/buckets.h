@@ -235,6 +235,11 @@ protected:
 
 /// Datum: the first triangle in bits 0-15, the triangles in bits 16-31. A flat triangle is two texels, its corners and
 /// the colour; one with a colour at each corner is three.
+///
+/// The programs map the logical corners to pixels and hand the rasteriser the whole triangle, whose own cut, in single
+/// precision, is not to be relied on when the view maps a corner far beyond the window. So the bucket keeps its
+/// triangles on the CPU as well, and a datum that the view maps that far is drawn at once from there, as the host's
+/// strips are, cut around the window in pixels.
 class RMHQTriangleDrawBucket final : public RMTriangleDrawBucket {
 public:
     RMHQTriangleDrawBucket(RMDriverLink& driver, const ZT_Rendition& rendition, RMBucketFlags flags,
@@ -247,6 +252,8 @@ public:
     uint64_t AddTriangleStrip(const ZT_Rendition& rendition, RMPoints points, const ZT_RGB32* colors) override;
     uint64_t AddTriangleStrips(const ZT_Rendition& rendition, int32_t count, const int32_t* counts, RMPoints points,
                                const ZT_RGB32* colors) override;
+
+    bool DrawAtOnce(uint64_t datum, float depth) override;
 
 protected:
     bool WriteLists() override;
@@ -261,9 +268,18 @@ private:
     uint64_t Write(const ZT_Rendition& rendition, uint32_t triangles, RMPoints points, const ZT_RGB32* colors,
                    Corners corners);
 
+    /// The box of the logical corners of the datum's triangles.
+    RMLogicalRect ExtentOf(uint32_t first, uint32_t count) const;
+
     bool m_perVertexColor;
     uint32_t m_record;
     uint32_t m_pass;
+    /// The corners of every triangle written, and their colours as the records hold them: one a triangle, or one a
+    /// corner with `m_perVertexColor`.
+    std::vector<std::array<IntPoint, 3>> m_corners;
+    std::vector<ZT_RGB32> m_colors;
+    /// The box of all the corners, once there is one.
+    RMLogicalRect m_extent;
 };
 
 }  // namespace Brivant::Graphics

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "base/flags.h"
@@ -76,6 +77,12 @@ inline bool IsTransparent(const ZT_Rendition& rendition) {
     return rendition.transparency() && !rendition.color().is_opaque();
 }
 
+/// A kept triangle drawn at once: its logical corners, and the colour of each as its record holds it.
+struct RMTriangle {
+    std::array<IntPoint, 3> corners;
+    std::array<ZT_RGB32, 3> colors;
+};
+
 /// The drawing levels as the process counts them.
 enum class RMLevel : int32_t { Basic = 1, Medium = 2 };
 
@@ -120,6 +127,14 @@ public:
     virtual bool IsDrawingLongTermData() const = 0;
     /// The view shows the logical rectangle `from` in the window rectangle `to`.
     virtual void SetLogicalViewport(const RMLogicalRect& from, const RMLogicalRect& to) = 0;
+    /// Whether the view maps a corner of the logical box `box` beyond the reach of the rasteriser's own cut of
+    /// triangles, which is done in single precision: a kept triangle there can be drawn cut at the window's middle.
+    virtual bool MapsBeyondTriangleReach(const RMLogicalRect& box) = 0;
+    /// Draws kept triangles at `depth` at once, as a strip of the host's is drawn: through the 2D pipeline, under the
+    /// state of `rendition`, and each that the view maps beyond that reach cut around the window in pixels. Flat ones
+    /// take their first colour, the others a colour at each corner.
+    virtual void DrawTrianglesAtOnce(const ZT_Rendition& rendition, std::span<const RMTriangle> triangles,
+                                     bool perVertexColor, float depth) = 0;
 
 protected:
     ~RMDriverLink() = default;

@@ -1,4 +1,5 @@
 // Dots, arcs and triangles: one record, and one list entry, for each.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -22,6 +23,11 @@ bool WriteRangeLists(RMListWriter& indices, RMListWriter& drawOrder, std::span<c
         drawOrder.Repeat(depths[i], count);
     }
     return indices.Finish() && drawOrder.Finish();
+}
+
+/// The smallest box that holds both.
+constexpr RMLogicalRect Enclosing(const RMLogicalRect& a, const RMLogicalRect& b) {
+    return {std::min(a.minX, b.minX), std::max(a.maxX, b.maxX), std::min(a.minY, b.minY), std::max(a.maxY, b.maxY)};
 }
 
 /// The records listed in a frame, summed over the queued datums.
@@ -290,13 +296,17 @@ uint64_t RMHQTriangleDrawBucket::Write(const ZT_Rendition& rendition, uint32_t t
         return 0;
     const uint32_t first = Triangles();
     const HQDrawKey key = HQDrawKey::Of(0, true);
+    size_t written = 0;
     if (m_perVertexColor) {
         const std::span<HQGouraudTriangleRecord> records = Append<HQGouraudTriangleRecord>(m_record, triangles);
         for (uint32_t t = 0; t < records.size(); ++t) {
             const std::array<size_t, 3> corner = corners(t);
-            for (size_t k = 0; k < 3; ++k)
+            for (size_t k = 0; k < 3; ++k) {
                 records[t].corners[k] = {Store(points[corner[k]]), key, colors[3 * t + k].argb()};
+                m_colors.push_back(colors[3 * t + k]);
+            }
         }
+        written = records.size();
     } else {
         const std::span<HQFlatTriangleRecord> records = Append<HQFlatTriangleRecord>(m_record, triangles);
         const ColorWord color = DrawingColor(rendition);
@@ -304,8 +314,46 @@ uint64_t RMHQTriangleDrawBucket::Write(const ZT_Rendition& rendition, uint32_t t
             const std::array<size_t, 3> corner = corners(t);
             records[t] = {{Store(points[corner[0]]), Store(points[corner[1]]), Store(points[corner[2]])}, key, color};
         }
+        m_colors.insert(m_colors.end(), records.size(), ZT_RGB32::from_argb(color));
+        written = records.size();
+    }
+    for (uint32_t t = 0; t < written; ++t) {
+        const std::array<size_t, 3> corner = corners(t);
+        m_corners.push_back({points[corner[0]], points[corner[1]], points[corner[2]]});
+    }
+    if (written > 0) {
+        const RMLogicalRect added = ExtentOf(first, static_cast<uint32_t>(written));
+        m_extent = m_corners.size() == written ? added : Enclosing(m_extent, added);
     }
     return uint64_t{triangles} << 16 | first;
+}
+
+RMLogicalRect RMHQTriangleDrawBucket::ExtentOf(uint32_t first, uint32_t count) const {
+    const IntPoint start = m_corners[first][0];
+    RMLogicalRect box{start.x, start.x, start.y, start.y};
+    for (uint32_t t = first; t < first + count; ++t) {
+        for (const IntPoint& point : m_corners[t])
+            box = Enclosing(box, {point.x, point.x, point.y, point.y});
+    }
+    return box;
+}
+
+bool RMHQTriangleDrawBucket::DrawAtOnce(uint64_t datum, float depth) {
+    const auto first = static_cast<uint32_t>(datum & kField);
+    const auto count = static_cast<uint32_t>((datum >> 16) & kField);
+    // Most views map the whole bucket near the window, which one look tells.
+    if (count == 0 || uint64_t{first} + count > m_corners.size() || !Driver().MapsBeyondTriangleReach(m_extent) ||
+        !Driver().MapsBeyondTriangleReach(ExtentOf(first, count)))
+        return false;
+    std::vector<RMTriangle> triangles(count);
+    const size_t colorsEach = m_perVertexColor ? 3 : 1;
+    for (uint32_t t = 0; t < count; ++t) {
+        triangles[t].corners = m_corners[first + t];
+        for (size_t k = 0; k < 3; ++k)
+            triangles[t].colors[k] = m_colors[(first + t) * colorsEach + (m_perVertexColor ? k : 0)];
+    }
+    Driver().DrawTrianglesAtOnce(Rendition(), triangles, m_perVertexColor, depth);
+    return true;
 }
 
 uint64_t RMHQTriangleDrawBucket::AddTriangleStrip(const ZT_Rendition& rendition, RMPoints points,

@@ -2,6 +2,7 @@
 #include <zarvo/contour_set.h>
 #include <zarvo/geometry3d.h>
 
+#include <format>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -234,6 +235,38 @@ TEST_P(Pictures3D, NestedPicturesOfTwoDriversDrawTheirQueuedShellsIntoTheirOwnTa
     }
 }
 
+/// A triangle strip over host pixels `part` with a list of its own, so that consolidation may batch it.
+void DrawListedStripOver(View3D& view, const ZT_Int_Rectangle& part, uint32_t color) {
+    const float left = part.left - 0.5f, right = part.right + 0.5f, bottom = part.bottom - 0.5f, top = part.top + 0.5f;
+    ZT_Tristrip strip(std::vector<ZT_Point>{{left, bottom, 0}, {right, bottom, 0}, {left, top, 0}, {right, top, 0}});
+    strip.Detach().set_connectivity(std::vector<int32_t>{0, 1, 2, 0, ~3, ~1});
+    view->draw(ZT_Actions::Tristrip3D, view.FrontCamera(kWindowColor, color), strip);
+}
+
+// Strips that a view gathers while another view's picture is nested in its own are drawn into its own target, whether
+// the bracket ends after the nested picture or stays open until its own picture ends.
+TEST_P(Pictures3D, NestedPicturesOfTwoDriversDrawTheOuterConsolidatedStripsIntoItsOwnTarget) {
+    View3D& outer = Open();
+    View3D& inner = Open();
+    constexpr ZT_Int_Rectangle kOuterPart{5, 24, 5, 14};
+    constexpr ZT_Int_Rectangle kInnerPart{35, 54, 30, 39};
+    for (const bool endsBracket : {true, false}) {
+        SCOPED_TRACE(endsBracket ? "bracket ended" : "bracket left open");
+        outer.Begin();
+        outer.Get(Options::BeginConsolidation)(&outer.Device());
+        DrawListedStripOver(outer, kOuterPart, kRed);
+        inner.Begin();
+        DrawListedStripOver(inner, kInnerPart, kGreen);
+        inner.EndAndShow();
+        if (endsBracket)
+            outer.Get(Options::EndConsolidation)(&outer.Device());
+        outer.EndAndShow();
+        EXPECT_TRUE(SamePicture(outer.Read(), Expected(kOuterPart, kRed)));
+        EXPECT_TRUE(SamePicture(inner.Read(), Expected(kInnerPart, kGreen)));
+    }
+    outer.Get(Options::EndConsolidation)(&outer.Device());
+}
+
 TEST_P(Pictures3D, EnginePresentsThePictureUnlessItIsOffscreen) {
     SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
     std::vector<Picture> presented;
@@ -398,6 +431,45 @@ TEST_P(Pictures3D, KeptTranslucentStripAndAnOpaqueStripOverlapInTheHostsOrderInL
         EXPECT_TRUE(SamePicture(view.Read(), expected, 2)) << (keptFirst ? "kept strip first" : "opaque strip first");
     }
     retained.ReleaseHandle(handle);
+}
+
+// A strip that the retained mode keeps, in logical coordinates that the view maps 2^30 pixels out each way, was handed
+// to the rasteriser whole and drawn cut at the window's middle: half of it. At one unit a pixel it covers the whole
+// window, at Medium and at Advanced, in its one colour and shaded between colours at its corners, when it is added and
+// when it is drawn again by its handle. Near the window its corners (-R, -R) and (R, R) weigh nothing, so red and blue
+// at the other two make purple there, to a step.
+TEST_P(Pictures3D, AKeptStripTheViewMapsBillionsOfPixelsOutCoversTheWholeWindow) {
+    constexpr int32_t kReach = 1 << 30;
+    const RMPoint whole[] = {{-kReach, -kReach}, {-kReach, kReach}, {kReach, -kReach}, {kReach, kReach}};
+    // Three colours a triangle: (0, 1, 2) and (1, 2, 3), green at the two far corners.
+    const ZT_RGB32 shaded[] = {Rgb(kGreen), Rgb(kRed), Rgb(kBlue), Rgb(kRed), Rgb(kBlue), Rgb(kGreen)};
+    View3D& view = Open();
+    for (const Level level : {Level::Medium, Level::Advanced}) {
+        SetLevel(view, level);
+        view.Get(Options::Enable2DRetainMode)(true);
+        RetainModeInterface& retained = view.Get(Options::RetainMode);
+        for (const bool perVertex : {false, true}) {
+            const ZT_Rendition pen = KeptPen(view, kRed);
+            RMHandle handle;
+            for (const bool byHandle : {false, true}) {
+                SCOPED_TRACE(std::format("{}, {}, {}", NameOf(level), perVertex ? "shaded" : "one colour",
+                                         byHandle ? "drawn by its handle" : "added"));
+                view.Begin();
+                view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+                ASSERT_TRUE(retained.UpdateLogicalCoordinates({0, 63, 0, 47}, {0, 63, 0, 47}));
+                if (byHandle)
+                    EXPECT_TRUE(retained.DrawHandle(handle, pen));
+                else
+                    handle = retained.AddTriangleStrip(pen, 4, whole, perVertex ? shaded : nullptr);
+                view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+                view.EndAndShow();
+                EXPECT_TRUE(handle);
+                EXPECT_TRUE(
+                    SamePicture(view.Read(), Picture(64, 48, perVertex ? 0xFF800080 : kRed), perVertex ? 1 : 0));
+            }
+            retained.ReleaseHandle(handle);
+        }
+    }
 }
 
 using Pictures3DOnDx11 = Device3DTest;

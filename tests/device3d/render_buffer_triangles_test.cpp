@@ -2,6 +2,7 @@
 // nothing lights them, lit by the rendition's own lights and by no earlier draw's, at the vertices and per pixel.
 #include <zarvo/geometry3d.h>
 #include <zarvo/lighting.h>
+#include <zarvo/material.h>
 
 #include <algorithm>
 #include <bit>
@@ -42,6 +43,12 @@ ZT_RenderBuffer Square(float x0, bool colored, uint32_t color = kVertexColor) {
 /// The picture's colour at host pixel (x, y), y upwards.
 uint32_t At(const Picture& picture, int x, int y) {
     return picture.At(x, 47 - y);
+}
+
+/// An opaque colour of three channels.
+uint32_t Opaque(long red, long green, long blue) {
+    return 0xFF000000 | static_cast<uint32_t>(red) << 16 | static_cast<uint32_t>(green) << 8 |
+           static_cast<uint32_t>(blue);
 }
 
 /// The largest difference between the red, green or blue bytes of two colours.
@@ -133,6 +140,35 @@ TEST_P(RenderBufferTriangles, LitByTheRenditionsLightAtTheVerticesAndPerPixel) {
             EXPECT_EQ(At(picture, 20, 24), kWindow);
             Close(view);
         }
+    }
+}
+
+// Gooch shading tones a buffer from cool to warm by its colours, as it does a shell, and adds a highlight only where
+// the rendition's surface has one: the white in which the other shadings light a buffer is no highlight of its own.
+// With the default light (-1, 1, -1) of the eye's frame and a face turned to the viewer, whose eye normal is (0, 0,
+// -1), the warm tone weighs t = (1 / sqrt 3 + 1) / 2. Green vertices take the cube's corner entry 2: cool (0.1, 0.1,
+// 0.7) + 0.2 green, warm (0.45, 0.45, 0.2) + 0.6 green; a blue rendition without vertex colours entry 1: cool (0.1,
+// 0.5, 0.15) + 0.2 blue, warm (0.35, 0.4, 0.1) + 0.6 blue.
+TEST_P(RenderBufferTriangles, GoochShadedTakeTheirTonesWithoutAHighlightOfTheirOwn) {
+    const double t = (1 / std::sqrt(3.0) + 1) / 2;
+    const auto tone = [t](double cool, double warm) { return std::lround(255 * (cool + (warm - cool) * t)); };
+    for (const bool colored : {true, false}) {
+        SCOPED_TRACE(colored ? "green vertices" : "a blue rendition");
+        View3D& view = Open();
+        ASSERT_TRUE(view.Establish());
+        ZT_Rendition gooch = view.FrontCamera(kWindow, 0xFF0000FF);
+        gooch.set_shader(ZT_Shader(ZT_Shader_Kind::Gooch));
+        view.Begin(kWindow);
+        ASSERT_TRUE(view.Get(Options::DrawRenderBuffer)(&view.Device(), gooch, Square(24, colored, 0xFF00FF00)));
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture, colored ? "Gooch, green vertices" : "Gooch, blue rendition");
+        const uint32_t want = colored ? Opaque(tone(0.1, 0.45), tone(0.3, 1.0), tone(0.7, 0.2))
+                                      : Opaque(tone(0.1, 0.35), tone(0.5, 0.4), tone(0.35, 0.7));
+        for (const auto& [x, y] : {std::pair{32, 24}, std::pair{25, 17}, std::pair{39, 31}})
+            EXPECT_LE(ChannelDistance(At(picture, x, y), want), 1)
+                << std::format("{:08X} for {:08X} at {}, {}", At(picture, x, y), want, x, y);
+        Close(view);
     }
 }
 

@@ -300,6 +300,53 @@ TEST_P(RetainedPictures, AQueuedStripStaysBehindWhatIsDrawnAfterItWhenTheWindowH
     EXPECT_TRUE(SamePicture(picture, expected));
 }
 
+// A kept strip in logical coordinates that the view maps 2^30 pixels out each way was handed to the rasteriser whole,
+// which drew it cut at the window's middle: half of it. At one logical unit a pixel such a quad covers the whole
+// window, in its one colour, and shaded between colours at its corners: near the window the corners (-R, -R) and
+// (R, R) weigh nothing, so a quad in red and blue at the other two is purple there, to a step. A quad that reaches as
+// far out on the left alone keeps its other edges where the view maps them, as the same quad reaching 100 units out
+// does, drawn through the action table: columns 0 to 19 of rows 11 to 30. Each holds when the strip is added and when
+// it is drawn again by its handle, alone or in a set.
+TEST_P(RetainedPictures, AStripTheViewMapsBillionsOfPixelsOutCoversWhatItShouldOfTheWindow) {
+    constexpr int32_t kReach = 1 << 30;
+    const std::vector<RMPoint> whole = {{-kReach, -kReach}, {-kReach, kReach}, {kReach, -kReach}, {kReach, kReach}};
+    const auto leftOf = [](int32_t reach) {
+        return std::vector<RMPoint>{{-reach, 10}, {-reach, 30}, {20, 10}, {20, 30}};
+    };
+    // Three colours a triangle: (0, 1, 2) and (1, 2, 3), green at the two far corners.
+    const std::vector<ZT_RGB32> shaded = {Rgb(kGreen), Rgb(kRed), Rgb(kBlue), Rgb(kRed), Rgb(kBlue), Rgb(kGreen)};
+    ForEachConfiguration([&](const Configuration&) {
+        const auto kept = [&](const Primitive& primitive) {
+            RMHandle handle;
+            const Picture added = RetainedPicture(kWindow, [&](RetainModeInterface& retained) {
+                handle = primitive.add(retained, primitive.pen);
+                EXPECT_TRUE(handle);
+            });
+            const Picture again = RetainedPicture(kWindow, [&](RetainModeInterface& retained) {
+                EXPECT_TRUE(retained.DrawHandle(handle, primitive.pen));
+            });
+            EXPECT_TRUE(SamePicture(again, added)) << "drawn again by its handle";
+            const Picture inASet = RetainedPicture(kWindow, [&](RetainModeInterface& retained) {
+                EXPECT_TRUE(retained.DrawHandles(1, &handle, primitive.pen));
+            });
+            EXPECT_TRUE(SamePicture(inASet, added)) << "drawn again in a set of handles";
+            return added;
+        };
+        EXPECT_TRUE(SamePicture(kept(Strip(LogicalPen(kRed), whole)), Picture(64, 48, kRed))) << "one colour";
+        EXPECT_TRUE(SamePicture(kept(Strip(LogicalPen(kWindowColor), whole, shaded)), Picture(64, 48, 0xFF800080), 1))
+            << "shaded";
+        const Primitive nearQuad = Strip(LogicalPen(kRed), leftOf(100));
+        const Picture drawnWhole = ImmediatePicture(kWindow, [&](View& view) { nearQuad.draw(view, nearQuad.pen); });
+        // Logical (x, y) lands on the centre of pixel (x, y); the edges through pixel centres own them on their left
+        // and top sides only.
+        Picture nearPixels(64, 48, kWindowColor);
+        Fill(nearPixels, {0, 19, 11, 30}, kRed);
+        EXPECT_TRUE(SamePicture(drawnWhole, nearPixels)) << "near, through the action table";
+        EXPECT_TRUE(SamePicture(kept(nearQuad), drawnWhole)) << "near";
+        EXPECT_TRUE(SamePicture(kept(Strip(LogicalPen(kRed), leftOf(kReach))), drawnWhole)) << "far on the left";
+    });
+}
+
 TEST_P(RetainedPictures, LineTypesHatchesAndArcsMatchImmediateDrawing) {
     ForEachConfiguration([&](const Configuration& configuration) {
         if (configuration.level != Level::Advanced)

@@ -42,10 +42,14 @@ float2 Transform(float4 rows, float2 corner)
     return float2(dot(rows.xy, corner), dot(rows.zw, corner));
 }
 
-/// Only the offset from the string's position goes through floats, so a position near 10^9 stays exact.
+/// Only the offset from the string's position goes through floats, so a position near 10^9 stays exact. The offset
+/// keeps its fraction of a unit, mapped by the logical matrix alone: where a unit spans several pixels, a corner moved
+/// to a whole unit would squeeze or stretch its glyph by up to half a unit on each side.
 float2 LogicalCornerToClip(int2 corner, float4 rows, int2 origin)
 {
-    return LogicalToClip(origin + int2(round(Transform(rows, float2(corner)))));
+    float2 offset = Transform(rows, float2(corner));
+    float2 whole = floor(offset);
+    return LogicalToClip(origin + int2(whole)) + mul(float4(offset - whole, 0.0, 0.0), gLCSMatrix).xy;
 }
 
 float2 PixelCornerToClip(float2 corner, float4 rows, float2 origin)

@@ -2,13 +2,12 @@
 //
 // A rendition of the glow kind turns a dot into a glow point of half size glow size + 0.5: an instance of the
 // point-glow batch or, while instancing is off, a face-overlay square in the glow colour. Without the point-glow
-// material, when the host asks for no glow points, or in logical coordinates, which the glow writers do not map, a glow
-// dot is a plain dot in the glow colour. Markers with a symbol are the host's; while the 2D pipeline can draw for this
-// driver, plain markers go to the Fallback level's dot dispatcher, which draws them there or as engine dots.
+// material, or when the host asks for no glow points, a glow dot is a plain dot in the glow colour. The glow writers
+// take device pixels only, so a glow dot in logical coordinates is first placed where the view maps it, as a glowing
+// line's points are. Markers with a symbol are the host's; while the 2D pipeline can draw for this driver, plain
+// markers go to the Fallback level's dot dispatcher, which draws them there or as engine dots.
 #include <zarvo/material.h>
 #include <zarvo/standard_draw.h>
-
-#include <type_traits>
 
 #include "actions2d/glyph_stipple.h"
 #include "batches/glow_batch.h"
@@ -32,14 +31,6 @@ bool NoGlowPoints(const ZT_Rendition& rendition) {
 /// A glow point reaches half a pixel beyond its glow.
 float GlowHalfSize(int32_t glowSize) {
     return static_cast<float>(glowSize) + 0.5f;
-}
-
-/// The glow writers take device pixels only. A glow dot in logical coordinates is therefore the plain dot in the glow
-/// colour that stands in for a glow point wherever one cannot be drawn, which the logical material maps to its pixel.
-template <class P>
-void EnqueueLogicalGlowDots(BatchDriver& driver, int count, const P* points, const ZT_RGB32& glow) {
-    for (int i = 0; i < count; ++i)
-        EnqueueDot(driver, points[i], glow, true, false);
 }
 
 /// The square of half size `h` around `point`, in the order of its outline.
@@ -84,16 +75,17 @@ void VX_Driver::DrawGlowDot(const ZT_Rendition& rendition, const ZT_DCI_Point& p
     DrawTinyEllipse(point, color, GlowColor(rendition), static_cast<int32_t>(rendition.glow().width), plain);
 }
 
-void VX_Driver::EnqueueMarkerDots(int count, const ZT_DCI_Point* points, const ZT_RGB32& color, const ZT_RGB32& glow,
-                                  int32_t glowSize, bool plain) {
+template <class P>
+void VX_Driver::EnqueueGlowDots(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32& color) {
     if (count <= 0)
         return;
-    if (plain) {
+    const ZT_RGB32 glow = GlowColor(rendition);
+    if (!AcquirePointGlowBatch() || NoGlowPoints(rendition)) {
         for (int i = 0; i < count; ++i)
             EnqueueDot(*this, points[i], glow, false, false);
         return;
     }
-    const float h = GlowHalfSize(glowSize);
+    const float h = GlowHalfSize(static_cast<int32_t>(rendition.glow().width));
     if (Global().instancedGlowPoints) {
         EnqueueGlowPoints(*this, static_cast<uint32_t>(count), points, h, color, glow, GlowFadingLevel());
         return;
@@ -103,29 +95,26 @@ void VX_Driver::EnqueueMarkerDots(int count, const ZT_DCI_Point* points, const Z
 }
 
 template <class P>
+void VX_Driver::DrawLogicalGlowDots(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32& color) {
+    DrawLogicalLineInPixels(rendition, {.blend = BlendRule::OneColor}, count, points,
+                            [&](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
+                                EnqueueGlowDots(inPixels, n, placed, color);
+                            });
+}
+
+template <class P>
 void VX_Driver::DrawDots(const ZT_Rendition& rendition, const P& point, const ZT_RGB32* color, DotGrid grid) {
     EnterEngineBody("DrawDots", kPointName<P>, nullptr);
     if (IsDrawingShadowMap())
         return;
     const ZT_RGB32 drawn = OneColor(rendition, color ? *color : rendition.color());
-    SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
     if (rendition.IsDrawMode7() && rendition.integer_coordinates()) {
-        EnqueueLogicalGlowDots(*this, 1, &point, GlowColor(rendition));
+        DrawLogicalGlowDots(rendition, 1, &point, drawn);
         return;
     }
+    SyncPrimitiveState(rendition, {.blend = BlendRule::OneColor});
     if (rendition.IsDrawMode7()) {
-        if constexpr (std::is_same_v<P, ZT_DCI_Point>) {
-            DrawGlowDot(rendition, point, drawn);
-        } else {
-            const ZT_RGB32 glow = GlowColor(rendition);
-            const float h = GlowHalfSize(static_cast<int32_t>(rendition.glow().width));
-            if (!AcquirePointGlowBatch() || NoGlowPoints(rendition))
-                EnqueueDot(*this, point, glow, false, false);
-            else if (Global().instancedGlowPoints)
-                EnqueueGlowPoints(*this, 1, &point, h, drawn, glow, GlowFadingLevel());
-            else
-                EnqueueGlowSquare(*this, point, h, glow, GlowFadingLevel());
-        }
+        EnqueueGlowDots(rendition, 1, &point, drawn);
         return;
     }
     EnqueueDot(*this, point, drawn, rendition.integer_coordinates(), true, grid);
@@ -165,15 +154,13 @@ void VX_Driver::DrawMarkers(const ZT_Rendition& rendition, int count, const ZT_D
 
     const bool oneColor = single || !colors;
     const ZT_RGB32 color = OneColor(rendition, colors ? colors[0] : rendition.color());
-    SyncPrimitiveState(rendition, {.blend = oneColor ? BlendRule::OneColor : BlendRule::ColorList});
     if (rendition.IsDrawMode7() && rendition.integer_coordinates()) {
-        EnqueueLogicalGlowDots(*this, count, points, GlowColor(rendition));
+        DrawLogicalGlowDots(rendition, count, points, color);
         return;
     }
+    SyncPrimitiveState(rendition, {.blend = oneColor ? BlendRule::OneColor : BlendRule::ColorList});
     if (rendition.IsDrawMode7()) {
-        const bool plainDots = !AcquirePointGlowBatch() || NoGlowPoints(rendition);
-        EnqueueMarkerDots(count, points, color, GlowColor(rendition), static_cast<int32_t>(rendition.glow().width),
-                          plainDots);
+        EnqueueGlowDots(rendition, count, points, color);
         return;
     }
     // The plain body lets translucency count only for markers in logical coordinates, as the host expects of it.

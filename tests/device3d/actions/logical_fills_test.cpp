@@ -161,6 +161,49 @@ TEST_P(LogicalFills3D, CoverThePixelsInsideThemThroughThePipelineAtEveryLevelAnd
     }
 }
 
+// The view's matrix takes the logical rectangle onto the mapped one as positions in the window, whose whole numbers lie
+// on pixels' edges, on both paths. A coordinate in pixels names a pixel: the 2D pipeline draws it at that pixel's
+// centre, where the engine path's pixel projection takes it to the pixel's edge as well. So at 100 units a pixel a
+// strip over x 1000 to 2000 and y 1000 to 3000, mapped onto window x 10 to 20 and y 10 to 30, covers the device pixels
+// whose centres lie in that box at every backing scale s, on either path; given as x 10 to 20 and y 10 to 30 in
+// pixels, it covers the same ones on the engine path, and through the 2D pipeline those of the box half a pixel up and
+// to the right: a device row higher at scale 1, where its edges run through pixel centres, and a column to the right
+// as well at 1.5 and 2. A centre on the left or the top edge is the strip's, as the rasteriser rules.
+TEST_P(LogicalFills3D, LieOnPixelEdgesWhereThePipelinesStripsInPixelsLieOnPixelCentres) {
+    const ZT_DCI_Point logical[] = {{1000, 1000, 0}, {1000, 3000, 0}, {2000, 1000, 0}, {2000, 3000, 0}};
+    const ZT_Point inPixels[] = {{10, 10}, {10, 30}, {20, 10}, {20, 30}};
+    for (const float scale : {1.0f, 1.5f, 2.0f}) {
+        for (const bool quibMode : {false, true}) {
+            SCOPED_TRACE(std::format("scale {}, {}", scale, quibMode ? "2D pipeline" : "engine path"));
+            View3D& view = OpenAt(Level::Advanced, quibMode, scale);
+            view.Get(Options::Enable2DRetainMode)(true);
+            // The device pixels whose centres lie in the window box from (left, bottom) to (right, top).
+            const auto box = [scale](double left, double right, double bottom, double top) {
+                return [=](int x, int y) {
+                    const double cx = (x + 0.5) / scale;
+                    const double cy = (y + 0.5) / scale;
+                    return cx >= left && cx < right && cy > bottom && cy <= top ? kRed : kWindowColor;
+                };
+            };
+            const double offset = quibMode ? 0.5 : 0;
+            EXPECT_EQ(PixelsApartFrom(DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow,
+                                                           [&] {
+                                                               view->draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>,
+                                                                          LogicalPen(view, kRed), 4, logical);
+                                                           }),
+                                      box(10, 20, 10, 30)),
+                      0)
+                << "logical";
+            EXPECT_EQ(
+                PixelsApartFrom(Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kRed), 4, inPixels),
+                                box(10 + offset, 20 + offset, 10 + offset, 30 + offset)),
+                0)
+                << "in pixels";
+            Close(view);
+        }
+    }
+}
+
 // A logical strip that the view maps billions of pixels beyond the window was handed to the rasteriser whole, which
 // drew a quad over it cut at the window's middle: half of it. Mapped in pixels and cut to the band around the window,
 // a quad 2^30 logical units, and so pixels, out each way covers the whole window, in one colour, and shaded between

@@ -423,5 +423,62 @@ TEST_P(TexturedStrips3D, DrawsAStripInLogicalCoordinatesOnTheEnginePathWhereTheV
     }
 }
 
+/// At Fallback a textured strip takes its engine-path body whatever the gate, in pixels and in logical units alike, and
+/// the two land on the same pixels: a 30 x 30 quad, green all over from its image. Only a texture that the engine path
+/// refuses (border addressing, which the device here does not offer) sends the strip to the host's routine of its
+/// space, which hands it back as a plain strip in the pen's colour; that one goes through the Fallback dispatcher,
+/// which gives it to the 2D pipeline while the gate is open, in pixels and in logical units alike too.
+TEST_P(TexturedStrips3D, TakesTheEnginePathAtFallbackInQuibModeInPixelsAndInLogicalUnitsAlike) {
+    const std::vector<uint32_t> greenPixels(16, kGreen);
+    const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    const ZT_Point inPixels[] = {{10, 10, 0}, {40, 10, 0}, {10, 40, 0}, {40, 40, 0}};
+    ZT_DCI_Point inUnits[4];
+    for (int i = 0; i < 4; ++i)
+        inUnits[i] = {static_cast<int32_t>(100 * inPixels[i].x), static_cast<int32_t>(100 * inPixels[i].y), 0};
+    View3D& view = OpenAt(Level::Fallback);
+    view.Get(Options::Enable2DRetainMode)(true);
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "texture refused" : "texture taken");
+        const ZT_Shared_Image green(4, 4, ZT_Raster_Format::RGB32, 0, greenPixels.data());
+        ZT_Simple_Image_Texture texture(green);
+        if (refused)
+            texture->u_mode = ZT_Address_Mode::Border;
+        ZT_Rendition pen = Pen(view, kRed);
+        pen.set_material(ZT_Basic_Textured_Material(texture));
+        ZT_Rendition logicalPen = pen;
+        logicalPen.set_integer_coordinates(true);
+        const Picture pixels = DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow, [&] {
+            view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, pen, 4, inPixels, nullptr, once, 1, nullptr,
+                       nullptr);
+        });
+        const std::vector<EngineEntry> pixelEntries = Entries();
+        const std::vector<std::string> pixelRoutines = Routines();
+        const Picture units = DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow, [&] {
+            view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDCI>, logicalPen, 4, inUnits, nullptr, once, 1,
+                       nullptr, nullptr);
+        });
+        KeepPicture(pixels.Enlarged(4), refused ? "fallback_refused_pixels" : "fallback_pixels");
+        KeepPicture(units.Enlarged(4), refused ? "fallback_refused_units" : "fallback_units");
+        const uint32_t color = refused ? kRed : kGreen;
+        EXPECT_EQ(pixels.Count(color), 30 * 30);
+        EXPECT_EQ(units.Count(color), 30 * 30);
+        if (!refused) {
+            EXPECT_EQ(pixelEntries, std::vector<EngineEntry>({{"DrawTexturedPolytriangle", "ZT_Point", "DC"}}));
+            EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DrawTexturedPolytriangle", "ZT_DCI_Point", "DCI"}}));
+            EXPECT_TRUE(pixelRoutines.empty());
+            EXPECT_TRUE(Routines().empty());
+            EXPECT_TRUE(SamePicture(units, pixels));
+            continue;
+        }
+        EXPECT_EQ(pixelEntries, std::vector<EngineEntry>({{"DrawTexturedPolytriangle", "ZT_Point", "DC"},
+                                                          {"DispatchPolytriangle", "ZT_Point", "DC"}}));
+        EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DrawTexturedPolytriangle", "ZT_DCI_Point", "DCI"},
+                                                       {"DispatchPolytriangle", "ZT_DCI_Point", "DCI"}}));
+        EXPECT_EQ(pixelRoutines, std::vector<std::string>({"ZD_Standard_Draw_DC_Textured_Polytriangle"}));
+        EXPECT_EQ(Routines(), std::vector<std::string>({"ZD_Standard_Draw_DCI_Textured_Polytriangle"}));
+    }
+    Close(view);
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

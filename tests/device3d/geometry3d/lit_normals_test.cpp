@@ -72,10 +72,15 @@ protected:
         return view;
     }
 
-    /// The square as one run of four corners of a shell, or as a strip, with `normals` at its points.
-    void DrawSquare(const ZT_Rendition& view, bool strip, float size, const std::vector<ZT_Vector>& normals) {
+    /// The square as one run of four corners of a shell, or as a strip, with `normals` at its points; `across` gives
+    /// the strip its points in the other order along the strip, (20, 20), (20, top), (right, 20), (right, top).
+    void DrawSquare(const ZT_Rendition& view, bool strip, float size, const std::vector<ZT_Vector>& normals,
+                    bool across = false) {
         if (strip) {
-            ZT_Tristrip surface(Square(size));
+            std::vector<ZT_Point> points = Square(size);
+            if (across)
+                std::swap(points[1], points[2]);
+            ZT_Tristrip surface(points);
             surface.Detach().set_vertex_normals(normals);
             Driver().draw(ZT_Actions::Tristrip3D, view, surface);
         } else {
@@ -143,38 +148,45 @@ TEST_P(LitNormals, LightAFlatSurfaceByTheNormalsAtItsVerticesAndDrawEveryFace) {
 TEST_P(LitNormals, ShadeEachFlatFaceByOneOfItsVertexNormals) {
     // A 40 x 40 square, its lower left triangle below the diagonal x + y = 80. A normal tilted to (0, 0.6, 0.8) lights
     // grey to 128 x 0.8; a straight one to 128. A shell's run lights each triangle by the normal at its leading corner:
-    // the first triangle (corners 2, 0, 1) by corner 2's, the second (3, 1, 2) by corner 3's. A strip's triangle is lit
-    // by one of its two older points; both of them are tilted for either triangle here. Smooth shading blends them.
+    // the first triangle (corners 2, 0, 1) by corner 2's, the second (3, 1, 2) by corner 3's. A strip's triangle k
+    // (points k, k + 1, k + 2) is lit by its point k, whichever way the strip winds it: the lower left triangle by
+    // point 0, the upper right by point 1. Smooth shading blends them.
     const ZT_Vector tilted = {0, 0.6f, 0.8f};
     const ZT_Vector straight = {0, 0, 1};
     struct Case {
+        const char* name;
         bool strip;
+        bool across;
         std::vector<ZT_Vector> normals;
         int lower;
         int upper;
     };
     const std::vector<Case> cases = {
-        {false, {straight, straight, tilted, straight}, LitGrey(0.8), LitGrey(1)},
-        {true, {tilted, tilted, tilted, straight}, LitGrey(0.8), LitGrey(0.8)},
+        {"shell", false, false, {straight, straight, tilted, straight}, LitGrey(0.8), LitGrey(1)},
+        {"strip, points 0 and 1 tilted", true, false, {tilted, tilted, tilted, straight}, LitGrey(0.8), LitGrey(0.8)},
+        // The first triangle winds as the normals face, the second against them.
+        {"strip", true, false, {tilted, straight, tilted, straight}, LitGrey(0.8), LitGrey(1)},
+        // The first triangle winds against the normals, the second as they face.
+        {"strip across", true, true, {tilted, straight, straight, straight}, LitGrey(0.8), LitGrey(1)},
     };
     const std::vector<std::pair<int, int>> lower = {{25, 25}, {55, 22}, {22, 55}};
     const std::vector<std::pair<int, int>> upper = {{55, 58}, {58, 55}, {45, 42}};
     for (const Case& c : cases) {
         Begin();
-        DrawSquare(LitView(ZT_Shading_Mode::Flat, -1, true), c.strip, 40, c.normals);
+        DrawSquare(LitView(ZT_Shading_Mode::Flat, -1, true), c.strip, 40, c.normals, c.across);
         const Picture flat = EndAndRead();
-        KeepPicture(flat, c.strip ? "flat strip" : "flat shell");
+        KeepPicture(flat, std::string("flat ") + c.name);
         for (const auto& [x, y] : lower)
-            EXPECT_NEAR(Green(At(flat, x, y)), c.lower, 1) << c.strip << " " << x << "," << y;
+            EXPECT_NEAR(Green(At(flat, x, y)), c.lower, 1) << c.name << " " << x << "," << y;
         for (const auto& [x, y] : upper)
-            EXPECT_NEAR(Green(At(flat, x, y)), c.upper, 1) << c.strip << " " << x << "," << y;
+            EXPECT_NEAR(Green(At(flat, x, y)), c.upper, 1) << c.name << " " << x << "," << y;
 
-        // Near the straight corner 3 smooth shading is almost straight, where flat shading lit the strip tilted.
+        // Near the straight corner (60, 60) smooth shading is almost straight, where flat shading may light it tilted.
         Begin();
-        DrawSquare(LitView(ZT_Shading_Mode::Smooth, -1, true), c.strip, 40, c.normals);
+        DrawSquare(LitView(ZT_Shading_Mode::Smooth, -1, true), c.strip, 40, c.normals, c.across);
         const Picture smooth = EndAndRead();
-        EXPECT_GT(Green(At(smooth, 58, 58)), LitGrey(0.95)) << c.strip;
-        EXPECT_LT(Green(At(smooth, 58, 58)), LitGrey(1) + 1) << c.strip;
+        EXPECT_GT(Green(At(smooth, 58, 58)), LitGrey(0.95)) << c.name;
+        EXPECT_LT(Green(At(smooth, 58, 58)), LitGrey(1) + 1) << c.name;
     }
 }
 

@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <qrn/vertex_format.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "device3d/geometry3d/fake_pack_target.h"
@@ -64,9 +67,9 @@ TEST(StripPacking, TestsEveryTriangleOnlyWhileToldToKeepTesting) {
         EXPECT_EQ(strip.state.primitiveCount, 3u);
         EXPECT_EQ(target.NextVertexIndex(), 5u);
         if (keepTesting)
-            EXPECT_THAT(target.indices, ElementsAre(0, 1, 2, 2, 1, 3, 3, 2, 4));
+            EXPECT_THAT(target.indices, ElementsAre(0, 1, 2, 1, 3, 2, 2, 4, 3));
         else
-            EXPECT_THAT(target.indices, ElementsAre(0, 1, 2, 2, 1, 3, 2, 3, 4));
+            EXPECT_THAT(target.indices, ElementsAre(0, 1, 2, 1, 3, 2, 2, 3, 4));
     }
 }
 
@@ -79,8 +82,9 @@ TEST(StripPacking, WindsItsTrianglesWithTheReferenceNormal) {
     };
     const std::vector<ZT_Point> square = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
     const Case cases[] = {
-        {"agreeing", square, {kUp, kUp, kUp, kUp}, {0, 1, 2, 2, 1, 3}},
-        {"opposed", square, {kDown, kDown, kDown, kDown}, {1, 0, 2, 1, 2, 3}},
+        // A reversed triangle swaps its last two points and keeps its first leading.
+        {"agreeing", square, {kUp, kUp, kUp, kUp}, {0, 1, 2, 1, 3, 2}},
+        {"opposed", square, {kDown, kDown, kDown, kDown}, {0, 2, 1, 1, 2, 3}},
         // A degenerate first triangle leaves the orientation open: the second is tested, not alternated.
         {"degenerate first", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}}, {kUp, kUp, kUp, kUp}, {0, 1, 2, 1, 2, 3}},
     };
@@ -93,6 +97,76 @@ TEST(StripPacking, WindsItsTrianglesWithTheReferenceNormal) {
         strip.List({0, 1, 2, 0, ~3, ~1});
         PackStripListVertices(strip.state, strip.copy, false);
         EXPECT_THAT(target.indices, ElementsAreArray(c.indices));
+    }
+}
+
+TEST(StripPacking, LeadsEveryTriangleWithItsFirstPointHoweverTheStripIsOriented) {
+    // Six points zig-zagging along x: point i at (i / 2, i % 2). Triangle k is points k, k + 1, k + 2, whose own
+    // winding alternates, clockwise seen from +z for even k. However a packing orients the strip, triangle k leads
+    // with point k, so that two packings of one strip hand the rasteriser the same leading vertex, and a flat face
+    // takes the same point, whichever way they wind it. Winding: +1 counter-clockwise seen from +z, one a pass.
+    struct Case {
+        const char* name;
+        std::optional<ZT_Vector> normal;
+        bool compute;
+        bool bothSides;
+        std::vector<float> windings;
+    };
+    const Case cases[] = {
+        {"facing +z", kUp, false, false, {1}},
+        {"facing -z", kDown, false, false, {-1}},
+        // Without a reference a triangle counts as reversed, so the strip winds against its first triangle.
+        {"no normals", std::nullopt, false, false, {1}},
+        // Computed normals agree with the first triangle, and the strip follows it.
+        {"computed", std::nullopt, true, false, {-1}},
+        {"both sides", kUp, false, true, {-1, 1}},
+    };
+    std::vector<ZT_Point> points;
+    for (int i = 0; i < 6; ++i)
+        points.push_back({static_cast<float>(i / 2), static_cast<float>(i % 2), 0});
+    const auto winding = [&](uint32_t a, uint32_t b, uint32_t c) {
+        const ZT_Point &p = points[a], &q = points[b], &r = points[c];
+        const float z = (q.x - p.x) * (r.y - q.y) - (q.y - p.y) * (r.x - q.x);
+        return z > 0 ? 1.0f : -1.0f;
+    };
+    for (const Case& c : cases) {
+        for (const bool perFace : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (perFace ? ", vertices a triangle" : ", shared vertices"));
+            FakePackTarget target = SharedBatch();
+            StripFixture strip(target, c.bothSides);
+            strip.Points(points);
+            if (c.normal)
+                strip.Normals(std::vector<ZT_Vector>(6, *c.normal));
+            strip.state.computeNormals = c.compute;
+            strip.state.perFaceAttributes = perFace ? 1 : 0;
+            strip.List({0, 1, 2, 0, 3, 1, 4, 2, ~5, ~3});
+            PackStripListVertices(strip.state, strip.copy, false);
+
+            // The points of every triangle emitted, in order: through the indices, or by the vertices' positions.
+            std::vector<uint32_t> emitted;
+            for (const uint32_t index : target.indices) {
+                if (!perFace) {
+                    emitted.push_back(index % 6);
+                    continue;
+                }
+                const float x = target.Float(index * kLitWords);
+                const float y = target.Float(index * kLitWords + 1);
+                emitted.push_back(static_cast<uint32_t>(2 * x + y));
+            }
+            ASSERT_EQ(emitted.size(), 12 * c.windings.size());
+            for (size_t at = 0; at < emitted.size(); at += 3) {
+                const uint32_t k = static_cast<uint32_t>(at / 3 % 4);
+                const uint32_t first = emitted[at], second = emitted[at + 1], third = emitted[at + 2];
+                EXPECT_EQ(first, k) << "triangle " << at / 3;
+                EXPECT_EQ(std::min(second, third), k + 1) << "triangle " << at / 3;
+                EXPECT_EQ(std::max(second, third), k + 2) << "triangle " << at / 3;
+                EXPECT_EQ(winding(first, second, third), c.windings[at / 12]) << "triangle " << at / 3;
+            }
+            if (c.bothSides && !perFace) {
+                EXPECT_LT(target.indices[11], 6u);  // The first pass indexes the first copy of the points,
+                EXPECT_GE(target.indices[12], 6u);  // the second the second.
+            }
+        }
     }
 }
 
@@ -121,7 +195,7 @@ TEST(StripPacking, PacksBothSidesAsTwoCopiesTheFirstFacingTheOtherWay) {
         const uint32_t* flipped = &target.indices[3 * triangle];
         const uint32_t* front = &target.indices[24 + 3 * triangle];
         EXPECT_THAT((std::vector<uint32_t>{flipped, flipped + 3}),
-                    ElementsAre(front[1] - 10, front[0] - 10, front[2] - 10))
+                    ElementsAre(front[0] - 10, front[2] - 10, front[1] - 10))
             << triangle;
     }
 }
@@ -156,7 +230,7 @@ TEST(StripPacking, GivesEveryTriangleVerticesOfItsOwnForPerFaceSources) {
             x.push_back(target.Float(vertex * kLitWords));
             normalZ.push_back(target.Float(vertex * kLitWords + 5));
         }
-        EXPECT_THAT(x, ElementsAre(0, 1, 0, 0, 1, 1));  // Points 0, 1, 2, then 2, 1, 3.
+        EXPECT_THAT(x, ElementsAre(0, 1, 0, 1, 1, 0));  // Points 0, 1, 2, then 1, 3, 2.
         EXPECT_THAT(normalZ, ElementsAreArray(c.normalZ));
         EXPECT_THAT(target.indices, ElementsAre(0, 1, 2, 3, 4, 5));
     }
@@ -178,7 +252,7 @@ TEST(StripPacking, IndexesTheVerticesOfEachStripOfAListBehindWhatTheBatchHolds) 
     EXPECT_EQ(strip.state.baseVertex, 2u);
     // The first strip winds clockwise, as its normals face; the second the other way, which only a test of its own
     // first triangle finds: carried on from the first strip, it would be drawn as (6, 7, 8).
-    EXPECT_THAT(target.indices, ElementsAre(2, 3, 4, 4, 3, 5, 7, 6, 8, 7, 8, 9));
+    EXPECT_THAT(target.indices, ElementsAre(2, 3, 4, 3, 5, 4, 6, 8, 7, 7, 8, 9));
 }
 
 struct PolygonFixture {

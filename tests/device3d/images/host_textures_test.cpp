@@ -6,7 +6,10 @@
 #include <zarvo/rendition.h>
 #include <zarvo/texture.h>
 
+#include <array>
 #include <cstring>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "batches/engine_path_fixture.h"
@@ -499,6 +502,83 @@ TEST_P(HostTextures, ACompressedTextureDrawsItsBlocksColours) {
                 for (const int dy : {3, 10, 16})
                     EXPECT_EQ(picture.AtDevice(10 + 20 * column + dx, 50 - 20 * row - dy), kBlocks[row][column]);
         }
+}
+
+/// A compressed texture with a mipmap chain: every level holds the image's colour, so that the texture drawn small
+/// shows it. The engine averages only uncompressed texels, so the levels below the first are the driver's to fill.
+TEST_P(HostTextures, ACompressedMipmappedTextureHoldsItsColourAtEveryLevel) {
+    ZT_Shared_Image image(64, 64, ZT_Raster_Format::RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const ZT_RGB32 texel = Rgb(kRed);
+            std::memcpy(image->writable_row(y).data() + 4 * x, &texel, sizeof texel);
+        }
+    Driver().set_option("Compress Textures", true);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+
+    Begin();
+    ZT_Rendition pen(Driver());
+    ZT_Simple_Image_Texture texture(image);
+    texture->filter.kind = ZT_Filter_Kind::Mipmapped;
+    texture->filter.mipmap_mode = ZT_Mipmap_Mode::Linear;
+    pen.set_material(ZT_Basic_Textured_Material(texture));
+    // 64 texels on 8 pixels and on 30 pixels: levels 3 and about 1 are sampled.
+    const ZT_Parameter parameters[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+    for (const auto& [x0, side] : {std::pair{10.0f, 8.0f}, std::pair{30.0f, 30.0f}}) {
+        const ZT_Point strip[] = {{x0, 20, 0}, {x0, 20 + side, 0}, {x0 + side, 20, 0}, {x0 + side, 20 + side, 0}};
+        Driver().DrawTexturedPolytriangle(pen, 4, strip, nullptr, parameters, 1, nullptr, nullptr, kStandardDrawDC);
+    }
+    const VX_CachedTexture* record = RecordOf(texture);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->Raster(), nullptr);
+    ASSERT_EQ(record->Raster()->Attributes().format, EFormat::BC2);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(2), "compressed_mipmaps");
+    EXPECT_EQ(picture.AtDevice(14, 24), kRed);
+    EXPECT_EQ(picture.AtDevice(45, 35), kRed);
+
+    // 64 x 64 down to 1 x 1 is seven levels; the sides below a block still fill one. Each first block is opaque red:
+    // alpha nibbles all 15, both end points red in 5:6:5.
+    ASimpleTexture& raster = *record->Raster();
+    ASSERT_EQ(raster.Levels(), 7u);
+    for (uint32_t level = 0; level < raster.Levels(); ++level) {
+        const LockedRect locked = raster.Lock(ELockMode::Keep, level);
+        ASSERT_NE(locked.bytes, nullptr) << level;
+        std::array<uint8_t, kBC2BlockBytes> block{};
+        std::memcpy(block.data(), locked.bytes, block.size());
+        raster.Unlock();
+        EXPECT_THAT(std::span(block).first(8), testing::Each(0xFF)) << level;
+        EXPECT_THAT(std::span(block).subspan(8, 4), ElementsAre(0x00, 0xF8, 0x00, 0xF8)) << level;
+    }
+}
+
+/// A half-transparent texture draws the same colour compressed (8 x 8) as uncompressed (4 x 4, below the compressed
+/// sides): the blocks keep the colour straight, as the uncompressed texels do, and not darkened by the alpha.
+TEST_P(HostTextures, ATranslucentTextureDrawsTheSameCompressedOrNot) {
+    Driver().set_option("Compress Textures", true);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    Begin();
+    ZT_Rendition pen(Driver());
+    const ZT_Parameter parameters[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+    std::vector<ZT_Texture> textures;
+    for (const int side : {8, 4}) {
+        ZT_Shared_Image image(side, side, ZT_Raster_Format::RGB32);
+        const ZT_RGB32 texel = Rgb(0x80FF0000);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                std::memcpy(image->writable_row(y).data() + 4 * x, &texel, sizeof texel);
+        textures.push_back(ZT_Simple_Image_Texture(image));
+        pen.set_material(ZT_Basic_Textured_Material(textures.back()));
+        const float x0 = side == 8 ? 10 : 50;
+        const ZT_Point strip[] = {{x0, 20, 0}, {x0, 50, 0}, {x0 + 30, 20, 0}, {x0 + 30, 50, 0}};
+        Driver().DrawTexturedPolytriangle(pen, 4, strip, nullptr, parameters, 1, nullptr, nullptr, kStandardDrawDC);
+    }
+    ASSERT_EQ(RecordOf(textures[0])->Raster()->Attributes().format, EFormat::BC2);
+    ASSERT_NE(RecordOf(textures[1])->Raster()->Attributes().format, EFormat::BC2);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(2), "translucent_compressed");
+    EXPECT_EQ(picture.AtDevice(25, 35), picture.AtDevice(65, 35));
+    EXPECT_EQ(Red(picture.AtDevice(25, 35)), 0xFF);
 }
 
 TEST_P(HostTextures, ReleasingCachedTexturesKeepsTheRenderTexture) {

@@ -27,7 +27,7 @@ std::array<std::byte, kBC2BlockBytes> CompressOne(const std::array<Texel, 16>& t
 }
 
 TEST(TexelCodec, UniformBlockHasEqualEndpointsAndZeroIndices) {
-    // Opaque (b, g, r) = (255, 128, 64): red 64 and green 128 keep their top bits, blue 255 x 255 / 2040 = 31.
+    // Opaque (b, g, r) = (255, 128, 64): each channel keeps its top bits, blue 255 >> 3 = 31.
     std::array<Texel, 16> texels;
     texels.fill({255, 128, 64, 255});
     EXPECT_THAT(Bytes(CompressOne(texels)), ElementsAre(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  //
@@ -49,17 +49,33 @@ TEST(TexelCodec, IndicesFollowThePositionBetweenTheEndpoints) {
     EXPECT_THAT(Bytes(std::span(block).subspan(13)), ElementsAre(0, 0, 0));
 }
 
-TEST(TexelCodec, TransparentTexelPacksToBlackWithNoAlpha) {
+TEST(TexelCodec, TranslucentTexelsKeepTheirColourBesideTheirAlpha) {
+    // Colours are not multiplied by alpha: a block of half-transparent red and one of transparent red both pack to
+    // red 0xF800, with their alpha nibbles 8 and 0 apart. A transparent texel among opaque ones of another colour
+    // keeps its own colour too, so the block still spans the two.
+    struct Case {
+        uint8_t alpha;
+        uint8_t firstAlphaByte;  ///< Texels 0 and 1.
+    };
+    for (const Case c : {Case{128, 0x88}, Case{0, 0x00}}) {
+        std::array<Texel, 16> texels;
+        texels.fill({0, 0, 255, c.alpha});
+        const auto block = CompressOne(texels);
+        EXPECT_EQ(static_cast<uint8_t>(block[0]), c.firstAlphaByte) << int(c.alpha);
+        EXPECT_THAT(Bytes(std::span(block).subspan(8)), ElementsAre(0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0))
+            << int(c.alpha);
+    }
     std::array<Texel, 16> texels;
-    texels.fill({200, 100, 50, 255});
-    texels[5] = {200, 100, 50, 0};
+    texels.fill({0, 0, 0, 255});
+    texels[5] = {255, 0, 0, 0};
     const auto block = CompressOne(texels);
     // Texel 5's nibble is the high half of byte 2; the others stay F.
     EXPECT_EQ(static_cast<uint8_t>(block[2]), 0x0F);
+    // Opaque black is colour 0, the transparent blue (31) colour 1, and texel 5 takes index 1.
     EXPECT_EQ(static_cast<uint8_t>(block[8]) | static_cast<uint8_t>(block[9]) << 8, 0);
-    // The transparent texel is colour 0 (index 0), the rest colour 1 (index 1).
-    EXPECT_EQ((static_cast<uint8_t>(block[13]) >> 2) & 3, 0);
-    EXPECT_EQ(static_cast<uint8_t>(block[12]) & 3, 1);
+    EXPECT_EQ(static_cast<uint8_t>(block[10]) | static_cast<uint8_t>(block[11]) << 8, 31);
+    EXPECT_EQ((static_cast<uint8_t>(block[13]) >> 2) & 3, 1);
+    EXPECT_EQ(static_cast<uint8_t>(block[12]), 0);
 }
 
 TEST(TexelCodec, LongRowsCompressAsTheImageAlone) {
@@ -121,6 +137,20 @@ TEST(TexelCodec, ResamplingBlendsRowsAndHonoursTheRowLength) {
     // Half-way: (0 + 200) / 2 = 100, (100 + 40) / 2 = 70; between them at u = 0.5: 85.
     EXPECT_THAT(Blues({result.begin() + 4, result.begin() + 8}), ElementsAre(100, 85, 70, 70));
     EXPECT_THAT(Blues({result.begin() + 12, result.end()}), ElementsAre(200, 120, 40, 40));
+}
+
+TEST(TexelCodec, HalvingAveragesEachTwoByTwoAndKeepsASideOfOne) {
+    // 4 x 2: each half of the row pair gives one texel, the rounded mean of its four: blues (0 + 1 + 2 + 4) / 4 = 1.75
+    // gives 2; greens (10 + 20 + 30 + 41) / 4 = 25.25 gives 25. The right half is opaque and alone in its alpha.
+    const std::vector<Texel> wide{{0, 10, 0, 0}, {1, 20, 0, 0}, {100, 0, 0, 255}, {100, 0, 0, 255},
+                                  {2, 30, 0, 0}, {4, 41, 0, 0}, {100, 0, 0, 255}, {102, 0, 0, 255}};
+    EXPECT_THAT(HalveTexels(wide, 4, 2), ElementsAre(Texel{2, 25, 0, 0}, Texel{101, 0, 0, 255}));
+    // 1 x 2: the one column counts twice, so the mean is that of the two rows: 1.5 rounds up to 2.
+    const std::vector<Texel> column{{1, 0, 0, 0}, {2, 0, 0, 0}};
+    EXPECT_THAT(HalveTexels(column, 1, 2), ElementsAre(Texel{2, 0, 0, 0}));
+    // 3 x 1 halves to 1 x 1 from the first two columns, as each level below reads the one above.
+    const std::vector<Texel> odd{{10, 0, 0, 0}, {20, 0, 0, 0}, {200, 0, 0, 0}};
+    EXPECT_THAT(HalveTexels(odd, 3, 1), ElementsAre(Texel{15, 0, 0, 0}));
 }
 
 }  // namespace

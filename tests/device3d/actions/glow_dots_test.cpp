@@ -1,0 +1,48 @@
+// Glowing dots in pixels through the 3D device's dot records, on the engine path.
+#include <zarvo/material.h>
+
+#include <cstdlib>
+#include <format>
+
+#include "actions_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using GlowDots3D = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(GlowDots3D);
+
+// The engine path's pixel projection lifts every point in pixels by a row while the host does not order its
+// primitives, and leaves the points of ordered ones where the host put them: (x + 0.5, y - 0.5) lies on the centre of
+// pixel (x, y) without draw order and of pixel (x, y - 1) with it. A glow point moves with the plain dots, lines and
+// images: its core takes the pixel of a plain dot of the same point in either order, the glow of size 2 the pixels
+// round it.
+TEST_P(GlowDots3D, CentreTheirCoreOnThePixelOfAPlainDotOfTheSamePointInEitherOrder) {
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        for (const bool ordered : {false, true}) {
+            SCOPED_TRACE(std::format("{}, draw order {}", NameOf(level), ordered ? "on" : "off"));
+            drawOrder = ordered;
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            ZT_Rendition glow = Pen(view, kRed);
+            glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 2, 0}));
+            const ZT_Rendition plain = Pen(view, kBlack);
+            view.Begin();
+            view->draw(ZT_Actions::Dot<ZT_Space::kDC>, glow, ZT_Point{20.5f, 19.5f, 0}, nullptr);
+            view->draw(ZT_Actions::Dot<ZT_Space::kDC>, plain, ZT_Point{40.5f, 19.5f, 0}, nullptr);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            const int row = ordered ? 19 : 20;
+            ExpectMappedPixels(picture, [&](int x, int y) -> std::optional<uint32_t> {
+                if (x == 40 && y == row)
+                    return kBlack;
+                if (std::abs(x - 20) <= 1 && std::abs(y - row) <= 1)
+                    return x == 20 && y == row ? kRed : kBlue;
+                return kWindowColor;
+            });
+            Close(view);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
