@@ -88,16 +88,22 @@ bool VX_Driver_Core::MapsBeyondTriangleReach(const RMLogicalRect& box) {
     return PlaceLogicalBeyondTriangleReach(*this, std::span<const ZT_DCI_Point>(corners), placed);
 }
 
-void VX_Driver_Core::DrawTrianglesAtOnce(const ZT_Rendition& rendition, std::span<const RMTriangle> triangles,
-                                         bool perVertexColor, float depth) {
+void VX_Driver_Core::DrawTrianglesAtOnce(const ZT_Rendition& rendition, const ZT_Rendition& queuing,
+                                         std::span<const RMTriangle> triangles, bool perVertexColor, float depth) {
     if (!Global().IsHQ2DUsable())
         return;
-    // The kept points are logical whatever the rendition says. The buckets draw in the render mode of the last draw by
-    // handle, which this one's state leaves as it found it.
+    // The kept points are logical whatever the rendition says. A queued datum is drawn under the clip of the call that
+    // queued it, which the driver took from that call's rendition: a bucket holds the data of adds under any clip. The
+    // buckets draw in the render mode of the last draw by handle, which this one's state leaves as it found it.
     ZT_Rendition logical = rendition;
+    logical.Detach().clip = queuing->clip;
     logical.set_integer_coordinates(true);
     RMBucketManager* manager = m_retainMode.Manager();
     const uint32_t bucketMode = manager ? manager->renderMode : 0;
+    // The triangles go with the immediate batches, which a flush draws after the buckets: what the buckets hold was
+    // queued before them and is drawn first, and they are drawn before anything queued after them. Translucent kept
+    // strips blend in their order so, and opaque ones pass the depth test of their order.
+    DrawQueuedRetainedContent();
     SyncRendition(logical);
     WithDrawingLevel(Configuration().level, [&]<class Tag>(Tag) {
         using Level = SharedLevel<Tag>;
@@ -123,6 +129,7 @@ void VX_Driver_Core::DrawTrianglesAtOnce(const ZT_Rendition& rendition, std::spa
             });
         }
     });
+    flush(false);
     if (manager)
         manager->renderMode = bucketMode;
 }

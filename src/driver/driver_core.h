@@ -161,8 +161,8 @@ public:
     bool IsDrawingLongTermData() const final { return DrawingDevice::IsDrawingLongTermData(); }
     void SetLogicalViewport(const RMLogicalRect& from, const RMLogicalRect& to) final;
     bool MapsBeyondTriangleReach(const RMLogicalRect& box) final;
-    void DrawTrianglesAtOnce(const ZT_Rendition& rendition, std::span<const RMTriangle> triangles, bool perVertexColor,
-                             float depth) final;
+    void DrawTrianglesAtOnce(const ZT_Rendition& rendition, const ZT_Rendition& queuing,
+                             std::span<const RMTriangle> triangles, bool perVertexColor, float depth) final;
 
 protected:
     VX_Driver_Core();

@@ -106,7 +106,7 @@ RMHandle RMBucketManager::AddTo(const ZT_Rendition& rendition, RMBucketKind kind
     statistics.handleCount += 1;
     statistics.primitiveCount += primitives;
     m_statisticsValid[IndexOf(kind)] = false;
-    AppendToFrame(handle, *bucket);
+    AppendToFrame(handle, *bucket, rendition);
     return handle;
 }
 
@@ -393,9 +393,9 @@ void RMBucketManager::DrawBucket(RMDrawBucket& bucket) {
     m_busy = false;
 }
 
-void RMBucketManager::AppendToFrame(const RMHandle& handle, RMDrawBucket& bucket) {
+void RMBucketManager::AppendToFrame(const RMHandle& handle, RMDrawBucket& bucket, const ZT_Rendition& rendition) {
     const float depth = m_driver.StepDrawOrder();
-    if (bucket.DrawAtOnce(handle.datum, depth))
+    if (bucket.DrawAtOnce(handle.datum, depth, rendition))
         return;
     // The lists have a fixed size: what would not fit is drawn in a batch of its own.
     if (!bucket.ListsHaveRoomFor(handle.datum, 1) && bucket.HasQueued() && !m_busy)
@@ -422,7 +422,7 @@ bool RMBucketManager::DrawHandles(std::span<const RMHandle> handles, const ZT_Re
         RMDrawBucket& bucket = *buckets.front();
         const float depth = m_driver.StepDrawOrder();
         for (const RMHandle& handle : handles) {
-            if (bucket.DrawAtOnce(handle.datum, depth))
+            if (bucket.DrawAtOnce(handle.datum, depth, rendition))
                 continue;
             if (!bucket.ListsHaveRoomFor(handle.datum, 1) && bucket.HasQueued() && !m_busy)
                 DrawBucket(bucket);
@@ -432,7 +432,7 @@ bool RMBucketManager::DrawHandles(std::span<const RMHandle> handles, const ZT_Re
         return true;
     }
     for (size_t i = 0; i < handles.size(); ++i)
-        AppendToFrame(handles[i], *buckets[i]);
+        AppendToFrame(handles[i], *buckets[i], rendition);
     return true;
 }
 

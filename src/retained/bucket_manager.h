@@ -55,8 +55,9 @@ public:
 
     /// The bucket of a handle, or null when the handle is stale, foreign or empty.
     RMDrawBucket* Find(const RMHandle& handle) const;
-    /// Queues a valid handle's primitive with the next depth. Draws its bucket first when its lists are full.
-    void AppendToFrame(const RMHandle& handle, RMDrawBucket& bucket);
+    /// Queues a valid handle's primitive with the next depth, for the add or draw of `rendition`. Draws its bucket
+    /// first when its lists are full.
+    void AppendToFrame(const RMHandle& handle, RMDrawBucket& bucket, const ZT_Rendition& rendition);
     /// All or none; the handles of one bucket share one depth.
     bool DrawHandles(std::span<const RMHandle> handles, const ZT_Rendition& rendition);
     /// Forgets a valid handle; a bucket left empty goes.

@@ -253,7 +253,7 @@ public:
     uint64_t AddTriangleStrips(const ZT_Rendition& rendition, int32_t count, const int32_t* counts, RMPoints points,
                                const ZT_RGB32* colors) override;
 
-    bool DrawAtOnce(uint64_t datum, float depth) override;
+    bool DrawAtOnce(uint64_t datum, float depth, const ZT_Rendition& drawn) override;
 
 protected:
     bool WriteLists() override;

@@ -85,8 +85,9 @@ public:
     bool HasQueued() const { return !m_queuedData.empty(); }
     size_t QueuedCount() const { return m_queuedData.size(); }
     /// Draws a datum at once, in place of queueing it, when the bucket's programs cannot draw it soundly in the
-    /// current view. Answers whether it did; by default it never does.
-    virtual bool DrawAtOnce(uint64_t /*datum*/, float /*depth*/) { return false; }
+    /// current view, under the clip of `drawn`, the rendition of the add or draw that queues it, as a queued datum
+    /// is drawn. Answers whether it did; by default it never does.
+    virtual bool DrawAtOnce(uint64_t /*datum*/, float /*depth*/, const ZT_Rendition& /*drawn*/) { return false; }
     /// Whether `count` more of `datum` fit this frame's lists, next to what is queued.
     bool ListsHaveRoomFor(uint64_t datum, size_t count) const;
 

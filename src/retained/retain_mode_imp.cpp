@@ -179,7 +179,7 @@ bool VXRetainModeImp::DrawHandle(const RMHandle& handle, const ZT_Rendition& ren
         return false;
     if (m_driver.Process()->IsHQ2DUsable())
         m_driver.SyncRendition(rendition);
-    m_manager->AppendToFrame(handle, *bucket);
+    m_manager->AppendToFrame(handle, *bucket, rendition);
     return true;
 }
 

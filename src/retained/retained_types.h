@@ -131,10 +131,11 @@ public:
     /// triangles, which is done in single precision: a kept triangle there can be drawn cut at the window's middle.
     virtual bool MapsBeyondTriangleReach(const RMLogicalRect& box) = 0;
     /// Draws kept triangles at `depth` at once, as a strip of the host's is drawn: through the 2D pipeline, under the
-    /// state of `rendition`, and each that the view maps beyond that reach cut around the window in pixels. Flat ones
-    /// take their first colour, the others a colour at each corner.
-    virtual void DrawTrianglesAtOnce(const ZT_Rendition& rendition, std::span<const RMTriangle> triangles,
-                                     bool perVertexColor, float depth) = 0;
+    /// state of `rendition` and the clip of `queuing`, the rendition of the add or draw that queues them, and each that
+    /// the view maps beyond that reach cut around the window in pixels. Flat ones take their first colour, the others
+    /// a colour at each corner.
+    virtual void DrawTrianglesAtOnce(const ZT_Rendition& rendition, const ZT_Rendition& queuing,
+                                     std::span<const RMTriangle> triangles, bool perVertexColor, float depth) = 0;
 
 protected:
     ~RMDriverLink() = default;

@@ -338,7 +338,7 @@ RMLogicalRect RMHQTriangleDrawBucket::ExtentOf(uint32_t first, uint32_t count) c
     return box;
 }
 
-bool RMHQTriangleDrawBucket::DrawAtOnce(uint64_t datum, float depth) {
+bool RMHQTriangleDrawBucket::DrawAtOnce(uint64_t datum, float depth, const ZT_Rendition& drawn) {
     const auto first = static_cast<uint32_t>(datum & kField);
     const auto count = static_cast<uint32_t>((datum >> 16) & kField);
     // Most views map the whole bucket near the window, which one look tells.
@@ -352,7 +352,7 @@ bool RMHQTriangleDrawBucket::DrawAtOnce(uint64_t datum, float depth) {
         for (size_t k = 0; k < 3; ++k)
             triangles[t].colors[k] = m_colors[(first + t) * colorsEach + (m_perVertexColor ? k : 0)];
     }
-    Driver().DrawTrianglesAtOnce(Rendition(), triangles, m_perVertexColor, depth);
+    Driver().DrawTrianglesAtOnce(Rendition(), drawn, triangles, m_perVertexColor, depth);
     return true;
 }
 

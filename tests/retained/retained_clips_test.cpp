@@ -134,5 +134,39 @@ TEST_P(RetainedClips, TakeTheClipOfEachDrawByHandle) {
     });
 }
 
+// A strip that the view maps far beyond the window is drawn at once rather than from its bucket, and keeps to the same
+// rule: the clip of each draw by handle, not that of its add.
+TEST_P(RetainedClips, AStripTheViewMapsFarOutTakesTheClipOfEachDrawByHandleToo) {
+    const Clip unclipped{"no clip", std::nullopt, std::nullopt};
+    const auto cover = [](int32_t reach) {
+        return std::vector<RMPoint>{{-reach, -reach}, {-reach, reach}, {39, -reach}, {39, reach}};
+    };
+    ForEachConfiguration([&](const Configuration&) {
+        const auto pictures = [&](int32_t reach) {
+            const std::vector<RMPoint> points = cover(reach);
+            RMHandle handle;
+            std::vector<Picture> drawn;
+            drawn.push_back(RetainedPicture(kWindow, [&](RetainModeInterface& retained) {
+                handle = retained.AddTriangleStrip(kRetainedClips[0].On(LogicalPen(kGreen)), 4, points.data(), nullptr);
+                EXPECT_TRUE(handle);
+            }));
+            for (const Clip& clip : {kRetainedClips[1], kRetainedClips[2], unclipped}) {
+                drawn.push_back(RetainedPicture(kWindow, [&](RetainModeInterface& retained) {
+                    EXPECT_TRUE(retained.DrawHandle(handle, clip.On(LogicalPen(kGreen))));
+                }));
+            }
+            Retained().ReleaseHandle(handle);
+            return drawn;
+        };
+        const std::vector<Picture> nearby = pictures(100);
+        const std::vector<Picture> farOut = pictures(1 << 30);
+        const char* const names[] = {"added under a rectangle", "drawn under a region",
+                                     "under a region within a rectangle", "unclipped"};
+        for (size_t i = 0; i < nearby.size(); ++i)
+            EXPECT_TRUE(SamePicture(farOut[i], nearby[i])) << names[i];
+        EXPECT_FALSE(SamePicture(nearby[1], nearby[3])) << "the clips show";
+    });
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

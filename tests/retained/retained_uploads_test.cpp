@@ -44,7 +44,8 @@ struct FakeDriver final : RMDriverLink, HQ2D::HQBuildContext {
     bool IsDrawingLongTermData() const override { return true; }
     void SetLogicalViewport(const RMLogicalRect&, const RMLogicalRect&) override {}
     bool MapsBeyondTriangleReach(const RMLogicalRect&) override { return false; }
-    void DrawTrianglesAtOnce(const ZT_Rendition&, std::span<const RMTriangle>, bool, float) override {}
+    void DrawTrianglesAtOnce(const ZT_Rendition&, const ZT_Rendition&, std::span<const RMTriangle>, bool,
+                             float) override {}
 
     HQ2D::HQRendererSet& Renderers() override { throw std::logic_error("dots need no renderer set"); }
     void SwitchPrimitiveKind(HQ2D::HQPrimitiveKind) override {}
