@@ -78,6 +78,9 @@ void VX_Driver::end_picture() {
     if (!CheckDevice())
         return;
 
+    // Strips still gathered in an open consolidation belong to this picture: the bracket stays open, but what it
+    // holds is drawn now, before the picture is shown, and not into whatever picture comes next.
+    m_consolidation.Flush();
     --m_pictureDepth;
     flush(true);
     global.CloseDeviceFrame();

@@ -401,9 +401,9 @@ void VX_Driver::DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour
     // The mask is cleared once, before the section's targets are saved: clearing it saves and restores them too.
     PrepareLongTermClip();
     drawHQFirst();
-    // Where the engine path's long-term data goes to the per-pixel lists, the region is drawn into the section's
-    // mask, which the fragments of what it clips read, and the stencil is left open. Otherwise the stencil keeps 1
-    // outside the region, and the draws that test it fail there.
+    // The stencil keeps 1 outside the region, and the draws that test it fail there. Where the engine path's
+    // long-term data goes to the per-pixel lists, the region is first drawn into the section's mask, which the
+    // fragments of what it clips read, with the stencil open.
     const bool intoMask = Fragments().linkedLists;
     if (!intoMask)
         ClearTargets(Devices::EClear::Stencil, {}, 1);
@@ -425,6 +425,18 @@ void VX_Driver::DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour
     region->triangulate(EnqueueStencilTriangle, this);
     flush(true);
     SyncDrawThread();
+    if (intoMask && m_depthTarget) {
+        // The 3D device's surfaces go to no list and read no mask: they are drawn into the window, whose stencil
+        // takes the region from the same triangles once more. The lists' fragments are drawn with the section's
+        // own depth buffer, whose stencil this leaves as it is, open.
+        Record().DeviceLayer()->ClearZBuffer(m_depthTarget, 1, 1, Engine::BGClearFlag::Stencil);
+        state.stencilOverMask = true;
+        SetClipStencilWrite(true);
+        region->triangulate(EnqueueStencilTriangle, this);
+        flush(true);
+        SyncDrawThread();
+        state.stencilOverMask = false;
+    }
     m_engineClipPass = false;
     SetClipStencilWrite(false);
     UnbindLongTermTarget();

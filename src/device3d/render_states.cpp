@@ -88,7 +88,7 @@ ABlendState* RenderStateBlock::AcquireBlendState() {
 }
 
 ARasterizerState* RenderStateBlock::AcquireRasterizerState() {
-    if (stencilWrite)
+    if (stencilWrite && !stencilOverMask)
         return CreateFixedRenderStates().fixedRasterizer.Get();
     return m_objects.rasterizer.Acquire(RasterizerKey(), [this] {
         return Canonical(RasterizerDesc{

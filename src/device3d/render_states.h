@@ -25,6 +25,9 @@ public:
 
     /// A clip region is being drawn into the stencil: three fixed states stand in for the fields below.
     bool stencilWrite = false;
+    /// While `stencilWrite` is set, the region is drawn again after its section's mask: the rasterizer stays the one
+    /// the fields give, as the mask's was, so that the triangles take the programs of the mask's pass.
+    bool stencilOverMask = false;
 
     bool depthTest = true;
     bool depthWrite = true;

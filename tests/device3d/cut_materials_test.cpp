@@ -120,7 +120,10 @@ TEST_P(CutMaterials, ACuttingPlaneCutsEveryMaterialOfAPicture) {
 
 // A clip region of columns 12 to 40 and the plane at x = 32 on one rendition: only columns 12 to 31 are drawn, and a
 // band drawn after them with neither keeps its whole width. The engine path puts a whole coordinate of the region on a
-// pixel's edge, and the plane runs through the centres of column 32, which a triangle's right edge does not take.
+// pixel's edge, and the plane runs through the centres of column 32, which a triangle's right edge does not take. In
+// the host's long-term data with per-pixel transparency, the engine path's 2D primitives go to the lists on Direct3D
+// 11 and are cut by the section's mask of the region, which the surfaces' programs do not read: the window's stencil
+// cuts them.
 TEST_P(CutMaterials, AClipRegionAndACuttingPlaneCutTogether) {
     const struct {
         const char* what;
@@ -129,6 +132,8 @@ TEST_P(CutMaterials, AClipRegionAndACuttingPlaneCutTogether) {
     } modes[] = {
         {"plain", false, false},
         {"in Quib mode", false, true},
+        {"in long-term data", true, false},
+        {"in long-term data in Quib mode", true, true},
     };
     for (const auto& mode : modes) {
         SCOPED_TRACE(mode.what);

@@ -235,6 +235,38 @@ TEST_P(Pictures3D, NestedPicturesOfTwoDriversDrawTheirQueuedShellsIntoTheirOwnTa
     }
 }
 
+/// A triangle strip over host pixels `part` with a list of its own, so that consolidation may batch it.
+void DrawListedStripOver(View3D& view, const ZT_Int_Rectangle& part, uint32_t color) {
+    const float left = part.left - 0.5f, right = part.right + 0.5f, bottom = part.bottom - 0.5f, top = part.top + 0.5f;
+    ZT_Tristrip strip(std::vector<ZT_Point>{{left, bottom, 0}, {right, bottom, 0}, {left, top, 0}, {right, top, 0}});
+    strip.Detach().set_connectivity(std::vector<int32_t>{0, 1, 2, 0, ~3, ~1});
+    view->draw(ZT_Actions::Tristrip3D, view.FrontCamera(kWindowColor, color), strip);
+}
+
+// Strips that a view gathers while another view's picture is nested in its own are drawn into its own target, whether
+// the bracket ends after the nested picture or stays open until its own picture ends.
+TEST_P(Pictures3D, NestedPicturesOfTwoDriversDrawTheOuterConsolidatedStripsIntoItsOwnTarget) {
+    View3D& outer = Open();
+    View3D& inner = Open();
+    constexpr ZT_Int_Rectangle kOuterPart{5, 24, 5, 14};
+    constexpr ZT_Int_Rectangle kInnerPart{35, 54, 30, 39};
+    for (const bool endsBracket : {true, false}) {
+        SCOPED_TRACE(endsBracket ? "bracket ended" : "bracket left open");
+        outer.Begin();
+        outer.Get(Options::BeginConsolidation)(&outer.Device());
+        DrawListedStripOver(outer, kOuterPart, kRed);
+        inner.Begin();
+        DrawListedStripOver(inner, kInnerPart, kGreen);
+        inner.EndAndShow();
+        if (endsBracket)
+            outer.Get(Options::EndConsolidation)(&outer.Device());
+        outer.EndAndShow();
+        EXPECT_TRUE(SamePicture(outer.Read(), Expected(kOuterPart, kRed)));
+        EXPECT_TRUE(SamePicture(inner.Read(), Expected(kInnerPart, kGreen)));
+    }
+    outer.Get(Options::EndConsolidation)(&outer.Device());
+}
+
 TEST_P(Pictures3D, EnginePresentsThePictureUnlessItIsOffscreen) {
     SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
     std::vector<Picture> presented;

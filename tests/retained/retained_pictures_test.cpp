@@ -306,7 +306,7 @@ TEST_P(RetainedPictures, AQueuedStripStaysBehindWhatIsDrawnAfterItWhenTheWindowH
 // (R, R) weigh nothing, so a quad in red and blue at the other two is purple there, to a step. A quad that reaches as
 // far out on the left alone keeps its other edges where the view maps them, as the same quad reaching 100 units out
 // does, drawn through the action table: columns 0 to 19 of rows 11 to 30. Each holds when the strip is added and when
-// it is drawn again by its handle.
+// it is drawn again by its handle, alone or in a set.
 TEST_P(RetainedPictures, AStripTheViewMapsBillionsOfPixelsOutCoversWhatItShouldOfTheWindow) {
     constexpr int32_t kReach = 1 << 30;
     const std::vector<RMPoint> whole = {{-kReach, -kReach}, {-kReach, kReach}, {kReach, -kReach}, {kReach, kReach}};
@@ -326,6 +326,10 @@ TEST_P(RetainedPictures, AStripTheViewMapsBillionsOfPixelsOutCoversWhatItShouldO
                 EXPECT_TRUE(retained.DrawHandle(handle, primitive.pen));
             });
             EXPECT_TRUE(SamePicture(again, added)) << "drawn again by its handle";
+            const Picture inASet = RetainedPicture(kWindow, [&](RetainModeInterface& retained) {
+                EXPECT_TRUE(retained.DrawHandles(1, &handle, primitive.pen));
+            });
+            EXPECT_TRUE(SamePicture(inASet, added)) << "drawn again in a set of handles";
             return added;
         };
         EXPECT_TRUE(SamePicture(kept(Strip(LogicalPen(kRed), whole)), Picture(64, 48, kRed))) << "one colour";

@@ -7,6 +7,7 @@
 
 #include "device3d/consolidation.h"
 #include "device3d/geometry3d/geometry_fixture.h"
+#include "device3d/host_interface_3d.h"
 #include "device3d/rendition_compare.h"
 
 namespace Brivant::Graphics::Testing {
@@ -303,6 +304,54 @@ TEST_P(Consolidation, KeepsTenBatchesAndRecyclesTheLeastRecentlyUsedOfTheSameKin
     manager.Flush();
     EXPECT_EQ(manager.OpenBatches(), 0u);
     EndAndRead();
+}
+
+TEST_P(Consolidation, DrawsWhatAnOpenBracketHoldsIntoThePictureThatEndsAndKeepsTheBracketOpen) {
+    ZT_Device_Data& device = Driver();
+    const auto command = [&](const auto& option) { (*option.In(device.current_options()))(&device); };
+    Begin();
+    command(Options::BeginConsolidation);
+    const ZT_Tristrip first = SmallStrip(20, 20);
+    Driver().draw(ZT_Actions::Tristrip3D, CameraView(0xFFFF0000), first);
+    const Picture picture = EndAndRead();
+    EXPECT_EQ(At(picture, 25, 25), 0xFFFF0000u);
+
+    // The next picture batches again, and shows only what it was given.
+    Begin();
+    const ZT_Tristrip second = SmallStrip(60, 20);
+    Driver().draw(ZT_Actions::Tristrip3D, CameraView(0xFF0000FF), second);
+    EXPECT_EQ(Driver().Consolidation().OpenBatches(), 1u);
+    const Picture next = EndAndRead();
+    EXPECT_EQ(At(next, 25, 25), 0xFFFFFFFFu);
+    EXPECT_EQ(At(next, 65, 25), 0xFF0000FFu);
+    command(Options::EndConsolidation);
+}
+/// A line strip of two segments along y, from x 20 to 100, in two segment colours: one strip that ends the list.
+ZT_Linestrip TwoSegmentLine(float y, uint32_t first, uint32_t second) {
+    ZT_Linestrip strip(std::vector<ZT_Point>{{20, y, 0}, {60, y, 0}, {100, y, 0}});
+    strip.Detach().set_connectivity(std::vector<int32_t>{0, 1, 0, ~2, ~1});
+    strip.Detach().set_segment_colors(std::vector<ZT_RGB32>{ZT_RGB32::from_argb(first), ZT_RGB32::from_argb(second)});
+    return strip;
+}
+
+// The second strip's segments, raised by the two before them, meet its own colours, and its first point starts a
+// line of its own rather than joining the first strip's end.
+TEST_P(Consolidation, DrawsLineStripsOfOneBatchEachSegmentInItsOwnColour) {
+    Begin();
+    Driver().Consolidation().Begin();
+    const ZT_Linestrip lower = TwoSegmentLine(20, 0xFFFF0000, 0xFF00FF00);
+    const ZT_Linestrip upper = TwoSegmentLine(40, 0xFF0000FF, 0xFF000000);
+    Driver().draw(ZT_Actions::Linestrip3D, CameraView(0xFF808080), lower);
+    Driver().draw(ZT_Actions::Linestrip3D, CameraView(0xFF808080), upper);
+    EXPECT_EQ(Driver().Consolidation().OpenBatches(), 1u);
+    Driver().Consolidation().End();
+    const Picture picture = EndAndRead();
+    EXPECT_EQ(At(picture, 40, 20), 0xFFFF0000u);
+    EXPECT_EQ(At(picture, 80, 20), 0xFF00FF00u);
+    EXPECT_EQ(At(picture, 40, 40), 0xFF0000FFu);
+    EXPECT_EQ(At(picture, 80, 40), 0xFF000000u);
+    // Nothing joins the first strip's last point to the second's first.
+    EXPECT_EQ(At(picture, 60, 30), 0xFFFFFFFFu);
 }
 
 INSTANTIATE_ON_EVERY_SETUP(Consolidation);
