@@ -242,7 +242,7 @@ private:
     static void SubmitClipTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* device);
 
     void PushPatternTextures(VX_BGDrawContext& context);
-    void PushGlowWidth(VX_BGDrawContext& context, const ZT_Rendition& rendition) const;
+    void PushGlowWidth(VX_BGDrawContext& context, const ZT_Rendition& rendition);
     void PushTransparencyTargets(VX_BGDrawContext& context);
     bool ScreenDepthFits(const HQ2D::_ScreenTargets& screen) const;
     void PushTransform(VX_BGDrawContext& context) const;

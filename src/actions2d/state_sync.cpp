@@ -71,8 +71,8 @@ void DrawingDevice::SyncStateForStoredFunction(StateSynchroniser sync, const ZT_
     const bool transparencyWasDirty = m_dirty.Has(kTransparency);
     const bool wasActive = std::exchange(m_transparencyActive, true);
     // The glow flag is that of the primitive whose action may have led here, such as a retained bucket drawn by the
-    // flush of a glowing image. A rendition that does not glow has no width to give, and the first width taken stays
-    // for the context's life: the glow bits wait for the next synchronisation of a primitive of the driver's own.
+    // flush of a glowing image. A rendition that does not glow has no width to give: the glow bits wait for the next
+    // synchronisation of a primitive of the driver's own.
     constexpr DirtyBits kGlow = Dirty::Glow | Dirty::SelectedGlow;
     const DirtyBits heldGlow = rendition.IsDrawMode7() ? DirtyBits{} : m_dirty & kGlow;
     m_dirty.Clear(heldGlow);
@@ -207,8 +207,8 @@ void DrawingDevice::HQSyncState(const ZT_Rendition& rendition, RendererMask grou
 
     if constexpr (kSmooth) {
         PushPatternTextures(context);
-        if (m_dirty.Take(Dirty::Glow | Dirty::SelectedGlow))
-            PushGlowWidth(context, rendition);
+        m_dirty.Clear(Dirty::Glow | Dirty::SelectedGlow);
+        PushGlowWidth(context, rendition);
     }
     if (!m_dirty.Has(BatchBreakingState(Level::kLevel)))
         return;
@@ -250,10 +250,20 @@ void DrawingDevice::PushPatternTextures(VX_BGDrawContext& context) {
     push(context.tracked.retainedHatchPatternTexture, set.RetainedHatchLineTypes());
 }
 
-/// The first glow drawn with a context fixes the width of all.
-void DrawingDevice::PushGlowWidth(VX_BGDrawContext& context, const ZT_Rendition& rendition) const {
-    if (highlighting && context.values.glowWidth == 0)
-        context.values.glowWidth = (static_cast<float>(rendition.glow().width) + 1) * 2;
+/// Each glow is drawn at its own width. The glow programs take a glowing line's core as its style's weight, which holds
+/// the line's own glow width, less the context's: were the first width kept for all, a wider glow after it would paint
+/// its own colour over the difference, and a narrower one would reach out by the other's reach. What is pending was
+/// written for the width before, and is drawn first. A rendition that does not glow, such as one under which a retained
+/// bucket is drawn in the flush of a glowing primitive, has no width to give.
+void DrawingDevice::PushGlowWidth(VX_BGDrawContext& context, const ZT_Rendition& rendition) {
+    if (!highlighting || !rendition.IsDrawMode7())
+        return;
+    const float width = (static_cast<float>(rendition.glow().width) + 1) * 2;
+    if (context.values.glowWidth == width)
+        return;
+    if (context.values.glowWidth != 0)
+        FlushGroups(kAllRenderers);
+    context.values.glowWidth = width;
 }
 
 void DrawingDevice::PushTransparencyTargets(VX_BGDrawContext& context) {

@@ -1,5 +1,6 @@
 // What every action owes to the frame around it: the rendition's clip, and the host's order.
 
+#include <format>
 #include <numbers>
 
 #include "action_fixture.h"
@@ -159,6 +160,50 @@ TEST_P(ActionFrame, RetainedContentDrawnWithinAGlowingActionLeavesTheGlowWidthTo
                 draw(view, glowing);
             });
             EXPECT_TRUE(SamePicture(Render(glowingLine), expected));
+        }
+    }
+}
+
+// The glow pixel programs take a glowing line's core as its style's weight, which holds twice its own glow width and
+// one more, less the context's glow width. Each glow takes its own width, however many of other widths the picture
+// holds before it: a thin red line with glow width g is red on its row alone, blue a row beside it, and its glow fades
+// out 1.5 + g pixels from it (1 - (r - 1.5) / g), drawn g + 1 rows out and gone at g + 2. With the first width fixed
+// for all, the wider glow was a band of its own colour twice the difference wide, and the narrower one reached out by
+// the wider one's reach.
+TEST_P(ActionFrame, EachGlowTakesItsOwnWidthAfterAGlowOfAnother) {
+    struct Line {
+        uint32_t glowWidth;
+        int row;
+    };
+    constexpr Line kNarrow{2, 10};
+    constexpr Line kWide{8, 30};
+    for (const Level level : {Level::Medium, Level::Advanced}) {
+        for (const bool narrowFirst : {true, false}) {
+            SCOPED_TRACE(std::format("{}, {} first", NameOf(level), narrowFirst ? "narrow" : "wide"));
+            View& view = Open({.level = level});
+            // A level of its own, whose glow width is not fixed yet.
+            view.SetLevel(Level::Basic);
+            view.SetLevel(level);
+            const auto draw = [&](View& view, const Line& line) {
+                ZT_Rendition pen = Pen(kRed);
+                pen.set_material(ZT_Glow_Material({Rgb(kBlue), Rgb(kGreen), line.glowWidth}));
+                const ZT_Point points[] = {{4, float(line.row)}, {60, float(line.row)}};
+                view.Draw(Record::Polyline<kDC>, pen, 2, points);
+            };
+            const Picture picture = Render([&](View& view) {
+                draw(view, narrowFirst ? kNarrow : kWide);
+                draw(view, narrowFirst ? kWide : kNarrow);
+            });
+            for (const Line& line : {kNarrow, kWide}) {
+                SCOPED_TRACE(std::format("glow width {}", line.glowWidth));
+                const int reach = int(line.glowWidth) + 1;
+                EXPECT_EQ(picture.AtDevice(30, line.row), kRed);
+                for (const int side : {-1, 1}) {
+                    EXPECT_EQ(picture.AtDevice(30, line.row + side), kBlue);
+                    EXPECT_NE(picture.AtDevice(30, line.row + side * reach), kWindowColor);
+                    EXPECT_EQ(picture.AtDevice(30, line.row + side * (reach + 1)), kWindowColor);
+                }
+            }
         }
     }
 }

@@ -88,7 +88,8 @@ TEST_P(LogicalDots3D, LandOnThePixelOfTheirLogicalPointOnEveryPath) {
 // then only its mapped pixel in the glow colour. It is placed where the view maps it, as a glowing line is, and drawn
 // there as a dot in pixels is: glow size 3 gives a glow point of half size 3.5, whose instanced quad reaches 2.5
 // pixels to either side of the pixel centre, 5 by 5 pixels, the core 1 / 6 of the way out, the centre pixel alone.
-// Without glow points it is the plain dot in the glow colour on that pixel.
+// Without glow points, and in a long-term section, which the glow effects cannot draw into, it is the plain dot in the
+// glow colour on that pixel.
 TEST_P(LogicalDots3D, OfTheGlowKindAreTheGlowPointsOfTheirMappedPixels) {
     constexpr int kRow = 20;
     constexpr int kColumns[] = {20, 30, 40};  // a DC dot, a DCI dot and a marker
@@ -97,19 +98,30 @@ TEST_P(LogicalDots3D, OfTheGlowKindAreTheGlowPointsOfTheirMappedPixels) {
             SCOPED_TRACE(std::format("{}, draw order {}", NameOf(level), ordered ? "on" : "off"));
             drawOrder = ordered;
             View3D& view = OpenMapped(level);
-            for (const bool glowPoints : {true, false}) {
-                SCOPED_TRACE(glowPoints ? "glow points" : "no glow points");
+            struct Case {
+                const char* name;
+                bool glowPoints;  ///< Asked for.
+                bool longTerm;
+            };
+            for (const Case& glowCase : {Case{"glow points", true, false}, Case{"no glow points", false, false},
+                                         Case{"glow points in long-term data", true, true}}) {
+                SCOPED_TRACE(glowCase.name);
+                const bool glowPoints = glowCase.glowPoints && !glowCase.longTerm;
                 ZT_Rendition pen = LogicalPen(view, kRed);
-                const uint32_t flags = glowPoints ? 0u : uint32_t(ZT_Glow::kNoGlowPoints);
+                const uint32_t flags = glowCase.glowPoints ? 0u : uint32_t(ZT_Glow::kNoGlowPoints);
                 pen.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 3, flags}));
                 const auto logical = [](int pixel) { return 100 * pixel + 50; };
                 const Picture picture = DrawnInLogicalWindow(view, kLogicalWindow, kMappedWindow, [&] {
+                    if (glowCase.longTerm)
+                        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
                     view->draw(ZT_Actions::Dot<ZT_Space::kDC>, pen,
                                ZT_Point{float(logical(kColumns[0])), float(logical(kRow)), 0}, nullptr);
                     view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen,
                                ZT_DCI_Point{logical(kColumns[1]), logical(kRow), 0}, nullptr);
                     const ZT_DCI_Point marker[] = {{logical(kColumns[2]), logical(kRow), 0}};
                     view->draw(ZT_Actions::Polymarker2DI, pen, 1, marker);
+                    if (glowCase.longTerm)
+                        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
                 });
                 if (level == Level::Fallback && ordered && glowPoints)
                     KeepPicture(picture.Enlarged(4), "logical glow dots");

@@ -299,6 +299,64 @@ TEST_P(GeometryActions, DrawALargeLitStripIntoAShadowMapOnceAndKeepNoBuffersOfIt
     EXPECT_EQ(CountOf(edgeLog, Diagnostics::LogKind::Draw), 0);
 }
 
+/// A lit grid of 20 x 15 squares, 600 triangles, over (x, y) to (x + size, y + size), facing the camera.
+ZT_Shell LitGrid(float x, float y, float size) {
+    constexpr int kColumns = 20, kRows = 15;
+    std::vector<ZT_Point> points;
+    for (int row = 0; row <= kRows; ++row) {
+        for (int column = 0; column <= kColumns; ++column)
+            points.push_back({x + size * column / kColumns, y + size * row / kRows, 0});
+    }
+    std::vector<int32_t> counts;
+    std::vector<int32_t> corners;
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const int32_t at = row * (kColumns + 1) + column;
+            counts.push_back(4);
+            corners.insert(corners.end(), {at, at + 1, at + kColumns + 1, at + kColumns + 2});
+        }
+    }
+    ZT_Shell shell(points);
+    shell.Detach().set_polygons(counts, corners);
+    shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(points.size(), {0, 0, 1}));
+    return shell;
+}
+
+// Ten lights of 0.05 along the view make two passes that add up to half of each surface's diffuse colour, 0.5 x 255
+// = 127.5; three make one pass of 0.15 x 255 = 38.25. A copy drawn from buffers of its own takes each draw's material
+// values and every pass, as a shared one does.
+TEST_P(GeometryActions, DrawADedicatedCopyInEveryLightPassWithEachDrawsOwnMaterial) {
+    const ZT_Shell shell = LitGrid(10, 20, 30);
+    const auto lights = [](int count) {
+        return ZT_Light_List(std::vector<ZT_Light>(count, ZT_Light::distant({0.05f, 0.05f, 0.05f}, {0, 0, -1})));
+    };
+    for (int frame = 1; frame <= 6; ++frame) {
+        SCOPED_TRACE(frame);
+        const int count = frame == 6 ? 3 : 10;
+        const double expected = frame == 6 ? 38.25 : 127.5;
+        Begin();
+        ZT_Rendition red = CameraView(0xFF808080);
+        red.set_light_list(lights(count));
+        red.set_surface(ZT_Surface({.diffuse = {1, 0, 0, 1}}));
+        Driver().draw(ZT_Actions::Shell3D, red, shell);
+        ZT_Rendition blue = red;
+        blue.set_surface(ZT_Surface({.diffuse = {0, 0, 1, 1}}));
+        blue.set_modelling_matrix(
+            ZT_Matrix(ZT_Matrix_Elements<double>{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {50, 0, 0, 1}}},
+                      ZT_Precision::Single));
+        Driver().draw(ZT_Actions::Shell3D, blue, shell);
+        // Dedicated from the fourth draw, the second of the second picture.
+        EXPECT_EQ(CopyOn(*shell)->IsDedicated(), frame >= 2);
+        const Picture picture = EndAndRead();
+        const uint32_t left = At(picture, 25, 35);
+        const uint32_t right = At(picture, 75, 35);
+        EXPECT_NEAR(left >> 16 & 0xFF, expected, 1);
+        EXPECT_EQ(left & 0xFFFF, 0u);
+        EXPECT_EQ(right & 0xFFFF00, 0u);
+        EXPECT_NEAR(right & 0xFF, expected, 1);
+    }
+}
+
 TEST_P(GeometryActions, PackALitShellRightAfterTheLightPassesOfAnotherIntoBuffersThatNoQueuedDrawReads) {
     std::vector<std::string> hazards;
     Diagnostics::SetListener([&](const Diagnostics::Event& event) {
