@@ -52,19 +52,7 @@ PixelInput ZebraVS(VertexInput input) {
     return output;
 }
 
-// A pixel's colour, and its depth for a second target when one is bound (the 3D device's incremental layer keeps it
-// for its merge); alpha 1 writes the depth through the blend.
-struct PixelOutput {
-    float4 color : SV_Target0;
-    float4 depth : SV_Target1;
-};
-
-PixelOutput WithDepth(float4 position, float4 color) {
-    PixelOutput output;
-    output.color = color;
-    output.depth = float4(position.z, 0, 0, 1);
-    return output;
-}
+#include "layer_depth.hlsli"
 
 PixelOutput ZebraPS(PixelInput input) {
 #ifdef NORMAL_STRIPES

@@ -64,6 +64,24 @@ static const float kFarCoordinate = 1000000.0;  // An end beyond this is pulled 
 static const float kPulledBack = 2000.0;        // ...to this far outside the screen.
 static const float kSin45 = 0.70710678;
 
+#ifdef TRANSPARENT_POLYLINE
+/// Where a join and the next segment's body give a pixel the same, as along the diagonal of a right-angled miter, the
+/// two segments work the values out in slightly different ways: within this margin the join draws the pixel.
+static const float kJoinTie = 1.0 / 512.0;
+#endif
+
+// The two smooth segments at a joint also place a pixel by their own interpolations of it, which differ in the last
+// bits. A pixel whose centre lies on the line across the joint, as pixels do where a line between whole-pixel points
+// turns to or from 45 degrees, lies on the body of each segment to within kJoinTie, so that both settle it by the same
+// rule; the later segment's quad starts kStartOverlap pixels before the joint, since the rasteriser need not give it a
+// pixel that its edge passes through the centre of.
+#if defined(TRANSPARENT_POLYLINE) && defined(LINEAA_ENABLED)
+#define VX_SETTLED_JOINTS 1
+static const float kStartOverlap = 0.5;
+#else
+#define VX_SETTLED_JOINTS 0
+#endif
+
 #if VX_EFFECT_API == 12
 cbuffer QRN_GroupItem_GlobalParams : register(b3)
 {
@@ -209,12 +227,17 @@ VS_Output VS_VertexColor(VS_Input input)
     const bool atEnd = input.corner.x > 0.0;
     const float side = input.corner.y > 0.0 ? 1.0 : -1.0;
     const bool capsStart = (style & FLAG_NO_PRESEGMENT) != 0;
-    const float2 lengthwise = atEnd ? along : (capsStart ? -along : float2(0.0, 0.0));
 #ifdef LINEAA_ENABLED
     const float reach = h + 1.0;
 #else
     const float reach = h;
 #endif
+#if VX_SETTLED_JOINTS
+    const float2 behind = capsStart ? -along : -along * (kStartOverlap / reach);
+#else
+    const float2 behind = capsStart ? -along : float2(0.0, 0.0);
+#endif
+    const float2 lengthwise = atEnd ? along : behind;
     const float2 extrusion = reach * (lengthwise + side * float2(along.y, -along.x));
 
     VS_Output output;
@@ -336,10 +359,6 @@ float JoinValue(uint style, float2 p, float2 e, float2 d, float2 n, float h)
 }
 
 #ifdef TRANSPARENT_POLYLINE
-/// Where a join and the next segment's body give a pixel the same, as along the diagonal of a right-angled miter, the
-/// two segments work the values out in slightly different ways: within this margin the join draws the pixel.
-static const float kJoinTie = 1.0 / 512.0;
-
 /// What a segment's body gives a pixel t pixels from its centre line: nothing beyond its smoothed edge.
 float BodyValue(float t, float h)
 {
@@ -354,7 +373,12 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
     const float2 u = Direction(before, s);
     const float along = dot(p - before, u);
     const float reach = dot(s - before, u);
-    if (along >= 0.0 && along <= reach)
+#if VX_SETTLED_JOINTS
+    const float bodyEnd = reach + kJoinTie;
+#else
+    const float bodyEnd = reach;
+#endif
+    if (along >= 0.0 && along <= bodyEnd)
     {
 #ifdef LINEAA_ENABLED
         return LineDistance(p, u, before) <= h + kJoinTie;
@@ -367,7 +391,7 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
         return offset > -threshold && offset <= threshold;
 #endif
     }
-    if (along > reach)
+    if (along > bodyEnd)
     {
 #ifdef LINEAA_ENABLED
         // Past its end the previous segment draws only within its quad, short of the quad's edge: what lies beyond
@@ -381,7 +405,7 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
 #endif
         const float2 d = Direction(s, e);
         const float onThis = dot(p - s, d);
-        if (onThis >= 0.0 && onThis <= 0.5 * distance(s, e))
+        if (onThis >= -kJoinTie && onThis <= 0.5 * distance(s, e))
             return JoinValue(style, p, s, u, d, h) >= BodyValue(LineDistance(p, d, s), h) - kJoinTie;
         return distance(p, s) <= h;
     }
@@ -405,10 +429,14 @@ LayerOutput PS_VertexColor(VS_Output input)
     const float2 d = Direction(s, e);
     const float ps = dot(p - s, d);
     const float pe = dot(p - e, d);
-    const bool beyond = ps * pe > 0.0;
-    const bool nearStart = abs(ps) < abs(pe);
     const bool hasPrevious = (style & FLAG_NO_PRESEGMENT) == 0;
     const bool hasNext = (style & FLAG_NO_NEXTSEGMENT) == 0;
+#if VX_SETTLED_JOINTS
+    const bool beyond = ps < (hasPrevious ? -kJoinTie : 0.0) || pe > (hasNext ? kJoinTie : 0.0);
+#else
+    const bool beyond = ps * pe > 0.0;
+#endif
+    const bool nearStart = abs(ps) < abs(pe);
 
 #ifdef TRANSPARENT_POLYLINE
     if (hasPrevious && color.a < 0.99 && OnPrevious(p, input.neighbours.xy, s, e, style, h))
@@ -433,7 +461,7 @@ LayerOutput PS_VertexColor(VS_Output input)
             const float2 next = input.neighbours.zw;
             const float2 n = Direction(e, next);
             const float onNext = dot(p - e, n);
-            if (onNext >= 0.0 && onNext <= 0.5 * distance(e, next))
+            if (onNext >= -kJoinTie && onNext <= 0.5 * distance(e, next))
             {
                 // A pixel on the quad's own edge is the next segment's, whether or not the rasteriser gives it
                 // to this quad.

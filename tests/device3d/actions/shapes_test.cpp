@@ -235,14 +235,21 @@ TEST_P(Shapes3D, DrawsATranslucentWideHostLineOnceWithItsJoinAndCaps) {
     }
 }
 
-/// A wide line of the engine path with a shallow turn, (10, 15) (35, 19) (60, 15), and with a right-angled one,
-/// (10, 10) (35, 10) (35, 35), of weights 2, 4 and 8, with each join, smoothed and with hard edges: drawn translucent,
-/// it blends once every pixel whose centre lies well within the edge's smoothing of either segment, also on the outer
-/// side of the shallow turn, where the join reaches past the first segment's quad, and in the right angle's inner
-/// corner, whose pixels lie exactly half the width from the first segment; and it leaves no pixel white that the same
+/// A wide line of the engine path with a shallow turn, (10, 15) (35, 19) (60, 15), with a right-angled one,
+/// (10, 10) (35, 10) (35, 35), and two zigzags between whole pixels, of right angles at 45 degrees to the axes and of
+/// sharper turns, with their ends outside the view, of weights 2, 4 and 8, with each join, smoothed and with hard
+/// edges: drawn translucent, it blends once every pixel whose centre lies well within the edge's smoothing of a
+/// segment, also on the outer side of the shallow turn, where the join reaches past the first segment's quad, in the
+/// right angle's inner corner, whose pixels lie exactly half the width from the first segment, and at the zigzags'
+/// joints, where pixel centres lie on the lines across a segment's ends; and it leaves no pixel white that the same
 /// line drawn opaque covers.
 TEST_P(Shapes3D, DrawsATranslucentWideEngineLineOnceAroundItsJoin) {
-    const std::array<ZT_Point, 3> lines[] = {{{{10, 15}, {35, 19}, {60, 15}}}, {{{10, 10}, {35, 10}, {35, 35}}}};
+    const std::vector<ZT_Point> lines[] = {
+        {{10, 15}, {35, 19}, {60, 15}},
+        {{10, 10}, {35, 10}, {35, 35}},
+        {{-10, 22}, {0, 12}, {10, 22}, {20, 12}, {30, 22}, {40, 12}, {50, 22}, {60, 12}, {70, 22}, {80, 12}, {90, 22}},
+        {{1, 47}, {15, 5}, {25, 35}, {35, 5}, {45, 35}, {55, 5}, {69, 47}},
+    };
     // The distance of (x, y) from the segment from a to b, as far as it lies beside the segment.
     const auto beside = [](double x, double y, const ZT_Point& a, const ZT_Point& b) {
         const double dx = b.x - a.x, dy = b.y - a.y, length = std::hypot(dx, dy);
@@ -262,7 +269,7 @@ TEST_P(Shapes3D, DrawsATranslucentWideEngineLineOnceAroundItsJoin) {
                     pen.set_line_join(join);
                     view.Begin(kWhite);
                     ForgetEntries();
-                    view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 3, line.data());
+                    view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, static_cast<int>(line.size()), line.data());
                     view.EndAndShow();
                     EXPECT_TRUE(Routines().empty());
                     return view.Read();
@@ -283,8 +290,10 @@ TEST_P(Shapes3D, DrawsATranslucentWideEngineLineOnceAroundItsJoin) {
                             for (int x = 0; x < translucent.Width(); ++x) {
                                 const uint32_t pixel = translucent.AtDevice(x, y);
                                 const double cx = x + 0.5, cy = y + 0.5;
-                                if (std::min(beside(cx, cy, line[0], line[1]), beside(cx, cy, line[1], line[2])) <=
-                                    core) {
+                                double nearest = 1e9;
+                                for (size_t i = 0; i + 1 < line.size(); ++i)
+                                    nearest = std::min(nearest, beside(cx, cy, line[i], line[i + 1]));
+                                if (nearest <= core) {
                                     ++cores;
                                     // Red of alpha 128 over white once is 255, 127, 127, and the peak of 1.1 at the
                                     // start of the edge's smoothing takes green and blue down to 114; twice they are
@@ -303,7 +312,8 @@ TEST_P(Shapes3D, DrawsATranslucentWideEngineLineOnceAroundItsJoin) {
                                     ADD_FAILURE() << x << ", " << y << " left white: " << std::hex << pixel;
                             }
                         }
-                        // Both segments' lengths (25 and more) times the core's width, less what a pixel grid misses.
+                        // At least two segments' lengths (25 and more) in the view times the core's width, less what a
+                        // pixel grid misses.
                         EXPECT_GT(cores, 2 * 25 * core);
                         EXPECT_EQ(apart, 0);
                     }
