@@ -351,6 +351,45 @@ TEST_P(HostTextures, HostDroppingTheCurrentRecordLeavesTheDriverWithout) {
     EndAndRead();
 }
 
+/// Each draw shows the texels its texture held when it was drawn: a texture the host gives back while its batch is
+/// still pending, followed by another of the same size (which the engine's cache may hand the same texture), and a
+/// texture whose image the host changes and whose cached data it drops, drawn again.
+TEST_P(HostTextures, EachDrawShowsTheTexelsItsTextureHeldWhenDrawn) {
+    const auto fill = [](ZT_Shared_Image& image, uint32_t color) {
+        const ZT_RGB32 texel = Rgb(color);
+        for (int y = 0; y < image->height(); ++y)
+            for (int x = 0; x < image->width(); ++x)
+                std::memcpy(image->writable_row(y).data() + 4 * x, &texel, sizeof texel);
+    };
+    const auto draw = [this](const ZT_Texture& texture, float x0) {
+        ZT_Rendition pen(Driver());
+        pen.set_material(ZT_Basic_Textured_Material(texture));
+        const ZT_Point strip[] = {{x0, 20, 0}, {x0, 50, 0}, {x0 + 30, 20, 0}, {x0 + 30, 50, 0}};
+        const ZT_Parameter parameters[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+        Driver().DrawTexturedPolytriangle(pen, 4, strip, nullptr, parameters, 1, nullptr, nullptr, kStandardDrawDC);
+    };
+    Begin();
+    {
+        ZT_Shared_Image image(8, 8, ZT_Raster_Format::RGB32);
+        fill(image, kRed);
+        draw(ZT_Simple_Image_Texture(image), 10);
+    }
+    ZT_Shared_Image image(8, 8, ZT_Raster_Format::RGB32);
+    fill(image, kGreen);
+    const ZT_Texture texture = ZT_Simple_Image_Texture(image);
+    draw(texture, 50);
+    Picture picture = EndAndRead();
+    EXPECT_EQ(picture.AtDevice(25, 35), kRed);
+    EXPECT_EQ(picture.AtDevice(65, 35), kGreen);
+
+    fill(image, kBlue);
+    texture->invalidate_cached_data();
+    Begin();
+    draw(texture, 50);
+    picture = EndAndRead();
+    EXPECT_EQ(picture.AtDevice(65, 35), kBlue);
+}
+
 TEST_P(HostTextures, OtherCachedDataUnderTheTagIsReplaced) {
     // Cached data of another class that carries the same tag is not taken for a record.
     struct Other final : ZT_Cached_Data {
