@@ -344,6 +344,57 @@ TEST_P(RetainedPictures, AStripTheViewMapsBillionsOfPixelsOutCoversWhatItShouldO
         EXPECT_TRUE(SamePicture(drawnWhole, nearPixels)) << "near, through the action table";
         EXPECT_TRUE(SamePicture(kept(nearQuad), drawnWhole)) << "near";
         EXPECT_TRUE(SamePicture(kept(Strip(LogicalPen(kRed), leftOf(kReach))), drawnWhole)) << "far on the left";
+        // Kept triangles draw their own colours under a glowing rendition, wherever the view maps them.
+        ZT_Rendition glowing = LogicalPen(kRed);
+        glowing.set_material(ZT_Glow_Material({Rgb(kBlue), Rgb(kGreen), 2}));
+        EXPECT_TRUE(SamePicture(kept(Strip(glowing, leftOf(100))), drawnWhole)) << "near, glowing";
+        EXPECT_TRUE(SamePicture(kept(Strip(glowing, leftOf(kReach))), drawnWhole)) << "far on the left, glowing";
+    });
+}
+
+// Translucent kept strips blend in the order in which they are drawn, also when the view maps one of them so far out
+// that it is drawn at once rather than from its bucket.
+TEST_P(RetainedPictures, TranslucentKeptStripsBlendInTheirOrderWhenOneLiesFarOut) {
+    const auto leftOf = [](int32_t reach) {
+        return std::vector<RMPoint>{{-reach, 10}, {-reach, 30}, {20, 10}, {20, 30}};
+    };
+    const std::vector<RMPoint> square = {{10, 0}, {10, 40}, {40, 0}, {40, 40}};
+    ForEachConfiguration([&](const Configuration& configuration) {
+        // At Medium the host draws translucent strips itself.
+        if (configuration.level != Level::Advanced)
+            return;
+        const auto translucent = [&](uint32_t color) {
+            ZT_Rendition pen = LogicalPen(color);
+            pen.set_transparency(true);
+            return pen;
+        };
+        // The picture that adds the two, and one that draws them again by their handles in the same order.
+        const auto pictures = [&](int32_t reach, bool quadFirst) {
+            const std::vector<RMPoint> quad = leftOf(reach);
+            const ZT_Rendition red = translucent(0x80FF0000);
+            const ZT_Rendition blue = translucent(0x800000FF);
+            RMHandle kept[2];
+            const Picture added = RetainedPicture(kWindow, [&](RetainModeInterface& retained) {
+                const auto addQuad = [&] { return retained.AddTriangleStrip(red, 4, quad.data(), nullptr); };
+                const auto addSquare = [&] { return retained.AddTriangleStrip(blue, 4, square.data(), nullptr); };
+                kept[0] = quadFirst ? addQuad() : addSquare();
+                kept[1] = quadFirst ? addSquare() : addQuad();
+                EXPECT_TRUE(kept[0] && kept[1]);
+            });
+            const Picture again = RetainedPicture(kWindow, [&](RetainModeInterface& retained) {
+                for (const RMHandle& handle : kept)
+                    EXPECT_TRUE(retained.DrawHandle(handle, red));
+            });
+            return std::pair{added, again};
+        };
+        for (const bool quadFirst : {true, false}) {
+            const auto [added, again] = pictures(100, quadFirst);
+            EXPECT_TRUE(SamePicture(again, added));
+            EXPECT_FALSE(SamePicture(added, pictures(100, !quadFirst).first)) << "the order shows where they overlap";
+            const auto [farAdded, farAgain] = pictures(1 << 30, quadFirst);
+            EXPECT_TRUE(SamePicture(farAdded, added)) << (quadFirst ? "far first" : "far last") << ", added";
+            EXPECT_TRUE(SamePicture(farAgain, added)) << (quadFirst ? "far first" : "far last") << ", drawn again";
+        }
     });
 }
 
