@@ -3,8 +3,9 @@
 // While the host has it on, the 3D device does not draw small line strips and triangle strips one by one. Each goes
 // into a batch of strips that draw alike (the same kind, the same arrays, renditions that differ at most in their
 // modelling matrices), and a batch is drawn, as one host segment set through the cached-geometry path, when a strip no
-// longer fits, when it is the least recently used of too many, or when the host flushes, suspends or ends
-// consolidation. A batch keeps the rendition of its first strip; later strips are carried into its modelling space.
+// longer fits, when it is the least recently used of too many, when the host flushes, suspends or ends consolidation,
+// or when the picture ends, which leaves consolidation on. A batch keeps the rendition of its first strip; later
+// strips are carried into its modelling space.
 //
 // Batch layout: one array for each kind of host array the strips carry, filled strip after strip:
 //

@@ -407,6 +407,15 @@ Ref<ASimpleTexture> VX_Driver::AcquireTexture(ETextureKind kind, uint32_t width,
         w = std::max<uint64_t>(1, w * limits.maxTextureHeight / h);
         h = limits.maxTextureHeight;
     }
+    // A compressed texture is made of whole blocks, and a device refuses one whose sides end inside a block: a side
+    // that shrinking leaves there is cut back to the last whole block, one block at least.
+    const auto wholeBlocks = [&] {
+        if (format != EFormat::BC2)
+            return;
+        w = std::max<uint64_t>(kBlockSide, w / kBlockSide * kBlockSide);
+        h = std::max<uint64_t>(kBlockSide, h / kBlockSide * kBlockSide);
+    };
+    wholeBlocks();
     TextureAttributes attributes;
     attributes.format = format;
     attributes.levels = mipmaps ? 0 : 1;
@@ -431,6 +440,7 @@ Ref<ASimpleTexture> VX_Driver::AcquireTexture(ETextureKind kind, uint32_t width,
                 break;
             w /= 2;
             h /= 2;
+            wholeBlocks();
         }
         if (Ref<ASimpleTexture> texture = acquire())
             return texture;

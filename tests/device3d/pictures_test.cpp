@@ -574,7 +574,6 @@ TEST_P(Pictures3DOnDx11, AtFourSamplesThinLinesOnPixelEdgesCoverBothSidesByHalfA
         view.EndAndShow();
 
         const Picture picture = view.Read();
-        picture.Enlarged(8).WritePng(fourSamples ? "Z:/tmp/view37x/four.png" : "Z:/tmp/view37x/one.png");
         for (const auto& [what, x, y, dx, dy, count, oneSample, atFour] : profiles)
             EXPECT_EQ(Profile(picture, x, y, dx, dy, count), fourSamples ? atFour : oneSample)
                 << what << (fourSamples ? ", four samples" : ", one sample");

@@ -41,7 +41,7 @@ passed="$started
 [==========] 1 test from 1 test suite ran. (1724 ms total)
 [  PASSED  ] 1 test."
 assertion="$started
-/work/tests/driver/lines_test.cpp:42: Failure
+tests/driver/lines_test.cpp:42: Failure
 Expected equality of these values:"
 both='[  PASSED  ] 1 test.
 [  FAILED  ] 1 test, listed below:

@@ -351,6 +351,45 @@ TEST_P(HostTextures, HostDroppingTheCurrentRecordLeavesTheDriverWithout) {
     EndAndRead();
 }
 
+/// Each draw shows the texels its texture held when it was drawn: a texture the host gives back while its batch is
+/// still pending, followed by another of the same size (which the engine's cache may hand the same texture), and a
+/// texture whose image the host changes and whose cached data it drops, drawn again.
+TEST_P(HostTextures, EachDrawShowsTheTexelsItsTextureHeldWhenDrawn) {
+    const auto fill = [](ZT_Shared_Image& image, uint32_t color) {
+        const ZT_RGB32 texel = Rgb(color);
+        for (int y = 0; y < image->height(); ++y)
+            for (int x = 0; x < image->width(); ++x)
+                std::memcpy(image->writable_row(y).data() + 4 * x, &texel, sizeof texel);
+    };
+    const auto draw = [this](const ZT_Texture& texture, float x0) {
+        ZT_Rendition pen(Driver());
+        pen.set_material(ZT_Basic_Textured_Material(texture));
+        const ZT_Point strip[] = {{x0, 20, 0}, {x0, 50, 0}, {x0 + 30, 20, 0}, {x0 + 30, 50, 0}};
+        const ZT_Parameter parameters[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+        Driver().DrawTexturedPolytriangle(pen, 4, strip, nullptr, parameters, 1, nullptr, nullptr, kStandardDrawDC);
+    };
+    Begin();
+    {
+        ZT_Shared_Image image(8, 8, ZT_Raster_Format::RGB32);
+        fill(image, kRed);
+        draw(ZT_Simple_Image_Texture(image), 10);
+    }
+    ZT_Shared_Image image(8, 8, ZT_Raster_Format::RGB32);
+    fill(image, kGreen);
+    const ZT_Texture texture = ZT_Simple_Image_Texture(image);
+    draw(texture, 50);
+    Picture picture = EndAndRead();
+    EXPECT_EQ(picture.AtDevice(25, 35), kRed);
+    EXPECT_EQ(picture.AtDevice(65, 35), kGreen);
+
+    fill(image, kBlue);
+    texture->invalidate_cached_data();
+    Begin();
+    draw(texture, 50);
+    picture = EndAndRead();
+    EXPECT_EQ(picture.AtDevice(65, 35), kBlue);
+}
+
 TEST_P(HostTextures, OtherCachedDataUnderTheTagIsReplaced) {
     // Cached data of another class that carries the same tag is not taken for a record.
     struct Other final : ZT_Cached_Data {
@@ -630,6 +669,45 @@ TEST_P(CappedHostTextures, TextureWiderThanTheDeviceKeepsItsProportions) {
     EndAndRead();
     QRN::Diagnostics::SetListener({});
     EXPECT_TRUE(exceeded.empty()) << exceeded.front().detail;
+}
+
+/// A compressed texture shrunk to the device's largest side keeps whole blocks: 1000 x 20 would become 256 x 5, which
+/// a device refuses or whose last row no block holds; it becomes 256 x 4, resampled from rows 0, 5, 10 and 15 of the
+/// image, and draws the image's two halves over the whole strip.
+TEST_P(CappedHostTextures, ACompressedTextureShrunkByTheDeviceKeepsWholeBlocks) {
+    ZT_Shared_Image image(1000, 20, ZT_Raster_Format::RGB32);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 1000; ++x) {
+            const ZT_RGB32 texel = Rgb(y < 10 ? kRed : kBlue);
+            std::memcpy(image->writable_row(y).data() + 4 * x, &texel, sizeof texel);
+        }
+    Driver().set_option("Compress Textures", true);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    Begin();
+    ZT_Rendition pen(Driver());
+    const ZT_Texture texture = ZT_Simple_Image_Texture(image);
+    pen.set_material(ZT_Basic_Textured_Material(texture));
+    const ZT_Point strip[] = {{10, 20, 0}, {10, 80, 0}, {70, 20, 0}, {70, 80, 0}};
+    const ZT_Parameter parameters[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+    Driver().DrawTexturedPolytriangle(pen, 4, strip, nullptr, parameters, 1, nullptr, nullptr, kStandardDrawDC);
+    const VX_CachedTexture* record = VX_CachedTexture::Of(texture->cached_data());
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->Raster(), nullptr);
+    EXPECT_EQ(record->Raster()->Attributes().format, EFormat::BC2);
+    EXPECT_EQ(record->Raster()->Width(), 256u);
+    EXPECT_EQ(record->Raster()->Height(), 4u);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(2), "capped_compressed");
+    // Two texel rows of each colour over 60 rows of pixels: 30 of each, clear of the strip's edges.
+    int red = 0;
+    int blue = 0;
+    for (int y = 21; y < 79; ++y) {
+        const uint32_t pixel = picture.AtDevice(40, y);
+        red += pixel == kRed;
+        blue += pixel == kBlue;
+    }
+    EXPECT_EQ(red + blue, 58);
+    EXPECT_NEAR(red, 29, 1);
 }
 
 INSTANTIATE_ON_EVERY_SETUP(CappedHostTextures);
