@@ -387,10 +387,14 @@ TEST_P(RetainedPictures, TranslucentKeptStripsBlendInTheirOrderWhenOneLiesFarOut
             });
             return std::pair{added, again};
         };
+        // Each picture is a view of its own, so each is made once: under load, Wine's fault at a device's end
+        // comes with the number of views that a test ends.
+        const auto nearQuadFirst = pictures(100, true);
+        const auto nearQuadLast = pictures(100, false);
+        EXPECT_FALSE(SamePicture(nearQuadFirst.first, nearQuadLast.first)) << "the order shows where they overlap";
         for (const bool quadFirst : {true, false}) {
-            const auto [added, again] = pictures(100, quadFirst);
+            const auto [added, again] = quadFirst ? nearQuadFirst : nearQuadLast;
             EXPECT_TRUE(SamePicture(again, added));
-            EXPECT_FALSE(SamePicture(added, pictures(100, !quadFirst).first)) << "the order shows where they overlap";
             const auto [farAdded, farAgain] = pictures(1 << 30, quadFirst);
             EXPECT_TRUE(SamePicture(farAdded, added)) << (quadFirst ? "far first" : "far last") << ", added";
             EXPECT_TRUE(SamePicture(farAgain, added)) << (quadFirst ? "far first" : "far last") << ", drawn again";
