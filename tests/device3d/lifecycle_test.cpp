@@ -447,7 +447,17 @@ TEST_P(Start3D, ChangeOfApiMovesEveryDriverToTheNewDevice) {
     }
 }
 
-using End3D = Device3DTest;
+class End3D : public Device3DTest {
+protected:
+    /// A view shown once through the engine's swap chain (no swap buffers of the device layer's), and the child window
+    /// that the chain presents into.
+    std::pair<View3D*, HWND> OpenOnTheEnginesChain() {
+        SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
+        View3D& view = Open();
+        EXPECT_TRUE(Shows(view, kRed));
+        return {&view, GetWindow(view.Window(), GW_CHILD)};
+    }
+};
 INSTANTIATE_TEST_SUITE_P(, End3D, ::testing::Values(ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
                          ::testing::PrintToStringParamName());
 
@@ -526,29 +536,23 @@ private:
 /// buffers of the device layer's the view presents through the engine's swap chain, which the engine keeps for a
 /// window's next driver.
 TEST_P(End3D, AViewKeepsNoSwapChainForItsChildPastItsEnd) {
-    SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
-    View3D& view = Open();
-    EXPECT_TRUE(Shows(view, kRed));
-    const HWND child = GetWindow(view.Window(), GW_CHILD);
+    const auto [view, child] = OpenOnTheEnginesChain();
     ASSERT_NE(child, nullptr);
     const EndOfWindow end(child);
-    Close(view);
+    Close(*view);
     EXPECT_EQ(EndOfWindow::KeptSwapChain(), std::optional<bool>(false));
 }
 
 /// Nor is one kept for the child of a window that the view leaves for another.
 TEST_P(End3D, AViewMovedToAnotherWindowKeepsNoSwapChainForTheChildThatItDrops) {
-    SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
-    View3D& view = Open();
-    EXPECT_TRUE(Shows(view, kRed));
-    const HWND child = GetWindow(view.Window(), GW_CHILD);
+    const auto [view, child] = OpenOnTheEnginesChain();
     ASSERT_NE(child, nullptr);
     const EndOfWindow end(child);
     const Host::Window other(64, 48);
-    ASSERT_TRUE(MoveToWindow(view, other));
+    ASSERT_TRUE(MoveToWindow(*view, other));
     EXPECT_EQ(EndOfWindow::KeptSwapChain(), std::optional<bool>(false));
-    EXPECT_TRUE(Shows(view, kGreen));
-    Close(view);
+    EXPECT_TRUE(Shows(*view, kGreen));
+    Close(*view);
 }
 
 /// A view that asked for Direct3D 12 and fell over to Direct3D 11 presents into its child window there too, until the

@@ -30,14 +30,6 @@ namespace {
 
 using GeometryActions = GeometryTest;
 
-/// A square of four corners in strip order, 20 to 40 on both axes, as one run of a shell.
-ZT_Shell Square() {
-    const std::vector<ZT_Point> points = {{20, 20, 0}, {40, 20, 0}, {20, 40, 0}, {40, 40, 0}};
-    ZT_Shell shell(points);
-    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
-    return shell;
-}
-
 /// A square of four corners at (x, y) of side `size`, its points in strip order.
 std::vector<ZT_Point> SquareAt(float x, float y, float size) {
     return {{x, y, 0}, {x + size, y, 0}, {x, y + size, 0}, {x + size, y + size, 0}};
@@ -54,7 +46,7 @@ ZT_Tristrip LongStrip(int count) {
 
 TEST_P(GeometryActions, DrawAnUnlitShellInTheRenditionsColourAndKeepItsCopy) {
     Begin();
-    ZT_Shell shell = Square();
+    ZT_Shell shell = SquareRun();
     // Normals without lights light nothing: the shell is drawn once, flat.
     shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
     const ZT_Rendition view = CameraView(0xFF643219);
@@ -84,7 +76,7 @@ TEST_P(GeometryActions, DrawAShellInItsVertexColoursUnlitAndLitWithOrWithoutALis
         for (const bool lit : {false, true}) {
             const std::string what = std::format("{} {}", listed ? "listed" : "unlisted", lit ? "lit" : "unlit");
             Begin();
-            ZT_Shell shell = Square();
+            ZT_Shell shell = SquareRun();
             shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
             shell.Detach().set_vertex_colors(std::vector<ZT_RGB32>(4, ZT_RGB32::from_argb(kColour)));
             if (listed)
@@ -140,7 +132,7 @@ TEST_P(GeometryActions, GiveAStripTooLargeForAnEmptyBatchBuffersOfItsOwnAndDrawT
 
 TEST_P(GeometryActions, CountShellsStripsAndDedicatedDrawsOnlyInPicturesThatAreShown) {
     const ZT_Rendition view = CameraView(0xFF0000FF);
-    const ZT_Shell shell = Square();
+    const ZT_Shell shell = SquareRun();
     // Too large for an empty batch: dedicated from its first draw.
     const ZT_Tristrip strip = LongStrip(10925);
     const auto drawAll = [&] {
@@ -194,7 +186,7 @@ TEST_P(GeometryActions, DedicateAnOftenDrawnLargeCopyOnItsFourthDrawAndReleaseIt
 
 TEST_P(GeometryActions, RebuildACopyWhoseGeometryOrColourChanged) {
     Begin();
-    ZT_Shell shell = Square();
+    ZT_Shell shell = SquareRun();
     ZT_Rendition view = CameraView(0xFFFF0000);
     Driver().draw(ZT_Actions::Shell3D, view, shell);
     const VX_CachedData* first = CopyOn(*shell);
@@ -215,7 +207,7 @@ TEST_P(GeometryActions, RebuildACopyWhoseGeometryOrColourChanged) {
 
 TEST_P(GeometryActions, DrawEveryLightPassOfALitShellAddingEachAfterTheFirst) {
     Begin();
-    ZT_Shell shell = Square();
+    ZT_Shell shell = SquareRun();
     shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
     shell.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
     ZT_Rendition lit = CameraView(0xFFFFFFFF);
@@ -243,7 +235,7 @@ TEST_P(GeometryActions, DrawEveryLightPassOfALitShellAddingEachAfterTheFirst) {
     EXPECT_EQ(state.destinationBlend, Devices::EBlend::InverseSourceAlpha);
 
     // A shell without lights after it is drawn once, whatever passes the lit one left.
-    ZT_Shell unlitShell = Square();
+    ZT_Shell unlitShell = SquareRun();
     unlitShell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
     const ZT_Rendition unlit = CameraView(0xFF643219);
     const auto unlitLog = Logged([&] { Driver().draw(ZT_Actions::Shell3D, unlit, unlitShell); });
@@ -484,7 +476,7 @@ TEST_P(GeometryActions, DrawNoSurfaceOrStripWhoseValuesFallShortOfWhatItsPointsA
         ZT_Rendition view = CameraView(0xFF00FF00);
         view.set_light_list(light);
         if (test.set == Set::Shell) {
-            ZT_Shell shell = Square();
+            ZT_Shell shell = SquareRun();
             test.give(shell.Detach());
             Driver().draw(ZT_Actions::Shell3D, view, shell);
         } else if (test.set == Set::Strip) {
@@ -504,7 +496,7 @@ TEST_P(GeometryActions, DrawNoSurfaceOrStripWhoseValuesFallShortOfWhatItsPointsA
 
 TEST_P(GeometryActions, LeaveProgrammableAndUnshadedSurfacesAndTooManyCuttingPlanesToTheHost) {
     Begin();
-    const ZT_Shell shell = Square();
+    const ZT_Shell shell = SquareRun();
     ZT_Rendition view = CameraView(0xFF00FF00);
     view.set_cutting_planes(ZT_Cutting_Plane_Set(std::vector<ZT_Plane>(9, ZT_Plane{0, 0, 1, 100})));
     Driver().draw(ZT_Actions::Shell3D, view, shell);
@@ -522,7 +514,7 @@ TEST_P(GeometryActions, DrawGoochShadedSurfacesInTheirTones) {
     // sign of its normal in the eye's frame. No specular colour, so no highlight.
     Driver().Gooch().lightDirection = {1, 0, 0};
     Begin();
-    ZT_Shell lit = Square();
+    ZT_Shell lit = SquareRun();
     lit.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
     ZT_Rendition view = CameraView(0xFF00FF00);
     view.set_shader(ZT_Shader(ZT_Shader_Kind::Gooch));
@@ -721,7 +713,7 @@ TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
         std::optional<ZT_Shell> shell;
         std::optional<ZT_Tristrip> strip;
         if (c.shell) {
-            shell = Square();
+            shell = SquareRun();
             shell->Detach().set_vertex_parameters(corners, 1);
             shell->Detach().set_corner_list(ZT_Corner_List::Texture0, std::vector<int32_t>{0, 1, 2, 3});
             if (c.lit) {
@@ -771,7 +763,7 @@ TEST_P(GeometryActions, SampleTheHostTextureInEveryLightPass) {
     view.set_light_list(ZT_Light_List(dim));
     view.set_surface(ZT_Surface({.texture = FourTexels({0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00})}));
     Begin();
-    ZT_Shell shell = Square();
+    ZT_Shell shell = SquareRun();
     shell.Detach().set_vertex_parameters(std::vector<ZT_Parameter>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 1);
     shell.Detach().set_corner_list(ZT_Corner_List::Texture0, std::vector<int32_t>{0, 1, 2, 3});
     shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
@@ -815,7 +807,7 @@ TEST_P(GeometryActions, DrawASurfaceTexturedByThreeCoordinatesWithTheTextureAsIt
         view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
         view.set_surface(ZT_Surface({.diffuse = {1, 1, 1, 1}, .texture = texture}));
         Begin();
-        ZT_Shell shell = Square();
+        ZT_Shell shell = SquareRun();
         shell.Detach().set_vertex_parameters(std::vector<ZT_Parameter>(4), 1);
         shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
         shell.Detach().set_corner_list(ZT_Corner_List::Normal, std::vector<int32_t>{0, 1, 2, 3});
@@ -847,7 +839,7 @@ TEST_P(GeometryActions, ModulateAHostTextureByTheSurfaceColourUnlessItIsADecal) 
         ZT_Rendition view = CameraView(0xFF804020);
         view.set_surface(ZT_Surface({.texture = texture}));
         Begin();
-        ZT_Shell shell = Square();
+        ZT_Shell shell = SquareRun();
         shell.Detach().set_vertex_parameters(corners, 1);
         shell.Detach().set_corner_list(ZT_Corner_List::Texture0, std::vector<int32_t>{0, 1, 2, 3});
         Driver().draw(ZT_Actions::Shell3D, view, shell);

@@ -60,4 +60,12 @@ protected:
     }
 };
 
+/// A square of four corners in strip order, 20 to 40 on both axes, as one run of a shell.
+inline ZT_Shell SquareRun() {
+    const std::vector<ZT_Point> points = {{20, 20, 0}, {40, 20, 0}, {20, 40, 0}, {40, 40, 0}};
+    ZT_Shell shell(points);
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    return shell;
+}
+
 }  // namespace Brivant::Graphics::Testing

@@ -13,10 +13,9 @@ namespace {
 
 using SurfaceHighlights = GeometryTest;
 
+/// The square run facing the camera, its normals towards it.
 ZT_Shell SquareShell() {
-    const std::vector<ZT_Point> points = {{20, 20, 0}, {40, 20, 0}, {20, 40, 0}, {40, 40, 0}};
-    ZT_Shell shell(points);
-    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    ZT_Shell shell = SquareRun();
     shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
     return shell;
 }

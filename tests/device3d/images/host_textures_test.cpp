@@ -43,6 +43,29 @@ ZT_Rendition WithTexture(const ZT_Texture& texture, ZT_Surface_Kind kind = ZT_Su
     return rendition;
 }
 
+/// Sets each texel (x, y) of `image` to `color(x, y)`.
+template <class Color>
+void Fill(ZT_Shared_Image& image, Color&& color) {
+    for (int y = 0; y < image->height(); ++y)
+        for (int x = 0; x < image->width(); ++x) {
+            const ZT_RGB32 texel = Rgb(color(x, y));
+            std::memcpy(image->writable_row(y).data() + 4 * x, &texel, sizeof texel);
+        }
+}
+
+/// Sets every texel of `image` to `color`.
+void Fill(ZT_Shared_Image& image, uint32_t color) {
+    Fill(image, [color](int, int) { return color; });
+}
+
+/// Draws the strip of the rectangle (x0, y0) to (x1, y1) in `pen`, the texture's unit square over it.
+template <class Device>
+void DrawTexturedRectangle(Device& device, const ZT_Rendition& pen, float x0, float y0, float x1, float y1) {
+    const ZT_Point strip[] = {{x0, y0, 0}, {x0, y1, 0}, {x1, y0, 0}, {x1, y1, 0}};
+    const ZT_Parameter parameters[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
+    device.DrawTexturedPolytriangle(pen, 4, strip, nullptr, parameters, 1, nullptr, nullptr, kStandardDrawDC);
+}
+
 /// The texels of level 0 (face `face`), rows of `width` texels, read through a lock that keeps them.
 std::vector<Texel> ReadBack(ASimpleTexture& texture, uint32_t face = 0) {
     const LockedRect locked = texture.Lock(ELockMode::Keep, 0, face);
@@ -355,34 +378,26 @@ TEST_P(HostTextures, HostDroppingTheCurrentRecordLeavesTheDriverWithout) {
 /// still pending, followed by another of the same size (which the engine's cache may hand the same texture), and a
 /// texture whose image the host changes and whose cached data it drops, drawn again.
 TEST_P(HostTextures, EachDrawShowsTheTexelsItsTextureHeldWhenDrawn) {
-    const auto fill = [](ZT_Shared_Image& image, uint32_t color) {
-        const ZT_RGB32 texel = Rgb(color);
-        for (int y = 0; y < image->height(); ++y)
-            for (int x = 0; x < image->width(); ++x)
-                std::memcpy(image->writable_row(y).data() + 4 * x, &texel, sizeof texel);
-    };
     const auto draw = [this](const ZT_Texture& texture, float x0) {
         ZT_Rendition pen(Driver());
         pen.set_material(ZT_Basic_Textured_Material(texture));
-        const ZT_Point strip[] = {{x0, 20, 0}, {x0, 50, 0}, {x0 + 30, 20, 0}, {x0 + 30, 50, 0}};
-        const ZT_Parameter parameters[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
-        Driver().DrawTexturedPolytriangle(pen, 4, strip, nullptr, parameters, 1, nullptr, nullptr, kStandardDrawDC);
+        DrawTexturedRectangle(Driver(), pen, x0, 20, x0 + 30, 50);
     };
     Begin();
     {
         ZT_Shared_Image image(8, 8, ZT_Raster_Format::RGB32);
-        fill(image, kRed);
+        Fill(image, kRed);
         draw(ZT_Simple_Image_Texture(image), 10);
     }
     ZT_Shared_Image image(8, 8, ZT_Raster_Format::RGB32);
-    fill(image, kGreen);
+    Fill(image, kGreen);
     const ZT_Texture texture = ZT_Simple_Image_Texture(image);
     draw(texture, 50);
     Picture picture = EndAndRead();
     EXPECT_EQ(picture.AtDevice(25, 35), kRed);
     EXPECT_EQ(picture.AtDevice(65, 35), kGreen);
 
-    fill(image, kBlue);
+    Fill(image, kBlue);
     texture->invalidate_cached_data();
     Begin();
     draw(texture, 50);
@@ -512,11 +527,7 @@ TEST_P(HostTextures, ACompressionChangeMakesTexturesAgain) {
 TEST_P(HostTextures, ACompressedTextureDrawsItsBlocksColours) {
     constexpr uint32_t kBlocks[2][2] = {{kRed, kGreen}, {kBlue, kWhite}};  // [block row][block column]
     ZT_Shared_Image image(8, 8, ZT_Raster_Format::RGB32);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) {
-            const ZT_RGB32 texel = Rgb(kBlocks[y / 4][x / 4]);
-            std::memcpy(image->writable_row(y).data() + 4 * x, &texel, sizeof texel);
-        }
+    Fill(image, [&](int x, int y) { return kBlocks[y / 4][x / 4]; });
     Driver().set_option("Compress Textures", true);
     ASSERT_EQ(Driver().establish_all(), kEstablished);
 
@@ -524,9 +535,7 @@ TEST_P(HostTextures, ACompressedTextureDrawsItsBlocksColours) {
     ZT_Rendition pen(Driver());
     const ZT_Texture texture = ZT_Simple_Image_Texture(image);
     pen.set_material(ZT_Basic_Textured_Material(texture));
-    const ZT_Point strip[] = {{10, 10, 0}, {10, 50, 0}, {50, 10, 0}, {50, 50, 0}};
-    const ZT_Parameter parameters[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
-    Driver().DrawTexturedPolytriangle(pen, 4, strip, nullptr, parameters, 1, nullptr, nullptr, kStandardDrawDC);
+    DrawTexturedRectangle(Driver(), pen, 10, 10, 50, 50);
     const VX_CachedTexture* record = RecordOf(texture);
     ASSERT_NE(record, nullptr);
     ASSERT_NE(record->Raster(), nullptr);
@@ -547,11 +556,7 @@ TEST_P(HostTextures, ACompressedTextureDrawsItsBlocksColours) {
 /// shows it. The engine averages only uncompressed texels, so the levels below the first are the driver's to fill.
 TEST_P(HostTextures, ACompressedMipmappedTextureHoldsItsColourAtEveryLevel) {
     ZT_Shared_Image image(64, 64, ZT_Raster_Format::RGB32);
-    for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) {
-            const ZT_RGB32 texel = Rgb(kRed);
-            std::memcpy(image->writable_row(y).data() + 4 * x, &texel, sizeof texel);
-        }
+    Fill(image, kRed);
     Driver().set_option("Compress Textures", true);
     ASSERT_EQ(Driver().establish_all(), kEstablished);
 
@@ -562,11 +567,8 @@ TEST_P(HostTextures, ACompressedMipmappedTextureHoldsItsColourAtEveryLevel) {
     texture->filter.mipmap_mode = ZT_Mipmap_Mode::Linear;
     pen.set_material(ZT_Basic_Textured_Material(texture));
     // 64 texels on 8 pixels and on 30 pixels: levels 3 and about 1 are sampled.
-    const ZT_Parameter parameters[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
-    for (const auto& [x0, side] : {std::pair{10.0f, 8.0f}, std::pair{30.0f, 30.0f}}) {
-        const ZT_Point strip[] = {{x0, 20, 0}, {x0, 20 + side, 0}, {x0 + side, 20, 0}, {x0 + side, 20 + side, 0}};
-        Driver().DrawTexturedPolytriangle(pen, 4, strip, nullptr, parameters, 1, nullptr, nullptr, kStandardDrawDC);
-    }
+    for (const auto& [x0, side] : {std::pair{10.0f, 8.0f}, std::pair{30.0f, 30.0f}})
+        DrawTexturedRectangle(Driver(), pen, x0, 20, x0 + side, 20 + side);
     const VX_CachedTexture* record = RecordOf(texture);
     ASSERT_NE(record, nullptr);
     ASSERT_NE(record->Raster(), nullptr);
@@ -598,19 +600,14 @@ TEST_P(HostTextures, ATranslucentTextureDrawsTheSameCompressedOrNot) {
     ASSERT_EQ(Driver().establish_all(), kEstablished);
     Begin();
     ZT_Rendition pen(Driver());
-    const ZT_Parameter parameters[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
     std::vector<ZT_Texture> textures;
     for (const int side : {8, 4}) {
         ZT_Shared_Image image(side, side, ZT_Raster_Format::RGB32);
-        const ZT_RGB32 texel = Rgb(0x80FF0000);
-        for (int y = 0; y < side; ++y)
-            for (int x = 0; x < side; ++x)
-                std::memcpy(image->writable_row(y).data() + 4 * x, &texel, sizeof texel);
+        Fill(image, 0x80FF0000);
         textures.push_back(ZT_Simple_Image_Texture(image));
         pen.set_material(ZT_Basic_Textured_Material(textures.back()));
         const float x0 = side == 8 ? 10 : 50;
-        const ZT_Point strip[] = {{x0, 20, 0}, {x0, 50, 0}, {x0 + 30, 20, 0}, {x0 + 30, 50, 0}};
-        Driver().DrawTexturedPolytriangle(pen, 4, strip, nullptr, parameters, 1, nullptr, nullptr, kStandardDrawDC);
+        DrawTexturedRectangle(Driver(), pen, x0, 20, x0 + 30, 50);
     }
     ASSERT_EQ(RecordOf(textures[0])->Raster()->Attributes().format, EFormat::BC2);
     ASSERT_NE(RecordOf(textures[1])->Raster()->Attributes().format, EFormat::BC2);
@@ -676,20 +673,14 @@ TEST_P(CappedHostTextures, TextureWiderThanTheDeviceKeepsItsProportions) {
 /// image, and draws the image's two halves over the whole strip.
 TEST_P(CappedHostTextures, ACompressedTextureShrunkByTheDeviceKeepsWholeBlocks) {
     ZT_Shared_Image image(1000, 20, ZT_Raster_Format::RGB32);
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 1000; ++x) {
-            const ZT_RGB32 texel = Rgb(y < 10 ? kRed : kBlue);
-            std::memcpy(image->writable_row(y).data() + 4 * x, &texel, sizeof texel);
-        }
+    Fill(image, [](int, int y) { return y < 10 ? kRed : kBlue; });
     Driver().set_option("Compress Textures", true);
     ASSERT_EQ(Driver().establish_all(), kEstablished);
     Begin();
     ZT_Rendition pen(Driver());
     const ZT_Texture texture = ZT_Simple_Image_Texture(image);
     pen.set_material(ZT_Basic_Textured_Material(texture));
-    const ZT_Point strip[] = {{10, 20, 0}, {10, 80, 0}, {70, 20, 0}, {70, 80, 0}};
-    const ZT_Parameter parameters[] = {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}};
-    Driver().DrawTexturedPolytriangle(pen, 4, strip, nullptr, parameters, 1, nullptr, nullptr, kStandardDrawDC);
+    DrawTexturedRectangle(Driver(), pen, 10, 20, 70, 80);
     const VX_CachedTexture* record = VX_CachedTexture::Of(texture->cached_data());
     ASSERT_NE(record, nullptr);
     ASSERT_NE(record->Raster(), nullptr);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <format>
 #include <numbers>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -101,19 +102,23 @@ protected:
         ASSERT_EQ(static_cast<ZT_Device_Data&>(Driver()).establish_all(), kEstablished);
     }
 
-    /// Draws the floor and the occluder into the map, as the host does for each light.
-    void DrawDepthMap() {
-        SetOption("Render Shadow Map Target", &m_map);
+    /// Draws the floor and the occluders into `map` through `view`, as the host does for each light.
+    void DrawDepthMap(ZT_Shadow_Map& map, const ZT_Rendition& view, const ZT_Shell& floor,
+                      std::span<const ZT_Shell* const> occluders) {
+        SetOption("Render Shadow Map Target", &map);
         Driver().begin_picture_all();
-        const ZT_Rendition view = LightView();
         Driver().draw(ZT_Actions::Window, view);
         Driver().draw(ZT_Actions::Background, view);
-        Driver().draw(ZT_Actions::Shell3D, view, m_floor);
-        Driver().draw(ZT_Actions::Shell3D, view, m_occluder);
-        if (m_second)
-            Driver().draw(ZT_Actions::Shell3D, view, m_second);
+        Driver().draw(ZT_Actions::Shell3D, view, floor);
+        for (const ZT_Shell* occluder : occluders)
+            Driver().draw(ZT_Actions::Shell3D, view, *occluder);
         Driver().end_picture_all();
         SetOption("Render Shadow Map Target", nullptr);
+    }
+    /// Draws the floor and the occluder (and the second, where there is one) into the map.
+    void DrawDepthMap() {
+        const ZT_Shell* occluders[] = {&m_occluder, &m_second};
+        DrawDepthMap(m_map, LightView(), m_floor, std::span(occluders, m_second ? 2 : 1));
     }
 
     /// An empty picture under the statistics overlay, its shadow-map thumbnails `thumbnail` pixels on a side.
@@ -127,22 +132,35 @@ protected:
         return picture;
     }
 
-    /// The floor and the occluder in their views, then again with the shadow-map set active.
-    Picture DrawShadowedScene(const ZT_Rendition& floorView, const ZT_Rendition& occluderView) {
-        ZT_Shadow_Map_Set set{.maps = {m_map}};
+    /// The floor and the occluders in their views, then again with `set` active.
+    Picture DrawShadowedScene(ZT_Shadow_Map_Set& set, const ZT_Rendition& floorView, const ZT_Rendition& occluderView,
+                              const ZT_Shell& floor, std::span<const ZT_Shell* const> occluders) {
         SetOption("Shadow Map Set", &set);
         Begin();
         for (const bool shadows : {false, true}) {
             set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
-            Driver().draw(ZT_Actions::Shell3D, floorView, m_floor);
-            Driver().draw(ZT_Actions::Shell3D, occluderView, m_occluder);
-            if (m_second)
-                Driver().draw(ZT_Actions::Shell3D, occluderView, m_second);
+            Driver().draw(ZT_Actions::Shell3D, floorView, floor);
+            for (const ZT_Shell* occluder : occluders)
+                Driver().draw(ZT_Actions::Shell3D, occluderView, *occluder);
         }
         set.index = ZT_Shadow_Map_Set::kIdle;
         const Picture picture = EndAndRead();
         SetOption("Shadow Map Set", nullptr);
         return picture;
+    }
+    /// The floor and the occluder (and the second) in their views, then again with the map's set active.
+    Picture DrawShadowedScene(const ZT_Rendition& floorView, const ZT_Rendition& occluderView) {
+        ZT_Shadow_Map_Set set{.maps = {m_map}};
+        const ZT_Shell* occluders[] = {&m_occluder, &m_second};
+        return DrawShadowedScene(set, floorView, occluderView, m_floor, std::span(occluders, m_second ? 2 : 1));
+    }
+
+    /// Pointers to each of `shells`, for the scenes above.
+    static std::vector<const ZT_Shell*> Each(std::span<const ZT_Shell> shells) {
+        std::vector<const ZT_Shell*> each;
+        for (const ZT_Shell& shell : shells)
+            each.push_back(&shell);
+        return each;
     }
 
     DepthMapCache* CacheOfMap() { return DepthMapCache::Of(m_map->image->cached_data()); }
@@ -318,30 +336,12 @@ TEST_P(ShadowPass, OnlyTheFirstSixDistantMapsOfASetCastShadows) {
             occluders.push_back(Square(40, 60, 12.0f + 10 * i, 20.0f + 10 * i, kLift, normals));
             ZT_Shadow_Map& map = set.maps.emplace_back(m_map);
             map.Detach().image = ZT_Shared_Image(kMapSide, kMapSide, ZT_Raster_Format::RGB32);
-            SetOption("Render Shadow Map Target", &map);
-            Driver().begin_picture_all();
-            const ZT_Rendition view = LightView();
-            Driver().draw(ZT_Actions::Window, view);
-            Driver().draw(ZT_Actions::Background, view);
-            Driver().draw(ZT_Actions::Shell3D, view, floor);
-            Driver().draw(ZT_Actions::Shell3D, view, occluders.back());
-            Driver().end_picture_all();
-            SetOption("Render Shadow Map Target", nullptr);
+            const ZT_Shell* occluder[] = {&occluders.back()};
+            DrawDepthMap(map, LightView(), floor, occluder);
         }
 
-        SetOption("Shadow Map Set", &set);
-        Begin();
-        const ZT_Rendition floorView = SceneView(kWhite);
-        const ZT_Rendition occluderView = SceneView(0xFF0000FF);
-        for (const bool shadows : {false, true}) {
-            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
-            Driver().draw(ZT_Actions::Shell3D, floorView, floor);
-            for (const ZT_Shell& occluder : occluders)
-                Driver().draw(ZT_Actions::Shell3D, occluderView, occluder);
-        }
-        set.index = ZT_Shadow_Map_Set::kIdle;
-        const Picture picture = EndAndRead();
-        SetOption("Shadow Map Set", nullptr);
+        const Picture picture =
+            DrawShadowedScene(set, SceneView(kWhite), SceneView(0xFF0000FF), floor, Each(occluders));
         KeepPicture(picture, normals ? "seven maps" : "seven maps without normals");
         EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 
@@ -609,32 +609,13 @@ TEST_P(ShadowPass, EachLightOfAMixedSetCastsItsOwnShadowByItsOwnShare) {
                               ZT_Light::point({1, 1, 1}, {100, 50, 8}), perspective(100));
         set.maps.emplace_back(ZT_Shared_Image(kMapSide, kMapSide, ZT_Raster_Format::RGB32), spot, perspective(150));
         for (ZT_Shadow_Map& map : set.maps) {
-            SetOption("Render Shadow Map Target", &map);
-            Driver().begin_picture_all();
             ZT_Rendition view = LightView();
             view.set_camera(map->camera);
-            Driver().draw(ZT_Actions::Window, view);
-            Driver().draw(ZT_Actions::Background, view);
-            Driver().draw(ZT_Actions::Shell3D, view, floor);
-            for (const ZT_Shell& occluder : occluders)
-                Driver().draw(ZT_Actions::Shell3D, view, occluder);
-            Driver().end_picture_all();
-            SetOption("Render Shadow Map Target", nullptr);
+            DrawDepthMap(map, view, floor, Each(occluders));
         }
 
-        SetOption("Shadow Map Set", &set);
-        Begin();
-        const ZT_Rendition floorView = SceneView(kWhite);
-        const ZT_Rendition occluderView = SceneView(0xFF0000FF);
-        for (const bool shadows : {false, true}) {
-            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
-            Driver().draw(ZT_Actions::Shell3D, floorView, floor);
-            for (const ZT_Shell& occluder : occluders)
-                Driver().draw(ZT_Actions::Shell3D, occluderView, occluder);
-        }
-        set.index = ZT_Shadow_Map_Set::kIdle;
-        const Picture picture = EndAndRead();
-        SetOption("Shadow Map Set", nullptr);
+        const Picture picture =
+            DrawShadowedScene(set, SceneView(kWhite), SceneView(0xFF0000FF), floor, Each(occluders));
         KeepPicture(picture, c.spotShadows ? "mixed lights" : "mixed lights, the spot light short");
         EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 
