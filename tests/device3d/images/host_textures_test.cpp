@@ -66,6 +66,14 @@ void DrawTexturedRectangle(Device& device, const ZT_Rendition& pen, float x0, fl
     device.DrawTexturedPolytriangle(pen, 4, strip, nullptr, parameters, 1, nullptr, nullptr, kStandardDrawDC);
 }
 
+/// The same in a pen of the basic textured material of `texture`.
+template <class Device>
+void DrawTexturedRectangle(Device& device, const ZT_Texture& texture, float x0, float y0, float x1, float y1) {
+    ZT_Rendition pen(device);
+    pen.set_material(ZT_Basic_Textured_Material(texture));
+    DrawTexturedRectangle(device, pen, x0, y0, x1, y1);
+}
+
 /// The texels of level 0 (face `face`), rows of `width` texels, read through a lock that keeps them.
 std::vector<Texel> ReadBack(ASimpleTexture& texture, uint32_t face = 0) {
     const LockedRect locked = texture.Lock(ELockMode::Keep, 0, face);
@@ -379,9 +387,7 @@ TEST_P(HostTextures, HostDroppingTheCurrentRecordLeavesTheDriverWithout) {
 /// texture whose image the host changes and whose cached data it drops, drawn again.
 TEST_P(HostTextures, EachDrawShowsTheTexelsItsTextureHeldWhenDrawn) {
     const auto draw = [this](const ZT_Texture& texture, float x0) {
-        ZT_Rendition pen(Driver());
-        pen.set_material(ZT_Basic_Textured_Material(texture));
-        DrawTexturedRectangle(Driver(), pen, x0, 20, x0 + 30, 50);
+        DrawTexturedRectangle(Driver(), texture, x0, 20, x0 + 30, 50);
     };
     Begin();
     {
@@ -532,10 +538,8 @@ TEST_P(HostTextures, ACompressedTextureDrawsItsBlocksColours) {
     ASSERT_EQ(Driver().establish_all(), kEstablished);
 
     Begin();
-    ZT_Rendition pen(Driver());
     const ZT_Texture texture = ZT_Simple_Image_Texture(image);
-    pen.set_material(ZT_Basic_Textured_Material(texture));
-    DrawTexturedRectangle(Driver(), pen, 10, 10, 50, 50);
+    DrawTexturedRectangle(Driver(), texture, 10, 10, 50, 50);
     const VX_CachedTexture* record = RecordOf(texture);
     ASSERT_NE(record, nullptr);
     ASSERT_NE(record->Raster(), nullptr);
@@ -677,10 +681,8 @@ TEST_P(CappedHostTextures, ACompressedTextureShrunkByTheDeviceKeepsWholeBlocks) 
     Driver().set_option("Compress Textures", true);
     ASSERT_EQ(Driver().establish_all(), kEstablished);
     Begin();
-    ZT_Rendition pen(Driver());
     const ZT_Texture texture = ZT_Simple_Image_Texture(image);
-    pen.set_material(ZT_Basic_Textured_Material(texture));
-    DrawTexturedRectangle(Driver(), pen, 10, 20, 70, 80);
+    DrawTexturedRectangle(Driver(), texture, 10, 20, 70, 80);
     const VX_CachedTexture* record = VX_CachedTexture::Of(texture->cached_data());
     ASSERT_NE(record, nullptr);
     ASSERT_NE(record->Raster(), nullptr);
