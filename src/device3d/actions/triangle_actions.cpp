@@ -157,8 +157,8 @@ void VX_ActionSet<Level>::GouraudPolytriangle(VX_Driver& driver, const ZT_Rendit
 template <class Level, class P>
 bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
                                     const ZT_RGB32* colors, const ZT_Parameter* parameters,
-                                    const StandardDrawTable<P>& table, const ZT_Texture& texture,
-                                    bool onlyPath, bool pattern = false) {
+                                    const StandardDrawTable<P>& table, const ZT_Texture& texture, bool onlyPath,
+                                    bool pattern = false) {
     driver.SyncDrawMode<Level>(rendition);
     // Every level asks what Advanced asks, long-term conditions included.
     if (!VX_ActionSet<Level>::IsGateOpen(driver) || driver.CanUseHQPath())
