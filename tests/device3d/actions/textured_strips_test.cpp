@@ -354,9 +354,9 @@ TEST_P(TexturedStrips3D, KeepsACopyOfACacheableImageAndLeavesTheDevicesOwnCached
 
 /// A strip whose texture coordinates run from 0 to 2 across it shows its image as the host's address mode asks beyond
 /// it: again (wrap), its last column drawn on (clamp) or turned round (mirror), through the 2D pipeline as on the
-/// engine path, and whether the image keeps a copy or not, or has a width that is no power of two. The strip covers
-/// columns 1 to 32 and rows 1 to 8; column x of the strip lies over image cell (x - 0.5) * cells / 32, row 1 over the
-/// image's bottom row and row 7 over its top one.
+/// engine path, and whether the image keeps a copy or not, or has a width that is no power of two. The strip's 32
+/// columns hold twice the image's columns, in cells of 32 / (2 width) pixels; its row 1 lies over the image's bottom
+/// row and row 7 over its top one.
 TEST_P(TexturedStrips3D, ShowsTheImageBeyondItsEdgesAsTheAddressModeAsks) {
     const ZT_Point strip[] = {{0.5f, 0.5f}, {32.5f, 0.5f}, {0.5f, 8.5f}, {32.5f, 8.5f}};
     const ZT_Parameter twice[] = {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 0}};
