@@ -311,6 +311,10 @@ TEST(StripEdges, CullingOutlinesOnlyTheRunsThatFaceTheViewer) {
     DrawStripEdges(recorder.Params(view, 2), strip);
     EXPECT_THAT(recorder.hints, ElementsAre(6, 4, 6, 12));
     EXPECT_EQ(recorder.hostLines, 0);
+    // Each run is outlined outside its own triangles, as without culling: the first run's start edge at x = 10 and
+    // the lone run's last edge at x = 30, an odd triangle of its strip.
+    for (const auto& [x, covered] : {std::pair{9.5f, true}, {10.5f, false}, {30.5f, true}, {29.5f, false}})
+        EXPECT_EQ(Covers(recorder.pieces, x, 15), covered) << x;
 }
 
 TEST(StripEdges, AHiddenTriangleDrawsNothingAndTheStripGoesOn) {
