@@ -565,7 +565,10 @@ TEST_P(HostTextures, RepeatsTheImageExactlyWithTheFilterAsked) {
         {.name = "drawn into, linear, mirror across, wrap down", .linear = true, .u = Mirror},
         {.name = "drawn into, point, wrap across, clamp down", .v = Clamp},
         {.name = "drawn into after a larger image, point, wrap", .afterLarger = true},
-        {.name = "drawn into after a larger image, linear, mirror", .linear = true, .u = Mirror, .v = Mirror,
+        {.name = "drawn into after a larger image, linear, mirror",
+         .linear = true,
+         .u = Mirror,
+         .v = Mirror,
          .afterLarger = true},
         {.name = "image, linear, wrap", .drawnInto = false, .linear = true},
         {.name = "compressed, point, mirror", .drawnInto = false, .compressed = true, .u = Mirror, .v = Mirror},
@@ -596,8 +599,8 @@ TEST_P(HostTextures, RepeatsTheImageExactlyWithTheFilterAsked) {
         }
         ZT_Rendition pen(Driver());
         pen.set_material(ZT_Basic_Textured_Material(texture));
-        const ZT_Point strip[] = {{kX0, kY0, 0}, {kX0, kY0 + kSide, 0}, {kX0 + kSide, kY0, 0},
-                                  {kX0 + kSide, kY0 + kSide, 0}};
+        const ZT_Point strip[] = {
+            {kX0, kY0, 0}, {kX0, kY0 + kSide, 0}, {kX0 + kSide, kY0, 0}, {kX0 + kSide, kY0 + kSide, 0}};
         const ZT_Parameter parameters[] = {{0, 0, 0}, {0, 2, 0}, {2, 0, 0}, {2, 2, 0}};
         Driver().DrawTexturedPolytriangle(pen, 4, strip, nullptr, parameters, 1, nullptr, nullptr, kStandardDrawDC);
         const VX_CachedTexture* record = c.drawnInto ? Driver().CurrentTextureRecord() : RecordOf(texture);
@@ -619,8 +622,8 @@ TEST_P(HostTextures, RepeatsTheImageExactlyWithTheFilterAsked) {
                 const uint32_t pixel = picture.AtDevice(px, py);
                 const int tolerance = c.linear ? 3 : 0;
                 const bool matches = std::abs(Red(pixel) - SampledChannel(s, t, c, 16)) <= tolerance &&
-                                  std::abs(Green(pixel) - SampledChannel(s, t, c, 8)) <= tolerance &&
-                                  std::abs(Blue(pixel) - SampledChannel(s, t, c, 0)) <= tolerance;
+                                     std::abs(Green(pixel) - SampledChannel(s, t, c, 8)) <= tolerance &&
+                                     std::abs(Blue(pixel) - SampledChannel(s, t, c, 0)) <= tolerance;
                 if (!matches && wrong++ < 4)
                     ADD_FAILURE() << "pixel " << px << ", " << py << " is " << std::hex << pixel;
             }
