@@ -287,6 +287,47 @@ TEST(PointCloudAttributes, AnswerTheModuleFromTheSettings) {
     EXPECT_EQ(attributes->NormalMatrix()[4], -1);
 }
 
+TEST(PointCloudAttributes, LightingIsAskedForOnlyByItsOptionWithTheViewersLightAndTheWorldsEye) {
+    // A quarter turn about z, then a move by (3, 4, 5): the translation through the rotation rows is (4, -3, 5).
+    QRN::Objects::ADevMatrix world;
+    world.m[0][0] = 0;
+    world.m[0][1] = 1;
+    world.m[1][0] = -1;
+    world.m[1][1] = 0;
+    world.m[3][0] = 3;
+    world.m[3][1] = 4;
+    world.m[3][2] = 5;
+    const ZT_Rendition rendition;
+    const struct {
+        uint32_t optionFlags;
+        int32_t lightingMode;
+        bool lit;
+        bool lightingModeFlag;
+        bool lastOptionFlag;
+    } cases[] = {
+        {ZT_Point_Cloud_Option::Lighting | 0x80, 1, true, true, true},
+        {ZT_Point_Cloud_Option::Lighting, 2, true, false, false},
+        {0x80, 1, false, false, false},
+    };
+    for (const auto& c : cases) {
+        ZT_Point_Cloud_Settings settings;
+        settings.option_flags = c.optionFlags;
+        settings.lighting_mode = c.lightingMode;
+        const auto attributes = QRN::Objects::MakeRef<VX_PointCloudAttributes>();
+        attributes->Set(settings, rendition, world, nullptr);
+        attributes->UpdateEffectParameters();
+        const auto& lighting = attributes->LightingValues();
+        ASSERT_EQ(lighting.set, c.lit) << c.optionFlags;
+        if (!c.lit)
+            continue;
+        EXPECT_EQ(lighting.factor, 4.0f);
+        EXPECT_EQ(lighting.lightVector, (QRN::Devices::Vector3{0, 0, 1}));
+        EXPECT_EQ(lighting.eye, (QRN::Devices::Vector3{4, -3, 5}));
+        EXPECT_EQ(lighting.lightingMode, c.lightingModeFlag);
+        EXPECT_EQ(lighting.option, c.lastOptionFlag);
+    }
+}
+
 TEST(PointCloudAttributes, GradientAndRegionTexturesHoldTheSettings) {
     using namespace QRN::Devices;
     ACreationParameters parameters;
