@@ -244,6 +244,21 @@ TEST_P(PointClouds, MoreCuttingPlanesThanTheEngineTakesLeaveTheCloudToTheHost) {
     EXPECT_EQ(QRN::Devices::Testing::TakeDraws().size(), 1u);
 }
 
+TEST_P(PointClouds, TheModuleShadesByTheRenditionsOwnLightsOnly) {
+    Open();
+    ZT_Rendition lit = PixelView();
+    lit.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1}), ZT_Light::distant({1, 0, 0}, {0, 1, 0}),
+                                      ZT_Light::distant({0, 1, 0}, {1, 0, 0})}));
+    const ZT_Point_Cloud cloud = ThreePoints(1, 0);
+    ASSERT_EQ(Draw(lit, cloud, 0), 1u);
+    // A cloud of a rendition without lights gets none, not the pass that the lit one left current.
+    ASSERT_EQ(Draw(PixelView(), cloud, 0), 1u);
+    const std::vector<IPointCloudModule::DrawRecord> draws = QRN::Devices::Testing::TakeDraws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].lights, 3u);
+    EXPECT_EQ(draws[1].lights, 0u);
+}
+
 TEST(PointCloudAttributes, AnswerTheModuleFromTheSettings) {
     ZT_Point_Cloud_Settings settings;
     settings.color_mode = 2;
