@@ -244,6 +244,21 @@ TEST_P(PointClouds, MoreCuttingPlanesThanTheEngineTakesLeaveTheCloudToTheHost) {
     EXPECT_EQ(QRN::Devices::Testing::TakeDraws().size(), 1u);
 }
 
+TEST_P(PointClouds, TheModuleShadesByTheRenditionsOwnLightsOnly) {
+    Open();
+    ZT_Rendition lit = PixelView();
+    lit.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1}), ZT_Light::distant({1, 0, 0}, {0, 1, 0}),
+                                      ZT_Light::distant({0, 1, 0}, {1, 0, 0})}));
+    const ZT_Point_Cloud cloud = ThreePoints(1, 0);
+    ASSERT_EQ(Draw(lit, cloud, 0), 1u);
+    // A cloud of a rendition without lights gets none, not the pass that the lit one left current.
+    ASSERT_EQ(Draw(PixelView(), cloud, 0), 1u);
+    const std::vector<IPointCloudModule::DrawRecord> draws = QRN::Devices::Testing::TakeDraws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].lights, 3u);
+    EXPECT_EQ(draws[1].lights, 0u);
+}
+
 TEST(PointCloudAttributes, AnswerTheModuleFromTheSettings) {
     ZT_Point_Cloud_Settings settings;
     settings.color_mode = 2;
@@ -269,6 +284,8 @@ TEST(PointCloudAttributes, AnswerTheModuleFromTheSettings) {
     EXPECT_FLOAT_EQ(attributes->PointColor()[3], 128.0f / 255);
     EXPECT_TRUE(attributes->LightingValues().set);
 
+    // Without a modelling matrix the model transform is the identity.
+    EXPECT_EQ(attributes->ModelTransform(), QRN::Devices::kIdentityPointMatrix);
     EXPECT_TRUE(attributes->LookupRegionFlag(L"north"));
     EXPECT_FALSE(attributes->LookupRegionFlag(L"nort"));
     EXPECT_FALSE(attributes->LookupRegionFlag(L"south"));
@@ -285,6 +302,18 @@ TEST(PointCloudAttributes, AnswerTheModuleFromTheSettings) {
     // The normals of a rotation turn with it.
     EXPECT_EQ(attributes->NormalMatrix()[1], 1);
     EXPECT_EQ(attributes->NormalMatrix()[4], -1);
+}
+
+TEST(PointCloudAttributes, HandTheModuleTheModellingMatrixInDoublePrecision) {
+    // A move that single precision cannot hold: 10,000,000.3 is 10,000,000 in a float.
+    ZT_Rendition rendition;
+    rendition.set_modelling_matrix(
+        ZT_Matrix({{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {1e7 + 0.3, -2.5, 4, 1}}}, ZT_Precision::Double));
+    const ZT_Point_Cloud_Settings settings;
+    const auto attributes = QRN::Objects::MakeRef<VX_PointCloudAttributes>();
+    attributes->Set(settings, rendition, {}, nullptr);
+    EXPECT_EQ(attributes->ModelTransform(),
+              (QRN::Devices::PointMatrix{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1e7 + 0.3, -2.5, 4, 1}));
 }
 
 TEST(PointCloudAttributes, LightingIsAskedForOnlyByItsOptionWithTheViewersLightAndTheWorldsEye) {
