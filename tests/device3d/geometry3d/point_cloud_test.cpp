@@ -284,6 +284,8 @@ TEST(PointCloudAttributes, AnswerTheModuleFromTheSettings) {
     EXPECT_FLOAT_EQ(attributes->PointColor()[3], 128.0f / 255);
     EXPECT_TRUE(attributes->LightingValues().set);
 
+    // Without a modelling matrix the model transform is the identity.
+    EXPECT_EQ(attributes->ModelTransform(), QRN::Devices::kIdentityPointMatrix);
     EXPECT_TRUE(attributes->LookupRegionFlag(L"north"));
     EXPECT_FALSE(attributes->LookupRegionFlag(L"nort"));
     EXPECT_FALSE(attributes->LookupRegionFlag(L"south"));
@@ -300,6 +302,18 @@ TEST(PointCloudAttributes, AnswerTheModuleFromTheSettings) {
     // The normals of a rotation turn with it.
     EXPECT_EQ(attributes->NormalMatrix()[1], 1);
     EXPECT_EQ(attributes->NormalMatrix()[4], -1);
+}
+
+TEST(PointCloudAttributes, HandTheModuleTheModellingMatrixInDoublePrecision) {
+    // A move that single precision cannot hold: 10,000,000.3 is 10,000,000 in a float.
+    ZT_Rendition rendition;
+    rendition.set_modelling_matrix(
+        ZT_Matrix({{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {1e7 + 0.3, -2.5, 4, 1}}}, ZT_Precision::Double));
+    const ZT_Point_Cloud_Settings settings;
+    const auto attributes = QRN::Objects::MakeRef<VX_PointCloudAttributes>();
+    attributes->Set(settings, rendition, {}, nullptr);
+    EXPECT_EQ(attributes->ModelTransform(),
+              (QRN::Devices::PointMatrix{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1e7 + 0.3, -2.5, 4, 1}));
 }
 
 TEST(PointCloudAttributes, LightingIsAskedForOnlyByItsOptionWithTheViewersLightAndTheWorldsEye) {
