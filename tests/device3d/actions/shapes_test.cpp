@@ -238,14 +238,14 @@ TEST_P(Shapes3D, DrawsATranslucentWideHostLineOnceWithItsJoinAndCaps) {
 /// A wide line of the engine path with a shallow turn, (10, 15) (35, 19) (60, 15), with a right-angled one,
 /// (10, 10) (35, 10) (35, 35), two zigzags between whole pixels, of right angles at 45 degrees to the axes and of
 /// sharper turns, with their ends outside the view, and a zigzag of 3:4 and 3:2 slopes, (10, 20) (25, 30) (40, 10)
-/// (55, 30) (70, 20), and the same from its other end, its mirror image, of weights 2, 4 and 8, with each join, smoothed and with hard edges: drawn
-/// translucent, it blends once every pixel whose centre lies well within the edge's smoothing of a segment, also on
-/// the outer side of the shallow turn, where the join reaches past the first segment's quad, in the right angle's
-/// inner corner, whose pixels lie exactly half the width from the first segment, at the zigzags' joints, where pixel
-/// centres lie on the lines across a segment's ends, and in the last zigzags' inner corners, where at weight 8 a
-/// pixel centre, (56.5, 24.5) and in the mirror (23.5, 24.5), lies exactly on the side of the earlier segment, 4.5
-/// from its centre line, and 3.74 from the later one's; and it leaves no pixel white that the same line drawn opaque
-/// covers.
+/// (55, 30) (70, 20), and the same from its other end, its mirror image, of weights 2, 4 and 8, with each join,
+/// smoothed and with hard edges: drawn translucent, it blends once every pixel whose centre lies well within the edge's
+/// smoothing of a segment, also on the outer side of the shallow turn, where the join reaches past the first segment's
+/// quad, in the right angle's inner corner, whose pixels lie exactly half the width from the first segment, at the
+/// zigzags' joints, where pixel centres lie on the lines across a segment's ends, and in the last two zigzags' inner
+/// corners, where at weight 8 a pixel centre, (56.5, 24.5) and in the mirror (23.5, 24.5), lies exactly on the side of
+/// the earlier segment, 4.5 from its centre line, and 3.74 from the later one's; and it leaves no pixel white that the
+/// same line drawn opaque covers.
 TEST_P(Shapes3D, DrawsATranslucentWideEngineLineOnceAroundItsJoin) {
     const std::vector<ZT_Point> lines[] = {
         {{10, 15}, {35, 19}, {60, 15}},
@@ -347,7 +347,8 @@ TEST_P(Shapes3D, CoversThePixelsOnTheLineAcrossAButtEndWhole) {
                 const int steps = static_cast<int>(std::lround(25 / length));
                 const std::array<std::array<int, 2>, 2> ends = {
                     {{50 - steps * dx, 50 - steps * dy}, {50 + steps * dx, 50 + steps * dy}}};
-                const ZT_Point line[] = {{ends[0][0] + 0.5f, ends[0][1] + 0.5f}, {ends[1][0] + 0.5f, ends[1][1] + 0.5f}};
+                const ZT_Point line[] = {{ends[0][0] + 0.5f, ends[0][1] + 0.5f},
+                                         {ends[1][0] + 0.5f, ends[1][1] + 0.5f}};
                 for (const int weight : {8, 16}) {
                     SCOPED_TRACE(std::string(NameOf(level)) + " direction " + std::to_string(dx) + ", " +
                                  std::to_string(dy) + " weight " + std::to_string(weight) +
