@@ -203,8 +203,7 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
     const ImageReach reach = pattern ? ImageReach::Repeated : ReachOf(*texture, count, parameters);
     const bool ownSize = props && props->uvScale[0] == 1 && props->uvScale[1] == 1;
     const bool repeats = reach == ImageReach::Repeated && (pattern || ownSize);
-    const bool sampled =
-        (reach == ImageReach::Inside || repeats) && (pattern || !IsFilteredBetweenTexels(*texture));
+    const bool sampled = (reach == ImageReach::Inside || repeats) && (pattern || !IsFilteredBetweenTexels(*texture));
     if (!props || (!sampled && !onlyPath)) {
         // The run's strips are drawn before the caller draws this one another way.
         if (joinsRun)

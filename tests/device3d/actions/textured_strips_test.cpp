@@ -424,12 +424,13 @@ TEST_P(TexturedStrips3D, ShowsAMagnifiedImageAsItsFilterAsks) {
     const std::vector<uint32_t> pixels = {kWhite, kBlack, kWhite, kBlack};
     const ZT_Point strip[] = {{0, 0}, {32, 0}, {0, 32}, {32, 32}};
     const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
-    for (const ZT_Mipmap_Mode mode : {ZT_Mipmap_Mode::None, ZT_Mipmap_Mode::LinearBetweenLevels, ZT_Mipmap_Mode::Linear}) {
+    for (const ZT_Mipmap_Mode mode :
+         {ZT_Mipmap_Mode::None, ZT_Mipmap_Mode::LinearBetweenLevels, ZT_Mipmap_Mode::Linear}) {
         const bool blended = mode != ZT_Mipmap_Mode::None;
         for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
             for (const bool quibMode : {true, false}) {
-                const std::string name = std::string(blended ? "linear" : "nearest") + std::to_string(int(mode)) +
-                                         "_" + std::string(NameOf(level)) + (quibMode ? "_quib" : "_engine");
+                const std::string name = std::string(blended ? "linear" : "nearest") + std::to_string(int(mode)) + "_" +
+                                         std::string(NameOf(level)) + (quibMode ? "_quib" : "_engine");
                 SCOPED_TRACE(name);
                 View3D& view = OpenAt(level, quibMode);
                 const ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32, 0, pixels.data());
@@ -441,8 +442,8 @@ TEST_P(TexturedStrips3D, ShowsAMagnifiedImageAsItsFilterAsks) {
                 ZT_Rendition imaged = Pen(view, kWhite);
                 imaged.set_material(ZT_Basic_Textured_Material(texture));
                 view.Begin();
-                view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1,
-                           nullptr, nullptr);
+                view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1, nullptr,
+                           nullptr);
                 view.EndAndShow();
                 const Picture picture = view.Read();
                 KeepPicture(picture.Enlarged(4), name);
