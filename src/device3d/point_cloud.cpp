@@ -159,6 +159,13 @@ void VX_PointCloudAttributes::Set(const ZT_Point_Cloud_Settings& settings, const
     m_rendition = &rendition;
     m_world = world;
     m_context = std::move(context);
+    // The host's modelling matrix, which the world matrix carries only in single precision; an empty one is the
+    // identity.
+    const ZT_Matrix_Elements<double> modelling = rendition.modelling_matrix().elements();
+    PointMatrix model;
+    for (int i = 0; i < 16; ++i)
+        model[i] = modelling[i / 4][i % 4];
+    UpdateModelTransform(model);
     // The module makes a container's instance once and keeps it. The one container of the draws made without the draw
     // thread serves every cloud, so an instance made for another cloud's colour mode, options or shader is made again
     // for these settings before the module draws by it.
