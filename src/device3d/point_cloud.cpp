@@ -45,17 +45,23 @@ uint8_t ChannelByte(float value) {
     return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
 }
 
-/// Makes `instance` show `texels` (width x height RGBA bytes): into its texture when that is large enough, else into
-/// a new one from the engine's cache. Leaves it as it was when the engine refuses.
+/// Makes `instance` show `texels` (width x height RGBA bytes), sampled by `filter`: into its texture when that is as
+/// wide and at least as high, else into a new one from the engine's cache. A wider one will not do: its row is
+/// sampled across its whole width, where the texels beyond `width` are another cloud's. Empties the instance when
+/// the engine refuses, for the same reason.
 void FillTexture(Devices::AVirtualDevice& device, Ref<Devices::TextureInstance>& instance, uint32_t width,
                  uint32_t height, std::span<const uint8_t> texels, Devices::EFilter filter) {
     const Devices::ASimpleTexture* current = instance ? instance->TheTexture().Get() : nullptr;
-    if (current && current->Width() >= width && current->Height() >= height) {
+    if (current && current->Width() == width && current->Height() >= height) {
         const Devices::TexelBox region{0, 0, width, height};
         instance->TheTexture()->Write(0, 0, &region, texels.data(), width * kTexelBytes, texels.size());
+        if (const Devices::ASamplerState* sampler = instance->SamplerState().Get();
+            !sampler || sampler->filter != filter)
+            instance->SamplerState(device.Caches().SamplerStates().Acquire(filter, Devices::EAddressMode::Clamp));
         instance->SetChanged();
         return;
     }
+    instance = nullptr;
     Devices::TextureAttributes attributes;
     attributes.width = width;
     attributes.height = height;
@@ -239,16 +245,21 @@ void VX_PointCloudAttributes::UpdatePointCloudGradientTexture() {
         return;
     }
     const std::vector<ZT_RGBA>& gradient = m_settings->gradient;
+    // A gradient wider than the device's textures keeps its ends and takes the nearest colours between them.
+    const size_t width = std::min<size_t>(gradient.size(), std::max(device->Caps().MaxTextureWidth(), 1u));
     std::array<uint8_t, kStackGradientTexels * kTexelBytes> stackTexels;
     std::vector<uint8_t> heapTexels;
     std::span<uint8_t> texels(stackTexels);
-    if (gradient.size() > kStackGradientTexels) {
-        heapTexels.resize(gradient.size() * kTexelBytes);
+    if (width > kStackGradientTexels) {
+        heapTexels.resize(width * kTexelBytes);
         texels = heapTexels;
     }
-    texels = texels.first(gradient.size() * kTexelBytes);
-    for (size_t index = 0; index < gradient.size(); ++index) {
-        const ZT_RGBA& color = gradient[index];
+    texels = texels.first(width * kTexelBytes);
+    for (size_t index = 0; index < width; ++index) {
+        const size_t source = width == gradient.size() || width == 1
+                                  ? index
+                                  : (index * (gradient.size() - 1) + (width - 1) / 2) / (width - 1);
+        const ZT_RGBA& color = gradient[source];
         const std::span<uint8_t> texel = texels.subspan(index * kTexelBytes, kTexelBytes);
         texel[0] = ChannelByte(color.r);
         texel[1] = ChannelByte(color.g);
@@ -257,7 +268,7 @@ void VX_PointCloudAttributes::UpdatePointCloudGradientTexture() {
     }
     const Devices::EFilter filter =
         TakesNearestGradientTexel(m_settings->color_mode) ? Devices::EFilter::Point : Devices::EFilter::Trilinear;
-    FillTexture(*device, m_gradient, static_cast<uint32_t>(m_settings->gradient.size()), 1, texels, filter);
+    FillTexture(*device, m_gradient, static_cast<uint32_t>(width), 1, texels, filter);
     UpdateGradientTexture(m_gradient.Get());
 }
 
