@@ -396,7 +396,10 @@ void VX_Driver::DrawDCIImage(const ZT_Rendition& rendition, const ZT_DCI_Point& 
         return RestoreReadBackRegion(rendition, position, *image);
     if (placeholder)
         return;
-    if (!image->has(ZT_Image_Flag::Cacheable) || image->width() <= 0 || image->height() <= 0)
+    // Only four-byte pixels go to a texture as they are; the host's routine turns grey, bitonal and ink pixels into
+    // those and hands them back through the image record.
+    if (!image->has(ZT_Image_Flag::Cacheable) || image->format() != ZT_Raster_Format::RGB32 || image->width() <= 0 ||
+        image->height() <= 0)
         return ZD_Standard_Draw_DCI_Image(*this, rendition, position, image);
 
     const ZT_Int_Rectangle extent = Extent(position, *image);

@@ -416,14 +416,11 @@ void DrawStripScreenEdgesCulled(const StripEdgeParams& params, std::span<const i
             side = -side;
             runStart = false;
         } else {
-            // The first side of a run is taken from the host's points and the face's normal, then alternates.
-            const ZT_Point_D p0 = Widened(points[triangle.a]);
-            const ZT_Point_D p1 = Widened(points[triangle.b]);
-            const ZT_Point_D p2 = Widened(points[triangle.c]);
-            const ZT_Vector_D u{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z};
-            const ZT_Vector_D v{p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
-            const ZT_Vector_D cross{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-            side = cross.x * normal.x + cross.y * normal.y + cross.z * normal.z >= 0 ? 1.0f : -1.0f;
+            // The first side of a run is taken from its triangle's window points, as every triangle's is without
+            // culling, so that the offsets point away from it; then it alternates. The turn of the host's points
+            // about the face's normal cannot see how the view maps them: with the window's y upwards, or through a
+            // mirroring transform, it would lay the run's edges over its own faces.
+            side = outline.DeviceSide();
             inRun = true;
             runStart = true;
             outline.StartOutline();

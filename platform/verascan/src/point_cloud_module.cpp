@@ -233,8 +233,13 @@ public:
 
     bool Draw(const PointCloudDrawArguments& arguments, ADrawContext& context, PointAttributes& attributes,
               APointCloudRenderer& renderer) override {
-        DrawRecord record{
-            arguments, renderer.Kind(), renderer.Budget(), renderer.Attributes() == &attributes, attributes.Kind(), 0};
+        DrawRecord record{arguments,
+                          renderer.Kind(),
+                          renderer.Budget(),
+                          renderer.Attributes() == &attributes,
+                          attributes.Kind(),
+                          0,
+                          context.ActiveGraphicScheme() ? context.ActiveGraphicScheme()->LightCount() : 0};
         const bool drawn = DrawScans(arguments, context, attributes, renderer.Budget(), record.points);
         const std::lock_guard lock(m_mutex);
         m_draws.push_back(record);

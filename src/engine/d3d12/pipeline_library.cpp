@@ -100,7 +100,10 @@ bool GIPipelineStateLibraryD3D12::Load() {
             return false;
         blob = m_file->Body().first(length);
     }
-    const HRESULT result = m_makeLibrary(blob, m_native);
+    // The runtime reads the mapped file here too, and a file that faults it is as damaged as one it rejects.
+    HRESULT result = E_FAIL;
+    if (!callWithSEH([&] { result = m_makeLibrary(blob, m_native); }))
+        result = E_INVALIDARG;
     if (Failed(result))
         m_native = nullptr;
     return result != E_INVALIDARG && result != kAdapterNotFound && result != kDriverVersionMismatch;

@@ -613,28 +613,44 @@ TEST_P(GeometryActions, DrawAStripsEdgesOnTheBorderOfTheFacesThatTheCameraDraws)
     // outside it, and of one pixel at least: one of half a pixel would take a pixel beyond one side and none beyond
     // the other. World units lie on pixel centres, so the face holds the pixels 11 to 30 across and 21 to 40 up, and
     // a band of h pixels takes the h pixels beyond each side: no pixel between the two, none of the face's covered.
-    // The face is still batched when the edges put the window's viewport in place of the camera's.
+    // The face is still batched when the edges put the window's viewport in place of the camera's. The outline of
+    // the faces that face the viewer alone is the same band, and a perspective camera whose target plane holds the
+    // square lays it on the same pixels.
     constexpr uint32_t kFace = 0xFFFF0000;
     constexpr uint32_t kEdge = 0xFF0000FF;
     struct Case {
         float f;
         int32_t weight;
+        bool culled = false;
+        bool perspective = false;
     };
-    for (const Case c :
-         {Case{0.3f, 2}, Case{0.7f, 2}, Case{0.3f, 4}, Case{0.7f, 4}, Case{0.3f, 1}, Case{0.7f, 1}, Case{0.3f, 0}}) {
-        SCOPED_TRACE(std::format("f {} weight {}", c.f, c.weight));
+    for (const Case c : {Case{0.3f, 2}, Case{0.7f, 2}, Case{0.3f, 4}, Case{0.7f, 4}, Case{0.3f, 1}, Case{0.7f, 1},
+                         Case{0.3f, 0}, Case{0.3f, 2, true}, Case{0.7f, 4, true}, Case{0.3f, 4, false, true},
+                         Case{0.3f, 2, true, true}, Case{0.7f, 4, true, true}}) {
+        const std::string what = std::format("f {} weight {}{}{}", c.f, c.weight, c.culled ? " culled" : "",
+                                             c.perspective ? " perspective" : "");
+        SCOPED_TRACE(what);
+        const auto view = [&](uint32_t color) {
+            ZT_Rendition rendition = CameraView(color);
+            if (c.perspective) {
+                ZT_Camera_Setup setup = rendition.camera().setup();
+                setup.projection = 0;
+                rendition.set_camera(ZT_Camera(setup, ZT_Precision::Single));
+            }
+            return rendition;
+        };
         Begin();
         const std::vector<ZT_Point> corners = SquareAt(10 + c.f, 20 + c.f, 20);
         ZT_Shell face(corners);
         face.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
-        Driver().draw(ZT_Actions::Shell3D, CameraView(kFace), face);
+        Driver().draw(ZT_Actions::Shell3D, view(kFace), face);
         const ZT_Tristrip strip(corners);
-        ZT_Rendition edges = CameraView(kEdge);
-        edges.set_face_flags(ZT_Face_Flag::Edges);
+        ZT_Rendition edges = view(kEdge);
+        edges.set_face_flags(ZT_Face_Flag::Edges | (c.culled ? ZT_Face_Flag::ReverseCulling : 0));
         edges.set_line_weight(c.weight);
         Driver().draw(ZT_Actions::Tristrip3D, edges, strip);
         const Picture picture = EndAndRead();
-        KeepPicture(picture, std::format("edges {} {}", c.f, c.weight));
+        KeepPicture(picture, "edges " + what);
 
         const int h = std::max(c.weight, 2) / 2;
         const auto expected = [h](int low, int high) {

@@ -244,6 +244,21 @@ TEST_P(PointClouds, MoreCuttingPlanesThanTheEngineTakesLeaveTheCloudToTheHost) {
     EXPECT_EQ(QRN::Devices::Testing::TakeDraws().size(), 1u);
 }
 
+TEST_P(PointClouds, TheModuleShadesByTheRenditionsOwnLightsOnly) {
+    Open();
+    ZT_Rendition lit = PixelView();
+    lit.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1}), ZT_Light::distant({1, 0, 0}, {0, 1, 0}),
+                                      ZT_Light::distant({0, 1, 0}, {1, 0, 0})}));
+    const ZT_Point_Cloud cloud = ThreePoints(1, 0);
+    ASSERT_EQ(Draw(lit, cloud, 0), 1u);
+    // A cloud of a rendition without lights gets none, not the pass that the lit one left current.
+    ASSERT_EQ(Draw(PixelView(), cloud, 0), 1u);
+    const std::vector<IPointCloudModule::DrawRecord> draws = QRN::Devices::Testing::TakeDraws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].lights, 3u);
+    EXPECT_EQ(draws[1].lights, 0u);
+}
+
 TEST(PointCloudAttributes, AnswerTheModuleFromTheSettings) {
     ZT_Point_Cloud_Settings settings;
     settings.color_mode = 2;
@@ -285,6 +300,47 @@ TEST(PointCloudAttributes, AnswerTheModuleFromTheSettings) {
     // The normals of a rotation turn with it.
     EXPECT_EQ(attributes->NormalMatrix()[1], 1);
     EXPECT_EQ(attributes->NormalMatrix()[4], -1);
+}
+
+TEST(PointCloudAttributes, LightingIsAskedForOnlyByItsOptionWithTheViewersLightAndTheWorldsEye) {
+    // A quarter turn about z, then a move by (3, 4, 5): the translation through the rotation rows is (4, -3, 5).
+    QRN::Objects::ADevMatrix world;
+    world.m[0][0] = 0;
+    world.m[0][1] = 1;
+    world.m[1][0] = -1;
+    world.m[1][1] = 0;
+    world.m[3][0] = 3;
+    world.m[3][1] = 4;
+    world.m[3][2] = 5;
+    const ZT_Rendition rendition;
+    const struct {
+        uint32_t optionFlags;
+        int32_t lightingMode;
+        bool lit;
+        bool lightingModeFlag;
+        bool lastOptionFlag;
+    } cases[] = {
+        {ZT_Point_Cloud_Option::Lighting | 0x80, 1, true, true, true},
+        {ZT_Point_Cloud_Option::Lighting, 2, true, false, false},
+        {0x80, 1, false, false, false},
+    };
+    for (const auto& c : cases) {
+        ZT_Point_Cloud_Settings settings;
+        settings.option_flags = c.optionFlags;
+        settings.lighting_mode = c.lightingMode;
+        const auto attributes = QRN::Objects::MakeRef<VX_PointCloudAttributes>();
+        attributes->Set(settings, rendition, world, nullptr);
+        attributes->UpdateEffectParameters();
+        const auto& lighting = attributes->LightingValues();
+        ASSERT_EQ(lighting.set, c.lit) << c.optionFlags;
+        if (!c.lit)
+            continue;
+        EXPECT_EQ(lighting.factor, 4.0f);
+        EXPECT_EQ(lighting.lightVector, (QRN::Devices::Vector3{0, 0, 1}));
+        EXPECT_EQ(lighting.eye, (QRN::Devices::Vector3{4, -3, 5}));
+        EXPECT_EQ(lighting.lightingMode, c.lightingModeFlag);
+        EXPECT_EQ(lighting.option, c.lastOptionFlag);
+    }
 }
 
 TEST(PointCloudAttributes, GradientAndRegionTexturesHoldTheSettings) {

@@ -311,6 +311,10 @@ TEST(StripEdges, CullingOutlinesOnlyTheRunsThatFaceTheViewer) {
     DrawStripEdges(recorder.Params(view, 2), strip);
     EXPECT_THAT(recorder.hints, ElementsAre(6, 4, 6, 12));
     EXPECT_EQ(recorder.hostLines, 0);
+    // Each run is outlined outside its own triangles, as without culling: the first run's start edge at x = 10 and
+    // the lone run's last edge at x = 30, an odd triangle of its strip.
+    for (const auto& [x, covered] : {std::pair{9.5f, true}, {10.5f, false}, {30.5f, true}, {29.5f, false}})
+        EXPECT_EQ(Covers(recorder.pieces, x, 15), covered) << x;
 }
 
 TEST(StripEdges, AHiddenTriangleDrawsNothingAndTheStripGoesOn) {
@@ -352,6 +356,34 @@ TEST(StripEdges, DoublePointsTakeTheSameWay) {
     ASSERT_EQ(single.pieces.size(), wide.pieces.size());
     for (size_t i = 0; i < single.pieces.size(); ++i)
         EXPECT_EQ(single.pieces[i].points, wide.pieces[i].points) << i;
+}
+
+TEST(StripEdges, CullingUnderCuttingPlanesOutlinesOnlyTheTrianglesThatFaceTheViewer) {
+    // The band of four triangles whose third faces away, then a lone triangle turning each way with the host's
+    // normals: towards the camera when it turns anticlockwise seen from it.
+    const std::vector<ZT_Point> band = {{10, 10, 0}, {10, 20, 0}, {20, 10, 0}, {20, 20, 0}, {30, 10, 0}, {30, 20, 0}};
+    for (const int projection : {0, 1}) {
+        ZT_Rendition view = PixelView(projection);
+        view.set_face_flags(ZT_Face_Flag::Edges | ZT_Face_Flag::ReverseCulling);
+        view.set_cutting_planes(ZT_Cutting_Plane_Set({{0, 0, 1, -100}}));
+        struct Case {
+            ZT_Tristrip strip;
+            int outlines;
+        };
+        for (Case& c : std::vector<Case>{
+                 {Strip(band, {0, 1, 2, 0, 3, 1, 4, 2, ~5, ~3}, {{0, 0, 1}, {0, 0, 1}, {0, 0, -1}, {0, 0, 1}}), 3},
+                 {Strip({{10, 10, 0}, {40, 10, 0}, {10, 40, 0}}), 1},
+                 {Strip({{10, 10, 0}, {10, 40, 0}, {40, 10, 0}}), 0}}) {
+            EdgeRecorder recorder;
+            int outlines = 0;
+            const ZT_Routine_Observer observer([&](std::string_view routine, const ZT_Rendition&) {
+                outlines += routine == "ZD_Standard_Draw_3D_Polyline";
+            });
+            DrawStripEdges(recorder.Params(view, 2), c.strip);
+            EXPECT_EQ(outlines, c.outlines) << projection;
+            EXPECT_TRUE(recorder.pieces.empty());
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -273,6 +275,74 @@ TEST_P(ImageDraw3D, RoutesTheHostsImagesByTheirTextureAndTheirPlace) {
         Drawn(view, ZT_Actions::Image2DI, clipped, kCorner, image);
         EXPECT_EQ(std::ranges::count(Routines(), "ZD_Standard_Draw_2DI_Image"), quibMode ? 0 : 1);
         Close(view);
+    }
+}
+
+/// An image of grey, bitonal or ink pixels that wants a texture has no four-byte pixels to give one: the host's routine
+/// turns its pixels into those and hands them back through the image record, which draws them on every path. Grey g is
+/// (g, g, g); ink (c, m, y, k) is red (255 - c)(255 - k) / 255, green and blue likewise from m and y; a set bit of a
+/// bitonal row, its first pixel in the top bit, takes the pen's colour.
+TEST_P(ImageDraw3D, DrawsAnImageOfGreyBitonalOrInkPixelsInTheColoursTheHostGivesThem) {
+    constexpr int kWidth = 8, kHeight = 3;
+    std::vector<uint8_t> grey(kWidth * kHeight), ink(4 * kWidth * kHeight), bits(kHeight);
+    for (int i = 0; i < kWidth * kHeight; ++i) {
+        grey[size_t(i)] = uint8_t(20 + 9 * i);
+        for (int channel = 0; channel < 4; ++channel)
+            ink[size_t(4 * i + channel)] = uint8_t(channel == 3 ? 51 : 30 * channel + 5 * i);
+    }
+    bits = {0b10110010, 0b01001101, 0b11100001};
+    const auto greyAt = [&](int column, int row) {
+        const uint32_t g = grey[size_t(row * kWidth + column)];
+        return std::optional<uint32_t>(0xFF000000 | g << 16 | g << 8 | g);
+    };
+    const auto inkAt = [&](int column, int row) {
+        const uint8_t* at = &ink[size_t(4 * (row * kWidth + column))];
+        const auto light = [at](int channel) { return uint32_t((255 - at[channel]) * (255 - at[3]) / 255); };
+        return std::optional<uint32_t>(0xFF000000 | light(0) << 16 | light(1) << 8 | light(2));
+    };
+    const auto bitAt = [&](int column, int row) {
+        return (bits[size_t(row)] << column & 0x80) != 0 ? std::optional<uint32_t>(kRed) : std::nullopt;
+    };
+    struct Kind {
+        ZT_Raster_Format format;
+        const uint8_t* pixels;
+        std::function<std::optional<uint32_t>(int, int)> expected;
+    };
+    const Kind kinds[] = {{ZT_Raster_Format::Gray8, grey.data(), greyAt},
+                          {ZT_Raster_Format::CMYK32, ink.data(), inkAt},
+                          {ZT_Raster_Format::Bitonal, bits.data(), bitAt}};
+    constexpr ZT_DCI_Point kCorner{10, 30, 0};
+    for (const Level level : kHQLevels) {
+        for (const ImageWay way : kImageWays) {
+            drawOrder = way.order;
+            View3D& view = OpenAt(level, way.quibMode);
+            for (const Kind& kind : kinds) {
+                for (const bool dci : {true, false}) {
+                    SCOPED_TRACE(std::string(NameOf(level)) + (way.quibMode ? ", 2D pipeline" : ", engine path") +
+                                 (way.order ? ", ordered" : "") + ", format " + std::to_string(int(kind.format)) +
+                                 (dci ? ", DCI" : ", 2DI"));
+                    ZT_Shared_Image image(kWidth, kHeight, kind.format, 0, kind.pixels);
+                    image->set_flag(ZT_Image_Flag::Cacheable);
+                    const Picture picture = dci ? Drawn(view, ZT_Actions::ImageDCI, Pen(view, kRed), kCorner, image)
+                                                : Drawn(view, ZT_Actions::Image2DI, Pen(view, kRed), kCorner, image);
+                    int shown = 0;
+                    for (int row = 0; row < kHeight; ++row) {
+                        for (int column = 0; column < kWidth; ++column) {
+                            const std::optional<uint32_t> expected = kind.expected(column, row);
+                            if (!expected)
+                                continue;
+                            const uint32_t pixel = picture.AtDevice(kCorner.x + column, kCorner.y - row);
+                            EXPECT_EQ(pixel, *expected) << std::hex << "column " << column << ", row " << row;
+                            shown += pixel == *expected;
+                        }
+                    }
+                    EXPECT_GT(shown, 0);
+                    EXPECT_EQ(std::ranges::count(Routines(), "ZD_Standard_Draw_DCI_Image"), 1);
+                    KeepPicture(picture, "format_" + std::to_string(int(kind.format)));
+                }
+            }
+            Close(view);
+        }
     }
 }
 

@@ -74,6 +74,8 @@ protected:
     GIPipelineStateLibraryD3D12::LibraryMaker Maker() {
         return [this](BGBytes blob, ComPtr<ID3D12PipelineLibrary>& out) {
             m_native.blob.assign(reinterpret_cast<const char*>(blob.data()), blob.size());
+            if (!blob.empty() && m_native.blob.starts_with('!'))
+                RaiseException(EXCEPTION_IN_PAGE_ERROR, 0, 0, nullptr);
             if (!blob.empty() && !m_native.blob.starts_with('<'))
                 return m_rejection;
             out = &m_native;
@@ -124,6 +126,8 @@ TEST_F(PipelineLibrary, ADamagedOrForeignFileIsReplaced) {
         {FileOf(200, std::string(200, '?')), E_INVALIDARG},
         {FileOf(3, "?a>"), HRESULT(0x887E0001)},
         {FileOf(3, "?a>"), HRESULT(0x887E0002)},
+        // One that faults the runtime as it reads it.
+        {FileOf(3, "!a>"), S_OK},
     };
     for (const auto& [file, rejection] : cases) {
         SetFile(file);

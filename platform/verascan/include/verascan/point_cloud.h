@@ -225,6 +225,9 @@ public:
         bool containerSet = false;  ///< The renderer held the container that was drawn with.
         uint32_t containerKind = 0;
         uint32_t points = 0;  ///< Drawn.
+        /// Lights of the scheme that the draw context held, which a real module shades by: the points are drawn
+        /// unlit.
+        uint32_t lights = 0;
     };
     virtual uint64_t RegisterScan(const Scan& scan) = 0;
     virtual void ForgetScans() = 0;
