@@ -123,8 +123,8 @@ TEST_P(CutMaterials, ACuttingPlaneCutsEveryMaterialOfAPicture) {
 // pixel's edge, and the plane runs through the centres of column 32, which a triangle's right edge does not take. In
 // the host's long-term data with per-pixel transparency, the engine path's 2D primitives go to the lists on Direct3D
 // 11 and are cut by the section's mask of the region, which the surfaces' programs do not read: the window's stencil
-// cuts them. Drawn incrementally, the bands go into the layer, whose stencil takes the region, and are merged over the
-// window.
+// cuts them. Drawn incrementally, the bands go into the layer, whose stencil takes the region, also in long-term data,
+// and are merged over the window.
 TEST_P(CutMaterials, AClipRegionAndACuttingPlaneCutTogether) {
     const struct {
         const char* what;
@@ -137,6 +137,8 @@ TEST_P(CutMaterials, AClipRegionAndACuttingPlaneCutTogether) {
         {"in long-term data", true, false},
         {"in long-term data in Quib mode", true, true},
         {"incrementally", false, false, true},
+        {"in long-term data incrementally", true, false, true},
+        {"in long-term data in Quib mode incrementally", true, true, true},
     };
     for (const auto& mode : modes) {
         SCOPED_TRACE(mode.what);
