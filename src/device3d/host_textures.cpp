@@ -123,6 +123,11 @@ bool IsPowerOfTwo(uint32_t value) {
     return std::has_single_bit(value);
 }
 
+/// Sampling on this axis repeats the texture end to end.
+bool RepeatsImage(EAddressMode mode) {
+    return mode == EAddressMode::Wrap || mode == EAddressMode::Mirror;
+}
+
 }  // namespace
 
 // The record
@@ -465,9 +470,17 @@ Ref<ASimpleTexture> VX_Driver::CreateHostTextureResources(const ZT_Texture_Data&
     bool compressed = false;
     if (texture.drawn_into) {
         // A power-of-two width is padded by four texels, so that sampling past the image stays off its first column.
-        const uint32_t neededWidth = IsPowerOfTwo(w) ? w + 4 : w;
+        // An axis that repeats (wrap or mirror) samples the texture's whole width or height as one period, so there
+        // the texture is the image's own size: padding, or the rest of a larger texture kept from an earlier image,
+        // would be repeated with it.
+        const bool exactWidth = RepeatsImage(record.sampling.u);
+        const bool exactHeight = RepeatsImage(record.sampling.v);
+        const uint32_t neededWidth = IsPowerOfTwo(w) && !exactWidth ? w + 4 : w;
+        const auto holds = [](uint32_t side, uint32_t needed, bool exact) {
+            return exact ? side == needed : side >= needed;
+        };
         const Ref<ASimpleTexture>& held = record.Raster();
-        if (held && held->Width() >= neededWidth && held->Height() >= h) {
+        if (held && holds(held->Width(), neededWidth, exactWidth) && holds(held->Height(), h, exactHeight)) {
             // The draws queued before keep what they read: Direct3D 12 writes into the next texture of the ring,
             // another device is told to submit them before the texture changes.
             if (direct3D12 && &record == m_renderTexture.get())
@@ -478,8 +491,9 @@ Ref<ASimpleTexture> VX_Driver::CreateHostTextureResources(const ZT_Texture_Data&
         } else {
             const uint32_t oldWidth = held ? held->Width() : 0;
             const uint32_t oldHeight = held ? held->Height() : 0;
-            made = AcquireTexture(ETextureKind::Texture2D, std::max(neededWidth, oldWidth), std::max(h, oldHeight),
-                                  defaultFormat, false, EUsage::Dynamic, EAccess::Write);
+            made = AcquireTexture(ETextureKind::Texture2D, exactWidth ? w : std::max(neededWidth, oldWidth),
+                                  exactHeight ? h : std::max(h, oldHeight), defaultFormat, false, EUsage::Dynamic,
+                                  EAccess::Write);
             // The ring's textures are of the old size.
             if (&record == m_renderTexture.get())
                 m_renderTextureRing.Release();

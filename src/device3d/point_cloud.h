@@ -47,7 +47,7 @@ class VX_PointCloudAttributes : public Devices::PointAttributes {
 public:
     VX_PointCloudAttributes() { Kind(kPointCloudAttributesKind); }
 
-    /// For the next draw.
+    /// For the next draw; also hands the module the rendition's modelling matrix.
     void Set(const ZT_Point_Cloud_Settings& settings, const ZT_Rendition& rendition,
              const QRN::Objects::ADevMatrix& world, Ref<Devices::ADrawContext> context);
 

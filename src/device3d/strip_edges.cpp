@@ -75,24 +75,44 @@ ZT_Point_D Widened(const ZT_Basic_Point<T>& point) {
     return {point.x, point.y, point.z};
 }
 
-/// Through the adjoint of the object-to-projected matrix: above `kFacingViewer` when the face looks at the viewer.
-template <class T>
-float FacingValue(const ZT_Matrix& adjoint, const ZT_Vector& normal, const T& point) {
-    if (const ZT_Matrix_Single_Data* single = adjoint.single_data()) {
-        const ZT_Point at{static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(point.z)};
-        return single->transform(normal, at);
+/// Which faces look at the viewer, through the adjoint of the rendition's object-to-projected matrix, held for the
+/// walk.
+class ViewFacing {
+public:
+    explicit ViewFacing(const ZT_Rendition& rendition) : m_adjoint(AdjointOf(rendition)) {
+        // The adjoint carries the matrix's determinant, whose sign a mirroring modelling matrix or a mirrored view
+        // turns over: the value then reads the other way, as the faces' own culling reads their turn the other way.
+        if (rendition.modelling_matrix().is_mirroring() != (rendition.handedness() == 1))
+            m_sign = -1;
     }
-    if (const ZT_Matrix_Double_Data* wide = adjoint.double_data())
-        return static_cast<float>(wide->transform(ZT_Vector_D{normal.x, normal.y, normal.z}, Widened(point)));
-    return 0;
-}
 
-/// The adjoint of the rendition's object-to-projected matrix, held for the walk.
-ZT_Matrix AdjointOfView(const ZT_Rendition& rendition) {
-    ZT_Matrix matrix = GetObjectToProjected(rendition);
-    matrix.allocate(ZT_Precision::Double);
-    return matrix.adjoint();
-}
+    /// Whether the face of `normal` at `point` looks at the viewer: its value is above `kFacingViewer`.
+    template <class T>
+    bool FacesViewer(const ZT_Vector& normal, const T& point) const {
+        return m_sign * Value(normal, point) > kFacingViewer;
+    }
+
+private:
+    static ZT_Matrix AdjointOf(const ZT_Rendition& rendition) {
+        ZT_Matrix matrix = GetObjectToProjected(rendition);
+        matrix.allocate(ZT_Precision::Double);
+        return matrix.adjoint();
+    }
+
+    template <class T>
+    float Value(const ZT_Vector& normal, const T& point) const {
+        if (const ZT_Matrix_Single_Data* single = m_adjoint.single_data()) {
+            const ZT_Point at{static_cast<float>(point.x), static_cast<float>(point.y), static_cast<float>(point.z)};
+            return single->transform(normal, at);
+        }
+        if (const ZT_Matrix_Double_Data* wide = m_adjoint.double_data())
+            return static_cast<float>(wide->transform(ZT_Vector_D{normal.x, normal.y, normal.z}, Widened(point)));
+        return 0;
+    }
+
+    ZT_Matrix m_adjoint;
+    float m_sign = 1;
+};
 
 /// +1 when the triangle turns clockwise on the screen, so that the offsets point away from it.
 float ScreenSide(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c) {
@@ -340,9 +360,9 @@ void DrawTriangleOutlinesCulled(const StripEdgeParams& params, ZT_Tristrip& stri
     const std::span<const ZT_Vector> normals = strip->segment_normals();
     if (!IndicesFit(connectivity, points.size(), normals.size()))
         return;
-    const ZT_Matrix adjoint = AdjointOfView(*params.rendition);
+    const ViewFacing facing(*params.rendition);
     ForEachEdgeTriangle(connectivity, [&](const StripTriangle& triangle) {
-        if (FacingValue(adjoint, normals[triangle.face], points[triangle.c]) > kFacingViewer)
+        if (facing.FacesViewer(normals[triangle.face], points[triangle.c]))
             DrawOutline(params, points[triangle.a], points[triangle.b], points[triangle.c]);
     });
 }
@@ -393,7 +413,7 @@ void DrawStripScreenEdgesCulled(const StripEdgeParams& params, std::span<const i
                                 std::span<const ZT_Vector> normals, std::span<const T> points) {
     if (!IndicesFit(connectivity, points.size(), normals.size()))
         return;
-    const ZT_Matrix adjoint = AdjointOfView(*params.rendition);
+    const ViewFacing facing(*params.rendition);
     const ScreenEdges<T> edges(params, points);
     StripOutline<T> outline(edges);
     bool inRun = false;
@@ -404,7 +424,7 @@ void DrawStripScreenEdgesCulled(const StripEdgeParams& params, std::span<const i
             inRun = false;
         const bool visible = outline.Advance(triangle);
         const ZT_Vector& normal = normals[triangle.face];
-        if (FacingValue(adjoint, normal, points[triangle.c]) <= kFacingViewer) {
+        if (!facing.FacesViewer(normal, points[triangle.c])) {
             // The run ends at the edge that its last triangle shares with this one.
             const bool shown = outline.LastTransform() != 0 || outline.A().outcode == 0 || outline.B().outcode == 0;
             if (inRun && shown)

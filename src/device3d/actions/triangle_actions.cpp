@@ -7,7 +7,9 @@
 #include <zarvo/image.h>
 #include <zarvo/standard_draw.h>
 
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "actions2d/draw_actions.h"
 #include "actions2d/far_logical_strips.h"
@@ -42,6 +44,38 @@ StripWay WayOf(const ZT_Rendition& rendition) {
 /// it cannot be made again from the image's pixels, so such a strip is uploaded without a copy.
 Engine::BGTexture* AcquireImageCopy(VX_Driver& driver, const ZT_Shared_Image& image) {
     return HQImageDataCache_2D::Acquire(driver, image, /*create=*/!IsVXCachedTexture(image->cached_data()));
+}
+
+/// Where a strip's texture coordinates take its image: inside [0, 1] on both axes, repeated on an axis that leaves it,
+/// or somewhere the 2D pipeline cannot sample as the host asks.
+enum class ImageReach { Inside, Repeated, Elsewhere };
+
+/// The 2D pipeline samples a strip's image either repeated on both axes or with nothing (transparent black) outside
+/// it, so a strip whose coordinates leave the image on an axis that the host clamps, mirrors or borders in a colour is
+/// not its to draw, nor one that asks for both ways at once.
+ImageReach ReachOf(const ZT_Texture_Data& texture, int count, const ZT_Parameter* parameters) {
+    bool beyondU = false;
+    bool beyondV = false;
+    for (int i = 0; parameters && i < count; ++i) {
+        beyondU = beyondU || !(parameters[i].u >= 0 && parameters[i].u <= 1);
+        beyondV = beyondV || !(parameters[i].v >= 0 && parameters[i].v <= 1);
+    }
+    const bool clearBorder = texture.filter.border == std::array<uint32_t, 4>{};
+    bool repeated = false;
+    bool cleared = false;
+    for (const auto& [beyond, mode] : {std::pair{beyondU, texture.u_mode}, std::pair{beyondV, texture.v_mode}}) {
+        if (!beyond)
+            continue;
+        if (mode == ZT_Address_Mode::Wrap)
+            repeated = true;
+        else if (mode == ZT_Address_Mode::Border && clearBorder)
+            cleared = true;
+        else
+            return ImageReach::Elsewhere;
+    }
+    if (repeated && cleared)
+        return ImageReach::Elsewhere;
+    return repeated ? ImageReach::Repeated : ImageReach::Inside;
 }
 
 }  // namespace
@@ -123,7 +157,7 @@ void VX_ActionSet<Level>::GouraudPolytriangle(VX_Driver& driver, const ZT_Rendit
 template <class Level, class P>
 bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
                                     const ZT_RGB32* colors, const ZT_Parameter* parameters,
-                                    const StandardDrawTable<P>& table, const ZT_Texture& texture,
+                                    const StandardDrawTable<P>& table, const ZT_Texture& texture, bool onlyPath,
                                     bool pattern = false) {
     driver.SyncDrawMode<Level>(rendition);
     // Every level asks what Advanced asks, long-term conditions included.
@@ -154,13 +188,20 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
     const Raster raster{image->pixels(), uint32_t(image->width()), uint32_t(image->height()),
                         uint32_t(image->row_bytes())};
     std::optional<HQ2D::HQTexturedProps> props = BindImage<Level>(driver, raster, cached);
-    if (!props) {
+    // A pattern repeats. An image is repeated only by a texture of its own size, which holds nothing past it; a strip
+    // that the 2D pipeline cannot sample as the host asks is the engine path's, whose samplers take the host's modes.
+    // Where the engine path draws no strip (`onlyPath`), one is drawn as near as the 2D pipeline comes: with nothing
+    // past its image.
+    const ImageReach reach = pattern ? ImageReach::Repeated : ReachOf(*texture, count, parameters);
+    const bool ownSize = props && props->uvScale[0] == 1 && props->uvScale[1] == 1;
+    const bool sampled = reach == ImageReach::Inside || (reach == ImageReach::Repeated && (pattern || ownSize));
+    if (!props || (!sampled && !onlyPath)) {
         // The run's strips are drawn before the caller draws this one another way.
         if (joinsRun)
             driver.flush(false);
         return false;
     }
-    props->repeats = pattern;
+    props->repeats = sampled && reach == ImageReach::Repeated;
     const bool inPixels = BuildTexturedBatch<Level>(driver, rendition, count, points, colors ? colors : &kOpaqueWhite,
                                                     parameters, *props);
     // In a transparency section the lists order the fragments: the strip draws its own batch and leaves the others'.
@@ -199,7 +240,7 @@ void VX_ActionSet<Level>::DrawFaceTexture(VX_Driver& driver, const ZT_Rendition&
         }
         // In a transparency section a strip that the 2D pipeline refuses is not drawn at all.
         if (DispatchHQTexturedPolytriangle<Level>(driver, strip.textured, count, points, nullptr, centred.Data(), table,
-                                                  texture, /*pattern=*/true) ||
+                                                  texture, transparencyCase, /*pattern=*/true) ||
             transparencyCase)
             return;
     }
@@ -227,7 +268,7 @@ void VX_ActionSet<Level>::TexturedPolytriangle(VX_Driver& driver, const ZT_Rendi
         if (rendition.face_mode() == ZT_Face_Mode::Solid && !normals) {
             // In a transparency section a strip that the 2D pipeline refuses is not drawn at all.
             if (DispatchHQTexturedPolytriangle<Level>(driver, rendition, count, points, colors, parameters, table,
-                                                      texture) ||
+                                                      texture, transparencyCase) ||
                 transparencyCase)
                 return;
             return engine(nullptr);

@@ -387,9 +387,13 @@ TEST_P(Shapes3D, FillsStippledStripsWithThePatternAtEveryLevel) {
         ForgetEntries();
         view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, plain);
         view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, stippled, 4, listed, colors);
-        // An image drawn next reads nothing past its edge again: its second half is left as it was.
+        // An image drawn next, whose texture has nothing past its edges, reads nothing there again: the pattern's
+        // repeating leaves it, and its second half is left as it was.
+        ZT_Simple_Image_Texture bordered(white);
+        bordered->u_mode = ZT_Address_Mode::Border;
+        bordered->v_mode = ZT_Address_Mode::Border;
         ZT_Rendition imaged = Pen(view, kWhite);
-        imaged.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(white)));
+        imaged.set_material(ZT_Basic_Textured_Material(bordered));
         const ZT_Point beyond[] = {{40, 0}, {56, 0}, {40, 8}, {56, 8}};
         const ZT_Parameter twice[] = {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 0}};
         if (c.quibMode)

@@ -3,7 +3,9 @@
 #include <zarvo/image.h>
 #include <zarvo/material.h>
 #include <zarvo/shadow_map.h>
+#include <zarvo/texture.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -348,6 +350,69 @@ TEST_P(TexturedStrips3D, KeepsACopyOfACacheableImageAndLeavesTheDevicesOwnCached
     EXPECT_EQ(mapped->cached_data(), depthTargets);
     EXPECT_EQ(mapped->cached_data()->type_tag(), ownTag);
     Close(view);
+}
+
+/// A strip whose texture coordinates run from 0 to 2 across it shows its image as the host's address mode asks beyond
+/// it: again (wrap), its last column drawn on (clamp) or turned round (mirror), through the 2D pipeline as on the
+/// engine path, and whether the image keeps a copy or not, or has a width that is no power of two. The strip's 32
+/// columns hold twice the image's columns, in cells of 32 / (2 width) pixels; its row 1 lies over the image's bottom
+/// row and row 7 over its top one.
+TEST_P(TexturedStrips3D, ShowsTheImageBeyondItsEdgesAsTheAddressModeAsks) {
+    const ZT_Point strip[] = {{0.5f, 0.5f}, {32.5f, 0.5f}, {0.5f, 8.5f}, {32.5f, 8.5f}};
+    const ZT_Parameter twice[] = {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 0}};
+    const auto texel = [](int column, int row) {
+        return 0xFF000000 | uint32_t(60 * column + 20) << 16 | uint32_t(60 * row + 20) << 8;
+    };
+    struct Case {
+        const char* name;
+        int width;
+        bool cacheable;
+        ZT_Address_Mode mode;
+        int (*column)(int cell, int width);  ///< The image column that cell `cell` of the strip shows.
+    };
+    const auto again = [](int cell, int width) { return cell % width; };
+    const auto clamped = [](int cell, int width) { return std::min(cell, width - 1); };
+    const auto mirrored = [](int cell, int width) { return cell < width ? cell : 2 * width - 1 - cell; };
+    const Case cases[] = {{"wrap", 4, true, ZT_Address_Mode::Wrap, again},
+                          {"wrap_uploaded", 4, false, ZT_Address_Mode::Wrap, again},
+                          {"wrap_three_wide", 3, false, ZT_Address_Mode::Wrap, again},
+                          {"clamp", 4, true, ZT_Address_Mode::Clamp, clamped},
+                          {"mirror", 4, true, ZT_Address_Mode::Mirror, mirrored}};
+    for (const Case& c : cases) {
+        std::vector<uint32_t> pixels;
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < c.width; ++column)
+                pixels.push_back(texel(column, row));
+        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+            for (const bool quibMode : {true, false}) {
+                const std::string name =
+                    std::string(c.name) + "_" + std::string(NameOf(level)) + (quibMode ? "_quib" : "_engine");
+                SCOPED_TRACE(name);
+                View3D& view = OpenAt(level, quibMode);
+                const ZT_Shared_Image image(c.width, 4, ZT_Raster_Format::RGB32, 0, pixels.data());
+                image->set_flag(ZT_Image_Flag::Cacheable, c.cacheable);
+                ZT_Simple_Image_Texture texture(image);
+                texture->u_mode = c.mode;
+                ZT_Rendition imaged = Pen(view, kWhite);
+                imaged.set_material(ZT_Basic_Textured_Material(texture));
+                view.Begin();
+                view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, twice, 1,
+                           nullptr, nullptr);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture.Enlarged(4), name);
+                const int cells = 2 * c.width;
+                for (int cell = 0; cell < cells; ++cell) {
+                    // The middle of the cell's columns.
+                    const int x = int(0.5 + (cell + 0.5) * 32.0 / cells);
+                    EXPECT_EQ(picture.AtDevice(x, 1), texel(c.column(cell, c.width), 3)) << "cell " << cell;
+                    EXPECT_EQ(picture.AtDevice(x, 7), texel(c.column(cell, c.width), 0)) << "cell " << cell;
+                }
+                EXPECT_EQ(InkedPixels(picture), 32 * 8);
+                Close(view);
+            }
+        }
+    }
 }
 
 /// The engine path's textured batch takes pixels, so a strip in logical coordinates is drawn in pixels, where the view

@@ -615,7 +615,7 @@ TEST_P(GeometryActions, DrawAStripsEdgesOnTheBorderOfTheFacesThatTheCameraDraws)
     // a band of h pixels takes the h pixels beyond each side: no pixel between the two, none of the face's covered.
     // The face is still batched when the edges put the window's viewport in place of the camera's. The outline of
     // the faces that face the viewer alone is the same band, and a perspective camera whose target plane holds the
-    // square lays it on the same pixels.
+    // square lays it on the same pixels, as does a modelling matrix that mirrors the square onto itself.
     constexpr uint32_t kFace = 0xFFFF0000;
     constexpr uint32_t kEdge = 0xFF0000FF;
     struct Case {
@@ -623,12 +623,14 @@ TEST_P(GeometryActions, DrawAStripsEdgesOnTheBorderOfTheFacesThatTheCameraDraws)
         int32_t weight;
         bool culled = false;
         bool perspective = false;
+        bool mirrored = false;
     };
     for (const Case c : {Case{0.3f, 2}, Case{0.7f, 2}, Case{0.3f, 4}, Case{0.7f, 4}, Case{0.3f, 1}, Case{0.7f, 1},
                          Case{0.3f, 0}, Case{0.3f, 2, true}, Case{0.7f, 4, true}, Case{0.3f, 4, false, true},
-                         Case{0.3f, 2, true, true}, Case{0.7f, 4, true, true}}) {
-        const std::string what = std::format("f {} weight {}{}{}", c.f, c.weight, c.culled ? " culled" : "",
-                                             c.perspective ? " perspective" : "");
+                         Case{0.3f, 2, true, true}, Case{0.7f, 4, true, true}, Case{0.3f, 4, false, false, true},
+                         Case{0.3f, 2, true, false, true}, Case{0.7f, 4, true, true, true}}) {
+        const std::string what = std::format("f {} weight {}{}{}{}", c.f, c.weight, c.culled ? " culled" : "",
+                                             c.perspective ? " perspective" : "", c.mirrored ? " mirrored" : "");
         SCOPED_TRACE(what);
         const auto view = [&](uint32_t color) {
             ZT_Rendition rendition = CameraView(color);
@@ -636,6 +638,12 @@ TEST_P(GeometryActions, DrawAStripsEdgesOnTheBorderOfTheFacesThatTheCameraDraws)
                 ZT_Camera_Setup setup = rendition.camera().setup();
                 setup.projection = 0;
                 rendition.set_camera(ZT_Camera(setup, ZT_Precision::Single));
+            }
+            // x to 40 + 2 f - x takes the square's columns 10 + f to 30 + f onto themselves.
+            if (c.mirrored) {
+                rendition.set_modelling_matrix(ZT_Matrix(
+                    ZT_Matrix_Elements<double>{{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {40 + 2.0 * c.f, 0, 0, 1}}},
+                    ZT_Precision::Double));
             }
             return rendition;
         };

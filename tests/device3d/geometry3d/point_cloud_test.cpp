@@ -1,6 +1,7 @@
 // Point clouds drawn through the engine's point-cloud module by the test program's own copy of the driver, with scans
 // held in memory.
 #include <gtest/gtest.h>
+#include <qrn/diagnostics.h>
 #include <qrn/object_model.h>
 #include <qrn/sys.h>
 #include <verascan/point_cloud.h>
@@ -231,6 +232,51 @@ TEST_P(PointClouds, EachCloudOfAFrameIsDrawnByItsOwnColourModeAndGradient) {
     }
 }
 
+TEST_P(PointClouds, AGradientTheDeviceCannotHoldIsNarrowedOrLeftOutNeverTakenFromAnotherCloud) {
+    Open();
+    const ZT_Rendition view = PixelView();
+    // Yellow points at intensities 0, 0.5 and 1: drawn by a gradient, or in their own colour without one.
+    const auto cloudOf = [](float y, std::vector<ZT_RGBA> gradient) {
+        IPointCloudModule::Scan scan;
+        for (const auto& [x, intensity] : {std::pair{10.0f, 0.0f}, {20.0f, 0.5f}, {30.0f, 1.0f}})
+            scan.points.push_back({x, y, 0, 0xFFFFFF00, intensity});
+        ZT_Point_Cloud cloud;
+        ZT_Point_Cloud_Data& data = cloud.Detach();
+        data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
+        data.settings.color_mode = 5;
+        data.settings.gradient = std::move(gradient);
+        return cloud;
+    };
+    const std::vector<ZT_RGBA> green(2, {0, 1, 0, 1});
+    // Red to blue in 8 steps, on a device of textures 4 texels wide: its ends stay where they were.
+    std::vector<ZT_RGBA> redToBlue;
+    for (int i = 0; i < 8; ++i)
+        redToBlue.push_back({1 - i / 7.0f, 0, i / 7.0f, 1});
+    const ZT_Point_Cloud first = cloudOf(10, green);
+    const ZT_Point_Cloud wide = cloudOf(20, redToBlue);
+    const ZT_Point_Cloud refused = cloudOf(30, std::vector<ZT_RGBA>(4, {0, 0, 1, 1}));
+    const auto draw = [&](const ZT_Point_Cloud& cloud) {
+        ASSERT_EQ((*Options::DrawPointCloud.In(driver->current_options()))(driver.get(), view, cloud, 0), 1u);
+    };
+
+    BeginPicture(view);
+    draw(first);
+    // The next texture refused: the one for the gradient of four, wider than the green one.
+    QRN::Diagnostics::SetFaults({.refusedTextures = 1});
+    draw(refused);
+    QRN::Diagnostics::SetFaults({.maxTextureSize = 4});
+    draw(wide);
+    EndPicture();
+    QRN::Diagnostics::SetFaults({});
+    const Host::Picture picture = Read();
+    KeepPicture(picture, "gradients the device cannot hold");
+    EXPECT_EQ(picture.AtDevice(10, 10), 0xFF00FF00u);
+    EXPECT_EQ(picture.AtDevice(10, 20), 0xFFFF0000u);
+    EXPECT_EQ(picture.AtDevice(30, 20), 0xFF0000FFu);
+    for (const int x : {10, 20, 30})
+        EXPECT_EQ(picture.AtDevice(x, 30), 0xFFFFFF00u) << x;
+}
+
 TEST_P(PointClouds, MoreCuttingPlanesThanTheEngineTakesLeaveTheCloudToTheHost) {
     Open();
     ZT_Rendition view = PixelView();
@@ -284,6 +330,8 @@ TEST(PointCloudAttributes, AnswerTheModuleFromTheSettings) {
     EXPECT_FLOAT_EQ(attributes->PointColor()[3], 128.0f / 255);
     EXPECT_TRUE(attributes->LightingValues().set);
 
+    // Without a modelling matrix the model transform is the identity.
+    EXPECT_EQ(attributes->ModelTransform(), QRN::Devices::kIdentityPointMatrix);
     EXPECT_TRUE(attributes->LookupRegionFlag(L"north"));
     EXPECT_FALSE(attributes->LookupRegionFlag(L"nort"));
     EXPECT_FALSE(attributes->LookupRegionFlag(L"south"));
@@ -300,6 +348,18 @@ TEST(PointCloudAttributes, AnswerTheModuleFromTheSettings) {
     // The normals of a rotation turn with it.
     EXPECT_EQ(attributes->NormalMatrix()[1], 1);
     EXPECT_EQ(attributes->NormalMatrix()[4], -1);
+}
+
+TEST(PointCloudAttributes, HandTheModuleTheModellingMatrixInDoublePrecision) {
+    // A move that single precision cannot hold: 10,000,000.3 is 10,000,000 in a float.
+    ZT_Rendition rendition;
+    rendition.set_modelling_matrix(
+        ZT_Matrix({{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {1e7 + 0.3, -2.5, 4, 1}}}, ZT_Precision::Double));
+    const ZT_Point_Cloud_Settings settings;
+    const auto attributes = QRN::Objects::MakeRef<VX_PointCloudAttributes>();
+    attributes->Set(settings, rendition, {}, nullptr);
+    EXPECT_EQ(attributes->ModelTransform(),
+              (QRN::Devices::PointMatrix{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1e7 + 0.3, -2.5, 4, 1}));
 }
 
 TEST(PointCloudAttributes, LightingIsAskedForOnlyByItsOptionWithTheViewersLightAndTheWorldsEye) {

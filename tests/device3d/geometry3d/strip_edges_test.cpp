@@ -386,5 +386,41 @@ TEST(StripEdges, CullingUnderCuttingPlanesOutlinesOnlyTheTrianglesThatFaceTheVie
     }
 }
 
+TEST(StripEdges, CullingKeepsTheFacesThatLookAtTheViewerThroughAMirror) {
+    // A mirroring modelling matrix, a mirrored view, or both: the triangle that turns anticlockwise about its normal
+    // towards the camera still faces it, and is outlined as without culling; the one turning the other way is not.
+    const ZT_Matrix mirror(ZT_Matrix_Elements<double>{{{-1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {63, 0, 0, 1}}},
+                           ZT_Precision::Double);
+    const std::vector<ZT_Point> facing = {{10, 10, 0}, {40, 10, 0}, {10, 40, 0}};
+    const std::vector<ZT_Point> away = {{10, 10, 0}, {10, 40, 0}, {40, 10, 0}};
+    for (const int projection : {0, 1}) {
+        for (const auto& [mirrored, handedness] : {std::pair{false, 0}, {true, 0}, {false, 1}, {true, 1}}) {
+            SCOPED_TRACE(testing::Message() << projection << mirrored << handedness);
+            ZT_Rendition view = PixelView(projection);
+            if (mirrored)
+                view.set_modelling_matrix(mirror);
+            view.set_handedness(handedness);
+            const auto pieces = [&](const std::vector<ZT_Point>& points, bool culled) {
+                EdgeRecorder recorder;
+                ZT_Rendition edges = view;
+                edges.set_face_flags(ZT_Face_Flag::Edges | (culled ? ZT_Face_Flag::ReverseCulling : 0));
+                ZT_Tristrip strip = Strip(points);
+                DrawStripEdges(recorder.Params(edges, 4), strip);
+                std::vector<std::vector<std::pair<float, float>>> shapes;
+                for (const Piece& piece : recorder.pieces) {
+                    shapes.emplace_back();
+                    for (const ZT_Point& point : piece.points)
+                        shapes.back().emplace_back(point.x, point.y);
+                }
+                return shapes;
+            };
+            const auto outline = pieces(facing, false);
+            EXPECT_EQ(outline.size(), 6u);
+            EXPECT_EQ(pieces(facing, true), outline);
+            EXPECT_TRUE(pieces(away, true).empty());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

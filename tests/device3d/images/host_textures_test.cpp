@@ -6,9 +6,12 @@
 #include <zarvo/rendition.h>
 #include <zarvo/texture.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -426,8 +429,8 @@ TEST_P(HostTextures, OtherCachedDataUnderTheTagIsReplaced) {
 }
 
 TEST_P(HostTextures, DrawnIntoTextureUsesTheDriversRenderTexture) {
-    // A power-of-two width gets four texels more; the matrix scales onto the image. With border addressing the
-    // image is padded rather than resampled, on every API.
+    // Under border addressing, which reads past the image, a power-of-two width gets four texels more; the matrix
+    // scales onto the image, which is padded rather than resampled, on every API.
     ZT_Simple_Image_Texture texture(Gradient(8, 6));
     texture->drawn_into = true;
     texture->u_mode = ZT_Address_Mode::Border;
@@ -481,14 +484,16 @@ TEST_P(HostTextures, RefillingTheRenderTextureKeepsWhatQueuedDrawsSample) {
     const auto red = [](const ASimpleTexture& texture, const Texel& texel) {
         return texture.Attributes().format != EFormat::B8G8R8A8 ? texel.b : texel.r;
     };
-    EXPECT_EQ(red(*refilled, ReadBack(*refilled)[12 + 3]), 9);
+    // Repeated by wrap, the texture is the image's own 8 texels wide.
+    ASSERT_EQ(refilled->Width(), 8u);
+    EXPECT_EQ(red(*refilled, ReadBack(*refilled)[8 + 3]), 9);
     if (!GetParam().IsDirect3D12()) {
         EXPECT_EQ(refilled, first);
         EXPECT_EQ(Driver().RenderTextureRing().HeldCount(), 0u);
         return;
     }
     ASSERT_NE(refilled, first);
-    EXPECT_EQ(red(*first, ReadBack(*first)[12 + 3]), 7);
+    EXPECT_EQ(red(*first, ReadBack(*first)[8 + 3]), 7);
     EXPECT_EQ(refilled->Width(), first->Width());
     EXPECT_EQ(refilled->Height(), first->Height());
     EXPECT_GE(Driver().RenderTextureRing().HeldCount(), 1u);
@@ -501,6 +506,129 @@ TEST_P(HostTextures, RefillingTheRenderTextureKeepsWhatQueuedDrawsSample) {
     EXPECT_EQ(record->Raster()->Width(), 20u);
     EXPECT_EQ(Driver().RenderTextureRing().HeldCount(), 0u);
     EndAndRead();
+}
+
+/// A texture repeated over a strip shows the host's image exactly in every repeat, with the filter asked: the texels
+/// of an image that is drawn into are not padded or stretched, nor those of an image compressed in whole blocks.
+struct RepeatCase {
+    const char* name;
+    bool drawnInto = true;
+    bool compressed = false;
+    bool linear = false;
+    ZT_Address_Mode u = ZT_Address_Mode::Wrap;
+    ZT_Address_Mode v = ZT_Address_Mode::Wrap;
+    /// A larger image is drawn into first, so that the driver already holds a render texture wider and higher.
+    bool afterLarger = false;
+};
+
+/// The 8 x 8 image's colour in quadrants: red and blue above, green and white below.
+uint32_t QuadrantColor(int x, int y) {
+    return y < 4 ? (x < 4 ? kRed : kBlue) : (x < 4 ? kGreen : kWhite);
+}
+
+/// The texel index that an address mode makes of `i`, on an axis of 8 texels.
+int Addressed(int i, ZT_Address_Mode mode) {
+    switch (mode) {
+        case ZT_Address_Mode::Wrap: return ((i % 8) + 8) % 8;
+        case ZT_Address_Mode::Mirror: {
+            const int period = ((i % 16) + 16) % 16;
+            return period < 8 ? period : 15 - period;
+        }
+        default: return std::clamp(i, 0, 7);
+    }
+}
+
+/// One channel (shift 16 red, 8 green, 0 blue) of the quadrant image sampled at texture coordinates (s, t), nearest
+/// or bilinearly, as the sampler defines it: the address mode applies to each texel of the footprint.
+double SampledChannel(double s, double t, const RepeatCase& c, int shift) {
+    const auto channel = [&](int x, int y) {
+        return double((QuadrantColor(Addressed(x, c.u), Addressed(y, c.v)) >> shift) & 0xFF);
+    };
+    if (!c.linear)
+        return channel(int(std::floor(s * 8)), int(std::floor(t * 8)));
+    const double a = s * 8 - 0.5;
+    const double b = t * 8 - 0.5;
+    const int x0 = int(std::floor(a));
+    const int y0 = int(std::floor(b));
+    const double fx = a - x0;
+    const double fy = b - y0;
+    return (channel(x0, y0) * (1 - fx) + channel(x0 + 1, y0) * fx) * (1 - fy) +
+           (channel(x0, y0 + 1) * (1 - fx) + channel(x0 + 1, y0 + 1) * fx) * fy;
+}
+
+TEST_P(HostTextures, RepeatsTheImageExactlyWithTheFilterAsked) {
+    using enum ZT_Address_Mode;
+    static const RepeatCase kCases[] = {
+        {.name = "drawn into, point, wrap"},
+        {.name = "drawn into, linear, wrap", .linear = true},
+        {.name = "drawn into, point, mirror", .u = Mirror, .v = Mirror},
+        {.name = "drawn into, linear, mirror across, wrap down", .linear = true, .u = Mirror},
+        {.name = "drawn into, point, wrap across, clamp down", .v = Clamp},
+        {.name = "drawn into after a larger image, point, wrap", .afterLarger = true},
+        {.name = "drawn into after a larger image, linear, mirror",
+         .linear = true,
+         .u = Mirror,
+         .v = Mirror,
+         .afterLarger = true},
+        {.name = "image, linear, wrap", .drawnInto = false, .linear = true},
+        {.name = "compressed, point, mirror", .drawnInto = false, .compressed = true, .u = Mirror, .v = Mirror},
+        {.name = "compressed, linear, wrap", .drawnInto = false, .compressed = true, .linear = true},
+    };
+    // A strip of 60 x 60 pixels whose texture parameters run from 0 to 2, so 30 pixels a repeat and 3.75 a texel.
+    constexpr int kX0 = 10, kY0 = 20, kSide = 60;
+    for (const RepeatCase& c : kCases) {
+        SCOPED_TRACE(c.name);
+        Driver().set_option("Compress Textures", c.compressed);
+        ASSERT_EQ(Driver().establish_all(), kEstablished);
+        ZT_Shared_Image image(8, 8, ZT_Raster_Format::RGB32);
+        Fill(image, QuadrantColor);
+        ZT_Simple_Image_Texture texture(image);
+        texture->drawn_into = c.drawnInto;
+        texture->u_mode = c.u;
+        texture->v_mode = c.v;
+        if (c.linear)
+            texture->filter = {.kind = ZT_Filter_Kind::Mipmapped, .mipmap_mode = ZT_Mipmap_Mode::Nearest};
+
+        Begin();
+        if (c.afterLarger) {
+            ZT_Shared_Image larger(20, 12, ZT_Raster_Format::RGB32);
+            Fill(larger, kGreen);
+            ZT_Simple_Image_Texture first(larger);
+            first->drawn_into = true;
+            DrawTexturedRectangle(Driver(), ZT_Texture(first), 120, 20, 180, 80);
+        }
+        ZT_Rendition pen(Driver());
+        pen.set_material(ZT_Basic_Textured_Material(texture));
+        const ZT_Point strip[] = {
+            {kX0, kY0, 0}, {kX0, kY0 + kSide, 0}, {kX0 + kSide, kY0, 0}, {kX0 + kSide, kY0 + kSide, 0}};
+        const ZT_Parameter parameters[] = {{0, 0, 0}, {0, 2, 0}, {2, 0, 0}, {2, 2, 0}};
+        Driver().DrawTexturedPolytriangle(pen, 4, strip, nullptr, parameters, 1, nullptr, nullptr, kStandardDrawDC);
+        const VX_CachedTexture* record = c.drawnInto ? Driver().CurrentTextureRecord() : RecordOf(texture);
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record->Raster(), nullptr);
+        EXPECT_EQ(record->Raster()->Attributes().format == EFormat::BC2, c.compressed);
+        const Picture picture = EndAndRead();
+        std::string label = c.name;
+        std::ranges::replace(label, ' ', '_');
+        std::erase(label, ',');
+        KeepPicture(picture.Enlarged(4), label);
+
+        // The texture's s runs with x, and its t down from the strip's top (the image's row 0 on top).
+        int wrong = 0;
+        for (int py = kY0 + 1; py <= kY0 + kSide; ++py)
+            for (int px = kX0; px < kX0 + kSide; ++px) {
+                const double s = 2.0 * (px + 0.5 - kX0) / kSide;
+                const double t = 1.0 - 2.0 * (py - 0.5 - kY0) / kSide;
+                const uint32_t pixel = picture.AtDevice(px, py);
+                const int tolerance = c.linear ? 3 : 0;
+                const bool matches = std::abs(Red(pixel) - SampledChannel(s, t, c, 16)) <= tolerance &&
+                                     std::abs(Green(pixel) - SampledChannel(s, t, c, 8)) <= tolerance &&
+                                     std::abs(Blue(pixel) - SampledChannel(s, t, c, 0)) <= tolerance;
+                if (!matches && wrong++ < 4)
+                    ADD_FAILURE() << "pixel " << px << ", " << py << " is " << std::hex << pixel;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST_P(HostTextures, ACompressionChangeMakesTexturesAgain) {

@@ -21,7 +21,8 @@
 // its alpha scaled by 1 - the container's transparency; it is drawn through the container's effect instance, which
 // `DoCreateEffectInstance` makes of "Stock_Solid" with vertex colours. A renderer draws at most its budget of points
 // in one draw. Every draw is recorded, with its degradation level, time budget and mode (`Testing::TakeDraws`). The
-// region texture and the lighting values are kept for whoever reads them; the points are drawn unlit.
+// region texture, the lighting values and the model transform are kept for whoever reads them; the points are drawn
+// unlit.
 #pragma once
 
 #include <qrn/draw_context.h>
@@ -115,6 +116,9 @@ public:
         m_normal = normal;
         m_transformFlag = transformFlag;
     }
+    /// The host's modelling matrix in double precision (row vectors), for a module that places its points more
+    /// finely than the draw context's single-precision matrices do.
+    void UpdateModelTransform(const PointMatrix& model) { m_model = model; }
     void UpdateGradientTexture(TextureInstance* texture) { m_gradient = texture; }
     void UpdateRegionTexture(TextureInstance* texture, uint32_t columns, float scale, float offset) {
         m_region = {texture, columns, scale, offset};
@@ -148,6 +152,7 @@ public:
     const PointMatrix& WorldMatrix() const { return m_world; }
     const PointMatrix& NormalMatrix() const { return m_normal; }
     bool TransformFlag() const { return m_transformFlag; }
+    const PointMatrix& ModelTransform() const { return m_model; }
     const Ref<TextureInstance>& GradientTexture() const { return m_gradient; }
     const RegionTexture& RegionTextureValues() const { return m_region; }
 
@@ -164,6 +169,7 @@ private:
     PointMatrix m_world = kIdentityPointMatrix;
     PointMatrix m_normal = kIdentityPointMatrix;
     bool m_transformFlag = false;
+    PointMatrix m_model = kIdentityPointMatrix;
     Ref<TextureInstance> m_gradient;
     RegionTexture m_region;
 };
