@@ -46,7 +46,7 @@ uint8_t ChannelByte(float value) {
 }
 
 /// Makes `instance` show `texels` (width x height RGBA bytes): into its texture when that is large enough, else into
-/// a new one from the engine's cache. Leaves it as it was when the engine refuses.
+/// a new one from the engine's cache. Empties it when the engine refuses: what it held was another cloud's.
 void FillTexture(Devices::AVirtualDevice& device, Ref<Devices::TextureInstance>& instance, uint32_t width,
                  uint32_t height, std::span<const uint8_t> texels, Devices::EFilter filter) {
     const Devices::ASimpleTexture* current = instance ? instance->TheTexture().Get() : nullptr;
@@ -56,6 +56,7 @@ void FillTexture(Devices::AVirtualDevice& device, Ref<Devices::TextureInstance>&
         instance->SetChanged();
         return;
     }
+    instance = nullptr;
     Devices::TextureAttributes attributes;
     attributes.width = width;
     attributes.height = height;
@@ -239,16 +240,21 @@ void VX_PointCloudAttributes::UpdatePointCloudGradientTexture() {
         return;
     }
     const std::vector<ZT_RGBA>& gradient = m_settings->gradient;
+    // A gradient wider than the device's textures keeps its ends and takes the nearest colours between them.
+    const size_t width = std::min<size_t>(gradient.size(), std::max(device->Caps().MaxTextureWidth(), 1u));
     std::array<uint8_t, kStackGradientTexels * kTexelBytes> stackTexels;
     std::vector<uint8_t> heapTexels;
     std::span<uint8_t> texels(stackTexels);
-    if (gradient.size() > kStackGradientTexels) {
-        heapTexels.resize(gradient.size() * kTexelBytes);
+    if (width > kStackGradientTexels) {
+        heapTexels.resize(width * kTexelBytes);
         texels = heapTexels;
     }
-    texels = texels.first(gradient.size() * kTexelBytes);
-    for (size_t index = 0; index < gradient.size(); ++index) {
-        const ZT_RGBA& color = gradient[index];
+    texels = texels.first(width * kTexelBytes);
+    for (size_t index = 0; index < width; ++index) {
+        const size_t source = width == gradient.size() || width == 1
+                                  ? index
+                                  : (index * (gradient.size() - 1) + (width - 1) / 2) / (width - 1);
+        const ZT_RGBA& color = gradient[source];
         const std::span<uint8_t> texel = texels.subspan(index * kTexelBytes, kTexelBytes);
         texel[0] = ChannelByte(color.r);
         texel[1] = ChannelByte(color.g);
@@ -257,7 +263,7 @@ void VX_PointCloudAttributes::UpdatePointCloudGradientTexture() {
     }
     const Devices::EFilter filter =
         TakesNearestGradientTexel(m_settings->color_mode) ? Devices::EFilter::Point : Devices::EFilter::Trilinear;
-    FillTexture(*device, m_gradient, static_cast<uint32_t>(m_settings->gradient.size()), 1, texels, filter);
+    FillTexture(*device, m_gradient, static_cast<uint32_t>(width), 1, texels, filter);
     UpdateGradientTexture(m_gradient.Get());
 }
 

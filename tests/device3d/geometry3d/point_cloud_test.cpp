@@ -1,6 +1,7 @@
 // Point clouds drawn through the engine's point-cloud module by the test program's own copy of the driver, with scans
 // held in memory.
 #include <gtest/gtest.h>
+#include <qrn/diagnostics.h>
 #include <qrn/object_model.h>
 #include <qrn/sys.h>
 #include <verascan/point_cloud.h>
@@ -229,6 +230,51 @@ TEST_P(PointClouds, EachCloudOfAFrameIsDrawnByItsOwnColourModeAndGradient) {
         for (const int x : {10, 20, 30})
             EXPECT_EQ(picture.AtDevice(x, int(c.y)), c.expected) << "at " << x << ", " << c.y;
     }
+}
+
+TEST_P(PointClouds, AGradientTheDeviceCannotHoldIsNarrowedOrLeftOutNeverTakenFromAnotherCloud) {
+    Open();
+    const ZT_Rendition view = PixelView();
+    // Yellow points at intensities 0, 0.5 and 1: drawn by a gradient, or in their own colour without one.
+    const auto cloudOf = [](float y, std::vector<ZT_RGBA> gradient) {
+        IPointCloudModule::Scan scan;
+        for (const auto& [x, intensity] : {std::pair{10.0f, 0.0f}, {20.0f, 0.5f}, {30.0f, 1.0f}})
+            scan.points.push_back({x, y, 0, 0xFFFFFF00, intensity});
+        ZT_Point_Cloud cloud;
+        ZT_Point_Cloud_Data& data = cloud.Detach();
+        data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
+        data.settings.color_mode = 5;
+        data.settings.gradient = std::move(gradient);
+        return cloud;
+    };
+    const std::vector<ZT_RGBA> green(2, {0, 1, 0, 1});
+    // Red to blue in 8 steps, on a device of textures 4 texels wide: its ends stay where they were.
+    std::vector<ZT_RGBA> redToBlue;
+    for (int i = 0; i < 8; ++i)
+        redToBlue.push_back({1 - i / 7.0f, 0, i / 7.0f, 1});
+    const ZT_Point_Cloud first = cloudOf(10, green);
+    const ZT_Point_Cloud wide = cloudOf(20, redToBlue);
+    const ZT_Point_Cloud refused = cloudOf(30, std::vector<ZT_RGBA>(4, {0, 0, 1, 1}));
+    const auto draw = [&](const ZT_Point_Cloud& cloud) {
+        ASSERT_EQ((*Options::DrawPointCloud.In(driver->current_options()))(driver.get(), view, cloud, 0), 1u);
+    };
+
+    BeginPicture(view);
+    draw(first);
+    // The next texture refused: the one for the gradient of four, wider than the green one.
+    QRN::Diagnostics::SetFaults({.refusedTextures = 1});
+    draw(refused);
+    QRN::Diagnostics::SetFaults({.maxTextureSize = 4});
+    draw(wide);
+    EndPicture();
+    QRN::Diagnostics::SetFaults({});
+    const Host::Picture picture = Read();
+    KeepPicture(picture, "gradients the device cannot hold");
+    EXPECT_EQ(picture.AtDevice(10, 10), 0xFF00FF00u);
+    EXPECT_EQ(picture.AtDevice(10, 20), 0xFFFF0000u);
+    EXPECT_EQ(picture.AtDevice(30, 20), 0xFF0000FFu);
+    for (const int x : {10, 20, 30})
+        EXPECT_EQ(picture.AtDevice(x, 30), 0xFFFFFF00u) << x;
 }
 
 TEST_P(PointClouds, MoreCuttingPlanesThanTheEngineTakesLeaveTheCloudToTheHost) {
