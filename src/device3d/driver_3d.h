@@ -748,6 +748,10 @@ private:
     /// Draws what is pending before a field of the shared render state changes.
     template <class T>
     void ChangeRenderState(T& field, T value);
+    /// The depth bias of what is drawn next: the fading level (taken into 0 to 255; a value outside that range differs
+    /// from every stored level, and draws again each time) and whether a strip's edge pieces are drawn. Draws the
+    /// batches that the bias concerns first when either changes.
+    void ChangeDepthBias(int32_t fadingLevel, bool edgeLead);
     /// What must hold before the 2D pipeline draws for this driver. Asked for every primitive, so the usual answer,
     /// that all of it holds already, comes without a call. True when it had to bring something, which may have drawn.
     bool SyncFrameState() {
@@ -1263,8 +1267,9 @@ private:
     /// What every 3D draw brings up to date before it packs: projection, targets, blending, draw order, depth test,
     /// fading, camera and cutting planes.
     void Apply3DState(const ZT_Rendition& rendition);
-    /// Of those, what a strip's screen-space edges share: targets, blending, draw order, depth test and fading.
-    void Apply3DToggles(const ZT_Rendition& rendition);
+    /// Of those, what a strip's screen-space edges share: targets, blending, draw order, depth test and fading, with
+    /// `edgeLead` the depth bias of edge pieces.
+    void Apply3DToggles(const ZT_Rendition& rendition, bool edgeLead = false);
     /// A strip whose faces ask for edges: its edges alone, in window pixels.
     void DrawEdgesOfStrip(const ZT_Rendition& rendition, const ZT_Tristrip& strip);
     /// Culls the faces turned away, as the handedness of the world matrix and the view say.

@@ -241,6 +241,16 @@ void VX_Driver::call_stored_function(const ZT_Rendition& rendition, const void*,
     SyncStateForStoredFunction(m_syncState, rendition, HQ2D::RendererMask(groups));
 }
 
+void VX_Driver::ChangeDepthBias(int32_t fadingLevel, bool edgeLead) {
+    RenderStateBlock& state = Record().renderState;
+    if (fadingLevel == state.fadingLevel && edgeLead == state.edgeLead)
+        return;
+    ApplyStateChanges(m_bufferSets.Fading());
+    // The fading level is a byte of the rasterizer key.
+    state.fadingLevel = static_cast<uint8_t>(std::clamp(fadingLevel, 0, 255));
+    state.edgeLead = edgeLead;
+}
+
 bool VX_Driver::IsDrawingShadowMap() const {
     return m_shadowMapTarget || (m_shadowMapSet && m_shadowMapSet->index != VX_ShadowMapSet::kIdle);
 }
@@ -264,10 +274,7 @@ bool VX_Driver::sync_clip_planes(const ZT_Rendition& rendition, ZT_RGB32* color,
         ChangeRenderState(state.blend, true);
     SyncDrawOrderFlag();
     ChangeRenderState(state.depthTest, m_drawOrder.enabled || rendition.depth_test());
-    if (const auto level = uint8_t(std::clamp(rendition.line_weight(), 0, 255)); level != state.fadingLevel) {
-        ApplyStateChanges(m_bufferSets.Fading());
-        state.fadingLevel = level;
-    }
+    ChangeDepthBias(std::clamp(rendition.line_weight(), 0, 255), false);
     ApplyView(rendition);
 
     if (m_drawOrder.enabled && (m_drawOrder.depth -= DrawOrder::kStep) < 0)

@@ -382,10 +382,7 @@ void VX_Driver::DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour
     RenderStateBlock& state = Record().renderState;
     SyncDrawOrderFlag();
     ChangeRenderState(state.depthTest, m_drawOrder.enabled || view.depth_test());
-    if (const int32_t fading = view.fading(); fading != state.fadingLevel) {
-        ApplyStateChanges(m_bufferSets.Fading());
-        state.fadingLevel = static_cast<uint8_t>(std::clamp(fading, 0, 255));
-    }
+    ChangeDepthBias(view.fading(), false);
     ComputeViewport(view);
     SetPixelProjection(view, /*force=*/true);
     SetGlobalStateWord(Devices::ECullMode::None);

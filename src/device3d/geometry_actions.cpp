@@ -132,7 +132,7 @@ void VX_Driver::Apply3DState(const ZT_Rendition& rendition) {
     ApplyCuttingPlanes(rendition);
 }
 
-void VX_Driver::Apply3DToggles(const ZT_Rendition& rendition) {
+void VX_Driver::Apply3DToggles(const ZT_Rendition& rendition, bool edgeLead) {
     RedrawIncremental();
     RenderStateBlock& state = Record().renderState;
     const bool shadowMapSet = m_shadowMapSet && m_shadowMapSet->index != VX_ShadowMapSet::kIdle;
@@ -141,10 +141,9 @@ void VX_Driver::Apply3DToggles(const ZT_Rendition& rendition) {
     ChangeRenderState(state.blend, blend);
     SyncDrawOrderFlag();
     ChangeRenderState(state.depthTest, m_drawOrder.enabled || rendition.depth_test());
-    if (const auto level = uint8_t(std::clamp(rendition.fading(), 0, 255)); level != state.fadingLevel) {
-        ApplyStateChanges(m_bufferSets.Fading());
-        state.fadingLevel = level;
-    }
+    // In draw order the depth is the order itself, one step a primitive: a lead there would put the edges before
+    // the primitives drawn just after them.
+    ChangeDepthBias(std::clamp(rendition.fading(), 0, 255), edgeLead && !m_drawOrder.enabled);
 }
 
 void VX_Driver::CullByHandedness(const ZT_Rendition& rendition) {
@@ -573,7 +572,7 @@ void VX_Driver::DrawEdgesOfStrip(const ZT_Rendition& rendition, const ZT_Tristri
     };
     // Edge pieces are laid out in window pixels.
     SetProjectionKind(Projection::Pixel, rendition.view_serial() >= 1);
-    Apply3DToggles(rendition);
+    Apply3DToggles(rendition, /*edgeLead=*/true);
     UpdateViewMatrices(rendition);
     if (m_drawOrder.enabled && (m_drawOrder.depth -= DrawOrder::kStep) < 0)
         flush(true);

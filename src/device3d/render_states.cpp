@@ -24,6 +24,14 @@ constexpr StencilFace kWriteClip{.pass = EStencilOperation::Zero, .comparison = 
 
 constexpr float kSlopeBiasPerLevel = 0.25f;
 
+/// How far the pieces of a strip's edges are drawn toward the viewer, in the depth target's least steps (2^-24 of
+/// the depth range). The host's transform and the camera's projection of the same face round apart by a step or two.
+constexpr int32_t kEdgeDepthLead = 4;
+/// And in the depth that the face under a piece gains across one pixel: the host's window positions of its points and
+/// the camera's differ by a fraction of a pixel, which on a steep face is worth many steps. A piece lies on the plane
+/// of its face, so its own slope is the face's.
+constexpr float kEdgeSlopeLead = 1.0f;
+
 }  // namespace
 
 ECompare MapCompareMode(int32_t mode) {
@@ -45,7 +53,7 @@ uint16_t RenderStateBlock::BlendKey() const {
 
 uint16_t RenderStateBlock::RasterizerKey() const {
     return Field(fadingLevel, 0, 8) | Field(cullMode, 8, 2) | Field(scissor, 10) | Field(smoothShading, 11) |
-           Field(m_sampleCount > 1, 12) | Field(fillMode, 13);
+           Field(m_sampleCount > 1, 12) | Field(fillMode, 13) | Field(edgeLead, 14);
 }
 
 uint16_t RenderStateBlock::DepthStencilKey() const {
@@ -98,8 +106,10 @@ ARasterizerState* RenderStateBlock::AcquireRasterizerState() {
             // The packers wind a face anticlockwise about the normal it shows, and the camera's projection keeps
             // that winding on the target: anticlockwise faces are the ones seen from the front.
             .frontCounterClockwise = true,
-            .depthBias = fadingLevel,
-            .slopeScaledDepthBias = fadingLevel * kSlopeBiasPerLevel,
+            // A fading level pushes what is drawn back; the edge pieces of a face drawn at that level are pushed
+            // back with it, and stay in front of it.
+            .depthBias = fadingLevel - (edgeLead ? kEdgeDepthLead : 0),
+            .slopeScaledDepthBias = fadingLevel * kSlopeBiasPerLevel - (edgeLead ? kEdgeSlopeLead : 0),
             .scissor = scissor,
             .multisample = m_sampleCount > 1,
         });

@@ -39,6 +39,9 @@ public:
     bool scissor = true;
     bool smoothShading = false;
     uint8_t fadingLevel = 0;  ///< Applied as a depth bias.
+    /// The pieces of a strip's edges are being drawn: a depth bias toward the viewer keeps them in front of the faces
+    /// they lie on, by a few depth units and by the slope of the face under them.
+    bool edgeLead = false;
 
     Devices::EAddressMode addressU = Devices::EAddressMode::Border;
     Devices::EAddressMode addressV = Devices::EAddressMode::Border;

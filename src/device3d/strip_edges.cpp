@@ -3,6 +3,7 @@
 #include <zarvo/geometry.h>
 #include <zarvo/standard_draw.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -126,6 +127,42 @@ struct DevicePoint {
     uint16_t outcode = 0;
 };
 
+/// The depth of a face of the strip across the window, for the pieces that lie on it. The host's window depth is
+/// affine across a flat face in either projection, so it is the face's plane through its three window points.
+class FaceDepth {
+public:
+    /// None for a face that the window sees edge on.
+    static std::optional<FaceDepth> Of(const ZT_Point& p, const ZT_Point& q, const ZT_Point& r) {
+        const float ux = q.x - p.x;
+        const float uy = q.y - p.y;
+        const float uz = q.z - p.z;
+        const float vx = r.x - p.x;
+        const float vy = r.y - p.y;
+        const float vz = r.z - p.z;
+        const double area = static_cast<double>(ux) * vy - static_cast<double>(uy) * vx;
+        if (std::abs(area) <= kDegenerateEdge)
+            return std::nullopt;
+        FaceDepth face;
+        face.m_perX = static_cast<float>((static_cast<double>(uz) * vy - static_cast<double>(vz) * uy) / area);
+        face.m_perY = static_cast<float>((static_cast<double>(vz) * ux - static_cast<double>(uz) * vx) / area);
+        face.m_low = std::min({p.z, q.z, r.z});
+        face.m_high = std::max({p.z, q.z, r.z});
+        return face;
+    }
+
+    /// The face's depth at `point` of it moved by `offset`. A piece reaching past a narrow face takes no depth
+    /// beyond the face's own, so that it does not come before what lies nearer.
+    float At(const ZT_Point& point, const ZT_Point& offset) const {
+        return std::clamp(point.z + m_perX * offset.x + m_perY * offset.y, m_low, m_high);
+    }
+
+private:
+    float m_perX = 0;  ///< Depth units a pixel, along x.
+    float m_perY = 0;
+    float m_low = 0;
+    float m_high = 0;
+};
+
 /// The screen pieces of one strip list: edge quads, corners, and the walk along each strip.
 template <class T>
 class ScreenEdges {
@@ -137,8 +174,9 @@ public:
             m_params.begin(m_params.object, hint);
     }
 
-    /// The quad on side `side` of the edge from `from` to `to`; answers its offset, zero for a degenerate edge.
-    Offset Edge(const DevicePoint& from, const DevicePoint& to, float side) const {
+    /// The quad on side `side` of the edge from `from` to `to`; answers its offset, zero for a degenerate edge. With
+    /// `under`, the face that the quad lies on, its far side takes that face's depth; otherwise the edge's.
+    Offset Edge(const DevicePoint& from, const DevicePoint& to, float side, const FaceDepth* under = nullptr) const {
         const float dx = to.at.x - from.at.x;
         const float dy = to.at.y - from.at.y;
         const float squared = dx * dx + dy * dy;
@@ -146,13 +184,15 @@ public:
             return {};
         const float scale = side * m_params.halfWidth / std::sqrt(squared);
         const Offset offset{-dy * scale, dx * scale, 0};
-        const std::array<ZT_Point, 4> quad = {from.at, to.at, Moved(from.at, offset), Moved(to.at, offset)};
+        const std::array<ZT_Point, 4> quad = {from.at, to.at, Moved(from.at, offset, under),
+                                              Moved(to.at, offset, under)};
         Emit(quad);
         return offset;
     }
 
-    /// Fills the gap between two edge quads that meet at `vertex`.
-    void Corner(const DevicePoint& vertex, const Offset& first, const Offset& second) const {
+    /// Fills the gap between two edge quads that meet at `vertex`, on the face `under` as `Edge` does.
+    void Corner(const DevicePoint& vertex, const Offset& first, const Offset& second,
+                const FaceDepth* under = nullptr) const {
         if (vertex.outcode != 0)
             return;
         const auto pixel = [](float value) { return static_cast<int32_t>(value + 0.5f); };
@@ -161,7 +201,7 @@ public:
         const ZT_Point& v = vertex.at;
         const float dot = first.x * second.x + first.y * second.y + first.z * second.z;
         if (dot > m_params.cornerThreshold) {
-            Emit(std::array<ZT_Point, 3>{v, Moved(v, first), Moved(v, second)});
+            Emit(std::array<ZT_Point, 3>{v, Moved(v, first, under), Moved(v, second, under)});
             return;
         }
         const Offset sum{first.x + second.x, first.y + second.y, first.z + second.z};
@@ -170,7 +210,7 @@ public:
             return;
         const float reach = m_params.halfWidth / std::sqrt(squared);
         const Offset bisector{sum.x * reach, sum.y * reach, sum.z * reach};
-        Emit(std::array<ZT_Point, 4>{v, Moved(v, first), Moved(v, second), Moved(v, bisector)});
+        Emit(std::array<ZT_Point, 4>{v, Moved(v, first, under), Moved(v, second, under), Moved(v, bisector, under)});
     }
 
     /// All three edges of a triangle and the corners between them.
@@ -201,8 +241,9 @@ public:
     }
 
 private:
-    static ZT_Point Moved(const ZT_Point& point, const Offset& offset) {
-        return {point.x + offset.x, point.y + offset.y, point.z + offset.z + 0.0f};
+    static ZT_Point Moved(const ZT_Point& point, const Offset& offset, const FaceDepth* under) {
+        const float z = under ? under->At(point, offset) : point.z + offset.z + 0.0f;
+        return {point.x + offset.x, point.y + offset.y, z};
     }
 
     template <size_t N>
@@ -233,6 +274,7 @@ public:
             return m_lastTransform != 0;
         }
         m_position += 1;
+        m_left = m_vertices[0];
         m_vertices[0] = m_vertices[1];
         m_vertices[1] = m_vertices[2];
         const std::array<uint32_t, 1> index = {triangle.c};
@@ -276,12 +318,21 @@ public:
         }
     }
 
-    /// The edge from A to B, which the triangle shares with the one before it, with its corners against both sides.
-    void DrawSharedEdge(float side) {
+    /// The edge from A to B, which the triangle shares with the one before it, with its corners against both sides;
+    /// with `under`, on that face.
+    void DrawSharedEdge(float side, const FaceDepth* under = nullptr) {
         m_edges.Begin(PieceHint::kSingleEdge);
-        const Offset offset = m_edges.Edge(A(), B(), side);
-        m_edges.Corner(A(), Remembered(SideOfA()), offset);
-        m_edges.Corner(B(), Remembered(SideOfB()), offset);
+        const Offset offset = m_edges.Edge(A(), B(), side, under);
+        m_edges.Corner(A(), Remembered(SideOfA()), offset, under);
+        m_edges.Corner(B(), Remembered(SideOfB()), offset, under);
+    }
+
+    /// A crease: the edge shared with the triangle before, on the side away from this one, so on that face. The band
+    /// takes the face's depths: drawn at the edge's depth alone, it would lie behind a face that rises toward the
+    /// viewer from the edge, and be hidden by it.
+    void DrawCrease(float side) {
+        const std::optional<FaceDepth> before = FaceDepth::Of(m_left.at, A().at, B().at);
+        DrawSharedEdge(side, before ? &*before : nullptr);
     }
 
     /// Forgets the offsets of both sides, as a new outline starts.
@@ -296,6 +347,8 @@ private:
 
     const ScreenEdges<T>& m_edges;
     std::array<DevicePoint, 3> m_vertices;
+    /// The point of the triangle before that this one does not share.
+    DevicePoint m_left;
     /// The offset of the last edge drawn on each side of the strip.
     std::array<Offset, 2> m_remembered{};
     size_t m_position = 0;
@@ -401,7 +454,7 @@ void DrawStripScreenEdges(const StripEdgeParams& params, std::span<const int32_t
         if (previousFace) {
             const float dot = Dot(face, *previousFace);
             if (dot > -kCreaseDot && dot < kCreaseDot)
-                outline.DrawSharedEdge(side);
+                outline.DrawCrease(side);
         }
         outline.Draw(triangle.first, triangle.last, side);
         previousFace = face;

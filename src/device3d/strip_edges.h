@@ -17,6 +17,9 @@
 //    With face normals only the outline of each strip is drawn, and the edges between triangles where the surface
 //    folds (normals whose dot product lies strictly within +-0.99); with the culling flag, only the outlines of the
 //    runs of triangles that face the viewer.
+//    A piece keeps the window depth of the points it starts from, but for a crease's band and its corners, which lie
+//    on the face before the fold and take that face's depths. The driver draws every piece a little toward the viewer,
+//    by a few depth steps and by the slope of the piece, so that the face under it does not hide it.
 #pragma once
 
 #include <zarvo/device.h>

@@ -8,12 +8,6 @@
 #include "device3d/driver_3d.h"
 
 namespace Brivant::Graphics {
-namespace {
-
-/// The fading level is a byte of the rasterizer key.
-constexpr int32_t kMaxFadingLevel = 255;
-
-}  // namespace
 
 void VX_Driver::SyncPrimitiveState(const ZT_Rendition& rendition, PrimitiveSyncForm form) {
     // A run of strips that the 2D pipeline holds open is drawn before the engine path draws over it.
@@ -41,11 +35,7 @@ void VX_Driver::SyncPrimitiveState(const ZT_Rendition& rendition, PrimitiveSyncF
     SyncDrawOrderFlag();
     ChangeRenderState(state.depthTest, m_drawOrder.enabled || rendition.depth_test());
 
-    // Compared raw: a value outside the byte's range differs from every stored level, and draws again each time.
-    if (const int32_t fading = rendition.fading(); fading != state.fadingLevel) {
-        ApplyStateChanges(m_bufferSets.Fading());
-        state.fadingLevel = static_cast<uint8_t>(std::clamp(fading, 0, kMaxFadingLevel));
-    }
+    ChangeDepthBias(rendition.fading(), false);
 
     // A pen's own clip cuts its primitive as on the 2D pipeline; the view step below keeps it within the view.
     SyncClipState(rendition);

@@ -78,6 +78,14 @@ ImageReach ReachOf(const ZT_Texture_Data& texture, int count, const ZT_Parameter
     return repeated ? ImageReach::Repeated : ImageReach::Inside;
 }
 
+/// The 2D pipeline samples an image at its nearest texel: a texture that the host filters between texels is not its to
+/// draw.
+bool IsFilteredBetweenTexels(const ZT_Texture_Data& texture) {
+    const ZT_Mipmap_Mode mode = texture.filter.mipmap_mode;
+    return texture.filter.kind == ZT_Filter_Kind::Mipmapped &&
+           (mode == ZT_Mipmap_Mode::Linear || mode == ZT_Mipmap_Mode::LinearBetweenLevels);
+}
+
 }  // namespace
 
 template <class Level>
@@ -189,19 +197,20 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
                         uint32_t(image->row_bytes())};
     std::optional<HQ2D::HQTexturedProps> props = BindImage<Level>(driver, raster, cached);
     // A pattern repeats. An image is repeated only by a texture of its own size, which holds nothing past it; a strip
-    // that the 2D pipeline cannot sample as the host asks is the engine path's, whose samplers take the host's modes.
-    // Where the engine path draws no strip (`onlyPath`), one is drawn as near as the 2D pipeline comes: with nothing
-    // past its image.
+    // that the 2D pipeline cannot sample as the host asks, by its address modes and its filter, is the engine path's,
+    // whose samplers take the host's.
+    // Where the engine path draws no strip (`onlyPath`), one is drawn as near as the 2D pipeline comes.
     const ImageReach reach = pattern ? ImageReach::Repeated : ReachOf(*texture, count, parameters);
     const bool ownSize = props && props->uvScale[0] == 1 && props->uvScale[1] == 1;
-    const bool sampled = reach == ImageReach::Inside || (reach == ImageReach::Repeated && (pattern || ownSize));
+    const bool repeats = reach == ImageReach::Repeated && (pattern || ownSize);
+    const bool sampled = (reach == ImageReach::Inside || repeats) && (pattern || !IsFilteredBetweenTexels(*texture));
     if (!props || (!sampled && !onlyPath)) {
         // The run's strips are drawn before the caller draws this one another way.
         if (joinsRun)
             driver.flush(false);
         return false;
     }
-    props->repeats = sampled && reach == ImageReach::Repeated;
+    props->repeats = repeats;
     const bool inPixels = BuildTexturedBatch<Level>(driver, rendition, count, points, colors ? colors : &kOpaqueWhite,
                                                     parameters, *props);
     // In a transparency section the lists order the fragments: the strip draws its own batch and leaves the others'.

@@ -6,6 +6,7 @@
 #include <zarvo/texture.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -409,6 +410,50 @@ TEST_P(TexturedStrips3D, ShowsTheImageBeyondItsEdgesAsTheAddressModeAsks) {
                     EXPECT_EQ(picture.AtDevice(x, 7), texel(c.column(cell, c.width), 0)) << "cell " << cell;
                 }
                 EXPECT_EQ(InkedPixels(picture), 32 * 8);
+                Close(view);
+            }
+        }
+    }
+}
+
+/// A strip of a 2 x 2 image, white column then black, magnified over 32 x 32 pixels, shows it as the host's filter
+/// asks: each column over half the strip at the nearest texel, or blended between the two columns' centres, at
+/// 8 and 24 pixels, where the filter reads between texels; through the 2D pipeline as on the engine path. Pixel x
+/// samples the image at texel position (x + 0.5) / 16 - 0.5 from the first column's centre.
+TEST_P(TexturedStrips3D, ShowsAMagnifiedImageAsItsFilterAsks) {
+    const std::vector<uint32_t> pixels = {kWhite, kBlack, kWhite, kBlack};
+    const ZT_Point strip[] = {{0, 0}, {32, 0}, {0, 32}, {32, 32}};
+    const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    for (const ZT_Mipmap_Mode mode :
+         {ZT_Mipmap_Mode::None, ZT_Mipmap_Mode::LinearBetweenLevels, ZT_Mipmap_Mode::Linear}) {
+        const bool blended = mode != ZT_Mipmap_Mode::None;
+        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+            for (const bool quibMode : {true, false}) {
+                const std::string name = std::string(blended ? "linear" : "nearest") + std::to_string(int(mode)) + "_" +
+                                         std::string(NameOf(level)) + (quibMode ? "_quib" : "_engine");
+                SCOPED_TRACE(name);
+                View3D& view = OpenAt(level, quibMode);
+                const ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32, 0, pixels.data());
+                ZT_Simple_Image_Texture texture(image);
+                texture->u_mode = ZT_Address_Mode::Clamp;
+                texture->v_mode = ZT_Address_Mode::Clamp;
+                texture->filter.kind = ZT_Filter_Kind::Mipmapped;
+                texture->filter.mipmap_mode = mode;
+                ZT_Rendition imaged = Pen(view, kWhite);
+                imaged.set_material(ZT_Basic_Textured_Material(texture));
+                view.Begin();
+                view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1, nullptr,
+                           nullptr);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture.Enlarged(4), name);
+                for (const int x : {2, 6, 10, 13, 18, 21, 25, 29}) {
+                    const double position = (x + 0.5) / 16 - 0.5;
+                    const double white = blended ? 1 - std::clamp(position, 0.0, 1.0) : (position < 0.5 ? 1 : 0);
+                    const int level8 = int(std::lround(255 * white));
+                    const uint32_t pixel = picture.AtDevice(x, 16);
+                    EXPECT_NEAR(int(pixel & 0xFF), level8, 3) << "column " << x << std::hex << ": " << pixel;
+                }
                 Close(view);
             }
         }

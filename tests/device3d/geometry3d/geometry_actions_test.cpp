@@ -782,6 +782,116 @@ TEST_P(GeometryActions, DrawAStripsFoldAsACreaseOnTheWindowsPixels) {
     }
 }
 
+TEST_P(GeometryActions, CoverAStripsEdgesByWhatIsDrawnAfterThemInDrawOrder) {
+    // In draw order each primitive lies one depth step before the one drawn before it: a square's edges, then a
+    // window-wide 2D triangle pair drawn right after them, which must cover them wholly.
+    constexpr uint32_t kEdge = 0xFF0000FF;
+    constexpr uint32_t kCover = 0xFF00FF00;
+    Begin();
+    const bool ordered = true;
+    Driver().ExchangeDrawOrderFlag(&ordered);
+    ZT_Rendition edges = CameraView(kEdge);
+    edges.set_face_flags(ZT_Face_Flag::Edges);
+    edges.set_line_weight(4);
+    Driver().draw(ZT_Actions::Tristrip3D, edges, ZT_Tristrip(SquareAt(60, 20, 40)));
+    ZT_Rendition pen(Driver());
+    pen.set_color(ZT_RGB32::from_argb(kCover));
+    const std::vector<ZT_Point> window = {{0, 0, 0}, {kWidth, 0, 0}, {0, kHeight, 0}, {kWidth, kHeight, 0}};
+    Driver().draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, window.data());
+    Driver().ExchangeDrawOrderFlag(nullptr);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "covered");
+    EXPECT_EQ(picture.Count(kEdge), 0);
+    EXPECT_GT(picture.Count(kCover), 0);
+}
+
+/// A square of two triangles folded along the diagonal from its second corner to its third, in strip order.
+ZT_Tristrip FoldedSquare(std::vector<ZT_Point> corners) {
+    ZT_Tristrip strip(std::move(corners));
+    strip.Detach().set_connectivity(std::vector<int32_t>{0, 1, 2, 0, ~3, ~1});
+    return strip;
+}
+
+TEST_P(GeometryActions, DrawAStripsCreaseOverItsOwnFaceWithTheDepthTestAsWithoutIt) {
+    // The crease band lies on the first triangle, beside the fold (its second corner to its third), at the depths of
+    // that face: drawn after the faces with the depth test, it must come out as it does without one, in either
+    // projection. The second triangle runs 10 units away from the camera. "flat" keeps the first triangle square to
+    // the line of sight; "steep" lifts its first corner 4 units toward the camera, so that in perspective it rises by
+    // about 2,400 of the 2^24 depth steps a pixel away from the fold, and a band at the fold's own depth would lie
+    // behind it.
+    constexpr uint32_t kFace = 0xFFFF0000;
+    constexpr uint32_t kEdge = 0xFF0000FF;
+    struct Case {
+        const char* name;
+        std::vector<ZT_Point> corners;
+        ZT_Point_D middle;  ///< The middle of the fold, in window pixels; the band lies on the side of lower x + y.
+    };
+    const Case cases[] = {
+        {"flat", {{60, 20, 0}, {100, 20, 0}, {60, 60, 0}, {100, 60, -10}}, {80, 40, 0}},
+        {"steep", {{80, 30, 4}, {120, 30, 0}, {80, 70, 0}, {120, 70, -10}}, {100, 50, 0}},
+    };
+    for (const Case& c : cases) {
+        for (const bool perspective : {false, true}) {
+            const std::string what = std::format("{} {}", c.name, perspective ? "perspective" : "orthographic");
+            SCOPED_TRACE(what);
+            std::array<Picture, 2> pictures;
+            std::array<std::string, 2> across;
+            for (const bool depth : {false, true}) {
+                Begin();
+                DrawFacesThenEdges(FoldedSquare(c.corners), kFace, kEdge, perspective, depth);
+                pictures[depth] = EndAndRead();
+                KeepPicture(pictures[depth], what + (depth ? ", depth" : ""));
+                // Across the fold's middle, square to it: the band, then the first face.
+                for (int i = -6; i <= 6; ++i) {
+                    const uint32_t pixel =
+                        At(pictures[depth], static_cast<int>(c.middle.x) + i, static_cast<int>(c.middle.y) + i);
+                    across[depth] += pixel == kFace ? 'F' : pixel == kEdge ? 'E' : '.';
+                }
+            }
+            EXPECT_THAT(across[0], testing::MatchesRegex("F+E+F+"));
+            EXPECT_EQ(across[1], across[0]);
+            EXPECT_TRUE(SamePicture(pictures[1], pictures[0]));
+        }
+    }
+}
+
+TEST_P(GeometryActions, HideAStripsEdgesBehindANearerFaceWithTheDepthTest) {
+    // A green square half a unit in front of everything behind it, drawn first, then the faces and edges of two
+    // folded strips behind it, one of whose faces rises steeply toward the camera: the edges are drawn a little
+    // toward the viewer, never as far as that, so the square hides them with the faces. Without the square they show.
+    constexpr uint32_t kNear = 0xFF00FF00;
+    constexpr uint32_t kFace = 0xFFFF0000;
+    constexpr uint32_t kEdge = 0xFF0000FF;
+    const std::array strips = {
+        FoldedSquare({{30, 20, -1}, {70, 20, -1}, {30, 60, -1}, {70, 60, -11}}),
+        FoldedSquare({{110, 30, 3}, {150, 30, -1}, {110, 70, -1}, {150, 70, -11}}),
+    };
+    std::vector<ZT_Point> coverCorners = SquareAt(-100, -100, 400);
+    for (ZT_Point& point : coverCorners)
+        point.z = 3.5f;
+    const ZT_Tristrip cover(coverCorners);
+    for (const bool perspective : {false, true}) {
+        SCOPED_TRACE(perspective ? "perspective" : "orthographic");
+        for (const bool covered : {false, true}) {
+            Begin();
+            if (covered)
+                Driver().draw(ZT_Actions::Tristrip3D, EdgeTestView(kNear, perspective, true), cover);
+            for (const ZT_Tristrip& strip : strips)
+                DrawFacesThenEdges(strip, kFace, kEdge, perspective, true);
+            const Picture picture = EndAndRead();
+            KeepPicture(picture,
+                        std::format("{}{}", perspective ? "perspective" : "orthographic", covered ? ", covered" : ""));
+            if (covered) {
+                EXPECT_EQ(picture.Count(kEdge), 0);
+                EXPECT_EQ(picture.Count(kFace), 0);
+                EXPECT_GT(picture.Count(kNear), 0);
+            } else {
+                EXPECT_GT(picture.Count(kEdge), 200);
+            }
+        }
+    }
+}
+
 TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
     constexpr uint32_t kRed = 0xFFFF0000;
     constexpr uint32_t kGreen = 0xFF00FF00;

@@ -34,6 +34,27 @@ protected:
         return view;
     }
 
+    /// The camera view, in perspective (the eye 10 units before the target) or not, with or without the depth test.
+    ZT_Rendition EdgeTestView(uint32_t color, bool perspective, bool depth) {
+        ZT_Rendition rendition = CameraView(color);
+        if (perspective) {
+            ZT_Camera_Setup camera = rendition.camera().setup();
+            camera.projection = 0;
+            rendition.set_camera(ZT_Camera(camera, ZT_Precision::Single));
+        }
+        rendition.set_depth_test(depth);
+        return rendition;
+    }
+
+    /// Draws a strip's faces in `face`, then its edges, 4 pixels wide, in `edge`.
+    void DrawFacesThenEdges(const ZT_Tristrip& strip, uint32_t face, uint32_t edge, bool perspective, bool depth) {
+        Driver().draw(ZT_Actions::Tristrip3D, EdgeTestView(face, perspective, depth), strip);
+        ZT_Rendition edges = EdgeTestView(edge, perspective, depth);
+        edges.set_face_flags(ZT_Face_Flag::Edges);
+        edges.set_line_weight(4);
+        Driver().draw(ZT_Actions::Tristrip3D, edges, strip);
+    }
+
     /// The picture's colour at window pixel (x, y), y upwards.
     static uint32_t At(const Picture& picture, int x, int y) { return picture.At(x, kHeight - 1 - y); }
 
