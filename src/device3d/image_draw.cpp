@@ -422,13 +422,9 @@ void VX_Driver::DrawCacheableImage(const ZT_Rendition& rendition, const ZT_DCI_P
         return DrawImageTexture(rendition, start, end, rowBytes, image->pixels());
     Actions::PrepareFrame(*this, rendition);
 
-    if (m_hostFallbackRunning) {
-        const uint8_t* row = image->pixels();
-        for (ZT_DCI_Point position = start; position.y >= end.y; --position.y, row += rowBytes)
-            Actions::BlitImageRows(*this, rendition, position, end, reinterpret_cast<const uint32_t*>(row),
-                                   rendition.transparency());
-        return;
-    }
+    if (m_hostFallbackRunning)
+        return Actions::BlitImageRowsDown(*this, rendition, start, end, image->pixels(), rowBytes,
+                                          rendition.transparency());
 
     // In a transparency section an image of one colour is a strip of that colour, on the quad of the textured one.
     if (IsLongTermTransparency(*this) && image->has(ZT_Image_Flag::OneColor)) {

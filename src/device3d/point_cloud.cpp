@@ -45,14 +45,19 @@ uint8_t ChannelByte(float value) {
     return static_cast<uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255));
 }
 
-/// Makes `instance` show `texels` (width x height RGBA bytes): into its texture when that is large enough, else into
-/// a new one from the engine's cache. Empties it when the engine refuses: what it held was another cloud's.
+/// Makes `instance` show `texels` (width x height RGBA bytes), sampled by `filter`: into its texture when that is as
+/// wide and at least as high, else into a new one from the engine's cache. A wider one will not do: its row is
+/// sampled across its whole width, where the texels beyond `width` are another cloud's. Empties the instance when
+/// the engine refuses, for the same reason.
 void FillTexture(Devices::AVirtualDevice& device, Ref<Devices::TextureInstance>& instance, uint32_t width,
                  uint32_t height, std::span<const uint8_t> texels, Devices::EFilter filter) {
     const Devices::ASimpleTexture* current = instance ? instance->TheTexture().Get() : nullptr;
-    if (current && current->Width() >= width && current->Height() >= height) {
+    if (current && current->Width() == width && current->Height() >= height) {
         const Devices::TexelBox region{0, 0, width, height};
         instance->TheTexture()->Write(0, 0, &region, texels.data(), width * kTexelBytes, texels.size());
+        if (const Devices::ASamplerState* sampler = instance->SamplerState().Get();
+            !sampler || sampler->filter != filter)
+            instance->SamplerState(device.Caches().SamplerStates().Acquire(filter, Devices::EAddressMode::Clamp));
         instance->SetChanged();
         return;
     }

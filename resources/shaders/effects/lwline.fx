@@ -64,6 +64,20 @@ static const float kFarCoordinate = 1000000.0;  // An end beyond this is pulled 
 static const float kPulledBack = 2000.0;        // ...to this far outside the screen.
 static const float kSin45 = 0.70710678;
 
+/// A pixel whose centre lies on the line across a free end is the body's, not the cap's: within this margin of that
+/// line, so that the last bits of the interpolated position cannot give it the butt cap's 0.88, or on hard edges
+/// nothing.
+static const float kEndLineTie = 1.0 / 512.0;
+
+#ifndef LINEAA_ENABLED
+/// Hard edges keep or drop a pixel by its centre, which each segment's quad interpolates with its own last bits. On a
+/// grid of this many steps a pixel, far coarser than those bits, two segments that meet decide on the same point.
+static const float kHardGrid = 128.0;
+/// The quad of a hard segment reaches this far beyond its sides, so that the program, not the rasteriser, settles a
+/// pixel whose centre lies on a side: such a pixel is the body's on one side and not on the other.
+static const float kHardSideMargin = 0.5;
+#endif
+
 #ifdef TRANSPARENT_POLYLINE
 /// Where a join and the next segment's body give a pixel the same, as along the diagonal of a right-angled miter, the
 /// two segments work the values out in slightly different ways: within this margin the join draws the pixel.
@@ -144,7 +158,7 @@ struct VS_Output
     float2 pixel : TEXCOORD0;  // In the space of the points below, pixels.
     nointerpolation float4 ends : TEXCOORD1;       // S, E.
     nointerpolation float4 neighbours : TEXCOORD2;  // The point before S and the one after E.
-    nointerpolation float2 shape : TEXCOORD3;       // h, and the hard edge's threshold.
+    nointerpolation float halfWidth : TEXCOORD3;    // h.
     nointerpolation uint style : TEXCOORD4;
 #ifdef CLIPPING
     float4 clip0 : SV_ClipDistance0;
@@ -229,8 +243,10 @@ VS_Output VS_VertexColor(VS_Input input)
     const bool capsStart = (style & FLAG_NO_PRESEGMENT) != 0;
 #ifdef LINEAA_ENABLED
     const float reach = h + 1.0;
+    const float sideReach = reach;
 #else
     const float reach = h;
+    const float sideReach = h + kHardSideMargin;
 #endif
 #if VX_SETTLED_JOINTS
     const float2 behind = capsStart ? -along : -along * (kStartOverlap / reach);
@@ -238,7 +254,7 @@ VS_Output VS_VertexColor(VS_Input input)
     const float2 behind = capsStart ? -along : float2(0.0, 0.0);
 #endif
     const float2 lengthwise = atEnd ? along : behind;
-    const float2 extrusion = reach * (lengthwise + side * float2(along.y, -along.x));
+    const float2 extrusion = reach * lengthwise + sideReach * side * float2(along.y, -along.x);
 
     VS_Output output;
     float4 position = atEnd ? endClip : startClip;
@@ -247,8 +263,7 @@ VS_Output VS_VertexColor(VS_Input input)
     output.position = position;
     output.pixel = (atEnd ? end : start) + extrusion;
     output.ends = float4(start, end);
-    const float2 span = abs(end - start);
-    output.shape = float2(h, h * length(end - start) / max(max(span.x, span.y), 1e-6));
+    output.halfWidth = h;
     output.style = style;
     output.neighbours = float4(0.0, 0.0, 0.0, 0.0);
 #ifdef TRANSPARENT_POLYLINE
@@ -283,6 +298,25 @@ float LineDistance(float2 p, float2 u, float2 c)
     return abs(u.x * (p.y - c.y) - u.y * (p.x - c.x));
 }
 
+#ifndef LINEAA_ENABLED
+/// Whether p lies on the hard body of the segment from a to b, across it: its offset from the segment's line along the
+/// minor axis lies in (-threshold, threshold], with the threshold h x |b - a| / the larger of |b.x - a.x| and
+/// |b.y - a.y|. Worked out from the two ends alone, so that the segment and the one after it, which tests whether a
+/// pixel is this one's, get the same answer.
+bool OnHardBody(float2 p, float2 a, float2 b, float h)
+{
+    const float2 delta = b - a;
+    const float2 span = abs(delta);
+    // A segment of no length has no body: its caps and joins draw it.
+    if (max(span.x, span.y) == 0.0)
+        return false;
+    const float threshold = h * length(delta) / max(max(span.x, span.y), 1e-6);
+    const float offset = span.y > span.x ? (p.y - a.y) * delta.x / delta.y + a.x - p.x
+                                         : (p.x - a.x) * delta.y / delta.x + a.y - p.y;
+    return offset > -threshold && offset <= threshold;
+}
+#endif
+
 /// The smoothing curve of an edge at t pixels, for a stroke w pixels wide.
 float Edge(float t, float w)
 {
@@ -315,17 +349,20 @@ float CapValue(uint style, float2 p, float2 u, float2 c, float h)
     return 0.0;
 }
 
-/// Of a hard free end: whether p lies in the cap.
-bool InHardCap(uint style, float2 p, float2 u, float2 c, float h)
+#ifndef LINEAA_ENABLED
+/// Of a hard free end at c of the segment from c to `other`, leaving along u: whether p lies in the cap. A square cap
+/// keeps the body's sides.
+bool InHardCap(uint style, float2 p, float2 u, float2 c, float2 other, float h)
 {
     if (style & FLAG_CAP_ROUND)
         return length(p - c) <= h;
     if (style & FLAG_CAP_SQUARE)
-        return LineDistance(p, float2(-u.y, u.x), c) <= h;
+        return LineDistance(p, float2(-u.y, u.x), c) <= h && OnHardBody(p, c, other, h);
     if (style & FLAG_CAP_DIAMOND)
         return DiamondDistance(p, u, c) <= h * kSin45;
     return false;
 }
+#endif
 
 /// The unit normal of u that points away from m.
 float2 NormalAwayFrom(float2 u, float2 m)
@@ -367,47 +404,60 @@ float BodyValue(float t, float h)
 
 /// Whether p lies on the previous segment, from `before` to S, within its half width or its end caps, or, on the first
 /// half of this segment from S to E, where the previous segment draws its join, gets at least as much from the join as
-/// from this segment's body: of the two, the one that gives more draws the pixel, so that it blends once.
-bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h)
+/// from this segment's body: of the two, the one that gives more draws the pixel, so that it blends once. A pixel of
+/// the join on the edge of the previous segment's quad is this segment's, which then draws it with the join's value,
+/// `handed`, where that is more than its own; `handed` is 0 elsewhere.
+bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h, out float handed)
 {
+    handed = 0.0;
+    // Where p lies along the previous segment, worked out as that segment works it out, so that at its ends both
+    // place a pixel on the same side.
     const float2 u = Direction(before, s);
-    const float along = dot(p - before, u);
-    const float reach = dot(s - before, u);
+    const float fromStart = dot(p - before, u);
+    const float pastEnd = dot(p - s, u);
+    const bool startsFree = (style & FLAG_SECOND_SEGMENT) != 0;
 #if VX_SETTLED_JOINTS
-    const float bodyEnd = reach + kJoinTie;
+    const float bodyStart = startsFree ? -kEndLineTie : -kJoinTie;
+    const float bodyEnd = kJoinTie;
 #else
-    const float bodyEnd = reach;
+    const float bodyStart = startsFree ? -kEndLineTie : 0.0;
+    const float bodyEnd = 0.0;
 #endif
-    if (along >= 0.0 && along <= bodyEnd)
+    if (fromStart >= bodyStart && pastEnd <= bodyEnd)
     {
 #ifdef LINEAA_ENABLED
         return LineDistance(p, u, before) <= h + kJoinTie;
 #else
-        // As the hard body keeps its pixels: by the offset along the minor axis, in (-threshold, threshold].
-        const float2 span = abs(s - before);
-        const float threshold = h * distance(s, before) / max(max(span.x, span.y), 1e-6);
-        const float offset = abs(u.y) > abs(u.x) ? (p.y - before.y) * u.x / u.y + before.x - p.x
-                                                 : (p.x - before.x) * u.y / u.x + before.y - p.y;
-        return offset > -threshold && offset <= threshold;
+        return OnHardBody(p, before, s, h);
 #endif
     }
-    if (along > bodyEnd)
+    if (pastEnd > bodyEnd)
     {
 #ifdef LINEAA_ENABLED
+        const float2 d = Direction(s, e);
+        const float onThis = dot(p - s, d);
+        const bool onJoin = onThis >= -kJoinTie && onThis <= 0.5 * distance(s, e);
         // Past its end the previous segment draws only within its quad, short of the quad's edge: what lies beyond
-        // is this segment's alone.
+        // is this segment's alone, and on its join this segment draws it as the join would, where this segment's
+        // quad reaches it well inside its own edge. A pixel on both edges is the previous segment's.
         const float edge = h + 1.0 - kJoinTie;
-        if (along - reach > edge || LineDistance(p, u, before) > edge)
-            return false;
+        if (pastEnd > edge || LineDistance(p, u, before) > edge)
+        {
+            if (!onJoin)
+                return false;
+            if (LineDistance(p, d, s) < edge)
+            {
+                handed = JoinValue(style, p, s, u, d, h);
+                return false;
+            }
+        }
+        if (onJoin)
+            return JoinValue(style, p, s, u, d, h) >= BodyValue(LineDistance(p, d, s), h) - kJoinTie;
+        return distance(p, s) <= h;
 #else
         // A hard previous segment draws past its end what lies within h of it, whatever the join.
         return distance(p, s) <= h;
 #endif
-        const float2 d = Direction(s, e);
-        const float onThis = dot(p - s, d);
-        if (onThis >= -kJoinTie && onThis <= 0.5 * distance(s, e))
-            return JoinValue(style, p, s, u, d, h) >= BodyValue(LineDistance(p, d, s), h) - kJoinTie;
-        return distance(p, s) <= h;
     }
     const bool capped = (style & (FLAG_CAP_ROUND | FLAG_CAP_BUTT)) != 0 || (style & FLAG_SECOND_SEGMENT) != 0;
     return capped && distance(p, before) <= h;
@@ -421,10 +471,14 @@ LayerOutput PS_VertexColor(VS_Output input)
 #endif
 {
     float4 color = input.color;
+#ifdef LINEAA_ENABLED
     const float2 p = input.pixel;
+#else
+    const float2 p = round(input.pixel * kHardGrid) / kHardGrid;
+#endif
     const float2 s = input.ends.xy;
     const float2 e = input.ends.zw;
-    const float h = input.shape.x;
+    const float h = input.halfWidth;
     const uint style = input.style;
     const float2 d = Direction(s, e);
     const float ps = dot(p - s, d);
@@ -432,15 +486,18 @@ LayerOutput PS_VertexColor(VS_Output input)
     const bool hasPrevious = (style & FLAG_NO_PRESEGMENT) == 0;
     const bool hasNext = (style & FLAG_NO_NEXTSEGMENT) == 0;
 #if VX_SETTLED_JOINTS
-    const bool beyond = ps < (hasPrevious ? -kJoinTie : 0.0) || pe > (hasNext ? kJoinTie : 0.0);
+    const float jointTie = kJoinTie;
 #else
-    const bool beyond = ps * pe > 0.0;
+    const float jointTie = 0.0;
 #endif
+    const bool beyond = ps < -(hasPrevious ? jointTie : kEndLineTie) || pe > (hasNext ? jointTie : kEndLineTie);
     const bool nearStart = abs(ps) < abs(pe);
 
 #ifdef TRANSPARENT_POLYLINE
-    if (hasPrevious && color.a < 0.99 && OnPrevious(p, input.neighbours.xy, s, e, style, h))
+    float handed = 0.0;
+    if (hasPrevious && color.a < 0.99 && OnPrevious(p, input.neighbours.xy, s, e, style, h, handed))
         discard;
+    const float alpha = color.a;
 #endif
 
 #ifdef LINEAA_ENABLED
@@ -464,9 +521,9 @@ LayerOutput PS_VertexColor(VS_Output input)
             if (onNext >= -kJoinTie && onNext <= 0.5 * distance(e, next))
             {
                 // A pixel on the quad's own edge is the next segment's, whether or not the rasteriser gives it
-                // to this quad.
+                // to this quad, unless it lies on the next segment's quad's edge as well.
                 const float edge = h + 1.0 - kJoinTie;
-                if (color.a < 0.99 && (pe > edge || LineDistance(p, d, s) > edge))
+                if (color.a < 0.99 && (pe > edge || LineDistance(p, d, s) > edge) && LineDistance(p, n, e) < edge)
                     discard;
                 const float join = JoinValue(style, p, e, d, n, h);
                 // Where the next segment's body gives a translucent line more, the pixel is left to it.
@@ -512,12 +569,15 @@ LayerOutput PS_VertexColor(VS_Output input)
             color.a *= Edge(t, 2.0 * h);
 #endif
     }
+#ifdef TRANSPARENT_POLYLINE
+    color.a = max(color.a, alpha * handed);
+#endif
 #else
     if (beyond)
     {
         if (nearStart ? !hasPrevious : !hasNext)
         {
-            const bool inCap = nearStart ? InHardCap(style, p, -d, s, h) : InHardCap(style, p, d, e, h);
+            const bool inCap = nearStart ? InHardCap(style, p, -d, s, e, h) : InHardCap(style, p, d, e, s, h);
             if (!inCap)
                 discard;
         }
@@ -526,13 +586,9 @@ LayerOutput PS_VertexColor(VS_Output input)
             discard;
         }
     }
-    else
+    else if (!OnHardBody(p, s, e, h))
     {
-        const float offset = abs(d.y) > abs(d.x) ? (p.y - s.y) * d.x / d.y + s.x - p.x
-                                                 : (p.x - s.x) * d.y / d.x + s.y - p.y;
-        const float threshold = input.shape.y;
-        if (!(offset > -threshold && offset <= threshold))
-            discard;
+        discard;
     }
 #endif
 

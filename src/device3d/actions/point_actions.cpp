@@ -14,6 +14,7 @@
 #include "actions2d/draw_actions.h"
 #include "actions2d/image_extent.h"
 #include "actions2d/textured_batch.h"
+#include "base/coordinates.h"
 #include "device3d/actions/action_set.h"
 
 namespace Brivant::Graphics {
@@ -91,11 +92,8 @@ void VX_ActionSet<Level>::Image(VX_Driver& driver, const ZT_Rendition& rendition
             return;
         // Rows are whole pixels apart, however the host pads them.
         const size_t step = rowStride & ~size_t{3};
-        const auto* row = static_cast<const uint8_t*>(pixels);
-        for (ZT_DCI_Point position = start; position.y >= end.y; --position.y, row += step)
-            BlitImageRows(driver, rendition, position, end, reinterpret_cast<const uint32_t*>(row),
-                          rendition.transparency());
-        return;
+        return BlitImageRowsDown(driver, rendition, start, end, static_cast<const uint8_t*>(pixels), step,
+                                 rendition.transparency());
     }
     // The pixels go into a texture of the 2D pipeline's image renderer; one that cannot be made leaves the image to the
     // engine path.
@@ -141,23 +139,40 @@ template <class Level>
 void VX_ActionSet<Level>::BlitImageRows(VX_Driver& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& start,
                                         const ZT_DCI_Point& end, const uint32_t* pixels, bool skipTransparent) {
     const auto isHidden = [skipTransparent](uint32_t pixel) { return skipTransparent && (pixel >> 24) == 0; };
-    const int32_t steps = end.x - start.x;
+    const int64_t span = int64_t{end.x} - start.x;
+    if (span >= INT32_MAX)
+        return;
+    const auto steps = static_cast<int32_t>(span);
     if (steps <= 0) {
         if (!isHidden(pixels[0]))
             DrawImageDot(driver, rendition, start, pixels[0]);
         return;
     }
 
-    // The depth runs from the start's to the end's; the first dot keeps the start's exactly.
-    const float zStep = float(end.z - start.z) / float(steps);
+    // The depth runs from the start's to the end's; the first dot keeps the start's exactly. The differences are
+    // taken in 64 bits and the depths held within the integers, so that a row at the limits of the coordinates ends
+    // at its last pixel.
+    const float zStep = float(int64_t{end.z} - start.z) / float(steps);
     float z = float(start.z) + 0.5f;
     ZT_DCI_Point position = start;
     for (int32_t i = 0; i <= steps; ++i) {
+        position.x = static_cast<int32_t>(int64_t{start.x} + i);
         if (!isHidden(pixels[i]))
             DrawImageDot(driver, rendition, position, pixels[i]);
-        ++position.x;
         z += zStep;
-        position.z = int32_t(z);
+        position.z = SaturateToInt(z);
+    }
+}
+
+template <class Level>
+void VX_ActionSet<Level>::BlitImageRowsDown(VX_Driver& driver, const ZT_Rendition& rendition, const ZT_DCI_Point& start,
+                                            const ZT_DCI_Point& end, const uint8_t* rows, size_t rowStep,
+                                            bool skipTransparent) {
+    // Counted in 64 bits: a last row at the lowest y ends the walk without stepping below it.
+    ZT_DCI_Point position = start;
+    for (int64_t y = start.y; y >= end.y; --y, rows += rowStep) {
+        position.y = static_cast<int32_t>(y);
+        BlitImageRows(driver, rendition, position, end, reinterpret_cast<const uint32_t*>(rows), skipTransparent);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -271,6 +272,36 @@ TEST_P(ImageRows3D, RefusesRowsShorterThanTheImageOnEveryPath) {
             Close(view);
         }
     }
+}
+
+/// An image that the host hands back at the limits of the integer coordinates, its last row at the lowest y and its
+/// last column at the highest x: the walk over its rows and columns ends at them, and reads no row past its last.
+/// Its pixels are transparent, so that a walk that went on would read what lies beyond them and draw it, while the
+/// image itself draws nothing.
+TEST_P(ImageRows3D, EndAtTheLastRowAndColumnOfAnImageAtTheIntegerLimits) {
+    constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kLeast = std::numeric_limits<int32_t>::min();
+    const std::array<uint32_t, 4> pixels = {PixelAt(0, 0) & 0x00FFFFFF, PixelAt(0, 1) & 0x00FFFFFF,
+                                            PixelAt(1, 0) & 0x00FFFFFF, PixelAt(1, 1) & 0x00FFFFFF};
+    const ZT_Face_Raster raster{.face_mode = int32_t(kImageFace),
+                                .start = {kMost - 1, kLeast + 1, 0},
+                                .end = {kMost, kLeast, 0},
+                                .row_bytes = 8,
+                                .pixels = pixels.data()};
+    ZD_Set_Face_Raster(&raster);
+    const ZT_Point strip[] = {{40, 10}, {50, 10}, {40, 20}};
+    for (const Level level : {Level::Basic, Level::Advanced}) {
+        SCOPED_TRACE(NameOf(level));
+        View3D& view = OpenAt(level);
+        ZT_Rendition pen = Pen(view, kBlack);
+        pen.set_face_mode(kImageFace);
+        pen.set_transparency(true);
+        const Picture picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 3, strip);
+        EXPECT_EQ(Routines(), std::vector<std::string>{"ZD_Standard_Draw_DC_Polytriangle"});
+        EXPECT_EQ(InkedPixels(picture), 0);
+        Close(view);
+    }
+    ZD_Set_Face_Raster(nullptr);
 }
 
 /// An image that the host hands back with a glow-kind rendition while it draws a triangle primitive: each of its dots

@@ -236,19 +236,24 @@ TEST_P(Shapes3D, DrawsATranslucentWideHostLineOnceWithItsJoinAndCaps) {
 }
 
 /// A wide line of the engine path with a shallow turn, (10, 15) (35, 19) (60, 15), with a right-angled one,
-/// (10, 10) (35, 10) (35, 35), and two zigzags between whole pixels, of right angles at 45 degrees to the axes and of
-/// sharper turns, with their ends outside the view, of weights 2, 4 and 8, with each join, smoothed and with hard
-/// edges: drawn translucent, it blends once every pixel whose centre lies well within the edge's smoothing of a
-/// segment, also on the outer side of the shallow turn, where the join reaches past the first segment's quad, in the
-/// right angle's inner corner, whose pixels lie exactly half the width from the first segment, and at the zigzags'
-/// joints, where pixel centres lie on the lines across a segment's ends; and it leaves no pixel white that the same
-/// line drawn opaque covers.
+/// (10, 10) (35, 10) (35, 35), two zigzags between whole pixels, of right angles at 45 degrees to the axes and of
+/// sharper turns, with their ends outside the view, and a zigzag of 3:4 and 3:2 slopes, (10, 20) (25, 30) (40, 10)
+/// (55, 30) (70, 20), and the same from its other end, its mirror image, of weights 2, 4 and 8, with each join,
+/// smoothed and with hard edges: drawn translucent, it blends once every pixel whose centre lies well within the edge's
+/// smoothing of a segment, also on the outer side of the shallow turn, where the join reaches past the first segment's
+/// quad, in the right angle's inner corner, whose pixels lie exactly half the width from the first segment, at the
+/// zigzags' joints, where pixel centres lie on the lines across a segment's ends, and in the last two zigzags' inner
+/// corners, where at weight 8 a pixel centre, (56.5, 24.5) and in the mirror (23.5, 24.5), lies exactly on the side of
+/// the earlier segment, 4.5 from its centre line, and 3.74 from the later one's; and it leaves no pixel white that the
+/// same line drawn opaque covers.
 TEST_P(Shapes3D, DrawsATranslucentWideEngineLineOnceAroundItsJoin) {
     const std::vector<ZT_Point> lines[] = {
         {{10, 15}, {35, 19}, {60, 15}},
         {{10, 10}, {35, 10}, {35, 35}},
         {{-10, 22}, {0, 12}, {10, 22}, {20, 12}, {30, 22}, {40, 12}, {50, 22}, {60, 12}, {70, 22}, {80, 12}, {90, 22}},
         {{1, 47}, {15, 5}, {25, 35}, {35, 5}, {45, 35}, {55, 5}, {69, 47}},
+        {{10, 20}, {25, 30}, {40, 10}, {55, 30}, {70, 20}},
+        {{70, 20}, {55, 30}, {40, 10}, {25, 30}, {10, 20}},
     };
     // The distance of (x, y) from the segment from a to b, as far as it lies beside the segment.
     const auto beside = [](double x, double y, const ZT_Point& a, const ZT_Point& b) {
@@ -317,6 +322,59 @@ TEST_P(Shapes3D, DrawsATranslucentWideEngineLineOnceAroundItsJoin) {
                         EXPECT_GT(cores, 2 * 25 * core);
                         EXPECT_EQ(apart, 0);
                     }
+                }
+            }
+            Close(view);
+        }
+    }
+}
+
+/// A wide butt-capped line of the engine path from one pixel centre to another, in a direction whose lines across the
+/// ends pass through further pixel centres: a pixel whose centre lies on such a line lies on the body, not beyond the
+/// end, so that within h - 0.5 of the end, h half the odd width (4.5 at weight 8, 8.5 at 16), it is covered whole, both
+/// smoothed, where the butt cap's strip would give it 0.88, and with hard edges, where the cap gives it nothing.
+TEST_P(Shapes3D, CoversThePixelsOnTheLineAcrossAButtEndWhole) {
+    const int directions[][2] = {{1, 1}, {-1, 1}, {1, 2}, {2, -3}, {3, 4}, {1, 3}};
+    for (const int32_t antiAliasing : {1, 0}) {
+        for (const Level level : {Level::Advanced, Level::Fallback}) {
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            view.SetSize(100, 100);
+            view->set_option("AAType", antiAliasing);
+            Reestablish(view);
+            for (const auto [dx, dy] : directions) {
+                const double length = std::hypot(dx, dy);
+                // The ends, about 25 pixels either side of pixel (50, 50), whose centre is (50.5, 50.5).
+                const int steps = static_cast<int>(std::lround(25 / length));
+                const std::array<std::array<int, 2>, 2> ends = {
+                    {{50 - steps * dx, 50 - steps * dy}, {50 + steps * dx, 50 + steps * dy}}};
+                const ZT_Point line[] = {{ends[0][0] + 0.5f, ends[0][1] + 0.5f},
+                                         {ends[1][0] + 0.5f, ends[1][1] + 0.5f}};
+                for (const int weight : {8, 16}) {
+                    SCOPED_TRACE(std::string(NameOf(level)) + " direction " + std::to_string(dx) + ", " +
+                                 std::to_string(dy) + " weight " + std::to_string(weight) +
+                                 (antiAliasing ? " smooth" : " hard"));
+                    ZT_Rendition pen = Pen(view, kBlack);
+                    pen.set_line_weight(weight);
+                    pen.set_line_caps(ZT_Line_Cap::Butt, ZT_Line_Cap::Butt);
+                    view.Begin(kWhite);
+                    ForgetEntries();
+                    view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+                    view.EndAndShow();
+                    EXPECT_TRUE(Routines().empty());
+                    const Picture picture = view.Read();
+                    const double h = (weight + 1) / 2.0;
+                    int onEndLines = 0;
+                    for (const auto& [x, y] : ends) {
+                        // The pixel centres on the line across this end are m (dy, -dx) from it, m x length away.
+                        for (int m = -10; m <= 10; ++m) {
+                            if (std::abs(m) * length >= h - 0.5)
+                                continue;
+                            ++onEndLines;
+                            EXPECT_EQ(picture.AtDevice(x + m * dy, y - m * dx) & 0xFFFFFF, 0u)
+                                << x + m * dy << ", " << y - m * dx;
+                        }
+                    }
+                    EXPECT_GE(onEndLines, 2);
                 }
             }
             Close(view);

@@ -277,6 +277,47 @@ TEST_P(PointClouds, AGradientTheDeviceCannotHoldIsNarrowedOrLeftOutNeverTakenFro
         EXPECT_EQ(picture.AtDevice(x, 30), 0xFFFFFF00u) << x;
 }
 
+TEST_P(PointClouds, EachGradientIsSampledAcrossItsOwnColoursByItsOwnFilter) {
+    Open();
+    const ZT_Rendition view = PixelView();
+    const std::vector<ZT_RGBA> redToBlue = {{1, 0, 0, 1}, {0, 0, 1, 1}};
+    struct Case {
+        float y;
+        int32_t colorMode;
+        std::vector<ZT_RGBA> gradient;
+        std::array<uint32_t, 3> expected;  ///< At intensities 0, 0.5 and 1.
+    };
+    // Mode 4 takes the nearest entry, mode 5 blends between the entries' centres. Each cloud follows one whose
+    // gradient was wider, or sampled otherwise.
+    const Case cases[] = {
+        {5, 4, std::vector<ZT_RGBA>(4, {0, 1, 0, 1}), {0xFF00FF00, 0xFF00FF00, 0xFF00FF00}},
+        {12, 5, redToBlue, {0xFFFF0000, 0xFF800080, 0xFF0000FF}},
+        {19, 4, redToBlue, {0xFFFF0000, 0xFF0000FF, 0xFF0000FF}},
+    };
+    std::vector<ZT_Point_Cloud> clouds;
+    for (const Case& c : cases) {
+        IPointCloudModule::Scan scan;
+        for (const auto& [x, intensity] : {std::pair{10.0f, 0.0f}, {20.0f, 0.5f}, {30.0f, 1.0f}})
+            scan.points.push_back({x, c.y, 0, kGreen, intensity});
+        ZT_Point_Cloud cloud;
+        ZT_Point_Cloud_Data& data = cloud.Detach();
+        data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
+        data.settings.color_mode = c.colorMode;
+        data.settings.gradient = c.gradient;
+        clouds.push_back(cloud);
+    }
+    BeginPicture(view);
+    for (const ZT_Point_Cloud& cloud : clouds)
+        ASSERT_EQ((*Options::DrawPointCloud.In(driver->current_options()))(driver.get(), view, cloud, 0), 1u);
+    EndPicture();
+    const Host::Picture picture = Read();
+    KeepPicture(picture, "gradients after wider ones");
+    for (const Case& c : cases) {
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(picture.AtDevice(10 + 10 * int(i), int(c.y)), c.expected[i]) << "at " << i << ", " << c.y;
+    }
+}
+
 TEST_P(PointClouds, MoreCuttingPlanesThanTheEngineTakesLeaveTheCloudToTheHost) {
     Open();
     ZT_Rendition view = PixelView();
@@ -447,12 +488,18 @@ TEST(PointCloudAttributes, GradientAndRegionTexturesHoldTheSettings) {
         EXPECT_EQ(texelsOf(*region.texture, 16),
                   (std::vector<uint8_t>{255, 0, 0, 255, 0, 0, 0, 255, 255, 0, 0, 255, 0, 0, 0, 0}));
 
-        // A shorter gradient is written into the texture there is; a longer one takes a new texture, and the modes
-        // of single texels sample without blending.
-        settings.gradient = {{0, 1, 0, 1}};
+        // A gradient of the same length is written into the texture there is; a shorter or a longer one takes a new
+        // texture, since the row is sampled across its width, and the modes of single texels sample without
+        // blending.
+        settings.gradient = {{0, 1, 0, 1}, {1, 1, 1, 1}};
         attributes->UpdateEffectParameters();
         EXPECT_EQ(attributes->GradientTexture(), gradient);
-        EXPECT_EQ(texelsOf(*gradient, 4), (std::vector<uint8_t>{0, 255, 0, 255}));
+        EXPECT_EQ(texelsOf(*gradient, 8), (std::vector<uint8_t>{0, 255, 0, 255, 255, 255, 255, 255}));
+        settings.gradient = {{0, 1, 0, 1}};
+        attributes->UpdateEffectParameters();
+        ASSERT_NE(attributes->GradientTexture(), gradient);
+        EXPECT_EQ(attributes->GradientTexture()->Size(), (std::pair<uint32_t, uint32_t>{1, 1}));
+        EXPECT_EQ(texelsOf(*attributes->GradientTexture(), 4), (std::vector<uint8_t>{0, 255, 0, 255}));
         settings.gradient = {{0, 0, 0, 1}, {0, 0, 0, 1}, {1, 1, 1, 1}};
         settings.color_mode = 7;
         attributes->UpdateEffectParameters();
