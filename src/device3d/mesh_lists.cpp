@@ -44,11 +44,16 @@ std::span<const int32_t> StripListEntries(const ZT_Segment_Set_Data& data, Strip
     if (list.empty())
         return {};
     const auto points = static_cast<uint32_t>(data.point_count());
-    // Pieces index the values at the pieces when there are any, and are fewer than the points in any strip.
-    uint32_t pieces = points;
+    // Pieces index the values at the pieces when there are any. Without them a piece names no value, and only a
+    // number that the list itself cannot hold is refused: strips that share their points (the rows of a mesh) make
+    // more pieces than there are points.
+    size_t pieces = list.size();
+    bool valued = false;
     for (const size_t values : {data.segment_normals().size(), SegmentColorCount(data)}) {
-        if (values > 0)
-            pieces = std::min(pieces, static_cast<uint32_t>(values));
+        if (values > 0) {
+            pieces = valued ? std::min(pieces, values) : values;
+            valued = true;
+        }
     }
     const size_t lead = kind == StripList::Triangles ? 2 : 1;
     size_t at = 0;

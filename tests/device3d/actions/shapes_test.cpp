@@ -382,6 +382,37 @@ TEST_P(Shapes3D, CoversThePixelsOnTheLineAcrossAButtEndWhole) {
     }
 }
 
+/// A hard-edged wide line of the engine path of weight 8, drawn 9 pixels wide (h = 4.5), along a row or a column of
+/// whole coordinates, so that both its sides pass through pixel centres: the body keeps the pixels whose offset from
+/// its centre line lies in (-4.5, 4.5], the 9 rows or columns whose centres lie from 4.5 before the line to 3.5 past
+/// it, the side that passes through centres on one side included and on the other not, whatever the rasteriser
+/// gives a quad whose edge passes through a centre.
+TEST_P(Shapes3D, KeepsAHardWideLineNinePixelsWideWhereItsSidesPassThroughPixelCentres) {
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        view.SetSize(80, 80);
+        view->set_option("AAType", 0);
+        Reestablish(view);
+        for (const bool across : {false, true}) {
+            SCOPED_TRACE(std::string(NameOf(level)) + (across ? " column" : " row"));
+            ZT_Rendition pen = Pen(view, kBlack);
+            pen.set_line_weight(8);
+            const ZT_Point row[] = {{10, 40}, {70, 40}};
+            const ZT_Point column[] = {{40, 10}, {40, 70}};
+            view.Begin(kWhite);
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, across ? column : row);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            // Pixel k has its centre at k + 0.5: pixels 35 to 43 lie within (-4.5, 4.5] of 40.
+            for (int k = 33; k <= 45; ++k) {
+                const uint32_t pixel = across ? picture.AtDevice(k, 40) : picture.AtDevice(40, k);
+                EXPECT_EQ(pixel & 0xFFFFFF, k >= 35 && k <= 43 ? 0u : 0xFFFFFFu) << k;
+            }
+        }
+        Close(view);
+    }
+}
+
 /// A polygon of more points than the action keeps on its stack is one strip all the same, on either path; a concave
 /// one, or one whose faces are neither solid nor stippled, is the host's polygon with its colour.
 TEST_P(Shapes3D, DrawsAConvexPolygonOfSeventyPointsAsOneStrip) {

@@ -412,6 +412,79 @@ TEST_P(GeometryActions, DrawALineStripWithoutAListAsOnePolyline) {
     EXPECT_EQ(At(picture, 35, 80), kWhite);
 }
 
+// Strips that share their points, as the rows of a mesh do, make more pieces than there are points; each piece is
+// drawn all the same. The triangle strips are the ten rows of a grid of 20 by 10 pixels, 400 triangles over 231 points;
+// the polylines go twice over each of ten rows of 20 segments, the second time in its own colour at each segment.
+TEST_P(GeometryActions, DrawStripsThatShareTheirPointsWithMorePiecesThanPoints) {
+    constexpr uint32_t kGrid = 0xFF205080;
+    constexpr int kColumns = 20;
+    constexpr int kRows = 10;
+    const auto gridPoint = [](int column, int row) { return (kColumns + 1) * row + column; };
+    std::vector<ZT_Point> points;
+    for (int row = 0; row <= kRows; ++row) {
+        for (int column = 0; column <= kColumns; ++column)
+            points.push_back({20.5f + float(column), 20.5f + float(row), 0});
+    }
+    std::vector<int32_t> triangles;
+    int32_t face = 0;
+    for (int row = 0; row < kRows; ++row) {
+        triangles.insert(triangles.end(), {gridPoint(0, row), gridPoint(0, row + 1)});
+        for (int column = 1; column <= kColumns; ++column) {
+            for (const int up : {0, 1}) {
+                const int32_t point = gridPoint(column, row + up);
+                triangles.insert(triangles.end(), {column == kColumns && up == 1 ? ~point : point, face++});
+            }
+        }
+    }
+    triangles.back() = ~triangles.back();
+    ZT_Tristrip grid(points);
+    grid.Detach().set_connectivity(triangles);
+
+    // Segment k of a row ends a tenth of a pixel into the next pixel: it lights pixel 61 + k of its row alone.
+    constexpr uint32_t kColours[] = {0xFFFF0000, 0xFF00C000, 0xFF0000FF};
+    std::vector<ZT_Point> rowPoints;
+    for (int row = 0; row < kRows; ++row) {
+        for (int k = 0; k <= kColumns; ++k)
+            rowPoints.push_back({60.6f + float(k), 60.0f + float(row), 0});
+    }
+    std::vector<int32_t> segments;
+    std::vector<ZT_RGB32> segmentColours;
+    int32_t segment = 0;
+    for (int row = 0; row < kRows; ++row) {
+        for (int pass = 0; pass < 2; ++pass) {
+            segments.push_back((kColumns + 1) * row);
+            for (int k = 1; k <= kColumns; ++k) {
+                const int32_t point = (kColumns + 1) * row + k;
+                segments.insert(segments.end(), {k == kColumns ? ~point : point, segment++});
+                segmentColours.push_back(ZT_RGB32::from_argb(pass == 0 ? kWhite : kColours[(k + row) % 3]));
+            }
+        }
+    }
+    segments.back() = ~segments.back();
+    ZT_Linestrip rows(rowPoints);
+    rows.Detach().set_connectivity(segments);
+    rows.Detach().set_segment_colors(segmentColours);
+
+    Begin();
+    Driver().draw(ZT_Actions::Tristrip3D, CameraView(kGrid), grid);
+    Driver().draw(ZT_Actions::Linestrip3D, CameraView(0xFF000000), rows);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "shared points");
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            uint32_t expected = kWhite;
+            if (x >= 21 && x <= 40 && y >= 21 && y <= 30)
+                expected = kGrid;
+            else if (x >= 61 && x <= 80 && y >= 60 && y <= 69)
+                expected = kColours[(x - 60 + y - 60) % 3];
+            if (At(picture, x, y) != expected && ++wrong <= 5)
+                ADD_FAILURE() << "at " << x << ", " << y << ": " << std::hex << At(picture, x, y);
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_P(GeometryActions, DrawAShellWhoseColoursAreTooFewForItsFacesOrPointsInTheRenditionsColour) {
     // Two squares as two faces, 20..40 and 50..70 across.
     const std::vector<ZT_Point> points = {{20, 20, 0}, {40, 20, 0}, {40, 40, 0}, {20, 40, 0},

@@ -1,9 +1,11 @@
 // The edges of triangle strips: the pieces that the screen way hands its callbacks, and when the host's outlines are
 // drawn instead.
 #include <gmock/gmock.h>
+#include <zarvo/geometry.h>
 #include <zarvo/standard_draw.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -145,6 +147,50 @@ TEST(StripEdges, AFoldDrawsItsCreaseOnTheSideAwayFromTheNewerTriangle) {
     EXPECT_TRUE(Covers(recorder.pieces, 30, 9));
     EXPECT_FALSE(Covers(recorder.pieces, 30, 11));
     EXPECT_EQ(recorder.hostLines, 0);
+}
+
+TEST(StripEdges, ACreasesBandTakesTheDepthsOfTheFaceItLiesOn) {
+    // The fold of the square above, its first corner lifted toward the camera: the band lies on the first triangle,
+    // so its far side takes that face's depth there. In this view x and y are the window's and the depth is affine in
+    // z, so with D the window depth of a height, the face at (x, y) has D(0) + (D(lift) - D(0)) (60 - x - y) / 40;
+    // the far side, x + y = 60 - 2 sqrt(2), lies 2 sqrt(2) / 40 of the way to the first corner. Drawn at the fold's
+    // own depth, the band would lie behind the face there. Its outline bands keep the depths of their edges' ends.
+    constexpr float kLift = 4;
+    const ZT_Rendition view = PixelView();
+    const std::array<ZT_Point, 2> heights = {ZT_Point{10, 10, 0}, ZT_Point{10, 10, kLift}};
+    std::array<ZT_Point, 2> window;
+    std::array<float, 2> w;
+    std::array<uint16_t, 2> outcodes;
+    ASSERT_EQ(ZD_Transform_And_Clip(view, 2, heights.data(), window.data(), w.data(), outcodes.data()), 2);
+    const float fold = window[0].z;
+    const float beyond = fold + (window[1].z - fold) * (2 * std::sqrt(2.0f) / 40);
+    ASSERT_GT(std::abs(beyond - fold), 100);
+
+    EdgeRecorder recorder;
+    std::vector<ZT_Point> lifted = kSquare;
+    lifted[0].z = kLift;
+    ZT_Tristrip strip = Strip(lifted, {0, 1, 2, 0, ~3, ~1}, {{0, 0, 1}, {0, 0.198997f, 0.98f}});
+    DrawStripEdges(recorder.Params(view, 4), strip);
+    const auto crease = std::ranges::find_if(recorder.pieces, [](const Piece& piece) {
+        return piece.hint == 6 && piece.points.size() == 4 && piece.points[0].x == 50 && piece.points[0].y == 10 &&
+               piece.points[1].x == 10 && piece.points[1].y == 50;
+    });
+    ASSERT_NE(crease, recorder.pieces.end());
+    const float relative = std::abs(window[1].z - fold) * 1e-3f;
+    EXPECT_THAT(crease->points, ElementsAre(testing::Field(&ZT_Point::z, FloatNear(fold, relative)),
+                                            testing::Field(&ZT_Point::z, FloatNear(fold, relative)),
+                                            testing::Field(&ZT_Point::z, FloatNear(beyond, relative)),
+                                            testing::Field(&ZT_Point::z, FloatNear(beyond, relative))));
+    // The start edge, from the lifted corner to (50, 10), has a band outside the strip: each of its far points keeps
+    // the depth of the end it is moved from.
+    const auto start = std::ranges::find_if(recorder.pieces, [](const Piece& piece) {
+        return piece.points.size() == 4 && piece.points[0].x == 10 && piece.points[0].y == 10 &&
+               piece.points[1].x == 50 && piece.points[1].y == 10;
+    });
+    ASSERT_NE(start, recorder.pieces.end());
+    EXPECT_NE(start->points[0].z, start->points[1].z);
+    EXPECT_EQ(start->points[2].z, start->points[0].z);
+    EXPECT_EQ(start->points[3].z, start->points[1].z);
 }
 
 TEST(StripEdges, FacesWithinTheCreaseLimitKeepTheirSharedEdgeBare) {
