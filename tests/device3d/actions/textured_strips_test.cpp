@@ -425,8 +425,8 @@ TEST_P(TexturedStrips3D, ShowsAMagnifiedImageAsItsFilterAsks) {
     const std::vector<uint32_t> pixels = {kWhite, kBlack, kWhite, kBlack};
     const ZT_Point strip[] = {{0, 0}, {32, 0}, {0, 32}, {32, 32}};
     const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
-    for (const ZT_Mipmap_Mode mode : {ZT_Mipmap_Mode::None, ZT_Mipmap_Mode::Nearest,
-                                      ZT_Mipmap_Mode::LinearBetweenLevels, ZT_Mipmap_Mode::Linear}) {
+    for (const ZT_Mipmap_Mode mode :
+         {ZT_Mipmap_Mode::None, ZT_Mipmap_Mode::Nearest, ZT_Mipmap_Mode::LinearBetweenLevels, ZT_Mipmap_Mode::Linear}) {
         const bool blended = mode != ZT_Mipmap_Mode::None;
         for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
             for (const bool quibMode : {true, false}) {
