@@ -79,8 +79,9 @@ VX_Driver::~VX_Driver() {
     if (Record().currentDriver == this)
         Record().currentDriver = nullptr;
 
-    // Before this driver's own windows go.
-    if (Record().IsDirect3D12())
+    // Before this driver's own windows go. On Direct3D 12, and wherever a child window of the driver's goes with it: a
+    // view that asked for Direct3D 12 and fell over to Direct3D 11 presents into its child there too.
+    if (Record().IsDirect3D12() || m_flipView)
         ReleaseHeapKeptForWindows();
     for (const HWND view : m_dummyViews)
         PAL::DestroyDummyView(view);

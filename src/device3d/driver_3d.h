@@ -827,6 +827,9 @@ private:
     bool TakesHQClipPass() const;
     /// Draws the region into the stencil through the batches, which then pass only inside it.
     void DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour_Set& region);
+    /// Draws a clip region into the stencil of the incremental layer's depth, which the engine has bound, in a
+    /// transparency section whose own targets the device layer binds.
+    void DrawRegionIntoLayerStencil(const ZT_Contour_Set& region);
     /// The region's triangulation hands each triangle here.
     static void EnqueueStencilTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* driver);
     /// Switches the draw context's alpha test, drawing what is pending first.

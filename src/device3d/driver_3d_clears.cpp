@@ -258,8 +258,9 @@ void VX_Driver::SyncDrawThread() {
 void VX_Driver::ClearTargets(ClearFlags flags, const Color& color, uint8_t stencil) {
     if (flags.Has(EClear::Stencil))
         Record().clipStamp = 0;
-    // A whole clear of the layer empties it; in Quib mode the host merges it all the same.
-    if (!hostState.quibMode && m_incrementalBound && IsLayerBound())
+    // A whole clear of the layer's colour empties it; in Quib mode the host merges it all the same. A clip region's
+    // clear of the stencil alone leaves what the layer holds.
+    if (flags.Has(EClear::Color) && !hostState.quibMode && m_incrementalBound && IsLayerBound())
         m_incrementalBound = false;
     if (!ClearsThroughDeviceLayer()) {
         // Without targets of its own, the driver would clear those of whichever drew last.

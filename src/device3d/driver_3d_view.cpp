@@ -12,6 +12,8 @@
 
 #include "batches/triangle_batch.h"
 #include "device3d/driver_3d.h"
+#include "device3d/incremental_targets.h"
+#include "device3d/shared_targets.h"
 #include "device3d/view_bridge.h"
 #include "hq2d/oit_manager.h"
 
@@ -432,6 +434,10 @@ void VX_Driver::DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour
         region->triangulate(EnqueueStencilTriangle, this);
         flush(true);
         SyncDrawThread();
+        // Drawing incrementally, the surfaces go into the layer, with the layer's depth: its stencil takes the region
+        // too, and the window's keeps it for what is drawn there once the layer is left.
+        if (IsLayerBound())
+            DrawRegionIntoLayerStencil(region);
         state.stencilOverMask = false;
     }
     m_engineClipPass = false;
@@ -445,6 +451,21 @@ void VX_Driver::DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour
     }
     SetAlphaTestEnabled(alphaTest);
     BindScissorState(scissor);
+}
+
+void VX_Driver::DrawRegionIntoLayerStencil(const ZT_Contour_Set& region) {
+    Engine::BGDeviceInterface& device = *Record().DeviceLayer();
+    const Engine::GIAutoPtrT<Engine::BGZBuffer> layerDepth =
+        WrapDepthTarget(device, m_incremental->Target(IncrementalSlot::kDepth));
+    if (!layerDepth)
+        return;
+    HQ2D::HQLinkedListOITManager& manager = *Global().TransparencyManager();
+    device.ClearZBuffer(layerDepth, 1, 1, Engine::BGClearFlag::Stencil);
+    manager.BindScreenTarget(Serial(), layerDepth);
+    region->triangulate(EnqueueStencilTriangle, this);
+    flush(true);
+    SyncDrawThread();
+    manager.BindScreenTarget(Serial(), m_depthTarget);
 }
 
 void VX_Driver::EnqueueStencilTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* driver) {

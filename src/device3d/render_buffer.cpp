@@ -134,12 +134,12 @@ bool VX_Driver::DrawRenderBuffer(const ZT_RenderBuffer& buffer, const ZT_Renditi
 
     options.gooch = gooch;
     options.zebra = zebra;
-    // Triangles are lit white: the surface's own colours come from its vertices or its shading. Gooch shading takes
-    // the specular colour for its highlight alone, which white at the power of a surface without a highlight would
-    // spread over the whole face, washing its tones out to white: there the rendition's own highlight stands.
+    // Triangles are lit white: the surface's own colours come from its vertices or its shading, and a highlight is
+    // white. Gooch shading takes the specular colour for its highlight alone, which white at the power of a surface
+    // without a highlight would spread over the whole face, washing its tones out to white: there it has none.
     SurfaceValues values = MaterialValuesOf(rendition);
     values.diffuse = {1, 1, 1};
-    if (!gooch)
+    if (!gooch || values.glossiness > 1)
         values.specular = {1, 1, 1};
     StoreSurfaceValues(values);
 

@@ -123,17 +123,22 @@ TEST_P(CutMaterials, ACuttingPlaneCutsEveryMaterialOfAPicture) {
 // pixel's edge, and the plane runs through the centres of column 32, which a triangle's right edge does not take. In
 // the host's long-term data with per-pixel transparency, the engine path's 2D primitives go to the lists on Direct3D
 // 11 and are cut by the section's mask of the region, which the surfaces' programs do not read: the window's stencil
-// cuts them.
+// cuts them. Drawn incrementally, the bands go into the layer, whose stencil takes the region, also in long-term data,
+// and are merged over the window.
 TEST_P(CutMaterials, AClipRegionAndACuttingPlaneCutTogether) {
     const struct {
         const char* what;
         bool longTerm;
         bool quibMode;
+        bool incrementally = false;
     } modes[] = {
         {"plain", false, false},
         {"in Quib mode", false, true},
         {"in long-term data", true, false},
         {"in long-term data in Quib mode", true, true},
+        {"incrementally", false, false, true},
+        {"in long-term data incrementally", true, false, true},
+        {"in long-term data in Quib mode incrementally", true, true, true},
     };
     for (const auto& mode : modes) {
         SCOPED_TRACE(mode.what);
@@ -151,6 +156,8 @@ TEST_P(CutMaterials, AClipRegionAndACuttingPlaneCutTogether) {
         const ZT_Rendition neither = view.FrontCamera(kWindow, 0xFF4080C0);
 
         view.Begin(kWindow);
+        if (mode.incrementally)
+            view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
         if (mode.longTerm)
             view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
         const ZT_Shell unlitBand = Band(4);
@@ -161,6 +168,13 @@ TEST_P(CutMaterials, AClipRegionAndACuttingPlaneCutTogether) {
         view->draw(ZT_Actions::Shell3D, neither, plainBand);
         if (mode.longTerm)
             view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        if (mode.incrementally) {
+            view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+            const float noBlend[4] = {};
+            view.Get(Options::SetIncrementalOpacity)(&view.Device(), 1.0f);
+            view.Get(Options::SetIncrementalBlendColor)(&view.Device(), noBlend);
+            view.Get(Options::DrawIncrementalData)(&view.Device(), view.ViewOf(view.Bounds(), kWindow));
+        }
         view.EndAndShow();
         const Picture picture = view.Read();
         KeepPicture(picture.Enlarged(4), std::format("clip region and plane, {}", mode.what));

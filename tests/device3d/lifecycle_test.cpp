@@ -572,6 +572,21 @@ TEST_P(Start3D, AViewThatFellOverToDirect3D11KeepsNoSwapChainForTheChildThatItDr
     EXPECT_TRUE(Shows(view, kGreen));
 }
 
+/// Nor at its end, when the child goes with it.
+TEST_P(Start3D, AViewThatFellOverToDirect3D11KeepsNoSwapChainForItsChildPastItsEnd) {
+    SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
+    Diagnostics::SetFaults({.failDx12Creation = true});
+    View3D& view = Create();
+    ASSERT_TRUE(view.Establish());
+    Diagnostics::SetFaults({});
+    EXPECT_TRUE(Shows(view, kRed));
+    const HWND child = GetWindow(view.Window(), GW_CHILD);
+    ASSERT_NE(child, nullptr);
+    const EndOfWindow end(child);
+    Close(view);
+    EXPECT_EQ(EndOfWindow::KeptSwapChain(), std::optional<bool>(false));
+}
+
 TEST_P(Start3D, FailsWithoutADeviceAndOverARemoteDesktop) {
     Diagnostics::SetFaults({.failDx11Creation = true, .failDx12Creation = true});
     View3D& view = Create();

@@ -144,27 +144,44 @@ TEST_P(RenderBufferTriangles, LitByTheRenditionsLightAtTheVerticesAndPerPixel) {
 }
 
 // Gooch shading tones a buffer from cool to warm by its colours, as it does a shell, and adds a highlight only where
-// the rendition's surface has one: the white in which the other shadings light a buffer is no highlight of its own.
-// With the default light (-1, 1, -1) of the eye's frame and a face turned to the viewer, whose eye normal is (0, 0,
-// -1), the warm tone weighs t = (1 / sqrt 3 + 1) / 2. Green vertices take the cube's corner entry 2: cool (0.1, 0.1,
-// 0.7) + 0.2 green, warm (0.45, 0.45, 0.2) + 0.6 green; a blue rendition without vertex colours entry 1: cool (0.1,
-// 0.5, 0.15) + 0.2 blue, warm (0.35, 0.4, 0.1) + 0.6 blue.
-TEST_P(RenderBufferTriangles, GoochShadedTakeTheirTonesWithoutAHighlightOfTheirOwn) {
+// the rendition's surface has one; that highlight is white, as the other shadings light a buffer. With the default
+// light (-1, 1, -1) of the eye's frame and a face turned to the viewer, whose eye normal is (0, 0, -1), the warm tone
+// weighs t = (1 / sqrt 3 + 1) / 2. Green vertices take the cube's corner entry 2: cool (0.1, 0.1, 0.7) + 0.2 green,
+// warm (0.45, 0.45, 0.2) + 0.6 green; a blue rendition without vertex colours entry 1: cool (0.1, 0.5, 0.15) + 0.2
+// blue, warm (0.35, 0.4, 0.1) + 0.6 blue. The light reflected about that normal is (1, -1, -1) / sqrt 3, which meets
+// the view vector (0, 0, 1) at -1 / sqrt 3: a surface of shininess 1.25, a power of 5, adds 3^-2.5 of its highlight
+// colour to every channel.
+TEST_P(RenderBufferTriangles, GoochShadedTakeTheirTonesAndAWhiteHighlightOnlyWhereTheSurfaceHasOne) {
     const double t = (1 / std::sqrt(3.0) + 1) / 2;
-    const auto tone = [t](double cool, double warm) { return std::lround(255 * (cool + (warm - cool) * t)); };
-    for (const bool colored : {true, false}) {
-        SCOPED_TRACE(colored ? "green vertices" : "a blue rendition");
+    const double highlight = std::pow(3.0, -2.5);
+    const struct {
+        const char* what;
+        bool colored;
+        bool shiny;
+    } cases[] = {
+        {"green vertices", true, false},
+        {"a blue rendition", false, false},
+        {"green vertices under a red highlight", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double added = c.shiny ? highlight : 0;
+        const auto tone = [&](double cool, double warm) {
+            return std::lround(255 * std::min(cool + (warm - cool) * t + added, 1.0));
+        };
         View3D& view = Open();
         ASSERT_TRUE(view.Establish());
         ZT_Rendition gooch = view.FrontCamera(kWindow, 0xFF0000FF);
         gooch.set_shader(ZT_Shader(ZT_Shader_Kind::Gooch));
+        if (c.shiny)
+            gooch.set_surface(ZT_Surface({.specular = {1, 0, 0, 1}, .shininess = 1.25f}));
         view.Begin(kWindow);
-        ASSERT_TRUE(view.Get(Options::DrawRenderBuffer)(&view.Device(), gooch, Square(24, colored, 0xFF00FF00)));
+        ASSERT_TRUE(view.Get(Options::DrawRenderBuffer)(&view.Device(), gooch, Square(24, c.colored, 0xFF00FF00)));
         view.EndAndShow();
         const Picture picture = view.Read();
-        KeepPicture(picture, colored ? "Gooch, green vertices" : "Gooch, blue rendition");
-        const uint32_t want = colored ? Opaque(tone(0.1, 0.45), tone(0.3, 1.0), tone(0.7, 0.2))
-                                      : Opaque(tone(0.1, 0.35), tone(0.5, 0.4), tone(0.35, 0.7));
+        KeepPicture(picture, std::string("Gooch, ") + c.what);
+        const uint32_t want = c.colored ? Opaque(tone(0.1, 0.45), tone(0.3, 1.0), tone(0.7, 0.2))
+                                        : Opaque(tone(0.1, 0.35), tone(0.5, 0.4), tone(0.35, 0.7));
         for (const auto& [x, y] : {std::pair{32, 24}, std::pair{25, 17}, std::pair{39, 31}})
             EXPECT_LE(ChannelDistance(At(picture, x, y), want), 1)
                 << std::format("{:08X} for {:08X} at {}, {}", At(picture, x, y), want, x, y);

@@ -1,6 +1,8 @@
 // Small strips batched while the host has consolidation on: what a batch holds, when it is drawn, and that a batch
 // draws what its strips would have drawn one by one.
 #include <gmock/gmock.h>
+#include <qrn/sys.h>
+#include <qrn/virtual_device.h>
 
 #include <span>
 #include <vector>
@@ -352,6 +354,31 @@ TEST_P(Consolidation, DrawsLineStripsOfOneBatchEachSegmentInItsOwnColour) {
     EXPECT_EQ(At(picture, 80, 40), 0xFF000000u);
     // Nothing joins the first strip's last point to the second's first.
     EXPECT_EQ(At(picture, 60, 30), 0xFFFFFFFFu);
+}
+
+/// Strips that a bracket held when the engine released its resources show in no picture once it has restored them,
+/// whether the picture or the bracket ended in between.
+TEST_P(Consolidation, StripsHeldAcrossTheEnginesReleaseShowInNoPictureAfterItsRestore) {
+    ZT_Device_Data& device = Driver();
+    const auto command = [&](const auto& option) { (*option.In(device.current_options()))(&device); };
+    const auto engine = QRN::Devices::Sys::VirtualDevices().at(0);
+    for (const bool endsBracket : {false, true}) {
+        SCOPED_TRACE(endsBracket ? "bracket ended while released" : "picture ended while released");
+        Begin();
+        command(Options::BeginConsolidation);
+        const ZT_Tristrip strip = SmallStrip(20, 20);
+        Driver().draw(ZT_Actions::Tristrip3D, CameraView(0xFFFF0000), strip);
+        engine->ReleaseResources();
+        if (endsBracket)
+            command(Options::EndConsolidation);
+        EndAndRead();
+        engine->RestoreResources();
+        Begin();
+        EXPECT_EQ(At(EndAndRead(), 25, 25), 0xFFFFFFFFu);
+        command(Options::EndConsolidation);
+        Begin();
+        EXPECT_EQ(At(EndAndRead(), 25, 25), 0xFFFFFFFFu);
+    }
 }
 
 INSTANTIATE_ON_EVERY_SETUP(Consolidation);
