@@ -188,6 +188,62 @@ TEST_P(FillActions, TexturedStripsAreDrawnFlattenedDroppedOrDeclined) {
     });
 }
 
+/// This device samples a textured strip's image at its nearest texel and reads nothing past it: the texture's address
+/// mode and filter change neither, and the strip stays on the GPU. The strip's u runs to 2, so its image takes the
+/// left half (texels 16/3 pixels wide, where a filter between texels would blend every column) and the right half
+/// shows the window.
+TEST_P(FillActions, ATexturedStripShowsItsImageOnceAtTheNearestTexelWhateverTheAddressModeAndFilter) {
+    constexpr ZT_Parameter kTwice[] = {{0, 0}, {2, 0}, {0, 1}, {2, 1}};
+    const ZT_Shared_Image image = TestImage();
+    std::vector<uint32_t> texels;
+    for (int i = 0; i < 6; ++i)
+        texels.push_back(TexelOf(image, i % 3, i / 3));
+    const auto isTexel = [&](uint32_t pixel) {
+        return std::ranges::any_of(texels, [pixel](uint32_t texel) { return Host::ColorDistance(pixel, texel) <= 2; });
+    };
+    struct Sampling {
+        const char* name;
+        ZT_Address_Mode mode;
+        ZT_Mipmap_Mode filter;
+    };
+    constexpr Sampling kSamplings[] = {
+        {"wrap", ZT_Address_Mode::Wrap, ZT_Mipmap_Mode::None},
+        {"wrap, linear", ZT_Address_Mode::Wrap, ZT_Mipmap_Mode::Linear},
+        {"mirror, linear between levels", ZT_Address_Mode::Mirror, ZT_Mipmap_Mode::LinearBetweenLevels},
+        {"clamp, linear", ZT_Address_Mode::Clamp, ZT_Mipmap_Mode::Linear},
+        {"border", ZT_Address_Mode::Border, ZT_Mipmap_Mode::None},
+    };
+    AtEveryLevelAndSpace([&]<ZT_Space S>(Level) {
+        for (const Sampling& sampling : kSamplings) {
+            SCOPED_TRACE(sampling.name);
+            const ZT_Simple_Image_Texture texture(image);
+            texture->u_mode = texture->v_mode = sampling.mode;
+            if (sampling.filter != ZT_Mipmap_Mode::None) {
+                texture->filter.kind = ZT_Filter_Kind::Mipmapped;
+                texture->filter.mipmap_mode = sampling.filter;
+            }
+            ZT_Rendition pen = Pen(kBlue);
+            pen.set_material(ZT_Basic_Textured_Material(texture));
+            const Picture picture =
+                Drawn(Record::TexturedPolytriangle<S>, pen, 4, kQuad<S>, nullptr, kTwice, 2, nullptr, nullptr);
+            EXPECT_THAT(HostRoutines(), IsEmpty());
+            for (int i = 0; i < 6; ++i)
+                EXPECT_EQ(picture.AtDevice(10 + 5 * (i % 3) + (i % 3) / 2, 16 - 8 * (i / 3)), texels[i])
+                    << "texel " << i;
+            int blended = 0;
+            int beyond = 0;
+            for (int y = kQuadPixels.bottom + 1; y < kQuadPixels.top; ++y) {
+                for (int x = kQuadPixels.left + 1; x <= 22; ++x)
+                    blended += !isTexel(picture.AtDevice(x, y));
+                for (int x = 25; x <= kQuadPixels.right; ++x)
+                    beyond += picture.AtDevice(x, y) != kWindowColor;
+            }
+            EXPECT_EQ(blended, 0) << "pixels of the image that are no texel of it";
+            EXPECT_EQ(beyond, 0) << "pixels past the image's right edge that are not the window's";
+        }
+    });
+}
+
 TEST_P(FillActions, OnlyConvexSolidPolygonsStayOnTheGpu) {
     AtEveryLevel([&](Level) {
         // Translucent, so that a triangle drawn twice shows.

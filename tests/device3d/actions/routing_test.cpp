@@ -290,7 +290,8 @@ TEST_P(Routing3D, ChoosesTheFallbackWidePathByTheGlowOfTheLineItself) {
     EXPECT_EQ(Entries()[1], (EngineEntry{"DrawPolyline", "ZT_Point_D", "2DD"}));
 }
 
-/// Where the Parts leave a primitive to fall through, the actions take the sound way.
+/// Degenerate arguments (a line type on a Gouraud line, no colours, a polygon of two points, an image that ends before
+/// it starts) take the sound way: to the host's routine, to the rendition's colour, or to no pixels.
 TEST_P(Routing3D, TakesTheSoundWayWithDegenerateArguments) {
     View3D& view = OpenAt(Level::Advanced);
     ZT_Rendition dashed = Pen(view, kRed);

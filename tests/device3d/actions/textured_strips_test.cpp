@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -458,6 +459,67 @@ TEST_P(TexturedStrips3D, ShowsAMagnifiedImageAsItsFilterAsks) {
             }
         }
     }
+}
+
+/// In a long-term section with the per-pixel lists, Direct3D 12's engine path draws no strip that the 2D pipeline
+/// leaves to it, so there the 2D pipeline draws every textured strip as it samples: at the nearest texel, and nothing
+/// past an image that it cannot repeat (three texels wide, without a copy). Direct3D 11 hands both strips to its
+/// engine path, which filters between texels and repeats the image as the texture asks. The filtered strip is the
+/// 2 x 2 image, white column then black, over 32 x 32 pixels: pixel x samples texel position (x + 0.5) / 16 - 0.5.
+TEST_P(TexturedStrips3D, InADirect3D12LongTermSectionShowsAStripAtTheNearestTexelAndNothingPastItsImage) {
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/true);
+    view.Get(Options::SetOITEnabled)(true);
+    Reestablish(view);
+    const bool asAsked = !GetParam().IsDirect3D12();
+    const auto drawInSection = [&](const ZT_Texture& texture, std::span<const ZT_Point> strip,
+                                   std::span<const ZT_Parameter> parameters, const std::string& name) {
+        ZT_Rendition imaged = Pen(view, kWhite);
+        imaged.set_material(ZT_Basic_Textured_Material(texture));
+        view.Begin();
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip.data(), nullptr, parameters.data(),
+                   1, nullptr, nullptr);
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), name);
+        EXPECT_TRUE(Routines().empty());
+        return picture;
+    };
+
+    {
+        SCOPED_TRACE("filtered");
+        const std::vector<uint32_t> pixels = {kWhite, kBlack, kWhite, kBlack};
+        const ZT_Simple_Image_Texture texture(ZT_Shared_Image(2, 2, ZT_Raster_Format::RGB32, 0, pixels.data()));
+        texture->u_mode = texture->v_mode = ZT_Address_Mode::Clamp;
+        texture->filter.kind = ZT_Filter_Kind::Mipmapped;
+        texture->filter.mipmap_mode = ZT_Mipmap_Mode::Linear;
+        const ZT_Point strip[] = {{0, 0}, {32, 0}, {0, 32}, {32, 32}};
+        const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+        const Picture picture = drawInSection(texture, strip, once, "long_term_filtered");
+        for (const int x : {6, 10, 13, 18, 21, 25}) {
+            const double position = (x + 0.5) / 16 - 0.5;
+            const double white = asAsked ? 1 - std::clamp(position, 0.0, 1.0) : (position < 0.5 ? 1 : 0);
+            EXPECT_NEAR(int(picture.AtDevice(x, 16) & 0xFF), int(std::lround(255 * white)), 3) << "column " << x;
+        }
+    }
+    {
+        SCOPED_TRACE("repeated");
+        const auto texel = [](int column) { return 0xFF000000 | uint32_t(60 * column + 20) << 16 | 0x4000; };
+        const std::vector<uint32_t> pixels = {texel(0), texel(1), texel(2), texel(0), texel(1), texel(2)};
+        const ZT_Simple_Image_Texture texture(ZT_Shared_Image(3, 2, ZT_Raster_Format::RGB32, 0, pixels.data()));
+        const ZT_Point strip[] = {{0.5f, 0.5f}, {32.5f, 0.5f}, {0.5f, 8.5f}, {32.5f, 8.5f}};
+        const ZT_Parameter twice[] = {{0, 0, 0}, {2, 0, 0}, {0, 1, 0}, {2, 1, 0}};
+        const Picture picture = drawInSection(texture, strip, twice, "long_term_repeated");
+        // Six cells of 16 / 3 pixels: the image's three columns, then again or nothing.
+        for (int cell = 0; cell < 6; ++cell) {
+            const int x = int(0.5 + (cell + 0.5) * 32.0 / 6);
+            const uint32_t expected = cell < 3 || asAsked ? texel(cell % 3) : kWindowColor;
+            EXPECT_EQ(picture.AtDevice(x, 4), expected) << "cell " << cell;
+        }
+        EXPECT_EQ(InkedPixels(picture), asAsked ? 32 * 8 : 16 * 8);
+    }
+    Close(view);
 }
 
 /// The engine path's textured batch takes pixels, so a strip in logical coordinates is drawn in pixels, where the view
