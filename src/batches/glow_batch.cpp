@@ -399,6 +399,9 @@ void EnqueueFaceOverlayQuad(BatchDriver& driver, const ZT_Point_D* corners, cons
     EnqueueFaceOverlay(driver, 4, strip, color, fadingLevel);
 }
 
+/// Half a pixel: the least point size whose quad covers the centre of the point's pixel.
+constexpr float kLeastGlowPointSize = 0.5f;
+
 template <class P>
 void EnqueueGlowPoints(BatchDriver& driver, uint32_t count, const P* points, float size, const ZT_RGB32& color,
                        const ZT_RGB32& glow, int32_t fadingLevel) {
@@ -414,7 +417,9 @@ void EnqueueGlowPoints(BatchDriver& driver, uint32_t count, const P* points, flo
     table.MarkOverlay(set->BatchBit());
     if (!driver.Facts().drawOrder)
         set->SetFadingLevel(fadingLevel);
-    set->SetPointSize(std::max(0.0f, size - 1.0f));
+    // The quad reaches a pixel less far than the half size; a glow of no width still covers its own pixel's centre,
+    // where a quad of no size would draw nothing, or draw at the size of the glow points before it.
+    set->SetPointSize(std::max(kLeastGlowPointSize, size - 1.0f));
 
     const VertexPlacement place = driver.Placement();
     using W = Wide<P>;

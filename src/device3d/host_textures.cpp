@@ -216,6 +216,11 @@ bool MaterialTextureSkipped(const ZT_Texture_Data& texture) {
     return !texture.mapping.on || texture.mapping.kind == ZT_Mapping_Kind::Environment;
 }
 
+bool EngineTakesTexture(const ZT_Texture_Data& texture, bool borderAddressing) {
+    return !MaterialTextureSkipped(texture) && IsAdmittedAddressMode(texture.u_mode, borderAddressing) &&
+           IsAdmittedAddressMode(texture.v_mode, borderAddressing) && IsAdmittedFilter(texture.filter);
+}
+
 EAddressMode EngineAddressMode(int32_t hostMode) {
     switch (static_cast<ZT_Address_Mode>(hostMode)) {
         case ZT_Address_Mode::Border: return EAddressMode::Border;
@@ -255,9 +260,7 @@ bool VX_Driver::TryBindRenditionTexture(const ZT_Rendition& rendition, bool hasN
             break;
         default: return false;
     }
-    const bool border = Global().borderAddressing;
-    return IsAdmittedAddressMode(texture->u_mode, border) && IsAdmittedAddressMode(texture->v_mode, border) &&
-           IsAdmittedFilter(texture->filter);
+    return EngineTakesTexture(*texture, Global().borderAddressing);
 }
 
 bool VX_Driver::BindHostTexture(const ZT_Rendition& rendition) {

@@ -104,6 +104,11 @@ const ZT_Texture_Data* SurfaceTexture(const ZT_Rendition& rendition);
 /// works out itself.
 bool MaterialTextureSkipped(const ZT_Texture_Data& texture);
 
+/// Whether the engine path's samplers take the host texture as the host means it: a mapping that keeps it on the
+/// surface, address modes that the engine samples (border only with `borderAddressing`) and a filter it can be given.
+/// A strip of any other texture loses its image there.
+bool EngineTakesTexture(const ZT_Texture_Data& texture, bool borderAddressing);
+
 /// The engine's address mode for a host one: border, clamp, wrap and mirror keep their meaning, anything else wraps.
 QRN::Devices::EAddressMode EngineAddressMode(int32_t hostMode);
 

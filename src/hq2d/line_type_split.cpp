@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -22,6 +23,13 @@ constexpr double kShortestPattern = 1.0;
 /// a gap); a stretch that would pass that is drawn solid too. No screen resolves them, and the runs would take memory
 /// and time without bound.
 constexpr double kMostEntries = 1 << 21;
+
+/// A line type's lengths are lengths on the screen: a device point's z is its depth, which the 3D device's points
+/// carry scaled to the depth buffer's range, millions of units deep, and which no dash is laid along. A depth that is
+/// not finite leaves the segment without a length, as a place that is not finite does.
+double ScreenLength(const ZT_Vector_D& along) {
+    return std::isfinite(along.z) ? std::hypot(along.x, along.y) : std::numeric_limits<double>::quiet_NaN();
+}
 
 /// The runs of one polyline, end to end.
 template <class Point>
@@ -104,12 +112,14 @@ public:
 
         m_position = ZD_Widen(a);
         m_direction = ZD_Widen(b) - m_position;
-        const double length = m_direction.length();
+        const double length = ScreenLength(m_direction);
         if (!std::isfinite(length))
             return;
         if (m_totalLength == 0)
             m_totalLength = length;
-        m_direction.normalize();
+        // One step along the direction is one unit on the screen; the depth follows the segment in proportion.
+        if (length > 0)
+            m_direction = m_direction * (1 / length);
 
         double rest = length;
         if (const double lead = std::min(length, m_startLength - m_walked); lead > kNegligible) {
@@ -221,9 +231,9 @@ private:
 template <class Point>
 double SegmentLength(const Point& a, const Point& b) {
     if constexpr (std::is_same_v<Point, ZT_Point>)
-        return ZT_Vector_D{b.x - a.x, b.y - a.y, b.z - a.z}.length();
+        return ScreenLength(ZT_Vector_D{b.x - a.x, b.y - a.y, b.z - a.z});
     else
-        return (ZD_Widen(b) - ZD_Widen(a)).length();
+        return ScreenLength(ZD_Widen(b) - ZD_Widen(a));
 }
 
 template <class Point>

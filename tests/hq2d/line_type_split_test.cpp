@@ -99,6 +99,30 @@ TEST(SplitByLineType, MatchesEntriesWithSegments) {
     EXPECT_EQ(Split(ZT_Line_Type_Set(types, 1, 1, 3), corner), "");
 }
 
+TEST(SplitByLineType, LaysTheLineTypeAlongTheScreenWhateverTheDepth) {
+    // The 3D device's points carry their depth scaled to the depth buffer's range: a segment 6 pixels long on the
+    // screen that goes 3 million units deep takes two dashes of 2 pixels, not a million, and so does a polyline's
+    // segment, with the pattern running on or starting afresh on each; the runs' depths follow the segment.
+    const ZT_Line_Type_Set one({Type({2, -1})});
+    const ZT_Line_Type_Set perSegment({Type({2, -1}), Type({2, -1})});
+    const std::vector<ZT_Point> deep{{0, 0, 0}, {6, 0, 3e6f}};
+    const std::vector<ZT_Point> bent{{0, 0, 0}, {4, 0, 3e6f}, {4, 4, 0}};
+    EXPECT_EQ(Split(one, deep), "0,0 2,0; 3,0 5,0");
+    EXPECT_EQ(Split(one, bent), "0,0 2,0; 3,0 4,0 4,1; 4,2 4,4");
+    EXPECT_EQ(Split(perSegment, bent), "0,0 2,0; 3,0 4,0 4,2; 4,3 4,4");
+
+    ZT_Rendition rendition;
+    rendition.set_line_type_set(one);
+    std::vector<float> depths;
+    HQ2D::SplitByLineType(rendition, 2, deep.data(), [&](const ZT_Rendition&, int count, const ZT_Point* run) {
+        for (int i = 0; i < count; ++i)
+            depths.push_back(run[i].z);
+    });
+    EXPECT_EQ(depths, (std::vector<float>{0, 1e6f, 1.5e6f, 2.5e6f}));
+    // A point of no finite depth leaves its segments out, as one of no finite place does.
+    EXPECT_EQ(Split<ZT_Point>(one, {{0, 0, 0}, {3, 0, INFINITY}, {3, 3, 0}, {6, 3, 0}}), "3,3 5,3");
+}
+
 TEST(SplitByLineType, SkipsSegmentsThatAreNotFinite) {
     EXPECT_EQ(Split<ZT_Point>(ZT_Line_Type_Set({Type({3, -2})}), {{INFINITY, 0}, {0, 0}, {9, 0}, {NAN, 0}}),
               "0,0 3,0; 5,0 8,0");

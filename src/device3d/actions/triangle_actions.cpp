@@ -19,6 +19,7 @@
 #include "device3d/actions/action_set.h"
 #include "device3d/actions/face_patterns.h"
 #include "device3d/actions/host_data.h"
+#include "device3d/host_textures.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -79,11 +80,13 @@ ImageReach ReachOf(const ZT_Texture_Data& texture, int count, const ZT_Parameter
 }
 
 /// The 2D pipeline samples an image at its nearest texel: a texture that the host filters between texels is not its to
-/// draw.
+/// draw. Every mipmap mode but none blends the texels of a level (the engine's samplers filter those bilinearly or
+/// trilinearly).
 bool IsFilteredBetweenTexels(const ZT_Texture_Data& texture) {
     const ZT_Mipmap_Mode mode = texture.filter.mipmap_mode;
     return texture.filter.kind == ZT_Filter_Kind::Mipmapped &&
-           (mode == ZT_Mipmap_Mode::Linear || mode == ZT_Mipmap_Mode::LinearBetweenLevels);
+           (mode == ZT_Mipmap_Mode::Nearest || mode == ZT_Mipmap_Mode::Linear ||
+            mode == ZT_Mipmap_Mode::LinearBetweenLevels);
 }
 
 }  // namespace
@@ -199,12 +202,14 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
     // A pattern repeats. An image is repeated only by a texture of its own size, which holds nothing past it; a strip
     // that the 2D pipeline cannot sample as the host asks, by its address modes and its filter, is the engine path's,
     // whose samplers take the host's.
-    // Where the engine path draws no strip (`onlyPath`), one is drawn as near as the 2D pipeline comes.
+    // Where the engine path draws no strip (`onlyPath`), or would lose the image because its samplers refuse the
+    // texture, one is drawn as near as the 2D pipeline comes.
     const ImageReach reach = pattern ? ImageReach::Repeated : ReachOf(*texture, count, parameters);
     const bool ownSize = props && props->uvScale[0] == 1 && props->uvScale[1] == 1;
     const bool repeats = reach == ImageReach::Repeated && (pattern || ownSize);
     const bool sampled = (reach == ImageReach::Inside || repeats) && (pattern || !IsFilteredBetweenTexels(*texture));
-    if (!props || (!sampled && !onlyPath)) {
+    const bool enginePathTakes = !onlyPath && EngineTakesTexture(*texture, VX_Driver::Global().borderAddressing);
+    if (!props || (!sampled && enginePathTakes)) {
         // The run's strips are drawn before the caller draws this one another way.
         if (joinsRun)
             driver.flush(false);

@@ -394,12 +394,12 @@ TEST_P(SharpGlow, ResizeTheGlowQuadOnlyForANewSizeAndDrawTheOldPointsFirst) {
     // A glow point of size 3 is a quad of half size 2.
     EXPECT_EQ(set->PointSize(), 2.0f);
     const Ref<Devices::AVertexBuffer> first = set->Quad();
-    // Size 0.5 asks for no quad at all, and the quad keeps its size; so does the size it has.
-    EnqueueGlowPoints(Driver(), 1, &point, 0.5f, red, blue, 0);
+    // Size 0 is no quad at all, and the quad keeps its size; so does the size it has.
+    set->SetPointSize(0);
     EnqueueGlowPoints(Driver(), 1, &point, 3, red, blue, 0);
     EXPECT_EQ(set->PointSize(), 2.0f);
-    EXPECT_EQ(set->Vertices().PendingCount(), 3u * set->WordsPerVertex());
-    // A new size draws the three points first. On Direct3D 12, where queued draws still read the old quad, the new
+    EXPECT_EQ(set->Vertices().PendingCount(), 2u * set->WordsPerVertex());
+    // A new size draws the two points first. On Direct3D 12, where queued draws still read the old quad, the new
     // size goes to another buffer.
     EnqueueGlowPoints(Driver(), 1, &point, 4, red, blue, 0);
     EXPECT_EQ(set->PointSize(), 3.0f);

@@ -44,5 +44,33 @@ TEST_P(GlowDots3D, CentreTheirCoreOnThePixelOfAPlainDotOfTheSamePointInEitherOrd
     }
 }
 
+// A glow of no width leaves the point itself: its pixel in the point's colour, as a glow of one pixel draws it, and
+// no more, also where a wider glow point came before it in the same frame.
+TEST_P(GlowDots3D, OfNoWidthDrawTheirOwnPixelWhateverCameBefore) {
+    for (const bool wideFirst : {false, true}) {
+        SCOPED_TRACE(wideFirst ? "after a glow of three pixels" : "alone");
+        drawOrder = false;
+        View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+        ZT_Rendition wide = Pen(view, kRed);
+        wide.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 3, 0}));
+        ZT_Rendition none = Pen(view, kRed);
+        none.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 0, 0}));
+        view.Begin();
+        if (wideFirst)
+            view->draw(ZT_Actions::Dot<ZT_Space::kDC>, wide, ZT_Point{20.5f, 19.5f, 0}, nullptr);
+        view->draw(ZT_Actions::Dot<ZT_Space::kDC>, none, ZT_Point{40.5f, 19.5f, 0}, nullptr);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        ExpectMappedPixels(picture, [&](int x, int y) -> std::optional<uint32_t> {
+            if (wideFirst && std::abs(x - 20) <= 3 && std::abs(y - 20) <= 3)
+                return std::nullopt;
+            if (x == 40 && y == 20)
+                return kRed;
+            return kWindowColor;
+        });
+        Close(view);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -419,14 +419,15 @@ TEST_P(TexturedStrips3D, ShowsTheImageBeyondItsEdgesAsTheAddressModeAsks) {
 
 /// A strip of a 2 x 2 image, white column then black, magnified over 32 x 32 pixels, shows it as the host's filter
 /// asks: each column over half the strip at the nearest texel, or blended between the two columns' centres, at
-/// 8 and 24 pixels, where the filter reads between texels; through the 2D pipeline as on the engine path. Pixel x
-/// samples the image at texel position (x + 0.5) / 16 - 0.5 from the first column's centre.
+/// 8 and 24 pixels, where the filter reads between texels (every mipmap mode but none: the nearest level's texels
+/// are blended too); through the 2D pipeline as on the engine path. Pixel x samples the image at texel position
+/// (x + 0.5) / 16 - 0.5 from the first column's centre.
 TEST_P(TexturedStrips3D, ShowsAMagnifiedImageAsItsFilterAsks) {
     const std::vector<uint32_t> pixels = {kWhite, kBlack, kWhite, kBlack};
     const ZT_Point strip[] = {{0, 0}, {32, 0}, {0, 32}, {32, 32}};
     const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
     for (const ZT_Mipmap_Mode mode :
-         {ZT_Mipmap_Mode::None, ZT_Mipmap_Mode::LinearBetweenLevels, ZT_Mipmap_Mode::Linear}) {
+         {ZT_Mipmap_Mode::None, ZT_Mipmap_Mode::Nearest, ZT_Mipmap_Mode::LinearBetweenLevels, ZT_Mipmap_Mode::Linear}) {
         const bool blended = mode != ZT_Mipmap_Mode::None;
         for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
             for (const bool quibMode : {true, false}) {
@@ -455,6 +456,77 @@ TEST_P(TexturedStrips3D, ShowsAMagnifiedImageAsItsFilterAsks) {
                     const uint32_t pixel = picture.AtDevice(x, 16);
                     EXPECT_NEAR(int(pixel & 0xFF), level8, 3) << "column " << x << std::hex << ": " << pixel;
                 }
+                Close(view);
+            }
+        }
+    }
+}
+
+/// A strip whose texture the engine path's samplers refuse (border addressing, which the device here does not offer;
+/// a filter with a border left unset) would lose its image there: the host's routine hands it back as a plain strip.
+/// So the 2D pipeline keeps it, sampled as near as it comes, though it reads the image at its nearest texel with
+/// nothing past it: a 4 x 4 image of four columns over coordinates 0 to 2, clamped on the other axis, shows each
+/// column once over the strip's first half and nothing over the second; a filtered one shows its columns over the
+/// whole strip at the nearest texel. The engine path's plain strip in the pen's colour is the rule there.
+TEST_P(TexturedStrips3D, KeepsOnThe2DPipelineAStripWhoseTextureTheEnginePathRefuses) {
+    const ZT_Point strip[] = {{0.5f, 0.5f}, {32.5f, 0.5f}, {0.5f, 8.5f}, {32.5f, 8.5f}};
+    const auto texel = [](int column) { return 0xFF000000 | uint32_t(60 * column + 20) << 16; };
+    std::vector<uint32_t> pixels;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            pixels.push_back(texel(column));
+    struct Case {
+        const char* name;
+        float reach;  ///< The last column's u.
+        void (*set)(ZT_Texture_Data& texture);
+    };
+    const Case cases[] = {
+        {"coloured_border", 2,
+         [](ZT_Texture_Data& t) {
+             t.u_mode = ZT_Address_Mode::Border;
+             t.filter.border = {0xFF, 0xFF, 0xFF, 0xFF};
+         }},
+        {"filter_unset_border", 1,
+         [](ZT_Texture_Data& t) {
+             t.filter.kind = ZT_Filter_Kind::Mipmapped;
+             t.filter.mipmap_mode = ZT_Mipmap_Mode::Linear;
+             t.filter.border = {0, 0, 0xFFFFFFFF, 0};
+         }},
+    };
+    for (const Case& c : cases) {
+        const ZT_Parameter parameters[] = {{0, 0, 0}, {c.reach, 0, 0}, {0, 1, 0}, {c.reach, 1, 0}};
+        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+            for (const bool quibMode : {true, false}) {
+                const std::string name =
+                    std::string(c.name) + "_" + std::string(NameOf(level)) + (quibMode ? "_quib" : "_engine");
+                SCOPED_TRACE(name);
+                View3D& view = OpenAt(level, quibMode);
+                const ZT_Shared_Image image(4, 4, ZT_Raster_Format::RGB32, 0, pixels.data());
+                ZT_Simple_Image_Texture texture(image);
+                texture->v_mode = ZT_Address_Mode::Clamp;
+                c.set(*texture);
+                ZT_Rendition imaged = Pen(view, kWhite);
+                imaged.set_material(ZT_Basic_Textured_Material(texture));
+                view.Begin();
+                view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, parameters, 1,
+                           nullptr, nullptr);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture.Enlarged(4), name);
+                if (!quibMode) {
+                    EXPECT_EQ(picture.Count(kWhite), 32 * 8);
+                    Close(view);
+                    continue;
+                }
+                // Cells of the image's columns, 32 / (4 reach) pixels wide; past u = 1 nothing is drawn.
+                const int cells = int(4 * c.reach);
+                for (int cell = 0; cell < cells; ++cell) {
+                    const int x = int(0.5 + (cell + 0.5) * 32.0 / cells);
+                    for (const int y : {1, 7})
+                        EXPECT_EQ(picture.AtDevice(x, y), cell < 4 ? texel(cell) : kWindowColor)
+                            << "cell " << cell << " row " << y;
+                }
+                EXPECT_EQ(InkedPixels(picture), 32 * 8 * 4 / cells);
                 Close(view);
             }
         }

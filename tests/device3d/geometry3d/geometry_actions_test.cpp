@@ -855,6 +855,44 @@ TEST_P(GeometryActions, DrawAStripsCreaseOverItsOwnFaceWithTheDepthTestAsWithout
     }
 }
 
+TEST_P(GeometryActions, LeaveAStripsOutlinePartlyHiddenByANeighbourThatRisesTowardTheEye) {
+    // A flat square's right edge meets a neighbour drawn before it. The square's outline band, 2 pixels wide, lies
+    // beside the square, over the neighbour, at the edge's own depth. Where the neighbour stays flat the depth test
+    // changes nothing; where it rises 4 units toward the camera over its 40 pixels, the band's outer column lies
+    // 1.5 pixels into it, 0.15 units nearer than the band, far more than the edges' lead of a few depth steps, so the
+    // neighbour hides at least that column of the band's 31 rows.
+    constexpr uint32_t kFace = 0xFFFF0000;
+    constexpr uint32_t kNeighbour = 0xFF00FF00;
+    constexpr uint32_t kEdge = 0xFF0000FF;
+    constexpr int kRows = 31;
+    const ZT_Tristrip square(std::vector<ZT_Point>{{60, 20, 0}, {100, 20, 0}, {60, 60, 0}, {100, 60, 0}});
+    for (const float rise : {0.0f, 4.0f}) {
+        const ZT_Tristrip neighbour(
+            std::vector<ZT_Point>{{100, 20, 0}, {140, 20, rise}, {100, 60, 0}, {140, 60, rise}});
+        for (const bool perspective : {false, true}) {
+            const std::string what = std::format("rise {} {}", rise, perspective ? "perspective" : "orthographic");
+            SCOPED_TRACE(what);
+            std::array<int, 2> bandPixels{};
+            for (const bool depth : {false, true}) {
+                Begin();
+                Driver().draw(ZT_Actions::Tristrip3D, EdgeTestView(kNeighbour, perspective, depth), neighbour);
+                DrawFacesThenEdges(square, kFace, kEdge, perspective, depth);
+                const Picture picture = EndAndRead();
+                KeepPicture(picture, what + (depth ? ", depth" : ""));
+                for (int y = 60 - 5 - kRows + 1; y <= 55; ++y) {
+                    for (int x = 98; x <= 106; ++x)
+                        bandPixels[depth] += At(picture, x, y) == kEdge;
+                }
+            }
+            EXPECT_EQ(bandPixels[0], 2 * kRows);
+            if (rise == 0)
+                EXPECT_EQ(bandPixels[1], bandPixels[0]);
+            else
+                EXPECT_LE(bandPixels[1], kRows);
+        }
+    }
+}
+
 TEST_P(GeometryActions, HideAStripsEdgesBehindANearerFaceWithTheDepthTest) {
     // A green square half a unit in front of everything behind it, drawn first, then the faces and edges of two
     // folded strips behind it, one of whose faces rises steeply toward the camera: the edges are drawn a little
