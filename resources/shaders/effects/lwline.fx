@@ -351,13 +351,13 @@ float CapValue(uint style, float2 p, float2 u, float2 c, float h)
 
 #ifndef LINEAA_ENABLED
 /// Of a hard free end at c of the segment from c to `other`, leaving along u: whether p lies in the cap. A square cap
-/// keeps the body's sides.
+/// keeps the body's sides; that of a segment of no length, which has no body, the sides a body along u would have.
 bool InHardCap(uint style, float2 p, float2 u, float2 c, float2 other, float h)
 {
     if (style & FLAG_CAP_ROUND)
         return length(p - c) <= h;
     if (style & FLAG_CAP_SQUARE)
-        return LineDistance(p, float2(-u.y, u.x), c) <= h && OnHardBody(p, c, other, h);
+        return LineDistance(p, float2(-u.y, u.x), c) <= h && OnHardBody(p, c, all(other == c) ? c - u : other, h);
     if (style & FLAG_CAP_DIAMOND)
         return DiamondDistance(p, u, c) <= h * kSin45;
     return false;
@@ -573,7 +573,9 @@ LayerOutput PS_VertexColor(VS_Output input)
     color.a = max(color.a, alpha * handed);
 #endif
 #else
-    if (beyond)
+    // A segment of no length, a dot, has no body: every pixel of it is its caps' or its joins', the column through
+    // its centre as well, which lies on neither side of it.
+    if (beyond || all(s == e))
     {
         if (nearStart ? !hasPrevious : !hasNext)
         {

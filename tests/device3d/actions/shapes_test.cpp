@@ -413,6 +413,47 @@ TEST_P(Shapes3D, KeepsAHardWideLineNinePixelsWideWhereItsSidesPassThroughPixelCe
     }
 }
 
+/// A hard-edged wide line of the engine path whose two ends are one point, centred on pixel (40, 40), is a dot of its
+/// caps alone, with h = 4.5 at weight 8 and the pixel centres at whole offsets (i, j) from it: a round cap keeps
+/// i^2 + j^2 <= 20.25, a square cap the 9 by 9 pixels with |i| and |j| at most 4, a diamond cap |i| + |j| <= 4.
+/// The column through the dot's centre is its cap's too, though no segment body reaches it.
+TEST_P(Shapes3D, DrawsAHardWideLineOfNoLengthAsADotOfItsCaps) {
+    struct Case {
+        ZT_Line_Cap cap;
+        const char* name;
+        std::function<bool(int, int)> inside;
+    };
+    const Case cases[] = {
+        {ZT_Line_Cap::Round, "round", [](int i, int j) { return i * i + j * j <= 20; }},
+        {ZT_Line_Cap::Square, "square", [](int i, int j) { return std::abs(i) <= 4 && std::abs(j) <= 4; }},
+        {ZT_Line_Cap::Diamond, "diamond", [](int i, int j) { return std::abs(i) + std::abs(j) <= 4; }},
+    };
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        view.SetSize(80, 80);
+        view->set_option("AAType", 0);
+        Reestablish(view);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(NameOf(level)) + " " + c.name);
+            ZT_Rendition pen = Pen(view, kBlack);
+            pen.set_line_weight(8);
+            pen.set_line_caps(c.cap, c.cap);
+            const ZT_Point dot[] = {{40.5f, 40.5f}, {40.5f, 40.5f}};
+            view.Begin(kWhite);
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, dot);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            for (int j = -6; j <= 6; ++j) {
+                for (int i = -6; i <= 6; ++i) {
+                    EXPECT_EQ(picture.AtDevice(40 + i, 40 + j) & 0xFFFFFF, c.inside(i, j) ? 0u : 0xFFFFFFu)
+                        << i << ", " << j;
+                }
+            }
+        }
+        Close(view);
+    }
+}
+
 /// A polygon of more points than the action keeps on its stack is one strip all the same, on either path; a concave
 /// one, or one whose faces are neither solid nor stippled, is the host's polygon with its colour.
 TEST_P(Shapes3D, DrawsAConvexPolygonOfSeventyPointsAsOneStrip) {
