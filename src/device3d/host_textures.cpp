@@ -123,9 +123,10 @@ bool IsPowerOfTwo(uint32_t value) {
     return std::has_single_bit(value);
 }
 
-/// Sampling on this axis repeats the texture end to end.
-bool RepeatsImage(EAddressMode mode) {
-    return mode == EAddressMode::Wrap || mode == EAddressMode::Mirror;
+/// Sampling on this axis reads the texture's own edge texels: repeated end to end (wrap, mirror), or drawn on past
+/// the edge (clamp).
+bool ReadsTextureEdge(EAddressMode mode) {
+    return mode == EAddressMode::Wrap || mode == EAddressMode::Mirror || mode == EAddressMode::Clamp;
 }
 
 }  // namespace
@@ -473,11 +474,11 @@ Ref<ASimpleTexture> VX_Driver::CreateHostTextureResources(const ZT_Texture_Data&
     bool compressed = false;
     if (texture.drawn_into) {
         // A power-of-two width is padded by four texels, so that sampling past the image stays off its first column.
-        // An axis that repeats (wrap or mirror) samples the texture's whole width or height as one period, so there
-        // the texture is the image's own size: padding, or the rest of a larger texture kept from an earlier image,
-        // would be repeated with it.
-        const bool exactWidth = RepeatsImage(record.sampling.u);
-        const bool exactHeight = RepeatsImage(record.sampling.v);
+        // An axis that repeats (wrap or mirror) samples the texture's whole width or height as one period, and one
+        // that clamps draws the texture's last texel on: there the texture is the image's own size, since padding, or
+        // the rest of a larger texture kept from an earlier image, would be repeated or drawn on in its place.
+        const bool exactWidth = ReadsTextureEdge(record.sampling.u);
+        const bool exactHeight = ReadsTextureEdge(record.sampling.v);
         const uint32_t neededWidth = IsPowerOfTwo(w) && !exactWidth ? w + 4 : w;
         const auto holds = [](uint32_t side, uint32_t needed, bool exact) {
             return exact ? side == needed : side >= needed;

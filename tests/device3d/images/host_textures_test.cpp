@@ -508,8 +508,9 @@ TEST_P(HostTextures, RefillingTheRenderTextureKeepsWhatQueuedDrawsSample) {
     EndAndRead();
 }
 
-/// A texture repeated over a strip shows the host's image exactly in every repeat, with the filter asked: the texels
-/// of an image that is drawn into are not padded or stretched, nor those of an image compressed in whole blocks.
+/// A texture repeated over a strip shows the host's image exactly in every repeat, with the filter asked, and one
+/// clamped draws its edge texels on past it: the texels of an image that is drawn into are not padded or stretched,
+/// nor those of an image compressed in whole blocks.
 struct RepeatCase {
     const char* name;
     bool drawnInto = true;
@@ -564,6 +565,12 @@ TEST_P(HostTextures, RepeatsTheImageExactlyWithTheFilterAsked) {
         {.name = "drawn into, point, mirror", .u = Mirror, .v = Mirror},
         {.name = "drawn into, linear, mirror across, wrap down", .linear = true, .u = Mirror},
         {.name = "drawn into, point, wrap across, clamp down", .v = Clamp},
+        {.name = "drawn into, point, clamp", .u = Clamp, .v = Clamp},
+        {.name = "drawn into after a larger image, linear, clamp",
+         .linear = true,
+         .u = Clamp,
+         .v = Clamp,
+         .afterLarger = true},
         {.name = "drawn into after a larger image, point, wrap", .afterLarger = true},
         {.name = "drawn into after a larger image, linear, mirror",
          .linear = true,
