@@ -18,7 +18,20 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
-using TexturedStrips3D = Actions3DTest;
+class TexturedStrips3D : public Actions3DTest {
+protected:
+    /// Draws a strip of four points in pixels, textured by `texture` in a white pen, as the picture's only primitive;
+    /// keeps the picture enlarged under `name` and returns it.
+    Picture DrawStrip(View3D& view, const ZT_Texture& texture, const ZT_Point* strip, const ZT_Parameter* parameters,
+                      const std::string& name) {
+        ZT_Rendition imaged = Pen(view, kWhite);
+        imaged.set_material(ZT_Basic_Textured_Material(texture));
+        Picture picture = Drawn(view, ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr,
+                                parameters, 1, nullptr, nullptr);
+        KeepPicture(picture.Enlarged(4), name);
+        return picture;
+    }
+};
 INSTANTIATE_ON_EVERY_SETUP(TexturedStrips3D);
 
 /// Each channel within a quarter of the range: a smoothed line's pixels on its own row.
@@ -395,14 +408,7 @@ TEST_P(TexturedStrips3D, ShowsTheImageBeyondItsEdgesAsTheAddressModeAsks) {
                 image->set_flag(ZT_Image_Flag::Cacheable, c.cacheable);
                 ZT_Simple_Image_Texture texture(image);
                 texture->u_mode = c.mode;
-                ZT_Rendition imaged = Pen(view, kWhite);
-                imaged.set_material(ZT_Basic_Textured_Material(texture));
-                view.Begin();
-                view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, twice, 1,
-                           nullptr, nullptr);
-                view.EndAndShow();
-                const Picture picture = view.Read();
-                KeepPicture(picture.Enlarged(4), name);
+                const Picture picture = DrawStrip(view, texture, strip, twice, name);
                 const int cells = 2 * c.width;
                 for (int cell = 0; cell < cells; ++cell) {
                     // The middle of the cell's columns.
@@ -441,14 +447,7 @@ TEST_P(TexturedStrips3D, ShowsAMagnifiedImageAsItsFilterAsks) {
                 texture->v_mode = ZT_Address_Mode::Clamp;
                 texture->filter.kind = ZT_Filter_Kind::Mipmapped;
                 texture->filter.mipmap_mode = mode;
-                ZT_Rendition imaged = Pen(view, kWhite);
-                imaged.set_material(ZT_Basic_Textured_Material(texture));
-                view.Begin();
-                view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1, nullptr,
-                           nullptr);
-                view.EndAndShow();
-                const Picture picture = view.Read();
-                KeepPicture(picture.Enlarged(4), name);
+                const Picture picture = DrawStrip(view, texture, strip, once, name);
                 for (const int x : {2, 6, 10, 13, 18, 21, 25, 29}) {
                     const double position = (x + 0.5) / 16 - 0.5;
                     const double white = blended ? 1 - std::clamp(position, 0.0, 1.0) : (position < 0.5 ? 1 : 0);
@@ -505,14 +504,7 @@ TEST_P(TexturedStrips3D, KeepsOnThe2DPipelineAStripWhoseTextureTheEnginePathRefu
                 ZT_Simple_Image_Texture texture(image);
                 texture->v_mode = ZT_Address_Mode::Clamp;
                 c.set(*texture);
-                ZT_Rendition imaged = Pen(view, kWhite);
-                imaged.set_material(ZT_Basic_Textured_Material(texture));
-                view.Begin();
-                view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, parameters, 1,
-                           nullptr, nullptr);
-                view.EndAndShow();
-                const Picture picture = view.Read();
-                KeepPicture(picture.Enlarged(4), name);
+                const Picture picture = DrawStrip(view, texture, strip, parameters, name);
                 if (!quibMode) {
                     EXPECT_EQ(picture.Count(kWhite), 32 * 8);
                     Close(view);

@@ -53,6 +53,19 @@ protected:
         return drawn;
     }
 
+    /// Draws the clouds in one frame, as a host draws the clouds of a model, each through the option; keeps the
+    /// picture under `label` and answers it.
+    Host::Picture DrawInOneFrame(const ZT_Rendition& view, const std::vector<ZT_Point_Cloud>& clouds,
+                                 const std::string& label) {
+        BeginPicture(view);
+        for (const ZT_Point_Cloud& cloud : clouds)
+            EXPECT_EQ((*Options::DrawPointCloud.In(driver->current_options()))(driver.get(), view, cloud, 0), 1u);
+        EndPicture();
+        Host::Picture picture = Read();
+        KeepPicture(picture, label);
+        return picture;
+    }
+
     /// A cloud of three green points along y = 10, shown at `size` pixels and moved by the settings' transform.
     static ZT_Point_Cloud ThreePoints(float size, double moveX) {
         IPointCloudModule::Scan scan;
@@ -219,13 +232,7 @@ TEST_P(PointClouds, EachCloudOfAFrameIsDrawnByItsOwnColourModeAndGradient) {
         clouds.push_back(cloud);
     }
 
-    // All in one frame, as a host draws the clouds of a model.
-    BeginPicture(view);
-    for (const ZT_Point_Cloud& cloud : clouds)
-        ASSERT_EQ((*Options::DrawPointCloud.In(driver->current_options()))(driver.get(), view, cloud, 0), 1u);
-    EndPicture();
-    const Host::Picture picture = Read();
-    KeepPicture(picture, "clouds by their own colour modes");
+    const Host::Picture picture = DrawInOneFrame(view, clouds, "clouds by their own colour modes");
     for (const Case& c : cases) {
         for (const int x : {10, 20, 30})
             EXPECT_EQ(picture.AtDevice(x, int(c.y)), c.expected) << "at " << x << ", " << c.y;
@@ -306,12 +313,7 @@ TEST_P(PointClouds, EachGradientIsSampledAcrossItsOwnColoursByItsOwnFilter) {
         data.settings.gradient = c.gradient;
         clouds.push_back(cloud);
     }
-    BeginPicture(view);
-    for (const ZT_Point_Cloud& cloud : clouds)
-        ASSERT_EQ((*Options::DrawPointCloud.In(driver->current_options()))(driver.get(), view, cloud, 0), 1u);
-    EndPicture();
-    const Host::Picture picture = Read();
-    KeepPicture(picture, "gradients after wider ones");
+    const Host::Picture picture = DrawInOneFrame(view, clouds, "gradients after wider ones");
     for (const Case& c : cases) {
         for (size_t i = 0; i < 3; ++i)
             EXPECT_EQ(picture.AtDevice(10 + 10 * int(i), int(c.y)), c.expected[i]) << "at " << i << ", " << c.y;
