@@ -332,6 +332,8 @@ public:
                                                 Devices::EFormat format, bool mipmaps, Devices::EUsage usage,
                                                 Devices::EAccess access);
     VX_CachedTexture* CurrentTextureRecord() const { return m_currentTexture; }
+    /// Leaves no record current, the textured batches drawn first: what the next textured draw samples is bound anew.
+    void DropTextureRecord();
     /// As a record lets go of its texture: when it is current, the batches are drawn and none stays current.
     void ForgetTextureRecord(const VX_CachedTexture& record);
     /// Before the host's thread writes the texels of a texture that earlier draws sampled: the draws queued with it
@@ -1268,8 +1270,9 @@ private:
     // 3D geometry (geometry_actions.cpp)
 
     /// What every 3D draw brings up to date before it packs: projection, targets, blending, draw order, depth test,
-    /// fading, camera and cutting planes.
-    void Apply3DState(const ZT_Rendition& rendition);
+    /// fading, camera and cutting planes; with `dropTexture`, the draws that sample no host texture of their own (point
+    /// clouds, render buffers) also leave no texture record current, after the camera.
+    void Apply3DState(const ZT_Rendition& rendition, bool dropTexture = false);
     /// Of those, what a strip's screen-space edges share: targets, blending, draw order, depth test and fading, with
     /// `edgeLead` the depth bias of edge pieces.
     void Apply3DToggles(const ZT_Rendition& rendition, bool edgeLead = false);

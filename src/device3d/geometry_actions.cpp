@@ -125,10 +125,12 @@ void CountPrimitive(const DriverStats& stats, DriverStats::PrimitiveCount& count
 
 // The state every 3D draw brings up to date
 
-void VX_Driver::Apply3DState(const ZT_Rendition& rendition) {
+void VX_Driver::Apply3DState(const ZT_Rendition& rendition, bool dropTexture) {
     SetProjectionKind(Projection::Camera, rendition.view_serial() != 0);
     Apply3DToggles(rendition);
     UpdateCameraView(rendition);
+    if (dropTexture)
+        DropTextureRecord();
     ApplyCuttingPlanes(rendition);
 }
 

@@ -237,11 +237,15 @@ EAddressMode EngineAddressMode(int32_t hostMode) {
 bool VX_Driver::BindTextureForDraw(const ZT_Rendition& rendition, bool hasNormals) {
     if (TryBindRenditionTexture(rendition, hasNormals))
         return true;
-    if (m_currentTexture) {
-        ApplyStateChanges(m_bufferSets.Textured());
-        m_currentTexture = nullptr;
-    }
+    DropTextureRecord();
     return false;
+}
+
+void VX_Driver::DropTextureRecord() {
+    if (!m_currentTexture)
+        return;
+    ApplyStateChanges(m_bufferSets.Textured());
+    m_currentTexture = nullptr;
 }
 
 bool VX_Driver::TryBindRenditionTexture(const ZT_Rendition& rendition, bool hasNormals) const {
@@ -290,10 +294,7 @@ bool VX_Driver::BindHostTexture(const ZT_Rendition& rendition) {
             auto made = std::make_unique<VX_CachedTexture>(Global().caches, this);
             record = made.get();
             texture->set_cached_data(std::move(made));
-            if (m_currentTexture) {
-                ApplyStateChanges(m_bufferSets.Textured());
-                m_currentTexture = nullptr;
-            }
+            DropTextureRecord();
         }
     }
 

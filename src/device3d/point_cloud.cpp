@@ -329,7 +329,7 @@ void VX_Driver::PointCloudStateDeleter::operator()(VX_PointCloudState* state) co
 bool VX_Driver::DrawPointCloud(const ZT_Point_Cloud& cloud, const ZT_Rendition& rendition, uint32_t flags) {
     if (!cloud || rendition.cutting_planes().count() > kMaxPointCloudPlanes)
         return false;
-    Apply3DState(rendition);
+    Apply3DState(rendition, /*dropTexture=*/true);
     const bool perPixel = rendition.shading_mode() == ZT_Shading_Mode::PerPixel && *m_hostFlags.phong &&
                           !rendition.light_list().lights().empty();
     UpdateLights(rendition, perPixel ? kLightsPerPixelPass : kLightsPerPass);

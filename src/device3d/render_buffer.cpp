@@ -116,7 +116,7 @@ bool VX_Driver::DrawRenderBuffer(const ZT_RenderBuffer& buffer, const ZT_Renditi
     if (kind == ZT_Render_Buffer_Kind::Triangles && (!normals || (gooch && !*m_hostFlags.gooch)))
         return false;
 
-    Apply3DState(rendition);
+    Apply3DState(rendition, /*dropTexture=*/true);
     if (m_stats.timer.IsPresented()) {
         m_stats.counts.renderBuffers.count += 1;
         m_stats.counts.renderBuffers.points += buffer->vertex_count();

@@ -2,6 +2,7 @@
 // sampling it is drawn with, and which textures the GPU path admits.
 #include <gmock/gmock.h>
 #include <qrn/diagnostics.h>
+#include <zarvo/geometry3d.h>
 #include <zarvo/material.h>
 #include <zarvo/rendition.h>
 #include <zarvo/texture.h>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string>
 #include <utility>
@@ -370,6 +372,30 @@ TEST_P(HostTextures, RefusedTextureLeavesNoRecordCurrent) {
     EXPECT_FALSE(Driver().BindTextureForDraw(WithTexture(skipped), false));
     EXPECT_EQ(Driver().CurrentTextureRecord(), nullptr);
     EXPECT_EQ(Driver().CurrentTexture(), nullptr);
+    EndAndRead();
+}
+
+/// A point cloud and a render buffer sample no host texture: each leaves no record current, the textured batches drawn
+/// first, so that the next textured draw binds its texture anew whatever the cloud's or the buffer's draw bound.
+TEST_P(HostTextures, APointCloudAndARenderBufferLeaveNoRecordCurrent) {
+    ZT_Simple_Image_Texture texture(Gradient(2, 2));
+    ZT_Point_Cloud cloud;
+    cloud.Detach();
+    const ZT_RenderBuffer buffer(new ZT_RenderBuffer_Data(
+        ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
+        {10, 10, 0, 0, 0, 1, 30, 10, 0, 0, 0, 1, 10, 30, 0, 0, 0, 1}, std::vector<uint32_t>{0, 1, 2}));
+    const ZT_Rendition plain;
+    Begin();
+    const std::pair<const char*, std::function<void()>> draws[] = {
+        {"point cloud", [&] { Driver().DrawPointCloud(cloud, plain, 0); }},
+        {"render buffer", [&] { Driver().DrawRenderBuffer(buffer, plain); }},
+    };
+    for (const auto& [name, draw] : draws) {
+        ASSERT_TRUE(Driver().BindHostTexture(WithTexture(texture)));
+        ASSERT_NE(Driver().CurrentTextureRecord(), nullptr) << name;
+        draw();
+        EXPECT_EQ(Driver().CurrentTextureRecord(), nullptr) << name;
+    }
     EndAndRead();
 }
 
