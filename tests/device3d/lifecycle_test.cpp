@@ -400,7 +400,27 @@ TEST_P(Life3D, EngineGetsItsShareOfTheCardsMemory) {
     QRNGlobals::setGPUMemory(0, 0);
 }
 
-using Start3D = Device3DTest;
+class Start3D : public Device3DTest {
+protected:
+    /// A view that fell over to Direct3D 11, and the flip-model child window that it presents into there.
+    struct FallenOver {
+        View3D* view = nullptr;
+        HWND child = nullptr;
+    };
+
+    /// Opens a view whose Direct3D 12 device fails, so that it falls over to Direct3D 11, where it presents into its
+    /// child window all the same; the fault is then lifted. The view shows red.
+    void OpenFallenOver(FallenOver& fallen) {
+        SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
+        Diagnostics::SetFaults({.failDx12Creation = true});
+        fallen.view = &Create();
+        ASSERT_TRUE(fallen.view->Establish());
+        Diagnostics::SetFaults({});
+        EXPECT_TRUE(Shows(*fallen.view, kRed));
+        fallen.child = GetWindow(fallen.view->Window(), GW_CHILD);
+        ASSERT_NE(fallen.child, nullptr);
+    }
+};
 INSTANTIATE_ON_SETUP(Start3D, kDx12, true);
 
 TEST_P(Start3D, FailedDirect3D12FallsOverToDirect3D11ForGood) {
@@ -558,15 +578,10 @@ TEST_P(End3D, AViewMovedToAnotherWindowKeepsNoSwapChainForTheChildThatItDrops) {
 /// A view that asked for Direct3D 12 and fell over to Direct3D 11 presents into its child window there too, until the
 /// next establish drops the child.
 TEST_P(Start3D, AViewThatFellOverToDirect3D11KeepsNoSwapChainForTheChildThatItDrops) {
-    SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
-    Diagnostics::SetFaults({.failDx12Creation = true});
-    View3D& view = Create();
-    ASSERT_TRUE(view.Establish());
-    Diagnostics::SetFaults({});
-    EXPECT_TRUE(Shows(view, kRed));
-    const HWND child = GetWindow(view.Window(), GW_CHILD);
-    ASSERT_NE(child, nullptr);
-    const EndOfWindow end(child);
+    FallenOver fallen;
+    ASSERT_NO_FATAL_FAILURE(OpenFallenOver(fallen));
+    View3D& view = *fallen.view;
+    const EndOfWindow end(fallen.child);
     ASSERT_TRUE(view.Establish());
     EXPECT_EQ(EndOfWindow::KeptSwapChain(), std::optional<bool>(false));
     EXPECT_TRUE(Shows(view, kGreen));
@@ -574,15 +589,10 @@ TEST_P(Start3D, AViewThatFellOverToDirect3D11KeepsNoSwapChainForTheChildThatItDr
 
 /// Nor at its end, when the child goes with it.
 TEST_P(Start3D, AViewThatFellOverToDirect3D11KeepsNoSwapChainForItsChildPastItsEnd) {
-    SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
-    Diagnostics::SetFaults({.failDx12Creation = true});
-    View3D& view = Create();
-    ASSERT_TRUE(view.Establish());
-    Diagnostics::SetFaults({});
-    EXPECT_TRUE(Shows(view, kRed));
-    const HWND child = GetWindow(view.Window(), GW_CHILD);
-    ASSERT_NE(child, nullptr);
-    const EndOfWindow end(child);
+    FallenOver fallen;
+    ASSERT_NO_FATAL_FAILURE(OpenFallenOver(fallen));
+    View3D& view = *fallen.view;
+    const EndOfWindow end(fallen.child);
     Close(view);
     EXPECT_EQ(EndOfWindow::KeptSwapChain(), std::optional<bool>(false));
 }

@@ -204,10 +204,20 @@ TEST_P(Pictures3D, NestedPicturesOfTwoDriversKeepToTheirOwnTargets) {
     EXPECT_TRUE(SamePicture(RenderPart(inner), Expected(kPart, kRed)));
 }
 
+/// The parts of the window that the nested pictures' tests draw the outer and the inner view's geometry over.
+constexpr ZT_Int_Rectangle kOuterPart{5, 24, 5, 14};
+constexpr ZT_Int_Rectangle kInnerPart{35, 54, 30, 39};
+
+/// The corners of a square over host pixels `part`, on their outer edges: bottom left, bottom right, top left, top
+/// right.
+std::vector<ZT_Point> CornersOver(const ZT_Int_Rectangle& part) {
+    const float left = part.left - 0.5f, right = part.right + 0.5f, bottom = part.bottom - 0.5f, top = part.top + 0.5f;
+    return {{left, bottom, 0}, {right, bottom, 0}, {left, top, 0}, {right, top, 0}};
+}
+
 /// A shell over host pixels `part` of a view seen from the front, unlit in `color`.
 void DrawShellOver(View3D& view, const ZT_Int_Rectangle& part, uint32_t color) {
-    const float left = part.left - 0.5f, right = part.right + 0.5f, bottom = part.bottom - 0.5f, top = part.top + 0.5f;
-    ZT_Shell shell(std::vector<ZT_Point>{{left, bottom, 0}, {right, bottom, 0}, {left, top, 0}, {right, top, 0}});
+    ZT_Shell shell(CornersOver(part));
     shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
     view->draw(ZT_Actions::Shell3D, view.FrontCamera(kWindowColor, color), shell);
 }
@@ -217,8 +227,6 @@ void DrawShellOver(View3D& view, const ZT_Int_Rectangle& part, uint32_t color) {
 TEST_P(Pictures3D, NestedPicturesOfTwoDriversDrawTheirQueuedShellsIntoTheirOwnTargets) {
     View3D& outer = Open();
     View3D& inner = Open();
-    constexpr ZT_Int_Rectangle kOuterPart{5, 24, 5, 14};
-    constexpr ZT_Int_Rectangle kInnerPart{35, 54, 30, 39};
     for (const bool drawnInside : {false, true}) {
         SCOPED_TRACE(drawnInside ? "outer drawn inside the inner picture" : "outer drawn before the inner picture");
         outer.Begin();
@@ -237,8 +245,7 @@ TEST_P(Pictures3D, NestedPicturesOfTwoDriversDrawTheirQueuedShellsIntoTheirOwnTa
 
 /// A triangle strip over host pixels `part` with a list of its own, so that consolidation may batch it.
 void DrawListedStripOver(View3D& view, const ZT_Int_Rectangle& part, uint32_t color) {
-    const float left = part.left - 0.5f, right = part.right + 0.5f, bottom = part.bottom - 0.5f, top = part.top + 0.5f;
-    ZT_Tristrip strip(std::vector<ZT_Point>{{left, bottom, 0}, {right, bottom, 0}, {left, top, 0}, {right, top, 0}});
+    ZT_Tristrip strip(CornersOver(part));
     strip.Detach().set_connectivity(std::vector<int32_t>{0, 1, 2, 0, ~3, ~1});
     view->draw(ZT_Actions::Tristrip3D, view.FrontCamera(kWindowColor, color), strip);
 }
@@ -248,8 +255,6 @@ void DrawListedStripOver(View3D& view, const ZT_Int_Rectangle& part, uint32_t co
 TEST_P(Pictures3D, NestedPicturesOfTwoDriversDrawTheOuterConsolidatedStripsIntoItsOwnTarget) {
     View3D& outer = Open();
     View3D& inner = Open();
-    constexpr ZT_Int_Rectangle kOuterPart{5, 24, 5, 14};
-    constexpr ZT_Int_Rectangle kInnerPart{35, 54, 30, 39};
     for (const bool endsBracket : {true, false}) {
         SCOPED_TRACE(endsBracket ? "bracket ended" : "bracket left open");
         outer.Begin();

@@ -16,7 +16,21 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
-using Shapes3D = Actions3DTest;
+class Shapes3D : public Actions3DTest {
+protected:
+    /// The view's "AAType": the engine path's wide lines smoothed or with hard edges.
+    static constexpr int32_t kSmoothLines = 1;
+    static constexpr int32_t kHardLines = 0;
+
+    /// A view at `level` outside Quib mode, `width` x `height` pixels, whose lines are drawn as `antiAliasing` says.
+    View3D& OpenForLines(Level level, int width, int height, int32_t antiAliasing) {
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        view.SetSize(width, height);
+        view->set_option("AAType", antiAliasing);
+        Reestablish(view);
+        return view;
+    }
+};
 INSTANTIATE_ON_EVERY_SETUP(Shapes3D);
 
 bool IsDark(uint32_t pixel) {
@@ -261,12 +275,9 @@ TEST_P(Shapes3D, DrawsATranslucentWideEngineLineOnceAroundItsJoin) {
         const double along = ((x - a.x) * dx + (y - a.y) * dy) / length;
         return along < 0 || along > length ? 1e9 : std::abs((y - a.y) * dx - (x - a.x) * dy) / length;
     };
-    for (const int32_t antiAliasing : {1, 0}) {
+    for (const int32_t antiAliasing : {kSmoothLines, kHardLines}) {
         for (const Level level : {Level::Advanced, Level::Fallback}) {
-            View3D& view = OpenAt(level, /*quibMode=*/false);
-            view.SetSize(80, 40);
-            view->set_option("AAType", antiAliasing);
-            Reestablish(view);
+            View3D& view = OpenForLines(level, 80, 40, antiAliasing);
             for (const auto& line : lines) {
                 const auto drawn = [&](uint32_t colour, int weight, ZT_Line_Join join) {
                     ZT_Rendition pen = Pen(view, colour);
@@ -335,12 +346,9 @@ TEST_P(Shapes3D, DrawsATranslucentWideEngineLineOnceAroundItsJoin) {
 /// smoothed, where the butt cap's strip would give it 0.88, and with hard edges, where the cap gives it nothing.
 TEST_P(Shapes3D, CoversThePixelsOnTheLineAcrossAButtEndWhole) {
     const int directions[][2] = {{1, 1}, {-1, 1}, {1, 2}, {2, -3}, {3, 4}, {1, 3}};
-    for (const int32_t antiAliasing : {1, 0}) {
+    for (const int32_t antiAliasing : {kSmoothLines, kHardLines}) {
         for (const Level level : {Level::Advanced, Level::Fallback}) {
-            View3D& view = OpenAt(level, /*quibMode=*/false);
-            view.SetSize(100, 100);
-            view->set_option("AAType", antiAliasing);
-            Reestablish(view);
+            View3D& view = OpenForLines(level, 100, 100, antiAliasing);
             for (const auto [dx, dy] : directions) {
                 const double length = std::hypot(dx, dy);
                 // The ends, about 25 pixels either side of pixel (50, 50), whose centre is (50.5, 50.5).
@@ -389,10 +397,7 @@ TEST_P(Shapes3D, CoversThePixelsOnTheLineAcrossAButtEndWhole) {
 /// gives a quad whose edge passes through a centre.
 TEST_P(Shapes3D, KeepsAHardWideLineNinePixelsWideWhereItsSidesPassThroughPixelCentres) {
     for (const Level level : {Level::Advanced, Level::Fallback}) {
-        View3D& view = OpenAt(level, /*quibMode=*/false);
-        view.SetSize(80, 80);
-        view->set_option("AAType", 0);
-        Reestablish(view);
+        View3D& view = OpenForLines(level, 80, 80, kHardLines);
         for (const bool across : {false, true}) {
             SCOPED_TRACE(std::string(NameOf(level)) + (across ? " column" : " row"));
             ZT_Rendition pen = Pen(view, kBlack);
@@ -429,10 +434,7 @@ TEST_P(Shapes3D, DrawsAHardWideLineOfNoLengthAsADotOfItsCaps) {
         {ZT_Line_Cap::Diamond, "diamond", [](int i, int j) { return std::abs(i) + std::abs(j) <= 4; }},
     };
     for (const Level level : {Level::Advanced, Level::Fallback}) {
-        View3D& view = OpenAt(level, /*quibMode=*/false);
-        view.SetSize(80, 80);
-        view->set_option("AAType", 0);
-        Reestablish(view);
+        View3D& view = OpenForLines(level, 80, 80, kHardLines);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(NameOf(level)) + " " + c.name);
             ZT_Rendition pen = Pen(view, kBlack);

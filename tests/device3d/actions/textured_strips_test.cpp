@@ -20,6 +20,21 @@ namespace {
 
 class TexturedStrips3D : public Actions3DTest {
 protected:
+    /// Opens a view at each drawing level, in Quib mode and outside it, and hands it to `draw` (view, name, whether in
+    /// Quib mode) under the trace of its name, `label` with the level and the path; closes it after.
+    template <class Draw>
+    void AtEachLevel(const std::string& label, const Draw& draw) {
+        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+            for (const bool quibMode : {true, false}) {
+                const std::string name = label + "_" + std::string(NameOf(level)) + (quibMode ? "_quib" : "_engine");
+                SCOPED_TRACE(name);
+                View3D& view = OpenAt(level, quibMode);
+                draw(view, name, quibMode);
+                Close(view);
+            }
+        }
+    }
+
     /// Draws a strip of four points in pixels, textured by `texture` in a white pen, as the picture's only primitive;
     /// keeps the picture enlarged under `name` and returns it.
     Picture DrawStrip(View3D& view, const ZT_Texture& texture, const ZT_Point* strip, const ZT_Parameter* parameters,
@@ -266,34 +281,27 @@ TEST_P(TexturedStrips3D, DrawsThePatternInItsOwnColoursWhateverTheVertices) {
         uint32_t clearBits;  ///< What the pattern shows where its bits are clear.
     };
     for (const Case c : {Case{"lent", kRed, lent, kGreen}, Case{"stray_alpha", 0x80FF0000, nullptr, kRed}}) {
-        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
-            for (const bool quibMode : {true, false}) {
-                const std::string name =
-                    std::string(c.name) + "_" + std::string(NameOf(level)) + (quibMode ? "_quib" : "_engine");
-                SCOPED_TRACE(name);
-                View3D& view = OpenAt(level, quibMode);
-                VX_Driver& driver = DriverOf(view);
-                ZT_Rendition stippled = Pen(view, c.penColor);
-                stippled.set_transparency(false);
-                stippled.set_color(Rgb(kBlue), /*contrast=*/true);
-                stippled.set_face_mode(ZT_Face_Mode::Stipple);
-                stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        AtEachLevel(c.name, [&](View3D& view, const std::string& name, bool /*quibMode*/) {
+            VX_Driver& driver = DriverOf(view);
+            ZT_Rendition stippled = Pen(view, c.penColor);
+            stippled.set_transparency(false);
+            stippled.set_color(Rgb(kBlue), /*contrast=*/true);
+            stippled.set_face_mode(ZT_Face_Mode::Stipple);
+            stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
 
-                view.Begin();
-                driver.currentStripColors = c.stripColors;
-                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, strip);
-                view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, stippled, 4, listed, colors);
-                driver.currentStripColors = nullptr;
-                view.EndAndShow();
-                const Picture picture = view.Read();
-                KeepPicture(picture.Enlarged(4), "pattern_" + name);
-                for (const int y : {1, 4, 7, 17, 20, 23}) {
-                    for (const int x : {0, 1, 7, 8, 9, 16, 31})
-                        EXPECT_EQ(picture.AtDevice(x, y), x % 8 == 0 ? kBlue : c.clearBits) << x << ", " << y;
-                }
-                Close(view);
+            view.Begin();
+            driver.currentStripColors = c.stripColors;
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, strip);
+            view->draw(ZT_Actions::GouraudPolytriangle<ZT_Space::kDC>, stippled, 4, listed, colors);
+            driver.currentStripColors = nullptr;
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), "pattern_" + name);
+            for (const int y : {1, 4, 7, 17, 20, 23}) {
+                for (const int x : {0, 1, 7, 8, 9, 16, 31})
+                    EXPECT_EQ(picture.AtDevice(x, y), x % 8 == 0 ? kBlue : c.clearBits) << x << ", " << y;
             }
-        }
+        });
     }
 }
 
@@ -398,28 +406,21 @@ TEST_P(TexturedStrips3D, ShowsTheImageBeyondItsEdgesAsTheAddressModeAsks) {
         for (int row = 0; row < 4; ++row)
             for (int column = 0; column < c.width; ++column)
                 pixels.push_back(texel(column, row));
-        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
-            for (const bool quibMode : {true, false}) {
-                const std::string name =
-                    std::string(c.name) + "_" + std::string(NameOf(level)) + (quibMode ? "_quib" : "_engine");
-                SCOPED_TRACE(name);
-                View3D& view = OpenAt(level, quibMode);
-                const ZT_Shared_Image image(c.width, 4, ZT_Raster_Format::RGB32, 0, pixels.data());
-                image->set_flag(ZT_Image_Flag::Cacheable, c.cacheable);
-                ZT_Simple_Image_Texture texture(image);
-                texture->u_mode = c.mode;
-                const Picture picture = DrawStrip(view, texture, strip, twice, name);
-                const int cells = 2 * c.width;
-                for (int cell = 0; cell < cells; ++cell) {
-                    // The middle of the cell's columns.
-                    const int x = int(0.5 + (cell + 0.5) * 32.0 / cells);
-                    EXPECT_EQ(picture.AtDevice(x, 1), texel(c.column(cell, c.width), 3)) << "cell " << cell;
-                    EXPECT_EQ(picture.AtDevice(x, 7), texel(c.column(cell, c.width), 0)) << "cell " << cell;
-                }
-                EXPECT_EQ(InkedPixels(picture), 32 * 8);
-                Close(view);
+        AtEachLevel(c.name, [&](View3D& view, const std::string& name, bool /*quibMode*/) {
+            const ZT_Shared_Image image(c.width, 4, ZT_Raster_Format::RGB32, 0, pixels.data());
+            image->set_flag(ZT_Image_Flag::Cacheable, c.cacheable);
+            ZT_Simple_Image_Texture texture(image);
+            texture->u_mode = c.mode;
+            const Picture picture = DrawStrip(view, texture, strip, twice, name);
+            const int cells = 2 * c.width;
+            for (int cell = 0; cell < cells; ++cell) {
+                // The middle of the cell's columns.
+                const int x = int(0.5 + (cell + 0.5) * 32.0 / cells);
+                EXPECT_EQ(picture.AtDevice(x, 1), texel(c.column(cell, c.width), 3)) << "cell " << cell;
+                EXPECT_EQ(picture.AtDevice(x, 7), texel(c.column(cell, c.width), 0)) << "cell " << cell;
             }
-        }
+            EXPECT_EQ(InkedPixels(picture), 32 * 8);
+        });
     }
 }
 
@@ -435,29 +436,24 @@ TEST_P(TexturedStrips3D, ShowsAMagnifiedImageAsItsFilterAsks) {
     for (const ZT_Mipmap_Mode mode :
          {ZT_Mipmap_Mode::None, ZT_Mipmap_Mode::Nearest, ZT_Mipmap_Mode::LinearBetweenLevels, ZT_Mipmap_Mode::Linear}) {
         const bool blended = mode != ZT_Mipmap_Mode::None;
-        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
-            for (const bool quibMode : {true, false}) {
-                const std::string name = std::string(blended ? "linear" : "nearest") + std::to_string(int(mode)) + "_" +
-                                         std::string(NameOf(level)) + (quibMode ? "_quib" : "_engine");
-                SCOPED_TRACE(name);
-                View3D& view = OpenAt(level, quibMode);
-                const ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32, 0, pixels.data());
-                ZT_Simple_Image_Texture texture(image);
-                texture->u_mode = ZT_Address_Mode::Clamp;
-                texture->v_mode = ZT_Address_Mode::Clamp;
-                texture->filter.kind = ZT_Filter_Kind::Mipmapped;
-                texture->filter.mipmap_mode = mode;
-                const Picture picture = DrawStrip(view, texture, strip, once, name);
-                for (const int x : {2, 6, 10, 13, 18, 21, 25, 29}) {
-                    const double position = (x + 0.5) / 16 - 0.5;
-                    const double white = blended ? 1 - std::clamp(position, 0.0, 1.0) : (position < 0.5 ? 1 : 0);
-                    const int level8 = int(std::lround(255 * white));
-                    const uint32_t pixel = picture.AtDevice(x, 16);
-                    EXPECT_NEAR(int(pixel & 0xFF), level8, 3) << "column " << x << std::hex << ": " << pixel;
-                }
-                Close(view);
-            }
-        }
+        AtEachLevel(std::string(blended ? "linear" : "nearest") + std::to_string(int(mode)),
+                    [&](View3D& view, const std::string& name, bool /*quibMode*/) {
+                        const ZT_Shared_Image image(2, 2, ZT_Raster_Format::RGB32, 0, pixels.data());
+                        ZT_Simple_Image_Texture texture(image);
+                        texture->u_mode = ZT_Address_Mode::Clamp;
+                        texture->v_mode = ZT_Address_Mode::Clamp;
+                        texture->filter.kind = ZT_Filter_Kind::Mipmapped;
+                        texture->filter.mipmap_mode = mode;
+                        const Picture picture = DrawStrip(view, texture, strip, once, name);
+                        for (const int x : {2, 6, 10, 13, 18, 21, 25, 29}) {
+                            const double position = (x + 0.5) / 16 - 0.5;
+                            const double white =
+                                blended ? 1 - std::clamp(position, 0.0, 1.0) : (position < 0.5 ? 1 : 0);
+                            const int level8 = int(std::lround(255 * white));
+                            const uint32_t pixel = picture.AtDevice(x, 16);
+                            EXPECT_NEAR(int(pixel & 0xFF), level8, 3) << "column " << x << std::hex << ": " << pixel;
+                        }
+                    });
     }
 }
 
@@ -494,34 +490,26 @@ TEST_P(TexturedStrips3D, KeepsOnThe2DPipelineAStripWhoseTextureTheEnginePathRefu
     };
     for (const Case& c : cases) {
         const ZT_Parameter parameters[] = {{0, 0, 0}, {c.reach, 0, 0}, {0, 1, 0}, {c.reach, 1, 0}};
-        for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
-            for (const bool quibMode : {true, false}) {
-                const std::string name =
-                    std::string(c.name) + "_" + std::string(NameOf(level)) + (quibMode ? "_quib" : "_engine");
-                SCOPED_TRACE(name);
-                View3D& view = OpenAt(level, quibMode);
-                const ZT_Shared_Image image(4, 4, ZT_Raster_Format::RGB32, 0, pixels.data());
-                ZT_Simple_Image_Texture texture(image);
-                texture->v_mode = ZT_Address_Mode::Clamp;
-                c.set(*texture);
-                const Picture picture = DrawStrip(view, texture, strip, parameters, name);
-                if (!quibMode) {
-                    EXPECT_EQ(picture.Count(kWhite), 32 * 8);
-                    Close(view);
-                    continue;
-                }
-                // Cells of the image's columns, 32 / (4 reach) pixels wide; past u = 1 nothing is drawn.
-                const int cells = int(4 * c.reach);
-                for (int cell = 0; cell < cells; ++cell) {
-                    const int x = int(0.5 + (cell + 0.5) * 32.0 / cells);
-                    for (const int y : {1, 7})
-                        EXPECT_EQ(picture.AtDevice(x, y), cell < 4 ? texel(cell) : kWindowColor)
-                            << "cell " << cell << " row " << y;
-                }
-                EXPECT_EQ(InkedPixels(picture), 32 * 8 * 4 / cells);
-                Close(view);
+        AtEachLevel(c.name, [&](View3D& view, const std::string& name, bool quibMode) {
+            const ZT_Shared_Image image(4, 4, ZT_Raster_Format::RGB32, 0, pixels.data());
+            ZT_Simple_Image_Texture texture(image);
+            texture->v_mode = ZT_Address_Mode::Clamp;
+            c.set(*texture);
+            const Picture picture = DrawStrip(view, texture, strip, parameters, name);
+            if (!quibMode) {
+                EXPECT_EQ(picture.Count(kWhite), 32 * 8);
+                return;
             }
-        }
+            // Cells of the image's columns, 32 / (4 reach) pixels wide; past u = 1 nothing is drawn.
+            const int cells = int(4 * c.reach);
+            for (int cell = 0; cell < cells; ++cell) {
+                const int x = int(0.5 + (cell + 0.5) * 32.0 / cells);
+                for (const int y : {1, 7})
+                    EXPECT_EQ(picture.AtDevice(x, y), cell < 4 ? texel(cell) : kWindowColor)
+                        << "cell " << cell << " row " << y;
+            }
+            EXPECT_EQ(InkedPixels(picture), 32 * 8 * 4 / cells);
+        });
     }
 }
 
