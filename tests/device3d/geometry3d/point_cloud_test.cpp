@@ -108,6 +108,36 @@ TEST_P(PointClouds, PointsLandWhereTheSettingsTransformPutsThemAtTheirSize) {
     }
 }
 
+TEST_P(PointClouds, OnAWindowOfMoreDevicePixelsADotIsItsSizeInWindowPixels) {
+    constexpr int kScale = 2;
+    Open(kScale);
+    const ZT_Rendition view = PixelView();
+    // A dot of size n about window pixel c covers window pixels c - (n - 1) / 2 to c + (n - 1) / 2, each of them
+    // kScale device pixels each way.
+    for (const int size : {3, 1}) {
+        SCOPED_TRACE(size);
+        const int reach = (size - 1) / 2;
+        ASSERT_EQ(Draw(view, ThreePoints(float(size), 5), 0), 1u);
+        const Host::Picture picture = Read();
+        KeepPicture(picture, "scaled dots of size " + std::to_string(size));
+        ASSERT_EQ(picture.Width(), kWidth * kScale);
+        ASSERT_EQ(picture.Height(), kHeight * kScale);
+        int misplaced = 0;
+        for (int y = 0; y < picture.Height(); ++y) {
+            for (int x = 0; x < picture.Width(); ++x) {
+                const int windowX = x / kScale;
+                const int windowY = y / kScale;
+                bool inside = std::abs(windowY - 10) <= reach;
+                inside = inside && (std::abs(windowX - 15) <= reach || std::abs(windowX - 25) <= reach ||
+                                    std::abs(windowX - 35) <= reach);
+                if (picture.AtDevice(x, y) != (inside ? kGreen : kBlack) && ++misplaced <= 8)
+                    ADD_FAILURE() << "at device " << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(misplaced, 0);
+    }
+}
+
 TEST_P(PointClouds, TheRendererIsMadeOnceAndEachDrawCarriesItsFlags) {
     VX_Driver& device = Open();
     const ZT_Rendition view = PixelView();
@@ -363,11 +393,17 @@ TEST(PointCloudAttributes, AnswerTheModuleFromTheSettings) {
     settings.default_region.value = 0;
     const ZT_Rendition rendition;
     const auto attributes = QRN::Objects::MakeRef<VX_PointCloudAttributes>();
-    attributes->Set(settings, rendition, {}, nullptr);
+    attributes->Set(settings, rendition, {}, nullptr, 1);
     EXPECT_EQ(attributes->Kind(), kPointCloudAttributesKind);
 
     attributes->UpdateEffectParameters();
     EXPECT_EQ(attributes->PointSize(), (std::array<float, 3>{4, 2, 6}));
+    // The module draws in device pixels: on a window of twice as many each way, the size and its bounds double.
+    attributes->Set(settings, rendition, {}, nullptr, 2);
+    attributes->UpdateEffectParameters();
+    EXPECT_EQ(attributes->PointSize(), (std::array<float, 3>{8, 4, 12}));
+    attributes->Set(settings, rendition, {}, nullptr, 1);
+    attributes->UpdateEffectParameters();
     EXPECT_EQ(attributes->Transparency(), 0.25f);
     EXPECT_FLOAT_EQ(attributes->PointColor()[0], 1);
     EXPECT_FLOAT_EQ(attributes->PointColor()[3], 128.0f / 255);
@@ -400,7 +436,7 @@ TEST(PointCloudAttributes, HandTheModuleTheModellingMatrixInDoublePrecision) {
         ZT_Matrix({{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {1e7 + 0.3, -2.5, 4, 1}}}, ZT_Precision::Double));
     const ZT_Point_Cloud_Settings settings;
     const auto attributes = QRN::Objects::MakeRef<VX_PointCloudAttributes>();
-    attributes->Set(settings, rendition, {}, nullptr);
+    attributes->Set(settings, rendition, {}, nullptr, 1);
     EXPECT_EQ(attributes->ModelTransform(),
               (QRN::Devices::PointMatrix{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1e7 + 0.3, -2.5, 4, 1}));
 }
@@ -432,7 +468,7 @@ TEST(PointCloudAttributes, LightingIsAskedForOnlyByItsOptionWithTheViewersLightA
         settings.option_flags = c.optionFlags;
         settings.lighting_mode = c.lightingMode;
         const auto attributes = QRN::Objects::MakeRef<VX_PointCloudAttributes>();
-        attributes->Set(settings, rendition, world, nullptr);
+        attributes->Set(settings, rendition, world, nullptr, 1);
         attributes->UpdateEffectParameters();
         const auto& lighting = attributes->LightingValues();
         ASSERT_EQ(lighting.set, c.lit) << c.optionFlags;
@@ -470,7 +506,7 @@ TEST(PointCloudAttributes, GradientAndRegionTexturesHoldTheSettings) {
         settings.regions[2].value = 3;
         const ZT_Rendition rendition;
         const auto attributes = QRN::Objects::MakeRef<VX_PointCloudAttributes>();
-        attributes->Set(settings, rendition, {}, QRN::Objects::MakeRef<ADrawContext>(device));
+        attributes->Set(settings, rendition, {}, QRN::Objects::MakeRef<ADrawContext>(device), 1);
         attributes->UpdateEffectParameters();
 
         const Ref<TextureInstance> gradient = attributes->GradientTexture();
