@@ -378,6 +378,56 @@ TEST_P(PointClouds, TheModuleShadesByTheRenditionsOwnLightsOnly) {
     EXPECT_EQ(draws[1].lights, 0u);
 }
 
+TEST_P(PointClouds, ALitCloudIsShadedByTheLightsThatItsPointsFace) {
+    Open();
+    // Green points along y = 10 facing the viewer, away from it, 0.8 of the way towards it (the cosine of (0, 3, 4)
+    // to (0, 0, 5)), and one without a normal.
+    IPointCloudModule::Scan scan;
+    scan.points = {{10, 10, 0, kGreen, 0, 0, 0, 1},
+                   {20, 10, 0, kGreen, 0, 0, 0, -1},
+                   {30, 10, 0, kGreen, 0, 0, 3, 4},
+                   {40, 10, 0, kGreen, 0, 0, 0, 0}};
+    const uint64_t handle = QRN::Devices::Testing::RegisterScan(scan);
+    const ZT_Matrix identity({{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}, ZT_Precision::Single);
+    // A half turn about x, then up by 20: the points stay where they were, their normals turn about.
+    const ZT_Matrix halfTurn({{{1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, -1, 0}, {0, 20, 0, 1}}}, ZT_Precision::Single);
+    // A white light from the viewer: its light travels towards -z.
+    const ZT_Light fromViewer = ZT_Light::distant({1, 1, 1}, {0, 0, -1});
+    constexpr uint32_t kDark = 0xFF000000;
+    struct Case {
+        const char* name;
+        uint32_t optionFlags;
+        const ZT_Matrix* transform;
+        std::vector<ZT_Light> lights;
+        std::array<uint32_t, 4> expected;  ///< At x = 10, 20, 30 and 40.
+    };
+    const Case cases[] = {
+        {"facing the light", ZT_Point_Cloud_Option::Lighting, &identity, {fromViewer},
+         {kGreen, kDark, 0xFF00CC00, kGreen}},
+        {"normals turned by the settings", ZT_Point_Cloud_Option::Lighting, &halfTurn, {fromViewer},
+         {kDark, kGreen, kDark, kGreen}},
+        // Ambient 0.2 lifts every lit point by 51 of 255; 0.8 + 0.2 is the full colour.
+        {"with an ambient light", ZT_Point_Cloud_Option::Lighting, &identity,
+         {ZT_Light::ambient({0.2, 0.2, 0.2}), fromViewer}, {kGreen, 0xFF003300, kGreen, kGreen}},
+        {"lighting off", 0, &identity, {fromViewer}, {kGreen, kGreen, kGreen, kGreen}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZT_Point_Cloud cloud;
+        ZT_Point_Cloud_Data& data = cloud.Detach();
+        data.scans = {handle, 0};
+        data.settings.option_flags = c.optionFlags;
+        data.settings.transform = *c.transform;
+        ZT_Rendition view = PixelView();
+        view.set_light_list(ZT_Light_List(c.lights));
+        ASSERT_EQ(Draw(view, cloud, 0), 1u);
+        const Host::Picture picture = Read();
+        KeepPicture(picture, c.name);
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(picture.AtDevice(10 + 10 * int(i), 10), c.expected[i]) << "at " << 10 + 10 * i;
+    }
+}
+
 TEST(PointCloudAttributes, AnswerTheModuleFromTheSettings) {
     ZT_Point_Cloud_Settings settings;
     settings.color_mode = 2;
