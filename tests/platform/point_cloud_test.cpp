@@ -310,8 +310,8 @@ TEST_P(PointCloudDraw, TheLightingOptionShadesEachPointByTheLightsOfTheContextsS
     // the way towards it) and C three the other way, facing away.
     constexpr uint32_t kWhite = 0xFFFFFFFF;
     Scan scan;
-    scan.points = {{6.5f, 3.5f, 0, kWhite, 0, 0, 0, 1}, {9.5f, 3.5f, 0, kWhite, 0, 0, 0, 1},
-                   {3.5f, 3.5f, 0, kWhite, 0, -1, 0, 0}};
+    scan.points = {
+        {6.5f, 3.5f, 0, kWhite, 0, 0, 0, 1}, {9.5f, 3.5f, 0, kWhite, 0, 0, 0, 1}, {3.5f, 3.5f, 0, kWhite, 0, -1, 0, 0}};
     const uint64_t handle = QRN::Devices::Testing::RegisterScan(scan);
     const auto gray = [](uint32_t level) { return 0xFF000000 | level << 16 | level << 8 | level; };
     BasicLightValues point;

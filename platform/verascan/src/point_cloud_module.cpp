@@ -297,7 +297,8 @@ public:
     }
 
     /// The point's normal in world space, of unit length, by the normal matrix of its scan; none without one.
-    std::optional<Vector3d> WorldNormal(const PointMatrix& scanNormal, const IPointCloudModule::ScanPoint& point) const {
+    std::optional<Vector3d> WorldNormal(const PointMatrix& scanNormal,
+                                        const IPointCloudModule::ScanPoint& point) const {
         const Vector3d normal = {point.nx, point.ny, point.nz};
         return Normalized(TransformDirection(TransformDirection(normal, scanNormal), m_itemNormal));
     }
@@ -425,8 +426,8 @@ private:
                                                       : point.color;
                 if (!lighting.Empty()) {
                     if (const std::optional<Vector3d> normal = placement.WorldNormal(scanNormal, point))
-                        source = lighting.Shaded(source, {world[0] / world[3], world[1] / world[3], world[2] / world[3]},
-                                                 *normal);
+                        source = lighting.Shaded(
+                            source, {world[0] / world[3], world[1] / world[3], world[2] / world[3]}, *normal);
                 }
                 const uint32_t color = ScaledAlpha(source, opacity);
                 for (const auto& corner : corners)

@@ -402,13 +402,22 @@ TEST_P(PointClouds, ALitCloudIsShadedByTheLightsThatItsPointsFace) {
         std::array<uint32_t, 4> expected;  ///< At x = 10, 20, 30 and 40.
     };
     const Case cases[] = {
-        {"facing the light", ZT_Point_Cloud_Option::Lighting, &identity, {fromViewer},
+        {"facing the light",
+         ZT_Point_Cloud_Option::Lighting,
+         &identity,
+         {fromViewer},
          {kGreen, kDark, 0xFF00CC00, kGreen}},
-        {"normals turned by the settings", ZT_Point_Cloud_Option::Lighting, &halfTurn, {fromViewer},
+        {"normals turned by the settings",
+         ZT_Point_Cloud_Option::Lighting,
+         &halfTurn,
+         {fromViewer},
          {kDark, kGreen, kDark, kGreen}},
         // Ambient 0.2 lifts every lit point by 51 of 255; 0.8 + 0.2 is the full colour.
-        {"with an ambient light", ZT_Point_Cloud_Option::Lighting, &identity,
-         {ZT_Light::ambient({0.2, 0.2, 0.2}), fromViewer}, {kGreen, 0xFF003300, kGreen, kGreen}},
+        {"with an ambient light",
+         ZT_Point_Cloud_Option::Lighting,
+         &identity,
+         {ZT_Light::ambient({0.2, 0.2, 0.2}), fromViewer},
+         {kGreen, 0xFF003300, kGreen, kGreen}},
         {"lighting off", 0, &identity, {fromViewer}, {kGreen, kGreen, kGreen, kGreen}},
     };
     for (const Case& c : cases) {
