@@ -391,6 +391,9 @@ TEST_P(PointClouds, ALitCloudIsShadedByTheLightsThatItsPointsFace) {
     const ZT_Matrix identity({{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}, ZT_Precision::Single);
     // A half turn about x, then up by 20: the points stay where they were, their normals turn about.
     const ZT_Matrix halfTurn({{{1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, -1, 0}, {0, 20, 0, 1}}}, ZT_Precision::Single);
+    // y + z for y: the points at z = 0 stay; a normal (x, y, z) becomes (x, y, z - y), since normals go by the
+    // inverse transposed. (0, 3, 4) becomes (0, 3, 1), at the cosine 1 / sqrt(10) to the viewer: 81 of 255.
+    const ZT_Matrix shear({{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 1, 1, 0}, {0, 0, 0, 1}}}, ZT_Precision::Single);
     // A white light from the viewer: its light travels towards -z.
     const ZT_Light fromViewer = ZT_Light::distant({1, 1, 1}, {0, 0, -1});
     constexpr uint32_t kDark = 0xFF000000;
@@ -398,6 +401,7 @@ TEST_P(PointClouds, ALitCloudIsShadedByTheLightsThatItsPointsFace) {
         const char* name;
         uint32_t optionFlags;
         const ZT_Matrix* transform;
+        const ZT_Matrix* modelling;
         std::vector<ZT_Light> lights;
         std::array<uint32_t, 4> expected;  ///< At x = 10, 20, 30 and 40.
     };
@@ -405,20 +409,35 @@ TEST_P(PointClouds, ALitCloudIsShadedByTheLightsThatItsPointsFace) {
         {"facing the light",
          ZT_Point_Cloud_Option::Lighting,
          &identity,
+         &identity,
          {fromViewer},
          {kGreen, kDark, 0xFF00CC00, kGreen}},
         {"normals turned by the settings",
          ZT_Point_Cloud_Option::Lighting,
          &halfTurn,
+         &identity,
          {fromViewer},
          {kDark, kGreen, kDark, kGreen}},
         // Ambient 0.2 lifts every lit point by 51 of 255; 0.8 + 0.2 is the full colour.
         {"with an ambient light",
          ZT_Point_Cloud_Option::Lighting,
          &identity,
+         &identity,
          {ZT_Light::ambient({0.2, 0.2, 0.2}), fromViewer},
          {kGreen, 0xFF003300, kGreen, kGreen}},
-        {"lighting off", 0, &identity, {fromViewer}, {kGreen, kGreen, kGreen, kGreen}},
+        {"sheared by the settings",
+         ZT_Point_Cloud_Option::Lighting,
+         &shear,
+         &identity,
+         {fromViewer},
+         {kGreen, kDark, 0xFF005100, kGreen}},
+        {"sheared by the modelling matrix",
+         ZT_Point_Cloud_Option::Lighting,
+         &identity,
+         &shear,
+         {fromViewer},
+         {kGreen, kDark, 0xFF005100, kGreen}},
+        {"lighting off", 0, &identity, &identity, {fromViewer}, {kGreen, kGreen, kGreen, kGreen}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -429,6 +448,7 @@ TEST_P(PointClouds, ALitCloudIsShadedByTheLightsThatItsPointsFace) {
         data.settings.transform = *c.transform;
         ZT_Rendition view = PixelView();
         view.set_light_list(ZT_Light_List(c.lights));
+        view.set_modelling_matrix(*c.modelling);
         ASSERT_EQ(Draw(view, cloud, 0), 1u);
         const Host::Picture picture = Read();
         KeepPicture(picture, c.name);
