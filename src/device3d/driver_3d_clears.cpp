@@ -73,7 +73,9 @@ void VX_Driver::DrawBackground(const ZT_Rendition& view) {
     ApplyView(view);
 
     const ScissorGuard scissorOff(*this);
-    if (m_renderOffscreen || IsFullTargetRect(view.window_rectangle()))
+    // A shadow map is one view, whole, and an image rather than the window: the window's backing scale, which would
+    // make its rectangle a part of the map, does not apply to it.
+    if (m_renderOffscreen || m_shadowMapTarget || IsFullTargetRect(view.window_rectangle()))
         ClearTargets(EClear::Depth, {});
     else
         ClearBackgroundPart(view);

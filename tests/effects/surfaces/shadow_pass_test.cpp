@@ -7,6 +7,7 @@
 // with texel edges at even floor coordinates: texel column i covers x from 36 + 2i to 38 + 2i, row j (from the top) y
 // from 112 - 2j down to 110 - 2j.
 #include <gmock/gmock.h>
+#include <pal/views.h>
 #include <qrn/diagnostics.h>
 #include <qrn/sys.h>
 #include <zarvo/shadow_map.h>
@@ -27,6 +28,7 @@
 #include "driver/load_settings.h"
 #include "effects/shadow_effect.h"
 #include "effects/surfaces/surface_fixture.h"
+#include "host/window.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -668,6 +670,74 @@ TEST(ShadowLightSets, TheFirstSixLightsThatCastShadowsMakeTheKeyTheMacrosAndTheA
     EXPECT_EQ(seven.key, 0x80000555u);
     EXPECT_EQ(seven.count, 6u);
     EXPECT_EQ(RecordOf({1}, true).count, 0u) << "no light casts a shadow";
+}
+
+TEST_P(ShadowPass, AMapDrawnAgainForAMovedLightCastsTheShadowWhereThatLightDoes) {
+    // The same image drawn again for the light turned to shine along (-1, 0, -1), its camera from (60, 50, 20) at
+    // (40, 50, 0): the occluder's shadow moves from x 60 to 80 onto x 20 to 40, which the first light's map does not
+    // reach. Pushed 2 units up, the floor at x is looked up at x + 2 for the first light and at x - 2 for the second;
+    // at x 70 and x 30 both texels blended lie in the shadow.
+    VX_Global::Current()->materialFloat = 2;
+    const ZT_Light turned = ZT_Light::distant({1, 1, 1}, {-1, 0, -1});
+    const ZT_Camera turnedCamera({.position = {60, 50, 20},
+                                  .target = {40, 50, 0},
+                                  .field_width = kMapSide * kRoot2,
+                                  .field_height = 2.0 * kMapSide,
+                                  .projection = 1,
+                                  .depth_factor = kDepthFactor,
+                                  .stretch = true},
+                                 ZT_Precision::Single);
+    const double m = 1 - 0.5 / kRoot2;
+    for (const bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved" : "first");
+        if (moved) {
+            m_light = turned;
+            m_map.Detach().light = turned;
+            m_map.Detach().camera = turnedCamera;
+        }
+        DrawDepthMap();
+        const Picture picture = DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF));
+        KeepPicture(picture, moved ? "moved" : "first");
+
+        const uint32_t lit = At(picture, 150, 45);
+        ASSERT_GT(Red(lit), 100) << "the floor is lit";
+        const int shadowed = moved ? 30 : 70;
+        const int other = moved ? 70 : 30;
+        EXPECT_NEAR(Red(At(picture, shadowed, 45)), Red(lit) * m, 1.5);
+        EXPECT_EQ(At(picture, other, 45), lit);
+    }
+}
+
+/// The same scene on a window of twice the pixels a unit: the map is an image of its own, which the window's scale
+/// does not reach.
+class ScaledShadowPass : public ShadowPass {
+protected:
+    void SetUp() override {
+        Vornhelm::Brivant::PAL::SetBackingScaleFactor(m_window.Handle(), 2);
+        Driver().device_options().window_id = m_window.Handle();
+        ASSERT_EQ(static_cast<ZT_Device_Data&>(Driver()).establish_all(), kEstablished);
+    }
+
+    Host::Window m_window{2 * kWidth, 2 * kHeight};
+};
+INSTANTIATE_ON_EVERY_SETUP(ScaledShadowPass);
+
+TEST_P(ScaledShadowPass, TheMapHoldsWhatTheLightSeesAndItsShadowFalls) {
+    VX_Global::Current()->materialFloat = 2;
+    DrawDepthMap();
+    ASSERT_NE(CacheOfMap(), nullptr);
+    EXPECT_NEAR(MapTexel(42, 32), MapDepth(42, 0), 1e-5) << "the floor";
+    EXPECT_NEAR(MapTexel(16, 32), MapDepth(16, 2 * kLift / kRoot2), 1e-5) << "the occluder over the floor";
+    EXPECT_EQ(MapTexel(42, 5), 1.0f) << "beyond the floor, the white clear";
+
+    // Device pixel (2x, 2y) shows world (x - 0.25, y - 0.25): at (70, 45) the middle of the shadow, whole.
+    const Picture picture = DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF));
+    KeepPicture(picture, "shadow");
+    const auto at = [&](int x, int y) { return picture.At(2 * x, 2 * kHeight - 1 - 2 * y); };
+    const uint32_t lit = at(150, 45);
+    ASSERT_GT(Red(lit), 100) << "the floor is lit";
+    EXPECT_NEAR(Red(at(70, 45)), Red(lit) * (1 - 0.5 / kRoot2), 1.5);
+    EXPECT_EQ(at(30, 45), lit);
 }
 
 }  // namespace
