@@ -60,11 +60,6 @@ std::vector<size_t> Seams(size_t count, size_t firstFill, size_t laterFill) {
     return seams;
 }
 
-/// A polyline of `count` points that lies beyond the picture's left or right edge, at a parking point in each band
-/// of rows, but for a stretch of 2 x kHalfWindow segments across that band about each of `seams`: a square wave of
-/// 8-pixel steps, left to right in the first band, right to left in the second, and so on, so that the line passes
-/// from band to band beyond the picture. The last stretch ends the line when the line has too few points after it.
-/// With `collapsed`, every run of parked points is one point: the same line on the picture, in fewer points.
 /// The middles of the visible stretches of a line of `count` points: its seams, and its end where no seam's stretch
 /// reaches it.
 std::vector<size_t> Stretches(size_t count, std::vector<size_t> seams) {
@@ -73,7 +68,12 @@ std::vector<size_t> Stretches(size_t count, std::vector<size_t> seams) {
     return seams;
 }
 
-std::vector<ZT_Point> Serpentine(size_t count, const std::vector<size_t>& seams, bool collapsed) {
+/// A polyline of `count` points that lies beyond the picture's left or right edge, at a parking point in each band
+/// of rows, but for a stretch of 2 x kHalfWindow segments across that band about each of `middles`: a square wave of
+/// 8-pixel steps, left to right in the first band, right to left in the second, and so on, so that the line passes
+/// from band to band beyond the picture. The last stretch ends the line when the line has too few points after it.
+/// With `collapsed`, every run of parked points is one point: the same line on the picture, in fewer points.
+std::vector<ZT_Point> Serpentine(size_t count, const std::vector<size_t>& middles, bool collapsed) {
     // Two points below the picture lead in, so that the stretches' segments are neither the line's first nor its
     // second in either form of it, as a first or second segment draws its joins by rules of its own.
     std::vector<ZT_Point> points = {Centre(-40, -20), Centre(-40, -8)};
@@ -87,10 +87,10 @@ std::vector<ZT_Point> Serpentine(size_t count, const std::vector<size_t>& seams,
         }
         index = std::max(index, until);
     };
-    for (size_t band = 0; band < seams.size(); ++band) {
+    for (size_t band = 0; band < middles.size(); ++band) {
         const bool rightwards = band % 2 == 0;
         const int y = 14 + 24 * static_cast<int>(band);
-        const size_t first = std::min(seams[band] - kHalfWindow, count - 1 - 2 * kHalfWindow);
+        const size_t first = std::min(middles[band] - kHalfWindow, count - 1 - 2 * kHalfWindow);
         park(Centre(rightwards ? -40 : kWidthBeyond, y), first);
         int x = rightwards ? 60 : 140;
         bool low = true;
@@ -102,7 +102,7 @@ std::vector<ZT_Point> Serpentine(size_t count, const std::vector<size_t>& seams,
                 low = !low;
         }
         if (index < count)
-            park(Centre(rightwards ? kWidthBeyond : -40, y), band + 1 < seams.size() ? index + 1 : count);
+            park(Centre(rightwards ? kWidthBeyond : -40, y), band + 1 < middles.size() ? index + 1 : count);
     }
     return points;
 }
@@ -131,7 +131,7 @@ uint32_t LastFillRecords(size_t count, size_t firstFill, size_t laterFill, bool 
     return static_cast<uint32_t>(segments + 1 + (predecessor ? 1 : 0));
 }
 
-/// Pixels darker than white in green by more than a trace, in rows y0..y1.
+/// Pixels darker than white in green by more than a trace, in pixel rows y0..y1.
 int InkIn(const Picture& picture, int y0, int y1) {
     int ink = 0;
     for (int y = std::max(0, y0); y <= std::min(picture.Height() - 1, y1); ++y) {
@@ -164,13 +164,13 @@ TEST_P(LongLines, DrawAWidePolylineAcrossEverySeamAsInOneFill) {
     for (const uint32_t colour : {kBlack, kTranslucentBlack}) {
         for (const size_t count : kCounts) {
             SCOPED_TRACE(std::to_string(count) + (colour == kBlack ? " opaque" : " translucent"));
-            const std::vector<size_t> seams = Stretches(count, Seams(count, kWideFirstFill, kWideLaterFill));
+            const std::vector<size_t> stretches = Stretches(count, Seams(count, kWideFirstFill, kWideLaterFill));
             ZT_Rendition pen(Driver());
             pen.set_color(Rgb(colour));
             pen.set_line_weight(4);
             pen.set_anti_aliasing(true);
             const ZT_RGB32 rgb = pen.color();
-            const std::vector<ZT_Point> line = Serpentine(count, seams, false);
+            const std::vector<ZT_Point> line = Serpentine(count, stretches, false);
             ASSERT_EQ(line.size(), count);
             Begin();
             EmptyBatches();
@@ -181,15 +181,15 @@ TEST_P(LongLines, DrawAWidePolylineAcrossEverySeamAsInOneFill) {
             EXPECT_EQ(set->Points().Count(), LastFillRecords(count, kWideFirstFill, kWideLaterFill, true));
             const Picture split = EndAndRead();
 
-            const std::vector<ZT_Point> whole = Serpentine(count, seams, true);
+            const std::vector<ZT_Point> whole = Serpentine(count, stretches, true);
             Begin();
             EnqueueLWPolyline(Driver(), static_cast<uint32_t>(whole.size()), whole.data(), &rgb, pen, 0);
             const Picture reference = EndAndRead();
             EXPECT_TRUE(SamePicture(split, reference, 2));
-            for (size_t band = 0; band < seams.size(); ++band) {
+            for (size_t band = 0; band < stretches.size(); ++band) {
                 const int y = 14 + 24 * static_cast<int>(band);
-                // Ten 8-pixel steps across and ten down or up, 5 pixels wide.
-                EXPECT_GT(InkIn(split, y - 12, y + 4), 20 * 8 * 4) << "band " << band;
+                // Ten 8-pixel steps across and ten down or up, 5 pixels wide, on the pixel rows from y - 1 to y + 7.
+                EXPECT_GT(InkIn(split, y - 5, y + 11), 20 * 8 * 4) << "band " << band;
             }
             if (colour == kTranslucentBlack) {
                 EXPECT_EQ(BlendedTwice(split), 0);
@@ -204,9 +204,9 @@ TEST_P(LongLines, DrawAThinPolylineAcrossEverySeamAsInOneFill) {
     for (const uint32_t colour : {kBlack, kTranslucentBlack}) {
         for (const size_t count : kCounts) {
             SCOPED_TRACE(std::to_string(count) + (colour == kBlack ? " opaque" : " translucent"));
-            const std::vector<size_t> seams = Stretches(count, Seams(count, kThinFill, kThinFill));
+            const std::vector<size_t> stretches = Stretches(count, Seams(count, kThinFill, kThinFill));
             const ZT_RGB32 rgb = Rgb(colour);
-            const std::vector<ZT_Point> line = Serpentine(count, seams, false);
+            const std::vector<ZT_Point> line = Serpentine(count, stretches, false);
             ASSERT_EQ(line.size(), count);
             Begin();
             EmptyBatches();
@@ -216,14 +216,14 @@ TEST_P(LongLines, DrawAThinPolylineAcrossEverySeamAsInOneFill) {
             EXPECT_EQ(set->Points().Count(), LastFillRecords(count, kThinFill, kThinFill, false));
             const Picture split = EndAndRead();
 
-            const std::vector<ZT_Point> whole = Serpentine(count, seams, true);
+            const std::vector<ZT_Point> whole = Serpentine(count, stretches, true);
             Begin();
             EnqueueInstanceAAPolyline(Driver(), static_cast<uint32_t>(whole.size()), whole.data(), &rgb, false, 0);
             const Picture reference = EndAndRead();
             EXPECT_TRUE(SamePicture(split, reference, 2));
-            for (size_t band = 0; band < seams.size(); ++band) {
+            for (size_t band = 0; band < stretches.size(); ++band) {
                 const int y = 14 + 24 * static_cast<int>(band);
-                EXPECT_GT(InkIn(split, y - 12, y + 4), 20 * 8) << "band " << band;
+                EXPECT_GT(InkIn(split, y - 5, y + 11), 20 * 8) << "band " << band;
             }
         }
     }
@@ -296,6 +296,53 @@ TEST_P(LongLines, DrawTwoPointLinesBatchAfterBatchEachOnce) {
                 if (colour == kTranslucentBlack) {
                     EXPECT_EQ(BlendedTwice(split), 0);
                 }
+            }
+        }
+    }
+}
+
+/// A smooth dash run of a patterned line, of 40,000 and 100,000 steps, split over batch fills like a thin polyline:
+/// about each seam its dashes and gaps go on in turn, the dash in progress closed in one fill and the next starting
+/// from its end, as the same stretch of the run written in one fill shows (dashes from even steps, in bands as above).
+TEST_P(LongLines, DrawASmoothDashRunAcrossEverySeamAsInOneFill) {
+    for (const uint32_t colour : {kBlack, kTranslucentBlack}) {
+        for (const size_t count : {size_t{40000}, size_t{100000}}) {
+            SCOPED_TRACE(std::to_string(count) + (colour == kBlack ? " opaque" : " translucent"));
+            const std::vector<size_t> seams = Seams(count, kThinFill, kThinFill);
+            // Step i of the run: across the band of the seam it lies by, beyond the picture elsewhere.
+            const auto stepAt = [&](size_t i) {
+                for (size_t band = 0; band < seams.size(); ++band) {
+                    if (i + kHalfWindow >= seams[band] && i <= seams[band] + kHalfWindow) {
+                        const double x = 20.5 + 8.0 * static_cast<double>(i + kHalfWindow - seams[band]);
+                        return ZT_Point_D{x, 14.5 + 24.0 * static_cast<double>(band), 0};
+                    }
+                }
+                return ZT_Point_D{-40.5, 50.5, 0};
+            };
+            const ZT_RGB32 rgb = Rgb(colour);
+            Begin();
+            EmptyBatches();
+            EnqueueInstanceAADashes(
+                Driver(), static_cast<uint32_t>(count), [&](uint32_t i) { return stepAt(i); }, rgb, /*on=*/true);
+            const InstancedLineBuffer* set = ThinBatch(Driver());
+            ASSERT_NE(set, nullptr);
+            EXPECT_EQ(set->Points().Count(), LastFillRecords(count, kThinFill, kThinFill, false));
+            const Picture split = EndAndRead();
+
+            Begin();
+            // With the parked steps on either side, whose dash or gap joins the stretch.
+            for (size_t seam : seams) {
+                const size_t first = seam - kHalfWindow - 1;
+                EnqueueInstanceAADashes(
+                    Driver(), 2 * kHalfWindow + 3, [&](uint32_t i) { return stepAt(first + i); }, rgb,
+                    /*on=*/first % 2 == 0);
+            }
+            const Picture reference = EndAndRead();
+            EXPECT_TRUE(SamePicture(split, reference, 2));
+            for (size_t band = 0; band < seams.size(); ++band) {
+                const int y = 14 + 24 * static_cast<int>(band);
+                // Ten dashes of 8 pixels.
+                EXPECT_GT(InkIn(split, y - 3, y + 1), 10 * 8) << "band " << band;
             }
         }
     }
