@@ -54,6 +54,10 @@ VX_Buffers* FindOrCreateBatch(BatchDriver& driver, BatchType type, VX_Material& 
         if (transparent)
             set->SetTransparency(true);
         material.AttachBuffer(*set);
+    } else if (set->Material() != &material) {
+        // A batch that outlived its material, which the host's asking for the effects again let go of, meets the one
+        // made anew here: that one keeps its own state on the batch (the glows' records and quad) from the attachment.
+        material.AttachBuffer(*set);
     }
     set->SetMaterial(&material);
     return set;

@@ -160,8 +160,10 @@ double PointCloudTimeBudget(double framesPerSecond) {
 }
 
 void VX_PointCloudAttributes::Set(const ZT_Point_Cloud_Settings& settings, const ZT_Rendition& rendition,
-                                  const QRN::Objects::ADevMatrix& world, Ref<Devices::ADrawContext> context) {
+                                  const QRN::Objects::ADevMatrix& world, Ref<Devices::ADrawContext> context,
+                                  float backingScale) {
     m_settings = &settings;
+    m_backingScale = backingScale;
     m_rendition = &rendition;
     m_world = world;
     m_context = std::move(context);
@@ -217,7 +219,9 @@ void VX_PointCloudAttributes::UpdateEffectParameters() {
     if (!m_settings)
         return;
     const ZT_Point_Cloud_Settings& settings = *m_settings;
-    UpdatePointSize(settings.point_size[0], settings.point_size[1], settings.point_size[2]);
+    // A dot is as large on a window of more device pixels as on any other, as line weights are.
+    UpdatePointSize(settings.point_size[0] * m_backingScale, settings.point_size[1] * m_backingScale,
+                    settings.point_size[2] * m_backingScale);
     if ((settings.option_flags & ZT_Point_Cloud_Option::Lighting) != 0) {
         // The world matrix's translation through its rotation rows.
         const auto& m = m_world.m;
@@ -369,7 +373,7 @@ bool VX_Driver::RenderPointCloud(const ZT_Point_Cloud& cloud, const ZT_Rendition
             state.attributes = QRN::Objects::MakeRef<VX_PointCloudAttributes>();
         attributes = state.attributes;
     }
-    attributes->Set(cloud->settings, rendition, WorldTransform(), context);
+    attributes->Set(cloud->settings, rendition, WorldTransform(), context, Window().scale);
 
     // The record's states, drawn without culling.
     RenderStateBlock& states = Record().renderState;

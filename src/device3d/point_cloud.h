@@ -47,9 +47,10 @@ class VX_PointCloudAttributes : public Devices::PointAttributes {
 public:
     VX_PointCloudAttributes() { Kind(kPointCloudAttributesKind); }
 
-    /// For the next draw; also hands the module the rendition's modelling matrix.
+    /// For the next draw; also hands the module the rendition's modelling matrix. `backingScale` is the device pixels
+    /// of one window pixel each way: the settings give point sizes in window pixels, the module draws in device ones.
     void Set(const ZT_Point_Cloud_Settings& settings, const ZT_Rendition& rendition,
-             const QRN::Objects::ADevMatrix& world, Ref<Devices::ADrawContext> context);
+             const QRN::Objects::ADevMatrix& world, Ref<Devices::ADrawContext> context, float backingScale);
 
     void UpdateEffectParameters() override;
     void UpdateWorldMatrix(const Vrhm::Scan::ScanTransform& scan) override;
@@ -89,6 +90,7 @@ private:
     const ZT_Point_Cloud_Settings* m_settings = nullptr;
     const ZT_Rendition* m_rendition = nullptr;
     Ref<Devices::ADrawContext> m_context;
+    float m_backingScale = 1;
     /// The driver's world matrix when the draw was made.
     QRN::Objects::ADevMatrix m_world;
     Ref<Devices::TextureInstance> m_gradient;

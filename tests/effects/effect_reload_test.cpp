@@ -2,11 +2,16 @@
 // go of its device's resources, after the host has asked for the effects again, and on the next device of the process.
 #include <gmock/gmock.h>
 
+#include <zarvo/material.h>
+#include <zarvo/standard_draw.h>
+
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "base/draw_thread_queue.h"
 #include "batches/engine_path_fixture.h"
+#include "batches/glow_batch.h"
 #include "batches/instanced_line_batch.h"
 #include "batches/polyline_batch.h"
 #include "device3d/global.h"
@@ -57,8 +62,10 @@ protected:
     }
 
     /// Command 6 with the folder that the process has: the effects are made again from the same sources.
-    static void AskForTheEffectsAgain() {
-        const std::wstring folder = VX_Global::Current()->shaderFolder;
+    static void AskForTheEffectsAgain() { AskForTheEffectsFrom(VX_Global::Current()->shaderFolder); }
+
+    /// Command 6 with `folder`.
+    static void AskForTheEffectsFrom(const std::wstring& folder) {
         VX_StatusRequest request{.pointer = const_cast<wchar_t*>(folder.c_str())};
         const auto command = static_cast<int32_t>(VX_Status::SetShaderFolder);
         ASSERT_EQ(VX_Global::HandleStatusCommand(&request, &command), 1);
@@ -97,6 +104,57 @@ TEST_P(ModuleEffects, DrawWhatIsStagedWhenTheHostAsksForThemAgainMidPicture) {
     // The staged line is drawn with the material it was staged for before that goes; the next line takes a new one.
     DrawAndCheck("asked for again with a line staged", [] { AskForTheEffectsAgain(); });
     DrawAndCheck("the next picture");
+}
+
+// A folder of effects gives the solid and line effects no source, so that a line drawn while the host names one is
+// not drawn; when the host names the module's own effects again, they are made anew from its sources.
+TEST_P(ModuleEffects, ComeBackFromTheModuleWhenTheHostLeavesAFolderOfEffects) {
+    AskForTheEffectsFrom((std::filesystem::temp_directory_path() / "brivvx-no-effects").wstring());
+    Begin();
+    const ZT_RGB32 black = Rgb(kBlack);
+    const ZT_Point plain[] = {{10.5f, 19.5f, 0}, {60.5f, 19.5f, 0}};
+    EnqueuePolyline(Driver(), 2, plain, &black, 0);
+    const Picture picture = EndAndRead();
+    EXPECT_EQ(picture.At(30, kHeight - 1 - 20), kWhite);
+
+    AskForTheEffectsFrom(L"");
+    DrawAndCheck("from the module again");
+    AskForTheEffectsFrom(L"-normal");
+    DrawAndCheck("from the module, in the normal variants where there are any");
+}
+
+// The glow materials keep what they draw with on the batch they are given: the property records of a glowing line,
+// the quad of glow points. Made anew when the host asks for the effects again, they were handed the batches found
+// again without them, and glowing lines and points were no longer drawn.
+TEST_P(ModuleEffects, DrawGlowingLinesAndPointsWhenTheHostAsksForThemAgain) {
+    const auto draw = [this](const char* when) {
+        SCOPED_TRACE(when);
+        Begin();
+        ZT_Rendition pen(Driver());
+        pen.set_color(Rgb(kBlack));
+        pen.set_material(ZT_Glow_Material({Rgb(kRed), Rgb(kRed), 4}));
+        const ZT_Point line[] = {Centre(20, 30), Centre(180, 30)};
+        Driver().DrawPolyline(pen, 2, line, kStandardDrawDC);
+        const ZT_Point point = Centre(100, 70);
+        EnqueueGlowPoints(Driver(), 1, &point, 3, Rgb(kBlack), Rgb(kBlue), 0);
+        const Picture picture = EndAndRead();
+        EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+        // The line's core in its own colour, its glow in red beside it, two rows out; nothing far beyond it.
+        for (int x = 40; x <= 160; x += 20) {
+            EXPECT_EQ(picture.AtDevice(x, 30), kBlack) << x;
+            EXPECT_EQ(picture.AtDevice(x, 32), kRed) << x;
+            EXPECT_EQ(picture.AtDevice(x, 40), kWhite) << x;
+        }
+        // A glow point of size 3: its pixel in the core colour, the ring of its neighbours in the glow colour.
+        EXPECT_EQ(picture.AtDevice(100, 70), kBlack);
+        EXPECT_EQ(picture.AtDevice(101, 70), kBlue);
+        EXPECT_EQ(picture.AtDevice(100, 69), kBlue);
+        EXPECT_EQ(picture.AtDevice(103, 70), kWhite);
+    };
+    draw("first");
+    AskForTheEffectsAgain();
+    draw("asked for again");
+    draw("the next picture");
 }
 
 }  // namespace

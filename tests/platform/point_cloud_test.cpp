@@ -45,6 +45,7 @@ public:
     float pointSize = 1;
     float transparency = 0;
     int32_t effectType = 0;
+    uint32_t effectOptions = 0x100;
     Color pointColor = {1, 1, 1, 1};
     PointMatrix settingsTransform = kIdentityPointMatrix;  ///< Applied after the scan's own.
     std::map<std::wstring, bool> regions;
@@ -72,7 +73,7 @@ public:
 
     Ref<EffectInstance> CreateEffectInstance(AVirtualDevice& device) override {
         ++createCalls;
-        return DoCreateEffectInstance(device, effectType, 0x100, 0);
+        return DoCreateEffectInstance(device, effectType, effectOptions, 0);
     }
 
     bool LookupRegionFlag(const std::wstring& name) override {
@@ -302,6 +303,54 @@ TEST_P(PointCloudDraw, AnUnknownScanDrawsNothingAndStillCounts) {
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_EQ(draws[0].points, 0u);
     EXPECT_EQ(draws[0].rendererKind, PointRendererKind::kNative);
+}
+
+TEST_P(PointCloudDraw, TheLightingOptionShadesEachPointByTheLightsOfTheContextsScheme) {
+    // White points at z = 0 under a light at (6.5, 3.5, 4): A below it facing it, B three across (5 away, 0.8 of
+    // the way towards it) and C three the other way, facing away.
+    constexpr uint32_t kWhite = 0xFFFFFFFF;
+    Scan scan;
+    scan.points = {
+        {6.5f, 3.5f, 0, kWhite, 0, 0, 0, 1}, {9.5f, 3.5f, 0, kWhite, 0, 0, 0, 1}, {3.5f, 3.5f, 0, kWhite, 0, -1, 0, 0}};
+    const uint64_t handle = QRN::Devices::Testing::RegisterScan(scan);
+    const auto gray = [](uint32_t level) { return 0xFF000000 | level << 16 | level << 8 | level; };
+    BasicLightValues point;
+    point.kind = LightKind::kPoint;
+    point.position = {6.5f, 3.5f, 4};
+    point.attenuation = {0, 1, 0};
+    BasicLightValues spot = point;
+    spot.kind = LightKind::kSpot;
+    spot.attenuation = {1, 0, 0};
+    spot.direction = {0, 0, -1};
+    spot.innerAngle = 2 * std::acos(0.9f);
+    spot.outerAngle = 2 * std::acos(0.7f);
+    BasicLightValues nearby = point;
+    nearby.range = 4.5f;
+    const struct {
+        const char* name;
+        BasicLightValues light;
+        std::array<uint32_t, 3> expected;  ///< A, B and C.
+    } cases[] = {
+        // 1 / distance: A 255 / 4, B 0.8 x 255 / 5, C nothing.
+        {"point", point, {gray(64), gray(41), kBlack}},
+        // B is at the cosine 0.8 from the axis, halfway between the cone's 0.9 and 0.7: 0.8 x 0.5 x 255.
+        {"spot", spot, {kWhite, gray(102), kBlack}},
+        {"point within its range", nearby, {gray(64), kBlack, kBlack}},
+    };
+    m_attributes->effectOptions = 0x100 | PointEffectOption::kLighting;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto scheme = MakeRef<GraphicScheme>();
+        scheme->AddInstance(new LightInstance(c.light));
+        m_context->GlobalGraphicScheme(scheme);
+        m_device->Clear({.flags = 1, .color = {0, 0, 0, 1}});
+        ASSERT_TRUE(Draw({handle, 0}));
+        const Host::Picture picture = Picture(std::string("lit by a ") + c.name);
+        EXPECT_EQ(picture.At(6, 3), c.expected[0]);
+        EXPECT_EQ(picture.At(9, 3), c.expected[1]);
+        EXPECT_EQ(picture.At(3, 3), c.expected[2]);
+    }
+    m_context->GlobalGraphicScheme(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Apis, PointCloudDraw, testing::ValuesIn(EveryEngineApi()), ApiName);

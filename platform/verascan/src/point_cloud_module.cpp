@@ -2,6 +2,7 @@
 #include <verascan/point_cloud.h>
 
 #include <qrn/caches.h>
+#include <qrn/graphic_scheme.h>
 #include <qrn/meshes.h>
 #include <qrn/resources.h>
 #include <qrn/states.h>
@@ -106,6 +107,100 @@ uint32_t Argb(const Color& color) {
     return byte(color[3]) << 24 | byte(color[0]) << 16 | byte(color[1]) << 8 | byte(color[2]);
 }
 
+using Vector3d = std::array<double, 3>;
+
+double Dot(const Vector3d& a, const Vector3d& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+/// Of unit length; none for a vector of no length.
+std::optional<Vector3d> Normalized(const Vector3d& vector) {
+    const double length = std::sqrt(Dot(vector, vector));
+    if (!(length > 0) || !std::isfinite(length))
+        return std::nullopt;
+    return Vector3d{vector[0] / length, vector[1] / length, vector[2] / length};
+}
+
+Vector3d Widened(const Vector3& vector) {
+    return {vector[0], vector[1], vector[2]};
+}
+
+/// A direction through the upper 3 x 3 of a matrix for row vectors.
+Vector3d TransformDirection(const Vector3d& direction, const PointMatrix& matrix) {
+    Vector3d result = {};
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row)
+            result[column] += direction[row] * matrix[row * 4 + column];
+    return result;
+}
+
+/// What the lights of a scheme make of the colour of a point, as the stock lit material shades a surface: the lights'
+/// ambient colours, and the colour of each light that the point faces by the cosine to the light and its fall-off.
+class PointLighting {
+public:
+    explicit PointLighting(const GraphicScheme* scheme) {
+        for (uint32_t index = 0; scheme && index < scheme->LightCount(); ++index) {
+            if (const LightInstance* light = scheme->Light(index)) {
+                m_lights.push_back(light);
+                for (int channel = 0; channel < 3; ++channel)
+                    m_ambient[channel] += light->AmbientColor()[channel];
+            }
+        }
+    }
+
+    bool Empty() const { return m_lights.empty(); }
+
+    /// `argb` (0xAARRGGBB) shaded at `position` in world space, facing `normal` (of unit length); the alpha is kept.
+    uint32_t Shaded(uint32_t argb, const Vector3d& position, const Vector3d& normal) const {
+        Vector3d light = m_ambient;
+        for (const LightInstance* instance : m_lights) {
+            const Vector3d reaching = Reaching(*instance, position, normal);
+            for (int channel = 0; channel < 3; ++channel)
+                light[channel] += reaching[channel];
+        }
+        const auto channel = [&](int shift, int index) {
+            const double value = static_cast<double>((argb >> shift) & 0xFF) * light[index];
+            return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0, 255.0))) << shift;
+        };
+        return (argb & 0xFF000000) | channel(16, 0) | channel(8, 1) | channel(0, 2);
+    }
+
+private:
+    /// The colour that one light gives a surface there, besides its ambient colour.
+    static Vector3d Reaching(const LightInstance& light, const Vector3d& position, const Vector3d& normal) {
+        std::optional<Vector3d> toLight;
+        double weight = 1;
+        if (light.Kind() == LightKind::kDistant) {
+            // An ambient light comes as a distant light of no direction.
+            toLight = Normalized(Widened(light.Direction()));
+        } else {
+            const Vector3d lightPosition = Widened(light.Position());
+            const Vector3d offset = {lightPosition[0] - position[0], lightPosition[1] - position[1],
+                                     lightPosition[2] - position[2]};
+            const double distance = std::sqrt(Dot(offset, offset));
+            toLight = Normalized(offset);
+            const Vector3& a = light.Attenuation();
+            weight = light.Range() > 0 && distance > light.Range()
+                         ? 0
+                         : 1 / std::max(1e-6, a[0] + a[1] * distance + a[2] * distance * distance);
+            const std::optional<Vector3d> shining = Normalized(Widened(light.Direction()));
+            if (light.Kind() == LightKind::kSpot && toLight && shining) {
+                const double cosine = -Dot(*toLight, *shining);
+                const auto [inner, outer] = light.Cone();
+                weight *= std::clamp((cosine - outer) / std::max(double(inner) - outer, 1e-6), 0.0, 1.0);
+            }
+        }
+        const double facing = toLight ? Dot(normal, *toLight) : 0;
+        if (!(facing > 0) || !(weight > 0))
+            return {};
+        const Vector3& color = light.Color();
+        return {facing * weight * color[0], facing * weight * color[1], facing * weight * color[2]};
+    }
+
+    std::vector<const LightInstance*> m_lights;
+    Vector3d m_ambient = {};
+};
+
 /// The first row of a gradient texture, read once for a draw, and the colour it gives an intensity.
 class GradientRow {
 public:
@@ -180,6 +275,11 @@ public:
     PointPlacement(const ADrawContext& context, const Box& viewport, float pointSize) {
         const RenderItem* item = context.ActiveItem().Get();
         m_itemWorld = Widened(item ? item->WorldMatrix().Get() : nullptr);
+        if (const std::optional<PointMatrix> inverse = Inverse(m_itemWorld)) {
+            for (int row = 0; row < 4; ++row)
+                for (int column = 0; column < 4; ++column)
+                    m_itemNormal[row * 4 + column] = (*inverse)[column * 4 + row];
+        }
         m_viewProjection = Multiply(Widened(context.ViewMatrix().Get()), Widened(context.ProjMatrix().Get()));
         m_toWorld = Inverse(m_viewProjection);
         const double width = std::max(1.0f, viewport.right - viewport.left);
@@ -191,11 +291,21 @@ public:
 
     bool CanPlace() const { return m_toWorld.has_value(); }
 
-    /// The six corners of the point's square in world space; false for a point behind the eye.
-    bool Square(const PointMatrix& scanToModel, const IPointCloudModule::ScanPoint& point,
-                std::array<std::array<float, 3>, kVerticesPerPoint>& corners) const {
-        const Vector4 model = Transform({point.x, point.y, point.z, 1}, scanToModel);
-        const Vector4 clip = Transform(Transform(model, m_itemWorld), m_viewProjection);
+    /// Where the point lies in world space.
+    Vector4 World(const PointMatrix& scanToModel, const IPointCloudModule::ScanPoint& point) const {
+        return Transform(Transform({point.x, point.y, point.z, 1}, scanToModel), m_itemWorld);
+    }
+
+    /// The point's normal in world space, of unit length, by the normal matrix of its scan; none without one.
+    std::optional<Vector3d> WorldNormal(const PointMatrix& scanNormal,
+                                        const IPointCloudModule::ScanPoint& point) const {
+        const Vector3d normal = {point.nx, point.ny, point.nz};
+        return Normalized(TransformDirection(TransformDirection(normal, scanNormal), m_itemNormal));
+    }
+
+    /// The six corners of the square about a point in world space; false for a point behind the eye.
+    bool Square(const Vector4& world, std::array<std::array<float, 3>, kVerticesPerPoint>& corners) const {
+        const Vector4 clip = Transform(world, m_viewProjection);
         if (clip[3] <= 0)
             return false;
         // Clockwise on the screen, so that the default culling keeps them.
@@ -204,17 +314,19 @@ public:
         for (uint32_t corner = 0; corner < kVerticesPerPoint; ++corner) {
             const Vector4 moved = {clip[0] + offsets[corner].first * m_halfWidth * clip[3],
                                    clip[1] + offsets[corner].second * m_halfHeight * clip[3], clip[2], clip[3]};
-            const Vector4 world = Transform(moved, *m_toWorld);
-            if (std::abs(world[3]) < 1e-300)
+            const Vector4 at = Transform(moved, *m_toWorld);
+            if (std::abs(at[3]) < 1e-300)
                 return false;
-            corners[corner] = {static_cast<float>(world[0] / world[3]), static_cast<float>(world[1] / world[3]),
-                               static_cast<float>(world[2] / world[3])};
+            corners[corner] = {static_cast<float>(at[0] / at[3]), static_cast<float>(at[1] / at[3]),
+                               static_cast<float>(at[2] / at[3])};
         }
         return true;
     }
 
 private:
     PointMatrix m_itemWorld = kIdentityPointMatrix;
+    /// The item's world matrix inverted and transposed, which carries normals; the identity for a singular one.
+    PointMatrix m_itemNormal = kIdentityPointMatrix;
     PointMatrix m_viewProjection = kIdentityPointMatrix;
     std::optional<PointMatrix> m_toWorld;
     double m_halfWidth = 0;
@@ -294,20 +406,29 @@ private:
         const bool gradientType = type >= PointEffectType::kFirstGradient && type <= PointEffectType::kLastGradient;
         const GradientRow gradient(gradientType ? attributes.GradientTexture().Get() : nullptr);
         const float opacity = 1.0f - attributes.Transparency();
+        const bool lit = (attributes.EffectOptions() & PointEffectOption::kLighting) != 0;
+        const PointLighting lighting(lit ? context.ActiveGraphicScheme().Get() : nullptr);
         for (const uint64_t handle : arguments.scans) {
             const std::shared_ptr<const Scan> scan = handle ? FindScan(handle) : nullptr;
             if (!scan || (!scan->region.empty() && !attributes.LookupRegionFlag(scan->region)))
                 continue;
             attributes.UpdateWorldMatrix(scan->transform);
             const PointMatrix scanToModel = attributes.WorldMatrix();
+            const PointMatrix scanNormal = attributes.NormalMatrix();
             for (const ScanPoint& point : scan->points) {
                 if (drawnPoints == budget)
                     break;
-                if (!placement.Square(scanToModel, point, corners))
+                const Vector4 world = placement.World(scanToModel, point);
+                if (!placement.Square(world, corners))
                     continue;
-                const uint32_t source = singleColor         ? Argb(attributes.PointColor())
-                                        : !gradient.Empty() ? gradient.At(point.intensity)
-                                                            : point.color;
+                uint32_t source = singleColor         ? Argb(attributes.PointColor())
+                                  : !gradient.Empty() ? gradient.At(point.intensity)
+                                                      : point.color;
+                if (!lighting.Empty()) {
+                    if (const std::optional<Vector3d> normal = placement.WorldNormal(scanNormal, point))
+                        source = lighting.Shaded(
+                            source, {world[0] / world[3], world[1] / world[3], world[2] / world[3]}, *normal);
+                }
                 const uint32_t color = ScaledAlpha(source, opacity);
                 for (const auto& corner : corners)
                     vertices.push_back({corner[0], corner[1], corner[2], color});

@@ -75,6 +75,48 @@ TEST_P(PatternedLines, LayTheDashesOverASolidUnderlayInTheSecondColour) {
     EXPECT_TRUE(SamePicture(picture, expected));
 }
 
+/// Whether the pixel `distance` pixels along a dashed line from its first point's pixel lies in a dash.
+bool InDash(int distance) {
+    return distance % 6 < 3;
+}
+
+// A segment of more dash steps than the window is long walks to the window before it writes anything; what it writes
+// there keeps the phase of the line's first point, 3000 pixels away, also when a short first segment leaves the
+// second one starting inside a dash. From the left, rightward: pixel x is x + 3000 pixels along. From the right,
+// leftward: 3000 - x along on Direct3D 11, whose rasteriser takes a leftward run's start pixel and leaves its end
+// pixel, and 3000 - (x + 1) on Direct3D 12, which takes each one pixel further left. From above, downward: 5000 - y.
+TEST_P(PatternedLines, KeepTheDashPhaseOfAFarFirstPointWhereTheLineEntersTheWindow) {
+    Begin();
+    const ZT_Rendition pen = SelectionPen(Driver(), kBlack);
+    const std::vector<std::vector<ZT_Point>> lines = {
+        {Centre(-3000, 20), Centre(60, 20)},
+        {Centre(-3000, 40), Centre(-2999, 40), Centre(60, 40)},
+        {Centre(3000, 60), Centre(100, 60)},
+        {Centre(150, 5000), Centre(150, 10)},
+    };
+    for (const std::vector<ZT_Point>& line : lines)
+        Driver().DrawPolyline(pen, static_cast<int>(line.size()), line.data(), kStandardDrawDC);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(2), "far_dashes");
+
+    Picture expected(kWidth, kHeight, kWhite);
+    const auto ink = [&](int x, int y) { expected.At(x, kHeight - 1 - y) = kBlack; };
+    for (int x = 0; x < 60; ++x) {
+        if (InDash(x + 3000)) {
+            ink(x, 20);
+            ink(x, 40);
+        }
+    }
+    const int leftward = GetParam().IsDirect3D12() ? 1 : 0;
+    for (int x = 100; x < kWidth; ++x)
+        if (x + leftward > 100 && InDash(3000 - (x + leftward)))
+            ink(x, 60);
+    for (int y = 11; y < kHeight; ++y)
+        if (InDash(5000 - y))
+            ink(150, y);
+    EXPECT_TRUE(SamePicture(picture, expected));
+}
+
 TEST_P(PatternedLines, DrawNothingOfALineOfOnePoint) {
     Begin();
     const ZT_Rendition pen = SelectionPen(Driver(), kBlack);

@@ -558,6 +558,66 @@ TEST_P(Shapes3D, FillsStippledStripsWithThePatternAtEveryLevel) {
     }
 }
 
+/// In the pattern mode that leaves the strip's own colour out, an opaque stipple shows only its second colour, the
+/// window showing through the rest; a translucent stipple blends both of its colours once over the window. Alike on
+/// the 2D pipeline at each level and on the engine path, which the Fallback level takes for every stipple.
+TEST_P(Shapes3D, FillsClearBackedAndTranslucentStipplesAlikeAtEveryLevel) {
+    const ColumnStipple stipple;
+    constexpr uint32_t kHalfRed = 0x80FF0000;
+    constexpr uint32_t kHalfBlue = 0x800000FF;
+    struct Case {
+        const char* name;
+        Level level;
+        bool quibMode;
+    };
+    for (const Case c : {Case{"basic", Level::Basic, true}, Case{"medium", Level::Medium, true},
+                         Case{"advanced", Level::Advanced, true}, Case{"engine", Level::Advanced, false},
+                         Case{"fallback", Level::Fallback, true}}) {
+        SCOPED_TRACE(c.name);
+        View3D& view = OpenAt(c.level, c.quibMode);
+        ZT_Rendition clearBacked = Pen(view, kRed);
+        clearBacked.set_color(Rgb(kBlue), /*contrast=*/true);
+        clearBacked.set_face_mode(ZT_Face_Mode::Stipple);
+        clearBacked.set_pattern_mode(ZT_Pattern_Mode::Transparent);
+        ZT_Rendition translucent = Pen(view, kHalfRed);
+        translucent.set_color(ZT_RGB32::from_argb(kHalfBlue), /*contrast=*/true);
+        translucent.set_face_mode(ZT_Face_Mode::Stipple);
+        translucent.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        const ZT_Point lower[] = {{0, 0}, {32, 0}, {0, 8}, {32, 8}};
+        const ZT_Point upper[] = {{0, 16}, {32, 16}, {0, 24}, {32, 24}};
+        view.Begin();
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clearBacked, 4, lower);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, translucent, 4, upper);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), std::string("stipples_") + c.name);
+
+        struct Strip {
+            int bottom;
+            uint32_t second;
+            uint32_t own;
+        };
+        for (const Strip s : {Strip{0, kBlue, kWindowColor},
+                              Strip{16, BlendOver(kHalfBlue, kWindowColor), BlendOver(kHalfRed, kWindowColor)}}) {
+            // The 2D pipeline and the engine path place a strip's rows by their own rules: each strip has 8 rows.
+            int rows = 0;
+            for (int y = s.bottom; y <= s.bottom + 8; ++y) {
+                if (picture.AtDevice(0, y) == kWindowColor)
+                    continue;
+                ++rows;
+                for (int x = 0; x < 33; ++x) {
+                    SCOPED_TRACE(testing::Message() << x << ", " << y);
+                    const uint32_t expected = x == 32 ? kWindowColor : x % 8 == 0 ? s.second : s.own;
+                    EXPECT_LE(ChannelDistance(picture.AtDevice(x, y), expected), 2)
+                        << std::hex << picture.AtDevice(x, y) << " for " << expected;
+                }
+            }
+            EXPECT_EQ(rows, 8) << s.bottom;
+        }
+        Close(view);
+    }
+}
+
 /// Through the 2D pipeline a pattern is uploaded once: its image keeps the copy for every later strip in its colours.
 TEST_P(Shapes3D, UploadsAStipplePatternOnceForAllItsStrips) {
     const ColumnStipple stipple;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <pal/settings.h>
+#include <pal/views.h>
 
 #include <memory>
 #include <ostream>
@@ -40,8 +41,12 @@ protected:
         Vornhelm::Brivant::PAL::Settings::envVars().setString(L"VX_DRAWTHREAD", GetParam().drawThread ? L"1" : L"0");
     }
 
-    /// Established.
-    VX_Driver& Open() {
+    /// Established, in a window whose pixels are `scale` device pixels each way.
+    VX_Driver& Open(float scale = 1) {
+        if (scale != 1) {
+            m_window.Resize(int(kWidth * scale), int(kHeight * scale));
+            Vornhelm::Brivant::PAL::SetBackingScaleFactor(m_window.Handle(), scale);
+        }
         driver = std::make_unique<VX_Driver>(true);
         driver->device_options().window_id = m_window.Handle();
         const std::string api = GetParam().api;

@@ -108,6 +108,36 @@ TEST_P(PointClouds, PointsLandWhereTheSettingsTransformPutsThemAtTheirSize) {
     }
 }
 
+TEST_P(PointClouds, OnAWindowOfMoreDevicePixelsADotIsItsSizeInWindowPixels) {
+    constexpr int kScale = 2;
+    Open(kScale);
+    const ZT_Rendition view = PixelView();
+    // A dot of size n about window pixel c covers window pixels c - (n - 1) / 2 to c + (n - 1) / 2, each of them
+    // kScale device pixels each way.
+    for (const int size : {3, 1}) {
+        SCOPED_TRACE(size);
+        const int reach = (size - 1) / 2;
+        ASSERT_EQ(Draw(view, ThreePoints(float(size), 5), 0), 1u);
+        const Host::Picture picture = Read();
+        KeepPicture(picture, "scaled dots of size " + std::to_string(size));
+        ASSERT_EQ(picture.Width(), kWidth * kScale);
+        ASSERT_EQ(picture.Height(), kHeight * kScale);
+        int misplaced = 0;
+        for (int y = 0; y < picture.Height(); ++y) {
+            for (int x = 0; x < picture.Width(); ++x) {
+                const int windowX = x / kScale;
+                const int windowY = y / kScale;
+                bool inside = std::abs(windowY - 10) <= reach;
+                inside = inside && (std::abs(windowX - 15) <= reach || std::abs(windowX - 25) <= reach ||
+                                    std::abs(windowX - 35) <= reach);
+                if (picture.AtDevice(x, y) != (inside ? kGreen : kBlack) && ++misplaced <= 8)
+                    ADD_FAILURE() << "at device " << x << ", " << y;
+            }
+        }
+        EXPECT_EQ(misplaced, 0);
+    }
+}
+
 TEST_P(PointClouds, TheRendererIsMadeOnceAndEachDrawCarriesItsFlags) {
     VX_Driver& device = Open();
     const ZT_Rendition view = PixelView();
@@ -348,6 +378,85 @@ TEST_P(PointClouds, TheModuleShadesByTheRenditionsOwnLightsOnly) {
     EXPECT_EQ(draws[1].lights, 0u);
 }
 
+TEST_P(PointClouds, ALitCloudIsShadedByTheLightsThatItsPointsFace) {
+    Open();
+    // Green points along y = 10 facing the viewer, away from it, 0.8 of the way towards it (the cosine of (0, 3, 4)
+    // to (0, 0, 5)), and one without a normal.
+    IPointCloudModule::Scan scan;
+    scan.points = {{10, 10, 0, kGreen, 0, 0, 0, 1},
+                   {20, 10, 0, kGreen, 0, 0, 0, -1},
+                   {30, 10, 0, kGreen, 0, 0, 3, 4},
+                   {40, 10, 0, kGreen, 0, 0, 0, 0}};
+    const uint64_t handle = QRN::Devices::Testing::RegisterScan(scan);
+    const ZT_Matrix identity({{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}, ZT_Precision::Single);
+    // A half turn about x, then up by 20: the points stay where they were, their normals turn about.
+    const ZT_Matrix halfTurn({{{1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, -1, 0}, {0, 20, 0, 1}}}, ZT_Precision::Single);
+    // y + z for y: the points at z = 0 stay; a normal (x, y, z) becomes (x, y, z - y), since normals go by the
+    // inverse transposed. (0, 3, 4) becomes (0, 3, 1), at the cosine 1 / sqrt(10) to the viewer: 81 of 255.
+    const ZT_Matrix shear({{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 1, 1, 0}, {0, 0, 0, 1}}}, ZT_Precision::Single);
+    // A white light from the viewer: its light travels towards -z.
+    const ZT_Light fromViewer = ZT_Light::distant({1, 1, 1}, {0, 0, -1});
+    constexpr uint32_t kDark = 0xFF000000;
+    struct Case {
+        const char* name;
+        uint32_t optionFlags;
+        const ZT_Matrix* transform;
+        const ZT_Matrix* modelling;
+        std::vector<ZT_Light> lights;
+        std::array<uint32_t, 4> expected;  ///< At x = 10, 20, 30 and 40.
+    };
+    const Case cases[] = {
+        {"facing the light",
+         ZT_Point_Cloud_Option::Lighting,
+         &identity,
+         &identity,
+         {fromViewer},
+         {kGreen, kDark, 0xFF00CC00, kGreen}},
+        {"normals turned by the settings",
+         ZT_Point_Cloud_Option::Lighting,
+         &halfTurn,
+         &identity,
+         {fromViewer},
+         {kDark, kGreen, kDark, kGreen}},
+        // Ambient 0.2 lifts every lit point by 51 of 255; 0.8 + 0.2 is the full colour.
+        {"with an ambient light",
+         ZT_Point_Cloud_Option::Lighting,
+         &identity,
+         &identity,
+         {ZT_Light::ambient({0.2, 0.2, 0.2}), fromViewer},
+         {kGreen, 0xFF003300, kGreen, kGreen}},
+        {"sheared by the settings",
+         ZT_Point_Cloud_Option::Lighting,
+         &shear,
+         &identity,
+         {fromViewer},
+         {kGreen, kDark, 0xFF005100, kGreen}},
+        {"sheared by the modelling matrix",
+         ZT_Point_Cloud_Option::Lighting,
+         &identity,
+         &shear,
+         {fromViewer},
+         {kGreen, kDark, 0xFF005100, kGreen}},
+        {"lighting off", 0, &identity, &identity, {fromViewer}, {kGreen, kGreen, kGreen, kGreen}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZT_Point_Cloud cloud;
+        ZT_Point_Cloud_Data& data = cloud.Detach();
+        data.scans = {handle, 0};
+        data.settings.option_flags = c.optionFlags;
+        data.settings.transform = *c.transform;
+        ZT_Rendition view = PixelView();
+        view.set_light_list(ZT_Light_List(c.lights));
+        view.set_modelling_matrix(*c.modelling);
+        ASSERT_EQ(Draw(view, cloud, 0), 1u);
+        const Host::Picture picture = Read();
+        KeepPicture(picture, c.name);
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(picture.AtDevice(10 + 10 * int(i), 10), c.expected[i]) << "at " << 10 + 10 * i;
+    }
+}
+
 TEST(PointCloudAttributes, AnswerTheModuleFromTheSettings) {
     ZT_Point_Cloud_Settings settings;
     settings.color_mode = 2;
@@ -363,11 +472,17 @@ TEST(PointCloudAttributes, AnswerTheModuleFromTheSettings) {
     settings.default_region.value = 0;
     const ZT_Rendition rendition;
     const auto attributes = QRN::Objects::MakeRef<VX_PointCloudAttributes>();
-    attributes->Set(settings, rendition, {}, nullptr);
+    attributes->Set(settings, rendition, {}, nullptr, 1);
     EXPECT_EQ(attributes->Kind(), kPointCloudAttributesKind);
 
     attributes->UpdateEffectParameters();
     EXPECT_EQ(attributes->PointSize(), (std::array<float, 3>{4, 2, 6}));
+    // The module draws in device pixels: on a window of twice as many each way, the size and its bounds double.
+    attributes->Set(settings, rendition, {}, nullptr, 2);
+    attributes->UpdateEffectParameters();
+    EXPECT_EQ(attributes->PointSize(), (std::array<float, 3>{8, 4, 12}));
+    attributes->Set(settings, rendition, {}, nullptr, 1);
+    attributes->UpdateEffectParameters();
     EXPECT_EQ(attributes->Transparency(), 0.25f);
     EXPECT_FLOAT_EQ(attributes->PointColor()[0], 1);
     EXPECT_FLOAT_EQ(attributes->PointColor()[3], 128.0f / 255);
@@ -400,7 +515,7 @@ TEST(PointCloudAttributes, HandTheModuleTheModellingMatrixInDoublePrecision) {
         ZT_Matrix({{{0, 1, 0, 0}, {-1, 0, 0, 0}, {0, 0, 1, 0}, {1e7 + 0.3, -2.5, 4, 1}}}, ZT_Precision::Double));
     const ZT_Point_Cloud_Settings settings;
     const auto attributes = QRN::Objects::MakeRef<VX_PointCloudAttributes>();
-    attributes->Set(settings, rendition, {}, nullptr);
+    attributes->Set(settings, rendition, {}, nullptr, 1);
     EXPECT_EQ(attributes->ModelTransform(),
               (QRN::Devices::PointMatrix{0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 1e7 + 0.3, -2.5, 4, 1}));
 }
@@ -432,7 +547,7 @@ TEST(PointCloudAttributes, LightingIsAskedForOnlyByItsOptionWithTheViewersLightA
         settings.option_flags = c.optionFlags;
         settings.lighting_mode = c.lightingMode;
         const auto attributes = QRN::Objects::MakeRef<VX_PointCloudAttributes>();
-        attributes->Set(settings, rendition, world, nullptr);
+        attributes->Set(settings, rendition, world, nullptr, 1);
         attributes->UpdateEffectParameters();
         const auto& lighting = attributes->LightingValues();
         ASSERT_EQ(lighting.set, c.lit) << c.optionFlags;
@@ -470,7 +585,7 @@ TEST(PointCloudAttributes, GradientAndRegionTexturesHoldTheSettings) {
         settings.regions[2].value = 3;
         const ZT_Rendition rendition;
         const auto attributes = QRN::Objects::MakeRef<VX_PointCloudAttributes>();
-        attributes->Set(settings, rendition, {}, QRN::Objects::MakeRef<ADrawContext>(device));
+        attributes->Set(settings, rendition, {}, QRN::Objects::MakeRef<ADrawContext>(device), 1);
         attributes->UpdateEffectParameters();
 
         const Ref<TextureInstance> gradient = attributes->GradientTexture();

@@ -11,18 +11,23 @@
 // transform (`UpdateWorldMatrix`) and whether its region is shown (`LookupRegionFlag`).
 //
 // This stand-in reads no scan files. A test host registers scans in memory (`Testing::RegisterScan`), and the module
-// draws each point as a square of the container's point size in pixels, centred where the point lands under the
-// container's world matrix, then the world matrix of the context's active item, then the context's view and
-// projection. The squares are triangles in world space, so the context's clipping planes cut them as they cut other
+// draws each point as a square of the container's point size in the target's pixels, centred where the point lands
+// under the container's world matrix, then the world matrix of the context's active item, then the context's view
+// and projection. The squares are triangles in world space, so the context's clipping planes cut them as they cut other
 // geometry. A point takes its scan's colour, or the container's point colour when the effect type is
 // `PointEffectType::kSingleColor`, or the colour of the container's gradient texture at the point's intensity for
 // the gradient types (the first row of the texture spans intensities 0 to 1; a point sampler takes the nearest texel,
 // any other filter blends the two nearest texel centres, and intensities outside the row take its end texels), with
 // its alpha scaled by 1 - the container's transparency; it is drawn through the container's effect instance, which
-// `DoCreateEffectInstance` makes of "Stock_Solid" with vertex colours. A renderer draws at most its budget of points
-// in one draw. Every draw is recorded, with its degradation level, time budget and mode (`Testing::TakeDraws`). The
-// region texture, the lighting values and the model transform are kept for whoever reads them; the points are drawn
-// unlit.
+// `DoCreateEffectInstance` makes of "Stock_Solid" with vertex colours. When that instance was made with the lighting
+// option (`PointEffectOption::kLighting`) and the context's graphic scheme holds lights, a point that carries a normal
+// is shaded by them as the stock lit material shades a surface, without highlights: its colour times the sum of the
+// lights' ambient colours and, for each light that the point faces, the light's colour by the cosine between the
+// normal and the way to the light and by the light's fall-off. The normal goes from scan space by the container's
+// normal matrix, then by the active item's world matrix inverted and transposed. Points without a normal keep their
+// colour. A renderer draws at most its budget of points in one draw. Every draw is recorded, with its degradation
+// level, time budget and mode (`Testing::TakeDraws`). The region texture, the other lighting values and the model
+// transform are kept for whoever reads them.
 #pragma once
 
 #include <qrn/draw_context.h>
@@ -59,6 +64,11 @@ inline constexpr int32_t kSingleColor = 2;  ///< Every point in the container's 
 inline constexpr int32_t kFirstGradient = 4;
 inline constexpr int32_t kLastGradient = 7;
 }  // namespace PointEffectType
+
+/// The bits of the effect options of `DoCreateEffectInstance` that this module tells apart.
+namespace PointEffectOption {
+inline constexpr uint32_t kLighting = 2;  ///< Shade the points that carry a normal by the context's lights.
+}  // namespace PointEffectOption
 
 /// The base of the containers through which the module asks its user about a draw. The base calls keep what they are
 /// given; the virtual operations are the user's to override.
@@ -102,7 +112,7 @@ public:
         m_instance = instance;
         return instance;
     }
-    /// In pixels: the size, and the least and greatest that it is held to.
+    /// In the target's pixels (the viewport's): the size, and the least and greatest that it is held to.
     void UpdatePointSize(float size, float minimum, float maximum) { m_pointSize = {size, minimum, maximum}; }
     void UpdateLighting(float factor, const Vector3& lightVector, bool lightingMode, bool option, const Vector3& eye) {
         m_lighting = {true, factor, lightVector, lightingMode, option, eye};
@@ -218,6 +228,8 @@ public:
         float x = 0, y = 0, z = 0;
         uint32_t color = 0xFFFFFFFF;  ///< 0xAARRGGBB.
         float intensity = 0;          ///< 0 to 1: where the gradient types take the point's colour.
+        /// The surface's normal at the point, in scan space, of any length; all zero for none.
+        float nx = 0, ny = 0, nz = 0;
     };
     struct Scan {
         std::vector<ScanPoint> points;
@@ -231,8 +243,7 @@ public:
         bool containerSet = false;  ///< The renderer held the container that was drawn with.
         uint32_t containerKind = 0;
         uint32_t points = 0;  ///< Drawn.
-        /// Lights of the scheme that the draw context held, which a real module shades by: the points are drawn
-        /// unlit.
+        /// Lights of the scheme that the draw context held.
         uint32_t lights = 0;
     };
     virtual uint64_t RegisterScan(const Scan& scan) = 0;

@@ -1,0 +1,191 @@
+// Elliptical arcs of the 3D device at Advanced, in Quib mode with the draw-order byte set, where they take the 2D
+// pipeline's arc renderer or the host's routine by the same rules as on the 2D device: each arc is drawn as the 2D
+// device draws it, in a plain picture, in a long-term section, on a device of twice the pixels and in logical units.
+#include <zarvo/contour_set.h>
+#include <zarvo/line_type.h>
+#include <zarvo/material.h>
+
+#include <cmath>
+#include <format>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "actions_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using AdvancedArcs3D = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(AdvancedArcs3D);
+
+constexpr uint32_t kPaper = 0xFFFFFFFF;
+
+struct ArcCase {
+    const char* name;
+    ZT_Point center, radii;
+    double start, end, rotation;
+    uint32_t color;
+    std::function<void(ZT_Rendition&)> style;
+    bool integerPoints = false;  ///< Through the DCI record, in place of the DC one.
+};
+
+struct Variant {
+    const char* name;
+    bool longTerm;
+    float scale;
+    bool logical = false;  ///< In the host's logical units, ten to a pixel, through the DCI record.
+};
+
+/// Ten logical units to a pixel over the whole view.
+constexpr ZT_Int_Rectangle kLogicalWindow{0, 1600, 0, 1200};
+constexpr ZT_Int_Rectangle kMappedWindow{0, 160, 0, 120};
+
+/// A 160 x 120 view at Advanced, through the 3D device or the 2D device.
+std::unique_ptr<Host::View> OpenView(const Host::DriverModule& module, const ApiSetup& setup, bool device3D,
+                                     const Variant& variant) {
+    const std::string api = setup.api.name;
+    auto view = std::make_unique<Host::View>(module, Host::ViewSettings{.width = 160,
+                                                                        .height = 120,
+                                                                        .level = Level::Advanced,
+                                                                        .virtualDevice = {api.begin(), api.end()},
+                                                                        .backingScale = variant.scale,
+                                                                        .device3D = device3D});
+    static const bool drawOrder = true;
+    if (device3D) {
+        // The gate to the 2D pipeline open, and its lines smoothed, as the 2D device draws them.
+        view->Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
+        view->Device().set_option("AAType", 1);
+        view->Get(Options::SetQuibMode)(true, &view->Device());
+        view->Establish();
+    }
+    // The driver keeps the logical window only while the retained mode is on.
+    if (variant.logical)
+        view->Get(Options::Enable2DRetainMode)(true);
+    return view;
+}
+
+/// One picture of `draw`.
+Picture DrawnOn(Host::View& view, bool device3D, const Variant& variant, const std::function<void(Host::View&)>& draw) {
+    view.BeginPicture(kPaper);
+    if (variant.logical)
+        view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
+    if (variant.longTerm)
+        view.BeginLongTermData();
+    draw(view);
+    if (variant.longTerm)
+        view.EndLongTermData();
+    if (!device3D) {
+        Picture picture = view.ReadPicture();
+        view.EndPicture();
+        return picture;
+    }
+    view.EndPicture();
+    return ToPicture(view.Get(Options::GetCurrentFrameData)(&view.Device()));
+}
+
+TEST_P(AdvancedArcs3D, AreDrawnAsThe2DDeviceDrawsThem) {
+    constexpr double kTurn = 2 * std::numbers::pi;
+    const ZT_Glow_Material glow({Rgb(0xB04DA3FF), Rgb(kBlue), 3});
+    const ZT_Contour_Set rightPart({{{60, 20}, {150, 20}, {150, 110}, {60, 110}}});
+    const ArcCase cases[] = {
+        {"open", {80, 60}, {30, 30}, 0.3, 2.2, 0, 0xFF000000, {}},
+        {"whole ellipse of integer points", {80, 60}, {50, 25}, 0, kTurn, 0, 0xFF000000, {}, true},
+        // Flattened to a segment by the renderer, and left to the host where the axes are too unequal.
+        {"very flat", {80, 60}, {60, 0.4f}, 0, kTurn, 0, 0xFF000000, {}},
+        {"small", {80, 60}, {1.5f, 1}, 0, kTurn, 0, 0xFF000000, {}},
+        {"below half a pixel", {80, 60}, {0.3f, 0.4f}, 0, kTurn, 0, 0xFF000000, {}},
+        {"turned", {80, 60}, {50, 15}, 0.5, 3.5, 0.6, 0xFF0000FF, {}},
+        {"swept backwards", {80, 60}, {30, 30}, 2.2, 0.3, 0, 0xFF000000, {}},
+        {"wide", {80, 60}, {40, 30}, 0.2, 2.5, 0, 0xFF000000, [](ZT_Rendition& pen) { pen.set_line_weight(6); }},
+        {"wide and flat",
+         {80, 60},
+         {60, 3},
+         0,
+         kTurn,
+         0,
+         0xFF000000,
+         [](ZT_Rendition& pen) { pen.set_line_weight(6); }},
+        // The host's patterns go to the host, a line type to the renderer.
+        {"dashed",
+         {80, 60},
+         {40, 30},
+         0,
+         kTurn,
+         0,
+         0xFF000000,
+         [](ZT_Rendition& pen) { pen.set_line_pattern(ZT_Line_Pattern::Dashed); }},
+        {"of a line type",
+         {80, 60},
+         {40, 30},
+         0,
+         kTurn,
+         0,
+         0xFF000000,
+         [](ZT_Rendition& pen) {
+             pen.set_line_type_set(ZT_Line_Type_Set({ZT_Line_Type(ZT_Line_Type_Pattern(std::vector<double>{8, -4}))}));
+         }},
+        {"translucent and wide",
+         {80, 60},
+         {40, 30},
+         0,
+         kTurn,
+         0,
+         0x80FF0000,
+         [](ZT_Rendition& pen) { pen.set_line_weight(8); }},
+        {"glowing", {80, 60}, {30, 20}, 0, kTurn, 0, 0xFF000000, [&](ZT_Rendition& pen) { pen.set_material(glow); }},
+        // A dot in the glow's colours.
+        {"glowing, below half a pixel",
+         {80, 60},
+         {0.3f, 0.4f},
+         0,
+         kTurn,
+         0,
+         0xFF000000,
+         [&](ZT_Rendition& pen) { pen.set_material(glow); }},
+        {"clipped, translucent and wide",
+         {80, 60},
+         {40, 30},
+         0,
+         kTurn,
+         0,
+         0x8000A000,
+         [&](ZT_Rendition& pen) {
+             pen.set_complex_clip(rightPart);
+             pen.set_line_weight(5);
+         }},
+    };
+    const Variant variants[] = {
+        {"plain", false, 1}, {"long-term", true, 1}, {"twice the pixels", false, 2}, {"logical", false, 1, true}};
+    for (const Variant& variant : variants) {
+        const std::unique_ptr<Host::View> view3D = OpenView(Module(), GetParam(), true, variant);
+        const std::unique_ptr<Host::View> view2D = OpenView(Module(), GetParam(), false, variant);
+        for (const ArcCase& arc : cases) {
+            const auto draw = [&](Host::View& view) {
+                ZT_Rendition pen = view.Pen(arc.color);
+                if (arc.style)
+                    arc.style(pen);
+                if (arc.integerPoints) {
+                    const ZT_DCI_Point center{int32_t(arc.center.x), int32_t(arc.center.y), 0};
+                    const ZT_DCI_Point radii{int32_t(arc.radii.x), int32_t(arc.radii.y), 0};
+                    view.Draw(ZT_Actions::EllipticalArcDCI, pen, center, radii, arc.start, arc.end, arc.rotation,
+                              nullptr);
+                } else {
+                    view.Draw(ZT_Actions::EllipticalArcDC, pen, arc.center, arc.radii, arc.start, arc.end, arc.rotation,
+                              nullptr);
+                }
+            };
+            const std::string label = std::format("{}, {}", arc.name, variant.name);
+            SCOPED_TRACE(label);
+            const Picture picture = DrawnOn(*view3D, true, variant, draw);
+            const Picture expected = DrawnOn(*view2D, false, variant, draw);
+            EXPECT_GT(InkedPixels(expected, kPaper), 0);
+            EXPECT_TRUE(SamePicture(picture, expected, 8)) << KeepPicture(picture.Enlarged(2), label);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
