@@ -414,6 +414,7 @@ public:
     bool BlendEnabled() const override;
     bool ExchangeBlend(bool on) override;
     uint8_t ExchangeFadingLevel(uint8_t level) override;
+    bool ExchangeEdgeLead(bool lead) override;
     bool DrawsInDrawOrder() const override { return m_drawOrder.enabled; }
     bool AntiAliasing() const override { return antiAliasing; }
     FragmentFacts Fragments() const override;

@@ -157,5 +157,31 @@ TEST_P(WiggleLines, DrawInLongTermDataThroughTheListsVariant) {
     }
 }
 
+// Direct3D 12 has no wiggle source: the host's choice is refused and its lines are drawn as lines; the writer, called
+// all the same, finds no form of the effect to draw with, draws nothing and faults nowhere.
+class WiggleLinesOnDirect3D12 : public EnginePathTest {};
+INSTANTIATE_TEST_SUITE_P(, WiggleLinesOnDirect3D12, testing::Values(ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
+                         testing::PrintToStringParamName());
+
+TEST_P(WiggleLinesOnDirect3D12, RefuseTheChoiceAndDrawNothingThroughTheWriter) {
+    EXPECT_FALSE((*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), 2));
+    Begin();
+    const ZT_Point line[] = {Centre(20, 50), Centre(180, 50)};
+    const ZT_RGB32 red = Rgb(kRed);
+    EnqueueWigglePolyline(Driver(), 2, line, &red, 0);
+    EXPECT_EQ(WiggleBatch(Driver()), nullptr);
+    EXPECT_EQ(EndAndRead(), Filled(0, -1, 0, -1, kWhite));
+
+    Begin();
+    ZT_Rendition pen(Driver());
+    pen.set_color(red);
+    Driver().DrawPolyline(pen, 2, line, kStandardDrawDC);
+    const Picture drawn = EndAndRead();
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    for (const int x : {30, 100, 170})
+        EXPECT_EQ(drawn.AtDevice(x, 50), kRed) << x;
+    EXPECT_EQ(drawn.AtDevice(100, 52), kWhite);
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
