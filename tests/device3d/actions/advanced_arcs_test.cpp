@@ -1,10 +1,11 @@
 // Elliptical arcs of the 3D device at Advanced, in Quib mode with the draw-order byte set, where they take the 2D
 // pipeline's arc renderer or the host's routine by the same rules as on the 2D device: each arc is drawn as the 2D
-// device draws it, in a plain picture, in a long-term section and on a device of twice the pixels.
+// device draws it, in a plain picture, in a long-term section, on a device of twice the pixels and in logical units.
 #include <zarvo/contour_set.h>
 #include <zarvo/line_type.h>
 #include <zarvo/material.h>
 
+#include <cmath>
 #include <format>
 #include <functional>
 #include <memory>
@@ -35,7 +36,12 @@ struct Variant {
     const char* name;
     bool longTerm;
     float scale;
+    bool logical = false;  ///< In the host's logical units, ten to a pixel, through the DCI record.
 };
+
+/// Ten logical units to a pixel over the whole view.
+constexpr ZT_Int_Rectangle kLogicalWindow{0, 1600, 0, 1200};
+constexpr ZT_Int_Rectangle kMappedWindow{0, 160, 0, 120};
 
 /// A 160 x 120 view at Advanced, through the 3D device or the 2D device.
 std::unique_ptr<Host::View> OpenView(const Host::DriverModule& module, const ApiSetup& setup, bool device3D,
@@ -55,12 +61,17 @@ std::unique_ptr<Host::View> OpenView(const Host::DriverModule& module, const Api
         view->Get(Options::SetQuibMode)(true, &view->Device());
         view->Establish();
     }
+    // The driver keeps the logical window only while the retained mode is on.
+    if (variant.logical)
+        view->Get(Options::Enable2DRetainMode)(true);
     return view;
 }
 
 /// One picture of `draw`.
 Picture DrawnOn(Host::View& view, bool device3D, const Variant& variant, const std::function<void(Host::View&)>& draw) {
     view.BeginPicture(kPaper);
+    if (variant.logical)
+        view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
     if (variant.longTerm)
         view.BeginLongTermData();
     draw(view);
@@ -146,7 +157,8 @@ TEST_P(AdvancedArcs3D, AreDrawnAsThe2DDeviceDrawsThem) {
              pen.set_line_weight(5);
          }},
     };
-    const Variant variants[] = {{"plain", false, 1}, {"long-term", true, 1}, {"twice the pixels", false, 2}};
+    const Variant variants[] = {
+        {"plain", false, 1}, {"long-term", true, 1}, {"twice the pixels", false, 2}, {"logical", false, 1, true}};
     for (const Variant& variant : variants) {
         const std::unique_ptr<Host::View> view3D = OpenView(Module(), GetParam(), true, variant);
         const std::unique_ptr<Host::View> view2D = OpenView(Module(), GetParam(), false, variant);

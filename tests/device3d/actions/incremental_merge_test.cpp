@@ -271,6 +271,62 @@ TEST_P(IncrementalMerge, WhatThePictureHoldsNearerStaysInFront) {
         }
 }
 
+TEST_P(IncrementalMerge, TheLayerIsMergedAgainInLaterPicturesAndKeepsWhatIsAddedToIt) {
+    // A host that keeps its layer merges it into each new picture, and adds to it without clearing it: the layer's
+    // green square (columns 10..20, z = 0) comes back over the second picture's red one farther off and stays behind
+    // its nearer blue one, and with a yellow square added in the third picture both come back.
+    constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
+    const auto square = [](float x0, float x1, float y0, float y1, float z) {
+        ZT_Shell shell(std::vector<ZT_Point>{{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}});
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        return shell;
+    };
+    const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool order : {true, false}) {
+            drawOrder = order;
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            SCOPED_TRACE(std::string(NameOf(level)) + (order ? ", draw order" : ", no draw order"));
+            ZT_Rendition camera = view.FrontCamera(kBlack, kGreen);
+            camera.set_depth_test(true);
+            const auto drawIncrementally = [&](uint32_t color, const ZT_Shell& shell) {
+                view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+                camera.set_color(ZT_RGB32::from_argb(color));
+                view->draw(ZT_Actions::Shell3D, camera, shell);
+                view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+            };
+
+            view.Begin(kBlack);
+            drawIncrementally(kGreen, square(10.5f, 20.5f, 2.5f, 25.5f, 0));
+            Merge(view);
+            view.EndAndShow();
+            EXPECT_EQ(at(view.Read(), 15, 10), kGreen & kRgb);
+
+            view.Begin(kBlack);
+            camera.set_color(ZT_RGB32::from_argb(kRed));
+            view->draw(ZT_Actions::Shell3D, camera, square(2.5f, 30.5f, 5.5f, 20.5f, -1));
+            camera.set_color(ZT_RGB32::from_argb(kBlue));
+            view->draw(ZT_Actions::Shell3D, camera, square(2.5f, 14.5f, 5.5f, 20.5f, 1));
+            Merge(view);
+            view.EndAndShow();
+            const Picture second = view.Read();
+            KeepPicture(second, std::format("{}_{}_second", NameOf(level), order ? "draw_order" : "no_draw_order"));
+            EXPECT_EQ(at(second, 12, 10), kBlue & kRgb);
+            EXPECT_EQ(at(second, 17, 10), kGreen & kRgb);
+            EXPECT_EQ(at(second, 25, 10), kRed & kRgb);
+
+            view.Begin(kBlack);
+            drawIncrementally(kYellow, square(40.5f, 50.5f, 30.5f, 40.5f, 0));
+            Merge(view);
+            view.EndAndShow();
+            const Picture third = view.Read();
+            EXPECT_EQ(at(third, 17, 10), kGreen & kRgb);
+            EXPECT_EQ(at(third, 45, 35), kYellow & kRgb);
+            EXPECT_EQ(at(third, 25, 10), 0u);
+            Close(view);
+        }
+}
+
 /// Draws `draw` plainly, then into the layer, merged in the same picture; the pixels of the two pictures that differ.
 int MergedAgainstPlain(View3D& view, const std::function<void()>& draw) {
     view.Begin(kBlack);

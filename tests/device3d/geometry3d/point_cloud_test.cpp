@@ -6,6 +6,7 @@
 #include <qrn/sys.h>
 #include <verascan/point_cloud.h>
 
+#include <format>
 #include <memory>
 #include <string>
 #include <utility>
@@ -109,27 +110,31 @@ TEST_P(PointClouds, PointsLandWhereTheSettingsTransformPutsThemAtTheirSize) {
 }
 
 TEST_P(PointClouds, OnAWindowOfMoreDevicePixelsADotIsItsSizeInWindowPixels) {
-    constexpr int kScale = 2;
-    Open(kScale);
-    const ZT_Rendition view = PixelView();
-    // A dot of size n about window pixel c covers window pixels c - (n - 1) / 2 to c + (n - 1) / 2, each of them
-    // kScale device pixels each way.
-    for (const int size : {3, 1}) {
-        SCOPED_TRACE(size);
-        const int reach = (size - 1) / 2;
-        ASSERT_EQ(Draw(view, ThreePoints(float(size), 5), 0), 1u);
+    // The view maps a unit to `scale` device pixels, so a point at window pixel c lands at (c + 0.5) x scale, and a
+    // dot of size n covers the device pixels whose centres lie within n x scale / 2 of it each way. The sizes are
+    // those whose squares put no pixel centre on their edges.
+    const struct {
+        float scale;
+        int size;
+    } cases[] = {{2, 3}, {2, 1}, {1.5f, 2}, {1.5f, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scale) + " x " + std::to_string(c.size));
+        driver.reset();
+        Open(c.scale);
+        const ZT_Rendition view = PixelView();
+        ASSERT_EQ(Draw(view, ThreePoints(float(c.size), 5), 0), 1u);
         const Host::Picture picture = Read();
-        KeepPicture(picture, "scaled dots of size " + std::to_string(size));
-        ASSERT_EQ(picture.Width(), kWidth * kScale);
-        ASSERT_EQ(picture.Height(), kHeight * kScale);
+        KeepPicture(picture, std::format("dots of size {} at scale {}", c.size, c.scale));
+        ASSERT_EQ(picture.Width(), int(kWidth * c.scale));
+        ASSERT_EQ(picture.Height(), int(kHeight * c.scale));
+        const double half = c.size * c.scale / 2.0;
+        const auto covers = [&](int device, int window) {
+            return std::abs(device + 0.5 - (window + 0.5) * c.scale) < half;
+        };
         int misplaced = 0;
         for (int y = 0; y < picture.Height(); ++y) {
             for (int x = 0; x < picture.Width(); ++x) {
-                const int windowX = x / kScale;
-                const int windowY = y / kScale;
-                bool inside = std::abs(windowY - 10) <= reach;
-                inside = inside && (std::abs(windowX - 15) <= reach || std::abs(windowX - 25) <= reach ||
-                                    std::abs(windowX - 35) <= reach);
+                const bool inside = covers(y, 10) && (covers(x, 15) || covers(x, 25) || covers(x, 35));
                 if (picture.AtDevice(x, y) != (inside ? kGreen : kBlack) && ++misplaced <= 8)
                     ADD_FAILURE() << "at device " << x << ", " << y;
             }
@@ -391,6 +396,9 @@ TEST_P(PointClouds, ALitCloudIsShadedByTheLightsThatItsPointsFace) {
     const ZT_Matrix identity({{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}}, ZT_Precision::Single);
     // A half turn about x, then up by 20: the points stay where they were, their normals turn about.
     const ZT_Matrix halfTurn({{{1, 0, 0, 0}, {0, -1, 0, 0}, {0, 0, -1, 0}, {0, 20, 0, 1}}}, ZT_Precision::Single);
+    // y + z for y: the points at z = 0 stay; a normal (x, y, z) becomes (x, y, z - y), since normals go by the
+    // inverse transposed. (0, 3, 4) becomes (0, 3, 1), at the cosine 1 / sqrt(10) to the viewer: 81 of 255.
+    const ZT_Matrix shear({{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 1, 1, 0}, {0, 0, 0, 1}}}, ZT_Precision::Single);
     // A white light from the viewer: its light travels towards -z.
     const ZT_Light fromViewer = ZT_Light::distant({1, 1, 1}, {0, 0, -1});
     constexpr uint32_t kDark = 0xFF000000;
@@ -398,6 +406,7 @@ TEST_P(PointClouds, ALitCloudIsShadedByTheLightsThatItsPointsFace) {
         const char* name;
         uint32_t optionFlags;
         const ZT_Matrix* transform;
+        const ZT_Matrix* modelling;
         std::vector<ZT_Light> lights;
         std::array<uint32_t, 4> expected;  ///< At x = 10, 20, 30 and 40.
     };
@@ -405,20 +414,35 @@ TEST_P(PointClouds, ALitCloudIsShadedByTheLightsThatItsPointsFace) {
         {"facing the light",
          ZT_Point_Cloud_Option::Lighting,
          &identity,
+         &identity,
          {fromViewer},
          {kGreen, kDark, 0xFF00CC00, kGreen}},
         {"normals turned by the settings",
          ZT_Point_Cloud_Option::Lighting,
          &halfTurn,
+         &identity,
          {fromViewer},
          {kDark, kGreen, kDark, kGreen}},
         // Ambient 0.2 lifts every lit point by 51 of 255; 0.8 + 0.2 is the full colour.
         {"with an ambient light",
          ZT_Point_Cloud_Option::Lighting,
          &identity,
+         &identity,
          {ZT_Light::ambient({0.2, 0.2, 0.2}), fromViewer},
          {kGreen, 0xFF003300, kGreen, kGreen}},
-        {"lighting off", 0, &identity, {fromViewer}, {kGreen, kGreen, kGreen, kGreen}},
+        {"sheared by the settings",
+         ZT_Point_Cloud_Option::Lighting,
+         &shear,
+         &identity,
+         {fromViewer},
+         {kGreen, kDark, 0xFF005100, kGreen}},
+        {"sheared by the modelling matrix",
+         ZT_Point_Cloud_Option::Lighting,
+         &identity,
+         &shear,
+         {fromViewer},
+         {kGreen, kDark, 0xFF005100, kGreen}},
+        {"lighting off", 0, &identity, &identity, {fromViewer}, {kGreen, kGreen, kGreen, kGreen}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -429,6 +453,7 @@ TEST_P(PointClouds, ALitCloudIsShadedByTheLightsThatItsPointsFace) {
         data.settings.transform = *c.transform;
         ZT_Rendition view = PixelView();
         view.set_light_list(ZT_Light_List(c.lights));
+        view.set_modelling_matrix(*c.modelling);
         ASSERT_EQ(Draw(view, cloud, 0), 1u);
         const Host::Picture picture = Read();
         KeepPicture(picture, c.name);

@@ -11,9 +11,9 @@
 // transform (`UpdateWorldMatrix`) and whether its region is shown (`LookupRegionFlag`).
 //
 // This stand-in reads no scan files. A test host registers scans in memory (`Testing::RegisterScan`), and the module
-// draws each point as a square of the container's point size in pixels, centred where the point lands under the
-// container's world matrix, then the world matrix of the context's active item, then the context's view and
-// projection. The squares are triangles in world space, so the context's clipping planes cut them as they cut other
+// draws each point as a square of the container's point size in the target's pixels, centred where the point lands
+// under the container's world matrix, then the world matrix of the context's active item, then the context's view
+// and projection. The squares are triangles in world space, so the context's clipping planes cut them as they cut other
 // geometry. A point takes its scan's colour, or the container's point colour when the effect type is
 // `PointEffectType::kSingleColor`, or the colour of the container's gradient texture at the point's intensity for
 // the gradient types (the first row of the texture spans intensities 0 to 1; a point sampler takes the nearest texel,
@@ -112,7 +112,7 @@ public:
         m_instance = instance;
         return instance;
     }
-    /// In pixels: the size, and the least and greatest that it is held to.
+    /// In the target's pixels (the viewport's): the size, and the least and greatest that it is held to.
     void UpdatePointSize(float size, float minimum, float maximum) { m_pointSize = {size, minimum, maximum}; }
     void UpdateLighting(float factor, const Vector3& lightVector, bool lightingMode, bool option, const Vector3& eye) {
         m_lighting = {true, factor, lightVector, lightingMode, option, eye};
