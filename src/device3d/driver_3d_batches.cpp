@@ -51,7 +51,7 @@ uint8_t VX_Driver::ExchangeFadingLevel(uint8_t level) {
 bool VX_Driver::WritesFragmentLists() const {
     // Direct3D 12 draws the engine path without the per-pixel lists.
     return Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData() &&
-           Record().Kind() != DeviceKind::Direct3D12;
+           Record().Kind() != DeviceKind::Direct3D12 && !m_glyphPastSection;
 }
 
 float VX_Driver::DepthOutsideDrawOrder() {
