@@ -45,11 +45,10 @@ Vec2 Left(Vec2 d) {
     return {-d.y, d.x};
 }
 
-/// A unit direction with the length of its segment; (1, 0, 0) and 0 for a segment without length.
+/// A unit direction on the screen with the length of its segment there; (1, 0) and 0 for a segment without length.
 struct Direction {
     float x = 1;
     float y = 0;
-    float z = 0;
     float length = 0;
 
     Vec2 Plane() const { return {x, y}; }
@@ -74,15 +73,17 @@ float Difference(decltype(P::x) to, decltype(P::x) from) {
         return static_cast<float>(to - from);
 }
 
+/// The pieces lie on the screen, so the direction and length leave the depth out: a device point's z is its depth,
+/// which the 3D device's points carry scaled to the depth buffer's range, millions of units deep. A segment a hundred
+/// pixels long that went that deep would otherwise have a direction along the depth and pieces of no width.
 template <class P>
 Direction DirectionOf(const P& from, const P& to) {
     const float dx = Difference<P>(to.x, from.x);
     const float dy = Difference<P>(to.y, from.y);
-    const float dz = Difference<P>(to.z, from.z);
-    const float length = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float length = std::sqrt(dx * dx + dy * dy);
     if (!(length > 0))
         return {};
-    return {dx / length, dy / length, dz / length, length};
+    return {dx / length, dy / length, length};
 }
 
 template <class P>
@@ -134,7 +135,7 @@ struct Turn {
 
 /// The turn at `v` from direction `d` of a segment of length `lengthD` to `u` of one of `lengthU`.
 Turn TurnAt(const ZT_Point& v, const Direction& d, const Direction& u, float e) {
-    const float cosine = d.x * u.x + d.y * u.y + d.z * u.z;
+    const float cosine = d.x * u.x + d.y * u.y;
     Turn turn;
     turn.angle = ZD_ACos(cosine);
     if (d.y * u.x > d.x * u.y)

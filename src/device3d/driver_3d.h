@@ -414,6 +414,7 @@ public:
     bool BlendEnabled() const override;
     bool ExchangeBlend(bool on) override;
     uint8_t ExchangeFadingLevel(uint8_t level) override;
+    bool ExchangeEdgeLead(bool lead) override;
     bool DrawsInDrawOrder() const override { return m_drawOrder.enabled; }
     bool AntiAliasing() const override { return antiAliasing; }
     FragmentFacts Fragments() const override;
@@ -810,6 +811,7 @@ private:
     static void RestoreScissorBox();
     void BindScissorState(bool scissor);
     void FillWindow(const ZT_Rendition& view);
+    void FillWindowOnEnginePath(const ZT_Rendition& paint, std::span<const ZT_DCI_Point, 4> corners);
     void ClearWindowPart(const ZT_Rendition& view, const Devices::Color& color);
     void ClearBackgroundPart(const ZT_Rendition& view);
     void ClearRegionThroughDeviceLayer(ClearFlags flags, const PixelBox& pixels, const Devices::Color& color);

@@ -48,6 +48,10 @@ uint8_t VX_Driver::ExchangeFadingLevel(uint8_t level) {
     return std::exchange(Record().renderState.fadingLevel, level);
 }
 
+bool VX_Driver::ExchangeEdgeLead(bool lead) {
+    return std::exchange(Record().renderState.edgeLead, lead);
+}
+
 bool VX_Driver::WritesFragmentLists() const {
     // Direct3D 12 draws the engine path without the per-pixel lists.
     return Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData() &&

@@ -16,6 +16,9 @@ Ref<Devices::IRenderEffect> MakePointGlow(Devices::AVirtualDevice& device) {
 
 void GlowDrawState::Enter(MaterialDriver& driver, int32_t fadingLevel) {
     m_blending.Enter(driver);
+    const bool lead = driver.ExchangeEdgeLead(false);
+    if (!m_savedEdgeLead)
+        m_savedEdgeLead = lead;
     if (driver.DrawsInDrawOrder())
         return;
     const uint8_t fading =
@@ -26,6 +29,8 @@ void GlowDrawState::Enter(MaterialDriver& driver, int32_t fadingLevel) {
 
 void GlowDrawState::Leave(MaterialDriver& driver) {
     m_blending.Leave(driver);
+    if (m_savedEdgeLead)
+        driver.ExchangeEdgeLead(*std::exchange(m_savedEdgeLead, std::nullopt));
     if (m_savedFading) {
         const uint8_t fading = *std::exchange(m_savedFading, std::nullopt);
         if (!driver.DrawsInDrawOrder())

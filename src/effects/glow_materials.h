@@ -27,13 +27,16 @@ inline constexpr float kGlowCapAlphaRate = 0.54f;
 /// What the glow materials do around their batch's draw.
 class GlowDrawState {
 public:
-    /// Blends, and takes `fadingLevel` (at most 255) unless the driver draws in draw order.
+    /// Blends, and takes `fadingLevel` (at most 255) unless the driver draws in draw order. Never with the depth lead
+    /// of a strip's edges: an overlay batch is not drawn when the lead changes, so it may still be pending when the
+    /// edges are queued, and is drawn after them under whatever lead they left.
     void Enter(MaterialDriver& driver, int32_t fadingLevel);
     void Leave(MaterialDriver& driver);
 
 private:
     BatchBlending m_blending;
     std::optional<uint8_t> m_savedFading;
+    std::optional<bool> m_savedEdgeLead;
 };
 
 /// Kind 13.

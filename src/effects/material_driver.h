@@ -125,6 +125,9 @@ public:
     /// Sets the shared fading level for the batch about to draw, as `ExchangeBlend` does the blend flag; answers what
     /// it was.
     virtual uint8_t ExchangeFadingLevel(uint8_t /*level*/) { return 0; }
+    /// Sets whether the batch about to draw takes the depth lead of a strip's edge pieces, as `ExchangeBlend` does the
+    /// blend flag; answers what it was. A driver that draws no edges has no lead.
+    virtual bool ExchangeEdgeLead(bool /*lead*/) { return false; }
     /// The driver draws in the host's order, by draw-order depths; never, for a driver without them.
     virtual bool DrawsInDrawOrder() const { return false; }
     /// The driver smooths the lines that ask for it; never, for a driver that draws no lines.

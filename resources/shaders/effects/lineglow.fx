@@ -45,6 +45,11 @@ static const uint kSegment = 3;
 static const float kSmallest = 1e-6;
 static const float kWeighted = 0.50001;  // Half weights from here on make a line with weight.
 static const float kBlendBand = 1.5;     // Pixels beyond the core over which the line colour turns into the glow.
+// A pixel centre this close to the edge of the core or of the glow, in pixels, lies on it, and so inside. The
+// position of a pixel is interpolated across each triangle of a piece and comes out a few float steps off its exact
+// value, differently in each triangle; a line that runs exactly between two rows of pixel centres has its edges on
+// those centres, and without this the rounding would choose the row, one way here and another a few pixels on.
+static const float kOnTheEdge = 1.0 / 256.0;
 
 struct VS_Input
 {
@@ -78,12 +83,6 @@ VS_Output LinePropVS(VS_Input input)
     return output;
 }
 
-/// Replaces a component smaller than the smallest step by that step, so that the distances stay finite.
-float Steady(float value)
-{
-    return abs(value) < kSmallest ? kSmallest : value;
-}
-
 float4 LineColor(VS_Output input)
 {
     const float4 first = gLinePropTex.Load(int3(input.record, 0));
@@ -109,10 +108,12 @@ float4 LineColor(VS_Output input)
         effective = ps * pe > 0.0 ? kCap : kBody;
     const bool fromStart = kind == kJoin || kind == kCap;
     const float2 base = fromStart ? start : (abs(ps) > abs(pe) ? end : start);
-    d = float2(Steady(d.x), Steady(d.y));
+    // d is of unit length, so the distance from the line needs no division. Nudging a zero component of d to a small
+    // one, to keep a division finite, would tilt a line along a row: over its length it would turn an edge lying on
+    // pixel centres inside on one side of its middle and outside on the other.
     const float2 offset = p - base;
-    const float distance = effective == kBody ? abs(offset.x * d.y - offset.y * d.x) / length(d) : length(offset);
-    if (distance > glowWidth + halfWeight)
+    const float distance = effective == kBody ? abs(offset.x * d.y - offset.y * d.x) : length(offset);
+    if (distance > glowWidth + halfWeight + kOnTheEdge)
         discard;
 
     const bool weighted = halfWeight >= kWeighted;
@@ -124,15 +125,16 @@ float4 LineColor(VS_Output input)
         bool core;
         if (effective != kBody || halfWeight > 0.5)
         {
-            core = distance <= halfWeight;
+            core = distance <= halfWeight + kOnTheEdge;
         }
         else
         {
-            // A one-pixel line: the pixels whose centre lies within half a pixel of it along the minor axis.
+            // A one-pixel line: the pixels whose centre lies within half a pixel of it along the minor axis. The
+            // major component of d is at least 0.7, so the division is sound.
             const float2 fromLine = p - start;
             const float across = abs(d.x) >= abs(d.y) ? fromLine.y - fromLine.x * d.y / d.x
                                                       : fromLine.x - fromLine.y * d.x / d.y;
-            core = abs(across) <= 0.5;
+            core = abs(across) <= 0.5 + kOnTheEdge;
         }
         return core ? input.color : glow;
     }

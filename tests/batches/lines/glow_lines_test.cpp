@@ -6,8 +6,10 @@
 
 #include <bit>
 #include <cmath>
+#include <format>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -179,6 +181,81 @@ TEST_P(SharpGlow, RoundTheSquareCapsOfAWideLine) {
     EXPECT_EQ(picture.AtDevice(98, 49), kWhite);
     EXPECT_EQ(picture.AtDevice(99, 49), kBlue);
     EXPECT_EQ(picture.AtDevice(98, 50), kBlue);
+}
+
+/// Column x's rows y0..y1, bottom up: '#' the line's colour, 'r' the highlight, 'b' the glow, '.' nothing drawn.
+std::string ColumnOf(const Picture& picture, int x, int y0, int y1, uint32_t line) {
+    std::string column;
+    for (int y = y0; y <= y1; ++y) {
+        const uint32_t pixel = picture.AtDevice(x, y) | 0xFF000000;
+        column += pixel == line ? '#' : pixel == kRed ? 'r' : pixel == kBlue ? 'b' : pixel == kWhite ? '.' : '?';
+    }
+    return column;
+}
+
+TEST_P(SharpGlow, KeepTheRowsOfALineThatRunsExactlyBetweenTwoRowsOfPixelCentres) {
+    // A line on y = 50 has the centres of pixel rows 50 and 51 (host y 49.5 and 50.5) half a pixel to either side,
+    // on the edge of a one-pixel core: both are in it, all along the line. Its glow reaches 4.5 pixels out, to the
+    // centres of rows 46 and 55, which lie on the edges of the line's quad too, where the rasteriser's own rule
+    // decides: a centre on a top or left edge is in, one on a bottom or right edge is out. A line of weight 3 has rows
+    // 49 to 52 in its core and reaches rows 45 and 56. The same holds across a column on x = 150.
+    struct Case {
+        int32_t weight;
+        const char* row;     ///< Pixel rows 44..57 of one column across the line along a row.
+        const char* column;  ///< Pixel columns 143..156 of one row across the line along a column.
+    };
+    for (const Case& c : {Case{1, "...bbb##bbbb..", "..bbbb##bbb..."}, Case{3, "..bbbrrrrbbbb.", ".bbbbrrrrbbb.."}}) {
+        SCOPED_TRACE(c.weight);
+        Begin();
+        const ZT_Rendition pen = GlowPen(4, c.weight);
+        const ZT_Point row[] = {{20, 50, 0}, {120, 50, 0}};
+        const ZT_Point column[] = {{150, 10, 0}, {150, 90, 0}};
+        Driver().DrawPolyline(pen, 2, row, kStandardDrawDC);
+        Driver().DrawPolyline(pen, 2, column, kStandardDrawDC);
+        const Picture picture = EndAndRead();
+        KeepPicture(picture.Enlarged(4), std::format("weight {}", c.weight));
+        EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+        for (int x = 21; x <= 118; ++x) {
+            SCOPED_TRACE(x);
+            ASSERT_EQ(ColumnOf(picture, x, 44, 57, kBlack), c.row);
+        }
+        for (int y = 12; y <= 88; ++y) {
+            SCOPED_TRACE(y);
+            std::string across;
+            for (int x = 143; x <= 156; ++x)
+                across += ColumnOf(picture, x, y, y, kBlack);
+            ASSERT_EQ(across, c.column);
+        }
+    }
+}
+
+TEST_P(SharpGlow, DrawALineWhoseEndsLieFarApartInDepthAsTheSameLineAtOneDepth) {
+    // A device point's z is its depth, which reaches the depth buffer's range scaled by 2^-24: from 10^6 to 1.1 x 10^7
+    // is a sixteenth of it to two thirds. The pieces lie on the screen whatever the depth, so a thin segment and a
+    // wide polyline with a turn draw the pixels they draw at one depth.
+    const auto draw = [&](float first, float last) {
+        Begin();
+        const ZT_Point thin[] = {{Centre(20, 20).x, Centre(20, 20).y, first},
+                                 {Centre(180, 20).x, Centre(180, 20).y, last}};
+        Driver().DrawPolyline(GlowPen(4, 1), 2, thin, kStandardDrawDC);
+        const ZT_Point wide[] = {{Centre(20, 50).x, Centre(20, 50).y, first},
+                                 {Centre(100, 50).x, Centre(100, 50).y, (first + last) / 2},
+                                 {Centre(150, 85).x, Centre(150, 85).y, last}};
+        Driver().DrawPolyline(GlowPen(4, 3), 3, wide, kStandardDrawDC);
+        return EndAndRead();
+    };
+    const Picture flat = draw(0, 0);
+    const Picture deep = draw(1e6f, 1.1e7f);
+    KeepPicture(deep.Enlarged(2), "deep");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    // Both ends and the middle: the thin core, then the wide core, then its glow 3.5 pixels out.
+    for (const int x : {25, 100, 175})
+        EXPECT_EQ(deep.AtDevice(x, 20) | 0xFF000000, kBlack);
+    for (const int x : {25, 60, 85}) {
+        EXPECT_EQ(deep.AtDevice(x, 50) | 0xFF000000, kRed);
+        EXPECT_EQ(deep.AtDevice(x, 53) | 0xFF000000, kBlue);
+    }
+    EXPECT_TRUE(SamePicture(deep, flat));
 }
 
 TEST_P(SharpGlow, PaintAGlowPointsCoreAndItsGlowAndNothingElse) {
@@ -411,7 +488,7 @@ TEST_P(SharpGlow, ResizeTheGlowQuadOnlyForANewSizeAndDrawTheOldPointsFirst) {
     EndAndRead();
 }
 
-/// A driver that keeps the shared blend flag and fading level, and whether it draws in the host's order.
+/// A driver that keeps the shared blend flag, fading level and edge lead, and whether it draws in the host's order.
 class SharedStateDriver final : public MaterialDriver {
 public:
     Devices::AVirtualDevice* EngineDevice() const override { return nullptr; }
@@ -420,33 +497,40 @@ public:
     bool BlendEnabled() const override { return blend; }
     bool ExchangeBlend(bool on) override { return std::exchange(blend, on); }
     uint8_t ExchangeFadingLevel(uint8_t level) override { return std::exchange(fading, level); }
+    bool ExchangeEdgeLead(bool lead) override { return std::exchange(edgeLead, lead); }
     bool DrawsInDrawOrder() const override { return drawOrder; }
     FragmentFacts Fragments() const override { return {}; }
     LogicalMapping2D LogicalCoordinates() const override { return {}; }
 
     bool blend = false;
     uint8_t fading = 17;
+    bool edgeLead = false;
     bool drawOrder = false;
 };
 
-TEST(GlowDrawStates, BlendTheirBatchAtItsOwnFadingLevelOutsideDrawOrderAndPutBothBack) {
+TEST(GlowDrawStates, BlendTheirBatchAtItsOwnFadingLevelOutsideDrawOrderWithoutTheEdgesLeadAndPutAllBack) {
     struct Case {
         bool drawOrder;
         int32_t batchLevel;
         uint8_t whileDrawing;
+        bool edgesLastQueued;
     };
-    // A level above the byte's range is drawn at 255; in draw order the level stays the driver's.
-    for (const Case& c : {Case{false, 40, 40}, Case{false, 300, 255}, Case{true, 300, 17}}) {
+    // A level above the byte's range is drawn at 255; in draw order the level stays the driver's. A strip's edges
+    // queued while the batch was pending leave their depth lead on, which the batch's draw must not take.
+    for (const Case& c : {Case{false, 40, 40, false}, Case{false, 300, 255, true}, Case{true, 300, 17, true}}) {
         SCOPED_TRACE(c.batchLevel);
         SharedStateDriver driver;
         driver.drawOrder = c.drawOrder;
+        driver.edgeLead = c.edgesLastQueued;
         GlowDrawState state;
         state.Enter(driver, c.batchLevel);
         EXPECT_TRUE(driver.blend);
         EXPECT_EQ(driver.fading, c.whileDrawing);
+        EXPECT_FALSE(driver.edgeLead);
         state.Leave(driver);
         EXPECT_FALSE(driver.blend);
         EXPECT_EQ(driver.fading, 17);
+        EXPECT_EQ(driver.edgeLead, c.edgesLastQueued);
     }
 }
 

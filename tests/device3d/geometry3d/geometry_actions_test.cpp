@@ -5,6 +5,7 @@
 #include <zarvo/camera.h>
 #include <zarvo/material.h>
 #include <zarvo/shadow_map.h>
+#include <zarvo/standard_draw.h>
 #include <zarvo/texture.h>
 
 #include <algorithm>
@@ -928,6 +929,54 @@ TEST_P(GeometryActions, HideAStripsEdgesBehindANearerFaceWithTheDepthTest) {
             }
         }
     }
+}
+
+TEST_P(GeometryActions, DrawA2DGlowWithoutTheDepthLeadOfEdgesQueuedAfterIt) {
+    // A glowing line whose depth runs from 10^6 to 1.1 x 10^7 units across 180 pixels crosses a 2D face at 6 x 10^6
+    // units with the depth test, so that the line shows where it is nearer: up to x = 100, where its depth, a glow
+    // step of 1,678 units before its z, reaches the face's. A strip's faces come first; its edges, drawn in window
+    // pixels as the line is, come after the line, far from it, and take their lead, a few units and one pixel of the
+    // depth slope toward the viewer. The line, still waiting to be drawn as they are queued, must not take the lead
+    // too, or it would show a pixel further on: it shows as it does with the edges drawn before it.
+    constexpr uint32_t kFace = 0xFF00FF00;
+    constexpr uint32_t kGlow = 0xFF0000FF;
+    constexpr uint32_t kCore = 0xFF000000;
+    const ZT_Tristrip strip(SquareAt(20, 80, 10));
+    const auto draw = [&](bool edgesLast) {
+        ZT_Rendition edgeView = EdgeTestView(0xFFFF0000, false, true);
+        edgeView.set_face_flags(ZT_Face_Flag::Edges);
+        edgeView.set_line_weight(4);
+        const auto edges = [&] { Driver().draw(ZT_Actions::Tristrip3D, edgeView, strip); };
+        Begin();
+        Driver().draw(ZT_Actions::Tristrip3D, EdgeTestView(kFace, false, true), strip);
+        if (!edgesLast)
+            edges();
+        ZT_Rendition face(Driver());
+        face.set_color(ZT_RGB32::from_argb(kFace));
+        face.set_depth_test(true);
+        const std::vector<ZT_Point> band = {{0, 40, 6e6f}, {kWidth, 40, 6e6f}, {0, 60, 6e6f}, {kWidth, 60, 6e6f}};
+        Driver().draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, face, 4, band.data());
+        ZT_Rendition glow(Driver());
+        glow.set_color(ZT_RGB32::from_argb(kCore));
+        glow.set_depth_test(true);
+        glow.set_material(ZT_Glow_Material({ZT_RGB32::from_argb(kGlow), ZT_RGB32::from_argb(kGlow), 3}));
+        const ZT_Point line[] = {{10, 49.5f, 1e6f}, {190, 49.5f, 1.1e7f}};
+        Driver().DrawPolyline(glow, 2, line, kStandardDrawDC);
+        if (edgesLast)
+            edges();
+        return EndAndRead();
+    };
+    const Picture before = draw(false);
+    const Picture after = draw(true);
+    KeepPicture(after.Enlarged(2), "edges last");
+    // Row 50 holds the line's core; the last column of it in front of the face is 99, whose centre lies at z 5.97e6.
+    std::string core;
+    for (int x = 95; x <= 104; ++x)
+        core += (after.AtDevice(x, 50) | 0xFF000000) == kCore   ? '#'
+                : (after.AtDevice(x, 50) | 0xFF000000) == kFace ? 'F'
+                                                                : '?';
+    EXPECT_EQ(core, "#####FFFFF");
+    EXPECT_TRUE(SamePicture(after, before));
 }
 
 TEST_P(GeometryActions, DrawShellsAndStripsWithTheirHostTexturesTexelForTexel) {
