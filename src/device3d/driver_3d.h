@@ -811,6 +811,7 @@ private:
     static void RestoreScissorBox();
     void BindScissorState(bool scissor);
     void FillWindow(const ZT_Rendition& view);
+    void FillWindowOnEnginePath(const ZT_Rendition& paint, std::span<const ZT_DCI_Point, 4> corners);
     void ClearWindowPart(const ZT_Rendition& view, const Devices::Color& color);
     void ClearBackgroundPart(const ZT_Rendition& view);
     void ClearRegionThroughDeviceLayer(ClearFlags flags, const PixelBox& pixels, const Devices::Color& color);

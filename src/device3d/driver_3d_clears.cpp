@@ -3,6 +3,7 @@
 // Clears go to the engine, except on Direct3D 12 while the host draws mostly through the 2D pipeline: there each switch
 // between the engine and the device layer costs a submission, so the device layer clears the same targets itself.
 #include "base/coordinates.h"
+#include "batches/triangle_batch.h"
 #include "device3d/driver_3d.h"
 #include "device3d/incremental_targets.h"
 #include "hq2d/driver_draw_context.h"
@@ -86,11 +87,9 @@ void VX_Driver::DrawBackground(const ZT_Rendition& view) {
     m_listOrderDepth = kFirstListOrderDepth;
 }
 
-/// No clear can follow a clip region, so the window is painted, as a strip that the 2D pipeline clips.
+/// No clear can follow a clip region, so the window is painted, as a strip that the region clips: through the 2D
+/// pipeline where it runs, else through the engine path.
 void VX_Driver::FillWindow(const ZT_Rendition& view) {
-    if (!m_hq2dAvailable || !Global().IsHQ2DUsable() || !m_colorTarget)
-        return;
-
     // Of the view's attributes only the clip applies.
     ZT_Rendition paint(*this);
     paint.set_clip_rectangle(view.clip_rectangle());
@@ -103,6 +102,10 @@ void VX_Driver::FillWindow(const ZT_Rendition& view) {
     const int32_t bottom = SaturateToInt(window.bottom - 1.0);
     const ZT_DCI_Point corners[] = {
         {window.left, bottom}, {right, bottom}, {window.left, window.top}, {right, window.top}};
+    if (!m_hq2dAvailable || !Global().IsHQ2DUsable() || !m_colorTarget) {
+        FillWindowOnEnginePath(paint, corners);
+        return;
+    }
 
     // That pipeline always tests and writes depth: the strip is drawn nearest of all, and its depth cleared again.
     SyncFrameState();
@@ -118,6 +121,22 @@ void VX_Driver::FillWindow(const ZT_Rendition& view) {
     ClearWindowRect(view, EClear::Depth, {});
     if (layerBound)
         RedrawIncremental();
+}
+
+/// The strip in the window's colour, in the region's stencil, neither tested against the depths nor writing them.
+void VX_Driver::FillWindowOnEnginePath(const ZT_Rendition& paint, std::span<const ZT_DCI_Point, 4> corners) {
+    SyncPrimitiveState(paint, {.blend = BlendRule::ColorList, .setsShading = false});
+    RenderStateBlock& state = Record().renderState;
+    const bool depthTest = state.depthTest;
+    const bool depthWrite = state.depthWrite;
+    ChangeRenderState(state.depthTest, false);
+    ChangeRenderState(state.depthWrite, false);
+    const ZT_RGB32 color = paint.color();
+    EnqueueColorPolytriangle(*this, uint32_t(corners.size()), corners.data(), &color, false, 0);
+    // Drawn before the depth state goes back.
+    flush(true);
+    state.depthTest = depthTest;
+    state.depthWrite = depthWrite;
 }
 
 /// Direct3D 12 clears a rectangle outright; the older APIs draw it, and so need the scissor test.

@@ -11,6 +11,7 @@
 #include "device3d/host_interface_3d.h"
 #include "device3d/video_memory.h"
 #include "driver/load_settings.h"
+#include "effects/effect_source.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -56,6 +57,11 @@ constexpr std::array<size_t, 19> kReloadedEffects = {0, 1, 2, 3, 4, 5, 9, 10, 11
 
 /// Points the effects at a new folder, lets go of the current driver's materials, and has the engine make the named
 /// effects again from their new sources; an effect whose new source fails keeps its old form.
+///
+/// The module's own effects (the specialization and legacy effects that its materials add to the engine's cache) are
+/// the module's to make again: the engine keeps an added effect as it is. Where the new folder lets them come from the
+/// module's sources, they leave the cache, and the next material of each makes its effect anew, from those sources.
+/// A folder of effect files gives them no new source, so they stay as they are.
 void SetShaderFolder(VX_Global& global, const wchar_t* folder) {
     global.shaderFolder = folder ? folder : L"";
     if (global.shaderFolder == L".")
@@ -68,6 +74,10 @@ void SetShaderFolder(VX_Global& global, const wchar_t* folder) {
     }
     std::array<QRN::Objects::UString, kReloadedEffects.size()> names{};
     std::ranges::transform(kReloadedEffects, names.begin(), [&](size_t index) { return global.effectNames[index]; });
+    if (global.device.engine && ClassifyShaderFolder(global.shaderFolder) != ShaderFolderUse::Folder) {
+        for (const QRN::Objects::UString name : names)
+            global.device.engine->Caches().Effects().Add({.name = name, .kind = 255}, nullptr);
+    }
     global.device.engine.Post([names](Devices::AVirtualDevice& device) {
         for (const QRN::Objects::UString name : names)
             device.Caches().Effects().Reload(name);

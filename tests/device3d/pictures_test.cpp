@@ -110,6 +110,28 @@ TEST_P(Pictures3D, WindowWithAClipRegionIsFilledInsideItOnly) {
     }
 }
 
+// Without the 2D pipeline the engine path paints the window inside the region. It puts a whole coordinate of the
+// region on a pixel's edge, half a pixel from where the 2D pipeline does: the pixels looked at lie clear of the edges.
+TEST_P(Pictures3D, WindowWithAClipRegionIsFilledInsideItOnlyWithoutTheTwoDimensionalPipeline) {
+    SetEnvironment(L"GS_DEVICE_LEGACY", L"1");
+    View3D& view = Open();
+    for (const Level level : kLevels) {
+        SetLevel(view, level);
+        ZT_Rendition clipped = view.ViewOf(kPart, kRed);
+        clipped.set_complex_clip(ZT_Contour_Set({{{19.5f, -0.5f}, {60.5f, -0.5f}, {60.5f, 9.5f}, {19.5f, 9.5f}}}));
+        view.Begin();
+        view->draw(ZT_Actions::Window, clipped);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), NameOf(level));
+        const auto at = [&](int x, int y) { return picture.At(x, 47 - y); };
+        for (const auto& [x, y] : {std::pair{21, 6}, {28, 6}, {21, 8}, {28, 8}})
+            EXPECT_EQ(at(x, y), kRed) << NameOf(level) << " inside, at " << x << ", " << y;
+        for (const auto& [x, y] : {std::pair{12, 7}, {17, 7}, {24, 12}, {24, 14}, {32, 7}, {24, 3}})
+            EXPECT_EQ(at(x, y), kWindowColor) << NameOf(level) << " outside, at " << x << ", " << y;
+    }
+}
+
 /// Has the driver draw thin polylines through the 2D pipeline, each nearer than the last.
 void UseDrawOrder(View3D& view) {
     static constexpr bool kOn = true;

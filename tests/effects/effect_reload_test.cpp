@@ -6,6 +6,7 @@
 #include <zarvo/standard_draw.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "base/draw_thread_queue.h"
@@ -61,8 +62,10 @@ protected:
     }
 
     /// Command 6 with the folder that the process has: the effects are made again from the same sources.
-    static void AskForTheEffectsAgain() {
-        const std::wstring folder = VX_Global::Current()->shaderFolder;
+    static void AskForTheEffectsAgain() { AskForTheEffectsFrom(VX_Global::Current()->shaderFolder); }
+
+    /// Command 6 with `folder`.
+    static void AskForTheEffectsFrom(const std::wstring& folder) {
         VX_StatusRequest request{.pointer = const_cast<wchar_t*>(folder.c_str())};
         const auto command = static_cast<int32_t>(VX_Status::SetShaderFolder);
         ASSERT_EQ(VX_Global::HandleStatusCommand(&request, &command), 1);
@@ -101,6 +104,23 @@ TEST_P(ModuleEffects, DrawWhatIsStagedWhenTheHostAsksForThemAgainMidPicture) {
     // The staged line is drawn with the material it was staged for before that goes; the next line takes a new one.
     DrawAndCheck("asked for again with a line staged", [] { AskForTheEffectsAgain(); });
     DrawAndCheck("the next picture");
+}
+
+// A folder of effects gives the solid and line effects no source, so that a line drawn while the host names one is
+// not drawn; when the host names the module's own effects again, they are made anew from its sources.
+TEST_P(ModuleEffects, ComeBackFromTheModuleWhenTheHostLeavesAFolderOfEffects) {
+    AskForTheEffectsFrom((std::filesystem::temp_directory_path() / "brivvx-no-effects").wstring());
+    Begin();
+    const ZT_RGB32 black = Rgb(kBlack);
+    const ZT_Point plain[] = {{10.5f, 19.5f, 0}, {60.5f, 19.5f, 0}};
+    EnqueuePolyline(Driver(), 2, plain, &black, 0);
+    const Picture picture = EndAndRead();
+    EXPECT_EQ(picture.At(30, kHeight - 1 - 20), kWhite);
+
+    AskForTheEffectsFrom(L"");
+    DrawAndCheck("from the module again");
+    AskForTheEffectsFrom(L"-normal");
+    DrawAndCheck("from the module, in the normal variants where there are any");
 }
 
 // The glow materials keep what they draw with on the batch they are given: the property records of a glowing line,

@@ -157,5 +157,69 @@ TEST_P(WiggleLines, DrawInLongTermDataThroughTheListsVariant) {
     }
 }
 
+// In long-term data a clip region cuts the wiggle to it, through the lists' variant that applies the region's texture,
+// and a translucent line joins the lists and is blended once. Segments shorter than 5.5 units with the depth word 0
+// do not wave: both lines lie on their rows.
+TEST_P(WiggleLines, KeepALineInLongTermDataWithinItsClipRegionAndBlendATranslucentOneOnce) {
+    (*Options::SetQuibMode.In(Driver().current_options()))(true, &Driver());
+    (*Options::SetOITEnabled.In(Driver().current_options()))(true);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    ASSERT_TRUE((*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), 2));
+    Begin();
+    (*Options::BeginDrawQuibLongTermData.In(Driver().current_options()))(&Driver(), {0, kWidth - 1, 0, kHeight - 1});
+    const auto along = [](int row) {
+        std::vector<ZT_Point> points;
+        for (int x = 10; x <= 190; x += 4)
+            points.push_back(Centre(x, row));
+        return points;
+    };
+    ZT_Rendition pen(Driver());
+    pen.set_color(Rgb(kRed));
+    // Columns 60 to 119, every row.
+    pen.set_complex_clip(ZT_Contour_Set({{{60, -0.5f}, {120, -0.5f}, {120, kHeight + 0.5f}, {60, kHeight + 0.5f}}}));
+    const std::vector<ZT_Point> clipped = along(50);
+    Driver().DrawPolyline(pen, static_cast<int>(clipped.size()), clipped.data(), kStandardDrawDC);
+    ZT_Rendition translucent(Driver());
+    translucent.set_color(Rgb(0x80FF0000));
+    translucent.set_transparency(true);
+    const std::vector<ZT_Point> blended = along(20);
+    Driver().DrawPolyline(translucent, static_cast<int>(blended.size()), blended.data(), kStandardDrawDC);
+    (*Options::EndDrawQuibLongTermData.In(Driver().current_options()))(&Driver());
+    const Picture picture = EndAndRead();
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    for (int x = 12; x <= 188; x += 4) {
+        EXPECT_EQ(picture.AtDevice(x, 50), x >= 60 && x < 120 ? kRed : kWhite) << x;
+        EXPECT_EQ(picture.AtDevice(x, 51), kWhite) << x;
+        // 255 x 127/255 of white stays under 128/255 of red.
+        EXPECT_EQ(picture.AtDevice(x, 20), 0xFFFF7F7Fu) << x;
+    }
+}
+
+// Direct3D 12 has no wiggle source: the host's choice is refused and its lines are drawn as lines; the writer, called
+// all the same, finds no form of the effect to draw with, draws nothing and faults nowhere.
+class WiggleLinesOnDirect3D12 : public EnginePathTest {};
+INSTANTIATE_TEST_SUITE_P(, WiggleLinesOnDirect3D12, testing::Values(ApiSetup{kDx12, false}, ApiSetup{kDx12, true}),
+                         testing::PrintToStringParamName());
+
+TEST_P(WiggleLinesOnDirect3D12, RefuseTheChoiceAndDrawNothingThroughTheWriter) {
+    EXPECT_FALSE((*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), 2));
+    Begin();
+    const ZT_Point line[] = {Centre(20, 50), Centre(180, 50)};
+    const ZT_RGB32 red = Rgb(kRed);
+    EnqueueWigglePolyline(Driver(), 2, line, &red, 0);
+    EXPECT_EQ(WiggleBatch(Driver()), nullptr);
+    EXPECT_EQ(EndAndRead(), Filled(0, -1, 0, -1, kWhite));
+
+    Begin();
+    ZT_Rendition pen(Driver());
+    pen.set_color(red);
+    Driver().DrawPolyline(pen, 2, line, kStandardDrawDC);
+    const Picture drawn = EndAndRead();
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    for (const int x : {30, 100, 170})
+        EXPECT_EQ(drawn.AtDevice(x, 50), kRed) << x;
+    EXPECT_EQ(drawn.AtDevice(100, 52), kWhite);
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -6,6 +6,7 @@
 #include <qrn/sys.h>
 #include <verascan/point_cloud.h>
 
+#include <format>
 #include <memory>
 #include <string>
 #include <utility>
@@ -109,27 +110,31 @@ TEST_P(PointClouds, PointsLandWhereTheSettingsTransformPutsThemAtTheirSize) {
 }
 
 TEST_P(PointClouds, OnAWindowOfMoreDevicePixelsADotIsItsSizeInWindowPixels) {
-    constexpr int kScale = 2;
-    Open(kScale);
-    const ZT_Rendition view = PixelView();
-    // A dot of size n about window pixel c covers window pixels c - (n - 1) / 2 to c + (n - 1) / 2, each of them
-    // kScale device pixels each way.
-    for (const int size : {3, 1}) {
-        SCOPED_TRACE(size);
-        const int reach = (size - 1) / 2;
-        ASSERT_EQ(Draw(view, ThreePoints(float(size), 5), 0), 1u);
+    // The view maps a unit to `scale` device pixels, so a point at window pixel c lands at (c + 0.5) x scale, and a
+    // dot of size n covers the device pixels whose centres lie within n x scale / 2 of it each way. The sizes are
+    // those whose squares put no pixel centre on their edges.
+    const struct {
+        float scale;
+        int size;
+    } cases[] = {{2, 3}, {2, 1}, {1.5f, 2}, {1.5f, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scale) + " x " + std::to_string(c.size));
+        driver.reset();
+        Open(c.scale);
+        const ZT_Rendition view = PixelView();
+        ASSERT_EQ(Draw(view, ThreePoints(float(c.size), 5), 0), 1u);
         const Host::Picture picture = Read();
-        KeepPicture(picture, "scaled dots of size " + std::to_string(size));
-        ASSERT_EQ(picture.Width(), kWidth * kScale);
-        ASSERT_EQ(picture.Height(), kHeight * kScale);
+        KeepPicture(picture, std::format("dots of size {} at scale {}", c.size, c.scale));
+        ASSERT_EQ(picture.Width(), int(kWidth * c.scale));
+        ASSERT_EQ(picture.Height(), int(kHeight * c.scale));
+        const double half = c.size * c.scale / 2.0;
+        const auto covers = [&](int device, int window) {
+            return std::abs(device + 0.5 - (window + 0.5) * c.scale) < half;
+        };
         int misplaced = 0;
         for (int y = 0; y < picture.Height(); ++y) {
             for (int x = 0; x < picture.Width(); ++x) {
-                const int windowX = x / kScale;
-                const int windowY = y / kScale;
-                bool inside = std::abs(windowY - 10) <= reach;
-                inside = inside && (std::abs(windowX - 15) <= reach || std::abs(windowX - 25) <= reach ||
-                                    std::abs(windowX - 35) <= reach);
+                const bool inside = covers(y, 10) && (covers(x, 15) || covers(x, 25) || covers(x, 35));
                 if (picture.AtDevice(x, y) != (inside ? kGreen : kBlack) && ++misplaced <= 8)
                     ADD_FAILURE() << "at device " << x << ", " << y;
             }
