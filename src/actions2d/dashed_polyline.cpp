@@ -14,6 +14,27 @@
 #include "hq2d/submit.h"
 
 namespace Brivant::Graphics {
+
+bool ApproachWindow(ZT_Point_D& from, const ZT_Point_D& to, double& startFraction, const ZT_Vector_D& step,
+                    double& steps, double dashLength, double maxX, double maxY) {
+    const ZT_Point_D walk = from + step * startFraction;
+    const double ahead = DrawingDevice::DashStepsToWindow(walk, step, maxX, maxY);
+    if (ahead > steps)
+        return false;
+
+    // At this distance one rounding moves a point by a few units; the walk stops short by more than that.
+    const double reach = std::max(std::abs(walk.x), std::abs(walk.y));
+    const double slack = std::ceil(8 * reach * std::numeric_limits<double>::epsilon() / dashLength) + 2;
+    const double skipped = 2 * std::floor((ahead - slack) / 2);
+    if (skipped > 0) {
+        // Counted again from the new start: the count of the whole walk is itself rounded.
+        from = walk + step * skipped;
+        startFraction = 0;
+        steps = std::ceil(std::hypot(to.x - from.x, to.y - from.y) / dashLength) + 1;
+    }
+    return true;
+}
+
 namespace {
 
 /// Cuts the segments of one polyline into pieces, and hands the drawn ones to the line-segment builder.
@@ -45,7 +66,8 @@ public:
         ZT_Point_D start = from;
         double startFraction = m_phase / m_dashLength;
         double steps = std::ceil(rest / m_dashLength) + 1;
-        if (steps <= kMostSteps || ApproachWindow(start, to, startFraction, step, steps))
+        if (steps <= kMostDashSteps ||
+            ApproachWindow(start, to, startFraction, step, steps, m_dashLength, m_maxX, m_maxY))
             DrawDashedSegment(SaturateToInt(steps), start, to, step, startFraction);
 
         const double period = 2 * m_dashLength;
@@ -54,32 +76,6 @@ public:
     }
 
 private:
-    /// The most steps that one walk counts.
-    static constexpr double kMostSteps = std::numeric_limits<int32_t>::max();
-
-    /// For a walk of more steps than that: moves its start on by an even number of whole steps, to a little before the
-    /// window, so that what is left can be counted and the dashes keep their phase. False when the walk ends before it
-    /// reaches the window.
-    bool ApproachWindow(ZT_Point_D& from, const ZT_Point_D& to, double& startFraction, const ZT_Vector_D& step,
-                        double& steps) const {
-        const ZT_Point_D walk = from + step * startFraction;
-        const double ahead = DrawingDevice::DashStepsToWindow(walk, step, m_maxX, m_maxY);
-        if (ahead > steps)
-            return false;
-
-        // At this distance one rounding moves a point by a few units; the walk stops short by more than that.
-        const double reach = std::max(std::abs(walk.x), std::abs(walk.y));
-        const double slack = std::ceil(8 * reach * std::numeric_limits<double>::epsilon() / m_dashLength) + 2;
-        const double skipped = 2 * std::floor((ahead - slack) / 2);
-        if (skipped > 0) {
-            // Counted again from the new start: the count of the whole walk is itself rounded.
-            from = walk + step * skipped;
-            startFraction = 0;
-            steps = std::ceil(std::hypot(to.x - from.x, to.y - from.y) / m_dashLength) + 1;
-        }
-        return true;
-    }
-
     /// Walks `steps` - 2 whole steps, alternately drawn and skipped, and a last one that stops at `to`. The walk starts
     /// `startFraction` steps after `from`.
     void DrawDashedSegment(int32_t steps, const ZT_Point_D& from, const ZT_Point_D& to, const ZT_Vector_D& step,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "actions2d/drawing_device.h"
 
@@ -16,6 +18,17 @@ inline constexpr double kLeastDpiScale = 1 / kDashLength;
 inline double DashLengthAt(float dpiScale) {
     return kDashLength * (dpiScale >= kLeastDpiScale && std::isfinite(dpiScale) ? dpiScale : 1);
 }
+
+/// The most steps that one dash walk counts: a walk's points are counted in an int.
+inline constexpr double kMostDashSteps = std::numeric_limits<int32_t>::max();
+
+/// For a dash walk of more steps than that: moves its start on by an even number of whole steps, to a little before
+/// the window whose last pixel is (`maxX`, `maxY`), so that what is left can be counted and the dashes keep their
+/// phase. The walk starts `startFraction` steps of `step` after `from` and has `steps` points up to `to`; when it
+/// moves, it starts at the new `from` and `steps` counts what is left. False when the walk ends before it reaches the
+/// window.
+bool ApproachWindow(ZT_Point_D& from, const ZT_Point_D& to, double& startFraction, const ZT_Vector_D& step,
+                    double& steps, double dashLength, double maxX, double maxY);
 
 /// Emulates a line pattern, whichever it is, as thin dashes and gaps of three pixels times the DPI scale, which run on
 /// across the vertices. In the contrast pattern mode the gaps show the rendition's second colour.

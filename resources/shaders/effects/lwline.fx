@@ -160,6 +160,10 @@ struct VS_Output
     nointerpolation float4 neighbours : TEXCOORD2;  // The point before S and the one after E.
     nointerpolation float halfWidth : TEXCOORD3;    // h.
     nointerpolation uint style : TEXCOORD4;
+#ifdef TRANSPARENT_POLYLINE
+    // Where the point before S repeats S, the point before that one, and 1 in z; else z is 0.
+    nointerpolation float3 beforeRepeat : TEXCOORD5;
+#endif
 #ifdef CLIPPING
     float4 clip0 : SV_ClipDistance0;
     float4 clip1 : SV_ClipDistance1;
@@ -269,10 +273,19 @@ VS_Output VS_VertexColor(VS_Input input)
 #ifdef TRANSPARENT_POLYLINE
     float4 neighbourClip;
     float2 neighbour;
+    output.beforeRepeat = float3(0.0, 0.0, 0.0);
     if (!capsStart)
     {
-        Place(PointRecord(first - 1), logical, neighbourClip, neighbour);
+        const float4 beforeRecord = PointRecord(first - 1);
+        Place(beforeRecord, logical, neighbourClip, neighbour);
         output.neighbours.xy = neighbour;
+        // A previous segment of no length that does not start the polyline has its own point before it, two records
+        // back, but for the first segment of a later batch fill, at index 1, which has only the one record before it.
+        if ((style & FLAG_SECOND_SEGMENT) == 0 && first >= 2 && all(beforeRecord.xyz == startRecord.xyz))
+        {
+            Place(PointRecord(first - 2), logical, neighbourClip, neighbour);
+            output.beforeRepeat = float3(neighbour, 1.0);
+        }
     }
     if ((style & FLAG_NO_NEXTSEGMENT) == 0)
     {
@@ -349,6 +362,22 @@ float CapValue(uint style, float2 p, float2 u, float2 c, float h)
     return 0.0;
 }
 
+#if defined(TRANSPARENT_POLYLINE) && defined(LINEAA_ENABLED)
+/// Whether p lies within a smooth free end's cap at c, leaving along u, where the cap covers it whole or nearly: within
+/// half the width by the cap's own measure. A butt cap has no area: its smoothing across the end line is all there is
+/// of it.
+bool InSmoothCap(uint style, float2 p, float2 u, float2 c, float h)
+{
+    if (style & FLAG_CAP_ROUND)
+        return length(p - c) <= h + kJoinTie;
+    if (style & FLAG_CAP_SQUARE)
+        return max(LineDistance(p, float2(-u.y, u.x), c), LineDistance(p, u, c)) <= h + kJoinTie;
+    if (style & FLAG_CAP_DIAMOND)
+        return DiamondDistance(p, u, c) <= h * kSin45 + kJoinTie;
+    return false;
+}
+#endif
+
 #ifndef LINEAA_ENABLED
 /// Of a hard free end at c of the segment from c to `other`, leaving along u: whether p lies in the cap. A square cap
 /// keeps the body's sides; that of a segment of no length, which has no body, the sides a body along u would have.
@@ -402,12 +431,21 @@ float BodyValue(float t, float h)
     return t > h + 1.0 ? 0.0 : Edge(t, 2.0 * h);
 }
 
+/// Whether p lies on the body of the next segment, from e to `next`, within its half width.
+bool OnNextBody(float2 p, float2 e, float2 next, float h)
+{
+    const float2 n = Direction(e, next);
+    const float along = dot(p - e, n);
+    return along >= 0.0 && along <= distance(e, next) && LineDistance(p, n, e) <= h;
+}
+
 /// Whether p lies on the previous segment, from `before` to S, within its half width or its end caps, or, on the first
 /// half of this segment from S to E, where the previous segment draws its join, gets at least as much from the join as
 /// from this segment's body: of the two, the one that gives more draws the pixel, so that it blends once. A pixel of
 /// the join on the edge of the previous segment's quad is this segment's, which then draws it with the join's value,
 /// `handed`, where that is more than its own; `handed` is 0 elsewhere.
-bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h, out float handed)
+bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h, float3 beforeRepeat,
+                out float handed)
 {
     handed = 0.0;
     // Where p lies along the previous segment, worked out as that segment works it out, so that at its ends both
@@ -423,7 +461,30 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
     const float bodyStart = startsFree ? -kEndLineTie : 0.0;
     const float bodyEnd = 0.0;
 #endif
-    if (fromStart >= bodyStart && pastEnd <= bodyEnd)
+    // A previous segment of no length, a repeated point, has no start side: it takes every pixel as lying past its
+    // end, and where it starts the polyline its quad reaches as far behind the point as ahead of it.
+    const bool previousIsDot = all(before == s);
+    const bool wholeDot = previousIsDot && startsFree;
+    // About a repeated point inside the polyline the segment that leads to it draws its body and, past its end, the
+    // disc of its half width about the point; the segment of no length between leaves both alone.
+    if (previousIsDot && beforeRepeat.z > 0.0 && any(beforeRepeat.xy != s))
+    {
+        const float2 v = Direction(beforeRepeat.xy, s);
+        const float beyondRepeat = dot(p - s, v);
+        if (beyondRepeat > 0.0 && distance(p, s) <= h)
+            return true;
+        if (dot(p - beforeRepeat.xy, v) >= -kJoinTie && beyondRepeat <= 0.0)
+        {
+#ifdef LINEAA_ENABLED
+            if (LineDistance(p, v, s) <= h + kJoinTie)
+                return true;
+#else
+            if (OnHardBody(p, beforeRepeat.xy, s, h))
+                return true;
+#endif
+        }
+    }
+    if (!wholeDot && fromStart >= bodyStart && pastEnd <= bodyEnd)
     {
 #ifdef LINEAA_ENABLED
         return LineDistance(p, u, before) <= h + kJoinTie;
@@ -431,7 +492,7 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
         return OnHardBody(p, before, s, h);
 #endif
     }
-    if (pastEnd > bodyEnd)
+    if (wholeDot || pastEnd > bodyEnd)
     {
 #ifdef LINEAA_ENABLED
         const float2 d = Direction(s, e);
@@ -441,7 +502,7 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
         // is this segment's alone, and on its join this segment draws it as the join would, where this segment's
         // quad reaches it well inside its own edge. A pixel on both edges is the previous segment's.
         const float edge = h + 1.0 - kJoinTie;
-        if (pastEnd > edge || LineDistance(p, u, before) > edge)
+        if ((wholeDot ? abs(pastEnd) : pastEnd) > edge || LineDistance(p, u, before) > edge)
         {
             if (!onJoin)
                 return false;
@@ -459,7 +520,25 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
         return distance(p, s) <= h;
 #endif
     }
-    const bool capped = (style & (FLAG_CAP_ROUND | FLAG_CAP_BUTT)) != 0 || (style & FLAG_SECOND_SEGMENT) != 0;
+    // Before the previous segment's start. Behind a repeated point inside the polyline the segment before it draws
+    // the whole disc of its half width about the point, on this side as on the other.
+    if (previousIsDot)
+        return distance(p, before) <= h;
+    // The previous segment's free start cap, of the polyline's first segment, is its cap's own shape. Smoothed,
+    // where this segment's body lies over it, the one of the two that gives the pixel more draws it.
+    if (startsFree)
+    {
+#ifdef LINEAA_ENABLED
+        const float2 d = Direction(s, e);
+        const float onThis = dot(p - s, d);
+        if (onThis >= 0.0 && onThis <= distance(s, e))
+            return CapValue(style, p, -u, before, h) >= BodyValue(LineDistance(p, d, s), h) - kJoinTie;
+        return InSmoothCap(style, p, -u, before, h);
+#else
+        return InHardCap(style, p, -u, before, s, h);
+#endif
+    }
+    const bool capped = (style & (FLAG_CAP_ROUND | FLAG_CAP_BUTT)) != 0;
     return capped && distance(p, before) <= h;
 }
 #endif
@@ -495,7 +574,8 @@ LayerOutput PS_VertexColor(VS_Output input)
 
 #ifdef TRANSPARENT_POLYLINE
     float handed = 0.0;
-    if (hasPrevious && color.a < 0.99 && OnPrevious(p, input.neighbours.xy, s, e, style, h, handed))
+    if (hasPrevious && color.a < 0.99 &&
+        OnPrevious(p, input.neighbours.xy, s, e, style, h, input.beforeRepeat, handed))
         discard;
     const float alpha = color.a;
 #endif
@@ -505,6 +585,19 @@ LayerOutput PS_VertexColor(VS_Output input)
     {
         if (nearStart ? !hasPrevious : !hasNext)
         {
+#ifdef TRANSPARENT_POLYLINE
+            // Where the line turns back over its start, the next segment's body draws what it gives more than the
+            // cap does.
+            if (nearStart && hasNext && color.a < 0.99)
+            {
+                const float2 next = input.neighbours.zw;
+                const float2 n = Direction(e, next);
+                const float onNext = dot(p - e, n);
+                if (onNext >= 0.0 && onNext <= distance(e, next) &&
+                    BodyValue(LineDistance(p, n, e), h) > CapValue(style, p, -d, s, h) + kJoinTie)
+                    discard;
+            }
+#endif
             color.a *= nearStart ? CapValue(style, p, -d, s, h) : CapValue(style, p, d, e, h);
         }
         else if (nearStart)
@@ -547,15 +640,7 @@ LayerOutput PS_VertexColor(VS_Output input)
         if (t > h + 1.0)
             discard;
 #ifdef TRANSPARENT_POLYLINE
-        bool onNextBody = false;
-        if (hasNext)
-        {
-            const float2 next = input.neighbours.zw;
-            const float2 n = Direction(e, next);
-            const float along = dot(p - e, n);
-            onNextBody = along >= 0.0 && along <= distance(e, next) && LineDistance(p, n, e) <= h;
-        }
-        if (onNextBody)
+        if (hasNext && OnNextBody(p, e, input.neighbours.zw, h))
         {
             if (t > h + kJoinTie)
                 discard;

@@ -4,7 +4,8 @@
 // Per segment of length L, entered with phase p (p > 0: that much of a gap is left; p < 0: the segment starts -p into
 // a dash), the run has n = ceil((L - p) / D) + 1 points, the k-th at p / D + k steps of D from the start, and the
 // next segment's phase follows from r = (L - p) mod 2D: it ends inside a gap when r >= D (p' = 2D - r), else r into
-// a dash (p' = -r). A segment wholly inside a gap only shortens it (p' = p - L).
+// a dash (p' = -r). A segment wholly inside a gap only shortens it (p' = p - L). A run of more points than an int
+// counts starts an even number of steps further on, a little before the window, as the 2D device's dashes do.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -12,6 +13,7 @@
 #include <span>
 
 #include "actions2d/dashed_polyline.h"
+#include "base/coordinates.h"
 #include "batches/polyline_batch.h"
 #include "device3d/driver_3d.h"
 #include "hq2d/line_type_split.h"
@@ -25,13 +27,6 @@ constexpr float kLineOffsetStep = std::bit_cast<float>(0x35800001u);
 template <class P>
 ZT_Point_D ToDouble(const P& point) {
     return {static_cast<double>(point.x), static_cast<double>(point.y), static_cast<double>(point.z)};
-}
-
-/// Points of a run from `phase` over a piece of `length`, as a count of at most what an int holds.
-uint32_t DashRunPoints(double rest, double dash) {
-    const double points = std::ceil(rest / dash) + 1;
-    return points >= std::numeric_limits<int32_t>::max() ? std::numeric_limits<int32_t>::max()
-                                                         : static_cast<uint32_t>(points);
 }
 
 /// Puts the dash's depth lift back when a segment is done, also when a writer throws.
@@ -91,6 +86,7 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
     static const double dash = DashLengthAt(DpiScale());
     const bool underlaid = rendition.underlay() == 1;
     const bool smooth = SmoothDashes(rendition);
+    const IntSize device = DeviceSize();
     ZT_Point_D from = ToDouble(points[0]);
     double phase = 0;
     for (int i = 1; i < count; ++i) {
@@ -107,8 +103,16 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
                 EnqueueDashes(*this, 2, from, to, along, underlay, 0, smooth);
             const double rest = length - phase;
             if (rest > 0) {
-                EnqueueDashes(*this, DashRunPoints(rest, dash), from, to, along * (dash / length), color, phase / dash,
-                              smooth);
+                const ZT_Vector_D step = along * (dash / length);
+                ZT_Point_D start = from;
+                double startFraction = phase / dash;
+                double steps = std::ceil(rest / dash) + 1;
+                // A walk of more points than a count holds would stop long before a window that it reaches: it starts
+                // again a little before the window, in the same phase.
+                if (steps <= kMostDashSteps || ApproachWindow(start, to, startFraction, step, steps, dash,
+                                                              device.width - 1.0, device.height - 1.0))
+                    EnqueueDashes(*this, static_cast<uint32_t>(SaturateToInt(steps)), start, to, step, color,
+                                  startFraction, smooth);
                 const double intoPeriod = std::fmod(rest, 2 * dash);
                 phase = intoPeriod >= dash ? 2 * dash - intoPeriod : -intoPeriod;
             } else {

@@ -117,6 +117,40 @@ TEST_P(PatternedLines, KeepTheDashPhaseOfAFarFirstPointWhereTheLineEntersTheWind
     EXPECT_TRUE(SamePicture(picture, expected));
 }
 
+// A segment of more dash steps than an int counts, whose first point lies 10^10 or 10^12 pixels away, is dashed where
+// it crosses the window, in the phase of its first point; the count was capped and the walk gave up before the window,
+// so the whole line was missing. From the first point at the middle of a pixel, the middle of pixel x is x + 10^10
+// pixels along, and 10^10 leaves 4 when divided by 6; downward from row 10^12, the middle of row y is 10^12 - y along.
+TEST_P(PatternedLines, DashALineOfMoreStepsThanAnIntCountsWhereItCrossesTheWindow) {
+    Begin();
+    const ZT_Rendition pen = SelectionPen(Driver(), kBlack);
+    constexpr double kFar = 1e10;
+    constexpr int64_t kFarther = 1'000'000'000'000;
+    const std::vector<std::vector<ZT_Point_D>> lines = {
+        {{-kFar + 0.5, 19.5, 0}, {60.5, 19.5, 0}},
+        {{-kFar + 0.5, 39.5, 0}, {kFar + 0.5, 39.5, 0}},
+        {{150.5, double(kFarther) - 0.5, 0}, {150.5, 9.5, 0}},
+    };
+    for (const std::vector<ZT_Point_D>& line : lines)
+        Driver().DrawPolyline(pen, static_cast<int>(line.size()), line.data(), kStandardDraw2DD);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(2), "farther_dashes");
+
+    Picture expected(kWidth, kHeight, kWhite);
+    const auto ink = [&](int x, int y) { expected.At(x, kHeight - 1 - y) = kBlack; };
+    for (int x = 0; x < kWidth; ++x) {
+        if (InDash(x + 4)) {
+            if (x < 60)
+                ink(x, 20);
+            ink(x, 40);
+        }
+    }
+    for (int y = 11; y < kHeight; ++y)
+        if (InDash(static_cast<int>((kFarther - y) % 6)))
+            ink(150, y);
+    EXPECT_TRUE(SamePicture(picture, expected));
+}
+
 TEST_P(PatternedLines, DrawNothingOfALineOfOnePoint) {
     Begin();
     const ZT_Rendition pen = SelectionPen(Driver(), kBlack);

@@ -1,4 +1,5 @@
 // What the 3D device's 2D pipeline path draws: state brought across in order, arcs in logical coordinates, polygons.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -29,6 +30,52 @@ protected:
         view->set_option("AAType", antiAliasing);
         Reestablish(view);
         return view;
+    }
+
+    /// Draws `line` 8 pixels wide (h = 4.5) with `cap` at both ends and `join`, opaque red and then red of alpha 128,
+    /// over white, and expects the translucent line blended once at every pixel it covers: red of alpha 128 over white
+    /// once is 255, 127, 127, and the peak of 1.1 at the start of the edge's smoothing takes green and blue down to
+    /// 114, while twice they are 63. So no pixel goes below 100; where the opaque line covers a pixel whole, the
+    /// translucent one is that blend to within 14; and where the opaque line leaves green at 150 or less, an alpha
+    /// above 0.4, the translucent one leaves it at 240 or less.
+    void ExpectTranslucentLineBlendedOnce(View3D& view, const std::vector<ZT_Point>& line, ZT_Line_Cap cap,
+                                          ZT_Line_Join join, const std::string& label) {
+        const auto drawn = [&](uint32_t colour) {
+            ZT_Rendition pen = Pen(view, colour);
+            pen.set_line_weight(8);
+            pen.set_line_caps(cap, cap);
+            pen.set_line_join(join);
+            view.Begin(kWhite);
+            ForgetEntries();
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, static_cast<int>(line.size()), line.data());
+            view.EndAndShow();
+            EXPECT_TRUE(Routines().empty());
+            return view.Read();
+        };
+        const Picture opaque = drawn(0xFFFF0000);
+        const Picture translucent = drawn(0x80FF0000);
+        int faults = 0;
+        int whole = 0;
+        for (int y = 0; y < translucent.Height(); ++y) {
+            for (int x = 0; x < translucent.Width(); ++x) {
+                const uint32_t pixel = translucent.AtDevice(x, y);
+                const int covered = Host::Green(opaque.AtDevice(x, y));
+                const char* fault = nullptr;
+                if (std::min(Host::Green(pixel), Host::Blue(pixel)) < 100)
+                    fault = "blended twice";
+                else if (covered <= 150 && Host::Green(pixel) > 240)
+                    fault = "left white";
+                else if (covered == 0 && (++whole, Host::Red(pixel) != 255 || std::abs(Host::Green(pixel) - 127) > 14 ||
+                                                       std::abs(Host::Blue(pixel) - 127) > 14))
+                    fault = "not blended once";
+                if (fault != nullptr && faults++ < 4)
+                    ADD_FAILURE() << x << ", " << y << " " << fault << ": " << std::hex << pixel;
+            }
+        }
+        // Two segments' lengths of 20 and more, 8 pixels wide, less what the smoothing and a pixel grid take.
+        EXPECT_GT(whole, 2 * 20 * 6);
+        if (faults != 0)
+            KeepPicture(translucent, label);
     }
 };
 INSTANTIATE_ON_EVERY_SETUP(Shapes3D);
@@ -332,6 +379,73 @@ TEST_P(Shapes3D, DrawsATranslucentWideEngineLineOnceAroundItsJoin) {
                         // pixel grid misses.
                         EXPECT_GT(cores, 2 * 25 * core);
                         EXPECT_EQ(apart, 0);
+                    }
+                }
+            }
+            Close(view);
+        }
+    }
+}
+
+/// A translucent wide line of the engine path whose second segment turns back over the first one's start cap, from
+/// above and from below it: every pixel it covers is blended once, with each cap, smoothed and with hard edges. The
+/// second segment leaves to the first the pixels of its start cap's own shape: a square cap's corners, outside the
+/// disc of the half width about the start, as well as the disc, a diamond's or a butt cap's less than that disc.
+TEST_P(Shapes3D, DrawsATranslucentWideLineOnceWhereItTurnsBackOverItsStartCap) {
+    const std::vector<ZT_Point> lines[] = {
+        {{40.3f, 40.2f}, {70.3f, 40.2f}, {10.3f, 45.2f}},
+        {{40.3f, 40.2f}, {70.3f, 40.2f}, {10.3f, 35.2f}},
+    };
+    for (const int32_t antiAliasing : {kSmoothLines, kHardLines}) {
+        for (const Level level : {Level::Advanced, Level::Fallback}) {
+            View3D& view = OpenForLines(level, 80, 70, antiAliasing);
+            for (const auto& line : lines) {
+                for (const ZT_Line_Cap cap :
+                     {ZT_Line_Cap::Butt, ZT_Line_Cap::Square, ZT_Line_Cap::Round, ZT_Line_Cap::Diamond}) {
+                    const std::string label = std::string(NameOf(level)) + " to " + std::to_string(line[2].y) +
+                                              " cap " + std::to_string(static_cast<int>(cap)) +
+                                              (antiAliasing ? " smooth" : " hard");
+                    SCOPED_TRACE(label);
+                    ExpectTranslucentLineBlendedOnce(view, line, cap, ZT_Line_Join::Miter, label);
+                }
+            }
+            Close(view);
+        }
+    }
+}
+
+/// A translucent wide line of the engine path with a repeated point, a segment of no length, inside it or at its
+/// start: every pixel it covers is blended once, with each cap and join. The segment after the repeated point leaves
+/// the whole disc of the half width about it to the segments before, on either side of the point, and the body of
+/// the segment that leads to it, whose point it reads two records back. Smoothed, the segment before a repeated point
+/// still smooths its edge over the body of the one after it where the line turns toward that edge (the third line),
+/// and a repeated first point's mitre is one of the point's fallback direction (the fourth): those are held with hard
+/// edges only.
+TEST_P(Shapes3D, DrawsATranslucentWideLineOnceAboutARepeatedPoint) {
+    struct Case {
+        std::vector<ZT_Point> line;
+        bool smooth;
+    };
+    const Case cases[] = {
+        {{{10.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {60.3f, 50.2f}}, true},
+        {{{70.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {20.3f, 50.2f}}, true},
+        {{{40.3f, 5.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}}, false},
+        {{{40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}, {10.3f, 60.2f}}, false},
+    };
+    for (const int32_t antiAliasing : {kSmoothLines, kHardLines}) {
+        for (const Level level : {Level::Advanced, Level::Fallback}) {
+            View3D& view = OpenForLines(level, 80, 70, antiAliasing);
+            for (size_t i = 0; i < std::size(cases); ++i) {
+                if (antiAliasing == kSmoothLines && !cases[i].smooth)
+                    continue;
+                for (const ZT_Line_Cap cap : {ZT_Line_Cap::Square, ZT_Line_Cap::Round, ZT_Line_Cap::Diamond}) {
+                    for (const ZT_Line_Join join : {ZT_Line_Join::Miter, ZT_Line_Join::Round}) {
+                        const std::string label = std::string(NameOf(level)) + " line " + std::to_string(i) + " cap " +
+                                                  std::to_string(static_cast<int>(cap)) + " join " +
+                                                  std::to_string(static_cast<int>(join)) +
+                                                  (antiAliasing ? " smooth" : " hard");
+                        SCOPED_TRACE(label);
+                        ExpectTranslucentLineBlendedOnce(view, cases[i].line, cap, join, label);
                     }
                 }
             }
