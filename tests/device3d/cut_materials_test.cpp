@@ -118,6 +118,53 @@ TEST_P(CutMaterials, ACuttingPlaneCutsEveryMaterialOfAPicture) {
     }
 }
 
+// Several planes keep only what lies on the kept side of every one: x at least 8, x below 32 and y at least 8, and,
+// with five more planes y at most 40, eight in all, the most the engine takes, y at most 40 too. A 2D line drawn
+// through the window after the cut surface, by the same device and with the cut rendition, runs whole: the planes
+// cut 3D geometry alone. At every level, since the line takes the 2D pipeline or the engine path by level.
+TEST_P(CutMaterials, SeveralPlanesCutTogetherAndLeaveTheTwoDimensionalLinesAfterThemWhole) {
+    View3D& view = Open();
+    const ZT_Shell square = [] {
+        ZT_Shell shell(std::vector<ZT_Point>{{0, 0, 0}, {64, 0, 0}, {0, 48, 0}, {64, 48, 0}});
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        return shell;
+    }();
+    constexpr uint32_t kSurface = 0xFFC08040;
+    constexpr uint32_t kLine = 0xFF00FF00;
+    for (const Level level : kLevels) {
+        view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+        ASSERT_TRUE(view.Establish());
+        for (const size_t count : {3u, 8u}) {
+            SCOPED_TRACE(std::format("{}, {} planes", NameOf(level), count));
+            std::vector<ZT_Plane> planes = {{.a = 1, .b = 0, .c = 0, .d = -32},
+                                            {.a = 0, .b = -1, .c = 0, .d = 8},
+                                            {.a = -1, .b = 0, .c = 0, .d = 8}};
+            planes.resize(count, {.a = 0, .b = 1, .c = 0, .d = -40});
+            ZT_Rendition cut = view.FrontCamera(kWindow, kSurface);
+            cut.set_cutting_planes(ZT_Cutting_Plane_Set(planes));
+            ZT_Rendition line = cut;
+            line.set_color(ZT_RGB32::from_argb(kLine));
+            const ZT_Point across[] = {{0.5f, 19.5f, 0}, {63.5f, 19.5f, 0}};
+
+            view.Begin(kWindow);
+            view->draw(ZT_Actions::Shell3D, cut, square);
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, line, 2, across);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), std::format("{} {} planes", NameOf(level), count));
+
+            // Pixels clear of the planes, which run through pixels' centres.
+            for (const auto& [x, y] : {std::pair{9, 10}, {30, 10}, {9, 38}, {30, 38}, {20, 30}})
+                EXPECT_EQ(At(picture, x, y), kSurface) << "kept at " << x << ", " << y;
+            for (const auto& [x, y] : {std::pair{6, 30}, {34, 30}, {20, 6}, {50, 44}})
+                EXPECT_EQ(At(picture, x, y), kWindow) << "cut at " << x << ", " << y;
+            EXPECT_EQ(At(picture, 20, 44), count == 8 ? kWindow : kSurface) << "above y = 40";
+            for (const int x : {0, 7, 20, 40, 63})
+                EXPECT_EQ(At(picture, x, 20), kLine) << "the line at " << x;
+        }
+    }
+}
+
 // A clip region of columns 12 to 40 and the plane at x = 32 on one rendition: only columns 12 to 31 are drawn, and a
 // band drawn after them with neither keeps its whole width. The engine path puts a whole coordinate of the region on a
 // pixel's edge, and the plane runs through the centres of column 32, which a triangle's right edge does not take. In
