@@ -511,6 +511,29 @@ TEST_P(DistanceTextBatch, AGlyphQueuedOnTheOldestPageKeepsItsShapeWhenThePageIsT
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 }
 
+// Text that fills more than one page: glyphs queued in one batch in turn from two pages each sample their own page,
+// though their rectangles lie at the same texels of both.
+TEST_P(DistanceTextBatch, GlyphsQueuedInTurnFromTwoPagesEachSampleTheirOwnPage) {
+    BeginOffscreenWithTextEffect();
+    // Inside its outline, at texels (3, 3) of the first page.
+    const std::vector<uint8_t> inside = Columns(8, 8, [](int) { return 255; });
+    // Fits neither beside the first nor in a row below it: it starts the second page, at the same texels, outside
+    // its outline.
+    const std::vector<uint8_t> outside = Columns(1010, 1010, [](int) { return 0; });
+    Glyph('A', inside, 8, 8, 10, 17, 30, 37);
+    Glyph('Z', outside, 1010, 1010, 30, 37, 30, 37);
+    Glyph('A', inside, 8, 8, 50, 57, 30, 37);
+    Glyph('Z', outside, 1010, 1010, 70, 77, 30, 37);
+    ASSERT_EQ(TextFontMapManager::Of(Driver())->Pages().size(), 2u);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "two_pages");
+    for (const int x : {13, 53})
+        EXPECT_EQ(At(picture, x, 33), kInk) << x;
+    for (const int x : {33, 73})
+        EXPECT_EQ(At(picture, x, 33), 0xFFFFFFFFu) << x;
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+}
+
 // When the device takes the pages' textures back, as "Compress Textures" has it do, their glyphs go with them, and the
 // next draw of a code keeps its field again.
 TEST_P(DistanceTextBatch, AGlyphIsKeptAgainOnceTheDeviceTookItsPageBack) {
