@@ -229,6 +229,14 @@ public:
     /// window first, so that the primitive lies over it as the host drew them. A run of such primitives composites
     /// once, and none at all while the section has drawn nothing since.
     void CompositeSectionBeforeEngineDrawing();
+    /// Before anything but a distance-field glyph draws into the section or reads it: a run of glyphs that set the
+    /// section aside is drawn, and the section goes on over it.
+    void ResumeSectionAfterGlyphs() {
+        if (m_glyphsPastSection && !m_drawingGlyph)
+            ResumeSectionPastGlyphs();
+    }
+    /// Takes up a section that a run of glyphs set aside, from within a glyph too.
+    void ResumeSectionPastGlyphs();
     /// In long-term data with per-pixel lists, neither the engine's clip pass nor a long-term target holds the
     /// device's targets: a camera's surfaces, drawn into the window, find what the section has drawn so far composited
     /// beneath them, and the section goes on over them. On Direct3D 12 only the 2D pipeline draws into the lists.
@@ -242,6 +250,7 @@ public:
     /// window, the section's targets and lists are bound again over them, and the next camera view is applied anew;
     /// after the engine path's primitives drawn into the window on Direct3D 12, the section goes on over them.
     void ResumeSectionAfterCameraDrawing() {
+        ResumeSectionAfterGlyphs();
         if (m_sectionTargetsDisplaced) {
             ResumeSectionOverWindowDrawing();
             Record().viewStamp = 0;
@@ -1066,6 +1075,12 @@ private:
     /// A distance-field glyph is being drawn straight into the window within a section of per-pixel lists, which its
     /// effect cannot write: its batch is drawn as outside the lists.
     bool m_glyphPastSection = false;
+    /// A run of distance-field glyphs has set the section aside: what it drew before them is composited into the
+    /// window, whose target the engine has bound, and the glyphs went straight into it. The section is taken up
+    /// again only before the next thing that draws into it or reads it, so that a run composites once.
+    bool m_glyphsPastSection = false;
+    /// Within the drawing of one distance-field glyph, whose own flushes and view keep its run going.
+    bool m_drawingGlyph = false;
     LogicalProjection m_logicalProjection;
     LineAntiAliasing m_lineAntiAliasing = LineAntiAliasing::Textured;
     bool m_texturedLinesRequested = false;

@@ -37,6 +37,8 @@ bool HasWidePatternedFaces(const ZT_Rendition& rendition) {
 // Flushes
 
 void VX_Driver::flush(bool submit) {
+    // What is drawn or read from here on finds the section over the glyphs that set it aside.
+    ResumeSectionAfterGlyphs();
     m_texturedRun.open = false;
     // A pass of the 2D pipeline binds its own targets, an opaque one the screen's without the per-pixel lists, and
     // the engine path's batches drawn next would write their fragments nowhere: after such passes they find the

@@ -111,6 +111,7 @@ void VX_Driver::ForgetViewWhenClipLost(const ZT_Rendition& view) {
 void VX_Driver::UpdateViewMatrices(const ZT_Rendition& view) {
     if (!VX_Global::Current())
         return;
+    ResumeSectionAfterGlyphs();
     CompositeSectionBeforeEngineDrawing();
     ForgetViewWhenClipLost(view);
     if (!PixelViewChanged(view) && !m_forceViewUpdate)
@@ -118,6 +119,9 @@ void VX_Driver::UpdateViewMatrices(const ZT_Rendition& view) {
     ComputeViewport(view);
     if (!PixelViewChanged(view))
         return;
+    // A glyph of another view, or whose clip is drawn again, finds the section as it was before the run: the view's
+    // clip pass and background go into the section.
+    ResumeSectionPastGlyphs();
 
     if (!view.integer_coordinates()) {
         SetPixelProjection(view, /*force=*/false);
@@ -146,6 +150,7 @@ void VX_Driver::ResumeSectionOverWindowDrawing() {
     const bool afterCamera = std::exchange(m_sectionTargetsDisplaced, false);
     if (!CompositesAroundSurfaces())
         return;
+    m_glyphsPastSection = false;
     if (afterCamera || m_windowAheadOfSection) {
         // What went into the window is drawn there first; the section then goes on over it.
         ApplyStateChanges(PendingBufferTable::kAll);
@@ -154,6 +159,20 @@ void VX_Driver::ResumeSectionOverWindowDrawing() {
     }
     if (BindsSectionTargets())
         Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), m_colorTarget, nullptr);
+}
+
+void VX_Driver::ResumeSectionPastGlyphs() {
+    if (!m_glyphsPastSection)
+        return;
+    // Out of long-term data there is no section to take up.
+    if (!IsDrawingLongTermData()) {
+        m_glyphsPastSection = false;
+        return;
+    }
+    // Within the engine's clip pass or a bound long-term target the section's targets are not the ones to bind: the
+    // run is taken up after them.
+    if (CompositesAroundSurfaces())
+        ResumeSectionOverWindowDrawing();
 }
 
 void VX_Driver::CompositeSectionBeforeEngineDrawing() {
@@ -216,6 +235,7 @@ void VX_Driver::SetPixelProjection(const ZT_Rendition& view, bool force) {
 }
 
 void VX_Driver::UpdateCameraView(const ZT_Rendition& view) {
+    ResumeSectionAfterGlyphs();
     ForgetViewWhenClipLost(view);
     const uint32_t stamp = CameraStamp(view);
     if (Record().viewStamp == stamp && !m_forceViewUpdate)

@@ -8,6 +8,7 @@
 // the first two corners lie on the bitmap's first row.
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "batches/triangle_batch.h"
 #include "device3d/driver_3d.h"
@@ -30,6 +31,12 @@ void VX_Driver::DrawDistanceFieldGlyphs(const ZT_Rendition& rendition, const ZT_
                                         const uint8_t* bitmap) {
     if (!corners)
         return;
+    // The glyph's own flushes and state keep a run of glyphs past the section going.
+    struct DrawingGlyph {
+        VX_Driver& driver;
+        const bool outer = std::exchange(driver.m_drawingGlyph, true);
+        ~DrawingGlyph() { driver.m_drawingGlyph = outer; }
+    } drawingGlyph{*this};
     // What counts is whether the bitmap has a glyph afterwards, stored now or before.
     const std::optional<FontMapGlyphKey> key = TextFontMapManager::KeyOf(code, bitmap, height, width, stride);
     TextFontMapManager::AddGlyph(key, bitmap, stride, *this);
@@ -60,25 +67,28 @@ void VX_Driver::DrawDistanceFieldGlyphs(const ZT_Rendition& rendition, const ZT_
 
     // The text effect writes nothing into the per-pixel lists, into which the engine path draws a section on
     // Direct3D 11: there the glyph goes straight into the window, over what the section has drawn so far, and the
-    // section goes on over it.
+    // section goes on over it. The first glyph of a run composites the section and sets it aside; the glyphs that
+    // follow it with nothing else between go into the window as it stands, and the section is taken up before the
+    // next thing that draws into it or reads it.
     struct PastSection {
         VX_Driver& driver;
         const bool active = driver.WritesFragmentLists() && driver.CompositesAroundSurfaces();
         ~PastSection() { driver.m_glyphPastSection = false; }
     } pastSection{*this};
-    if (pastSection.active) {
+    if (pastSection.active && !m_glyphsPastSection) {
         CompositeSectionSoFar();
         // The engine binds the window's target again in place of the section's.
         PostViewChangeToEngine();
         m_windowAheadOfSection = true;
-        m_glyphPastSection = true;
+        m_glyphsPastSection = true;
     }
+    m_glyphPastSection = pastSection.active;
     SetTextureTransform(glyph->page->cached.get());
     EnqueueTextDTGlyphs(*this, corners, color, texCoords.data());
+    // The glyph's batch is drawn as outside the lists while it is known as such.
     if (pastSection.active) {
         flush(true);
         m_glyphPastSection = false;
-        ResumeSectionOverWindowDrawing();
     }
 }
 

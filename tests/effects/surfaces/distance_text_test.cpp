@@ -13,6 +13,7 @@
 #include <bit>
 #include <cmath>
 #include <ranges>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "effects/program_misses.h"
 #include "effects/surfaces/surface_fixture.h"
 #include "host/text_effect.h"
+#include "hq2d/oit_manager.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -603,6 +605,92 @@ TEST_P(DistanceTextBatch, AGlyphIsKeptAgainOnceTheDeviceTookItsPageBack) {
     const Picture picture = EndAndRead();
     for (const int x : {13, 33})
         EXPECT_EQ(picture.At(x, picture.Height() - 1 - 33), kInk) << x;
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+}
+
+// A run of glyphs in a long-term section, which Direct3D 11 draws into per-pixel lists that the text effect cannot
+// write, composites what the section drew before it once, however many glyphs the run holds, and the section goes on
+// over the run, whether something follows it or the section ends: three opaque glyphs, ink over their first four
+// columns, over host columns 20..27, 28..35 and 36..43, over a translucent red strip over columns 0..47, and then a
+// translucent green strip over columns 24..63 or nothing. The resolves are counted by the lists' frame stamp, which
+// each one steps.
+TEST_P(DistanceTextBatch, ARunOfGlyphsInALongTermSectionCompositesTheSectionOnce) {
+    static const bool drawOrder = true;
+    Driver().set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
+    Driver().set_option("AAType", 1);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    const ZT_Int_Rectangle bounds{0, kWidth - 1, 0, kHeight - 1};
+    m_pen.set_window_rectangle(bounds);
+    ZT_Rendition paper = m_pen;
+    paper.set_window_color(ZT_RGB32::from_argb(kWhite));
+    ZT_Rendition red = m_pen;
+    red.set_color(ZT_RGB32::from_argb(0x80FF0000));
+    red.set_transparency(true);
+    ZT_Rendition green = red;
+    green.set_color(ZT_RGB32::from_argb(0x8000FF00));
+    const auto strip = [](int x0, int x1) {
+        // Pixel (x, y) of the host spans x - 0.5 to x + 0.5 on the strips.
+        return std::array<ZT_Point, 4>{
+            {{x0 - 0.5f, 20.5f, 0}, {x1 + 0.5f, 20.5f, 0}, {x0 - 0.5f, 45.5f, 0}, {x1 + 0.5f, 45.5f, 0}}};
+    };
+    const std::array<ZT_Point, 4> under = strip(0, 47), over = strip(24, 63);
+    // The strips' effects are made from the module's own sources before the folder names the text effect's.
+    Begin();
+    Driver().draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, red, 4, under.data());
+    Driver().draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, green, 4, over.data());
+    EndAndRead();
+
+    const std::vector<uint8_t> field = Columns(8, 8, [](int column) { return column < 4 ? 255 : 0; });
+    const ZT_Option_Table& options = Driver().current_options();
+    const HQ2D::HQLinkedListOITManager* lists = VX_Driver::Global().TransparencyManager();
+    ASSERT_NE(lists, nullptr);
+    const bool direct3D11 = !GetParam().IsDirect3D12();
+    for (const bool greenAfter : {true, false}) {
+        SCOPED_TRACE(greenAfter ? "green after the run" : "the section's end after the run");
+        BeginWithTextEffect();
+        (*Options::SetQuibBackground.In(options))(&Driver(), paper);
+        (*Options::BeginDrawQuibLongTermData.In(options))(&Driver(), bounds);
+        Driver().draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, red, 4, under.data());
+        const uint32_t stampBefore = lists->FrameStamp();
+        for (const int x0 : {20, 28, 36})
+            Glyph('g', field, 8, 8, x0, x0 + 7, 30, 37);
+        if (greenAfter)
+            Driver().draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, green, 4, over.data());
+        (*Options::EndDrawQuibLongTermData.In(options))(&Driver());
+        const uint32_t resolves = (lists->FrameStamp() + 64 - stampBefore) % 64;
+        const Picture picture = EndAndRead();
+        KeepPicture(picture, greenAfter ? "run_then_green" : "run_then_end");
+
+        // One composite before the run and the section's own at its end.
+        if (direct3D11) {
+            EXPECT_EQ(resolves, 2u);
+        }
+        // Half of 255 over 255 and over 0, as the blends round it.
+        const double half = 127.5;
+        const struct {
+            int x;
+            double r, g, b;
+        } kRedOnly[] = {
+            {10, 255, half, half},  // red over white
+            {21, 0, 0, 255},        // the first glyph's ink over red
+            {26, 255, half, half},  // its paper over red over white
+            {29, 0, 0, 255},        // the second glyph's ink
+            {37, 0, 0, 255},        // the third glyph's ink
+            {42, 255, half, half},  // its paper
+            {55, 255, 255, 255},    // white
+        },
+          kGreenOver[] = {
+              {10, 255, half, half},                 // red over white
+              {21, 0, 0, 255},                       // the first glyph's ink over red
+              {26, half, 255 - half / 2, half / 2},  // green over the glyph's paper over red over white
+              {29, 0, half, half},                   // green over the second glyph's ink
+              {37, 0, half, half},                   // green over the third glyph's ink
+              {42, half, 255 - half / 2, half / 2},  // green over its paper over red
+              {55, half, 255, half},                 // green over white
+          };
+        for (const auto& column : greenAfter ? std::span(kGreenOver) : std::span(kRedOnly))
+            EXPECT_TRUE(ChannelsNear(At(picture, column.x, 33), column.r, column.g, column.b)) << column.x;
+    }
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 }
 
