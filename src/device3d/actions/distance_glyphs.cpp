@@ -77,15 +77,16 @@ void VX_Driver::DrawDistanceFieldGlyphs(const ZT_Rendition& rendition, const ZT_
     } pastSection{*this};
     if (pastSection.active && !m_glyphsPastSection) {
         CompositeSectionSoFar();
-        // The engine binds the window's target again in place of the section's.
-        PostViewChangeToEngine();
         m_windowAheadOfSection = true;
         m_glyphsPastSection = true;
     }
+    // The engine binds the window's target again in place of the section's, or of what another view bound since.
+    if (pastSection.active)
+        PostViewChangeToEngine();
     m_glyphPastSection = pastSection.active;
     SetTextureTransform(glyph->page->cached.get());
     EnqueueTextDTGlyphs(*this, corners, color, texCoords.data());
-    // The glyph's batch is drawn as outside the lists while it is known as such.
+    // The glyph's batch is drawn now, while it counts as outside the lists.
     if (pastSection.active) {
         flush(true);
         m_glyphPastSection = false;

@@ -293,6 +293,33 @@ TEST_P(DistanceText, AGlyphInALongTermSectionLiesBetweenWhatTheSectionDrawsBefor
         };
         for (const auto& column : kColumns)
             EXPECT_TRUE(ChannelsNear(HostPixel(picture, column.x, 33), column.r, column.g, column.b)) << column.x;
+
+        // A run of glyphs, over columns 20..27, 28..35 and 36..43, lies between the strips as one glyph does.
+        view.Begin(0xFFFFFFFF);
+        view.Get(Options::SetQuibBackground)(&view.Device(), view.ViewOf(view.Bounds(), 0xFFFFFFFF));
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, red, 4, under.data());
+        for (const int x0 : {20, 28, 36})
+            Glyph(view, view.ViewOf(view.Bounds(), 0xFFFFFFFF), 'g', field, 8, 8, x0, x0 + 7, 30, 37);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, green, 4, over.data());
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture run = view.Read();
+        KeepPicture(run, std::string(NameOf(level)) + "_run");
+        const struct {
+            int x;
+            double r, g, b;
+        } kRunColumns[] = {
+            {10, 255, half, half},                 // red over white
+            {21, 0, 0, 255},                       // the first glyph's ink over red
+            {26, half, 255 - half / 2, half / 2},  // green over its paper over red over white
+            {29, 0, half, half},                   // green over the second glyph's ink
+            {37, 0, half, half},                   // green over the third glyph's ink
+            {42, half, 255 - half / 2, half / 2},  // green over its paper over red over white
+            {55, half, 255, half},                 // green over white
+        };
+        for (const auto& column : kRunColumns)
+            EXPECT_TRUE(ChannelsNear(HostPixel(run, column.x, 33), column.r, column.g, column.b)) << "run, " << column.x;
         // The level and the shader folder are the process's: the next level starts with the module afresh.
         Unload();
     }
