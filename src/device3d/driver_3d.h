@@ -1063,6 +1063,9 @@ private:
     /// In long-term data, the section so far was composited into the window for a camera's surfaces, which go there;
     /// on Direct3D 11 the camera's change also bound the engine's own target in place of the section's.
     bool m_sectionTargetsDisplaced = false;
+    /// A distance-field glyph is being drawn straight into the window within a section of per-pixel lists, which its
+    /// effect cannot write: its batch is drawn as outside the lists.
+    bool m_glyphPastSection = false;
     LogicalProjection m_logicalProjection;
     LineAntiAliasing m_lineAntiAliasing = LineAntiAliasing::Textured;
     bool m_texturedLinesRequested = false;

@@ -55,7 +55,7 @@ bool VX_Driver::ExchangeEdgeLead(bool lead) {
 bool VX_Driver::WritesFragmentLists() const {
     // Direct3D 12 draws the engine path without the per-pixel lists.
     return Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData() &&
-           Record().Kind() != DeviceKind::Direct3D12;
+           Record().Kind() != DeviceKind::Direct3D12 && !m_glyphPastSection;
 }
 
 float VX_Driver::DepthOutsideDrawOrder() {

@@ -58,8 +58,28 @@ void VX_Driver::DrawDistanceFieldGlyphs(const ZT_Rendition& rendition, const ZT_
     } restore{*this};
     BindScissorState(false);
 
+    // The text effect writes nothing into the per-pixel lists, into which the engine path draws a section on
+    // Direct3D 11: there the glyph goes straight into the window, over what the section has drawn so far, and the
+    // section goes on over it.
+    struct PastSection {
+        VX_Driver& driver;
+        const bool active = driver.WritesFragmentLists() && driver.CompositesAroundSurfaces();
+        ~PastSection() { driver.m_glyphPastSection = false; }
+    } pastSection{*this};
+    if (pastSection.active) {
+        CompositeSectionSoFar();
+        // The engine binds the window's target again in place of the section's.
+        PostViewChangeToEngine();
+        m_windowAheadOfSection = true;
+        m_glyphPastSection = true;
+    }
     SetTextureTransform(glyph->page->cached.get());
     EnqueueTextDTGlyphs(*this, corners, color, texCoords.data());
+    if (pastSection.active) {
+        flush(true);
+        m_glyphPastSection = false;
+        ResumeSectionOverWindowDrawing();
+    }
 }
 
 }  // namespace Brivant::Graphics

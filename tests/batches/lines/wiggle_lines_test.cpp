@@ -4,6 +4,7 @@
 
 #include <zarvo/standard_draw.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <numbers>
@@ -155,6 +156,30 @@ TEST_P(WiggleLines, DrawInLongTermDataThroughTheListsVariant) {
         EXPECT_EQ(picture.AtDevice(x, 20), kRed) << x;
         EXPECT_EQ(picture.AtDevice(x, 21), kWhite) << x;
     }
+}
+
+// The wiggle takes every line, whatever its weight or pattern, and its band keeps its own width: a line of weight 8,
+// a dashed one and one shaded from point to point in one colour draw the picture of the thin solid line.
+TEST_P(WiggleLines, DrawEveryWeightAndPatternAsTheThinSolidLine) {
+    const ZT_Point line[] = {Centre(20, 50), Centre(120, 50), Centre(150, 80)};
+    const auto drawn = [&](float weight, int32_t pattern) {
+        Begin();
+        ZT_Rendition pen(Driver());
+        pen.set_color(Rgb(kRed));
+        pen.set_line_weight(weight);
+        pen.set_line_pattern(pattern);
+        Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
+        return EndAndRead();
+    };
+    const Picture thin = drawn(1, ZT_Line_Pattern::Solid);
+    EXPECT_GT(std::ranges::count(thin.Pixels(), kRed), 100);
+    EXPECT_TRUE(SamePicture(drawn(8, ZT_Line_Pattern::Solid), thin));
+    EXPECT_TRUE(SamePicture(drawn(1, ZT_Line_Pattern::Dashed), thin));
+    Begin();
+    ZT_Rendition pen(Driver());
+    const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kRed), Rgb(kRed)};
+    Driver().DrawGouraudPolyline(pen, 3, line, colors, &kStandardDrawDC);
+    EXPECT_TRUE(SamePicture(EndAndRead(), thin));
 }
 
 // In long-term data a clip region cuts the wiggle to it, through the lists' variant that applies the region's texture,

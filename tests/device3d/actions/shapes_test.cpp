@@ -454,6 +454,57 @@ TEST_P(Shapes3D, DrawsATranslucentWideLineOnceAboutARepeatedPoint) {
     }
 }
 
+/// A polyline of 100,000 points through the host's polyline action, wide and thin, opaque and translucent, smoothed
+/// and with hard edges: it lies beyond the view's left edge but for a zigzag of 20 segments across the middle of the
+/// view, whose first and last points are preceded and followed by runs of about 50,000 points parked beyond the
+/// edges, so that its batch fills split it in the parked runs. It shows what the same line with each parked run as
+/// one point shows.
+TEST_P(Shapes3D, DrawsAPolylineOfAHundredThousandPointsAsItsVisiblePartAlone) {
+    constexpr size_t kCount = 100000;
+    std::vector<ZT_Point> zigzag;
+    for (int i = 0; i <= 20; ++i)
+        zigzag.push_back({20.3f + 8 * i, i % 2 == 0 ? 20.2f : 32.2f, 0});
+    std::vector<ZT_Point> whole = {{-40.3f, 20.2f, 0}};
+    whole.insert(whole.end(), zigzag.begin(), zigzag.end());
+    whole.push_back({240.3f, 32.2f, 0});
+    std::vector<ZT_Point> parked(kCount / 2 - zigzag.size(), whole.front());
+    parked.insert(parked.end(), zigzag.begin(), zigzag.end());
+    parked.resize(kCount, whole.back());
+    for (const int32_t antiAliasing : {kSmoothLines, kHardLines}) {
+        for (const Level level : {Level::Advanced, Level::Fallback}) {
+            View3D& view = OpenForLines(level, 200, 50, antiAliasing);
+            for (const int weight : {0, 4}) {
+                for (const uint32_t colour : {0xFFFF0000u, 0x80FF0000u}) {
+                    SCOPED_TRACE(std::string(NameOf(level)) + " weight " + std::to_string(weight) +
+                                 (colour >> 24 == 0xFF ? " opaque" : " translucent") +
+                                 (antiAliasing ? " smooth" : " hard"));
+                    const auto drawn = [&](const std::vector<ZT_Point>& line) {
+                        ZT_Rendition pen = Pen(view, colour);
+                        pen.set_line_weight(weight);
+                        view.Begin(kWhite);
+                        ForgetEntries();
+                        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, static_cast<int>(line.size()),
+                                   line.data());
+                        view.EndAndShow();
+                        EXPECT_TRUE(Routines().empty());
+                        return view.Read();
+                    };
+                    const Picture split = drawn(parked);
+                    const Picture reference = drawn(whole);
+                    EXPECT_TRUE(SamePicture(split, reference, 2));
+                    int ink = 0;
+                    for (int y = 0; y < reference.Height(); ++y)
+                        for (int x = 20; x < 180; ++x)
+                            ink += Host::Green(reference.AtDevice(x, y)) < 200;
+                    // Twenty segments, each inking at least one pixel in most of the 12 rows it crosses.
+                    EXPECT_GT(ink, 20 * 11);
+                }
+            }
+            Close(view);
+        }
+    }
+}
+
 /// A wide butt-capped line of the engine path from one pixel centre to another, in a direction whose lines across the
 /// ends pass through further pixel centres: a pixel whose centre lies on such a line lies on the body, not beyond the
 /// end, so that within h - 0.5 of the end, h half the odd width (4.5 at weight 8, 8.5 at 16), it is covered whole, both
@@ -727,6 +778,39 @@ TEST_P(Shapes3D, FillsClearBackedAndTranslucentStipplesAlikeAtEveryLevel) {
                 }
             }
             EXPECT_EQ(rows, 8) << s.bottom;
+        }
+        Close(view);
+    }
+}
+
+/// A stippled strip whose corners lie 10^8 pixels beyond the window's sides is cut where it crosses the window, and its
+/// pattern stays where the window's origin puts it: blue in every eighth column from column 0, red between. At each
+/// level and on the engine path.
+TEST_P(Shapes3D, KeepsTheStippleOfAStripFromFarBeyondTheWindowInPlace) {
+    const ColumnStipple stipple;
+    struct Case {
+        const char* name;
+        Level level;
+        bool quibMode;
+    };
+    for (const Case c : {Case{"basic", Level::Basic, true}, Case{"medium", Level::Medium, true},
+                         Case{"advanced", Level::Advanced, true}, Case{"engine", Level::Advanced, false},
+                         Case{"fallback", Level::Fallback, true}}) {
+        SCOPED_TRACE(c.name);
+        View3D& view = OpenAt(c.level, c.quibMode);
+        ZT_Rendition stippled = Pen(view, kRed);
+        stippled.set_color(Rgb(kBlue), /*contrast=*/true);
+        stippled.set_face_mode(ZT_Face_Mode::Stipple);
+        stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        const ZT_Point outside[] = {{-1e8f, 0}, {1e8f, 0}, {-1e8f, 8}, {1e8f, 8}};
+        view.Begin();
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, outside);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), std::string("far_stipple_") + c.name);
+        for (int y = 1; y < 8; ++y) {
+            for (int x = 0; x < 64; ++x)
+                EXPECT_EQ(picture.AtDevice(x, y), x % 8 == 0 ? kBlue : kRed) << x << ", " << y;
         }
         Close(view);
     }
