@@ -1,0 +1,141 @@
+// 2D primitives on the 2D pipeline with engine-path primitives between them: each 2D primitive is drawn with its own
+// clip, colour, weight, pattern and blending, whatever the engine primitive before it left in the shared state.
+#include <gmock/gmock.h>
+
+#include <zarvo/actions.h>
+#include <zarvo/geometry.h>
+#include <zarvo/material.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "device3d/actions/actions_3d_fixture.h"
+#include "support/colors.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using InterleavedState3D = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(InterleavedState3D);
+
+constexpr uint32_t kFaintRed = 0x80FF0000;
+
+/// The rectangle x0..x1 by y0..y1 of the plane z = 0 as one face.
+ZT_Shell Face(float x0, float y0, float x1, float y1) {
+    ZT_Shell shell(std::vector<ZT_Point>{{x0, y0, 0}, {x1, y0, 0}, {x0, y1, 0}, {x1, y1, 0}});
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    return shell;
+}
+
+/// 2D primitives, each with a state of its own, and engine primitives (shells, a glowing line, markers) apart from
+/// them; interleaved one by one, or the 2D ones first. No two of them overlap, so both orders give one picture. A
+/// last strip is drawn over the depth-tested shell.
+void Draw(View3D& view, bool interleaved) {
+    const auto pen = [&](uint32_t color) {
+        ZT_Rendition rendition(view.Device());
+        rendition.set_color(Rgb(color));
+        rendition.set_transparency((color >> 24) != 0xFF);
+        return rendition;
+    };
+    const std::vector<std::function<void()>> twoD = {
+        [&] {
+            ZT_Rendition clipped = pen(kRed);
+            clipped.set_clip_rectangle({0, 10, 0, 47});
+            const ZT_Point strip[] = {{2, 2, 0}, {2, 14, 0}, {14, 2, 0}, {14, 14, 0}};
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, clipped, 4, strip);
+        },
+        [&] {
+            ZT_Rendition wide = pen(kBlue);
+            wide.set_line_weight(3);
+            wide.set_clip_rectangle({0, 40, 0, 47});
+            const ZT_Point line[] = {{2, 29, 0}, {60, 29, 0}};
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, wide, 2, line);
+        },
+        [&] {
+            const ZT_RGB32 faint = Rgb(kFaintRed);
+            const ZT_Point strip[] = {{30, 2, 0}, {30, 14, 0}, {60, 2, 0}, {60, 14, 0}};
+            view->draw(ZT_Actions::ColorizedPolytriangle<ZT_Space::kDC>, pen(kFaintRed), 4, strip, &faint, true);
+        },
+        [&] {
+            ZT_Rendition dashed = pen(kBlack);
+            dashed.set_line_pattern(ZT_Line_Pattern::Dashed);
+            const ZT_Point line[] = {{32, 40, 0}, {62, 40, 0}};
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, dashed, 2, line);
+        },
+        [&] {
+            ZT_Rendition translucent = pen(0xC00000FF);
+            translucent.set_line_weight(5);
+            const ZT_Point line[] = {{19, 8, 0}, {25, 8, 0}};
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, translucent, 2, line);
+        }};
+    const std::vector<std::function<void()>> engine = {
+        [&] { view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), Face(5, 35, 20, 45)); },
+        [&] {
+            ZT_Rendition glowing = pen(kBlack);
+            glowing.set_material(ZT_Glow_Material({Rgb(0xFF00FFFF), Rgb(kBlue), 2}));
+            const ZT_Point line[] = {{2, 20, 0}, {60, 20, 0}};
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, glowing, 2, line);
+        },
+        [&] {
+            ZT_Rendition tested = view.FrontCamera(kBlack, kBlue);
+            tested.set_depth_test(true);
+            view->draw(ZT_Actions::Shell3D, tested, Face(22, 35, 28, 45));
+        },
+        [&] {
+            const ZT_DCI_Point markers[] = {{50, 46, 0}, {54, 46, 0}};
+            view->draw(ZT_Actions::Polymarker2DI, pen(kGreen), 2, markers);
+        }};
+    if (interleaved) {
+        for (size_t i = 0; i < twoD.size(); ++i) {
+            twoD[i]();
+            if (i < engine.size())
+                engine[i]();
+        }
+    } else {
+        for (const auto& draw : twoD)
+            draw();
+        for (const auto& draw : engine)
+            draw();
+    }
+    const ZT_Point over[] = {{23, 37, 0}, {23, 43, 0}, {27, 37, 0}, {27, 43, 0}};
+    view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen(kRed), 4, over);
+}
+
+TEST_P(InterleavedState3D, DrawsEach2DPrimitiveInItsOwnStateWhateverTheEnginePrimitiveBeforeIt) {
+    for (const Level level : {Level::Advanced, Level::Medium, Level::Basic, Level::Fallback}) {
+        for (const bool order : {true, false}) {
+            SCOPED_TRACE(std::string(NameOf(level)) + (order ? ", draw order" : ", no draw order"));
+            std::vector<Picture> pictures;
+            for (const bool interleaved : {false, true}) {
+                drawOrder = order;
+                View3D& view = OpenAt(level);
+                view.Begin(kWhite);
+                Draw(view, interleaved);
+                view.EndAndShow();
+                pictures.push_back(view.Read());
+                Close(view);
+            }
+            const Picture& picture = pictures[1];
+            KeepPicture(picture.Enlarged(6), std::string(NameOf(level)) + (order ? "_draw_order" : ""));
+            EXPECT_TRUE(SamePicture(picture, pictures[0]));
+            // Each clip rectangle cuts its own primitive only: the strip ends at column 10, the wide line at 40.
+            EXPECT_EQ(picture.AtDevice(10, 8), kRed);
+            EXPECT_EQ(picture.AtDevice(11, 8), kWhite);
+            EXPECT_EQ(picture.AtDevice(40, 29), kBlue);
+            EXPECT_EQ(picture.AtDevice(45, 29), kWhite);
+            EXPECT_EQ(picture.AtDevice(12, 40), kGreen);
+            EXPECT_EQ(picture.AtDevice(22, 36), kBlue);
+            // Blended once over the white window: 255 x (1 - 128/255) = 127 in green and blue.
+            EXPECT_LE(ChannelDistance(picture.AtDevice(45, 8), BlendOver(kFaintRed, kWhite)), 1);
+            // Without draw order a 2D primitive lies in front of the shells drawn before it.
+            if (!order) {
+                EXPECT_EQ(picture.AtDevice(25, 40), kRed);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
