@@ -165,11 +165,15 @@ void VX_ActionSet<Level>::GouraudPolytriangle(VX_Driver& driver, const ZT_Rendit
 /// (white vertices, texels opaque or dropped) drawn one after another form a run in one batch. The run is drawn at the
 /// depth of its last strip, which lies behind whatever is drawn after it, and with the depth test's "less or equal" a
 /// later strip of the run still covers an earlier one, as it does with depths of their own.
+///
+/// A pattern's samples are moved by `patternShift` (in its coordinates, on both axes) as the image is sampled, not in
+/// the strip's coordinates: a strip that reaches far beyond the window has corners whose coordinates single precision
+/// holds to a whole repeat or more, and is cut where it crosses the window with coordinates carried from them.
 template <class Level, class P>
 bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendition, int count, const P* points,
                                     const ZT_RGB32* colors, const ZT_Parameter* parameters,
                                     const StandardDrawTable<P>& table, const ZT_Texture& texture, bool onlyPath,
-                                    bool pattern = false) {
+                                    bool pattern = false, float patternShift = 0) {
     driver.SyncDrawMode<Level>(rendition);
     // Every level asks what Advanced asks, long-term conditions included.
     if (!VX_ActionSet<Level>::IsGateOpen(driver) || driver.CanUseHQPath())
@@ -186,13 +190,14 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
     }
 
     Engine::BGTexture* cached = AcquireImageCopy(driver, image);
-    // The batch maps all its strips alike, so a logical strip that is built in pixels, as one that the view maps far
-    // beyond the window is, joins and opens a run of strips in pixels. A run is open only once its first strip has
+    // The batch maps all its strips alike and samples them with one shift, so a run holds strips in pixels or logical
+    // strips that the programs map; a logical strip that is built in pixels, as one that the view maps far beyond the
+    // window is, samples as logical strips do and joins and opens none. A run is open only once its first strip has
     // begun, and the pipeline then knows the window's size that the choice takes.
     const bool logical = rendition.integer_coordinates();
-    const bool joinsRun =
-        driver.TakeTexturedRun(cached, logical && !BuildsInPixels(driver, rendition, count, points)) &&
-        HQ2D::HQRenderer::IsBoundImage(cached, driver.Renderers().Table());
+    const bool inPixels = logical && BuildsInPixels(driver, rendition, count, points);
+    const bool joinsRun = driver.TakeTexturedRun(cached, logical && !inPixels) && !inPixels &&
+                          HQ2D::HQRenderer::IsBoundImage(cached, driver.Renderers().Table());
     // Without a cached copy the upload replaces the texture that pending records may still sample.
     if (!longTerm && !joinsRun)
         driver.flush(/*submit=*/!cached);
@@ -216,13 +221,17 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
         return false;
     }
     props->repeats = repeats;
-    const bool inPixels = BuildTexturedBatch<Level>(driver, rendition, count, points, colors ? colors : &kOpaqueWhite,
-                                                    parameters, *props);
+    if (pattern) {
+        props->uvOffset[0] += props->uvScale[0] * patternShift;
+        props->uvOffset[1] += props->uvScale[1] * patternShift;
+    }
+    const bool builtInPixels = BuildTexturedBatch<Level>(driver, rendition, count, points,
+                                                         colors ? colors : &kOpaqueWhite, parameters, *props);
     // In a transparency section the lists order the fragments: the strip draws its own batch and leaves the others'.
     if (longTerm)
         driver.apply_dirty_state(static_cast<uint32_t>(HQ2D::RendererBit::Triangle));
-    else if (pattern && cached && !colors && !rendition.transparency() && !driver.highlighting)
-        driver.OpenTexturedRun(cached, logical && !inPixels);
+    else if (pattern && cached && !colors && !rendition.transparency() && !driver.highlighting && !builtInPixels)
+        driver.OpenTexturedRun(cached, logical);
     else
         driver.flush(false);
     return true;
@@ -247,14 +256,10 @@ void VX_ActionSet<Level>::DrawFaceTexture(VX_Driver& driver, const ZT_Rendition&
         // The texels hold both colours with their alphas, which white vertices leave as they are. Points that the 2D
         // pipeline moves by half a pixel onto the pixel centres sample the pattern there too, off the texel edges.
         const float shift = strip.textured.integer_coordinates() ? 0.0f : 0.5f * kFacePatternScale;
-        InlineBuffer<ZT_Parameter> centred(strip.parameters.Size());
-        for (size_t i = 0; i < centred.Size(); ++i) {
-            const ZT_Parameter& at = strip.parameters.Data()[i];
-            centred.Data()[i] = {at.u + shift, at.v + shift, at.w};
-        }
         // In a transparency section a strip that the 2D pipeline refuses is not drawn at all.
-        if (DispatchHQTexturedPolytriangle<Level>(driver, strip.textured, count, points, nullptr, centred.Data(), table,
-                                                  texture, transparencyCase, /*pattern=*/true) ||
+        if (DispatchHQTexturedPolytriangle<Level>(driver, strip.textured, count, points, nullptr,
+                                                  strip.parameters.Data(), table, texture, transparencyCase,
+                                                  /*pattern=*/true, shift) ||
             transparencyCase)
             return;
     }

@@ -783,6 +783,39 @@ TEST_P(Shapes3D, FillsClearBackedAndTranslucentStipplesAlikeAtEveryLevel) {
     }
 }
 
+/// A stippled strip whose corners lie 10^8 pixels beyond the window's sides is cut where it crosses the window, and its
+/// pattern stays where the window's origin puts it: blue in every eighth column from column 0, red between. At each
+/// level and on the engine path.
+TEST_P(Shapes3D, KeepsTheStippleOfAStripFromFarBeyondTheWindowInPlace) {
+    const ColumnStipple stipple;
+    struct Case {
+        const char* name;
+        Level level;
+        bool quibMode;
+    };
+    for (const Case c : {Case{"basic", Level::Basic, true}, Case{"medium", Level::Medium, true},
+                         Case{"advanced", Level::Advanced, true}, Case{"engine", Level::Advanced, false},
+                         Case{"fallback", Level::Fallback, true}}) {
+        SCOPED_TRACE(c.name);
+        View3D& view = OpenAt(c.level, c.quibMode);
+        ZT_Rendition stippled = Pen(view, kRed);
+        stippled.set_color(Rgb(kBlue), /*contrast=*/true);
+        stippled.set_face_mode(ZT_Face_Mode::Stipple);
+        stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        const ZT_Point outside[] = {{-1e8f, 0}, {1e8f, 0}, {-1e8f, 8}, {1e8f, 8}};
+        view.Begin();
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, outside);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), std::string("far_stipple_") + c.name);
+        for (int y = 1; y < 8; ++y) {
+            for (int x = 0; x < 64; ++x)
+                EXPECT_EQ(picture.AtDevice(x, y), x % 8 == 0 ? kBlue : kRed) << x << ", " << y;
+        }
+        Close(view);
+    }
+}
+
 /// Through the 2D pipeline a pattern is uploaded once: its image keeps the copy for every later strip in its colours.
 TEST_P(Shapes3D, UploadsAStipplePatternOnceForAllItsStrips) {
     const ColumnStipple stipple;

@@ -145,6 +145,25 @@ TEST_P(LitNormals, LightAFlatSurfaceByTheNormalsAtItsVerticesAndDrawEveryFace) {
     }
 }
 
+TEST_P(LitNormals, ShowASurfaceTurnedAwayLitOnItsBackUnlessSingleSided) {
+    // The square's normals point away from the camera, the light shines from the camera's side: drawn from both
+    // sides, its back is seen and lit as a face of the opposite normal, grey; single-sided, it is culled.
+    for (const ZT_Shading_Mode mode : {ZT_Shading_Mode::Flat, ZT_Shading_Mode::Smooth, ZT_Shading_Mode::PerPixel}) {
+        for (const bool strip : {false, true}) {
+            for (const bool singleSided : {false, true}) {
+                const std::string name = std::format("{} single-sided {} in shading mode {}", strip ? "strip" : "shell",
+                                                     singleSided, static_cast<int>(mode));
+                Begin();
+                DrawSquare(LitView(mode, -1, singleSided), strip, 20, std::vector<ZT_Vector>(4, {0, 0, -1}));
+                const Picture picture = EndAndRead();
+                KeepPicture(picture, name);
+                EXPECT_EQ(CountColour(picture, kGrey), singleSided ? 0 : 400) << name;
+                EXPECT_EQ(CountColour(picture, kWhite), kWidth * kHeight - (singleSided ? 0 : 400)) << name;
+            }
+        }
+    }
+}
+
 TEST_P(LitNormals, ShadeEachFlatFaceByOneOfItsVertexNormals) {
     // A 40 x 40 square, its lower left triangle below the diagonal x + y = 80. A normal tilted to (0, 0.6, 0.8) lights
     // grey to 128 x 0.8; a straight one to 128. A shell's run lights each triangle by the normal at its leading corner:

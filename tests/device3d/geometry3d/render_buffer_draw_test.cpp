@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,6 +104,53 @@ TEST_P(RenderBufferDraws, BuffersOfAColourEachKeepTheirColoursWhenDrawnFromTheir
         }
         EXPECT_TRUE(CopyOf(red) && CopyOf(red)->IsDedicated()) << draw;
     }
+}
+
+// A buffer drawn, read back and then changed by its host is drawn again as it is now, from a copy of its own made anew:
+// points moved and given another colour, and triangles moved.
+TEST_P(RenderBufferDraws, ABufferChangedAfterADrawIsDrawnAsItIsNow) {
+    auto* points = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, 0, {10, 10, 0, 20, 10, 0});
+    points->set_color(ZT_RGB32::from_argb(kRed), true);
+    const ZT_RenderBuffer pointBuffer(points);
+    ZT_Rendition view = PixelView();
+    view.set_color(ZT_RGB32::from_argb(0xFFFFFFFF));
+    view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+    auto* triangles = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
+                                               {30, 20, 0, 0, 0, 1, 40, 20, 0, 0, 0, 1, 30, 30, 0, 0, 0, 1},
+                                               std::vector<uint32_t>{0, 1, 2});
+    triangles->set_no_culling(true);
+    const ZT_RenderBuffer triangleBuffer(triangles);
+
+    const auto draw = [&] {
+        BeginPicture(view);
+        for (const ZT_RenderBuffer* buffer : {&pointBuffer, &triangleBuffer})
+            EXPECT_TRUE((*Options::DrawRenderBuffer.In(driver->current_options()))(driver.get(), view, *buffer));
+        EndPicture();
+        return Read();
+    };
+    const Host::Picture before = draw();
+    KeepPicture(before, "before");
+    EXPECT_EQ(before.AtDevice(10, 10), kRed);
+    EXPECT_NE(before.AtDevice(32, 22), kBlack);
+    ASSERT_TRUE(CopyOf(pointBuffer) && CopyOf(pointBuffer)->IsDedicated());
+
+    // Down by 5 rows; the triangle 10 columns to the left.
+    const std::span<float> moved = points->writable_vertices();
+    moved[1] = moved[4] = 15;
+    points->set_color(ZT_RGB32::from_argb(kGreen), true);
+    const std::span<float> shifted = triangles->writable_vertices();
+    for (int vertex = 0; vertex < 3; ++vertex)
+        shifted[vertex * 6] -= 10;
+    const Host::Picture after = draw();
+    KeepPicture(after, "after");
+    for (const int x : {10, 20}) {
+        EXPECT_EQ(after.AtDevice(x, 10), kBlack) << x;
+        EXPECT_EQ(after.AtDevice(x, 15), kGreen) << x;
+    }
+    EXPECT_EQ(after.AtDevice(32, 22), kBlack);
+    EXPECT_NE(after.AtDevice(22, 22), kBlack);
+    EXPECT_TRUE(CopyOf(pointBuffer) && CopyOf(pointBuffer)->IsDedicated());
+    EXPECT_TRUE(CopyOf(triangleBuffer) && CopyOf(triangleBuffer)->IsDedicated());
 }
 
 TEST_P(RenderBufferDraws, KindsAndMissingNormalsThatTheGPUPathRefuses) {

@@ -296,6 +296,62 @@ TEST_P(DistanceText, AGlyphInALongTermSectionLiesBetweenWhatTheSectionDrawsBefor
     }
 }
 
+// A clip region cuts a glyph in a long-term section as it cuts one outside it: the region leaves out the glyph's first
+// two columns of ink, host columns 20 and 21, which show the translucent red strip under them over white; column 21,
+// whose centre lies half a pixel from the region's edge, is not looked at.
+TEST_P(DistanceText, AClipRegionCutsAGlyphInALongTermSectionAsOutsideIt) {
+    const std::wstring folder = Host::InstallTextEffect();
+    ASSERT_FALSE(folder.empty());
+    const std::array<ZT_Point, 4> under = {
+        {{-0.5f, 20.5f, 0}, {47.5f, 20.5f, 0}, {-0.5f, 45.5f, 0}, {47.5f, 45.5f, 0}}};
+    for (const Level level : {Level::Fallback, Level::Advanced}) {
+        SCOPED_TRACE(NameOf(level));
+        View3D& view = Create();
+        view.SetSize(kWidth, kHeight);
+        static const bool drawOrder = true;
+        view->set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
+        view->set_option("AAType", 1);
+        view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+        ASSERT_TRUE(view.Establish());
+        ZT_Rendition red = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+        red.set_color(ZT_RGB32::from_argb(0x80FF0000));
+        red.set_transparency(true);
+        view.Begin(0xFFFFFFFF);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, red, 4, under.data());
+        view.EndAndShow();
+        VX_StatusRequest request{.pointer = folder.c_str()};
+        view.Status(VX_Status::SetShaderFolder, request);
+
+        ZT_Rendition pen = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+        pen.set_complex_clip(ZT_Contour_Set({{{22, 0}, {kWidth, 0}, {kWidth, kHeight}, {22, kHeight}}}));
+        const std::vector<uint8_t> field = Columns(8, 8, [](int column) { return column < 4 ? 255 : 0; });
+        const auto draw = [&](bool longTerm) {
+            view.Begin(0xFFFFFFFF);
+            view.Get(Options::SetQuibBackground)(&view.Device(), view.ViewOf(view.Bounds(), 0xFFFFFFFF));
+            if (longTerm)
+                view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, red, 4, under.data());
+            Glyph(view, pen, 'g', field, 8, 8, 20, 27, 30, 37);
+            if (longTerm)
+                view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.EndAndShow();
+            return view.Read();
+        };
+        const Picture outside = draw(false);
+        const Picture inside = draw(true);
+        KeepPicture(inside, std::string(NameOf(level)));
+
+        const double half = 127.5;
+        for (const int x : {20}) {
+            EXPECT_TRUE(ChannelsNear(HostPixel(outside, x, 33), 255, half, half)) << "outside the section, " << x;
+            EXPECT_TRUE(ChannelsNear(HostPixel(inside, x, 33), 255, half, half)) << "in the section, " << x;
+        }
+        EXPECT_TRUE(ChannelsNear(HostPixel(outside, 23, 33), 0, 0, 255)) << "outside the section";
+        EXPECT_TRUE(ChannelsNear(HostPixel(inside, 23, 33), 0, 0, 255)) << "in the section";
+        Unload();
+    }
+}
+
 // The module carries no text effect: without one in the shader folder a glyph is kept and draws nothing.
 TEST_P(DistanceText, WithoutTheTextEffectAGlyphDrawsNothing) {
     View3D& view = Create();
@@ -508,6 +564,29 @@ TEST_P(DistanceTextBatch, AGlyphQueuedOnTheOldestPageKeepsItsShapeWhenThePageIsT
         EXPECT_EQ(at(x, 33), kInk) << x;
     EXPECT_EQ(at(42, 30), kInk);
     EXPECT_EQ(at(49, 30), 0xFFFFFFFFu);
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+}
+
+// Text that fills more than one page: glyphs queued in one batch in turn from two pages each sample their own page,
+// though their rectangles lie at the same texels of both.
+TEST_P(DistanceTextBatch, GlyphsQueuedInTurnFromTwoPagesEachSampleTheirOwnPage) {
+    BeginOffscreenWithTextEffect();
+    // Inside its outline, at texels (3, 3) of the first page.
+    const std::vector<uint8_t> inside = Columns(8, 8, [](int) { return 255; });
+    // Fits neither beside the first nor in a row below it: it starts the second page, at the same texels, outside
+    // its outline.
+    const std::vector<uint8_t> outside = Columns(1010, 1010, [](int) { return 0; });
+    Glyph('A', inside, 8, 8, 10, 17, 30, 37);
+    Glyph('Z', outside, 1010, 1010, 30, 37, 30, 37);
+    Glyph('A', inside, 8, 8, 50, 57, 30, 37);
+    Glyph('Z', outside, 1010, 1010, 70, 77, 30, 37);
+    ASSERT_EQ(TextFontMapManager::Of(Driver())->Pages().size(), 2u);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "two_pages");
+    for (const int x : {13, 53})
+        EXPECT_EQ(At(picture, x, 33), kInk) << x;
+    for (const int x : {33, 73})
+        EXPECT_EQ(At(picture, x, 33), 0xFFFFFFFFu) << x;
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 }
 
