@@ -417,10 +417,9 @@ TEST_P(Shapes3D, DrawsATranslucentWideLineOnceWhereItTurnsBackOverItsStartCap) {
 /// A translucent wide line of the engine path with a repeated point, a segment of no length, inside it or at its
 /// start: every pixel it covers is blended once, with each cap and join. The segment after the repeated point leaves
 /// the whole disc of the half width about it to the segments before, on either side of the point, and the body of
-/// the segment that leads to it, whose point it reads two records back. Smoothed, the segment before a repeated point
-/// still smooths its edge over the body of the one after it where the line turns toward that edge (the third line),
-/// and a repeated first point's mitre is one of the point's fallback direction (the fourth): those are held with hard
-/// edges only.
+/// the segment that leads to it, whose point it reads two records back; a repeated first point is the start cap.
+/// Smoothed, the segment before a repeated point still smooths its edge over the body of the one after it where the
+/// line turns toward that edge (the third line): that one is held with hard edges only.
 TEST_P(Shapes3D, DrawsATranslucentWideLineOnceAboutARepeatedPoint) {
     struct Case {
         std::vector<ZT_Point> line;
@@ -430,7 +429,7 @@ TEST_P(Shapes3D, DrawsATranslucentWideLineOnceAboutARepeatedPoint) {
         {{{10.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {60.3f, 50.2f}}, true},
         {{{70.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {20.3f, 50.2f}}, true},
         {{{40.3f, 5.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}}, false},
-        {{{40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}, {10.3f, 60.2f}}, false},
+        {{{40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}, {10.3f, 60.2f}}, true},
     };
     for (const int32_t antiAliasing : {kSmoothLines, kHardLines}) {
         for (const Level level : {Level::Advanced, Level::Fallback}) {
@@ -498,6 +497,41 @@ TEST_P(Shapes3D, DrawsAPolylineOfAHundredThousandPointsAsItsVisiblePartAlone) {
                             ink += Host::Green(reference.AtDevice(x, y)) < 200;
                     // Twenty segments, each inking at least one pixel in most of the 12 rows it crosses.
                     EXPECT_GT(ink, 20 * 11);
+                }
+            }
+            Close(view);
+        }
+    }
+}
+
+/// A wide line of the engine path whose first point repeats shows what the line without the repeat shows, with each
+/// cap, opaque and translucent, smoothed and with hard edges: the segment of no length at its start draws the start
+/// cap, leaving along the segment after it, and that segment draws nothing behind the point. (A repeated last point
+/// still ends the line round: the segment before it cannot tell it from a repeated point inside the line.)
+TEST_P(Shapes3D, DrawsAWideLineWhoseFirstPointRepeatsAsTheLineWithoutTheRepeat) {
+    const std::vector<ZT_Point> plain = {{20.3f, 30.2f}, {60.3f, 20.2f}, {100.3f, 40.2f}};
+    const std::vector<ZT_Point> repeated = {{20.3f, 30.2f}, {20.3f, 30.2f}, {60.3f, 20.2f}, {100.3f, 40.2f}};
+    for (const int32_t antiAliasing : {kSmoothLines, kHardLines}) {
+        for (const Level level : {Level::Advanced, Level::Fallback}) {
+            View3D& view = OpenForLines(level, 120, 60, antiAliasing);
+            for (const uint32_t colour : {0xFFFF0000u, 0x80FF0000u}) {
+                for (const ZT_Line_Cap cap :
+                     {ZT_Line_Cap::Butt, ZT_Line_Cap::Square, ZT_Line_Cap::Round, ZT_Line_Cap::Diamond}) {
+                    const std::string label =
+                        std::string(NameOf(level)) + " cap " + std::to_string(static_cast<int>(cap)) +
+                        (colour >> 24 == 0xFF ? " opaque" : " translucent") + (antiAliasing ? " smooth" : " hard");
+                    SCOPED_TRACE(label);
+                    const auto drawn = [&](const std::vector<ZT_Point>& line) {
+                        ZT_Rendition pen = Pen(view, colour);
+                        pen.set_line_weight(8);
+                        pen.set_line_caps(cap, cap);
+                        view.Begin(kWhite);
+                        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, static_cast<int>(line.size()),
+                                   line.data());
+                        view.EndAndShow();
+                        return view.Read();
+                    };
+                    EXPECT_TRUE(SamePicture(drawn(repeated), drawn(plain), 2));
                 }
             }
             Close(view);

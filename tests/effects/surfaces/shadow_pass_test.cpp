@@ -708,6 +708,48 @@ TEST_P(ShadowPass, AMapDrawnAgainForAMovedLightCastsTheShadowWhereThatLightDoes)
     }
 }
 
+// The host draws its picture again for each map of an active set, and a 2D primitive of the picture with it: that
+// pass draws none, whichever path would take the primitive, so a translucent line is blended once. In Quib mode with
+// draw order the line takes the 2D pipeline, at every level.
+TEST_P(ShadowPass, ATranslucentLineOfThePictureIsBlendedOnceAcrossItsShadowingPass) {
+    VX_Global::Current()->materialFloat = 2;
+    DrawDepthMap();
+    ZT_Device_Data& device = Driver();
+    static const bool kDrawOrder = true;
+    ZT_Rendition pen(Driver());
+    pen.set_color(ZT_RGB32::from_argb(0x80FF0000));
+    pen.set_transparency(true);
+    const ZT_Point line[] = {Centre(0, 20), Centre(199, 20)};
+    for (const Level level : kLevels) {
+        for (const bool quibMode : {false, true}) {
+            SCOPED_TRACE(std::format("{}, Quib mode {}", NameOf(level), quibMode));
+            device.set_option("Use Draw Order Z Address", quibMode ? static_cast<const void*>(&kDrawOrder) : nullptr);
+            (*Options::SetQuibMode.In(device.offered_options()))(quibMode, &device);
+            (*Options::SetConfigLevel.In(device.current_options()))(static_cast<int32_t>(level));
+            ASSERT_EQ(device.establish_all(), kEstablished);
+            ZT_Shadow_Map_Set set{.maps = {m_map}};
+            SetOption("Shadow Map Set", &set);
+            Begin();
+            for (const bool shadows : {false, true}) {
+                set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+                Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
+                Driver().draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+            }
+            set.index = ZT_Shadow_Map_Set::kIdle;
+            const Picture picture = EndAndRead();
+            SetOption("Shadow Map Set", nullptr);
+            KeepPicture(picture, std::format("{} {}", NameOf(level), quibMode ? "Quib mode" : "plain"));
+
+            // Half red over the white window: 0x80 of red's complement is taken from green and blue, once.
+            const uint32_t pixel = At(picture, 10, 20);
+            EXPECT_EQ(Red(pixel), 0xFF);
+            EXPECT_NEAR(Green(pixel), 0x7F, 1);
+            EXPECT_NEAR(Blue(pixel), 0x7F, 1);
+        }
+    }
+    (*Options::SetQuibMode.In(device.offered_options()))(false, &device);
+}
+
 /// The same scene on a window of twice the pixels a unit: the map is an image of its own, which the window's scale
 /// does not reach.
 class ScaledShadowPass : public ShadowPass {
