@@ -850,6 +850,57 @@ TEST_P(Shapes3D, KeepsTheStippleOfAStripFromFarBeyondTheWindowInPlace) {
     }
 }
 
+/// A stipple's rows, as its columns, lie where the engine path puts them: a pattern of one row in eight, on a strip
+/// that covers the window, shows the same rows through the 2D pipeline at each level as on the engine path.
+TEST_P(Shapes3D, PlacesTheRowsOfAStippleAsTheEnginePathDoes) {
+    struct RowStipple {
+        RowStipple() : saved(Pattern()) { Pattern() = {0xFF, 0, 0, 0, 0, 0, 0, 0}; }
+        ~RowStipple() { Pattern() = saved; }
+        static Zarvo_Global::Face_Pattern& Pattern() { return ZARVO.face_patterns[size_t(ZT_Face_Mode::Stipple)]; }
+        Zarvo_Global::Face_Pattern saved;
+    } const stipple;
+    struct Case {
+        const char* name;
+        Level level;
+        bool quibMode;
+    };
+    std::vector<int> blueRows;
+    for (const Case c : {Case{"engine", Level::Advanced, false}, Case{"basic", Level::Basic, true},
+                         Case{"medium", Level::Medium, true}, Case{"advanced", Level::Advanced, true}}) {
+        SCOPED_TRACE(c.name);
+        View3D& view = OpenAt(c.level, c.quibMode);
+        ZT_Rendition stippled = Pen(view, kRed);
+        stippled.set_color(Rgb(kBlue), /*contrast=*/true);
+        stippled.set_face_mode(ZT_Face_Mode::Stipple);
+        stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        const ZT_Point window[] = {{-8, -8}, {72, -8}, {-8, 56}, {72, 56}};
+        view.Begin();
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, window);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture.Enlarged(4), std::string("row_stipple_") + c.name);
+        std::vector<int> rows;
+        for (int y = 0; y < 48; ++y) {
+            const uint32_t first = picture.AtDevice(0, y);
+            for (int x = 1; x < 64; ++x)
+                EXPECT_EQ(picture.AtDevice(x, y), first) << x << ", " << y;
+            if (first == kBlue)
+                rows.push_back(y);
+            else
+                EXPECT_EQ(first, kRed) << y;
+        }
+        // One row in eight, all the way down.
+        ASSERT_EQ(rows.size(), 6u);
+        for (size_t i = 1; i < rows.size(); ++i)
+            EXPECT_EQ(rows[i] - rows[i - 1], 8);
+        if (blueRows.empty())
+            blueRows = rows;
+        else
+            EXPECT_EQ(rows, blueRows);
+        Close(view);
+    }
+}
+
 /// Through the 2D pipeline a pattern is uploaded once: its image keeps the copy for every later strip in its colours.
 TEST_P(Shapes3D, UploadsAStipplePatternOnceForAllItsStrips) {
     const ColumnStipple stipple;
