@@ -60,6 +60,57 @@ int ChannelDistance(uint32_t a, uint32_t b) {
     return distance;
 }
 
+// A buffer's own copy keeps its indices whole: a triangle of the first vertices and one of the last of more vertices
+// than 16-bit indices reach are both drawn, at the first draw and from the copy again; 16-bit indices also draw.
+TEST_P(RenderBufferTriangles, IndicesReachEveryVertexOfALargeBuffer) {
+    struct Case {
+        int count;
+        bool sixteenBits;
+    };
+    for (const Case c : {Case{40, true}, Case{65536 + 30, false}, Case{200000, false}}) {
+        const std::string label = std::format("{} vertices, {}-bit indices", c.count, c.sixteenBits ? 16 : 32);
+        SCOPED_TRACE(label);
+        View3D& view = Open();
+        ASSERT_TRUE(view.Establish());
+        const ZT_Rendition unlit = view.FrontCamera(kWindow, kRenditionColor);
+        // Every vertex faces the viewer at the origin, but for two triangles: one over columns 4 to 20, of the first
+        // three vertices, and one over columns 40 to 56, of the last three.
+        std::vector<float> vertices(size_t(c.count) * 6, 0.0f);
+        const auto place = [&vertices](int vertex, float x, float y) {
+            vertices[size_t(vertex) * 6] = x;
+            vertices[size_t(vertex) * 6 + 1] = y;
+        };
+        for (int vertex = 0; vertex < c.count; ++vertex)
+            vertices[size_t(vertex) * 6 + 5] = 1;
+        const int last = c.count - 1;
+        for (const auto& [vertex, x0] : {std::pair{0, 4}, std::pair{last - 2, 40}}) {
+            place(vertex, float(x0), 16);
+            place(vertex + 1, float(x0 + 16), 16);
+            place(vertex + 2, float(x0), 32);
+        }
+        const std::vector<uint32_t> indices = {0, 1, 2, uint32_t(last - 2), uint32_t(last - 1), uint32_t(last)};
+        auto* data =
+            c.sixteenBits
+                ? new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
+                                           std::move(vertices), std::vector<uint16_t>(indices.begin(), indices.end()))
+                : new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
+                                           std::move(vertices), indices);
+        data->set_no_culling(true);
+        const ZT_RenderBuffer buffer(data);
+        for (const char* draw : {"first", "second"}) {
+            view.Begin(kWindow);
+            ASSERT_TRUE(view.Get(Options::DrawRenderBuffer)(&view.Device(), unlit, buffer));
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture, std::format("{} {}", label, draw));
+            EXPECT_EQ(At(picture, 7, 19), kRenditionColor) << draw;
+            EXPECT_EQ(At(picture, 43, 19), kRenditionColor) << draw;
+            EXPECT_EQ(At(picture, 30, 19), kWindow) << draw;
+        }
+        Close(view);
+    }
+}
+
 // Nothing lights an unlit buffer: it shows its vertices' colours, or the rendition's without them, and a lit draw
 // before it in the same picture lends it none of its lights.
 TEST_P(RenderBufferTriangles, UnlitShowTheirOwnColoursWhateverWasLitBefore) {

@@ -123,6 +123,15 @@ TEST_P(ModuleEffects, ComeBackFromTheModuleWhenTheHostLeavesAFolderOfEffects) {
     DrawAndCheck("from the module, in the normal variants where there are any");
 }
 
+// Effects made from the module before the host names a folder of effects keep their form: the folder gives them no
+// new source, so the lines drawn afterwards are drawn as before.
+TEST_P(ModuleEffects, KeepTheirFormWhenTheHostNamesAFolderOfEffectsAfterThem) {
+    DrawAndCheck("from the module");
+    AskForTheEffectsFrom((std::filesystem::temp_directory_path() / "brivvx-no-effects").wstring());
+    DrawAndCheck("after the host named a folder of effects");
+    DrawAndCheck("the next picture");
+}
+
 // The glow materials keep what they draw with on the batch they are given: the property records of a glowing line,
 // the quad of glow points. Made anew when the host asks for the effects again, they were handed the batches found
 // again without them, and glowing lines and points were no longer drawn.

@@ -241,10 +241,23 @@ VS_Output VS_VertexColor(VS_Input input)
     PullBack(start, startClip, end, endClip);
     PullBack(end, endClip, start, startClip);
 
+    const bool capsStart = (style & FLAG_NO_PRESEGMENT) != 0;
+#ifdef TRANSPARENT_POLYLINE
+    // A polyline whose first point repeats starts with a segment of no length, which draws the line's start cap
+    // alone, leaving along the segment after it: its quad lies along that one.
+    float2 along = Direction(start, end);
+    if (capsStart && (style & FLAG_NO_NEXTSEGMENT) == 0 && all(start == end))
+    {
+        float4 nextClip;
+        float2 next;
+        Place(PointRecord(first + 2), logical, nextClip, next);
+        along = Direction(start, next);
+    }
+#else
     const float2 along = Direction(start, end);
+#endif
     const bool atEnd = input.corner.x > 0.0;
     const float side = input.corner.y > 0.0 ? 1.0 : -1.0;
-    const bool capsStart = (style & FLAG_NO_PRESEGMENT) != 0;
 #ifdef LINEAA_ENABLED
     const float reach = h + 1.0;
     const float sideReach = reach;
@@ -462,9 +475,13 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
     const float bodyEnd = 0.0;
 #endif
     // A previous segment of no length, a repeated point, has no start side: it takes every pixel as lying past its
-    // end, and where it starts the polyline its quad reaches as far behind the point as ahead of it.
+    // end. Where it starts the polyline it is the line's start cap, behind the point, where this segment draws nothing;
+    // but where this segment has no length either, the first point repeating more than once, the previous one is the
+    // whole disc about the point, and its quad reaches as far behind the point as ahead of it.
     const bool previousIsDot = all(before == s);
-    const bool wholeDot = previousIsDot && startsFree;
+    const bool wholeDot = previousIsDot && startsFree && all(e == s);
+    if (previousIsDot && startsFree && !wholeDot)
+        return false;
     // About a repeated point inside the polyline the segment that leads to it draws its body and, past its end, the
     // disc of its half width about the point; the segment of no length between leaves both alone.
     if (previousIsDot && beforeRepeat.z > 0.0 && any(beforeRepeat.xy != s))
@@ -559,18 +576,31 @@ LayerOutput PS_VertexColor(VS_Output input)
     const float2 e = input.ends.zw;
     const float h = input.halfWidth;
     const uint style = input.style;
-    const float2 d = Direction(s, e);
-    const float ps = dot(p - s, d);
-    const float pe = dot(p - e, d);
     const bool hasPrevious = (style & FLAG_NO_PRESEGMENT) == 0;
     const bool hasNext = (style & FLAG_NO_NEXTSEGMENT) == 0;
+#ifdef TRANSPARENT_POLYLINE
+    // The segment of no length where the polyline's first point repeats is the line's start cap, leaving along the
+    // segment after it, which draws all from the point on; that segment draws nothing behind the point.
+    const bool leadingDot = !hasPrevious && hasNext && all(s == e) && any(input.neighbours.zw != s);
+    const bool afterLeadingDot =
+        hasPrevious && (style & FLAG_SECOND_SEGMENT) != 0 && all(input.neighbours.xy == s) && any(e != s);
+    const float2 d = leadingDot ? Direction(s, input.neighbours.zw) : Direction(s, e);
+#else
+    const bool leadingDot = false;
+    const bool afterLeadingDot = false;
+    const float2 d = Direction(s, e);
+#endif
+    const float ps = dot(p - s, d);
+    const float pe = dot(p - e, d);
+    if (leadingDot && ps >= -kEndLineTie)
+        discard;
 #if VX_SETTLED_JOINTS
     const float jointTie = kJoinTie;
 #else
     const float jointTie = 0.0;
 #endif
     const bool beyond = ps < -(hasPrevious ? jointTie : kEndLineTie) || pe > (hasNext ? jointTie : kEndLineTie);
-    const bool nearStart = abs(ps) < abs(pe);
+    const bool nearStart = leadingDot || abs(ps) < abs(pe);
 
 #ifdef TRANSPARENT_POLYLINE
     float handed = 0.0;
@@ -668,7 +698,7 @@ LayerOutput PS_VertexColor(VS_Output input)
             if (!inCap)
                 discard;
         }
-        else if (distance(p, nearStart ? s : e) > h)
+        else if (distance(p, nearStart ? s : e) > h || (nearStart && afterLeadingDot))
         {
             discard;
         }

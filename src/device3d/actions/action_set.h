@@ -157,8 +157,11 @@ private:
 
 template <class Level>
 inline bool VX_ActionSet<Level>::IsReady(const VX_Driver& driver) {
-    // The level's set stays installed when its renderers could not start, and the point list survives a reset.
-    return driver.m_hq2dAvailable && VX_Global::IsEnabled() && VX_Driver::Global().Renderers().Serves(Level::kLevel);
+    // The level's set stays installed when its renderers could not start, and the point list survives a reset. A
+    // shadow map's pass and the passes that darken what a set of maps shadows draw no 2D primitive, whichever path
+    // would take it: the 2D primitives of the picture are drawn once, in its lit pass.
+    return driver.m_hq2dAvailable && VX_Global::IsEnabled() && !driver.IsDrawingShadowMap() &&
+           VX_Driver::Global().Renderers().Serves(Level::kLevel);
 }
 
 template <class Level>

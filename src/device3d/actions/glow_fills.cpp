@@ -131,8 +131,23 @@ void VX_Driver::DrawEllipticalArcFill(const ZT_Rendition& rendition, const ZT_DC
                                 static_cast<int32_t>(std::lround(p.z))};
         });
     const auto g = static_cast<float>(grownX);
-    FillContour(rendition, center, g, largest, count, points.Data(), glow.highlight_color,
-                GlowColorPair(glow.glow_color));
+    const GlowPiece colorPair = GlowColorPair(glow.glow_color);
+    // A sector of more than half a turn is not convex at its centre, and a fill taken as convex would cover some of
+    // what its sweep leaves out: it is filled as the two halves of its sweep, each convex, meeting on the middle
+    // radius.
+    if (!full && sweep > std::numbers::pi) {
+        const int middle = (n - 1) / 2;
+        const ZT_DCI_Point apex = points.Data()[n];
+        InlineBuffer<ZT_DCI_Point> half(static_cast<size_t>(n - middle + 1));
+        std::copy_n(points.Data(), middle + 1, half.Data());
+        half.Data()[middle + 1] = apex;
+        FillContour(rendition, center, g, largest, middle + 2, half.Data(), glow.highlight_color, colorPair);
+        std::copy_n(points.Data() + middle, n - middle, half.Data());
+        half.Data()[n - middle] = apex;
+        FillContour(rendition, center, g, largest, n - middle + 1, half.Data(), glow.highlight_color, colorPair);
+        return;
+    }
+    FillContour(rendition, center, g, largest, count, points.Data(), glow.highlight_color, colorPair);
 }
 
 void VX_Driver::FillContour(const ZT_Rendition& rendition, const ZT_DCI_Point& center, float g, float h, int count,

@@ -166,7 +166,7 @@ void VX_ActionSet<Level>::GouraudPolytriangle(VX_Driver& driver, const ZT_Rendit
 /// depth of its last strip, which lies behind whatever is drawn after it, and with the depth test's "less or equal" a
 /// later strip of the run still covers an earlier one, as it does with depths of their own.
 ///
-/// A pattern's samples are moved by `patternShift` (in its coordinates, on both axes) as the image is sampled, not in
+/// A pattern's samples are moved by `patternShift` (in the host's u and v) as the image is sampled, not in
 /// the strip's coordinates: a strip that reaches far beyond the window has corners whose coordinates single precision
 /// holds to a whole repeat or more, and is cut where it crosses the window with coordinates carried from them.
 template <class Level, class P>
@@ -221,9 +221,10 @@ bool DispatchHQTexturedPolytriangle(VX_Driver& driver, const ZT_Rendition& rendi
         return false;
     }
     props->repeats = repeats;
+    // The host's v runs up the image and the texture's down, so a shift along the host's v moves the sample back.
     if (pattern) {
         props->uvOffset[0] += props->uvScale[0] * patternShift;
-        props->uvOffset[1] += props->uvScale[1] * patternShift;
+        props->uvOffset[1] -= props->uvScale[1] * patternShift;
     }
     const bool builtInPixels = BuildTexturedBatch<Level>(driver, rendition, count, points,
                                                          colors ? colors : &kOpaqueWhite, parameters, *props);

@@ -374,6 +374,35 @@ TEST_P(SharpGlow, FillGlowEllipsesAndSectorsFromTheirCentre) {
     EXPECT_EQ(picture.AtDevice(108, 18), kWhite);
 }
 
+// A sector of more than half a turn is not convex at its centre: filled as one convex outline it covered a part of
+// what its sweep leaves out, beside the centre or, for a sweep near a full turn, nearly all of it.
+TEST_P(SharpGlow, FillSectorsOfMoreThanHalfATurnOnlyWithinTheirSweep) {
+    Begin();
+    const ZT_Rendition pen = GlowPen(3, 1);
+    // Radii grown by 3 to 28: three quarters, without the lower right one.
+    Driver().DrawEllipse(pen, {40, 50, 0}, {25, 25, 0}, 0, 1.5 * std::numbers::pi, 0, nullptr);
+    // From 0.3 to 3.76, 17 to 215 degrees.
+    Driver().DrawEllipse(pen, {110, 50, 0}, {25, 25, 0}, 0.3, 0.3 + 1.1 * std::numbers::pi, 0, nullptr);
+    // An ellipse of grown radii 23 and 43 without the parameters 0.69 to 1.
+    Driver().DrawEllipse(pen, {170, 50, 0}, {20, 40, 0}, 1, 1 + 1.9 * std::numbers::pi, 0, nullptr);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(3), "wide_sectors");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    // Pixel centres (x + 0.5, y - 0.5). Inside the three quarters: at 228 and 45 degrees.
+    EXPECT_EQ(picture.AtDevice(30, 40), kRed);
+    EXPECT_EQ(picture.AtDevice(41, 52), kRed);
+    // In the lower right quarter, at 315 degrees 3.5 and 14.8 from the centre.
+    EXPECT_EQ(picture.AtDevice(42, 48), kWhite);
+    EXPECT_EQ(picture.AtDevice(50, 40), kWhite);
+    // Inside the second, at 198 degrees; outside it, below its centre at 278 degrees.
+    EXPECT_EQ(picture.AtDevice(105, 49), kRed);
+    EXPECT_EQ(picture.AtDevice(110, 47), kWhite);
+    // Inside the ellipse at the parameter 3; in its gap at 0.80, a third of the way out.
+    EXPECT_EQ(picture.AtDevice(150, 56), kRed);
+    EXPECT_EQ(picture.AtDevice(175, 61), kWhite);
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
 

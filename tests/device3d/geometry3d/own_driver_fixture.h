@@ -48,6 +48,8 @@ protected:
             Vornhelm::Brivant::PAL::SetBackingScaleFactor(m_window.Handle(), scale);
         }
         driver = std::make_unique<VX_Driver>(true);
+        // The process-wide state took the test program's own image, which has none of the module's effect texts.
+        SetModuleInstance(m_resources.Handle());
         driver->device_options().window_id = m_window.Handle();
         const std::string api = GetParam().api;
         driver->set_option("Virtual Device", std::wstring(api.begin(), api.end()));

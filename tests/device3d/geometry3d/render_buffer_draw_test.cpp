@@ -153,6 +153,34 @@ TEST_P(RenderBufferDraws, ABufferChangedAfterADrawIsDrawnAsItIsNow) {
     EXPECT_TRUE(CopyOf(triangleBuffer) && CopyOf(triangleBuffer)->IsDedicated());
 }
 
+// The shading flag asks for the simple materials: one colour, or the vertices' colours, from copies of their own.
+TEST_P(RenderBufferDraws, ShadedPointsAndLinesTakeTheirVertexOrConstantColour) {
+    const float red = std::bit_cast<float>(kRed);
+    auto* dots = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, ZT_Render_Buffer_Flag::Color,
+                                          {10, 10, 0, red, 20, 10, 0, red});
+    dots->set_shading(true);
+    const ZT_RenderBuffer points(dots);
+    auto* segment =
+        new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Lines, 0, {10, 20, 0, 30, 20, 0}, std::vector<uint32_t>{0, 1});
+    segment->set_shading(true);
+    segment->set_color(ZT_RGB32::from_argb(kGreen), true);
+    const ZT_RenderBuffer lines(segment);
+    const ZT_Rendition view = PixelView();
+    for (const char* draw : {"first", "second"}) {
+        BeginPicture(view);
+        for (const ZT_RenderBuffer* buffer : {&points, &lines})
+            ASSERT_TRUE((*Options::DrawRenderBuffer.In(driver->current_options()))(driver.get(), view, *buffer));
+        EndPicture();
+        const Host::Picture picture = Read();
+        KeepPicture(picture, std::string("shaded ") + draw);
+        EXPECT_EQ(picture.AtDevice(10, 10), kRed) << draw;
+        EXPECT_EQ(picture.AtDevice(20, 10), kRed) << draw;
+        EXPECT_EQ(picture.AtDevice(20, 20), kGreen) << draw;
+        EXPECT_EQ(picture.AtDevice(20, 15), kBlack) << draw;
+        EXPECT_TRUE(CopyOf(points) && CopyOf(points)->IsDedicated()) << draw;
+    }
+}
+
 TEST_P(RenderBufferDraws, KindsAndMissingNormalsThatTheGPUPathRefuses) {
     const ZT_Rendition view = PixelView();
     const ZT_RenderBuffer flat(

@@ -708,6 +708,122 @@ TEST_P(ShadowPass, AMapDrawnAgainForAMovedLightCastsTheShadowWhereThatLightDoes)
     }
 }
 
+// The host draws its picture again for each map of an active set, and a 2D primitive of the picture with it: that
+// pass draws none, whichever path would take the primitive, so a translucent line is blended once. In Quib mode with
+// draw order the line takes the 2D pipeline, at every level.
+TEST_P(ShadowPass, ATranslucentLineOfThePictureIsBlendedOnceAcrossItsShadowingPass) {
+    VX_Global::Current()->materialFloat = 2;
+    DrawDepthMap();
+    ZT_Device_Data& device = Driver();
+    static const bool kDrawOrder = true;
+    ZT_Rendition pen(Driver());
+    pen.set_color(ZT_RGB32::from_argb(0x80FF0000));
+    pen.set_transparency(true);
+    const ZT_Point line[] = {Centre(0, 20), Centre(199, 20)};
+    for (const Level level : kLevels) {
+        for (const bool quibMode : {false, true}) {
+            SCOPED_TRACE(std::format("{}, Quib mode {}", NameOf(level), quibMode));
+            device.set_option("Use Draw Order Z Address", quibMode ? static_cast<const void*>(&kDrawOrder) : nullptr);
+            (*Options::SetQuibMode.In(device.offered_options()))(quibMode, &device);
+            (*Options::SetConfigLevel.In(device.current_options()))(static_cast<int32_t>(level));
+            ASSERT_EQ(device.establish_all(), kEstablished);
+            ZT_Shadow_Map_Set set{.maps = {m_map}};
+            SetOption("Shadow Map Set", &set);
+            Begin();
+            for (const bool shadows : {false, true}) {
+                set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+                Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
+                Driver().draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+            }
+            set.index = ZT_Shadow_Map_Set::kIdle;
+            const Picture picture = EndAndRead();
+            SetOption("Shadow Map Set", nullptr);
+            KeepPicture(picture, std::format("{} {}", NameOf(level), quibMode ? "Quib mode" : "plain"));
+
+            // Half red over the white window: 0x80 of red's complement is taken from green and blue, once.
+            const uint32_t pixel = At(picture, 10, 20);
+            EXPECT_EQ(Red(pixel), 0xFF);
+            EXPECT_NEAR(Green(pixel), 0x7F, 1);
+            EXPECT_NEAR(Blue(pixel), 0x7F, 1);
+        }
+    }
+    (*Options::SetQuibMode.In(device.offered_options()))(false, &device);
+}
+
+// The shadowed scene drawn incrementally, then merged over the white window at opacity 1: the layer keeps the floor
+// covered where the shadow darkens it, so the merge shows the shadow as dark as the picture drawn straight does,
+// without the window showing through.
+TEST_P(ShadowPass, AShadowDrawnIncrementallyIsMergedAsDarkAsItIsDrawn) {
+    VX_Global::Current()->materialFloat = 2;
+    DrawDepthMap();
+    auto& options = Driver().current_options();
+    ZT_Shadow_Map_Set set{.maps = {m_map}};
+    SetOption("Shadow Map Set", &set);
+    Begin();
+    (*Options::SetDrawingIncrementally.In(options))(&Driver(), true);
+    for (const bool shadows : {false, true}) {
+        set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+        Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
+        Driver().draw(ZT_Actions::Shell3D, SceneView(0xFF0000FF), m_occluder);
+    }
+    set.index = ZT_Shadow_Map_Set::kIdle;
+    (*Options::SetDrawingIncrementally.In(options))(&Driver(), false);
+    EndAndRead();
+
+    Begin();
+    const float noBlend[4] = {};
+    (*Options::SetIncrementalOpacity.In(options))(&Driver(), 1.0f);
+    (*Options::SetIncrementalBlendColor.In(options))(&Driver(), noBlend);
+    ZT_Rendition whole(Driver());
+    whole.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
+    (*Options::DrawIncrementalData.In(options))(&Driver(), whole);
+    const Picture picture = EndAndRead();
+    SetOption("Shadow Map Set", nullptr);
+    KeepPicture(picture, "merged");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    const uint32_t lit = At(picture, 150, 45);
+    ASSERT_GT(Red(lit), 100) << "the floor is lit";
+    const uint32_t shadowed = At(picture, 70, 45);
+    EXPECT_NEAR(Red(shadowed), Red(lit) * (1 - 0.5 / kRoot2), 1.5);
+    EXPECT_EQ(Red(shadowed), Green(shadowed));
+    EXPECT_EQ(Red(shadowed), Blue(shadowed));
+}
+
+// The shadow falls on the same pixels when the scene is seen in perspective (the floor lies in the camera's target
+// plane, where a unit is a pixel), and from a map of 256 x 256 texels, larger than the 200 x 100 window, through the
+// same light's camera: texels of half a unit, the floor at (72, 45) looked up in the middle of the shadow.
+TEST_P(ShadowPass, TheShadowFallsAlikeInPerspectiveAndFromAMapLargerThanTheWindow) {
+    VX_Global::Current()->materialFloat = 2;
+    const auto inPerspective = [this](uint32_t color) {
+        ZT_Rendition view = SceneView(color);
+        ZT_Camera_Setup camera = view.camera().setup();
+        camera.projection = 0;
+        view.set_camera(ZT_Camera(camera, ZT_Precision::Single));
+        return view;
+    };
+    for (const bool perspective : {true, false}) {
+        SCOPED_TRACE(perspective ? "in perspective" : "from a larger map");
+        const int side = perspective ? kMapSide : 256;
+        m_map.Detach().image = ZT_Shared_Image(side, side, ZT_Raster_Format::RGB32);
+        ZT_Rendition light = LightView();
+        light.set_window_rectangle({0, side - 1, 0, side - 1});
+        light.set_view_rectangle({0, side - 1, 0, side - 1});
+        light.set_window_sub_rectangle({0, side - 1, 0, side - 1});
+        const ZT_Shell* occluders[] = {&m_occluder};
+        DrawDepthMap(m_map, light, m_floor, occluders);
+        const Picture picture = perspective ? DrawShadowedScene(inPerspective(kWhite), inPerspective(0xFF0000FF))
+                                            : DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF));
+        KeepPicture(picture, perspective ? "perspective" : "larger map");
+
+        const uint32_t lit = At(picture, 150, 45);
+        ASSERT_GT(Red(lit), 100) << "the floor is lit";
+        EXPECT_NEAR(Red(At(picture, 70, 45)), Red(lit) * (1 - 0.5 / kRoot2), 1.5);
+        EXPECT_EQ(At(picture, 90, 45), lit);
+        EXPECT_EQ(At(picture, 70, 70), lit);
+    }
+}
+
 /// The same scene on a window of twice the pixels a unit: the map is an image of its own, which the window's scale
 /// does not reach.
 class ScaledShadowPass : public ShadowPass {
