@@ -319,7 +319,8 @@ TEST_P(DistanceText, AGlyphInALongTermSectionLiesBetweenWhatTheSectionDrawsBefor
             {55, half, 255, half},                 // green over white
         };
         for (const auto& column : kRunColumns)
-            EXPECT_TRUE(ChannelsNear(HostPixel(run, column.x, 33), column.r, column.g, column.b)) << "run, " << column.x;
+            EXPECT_TRUE(ChannelsNear(HostPixel(run, column.x, 33), column.r, column.g, column.b))
+                << "run, " << column.x;
         // The level and the shader folder are the process's: the next level starts with the module afresh.
         Unload();
     }
@@ -693,11 +694,12 @@ TEST_P(DistanceTextBatch, ARunOfGlyphsInALongTermSectionCompositesTheSectionOnce
             EXPECT_EQ(resolves, 2u);
         }
         // Half of 255 over 255 and over 0, as the blends round it.
-        const double half = 127.5;
-        const struct {
+        static constexpr double half = 127.5;
+        struct Column {
             int x;
             double r, g, b;
-        } kRedOnly[] = {
+        };
+        static constexpr Column kRedOnly[] = {
             {10, 255, half, half},  // red over white
             {21, 0, 0, 255},        // the first glyph's ink over red
             {26, 255, half, half},  // its paper over red over white
@@ -705,16 +707,16 @@ TEST_P(DistanceTextBatch, ARunOfGlyphsInALongTermSectionCompositesTheSectionOnce
             {37, 0, 0, 255},        // the third glyph's ink
             {42, 255, half, half},  // its paper
             {55, 255, 255, 255},    // white
-        },
-          kGreenOver[] = {
-              {10, 255, half, half},                 // red over white
-              {21, 0, 0, 255},                       // the first glyph's ink over red
-              {26, half, 255 - half / 2, half / 2},  // green over the glyph's paper over red over white
-              {29, 0, half, half},                   // green over the second glyph's ink
-              {37, 0, half, half},                   // green over the third glyph's ink
-              {42, half, 255 - half / 2, half / 2},  // green over its paper over red
-              {55, half, 255, half},                 // green over white
-          };
+        };
+        static constexpr Column kGreenOver[] = {
+            {10, 255, half, half},                 // red over white
+            {21, 0, 0, 255},                       // the first glyph's ink over red
+            {26, half, 255 - half / 2, half / 2},  // green over the glyph's paper over red over white
+            {29, 0, half, half},                   // green over the second glyph's ink
+            {37, 0, half, half},                   // green over the third glyph's ink
+            {42, half, 255 - half / 2, half / 2},  // green over its paper over red
+            {55, half, 255, half},                 // green over white
+        };
         for (const auto& column : greenAfter ? std::span(kGreenOver) : std::span(kRedOnly))
             EXPECT_TRUE(ChannelsNear(At(picture, column.x, 33), column.r, column.g, column.b)) << column.x;
     }
