@@ -789,6 +789,40 @@ TEST_P(ShadowPass, AShadowDrawnIncrementallyIsMergedAsDarkAsItIsDrawn) {
     EXPECT_EQ(Red(shadowed), Blue(shadowed));
 }
 
+// The shadow falls on the same pixels when the scene is seen in perspective (the floor lies in the camera's target
+// plane, where a unit is a pixel), and from a map of 256 x 256 texels, larger than the 200 x 100 window, through the
+// same light's camera: texels of half a unit, the floor at (72, 45) looked up in the middle of the shadow.
+TEST_P(ShadowPass, TheShadowFallsAlikeInPerspectiveAndFromAMapLargerThanTheWindow) {
+    VX_Global::Current()->materialFloat = 2;
+    const auto inPerspective = [this](uint32_t color) {
+        ZT_Rendition view = SceneView(color);
+        ZT_Camera_Setup camera = view.camera().setup();
+        camera.projection = 0;
+        view.set_camera(ZT_Camera(camera, ZT_Precision::Single));
+        return view;
+    };
+    for (const bool perspective : {true, false}) {
+        SCOPED_TRACE(perspective ? "in perspective" : "from a larger map");
+        const int side = perspective ? kMapSide : 256;
+        m_map.Detach().image = ZT_Shared_Image(side, side, ZT_Raster_Format::RGB32);
+        ZT_Rendition light = LightView();
+        light.set_window_rectangle({0, side - 1, 0, side - 1});
+        light.set_view_rectangle({0, side - 1, 0, side - 1});
+        light.set_window_sub_rectangle({0, side - 1, 0, side - 1});
+        const ZT_Shell* occluders[] = {&m_occluder};
+        DrawDepthMap(m_map, light, m_floor, occluders);
+        const Picture picture = perspective ? DrawShadowedScene(inPerspective(kWhite), inPerspective(0xFF0000FF))
+                                            : DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF));
+        KeepPicture(picture, perspective ? "perspective" : "larger map");
+
+        const uint32_t lit = At(picture, 150, 45);
+        ASSERT_GT(Red(lit), 100) << "the floor is lit";
+        EXPECT_NEAR(Red(At(picture, 70, 45)), Red(lit) * (1 - 0.5 / kRoot2), 1.5);
+        EXPECT_EQ(At(picture, 90, 45), lit);
+        EXPECT_EQ(At(picture, 70, 70), lit);
+    }
+}
+
 /// The same scene on a window of twice the pixels a unit: the map is an image of its own, which the window's scale
 /// does not reach.
 class ScaledShadowPass : public ShadowPass {
