@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -44,6 +45,34 @@ protected:
             *maps = static_cast<int>(std::ranges::count(log, Diagnostics::LogKind::Map, &Diagnostics::LogRecord::kind));
         EndPicture();
         return drawn;
+    }
+
+    /// Draws `buffers` in that order in one picture under `view`; answers whether the driver drew every one.
+    bool DrawInOnePicture(const ZT_Rendition& view, std::initializer_list<const ZT_RenderBuffer*> buffers) {
+        BeginPicture(view);
+        bool drawn = true;
+        for (const ZT_RenderBuffer* buffer : buffers)
+            drawn = (*Options::DrawRenderBuffer.In(driver->current_options()))(driver.get(), view, *buffer) && drawn;
+        EndPicture();
+        return drawn;
+    }
+
+    /// The pixel view in white, lit straight from the viewer.
+    ZT_Rendition LitPixelView() const {
+        ZT_Rendition view = PixelView();
+        view.set_color(ZT_RGB32::from_argb(0xFFFFFFFF));
+        view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+        return view;
+    }
+
+    /// A triangle buffer of one triangle in the plane z = 0 with its corners' normals towards the viewer, drawn
+    /// whichever way it winds.
+    static ZT_RenderBuffer_Data* FacingTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c) {
+        auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
+                                              {a.x, a.y, 0, 0, 0, 1, b.x, b.y, 0, 0, 0, 1, c.x, c.y, 0, 0, 0, 1},
+                                              std::vector<uint32_t>{0, 1, 2});
+        data->set_no_culling(true);
+        return data;
     }
 
     static const VX_CachedData* CopyOf(const ZT_RenderBuffer& buffer) {
@@ -92,10 +121,7 @@ TEST_P(RenderBufferDraws, BuffersOfAColourEachKeepTheirColoursWhenDrawnFromTheir
     const ZT_RenderBuffer green = row(20, kGreen);
     const ZT_Rendition view = PixelView();
     for (const char* draw : {"first", "second"}) {
-        BeginPicture(view);
-        for (const ZT_RenderBuffer* buffer : {&red, &green})
-            ASSERT_TRUE((*Options::DrawRenderBuffer.In(driver->current_options()))(driver.get(), view, *buffer));
-        EndPicture();
+        ASSERT_TRUE(DrawInOnePicture(view, {&red, &green}));
         const Host::Picture picture = Read();
         KeepPicture(picture, std::string("two colours ") + draw);
         for (const int x : {10, 20, 30}) {
@@ -112,20 +138,12 @@ TEST_P(RenderBufferDraws, ABufferChangedAfterADrawIsDrawnAsItIsNow) {
     auto* points = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, 0, {10, 10, 0, 20, 10, 0});
     points->set_color(ZT_RGB32::from_argb(kRed), true);
     const ZT_RenderBuffer pointBuffer(points);
-    ZT_Rendition view = PixelView();
-    view.set_color(ZT_RGB32::from_argb(0xFFFFFFFF));
-    view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
-    auto* triangles = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
-                                               {30, 20, 0, 0, 0, 1, 40, 20, 0, 0, 0, 1, 30, 30, 0, 0, 0, 1},
-                                               std::vector<uint32_t>{0, 1, 2});
-    triangles->set_no_culling(true);
+    const ZT_Rendition view = LitPixelView();
+    ZT_RenderBuffer_Data* triangles = FacingTriangle({30, 20, 0}, {40, 20, 0}, {30, 30, 0});
     const ZT_RenderBuffer triangleBuffer(triangles);
 
     const auto draw = [&] {
-        BeginPicture(view);
-        for (const ZT_RenderBuffer* buffer : {&pointBuffer, &triangleBuffer})
-            EXPECT_TRUE((*Options::DrawRenderBuffer.In(driver->current_options()))(driver.get(), view, *buffer));
-        EndPicture();
+        EXPECT_TRUE(DrawInOnePicture(view, {&pointBuffer, &triangleBuffer}));
         return Read();
     };
     const Host::Picture before = draw();
@@ -167,10 +185,7 @@ TEST_P(RenderBufferDraws, ShadedPointsAndLinesTakeTheirVertexOrConstantColour) {
     const ZT_RenderBuffer lines(segment);
     const ZT_Rendition view = PixelView();
     for (const char* draw : {"first", "second"}) {
-        BeginPicture(view);
-        for (const ZT_RenderBuffer* buffer : {&points, &lines})
-            ASSERT_TRUE((*Options::DrawRenderBuffer.In(driver->current_options()))(driver.get(), view, *buffer));
-        EndPicture();
+        ASSERT_TRUE(DrawInOnePicture(view, {&points, &lines}));
         const Host::Picture picture = Read();
         KeepPicture(picture, std::string("shaded ") + draw);
         EXPECT_EQ(picture.AtDevice(10, 10), kRed) << draw;
@@ -194,15 +209,9 @@ TEST_P(RenderBufferDraws, KindsAndMissingNormalsThatTheGPUPathRefuses) {
 }
 
 TEST_P(RenderBufferDraws, WireframeTrianglesPutTheFillModeBack) {
-    ZT_Rendition view = PixelView();
-    view.set_color(ZT_RGB32::from_argb(0xFFFFFFFF));
-    // Lit straight from the viewer.
-    view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
-    auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
-                                          {10, 10, 0, 0, 0, 1, 40, 10, 0, 0, 0, 1, 10, 30, 0, 0, 0, 1},
-                                          std::vector<uint32_t>{0, 1, 2});
+    const ZT_Rendition view = LitPixelView();
+    ZT_RenderBuffer_Data* data = FacingTriangle({10, 10, 0}, {40, 10, 0}, {10, 30, 0});
     data->set_wireframe(true);
-    data->set_no_culling(true);  // So that its winding does not matter.
     const ZT_RenderBuffer buffer(data);
     const Devices::EFillMode before = VX_Global::Current()->device.renderState.fillMode;
     ASSERT_TRUE(Draw(view, buffer));

@@ -50,6 +50,19 @@ double MapDepth(int column, double nearer) {
     return 0.5 + (right - nearer) * 0.5 / (kLightDistance * kDepthFactor);
 }
 
+/// A light's orthographic camera from `position` at `target`, stretched over the map: a field of 64 root 2 across and
+/// 128 up, its depth kept `kDepthFactor` eye distances before and behind the target.
+ZT_Camera LightCamera(const ZT_Point_D& position, const ZT_Point_D& target) {
+    return ZT_Camera({.position = position,
+                      .target = target,
+                      .field_width = kMapSide * kRoot2,
+                      .field_height = 2.0 * kMapSide,
+                      .projection = 1,
+                      .depth_factor = kDepthFactor,
+                      .stretch = true},
+                     ZT_Precision::Single);
+}
+
 /// A square facing up; `normals` false leaves it without normals, so that its shadows are not weighed by them.
 ZT_Shell Square(float x0, float x1, float y0, float y1, float z, bool normals = true) {
     ZT_Shell shell(std::vector<ZT_Point>{{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}});
@@ -66,14 +79,7 @@ protected:
     ShadowPass()
         : m_light(ZT_Light::distant({1, 1, 1}, {1, 0, -1})),
           m_map(ZT_Shared_Image(kMapSide, kMapSide, ZT_Raster_Format::RGB32), m_light,
-                ZT_Camera({.position = {80, 50, 20},
-                           .target = {100, 50, 0},
-                           .field_width = kMapSide * kRoot2,
-                           .field_height = 2.0 * kMapSide,
-                           .projection = 1,
-                           .depth_factor = kDepthFactor,
-                           .stretch = true},
-                          ZT_Precision::Single)) {}
+                LightCamera({80, 50, 20}, {100, 50, 0})) {}
 
     /// The whole window, seen from above at z = 40, lit by the light.
     ZT_Rendition SceneView(uint32_t color) {
@@ -679,14 +685,7 @@ TEST_P(ShadowPass, AMapDrawnAgainForAMovedLightCastsTheShadowWhereThatLightDoes)
     // at x 70 and x 30 both texels blended lie in the shadow.
     VX_Global::Current()->materialFloat = 2;
     const ZT_Light turned = ZT_Light::distant({1, 1, 1}, {-1, 0, -1});
-    const ZT_Camera turnedCamera({.position = {60, 50, 20},
-                                  .target = {40, 50, 0},
-                                  .field_width = kMapSide * kRoot2,
-                                  .field_height = 2.0 * kMapSide,
-                                  .projection = 1,
-                                  .depth_factor = kDepthFactor,
-                                  .stretch = true},
-                                 ZT_Precision::Single);
+    const ZT_Camera turnedCamera = LightCamera({60, 50, 20}, {40, 50, 0});
     const double m = 1 - 0.5 / kRoot2;
     for (const bool moved : {false, true}) {
         SCOPED_TRACE(moved ? "moved" : "first");
