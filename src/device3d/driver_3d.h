@@ -413,6 +413,7 @@ public:
     uint32_t CurrentTextureCoordinateSource() const override;
     bool BlendEnabled() const override;
     bool ExchangeBlend(bool on) override;
+    bool ExchangeWeightedBlend(bool on) override;
     uint8_t ExchangeFadingLevel(uint8_t level) override;
     bool ExchangeEdgeLead(bool lead) override;
     bool DrawsInDrawOrder() const override { return m_drawOrder.enabled; }

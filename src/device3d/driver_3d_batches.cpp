@@ -44,6 +44,13 @@ bool VX_Driver::ExchangeBlend(bool on) {
     return std::exchange(Record().renderState.blend, on);
 }
 
+bool VX_Driver::ExchangeWeightedBlend(bool on) {
+    Devices::EBlend& source = Record().renderState.sourceBlend;
+    const bool was = source == Devices::EBlend::One;
+    source = on ? Devices::EBlend::One : Devices::EBlend::SourceAlpha;
+    return was;
+}
+
 uint8_t VX_Driver::ExchangeFadingLevel(uint8_t level) {
     return std::exchange(Record().renderState.fadingLevel, level);
 }

@@ -122,6 +122,9 @@ public:
     /// first; answers what it was. A material that changes it for its batch puts it back after the draw. A driver
     /// that draws no lines has no such state to change.
     virtual bool ExchangeBlend(bool /*on*/) { return false; }
+    /// Sets whether the batch about to draw blends a colour already weighted by its alpha (a source factor of one), as
+    /// `ExchangeBlend` does the blend flag; answers what it was.
+    virtual bool ExchangeWeightedBlend(bool /*on*/) { return false; }
     /// Sets the shared fading level for the batch about to draw, as `ExchangeBlend` does the blend flag; answers what
     /// it was.
     virtual uint8_t ExchangeFadingLevel(uint8_t /*level*/) { return 0; }

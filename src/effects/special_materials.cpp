@@ -46,6 +46,17 @@ void VX_ShadowMaterial::SetParameters() {
     Driver().ExchangeBlend(true);
 }
 
+void VX_ShadowMaterial::Flush(VX_Buffers&) {
+    const bool saved = Driver().ExchangeWeightedBlend(true);
+    if (!m_savedWeighted)
+        m_savedWeighted = saved;
+}
+
+void VX_ShadowMaterial::ApplyDrawState() {
+    if (m_savedWeighted)
+        Driver().ExchangeWeightedBlend(*std::exchange(m_savedWeighted, std::nullopt));
+}
+
 VX_DepthMergeMaterial::VX_DepthMergeMaterial(MaterialDriver& driver, QRN::Objects::UString effectKey)
     : VX_Material(driver, effectKey, MaterialKind::kDepthMerge, MakeDepthMergeEffect) {
     SetBlendColor({1.0f, 0.0f, 0.0f, 0.0f});

@@ -30,7 +30,14 @@ public:
 
     /// The model matrices, then the driver's shadow-map set; the blend is left on, also without maps.
     void SetParameters() override;
+    /// The shadow is black at its opacity: weighted by its alpha it darkens the colour as before and leaves a covered
+    /// pixel covered, which a target's alpha, as the incremental layer's, must keep.
+    void Flush(VX_Buffers& set) override;
+    void ApplyDrawState() override;
     uint32_t RequiredVertexFlags() const override { return VertexFlag::kPosition | VertexFlag::kNormal; }
+
+private:
+    std::optional<bool> m_savedWeighted;
 };
 
 /// Kind 19: a colour buffer and a buffer of depths merged into the bound target by one screen quad. Its values come

@@ -32,6 +32,36 @@ protected:
         return view;
     }
 
+    /// Runs `body` on each way the engine path draws a wide line: smoothed and with hard edges, at Advanced and at
+    /// Fallback, each in a view of `width` x `height` opened for it and closed after.
+    void ForEachLinePath(int width, int height, const std::function<void(View3D&, Level, int32_t)>& body) {
+        for (const int32_t antiAliasing : {kSmoothLines, kHardLines}) {
+            for (const Level level : {Level::Advanced, Level::Fallback}) {
+                View3D& view = OpenForLines(level, width, height, antiAliasing);
+                body(view, level, antiAliasing);
+                Close(view);
+            }
+        }
+    }
+
+    /// `line` drawn by `pen` over white through the polyline record, and read back; the engine path draws all of it,
+    /// calling no host routine.
+    Picture DrawnEngineLine(View3D& view, const ZT_Rendition& pen, const std::vector<ZT_Point>& line) {
+        view.Begin(kWhite);
+        ForgetEntries();
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, static_cast<int>(line.size()), line.data());
+        view.EndAndShow();
+        EXPECT_TRUE(Routines().empty());
+        return view.Read();
+    }
+
+    /// Makes `pen` fill with the host's stipple pattern, `second` in the pattern's set bits, in pattern mode `mode`.
+    static void SetStipple(ZT_Rendition& pen, ZT_RGB32 second, ZT_Pattern_Mode mode = ZT_Pattern_Mode::Contrast) {
+        pen.set_color(second, /*contrast=*/true);
+        pen.set_face_mode(ZT_Face_Mode::Stipple);
+        pen.set_pattern_mode(mode);
+    }
+
     /// Draws `line` 8 pixels wide (h = 4.5) with `cap` at both ends and `join`, opaque red and then red of alpha 128,
     /// over white, and expects the translucent line blended once at every pixel it covers: red of alpha 128 over white
     /// once is 255, 127, 127, and the peak of 1.1 at the start of the edge's smoothing takes green and blue down to
@@ -45,12 +75,7 @@ protected:
             pen.set_line_weight(8);
             pen.set_line_caps(cap, cap);
             pen.set_line_join(join);
-            view.Begin(kWhite);
-            ForgetEntries();
-            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, static_cast<int>(line.size()), line.data());
-            view.EndAndShow();
-            EXPECT_TRUE(Routines().empty());
-            return view.Read();
+            return DrawnEngineLine(view, pen, line);
         };
         const Picture opaque = drawn(0xFFFF0000);
         const Picture translucent = drawn(0x80FF0000);
@@ -79,6 +104,23 @@ protected:
     }
 };
 INSTANTIATE_ON_EVERY_SETUP(Shapes3D);
+
+/// A way a strip is filled: through the 2D pipeline at a level, in Quib mode, or on the engine path without it.
+struct StripPath {
+    const char* name;
+    Level level;
+    bool quibMode;
+};
+constexpr StripPath kStripPaths[] = {{"basic", Level::Basic, true},
+                                     {"medium", Level::Medium, true},
+                                     {"advanced", Level::Advanced, true},
+                                     {"engine", Level::Advanced, false}};
+/// The same and the Fallback level, which takes the engine path for every stipple.
+constexpr StripPath kStripPathsAndFallback[] = {{"basic", Level::Basic, true},
+                                                {"medium", Level::Medium, true},
+                                                {"advanced", Level::Advanced, true},
+                                                {"engine", Level::Advanced, false},
+                                                {"fallback", Level::Fallback, true}};
 
 bool IsDark(uint32_t pixel) {
     return (pixel & 0xFF) < 0x80 && (pixel >> 8 & 0xFF) < 0x80 && (pixel >> 16 & 0xFF) < 0x80;
@@ -322,69 +364,58 @@ TEST_P(Shapes3D, DrawsATranslucentWideEngineLineOnceAroundItsJoin) {
         const double along = ((x - a.x) * dx + (y - a.y) * dy) / length;
         return along < 0 || along > length ? 1e9 : std::abs((y - a.y) * dx - (x - a.x) * dy) / length;
     };
-    for (const int32_t antiAliasing : {kSmoothLines, kHardLines}) {
-        for (const Level level : {Level::Advanced, Level::Fallback}) {
-            View3D& view = OpenForLines(level, 80, 40, antiAliasing);
-            for (const auto& line : lines) {
-                const auto drawn = [&](uint32_t colour, int weight, ZT_Line_Join join) {
-                    ZT_Rendition pen = Pen(view, colour);
-                    pen.set_line_weight(weight);
-                    pen.set_line_join(join);
-                    view.Begin(kWhite);
-                    ForgetEntries();
-                    view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, static_cast<int>(line.size()), line.data());
-                    view.EndAndShow();
-                    EXPECT_TRUE(Routines().empty());
-                    return view.Read();
-                };
-                for (const int weight : {2, 4, 8}) {
-                    for (const ZT_Line_Join join : {ZT_Line_Join::Miter, ZT_Line_Join::Bevel, ZT_Line_Join::Round}) {
-                        SCOPED_TRACE(std::string(NameOf(level)) + " turn at " + std::to_string(line[1].x) + ", " +
-                                     std::to_string(line[1].y) + " weight " + std::to_string(weight) + " join " +
-                                     std::to_string(static_cast<int>(join)) + (antiAliasing ? " smooth" : " hard"));
-                        const Picture opaque = drawn(0xFFFF0000, weight, join);
-                        const Picture translucent = drawn(0x80FF0000, weight, join);
-                        // Drawn weight + 1 pixels wide, the odd width not below the weight, whose smoothing leaves
-                        // the whole alpha within weight / 2 of the centre line.
-                        const double core = weight / 2.0 - 0.25;
-                        int cores = 0;
-                        int apart = 0;
-                        for (int y = 0; y < translucent.Height(); ++y) {
-                            for (int x = 0; x < translucent.Width(); ++x) {
-                                const uint32_t pixel = translucent.AtDevice(x, y);
-                                const double cx = x + 0.5, cy = y + 0.5;
-                                double nearest = 1e9;
-                                for (size_t i = 0; i + 1 < line.size(); ++i)
-                                    nearest = std::min(nearest, beside(cx, cy, line[i], line[i + 1]));
-                                if (nearest <= core) {
-                                    ++cores;
-                                    // Red of alpha 128 over white once is 255, 127, 127, and the peak of 1.1 at the
-                                    // start of the edge's smoothing takes green and blue down to 114; twice they are
-                                    // 63.
-                                    const bool once = Host::Red(pixel) == 255 &&
-                                                      std::abs(Host::Green(pixel) - 127) <= 14 &&
-                                                      std::abs(Host::Blue(pixel) - 127) <= 14;
-                                    if (!once && apart++ < 4)
-                                        ADD_FAILURE() << x << ", " << y << " not blended once: " << std::hex << pixel;
-                                }
-                                // Where the opaque line leaves green at 150 or less, its alpha is above 0.4, or above
-                                // 0.23 from each of two segments: the translucent line's half of that leaves green
-                                // at 240 or less.
-                                if (Host::Green(opaque.AtDevice(x, y)) <= 150 && Host::Green(pixel) > 240 &&
-                                    apart++ < 4)
-                                    ADD_FAILURE() << x << ", " << y << " left white: " << std::hex << pixel;
+    ForEachLinePath(80, 40, [&](View3D& view, Level level, int32_t antiAliasing) {
+        for (const auto& line : lines) {
+            const auto drawn = [&](uint32_t colour, int weight, ZT_Line_Join join) {
+                ZT_Rendition pen = Pen(view, colour);
+                pen.set_line_weight(weight);
+                pen.set_line_join(join);
+                return DrawnEngineLine(view, pen, line);
+            };
+            for (const int weight : {2, 4, 8}) {
+                for (const ZT_Line_Join join : {ZT_Line_Join::Miter, ZT_Line_Join::Bevel, ZT_Line_Join::Round}) {
+                    SCOPED_TRACE(std::string(NameOf(level)) + " turn at " + std::to_string(line[1].x) + ", " +
+                                 std::to_string(line[1].y) + " weight " + std::to_string(weight) + " join " +
+                                 std::to_string(static_cast<int>(join)) + (antiAliasing ? " smooth" : " hard"));
+                    const Picture opaque = drawn(0xFFFF0000, weight, join);
+                    const Picture translucent = drawn(0x80FF0000, weight, join);
+                    // Drawn weight + 1 pixels wide, the odd width not below the weight, whose smoothing leaves
+                    // the whole alpha within weight / 2 of the centre line.
+                    const double core = weight / 2.0 - 0.25;
+                    int cores = 0;
+                    int apart = 0;
+                    for (int y = 0; y < translucent.Height(); ++y) {
+                        for (int x = 0; x < translucent.Width(); ++x) {
+                            const uint32_t pixel = translucent.AtDevice(x, y);
+                            const double cx = x + 0.5, cy = y + 0.5;
+                            double nearest = 1e9;
+                            for (size_t i = 0; i + 1 < line.size(); ++i)
+                                nearest = std::min(nearest, beside(cx, cy, line[i], line[i + 1]));
+                            if (nearest <= core) {
+                                ++cores;
+                                // Red of alpha 128 over white once is 255, 127, 127, and the peak of 1.1 at the
+                                // start of the edge's smoothing takes green and blue down to 114; twice they are
+                                // 63.
+                                const bool once = Host::Red(pixel) == 255 && std::abs(Host::Green(pixel) - 127) <= 14 &&
+                                                  std::abs(Host::Blue(pixel) - 127) <= 14;
+                                if (!once && apart++ < 4)
+                                    ADD_FAILURE() << x << ", " << y << " not blended once: " << std::hex << pixel;
                             }
+                            // Where the opaque line leaves green at 150 or less, its alpha is above 0.4, or above
+                            // 0.23 from each of two segments: the translucent line's half of that leaves green
+                            // at 240 or less.
+                            if (Host::Green(opaque.AtDevice(x, y)) <= 150 && Host::Green(pixel) > 240 && apart++ < 4)
+                                ADD_FAILURE() << x << ", " << y << " left white: " << std::hex << pixel;
                         }
-                        // At least two segments' lengths (25 and more) in the view times the core's width, less what a
-                        // pixel grid misses.
-                        EXPECT_GT(cores, 2 * 25 * core);
-                        EXPECT_EQ(apart, 0);
                     }
+                    // At least two segments' lengths (25 and more) in the view times the core's width, less what a
+                    // pixel grid misses.
+                    EXPECT_GT(cores, 2 * 25 * core);
+                    EXPECT_EQ(apart, 0);
                 }
             }
-            Close(view);
         }
-    }
+    });
 }
 
 /// A translucent wide line of the engine path whose second segment turns back over the first one's start cap, from
@@ -396,22 +427,17 @@ TEST_P(Shapes3D, DrawsATranslucentWideLineOnceWhereItTurnsBackOverItsStartCap) {
         {{40.3f, 40.2f}, {70.3f, 40.2f}, {10.3f, 45.2f}},
         {{40.3f, 40.2f}, {70.3f, 40.2f}, {10.3f, 35.2f}},
     };
-    for (const int32_t antiAliasing : {kSmoothLines, kHardLines}) {
-        for (const Level level : {Level::Advanced, Level::Fallback}) {
-            View3D& view = OpenForLines(level, 80, 70, antiAliasing);
-            for (const auto& line : lines) {
-                for (const ZT_Line_Cap cap :
-                     {ZT_Line_Cap::Butt, ZT_Line_Cap::Square, ZT_Line_Cap::Round, ZT_Line_Cap::Diamond}) {
-                    const std::string label = std::string(NameOf(level)) + " to " + std::to_string(line[2].y) +
-                                              " cap " + std::to_string(static_cast<int>(cap)) +
-                                              (antiAliasing ? " smooth" : " hard");
-                    SCOPED_TRACE(label);
-                    ExpectTranslucentLineBlendedOnce(view, line, cap, ZT_Line_Join::Miter, label);
-                }
+    ForEachLinePath(80, 70, [&](View3D& view, Level level, int32_t antiAliasing) {
+        for (const auto& line : lines) {
+            for (const ZT_Line_Cap cap :
+                 {ZT_Line_Cap::Butt, ZT_Line_Cap::Square, ZT_Line_Cap::Round, ZT_Line_Cap::Diamond}) {
+                const std::string label = std::string(NameOf(level)) + " to " + std::to_string(line[2].y) + " cap " +
+                                          std::to_string(static_cast<int>(cap)) + (antiAliasing ? " smooth" : " hard");
+                SCOPED_TRACE(label);
+                ExpectTranslucentLineBlendedOnce(view, line, cap, ZT_Line_Join::Miter, label);
             }
-            Close(view);
         }
-    }
+    });
 }
 
 /// A translucent wide line of the engine path with a repeated point, a segment of no length, inside it or at its
@@ -431,26 +457,22 @@ TEST_P(Shapes3D, DrawsATranslucentWideLineOnceAboutARepeatedPoint) {
         {{{40.3f, 5.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}}, false},
         {{{40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}, {10.3f, 60.2f}}, true},
     };
-    for (const int32_t antiAliasing : {kSmoothLines, kHardLines}) {
-        for (const Level level : {Level::Advanced, Level::Fallback}) {
-            View3D& view = OpenForLines(level, 80, 70, antiAliasing);
-            for (size_t i = 0; i < std::size(cases); ++i) {
-                if (antiAliasing == kSmoothLines && !cases[i].smooth)
-                    continue;
-                for (const ZT_Line_Cap cap : {ZT_Line_Cap::Square, ZT_Line_Cap::Round, ZT_Line_Cap::Diamond}) {
-                    for (const ZT_Line_Join join : {ZT_Line_Join::Miter, ZT_Line_Join::Round}) {
-                        const std::string label = std::string(NameOf(level)) + " line " + std::to_string(i) + " cap " +
-                                                  std::to_string(static_cast<int>(cap)) + " join " +
-                                                  std::to_string(static_cast<int>(join)) +
-                                                  (antiAliasing ? " smooth" : " hard");
-                        SCOPED_TRACE(label);
-                        ExpectTranslucentLineBlendedOnce(view, cases[i].line, cap, join, label);
-                    }
+    ForEachLinePath(80, 70, [&](View3D& view, Level level, int32_t antiAliasing) {
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            if (antiAliasing == kSmoothLines && !cases[i].smooth)
+                continue;
+            for (const ZT_Line_Cap cap : {ZT_Line_Cap::Square, ZT_Line_Cap::Round, ZT_Line_Cap::Diamond}) {
+                for (const ZT_Line_Join join : {ZT_Line_Join::Miter, ZT_Line_Join::Round}) {
+                    const std::string label = std::string(NameOf(level)) + " line " + std::to_string(i) + " cap " +
+                                              std::to_string(static_cast<int>(cap)) + " join " +
+                                              std::to_string(static_cast<int>(join)) +
+                                              (antiAliasing ? " smooth" : " hard");
+                    SCOPED_TRACE(label);
+                    ExpectTranslucentLineBlendedOnce(view, cases[i].line, cap, join, label);
                 }
             }
-            Close(view);
         }
-    }
+    });
 }
 
 /// A polyline of 100,000 points through the host's polyline action, wide and thin, opaque and translucent, smoothed
@@ -469,39 +491,29 @@ TEST_P(Shapes3D, DrawsAPolylineOfAHundredThousandPointsAsItsVisiblePartAlone) {
     std::vector<ZT_Point> parked(kCount / 2 - zigzag.size(), whole.front());
     parked.insert(parked.end(), zigzag.begin(), zigzag.end());
     parked.resize(kCount, whole.back());
-    for (const int32_t antiAliasing : {kSmoothLines, kHardLines}) {
-        for (const Level level : {Level::Advanced, Level::Fallback}) {
-            View3D& view = OpenForLines(level, 200, 50, antiAliasing);
-            for (const int weight : {0, 4}) {
-                for (const uint32_t colour : {0xFFFF0000u, 0x80FF0000u}) {
-                    SCOPED_TRACE(std::string(NameOf(level)) + " weight " + std::to_string(weight) +
-                                 (colour >> 24 == 0xFF ? " opaque" : " translucent") +
-                                 (antiAliasing ? " smooth" : " hard"));
-                    const auto drawn = [&](const std::vector<ZT_Point>& line) {
-                        ZT_Rendition pen = Pen(view, colour);
-                        pen.set_line_weight(weight);
-                        view.Begin(kWhite);
-                        ForgetEntries();
-                        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, static_cast<int>(line.size()),
-                                   line.data());
-                        view.EndAndShow();
-                        EXPECT_TRUE(Routines().empty());
-                        return view.Read();
-                    };
-                    const Picture split = drawn(parked);
-                    const Picture reference = drawn(whole);
-                    EXPECT_TRUE(SamePicture(split, reference, 2));
-                    int ink = 0;
-                    for (int y = 0; y < reference.Height(); ++y)
-                        for (int x = 20; x < 180; ++x)
-                            ink += Host::Green(reference.AtDevice(x, y)) < 200;
-                    // Twenty segments, each inking at least one pixel in most of the 12 rows it crosses.
-                    EXPECT_GT(ink, 20 * 11);
-                }
+    ForEachLinePath(200, 50, [&](View3D& view, Level level, int32_t antiAliasing) {
+        for (const int weight : {0, 4}) {
+            for (const uint32_t colour : {0xFFFF0000u, 0x80FF0000u}) {
+                SCOPED_TRACE(std::string(NameOf(level)) + " weight " + std::to_string(weight) +
+                             (colour >> 24 == 0xFF ? " opaque" : " translucent") +
+                             (antiAliasing ? " smooth" : " hard"));
+                const auto drawn = [&](const std::vector<ZT_Point>& line) {
+                    ZT_Rendition pen = Pen(view, colour);
+                    pen.set_line_weight(weight);
+                    return DrawnEngineLine(view, pen, line);
+                };
+                const Picture split = drawn(parked);
+                const Picture reference = drawn(whole);
+                EXPECT_TRUE(SamePicture(split, reference, 2));
+                int ink = 0;
+                for (int y = 0; y < reference.Height(); ++y)
+                    for (int x = 20; x < 180; ++x)
+                        ink += Host::Green(reference.AtDevice(x, y)) < 200;
+                // Twenty segments, each inking at least one pixel in most of the 12 rows it crosses.
+                EXPECT_GT(ink, 20 * 11);
             }
-            Close(view);
         }
-    }
+    });
 }
 
 /// A wide line of the engine path whose first point repeats shows what the line without the repeat shows, with each
@@ -511,32 +523,24 @@ TEST_P(Shapes3D, DrawsAPolylineOfAHundredThousandPointsAsItsVisiblePartAlone) {
 TEST_P(Shapes3D, DrawsAWideLineWhoseFirstPointRepeatsAsTheLineWithoutTheRepeat) {
     const std::vector<ZT_Point> plain = {{20.3f, 30.2f}, {60.3f, 20.2f}, {100.3f, 40.2f}};
     const std::vector<ZT_Point> repeated = {{20.3f, 30.2f}, {20.3f, 30.2f}, {60.3f, 20.2f}, {100.3f, 40.2f}};
-    for (const int32_t antiAliasing : {kSmoothLines, kHardLines}) {
-        for (const Level level : {Level::Advanced, Level::Fallback}) {
-            View3D& view = OpenForLines(level, 120, 60, antiAliasing);
-            for (const uint32_t colour : {0xFFFF0000u, 0x80FF0000u}) {
-                for (const ZT_Line_Cap cap :
-                     {ZT_Line_Cap::Butt, ZT_Line_Cap::Square, ZT_Line_Cap::Round, ZT_Line_Cap::Diamond}) {
-                    const std::string label =
-                        std::string(NameOf(level)) + " cap " + std::to_string(static_cast<int>(cap)) +
-                        (colour >> 24 == 0xFF ? " opaque" : " translucent") + (antiAliasing ? " smooth" : " hard");
-                    SCOPED_TRACE(label);
-                    const auto drawn = [&](const std::vector<ZT_Point>& line) {
-                        ZT_Rendition pen = Pen(view, colour);
-                        pen.set_line_weight(8);
-                        pen.set_line_caps(cap, cap);
-                        view.Begin(kWhite);
-                        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, static_cast<int>(line.size()),
-                                   line.data());
-                        view.EndAndShow();
-                        return view.Read();
-                    };
-                    EXPECT_TRUE(SamePicture(drawn(repeated), drawn(plain), 2));
-                }
+    ForEachLinePath(120, 60, [&](View3D& view, Level level, int32_t antiAliasing) {
+        for (const uint32_t colour : {0xFFFF0000u, 0x80FF0000u}) {
+            for (const ZT_Line_Cap cap :
+                 {ZT_Line_Cap::Butt, ZT_Line_Cap::Square, ZT_Line_Cap::Round, ZT_Line_Cap::Diamond}) {
+                const std::string label = std::string(NameOf(level)) + " cap " + std::to_string(static_cast<int>(cap)) +
+                                          (colour >> 24 == 0xFF ? " opaque" : " translucent") +
+                                          (antiAliasing ? " smooth" : " hard");
+                SCOPED_TRACE(label);
+                const auto drawn = [&](const std::vector<ZT_Point>& line) {
+                    ZT_Rendition pen = Pen(view, colour);
+                    pen.set_line_weight(8);
+                    pen.set_line_caps(cap, cap);
+                    return DrawnEngineLine(view, pen, line);
+                };
+                EXPECT_TRUE(SamePicture(drawn(repeated), drawn(plain), 2));
             }
-            Close(view);
         }
-    }
+    });
 }
 
 /// A wide butt-capped line of the engine path from one pixel centre to another, in a direction whose lines across the
@@ -698,19 +702,11 @@ TEST_P(Shapes3D, FillsStippledStripsWithThePatternAtEveryLevel) {
     const ColumnStipple stipple;
     const std::vector<uint32_t> whitePixels(16, kWhite);
     const ZT_Shared_Image white(4, 4, ZT_Raster_Format::RGB32, 0, whitePixels.data());
-    struct Case {
-        const char* name;
-        Level level;
-        bool quibMode;
-    };
-    for (const Case c : {Case{"basic", Level::Basic, true}, Case{"medium", Level::Medium, true},
-                         Case{"advanced", Level::Advanced, true}, Case{"engine", Level::Advanced, false}}) {
+    for (const StripPath c : kStripPaths) {
         SCOPED_TRACE(c.name);
         View3D& view = OpenAt(c.level, c.quibMode);
         ZT_Rendition stippled = Pen(view, kRed);
-        stippled.set_color(Rgb(kBlue), /*contrast=*/true);
-        stippled.set_face_mode(ZT_Face_Mode::Stipple);
-        stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        SetStipple(stippled, Rgb(kBlue));
         const ZT_Point plain[] = {{0, 0}, {32, 0}, {0, 8}, {32, 8}};
         const ZT_Point listed[] = {{0, 16}, {32, 16}, {0, 24}, {32, 24}};
         const ZT_RGB32 colors[] = {Rgb(kRed), Rgb(kGreen), Rgb(kGreen), Rgb(kGreen)};
@@ -764,24 +760,13 @@ TEST_P(Shapes3D, FillsClearBackedAndTranslucentStipplesAlikeAtEveryLevel) {
     const ColumnStipple stipple;
     constexpr uint32_t kHalfRed = 0x80FF0000;
     constexpr uint32_t kHalfBlue = 0x800000FF;
-    struct Case {
-        const char* name;
-        Level level;
-        bool quibMode;
-    };
-    for (const Case c : {Case{"basic", Level::Basic, true}, Case{"medium", Level::Medium, true},
-                         Case{"advanced", Level::Advanced, true}, Case{"engine", Level::Advanced, false},
-                         Case{"fallback", Level::Fallback, true}}) {
+    for (const StripPath c : kStripPathsAndFallback) {
         SCOPED_TRACE(c.name);
         View3D& view = OpenAt(c.level, c.quibMode);
         ZT_Rendition clearBacked = Pen(view, kRed);
-        clearBacked.set_color(Rgb(kBlue), /*contrast=*/true);
-        clearBacked.set_face_mode(ZT_Face_Mode::Stipple);
-        clearBacked.set_pattern_mode(ZT_Pattern_Mode::Transparent);
+        SetStipple(clearBacked, Rgb(kBlue), ZT_Pattern_Mode::Transparent);
         ZT_Rendition translucent = Pen(view, kHalfRed);
-        translucent.set_color(ZT_RGB32::from_argb(kHalfBlue), /*contrast=*/true);
-        translucent.set_face_mode(ZT_Face_Mode::Stipple);
-        translucent.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        SetStipple(translucent, ZT_RGB32::from_argb(kHalfBlue));
         const ZT_Point lower[] = {{0, 0}, {32, 0}, {0, 8}, {32, 8}};
         const ZT_Point upper[] = {{0, 16}, {32, 16}, {0, 24}, {32, 24}};
         view.Begin();
@@ -822,20 +807,11 @@ TEST_P(Shapes3D, FillsClearBackedAndTranslucentStipplesAlikeAtEveryLevel) {
 /// level and on the engine path.
 TEST_P(Shapes3D, KeepsTheStippleOfAStripFromFarBeyondTheWindowInPlace) {
     const ColumnStipple stipple;
-    struct Case {
-        const char* name;
-        Level level;
-        bool quibMode;
-    };
-    for (const Case c : {Case{"basic", Level::Basic, true}, Case{"medium", Level::Medium, true},
-                         Case{"advanced", Level::Advanced, true}, Case{"engine", Level::Advanced, false},
-                         Case{"fallback", Level::Fallback, true}}) {
+    for (const StripPath c : kStripPathsAndFallback) {
         SCOPED_TRACE(c.name);
         View3D& view = OpenAt(c.level, c.quibMode);
         ZT_Rendition stippled = Pen(view, kRed);
-        stippled.set_color(Rgb(kBlue), /*contrast=*/true);
-        stippled.set_face_mode(ZT_Face_Mode::Stipple);
-        stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        SetStipple(stippled, Rgb(kBlue));
         const ZT_Point outside[] = {{-1e8f, 0}, {1e8f, 0}, {-1e8f, 8}, {1e8f, 8}};
         view.Begin();
         view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, outside);
@@ -859,20 +835,13 @@ TEST_P(Shapes3D, PlacesTheRowsOfAStippleAsTheEnginePathDoes) {
         static Zarvo_Global::Face_Pattern& Pattern() { return ZARVO.face_patterns[size_t(ZT_Face_Mode::Stipple)]; }
         Zarvo_Global::Face_Pattern saved;
     } const stipple;
-    struct Case {
-        const char* name;
-        Level level;
-        bool quibMode;
-    };
     std::vector<int> blueRows;
-    for (const Case c : {Case{"engine", Level::Advanced, false}, Case{"basic", Level::Basic, true},
-                         Case{"medium", Level::Medium, true}, Case{"advanced", Level::Advanced, true}}) {
+    for (const StripPath c : {StripPath{"engine", Level::Advanced, false}, StripPath{"basic", Level::Basic, true},
+                              StripPath{"medium", Level::Medium, true}, StripPath{"advanced", Level::Advanced, true}}) {
         SCOPED_TRACE(c.name);
         View3D& view = OpenAt(c.level, c.quibMode);
         ZT_Rendition stippled = Pen(view, kRed);
-        stippled.set_color(Rgb(kBlue), /*contrast=*/true);
-        stippled.set_face_mode(ZT_Face_Mode::Stipple);
-        stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        SetStipple(stippled, Rgb(kBlue));
         const ZT_Point window[] = {{-8, -8}, {72, -8}, {-8, 56}, {72, 56}};
         view.Begin();
         view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, window);
@@ -906,9 +875,7 @@ TEST_P(Shapes3D, UploadsAStipplePatternOnceForAllItsStrips) {
     const ColumnStipple stipple;
     View3D& view = OpenAt(Level::Advanced, /*quibMode=*/true);
     ZT_Rendition stippled = Pen(view, kRed);
-    stippled.set_color(Rgb(kBlue), /*contrast=*/true);
-    stippled.set_face_mode(ZT_Face_Mode::Stipple);
-    stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+    SetStipple(stippled, Rgb(kBlue));
     const ZT_Point first[] = {{0, 0}, {32, 0}, {0, 8}, {32, 8}};
     const ZT_Point second[] = {{0, 16}, {32, 16}, {0, 24}, {32, 24}};
     view.Begin();
@@ -946,9 +913,7 @@ TEST_P(Shapes3D, DrawsTheStripsOfOnePatternTogetherInTheHostsOrder) {
         SCOPED_TRACE(NameOf(level));
         View3D& view = OpenAt(level);
         ZT_Rendition stippled = Pen(view, kRed);
-        stippled.set_color(Rgb(kBlue), /*contrast=*/true);
-        stippled.set_face_mode(ZT_Face_Mode::Stipple);
-        stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        SetStipple(stippled, Rgb(kBlue));
         ZT_Rendition translucent = Pen(view, 0x800000FF);
         translucent.set_transparency(true);
         const auto strip = [&](const ZT_Rendition& pen, const std::vector<ZT_Point>& points) {
@@ -1016,9 +981,7 @@ TEST_P(Shapes3D, DrawsAStippledStripWithWhatItsRenditionHoldsNow) {
     const ColumnStipple stipple;
     View3D& view = OpenAt(Level::Advanced);
     ZT_Rendition stippled = Pen(view, kRed);
-    stippled.set_color(Rgb(kBlue), /*contrast=*/true);
-    stippled.set_face_mode(ZT_Face_Mode::Stipple);
-    stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+    SetStipple(stippled, Rgb(kBlue));
     const ZT_Point first[] = {{0, 0}, {48, 0}, {0, 8}, {48, 8}};
     const ZT_Point second[] = {{0, 16}, {48, 16}, {0, 24}, {48, 24}};
     view.Begin();
@@ -1050,9 +1013,7 @@ TEST_P(Shapes3D, CutsStripsToTheirClipOnEitherPath) {
         plain.set_clip_rectangle(clip);
         plain.set_window_sub_rectangle(clip);
         ZT_Rendition stippled = plain;
-        stippled.set_color(Rgb(kBlue), /*contrast=*/true);
-        stippled.set_face_mode(ZT_Face_Mode::Stipple);
-        stippled.set_pattern_mode(ZT_Pattern_Mode::Contrast);
+        SetStipple(stippled, Rgb(kBlue));
         view.Begin();
         view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, plain, 4, plainStrip);
         view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, stippled, 4, stippledStrip);

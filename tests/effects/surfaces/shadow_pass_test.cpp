@@ -750,6 +750,46 @@ TEST_P(ShadowPass, ATranslucentLineOfThePictureIsBlendedOnceAcrossItsShadowingPa
     (*Options::SetQuibMode.In(device.offered_options()))(false, &device);
 }
 
+// The shadowed scene drawn incrementally, then merged over the white window at opacity 1: the layer keeps the floor
+// covered where the shadow darkens it, so the merge shows the shadow as dark as the picture drawn straight does,
+// without the window showing through.
+TEST_P(ShadowPass, AShadowDrawnIncrementallyIsMergedAsDarkAsItIsDrawn) {
+    VX_Global::Current()->materialFloat = 2;
+    DrawDepthMap();
+    auto& options = Driver().current_options();
+    ZT_Shadow_Map_Set set{.maps = {m_map}};
+    SetOption("Shadow Map Set", &set);
+    Begin();
+    (*Options::SetDrawingIncrementally.In(options))(&Driver(), true);
+    for (const bool shadows : {false, true}) {
+        set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+        Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
+        Driver().draw(ZT_Actions::Shell3D, SceneView(0xFF0000FF), m_occluder);
+    }
+    set.index = ZT_Shadow_Map_Set::kIdle;
+    (*Options::SetDrawingIncrementally.In(options))(&Driver(), false);
+    EndAndRead();
+
+    Begin();
+    const float noBlend[4] = {};
+    (*Options::SetIncrementalOpacity.In(options))(&Driver(), 1.0f);
+    (*Options::SetIncrementalBlendColor.In(options))(&Driver(), noBlend);
+    ZT_Rendition whole(Driver());
+    whole.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
+    (*Options::DrawIncrementalData.In(options))(&Driver(), whole);
+    const Picture picture = EndAndRead();
+    SetOption("Shadow Map Set", nullptr);
+    KeepPicture(picture, "merged");
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+
+    const uint32_t lit = At(picture, 150, 45);
+    ASSERT_GT(Red(lit), 100) << "the floor is lit";
+    const uint32_t shadowed = At(picture, 70, 45);
+    EXPECT_NEAR(Red(shadowed), Red(lit) * (1 - 0.5 / kRoot2), 1.5);
+    EXPECT_EQ(Red(shadowed), Green(shadowed));
+    EXPECT_EQ(Red(shadowed), Blue(shadowed));
+}
+
 /// The same scene on a window of twice the pixels a unit: the map is an image of its own, which the window's scale
 /// does not reach.
 class ScaledShadowPass : public ShadowPass {
