@@ -64,12 +64,11 @@ TEST_P(DotRows3D, TakeTheFirstPixelsOfTheirOneUnitLineOnTheLinesRow) {
                 for (const DotCase& dot : kDots) {
                     SCOPED_TRACE(dot.name);
                     const ZT_Rendition pen = Pen(view, kRed);
-                    const Picture picture =
-                        dot.integerPoint
-                            ? Drawn(view, ZT_Actions::Dot<ZT_Space::kDCI>, pen,
-                                    ZT_DCI_Point{int32_t(dot.x), int32_t(dot.y), 0}, &red)
-                            : Drawn(view, ZT_Actions::Dot<ZT_Space::kDC>, pen,
-                                    ZT_Point{float(dot.x), float(dot.y), 0}, &red);
+                    const Picture picture = dot.integerPoint
+                                                ? Drawn(view, ZT_Actions::Dot<ZT_Space::kDCI>, pen,
+                                                        ZT_DCI_Point{int32_t(dot.x), int32_t(dot.y), 0}, &red)
+                                                : Drawn(view, ZT_Actions::Dot<ZT_Space::kDC>, pen,
+                                                        ZT_Point{float(dot.x), float(dot.y), 0}, &red);
                     const int first = int(std::floor(scale * dot.x));
                     EXPECT_EQ(InkedAt(picture), Row(first, first + width - 1, deviceRow(dot.y)));
                 }
