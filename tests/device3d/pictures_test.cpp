@@ -33,6 +33,16 @@ Picture RenderPart(View3D& view, const ZT_Int_Rectangle& part = kPart, uint32_t 
     return view.Read();
 }
 
+/// The window action in red, under a clip region from (19.5, -0.5) to (60.5, 9.5), and the picture it leaves.
+Picture WindowInAClipRegion(View3D& view) {
+    ZT_Rendition clipped = view.ViewOf(kPart, kRed);
+    clipped.set_complex_clip(ZT_Contour_Set({{{19.5f, -0.5f}, {60.5f, -0.5f}, {60.5f, 9.5f}, {19.5f, 9.5f}}}));
+    view.Begin();
+    view->draw(ZT_Actions::Window, clipped);
+    view.EndAndShow();
+    return view.Read();
+}
+
 void SetLevel(View3D& view, Level level) {
     view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
     ASSERT_TRUE(view.Establish());
@@ -101,12 +111,7 @@ TEST_P(Pictures3D, WindowWithAClipRegionIsFilledInsideItOnly) {
     View3D& view = Open();
     for (const Level level : kLevels) {
         SetLevel(view, level);
-        ZT_Rendition clipped = view.ViewOf(kPart, kRed);
-        clipped.set_complex_clip(ZT_Contour_Set({{{19.5f, -0.5f}, {60.5f, -0.5f}, {60.5f, 9.5f}, {19.5f, 9.5f}}}));
-        view.Begin();
-        view->draw(ZT_Actions::Window, clipped);
-        view.EndAndShow();
-        EXPECT_TRUE(SamePicture(view.Read(), Expected({20, 29, 5, 9}, kRed))) << NameOf(level);
+        EXPECT_TRUE(SamePicture(WindowInAClipRegion(view), Expected({20, 29, 5, 9}, kRed))) << NameOf(level);
     }
 }
 
@@ -117,12 +122,7 @@ TEST_P(Pictures3D, WindowWithAClipRegionIsFilledInsideItOnlyWithoutTheTwoDimensi
     View3D& view = Open();
     for (const Level level : kLevels) {
         SetLevel(view, level);
-        ZT_Rendition clipped = view.ViewOf(kPart, kRed);
-        clipped.set_complex_clip(ZT_Contour_Set({{{19.5f, -0.5f}, {60.5f, -0.5f}, {60.5f, 9.5f}, {19.5f, 9.5f}}}));
-        view.Begin();
-        view->draw(ZT_Actions::Window, clipped);
-        view.EndAndShow();
-        const Picture picture = view.Read();
+        const Picture picture = WindowInAClipRegion(view);
         KeepPicture(picture.Enlarged(4), NameOf(level));
         const auto at = [&](int x, int y) { return picture.At(x, 47 - y); };
         for (const auto& [x, y] : {std::pair{21, 6}, {28, 6}, {21, 8}, {28, 8}})

@@ -475,9 +475,12 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
     const float bodyEnd = 0.0;
 #endif
     // A previous segment of no length, a repeated point, has no start side: it takes every pixel as lying past its
-    // end. Where it starts the polyline it is the line's start cap, behind the point, where this segment draws nothing.
+    // end. Where it starts the polyline it is the line's start cap, behind the point, where this segment draws nothing;
+    // but where this segment has no length either, the first point repeating more than once, the previous one is the
+    // whole disc about the point, and its quad reaches as far behind the point as ahead of it.
     const bool previousIsDot = all(before == s);
-    if (previousIsDot && startsFree)
+    const bool wholeDot = previousIsDot && startsFree && all(e == s);
+    if (previousIsDot && startsFree && !wholeDot)
         return false;
     // About a repeated point inside the polyline the segment that leads to it draws its body and, past its end, the
     // disc of its half width about the point; the segment of no length between leaves both alone.
@@ -498,7 +501,7 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
 #endif
         }
     }
-    if (fromStart >= bodyStart && pastEnd <= bodyEnd)
+    if (!wholeDot && fromStart >= bodyStart && pastEnd <= bodyEnd)
     {
 #ifdef LINEAA_ENABLED
         return LineDistance(p, u, before) <= h + kJoinTie;
@@ -506,7 +509,7 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
         return OnHardBody(p, before, s, h);
 #endif
     }
-    if (pastEnd > bodyEnd)
+    if (wholeDot || pastEnd > bodyEnd)
     {
 #ifdef LINEAA_ENABLED
         const float2 d = Direction(s, e);
@@ -516,7 +519,7 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
         // is this segment's alone, and on its join this segment draws it as the join would, where this segment's
         // quad reaches it well inside its own edge. A pixel on both edges is the previous segment's.
         const float edge = h + 1.0 - kJoinTie;
-        if (pastEnd > edge || LineDistance(p, u, before) > edge)
+        if ((wholeDot ? abs(pastEnd) : pastEnd) > edge || LineDistance(p, u, before) > edge)
         {
             if (!onJoin)
                 return false;
@@ -579,7 +582,8 @@ LayerOutput PS_VertexColor(VS_Output input)
     // The segment of no length where the polyline's first point repeats is the line's start cap, leaving along the
     // segment after it, which draws all from the point on; that segment draws nothing behind the point.
     const bool leadingDot = !hasPrevious && hasNext && all(s == e) && any(input.neighbours.zw != s);
-    const bool afterLeadingDot = hasPrevious && (style & FLAG_SECOND_SEGMENT) != 0 && all(input.neighbours.xy == s);
+    const bool afterLeadingDot =
+        hasPrevious && (style & FLAG_SECOND_SEGMENT) != 0 && all(input.neighbours.xy == s) && any(e != s);
     const float2 d = leadingDot ? Direction(s, input.neighbours.zw) : Direction(s, e);
 #else
     const bool leadingDot = false;

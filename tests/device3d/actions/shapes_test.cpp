@@ -443,9 +443,11 @@ TEST_P(Shapes3D, DrawsATranslucentWideLineOnceWhereItTurnsBackOverItsStartCap) {
 /// A translucent wide line of the engine path with a repeated point, a segment of no length, inside it or at its
 /// start: every pixel it covers is blended once, with each cap and join. The segment after the repeated point leaves
 /// the whole disc of the half width about it to the segments before, on either side of the point, and the body of
-/// the segment that leads to it, whose point it reads two records back; a repeated first point is the start cap.
+/// the segment that leads to it, whose point it reads two records back; a repeated first point is the start cap, and a
+/// first point repeated twice is the disc about it, which the second segment of no length leaves whole to the first.
 /// Smoothed, the segment before a repeated point still smooths its edge over the body of the one after it where the
-/// line turns toward that edge (the third line): that one is held with hard edges only.
+/// line turns toward that edge (the third line), and a pixel of the twice-repeated first point's fringe is blended
+/// twice (the fifth): those are held with hard edges only.
 TEST_P(Shapes3D, DrawsATranslucentWideLineOnceAboutARepeatedPoint) {
     struct Case {
         std::vector<ZT_Point> line;
@@ -456,6 +458,7 @@ TEST_P(Shapes3D, DrawsATranslucentWideLineOnceAboutARepeatedPoint) {
         {{{70.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {20.3f, 50.2f}}, true},
         {{{40.3f, 5.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}}, false},
         {{{40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}, {10.3f, 60.2f}}, true},
+        {{{40.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}, {10.3f, 60.2f}}, false},
     };
     ForEachLinePath(80, 70, [&](View3D& view, Level level, int32_t antiAliasing) {
         for (size_t i = 0; i < std::size(cases); ++i) {

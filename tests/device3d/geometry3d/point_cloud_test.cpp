@@ -383,6 +383,27 @@ TEST_P(PointClouds, TheModuleShadesByTheRenditionsOwnLightsOnly) {
     EXPECT_EQ(draws[1].lights, 0u);
 }
 
+// The module is handed one light pass, the first: eight lights of ten, and in the per-pixel shading mode, whose passes
+// hold one light each, the first light alone.
+TEST_P(PointClouds, TheModuleIsHandedTheLightsOfTheFirstLightPassAlone) {
+    Open();
+    std::vector<ZT_Light> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back(ZT_Light::distant({0.1, 0.1, 0.1}, {0.1 * i, 0, -1}));
+    const ZT_Point_Cloud cloud = ThreePoints(1, 0);
+    ZT_Rendition many = PixelView();
+    many.set_light_list(ZT_Light_List(ten));
+    ASSERT_EQ(Draw(many, cloud, 0), 1u);
+    ZT_Rendition perPixel = PixelView();
+    perPixel.set_shading_mode(ZT_Shading_Mode::PerPixel);
+    perPixel.set_light_list(ZT_Light_List({ten[0], ten[1], ten[2]}));
+    ASSERT_EQ(Draw(perPixel, cloud, 0), 1u);
+    const std::vector<IPointCloudModule::DrawRecord> draws = QRN::Devices::Testing::TakeDraws();
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].lights, 8u);
+    EXPECT_EQ(draws[1].lights, 1u);
+}
+
 TEST_P(PointClouds, ALitCloudIsShadedByTheLightsThatItsPointsFace) {
     Open();
     // Green points along y = 10 facing the viewer, away from it, 0.8 of the way towards it (the cosine of (0, 3, 4)

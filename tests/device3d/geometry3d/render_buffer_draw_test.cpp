@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -42,6 +43,16 @@ protected:
         Diagnostics::LogDraws(false);
         if (maps)
             *maps = static_cast<int>(std::ranges::count(log, Diagnostics::LogKind::Map, &Diagnostics::LogRecord::kind));
+        EndPicture();
+        return drawn;
+    }
+
+    /// Draws `buffers` in that order in one picture under `view`; answers whether the driver drew every one.
+    bool DrawInOnePicture(const ZT_Rendition& view, std::initializer_list<const ZT_RenderBuffer*> buffers) {
+        BeginPicture(view);
+        bool drawn = true;
+        for (const ZT_RenderBuffer* buffer : buffers)
+            drawn = (*Options::DrawRenderBuffer.In(driver->current_options()))(driver.get(), view, *buffer) && drawn;
         EndPicture();
         return drawn;
     }
@@ -92,10 +103,7 @@ TEST_P(RenderBufferDraws, BuffersOfAColourEachKeepTheirColoursWhenDrawnFromTheir
     const ZT_RenderBuffer green = row(20, kGreen);
     const ZT_Rendition view = PixelView();
     for (const char* draw : {"first", "second"}) {
-        BeginPicture(view);
-        for (const ZT_RenderBuffer* buffer : {&red, &green})
-            ASSERT_TRUE((*Options::DrawRenderBuffer.In(driver->current_options()))(driver.get(), view, *buffer));
-        EndPicture();
+        ASSERT_TRUE(DrawInOnePicture(view, {&red, &green}));
         const Host::Picture picture = Read();
         KeepPicture(picture, std::string("two colours ") + draw);
         for (const int x : {10, 20, 30}) {
@@ -122,10 +130,7 @@ TEST_P(RenderBufferDraws, ABufferChangedAfterADrawIsDrawnAsItIsNow) {
     const ZT_RenderBuffer triangleBuffer(triangles);
 
     const auto draw = [&] {
-        BeginPicture(view);
-        for (const ZT_RenderBuffer* buffer : {&pointBuffer, &triangleBuffer})
-            EXPECT_TRUE((*Options::DrawRenderBuffer.In(driver->current_options()))(driver.get(), view, *buffer));
-        EndPicture();
+        EXPECT_TRUE(DrawInOnePicture(view, {&pointBuffer, &triangleBuffer}));
         return Read();
     };
     const Host::Picture before = draw();
@@ -167,10 +172,7 @@ TEST_P(RenderBufferDraws, ShadedPointsAndLinesTakeTheirVertexOrConstantColour) {
     const ZT_RenderBuffer lines(segment);
     const ZT_Rendition view = PixelView();
     for (const char* draw : {"first", "second"}) {
-        BeginPicture(view);
-        for (const ZT_RenderBuffer* buffer : {&points, &lines})
-            ASSERT_TRUE((*Options::DrawRenderBuffer.In(driver->current_options()))(driver.get(), view, *buffer));
-        EndPicture();
+        ASSERT_TRUE(DrawInOnePicture(view, {&points, &lines}));
         const Host::Picture picture = Read();
         KeepPicture(picture, std::string("shaded ") + draw);
         EXPECT_EQ(picture.AtDevice(10, 10), kRed) << draw;

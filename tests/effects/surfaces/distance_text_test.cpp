@@ -82,6 +82,39 @@ protected:
                                                   bitmap.data());
     }
 
+    /// A view of the test's size at `level`, smoothed and in draw order: the host's usual way, and the one where the
+    /// per-pixel lists take a glyph's coverage.
+    View3D& OpenSmoothedInDrawOrder(Level level) {
+        View3D& view = Create();
+        view.SetSize(kWidth, kHeight);
+        static const bool drawOrder = true;
+        view->set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
+        view->set_option("AAType", 1);
+        view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+        if (!view.Establish())
+            throw std::runtime_error("The 3D device could not be established");
+        return view;
+    }
+
+    /// A pen of the whole view in `color`, of alpha below 255, drawn translucent.
+    static ZT_Rendition TranslucentPen(View3D& view, uint32_t color) {
+        ZT_Rendition pen = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+        pen.set_color(ZT_RGB32::from_argb(color));
+        pen.set_transparency(true);
+        return pen;
+    }
+
+    /// Draws the strip `corners` in `pen` over white, so that the effects of translucent strips are made from the
+    /// module's own sources, and then points the shader folder at `folder`.
+    static void SetShaderFolderAfterAStrip(View3D& view, const std::wstring& folder, const ZT_Rendition& pen,
+                                           const std::array<ZT_Point, 4>& corners) {
+        view.Begin(0xFFFFFFFF);
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, corners.data());
+        view.EndAndShow();
+        VX_StatusRequest request{.pointer = folder.c_str()};
+        view.Status(VX_Status::SetShaderFolder, request);
+    }
+
     static uint32_t HostPixel(const Picture& picture, int x, int y) { return picture.At(x, picture.Height() - 1 - y); }
 
     NoProgramMisses m_noMisses;
@@ -244,26 +277,11 @@ TEST_P(DistanceText, AGlyphInALongTermSectionLiesBetweenWhatTheSectionDrawsBefor
     };
     for (const Level level : {Level::Fallback, Level::Advanced}) {
         SCOPED_TRACE(NameOf(level));
-        View3D& view = Create();
-        view.SetSize(kWidth, kHeight);
-        // Smoothed and in draw order, the host's usual way, and the one where the lists took the glyph's coverage.
-        static const bool drawOrder = true;
-        view->set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
-        view->set_option("AAType", 1);
-        view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
-        ASSERT_TRUE(view.Establish());
-        // The effects of the strips are made from the module's own sources before the folder names the text effect's.
-        view.Begin(0xFFFFFFFF);
-        ZT_Rendition red = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
-        red.set_color(ZT_RGB32::from_argb(0x80FF0000));
-        red.set_transparency(true);
-        ZT_Rendition green = red;
-        green.set_color(ZT_RGB32::from_argb(0x8000FF00));
+        View3D& view = OpenSmoothedInDrawOrder(level);
+        const ZT_Rendition red = TranslucentPen(view, 0x80FF0000);
+        const ZT_Rendition green = TranslucentPen(view, 0x8000FF00);
         const std::array<ZT_Point, 4> under = strip(0, 47), over = strip(24, 63);
-        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, red, 4, under.data());
-        view.EndAndShow();
-        VX_StatusRequest request{.pointer = folder.c_str()};
-        view.Status(VX_Status::SetShaderFolder, request);
+        SetShaderFolderAfterAStrip(view, folder, red, under);
 
         view.Begin(0xFFFFFFFF);
         view.Get(Options::SetQuibBackground)(&view.Device(), view.ViewOf(view.Bounds(), 0xFFFFFFFF));
@@ -306,21 +324,9 @@ TEST_P(DistanceText, AClipRegionCutsAGlyphInALongTermSectionAsOutsideIt) {
         {{-0.5f, 20.5f, 0}, {47.5f, 20.5f, 0}, {-0.5f, 45.5f, 0}, {47.5f, 45.5f, 0}}};
     for (const Level level : {Level::Fallback, Level::Advanced}) {
         SCOPED_TRACE(NameOf(level));
-        View3D& view = Create();
-        view.SetSize(kWidth, kHeight);
-        static const bool drawOrder = true;
-        view->set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
-        view->set_option("AAType", 1);
-        view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
-        ASSERT_TRUE(view.Establish());
-        ZT_Rendition red = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
-        red.set_color(ZT_RGB32::from_argb(0x80FF0000));
-        red.set_transparency(true);
-        view.Begin(0xFFFFFFFF);
-        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, red, 4, under.data());
-        view.EndAndShow();
-        VX_StatusRequest request{.pointer = folder.c_str()};
-        view.Status(VX_Status::SetShaderFolder, request);
+        View3D& view = OpenSmoothedInDrawOrder(level);
+        const ZT_Rendition red = TranslucentPen(view, 0x80FF0000);
+        SetShaderFolderAfterAStrip(view, folder, red, under);
 
         ZT_Rendition pen = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
         pen.set_complex_clip(ZT_Contour_Set({{{22, 0}, {kWidth, 0}, {kWidth, kHeight}, {22, kHeight}}}));

@@ -50,6 +50,19 @@ double MapDepth(int column, double nearer) {
     return 0.5 + (right - nearer) * 0.5 / (kLightDistance * kDepthFactor);
 }
 
+/// A light's orthographic camera from `position` at `target`, stretched over the map: a field of 64 root 2 across and
+/// 128 up, its depth kept `kDepthFactor` eye distances before and behind the target.
+ZT_Camera LightCamera(const ZT_Point_D& position, const ZT_Point_D& target) {
+    return ZT_Camera({.position = position,
+                      .target = target,
+                      .field_width = kMapSide * kRoot2,
+                      .field_height = 2.0 * kMapSide,
+                      .projection = 1,
+                      .depth_factor = kDepthFactor,
+                      .stretch = true},
+                     ZT_Precision::Single);
+}
+
 /// A square facing up; `normals` false leaves it without normals, so that its shadows are not weighed by them.
 ZT_Shell Square(float x0, float x1, float y0, float y1, float z, bool normals = true) {
     ZT_Shell shell(std::vector<ZT_Point>{{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}});
@@ -66,14 +79,7 @@ protected:
     ShadowPass()
         : m_light(ZT_Light::distant({1, 1, 1}, {1, 0, -1})),
           m_map(ZT_Shared_Image(kMapSide, kMapSide, ZT_Raster_Format::RGB32), m_light,
-                ZT_Camera({.position = {80, 50, 20},
-                           .target = {100, 50, 0},
-                           .field_width = kMapSide * kRoot2,
-                           .field_height = 2.0 * kMapSide,
-                           .projection = 1,
-                           .depth_factor = kDepthFactor,
-                           .stretch = true},
-                          ZT_Precision::Single)) {}
+                LightCamera({80, 50, 20}, {100, 50, 0})) {}
 
     /// The whole window, seen from above at z = 40, lit by the light.
     ZT_Rendition SceneView(uint32_t color) {
@@ -679,14 +685,7 @@ TEST_P(ShadowPass, AMapDrawnAgainForAMovedLightCastsTheShadowWhereThatLightDoes)
     // at x 70 and x 30 both texels blended lie in the shadow.
     VX_Global::Current()->materialFloat = 2;
     const ZT_Light turned = ZT_Light::distant({1, 1, 1}, {-1, 0, -1});
-    const ZT_Camera turnedCamera({.position = {60, 50, 20},
-                                  .target = {40, 50, 0},
-                                  .field_width = kMapSide * kRoot2,
-                                  .field_height = 2.0 * kMapSide,
-                                  .projection = 1,
-                                  .depth_factor = kDepthFactor,
-                                  .stretch = true},
-                                 ZT_Precision::Single);
+    const ZT_Camera turnedCamera = LightCamera({60, 50, 20}, {40, 50, 0});
     const double m = 1 - 0.5 / kRoot2;
     for (const bool moved : {false, true}) {
         SCOPED_TRACE(moved ? "moved" : "first");
@@ -788,6 +787,40 @@ TEST_P(ShadowPass, AShadowDrawnIncrementallyIsMergedAsDarkAsItIsDrawn) {
     EXPECT_NEAR(Red(shadowed), Red(lit) * (1 - 0.5 / kRoot2), 1.5);
     EXPECT_EQ(Red(shadowed), Green(shadowed));
     EXPECT_EQ(Red(shadowed), Blue(shadowed));
+}
+
+// The shadow falls on the same pixels when the scene is seen in perspective (the floor lies in the camera's target
+// plane, where a unit is a pixel), and from a map of 256 x 256 texels, larger than the 200 x 100 window, through the
+// same light's camera: texels of half a unit, the floor at (72, 45) looked up in the middle of the shadow.
+TEST_P(ShadowPass, TheShadowFallsAlikeInPerspectiveAndFromAMapLargerThanTheWindow) {
+    VX_Global::Current()->materialFloat = 2;
+    const auto inPerspective = [this](uint32_t color) {
+        ZT_Rendition view = SceneView(color);
+        ZT_Camera_Setup camera = view.camera().setup();
+        camera.projection = 0;
+        view.set_camera(ZT_Camera(camera, ZT_Precision::Single));
+        return view;
+    };
+    for (const bool perspective : {true, false}) {
+        SCOPED_TRACE(perspective ? "in perspective" : "from a larger map");
+        const int side = perspective ? kMapSide : 256;
+        m_map.Detach().image = ZT_Shared_Image(side, side, ZT_Raster_Format::RGB32);
+        ZT_Rendition light = LightView();
+        light.set_window_rectangle({0, side - 1, 0, side - 1});
+        light.set_view_rectangle({0, side - 1, 0, side - 1});
+        light.set_window_sub_rectangle({0, side - 1, 0, side - 1});
+        const ZT_Shell* occluders[] = {&m_occluder};
+        DrawDepthMap(m_map, light, m_floor, occluders);
+        const Picture picture = perspective ? DrawShadowedScene(inPerspective(kWhite), inPerspective(0xFF0000FF))
+                                            : DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF));
+        KeepPicture(picture, perspective ? "perspective" : "larger map");
+
+        const uint32_t lit = At(picture, 150, 45);
+        ASSERT_GT(Red(lit), 100) << "the floor is lit";
+        EXPECT_NEAR(Red(At(picture, 70, 45)), Red(lit) * (1 - 0.5 / kRoot2), 1.5);
+        EXPECT_EQ(At(picture, 90, 45), lit);
+        EXPECT_EQ(At(picture, 70, 70), lit);
+    }
 }
 
 /// The same scene on a window of twice the pixels a unit: the map is an image of its own, which the window's scale
