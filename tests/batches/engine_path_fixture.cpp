@@ -9,6 +9,7 @@
 
 #include "base/draw_thread_queue.h"
 #include "base/module_instance.h"
+#include "device3d/host_interface_3d.h"
 #include "driver/host_interface.h"
 
 namespace Brivant::Graphics::Testing {
@@ -90,6 +91,20 @@ Picture EnginePathTest::EndAndRead() {
     device.update_all({0, kWidth - 1, 0, kHeight - 1});
     const auto read = Options::GetCurrentFrameData.In(device.current_options());
     return ToPicture((*read)(&device));
+}
+
+void EnginePathTest::BeginLongTermDataWithLists(int32_t previewEffect) {
+    (*Options::SetQuibMode.In(Driver().current_options()))(true, &Driver());
+    (*Options::SetOITEnabled.In(Driver().current_options()))(true);
+    ASSERT_EQ(Driver().establish_all(), kEstablished);
+    ASSERT_TRUE((*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), previewEffect));
+    Begin();
+    (*Options::BeginDrawQuibLongTermData.In(Driver().current_options()))(&Driver(), {0, kWidth - 1, 0, kHeight - 1});
+}
+
+Picture EnginePathTest::EndLongTermDataAndRead() {
+    (*Options::EndDrawQuibLongTermData.In(Driver().current_options()))(&Driver());
+    return EndAndRead();
 }
 
 }  // namespace Brivant::Graphics::Testing

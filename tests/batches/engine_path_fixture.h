@@ -69,6 +69,11 @@ protected:
     void Begin();
     /// Ends the picture and reads it back.
     Picture EndAndRead();
+    /// Switches Quib mode and the per-pixel lists on, establishes the driver again, chooses the preview line effect
+    /// `previewEffect` after that establish, and begins a picture with the whole window as the host's long-term data.
+    void BeginLongTermDataWithLists(int32_t previewEffect);
+    /// Ends the long-term data and the picture, and reads the picture back.
+    Picture EndLongTermDataAndRead();
     /// The programs that the engine had to compile at run time, or could not compile.
     const std::vector<std::string>& ProgramMisses() const { return m_misses; }
 

@@ -109,18 +109,6 @@ protected:
         return pen;
     }
 
-    /// Quib mode and the per-pixel lists switched on, the driver established again with the preview chosen, and a
-    /// picture begun with the whole window as long-term data.
-    void BeginLongTermDataWithLists() {
-        (*Options::SetQuibMode.In(Driver().current_options()))(true, &Driver());
-        (*Options::SetOITEnabled.In(Driver().current_options()))(true);
-        ASSERT_EQ(Driver().establish_all(), kEstablished);
-        ASSERT_TRUE((*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), 1));
-        Begin();
-        (*Options::BeginDrawQuibLongTermData.In(Driver().current_options()))(&Driver(),
-                                                                             {0, kWidth - 1, 0, kHeight - 1});
-    }
-
     ComOnThisThread m_com;
 };
 INSTANTIATE_ON_SETUP(TexturedEdgeLines, kDx11);
@@ -407,11 +395,10 @@ TEST_P(TexturedEdgeLines, EndSquareAndOverlapWhereTheTurnIsSharp) {
 // target, its translucent ones through the lists, to the same picture.
 TEST_P(TexturedEdgeLines, DrawInLongTermDataThroughTheListsVariant) {
     const Stroke stroke(kStrokeDefaultImage);
-    ASSERT_NO_FATAL_FAILURE(BeginLongTermDataWithLists());
+    ASSERT_NO_FATAL_FAILURE(BeginLongTermDataWithLists(/*previewEffect=*/1));
     const ZT_Point line[] = {{-300, 50, 0}, {500, 50, 0}};
     Driver().DrawPolyline(Pen(), 2, line, kStandardDrawDC);
-    (*Options::EndDrawQuibLongTermData.In(Driver().current_options()))(&Driver());
-    const Picture picture = EndAndRead();
+    const Picture picture = EndLongTermDataAndRead();
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
     for (int x = 0; x < kWidth; x += 7) {
         for (int t = 0; t < 10; ++t)
@@ -424,14 +411,13 @@ TEST_P(TexturedEdgeLines, DrawInLongTermDataThroughTheListsVariant) {
 // only what lies inside.
 TEST_P(TexturedEdgeLines, KeepAStrokeInLongTermDataWithinItsClipRegion) {
     const Stroke stroke(kStrokeDefaultImage);
-    ASSERT_NO_FATAL_FAILURE(BeginLongTermDataWithLists());
+    ASSERT_NO_FATAL_FAILURE(BeginLongTermDataWithLists(/*previewEffect=*/1));
     ZT_Rendition pen = Pen();
     // Columns 60 to 119, every row.
     pen.set_complex_clip(ZT_Contour_Set({{{60, -0.5f}, {120, -0.5f}, {120, kHeight + 0.5f}, {60, kHeight + 0.5f}}}));
     const ZT_Point line[] = {{-300, 50, 0}, {500, 50, 0}};
     Driver().DrawPolyline(pen, 2, line, kStandardDrawDC);
-    (*Options::EndDrawQuibLongTermData.In(Driver().current_options()))(&Driver());
-    const Picture picture = EndAndRead();
+    const Picture picture = EndLongTermDataAndRead();
     KeepPicture(picture.Enlarged(4), "textured_edge_clipped");
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
     for (int x = 20; x <= 180; x += 3) {

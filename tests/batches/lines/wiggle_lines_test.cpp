@@ -27,24 +27,6 @@ protected:
         if (!(*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), 2))
             throw std::runtime_error("The preview effect was refused");
     }
-
-    /// Begins a picture in the host's long-term data over the whole window, in Quib mode with the per-pixel lists on,
-    /// the wiggle chosen again after the establish that they take.
-    void BeginLongTermData() {
-        (*Options::SetQuibMode.In(Driver().current_options()))(true, &Driver());
-        (*Options::SetOITEnabled.In(Driver().current_options()))(true);
-        ASSERT_EQ(Driver().establish_all(), kEstablished);
-        ASSERT_TRUE((*Options::PreviewEffect.In(Driver().current_options()))(&Driver(), 2));
-        Begin();
-        (*Options::BeginDrawQuibLongTermData.In(Driver().current_options()))(&Driver(),
-                                                                             {0, kWidth - 1, 0, kHeight - 1});
-    }
-
-    /// Ends the long-term data and the picture, and answers the picture.
-    Picture EndLongTermDataAndRead() {
-        (*Options::EndDrawQuibLongTermData.In(Driver().current_options()))(&Driver());
-        return EndAndRead();
-    }
 };
 INSTANTIATE_ON_SETUP(WiggleLines, kDx11);
 
@@ -157,7 +139,7 @@ TEST_P(WiggleLines, DisplaceALongSegmentByTheWaveAndLeaveAShortOneStraight) {
 // In the host's long-term data the wiggle's pixels go through the per-pixel lists' variant, an opaque colour straight
 // to the target.
 TEST_P(WiggleLines, DrawInLongTermDataThroughTheListsVariant) {
-    ASSERT_NO_FATAL_FAILURE(BeginLongTermData());
+    ASSERT_NO_FATAL_FAILURE(BeginLongTermDataWithLists(/*previewEffect=*/2));
     ZT_Rendition pen(Driver());
     pen.set_color(Rgb(kRed));
     const ZT_Point shortLine[] = {Centre(20, 20), Centre(24, 20)};
@@ -198,7 +180,7 @@ TEST_P(WiggleLines, DrawEveryWeightAndPatternAsTheThinSolidLine) {
 // and a translucent line joins the lists and is blended once. Segments shorter than 5.5 units with the depth word 0
 // do not wave: both lines lie on their rows.
 TEST_P(WiggleLines, KeepALineInLongTermDataWithinItsClipRegionAndBlendATranslucentOneOnce) {
-    ASSERT_NO_FATAL_FAILURE(BeginLongTermData());
+    ASSERT_NO_FATAL_FAILURE(BeginLongTermDataWithLists(/*previewEffect=*/2));
     const auto along = [](int row) {
         std::vector<ZT_Point> points;
         for (int x = 10; x <= 190; x += 4)

@@ -57,6 +57,24 @@ protected:
         return drawn;
     }
 
+    /// The pixel view in white, lit straight from the viewer.
+    ZT_Rendition LitPixelView() const {
+        ZT_Rendition view = PixelView();
+        view.set_color(ZT_RGB32::from_argb(0xFFFFFFFF));
+        view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+        return view;
+    }
+
+    /// A triangle buffer of one triangle in the plane z = 0 with its corners' normals towards the viewer, drawn
+    /// whichever way it winds.
+    static ZT_RenderBuffer_Data* FacingTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c) {
+        auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
+                                              {a.x, a.y, 0, 0, 0, 1, b.x, b.y, 0, 0, 0, 1, c.x, c.y, 0, 0, 0, 1},
+                                              std::vector<uint32_t>{0, 1, 2});
+        data->set_no_culling(true);
+        return data;
+    }
+
     static const VX_CachedData* CopyOf(const ZT_RenderBuffer& buffer) {
         return dynamic_cast<const VX_CachedData*>(buffer->cached_data());
     }
@@ -120,13 +138,8 @@ TEST_P(RenderBufferDraws, ABufferChangedAfterADrawIsDrawnAsItIsNow) {
     auto* points = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, 0, {10, 10, 0, 20, 10, 0});
     points->set_color(ZT_RGB32::from_argb(kRed), true);
     const ZT_RenderBuffer pointBuffer(points);
-    ZT_Rendition view = PixelView();
-    view.set_color(ZT_RGB32::from_argb(0xFFFFFFFF));
-    view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
-    auto* triangles = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
-                                               {30, 20, 0, 0, 0, 1, 40, 20, 0, 0, 0, 1, 30, 30, 0, 0, 0, 1},
-                                               std::vector<uint32_t>{0, 1, 2});
-    triangles->set_no_culling(true);
+    const ZT_Rendition view = LitPixelView();
+    ZT_RenderBuffer_Data* triangles = FacingTriangle({30, 20, 0}, {40, 20, 0}, {30, 30, 0});
     const ZT_RenderBuffer triangleBuffer(triangles);
 
     const auto draw = [&] {
@@ -196,15 +209,9 @@ TEST_P(RenderBufferDraws, KindsAndMissingNormalsThatTheGPUPathRefuses) {
 }
 
 TEST_P(RenderBufferDraws, WireframeTrianglesPutTheFillModeBack) {
-    ZT_Rendition view = PixelView();
-    view.set_color(ZT_RGB32::from_argb(0xFFFFFFFF));
-    // Lit straight from the viewer.
-    view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
-    auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
-                                          {10, 10, 0, 0, 0, 1, 40, 10, 0, 0, 0, 1, 10, 30, 0, 0, 0, 1},
-                                          std::vector<uint32_t>{0, 1, 2});
+    const ZT_Rendition view = LitPixelView();
+    ZT_RenderBuffer_Data* data = FacingTriangle({10, 10, 0}, {40, 10, 0}, {10, 30, 0});
     data->set_wireframe(true);
-    data->set_no_culling(true);  // So that its winding does not matter.
     const ZT_RenderBuffer buffer(data);
     const Devices::EFillMode before = VX_Global::Current()->device.renderState.fillMode;
     ASSERT_TRUE(Draw(view, buffer));
