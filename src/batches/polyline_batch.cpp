@@ -72,21 +72,12 @@ P OnePixelRight(P point) {
     return point;
 }
 
-/// The centre of the pixel that holds `point`, which a one-pixel line from it to x + 1 paints. Under the pixel
-/// projection's offsets a whole-numbered host point lies on a pixel corner, where a point primitive would fall on the
-/// pixel up and to the left; a point inside a pixel, such as the last point of a line between pixel centres, keeps
-/// its own pixel.
-template <class P>
-auto OnPixelCentre(const P& point) {
-    using Coordinate = std::conditional_t<std::is_integral_v<typename P::Coordinate>, double, typename P::Coordinate>;
-    constexpr Coordinate kHalfPixel = 0.5;
-    return ZT_Basic_Point<Coordinate>{std::floor(static_cast<Coordinate>(point.x)) + kHalfPixel,
-                                      std::floor(static_cast<Coordinate>(point.y)) + kHalfPixel,
-                                      static_cast<Coordinate>(point.z)};
-}
-
 /// The centre of the device pixel that holds `point` once the placement's offsets have moved it, in the point's own
-/// terms, so that the vertex lies on it as written.
+/// terms, so that the vertex lies on it as written. Under the pixel projection's offsets a whole-numbered point lies on
+/// a pixel corner, and so, where a window unit is two device pixels, does the centre of a window pixel: a point
+/// primitive there would fall on the pixel up and to the left, off the row of a line through it, and a line's last
+/// pixel would fall on the line's own. The device pixel that holds the point is the first that a one-pixel line from it
+/// to x + 1 paints.
 template <class P>
 ZT_Point_D OnDevicePixelCentre(const P& point, const VertexPlacement& place) {
     const double step = place.pixelStep > 0 ? double(place.pixelStep) : 1.0;
@@ -139,11 +130,9 @@ void EnqueueDot(BatchDriver& driver, const P& point, const ZT_RGB32& color, bool
             return;
         if (set->VertexRoom() < 1)
             driver.FlushBuffers(*set, true);
-        const bool onCentre = kind == MaterialKind::kVertexColor && facts.projection == ProjectionKind::Pixel;
-        if (onCentre && grid == DotGrid::Device)
+        // A point fills one device pixel on either grid: the first of those that the dot would fill as a line.
+        if (kind == MaterialKind::kVertexColor && facts.projection == ProjectionKind::Pixel)
             WritePointVertex(*set, place, OnDevicePixelCentre(point, place), color, false);
-        else if (onCentre)
-            WritePointVertex(*set, place, OnPixelCentre(point), color, false);
         else
             WritePointVertex(*set, place, point, color, logical);
         ReportUsageOnce(g_dotUsage, facts);
