@@ -27,7 +27,7 @@ Ref<Devices::IRenderEffect> VX_Material::FindEffect(Devices::AVirtualDevice& dev
 void VX_Material::RegisterEffect(Devices::AVirtualDevice& device, QRN::Objects::UString key,
                                  Devices::IRenderEffect& effect) {
     effect.Name(key);
-    device.Caches().Effects().Add({.name = key, .kind = 255}, &effect);
+    device.Caches().Effects().Add({.name = key}, &effect);
 }
 
 uint32_t VX_Material::CorrectedVertexFlags(uint32_t formatBits) {
@@ -99,15 +99,19 @@ void VX_Material::ApplyFragmentState(FragmentOperator& op) const {
     });
 }
 
+bool BatchBlending::Exchange(MaterialDriver& driver, bool on) const {
+    return m_flag == Flag::kWeighted ? driver.ExchangeWeightedBlend(on) : driver.ExchangeBlend(on);
+}
+
 void BatchBlending::Enter(MaterialDriver& driver) {
-    const bool saved = driver.ExchangeBlend(true);
+    const bool saved = Exchange(driver, true);
     if (!m_saved)
         m_saved = saved;
 }
 
 void BatchBlending::Leave(MaterialDriver& driver) {
     if (m_saved)
-        driver.ExchangeBlend(*std::exchange(m_saved, std::nullopt));
+        Exchange(driver, *std::exchange(m_saved, std::nullopt));
 }
 
 }  // namespace Brivant::Graphics

@@ -102,14 +102,22 @@ protected:
     ~FragmentOperator() = default;
 };
 
-/// The shared blend flag of a material whose batch blends over what lies below: switched on when the batch is about to
-/// draw and put back after it. Switched on twice before the put-back, it keeps the first value it saved.
+/// The shared blend flag of a material whose batch blends over what lies below (or, for `kWeighted`, the flag that
+/// weights its colour by its alpha): switched on when the batch is about to draw and put back after it. Switched on
+/// twice before the put-back, it keeps the first value it saved.
 class BatchBlending {
 public:
+    enum class Flag { kBlend, kWeighted };
+
+    explicit BatchBlending(Flag flag = Flag::kBlend) : m_flag(flag) {}
+
     void Enter(MaterialDriver& driver);
     void Leave(MaterialDriver& driver);
 
 private:
+    bool Exchange(MaterialDriver& driver, bool on) const;
+
+    Flag m_flag;
     std::optional<bool> m_saved;
 };
 

@@ -1,7 +1,6 @@
 #include "effects/special_materials.h"
 
 #include <memory>
-#include <utility>
 
 #include "effects/depth_maps.h"
 #include "effects/depth_merge_effect.h"
@@ -47,14 +46,11 @@ void VX_ShadowMaterial::SetParameters() {
 }
 
 void VX_ShadowMaterial::Flush(VX_Buffers&) {
-    const bool saved = Driver().ExchangeWeightedBlend(true);
-    if (!m_savedWeighted)
-        m_savedWeighted = saved;
+    m_weighting.Enter(Driver());
 }
 
 void VX_ShadowMaterial::ApplyDrawState() {
-    if (m_savedWeighted)
-        Driver().ExchangeWeightedBlend(*std::exchange(m_savedWeighted, std::nullopt));
+    m_weighting.Leave(Driver());
 }
 
 VX_DepthMergeMaterial::VX_DepthMergeMaterial(MaterialDriver& driver, QRN::Objects::UString effectKey)
@@ -103,14 +99,11 @@ void VX_TextDTMaterial::SetParameters() {
 }
 
 void VX_TextDTMaterial::Flush(VX_Buffers&) {
-    const bool saved = Driver().ExchangeBlend(true);
-    if (!m_savedBlend)
-        m_savedBlend = saved;
+    m_blending.Enter(Driver());
 }
 
 void VX_TextDTMaterial::ApplyDrawState() {
-    if (m_savedBlend)
-        Driver().ExchangeBlend(*std::exchange(m_savedBlend, std::nullopt));
+    m_blending.Leave(Driver());
 }
 
 }  // namespace Brivant::Graphics

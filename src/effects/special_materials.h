@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <optional>
 
 #include "effects/material.h"
 
@@ -37,7 +36,7 @@ public:
     uint32_t RequiredVertexFlags() const override { return VertexFlag::kPosition | VertexFlag::kNormal; }
 
 private:
-    std::optional<bool> m_savedWeighted;
+    BatchBlending m_weighting{BatchBlending::Flag::kWeighted};
 };
 
 /// Kind 19: a colour buffer and a buffer of depths merged into the bound target by one screen quad. Its values come
@@ -72,7 +71,7 @@ public:
     void ApplyDrawState() override;
 
 private:
-    std::optional<bool> m_savedBlend;
+    BatchBlending m_blending;
 };
 
 }  // namespace Brivant::Graphics
