@@ -76,7 +76,7 @@ void SetShaderFolder(VX_Global& global, const wchar_t* folder) {
     std::ranges::transform(kReloadedEffects, names.begin(), [&](size_t index) { return global.effectNames[index]; });
     if (global.device.engine && ClassifyShaderFolder(global.shaderFolder) != ShaderFolderUse::Folder) {
         for (const QRN::Objects::UString name : names)
-            global.device.engine->Caches().Effects().Add({.name = name, .kind = 255}, nullptr);
+            global.device.engine->Caches().Effects().Add({.name = name}, nullptr);
     }
     global.device.engine.Post([names](Devices::AVirtualDevice& device) {
         for (const QRN::Objects::UString name : names)
