@@ -1,5 +1,6 @@
 #include "batches/engine_path_fixture.h"
 
+#include <gmock/gmock.h>
 #include <pal/settings.h>
 #include <qrn/diagnostics.h>
 #include <qrn/draw_context.h>
@@ -11,6 +12,7 @@
 #include "base/module_instance.h"
 #include "device3d/host_interface_3d.h"
 #include "driver/host_interface.h"
+#include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 
@@ -91,6 +93,13 @@ Picture EnginePathTest::EndAndRead() {
     device.update_all({0, kWidth - 1, 0, kHeight - 1});
     const auto read = Options::GetCurrentFrameData.In(device.current_options());
     return ToPicture((*read)(&device));
+}
+
+Picture EnginePathTest::EndReadAndKeep(const std::string& label, int enlarge) {
+    Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(enlarge), label);
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    return picture;
 }
 
 void EnginePathTest::BeginLongTermDataWithLists(int32_t previewEffect) {

@@ -69,6 +69,9 @@ protected:
     void Begin();
     /// Ends the picture and reads it back.
     Picture EndAndRead();
+    /// Ends the picture, reads it back, keeps it enlarged `enlarge` times under `label`, and expects that the engine
+    /// had to compile no program for it.
+    Picture EndReadAndKeep(const std::string& label, int enlarge);
     /// Switches Quib mode and the per-pixel lists on, establishes the driver again, chooses the preview line effect
     /// `previewEffect` after that establish, and begins a picture with the whole window as the host's long-term data.
     void BeginLongTermDataWithLists(int32_t previewEffect);

@@ -72,9 +72,7 @@ TEST_P(GlowLines, FadeAThinLinesGlowOutwardAndRoundItsEnds) {
     const ZT_Rendition pen = GlowPen(4);
     const ZT_Point line[] = {Centre(50, 50), Centre(150, 50)};
     Driver().DrawPolyline(pen, 2, line, kStandardDrawDC);
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "glow_line");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("glow_line", 4);
 
     // The glow fades from its alpha at 1.5 pixels to 0 at G + H = 5.5: 3 pixels out, 1 - 1.5 / 4 of white.
     const int beside = static_cast<int>(std::lround(255 * (1 - 1.5 / 4)));
@@ -165,9 +163,7 @@ TEST_P(SharpGlow, RoundTheSquareCapsOfAWideLine) {
     const ZT_Rendition pen = GlowPen(1, 2);
     const ZT_Point line[] = {{100, 50, 0}, {200, 50, 0}, {200, 150, 0}};
     Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "sharp_glow");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("sharp_glow", 4);
 
     // Pixel centres 0.5 from the line lie inside the half weight, in the highlight colour a line this wide takes;
     // those 1.5 from it in the glow, and 2.5 beyond it.
@@ -212,9 +208,7 @@ TEST_P(SharpGlow, KeepTheRowsOfALineThatRunsExactlyBetweenTwoRowsOfPixelCentres)
         const ZT_Point column[] = {{150, 10, 0}, {150, 90, 0}};
         Driver().DrawPolyline(pen, 2, row, kStandardDrawDC);
         Driver().DrawPolyline(pen, 2, column, kStandardDrawDC);
-        const Picture picture = EndAndRead();
-        KeepPicture(picture.Enlarged(4), std::format("weight {}", c.weight));
-        EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+        const Picture picture = EndReadAndKeep(std::format("weight {}", c.weight), 4);
         for (int x = 21; x <= 118; ++x) {
             SCOPED_TRACE(x);
             ASSERT_EQ(ColumnOf(picture, x, 44, 57, kBlack), c.row);
@@ -268,9 +262,7 @@ TEST_P(SharpGlow, PaintAGlowPointsCoreAndItsGlowAndNothingElse) {
     VX_Driver::Global().instancedGlowPoints = false;
     Driver().DrawDots(pen, Centre(150, 50), nullptr);
     VX_Driver::Global().instancedGlowPoints = true;
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "glow_points");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("glow_points", 4);
 
     for (int dy = -3; dy <= 3; ++dy) {
         for (int dx = -3; dx <= 3; ++dx) {
@@ -351,9 +343,7 @@ TEST_P(SharpGlow, FillGlowEllipsesAndSectorsFromTheirCentre) {
     // A sweep of 0.5 is 0.5 x 4 sqrt(23) / 2 pi = 1.53 pieces: three arc points and the centre, which fill two
     // triangles from the centre only when the four are taken in strip order.
     Driver().DrawEllipse(pen, {100, 10, 0}, {20, 20, 0}, 0, 0.5, 0, nullptr);
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "glow_ellipses");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("glow_ellipses", 4);
 
     EXPECT_EQ(picture.AtDevice(60, 50), kRed);
     EXPECT_EQ(picture.AtDevice(75, 50), kRed);
@@ -385,9 +375,7 @@ TEST_P(SharpGlow, FillSectorsOfMoreThanHalfATurnOnlyWithinTheirSweep) {
     Driver().DrawEllipse(pen, {110, 50, 0}, {25, 25, 0}, 0.3, 0.3 + 1.1 * std::numbers::pi, 0, nullptr);
     // An ellipse of grown radii 23 and 43 without the parameters 0.69 to 1.
     Driver().DrawEllipse(pen, {170, 50, 0}, {20, 40, 0}, 1, 1 + 1.9 * std::numbers::pi, 0, nullptr);
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(3), "wide_sectors");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("wide_sectors", 3);
 
     // Pixel centres (x + 0.5, y - 0.5). Inside the three quarters: at 228 and 45 degrees.
     EXPECT_EQ(picture.AtDevice(30, 40), kRed);
@@ -440,9 +428,7 @@ TEST_P(SharpGlow, LayGlowStripsOverThePictureInTheFillColour) {
     for (const auto& [key, set] : Driver().BufferSets().Batches())
         overlay |= set->MaterialKind() == MaterialKind::kFaceOverlay;
     EXPECT_TRUE(overlay);
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "glow_strips");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("glow_strips", 4);
     EXPECT_EQ(picture, [] {
         Picture expected = Filled(10, 40, 10, 30, kRed);
         for (int y = 10; y <= 30; ++y)

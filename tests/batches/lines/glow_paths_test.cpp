@@ -67,9 +67,7 @@ TEST_P(GlowPaths, FillAnOutlineOfMoreThanAPiecesPointsAsTheHostsTrianglesInTheHi
     // 40 points, within a piece: a glow triangle fan, highlight within the half weight 25 of its centre, glow beyond.
     const std::vector<ZT_DCI_Point> few = Circle({150, 50, 0}, 30, 40);
     Driver().FillContour(pen, {150, 50, 0}, 33, 25, 40, few.data(), Rgb(kRed), pair);
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(2), "glow_contours");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("glow_contours", 2);
 
     for (const int dx : {0, 15, 27, -27}) {
         EXPECT_EQ(picture.AtDevice(60 + dx, 50), kRed) << dx;
@@ -93,9 +91,7 @@ TEST_P(GlowPaths, CutAFillUnderAComplexClipToTheVisiblePartAndDrawItOnce) {
     pen.set_complex_clip(ZT_Contour_Set({{{40, 0}, {70, 0}, {70, 100}, {40, 100}}}));
     const std::vector<ZT_DCI_Point> outline = Circle({60, 50, 0}, 20, 40);
     Driver().FillContour(pen, {60, 50, 0}, 23, 20, 40, outline.data(), Rgb(kRed), GlowColorPair(Rgb(kBlue)));
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(2), "glow_clipped_contour");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("glow_clipped_contour", 2);
 
     for (const int x : {42, 50, 60, 68})
         EXPECT_EQ(picture.AtDevice(x, 50), kRed) << x;
@@ -123,9 +119,7 @@ TEST_P(GlowPaths, KeepTheHostsOrderInDrawOrder) {
     Driver().DrawColorizedPolytriangle(solid, 4, strip.data(), greens, false, kStandardDrawDC);
     const std::vector<ZT_DCI_Point> outline = Circle({110, 50, 0}, 9, 12);
     Driver().FillContour(pen, {110, 50, 0}, 9, 6, 12, outline.data(), Rgb(kRed), GlowColorPair(Rgb(kBlue)));
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(2), "glow_draw_order");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("glow_draw_order", 2);
 
     // The line's half weight is below 0.5001: it keeps its own colour, the glow around it the glow's.
     EXPECT_EQ(picture.AtDevice(50, 50), kBlack);
@@ -158,9 +152,7 @@ TEST_P(GlowPaths, DrawGlowPointsAgainOnceTheirBatchHasTakenNewResources) {
     EXPECT_EQ(set->PointSize(), 2.0f);
     const ZT_Point second = Centre(150, 50);
     EnqueueGlowPoints(Driver(), 1, &second, 3, red, blue, 0);
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "glow_points_restored");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("glow_points_restored", 4);
 
     // Size 3: the core is the point's pixel, the glow its ring of neighbours 1 pixel out (half size 2 less the core).
     for (const int x : {50, 150}) {

@@ -81,9 +81,7 @@ TEST_P(InstancedLines, SmoothAnOpaqueLineAsThe2DDeviceDoes) {
     Driver().DrawPolyline(pen, 2, line, kStandardDrawDC);
     ASSERT_NE(SmoothBatch(Driver()), nullptr);
     // Its edge blends, whatever the last primitive left.
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "smooth_line");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("smooth_line", 4);
 
     // 31, 232, 255 at 0, 1 and 2 pixels from the line, all along it.
     for (int x = 30; x <= 170; x += 10) {
@@ -101,9 +99,7 @@ TEST_P(InstancedLines, KeepAColourWordThatIsANanPatternAsFloatBits) {
     const ZT_RGB32 red = Rgb(kRed);
     const ZT_Point line[] = {Centre(20, 50), Centre(180, 50)};
     EnqueueInstanceAAPolyline(Driver(), 2, line, &red, false, 0);
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "nan_red");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("nan_red", 4);
     for (int x = 30; x <= 170; x += 20) {
         SCOPED_TRACE(x);
         const uint32_t centre = picture.AtDevice(x, 50);
@@ -132,9 +128,7 @@ TEST_P(InstancedLines, SmoothALineOfLogicalIntegersAndKeepItsRedWord) {
     const InstancedLineBuffer* set = SmoothBatch(Driver());
     ASSERT_NE(set, nullptr);
     EXPECT_THAT(Words(*set), ElementsAre(0x300000));
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "integer_red");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("integer_red", 4);
 
     // The line's row: the darkest green in its middle column, by the mapping within a row of 50.
     int row = 40;

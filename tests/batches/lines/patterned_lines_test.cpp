@@ -40,9 +40,7 @@ TEST_P(PatternedLines, CarryTheDashPhaseAroundACorner) {
     Begin();
     const ZT_Rendition pen = SelectionPen(Driver(), kBlack);
     Driver().DrawPolyline(pen, 3, kCorner.data(), kStandardDrawDC);
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "dashed_corner");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("dashed_corner", 4);
 
     // Along x: dashes [0, 3) and [6, 7). The dash that the corner cuts goes on for 2 pixels down y, then a gap of 3
     // and a dash of 3: [0, 2) and [5, 8). Were the phase dropped at the corner, the first would be [0, 3).
@@ -80,6 +78,18 @@ bool InDash(int distance) {
     return distance % 6 < 3;
 }
 
+/// Draws each of `lines` as a polyline of `pen` through the record of its kind of point.
+template <class Point, class Record>
+void DrawEach(VX_Driver& driver, const ZT_Rendition& pen, const std::vector<std::vector<Point>>& lines, Record record) {
+    for (const std::vector<Point>& line : lines)
+        driver.DrawPolyline(pen, static_cast<int>(line.size()), line.data(), record);
+}
+
+/// Inks the pixel of column `x` and row `y`, counted upwards, of an expected picture.
+void Ink(Picture& expected, int x, int y) {
+    expected.At(x, expected.Height() - 1 - y) = kBlack;
+}
+
 // A segment of more dash steps than the window is long walks to the window before it writes anything; what it writes
 // there keeps the phase of the line's first point, 3000 pixels away, also when a short first segment leaves the
 // second one starting inside a dash. From the left, rightward: pixel x is x + 3000 pixels along. From the right,
@@ -94,26 +104,24 @@ TEST_P(PatternedLines, KeepTheDashPhaseOfAFarFirstPointWhereTheLineEntersTheWind
         {Centre(3000, 60), Centre(100, 60)},
         {Centre(150, 5000), Centre(150, 10)},
     };
-    for (const std::vector<ZT_Point>& line : lines)
-        Driver().DrawPolyline(pen, static_cast<int>(line.size()), line.data(), kStandardDrawDC);
+    DrawEach(Driver(), pen, lines, kStandardDrawDC);
     const Picture picture = EndAndRead();
     KeepPicture(picture.Enlarged(2), "far_dashes");
 
     Picture expected(kWidth, kHeight, kWhite);
-    const auto ink = [&](int x, int y) { expected.At(x, kHeight - 1 - y) = kBlack; };
     for (int x = 0; x < 60; ++x) {
         if (InDash(x + 3000)) {
-            ink(x, 20);
-            ink(x, 40);
+            Ink(expected, x, 20);
+            Ink(expected, x, 40);
         }
     }
     const int leftward = GetParam().IsDirect3D12() ? 1 : 0;
     for (int x = 100; x < kWidth; ++x)
         if (x + leftward > 100 && InDash(3000 - (x + leftward)))
-            ink(x, 60);
+            Ink(expected, x, 60);
     for (int y = 11; y < kHeight; ++y)
         if (InDash(5000 - y))
-            ink(150, y);
+            Ink(expected, 150, y);
     EXPECT_TRUE(SamePicture(picture, expected));
 }
 
@@ -131,23 +139,21 @@ TEST_P(PatternedLines, DashALineOfMoreStepsThanAnIntCountsWhereItCrossesTheWindo
         {{-kFar + 0.5, 39.5, 0}, {kFar + 0.5, 39.5, 0}},
         {{150.5, double(kFarther) - 0.5, 0}, {150.5, 9.5, 0}},
     };
-    for (const std::vector<ZT_Point_D>& line : lines)
-        Driver().DrawPolyline(pen, static_cast<int>(line.size()), line.data(), kStandardDraw2DD);
+    DrawEach(Driver(), pen, lines, kStandardDraw2DD);
     const Picture picture = EndAndRead();
     KeepPicture(picture.Enlarged(2), "farther_dashes");
 
     Picture expected(kWidth, kHeight, kWhite);
-    const auto ink = [&](int x, int y) { expected.At(x, kHeight - 1 - y) = kBlack; };
     for (int x = 0; x < kWidth; ++x) {
         if (InDash(x + 4)) {
             if (x < 60)
-                ink(x, 20);
-            ink(x, 40);
+                Ink(expected, x, 20);
+            Ink(expected, x, 40);
         }
     }
     for (int y = 11; y < kHeight; ++y)
         if (InDash(static_cast<int>((kFarther - y) % 6)))
-            ink(150, y);
+            Ink(expected, 150, y);
     EXPECT_TRUE(SamePicture(picture, expected));
 }
 
@@ -199,9 +205,7 @@ TEST_P(SmoothPatternedLines, WriteEachDashAsASmoothSegmentWithThePhaseCarried) {
     for (int i = 0; i < 5; ++i)
         EXPECT_FLOAT_EQ(std::bit_cast<float>(records[4 + i].y) - y0, expectedY[i]) << i;
 
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "smooth_dashes");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("smooth_dashes", 4);
     // Dashes are dark along their middles, gaps stay white there.
     EXPECT_LT(picture.AtDevice(21, 50) & 0xFF, 64u);
     EXPECT_EQ(picture.AtDevice(24, 50), kWhite);

@@ -229,9 +229,7 @@ TEST_P(TexturedEdgeLines, LayTheThinStrokeAcrossTheBandUprightAlongTheLine) {
         const ZT_Point line[] = {{rightwards ? -300.0f : 500.0f, 50, 0}, {rightwards ? 500.0f : -300.0f, 50, 0}};
         Driver().DrawPolyline(Pen(), 2, line, kStandardDrawDC);
         ASSERT_NE(EdgeBatch(Driver()), nullptr);
-        const Picture picture = EndAndRead();
-        KeepPicture(picture.Enlarged(4), rightwards ? "textured_edge_right" : "textured_edge_left");
-        EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+        const Picture picture = EndReadAndKeep(rightwards ? "textured_edge_right" : "textured_edge_left", 4);
         int drawn = 0;
         for (int x = 0; x < kWidth; ++x) {
             const int column = rightwards ? x + 300 : 499 - x;
@@ -292,9 +290,7 @@ TEST_P(TexturedEdgeLines, LayTheWideStrokeOverABandThreeUnitsWider) {
     Begin();
     const ZT_Point line[] = {{-300, 50, 0}, {500, 50, 0}};
     Driver().DrawPolyline(Pen(2), 2, line, kStandardDrawDC);
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "textured_edge_wide");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("textured_edge_wide", 4);
     // The band spans y = 42 to 58: rows 43 to 58, v from the top.
     for (int x = 0; x < kWidth; x += 3) {
         const double u = (x + 0.5 + 300) / 800;

@@ -235,9 +235,7 @@ TEST_P(TexturedLines, SmoothAnOpaqueLineAcrossItsWidth) {
     // Vertical, and from right to left: the corners follow the line's own direction.
     const ZT_Point down[] = {Centre(100, 90), Centre(100, 60)};
     Driver().DrawPolyline(pen, 2, down, kStandardDrawDC);
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "textured_line");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("textured_line", 4);
 
     // 32, 235, 255 at 0, 1 and 2 pixels from the line, all along it.
     EXPECT_EQ(BlackOverWhite(0), 32);
@@ -366,9 +364,7 @@ TEST_P(TexturedLines, SmoothALineInLongTermDataAsElsewhere) {
     Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
     ASSERT_NE(TexturedBatch(Driver()), nullptr);
     (*Options::EndDrawQuibLongTermData.In(Driver().current_options()))(&Driver());
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "textured_long_term");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("textured_long_term", 4);
     for (int x = 30; x <= 170; x += 20) {
         SCOPED_TRACE(x);
         for (int dy = -2; dy <= 2; ++dy)
@@ -393,9 +389,7 @@ TEST_P(TexturedLines, KeepALineInLongTermDataWithinItsClipRegion) {
     Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
     ASSERT_NE(TexturedBatch(Driver()), nullptr);
     (*Options::EndDrawQuibLongTermData.In(Driver().current_options()))(&Driver());
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "textured_long_term_clipped");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("textured_long_term_clipped", 4);
     for (int x = 20; x <= 180; x += 4) {
         SCOPED_TRACE(x);
         const bool inside = x >= 60 && x < 120;

@@ -101,9 +101,7 @@ TEST_P(WideLines, WriteEachSegmentsCapsJoinAndPlaceInItsStyleWord) {
     EXPECT_THAT(std::vector<uint32_t>(words.begin() + 4, words.end()),
                 ElementsAre(0x24000000 + first + 1, 3, 0x24000000 + first + 2, 3, 0x24000000 + first + 3, 3,
                             0x24000000 + first + 4, 3));
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(3), "caps_and_joins");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("caps_and_joins", 3);
     // Drawn where its points are: the middle of each segment is black.
     EXPECT_EQ(picture.AtDevice(40, 20) & 0xFFFFFF, 0u);
     EXPECT_EQ(picture.AtDevice(60, 40) & 0xFFFFFF, 0u);
@@ -131,9 +129,7 @@ TEST_P(WideLines, SmoothTheEdgeOfAWeightOfTwoAsThreePixels) {
     const ZT_Point line[] = {Centre(20, 50), Centre(180, 50)};
     Driver().DrawPolyline(pen, 2, line, kStandardDrawDC);
     ASSERT_NE(WideBatch(Driver(), BatchType::LineWeightSegments), nullptr);
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "weight_2");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("weight_2", 4);
     // W = 3: rows 0 and 1 full, 2 at 0.179 (46 of 255), 3 nothing. A width of 2 would give 178 and 5. Under the
     // host's draw order the engine path's lines lie a row lower, the thin ones as well: the profile is read about
     // the middle of the three full rows.
@@ -174,9 +170,7 @@ TEST_P(HardWideLines, KeepTheirOddWidthAndCutEachCapToItsShape) {
     ASSERT_NE(set, nullptr);
     ASSERT_GE(Words(*set).size(), 2u);
     EXPECT_EQ(Words(*set)[1], 5u);
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "hard_caps");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("hard_caps", 4);
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(static_cast<int>(cases[i].cap));
         const int y = 15 + kRowStep * static_cast<int>(i);

@@ -113,9 +113,7 @@ TEST_P(WiggleLines, DisplaceALongSegmentByTheWaveAndLeaveAShortOneStraight) {
     const ZT_Point shortLine[] = {Centre(20, 20), Centre(24, 20)};
     Driver().DrawPolyline(pen, 2, shortLine, kStandardDrawDC);
     ASSERT_NE(WiggleBatch(Driver()), nullptr);
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "wiggle");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("wiggle", 4);
 
     // In each column the line lies on the row whose centre is within half a pixel of the displaced point: pixel
     // (x, y) has its centre at (x + 0.5, y - 0.5), and the line's own row is 50.

@@ -69,9 +69,7 @@ TEST_P(EngineFacePatterns, FillAStippledStripWithBothColoursEveryEightColumns) {
     EXPECT_FALSE(kept.transparency());
     EXPECT_EQ(kept.face_mode(), ZT_Face_Mode::Stipple);
 
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(4), "engine_stipple");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("engine_stipple", 4);
     for (int y = 1; y <= 8; ++y) {
         for (int x = 0; x < 32; ++x) {
             SCOPED_TRACE(testing::Message() << x << ", " << y);
@@ -230,9 +228,7 @@ TEST_P(EngineFacePatterns, SampleAStripsTextureByItsOwnCoordinates) {
     driver.DrawTexturedPolytriangle(pen, 4, integers, nullptr, parameters, 1, nullptr, nullptr, kStandardDrawDCI);
     EXPECT_NE(driver.CurrentTextureRecord(), nullptr);
 
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(2), "engine_textured_strip");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("engine_textured_strip", 2);
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
             SCOPED_TRACE(testing::Message() << column << ", " << row);

@@ -55,9 +55,7 @@ TEST_P(EngineLines, ForceOneColourOpaqueUnlessTheRenditionIsTransparent) {
     Driver().DrawColorizedPolyline(pen, 2, after.data(), nullptr, true, kStandardDrawDC);
     EXPECT_TRUE(SharedState().blend);
 
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(3), "alpha_forcing");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("alpha_forcing", 3);
     for (int x = 10; x <= 110; ++x) {
         SCOPED_TRACE(x);
         EXPECT_EQ(picture.AtDevice(x, 20) & 0xFFFFFF, 0xFF0000u);
@@ -85,9 +83,7 @@ TEST_P(EngineLines, ShadeAGouraudLineAndKeepAColourListFlat) {
     EXPECT_FALSE(SharedState().smoothShading);
     EXPECT_FALSE(SharedState().blend);  // The colour-list form: no transparency, no smooth lines in order.
 
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(3), "gouraud");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("gouraud", 3);
     for (int x = 10; x <= 110; ++x) {
         SCOPED_TRACE(x);
         const uint32_t shaded = picture.AtDevice(x, 20);

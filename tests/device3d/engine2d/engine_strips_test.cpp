@@ -45,9 +45,7 @@ TEST_P(EngineStrips, ForceOneColourOpaqueUnlessTheRenditionIsTransparent) {
     driver.DrawPolytriangle(pen, 4, blended.data(), kStandardDrawDC);
     EXPECT_TRUE(SharedState().blend);
 
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(2), "strip_alpha_forcing");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("strip_alpha_forcing", 2);
     for (const int x : {11, 60, 109}) {
         SCOPED_TRACE(x);
         EXPECT_EQ(picture.AtDevice(x, 15) & 0xFFFFFF, 0xFF0000u);
@@ -75,9 +73,7 @@ TEST_P(EngineStrips, ShadeAGouraudStripAndKeepAColourListFlat) {
     EXPECT_FALSE(SharedState().smoothShading);
     EXPECT_FALSE(SharedState().blend);  // The colour-list form: no transparency, no smooth lines in order.
 
-    const Picture picture = EndAndRead();
-    KeepPicture(picture.Enlarged(2), "strip_gouraud");
-    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    const Picture picture = EndReadAndKeep("strip_gouraud", 2);
     for (int x = 10; x < 110; ++x) {
         SCOPED_TRACE(x);
         for (const int y : {12, 20, 29}) {

@@ -1,5 +1,6 @@
 // Point clouds drawn through the engine's point-cloud module by the test program's own copy of the driver, with scans
 // held in memory.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <qrn/diagnostics.h>
 #include <qrn/object_model.h>
@@ -7,6 +8,7 @@
 #include <verascan/point_cloud.h>
 
 #include <format>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <utility>
@@ -65,6 +67,17 @@ protected:
         Host::Picture picture = Read();
         KeepPicture(picture, label);
         return picture;
+    }
+
+    /// The numbers of lights the module was handed for a cloud of three points drawn under each of `views` in turn.
+    std::vector<uint32_t> LightsHandedUnder(std::initializer_list<ZT_Rendition> views) {
+        const ZT_Point_Cloud cloud = ThreePoints(1, 0);
+        for (const ZT_Rendition& view : views)
+            EXPECT_EQ(Draw(view, cloud, 0), 1u);
+        std::vector<uint32_t> lights;
+        for (const IPointCloudModule::DrawRecord& draw : QRN::Devices::Testing::TakeDraws())
+            lights.push_back(draw.lights);
+        return lights;
     }
 
     /// A cloud of three green points along y = 10, shown at `size` pixels and moved by the settings' transform.
@@ -373,14 +386,8 @@ TEST_P(PointClouds, TheModuleShadesByTheRenditionsOwnLightsOnly) {
     ZT_Rendition lit = PixelView();
     lit.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1}), ZT_Light::distant({1, 0, 0}, {0, 1, 0}),
                                       ZT_Light::distant({0, 1, 0}, {1, 0, 0})}));
-    const ZT_Point_Cloud cloud = ThreePoints(1, 0);
-    ASSERT_EQ(Draw(lit, cloud, 0), 1u);
     // A cloud of a rendition without lights gets none, not the pass that the lit one left current.
-    ASSERT_EQ(Draw(PixelView(), cloud, 0), 1u);
-    const std::vector<IPointCloudModule::DrawRecord> draws = QRN::Devices::Testing::TakeDraws();
-    ASSERT_EQ(draws.size(), 2u);
-    EXPECT_EQ(draws[0].lights, 3u);
-    EXPECT_EQ(draws[1].lights, 0u);
+    EXPECT_THAT(LightsHandedUnder({lit, PixelView()}), testing::ElementsAre(3u, 0u));
 }
 
 // The module is handed one light pass, the first: eight lights of ten, and in the per-pixel shading mode, whose passes
@@ -390,18 +397,12 @@ TEST_P(PointClouds, TheModuleIsHandedTheLightsOfTheFirstLightPassAlone) {
     std::vector<ZT_Light> ten;
     for (int i = 0; i < 10; ++i)
         ten.push_back(ZT_Light::distant({0.1, 0.1, 0.1}, {0.1 * i, 0, -1}));
-    const ZT_Point_Cloud cloud = ThreePoints(1, 0);
     ZT_Rendition many = PixelView();
     many.set_light_list(ZT_Light_List(ten));
-    ASSERT_EQ(Draw(many, cloud, 0), 1u);
     ZT_Rendition perPixel = PixelView();
     perPixel.set_shading_mode(ZT_Shading_Mode::PerPixel);
     perPixel.set_light_list(ZT_Light_List({ten[0], ten[1], ten[2]}));
-    ASSERT_EQ(Draw(perPixel, cloud, 0), 1u);
-    const std::vector<IPointCloudModule::DrawRecord> draws = QRN::Devices::Testing::TakeDraws();
-    ASSERT_EQ(draws.size(), 2u);
-    EXPECT_EQ(draws[0].lights, 8u);
-    EXPECT_EQ(draws[1].lights, 1u);
+    EXPECT_THAT(LightsHandedUnder({many, perPixel}), testing::ElementsAre(8u, 1u));
 }
 
 TEST_P(PointClouds, ALitCloudIsShadedByTheLightsThatItsPointsFace) {
