@@ -184,6 +184,60 @@ TEST_P(Consolidation, DrawsABatchAsItsStripsWouldBeDrawnOneByOne) {
     EXPECT_TRUE(together == apart);
 }
 
+TEST_P(Consolidation, CarriesNoStripThroughAFlatteningMatrix) {
+    // A matrix that scales z by 0 has no inverse: a strip carried into its space would land at w = 0, and normals
+    // carried out of it would have no direction. Strips whose matrix objects differ and one of them flattens each
+    // open a batch of their own, and every strip is drawn as it would be alone.
+    const auto flattened = [](double x) {
+        return ZT_Matrix(ZT_Matrix_Elements<double>{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {x, 0, 0, 1}}},
+                         ZT_Precision::Single);
+    };
+    const auto lit = [&](const ZT_Matrix& matrix) {
+        ZT_Rendition view = CameraView(0xFF808080);
+        view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+        view.set_modelling_matrix(matrix);
+        return view;
+    };
+    const auto unlit = [&](const ZT_Matrix& matrix) {
+        ZT_Rendition view = CameraView(0xFFFF0000);
+        view.set_modelling_matrix(matrix);
+        return view;
+    };
+    EXPECT_FALSE(AreRenditionsConsolidatable(unlit(Translation(60)), unlit(flattened(0))));
+    EXPECT_FALSE(AreRenditionsConsolidatable(unlit(flattened(30)), unlit(flattened(0))));
+    const ZT_Rendition shared = unlit(flattened(0));
+    ASSERT_TRUE(AreRenditionsConsolidatable(shared, ZT_Rendition(shared)));
+
+    const auto draw = [&](bool consolidate) {
+        SCOPED_TRACE(consolidate ? "consolidated" : "one by one");
+        Begin();
+        if (consolidate)
+            Driver().Consolidation().Begin();
+        const std::pair<ZT_Rendition, float> strips[] = {{unlit(flattened(0)), 10},
+                                                         {unlit(flattened(30)), 10},
+                                                         {unlit(Translation(60)), 10},
+                                                         {lit(Translation(100)), 0},
+                                                         {lit(flattened(130)), 0}};
+        for (const auto& [view, x] : strips) {
+            ZT_Tristrip strip = SmallStrip(x, 20);
+            strip.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+            Driver().draw(ZT_Actions::Tristrip3D, view, strip);
+        }
+        EXPECT_EQ(Driver().Consolidation().OpenBatches(), consolidate ? 5u : 0u);
+        Driver().Consolidation().End();
+        return EndAndRead();
+    };
+    const Picture apart = draw(false);
+    const Picture together = draw(true);
+    KeepPicture(together, "consolidated");
+    for (const int x : {15, 45, 75})
+        EXPECT_EQ(At(together, x, 25), 0xFFFF0000u) << x;
+    // Lit straight on by a white light: grey.
+    EXPECT_EQ(At(together, 105, 25), 0xFF808080u);
+    EXPECT_NE(At(together, 135, 25), kWhite);
+    EXPECT_TRUE(together == apart);
+}
+
 TEST_P(Consolidation, TakesTheValuesOfAStripsPointsAloneWhenItHandsMore) {
     // The first strip hands eight colours for its four points; the second strip's colours must still meet its own
     // points, and the batch take no more than it measured room for.
