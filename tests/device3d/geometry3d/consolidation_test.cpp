@@ -249,8 +249,10 @@ TEST_P(Consolidation, DrawsStripsOfEveryKindOfArraysAsTheyWouldBeDrawnAlone) {
     constexpr uint32_t kGrey = 0xFF808080;
     const auto rgb = [](uint32_t argb) { return ZT_RGB32::from_argb(argb); };
     const auto rgba = [](uint32_t argb) {
-        return ZT_RGBA{.r = float((argb >> 16) & 0xFF) / 255, .g = float((argb >> 8) & 0xFF) / 255,
-                       .b = float(argb & 0xFF) / 255, .a = 1};
+        return ZT_RGBA{.r = float((argb >> 16) & 0xFF) / 255,
+                       .g = float((argb >> 8) & 0xFF) / 255,
+                       .b = float(argb & 0xFF) / 255,
+                       .a = 1};
     };
     const ZT_Light_List light({ZT_Light::distant({1, 1, 1}, {0, 0, -1})});
     struct Row {
@@ -261,35 +263,41 @@ TEST_P(Consolidation, DrawsStripsOfEveryKindOfArraysAsTheyWouldBeDrawnAlone) {
         uint32_t upper[2];
     };
     const std::vector<Row> rows = {
-        {"vertex colours", false,
+        {"vertex colours",
+         false,
          [&](ZT_Segment_Set_Data& data, int strip) {
              data.set_vertex_colors(std::vector<ZT_RGB32>(4, rgb(strip ? kBlue : kRed)));
          },
          {kRed, kBlue},
          {kRed, kBlue}},
-        {"vertex colours of four floats", false,
+        {"vertex colours of four floats",
+         false,
          [&](ZT_Segment_Set_Data& data, int strip) {
              data.set_vertex_colors(std::vector<ZT_RGBA>(4, rgba(strip ? kBlue : kRed)));
          },
          {kRed, kBlue},
          {kRed, kBlue}},
-        {"face colours", false,
+        {"face colours",
+         false,
          [&](ZT_Segment_Set_Data& data, int strip) {
              data.set_segment_colors(std::vector<ZT_RGB32>{rgb(strip ? kBlue : kRed), rgb(kGreen)});
          },
          {kRed, kBlue},
          {kGreen, kGreen}},
-        {"face colours of four floats", false,
+        {"face colours of four floats",
+         false,
          [&](ZT_Segment_Set_Data& data, int strip) {
              data.set_segment_colors(std::vector<ZT_RGBA>{rgba(kGreen), rgba(strip ? kBlue : kRed)});
          },
          {kGreen, kGreen},
          {kRed, kBlue}},
-        {"vertex normals", true,
+        {"vertex normals",
+         true,
          [&](ZT_Segment_Set_Data& data, int) { data.set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1})); },
          {kGrey, kGrey},
          {kGrey, kGrey}},
-        {"face normals", true,
+        {"face normals",
+         true,
          [&](ZT_Segment_Set_Data& data, int) { data.set_segment_normals(std::vector<ZT_Vector>(2, {0, 0, 1})); },
          {kGrey, kGrey},
          {kGrey, kGrey}},
