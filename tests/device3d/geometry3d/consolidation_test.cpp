@@ -4,6 +4,7 @@
 #include <qrn/sys.h>
 #include <qrn/virtual_device.h>
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -235,6 +236,104 @@ TEST_P(Consolidation, CarriesNoStripThroughAFlatteningMatrix) {
     // Lit straight on by a white light: grey.
     EXPECT_EQ(At(together, 105, 25), 0xFF808080u);
     EXPECT_NE(At(together, 135, 25), kWhite);
+    EXPECT_TRUE(together == apart);
+}
+
+TEST_P(Consolidation, DrawsStripsOfEveryKindOfArraysAsTheyWouldBeDrawnAlone) {
+    // Each row holds two strips of one kind of arrays, which share a batch: the second strip's values must meet its
+    // own points and faces, however the batch holds them. Each strip is of one colour (or, with face colours, one a
+    // triangle), so its pixels are that colour exactly, lit straight on by a white light where it has normals.
+    constexpr uint32_t kRed = 0xFFFF0000;
+    constexpr uint32_t kBlue = 0xFF0000FF;
+    constexpr uint32_t kGreen = 0xFF00FF00;
+    constexpr uint32_t kGrey = 0xFF808080;
+    const auto rgb = [](uint32_t argb) { return ZT_RGB32::from_argb(argb); };
+    const auto rgba = [](uint32_t argb) {
+        return ZT_RGBA{.r = float((argb >> 16) & 0xFF) / 255,
+                       .g = float((argb >> 8) & 0xFF) / 255,
+                       .b = float(argb & 0xFF) / 255,
+                       .a = 1};
+    };
+    const ZT_Light_List light({ZT_Light::distant({1, 1, 1}, {0, 0, -1})});
+    struct Row {
+        const char* what;
+        bool lit = false;
+        std::function<void(ZT_Segment_Set_Data&, int strip)> give;
+        uint32_t lower[2];  // The colour of each strip's lower left triangle, and of its upper right one.
+        uint32_t upper[2];
+    };
+    const std::vector<Row> rows = {
+        {"vertex colours",
+         false,
+         [&](ZT_Segment_Set_Data& data, int strip) {
+             data.set_vertex_colors(std::vector<ZT_RGB32>(4, rgb(strip ? kBlue : kRed)));
+         },
+         {kRed, kBlue},
+         {kRed, kBlue}},
+        {"vertex colours of four floats",
+         false,
+         [&](ZT_Segment_Set_Data& data, int strip) {
+             data.set_vertex_colors(std::vector<ZT_RGBA>(4, rgba(strip ? kBlue : kRed)));
+         },
+         {kRed, kBlue},
+         {kRed, kBlue}},
+        {"face colours",
+         false,
+         [&](ZT_Segment_Set_Data& data, int strip) {
+             data.set_segment_colors(std::vector<ZT_RGB32>{rgb(strip ? kBlue : kRed), rgb(kGreen)});
+         },
+         {kRed, kBlue},
+         {kGreen, kGreen}},
+        {"face colours of four floats",
+         false,
+         [&](ZT_Segment_Set_Data& data, int strip) {
+             data.set_segment_colors(std::vector<ZT_RGBA>{rgba(kGreen), rgba(strip ? kBlue : kRed)});
+         },
+         {kGreen, kGreen},
+         {kRed, kBlue}},
+        {"vertex normals",
+         true,
+         [&](ZT_Segment_Set_Data& data, int) { data.set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1})); },
+         {kGrey, kGrey},
+         {kGrey, kGrey}},
+        {"face normals",
+         true,
+         [&](ZT_Segment_Set_Data& data, int) { data.set_segment_normals(std::vector<ZT_Vector>(2, {0, 0, 1})); },
+         {kGrey, kGrey},
+         {kGrey, kGrey}},
+    };
+    const auto draw = [&](bool consolidate) {
+        SCOPED_TRACE(consolidate ? "consolidated" : "one by one");
+        Begin();
+        if (consolidate)
+            Driver().Consolidation().Begin();
+        for (size_t row = 0; row < rows.size(); ++row) {
+            // A matrix object of each strip's own: the second strip is carried into the first's space.
+            for (int strip = 0; strip < 2; ++strip) {
+                ZT_Rendition view = CameraView(kGrey);
+                if (rows[row].lit)
+                    view.set_light_list(light);
+                view.set_modelling_matrix(Translation(60.0 * strip));
+                ZT_Tristrip shape = SmallStrip(20, 10 + 14 * float(row));
+                rows[row].give(shape.Detach(), strip);
+                Driver().draw(ZT_Actions::Tristrip3D, view, shape);
+            }
+        }
+        EXPECT_EQ(Driver().Consolidation().OpenBatches(), consolidate ? rows.size() : 0u);
+        Driver().Consolidation().End();
+        return EndAndRead();
+    };
+    const Picture apart = draw(false);
+    const Picture together = draw(true);
+    KeepPicture(together, "consolidated");
+    for (size_t row = 0; row < rows.size(); ++row) {
+        SCOPED_TRACE(rows[row].what);
+        const int y = 10 + 14 * int(row);
+        for (int strip = 0; strip < 2; ++strip) {
+            EXPECT_EQ(At(together, 22 + 60 * strip, y + 2), rows[row].lower[strip]) << strip;
+            EXPECT_EQ(At(together, 28 + 60 * strip, y + 8), rows[row].upper[strip]) << strip;
+        }
+    }
     EXPECT_TRUE(together == apart);
 }
 
