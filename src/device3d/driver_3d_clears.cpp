@@ -270,6 +270,17 @@ void VX_Driver::ClearLayerDepthValues(ClearFlags flags, Devices::Pixel topLeft, 
         m_incremental->ClearDepthValues(topLeft, bottomRight);
 }
 
+void VX_Driver::NoteLayerDepthClear(ClearFlags flags, const PixelBox& pixels) {
+    // The clear reaches the layer's depth alone, never the picture's that the layer is merged into: what is drawn
+    // after it keeps its depth values apart, and the merge puts those in front of the picture (incremental_targets.h).
+    if (flags.Has(EClear::Depth) && IsLayerBound() && m_incremental->NoteDepthClear(pixels))
+        BindLayerDrawTargets();
+}
+
+void VX_Driver::BindLayerDrawTargets() {
+    DrawToTarget(m_incremental->DrawTargets(), m_incremental->Target(IncrementalSlot::kDepth), /*keepContents=*/true);
+}
+
 /// Has the engine submit before the device layer next records.
 void VX_Driver::SyncDrawThread() {
     if (Record().IsDirect3D12())
@@ -281,13 +292,18 @@ void VX_Driver::ClearTargets(ClearFlags flags, const Color& color, uint8_t stenc
         Record().clipStamp = 0;
     // A whole clear of the layer's colour empties it; in Quib mode the host merges it all the same. A clip region's
     // clear of the stencil alone leaves what the layer holds.
-    if (flags.Has(EClear::Color) && !hostState.quibMode && m_incrementalBound && IsLayerBound())
+    if (flags.Has(EClear::Color) && !hostState.quibMode && m_incrementalBound && IsLayerBound()) {
         m_incrementalBound = false;
+        // Emptied, the layer starts again: what is drawn into it next comes back by depth.
+        if (m_incremental->ForgetDepthClears())
+            BindLayerDrawTargets();
+    }
     if (!ClearsThroughDeviceLayer()) {
         // Without targets of its own, the driver would clear those of whichever drew last.
         if (m_engineColor) {
             Record().engine.PostClearTask(flags, color, stencil);
             ClearLayerDepthValues(flags);
+            NoteLayerDepthClear(flags, PixelBox{0, 0, m_window.deviceSize.width, m_window.deviceSize.height});
         }
         return;
     }
@@ -325,6 +341,7 @@ void VX_Driver::ClearRect(const ZT_Rendition& view, ClearFlags flags, const Pixe
     if (!ClearsThroughDeviceLayer()) {
         Record().engine.PostClearTask(flags, color, pixels);
         ClearLayerDepthValues(flags, {pixels.left, pixels.top}, {pixels.right, pixels.bottom});
+        NoteLayerDepthClear(flags, pixels);
         return;
     }
     TakeOverRenderers();
