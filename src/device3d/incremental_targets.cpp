@@ -127,7 +127,8 @@ void ClearAlone(Ref<Devices::ATarget> target, const Devices::ClearValues& values
 
 /// Each pixel's depth where nothing was drawn.
 constexpr float kFarDepthValue = 1.0f;
-/// Where nothing was drawn after a depth clear: beyond every depth, so that the merge tells it from one (depthmerge.fx).
+/// Where nothing was drawn after a depth clear: beyond every depth, so that the merge tells it from one
+/// (depthmerge.fx).
 constexpr float kNoDepthValueAfterClear = 2.0f;
 
 Devices::ClearValues ColorClear(float level) {
@@ -142,9 +143,9 @@ void VX_IncrementalTargets::ClearNewTarget(size_t slot) const {
     if (slot == IncrementalSlot::kDepth) {
         values.flags = static_cast<uint32_t>(EClear::Depth) | static_cast<uint32_t>(EClear::Stencil);
     } else {
-        const float level = slot == IncrementalSlot::kDepthValues            ? kFarDepthValue
+        const float level = slot == IncrementalSlot::kDepthValues             ? kFarDepthValue
                             : slot == IncrementalSlot::kDepthValuesAfterClear ? kNoDepthValueAfterClear
-                                                                               : 0.0f;
+                                                                              : 0.0f;
         values = ColorClear(level);
     }
     ClearAlone(m_targets[slot], values);
@@ -167,10 +168,10 @@ bool VX_IncrementalTargets::NoteDepthClear(const PixelBox& pixels) {
     if (pixels.IsEmpty())
         return false;
     const bool first = m_depthCleared.IsEmpty();
-    m_depthCleared = first ? pixels
-                           : PixelBox{std::min(m_depthCleared.left, pixels.left), std::min(m_depthCleared.top, pixels.top),
-                                      std::max(m_depthCleared.right, pixels.right),
-                                      std::max(m_depthCleared.bottom, pixels.bottom)};
+    m_depthCleared =
+        first ? pixels
+              : PixelBox{std::min(m_depthCleared.left, pixels.left), std::min(m_depthCleared.top, pixels.top),
+                         std::max(m_depthCleared.right, pixels.right), std::max(m_depthCleared.bottom, pixels.bottom)};
     return first;
 }
 

@@ -11,10 +11,10 @@
 //           takes each pixel's depth from it
 //   slot 3  the same, for what is drawn after a depth clear while the layer is bound, bound in place of slot 2 from the
 //           first such clear until the layer is emptied, and holding 2.0 where nothing was drawn since. In the part
-//           that the depth clears covered, a pixel that holds a depth here was last coloured after a clear: it is merged
-//           in front of the picture, as a plain draw after the clear would be, and with its own depth, while the rest
-//           of the part comes back by the depths of slot 2. A clear of the layer's depth cannot clear the picture's,
-//           which the layer is merged into later, perhaps more than once
+//           that the depth clears covered, a pixel that holds a depth here was last coloured after a clear: it is
+//           merged in front of the picture, as a plain draw after the clear would be, and with its own depth, while the
+//           rest of the part comes back by the depths of slot 2. A clear of the layer's depth cannot clear the
+//           picture's, which the layer is merged into later, perhaps more than once
 //
 // Only the engine path enters the layer: what the host draws through the 2D pipeline goes to the screen targets.
 #pragma once

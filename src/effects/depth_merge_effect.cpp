@@ -30,10 +30,14 @@ constexpr uint32_t kCount = 8;
 }  // namespace Bound
 
 const std::array<UString, Bound::kCount>& BoundNames() {
-    static const std::array<UString, Bound::kCount> names = {
-        Intern(L"ColorBuffer"), Intern(L"ColorBufferSampler"), Intern(L"DepthBuffer"),
-        Intern(L"DepthBufferSampler"), Intern(L"BlendColor"), Intern(L"Opacity"),
-        Intern(L"DepthAfterClearBuffer"), Intern(L"DepthAfterClearBufferSampler")};
+    static const std::array<UString, Bound::kCount> names = {Intern(L"ColorBuffer"),
+                                                             Intern(L"ColorBufferSampler"),
+                                                             Intern(L"DepthBuffer"),
+                                                             Intern(L"DepthBufferSampler"),
+                                                             Intern(L"BlendColor"),
+                                                             Intern(L"Opacity"),
+                                                             Intern(L"DepthAfterClearBuffer"),
+                                                             Intern(L"DepthAfterClearBufferSampler")};
     return names;
 }
 
