@@ -808,8 +808,11 @@ private:
     /// After the engine's colour clear of the bound layer, from `topLeft` up to `bottomRight` (outside).
     void ClearLayerDepthValues(ClearFlags flags, Devices::Pixel topLeft = {},
                                Devices::Pixel bottomRight = {INT32_MAX, INT32_MAX});
-    /// A clear of the layer's depth: what is drawn into the layer after it is merged in front of the picture.
-    void NoteLayerDepthClear(ClearFlags flags, const PixelBox& pixels);
+    /// A clear of the bound layer over `pixels`: what is drawn into the layer after a clear of its depth is merged in
+    /// front of the picture.
+    void NoteLayerClear(ClearFlags flags, const PixelBox& pixels);
+    /// A primitive is about to be drawn into the layer, when it is bound.
+    void NoteLayerDrawn();
     /// Binds the layer's colour, the depth values in use and its depth.
     void BindLayerDrawTargets();
     bool IsFullTargetRect(const ZT_Int_Rectangle& rectangle) const;

@@ -270,11 +270,20 @@ void VX_Driver::ClearLayerDepthValues(ClearFlags flags, Devices::Pixel topLeft, 
         m_incremental->ClearDepthValues(topLeft, bottomRight);
 }
 
-void VX_Driver::NoteLayerDepthClear(ClearFlags flags, const PixelBox& pixels) {
+void VX_Driver::NoteLayerClear(ClearFlags flags, const PixelBox& pixels) {
+    if (!IsLayerBound())
+        return;
+    bool rebind = flags.Has(EClear::Color) && m_incremental->NoteColorClear(pixels);
     // The clear reaches the layer's depth alone, never the picture's that the layer is merged into: what is drawn
     // after it keeps its depth values apart, and the merge puts those in front of the picture (incremental_targets.h).
-    if (flags.Has(EClear::Depth) && IsLayerBound() && m_incremental->NoteDepthClear(pixels))
+    rebind = (flags.Has(EClear::Depth) && m_incremental->NoteDepthClear(pixels)) || rebind;
+    if (rebind)
         BindLayerDrawTargets();
+}
+
+void VX_Driver::NoteLayerDrawn() {
+    if (m_incremental && IsLayerBound())
+        m_incremental->NoteDrawn();
 }
 
 void VX_Driver::BindLayerDrawTargets() {
@@ -292,18 +301,14 @@ void VX_Driver::ClearTargets(ClearFlags flags, const Color& color, uint8_t stenc
         Record().clipStamp = 0;
     // A whole clear of the layer's colour empties it; in Quib mode the host merges it all the same. A clip region's
     // clear of the stencil alone leaves what the layer holds.
-    if (flags.Has(EClear::Color) && !hostState.quibMode && m_incrementalBound && IsLayerBound()) {
+    if (flags.Has(EClear::Color) && !hostState.quibMode && m_incrementalBound && IsLayerBound())
         m_incrementalBound = false;
-        // Emptied, the layer starts again: what is drawn into it next comes back by depth.
-        if (m_incremental->ForgetDepthClears())
-            BindLayerDrawTargets();
-    }
     if (!ClearsThroughDeviceLayer()) {
         // Without targets of its own, the driver would clear those of whichever drew last.
         if (m_engineColor) {
             Record().engine.PostClearTask(flags, color, stencil);
             ClearLayerDepthValues(flags);
-            NoteLayerDepthClear(flags, PixelBox{0, 0, m_window.deviceSize.width, m_window.deviceSize.height});
+            NoteLayerClear(flags, PixelBox{0, 0, m_window.deviceSize.width, m_window.deviceSize.height});
         }
         return;
     }
@@ -341,7 +346,7 @@ void VX_Driver::ClearRect(const ZT_Rendition& view, ClearFlags flags, const Pixe
     if (!ClearsThroughDeviceLayer()) {
         Record().engine.PostClearTask(flags, color, pixels);
         ClearLayerDepthValues(flags, {pixels.left, pixels.top}, {pixels.right, pixels.bottom});
-        NoteLayerDepthClear(flags, pixels);
+        NoteLayerClear(flags, pixels);
         return;
     }
     TakeOverRenderers();

@@ -164,19 +164,34 @@ std::array<Ref<ATarget>, 2> VX_IncrementalTargets::DrawTargets() const {
     return {m_targets[IncrementalSlot::kColor], m_targets[depthValues]};
 }
 
+namespace {
+
+/// The smallest box that holds both.
+PixelBox Union(const PixelBox& a, const PixelBox& b) {
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+bool Contains(const PixelBox& outer, const PixelBox& inner) {
+    return !outer.IsEmpty() && Intersection(outer, inner) == inner;
+}
+
+}  // namespace
+
 bool VX_IncrementalTargets::NoteDepthClear(const PixelBox& pixels) {
-    if (pixels.IsEmpty())
+    if (pixels.IsEmpty() || Contains(m_emptied, pixels))
         return false;
     const bool first = m_depthCleared.IsEmpty();
-    m_depthCleared =
-        first ? pixels
-              : PixelBox{std::min(m_depthCleared.left, pixels.left), std::min(m_depthCleared.top, pixels.top),
-                         std::max(m_depthCleared.right, pixels.right), std::max(m_depthCleared.bottom, pixels.bottom)};
+    m_depthCleared = Union(m_depthCleared, pixels);
     return first;
 }
 
-bool VX_IncrementalTargets::ForgetDepthClears() {
-    return !std::exchange(m_depthCleared, PixelBox{}).IsEmpty();
+bool VX_IncrementalTargets::NoteColorClear(const PixelBox& pixels) {
+    m_emptied = Union(m_emptied, pixels);
+    return Contains(pixels, m_depthCleared) && !std::exchange(m_depthCleared, PixelBox{}).IsEmpty();
 }
 
 // The driver's side
@@ -221,8 +236,11 @@ void VX_Driver::ClearIncrementalRegion(const ZT_Rendition& rendition, const ZT_I
     BindLayerDrawTargets();
     clear(Devices::EClear::Color | Devices::EClear::Depth, layerColor);
     // The clear gave the depth values the layer's colour too.
-    if (!pixels.IsEmpty())
+    if (!pixels.IsEmpty()) {
         m_incremental->ClearDepthValues({pixels.left, pixels.top}, {pixels.right, pixels.bottom});
+        if (m_incremental->NoteColorClear(pixels))
+            BindLayerDrawTargets();
+    }
 }
 
 }  // namespace Brivant::Graphics

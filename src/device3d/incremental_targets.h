@@ -95,11 +95,16 @@ public:
     }
 
     /// Takes note of a depth clear of the layer over `pixels` (device pixels, y down); true when the layer's draws are
-    /// to write their depth values to the other slot from now on, so that the caller binds them again.
+    /// to write their depth values to the other slot from now on, so that the caller binds them again. A depth clear
+    /// inside what colour clears have just emptied of the layer, with nothing drawn into it since (the window action
+    /// and the background action of a host that leaves drawing incrementally on into its next picture), only begins
+    /// the layer afresh over the picture drawn before, by depth.
     bool NoteDepthClear(const PixelBox& pixels);
-    /// Forgets the depth clears once the layer has been emptied: what is drawn next comes back by depth; true when
-    /// the caller is to bind the draws' targets again.
-    bool ForgetDepthClears();
+    /// Takes note of a colour clear of the layer over `pixels`. One that empties all that the depth clears covered
+    /// forgets them: what is drawn next comes back by depth; true when the caller is to bind the draws' targets again.
+    bool NoteColorClear(const PixelBox& pixels);
+    /// Something is about to be drawn into the layer.
+    void NoteDrawn() { m_emptied = {}; }
     /// The box of the pixels that the depth clears since the layer was emptied covered; empty without one.
     const PixelBox& DepthClearedBox() const { return m_depthCleared; }
 
@@ -111,6 +116,8 @@ private:
     /// Point sampling, clamped at the edges.
     Ref<Devices::ASamplerState> m_sampler;
     PixelBox m_depthCleared;
+    /// The box of the colour clears of the layer since something was last drawn into it.
+    PixelBox m_emptied;
 };
 
 }  // namespace Brivant::Graphics
