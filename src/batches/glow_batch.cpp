@@ -436,11 +436,14 @@ void EnqueueGlowPoints(BatchDriver& driver, uint32_t count, const P* points, flo
     set->SetPointSize(std::max(kLeastGlowPointSize, size - 1.0f));
 
     const VertexPlacement place = driver.Placement();
-    // In pixels a glow point lies on the centre of the device pixel that holds it, as a plain dot of the same point
-    // does: its core is smaller than a pixel, so a point between two rows or columns of pixel centres, as every point
-    // of whole device coordinates is, would show no core at all, and its glow would reach one pixel further on one
-    // side than on the other.
+    // In pixels a glow point lies on the centre of the window pixel that holds it, as a plain dot of the same point
+    // does where a window pixel is one device pixel: its core is smaller than a pixel, so a point between two rows or
+    // columns of pixel centres, as every point of whole device coordinates is, would show no core at all, and its glow
+    // would reach one pixel further on one side than on the other. Its size is in window pixels, so where a window
+    // pixel is several device pixels it keeps to the window's grid: its core then takes the whole window pixel.
     const bool inPixels = driver.Facts().projection == ProjectionKind::Pixel;
+    VertexPlacement windowGrid = place;
+    windowGrid.pixelStep = 1;
     for (uint32_t written = 0; written < count;) {
         if (set->VertexRoom() <= 0)
             FlushOverlay(driver, *set);
@@ -449,7 +452,7 @@ void EnqueueGlowPoints(BatchDriver& driver, uint32_t count, const P* points, flo
             return;
         for (uint32_t i = written; i < written + n; ++i) {
             if (inPixels)
-                AppendGlowInstance(*set, place, OnDevicePixelCentre(points[i], place), color, glow);
+                AppendGlowInstance(*set, place, OnDevicePixelCentre(points[i], windowGrid), color, glow);
             else
                 AppendGlowInstance(*set, place, points[i], color, glow);
         }
