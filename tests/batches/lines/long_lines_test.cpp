@@ -200,8 +200,8 @@ TEST_P(LongLines, DrawAWidePolylineAcrossEverySeamAsInOneFill) {
 
 /// A wide polyline that repeats a point once or twice about the seam between its first two batch fills, the repeat
 /// ending the first fill or starting the second, shows what the same line in one fill shows, translucent pixels about
-/// a point repeated once blended once: the segment after the repeat sees the segment before it, as inside a fill. The fill before
-/// ends short of such a repeat, so that both lie in the next.
+/// a point repeated once blended once: the segment after the repeat sees the segment before it, as inside a fill. The
+/// fill before ends short of such a repeat, so that both lie in the next.
 TEST_P(LongLines, DrawAWidePolylineRepeatingAPointAboutASeamAsInOneFill) {
     constexpr size_t kCount = kRecords + 40;
     const std::vector<size_t> stretches = Stretches(kCount, Seams(kCount, kWideFirstFill, kWideLaterFill));

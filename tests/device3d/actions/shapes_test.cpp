@@ -548,10 +548,9 @@ TEST_P(Shapes3D, DrawsAWideLineWhoseEndPointRepeatsAsTheLineWithoutTheRepeat) {
                 };
                 const Picture reference = drawn(plain);
                 for (const Case& c : cases) {
-                    const std::string label = std::string(NameOf(level)) + " " + c.name + " cap " +
-                                              std::to_string(static_cast<int>(cap)) +
-                                              (colour >> 24 == 0xFF ? " opaque" : " translucent") +
-                                              (antiAliasing ? " smooth" : " hard");
+                    const std::string label =
+                        std::string(NameOf(level)) + " " + c.name + " cap " + std::to_string(static_cast<int>(cap)) +
+                        (colour >> 24 == 0xFF ? " opaque" : " translucent") + (antiAliasing ? " smooth" : " hard");
                     SCOPED_TRACE(label);
                     const Picture repeated = drawn(c.line);
                     const ::testing::AssertionResult same = SamePicture(repeated, reference, 2);
