@@ -4,6 +4,7 @@
 #include <qrn/virtual_device.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -489,6 +490,25 @@ bool SamePoint(const P& a, const P& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
+/// The most segments of no length, a point repeated, that a fill gives up to the next at its end.
+constexpr uint32_t kRepeatsMovedOn = 2;
+
+/// Of a fill's `segments` from point `from` of a line of `count` points: as many, or fewer where the fill would end on
+/// a point repeated once or twice and the line goes on. About a repeated point the segment after it leaves to the
+/// segments before what they draw, which it sees only where the point before the repeat lies in its own fill; so such
+/// a fill ends before the repeat, and the next begins with that point's record. A longer run of one point is left
+/// where it falls, so that a line parked at one point for many thousands of points still fills each batch.
+template <class P>
+uint32_t SegmentsBeforeRepeat(const P* points, uint32_t count, uint32_t from, uint32_t segments) {
+    const uint32_t end = from + segments;  // the fill's closing point
+    if (end + 1 >= count)
+        return segments;
+    uint32_t repeats = 0;
+    while (repeats <= kRepeatsMovedOn && repeats < segments && SamePoint(points[end - repeats - 1], points[end]))
+        ++repeats;
+    return repeats > 0 && repeats <= kRepeatsMovedOn && repeats < segments ? segments - repeats : segments;
+}
+
 LineWeightBuffer* AcquireWideBatch(BatchDriver& driver, bool polyline, bool transparent) {
     const BatchFacts facts = driver.Facts();
     const BatchCacheEntry entry = polyline                           ? BatchCacheEntry::WidePolylines
@@ -509,6 +529,16 @@ void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, con
         return;
     const bool integer = rendition.integer_coordinates();
     const VertexPlacement place = driver.Placement();
+
+    // A segment carries one cap. A two-point line whose caps differ is written as a polyline whose first point
+    // repeats: the segment of no length there shows the start cap alone, the line's own segment the end cap.
+    if (count == 2 && rendition.start_cap() != rendition.end_cap()) {
+        const std::array<P, 3> repeated = {points[0], points[0], points[1]};
+        const std::array<ZT_RGB32, 3> repeatedColors = {colors[0], colors[0], colors[colorStride]};
+        EnqueueLWPolyline(driver, 3, repeated.data(), colorStride != 0 ? repeatedColors.data() : colors, rendition,
+                          colorStride);
+        return;
+    }
 
     if (count == 2) {
         const bool translucent = driver.AntiAliasing() || IsTranslucent({colors, colorStride ? count : 1u},
@@ -547,7 +577,7 @@ void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, con
         return;
     if (closed)
         run.Record(count - 2);
-    const uint32_t first = fit - closing - 1;
+    const uint32_t first = SegmentsBeforeRepeat(points, count, 0, fit - closing - 1);
     for (uint32_t i = 0; i < first; ++i)
         run.Segment(i, flagsOf(i) + (!closed && i == 1 ? WideSegmentFlag::kSecond : 0));
     run.Record(first);
@@ -568,7 +598,7 @@ void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, con
         const uint32_t fitted = std::min(room, remaining + 1);
         if (fitted < 3)
             return;
-        const uint32_t segments = fitted - 2;
+        const uint32_t segments = SegmentsBeforeRepeat(points, count, point, fitted - 2);
         for (uint32_t i = 0; i < segments; ++i)
             run.Segment(point + i, flagsOf(point + i));
         point += segments;
