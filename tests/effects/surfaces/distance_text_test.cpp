@@ -5,6 +5,7 @@
 // (field - 0.5) / (the field's change across the pixel) + 0.5, within 0 and 1.
 #include <gmock/gmock.h>
 #include <pal/fonts.h>
+#include <qrn/diagnostics.h>
 #include <qrn/object_model.h>
 #include <zarvo/shadow_map.h>
 
@@ -647,7 +648,7 @@ TEST_P(DistanceTextBatch, AGlyphIsKeptAgainOnceTheDeviceTookItsPageBack) {
 // over the run, whether something follows it or the section ends: three opaque glyphs, ink over their first four
 // columns, over host columns 20..27, 28..35 and 36..43, over a translucent red strip over columns 0..47, and then a
 // translucent green strip over columns 24..63 or nothing. The resolves are counted by the lists' frame stamp, which
-// each one steps.
+// each one steps; the run has the engine bind the window once.
 TEST_P(DistanceTextBatch, ARunOfGlyphsInALongTermSectionCompositesTheSectionOnce) {
     static const bool drawOrder = true;
     Driver().set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
@@ -686,8 +687,14 @@ TEST_P(DistanceTextBatch, ARunOfGlyphsInALongTermSectionCompositesTheSectionOnce
         (*Options::BeginDrawQuibLongTermData.In(options))(&Driver(), bounds);
         Driver().draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, red, 4, under.data());
         const uint32_t stampBefore = lists->FrameStamp();
+        // Each time the engine opens its frame scope again it binds its targets anew.
+        uint32_t binds = 0;
+        QRN::Diagnostics::SetListener([&binds](const QRN::Diagnostics::Event& event) {
+            binds += event.kind == QRN::Diagnostics::EventKind::AfterFrameOpen;
+        });
         for (const int x0 : {20, 28, 36})
             Glyph('g', field, 8, 8, x0, x0 + 7, 30, 37);
+        QRN::Diagnostics::SetListener({});
         if (greenAfter)
             Driver().draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, green, 4, over.data());
         (*Options::EndDrawQuibLongTermData.In(options))(&Driver());
@@ -695,9 +702,10 @@ TEST_P(DistanceTextBatch, ARunOfGlyphsInALongTermSectionCompositesTheSectionOnce
         const Picture picture = EndAndRead();
         KeepPicture(picture, greenAfter ? "run_then_green" : "run_then_end");
 
-        // One composite before the run and the section's own at its end.
+        // One composite before the run and the section's own at its end; the window bound once for the run.
         if (direct3D11) {
             EXPECT_EQ(resolves, 2u);
+            EXPECT_EQ(binds, 1u);
         }
         // Half of 255 over 255 and over 0, as the blends round it.
         static constexpr double half = 127.5;
