@@ -454,6 +454,62 @@ TEST_P(DistanceText, WhatFollowsARunOfGlyphsInALongTermSectionLiesOverTheRunAsOu
     }
 }
 
+// A device lost right after a run of glyphs in a long-term section, before anything takes the section up: the rest of
+// the section and the picture come through, and the driver resets; once the device is back, a driver made afresh
+// draws the run between the section's strips.
+TEST_P(DistanceText, ADeviceLostRightAfterARunOfGlyphsInALongTermSectionResetsTheDriver) {
+    const std::wstring folder = Host::InstallTextEffect();
+    ASSERT_FALSE(folder.empty());
+    const auto strip = [](int x0, int x1) {
+        return std::array<ZT_Point, 4>{
+            {{x0 - 0.5f, 20.5f, 0}, {x1 + 0.5f, 20.5f, 0}, {x0 - 0.5f, 45.5f, 0}, {x1 + 0.5f, 45.5f, 0}}};
+    };
+    const std::array<ZT_Point, 4> under = strip(0, 47), over = strip(24, 63);
+    const std::vector<uint8_t> field = Columns(8, 8, [](int column) { return column < 4 ? 255 : 0; });
+    const auto isEnabled = [](View3D& view) {
+        VX_StatusRequest request;
+        view.Status(VX_Status::IsEnabled, request);
+        return request.value != 0;
+    };
+    for (const Level level : {Level::Fallback, Level::Advanced}) {
+        SCOPED_TRACE(NameOf(level));
+        for (const bool lost : {true, false}) {
+            View3D& view = OpenSmoothedInDrawOrder(level);
+            const ZT_Rendition red = TranslucentPen(view, 0x80FF0000);
+            const ZT_Rendition green = TranslucentPen(view, 0x8000FF00);
+            SetShaderFolderAfterAStrip(view, folder, red, under);
+            view.Begin(0xFFFFFFFF);
+            view.Get(Options::SetQuibBackground)(&view.Device(), view.ViewOf(view.Bounds(), 0xFFFFFFFF));
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, red, 4, under.data());
+            const ZT_Rendition pen = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+            for (const int x0 : {20, 28, 36})
+                Glyph(view, pen, 'g', field, 8, 8, x0, x0 + 7, 30, 37);
+            if (lost)
+                QRN::Diagnostics::SetFaults({.deviceLost = true});
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, green, 4, over.data());
+            // A driver that finds its device lost resets and takes its options back, at once where the take-up of the
+            // section draws: the host calls only those still offered.
+            if (auto* end = Options::EndDrawQuibLongTermData.In(view->current_options()))
+                (*end)(&view.Device());
+            view.EndAndShow();
+            if (lost) {
+                // The draw thread's news arrives within the frames that the host may be ahead.
+                for (int frame = 0; frame < 2; ++frame)
+                    view.ShowPlainPicture();
+                EXPECT_FALSE(isEnabled(view));
+                QRN::Diagnostics::SetFaults({});
+            } else {
+                const double half = 127.5;
+                EXPECT_TRUE(ChannelsNear(HostPixel(view.Read(), 26, 33), half, 255 - half / 2, half / 2));
+                EXPECT_TRUE(ChannelsNear(HostPixel(view.Read(), 29, 33), 0, half, half));
+            }
+            // The level, the shader folder and the lost device are the process's: the next driver starts afresh.
+            Unload();
+        }
+    }
+}
+
 // A clip region cuts a glyph in a long-term section as it cuts one outside it: the region leaves out the glyph's first
 // two columns of ink, host columns 20 and 21, which show the translucent red strip under them over white; column 21,
 // whose centre lies half a pixel from the region's edge, is not looked at.
