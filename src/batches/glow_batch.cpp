@@ -399,6 +399,20 @@ void EnqueueFaceOverlayQuad(BatchDriver& driver, const ZT_Point_D* corners, cons
     EnqueueFaceOverlay(driver, 4, strip, color, fadingLevel);
 }
 
+/// One glow point's instance: its colours and its centre.
+template <class P>
+void AppendGlowInstance(PointGlowInstancedBuffer& set, const VertexPlacement& place, const P& point,
+                        const ZT_RGB32& color, const ZT_RGB32& glow) {
+    using W = Wide<P>;
+    set.MarkPending();
+    set.AppendWord(color.argb());
+    set.AppendWord(glow.argb());
+    set.AppendFloat(static_cast<float>(static_cast<W>(point.x) + static_cast<W>(place.offsetX)));
+    set.AppendFloat(static_cast<float>(static_cast<W>(point.y) + static_cast<W>(place.offsetY)));
+    set.AppendFloat(static_cast<float>(static_cast<W>(point.z) * static_cast<W>(place.depthScale) +
+                                       static_cast<W>(place.drawOrderDepth)));
+}
+
 /// Half a pixel: the least point size whose quad covers the centre of the point's pixel.
 constexpr float kLeastGlowPointSize = 0.5f;
 
@@ -422,7 +436,14 @@ void EnqueueGlowPoints(BatchDriver& driver, uint32_t count, const P* points, flo
     set->SetPointSize(std::max(kLeastGlowPointSize, size - 1.0f));
 
     const VertexPlacement place = driver.Placement();
-    using W = Wide<P>;
+    // In pixels a glow point lies on the centre of the window pixel that holds it, as a plain dot of the same point
+    // does where a window pixel is one device pixel: its core is smaller than a pixel, so a point between two rows or
+    // columns of pixel centres, as every point of whole device coordinates is, would show no core at all, and its glow
+    // would reach one pixel further on one side than on the other. Its size is in window pixels, so where a window
+    // pixel is several device pixels it keeps to the window's grid: its core then takes the whole window pixel.
+    const bool inPixels = driver.Facts().projection == ProjectionKind::Pixel;
+    VertexPlacement windowGrid = place;
+    windowGrid.pixelStep = 1;
     for (uint32_t written = 0; written < count;) {
         if (set->VertexRoom() <= 0)
             FlushOverlay(driver, *set);
@@ -430,14 +451,10 @@ void EnqueueGlowPoints(BatchDriver& driver, uint32_t count, const P* points, flo
         if (n == 0)
             return;
         for (uint32_t i = written; i < written + n; ++i) {
-            const P& point = points[i];
-            set->MarkPending();
-            set->AppendWord(color.argb());
-            set->AppendWord(glow.argb());
-            set->AppendFloat(static_cast<float>(static_cast<W>(point.x) + static_cast<W>(place.offsetX)));
-            set->AppendFloat(static_cast<float>(static_cast<W>(point.y) + static_cast<W>(place.offsetY)));
-            set->AppendFloat(static_cast<float>(static_cast<W>(point.z) * static_cast<W>(place.depthScale) +
-                                                static_cast<W>(place.drawOrderDepth)));
+            if (inPixels)
+                AppendGlowInstance(*set, place, OnDevicePixelCentre(points[i], windowGrid), color, glow);
+            else
+                AppendGlowInstance(*set, place, points[i], color, glow);
         }
         written += n;
     }

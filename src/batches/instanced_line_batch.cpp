@@ -4,6 +4,7 @@
 #include <qrn/virtual_device.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -509,6 +510,16 @@ void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, con
         return;
     const bool integer = rendition.integer_coordinates();
     const VertexPlacement place = driver.Placement();
+
+    // A segment carries one cap. A two-point line whose caps differ is written as a polyline whose first point
+    // repeats: the segment of no length there shows the start cap alone, the line's own segment the end cap.
+    if (count == 2 && rendition.start_cap() != rendition.end_cap()) {
+        const std::array<P, 3> repeated = {points[0], points[0], points[1]};
+        const std::array<ZT_RGB32, 3> repeatedColors = {colors[0], colors[0], colors[colorStride]};
+        EnqueueLWPolyline(driver, 3, repeated.data(), colorStride != 0 ? repeatedColors.data() : colors, rendition,
+                          colorStride);
+        return;
+    }
 
     if (count == 2) {
         const bool translucent = driver.AntiAliasing() || IsTranslucent({colors, colorStride ? count : 1u},

@@ -72,22 +72,6 @@ P OnePixelRight(P point) {
     return point;
 }
 
-/// The centre of the device pixel that holds `point` once the placement's offsets have moved it, in the point's own
-/// terms, so that the vertex lies on it as written. Under the pixel projection's offsets a whole-numbered point lies on
-/// a pixel corner, and so, where a window unit is two device pixels, does the centre of a window pixel: a point
-/// primitive there would fall on the pixel up and to the left, off the row of a line through it, and a line's last
-/// pixel would fall on the line's own. The device pixel that holds the point is the first that a one-pixel line from it
-/// to x + 1 paints.
-template <class P>
-ZT_Point_D OnDevicePixelCentre(const P& point, const VertexPlacement& place) {
-    const double step = place.pixelStep > 0 ? double(place.pixelStep) : 1.0;
-    const auto centre = [step](double coordinate, double offset) {
-        return (std::floor((coordinate + offset) / step) + 0.5) * step - offset;
-    };
-    return {centre(double(point.x), double(place.offsetX)), centre(double(point.y), double(place.offsetY)),
-            double(point.z)};
-}
-
 }  // namespace
 
 bool IsTranslucent(std::span<const ZT_RGB32> colors, bool perPoint, bool blend) {

@@ -1,5 +1,7 @@
 #include "device3d/rendition_compare.h"
 
+#include <cmath>
+
 namespace Brivant::Graphics {
 
 bool IsMatrixMirroring(const ZT_Matrix& matrix) {
@@ -11,8 +13,26 @@ bool AreRenditionsConsolidatable(const ZT_Rendition& a, const ZT_Rendition& b) {
         return false;
     if (IsMatrixMirroring(a.modelling_matrix()) != IsMatrixMirroring(b.modelling_matrix()))
         return false;
+    if (!CanCarryBetween(a.modelling_matrix(), b.modelling_matrix()))
+        return false;
     // Clip regions and textures count by identity there, every other attribute by its value.
     return a.draws_like(b);
+}
+
+bool CanCarryBetween(const ZT_Matrix& a, const ZT_Matrix& b) {
+    if (IsSameMatrix(a, b))
+        return true;
+    const auto invertible = [](const ZT_Matrix& matrix) {
+        const ZT_Matrix_Elements<double> elements = matrix.elements();
+        QRN::Objects::ADevMatrix single;
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column)
+                single.m[row][column] = static_cast<float>(elements[row][column]);
+        }
+        const double determinant = Determinant(single);
+        return std::isfinite(determinant) && determinant != 0;
+    };
+    return invertible(a) && invertible(b);
 }
 
 ZT_Matrix MatrixAdjoint(const ZT_Matrix& matrix) {

@@ -190,6 +190,21 @@ inline uint32_t CountPolygonTriangles(int32_t polygonCount, const int32_t* sizes
     return count;
 }
 
+namespace VertexPacking {
+
+/// Whether a triangle of normal `n` winds against `reference`, which a flipped pass turns round. A flipped pass winds
+/// every triangle the other way from the unflipped one, also where the reference lies in the triangle's plane (or is
+/// not a number) and so says nothing: both copies of a face drawn from both sides would otherwise wind alike, and
+/// culling would take both.
+template <class Target>
+[[gnu::always_inline]] inline bool WindsAgainst(const VertexPackState<Target>& state, const Vec3& reference,
+                                                const Vec3& n) {
+    const bool against = Dot(reference, n) < 0;
+    return state.flip ? !against : against;
+}
+
+}  // namespace VertexPacking
+
 /// Whether the strip triangle of points p, q, r (handed over as r, p, q) winds against its reference normal.
 template <class Target>
 bool IsTriangleReversed(VertexPackState<Target>& state, uint32_t r, uint32_t p, uint32_t q) {
@@ -210,9 +225,7 @@ bool IsTriangleReversed(VertexPackState<Target>& state, uint32_t r, uint32_t p, 
     } else {
         return !state.flip;
     }
-    if (state.flip)
-        reference = Negated(reference);
-    return Dot(reference, n) < 0;
+    return WindsAgainst(state, reference, n);
 }
 
 /// Whether the polygon triangle of corners b, c, a (the last one leading) winds against its reference normal. The
@@ -235,9 +248,7 @@ template <class Target>
         reference = {0, 0, 1};
     else
         return state.flip;
-    if (state.flip)
-        reference = Negated(reference);
-    return Dot(reference, n) < 0;
+    return WindsAgainst(state, reference, n);
 }
 
 namespace VertexPacking {

@@ -1,6 +1,8 @@
 // What every back end must make, copy and refuse.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "device_fixture.h"
 #include "engine/device_caps.h"
@@ -148,6 +150,49 @@ TEST_P(DeviceResources, CopiesTakeOnlyTheirOwnKindsAndStayInside) {
     EXPECT_FALSE(m_device->CopyTexture(target, 0, from, 0));
     EXPECT_FALSE(m_device->MapResource(target, 0, BGMapKind::Read));
     EXPECT_FALSE(m_device->MapResource(scene.table.Get<BGSamplerState>("Sampler"_name), 0, BGMapKind::Read));
+}
+
+TEST_P(DeviceResources, BuffersLargerThanAnUploadPageKeepWhatTheyAreGiven) {
+    // Six times the 1 MiB words of a 4 MiB page of upload memory, and a half: more than a page of their own.
+    constexpr uint32_t kWords = 6 * 262144 + 131072;
+    const auto contents = [](uint32_t seed) {
+        std::vector<uint32_t> words(kWords);
+        for (uint32_t index = 0; index < kWords; ++index)
+            words[index] = index * 2654435761u + seed;
+        return words;
+    };
+    const auto read = [&](BGVertexBuffer* buffer) {
+        const BGVertexBufferDesc desc(
+            {.byteWidth = 4 * kWords, .usage = BGUsage::Readback, .cpuAccess = BGCpuAccess::Read});
+        GIAutoPtrT<BGVertexBuffer> staging;
+        if (!m_device->CreateVertexBuffer(&desc, staging) ||
+            !m_device->CopyResource(staging, kWholeResource, buffer, kWholeResource, 0, 0, 4 * kWords))
+            return std::vector<uint32_t>{};
+        m_device->Finish();
+        const auto* words = reinterpret_cast<const uint32_t*>(m_device->MapResource(staging, 0, BGMapKind::Read).data);
+        if (!words)
+            return std::vector<uint32_t>{};
+        std::vector<uint32_t> result(words, words + kWords);
+        m_device->UnmapResource(staging, 0);
+        return result;
+    };
+
+    const std::vector<uint32_t> given = contents(1);
+    const BGVertexBufferDesc fixedDesc({.byteWidth = 4 * kWords, .stride = 16});
+    GIAutoPtrT<BGVertexBuffer> fixed;
+    ASSERT_TRUE(m_device->CreateVertexBuffer(&fixedDesc, fixed, nullptr, AsBytes(given.data(), 4 * kWords)));
+    EXPECT_TRUE(read(fixed) == given);
+
+    const std::vector<uint32_t> written = contents(2);
+    const BGVertexBufferDesc dynamicDesc(
+        {.byteWidth = 4 * kWords, .stride = 16, .usage = BGUsage::Dynamic, .cpuAccess = BGCpuAccess::Write});
+    GIAutoPtrT<BGVertexBuffer> dynamic;
+    ASSERT_TRUE(m_device->CreateVertexBuffer(&dynamicDesc, dynamic));
+    const BGMappedResource mapped = m_device->MapResource(dynamic, 0, BGMapKind::WriteDiscard);
+    ASSERT_TRUE(mapped);
+    std::memcpy(mapped.data, written.data(), 4 * kWords);
+    m_device->UnmapResource(dynamic, 0);
+    EXPECT_TRUE(read(dynamic) == written);
 }
 
 TEST_P(DeviceResources, AShaderFileIsCompiledWithItsMacrosAndItsNeighbours) {

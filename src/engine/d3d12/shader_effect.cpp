@@ -79,6 +79,10 @@ struct GIShaderEffectD3D12::Bindings {
         uint32_t registerCount;
         bool holdsSamplers;
         D3D12_CPU_DESCRIPTOR_HANDLE descriptor;
+        /// A sampler's descriptor, held until it has been copied: a sampler that goes before then would give it back,
+        /// and the next sampler made could take it with other settings. A view's descriptor lives with its resource,
+        /// which the uses hold.
+        GIDescriptorsD3D12 heldSampler = nullptr;
     };
     struct Use {
         GIAutoPtrT<GIResourceD3D12> resource;
@@ -212,10 +216,13 @@ void GIShaderEffectD3D12::CollectTables(Bindings& bindings) {
     for (const SParamRes& table : m_tables) {
         GIRefCounted* const object = table.parameter ? table.parameter->Object() : nullptr;
         D3D12_CPU_DESCRIPTOR_HANDLE descriptor = {};
+        GIDescriptorsD3D12 heldSampler = nullptr;
         switch (table.rangeType) {
             case D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER:
-                if (const auto* sampler = dynamic_cast<GISamplerStateD3D12*>(object))
-                    descriptor = FirstOf(sampler->Native());
+                if (const auto* sampler = dynamic_cast<GISamplerStateD3D12*>(object)) {
+                    heldSampler = sampler->Native();
+                    descriptor = FirstOf(heldSampler);
+                }
                 break;
             case D3D12_DESCRIPTOR_RANGE_TYPE_UAV:
                 if (auto* buffer = dynamic_cast<GIRWBufferD3D12*>(object)) {
@@ -232,8 +239,9 @@ void GIShaderEffectD3D12::CollectTables(Bindings& bindings) {
         }
         if (!descriptor.ptr)
             descriptor = m_device->NullDescriptor(table.rangeType, table.dimension);
-        bindings.tables.Add(
-            {table.rootIndex, table.registerCount, table.rangeType == D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, descriptor});
+        bindings.tables.Add({table.rootIndex, table.registerCount,
+                             table.rangeType == D3D12_DESCRIPTOR_RANGE_TYPE_SAMPLER, descriptor,
+                             std::move(heldSampler)});
     }
 }
 

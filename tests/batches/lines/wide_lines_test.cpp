@@ -191,6 +191,69 @@ TEST_P(HardWideLines, KeepTheirOddWidthAndCutEachCapToItsShape) {
     }
 }
 
+TEST_P(HardWideLines, GiveATwoPointLineItsOwnCapAtEachEnd) {
+    // As above, W = 5 with the ends on pixel centres: beyond an end a butt cap keeps no pixel, a square one 10, a round
+    // one 8 and a diamond one 4, whatever cap the other end has.
+    const std::pair<ZT_Line_Cap, int> caps[] = {
+        {ZT_Line_Cap::Butt, 0}, {ZT_Line_Cap::Square, 10}, {ZT_Line_Cap::Round, 8}, {ZT_Line_Cap::Diamond, 4}};
+    constexpr int kFromX = 40, kToX = 160;
+    for (const auto& [startCap, beyondStart] : caps) {
+        Begin();
+        for (size_t i = 0; i < std::size(caps); ++i) {
+            ZT_Rendition pen = Pen(Driver(), 4);
+            pen.set_line_caps(startCap, caps[i].first);
+            const int y = 15 + 23 * static_cast<int>(i);
+            const ZT_Point line[] = {Centre(kFromX, y), Centre(kToX, y)};
+            Driver().DrawPolyline(pen, 2, line, kStandardDrawDC);
+        }
+        const Picture picture = EndReadAndKeep("two_point_caps", 4);
+        for (size_t i = 0; i < std::size(caps); ++i) {
+            SCOPED_TRACE(testing::Message()
+                         << "caps " << static_cast<int>(startCap) << " and " << static_cast<int>(caps[i].first));
+            const int y = 15 + 23 * static_cast<int>(i);
+            const auto inkedIn = [&](int fromX, int toX) {
+                int inked = 0;
+                for (int py = y - 8; py <= y + 8; ++py) {
+                    for (int px = fromX; px <= toX; ++px)
+                        inked += (picture.AtDevice(px, py) & 0xFFFFFF) != 0xFFFFFF;
+                }
+                return inked;
+            };
+            EXPECT_EQ(inkedIn(kFromX - 10, kFromX - 1), beyondStart);
+            EXPECT_EQ(inkedIn(kToX + 1, kToX + 10), caps[i].second);
+            EXPECT_EQ(inkedIn(kFromX, kToX), (kToX - kFromX + 1) * 5);
+        }
+    }
+}
+
+TEST_P(WideLines, BlendATranslucentTwoPointLineOnceWithItsOwnCapAtEachEnd) {
+    // W = 7 (h 3.5), half black over white. Two columns beyond an end, on the centre row, a square cap covers the
+    // pixel whole and a butt cap leaves it. Every pixel is blended once: the smoothing's rise to 1.1 at the edges
+    // takes one blend to 114 at most, where a second one would give 63.
+    constexpr int kFromX = 40, kToX = 160, kY = 50;
+    const std::pair<ZT_Line_Cap, ZT_Line_Cap> caps[] = {{ZT_Line_Cap::Square, ZT_Line_Cap::Butt},
+                                                        {ZT_Line_Cap::Butt, ZT_Line_Cap::Square}};
+    for (const auto& [startCap, endCap] : caps) {
+        SCOPED_TRACE(static_cast<int>(startCap));
+        Begin();
+        ZT_Rendition pen = Pen(Driver(), 6);
+        pen.set_color(ZT_RGB32::from_argb(0x80000000));
+        pen.set_transparency(true);
+        pen.set_line_caps(startCap, endCap);
+        const ZT_Point line[] = {Centre(kFromX, kY), Centre(kToX, kY)};
+        Driver().DrawPolyline(pen, 2, line, kStandardDrawDC);
+        const Picture picture = EndReadAndKeep("translucent_two_point_caps", 4);
+        const auto expectedAt = [&](ZT_Line_Cap cap) { return cap == ZT_Line_Cap::Square ? 127 : 255; };
+        EXPECT_NEAR(static_cast<int>(picture.AtDevice(kFromX - 2, kY) & 0xFF), expectedAt(startCap), 2);
+        EXPECT_NEAR(static_cast<int>(picture.AtDevice(kToX + 2, kY) & 0xFF), expectedAt(endCap), 2);
+        for (int px = kFromX - 5; px <= kToX + 5; ++px) {
+            for (int py = kY - 5; py <= kY + 5; ++py)
+                EXPECT_GE(static_cast<int>(picture.AtDevice(px, py) & 0xFF), 110) << px << ", " << py;
+        }
+        EXPECT_NEAR(static_cast<int>(picture.AtDevice(100, kY) & 0xFF), 127, 2);
+    }
+}
+
 TEST_P(WideLines, SplitALongPolylineWithItsNeighboursOnBothSidesOfTheSeam) {
     Begin();
     std::vector<ZT_Point> points(40000);

@@ -1,8 +1,11 @@
 // Glowing dots in pixels through the 3D device's dot records, on the engine path.
 #include <zarvo/material.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <format>
+#include <utility>
+#include <vector>
 
 #include "actions_3d_fixture.h"
 
@@ -40,6 +43,64 @@ TEST_P(GlowDots3D, CentreTheirCoreOnThePixelOfAPlainDotOfTheSamePointInEitherOrd
                 return kWindowColor;
             });
             Close(view);
+        }
+    }
+}
+
+// A glow point's core is smaller than a pixel, so it takes the pixel that holds the point, as a plain dot does,
+// wherever the point lies in it: between two columns or rows of pixel centres, on a pixel's corner (as every point of
+// whole device coordinates is), or off its centre by more than the core's radius. Its glow of size 2 then reaches one
+// pixel round that pixel on every side, also for a point far down the depth buffer. On a window of two device pixels a
+// unit the pixels are the window's: the core fills its window pixel, the glow the window pixels round it.
+TEST_P(GlowDots3D, CentreTheirCoreOnThePixelThatHoldsThePointWhereverItLiesInIt) {
+    struct Case {
+        const char* what;
+        double x, y, z;
+    };
+    // Each point lies in its own 7 x 7 square of pixels.
+    const Case cases[] = {{"on a pixel centre", 4.5, 4.5, 0},   {"between two columns", 14.0, 4.5, 0},
+                          {"between two rows", 24.5, 5.0, 0},   {"on a pixel corner", 34.0, 5.0, 0},
+                          {"off the centre", 44.9, 4.1, 0},     {"far down the depth", 54.0, 5.0, 3e6},
+                          {"far up the depth", 4.0, 25.0, -3e6}};
+    for (const int scale : {1, 2}) {
+        for (const bool ordered : {false, true}) {
+            for (const bool whole : {false, true}) {
+                SCOPED_TRACE(std::format("{} device pixels a unit, draw order {}, {} coordinates", scale,
+                                         ordered ? "on" : "off", whole ? "DCI" : "DC"));
+                drawOrder = ordered;
+                View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false, float(scale));
+                ZT_Rendition glow = Pen(view, kRed);
+                glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 2, 0}));
+                view.Begin();
+                std::vector<std::pair<int, int>> cores;
+                for (const Case& c : cases) {
+                    // Whole coordinates take the points that lie on pixel corners.
+                    if (whole && (c.x != std::floor(c.x) || c.y != std::floor(c.y)))
+                        continue;
+                    if (whole)
+                        view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, glow,
+                                   ZT_DCI_Point{int32_t(c.x), int32_t(c.y), int32_t(c.z)}, nullptr);
+                    else
+                        view->draw(ZT_Actions::Dot<ZT_Space::kDC>, glow, ZT_Point{float(c.x), float(c.y), float(c.z)},
+                                   nullptr);
+                    // Without draw order the pixel projection lifts every point by a row.
+                    cores.emplace_back(int(std::floor(c.x)), int(std::floor(c.y + (ordered ? 0.0 : 1.0))));
+                }
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture, std::format("scale{}_{}_{}", scale, ordered ? "ordered" : "unordered",
+                                                 whole ? "dci" : "dc"));
+                EXPECT_EQ(MisplacedDevicePixels(picture, scale,
+                                                [&](int x, int y) {
+                                                    for (const auto& [cx, cy] : cores) {
+                                                        if (std::abs(x - cx) <= 1 && std::abs(y - cy) <= 1)
+                                                            return x == cx && y == cy ? kRed : kBlue;
+                                                    }
+                                                    return kWindowColor;
+                                                }),
+                          0);
+                Close(view);
+            }
         }
     }
 }

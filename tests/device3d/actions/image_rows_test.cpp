@@ -334,7 +334,9 @@ TEST_P(ImageRows3D, DrawsTheDotsOfAGlowingImageAsGlowPoints) {
         ASSERT_TRUE(handed);
         KeepPicture(picture.Enlarged(8), flags ? "glow_dots_plain" : "glow_dots");
 
-        // Left of the host's strip, every pixel that is inked is in the glow colour, within one box.
+        // Left of the host's strip, every pixel that is inked is in the glow colour, within one box, but the core of
+        // the last glow point, which no later glow covers: the pixel of its dot, in the dot's colour.
+        const int last = kFirst + kLength - 1;
         int inked = 0, glow = 0;
         PixelBox box{64, 48, 0, 0};
         for (int y = 0; y < 48; ++y)
@@ -347,7 +349,10 @@ TEST_P(ImageRows3D, DrawsTheDotsOfAGlowingImageAsGlowPoints) {
                 box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
                        std::max(box.bottom, y + 1)};
             }
-        EXPECT_EQ(glow, inked);
+        EXPECT_EQ(glow, flags ? inked : inked - 1);
+        if (!flags) {
+            EXPECT_EQ(picture.AtDevice(last, kRow), row[kLength - 1]);
+        }
         // No glow points: each dot is a plain dot in the glow colour. Otherwise each dot's glow point is a square of
         // half side glow width less a half pixel, 2.5 pixels: it takes the 5 x 5 pixel centres around the dot.
         const int reach = flags ? 0 : 2;

@@ -4,6 +4,7 @@
 #include <qrn/sys.h>
 #include <qrn/virtual_device.h>
 
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -181,6 +182,158 @@ TEST_P(Consolidation, DrawsABatchAsItsStripsWouldBeDrawnOneByOne) {
     KeepPicture(together, "consolidated");
     EXPECT_EQ(At(together, 25, 35), 0xFF0000FFu);
     EXPECT_EQ(At(together, 150, 35), 0xFF0000FFu);
+    EXPECT_TRUE(together == apart);
+}
+
+TEST_P(Consolidation, CarriesNoStripThroughAFlatteningMatrix) {
+    // A matrix that scales z by 0 has no inverse: a strip carried into its space would land at w = 0, and normals
+    // carried out of it would have no direction. Strips whose matrix objects differ and one of them flattens each
+    // open a batch of their own, and every strip is drawn as it would be alone.
+    const auto flattened = [](double x) {
+        return ZT_Matrix(ZT_Matrix_Elements<double>{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}, {x, 0, 0, 1}}},
+                         ZT_Precision::Single);
+    };
+    const auto lit = [&](const ZT_Matrix& matrix) {
+        ZT_Rendition view = CameraView(0xFF808080);
+        view.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+        view.set_modelling_matrix(matrix);
+        return view;
+    };
+    const auto unlit = [&](const ZT_Matrix& matrix) {
+        ZT_Rendition view = CameraView(0xFFFF0000);
+        view.set_modelling_matrix(matrix);
+        return view;
+    };
+    EXPECT_FALSE(AreRenditionsConsolidatable(unlit(Translation(60)), unlit(flattened(0))));
+    EXPECT_FALSE(AreRenditionsConsolidatable(unlit(flattened(30)), unlit(flattened(0))));
+    const ZT_Rendition shared = unlit(flattened(0));
+    ASSERT_TRUE(AreRenditionsConsolidatable(shared, ZT_Rendition(shared)));
+
+    const auto draw = [&](bool consolidate) {
+        SCOPED_TRACE(consolidate ? "consolidated" : "one by one");
+        Begin();
+        if (consolidate)
+            Driver().Consolidation().Begin();
+        const std::pair<ZT_Rendition, float> strips[] = {{unlit(flattened(0)), 10},
+                                                         {unlit(flattened(30)), 10},
+                                                         {unlit(Translation(60)), 10},
+                                                         {lit(Translation(100)), 0},
+                                                         {lit(flattened(130)), 0}};
+        for (const auto& [view, x] : strips) {
+            ZT_Tristrip strip = SmallStrip(x, 20);
+            strip.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+            Driver().draw(ZT_Actions::Tristrip3D, view, strip);
+        }
+        EXPECT_EQ(Driver().Consolidation().OpenBatches(), consolidate ? 5u : 0u);
+        Driver().Consolidation().End();
+        return EndAndRead();
+    };
+    const Picture apart = draw(false);
+    const Picture together = draw(true);
+    KeepPicture(together, "consolidated");
+    for (const int x : {15, 45, 75})
+        EXPECT_EQ(At(together, x, 25), 0xFFFF0000u) << x;
+    // Lit straight on by a white light: grey.
+    EXPECT_EQ(At(together, 105, 25), 0xFF808080u);
+    EXPECT_NE(At(together, 135, 25), kWhite);
+    EXPECT_TRUE(together == apart);
+}
+
+TEST_P(Consolidation, DrawsStripsOfEveryKindOfArraysAsTheyWouldBeDrawnAlone) {
+    // Each row holds two strips of one kind of arrays, which share a batch: the second strip's values must meet its
+    // own points and faces, however the batch holds them. Each strip is of one colour (or, with face colours, one a
+    // triangle), so its pixels are that colour exactly, lit straight on by a white light where it has normals.
+    constexpr uint32_t kRed = 0xFFFF0000;
+    constexpr uint32_t kBlue = 0xFF0000FF;
+    constexpr uint32_t kGreen = 0xFF00FF00;
+    constexpr uint32_t kGrey = 0xFF808080;
+    const auto rgb = [](uint32_t argb) { return ZT_RGB32::from_argb(argb); };
+    const auto rgba = [](uint32_t argb) {
+        return ZT_RGBA{.r = float((argb >> 16) & 0xFF) / 255,
+                       .g = float((argb >> 8) & 0xFF) / 255,
+                       .b = float(argb & 0xFF) / 255,
+                       .a = 1};
+    };
+    const ZT_Light_List light({ZT_Light::distant({1, 1, 1}, {0, 0, -1})});
+    struct Row {
+        const char* what;
+        bool lit = false;
+        std::function<void(ZT_Segment_Set_Data&, int strip)> give;
+        uint32_t lower[2];  // The colour of each strip's lower left triangle, and of its upper right one.
+        uint32_t upper[2];
+    };
+    const std::vector<Row> rows = {
+        {"vertex colours",
+         false,
+         [&](ZT_Segment_Set_Data& data, int strip) {
+             data.set_vertex_colors(std::vector<ZT_RGB32>(4, rgb(strip ? kBlue : kRed)));
+         },
+         {kRed, kBlue},
+         {kRed, kBlue}},
+        {"vertex colours of four floats",
+         false,
+         [&](ZT_Segment_Set_Data& data, int strip) {
+             data.set_vertex_colors(std::vector<ZT_RGBA>(4, rgba(strip ? kBlue : kRed)));
+         },
+         {kRed, kBlue},
+         {kRed, kBlue}},
+        {"face colours",
+         false,
+         [&](ZT_Segment_Set_Data& data, int strip) {
+             data.set_segment_colors(std::vector<ZT_RGB32>{rgb(strip ? kBlue : kRed), rgb(kGreen)});
+         },
+         {kRed, kBlue},
+         {kGreen, kGreen}},
+        {"face colours of four floats",
+         false,
+         [&](ZT_Segment_Set_Data& data, int strip) {
+             data.set_segment_colors(std::vector<ZT_RGBA>{rgba(kGreen), rgba(strip ? kBlue : kRed)});
+         },
+         {kGreen, kGreen},
+         {kRed, kBlue}},
+        {"vertex normals",
+         true,
+         [&](ZT_Segment_Set_Data& data, int) { data.set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1})); },
+         {kGrey, kGrey},
+         {kGrey, kGrey}},
+        {"face normals",
+         true,
+         [&](ZT_Segment_Set_Data& data, int) { data.set_segment_normals(std::vector<ZT_Vector>(2, {0, 0, 1})); },
+         {kGrey, kGrey},
+         {kGrey, kGrey}},
+    };
+    const auto draw = [&](bool consolidate) {
+        SCOPED_TRACE(consolidate ? "consolidated" : "one by one");
+        Begin();
+        if (consolidate)
+            Driver().Consolidation().Begin();
+        for (size_t row = 0; row < rows.size(); ++row) {
+            // A matrix object of each strip's own: the second strip is carried into the first's space.
+            for (int strip = 0; strip < 2; ++strip) {
+                ZT_Rendition view = CameraView(kGrey);
+                if (rows[row].lit)
+                    view.set_light_list(light);
+                view.set_modelling_matrix(Translation(60.0 * strip));
+                ZT_Tristrip shape = SmallStrip(20, 10 + 14 * float(row));
+                rows[row].give(shape.Detach(), strip);
+                Driver().draw(ZT_Actions::Tristrip3D, view, shape);
+            }
+        }
+        EXPECT_EQ(Driver().Consolidation().OpenBatches(), consolidate ? rows.size() : 0u);
+        Driver().Consolidation().End();
+        return EndAndRead();
+    };
+    const Picture apart = draw(false);
+    const Picture together = draw(true);
+    KeepPicture(together, "consolidated");
+    for (size_t row = 0; row < rows.size(); ++row) {
+        SCOPED_TRACE(rows[row].what);
+        const int y = 10 + 14 * int(row);
+        for (int strip = 0; strip < 2; ++strip) {
+            EXPECT_EQ(At(together, 22 + 60 * strip, y + 2), rows[row].lower[strip]) << strip;
+            EXPECT_EQ(At(together, 28 + 60 * strip, y + 8), rows[row].upper[strip]) << strip;
+        }
+    }
     EXPECT_TRUE(together == apart);
 }
 

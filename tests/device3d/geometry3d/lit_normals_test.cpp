@@ -164,6 +164,24 @@ TEST_P(LitNormals, ShowASurfaceTurnedAwayLitOnItsBackUnlessSingleSided) {
     }
 }
 
+TEST_P(LitNormals, DrawEveryFaceFromBothSidesWhereItsNormalsLieInItsPlane) {
+    // The normals say nothing of which way the square faces, so it is drawn once facing each way: one of the two is
+    // seen, whichever way each triangle winds, and lit by a normal across the light, black.
+    for (const ZT_Vector normal : {ZT_Vector{1, 0, 0}, ZT_Vector{0, -1, 0}}) {
+        for (const bool strip : {false, true}) {
+            for (const ZT_Shading_Mode mode : {ZT_Shading_Mode::Flat, ZT_Shading_Mode::PerPixel}) {
+                const std::string name = std::format("{} normal ({}, {}) in shading mode {}", strip ? "strip" : "shell",
+                                                     normal.x, normal.y, static_cast<int>(mode));
+                Begin();
+                DrawSquare(LitView(mode, -1, false), strip, 20, std::vector<ZT_Vector>(4, normal));
+                const Picture picture = EndAndRead();
+                EXPECT_EQ(CountColour(picture, kBlack), 400) << name;
+                EXPECT_EQ(CountColour(picture, kWhite), kWidth * kHeight - 400) << name;
+            }
+        }
+    }
+}
+
 TEST_P(LitNormals, ShadeEachFlatFaceByOneOfItsVertexNormals) {
     // A 40 x 40 square, its lower left triangle below the diagonal x + y = 80. A normal tilted to (0, 0.6, 0.8) lights
     // grey to 128 x 0.8; a straight one to 128. A shell's run lights each triangle by the normal at its leading corner:
