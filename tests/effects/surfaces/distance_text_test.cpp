@@ -377,15 +377,17 @@ TEST_P(DistanceText, WhatFollowsARunOfGlyphsInALongTermSectionLiesOverTheRunAsOu
          [&](View3D& view, bool) {
              const float left = kPart.left - 0.5f, right = kPart.right + 0.5f, bottom = kPart.bottom - 0.5f,
                          top = kPart.top + 0.5f;
-             ZT_Shell shell(std::vector<ZT_Point>{{left, bottom, 0}, {right, bottom, 0}, {left, top, 0}, {right, top, 0}});
+             ZT_Shell shell(
+                 std::vector<ZT_Point>{{left, bottom, 0}, {right, bottom, 0}, {left, top, 0}, {right, top, 0}});
              shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
              view->draw(ZT_Actions::Shell3D, view.FrontCamera(0xFFFFFFFF, kGreen), shell);
          },
          {{29, 33, 0, 0, 255}, {33, 33, 0, 255, 0}, {37, 33, 0, 255, 0}, {42, 33, 255, half, half}}},
         {"an image",
          [&](View3D& view, bool) {
-             view->draw(ZT_Actions::Image, view.ViewOf(view.Bounds(), 0xFFFFFFFF), ZT_DCI_Point{kPart.left, kPart.top, 0},
-                        ZT_DCI_Point{kPart.right, kPart.bottom, 0}, uint32_t(10 * 4), greenImage.data(), nullptr);
+             view->draw(ZT_Actions::Image, view.ViewOf(view.Bounds(), 0xFFFFFFFF),
+                        ZT_DCI_Point{kPart.left, kPart.top, 0}, ZT_DCI_Point{kPart.right, kPart.bottom, 0},
+                        uint32_t(10 * 4), greenImage.data(), nullptr);
          },
          {{29, 33, 0, 0, 255}, {33, 33, 0, 255, 0}, {37, 33, 0, 255, 0}, {42, 33, 255, half, half}}},
         {"the window action",
@@ -399,7 +401,7 @@ TEST_P(DistanceText, WhatFollowsARunOfGlyphsInALongTermSectionLiesOverTheRunAsOu
         {"a screen copy, under a translucent green strip in the next section",
          [&](View3D& view, bool longTerm) {
              view.Get(Options::CopyQuibBackBufferImage)(&view.Device(), ZT_Int_XY{kCopied.left, kCopied.bottom},
-                                                         ZT_Int_XY{kCopied.right, kCopied.top});
+                                                        ZT_Int_XY{kCopied.right, kCopied.top});
              if (longTerm)
                  view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
              view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
