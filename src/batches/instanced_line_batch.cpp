@@ -490,6 +490,25 @@ bool SamePoint(const P& a, const P& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
+/// The most segments of no length, a point repeated, that a fill gives up to the next at its end.
+constexpr uint32_t kRepeatsMovedOn = 2;
+
+/// Of a fill's `segments` from point `from` of a line of `count` points: as many, or fewer where the fill would end on
+/// a point repeated once or twice and the line goes on. About a repeated point the segment after it leaves to the
+/// segments before what they draw, which it sees only where the point before the repeat lies in its own fill; so such
+/// a fill ends before the repeat, and the next begins with that point's record. A longer run of one point is left
+/// where it falls, so that a line parked at one point for many thousands of points still fills each batch.
+template <class P>
+uint32_t SegmentsBeforeRepeat(const P* points, uint32_t count, uint32_t from, uint32_t segments) {
+    const uint32_t end = from + segments;  // the fill's closing point
+    if (end + 1 >= count)
+        return segments;
+    uint32_t repeats = 0;
+    while (repeats <= kRepeatsMovedOn && repeats < segments && SamePoint(points[end - repeats - 1], points[end]))
+        ++repeats;
+    return repeats > 0 && repeats <= kRepeatsMovedOn && repeats < segments ? segments - repeats : segments;
+}
+
 LineWeightBuffer* AcquireWideBatch(BatchDriver& driver, bool polyline, bool transparent) {
     const BatchFacts facts = driver.Facts();
     const BatchCacheEntry entry = polyline                           ? BatchCacheEntry::WidePolylines
@@ -558,7 +577,7 @@ void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, con
         return;
     if (closed)
         run.Record(count - 2);
-    const uint32_t first = fit - closing - 1;
+    const uint32_t first = SegmentsBeforeRepeat(points, count, 0, fit - closing - 1);
     for (uint32_t i = 0; i < first; ++i)
         run.Segment(i, flagsOf(i) + (!closed && i == 1 ? WideSegmentFlag::kSecond : 0));
     run.Record(first);
@@ -579,7 +598,7 @@ void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, con
         const uint32_t fitted = std::min(room, remaining + 1);
         if (fitted < 3)
             return;
-        const uint32_t segments = fitted - 2;
+        const uint32_t segments = SegmentsBeforeRepeat(points, count, point, fitted - 2);
         for (uint32_t i = 0; i < segments; ++i)
             run.Segment(point + i, flagsOf(point + i));
         point += segments;

@@ -79,6 +79,14 @@ static const float kHardSideMargin = 0.5;
 #endif
 
 #ifdef TRANSPARENT_POLYLINE
+/// About a repeated point the segment of no length there draws, besides what lies beyond the end of the segment that
+/// leads to the point, that segment's smoothed edge within this many half widths and pixels of the point: far enough
+/// to take in the whole of it that the segment after the point covers, up to a turn of about 120 degrees.
+float RepeatReach(float h)
+{
+    return 2.0 * (h + 1.0);
+}
+
 /// Where a join and the next segment's body give a pixel the same, as along the diagonal of a right-angled miter, the
 /// two segments work the values out in slightly different ways: within this margin the join draws the pixel.
 static const float kJoinTie = 1.0 / 512.0;
@@ -253,6 +261,18 @@ VS_Output VS_VertexColor(VS_Input input)
         Place(PointRecord(first + 2), logical, nextClip, next);
         along = Direction(start, next);
     }
+    // The segment of no length at a repeated point after a segment that has a length draws what lies beyond that
+    // segment's end and the end of its edge before the point: its quad lies along that segment and reaches back.
+    bool repeatDot = false;
+    if (!capsStart && all(start == end))
+    {
+        float4 beforeClip;
+        float2 before;
+        Place(PointRecord(first - 1), logical, beforeClip, before);
+        repeatDot = any(before != start);
+        if (repeatDot)
+            along = Direction(before, start);
+    }
 #else
     const float2 along = Direction(start, end);
 #endif
@@ -266,9 +286,13 @@ VS_Output VS_VertexColor(VS_Input input)
     const float sideReach = h + kHardSideMargin;
 #endif
 #if VX_SETTLED_JOINTS
-    const float2 behind = capsStart ? -along : -along * (kStartOverlap / reach);
+    float2 behind = capsStart ? -along : -along * (kStartOverlap / reach);
 #else
-    const float2 behind = capsStart ? -along : float2(0.0, 0.0);
+    float2 behind = capsStart ? -along : float2(0.0, 0.0);
+#endif
+#ifdef TRANSPARENT_POLYLINE
+    if (repeatDot)
+        behind = -along * (RepeatReach(h) / reach);
 #endif
     const float2 lengthwise = atEnd ? along : behind;
     const float2 extrusion = reach * lengthwise + sideReach * side * float2(along.y, -along.x);
@@ -452,6 +476,64 @@ bool OnNextBody(float2 p, float2 e, float2 next, float h)
     return along >= 0.0 && along <= distance(e, next) && LineDistance(p, n, e) <= h;
 }
 
+/// Of the segment from `other` to c, where the point after c repeats c: what it draws beyond c, the part of the disc
+/// of h about c that lies in the end cap too, whole. It cannot tell whether the line ends at c or goes on past the repeat,
+/// and both a join's disc and the end cap cover that part; the segment of no length at c, which can tell, draws the
+/// rest.
+bool InEndAtRepeat(uint style, float2 p, float2 u, float2 c, float2 other, float h)
+{
+#ifdef LINEAA_ENABLED
+    // Smoothed, where both give the pixel its whole alpha: within the disc and the cap short of their smoothing.
+    const float core = h - 0.5;
+    if (distance(p, c) >= core)
+        return false;
+    if (style & FLAG_CAP_ROUND)
+        return true;
+    if (style & FLAG_CAP_SQUARE)
+        return max(LineDistance(p, float2(-u.y, u.x), c), LineDistance(p, u, c)) < core;
+    if (style & FLAG_CAP_DIAMOND)
+        return DiamondDistance(p, u, c) < h * kSin45 - 0.5;
+    return false;
+#else
+    return distance(p, c) <= h && InHardCap(style, p, u, c, other, h);
+#endif
+}
+
+/// Of the segment of no length at a repeated point s after the segment from `before` to s: what it draws there, as a
+/// factor of the alpha, negative where it draws nothing. Beyond the end of the segment before, the rest of what that
+/// segment leaves: of the end cap where the line ends at s, else of the disc of h about s. Before that end, the
+/// smoothed edge of that segment within RepeatReach of s, which that segment leaves to it, but where the segment
+/// after the point, from s to `next`, covers the pixel with its body and draws it itself.
+float RepeatDotValue(uint style, float2 p, float2 before, float2 s, float2 next, bool hasNext, float h,
+                     float jointTie)
+{
+    const float2 u = Direction(before, s);
+    if (dot(p - s, u) > jointTie)
+    {
+        if (InEndAtRepeat(style, p, u, s, before, h))
+            return -1.0;
+        if (!hasNext)
+        {
+#ifdef LINEAA_ENABLED
+            return CapValue(style, p, u, s, h);
+#else
+            return InHardCap(style, p, u, s, before, h) ? 1.0 : -1.0;
+#endif
+        }
+        return distance(p, s) <= h ? 1.0 : -1.0;
+    }
+#ifdef LINEAA_ENABLED
+    const float t = LineDistance(p, u, before);
+    if (t <= h + kJoinTie || t > h + 1.0 || distance(p, s) > RepeatReach(h) || dot(p - before, u) < -jointTie)
+        return -1.0;
+    if (hasNext && any(next != s) && OnNextBody(p, s, next, h))
+        return -1.0;
+    return Edge(t, 2.0 * h);
+#else
+    return -1.0;
+#endif
+}
+
 /// Whether p lies on the previous segment, from `before` to S, within its half width or its end caps, or, on the first
 /// half of this segment from S to E, where the previous segment draws its join, gets at least as much from the join as
 /// from this segment's body: of the two, the one that gives more draws the pixel, so that it blends once. A pixel of
@@ -482,24 +564,26 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
     const bool wholeDot = previousIsDot && startsFree && all(e == s);
     if (previousIsDot && startsFree && !wholeDot)
         return false;
-    // About a repeated point inside the polyline the segment that leads to it draws its body and, past its end, the
-    // disc of its half width about the point; the segment of no length between leaves both alone.
-    if (previousIsDot && beforeRepeat.z > 0.0 && any(beforeRepeat.xy != s))
+    // About a repeated point inside the polyline the segment that leads to it and the one of no length there draw the
+    // disc of the half width about the point, and the first its body, which this segment leaves to them where it can
+    // see it: two records back, which it has but as the first segment of a later batch fill.
+    if (previousIsDot && !startsFree)
     {
-        const float2 v = Direction(beforeRepeat.xy, s);
-        const float beyondRepeat = dot(p - s, v);
-        if (beyondRepeat > 0.0 && distance(p, s) <= h)
+        if (distance(p, s) <= h)
             return true;
-        if (dot(p - beforeRepeat.xy, v) >= -kJoinTie && beyondRepeat <= 0.0)
+        if (beforeRepeat.z > 0.0 && any(beforeRepeat.xy != s))
         {
+            const float2 v = Direction(beforeRepeat.xy, s);
+            if (dot(p - beforeRepeat.xy, v) >= -kJoinTie && dot(p - s, v) <= kJoinTie)
+            {
 #ifdef LINEAA_ENABLED
-            if (LineDistance(p, v, s) <= h + kJoinTie)
-                return true;
+                return LineDistance(p, v, s) <= h + kJoinTie;
 #else
-            if (OnHardBody(p, beforeRepeat.xy, s, h))
-                return true;
+                return OnHardBody(p, beforeRepeat.xy, s, h);
 #endif
+            }
         }
+        return false;
     }
     if (!wholeDot && fromStart >= bodyStart && pastEnd <= bodyEnd)
     {
@@ -537,11 +621,7 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
         return distance(p, s) <= h;
 #endif
     }
-    // Before the previous segment's start. Behind a repeated point inside the polyline the segment before it draws
-    // the whole disc of its half width about the point, on this side as on the other.
-    if (previousIsDot)
-        return distance(p, before) <= h;
-    // The previous segment's free start cap, of the polyline's first segment, is its cap's own shape. Smoothed,
+    // Before the previous segment's start. The previous segment's free start cap, of the polyline's first segment, is its cap's own shape. Smoothed,
     // where this segment's body lies over it, the one of the two that gives the pixel more draws it.
     if (startsFree)
     {
@@ -582,12 +662,18 @@ LayerOutput PS_VertexColor(VS_Output input)
     // The segment of no length where the polyline's first point repeats is the line's start cap, leaving along the
     // segment after it, which draws all from the point on; that segment draws nothing behind the point.
     const bool leadingDot = !hasPrevious && hasNext && all(s == e) && any(input.neighbours.zw != s);
-    const bool afterLeadingDot =
-        hasPrevious && (style & FLAG_SECOND_SEGMENT) != 0 && all(input.neighbours.xy == s) && any(e != s);
+    // The segment of no length at a repeated point after a segment that has a length draws what that segment leaves
+    // about the point, which cannot tell whether the line goes on past the repeat; a segment after a point of no
+    // length draws nothing behind it, where the segments before draw.
+    const bool repeatDot = hasPrevious && all(s == e) && any(input.neighbours.xy != s);
+    const bool beforeDot = hasNext && any(e != s) && all(input.neighbours.zw == e);
+    const bool afterDot = hasPrevious && all(input.neighbours.xy == s) && any(e != s);
     const float2 d = leadingDot ? Direction(s, input.neighbours.zw) : Direction(s, e);
 #else
     const bool leadingDot = false;
-    const bool afterLeadingDot = false;
+    const bool repeatDot = false;
+    const bool beforeDot = false;
+    const bool afterDot = false;
     const float2 d = Direction(s, e);
 #endif
     const float ps = dot(p - s, d);
@@ -603,112 +689,139 @@ LayerOutput PS_VertexColor(VS_Output input)
     const bool nearStart = leadingDot || abs(ps) < abs(pe);
 
 #ifdef TRANSPARENT_POLYLINE
-    float handed = 0.0;
-    if (hasPrevious && color.a < 0.99 &&
-        OnPrevious(p, input.neighbours.xy, s, e, style, h, input.beforeRepeat, handed))
-        discard;
-    const float alpha = color.a;
+    if (repeatDot)
+    {
+        const float value =
+            RepeatDotValue(style, p, input.neighbours.xy, s, input.neighbours.zw, hasNext, h, jointTie);
+        if (value < 0.0)
+            discard;
+        color.a *= value;
+    }
+    else
+#endif
+    {
+#ifdef TRANSPARENT_POLYLINE
+        float handed = 0.0;
+        if (hasPrevious && color.a < 0.99 &&
+            OnPrevious(p, input.neighbours.xy, s, e, style, h, input.beforeRepeat, handed))
+            discard;
+        const float alpha = color.a;
 #endif
 
 #ifdef LINEAA_ENABLED
-    if (beyond)
-    {
-        if (nearStart ? !hasPrevious : !hasNext)
+        if (beyond)
         {
-#ifdef TRANSPARENT_POLYLINE
-            // Where the line turns back over its start, the next segment's body draws what it gives more than the
-            // cap does.
-            if (nearStart && hasNext && color.a < 0.99)
+            if (nearStart ? !hasPrevious : !hasNext)
             {
+#ifdef TRANSPARENT_POLYLINE
+                // Where the line turns back over its start, the next segment's body draws what it gives more than the
+                // cap does.
+                if (nearStart && hasNext && color.a < 0.99)
+                {
+                    const float2 next = input.neighbours.zw;
+                    const float2 n = Direction(e, next);
+                    const float onNext = dot(p - e, n);
+                    if (onNext >= 0.0 && onNext <= distance(e, next) &&
+                        BodyValue(LineDistance(p, n, e), h) > CapValue(style, p, -d, s, h) + kJoinTie)
+                        discard;
+                }
+#endif
+                color.a *= nearStart ? CapValue(style, p, -d, s, h) : CapValue(style, p, d, e, h);
+            }
+            else if (nearStart)
+            {
+                // The previous segment's join covers this end.
+                discard;
+            }
+            else
+            {
+#ifdef TRANSPARENT_POLYLINE
                 const float2 next = input.neighbours.zw;
                 const float2 n = Direction(e, next);
                 const float onNext = dot(p - e, n);
-                if (onNext >= 0.0 && onNext <= distance(e, next) &&
-                    BodyValue(LineDistance(p, n, e), h) > CapValue(style, p, -d, s, h) + kJoinTie)
+                if (beforeDot)
+                {
+                    if (!InEndAtRepeat(style, p, d, e, s, h))
+                        discard;
+                }
+                else if (onNext >= -kJoinTie && onNext <= 0.5 * distance(e, next))
+                {
+                    // A pixel on the quad's own edge is the next segment's, whether or not the rasteriser gives it
+                    // to this quad, unless it lies on the next segment's quad's edge as well.
+                    const float edge = h + 1.0 - kJoinTie;
+                    if (color.a < 0.99 && (pe > edge || LineDistance(p, d, s) > edge) && LineDistance(p, n, e) < edge)
+                        discard;
+                    const float join = JoinValue(style, p, e, d, n, h);
+                    // Where the next segment's body gives a translucent line more, the pixel is left to it.
+                    if (color.a < 0.99 && BodyValue(LineDistance(p, n, e), h) > join + kJoinTie)
+                        discard;
+                    color.a *= join;
+                }
+                else if (distance(p, e) > h)
+                {
                     discard;
-            }
+                }
+#else
+                if (distance(p, e) > h)
+                    discard;
 #endif
-            color.a *= nearStart ? CapValue(style, p, -d, s, h) : CapValue(style, p, d, e, h);
-        }
-        else if (nearStart)
-        {
-            // The previous segment's join covers this end.
-            discard;
+            }
         }
         else
         {
-#ifdef TRANSPARENT_POLYLINE
-            const float2 next = input.neighbours.zw;
-            const float2 n = Direction(e, next);
-            const float onNext = dot(p - e, n);
-            if (onNext >= -kJoinTie && onNext <= 0.5 * distance(e, next))
-            {
-                // A pixel on the quad's own edge is the next segment's, whether or not the rasteriser gives it
-                // to this quad, unless it lies on the next segment's quad's edge as well.
-                const float edge = h + 1.0 - kJoinTie;
-                if (color.a < 0.99 && (pe > edge || LineDistance(p, d, s) > edge) && LineDistance(p, n, e) < edge)
-                    discard;
-                const float join = JoinValue(style, p, e, d, n, h);
-                // Where the next segment's body gives a translucent line more, the pixel is left to it.
-                if (color.a < 0.99 && BodyValue(LineDistance(p, n, e), h) > join + kJoinTie)
-                    discard;
-                color.a *= join;
-            }
-            else if (distance(p, e) > h)
-            {
+            const float t = LineDistance(p, d, s);
+            if (t > h + 1.0)
                 discard;
+#ifdef TRANSPARENT_POLYLINE
+            // Near a repeated end point the smoothed edge is the segment of no length's there.
+            if (beforeDot && t > h + kJoinTie && distance(p, e) <= RepeatReach(h))
+                discard;
+            if (hasNext && OnNextBody(p, e, input.neighbours.zw, h))
+            {
+                if (t > h + kJoinTie)
+                    discard;
+            }
+            else if (t >= h - 0.5)
+            {
+                color.a *= Edge(t, 2.0 * h);
             }
 #else
-            if (distance(p, e) > h)
-                discard;
+            if (t >= h - 0.5)
+                color.a *= Edge(t, 2.0 * h);
 #endif
         }
-    }
-    else
-    {
-        const float t = LineDistance(p, d, s);
-        if (t > h + 1.0)
-            discard;
 #ifdef TRANSPARENT_POLYLINE
-        if (hasNext && OnNextBody(p, e, input.neighbours.zw, h))
-        {
-            if (t > h + kJoinTie)
-                discard;
-        }
-        else if (t >= h - 0.5)
-        {
-            color.a *= Edge(t, 2.0 * h);
-        }
-#else
-        if (t >= h - 0.5)
-            color.a *= Edge(t, 2.0 * h);
-#endif
-    }
-#ifdef TRANSPARENT_POLYLINE
-    color.a = max(color.a, alpha * handed);
+        color.a = max(color.a, alpha * handed);
 #endif
 #else
-    // A segment of no length, a dot, has no body: every pixel of it is its caps' or its joins', the column through
-    // its centre as well, which lies on neither side of it.
-    if (beyond || all(s == e))
-    {
-        if (nearStart ? !hasPrevious : !hasNext)
+        // A segment of no length, a dot, has no body: every pixel of it is its caps' or its joins', the column through
+        // its centre as well, which lies on neither side of it.
+        if (beyond || all(s == e))
         {
-            const bool inCap = nearStart ? InHardCap(style, p, -d, s, e, h) : InHardCap(style, p, d, e, s, h);
-            if (!inCap)
+            if (nearStart ? !hasPrevious : !hasNext)
+            {
+                const bool inCap = nearStart ? InHardCap(style, p, -d, s, e, h) : InHardCap(style, p, d, e, s, h);
+                if (!inCap)
+                    discard;
+            }
+#ifdef TRANSPARENT_POLYLINE
+            else if (!nearStart && beforeDot)
+            {
+                if (!InEndAtRepeat(style, p, d, e, s, h))
+                    discard;
+            }
+#endif
+            else if (distance(p, nearStart ? s : e) > h || (nearStart && afterDot))
+            {
                 discard;
+            }
         }
-        else if (distance(p, nearStart ? s : e) > h || (nearStart && afterLeadingDot))
+        else if (!OnHardBody(p, s, e, h))
         {
             discard;
         }
-    }
-    else if (!OnHardBody(p, s, e, h))
-    {
-        discard;
-    }
 #endif
-
+    }
     color.a = saturate(color.a);
     if (alphaTest(color.a))
         discard;

@@ -198,6 +198,59 @@ TEST_P(LongLines, DrawAWidePolylineAcrossEverySeamAsInOneFill) {
     }
 }
 
+/// A wide polyline that repeats a point once or twice about the seam between its first two batch fills, the repeat
+/// ending the first fill or starting the second, shows what the same line in one fill shows, translucent pixels about
+/// a point repeated once blended once: the segment after the repeat sees the segment before it, as inside a fill. The
+/// fill before ends short of such a repeat, so that both lie in the next.
+TEST_P(LongLines, DrawAWidePolylineRepeatingAPointAboutASeamAsInOneFill) {
+    constexpr size_t kCount = kRecords + 40;
+    const std::vector<size_t> stretches = Stretches(kCount, Seams(kCount, kWideFirstFill, kWideLaterFill));
+    ASSERT_EQ(stretches.front(), kWideFirstFill);
+    for (const uint32_t colour : {kBlack, kTranslucentBlack}) {
+        for (const size_t repeats : {size_t{1}, size_t{2}}) {
+            // The first repeated segment lies from the fill's last two segments to the next fill's second.
+            for (size_t dot = kWideFirstFill - 2; dot <= kWideFirstFill + 1; ++dot) {
+                SCOPED_TRACE(std::to_string(repeats) + " repeats from segment " + std::to_string(dot) +
+                             (colour == kBlack ? " opaque" : " translucent"));
+                const auto repeated = [&](bool collapsed) {
+                    const std::vector<ZT_Point> full = Serpentine(kCount - repeats, stretches, false);
+                    std::vector<ZT_Point> line = collapsed ? Serpentine(kCount - repeats, stretches, true) : full;
+                    // The stretch's points are all distinct: the repeated one is found by its place.
+                    const auto at = std::find_if(line.begin(), line.end(), [&](const ZT_Point& point) {
+                        return point.x == full[dot].x && point.y == full[dot].y;
+                    });
+                    line.insert(at, repeats, *at);
+                    return line;
+                };
+                ZT_Rendition pen(Driver());
+                pen.set_color(Rgb(colour));
+                pen.set_line_weight(4);
+                pen.set_anti_aliasing(true);
+                const ZT_RGB32 rgb = pen.color();
+                const std::vector<ZT_Point> line = repeated(false);
+                ASSERT_EQ(line.size(), kCount);
+                Begin();
+                EmptyBatches();
+                EnqueueLWPolyline(Driver(), static_cast<uint32_t>(kCount), line.data(), &rgb, pen, 0);
+                const Picture split = EndAndRead();
+
+                const std::vector<ZT_Point> whole = repeated(true);
+                Begin();
+                EnqueueLWPolyline(Driver(), static_cast<uint32_t>(whole.size()), whole.data(), &rgb, pen, 0);
+                const Picture reference = EndAndRead();
+                EXPECT_TRUE(SamePicture(split, reference, 2));
+                // Ten 8-pixel steps across and ten down or up, 5 pixels wide, on the pixel rows from 13 to 21.
+                EXPECT_GT(InkIn(split, 9, 25), 20 * 8 * 4);
+                // A point repeated twice inside the line still blends a pixel or two twice where the line turns
+                // there, in one fill as across a seam: the segment after the repeats cannot see the one before.
+                if (colour == kTranslucentBlack && repeats == 1) {
+                    EXPECT_EQ(BlendedTwice(split), 0);
+                }
+            }
+        }
+    }
+}
+
 /// A thin smooth polyline of 32,768 points and more, split over batch fills, shows what the same line in one fill
 /// shows: each fill starts again from the last point of the one before, with no gap and no segment twice.
 TEST_P(LongLines, DrawAThinPolylineAcrossEverySeamAsInOneFill) {

@@ -445,9 +445,10 @@ TEST_P(Shapes3D, DrawsATranslucentWideLineOnceWhereItTurnsBackOverItsStartCap) {
 /// the whole disc of the half width about it to the segments before, on either side of the point, and the body of
 /// the segment that leads to it, whose point it reads two records back; a repeated first point is the start cap, and a
 /// first point repeated twice is the disc about it, which the second segment of no length leaves whole to the first.
-/// Smoothed, the segment before a repeated point still smooths its edge over the body of the one after it where the
-/// line turns toward that edge (the third line), and a pixel of the twice-repeated first point's fringe is blended
-/// twice (the fifth): those are held with hard edges only.
+/// Where the line turns toward the side of the segment before the point (the third line), that segment leaves its
+/// smoothed edge near the point to the segment of no length, which leaves to the segment after the point what that
+/// one's body covers. Smoothed, a pixel of the twice-repeated first point's fringe is blended twice (the fifth): that
+/// line is held with hard edges only.
 TEST_P(Shapes3D, DrawsATranslucentWideLineOnceAboutARepeatedPoint) {
     struct Case {
         std::vector<ZT_Point> line;
@@ -456,7 +457,7 @@ TEST_P(Shapes3D, DrawsATranslucentWideLineOnceAboutARepeatedPoint) {
     const Case cases[] = {
         {{{10.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {60.3f, 50.2f}}, true},
         {{{70.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {20.3f, 50.2f}}, true},
-        {{{40.3f, 5.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}}, false},
+        {{{40.3f, 5.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}}, true},
         {{{40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}, {10.3f, 60.2f}}, true},
         {{{40.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}, {10.3f, 60.2f}}, false},
     };
@@ -519,28 +520,44 @@ TEST_P(Shapes3D, DrawsAPolylineOfAHundredThousandPointsAsItsVisiblePartAlone) {
     });
 }
 
-/// A wide line of the engine path whose first point repeats shows what the line without the repeat shows, with each
-/// cap, opaque and translucent, smoothed and with hard edges: the segment of no length at its start draws the start
-/// cap, leaving along the segment after it, and that segment draws nothing behind the point. (A repeated last point
-/// still ends the line round: the segment before it cannot tell it from a repeated point inside the line.)
-TEST_P(Shapes3D, DrawsAWideLineWhoseFirstPointRepeatsAsTheLineWithoutTheRepeat) {
+/// A wide line of the engine path whose first or last point repeats shows what the line without the repeat shows, with
+/// each cap, opaque and translucent, smoothed and with hard edges: the segment of no length at an end draws that end's
+/// cap, leaving along the segment beside it. At the start that segment draws nothing behind the point; at the end,
+/// which it cannot tell from a repeated point inside the line, it draws beyond the point only what the cap and the
+/// disc of a join have in common, whole, and leaves its smoothed edge near the point to the segment of no length.
+TEST_P(Shapes3D, DrawsAWideLineWhoseEndPointRepeatsAsTheLineWithoutTheRepeat) {
     const std::vector<ZT_Point> plain = {{20.3f, 30.2f}, {60.3f, 20.2f}, {100.3f, 40.2f}};
-    const std::vector<ZT_Point> repeated = {{20.3f, 30.2f}, {20.3f, 30.2f}, {60.3f, 20.2f}, {100.3f, 40.2f}};
+    struct Case {
+        const char* name;
+        std::vector<ZT_Point> line;
+    };
+    const Case cases[] = {
+        {"first", {plain[0], plain[0], plain[1], plain[2]}},
+        {"last", {plain[0], plain[1], plain[2], plain[2]}},
+        {"both", {plain[0], plain[0], plain[1], plain[2], plain[2]}},
+    };
     ForEachLinePath(120, 60, [&](View3D& view, Level level, int32_t antiAliasing) {
         for (const uint32_t colour : {0xFFFF0000u, 0x80FF0000u}) {
             for (const ZT_Line_Cap cap :
                  {ZT_Line_Cap::Butt, ZT_Line_Cap::Square, ZT_Line_Cap::Round, ZT_Line_Cap::Diamond}) {
-                const std::string label = std::string(NameOf(level)) + " cap " + std::to_string(static_cast<int>(cap)) +
-                                          (colour >> 24 == 0xFF ? " opaque" : " translucent") +
-                                          (antiAliasing ? " smooth" : " hard");
-                SCOPED_TRACE(label);
                 const auto drawn = [&](const std::vector<ZT_Point>& line) {
                     ZT_Rendition pen = Pen(view, colour);
                     pen.set_line_weight(8);
                     pen.set_line_caps(cap, cap);
                     return DrawnEngineLine(view, pen, line);
                 };
-                EXPECT_TRUE(SamePicture(drawn(repeated), drawn(plain), 2));
+                const Picture reference = drawn(plain);
+                for (const Case& c : cases) {
+                    const std::string label =
+                        std::string(NameOf(level)) + " " + c.name + " cap " + std::to_string(static_cast<int>(cap)) +
+                        (colour >> 24 == 0xFF ? " opaque" : " translucent") + (antiAliasing ? " smooth" : " hard");
+                    SCOPED_TRACE(label);
+                    const Picture repeated = drawn(c.line);
+                    const ::testing::AssertionResult same = SamePicture(repeated, reference, 2);
+                    EXPECT_TRUE(same);
+                    if (!same)
+                        KeepPicture(repeated, label);
+                }
             }
         }
     });
