@@ -143,8 +143,10 @@ public:
     /// blend colour. Nothing while the layer holds nothing to merge.
     void DrawIncrementalData(const ZT_Int_Rectangle& window);
     /// One screen quad of the depth-merge material over `box` (device pixels, y down) of the bound target, which
-    /// samples `color` and `depth` at each pixel.
-    void EnqueueDepthMergeQuad(Devices::TextureInstance* color, Devices::TextureInstance* depth, const PixelBox& box);
+    /// samples `color`, `depth` and `depthAfterClear` at each pixel; `pass` is one of `DepthMergePass`, which of the
+    /// layer's pixels in `box` the quad merges.
+    void EnqueueDepthMergeQuad(Devices::TextureInstance* color, Devices::TextureInstance* depth,
+                               Devices::TextureInstance* depthAfterClear, const PixelBox& box, float pass);
     /// Null until incremental drawing or a clear of the layer first needs it.
     const VX_IncrementalTargets* IncrementalTargets() const { return m_incremental.get(); }
     /// The layer has been bound since it was last emptied: it may hold something to merge.
@@ -806,6 +808,13 @@ private:
     /// After the engine's colour clear of the bound layer, from `topLeft` up to `bottomRight` (outside).
     void ClearLayerDepthValues(ClearFlags flags, Devices::Pixel topLeft = {},
                                Devices::Pixel bottomRight = {INT32_MAX, INT32_MAX});
+    /// A clear of the bound layer over `pixels`: what is drawn into the layer after a clear of its depth is merged in
+    /// front of the picture.
+    void NoteLayerClear(ClearFlags flags, const PixelBox& pixels);
+    /// A primitive is about to be drawn into the layer, when it is bound.
+    void NoteLayerDrawn();
+    /// Binds the layer's colour, the depth values in use and its depth.
+    void BindLayerDrawTargets();
     bool IsFullTargetRect(const ZT_Int_Rectangle& rectangle) const;
     void ApplyView(const ZT_Rendition& view);
     void ComputeViewport(const ZT_Rendition& view);
