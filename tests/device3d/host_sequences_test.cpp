@@ -169,5 +169,28 @@ TEST_P(Sequences3D, SampleCountChangedBetweenFramesKeepsEveryViewDrawing) {
     EXPECT_TRUE(SamePicture(view.Read(), Expected(kPart, kGreen)));
 }
 
+// A minimised window has no client area. A view established there, or made there, draws nothing that shows and takes
+// nothing from the other views, which go on drawing; restored, it draws again.
+TEST_P(Sequences3D, AViewEstablishedWhileItsWindowIsMinimisedLeavesEveryViewDrawing) {
+    for (const bool madeMinimised : {false, true}) {
+        SCOPED_TRACE(madeMinimised ? "made minimised" : "minimised later");
+        View3D& other = Open();
+        View3D& view = Create();
+        if (!madeMinimised) {
+            ASSERT_TRUE(view.Establish());
+            ASSERT_TRUE(Shows(view, kRed));
+        }
+        view.SetSize(0, 0);
+        EXPECT_TRUE(view.Establish());
+        view.ShowPlainPicture(kGreen);
+        EXPECT_TRUE(Shows(other, kGreen));
+        view.SetSize(64, 48);
+        EXPECT_TRUE(view.Establish());
+        EXPECT_TRUE(Shows(view, kBlue));
+        EXPECT_TRUE(Shows(other, kRed));
+        Unload();
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
