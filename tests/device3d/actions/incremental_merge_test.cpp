@@ -607,24 +607,85 @@ TEST_P(IncrementalMerge, AKeptLayerBringsWhatFollowedItsDepthClearInFrontOfLater
         }
 }
 
+TEST_P(IncrementalMerge, ATranslucentDrawIsMergedAsItIsDrawnOverThePicture) {
+    // Half opaque over the picture's blue: a surface, a wide line and a glow of the engine path. The layer holds each
+    // one's colour times its alpha and an alpha of that alpha squared; merged, each must cover the blue by its own
+    // alpha, as a plain draw blends it.
+    const ZT_Material glow = ZT_Glow_Material({ZT_RGB32::from_argb(0xB04DA3FF), ZT_RGB32::from_argb(0xFF0000FF), 3});
+    const std::pair<const char*, std::function<void(View3D&)>> kinds[] = {
+        {"surface",
+         [](View3D& view) {
+             ZT_Rendition camera = view.FrontCamera(kBlack, 0x8000FF00);
+             camera.set_transparency(true);
+             camera.set_depth_test(true);
+             view->draw(ZT_Actions::Shell3D, camera, Plane(8.5f, 40.5f, 10.5f, 30.5f, 1));
+         }},
+        {"wide line",
+         [](View3D& view) {
+             ZT_Rendition pen = SolidPen(view, 0x8000FF00);
+             pen.set_transparency(true);
+             pen.set_line_weight(6);
+             const ZT_Point line[] = {{5, 20}, {50, 20}};
+             view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+         }},
+        {"glow",
+         [&](View3D& view) {
+             ZT_Rendition pen = SolidPen(view, 0xFF00FF00);
+             pen.set_material(glow);
+             const ZT_Point line[] = {{5, 20}, {50, 20}};
+             view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+         }},
+    };
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const auto& [name, drawKind] : kinds) {
+            drawOrder = false;
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            SCOPED_TRACE(std::format("{}, {}", NameOf(level), name));
+            const auto draw = [&](bool incrementally) {
+                view.Begin(kBlack);
+                ZT_Rendition camera = view.FrontCamera(kBlack, 0xFF0000FF);
+                camera.set_depth_test(true);
+                view->draw(ZT_Actions::Shell3D, camera, Plane(0.5f, 63.5f, 0.5f, 47.5f, -2));
+                if (incrementally)
+                    view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+                drawKind(view);
+                if (incrementally) {
+                    view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+                    Merge(view);
+                }
+                view.EndAndShow();
+                return view.Read();
+            };
+            const Picture plain = draw(false);
+            // Half the blue shows through the middle of each.
+            EXPECT_NEAR(static_cast<int>(plain.At(20, 27) & 0xFF), 0x80, 0x30);
+            EXPECT_LE(LargestChannelDifference(plain, draw(true)), 2);
+            Close(view);
+        }
+}
+
 TEST_P(IncrementalMerge, WhatAColourClearTakesOutOfTheLayerIsNotMerged) {
     // The window's colour alone, cleared over a part of the window that holds the layer's square, with no depth clear
-    // after it: the merge takes nothing from there, neither the square nor the clear's colour.
+    // after it: the merge takes nothing from there, neither the square nor the clear's colour. The same when the
+    // square was drawn after a depth clear of the whole layer, which the merge would bring in front of the picture.
     constexpr uint32_t kClearColor = 0xFF4060A0;
     constexpr ZT_Int_Rectangle kPart{0, 39, 0, 47};
-    for (const Level level : {Level::Fallback, Level::Advanced}) {
-        SCOPED_TRACE(NameOf(level));
-        View3D& view = OpenAt(level, /*quibMode=*/false);
-        view.Begin(kBlack);
-        view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-        view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, 0xFF00FF00), SquareShell());
-        view->draw(ZT_Actions::Window, view.ViewOf(kPart, kClearColor));
-        view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
-        Merge(view);
-        view.EndAndShow();
-        EXPECT_EQ(InkedPixels(view.Read(), kBlack), 0);
-        Close(view);
-    }
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool afterDepthClear : {false, true}) {
+            SCOPED_TRACE(std::format("{}{}", NameOf(level), afterDepthClear ? ", after a depth clear" : ""));
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            view.Begin(kBlack);
+            view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+            if (afterDepthClear)
+                view->draw(ZT_Actions::Background, view.ViewOf(view.Bounds(), kBlack));
+            view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, 0xFF00FF00), SquareShell());
+            view->draw(ZT_Actions::Window, view.ViewOf(kPart, kClearColor));
+            view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+            Merge(view);
+            view.EndAndShow();
+            EXPECT_EQ(InkedPixels(view.Read(), kBlack), 0);
+            Close(view);
+        }
 }
 
 }  // namespace
