@@ -7,6 +7,7 @@
 
 #include "base/standard_draw_table.h"
 #include "device_3d_fixture.h"
+#include "host/view.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -167,6 +168,49 @@ TEST_P(Sequences3D, SampleCountChangedBetweenFramesKeepsEveryViewDrawing) {
     DrawShellOver(view, kPart, kGreen);
     view.EndAndShow();
     EXPECT_TRUE(SamePicture(view.Read(), Expected(kPart, kGreen)));
+}
+
+// A minimised window has no client area. A view established there, or made there, draws nothing that shows and takes
+// nothing from the other views, which go on drawing; restored, it draws again.
+TEST_P(Sequences3D, AViewEstablishedWhileItsWindowIsMinimisedLeavesEveryViewDrawing) {
+    for (const bool madeMinimised : {false, true}) {
+        SCOPED_TRACE(madeMinimised ? "made minimised" : "minimised later");
+        View3D& other = Open();
+        View3D& view = Create();
+        if (!madeMinimised) {
+            ASSERT_TRUE(view.Establish());
+            ASSERT_TRUE(Shows(view, kRed));
+        }
+        view.SetSize(0, 0);
+        EXPECT_TRUE(view.Establish());
+        view.ShowPlainPicture(kGreen);
+        EXPECT_TRUE(Shows(other, kGreen));
+        view.SetSize(64, 48);
+        EXPECT_TRUE(view.Establish());
+        EXPECT_TRUE(Shows(view, kBlue));
+        EXPECT_TRUE(Shows(other, kRed));
+        Unload();
+    }
+}
+
+using Sequences3DOnDx11 = Device3DTest;
+INSTANTIATE_ON_SETUP(Sequences3DOnDx11, kDx11);
+
+// The same for a 2D device beside the 3D one: its establish in a minimised window succeeds, and both draw on after.
+TEST_P(Sequences3DOnDx11, ATwoDimensionalViewEstablishedWhileMinimisedLeavesBothDevicesDrawing) {
+    View3D& view = Open();
+    View flat(Module(), {.level = Level::Advanced, .nativeDevice = view.Get(Options::GetGPUDevice)()});
+    EXPECT_NO_THROW(flat.Resize(0, 0));
+    flat.BeginPicture(kWindowColor);
+    flat.EndPicture();
+    EXPECT_TRUE(Shows(view, kRed));
+    ASSERT_NO_THROW(flat.Resize(64, 48));
+    flat.BeginPicture(kWindowColor);
+    const ZT_DCI_Point strip[] = {{4, 3}, {9, 3}, {4, 20}, {9, 20}};
+    flat.Draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, flat.Pen(kGreen), 4, strip);
+    EXPECT_EQ(flat.ReadPicture().Count(kGreen), 5 * 17);
+    flat.EndPicture();
+    EXPECT_TRUE(Shows(view, kBlue));
 }
 
 }  // namespace

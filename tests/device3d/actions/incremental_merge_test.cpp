@@ -666,22 +666,26 @@ TEST_P(IncrementalMerge, ATranslucentDrawIsMergedAsItIsDrawnOverThePicture) {
 
 TEST_P(IncrementalMerge, WhatAColourClearTakesOutOfTheLayerIsNotMerged) {
     // The window's colour alone, cleared over a part of the window that holds the layer's square, with no depth clear
-    // after it: the merge takes nothing from there, neither the square nor the clear's colour.
+    // after it: the merge takes nothing from there, neither the square nor the clear's colour. The same when the
+    // square was drawn after a depth clear of the whole layer, which the merge would bring in front of the picture.
     constexpr uint32_t kClearColor = 0xFF4060A0;
     constexpr ZT_Int_Rectangle kPart{0, 39, 0, 47};
-    for (const Level level : {Level::Fallback, Level::Advanced}) {
-        SCOPED_TRACE(NameOf(level));
-        View3D& view = OpenAt(level, /*quibMode=*/false);
-        view.Begin(kBlack);
-        view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-        view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, 0xFF00FF00), SquareShell());
-        view->draw(ZT_Actions::Window, view.ViewOf(kPart, kClearColor));
-        view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
-        Merge(view);
-        view.EndAndShow();
-        EXPECT_EQ(InkedPixels(view.Read(), kBlack), 0);
-        Close(view);
-    }
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool afterDepthClear : {false, true}) {
+            SCOPED_TRACE(std::format("{}{}", NameOf(level), afterDepthClear ? ", after a depth clear" : ""));
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            view.Begin(kBlack);
+            view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+            if (afterDepthClear)
+                view->draw(ZT_Actions::Background, view.ViewOf(view.Bounds(), kBlack));
+            view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, 0xFF00FF00), SquareShell());
+            view->draw(ZT_Actions::Window, view.ViewOf(kPart, kClearColor));
+            view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+            Merge(view);
+            view.EndAndShow();
+            EXPECT_EQ(InkedPixels(view.Read(), kBlack), 0);
+            Close(view);
+        }
 }
 
 }  // namespace
