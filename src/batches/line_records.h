@@ -68,12 +68,13 @@ inline constexpr uint32_t kLogical = Shaders::kWideSegmentLogicalBit;
 static_assert(WideSegmentFlag::kStartCap == 0x100000 && WideSegmentFlag::kEndCap == 0x200000 &&
               WideSegmentFlag::kSecond == 0x400000 && WideSegmentFlag::kLogical == 0x800000);
 
-/// The odd width not below the weight: 2 and 3 give 3, 4 gives 5; 1 and less give 1.
+/// The odd width not below the weight: 2 and 3 give 3, 4 gives 5; 1 and less give 1. The widest weights the host can
+/// give have their width past the largest 32-bit integer, which is why it is reckoned in 64 bits.
 constexpr uint32_t WideLinePixelWidth(int32_t weight) {
     const float half = (static_cast<float>(weight) - 1) * 0.5f;
     const auto whole = static_cast<int32_t>(half);
     const int32_t up = static_cast<float>(whole) < half ? whole + 1 : whole;
-    return up > 0 ? static_cast<uint32_t>(2 * up + 1) : 1u;
+    return up > 0 ? static_cast<uint32_t>(2 * static_cast<int64_t>(up) + 1) : 1u;
 }
 
 /// The bit of a cap or join code; a code the program does not know adds none, rather than wrapping into the index.

@@ -1,6 +1,6 @@
 // Glowing points of the 3D device's engine path: one instance of a quad a point, whose corner codes run from -1 to 1
-// across it. The core, within "centerWidth" of the centre in those codes, takes the point's colour, the rest of the
-// quad the glow colour.
+// across it. The core, the pixel that the point lies on, takes the point's colour, the rest of the quad the glow
+// colour.
 //
 // The build makes POINTGLOWBINDX10 and POINTGLOWBINDX11 (technique "PointGlowEffect") and POINTGLOWDX12 (the programs
 // "PointVS" and "PointPS" over named constant buffers) from this body.
@@ -25,6 +25,8 @@ bool gAntiAlias = false;
 #endif
 
 static const float kInvisible = 0.00001;
+// A pixel centre this close to the edge of the core, in pixels, lies on it, and so inside, as on the line glow's.
+static const float kOnTheEdge = 1.0 / 256.0;
 
 struct VS_Input
 {
@@ -63,7 +65,14 @@ float4 PointColor(VS_Output input)
     const float r = length(input.code);
     if (gAntiAlias)
         return lerp(input.color, input.glowColor, saturate((r - centerWidth) / (1.0 - 2.0 * centerWidth)));
-    const float4 color = r < centerWidth ? input.color : input.glowColor;
+    // The quad reaches s pixels from the centre, where "centerWidth" is 1 / (2 s + 1). The core is the pixel that the
+    // point lies on: every pixel centre within half a pixel of the point along both axes. A disc of radius
+    // "centerWidth" in corner codes, s / (2 s + 1) pixels, lies inside that pixel, but on a window of several device
+    // pixels a pixel it held no device pixel centre for a point of size below 2, which then showed no core at all.
+    const float s = (1.0 / centerWidth - 1.0) * 0.5;
+    const float2 reach = abs(input.code) * s;
+    const bool core = max(reach.x, reach.y) <= 0.5 + kOnTheEdge;
+    const float4 color = core ? input.color : input.glowColor;
     if (color.a < kInvisible)
         discard;
     return color;

@@ -1,13 +1,16 @@
 // The words that the engine path's smooth and wide line writers hand their programs.
 #include <gmock/gmock.h>
 
+#include <cstdint>
+
 #include "batches/line_records.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
 
 TEST(LineRecords, WidenAWeightToTheOddWidthNotBelowIt) {
-    const std::pair<int32_t, uint32_t> cases[] = {{-3, 1}, {0, 1}, {1, 1}, {2, 3}, {3, 3}, {4, 5}, {5, 5}, {6, 7}};
+    const std::pair<int32_t, uint32_t> cases[] = {{-3, 1}, {0, 1}, {1, 1}, {2, 3},         {3, 3},
+                                                  {4, 5},  {5, 5}, {6, 7}, {INT32_MIN, 1}, {INT32_MAX, 2147483649u}};
     for (const auto& [weight, width] : cases)
         EXPECT_EQ(WideLinePixelWidth(weight), width) << weight;
 }

@@ -226,6 +226,22 @@ TEST_P(HardWideLines, GiveATwoPointLineItsOwnCapAtEachEnd) {
     }
 }
 
+TEST_P(HardWideLines, DrawALineOfTheWidestWeightAndWhatFollowsIt) {
+    // The host may give any weight; the widest has a width past the largest 32-bit integer. The line lies over its
+    // own points, and a line drawn after it is drawn as ever.
+    Begin();
+    ZT_Rendition widest = Pen(Driver(), INT32_MAX);
+    widest.set_color(Rgb(kRed));
+    const ZT_Point line[] = {Centre(40, 50), Centre(160, 50)};
+    Driver().DrawPolyline(widest, 2, line, kStandardDrawDC);
+    const ZT_Point after[] = {Centre(20, 90), Centre(180, 90)};
+    Driver().DrawPolyline(Pen(Driver(), 3), 2, after, kStandardDrawDC);
+    const Picture picture = EndReadAndKeep("widest_weight", 2);
+    EXPECT_EQ(picture.AtDevice(100, 50) & 0xFFFFFF, kRed & 0xFFFFFF);
+    for (const int x : {20, 100, 180})
+        EXPECT_EQ(picture.AtDevice(x, 90) & 0xFFFFFF, 0u) << x;
+}
+
 TEST_P(WideLines, BlendATranslucentTwoPointLineOnceWithItsOwnCapAtEachEnd) {
     // W = 7 (h 3.5), half black over white. Two columns beyond an end, on the centre row, a square cap covers the
     // pixel whole and a butt cap leaves it. Every pixel is blended once: the smoothing's rise to 1.1 at the edges

@@ -133,5 +133,30 @@ TEST_P(GlowDots3D, OfNoWidthDrawTheirOwnPixelWhateverCameBefore) {
     }
 }
 
+// A glow of one pixel or none is its point's pixel alone, in the point's colour, also on a window of two device pixels
+// a unit, where that pixel's four device pixels all lie off the point by more than a core of a disc would reach.
+TEST_P(GlowDots3D, OfOnePixelOrLessFillTheirWindowPixelInThePointsColourAtEveryScale) {
+    for (const int scale : {1, 2}) {
+        for (const uint32_t width : {0u, 1u}) {
+            SCOPED_TRACE(std::format("{} device pixels a unit, glow of {}", scale, width));
+            drawOrder = false;
+            View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false, float(scale));
+            ZT_Rendition glow = Pen(view, kRed);
+            glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), width, 0}));
+            view.Begin();
+            view->draw(ZT_Actions::Dot<ZT_Space::kDC>, glow, ZT_Point{40.5f, 19.5f, 0}, nullptr);
+            view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, glow, ZT_DCI_Point{20, 30, 0}, nullptr);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            EXPECT_EQ(
+                MisplacedDevicePixels(
+                    picture, scale,
+                    [](int x, int y) { return (x == 40 && y == 20) || (x == 20 && y == 31) ? kRed : kWindowColor; }),
+                0);
+            Close(view);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
