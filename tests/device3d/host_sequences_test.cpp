@@ -7,6 +7,7 @@
 
 #include "base/standard_draw_table.h"
 #include "device_3d_fixture.h"
+#include "host/view.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -190,6 +191,26 @@ TEST_P(Sequences3D, AViewEstablishedWhileItsWindowIsMinimisedLeavesEveryViewDraw
         EXPECT_TRUE(Shows(other, kRed));
         Unload();
     }
+}
+
+using Sequences3DOnDx11 = Device3DTest;
+INSTANTIATE_ON_SETUP(Sequences3DOnDx11, kDx11);
+
+// The same for a 2D device beside the 3D one: its establish in a minimised window succeeds, and both draw on after.
+TEST_P(Sequences3DOnDx11, ATwoDimensionalViewEstablishedWhileMinimisedLeavesBothDevicesDrawing) {
+    View3D& view = Open();
+    View flat(Module(), {.level = Level::Advanced, .nativeDevice = view.Get(Options::GetGPUDevice)()});
+    EXPECT_NO_THROW(flat.Resize(0, 0));
+    flat.BeginPicture(kWindowColor);
+    flat.EndPicture();
+    EXPECT_TRUE(Shows(view, kRed));
+    ASSERT_NO_THROW(flat.Resize(64, 48));
+    flat.BeginPicture(kWindowColor);
+    const ZT_DCI_Point strip[] = {{4, 3}, {9, 3}, {4, 20}, {9, 20}};
+    flat.Draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, flat.Pen(kGreen), 4, strip);
+    EXPECT_EQ(flat.ReadPicture().Count(kGreen), 5 * 17);
+    flat.EndPicture();
+    EXPECT_TRUE(Shows(view, kBlue));
 }
 
 }  // namespace
