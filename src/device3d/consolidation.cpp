@@ -408,7 +408,8 @@ void ConsolidatedStrip<Strip>::Draw(bool release) {
         return;
     // An empty batch has no segment set to draw.
     if (!IsEmpty()) {
-        const Strip set(BuildSegmentSet());
+        // Not const: the draw writes into the set it is handed, as it does into a host's strip.
+        Strip set(BuildSegmentSet());
         if constexpr (std::is_same_v<Strip, ZT_Tristrip>)
             m_manager.DrawTristrip(*m_rendition, set);
         else

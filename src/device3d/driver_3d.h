@@ -143,8 +143,10 @@ public:
     /// blend colour. Nothing while the layer holds nothing to merge.
     void DrawIncrementalData(const ZT_Int_Rectangle& window);
     /// One screen quad of the depth-merge material over `box` (device pixels, y down) of the bound target, which
-    /// samples `color` and `depth` at each pixel.
-    void EnqueueDepthMergeQuad(Devices::TextureInstance* color, Devices::TextureInstance* depth, const PixelBox& box);
+    /// samples `color`, `depth` and `depthAfterClear` at each pixel; `pass` is one of `DepthMergePass`, which of the
+    /// layer's pixels in `box` the quad merges.
+    void EnqueueDepthMergeQuad(Devices::TextureInstance* color, Devices::TextureInstance* depth,
+                               Devices::TextureInstance* depthAfterClear, const PixelBox& box, float pass);
     /// Null until incremental drawing or a clear of the layer first needs it.
     const VX_IncrementalTargets* IncrementalTargets() const { return m_incremental.get(); }
     /// The layer has been bound since it was last emptied: it may hold something to merge.
@@ -806,6 +808,13 @@ private:
     /// After the engine's colour clear of the bound layer, from `topLeft` up to `bottomRight` (outside).
     void ClearLayerDepthValues(ClearFlags flags, Devices::Pixel topLeft = {},
                                Devices::Pixel bottomRight = {INT32_MAX, INT32_MAX});
+    /// A clear of the bound layer over `pixels`: what is drawn into the layer after a clear of its depth is merged in
+    /// front of the picture.
+    void NoteLayerClear(ClearFlags flags, const PixelBox& pixels);
+    /// A primitive is about to be drawn into the layer, when it is bound.
+    void NoteLayerDrawn();
+    /// Binds the layer's colour, the depth values in use and its depth.
+    void BindLayerDrawTargets();
     bool IsFullTargetRect(const ZT_Int_Rectangle& rectangle) const;
     void ApplyView(const ZT_Rendition& view);
     void ComputeViewport(const ZT_Rendition& view);
@@ -1048,8 +1057,11 @@ private:
     bool m_levelDrawsLists = false;
     PendingBufferTable m_bufferSets;
     Projection m_projection = Projection::None;
-    /// The engine path draws long-term data into the per-pixel lists: the lists are on and usable, off Direct3D 12.
+    /// The engine path draws long-term data into the per-pixel lists: the lists are on and usable, off Direct3D 12,
+    /// and what is drawn now is not a run of distance-field glyphs that set the section aside.
     bool WritesFragmentLists() const;
+    /// The same, whatever is drawn now: the section itself goes into the lists.
+    bool SectionWritesFragmentLists() const;
     /// Outside draw order, while long-term data go into the per-pixel lists, the next depth of `m_listOrderDepth`;
     /// elsewhere 0.
     float DepthOutsideDrawOrder() override;
@@ -1073,12 +1085,14 @@ private:
     /// In long-term data, the section so far was composited into the window for a camera's surfaces, which go there;
     /// on Direct3D 11 the camera's change also bound the engine's own target in place of the section's.
     bool m_sectionTargetsDisplaced = false;
-    /// A distance-field glyph is being drawn straight into the window within a section of per-pixel lists, which its
-    /// effect cannot write: its batch is drawn as outside the lists.
+    /// Distance-field glyphs are being queued or drawn straight into the window within a section of per-pixel lists,
+    /// which their effect cannot write: their batch is taken and drawn as outside the lists. Set within a glyph of a
+    /// run and while the run's queued glyphs are drawn as the section is taken up.
     bool m_glyphPastSection = false;
     /// A run of distance-field glyphs has set the section aside: what it drew before them is composited into the
-    /// window, whose target the engine has bound, and the glyphs went straight into it. The section is taken up
-    /// again only before the next thing that draws into it or reads it, so that a run composites once.
+    /// window, whose target the engine has bound, and the glyphs are queued for it. The section is taken up again
+    /// only before the next thing that draws into it or reads it, so that a run composites, binds the window and draws
+    /// its glyphs once (with the scissor on, each glyph's own restore of it still draws it).
     bool m_glyphsPastSection = false;
     /// Within the drawing of one distance-field glyph, whose own flushes and view keep its run going.
     bool m_drawingGlyph = false;

@@ -59,10 +59,14 @@ bool VX_Driver::ExchangeEdgeLead(bool lead) {
     return std::exchange(Record().renderState.edgeLead, lead);
 }
 
-bool VX_Driver::WritesFragmentLists() const {
+bool VX_Driver::SectionWritesFragmentLists() const {
     // Direct3D 12 draws the engine path without the per-pixel lists.
     return Configuration().UsesLinkedListTransparency() && IsDrawingLongTermData() &&
-           Record().Kind() != DeviceKind::Direct3D12 && !m_glyphPastSection;
+           Record().Kind() != DeviceKind::Direct3D12;
+}
+
+bool VX_Driver::WritesFragmentLists() const {
+    return SectionWritesFragmentLists() && !m_glyphPastSection;
 }
 
 float VX_Driver::DepthOutsideDrawOrder() {

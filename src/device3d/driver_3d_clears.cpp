@@ -270,6 +270,26 @@ void VX_Driver::ClearLayerDepthValues(ClearFlags flags, Devices::Pixel topLeft, 
         m_incremental->ClearDepthValues(topLeft, bottomRight);
 }
 
+void VX_Driver::NoteLayerClear(ClearFlags flags, const PixelBox& pixels) {
+    if (!IsLayerBound())
+        return;
+    bool rebind = flags.Has(EClear::Color) && m_incremental->NoteColorClear(pixels);
+    // The clear reaches the layer's depth alone, never the picture's that the layer is merged into: what is drawn
+    // after it keeps its depth values apart, and the merge puts those in front of the picture (incremental_targets.h).
+    rebind = (flags.Has(EClear::Depth) && m_incremental->NoteDepthClear(pixels)) || rebind;
+    if (rebind)
+        BindLayerDrawTargets();
+}
+
+void VX_Driver::NoteLayerDrawn() {
+    if (m_incremental && IsLayerBound())
+        m_incremental->NoteDrawn();
+}
+
+void VX_Driver::BindLayerDrawTargets() {
+    DrawToTarget(m_incremental->DrawTargets(), m_incremental->Target(IncrementalSlot::kDepth), /*keepContents=*/true);
+}
+
 /// Has the engine submit before the device layer next records.
 void VX_Driver::SyncDrawThread() {
     if (Record().IsDirect3D12())
@@ -288,6 +308,7 @@ void VX_Driver::ClearTargets(ClearFlags flags, const Color& color, uint8_t stenc
         if (m_engineColor) {
             Record().engine.PostClearTask(flags, color, stencil);
             ClearLayerDepthValues(flags);
+            NoteLayerClear(flags, PixelBox{0, 0, m_window.deviceSize.width, m_window.deviceSize.height});
         }
         return;
     }
@@ -325,6 +346,7 @@ void VX_Driver::ClearRect(const ZT_Rendition& view, ClearFlags flags, const Pixe
     if (!ClearsThroughDeviceLayer()) {
         Record().engine.PostClearTask(flags, color, pixels);
         ClearLayerDepthValues(flags, {pixels.left, pixels.top}, {pixels.right, pixels.bottom});
+        NoteLayerClear(flags, pixels);
         return;
     }
     TakeOverRenderers();

@@ -270,6 +270,7 @@ bool VX_Driver::sync_clip_planes(const ZT_Rendition& rendition, ZT_RGB32* color,
     if (m_projection != Projection::Pixel)
         m_projection = rendition.light_count() < 1 ? Projection::None : Projection::Pixel;
     RedrawIncremental();
+    NoteLayerDrawn();
 
     RenderStateBlock& state = Record().renderState;
     if (rendition.transparency())

@@ -460,10 +460,8 @@ void VX_Driver::RedrawIncremental() {
         // After a release of the targets the layer is made again; without it, the picture is drawn as usual.
         if (m_incremental->EnsureAll()) {
             const Ref<ATarget>& color = m_incremental->Target(IncrementalSlot::kColor);
-            if (record.currentTarget != color.Get() || record.currentDriver != this) {
-                const Ref<ATarget> targets[] = {color, m_incremental->Target(IncrementalSlot::kDepthValues)};
-                DrawToTarget(targets, m_incremental->Target(IncrementalSlot::kDepth), /*keepContents=*/true);
-            }
+            if (record.currentTarget != color.Get() || record.currentDriver != this)
+                BindLayerDrawTargets();
             return;
         }
     }

@@ -150,11 +150,14 @@ void VX_Driver::ResumeSectionOverWindowDrawing() {
     const bool afterCamera = std::exchange(m_sectionTargetsDisplaced, false);
     if (!CompositesAroundSurfaces())
         return;
-    m_glyphsPastSection = false;
-    if (afterCamera || m_windowAheadOfSection) {
-        // What went into the window is drawn there first; the section then goes on over it.
+    const bool afterGlyphs = std::exchange(m_glyphsPastSection, false);
+    if (afterCamera || afterGlyphs || m_windowAheadOfSection) {
+        // What went into the window is drawn there first, a run's queued glyphs as outside the lists; the section
+        // then goes on over it.
+        m_glyphPastSection = afterGlyphs;
         ApplyStateChanges(PendingBufferTable::kAll);
         flush(true);
+        m_glyphPastSection = false;
         ResumeSectionOverWindow();
     }
     if (BindsSectionTargets())

@@ -136,6 +136,7 @@ void VX_Driver::Apply3DState(const ZT_Rendition& rendition, bool dropTexture) {
 
 void VX_Driver::Apply3DToggles(const ZT_Rendition& rendition, bool edgeLead) {
     RedrawIncremental();
+    NoteLayerDrawn();
     RenderStateBlock& state = Record().renderState;
     const bool shadowMapSet = m_shadowMapSet && m_shadowMapSet->index != VX_ShadowMapSet::kIdle;
     const bool blend =

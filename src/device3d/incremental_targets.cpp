@@ -1,8 +1,10 @@
 #include "device3d/incremental_targets.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "base/trace.h"
@@ -41,7 +43,7 @@ bool VX_TargetContainer<N>::EnsureAll() {
     return true;
 }
 
-template class VX_TargetContainer<3>;
+template class VX_TargetContainer<IncrementalSlot::kCount>;
 
 VX_IncrementalTargets::VX_IncrementalTargets(VX_Driver& owner) : VX_TargetContainer(owner) {
     constexpr auto kFilter = Devices::EFilter::Point;
@@ -56,7 +58,7 @@ VX_IncrementalTargets::VX_IncrementalTargets(VX_Driver& owner) : VX_TargetContai
 }
 
 bool VX_IncrementalTargets::EnsureAll() {
-    std::array<bool, 3> made{};
+    std::array<bool, IncrementalSlot::kCount> made{};
     for (size_t slot = 0; slot < made.size(); ++slot)
         made[slot] = !m_targets[slot];
     const bool complete = VX_TargetContainer::EnsureAll();
@@ -125,6 +127,13 @@ void ClearAlone(Ref<Devices::ATarget> target, const Devices::ClearValues& values
 
 /// Each pixel's depth where nothing was drawn.
 constexpr float kFarDepthValue = 1.0f;
+/// Where nothing was drawn after a depth clear: beyond every depth, so that the merge tells it from one
+/// (depthmerge.fx).
+constexpr float kNoDepthValueAfterClear = 2.0f;
+
+Devices::ClearValues ColorClear(float level) {
+    return {.flags = static_cast<uint32_t>(Devices::EClear::Color), .color = {level, level, level, level}};
+}
 
 }  // namespace
 
@@ -134,19 +143,55 @@ void VX_IncrementalTargets::ClearNewTarget(size_t slot) const {
     if (slot == IncrementalSlot::kDepth) {
         values.flags = static_cast<uint32_t>(EClear::Depth) | static_cast<uint32_t>(EClear::Stencil);
     } else {
-        values.flags = static_cast<uint32_t>(EClear::Color);
-        const float level = slot == IncrementalSlot::kDepthValues ? kFarDepthValue : 0.0f;
-        values.color = {level, level, level, level};
+        const float level = slot == IncrementalSlot::kDepthValues             ? kFarDepthValue
+                            : slot == IncrementalSlot::kDepthValuesAfterClear ? kNoDepthValueAfterClear
+                                                                              : 0.0f;
+        values = ColorClear(level);
     }
     ClearAlone(m_targets[slot], values);
 }
 
 void VX_IncrementalTargets::ClearDepthValues(Devices::Pixel topLeft, Devices::Pixel bottomRight) const {
-    if (const Ref<Devices::ATarget>& target = m_targets[IncrementalSlot::kDepthValues]) {
-        const Devices::ClearValues values{.flags = static_cast<uint32_t>(Devices::EClear::Color),
-                                          .color = {kFarDepthValue, kFarDepthValue, kFarDepthValue, kFarDepthValue}};
-        ClearAlone(target, values, topLeft, bottomRight);
-    }
+    if (const Ref<Devices::ATarget>& target = m_targets[IncrementalSlot::kDepthValues])
+        ClearAlone(target, ColorClear(kFarDepthValue), topLeft, bottomRight);
+    if (const Ref<Devices::ATarget>& target = m_targets[IncrementalSlot::kDepthValuesAfterClear])
+        ClearAlone(target, ColorClear(kNoDepthValueAfterClear), topLeft, bottomRight);
+}
+
+std::array<Ref<ATarget>, 2> VX_IncrementalTargets::DrawTargets() const {
+    const size_t depthValues =
+        m_depthCleared.IsEmpty() ? IncrementalSlot::kDepthValues : IncrementalSlot::kDepthValuesAfterClear;
+    return {m_targets[IncrementalSlot::kColor], m_targets[depthValues]};
+}
+
+namespace {
+
+/// The smallest box that holds both.
+PixelBox Union(const PixelBox& a, const PixelBox& b) {
+    if (a.IsEmpty())
+        return b;
+    if (b.IsEmpty())
+        return a;
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+bool Contains(const PixelBox& outer, const PixelBox& inner) {
+    return !outer.IsEmpty() && Intersection(outer, inner) == inner;
+}
+
+}  // namespace
+
+bool VX_IncrementalTargets::NoteDepthClear(const PixelBox& pixels) {
+    if (pixels.IsEmpty() || Contains(m_emptied, pixels))
+        return false;
+    const bool first = m_depthCleared.IsEmpty();
+    m_depthCleared = Union(m_depthCleared, pixels);
+    return first;
+}
+
+bool VX_IncrementalTargets::NoteColorClear(const PixelBox& pixels) {
+    m_emptied = Union(m_emptied, pixels);
+    return Contains(pixels, m_depthCleared) && !std::exchange(m_depthCleared, PixelBox{}).IsEmpty();
 }
 
 // The driver's side
@@ -165,10 +210,8 @@ void VX_Driver::SetDrawingIncrementally(bool on) {
         return;
     VX_DeviceRecord& record = Record();
     const Ref<ATarget>& color = m_incremental->Target(IncrementalSlot::kColor);
-    if (record.currentTarget != color.Get()) {
-        const Ref<ATarget> targets[] = {color, m_incremental->Target(IncrementalSlot::kDepthValues)};
-        DrawToTarget(targets, m_incremental->Target(IncrementalSlot::kDepth), /*keepContents=*/true);
-    }
+    if (record.currentTarget != color.Get())
+        BindLayerDrawTargets();
     m_incrementalBound = true;
     ChangeRenderState(record.renderState.depthTest, true);
     record.renderState.cullMode = Devices::ECullMode::None;
@@ -190,12 +233,14 @@ void VX_Driver::ClearIncrementalRegion(const ZT_Rendition& rendition, const ZT_I
         if (!pixels.IsEmpty())
             Record().engine.PostClearTask(flags, value, pixels);
     };
-    const Ref<ATarget>& layer = m_incremental->Target(IncrementalSlot::kColor);
-    DrawToTarget({&layer, 1}, m_incremental->Target(IncrementalSlot::kDepth), /*keepContents=*/true);
+    BindLayerDrawTargets();
     clear(Devices::EClear::Color | Devices::EClear::Depth, layerColor);
-    const Ref<ATarget>& depths = m_incremental->Target(IncrementalSlot::kDepthValues);
-    DrawToTarget({&depths, 1}, nullptr, /*keepContents=*/true);
-    clear(Devices::EClear::Color, {1, 1, 1, 1});
+    // The clear gave the depth values the layer's colour too.
+    if (!pixels.IsEmpty()) {
+        m_incremental->ClearDepthValues({pixels.left, pixels.top}, {pixels.right, pixels.bottom});
+        if (m_incremental->NoteColorClear(pixels))
+            BindLayerDrawTargets();
+    }
 }
 
 }  // namespace Brivant::Graphics

@@ -9,6 +9,12 @@
 //           pixel's depth as one float, the far end 1.0 where nothing was drawn; bound as their second output. It holds
 //           the depth of whatever coloured a pixel last, tested or not and with depth writes on or off, and the merge
 //           takes each pixel's depth from it
+//   slot 3  the same, for what is drawn after a depth clear while the layer is bound, bound in place of slot 2 from the
+//           first such clear until the layer is emptied, and holding 2.0 where nothing was drawn since. In the part
+//           that the depth clears covered, a pixel that holds a depth here was last coloured after a clear: it is
+//           merged in front of the picture, as a plain draw after the clear would be, and with its own depth, while the
+//           rest of the part comes back by the depths of slot 2. A clear of the layer's depth cannot clear the
+//           picture's, which the layer is merged into later, perhaps more than once
 //
 // Only the engine path enters the layer: what the host draws through the 2D pipeline goes to the screen targets.
 #pragma once
@@ -19,6 +25,8 @@
 
 #include <array>
 #include <cstddef>
+
+#include "base/rect.h"
 
 namespace Brivant::Graphics {
 
@@ -63,18 +71,42 @@ namespace IncrementalSlot {
 inline constexpr size_t kColor = 0;
 inline constexpr size_t kDepth = 1;
 inline constexpr size_t kDepthValues = 2;
+inline constexpr size_t kDepthValuesAfterClear = 3;
+inline constexpr size_t kCount = 4;
 }  // namespace IncrementalSlot
 
-class VX_IncrementalTargets final : public VX_TargetContainer<3> {
+class VX_IncrementalTargets final : public VX_TargetContainer<IncrementalSlot::kCount> {
 public:
     explicit VX_IncrementalTargets(VX_Driver& owner);
 
-    /// What the layer holds where nothing was drawn: no colour, the far depth, stencil 0, and depth values of 1.0.
-    /// `EnsureAll` clears each target it makes so.
+    /// What the layer holds where nothing was drawn: no colour, the far depth, stencil 0, depth values of 1.0 and no
+    /// depth values after a clear. `EnsureAll` clears each target it makes so.
     bool EnsureAll();
-    /// Puts the depth values of the pixels from `topLeft` up to `bottomRight` (outside) back to the far end after a
-    /// colour clear of the layer, which gives them the clear's colour.
+    /// Puts the depth values of the pixels from `topLeft` up to `bottomRight` (outside), both slots, back to where
+    /// nothing was drawn, after a colour clear of the layer, which gives the bound one the clear's colour.
     void ClearDepthValues(Devices::Pixel topLeft, Devices::Pixel bottomRight) const;
+
+    /// The colour targets that the layer's draws write: its colour, and the depth values of the slot in use.
+    std::array<Ref<Devices::ATarget>, 2> DrawTargets() const;
+    /// The depth values of the slot in use, and of the one kept for what is drawn after a depth clear.
+    Devices::TextureInstance* DepthValues() const { return Instance(IncrementalSlot::kDepthValues); }
+    Devices::TextureInstance* DepthValuesAfterClear() const {
+        return Instance(IncrementalSlot::kDepthValuesAfterClear);
+    }
+
+    /// Takes note of a depth clear of the layer over `pixels` (device pixels, y down); true when the layer's draws are
+    /// to write their depth values to the other slot from now on, so that the caller binds them again. A depth clear
+    /// inside what colour clears have just emptied of the layer, with nothing drawn into it since (the window action
+    /// and the background action of a host that leaves drawing incrementally on into its next picture), only begins
+    /// the layer afresh over the picture drawn before, by depth.
+    bool NoteDepthClear(const PixelBox& pixels);
+    /// Takes note of a colour clear of the layer over `pixels`. One that empties all that the depth clears covered
+    /// forgets them: what is drawn next comes back by depth; true when the caller is to bind the draws' targets again.
+    bool NoteColorClear(const PixelBox& pixels);
+    /// Something is about to be drawn into the layer.
+    void NoteDrawn() { m_emptied = {}; }
+    /// The box of the pixels that the depth clears since the layer was emptied covered; empty without one.
+    const PixelBox& DepthClearedBox() const { return m_depthCleared; }
 
 private:
     bool CreateTarget(size_t slot) override;
@@ -83,6 +115,9 @@ private:
 
     /// Point sampling, clamped at the edges.
     Ref<Devices::ASamplerState> m_sampler;
+    PixelBox m_depthCleared;
+    /// The box of the colour clears of the layer since something was last drawn into it.
+    PixelBox m_emptied;
 };
 
 }  // namespace Brivant::Graphics

@@ -1,5 +1,6 @@
 #include "driver/driver_core.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <span>
@@ -15,6 +16,9 @@
 
 namespace Brivant::Graphics {
 namespace {
+
+/// Pixels a side of the targets of a window with no client area.
+constexpr int32_t kSmallestDeviceSide = 1;
 
 /// A run of action records, both ends included.
 struct RecordRange {
@@ -168,7 +172,10 @@ bool VX_Driver_Core::window_id_changed() {
 void VX_Driver_Core::resize(uint8_t&) {
     const ZT_Int_XY requested = OptionValue(current_options(), "Device Size").as_int_pair();
     const bool given = requested.x != 0 && requested.y != 0;
-    m_window.deviceSize = m_window.ScaleSize(given ? IntSize{requested.x, requested.y} : m_window.size);
+    const IntSize size = m_window.ScaleSize(given ? IntSize{requested.x, requested.y} : m_window.size);
+    // A minimised window has no client area. Its targets keep one pixel a side: no target can be made of none, and a
+    // refused target would reset the device of every view of the process.
+    m_window.deviceSize = {std::max(size.width, kSmallestDeviceSide), std::max(size.height, kSmallestDeviceSide)};
 }
 
 void VX_Driver_Core::reset() {

@@ -24,13 +24,20 @@ constexpr int32_t kDepthBuffer = 2;
 constexpr int32_t kDepthBufferSampler = 3;
 constexpr int32_t kBlendColor = 4;
 constexpr int32_t kOpacity = 5;
-constexpr uint32_t kCount = 6;
+constexpr int32_t kDepthAfterClearBuffer = 6;
+constexpr int32_t kDepthAfterClearBufferSampler = 7;
+constexpr uint32_t kCount = 8;
 }  // namespace Bound
 
 const std::array<UString, Bound::kCount>& BoundNames() {
-    static const std::array<UString, Bound::kCount> names = {Intern(L"ColorBuffer"), Intern(L"ColorBufferSampler"),
-                                                             Intern(L"DepthBuffer"), Intern(L"DepthBufferSampler"),
-                                                             Intern(L"BlendColor"),  Intern(L"Opacity")};
+    static const std::array<UString, Bound::kCount> names = {Intern(L"ColorBuffer"),
+                                                             Intern(L"ColorBufferSampler"),
+                                                             Intern(L"DepthBuffer"),
+                                                             Intern(L"DepthBufferSampler"),
+                                                             Intern(L"BlendColor"),
+                                                             Intern(L"Opacity"),
+                                                             Intern(L"DepthAfterClearBuffer"),
+                                                             Intern(L"DepthAfterClearBufferSampler")};
     return names;
 }
 
@@ -50,6 +57,7 @@ DepthMergeEffect::DepthMergeEffect(Devices::AVirtualDevice& device, std::string 
     Parameters().Add(QRN::Objects::MakeRef<AParameter>(Intern(L"DepthBuffer"), EParameterType::Texture));
     Parameters().Add(QRN::Objects::MakeRef<AParameter>(Intern(L"BlendColor"), EParameterType::Float4));
     Parameters().Add(QRN::Objects::MakeRef<AParameter>(Intern(L"Opacity"), EParameterType::Float));
+    Parameters().Add(QRN::Objects::MakeRef<AParameter>(Intern(L"DepthAfterClearBuffer"), EParameterType::Texture));
     InitializeTextureIndexMap();
 }
 
@@ -92,6 +100,8 @@ void DepthMergeEffect::BindSpecializedParameters(void*, Devices::ASpecialization
     };
     bindTexture(DepthMergeParameter::kColorBuffer, Bound::kColorBuffer, Bound::kColorBufferSampler);
     bindTexture(DepthMergeParameter::kDepthBuffer, Bound::kDepthBuffer, Bound::kDepthBufferSampler);
+    bindTexture(DepthMergeParameter::kDepthAfterClearBuffer, Bound::kDepthAfterClearBuffer,
+                Bound::kDepthAfterClearBufferSampler);
     if (force || from.IsChanged(DepthMergeParameter::kBlendColor)) {
         const std::array<float, 4> color = from.GetFloat4(DepthMergeParameter::kBlendColor);
         to.AsFloat4(BoundIndex(map, Bound::kBlendColor), color[0], color[1], color[2], color[3]);

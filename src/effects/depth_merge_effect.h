@@ -5,7 +5,7 @@
 // Vertex, 24 bytes, one format for the process:
 //   x, y, z  floats: the corner, already in clip space
 //   colour   the blend colour as bytes blue, green, red, alpha
-//   opacity, 1.0
+//   opacity, pass  floats: the pass says which pixels the quad takes (DepthMergePass)
 #pragma once
 
 #include <qrn/effects.h>
@@ -23,7 +23,20 @@ inline constexpr int32_t kColorBuffer = 0;
 inline constexpr int32_t kDepthBuffer = 1;
 inline constexpr int32_t kBlendColor = 2;  ///< Four floats.
 inline constexpr int32_t kOpacity = 3;
+/// The depths of what was drawn into the layer after a clear of its depth, 2.0 where nothing was.
+inline constexpr int32_t kDepthAfterClearBuffer = 4;
 }  // namespace DepthMergeParameter
+
+/// Which of the layer's pixels a quad merges, as its vertices carry it. A part of the layer whose depth was cleared is
+/// merged in two quads: what was drawn there before the clear by depth, and what was drawn after it over the picture.
+namespace DepthMergePass {
+/// Every pixel, by the depth of what coloured it last; the one pass outside the part cleared.
+inline constexpr float kByDepth = 1.0f;
+/// The pixels that hold nothing drawn after the clear, by their depth.
+inline constexpr float kBeforeClear = 2.0f;
+/// The pixels drawn after the clear, whatever the picture's depth there, and with their own depth.
+inline constexpr float kAfterClear = 3.0f;
+}  // namespace DepthMergePass
 
 /// Always transparent: the merged layer is blended at its opacity.
 class DepthMergeEffectInstance final : public Devices::ASpecializationEffectInstance {

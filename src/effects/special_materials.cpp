@@ -59,10 +59,13 @@ VX_DepthMergeMaterial::VX_DepthMergeMaterial(MaterialDriver& driver, QRN::Object
     SetOpacity(0.5f);
 }
 
-void VX_DepthMergeMaterial::SetBuffers(Devices::TextureInstance* color, Devices::TextureInstance* depth) {
-    WriteParameters([color = Ref(color), depth = Ref(depth)](Devices::EffectInstance& instance) {
+void VX_DepthMergeMaterial::SetBuffers(Devices::TextureInstance* color, Devices::TextureInstance* depth,
+                                       Devices::TextureInstance* depthAfterClear) {
+    WriteParameters([color = Ref(color), depth = Ref(depth),
+                     depthAfterClear = Ref(depthAfterClear)](Devices::EffectInstance& instance) {
         instance.Values().AsTexture(DepthMergeParameter::kColorBuffer, color.Get());
         instance.Values().AsTexture(DepthMergeParameter::kDepthBuffer, depth.Get());
+        instance.Values().AsTexture(DepthMergeParameter::kDepthAfterClearBuffer, depthAfterClear.Get());
     });
 }
 

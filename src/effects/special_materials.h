@@ -45,8 +45,10 @@ class VX_DepthMergeMaterial final : public VX_Material {
 public:
     explicit VX_DepthMergeMaterial(MaterialDriver& driver, QRN::Objects::UString effectKey);
 
-    /// Both together; either may be null, and then nothing is sampled from it.
-    void SetBuffers(Devices::TextureInstance* color, Devices::TextureInstance* depth);
+    /// All together; any may be null, and then nothing is sampled from it. `depthAfterClear` holds the depths of what
+    /// was drawn after a clear of the layer's depth.
+    void SetBuffers(Devices::TextureInstance* color, Devices::TextureInstance* depth,
+                    Devices::TextureInstance* depthAfterClear);
     void SetBlendColor(const std::array<float, 4>& color);
     void SetOpacity(float opacity);
 

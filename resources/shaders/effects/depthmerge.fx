@@ -8,8 +8,13 @@
 // Direct3D 12 gets the programs "VS_VertexColor" and "PS_VertexColor" over named constant buffers. It has no
 // variants, and nothing is written in front of it.
 //
+// A second buffer of depths holds those of what was drawn into the layer after a clear of its depth, and 2.0 where
+// nothing was. The quad's pass says which pixels it takes: 1 every one, by the depth of what coloured it last; 2 those
+// with nothing drawn after the clear, by their earlier depth; 3 those drawn after the clear, with their own depth (the
+// device draws that quad without the depth test, so that they come back over the picture, as they were drawn).
+//
 // Vertex, 24 bytes: the corner already in clip space (three floats), the blend colour as four bytes in the order
-// blue, green, red, alpha, then the opacity and 1.0.
+// blue, green, red, alpha, then the opacity and the pass.
 
 #if VX_EFFECT_API == 12
 cbuffer QRN_GroupItem_GlobalParams : register(b3)
@@ -28,6 +33,8 @@ Texture2D ColorBuffer : ColorBuffer : register(t0);
 SamplerState ColorBufferSampler : ColorBufferSampler : register(s0);
 Texture2D DepthBuffer : DepthBuffer : register(t1);
 SamplerState DepthBufferSampler : DepthBufferSampler : register(s1);
+Texture2D DepthAfterClearBuffer : DepthAfterClearBuffer : register(t2);
+SamplerState DepthAfterClearBufferSampler : DepthAfterClearBufferSampler : register(s2);
 #else
 float2 ViewportPixelSize : ViewportPixelSize;
 float4 BlendColor : BlendColor = float4(1.0, 0.0, 0.0, 0.0);
@@ -36,6 +43,8 @@ Texture2D ColorBuffer : ColorBuffer;
 SamplerState ColorBufferSampler : ColorBufferSampler;
 Texture2D DepthBuffer : DepthBuffer;
 SamplerState DepthBufferSampler : DepthBufferSampler;
+Texture2D DepthAfterClearBuffer : DepthAfterClearBuffer;
+SamplerState DepthAfterClearBufferSampler : DepthAfterClearBufferSampler;
 #endif
 
 struct VS_Input
@@ -49,7 +58,7 @@ struct VS_Output
 {
     float4 position : SV_Position;
     nointerpolation float4 blendColor : COLOR0;
-    nointerpolation float opacity : TEXCOORD0;
+    nointerpolation float2 opacityAndPass : TEXCOORD0;
 };
 
 struct PS_Output
@@ -63,7 +72,7 @@ VS_Output VS_VertexColor(VS_Input input)
     VS_Output output;
     output.position = float4(input.position, 1.0);
     output.blendColor = input.blendColor.zyxw;
-    output.opacity = input.opacity.x;
+    output.opacityAndPass = input.opacity;
     return output;
 }
 
@@ -82,13 +91,20 @@ PS_Output PS_VertexColor(VS_Output input)
     // comes back.
     if (all(layer == 0.0))
         discard;
+    const float mergePass = input.opacityAndPass.y;
+    const float afterClear = DepthAfterClearBuffer.Sample(DepthAfterClearBufferSampler, at).r;
+    const bool drawnAfterClear = afterClear <= 1.0;
+    if ((mergePass > 1.5 && mergePass < 2.5 && drawnAfterClear) || (mergePass > 2.5 && !drawnAfterClear))
+        discard;
+    const float opacity = input.opacityAndPass.x;
     const float covered = sqrt(saturate(layer.a));
     const float a = input.blendColor.a;
     PS_Output output;
-    output.color = float4((layer.rgb * (1.0 - a) + input.blendColor.rgb * (a * covered)) * input.opacity,
-                          input.opacity * covered);
+    output.color =
+        float4((layer.rgb * (1.0 - a) + input.blendColor.rgb * (a * covered)) * opacity, opacity * covered);
     // Through a register of its own: Direct3D 11 here dropped a depth that a sample wrote straight into the output.
-    output.depth = min(DepthBuffer.Sample(DepthBufferSampler, at).r, 1.0);
+    const float before = DepthBuffer.Sample(DepthBufferSampler, at).r;
+    output.depth = min(drawnAfterClear ? afterClear : before, 1.0);
     return output;
 }
 

@@ -44,7 +44,8 @@ DX10_ALPHA_CODE
 
 static const float kLineWidth = 1.5;           // Pixels.
 static const float kLineSoftness = 0.4;        // Base of the fall-off across the edge.
-static const float kEndExtension = 0.00133;    // Along the line, beyond each end, in clip units per pixel width.
+static const float kEndExtension = 0.00133;    // Along the line, in clip units per pixel width: beyond the start end,
+                                               // short of the far end.
 static const float kOpaqueParameter = 1000.0;  // A line parameter that leaves the alpha as it is.
 
 #if VX_EFFECT_API == 12
@@ -177,7 +178,10 @@ VS_Output VS_VertexColor(VS_Input input)
         const float2 towards = neighbour - linePoint.xy;
         const float2 along = dot(towards, towards) > 0.0 ? normalize(towards) : float2(1.0, 0.0);
         const float2 across = float2(-along.y, along.x);
-        const float2 shift = -along * kEndExtension + side * offset * across;
+        // A quad takes the pixel at its start and leaves the one at its far end, whose centre the end point often
+        // is: the next segment, or the end dot or tail of an open polyline, covers that pixel, so a translucent
+        // line is blended once there and not twice.
+        const float2 shift = -side * along * kEndExtension + side * offset * across;
         output.position.xy += output.position.w * shift * (kLineWidth * 2.0 / VX_SCREEN_SIZE);
         output.lineParameter = isDot ? kOpaqueParameter : 1.8 * offset;
     }

@@ -31,11 +31,16 @@ void VX_Driver::DrawDistanceFieldGlyphs(const ZT_Rendition& rendition, const ZT_
                                         const uint8_t* bitmap) {
     if (!corners)
         return;
-    // The glyph's own flushes and state keep a run of glyphs past the section going.
+    // The glyph's own flushes and state keep a run of glyphs past the section going. Within a run, what those
+    // flushes draw is the run's glyphs queued so far, which go into the window as outside the lists.
     struct DrawingGlyph {
         VX_Driver& driver;
         const bool outer = std::exchange(driver.m_drawingGlyph, true);
-        ~DrawingGlyph() { driver.m_drawingGlyph = outer; }
+        const bool outerPast = std::exchange(driver.m_glyphPastSection, driver.m_glyphsPastSection);
+        ~DrawingGlyph() {
+            driver.m_drawingGlyph = outer;
+            driver.m_glyphPastSection = outerPast;
+        }
     } drawingGlyph{*this};
     // What counts is whether the bitmap has a glyph afterwards, stored now or before.
     const std::optional<FontMapGlyphKey> key = TextFontMapManager::KeyOf(code, bitmap, height, width, stride);
@@ -67,30 +72,20 @@ void VX_Driver::DrawDistanceFieldGlyphs(const ZT_Rendition& rendition, const ZT_
 
     // The text effect writes nothing into the per-pixel lists, into which the engine path draws a section on
     // Direct3D 11: there the glyph goes straight into the window, over what the section has drawn so far, and the
-    // section goes on over it. The first glyph of a run composites the section and sets it aside; the glyphs that
-    // follow it with nothing else between go into the window as it stands, and the section is taken up before the
-    // next thing that draws into it or reads it.
-    struct PastSection {
-        VX_Driver& driver;
-        const bool active = driver.WritesFragmentLists() && driver.CompositesAroundSurfaces();
-        ~PastSection() { driver.m_glyphPastSection = false; }
-    } pastSection{*this};
-    if (pastSection.active && !m_glyphsPastSection) {
+    // section goes on over it. The first glyph of a run composites the section, sets it aside and has the engine bind
+    // the window's target in place of the section's; the glyphs that follow it with nothing else between are queued
+    // together into the window as it stands. The section is taken up, the run's queued glyphs drawn first, before the
+    // next thing that draws into it or reads it. A view applied anew within the glyph took the section up already.
+    const bool pastSection = SectionWritesFragmentLists() && CompositesAroundSurfaces();
+    if (pastSection && !m_glyphsPastSection) {
         CompositeSectionSoFar();
         m_windowAheadOfSection = true;
         m_glyphsPastSection = true;
-    }
-    // The engine binds the window's target again in place of the section's, or of what another view bound since.
-    if (pastSection.active)
         PostViewChangeToEngine();
-    m_glyphPastSection = pastSection.active;
+    }
+    m_glyphPastSection = pastSection;
     SetTextureTransform(glyph->page->cached.get());
     EnqueueTextDTGlyphs(*this, corners, color, texCoords.data());
-    // The glyph's batch is drawn now, while it counts as outside the lists.
-    if (pastSection.active) {
-        flush(true);
-        m_glyphPastSection = false;
-    }
 }
 
 }  // namespace Brivant::Graphics

@@ -1,11 +1,16 @@
 // The merge of the incremental layer into the picture: one screen quad of the depth-merge material, drawn with the
-// viewport over the whole layer, a depth test that keeps what the picture holds nearer, and no culling.
+// viewport over the whole layer, a depth test that keeps what the picture holds nearer, and no culling. Where the
+// layer's depth was cleared while it was bound, what was drawn there after the clear comes back over the picture, as a
+// plain draw after the clear would: that part takes a quad by depth for what was there before the clear, and one
+// without the depth test for the rest (incremental_targets.h).
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "batches/batch_acquisition.h"
 #include "device3d/driver_3d.h"
 #include "device3d/incremental_targets.h"
+#include "effects/depth_merge_effect.h"
 #include "effects/special_materials.h"
 
 namespace Brivant::Graphics {
@@ -18,7 +23,7 @@ struct MergeVertex {
     float z = 0;
     uint32_t blendColor = 0;  ///< Bytes blue, green, red, alpha.
     float opacity = 1;
-    float one = 1;
+    float pass = DepthMergePass::kByDepth;
 };
 static_assert(sizeof(MergeVertex) == 24);
 
@@ -27,16 +32,28 @@ uint32_t ChannelByte(float value) {
     return static_cast<uint32_t>(std::clamp(value, 0.0f, 1.0f) * 255.99f);
 }
 
+/// What of `box` lies outside `hole`, in up to four boxes: the rows above and below it, and the columns beside it.
+std::vector<PixelBox> Around(const PixelBox& box, const PixelBox& hole) {
+    if (hole.IsEmpty())
+        return {box};
+    std::vector<PixelBox> parts = {{box.left, box.top, box.right, hole.top},
+                                   {box.left, hole.bottom, box.right, box.bottom},
+                                   {box.left, hole.top, hole.left, hole.bottom},
+                                   {hole.right, hole.top, box.right, hole.bottom}};
+    std::erase_if(parts, [](const PixelBox& part) { return part.IsEmpty(); });
+    return parts;
+}
+
 }  // namespace
 
 void VX_Driver::EnqueueDepthMergeQuad(Devices::TextureInstance* color, Devices::TextureInstance* depth,
-                                      const PixelBox& box) {
+                                      Devices::TextureInstance* depthAfterClear, const PixelBox& box, float pass) {
     if (!color || !color->Target())
         return;
     auto* material = dynamic_cast<VX_DepthMergeMaterial*>(Material(MaterialKind::kDepthMerge));
     if (!material)
         return;
-    material->SetBuffers(color, depth);
+    material->SetBuffers(color, depth, depthAfterClear);
     material->SetOpacity(m_incrementalOpacity);
     material->SetBlendColor(m_incrementalBlendColor);
 
@@ -66,12 +83,13 @@ void VX_Driver::EnqueueDepthMergeQuad(Devices::TextureInstance* color, Devices::
                                  .y = y + m_drawOrder.offsetY,
                                  .z = m_drawOrder.depth,
                                  .blendColor = word,
-                                 .opacity = m_incrementalOpacity};
+                                 .opacity = m_incrementalOpacity,
+                                 .pass = pass};
         for (const float value : {vertex.x, vertex.y, vertex.z})
             set->AppendFloat(value);
         set->AppendWord(vertex.blendColor);
         set->AppendFloat(vertex.opacity);
-        set->AppendFloat(vertex.one);
+        set->AppendFloat(vertex.pass);
         set->MarkPending();
     }
     for (const uint32_t index : {2u, 1u, 0u, 1u, 2u, 3u})
@@ -85,8 +103,9 @@ void VX_Driver::DrawIncrementalData(const ZT_Int_Rectangle& window) {
     Devices::TextureInstance* color = m_incremental->Instance(IncrementalSlot::kColor);
     // The depth of whatever coloured each pixel last, which every program drawing into the layer writes as its second
     // output; the far end, which the merge's depth test drops, is left where nothing was drawn.
-    Devices::TextureInstance* depth = m_incremental->Instance(IncrementalSlot::kDepthValues);
-    if (!color || !depth)
+    Devices::TextureInstance* depth = m_incremental->DepthValues();
+    Devices::TextureInstance* depthAfterClear = m_incremental->DepthValuesAfterClear();
+    if (!color || !depth || !depthAfterClear)
         return;
 
     flush(true);
@@ -114,8 +133,17 @@ void VX_Driver::DrawIncrementalData(const ZT_Int_Rectangle& window) {
     // The quad's colour comes premultiplied by what the layer covers of each pixel (depthmerge.fx).
     const Devices::EBlend sourceBlend = std::exchange(state.sourceBlend, Devices::EBlend::One);
     const Devices::EBlend destinationBlend = std::exchange(state.destinationBlend, Devices::EBlend::InverseSourceAlpha);
-    EnqueueDepthMergeQuad(color, depth, box);
+    const PixelBox cleared = Intersection(box, m_incremental->DepthClearedBox());
+    for (const PixelBox& part : Around(box, cleared))
+        EnqueueDepthMergeQuad(color, depth, depthAfterClear, part, DepthMergePass::kByDepth);
+    if (!cleared.IsEmpty())
+        EnqueueDepthMergeQuad(color, depth, depthAfterClear, cleared, DepthMergePass::kBeforeClear);
     flush(true);
+    if (!cleared.IsEmpty()) {
+        state.depthComparison = Devices::ECompare::Always;
+        EnqueueDepthMergeQuad(color, depth, depthAfterClear, cleared, DepthMergePass::kAfterClear);
+        flush(true);
+    }
     record.engine.PostDrawTask(saved);
     state.depthComparison = comparison;
     state.cullMode = cullMode;

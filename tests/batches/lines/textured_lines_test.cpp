@@ -255,6 +255,32 @@ TEST_P(TexturedLines, SmoothAnOpaqueLineAcrossItsWidth) {
     EXPECT_EQ(picture.AtDevice(183, 50), kWhite);
 }
 
+// Each segment takes the pixel at its start and leaves the one at its far end to what follows: the next segment, or
+// the translucent end's tail, so that a translucent line is blended once at every point as between them.
+TEST_P(TexturedLines, BlendATranslucentLineOnceAtItsPointsAndItsEnd) {
+    Begin();
+    ZT_Rendition pen(Driver());
+    pen.set_color(Rgb(kBlack).with_alpha(128));
+    pen.set_transparency(true);
+    pen.set_anti_aliasing(true);
+    const ZT_Point straight[] = {Centre(20, 50), Centre(60, 50), Centre(100, 50), Centre(140, 50)};
+    Driver().DrawPolyline(pen, 4, straight, kStandardDrawDC);
+    // Closed, with a turn at each point.
+    const ZT_Point closed[] = {Centre(20, 80), Centre(100, 80), Centre(100, 70), Centre(20, 80)};
+    Driver().DrawPolyline(pen, 4, closed, kStandardDrawDC);
+    const Picture picture = EndReadAndKeep("textured_translucent", 4);
+
+    // Half the centre's coverage of black over white, once.
+    const double coverage = 1 - BlackOverWhite(0) / 255.0;
+    const int once = static_cast<int>(std::lround(255 - 128 * coverage));
+    for (int x = 20; x <= 140; ++x)
+        EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 50) & 0xFF), once, 2) << x;
+    EXPECT_EQ(picture.AtDevice(141, 50), kWhite);
+    for (const int x : {20, 60, 100})
+        EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 80) & 0xFF), once, 2) << x;
+    EXPECT_NEAR(static_cast<int>(picture.AtDevice(100, 70) & 0xFF), once, 2);
+}
+
 TEST_P(TexturedLines, GiveEachPointOfAColourListItsOwnColour) {
     Begin();
     ZT_Rendition pen(Driver());

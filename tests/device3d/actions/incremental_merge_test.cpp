@@ -438,24 +438,254 @@ TEST_P(IncrementalMerge, ASurfaceLitInSeveralPassesKeepsItsOwnDepth) {
         }
 }
 
-TEST_P(IncrementalMerge, WhatAColourClearTakesOutOfTheLayerIsNotMerged) {
-    // The window's colour alone, cleared over a part of the window that holds the layer's square, with no depth clear
-    // after it: the merge takes nothing from there, neither the square nor the clear's colour.
-    constexpr uint32_t kClearColor = 0xFF4060A0;
-    constexpr ZT_Int_Rectangle kPart{0, 39, 0, 47};
+/// A rectangle of the plane z over window pixels x0..x1 and y0..y1 (y up).
+ZT_Shell Plane(float x0, float x1, float y0, float y1, float z) {
+    ZT_Shell shell(std::vector<ZT_Point>{{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}});
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    return shell;
+}
+
+TEST_P(IncrementalMerge, WhatFollowsADepthClearOfTheLayerComesBackInFrontAndWhatCameBeforeByDepth) {
+    // The picture holds blue squares near the camera (z = 1) over columns 2..30 and 40..60. Into the layer: red at
+    // z = 0 over columns 20..40, then a depth clear, then green far off (z = -1) over columns 10..24 and cyan as far
+    // over columns 44..50. A plain draw shows the green over blue and red (their depth was cleared), and red only
+    // beyond the blue; the cyan lies outside a clear of the left part alone and stays behind its blue there. After the
+    // merge, yellow at z = -0.5 over columns 12..14 lies in front of the green, which keeps its own depth.
+    constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kCyan = 0xFF00FFFF;
+    constexpr uint32_t kYellow = 0xFFFFFF00;
+    const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool order : {false, true})
+            for (const bool part : {false, true}) {
+                drawOrder = order;
+                View3D& view = OpenAt(level, /*quibMode=*/false);
+                const std::string label = std::format("{}_{}_{}", NameOf(level), order ? "draw_order" : "no_draw_order",
+                                                      part ? "part_cleared" : "whole_cleared");
+                SCOPED_TRACE(label);
+                ZT_Rendition camera = view.FrontCamera(kBlack, kBlue);
+                camera.set_depth_test(true);
+                const auto shell = [&](uint32_t color, const ZT_Shell& plane) {
+                    camera.set_color(ZT_RGB32::from_argb(color));
+                    view->draw(ZT_Actions::Shell3D, camera, plane);
+                };
+                const auto draw = [&](bool incrementally) {
+                    view.Begin(kBlack);
+                    shell(kBlue, Plane(2.5f, 30.5f, 5.5f, 20.5f, 1));
+                    shell(kBlue, Plane(40.5f, 60.5f, 30.5f, 40.5f, 1));
+                    if (incrementally)
+                        view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+                    shell(kRed, Plane(20.5f, 40.5f, 8.5f, 18.5f, 0));
+                    view->draw(ZT_Actions::Background,
+                               view.ViewOf(part ? ZT_Int_Rectangle{0, 31, 0, 47} : view.Bounds(), kBlack));
+                    shell(kGreen, Plane(10.5f, 24.5f, 8.5f, 18.5f, -1));
+                    shell(kCyan, Plane(44.5f, 50.5f, 32.5f, 38.5f, -1));
+                    if (incrementally) {
+                        view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+                        Merge(view);
+                    }
+                    shell(kYellow, Plane(12.5f, 14.5f, 8.5f, 18.5f, -0.5f));
+                    view.EndAndShow();
+                    return view.Read();
+                };
+                const Picture plain = draw(false);
+                const Picture merged = draw(true);
+                KeepPicture(merged.Enlarged(4), label);
+                EXPECT_EQ(at(plain, 17, 12), kGreen & kRgb);
+                EXPECT_EQ(at(plain, 22, 12), kGreen & kRgb);
+                EXPECT_EQ(at(plain, 27, 12), kBlue & kRgb);
+                EXPECT_EQ(at(plain, 35, 12), kRed & kRgb);
+                EXPECT_EQ(at(plain, 13, 12), kYellow & kRgb);
+                EXPECT_EQ(at(plain, 47, 35), part ? kBlue & kRgb : kCyan & kRgb);
+                EXPECT_EQ(Differences(plain, merged), 0);
+                Close(view);
+            }
+}
+
+TEST_P(IncrementalMerge, ALineAfterACameraViewComesBackOverThePictureThatItCrosses) {
+    // With draw ordering, a 2D line of the engine path after a camera's surfaces begins the view's order again with a
+    // clear of the depth: drawn plainly it lies over the picture's blue square where it crosses it.
+    const ZT_Point line[] = {{1, 3}, {35, 27}};
     for (const Level level : {Level::Fallback, Level::Advanced}) {
-        SCOPED_TRACE(NameOf(level));
+        drawOrder = true;
         View3D& view = OpenAt(level, /*quibMode=*/false);
-        view.Begin(kBlack);
-        view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-        view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, 0xFF00FF00), SquareShell());
-        view->draw(ZT_Actions::Window, view.ViewOf(kPart, kClearColor));
-        view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
-        Merge(view);
-        view.EndAndShow();
-        EXPECT_EQ(InkedPixels(view.Read(), kBlack), 0);
+        SCOPED_TRACE(NameOf(level));
+        const auto draw = [&](bool incrementally) {
+            view.Begin(kBlack);
+            ZT_Rendition camera = view.FrontCamera(kBlack, 0xFF0000FF);
+            camera.set_depth_test(true);
+            view->draw(ZT_Actions::Shell3D, camera, Plane(2.5f, 30.5f, 5.5f, 20.5f, -1));
+            if (incrementally)
+                view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, 0xFFFFFF00), 2, line);
+            if (incrementally) {
+                view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+                Merge(view);
+            }
+            view.EndAndShow();
+            return view.Read();
+        };
+        const Picture plain = draw(false);
+        // The line crosses the square's columns 10..20 or so: pixels of both colours are there.
+        EXPECT_GT(InkedPixels(plain, kBlack), 300);
+        EXPECT_EQ(Differences(plain, draw(true)), 0);
         Close(view);
     }
+}
+
+TEST_P(IncrementalMerge, AKeptLayerBringsWhatFollowedItsDepthClearInFrontOfLaterPicturesUntilItIsEmptied) {
+    // Into the layer: red at z = 0 over columns 20..40, a depth clear, green far off (z = -1) over columns 10..24.
+    // Merged into a later picture with blue squares nearer (z = 1) over columns 2..30 and 42..60: the green comes back
+    // over the blue, the red behind it; yellow as far off added to the layer in a third picture comes back over the
+    // blue too. Once a clear of the layer's colour has emptied it, what is drawn into it is merged by depth again.
+    constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
+    const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool order : {false, true}) {
+            drawOrder = order;
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            const std::string label = std::format("{}_{}", NameOf(level), order ? "draw_order" : "no_draw_order");
+            SCOPED_TRACE(label);
+            ZT_Rendition camera = view.FrontCamera(kBlack, kBlue);
+            camera.set_depth_test(true);
+            const auto shell = [&](uint32_t color, const ZT_Shell& plane) {
+                camera.set_color(ZT_RGB32::from_argb(color));
+                view->draw(ZT_Actions::Shell3D, camera, plane);
+            };
+            const auto incrementally = [&](bool on) { view.Get(Options::SetDrawingIncrementally)(&view.Device(), on); };
+            const auto nearer = [&] {
+                shell(kBlue, Plane(2.5f, 30.5f, 5.5f, 20.5f, 1));
+                shell(kBlue, Plane(42.5f, 60.5f, 30.5f, 40.5f, 1));
+            };
+            const auto merged = [&] {
+                Merge(view);
+                view.EndAndShow();
+                return view.Read();
+            };
+
+            view.Begin(kBlack);
+            incrementally(true);
+            shell(kRed, Plane(20.5f, 40.5f, 8.5f, 18.5f, 0));
+            view->draw(ZT_Actions::Background, view.ViewOf(view.Bounds(), kBlack));
+            shell(kGreen, Plane(10.5f, 24.5f, 8.5f, 18.5f, -1));
+            incrementally(false);
+            const Picture first = merged();
+            EXPECT_EQ(at(first, 17, 12), kGreen & kRgb);
+            EXPECT_EQ(at(first, 35, 12), kRed & kRgb);
+
+            view.Begin(kBlack);
+            nearer();
+            const Picture second = merged();
+            KeepPicture(second.Enlarged(4), label + "_second");
+            EXPECT_EQ(at(second, 17, 12), kGreen & kRgb);
+            EXPECT_EQ(at(second, 27, 12), kBlue & kRgb);
+            EXPECT_EQ(at(second, 35, 12), kRed & kRgb);
+
+            view.Begin(kBlack);
+            nearer();
+            incrementally(true);
+            shell(kYellow, Plane(44.5f, 50.5f, 32.5f, 38.5f, -1));
+            incrementally(false);
+            const Picture third = merged();
+            EXPECT_EQ(at(third, 17, 12), kGreen & kRgb);
+            EXPECT_EQ(at(third, 47, 35), kYellow & kRgb);
+
+            view.Begin(kBlack);
+            nearer();
+            incrementally(true);
+            view->draw(ZT_Actions::Window, view.ViewOf(view.Bounds(), kBlack));
+            incrementally(false);
+            incrementally(true);
+            shell(kYellow, Plane(44.5f, 50.5f, 32.5f, 38.5f, -1));
+            shell(kGreen, Plane(50.5f, 56.5f, 32.5f, 38.5f, 2));
+            incrementally(false);
+            const Picture emptied = merged();
+            KeepPicture(emptied.Enlarged(4), label + "_emptied");
+            EXPECT_EQ(at(emptied, 17, 12), kBlue & kRgb);
+            EXPECT_EQ(at(emptied, 47, 35), kBlue & kRgb);
+            EXPECT_EQ(at(emptied, 53, 35), kGreen & kRgb) << "what the layer holds nearer";
+            Close(view);
+        }
+}
+
+TEST_P(IncrementalMerge, ATranslucentDrawIsMergedAsItIsDrawnOverThePicture) {
+    // Half opaque over the picture's blue: a surface, a wide line and a glow of the engine path. The layer holds each
+    // one's colour times its alpha and an alpha of that alpha squared; merged, each must cover the blue by its own
+    // alpha, as a plain draw blends it.
+    const ZT_Material glow = ZT_Glow_Material({ZT_RGB32::from_argb(0xB04DA3FF), ZT_RGB32::from_argb(0xFF0000FF), 3});
+    const std::pair<const char*, std::function<void(View3D&)>> kinds[] = {
+        {"surface",
+         [](View3D& view) {
+             ZT_Rendition camera = view.FrontCamera(kBlack, 0x8000FF00);
+             camera.set_transparency(true);
+             camera.set_depth_test(true);
+             view->draw(ZT_Actions::Shell3D, camera, Plane(8.5f, 40.5f, 10.5f, 30.5f, 1));
+         }},
+        {"wide line",
+         [](View3D& view) {
+             ZT_Rendition pen = SolidPen(view, 0x8000FF00);
+             pen.set_transparency(true);
+             pen.set_line_weight(6);
+             const ZT_Point line[] = {{5, 20}, {50, 20}};
+             view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+         }},
+        {"glow",
+         [&](View3D& view) {
+             ZT_Rendition pen = SolidPen(view, 0xFF00FF00);
+             pen.set_material(glow);
+             const ZT_Point line[] = {{5, 20}, {50, 20}};
+             view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+         }},
+    };
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const auto& [name, drawKind] : kinds) {
+            drawOrder = false;
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            SCOPED_TRACE(std::format("{}, {}", NameOf(level), name));
+            const auto draw = [&](bool incrementally) {
+                view.Begin(kBlack);
+                ZT_Rendition camera = view.FrontCamera(kBlack, 0xFF0000FF);
+                camera.set_depth_test(true);
+                view->draw(ZT_Actions::Shell3D, camera, Plane(0.5f, 63.5f, 0.5f, 47.5f, -2));
+                if (incrementally)
+                    view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+                drawKind(view);
+                if (incrementally) {
+                    view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+                    Merge(view);
+                }
+                view.EndAndShow();
+                return view.Read();
+            };
+            const Picture plain = draw(false);
+            // Half the blue shows through the middle of each.
+            EXPECT_NEAR(static_cast<int>(plain.At(20, 27) & 0xFF), 0x80, 0x30);
+            EXPECT_LE(LargestChannelDifference(plain, draw(true)), 2);
+            Close(view);
+        }
+}
+
+TEST_P(IncrementalMerge, WhatAColourClearTakesOutOfTheLayerIsNotMerged) {
+    // The window's colour alone, cleared over a part of the window that holds the layer's square, with no depth clear
+    // after it: the merge takes nothing from there, neither the square nor the clear's colour. The same when the
+    // square was drawn after a depth clear of the whole layer, which the merge would bring in front of the picture.
+    constexpr uint32_t kClearColor = 0xFF4060A0;
+    constexpr ZT_Int_Rectangle kPart{0, 39, 0, 47};
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool afterDepthClear : {false, true}) {
+            SCOPED_TRACE(std::format("{}{}", NameOf(level), afterDepthClear ? ", after a depth clear" : ""));
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            view.Begin(kBlack);
+            view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+            if (afterDepthClear)
+                view->draw(ZT_Actions::Background, view.ViewOf(view.Bounds(), kBlack));
+            view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, 0xFF00FF00), SquareShell());
+            view->draw(ZT_Actions::Window, view.ViewOf(kPart, kClearColor));
+            view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+            Merge(view);
+            view.EndAndShow();
+            EXPECT_EQ(InkedPixels(view.Read(), kBlack), 0);
+            Close(view);
+        }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // (field - 0.5) / (the field's change across the pixel) + 0.5, within 0 and 1.
 #include <gmock/gmock.h>
 #include <pal/fonts.h>
+#include <qrn/diagnostics.h>
 #include <qrn/object_model.h>
 #include <zarvo/shadow_map.h>
 
@@ -12,6 +13,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <ranges>
 #include <span>
 #include <stdexcept>
@@ -86,9 +88,9 @@ protected:
 
     /// A view of the test's size at `level`, smoothed and in draw order: the host's usual way, and the one where the
     /// per-pixel lists take a glyph's coverage.
-    View3D& OpenSmoothedInDrawOrder(Level level) {
+    View3D& OpenSmoothedInDrawOrder(Level level, int width = kWidth, int height = kHeight) {
         View3D& view = Create();
-        view.SetSize(kWidth, kHeight);
+        view.SetSize(width, height);
         static const bool drawOrder = true;
         view->set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
         view->set_option("AAType", 1);
@@ -341,6 +343,172 @@ TEST_P(DistanceText, AGlyphInALongTermSectionLiesBetweenWhatTheSectionDrawsBefor
                 << "run, " << column.x;
         // The level and the shader folder are the process's: the next level starts with the module afresh.
         Unload();
+    }
+}
+
+// What the host draws right after a run of glyphs in a long-term section lies over the run as it does outside a
+// section: a camera's surface, an image, the window action, a clear of the long-term targets, and a screen copy that
+// keeps a region behind the next section. A translucent red strip over columns 0..47, three opaque glyphs over columns
+// 20..43, ink over the first four columns of each, and then what follows, over columns 30..39 and rows 32..35: the
+// picture drawn in a section matches the one drawn outside it, and the pixels named below are as the blends make them.
+TEST_P(DistanceText, WhatFollowsARunOfGlyphsInALongTermSectionLiesOverTheRunAsOutsideOne) {
+    const std::wstring folder = Host::InstallTextEffect();
+    ASSERT_FALSE(folder.empty());
+    const std::array<ZT_Point, 4> under = {
+        {{-0.5f, 20.5f, 0}, {47.5f, 20.5f, 0}, {-0.5f, 45.5f, 0}, {47.5f, 45.5f, 0}}};
+    const std::vector<uint8_t> field = Columns(8, 8, [](int column) { return column < 4 ? 255 : 0; });
+    constexpr uint32_t kGreen = 0xFF00FF00;
+    constexpr ZT_Int_Rectangle kPart{30, 39, 32, 35};
+    // Opaque green over the part, top row first.
+    const std::vector<uint32_t> greenImage(size_t(10) * 4, kGreen);
+    struct Pixel {
+        int x, y;
+        double r, g, b;
+    };
+    static constexpr double half = 127.5;
+    struct Follower {
+        const char* name;
+        std::function<void(View3D&, bool longTerm)> draw;
+        std::vector<Pixel> pixels;
+    };
+    const ZT_Int_Rectangle kCopied{16, 47, 26, 41};
+    const std::vector<Follower> followers = {
+        {"a camera's surface",
+         [&](View3D& view, bool) {
+             const float left = kPart.left - 0.5f, right = kPart.right + 0.5f, bottom = kPart.bottom - 0.5f,
+                         top = kPart.top + 0.5f;
+             ZT_Shell shell(
+                 std::vector<ZT_Point>{{left, bottom, 0}, {right, bottom, 0}, {left, top, 0}, {right, top, 0}});
+             shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+             view->draw(ZT_Actions::Shell3D, view.FrontCamera(0xFFFFFFFF, kGreen), shell);
+         },
+         {{29, 33, 0, 0, 255}, {33, 33, 0, 255, 0}, {37, 33, 0, 255, 0}, {42, 33, 255, half, half}}},
+        {"an image",
+         [&](View3D& view, bool) {
+             view->draw(ZT_Actions::Image, view.ViewOf(view.Bounds(), 0xFFFFFFFF),
+                        ZT_DCI_Point{kPart.left, kPart.top, 0}, ZT_DCI_Point{kPart.right, kPart.bottom, 0},
+                        uint32_t(10 * 4), greenImage.data(), nullptr);
+         },
+         {{29, 33, 0, 0, 255}, {33, 33, 0, 255, 0}, {37, 33, 0, 255, 0}, {42, 33, 255, half, half}}},
+        {"the window action",
+         [&](View3D& view, bool) { view->draw(ZT_Actions::Window, view.ViewOf(kPart, kGreen)); },
+         {{29, 33, 0, 0, 255}, {33, 33, 0, 255, 0}, {37, 33, 0, 255, 0}, {42, 33, 255, half, half}}},
+        {"a clear of the long-term targets",
+         [&](View3D& view, bool) {
+             view.Get(Options::ClearQuibTargets)(&view.Device(), view.ViewOf(view.Bounds(), 0xFFFFFFFF));
+         },
+         {{10, 33, 255, half, half}, {21, 33, 0, 0, 255}, {33, 33, 255, half, half}}},
+        {"a screen copy, under a translucent green strip in the next section",
+         [&](View3D& view, bool longTerm) {
+             view.Get(Options::CopyQuibBackBufferImage)(&view.Device(), ZT_Int_XY{kCopied.left, kCopied.bottom},
+                                                        ZT_Int_XY{kCopied.right, kCopied.top});
+             if (longTerm)
+                 view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+             view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+             const ZT_Rendition green = TranslucentPen(view, 0x8000FF00);
+             const std::array<ZT_Point, 4> over = {
+                 {{-0.5f, 20.5f, 0}, {63.5f, 20.5f, 0}, {-0.5f, 45.5f, 0}, {63.5f, 45.5f, 0}}};
+             view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, green, 4, over.data());
+             if (!longTerm)
+                 view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+         },
+         {{21, 33, 0, half, half}, {26, 33, half, 255 - half / 2, half / 2}, {37, 33, 0, half, half}}},
+    };
+    for (const Level level : {Level::Fallback, Level::Advanced}) {
+        SCOPED_TRACE(NameOf(level));
+        // The window that the front camera spans one unit a pixel.
+        View3D& view = OpenSmoothedInDrawOrder(level, 64, 48);
+        const ZT_Rendition red = TranslucentPen(view, 0x80FF0000);
+        const ZT_Rendition pen = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+        const auto drawAfter = [&](const Follower& follower, bool longTerm, bool glyphs) {
+            view.Begin(0xFFFFFFFF);
+            view.Get(Options::SetQuibBackground)(&view.Device(), pen);
+            if (longTerm)
+                view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, red, 4, under.data());
+            for (const int x0 : {20, 28, 36})
+                if (glyphs)
+                    Glyph(view, pen, 'g', field, 8, 8, x0, x0 + 7, 30, 37);
+            follower.draw(view, longTerm);
+            if (longTerm)
+                view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.EndAndShow();
+            return view.Read();
+        };
+        // The effects of the strip and of what follows are made from the module's own sources before the folder
+        // names the text effect's.
+        for (const Follower& follower : followers)
+            for (const bool longTerm : {false, true})
+                drawAfter(follower, longTerm, /*glyphs=*/false);
+        VX_StatusRequest request{.pointer = folder.c_str()};
+        view.Status(VX_Status::SetShaderFolder, request);
+        for (const Follower& follower : followers) {
+            SCOPED_TRACE(follower.name);
+            const Picture outside = drawAfter(follower, /*longTerm=*/false, /*glyphs=*/true);
+            const Picture inside = drawAfter(follower, /*longTerm=*/true, /*glyphs=*/true);
+            KeepPicture(inside, std::string(NameOf(level)) + "_" + std::to_string(&follower - followers.data()));
+            EXPECT_TRUE(SamePicture(inside, outside, 2));
+            for (const Pixel& pixel : follower.pixels)
+                EXPECT_TRUE(ChannelsNear(HostPixel(inside, pixel.x, pixel.y), pixel.r, pixel.g, pixel.b))
+                    << follower.name << ", " << pixel.x << ": " << std::hex << HostPixel(inside, pixel.x, pixel.y);
+        }
+        Unload();
+    }
+}
+
+// A device lost right after a run of glyphs in a long-term section, before anything takes the section up: the rest of
+// the section and the picture come through, and the driver resets; once the device is back, a driver made afresh
+// draws the run between the section's strips.
+TEST_P(DistanceText, ADeviceLostRightAfterARunOfGlyphsInALongTermSectionResetsTheDriver) {
+    const std::wstring folder = Host::InstallTextEffect();
+    ASSERT_FALSE(folder.empty());
+    const auto strip = [](int x0, int x1) {
+        return std::array<ZT_Point, 4>{
+            {{x0 - 0.5f, 20.5f, 0}, {x1 + 0.5f, 20.5f, 0}, {x0 - 0.5f, 45.5f, 0}, {x1 + 0.5f, 45.5f, 0}}};
+    };
+    const std::array<ZT_Point, 4> under = strip(0, 47), over = strip(24, 63);
+    const std::vector<uint8_t> field = Columns(8, 8, [](int column) { return column < 4 ? 255 : 0; });
+    const auto isEnabled = [](View3D& view) {
+        VX_StatusRequest request;
+        view.Status(VX_Status::IsEnabled, request);
+        return request.value != 0;
+    };
+    for (const Level level : {Level::Fallback, Level::Advanced}) {
+        SCOPED_TRACE(NameOf(level));
+        for (const bool lost : {true, false}) {
+            View3D& view = OpenSmoothedInDrawOrder(level);
+            const ZT_Rendition red = TranslucentPen(view, 0x80FF0000);
+            const ZT_Rendition green = TranslucentPen(view, 0x8000FF00);
+            SetShaderFolderAfterAStrip(view, folder, red, under);
+            view.Begin(0xFFFFFFFF);
+            view.Get(Options::SetQuibBackground)(&view.Device(), view.ViewOf(view.Bounds(), 0xFFFFFFFF));
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, red, 4, under.data());
+            const ZT_Rendition pen = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+            for (const int x0 : {20, 28, 36})
+                Glyph(view, pen, 'g', field, 8, 8, x0, x0 + 7, 30, 37);
+            if (lost)
+                QRN::Diagnostics::SetFaults({.deviceLost = true});
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, green, 4, over.data());
+            // A driver that finds its device lost resets and takes its options back, at once where the take-up of the
+            // section draws: the host calls only those still offered.
+            if (auto* end = Options::EndDrawQuibLongTermData.In(view->current_options()))
+                (*end)(&view.Device());
+            view.EndAndShow();
+            if (lost) {
+                // The draw thread's news arrives within the frames that the host may be ahead.
+                for (int frame = 0; frame < 2; ++frame)
+                    view.ShowPlainPicture();
+                EXPECT_FALSE(isEnabled(view));
+                QRN::Diagnostics::SetFaults({});
+            } else {
+                const double half = 127.5;
+                EXPECT_TRUE(ChannelsNear(HostPixel(view.Read(), 26, 33), half, 255 - half / 2, half / 2));
+                EXPECT_TRUE(ChannelsNear(HostPixel(view.Read(), 29, 33), 0, half, half));
+            }
+            // The level, the shader folder and the lost device are the process's: the next driver starts afresh.
+            Unload();
+        }
     }
 }
 
@@ -647,7 +815,7 @@ TEST_P(DistanceTextBatch, AGlyphIsKeptAgainOnceTheDeviceTookItsPageBack) {
 // over the run, whether something follows it or the section ends: three opaque glyphs, ink over their first four
 // columns, over host columns 20..27, 28..35 and 36..43, over a translucent red strip over columns 0..47, and then a
 // translucent green strip over columns 24..63 or nothing. The resolves are counted by the lists' frame stamp, which
-// each one steps.
+// each one steps; the run has the engine bind the window once.
 TEST_P(DistanceTextBatch, ARunOfGlyphsInALongTermSectionCompositesTheSectionOnce) {
     static const bool drawOrder = true;
     Driver().set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
@@ -686,8 +854,14 @@ TEST_P(DistanceTextBatch, ARunOfGlyphsInALongTermSectionCompositesTheSectionOnce
         (*Options::BeginDrawQuibLongTermData.In(options))(&Driver(), bounds);
         Driver().draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, red, 4, under.data());
         const uint32_t stampBefore = lists->FrameStamp();
+        // Each time the engine opens its frame scope again it binds its targets anew.
+        uint32_t binds = 0;
+        QRN::Diagnostics::SetListener([&binds](const QRN::Diagnostics::Event& event) {
+            binds += event.kind == QRN::Diagnostics::EventKind::AfterFrameOpen;
+        });
         for (const int x0 : {20, 28, 36})
             Glyph('g', field, 8, 8, x0, x0 + 7, 30, 37);
+        QRN::Diagnostics::SetListener({});
         if (greenAfter)
             Driver().draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, green, 4, over.data());
         (*Options::EndDrawQuibLongTermData.In(options))(&Driver());
@@ -695,9 +869,10 @@ TEST_P(DistanceTextBatch, ARunOfGlyphsInALongTermSectionCompositesTheSectionOnce
         const Picture picture = EndAndRead();
         KeepPicture(picture, greenAfter ? "run_then_green" : "run_then_end");
 
-        // One composite before the run and the section's own at its end.
+        // One composite before the run and the section's own at its end; the window bound once for the run.
         if (direct3D11) {
             EXPECT_EQ(resolves, 2u);
+            EXPECT_EQ(binds, 1u);
         }
         // Half of 255 over 255 and over 0, as the blends round it.
         static constexpr double half = 127.5;

@@ -1,0 +1,217 @@
+// What a host meets across frames with several views: views freed with pictures open, a level changed for one view
+// while another draws on, views at different scales, the sample count changed between frames.
+#include <zarvo/geometry3d.h>
+
+#include <future>
+#include <vector>
+
+#include "base/standard_draw_table.h"
+#include "device_3d_fixture.h"
+#include "host/view.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using Sequences3D = Device3DTest;
+INSTANTIATE_ON_EVERY_SETUP(Sequences3D);
+
+constexpr ZT_Int_Rectangle kPart{10, 29, 5, 14};
+constexpr ZT_Int_Rectangle kOtherPart{40, 50, 20, 30};
+/// The row of `DrawRow`.
+constexpr int kRow = 40;
+
+/// The window colour, with `part` in `color`.
+Picture Expected(const ZT_Int_Rectangle& part, uint32_t color) {
+    Picture picture(64, 48, kWindowColor);
+    Fill(picture, part, color);
+    return picture;
+}
+
+/// A shell over host pixels `part` of a view seen from the front, unlit in `color`.
+void DrawShellOver(View3D& view, const ZT_Int_Rectangle& part, uint32_t color) {
+    const float left = part.left - 0.5f, right = part.right + 0.5f, bottom = part.bottom - 0.5f, top = part.top + 0.5f;
+    ZT_Shell shell(std::vector<ZT_Point>{{left, bottom, 0}, {right, bottom, 0}, {left, top, 0}, {right, top, 0}});
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    view->draw(ZT_Actions::Shell3D, view.FrontCamera(kWindowColor, color), shell);
+}
+
+/// A thin 2D line across the window at host row `kRow`.
+void DrawRow(View3D& view, uint32_t color) {
+    ZT_Rendition pen(view.Device());
+    pen.set_color(ZT_RGB32::from_argb(color));
+    pen.set_transparency(true);
+    const ZT_DCI_Point line[] = {{0, kRow}, {63, kRow}};
+    view->dispatch_draw(pen, 2, line, kStandardDrawDCI);
+}
+
+/// Two shells, a row and a cleared rectangle, in one picture of `view`; the picture shown.
+Picture DrawScene(View3D& view, uint32_t color) {
+    view.Begin();
+    DrawShellOver(view, kPart, color);
+    DrawShellOver(view, kOtherPart, color);
+    DrawRow(view, color);
+    view.Clear({52, 59, 2, 6}, color);
+    view.EndAndShow();
+    return view.Read();
+}
+
+Picture ExpectedScene(uint32_t color) {
+    Picture expected = Expected(kPart, color);
+    Fill(expected, kOtherPart, color);
+    Fill(expected, {0, 63, kRow, kRow}, color);
+    Fill(expected, {52, 59, 2, 6}, color);
+    return expected;
+}
+
+/// Views that draw with the draw order on, plainly or in Quib mode.
+void Prepare(View3D& view, bool quibMode) {
+    static constexpr bool kDrawOrder = true;
+    view->set_option("Use Draw Order Z Address", &kDrawOrder);
+    view.Get(Options::SetQuibMode)(quibMode, &view.Device());
+    ASSERT_TRUE(view.Establish());
+}
+
+bool Shows(View3D& view, uint32_t color) {
+    view.ShowPlainPicture(color);
+    const Picture picture = view.Read();
+    return picture.Count(color) == picture.Width() * picture.Height();
+}
+
+// A view freed between its begin and end picture ends its picture first, inside another view's picture or around it,
+// and leaves the other view drawing and the frame mutex free.
+TEST_P(Sequences3D, AViewFreedWithItsPictureOpenLeavesTheOtherDrawing) {
+    enum class Freed { Outer, Inner, InnerThenOuterDraws };
+    for (const Freed freed : {Freed::Outer, Freed::Inner, Freed::InnerThenOuterDraws}) {
+        SCOPED_TRACE(static_cast<int>(freed));
+        View3D& outer = Open();
+        View3D& inner = Open();
+        outer.Begin();
+        DrawShellOver(outer, kPart, kRed);
+        inner.Begin();
+        DrawShellOver(inner, kPart, kGreen);
+        View3D& left = freed == Freed::Outer ? inner : outer;
+        Close(freed == Freed::Outer ? outer : inner);
+        Picture expected = Expected(kPart, freed == Freed::Outer ? kGreen : kRed);
+        if (freed == Freed::InnerThenOuterDraws) {
+            DrawShellOver(left, kOtherPart, kBlue);
+            Fill(expected, kOtherPart, kBlue);
+        }
+        left.EndAndShow();
+        EXPECT_TRUE(SamePicture(left.Read(), expected));
+        std::async(std::launch::async, [&] { EXPECT_TRUE(Shows(left, kBlue)); }).get();
+        Unload();
+    }
+}
+
+// The renderers are the process's: a view that starts another level takes them over, and a view that still runs the
+// level before draws on, before and after its own establish at the new level.
+TEST_P(Sequences3D, ALevelChangedForOneViewLeavesTheOtherDrawing) {
+    for (const bool quibMode : {false, true}) {
+        SCOPED_TRACE(quibMode ? "Quib mode" : "plain");
+        View3D& first = Create();
+        View3D& second = Create();
+        ASSERT_NO_FATAL_FAILURE(Prepare(first, quibMode));
+        ASSERT_NO_FATAL_FAILURE(Prepare(second, quibMode));
+        for (const Level level : {Level::Basic, Level::Fallback, Level::Medium, Level::Advanced}) {
+            SCOPED_TRACE(NameOf(level));
+            second.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+            ASSERT_TRUE(second.Establish());
+            EXPECT_TRUE(SamePicture(DrawScene(second, kRed), ExpectedScene(kRed)));
+            EXPECT_TRUE(SamePicture(DrawScene(first, kGreen), ExpectedScene(kGreen)));
+            ASSERT_TRUE(first.Establish());
+            EXPECT_TRUE(SamePicture(DrawScene(first, kBlue), ExpectedScene(kBlue)));
+            EXPECT_TRUE(SamePicture(DrawScene(second, kGreen), ExpectedScene(kGreen)));
+        }
+        Unload();
+    }
+}
+
+// What one view draws at its backing scale does not change with another view drawn at another scale in between.
+TEST_P(Sequences3D, ViewsAtDifferentScalesDrawAsTheyDoAlone) {
+    for (const bool quibMode : {false, true}) {
+        SCOPED_TRACE(quibMode ? "Quib mode" : "plain");
+        View3D& first = Create();
+        View3D& second = Create();
+        second.SetSize(64, 48, 2);
+        ASSERT_NO_FATAL_FAILURE(Prepare(first, quibMode));
+        ASSERT_NO_FATAL_FAILURE(Prepare(second, quibMode));
+        const Picture alone[] = {DrawScene(first, kRed), DrawScene(second, kGreen)};
+        EXPECT_TRUE(SamePicture(alone[0], ExpectedScene(kRed)));
+        ASSERT_EQ(alone[1].Width(), 128);
+        for (int round = 0; round < 2; ++round) {
+            EXPECT_TRUE(SamePicture(DrawScene(first, kRed), alone[0])) << round;
+            EXPECT_TRUE(SamePicture(DrawScene(second, kGreen), alone[1])) << round;
+        }
+        Unload();
+    }
+}
+
+// The sample-count command makes the targets of every established view again, and passes over a view that was never
+// established; the next establish goes back to the count of the view's options.
+TEST_P(Sequences3D, SampleCountChangedBetweenFramesKeepsEveryViewDrawing) {
+    View3D& view = Open();
+    View3D& other = Open();
+    Create();
+    for (const uint32_t count : {4u, 1u, 4u}) {
+        SCOPED_TRACE(count);
+        VX_StatusRequest request{.value = count};
+        EXPECT_EQ(view.Status(VX_Status::SetSampleCount, request), 1);
+        for (View3D* each : {&view, &other}) {
+            each->Begin();
+            DrawShellOver(*each, kPart, kRed);
+            each->EndAndShow();
+            EXPECT_TRUE(SamePicture(each->Read(), Expected(kPart, kRed)));
+        }
+    }
+    ASSERT_TRUE(view.Establish());
+    view.Begin();
+    DrawShellOver(view, kPart, kGreen);
+    view.EndAndShow();
+    EXPECT_TRUE(SamePicture(view.Read(), Expected(kPart, kGreen)));
+}
+
+// A minimised window has no client area. A view established there, or made there, draws nothing that shows and takes
+// nothing from the other views, which go on drawing; restored, it draws again.
+TEST_P(Sequences3D, AViewEstablishedWhileItsWindowIsMinimisedLeavesEveryViewDrawing) {
+    for (const bool madeMinimised : {false, true}) {
+        SCOPED_TRACE(madeMinimised ? "made minimised" : "minimised later");
+        View3D& other = Open();
+        View3D& view = Create();
+        if (!madeMinimised) {
+            ASSERT_TRUE(view.Establish());
+            ASSERT_TRUE(Shows(view, kRed));
+        }
+        view.SetSize(0, 0);
+        EXPECT_TRUE(view.Establish());
+        view.ShowPlainPicture(kGreen);
+        EXPECT_TRUE(Shows(other, kGreen));
+        view.SetSize(64, 48);
+        EXPECT_TRUE(view.Establish());
+        EXPECT_TRUE(Shows(view, kBlue));
+        EXPECT_TRUE(Shows(other, kRed));
+        Unload();
+    }
+}
+
+using Sequences3DOnDx11 = Device3DTest;
+INSTANTIATE_ON_SETUP(Sequences3DOnDx11, kDx11);
+
+// The same for a 2D device beside the 3D one: its establish in a minimised window succeeds, and both draw on after.
+TEST_P(Sequences3DOnDx11, ATwoDimensionalViewEstablishedWhileMinimisedLeavesBothDevicesDrawing) {
+    View3D& view = Open();
+    View flat(Module(), {.level = Level::Advanced, .nativeDevice = view.Get(Options::GetGPUDevice)()});
+    EXPECT_NO_THROW(flat.Resize(0, 0));
+    flat.BeginPicture(kWindowColor);
+    flat.EndPicture();
+    EXPECT_TRUE(Shows(view, kRed));
+    ASSERT_NO_THROW(flat.Resize(64, 48));
+    flat.BeginPicture(kWindowColor);
+    const ZT_DCI_Point strip[] = {{4, 3}, {9, 3}, {4, 20}, {9, 20}};
+    flat.Draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, flat.Pen(kGreen), 4, strip);
+    EXPECT_EQ(flat.ReadPicture().Count(kGreen), 5 * 17);
+    flat.EndPicture();
+    EXPECT_TRUE(Shows(view, kBlue));
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
