@@ -16,6 +16,8 @@ void VX_Driver::SyncPrimitiveState(const ZT_Rendition& rendition, PrimitiveSyncF
     if (m_projection != Projection::Pixel)
         m_projection = static_cast<int32_t>(rendition.clip_serial()) > 0 ? Projection::Pixel : Projection::None;
     RedrawIncremental();
+    // Drawn into the layer, the primitive makes a later clear of the layer's depth count, as after any other draw.
+    NoteLayerDrawn();
 
     RenderStateBlock& state = Record().renderState;
     switch (form.blend) {

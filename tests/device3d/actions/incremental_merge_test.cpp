@@ -688,5 +688,50 @@ TEST_P(IncrementalMerge, WhatAColourClearTakesOutOfTheLayerIsNotMerged) {
         }
 }
 
+TEST_P(IncrementalMerge, ADepthClearAfterSomethingIsDrawnIntoTheEmptiedLayerStillBringsWhatFollowsInFront) {
+    // The picture holds a blue square near the camera (z = 1) over columns 2..30. Into the layer: the window action
+    // empties it, then (or not) a line is drawn, then the background action clears its depth, then green
+    // far off (z = -1) over columns 10..24. A depth clear with nothing drawn since the layer was emptied only begins
+    // the layer afresh, so the green comes back by depth, behind the blue; after anything drawn, the depth clear
+    // counts, and the green comes back in front of the blue as a plain draw puts it.
+    constexpr uint32_t kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
+    const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
+    const ZT_Point line[] = {{40, 40}, {60, 40}};
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool drawn : {false, true}) {
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            const std::string label = std::format("{}_{}", NameOf(level), drawn ? "line_drawn" : "nothing_drawn");
+            SCOPED_TRACE(label);
+            ZT_Rendition camera = view.FrontCamera(kBlack, kBlue);
+            camera.set_depth_test(true);
+            const auto shell = [&](uint32_t color, const ZT_Shell& plane) {
+                camera.set_color(ZT_RGB32::from_argb(color));
+                view->draw(ZT_Actions::Shell3D, camera, plane);
+            };
+            view.Begin(kBlack);
+            shell(kBlue, Plane(2.5f, 30.5f, 5.5f, 20.5f, 1));
+            view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+            view->draw(ZT_Actions::Window, view.ViewOf(view.Bounds(), kBlack));
+            // Emptied, the layer is merged again only once incremental drawing starts again.
+            view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+            view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+            if (drawn)
+                view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, kYellow), 2, line);
+            view->draw(ZT_Actions::Background, view.ViewOf(view.Bounds(), kBlack));
+            shell(kGreen, Plane(10.5f, 24.5f, 8.5f, 18.5f, -1));
+            view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+            Merge(view);
+            view.EndAndShow();
+            const Picture merged = view.Read();
+            KeepPicture(merged.Enlarged(4), label);
+            EXPECT_EQ(at(merged, 27, 12), kBlue & kRgb);
+            EXPECT_EQ(at(merged, 17, 12), drawn ? kGreen & kRgb : kBlue & kRgb);
+            if (drawn) {
+                EXPECT_EQ(at(merged, 50, 40), kYellow & kRgb);
+            }
+            Close(view);
+        }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -161,6 +161,34 @@ TEST_P(ImageDraw3D, DrawsASheetOfImagesOfOddSizesAndPlaces) {
     }
 }
 
+/// An image of translucent pixels under a translucent rendition: each of its pixels blended once over the window, on
+/// every way and at every level, and nothing around it.
+TEST_P(ImageDraw3D, BlendsATranslucentImageOnceOverWhatLiesBelow) {
+    // Red at alpha 128 over the window's (16, 32, 48): each channel 128 / 255 of the image's and 127 / 255 of the
+    // window's.
+    const std::vector<uint32_t> pixels(5 * 3, 0x80FF0000);
+    const auto blend = [](uint32_t source, uint32_t below) { return (source * 128 + below * 127 + 127) / 255; };
+    const uint32_t expected = 0xFF000000 | blend(0xFF, 0x10) << 16 | blend(0, 0x20) << 8 | blend(0, 0x30);
+    for (const ImageWay way : kImageWays) {
+        for (const Level level : kHQLevels) {
+            SCOPED_TRACE(std::to_string(way.quibMode) + std::to_string(way.order) + std::to_string(int(level)));
+            drawOrder = way.order;
+            View3D& view = OpenAt(level, way.quibMode);
+            ZT_Rendition pen = Pen(view, kBlack);
+            pen.set_transparency(true);
+            const Picture picture =
+                Drawn(view, ZT_Actions::Image, pen, {10, 20, 0}, {14, 18, 0}, 5 * 4, pixels.data(), nullptr);
+            EXPECT_EQ(PixelsApartFrom(picture,
+                                      [&](int x, int y) {
+                                          const bool inside = x >= 10 && x <= 14 && y >= 18 && y <= 20;
+                                          return inside ? expected : kWindowColor;
+                                      }),
+                      0);
+            Close(view);
+        }
+    }
+}
+
 /// The engine path, which the image takes with the host's Quib mode off, at every level.
 TEST_P(ImageDraw3D, DrawsEveryTexelOfARowImageOnItsPixelOnTheEnginePath) {
     const TestImage image(64, 2,
