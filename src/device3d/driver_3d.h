@@ -239,6 +239,41 @@ public:
     }
     /// Takes up a section that a run of glyphs set aside, from within a glyph too.
     void ResumeSectionPastGlyphs();
+    /// Within the drawing of one primitive whose effect writes nothing into the per-pixel lists (a distance-field
+    /// glyph, a glow line or glow point): its own flushes keep a run past the section going, and what they draw of
+    /// the run is drawn as outside the lists.
+    struct PastSectionScope {
+        VX_Driver& driver;
+        const bool outer = std::exchange(driver.m_drawingGlyph, true);
+        const bool outerPast = std::exchange(driver.m_glyphPastSection, driver.m_glyphsPastSection);
+        ~PastSectionScope() {
+            driver.m_drawingGlyph = outer;
+            driver.m_glyphPastSection = outerPast;
+        }
+    };
+    /// In a Direct3D 11 section, sets the section aside for a run straight into the window unless one has: its first
+    /// primitive composites the section so far and has the engine bind the window. Answers whether what is drawn now
+    /// goes past the section, its batches taken and drawn as outside the lists.
+    bool BeginRunPastSection();
+    /// Draws a glow line's or glow point's pieces (`draw`). In long-term data, where the glow effects write nothing
+    /// into the per-pixel lists, they go straight into the window between what the section drew before and after
+    /// them: on Direct3D 11 as a run past the section, as glyphs go; on Direct3D 12, where the engine path draws into
+    /// the window, once what the section has drawn so far is composited.
+    template <class Draw>
+    void DrawGlowPastSection(Draw draw) {
+        if (!IsDrawingLongTermData()) {
+            draw();
+            return;
+        }
+        PastSectionScope scope{*this};
+        if (!SectionWritesFragmentLists())
+            CompositeSectionBeforeEngineDrawing();
+        BeginRunPastSection();
+        draw();
+    }
+    /// The glow effects can be drawn in long-term data: everywhere but where the section draws into the per-pixel
+    /// lists and its targets are not the ones bound (the engine's clip pass, a bound long-term target).
+    bool CanDrawGlowHere() const { return !SectionWritesFragmentLists() || CompositesAroundSurfaces(); }
     /// In long-term data with per-pixel lists, neither the engine's clip pass nor a long-term target holds the
     /// device's targets: a camera's surfaces, drawn into the window, find what the section has drawn so far composited
     /// beneath them, and the section goes on over them. On Direct3D 12 only the 2D pipeline draws into the lists.

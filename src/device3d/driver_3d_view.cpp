@@ -178,6 +178,19 @@ void VX_Driver::ResumeSectionPastGlyphs() {
         ResumeSectionOverWindowDrawing();
 }
 
+bool VX_Driver::BeginRunPastSection() {
+    const bool past = SectionWritesFragmentLists() && CompositesAroundSurfaces();
+    if (past && !m_glyphsPastSection) {
+        CompositeSectionSoFar();
+        m_windowAheadOfSection = true;
+        m_glyphsPastSection = true;
+        // The engine binds the window's target in place of the section's.
+        PostViewChangeToEngine();
+    }
+    m_glyphPastSection = past;
+    return past;
+}
+
 void VX_Driver::CompositeSectionBeforeEngineDrawing() {
     if (WritesFragmentLists() || !CompositesAroundSurfaces())
         return;

@@ -33,15 +33,7 @@ void VX_Driver::DrawDistanceFieldGlyphs(const ZT_Rendition& rendition, const ZT_
         return;
     // The glyph's own flushes and state keep a run of glyphs past the section going. Within a run, what those
     // flushes draw is the run's glyphs queued so far, which go into the window as outside the lists.
-    struct DrawingGlyph {
-        VX_Driver& driver;
-        const bool outer = std::exchange(driver.m_drawingGlyph, true);
-        const bool outerPast = std::exchange(driver.m_glyphPastSection, driver.m_glyphsPastSection);
-        ~DrawingGlyph() {
-            driver.m_drawingGlyph = outer;
-            driver.m_glyphPastSection = outerPast;
-        }
-    } drawingGlyph{*this};
+    const PastSectionScope pastSectionScope{*this};
     // What counts is whether the bitmap has a glyph afterwards, stored now or before.
     const std::optional<FontMapGlyphKey> key = TextFontMapManager::KeyOf(code, bitmap, height, width, stride);
     TextFontMapManager::AddGlyph(key, bitmap, stride, *this);
@@ -76,14 +68,7 @@ void VX_Driver::DrawDistanceFieldGlyphs(const ZT_Rendition& rendition, const ZT_
     // the window's target in place of the section's; the glyphs that follow it with nothing else between are queued
     // together into the window as it stands. The section is taken up, the run's queued glyphs drawn first, before the
     // next thing that draws into it or reads it. A view applied anew within the glyph took the section up already.
-    const bool pastSection = SectionWritesFragmentLists() && CompositesAroundSurfaces();
-    if (pastSection && !m_glyphsPastSection) {
-        CompositeSectionSoFar();
-        m_windowAheadOfSection = true;
-        m_glyphsPastSection = true;
-        PostViewChangeToEngine();
-    }
-    m_glyphPastSection = pastSection;
+    BeginRunPastSection();
     SetTextureTransform(glyph->page->cached.get());
     EnqueueTextDTGlyphs(*this, corners, color, texCoords.data());
 }

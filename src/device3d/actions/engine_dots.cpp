@@ -46,8 +46,9 @@ void EnqueueGlowSquare(BatchDriver& driver, const P& point, float h, const ZT_RG
 }  // namespace
 
 bool VX_Driver::AcquirePointGlowBatch() {
-    // As glow lines: no form of the point-glow effect writes into the fragment lists of long-term data.
-    if (IsDrawingLongTermData())
+    // As glow lines: no form of the point-glow effect writes into the fragment lists of long-term data, so a glow point
+    // goes past the section, and is drawn as a dot only where it cannot.
+    if (!CanDrawGlowHere())
         return false;
     VX_Material* material = Material(MaterialKind::kPointGlow);
     if (!material)
@@ -64,10 +65,12 @@ void VX_Driver::DrawTinyEllipse(const ZT_DCI_Point& point, const ZT_RGB32& color
     }
     const float h = GlowHalfSize(glowSize);
     const int32_t fading = GlowFadingLevel();
-    if (Global().instancedGlowPoints)
-        EnqueueGlowPoints(*this, 1, &point, h, color, glow, fading);
-    else
-        EnqueueGlowSquare(*this, point, h, glow, fading);
+    DrawGlowPastSection([&] {
+        if (Global().instancedGlowPoints)
+            EnqueueGlowPoints(*this, 1, &point, h, color, glow, fading);
+        else
+            EnqueueGlowSquare(*this, point, h, glow, fading);
+    });
 }
 
 void VX_Driver::DrawGlowDot(const ZT_Rendition& rendition, const ZT_DCI_Point& point, const ZT_RGB32& color) {
@@ -86,12 +89,14 @@ void VX_Driver::EnqueueGlowDots(const ZT_Rendition& rendition, int count, const 
         return;
     }
     const float h = GlowHalfSize(static_cast<int32_t>(rendition.glow().width));
-    if (Global().instancedGlowPoints) {
-        EnqueueGlowPoints(*this, static_cast<uint32_t>(count), points, h, color, glow, GlowFadingLevel());
-        return;
-    }
-    for (int i = 0; i < count; ++i)
-        EnqueueGlowSquare(*this, points[i], h, glow, GlowFadingLevel());
+    DrawGlowPastSection([&] {
+        if (Global().instancedGlowPoints) {
+            EnqueueGlowPoints(*this, static_cast<uint32_t>(count), points, h, color, glow, GlowFadingLevel());
+            return;
+        }
+        for (int i = 0; i < count; ++i)
+            EnqueueGlowSquare(*this, points[i], h, glow, GlowFadingLevel());
+    });
 }
 
 template <class P>

@@ -245,8 +245,9 @@ bool VX_Driver::DrawOutlineOfArea(const ZT_Rendition& rendition, int count, cons
 
 bool VX_Driver::AcquireLineGlowBatch() {
     // The glow effects have no form that writes into the per-pixel fragment lists of long-term data, where Direct3D 11
-    // would lose their draws: there glow lines take the patterned path, on every API alike.
-    if (IsDrawingLongTermData())
+    // would lose their draws: a glow line goes past the section (`DrawGlowPastSection`), and takes the patterned path
+    // only where it cannot.
+    if (!CanDrawGlowHere())
         return false;
     VX_Material* material = Material(MaterialKind::kLineGlow);
     if (!material)
@@ -259,10 +260,12 @@ template <class P>
 void VX_Driver::DrawGlowPolyline(const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32* colors,
                                  bool single, bool clipped) {
     const auto draw = [&](int n, const P* line) {
-        if (clipped)
-            DrawThickPolyline(*this, rendition, n, line, colors[0]);
-        else
-            DrawThickSegments(*this, rendition, n, line, colors, single);
+        DrawGlowPastSection([&] {
+            if (clipped)
+                DrawThickPolyline(*this, rendition, n, line, colors[0]);
+            else
+                DrawThickSegments(*this, rendition, n, line, colors, single);
+        });
     };
     if (count < kGlowSimplificationPoints || !single || g_loadSettings.glowLodDisabled) {
         draw(count, points);

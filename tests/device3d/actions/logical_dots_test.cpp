@@ -88,8 +88,8 @@ TEST_P(LogicalDots3D, LandOnThePixelOfTheirLogicalPointOnEveryPath) {
 // then only its mapped pixel in the glow colour. It is placed where the view maps it, as a glowing line is, and drawn
 // there as a dot in pixels is: glow size 3 gives a glow point of half size 3.5, whose instanced quad reaches 2.5
 // pixels to either side of the pixel centre, 5 by 5 pixels, the core 1 / 6 of the way out, the centre pixel alone.
-// Without glow points, and in a long-term section, which the glow effects cannot draw into, it is the plain dot in the
-// glow colour on that pixel.
+// Without glow points it is the plain dot in the glow colour on that pixel; in a long-term section, whose per-pixel
+// lists the glow effects cannot write, the glow point goes straight into the window, as outside one.
 TEST_P(LogicalDots3D, OfTheGlowKindAreTheGlowPointsOfTheirMappedPixels) {
     constexpr int kRow = 20;
     constexpr int kColumns[] = {20, 30, 40};  // a DC dot, a DCI dot and a marker
@@ -106,7 +106,7 @@ TEST_P(LogicalDots3D, OfTheGlowKindAreTheGlowPointsOfTheirMappedPixels) {
             for (const Case& glowCase : {Case{"glow points", true, false}, Case{"no glow points", false, false},
                                          Case{"glow points in long-term data", true, true}}) {
                 SCOPED_TRACE(glowCase.name);
-                const bool glowPoints = glowCase.glowPoints && !glowCase.longTerm;
+                const bool glowPoints = glowCase.glowPoints;
                 ZT_Rendition pen = LogicalPen(view, kRed);
                 const uint32_t flags = glowCase.glowPoints ? 0u : uint32_t(ZT_Glow::kNoGlowPoints);
                 pen.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), 3, flags}));

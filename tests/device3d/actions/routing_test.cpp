@@ -356,30 +356,38 @@ TEST_P(Routing3D, ForgetsTheListsOfAdvancedWhenEstablishedAtBasic) {
     view.EndAndShow();
 }
 
-/// Long-term data at Advanced is drawn into the per-pixel fragment lists on Direct3D 11, which the glow effects do not
-/// write: a glowing line there takes the patterned path, so that it is drawn, and alike on every API.
-TEST_P(Routing3D, DrawsAGlowingLineInLongTermDataAsItsPatternedLine) {
-    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
-    view.Get(Options::SetOITEnabled)(true);
-    Reestablish(view);
-    ZT_Rendition pen = Pen(view, kRed);
-    pen.set_material(ZT_Glow_Material({Rgb(kRed), Rgb(kRed), 3}));
-    view.Begin();
-    ForgetEntries();
-    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-    view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, kLine);
-    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
-    view.EndAndShow();
-    const Picture picture = view.Read();
-    KeepPicture(picture, "glow in long-term data");
-    // Dashes of the pen's colour along row 20, and no glow beside it.
-    int inked = 0;
-    for (int x = 10; x < 50; ++x)
-        inked += picture.AtDevice(x, 20) == kRed ? 1 : 0;
-    EXPECT_GT(inked, 10);
-    EXPECT_LT(inked, 40) << "dashed, not solid";
-    EXPECT_EQ(picture.AtDevice(30, 23), kWindowColor);
-    EXPECT_EQ(picture.AtDevice(30, 17), kWindowColor);
+/// A glowing line and a glowing dot in long-term data, at Advanced and Fallback, are drawn with their glow as outside
+/// it: where the data go into the per-pixel lists (Direct3D 11), which the glow effects do not write, straight into
+/// the window between what the section draws before and after them.
+TEST_P(Routing3D, DrawsAGlowingLineAndDotInLongTermDataAsOutsideIt) {
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        SCOPED_TRACE(NameOf(level));
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        view.Get(Options::SetOITEnabled)(true);
+        Reestablish(view);
+        ZT_Rendition pen = Pen(view, kRed);
+        pen.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+        const auto draw = [&](bool longTerm) {
+            view.Begin();
+            if (longTerm)
+                view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, kLine);
+            const ZT_RGB32 red = Rgb(kRed);
+            view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen, ZT_DCI_Point{30, 35, 0}, &red);
+            if (longTerm)
+                view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.EndAndShow();
+            return view.Read();
+        };
+        const Picture outside = draw(false);
+        const Picture inside = draw(true);
+        KeepPicture(inside.Enlarged(4), std::string(NameOf(level)) + "_glow_in_long_term_data");
+        EXPECT_TRUE(SamePicture(inside, outside, 2));
+        // The glow beside the line, two rows off its core, and round the dot.
+        for (const auto& [x, y] : {std::pair{30, 22}, {30, 18}, {28, 35}, {32, 35}})
+            EXPECT_NE(inside.AtDevice(x, y), kWindowColor) << x << ", " << y;
+        Close(view);
+    }
 }
 
 /// A glowing filled ellipse in long-term data at Advanced and Fallback is drawn on every API: where the data go into
