@@ -90,7 +90,8 @@ inline constexpr VX_PointerOption<void(ZT_Device_Data*, bool on)> SetDrawingIncr
 inline constexpr VX_PointerOption<void(ZT_Device_Data*, const ZT_Rendition&, const ZT_Int_Rectangle&)>
     ClearIncrementalRendering{"Clear Incremental Rendering"};
 /// Merges the layer into the picture inside the view's window rectangle, with its depths, where the picture holds
-/// nothing nearer.
+/// nothing nearer; what was drawn into the layer after a clear of the layer's depth comes in front of the picture, as
+/// a plain draw after the clear would.
 inline constexpr VX_PointerOption<void(ZT_Device_Data*, const ZT_Rendition& view)> DrawIncrementalData{
     "Draw Incremental Data"};
 inline constexpr VX_PointerOption<void(ZT_Device_Data*, float opacity)> SetIncrementalOpacity{
