@@ -63,6 +63,11 @@ struct GuardBand {
         return std::ranges::all_of(points, [this](const P& point) { return Holds(point); });
     }
 
+    /// Pixels along x and y together beyond which a segment is halved before it is cut. The parameter along a segment
+    /// rounds to some 10^-16 of its length: at this length a millionth of a pixel, while past some 10^18 pixels the
+    /// band's whole width would fall within one rounding, and a segment crossing the window would miss it.
+    static constexpr double kLongestCut = 0x1p32;
+
     /// The piece of the segment in the band, or none when it misses the band, touches it at one point or has a
     /// coordinate that is not a finite number. z goes along with x and y.
     std::optional<BandCut> Cut(const ZT_Point_D& a, const ZT_Point_D& b) const {
@@ -70,6 +75,8 @@ struct GuardBand {
                             std::isfinite(b.y) && std::isfinite(b.z);
         if (!finite)
             return std::nullopt;
+        if (std::abs(b.x - a.x) + std::abs(b.y - a.y) > kLongestCut)
+            return CutHalves(a, b);
         const double dx = b.x - a.x;
         const double dy = b.y - a.y;
         double from = 0;
@@ -92,6 +99,26 @@ struct GuardBand {
             return std::nullopt;
         const auto along = [&](double t) -> ZT_Point_D { return {a.x + t * dx, a.y + t * dy, a.z + t * (b.z - a.z)}; };
         return BandCut{from == 0 ? a : along(from), to == 1 ? b : along(to), from, to};
+    }
+
+private:
+    /// A long segment's piece, from those of its halves; a half wholly beyond one side of the band has none. The band
+    /// is convex, so pieces of both halves meet at the middle.
+    std::optional<BandCut> CutHalves(const ZT_Point_D& a, const ZT_Point_D& b) const {
+        const bool beyondOneSide = (a.x < left && b.x < left) || (a.x > right && b.x > right) ||
+                                   (a.y < bottom && b.y < bottom) || (a.y > top && b.y > top);
+        if (beyondOneSide)
+            return std::nullopt;
+        // Halved term by term, which no finite coordinates overflow.
+        const ZT_Point_D middle{0.5 * a.x + 0.5 * b.x, 0.5 * a.y + 0.5 * b.y, 0.5 * a.z + 0.5 * b.z};
+        const std::optional<BandCut> first = Cut(a, middle);
+        const std::optional<BandCut> second = Cut(middle, b);
+        if (!second)
+            return first ? std::optional(BandCut{first->start, first->end, 0.5 * first->from, 0.5 * first->to})
+                         : std::nullopt;
+        if (!first)
+            return BandCut{second->start, second->end, 0.5 + 0.5 * second->from, 0.5 + 0.5 * second->to};
+        return BandCut{first->start, second->end, 0.5 * first->from, 0.5 + 0.5 * second->to};
     }
 };
 

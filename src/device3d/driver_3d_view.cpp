@@ -60,6 +60,15 @@ void Refill(Ref<SharedMatrix>& world, const ADevMatrix& matrix) {
     world = Shared(matrix, world);
 }
 
+/// The edges that a viewport may have on both APIs.
+constexpr int32_t kViewportBoundsMin = -32768;
+constexpr int32_t kViewportBoundsMax = 32767;
+
+PixelBox WithinViewportBounds(const PixelBox& box) {
+    const auto held = [](int32_t edge) { return std::clamp(edge, kViewportBoundsMin, kViewportBoundsMax); };
+    return {held(box.left), held(box.top), held(box.right), held(box.bottom)};
+}
+
 }  // namespace
 
 // Matrices
@@ -304,7 +313,6 @@ void VX_Driver::ApplyViewport(const ZT_Rendition& view) {
     m_forceViewUpdate = false;
     m_viewportClipped = false;
     const IntPoint origin = m_window.origin;
-    PixelBox box;
     if (m_shadowMapTarget) {
         // The whole of the map, which is the bound target.
         const PixelBox device{0, 0, m_window.deviceSize.width, m_window.deviceSize.height};
@@ -313,14 +321,16 @@ void VX_Driver::ApplyViewport(const ZT_Rendition& view) {
     }
     if (m_renderOffscreen) {
         const ZT_Int_Rectangle& sub = view.window_sub_rectangle();
-        box = {origin.x, origin.y, SaturateToInt(1.0 + origin.x + sub.right - sub.left),
-               SaturateToInt(1.0 + origin.y + sub.top - sub.bottom)};
-    } else {
-        const CameraViewport placed = PlaceCameraViewport(m_window, view.view_rectangle());
-        box = placed.box;
-        m_viewportClipped = placed.clipped;
+        const PixelBox box{origin.x, origin.y, SaturateToInt(1.0 + origin.x + sub.right - sub.left),
+                           SaturateToInt(1.0 + origin.y + sub.top - sub.bottom)};
+        Record().engine.PostDrawTask(m_window.ClampRect(m_window.ScaleIntRect(box)).ToRect4f());
+        return;
     }
-    Record().engine.PostDrawTask(m_window.ClampRect(m_window.ScaleIntRect(box)).ToRect4f());
+    const CameraViewport placed = PlaceCameraViewport(m_window, view.view_rectangle());
+    m_viewportClipped = placed.clipped;
+    // A view that reaches past the target keeps its whole viewport, or its picture would be squeezed into the part
+    // that shows; the scissor of the window sub-rectangle cuts it at the window.
+    Record().engine.PostDrawTask(WithinViewportBounds(m_window.ScaleIntRect(placed.box)).ToRect4f());
 }
 
 void VX_Driver::SyncViewClip(const ZT_Rendition& view, bool flushFirst, bool keepDepths) {

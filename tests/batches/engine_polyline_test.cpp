@@ -61,6 +61,30 @@ TEST_P(EnginePolylines, DrawOneRowOfPixelsThroughTheSolidMaterial) {
     EXPECT_TRUE(SamePicture(picture, Row(21, 10, 60, kBlack)));
 }
 
+// A line in pixels is cut to the band around the window before the rasteriser sees it. Whatever its ends' distance,
+// up to the largest float and far beyond for doubles, the line across the window draws its one row whole.
+TEST_P(EnginePolylines, DrawALineWhoseEndsLieFarBeyondTheWindowAcrossIt) {
+    ZT_Rendition pen(Driver());
+    pen.set_color(Rgb(kBlack));
+    for (const double reach : {1e9, 1e19, 1e30, 3e38, 1e300}) {
+        SCOPED_TRACE(reach);
+        Begin();
+        const ZT_Point_D line[] = {{-reach, 20, 0}, {reach, 20, 0}};
+        if (reach < 1e38) {
+            const ZT_Point single[] = {{static_cast<float>(-reach), 20, 0}, {static_cast<float>(reach), 20, 0}};
+            Driver().DrawPolyline(pen, 2, single, kStandardDrawDC);
+        } else {
+            Driver().DrawPolyline<ZT_Point_D>(pen, 2, line, kStandardDraw2DD);
+        }
+        const ZT_Point_D lower[] = {{reach, 60, 0}, {-reach, 60, 0}};
+        Driver().DrawPolyline<ZT_Point_D>(pen, 2, lower, kStandardDraw2DD);
+        Picture expected = Row(21, 0, kWidth - 1, kBlack);
+        for (int x = 0; x < kWidth; ++x)
+            expected.At(x, kHeight - 1 - 61) = kBlack;
+        EXPECT_TRUE(SamePicture(EndAndRead(), expected));
+    }
+}
+
 TEST_P(EnginePolylines, SplitALongPolylineAtTheSeamWithoutALostOrDoubledPixel) {
     Begin();
     // 24,578 points: the first fill of the line batch takes 24,576 segments, the next the seam segment and the end.

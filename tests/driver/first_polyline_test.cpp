@@ -131,6 +131,31 @@ TEST_F(TwoDevices, DrawAlternatelyAndEitherCanGoFirst) {
     }
 }
 
+// A minimised window has no client area. Its device establishes all the same, and the other device, which shares
+// its renderers, goes on drawing; restored, it draws again.
+TEST_F(TwoDevices, AMinimisedWindowEstablishesAndLeavesTheOtherDrawing) {
+    for (const Level level : {Level::Basic, Level::Advanced}) {
+        SCOPED_TRACE(static_cast<int>(level));
+        OpenBoth(level);
+        // Advanced smooths the line's edges: each picture is compared with the one drawn before the minimising.
+        const Picture small = RenderLine(*m_small);
+        const Picture large = RenderLine(*m_large, kGreen);
+        if (level == Level::Basic) {
+            EXPECT_TRUE(SamePicture(small, WithLine()));
+        }
+        ASSERT_NO_THROW(m_small->Resize(0, 0));
+        m_small->BeginPicture(kWindowColor);
+        DrawLine(*m_small);
+        m_small->EndPicture();
+        EXPECT_TRUE(SamePicture(RenderLine(*m_large, kGreen), large));
+        ASSERT_NO_THROW(m_small->Resize(64, 48));
+        EXPECT_TRUE(SamePicture(RenderLine(*m_small), small));
+        EXPECT_TRUE(SamePicture(RenderLine(*m_large, kGreen), large));
+        m_small.reset();
+        m_large.reset();
+    }
+}
+
 // Wine's Direct3D 11 keeps reading the window of the swap chain that it last drew through after that chain is
 // destroyed, and what it finds there decides whether it drops draws. So this runs in a process of its own in which Wine
 // fills freed memory, where a read of a destroyed chain shows every time.

@@ -80,11 +80,12 @@ static const float kHardSideMargin = 0.5;
 
 #ifdef TRANSPARENT_POLYLINE
 /// About a repeated point the segment of no length there draws, besides what lies beyond the end of the segment that
-/// leads to the point, that segment's smoothed edge within this many half widths and pixels of the point: far enough
-/// to take in the whole of it that the segment after the point covers, up to a turn of about 120 degrees.
+/// leads to the point, that segment's smoothed edge within this many pixels of the point, on the second half of that
+/// segment: far enough to take in the whole of it that the segment after the point covers, up to a turn of about
+/// 150 degrees. The first half is left alone, where the segment draws its start as its own previous segment asks.
 float RepeatReach(float h)
 {
-    return 2.0 * (h + 1.0);
+    return 4.0 * (h + 1.0);
 }
 
 /// Where a join and the next segment's body give a pixel the same, as along the diagonal of a right-angled miter, the
@@ -169,8 +170,9 @@ struct VS_Output
     nointerpolation float halfWidth : TEXCOORD3;    // h.
     nointerpolation uint style : TEXCOORD4;
 #ifdef TRANSPARENT_POLYLINE
-    // Where the point before S repeats S, the point before that one, and 1 in z; else z is 0.
-    nointerpolation float3 beforeRepeat : TEXCOORD5;
+    // Where the point before S repeats S, the point before that one, and 1 in z; else z is 0. For a segment of no
+    // length, 1 in w where the point repeats three times or more after it (see DotValue); else w is 0.
+    nointerpolation float4 beforeRepeat : TEXCOORD5;
 #endif
 #ifdef CLIPPING
     float4 clip0 : SV_ClipDistance0;
@@ -261,17 +263,37 @@ VS_Output VS_VertexColor(VS_Input input)
         Place(PointRecord(first + 2), logical, nextClip, next);
         along = Direction(start, next);
     }
-    // The segment of no length at a repeated point after a segment that has a length draws what lies beyond that
-    // segment's end and the end of its edge before the point: its quad lies along that segment and reaches back.
+    // About a point repeated inside the polyline or at its end, the first segment of no length there draws what
+    // lies beyond the end of the segment that leads to the point and that segment's edge before it: its quad lies
+    // along that segment and reaches back. The last of two or more such segments may draw the same, of the point
+    // before the repeats where it can see it, or the start cap where the first point repeats: its quad lies along
+    // that segment, or the one after the point, and reaches as far back.
     bool repeatDot = false;
+    bool runEnd = false;
     if (!capsStart && all(start == end))
     {
         float4 beforeClip;
         float2 before;
-        Place(PointRecord(first - 1), logical, beforeClip, before);
+        const float4 beforeRecord = PointRecord(first - 1);
+        Place(beforeRecord, logical, beforeClip, before);
         repeatDot = any(before != start);
+        runEnd = !repeatDot;
         if (repeatDot)
+        {
             along = Direction(before, start);
+        }
+        else if ((style & FLAG_SECOND_SEGMENT) != 0 && (style & FLAG_NO_NEXTSEGMENT) == 0)
+        {
+            float4 nextClip;
+            float2 next;
+            Place(PointRecord(first + 2), logical, nextClip, next);
+            along = Direction(start, next);
+        }
+        else if ((style & FLAG_SECOND_SEGMENT) == 0 && first >= 2)
+        {
+            Place(PointRecord(first - 2), logical, beforeClip, before);
+            along = Direction(before, start);
+        }
     }
 #else
     const float2 along = Direction(start, end);
@@ -291,7 +313,7 @@ VS_Output VS_VertexColor(VS_Input input)
     float2 behind = capsStart ? -along : float2(0.0, 0.0);
 #endif
 #ifdef TRANSPARENT_POLYLINE
-    if (repeatDot)
+    if (repeatDot || runEnd)
         behind = -along * (RepeatReach(h) / reach);
 #endif
     const float2 lengthwise = atEnd ? along : behind;
@@ -310,7 +332,7 @@ VS_Output VS_VertexColor(VS_Input input)
 #ifdef TRANSPARENT_POLYLINE
     float4 neighbourClip;
     float2 neighbour;
-    output.beforeRepeat = float3(0.0, 0.0, 0.0);
+    output.beforeRepeat = float4(0.0, 0.0, 0.0, 0.0);
     if (!capsStart)
     {
         const float4 beforeRecord = PointRecord(first - 1);
@@ -321,13 +343,25 @@ VS_Output VS_VertexColor(VS_Input input)
         if ((style & FLAG_SECOND_SEGMENT) == 0 && first >= 2 && all(beforeRecord.xyz == startRecord.xyz))
         {
             Place(PointRecord(first - 2), logical, neighbourClip, neighbour);
-            output.beforeRepeat = float3(neighbour, 1.0);
+            output.beforeRepeat.xyz = float3(neighbour, 1.0);
         }
     }
     if ((style & FLAG_NO_NEXTSEGMENT) == 0)
     {
         Place(PointRecord(first + 2), logical, neighbourClip, neighbour);
         output.neighbours.zw = neighbour;
+    }
+    // The first of two or more segments of no length at one point, and the last where it ends the polyline, look at
+    // the same record, three on from the first: the point once more where it repeats three times or more, so that
+    // both take the same part (it lies past the polyline where the point repeats twice at its end, and both read it).
+    if (all(start == end))
+    {
+        const bool runFirst = (style & FLAG_NO_NEXTSEGMENT) == 0 && all(output.neighbours.zw == start);
+        if (runFirst || (style & FLAG_NO_NEXTSEGMENT) != 0)
+        {
+            Place(PointRecord(first + (runFirst ? 3 : 2)), logical, neighbourClip, neighbour);
+            output.beforeRepeat.w = all(neighbour == start) ? 1.0 : 0.0;
+        }
     }
 #endif
     const float4 chosen = atEnd ? endRecord : startRecord;
@@ -499,34 +533,37 @@ bool InEndAtRepeat(uint style, float2 p, float2 u, float2 c, float2 other, float
 #endif
 }
 
-/// Of the segment of no length at a repeated point s after the segment from `before` to s: what it draws there, as a
-/// factor of the alpha, negative where it draws nothing. Beyond the end of the segment before, the rest of what that
-/// segment leaves: of the end cap where the line ends at s, else of the disc of h about s. Before that end, the
-/// smoothed edge of that segment within RepeatReach of s, which that segment leaves to it, but where the segment
-/// after the point, from s to `next`, covers the pixel with its body and draws it itself.
-float RepeatDotValue(uint style, float2 p, float2 before, float2 s, float2 next, bool hasNext, float h,
-                     float jointTie)
+/// Beyond the end of the segment from `before` to a repeated point s: what the segment of no length there draws of
+/// what that segment leaves, as a factor of the alpha, negative where it draws nothing. Of the end cap where the line
+/// `ends` at s, else of the disc of h about s.
+float BeyondRepeatValue(uint style, float2 p, float2 before, float2 s, bool ends, float h, float jointTie)
 {
     const float2 u = Direction(before, s);
-    if (dot(p - s, u) > jointTie)
-    {
-        if (InEndAtRepeat(style, p, u, s, before, h))
-            return -1.0;
-        if (!hasNext)
-        {
-#ifdef LINEAA_ENABLED
-            return CapValue(style, p, u, s, h);
-#else
-            return InHardCap(style, p, u, s, before, h) ? 1.0 : -1.0;
-#endif
-        }
-        return distance(p, s) <= h ? 1.0 : -1.0;
-    }
-#ifdef LINEAA_ENABLED
-    const float t = LineDistance(p, u, before);
-    if (t <= h + kJoinTie || t > h + 1.0 || distance(p, s) > RepeatReach(h) || dot(p - before, u) < -jointTie)
+    if (dot(p - s, u) <= jointTie || InEndAtRepeat(style, p, u, s, before, h))
         return -1.0;
-    if (hasNext && any(next != s) && OnNextBody(p, s, next, h))
+    if (ends)
+    {
+#ifdef LINEAA_ENABLED
+        return CapValue(style, p, u, s, h);
+#else
+        return InHardCap(style, p, u, s, before, h) ? 1.0 : -1.0;
+#endif
+    }
+    return distance(p, s) <= h ? 1.0 : -1.0;
+}
+
+/// Before the end of the segment from `before` to a repeated point s: its smoothed edge within RepeatReach of s, on
+/// its second half, which it leaves to the segment of no length there, but where the segment after the point, from s to `next`, covers
+/// the pixel with its body and draws it itself.
+float RepeatEdgeValue(float2 p, float2 before, float2 s, float2 next, bool seesNext, float h, float jointTie)
+{
+#ifdef LINEAA_ENABLED
+    const float2 u = Direction(before, s);
+    const float t = LineDistance(p, u, before);
+    if (dot(p - s, u) > jointTie || dot(p - before, u) < 0.5 * distance(before, s) || t <= h + kJoinTie ||
+        t > h + 1.0 || distance(p, s) > RepeatReach(h))
+        return -1.0;
+    if (seesNext && OnNextBody(p, s, next, h))
         return -1.0;
     return Edge(t, 2.0 * h);
 #else
@@ -534,12 +571,84 @@ float RepeatDotValue(uint style, float2 p, float2 before, float2 s, float2 next,
 #endif
 }
 
+/// Of a segment of no length at s, but one that starts the polyline and has a next segment: what it draws, as a
+/// factor of the alpha, negative where it draws nothing. Of a run of such segments at one point, the segments about
+/// the point leave to them what lies beyond the end of the segment before and that segment's edge near the point:
+/// - one segment of no length draws it all, seeing both neighbours;
+/// - of two, the second, which sees the point before the run two records back and the one after it, or knows that
+///   the line ends; where the first point repeats twice, the second draws the start cap, leaving along the segment
+///   after the point, and where it is translucent that segment's body in the disc of h about the point, which that
+///   segment, three records on, leaves to those before it;
+/// - of three or more, the first, which sees the point before the run alone: the disc, and that edge. Where the first
+///   point repeats so, the first draws the disc.
+/// `beforeRepeat.w` says that the point repeats three times or more; where it repeats twice at the polyline's end, the
+/// record it is read from lies past the polyline, and the first and the last of the run read the same one.
+float DotValue(uint style, float2 p, float4 neighbours, float2 s, float4 beforeRepeat, float h, float jointTie,
+               bool translucent)
+{
+    const bool hasPrevious = (style & FLAG_NO_PRESEGMENT) == 0;
+    const bool hasNext = (style & FLAG_NO_NEXTSEGMENT) == 0;
+    const bool secondSegment = (style & FLAG_SECOND_SEGMENT) != 0;
+    const float2 before = neighbours.xy;
+    const float2 next = neighbours.zw;
+    const bool nextIsPoint = hasNext && all(next == s);
+    const bool longRun = beforeRepeat.w > 0.0;
+    if (!hasPrevious)
+        return nextIsPoint && longRun && distance(p, s) <= h ? 1.0 : -1.0;
+    if (any(before != s))
+    {
+        if (nextIsPoint && !longRun)
+            return -1.0;
+        const float edge = RepeatEdgeValue(p, before, s, next, hasNext && !nextIsPoint, h, jointTie);
+        if (edge >= 0.0)
+            return edge;
+        return BeyondRepeatValue(style, p, before, s, !hasNext, h, jointTie);
+    }
+    if (nextIsPoint)
+        return -1.0;
+    if (secondSegment && hasNext)
+    {
+        const float2 n = Direction(s, next);
+        if (dot(p - s, n) < -kEndLineTie)
+        {
+#ifdef LINEAA_ENABLED
+            return CapValue(style, p, -n, s, h);
+#else
+            return InHardCap(style, p, -n, s, next, h) ? 1.0 : -1.0;
+#endif
+        }
+        if (!translucent || distance(p, s) > h)
+            return -1.0;
+#ifdef LINEAA_ENABLED
+        const float t = LineDistance(p, n, s);
+        return t >= h - 0.5 ? Edge(t, 2.0 * h) : 1.0;
+#else
+        return OnHardBody(p, s, next, h) ? 1.0 : -1.0;
+#endif
+    }
+    // A polyline of one point given three times: its disc.
+    if (secondSegment)
+        return distance(p, s) <= h ? 1.0 : -1.0;
+    if (beforeRepeat.z > 0.0 && any(beforeRepeat.xy != s))
+    {
+        // Where the record past the polyline's end repeats the point, the first of the two took the disc: the cap
+        // beyond it is this one's.
+        if (longRun)
+            return distance(p, s) <= h ? -1.0 : BeyondRepeatValue(style, p, beforeRepeat.xy, s, true, h, jointTie);
+        const float edge = RepeatEdgeValue(p, beforeRepeat.xy, s, next, hasNext, h, jointTie);
+        if (edge >= 0.0)
+            return edge;
+        return BeyondRepeatValue(style, p, beforeRepeat.xy, s, !hasNext, h, jointTie);
+    }
+    return -1.0;
+}
+
 /// Whether p lies on the previous segment, from `before` to S, within its half width or its end caps, or, on the first
 /// half of this segment from S to E, where the previous segment draws its join, gets at least as much from the join as
 /// from this segment's body: of the two, the one that gives more draws the pixel, so that it blends once. A pixel of
 /// the join on the edge of the previous segment's quad is this segment's, which then draws it with the join's value,
 /// `handed`, where that is more than its own; `handed` is 0 elsewhere.
-bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h, float3 beforeRepeat,
+bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h, float4 beforeRepeat,
                 out float handed)
 {
     handed = 0.0;
@@ -556,13 +665,10 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
     const float bodyStart = startsFree ? -kEndLineTie : 0.0;
     const float bodyEnd = 0.0;
 #endif
-    // A previous segment of no length, a repeated point, has no start side: it takes every pixel as lying past its
-    // end. Where it starts the polyline it is the line's start cap, behind the point, where this segment draws nothing;
-    // but where this segment has no length either, the first point repeating more than once, the previous one is the
-    // whole disc about the point, and its quad reaches as far behind the point as ahead of it.
+    // A previous segment of no length, a repeated point, where it starts the polyline is the line's start cap, behind
+    // the point, where this segment draws nothing.
     const bool previousIsDot = all(before == s);
-    const bool wholeDot = previousIsDot && startsFree && all(e == s);
-    if (previousIsDot && startsFree && !wholeDot)
+    if (previousIsDot && startsFree)
         return false;
     // About a repeated point inside the polyline the segment that leads to it and the one of no length there draw the
     // disc of the half width about the point, and the first its body, which this segment leaves to them where it can
@@ -585,7 +691,7 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
         }
         return false;
     }
-    if (!wholeDot && fromStart >= bodyStart && pastEnd <= bodyEnd)
+    if (fromStart >= bodyStart && pastEnd <= bodyEnd)
     {
 #ifdef LINEAA_ENABLED
         return LineDistance(p, u, before) <= h + kJoinTie;
@@ -593,7 +699,7 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
         return OnHardBody(p, before, s, h);
 #endif
     }
-    if (wholeDot || pastEnd > bodyEnd)
+    if (pastEnd > bodyEnd)
     {
 #ifdef LINEAA_ENABLED
         const float2 d = Direction(s, e);
@@ -603,7 +709,7 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
         // is this segment's alone, and on its join this segment draws it as the join would, where this segment's
         // quad reaches it well inside its own edge. A pixel on both edges is the previous segment's.
         const float edge = h + 1.0 - kJoinTie;
-        if ((wholeDot ? abs(pastEnd) : pastEnd) > edge || LineDistance(p, u, before) > edge)
+        if (pastEnd > edge || LineDistance(p, u, before) > edge)
         {
             if (!onJoin)
                 return false;
@@ -662,10 +768,10 @@ LayerOutput PS_VertexColor(VS_Output input)
     // The segment of no length where the polyline's first point repeats is the line's start cap, leaving along the
     // segment after it, which draws all from the point on; that segment draws nothing behind the point.
     const bool leadingDot = !hasPrevious && hasNext && all(s == e) && any(input.neighbours.zw != s);
-    // The segment of no length at a repeated point after a segment that has a length draws what that segment leaves
-    // about the point, which cannot tell whether the line goes on past the repeat; a segment after a point of no
-    // length draws nothing behind it, where the segments before draw.
-    const bool repeatDot = hasPrevious && all(s == e) && any(input.neighbours.xy != s);
+    // The other segments of no length draw what the segments about a repeated point leave to them, which cannot tell
+    // whether the line goes on past the repeat; a segment after a point of no length draws nothing behind it, where
+    // the segments before draw.
+    const bool repeatDot = !leadingDot && all(s == e);
     const bool beforeDot = hasNext && any(e != s) && all(input.neighbours.zw == e);
     const bool afterDot = hasPrevious && all(input.neighbours.xy == s) && any(e != s);
     const float2 d = leadingDot ? Direction(s, input.neighbours.zw) : Direction(s, e);
@@ -692,7 +798,7 @@ LayerOutput PS_VertexColor(VS_Output input)
     if (repeatDot)
     {
         const float value =
-            RepeatDotValue(style, p, input.neighbours.xy, s, input.neighbours.zw, hasNext, h, jointTie);
+            DotValue(style, p, input.neighbours, s, input.beforeRepeat, h, jointTie, color.a < 0.99);
         if (value < 0.0)
             discard;
         color.a *= value;
@@ -774,7 +880,7 @@ LayerOutput PS_VertexColor(VS_Output input)
                 discard;
 #ifdef TRANSPARENT_POLYLINE
             // Near a repeated end point the smoothed edge is the segment of no length's there.
-            if (beforeDot && t > h + kJoinTie && distance(p, e) <= RepeatReach(h))
+            if (beforeDot && t > h + kJoinTie && distance(p, e) <= RepeatReach(h) && ps >= 0.5 * distance(s, e))
                 discard;
             if (hasNext && OnNextBody(p, e, input.neighbours.zw, h))
             {

@@ -616,3 +616,48 @@ TEST_P(LogicalPreview3D, WiggledLinesRunAlongTheirMappedRow) {
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+// The host may change its logical window between two lines of one picture: each line is drawn where its own window
+// maps it, thin or wide. At a hundred logical units a pixel, logical (100 x + 50, 100 y + 50) is pixel (x, y); at two
+// hundred, (200 x + 100, 200 y + 100) is.
+TEST_P(LogicalPolylines3D, TwoLogicalWindowsOfOnePictureEachPlaceTheirOwnLine) {
+    constexpr ZT_Int_Rectangle kHalfScaleWindow{0, 12600, 0, 9400};
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        for (const int weight : {0, 3}) {
+            SCOPED_TRACE(std::format("{}, weight {}", NameOf(level), weight));
+            View3D& view = OpenMapped(level);
+            view.Begin();
+            const ZT_Rendition pen = LogicalPen(view, kRed, weight);
+            view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
+            const ZT_DCI_Point first[] = {{1050, 1050, 0}, {5050, 1050, 0}};
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, first);
+            view.Get(Options::SetLogicalBound)(&view.Device(), kHalfScaleWindow, kMappedWindow);
+            const ZT_DCI_Point second[] = {{2100, 6100, 0}, {10100, 6100, 0}};
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, pen, 2, second);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            // Rows 10 and 30 from column 10 to 50, and within the weight of them nothing else.
+            const int reach = weight > 1 ? 2 : 1;
+            for (int y = 0; y < 48; ++y) {
+                for (int x = 0; x < 64; ++x) {
+                    const bool onALine =
+                        (std::abs(y - 10) <= reach || std::abs(y - 30) <= reach) && x >= 10 - reach && x <= 50 + reach;
+                    if (!onALine) {
+                        EXPECT_EQ(picture.AtDevice(x, y), kWindowColor) << x << ", " << y;
+                    }
+                }
+            }
+            for (const int x : {10, 30, 50}) {
+                EXPECT_EQ(picture.AtDevice(x, 10), kRed) << x;
+                EXPECT_EQ(picture.AtDevice(x, 30), kRed) << x;
+            }
+            Close(view);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing

@@ -95,6 +95,35 @@ TEST_P(Routing3D, SendsWideLinesToTheColouredRoutineAtBasicOnEitherApi) {
     EXPECT_EQ(CountOf(Routines(), "ZD_Standard_Draw_DC_Colorized_Polyline"), 1u);
 }
 
+/// Basic's geometry switches make the engine path's smooth lines textured ones, each segment of which leaves the pixel
+/// at its far end to what follows it: a translucent polyline whose points lie on pixel centres is blended once along
+/// its whole length, at its inner points and at its end too, where a second blend would take a pixel further towards
+/// the line's black.
+TEST_P(Routing3D, DrawsASmoothTranslucentLineAtBasicOnceAtEveryPoint) {
+    View3D& view = OpenAt(Level::Basic, /*quibMode=*/false);
+    ZT_Rendition pen = Pen(view, 0x80000000);
+    pen.set_anti_aliasing(true);
+    pen.set_transparency(true);
+    const ZT_Point line[] = {{10.5f, 20.5f}, {20.5f, 20.5f}, {30.5f, 20.5f}, {40.5f, 20.5f}, {50.5f, 20.5f}};
+    const Picture picture = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, 5, line);
+    KeepPicture(picture.Enlarged(4), "smooth translucent line at Basic");
+    EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DrawPolyline", "ZT_Point", "DC"}}));
+    const uint32_t once = BlendOver(0x80000000, kWindowColor);
+    int inked = 0;
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            const uint32_t pixel = picture.AtDevice(x, y);
+            if (pixel == kWindowColor)
+                continue;
+            ++inked;
+            EXPECT_EQ(y, 20) << "column " << x;
+            EXPECT_LE(ChannelDistance(pixel, once), 1) << "pixel " << x << ", " << y;
+        }
+    }
+    // The centres of columns 10 to 50.
+    EXPECT_EQ(inked, 41);
+}
+
 /// A glowing plain line is the 2D pipeline's at any width; a glowing one-colour line of the colour list is not.
 TEST_P(Routing3D, KeepsWideGlowingPlainLinesOnThe2DPipeline) {
     View3D& view = OpenAt(Level::Medium);

@@ -459,7 +459,9 @@ TEST_P(Shapes3D, DrawsATranslucentWideLineOnceAboutARepeatedPoint) {
         {{{70.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {20.3f, 50.2f}}, true},
         {{{40.3f, 5.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}}, true},
         {{{40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}, {10.3f, 60.2f}}, true},
-        {{{40.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}, {10.3f, 60.2f}}, false},
+        {{{40.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}, {10.3f, 60.2f}}, true},
+        {{{40.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}, {10.3f, 60.2f}}, true},
+        {{{10.3f, 40.2f}, {10.3f, 60.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}}, true},
     };
     ForEachLinePath(80, 70, [&](View3D& view, Level level, int32_t antiAliasing) {
         for (size_t i = 0; i < std::size(cases); ++i) {
@@ -533,7 +535,9 @@ TEST_P(Shapes3D, DrawsAWideLineWhoseEndPointRepeatsAsTheLineWithoutTheRepeat) {
     };
     const Case cases[] = {
         {"first", {plain[0], plain[0], plain[1], plain[2]}},
+        {"first twice", {plain[0], plain[0], plain[0], plain[1], plain[2]}},
         {"last", {plain[0], plain[1], plain[2], plain[2]}},
+        {"last twice", {plain[0], plain[1], plain[2], plain[2], plain[2]}},
         {"both", {plain[0], plain[0], plain[1], plain[2], plain[2]}},
     };
     ForEachLinePath(120, 60, [&](View3D& view, Level level, int32_t antiAliasing) {

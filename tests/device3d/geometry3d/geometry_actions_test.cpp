@@ -1316,3 +1316,42 @@ INSTANTIATE_ON_EVERY_SETUP(GeometryActions);
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+TEST_P(GeometryActions, DrawAViewThatReachesPastTheWindowAtItsOwnScaleCutAtTheWindow) {
+    // Views of 100 x 50 pixels whose camera sees world 0..100 x 0..50, half of each past the window's left or right
+    // edge; the half of the world that shows is drawn, filling the view's part of the window.
+    struct Case {
+        const char* what;
+        ZT_Int_Rectangle view;
+        ZT_Int_Rectangle shown;
+        float worldLeft;
+    };
+    const Case cases[] = {
+        {"past the left edge", {-50, 49, 20, 69}, {0, 49, 20, 69}, 50},
+        {"past the right edge", {kWidth - 50, kWidth + 49, 20, 69}, {kWidth - 50, kWidth - 1, 20, 69}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        ZT_Rendition view = CameraView(0xFF0000FF);
+        view.set_view_rectangle(c.view);
+        view.set_window_sub_rectangle(c.shown);
+        view.set_camera(ZT_Camera(
+            {.position = {50, 25, 10}, .target = {50, 25, 0}, .field_width = 100, .field_height = 50, .projection = 1},
+            ZT_Precision::Single));
+        const float left = c.worldLeft;
+        ZT_Shell shell(std::vector<ZT_Point>{{left, 0, 0}, {left + 50, 0, 0}, {left, 50, 0}, {left + 50, 50, 0}});
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        Driver().draw(ZT_Actions::Shell3D, view, shell);
+        const Picture picture = EndAndRead();
+        Picture expected(kWidth, kHeight, 0xFFFFFFFF);
+        Fill(expected, c.shown, 0xFF0000FF);
+        EXPECT_TRUE(SamePicture(picture, expected));
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
