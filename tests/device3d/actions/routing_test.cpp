@@ -7,6 +7,8 @@
 #include <numbers>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "actions_3d_fixture.h"
 
@@ -95,33 +97,52 @@ TEST_P(Routing3D, SendsWideLinesToTheColouredRoutineAtBasicOnEitherApi) {
     EXPECT_EQ(CountOf(Routines(), "ZD_Standard_Draw_DC_Colorized_Polyline"), 1u);
 }
 
-/// Basic's geometry switches make the engine path's smooth lines textured ones, each segment of which leaves the pixel
-/// at its far end to what follows it: a translucent polyline whose points lie on pixel centres is blended once along
-/// its whole length, at its inner points and at its end too, where a second blend would take a pixel further towards
-/// the line's black.
+/// Basic's geometry switches make the engine path's smooth lines and dashes textured ones, each segment of which leaves
+/// the pixel at its far end to what follows it: a translucent polyline whose points lie on pixel centres is blended
+/// once along its whole length, at its inner points and at its end too, and so is a dash that turns at a point, where a
+/// second blend would take a pixel further towards the line's black.
 TEST_P(Routing3D, DrawsASmoothTranslucentLineAtBasicOnceAtEveryPoint) {
+    struct Case {
+        const char* name;
+        std::vector<ZT_Point> points;
+        int32_t pattern;
+    };
+    const Case cases[] = {
+        {"straight", {{10.5f, 20.5f}, {20.5f, 20.5f}, {30.5f, 20.5f}, {40.5f, 20.5f}, {50.5f, 20.5f}}, 0},
+        // Dashes of three pixels and gaps of three from column 10: the second dash takes column 16 of row 20, the
+        // corner's pixel (17, 20) and row 21 of column 17.
+        {"dashes round a corner", {{10.5f, 20.5f}, {17.5f, 20.5f}, {17.5f, 40.5f}}, ZT_Line_Pattern::Selection}};
     View3D& view = OpenAt(Level::Basic, /*quibMode=*/false);
-    ZT_Rendition pen = Pen(view, 0x80000000);
-    pen.set_anti_aliasing(true);
-    pen.set_transparency(true);
-    const ZT_Point line[] = {{10.5f, 20.5f}, {20.5f, 20.5f}, {30.5f, 20.5f}, {40.5f, 20.5f}, {50.5f, 20.5f}};
-    const Picture picture = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, 5, line);
-    KeepPicture(picture.Enlarged(4), "smooth translucent line at Basic");
-    EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DrawPolyline", "ZT_Point", "DC"}}));
     const uint32_t once = BlendOver(0x80000000, kWindowColor);
-    int inked = 0;
-    for (int y = 0; y < picture.Height(); ++y) {
-        for (int x = 0; x < picture.Width(); ++x) {
-            const uint32_t pixel = picture.AtDevice(x, y);
-            if (pixel == kWindowColor)
-                continue;
-            ++inked;
-            EXPECT_EQ(y, 20) << "column " << x;
-            EXPECT_LE(ChannelDistance(pixel, once), 1) << "pixel " << x << ", " << y;
+    for (const Case& line : cases) {
+        SCOPED_TRACE(line.name);
+        ZT_Rendition pen = Pen(view, 0x80000000);
+        pen.set_anti_aliasing(true);
+        pen.set_transparency(true);
+        if (line.pattern != 0)
+            pen.set_line_pattern(line.pattern);
+        const Picture picture = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen,
+                                      static_cast<int>(line.points.size()), line.points.data());
+        KeepPicture(picture.Enlarged(4), std::string("smooth translucent line at Basic, ") + line.name);
+        EXPECT_EQ(Entries(), std::vector<EngineEntry>({{"DrawPolyline", "ZT_Point", "DC"}}));
+        int inked = 0;
+        for (int y = 0; y < picture.Height(); ++y) {
+            for (int x = 0; x < picture.Width(); ++x) {
+                const uint32_t pixel = picture.AtDevice(x, y);
+                if (pixel == kWindowColor)
+                    continue;
+                ++inked;
+                EXPECT_LE(ChannelDistance(pixel, once), 1) << "pixel " << x << ", " << y;
+            }
+        }
+        if (line.pattern == 0) {
+            // The centres of columns 10 to 50 of row 20.
+            EXPECT_EQ(inked, 41);
+        } else {
+            for (const auto& [x, y] : {std::pair{16, 20}, {17, 21}})
+                EXPECT_NE(picture.AtDevice(x, y), kWindowColor) << "the dash round the corner lacks " << x << ", " << y;
         }
     }
-    // The centres of columns 10 to 50.
-    EXPECT_EQ(inked, 41);
 }
 
 /// A glowing plain line is the 2D pipeline's at any width; a glowing one-colour line of the colour list is not.
