@@ -417,13 +417,22 @@ TEST_P(Routing3D, DrawsAGlowingLineAndDotInLongTermDataAsOutsideIt) {
         Reestablish(view);
         ZT_Rendition pen = Pen(view, kRed);
         pen.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+        // Translucent strips before and after: under the whole line and dot, and over their middle.
+        ZT_Rendition under = Pen(view, 0x80FFFF00);
+        under.set_transparency(true);
+        ZT_Rendition over = Pen(view, 0x8000FFFF);
+        over.set_transparency(true);
+        const ZT_Point below[] = {{4.5f, 14.5f}, {56.5f, 14.5f}, {4.5f, 40.5f}, {56.5f, 40.5f}};
+        const ZT_Point above[] = {{24.5f, 10.5f}, {34.5f, 10.5f}, {24.5f, 44.5f}, {34.5f, 44.5f}};
         const auto draw = [&](bool longTerm) {
             view.Begin();
             if (longTerm)
                 view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, under, 4, below);
             view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, kLine);
             const ZT_RGB32 red = Rgb(kRed);
             view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen, ZT_DCI_Point{30, 35, 0}, &red);
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, over, 4, above);
             if (longTerm)
                 view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
             view.EndAndShow();
@@ -433,9 +442,15 @@ TEST_P(Routing3D, DrawsAGlowingLineAndDotInLongTermDataAsOutsideIt) {
         const Picture inside = draw(true);
         KeepPicture(inside.Enlarged(4), std::string(NameOf(level)) + "_glow_in_long_term_data");
         EXPECT_TRUE(SamePicture(inside, outside, 2));
-        // The glow beside the line, two rows off its core, and round the dot.
+        // The glow beside the line, two rows off its core, and round the dot, over the first strip: outside the second
+        // strip, neither the first strip's colour over the window nor the window's.
+        const uint32_t underOnly = inside.AtDevice(10, 30);
+        EXPECT_NE(underOnly, kWindowColor);
+        for (const auto& [x, y] : {std::pair{20, 22}, {20, 18}, {40, 22}, {40, 18}})
+            EXPECT_NE(inside.AtDevice(x, y), underOnly) << x << ", " << y;
+        // Under the second strip, the glow of the line and of the dot differ from the two strips alone.
         for (const auto& [x, y] : {std::pair{30, 22}, {30, 18}, {28, 35}, {32, 35}})
-            EXPECT_NE(inside.AtDevice(x, y), kWindowColor) << x << ", " << y;
+            EXPECT_NE(inside.AtDevice(x, y), inside.AtDevice(30, 28 + 2)) << x << ", " << y;
         Close(view);
     }
 }
