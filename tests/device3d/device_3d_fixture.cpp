@@ -81,6 +81,14 @@ void View3D::ShowPlainPicture(uint32_t color) {
     EndAndShow();
 }
 
+void View3D::InLongTermDataIf(bool longTerm, const std::function<void()>& draw) {
+    if (!longTerm)
+        return draw();
+    Get(Options::BeginDrawQuibLongTermData)(m_device.get(), Bounds());
+    draw();
+    Get(Options::EndDrawQuibLongTermData)(m_device.get());
+}
+
 Picture View3D::Read() {
     return ToPicture(Get(Options::GetCurrentFrameData)(m_device.get()));
 }

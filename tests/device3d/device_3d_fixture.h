@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <qrn/diagnostics.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,6 +59,9 @@ public:
     void Begin(uint32_t color = kWindowColor);
     void EndAndShow();
     void ShowPlainPicture(uint32_t color = kWindowColor);
+    /// Runs `draw` inside a long-term section over the whole window when `longTerm`, or plainly otherwise: the two
+    /// ways of drawing the same thing that a test compares.
+    void InLongTermDataIf(bool longTerm, const std::function<void()>& draw);
     Picture Read();
 
     /// Runs a status command and answers its result.

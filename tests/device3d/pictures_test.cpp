@@ -158,12 +158,10 @@ TEST_P(Pictures3D, BackgroundClearsTheDepthOfItsRectangleOnlyForLongTermDataToo)
         DrawRow(view, 10, kRed);
         DrawRow(view, 10, kRed);
         view->draw(ZT_Actions::Background, view.ViewOf(kPart, 0));
-        if (longTerm)
-            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-        DrawRow(view, 10, kGreen);
-        DrawRow(view, 20, kGreen);
-        if (longTerm)
-            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.InLongTermDataIf(longTerm, [&] {
+            DrawRow(view, 10, kGreen);
+            DrawRow(view, 20, kGreen);
+        });
         view.EndAndShow();
 
         Picture expected = Expected({0, 63, 10, 10}, kRed);

@@ -153,6 +153,17 @@ void Merge(View3D& view) {
     view.Get(Options::DrawIncrementalData)(&view.Device(), view.ViewOf(view.Bounds(), kBlack));
 }
 
+/// Draws `draw` into the incremental layer and merges the layer when `incrementally`, or plainly otherwise: the two
+/// ways of drawing the same thing that the tests compare.
+void IntoTheLayerIf(View3D& view, bool incrementally, const std::function<void()>& draw) {
+    if (!incrementally)
+        return draw();
+    view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+    draw();
+    view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+    Merge(view);
+}
+
 /// `kind` drawn plainly over `background` and shown; answers the picture.
 Picture DrawnPlainly(View3D& view, uint32_t background, const Kind& kind) {
     view.Begin(background);
@@ -408,20 +419,16 @@ TEST_P(IncrementalMerge, ASurfaceLitInSeveralPassesKeepsItsOwnDepth) {
                 ZT_Rendition camera = view.FrontCamera(kBlack, kBlue);
                 camera.set_depth_test(true);
                 view->draw(ZT_Actions::Shell3D, camera, SquareShell(-0.01f));
-                if (incrementally)
-                    view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-                camera.set_color(ZT_RGB32::from_argb(0xFF00A000));
-                camera.set_light_list(
-                    ZT_Light_List(std::vector<ZT_Light>(10, ZT_Light::distant({0.1, 0.1, 0.1}, {0, 0, -1}))));
-                if (perPixel)
-                    camera.set_shading_mode(ZT_Shading_Mode::PerPixel);
-                ZT_Shell shell = SquareShell();
-                shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
-                view->draw(ZT_Actions::Shell3D, camera, shell);
-                if (incrementally) {
-                    view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
-                    Merge(view);
-                }
+                IntoTheLayerIf(view, incrementally, [&] {
+                    camera.set_color(ZT_RGB32::from_argb(0xFF00A000));
+                    camera.set_light_list(
+                        ZT_Light_List(std::vector<ZT_Light>(10, ZT_Light::distant({0.1, 0.1, 0.1}, {0, 0, -1}))));
+                    if (perPixel)
+                        camera.set_shading_mode(ZT_Shading_Mode::PerPixel);
+                    ZT_Shell shell = SquareShell();
+                    shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+                    view->draw(ZT_Actions::Shell3D, camera, shell);
+                });
             };
             view.Begin(kBlack);
             draw(false);
@@ -472,17 +479,13 @@ TEST_P(IncrementalMerge, WhatFollowsADepthClearOfTheLayerComesBackInFrontAndWhat
                     view.Begin(kBlack);
                     shell(kBlue, Plane(2.5f, 30.5f, 5.5f, 20.5f, 1));
                     shell(kBlue, Plane(40.5f, 60.5f, 30.5f, 40.5f, 1));
-                    if (incrementally)
-                        view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-                    shell(kRed, Plane(20.5f, 40.5f, 8.5f, 18.5f, 0));
-                    view->draw(ZT_Actions::Background,
-                               view.ViewOf(part ? ZT_Int_Rectangle{0, 31, 0, 47} : view.Bounds(), kBlack));
-                    shell(kGreen, Plane(10.5f, 24.5f, 8.5f, 18.5f, -1));
-                    shell(kCyan, Plane(44.5f, 50.5f, 32.5f, 38.5f, -1));
-                    if (incrementally) {
-                        view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
-                        Merge(view);
-                    }
+                    IntoTheLayerIf(view, incrementally, [&] {
+                        shell(kRed, Plane(20.5f, 40.5f, 8.5f, 18.5f, 0));
+                        view->draw(ZT_Actions::Background,
+                                   view.ViewOf(part ? ZT_Int_Rectangle{0, 31, 0, 47} : view.Bounds(), kBlack));
+                        shell(kGreen, Plane(10.5f, 24.5f, 8.5f, 18.5f, -1));
+                        shell(kCyan, Plane(44.5f, 50.5f, 32.5f, 38.5f, -1));
+                    });
                     shell(kYellow, Plane(12.5f, 14.5f, 8.5f, 18.5f, -0.5f));
                     view.EndAndShow();
                     return view.Read();
@@ -514,13 +517,9 @@ TEST_P(IncrementalMerge, ALineAfterACameraViewComesBackOverThePictureThatItCross
             ZT_Rendition camera = view.FrontCamera(kBlack, 0xFF0000FF);
             camera.set_depth_test(true);
             view->draw(ZT_Actions::Shell3D, camera, Plane(2.5f, 30.5f, 5.5f, 20.5f, -1));
-            if (incrementally)
-                view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, 0xFFFFFF00), 2, line);
-            if (incrementally) {
-                view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
-                Merge(view);
-            }
+            IntoTheLayerIf(view, incrementally, [&] {
+                view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, 0xFFFFFF00), 2, line);
+            });
             view.EndAndShow();
             return view.Read();
         };
@@ -646,13 +645,7 @@ TEST_P(IncrementalMerge, ATranslucentDrawIsMergedAsItIsDrawnOverThePicture) {
                 ZT_Rendition camera = view.FrontCamera(kBlack, 0xFF0000FF);
                 camera.set_depth_test(true);
                 view->draw(ZT_Actions::Shell3D, camera, Plane(0.5f, 63.5f, 0.5f, 47.5f, -2));
-                if (incrementally)
-                    view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-                drawKind(view);
-                if (incrementally) {
-                    view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
-                    Merge(view);
-                }
+                IntoTheLayerIf(view, incrementally, [&] { drawKind(view); });
                 view.EndAndShow();
                 return view.Read();
             };

@@ -49,21 +49,19 @@ TEST_P(LogicalDots3D, LandOnThePixelOfTheirLogicalPointOnEveryPath) {
                         SCOPED_TRACE(longTerm ? "in long-term data" : "outside long-term data");
                         view.Begin();
                         view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
-                        if (longTerm)
-                            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-                        for (const LogicalDot& dot : kDots) {
-                            ZT_Rendition pen = Pen(view, dot.color);
-                            pen.set_integer_coordinates(true);
-                            const int32_t x = 100 * dot.x + 50;
-                            const int32_t y = 100 * dot.y + 50;
-                            if (dot.integerPoint)
-                                view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen, ZT_DCI_Point{x, y, 0}, nullptr);
-                            else
-                                view->draw(ZT_Actions::Dot<ZT_Space::kDC>, pen, ZT_Point{float(x), float(y), 0},
-                                           nullptr);
-                        }
-                        if (longTerm)
-                            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+                        view.InLongTermDataIf(longTerm, [&] {
+                            for (const LogicalDot& dot : kDots) {
+                                ZT_Rendition pen = Pen(view, dot.color);
+                                pen.set_integer_coordinates(true);
+                                const int32_t x = 100 * dot.x + 50;
+                                const int32_t y = 100 * dot.y + 50;
+                                if (dot.integerPoint)
+                                    view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen, ZT_DCI_Point{x, y, 0}, nullptr);
+                                else
+                                    view->draw(ZT_Actions::Dot<ZT_Space::kDC>, pen, ZT_Point{float(x), float(y), 0},
+                                               nullptr);
+                            }
+                        });
                         view.EndAndShow();
                         const Picture picture = view.Read();
                         if (level == Level::Advanced && !quibMode && !ordered && longTerm && !texturedLines)

@@ -426,15 +426,13 @@ TEST_P(Routing3D, DrawsAGlowingLineAndDotInLongTermDataAsOutsideIt) {
         const ZT_Point above[] = {{24.5f, 10.5f}, {34.5f, 10.5f}, {24.5f, 44.5f}, {34.5f, 44.5f}};
         const auto draw = [&](bool longTerm) {
             view.Begin();
-            if (longTerm)
-                view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, under, 4, below);
-            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, kLine);
-            const ZT_RGB32 red = Rgb(kRed);
-            view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen, ZT_DCI_Point{30, 35, 0}, &red);
-            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, over, 4, above);
-            if (longTerm)
-                view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.InLongTermDataIf(longTerm, [&] {
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, under, 4, below);
+                view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, kLine);
+                const ZT_RGB32 red = Rgb(kRed);
+                view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen, ZT_DCI_Point{30, 35, 0}, &red);
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, over, 4, above);
+            });
             view.EndAndShow();
             return view.Read();
         };

@@ -423,15 +423,13 @@ TEST_P(DistanceText, WhatFollowsARunOfGlyphsInALongTermSectionLiesOverTheRunAsOu
         const auto drawAfter = [&](const Follower& follower, bool longTerm, bool glyphs) {
             view.Begin(0xFFFFFFFF);
             view.Get(Options::SetQuibBackground)(&view.Device(), pen);
-            if (longTerm)
-                view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, red, 4, under.data());
-            for (const int x0 : {20, 28, 36})
-                if (glyphs)
-                    Glyph(view, pen, 'g', field, 8, 8, x0, x0 + 7, 30, 37);
-            follower.draw(view, longTerm);
-            if (longTerm)
-                view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.InLongTermDataIf(longTerm, [&] {
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, red, 4, under.data());
+                for (const int x0 : {20, 28, 36})
+                    if (glyphs)
+                        Glyph(view, pen, 'g', field, 8, 8, x0, x0 + 7, 30, 37);
+                follower.draw(view, longTerm);
+            });
             view.EndAndShow();
             return view.Read();
         };
@@ -532,12 +530,10 @@ TEST_P(DistanceText, AClipRegionCutsAGlyphInALongTermSectionAsOutsideIt) {
         const auto draw = [&](bool longTerm) {
             view.Begin(0xFFFFFFFF);
             view.Get(Options::SetQuibBackground)(&view.Device(), view.ViewOf(view.Bounds(), 0xFFFFFFFF));
-            if (longTerm)
-                view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, red, 4, under.data());
-            Glyph(view, pen, 'g', field, 8, 8, 20, 27, 30, 37);
-            if (longTerm)
-                view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.InLongTermDataIf(longTerm, [&] {
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, red, 4, under.data());
+                Glyph(view, pen, 'g', field, 8, 8, 20, 27, 30, 37);
+            });
             view.EndAndShow();
             return view.Read();
         };
