@@ -396,9 +396,6 @@ std::vector<Row> Rows() {
                        {.points = kShapes[1], .reach = 4.5, .lightest = once},
                        {.points = kShapes[2], .reach = 4.5, .lightest = once, .sharedPoints = true},
                        {.points = kShapes[3], .reach = 5.5}};
-        // The glow effects cannot write into the fragment lists: the 3D device dashes a glow line there instead.
-        row.strokes3D = row.strokes;
-        row.strokes3D.back() = {.points = kShapes[3], .reach = 1.5, .dashed = true};
         rows.push_back(row);
     }
     return rows;
