@@ -452,6 +452,23 @@ ZT_Shell Plane(float x0, float x1, float y0, float y1, float z) {
     return shell;
 }
 
+/// Draws planes in colours of their own through a camera from the front that tests depth.
+class PlanesUnderTheFrontCamera {
+public:
+    explicit PlanesUnderTheFrontCamera(View3D& view) : m_view(view), m_camera(view.FrontCamera(kBlack, kBlack)) {
+        m_camera.set_depth_test(true);
+    }
+
+    void operator()(uint32_t color, const ZT_Shell& plane) {
+        m_camera.set_color(ZT_RGB32::from_argb(color));
+        m_view->draw(ZT_Actions::Shell3D, m_camera, plane);
+    }
+
+private:
+    View3D& m_view;
+    ZT_Rendition m_camera;
+};
+
 TEST_P(IncrementalMerge, WhatFollowsADepthClearOfTheLayerComesBackInFrontAndWhatCameBeforeByDepth) {
     // The picture holds blue squares near the camera (z = 1) over columns 2..30 and 40..60. Into the layer: red at
     // z = 0 over columns 20..40, then a depth clear, then green far off (z = -1) over columns 10..24 and cyan as far
@@ -469,12 +486,7 @@ TEST_P(IncrementalMerge, WhatFollowsADepthClearOfTheLayerComesBackInFrontAndWhat
                 const std::string label = std::format("{}_{}_{}", NameOf(level), order ? "draw_order" : "no_draw_order",
                                                       part ? "part_cleared" : "whole_cleared");
                 SCOPED_TRACE(label);
-                ZT_Rendition camera = view.FrontCamera(kBlack, kBlue);
-                camera.set_depth_test(true);
-                const auto shell = [&](uint32_t color, const ZT_Shell& plane) {
-                    camera.set_color(ZT_RGB32::from_argb(color));
-                    view->draw(ZT_Actions::Shell3D, camera, plane);
-                };
+                PlanesUnderTheFrontCamera shell(view);
                 const auto draw = [&](bool incrementally) {
                     view.Begin(kBlack);
                     shell(kBlue, Plane(2.5f, 30.5f, 5.5f, 20.5f, 1));
@@ -544,12 +556,7 @@ TEST_P(IncrementalMerge, AKeptLayerBringsWhatFollowedItsDepthClearInFrontOfLater
             View3D& view = OpenAt(level, /*quibMode=*/false);
             const std::string label = std::format("{}_{}", NameOf(level), order ? "draw_order" : "no_draw_order");
             SCOPED_TRACE(label);
-            ZT_Rendition camera = view.FrontCamera(kBlack, kBlue);
-            camera.set_depth_test(true);
-            const auto shell = [&](uint32_t color, const ZT_Shell& plane) {
-                camera.set_color(ZT_RGB32::from_argb(color));
-                view->draw(ZT_Actions::Shell3D, camera, plane);
-            };
+            PlanesUnderTheFrontCamera shell(view);
             const auto incrementally = [&](bool on) { view.Get(Options::SetDrawingIncrementally)(&view.Device(), on); };
             const auto nearer = [&] {
                 shell(kBlue, Plane(2.5f, 30.5f, 5.5f, 20.5f, 1));
@@ -695,12 +702,7 @@ TEST_P(IncrementalMerge, ADepthClearAfterSomethingIsDrawnIntoTheEmptiedLayerStil
             View3D& view = OpenAt(level, /*quibMode=*/false);
             const std::string label = std::format("{}_{}", NameOf(level), drawn ? "line_drawn" : "nothing_drawn");
             SCOPED_TRACE(label);
-            ZT_Rendition camera = view.FrontCamera(kBlack, kBlue);
-            camera.set_depth_test(true);
-            const auto shell = [&](uint32_t color, const ZT_Shell& plane) {
-                camera.set_color(ZT_RGB32::from_argb(color));
-                view->draw(ZT_Actions::Shell3D, camera, plane);
-            };
+            PlanesUnderTheFrontCamera shell(view);
             view.Begin(kBlack);
             shell(kBlue, Plane(2.5f, 30.5f, 5.5f, 20.5f, 1));
             view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);

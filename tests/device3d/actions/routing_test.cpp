@@ -15,7 +15,16 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
-using Routing3D = Actions3DTest;
+class Routing3D : public Actions3DTest {
+protected:
+    /// A view at `level` outside Quib mode with the per-pixel lists on, into which long-term data go on Direct3D 11.
+    View3D& OpenWithLists(Level level) {
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        view.Get(Options::SetOITEnabled)(true);
+        Reestablish(view);
+        return view;
+    }
+};
 INSTANTIATE_ON_EVERY_SETUP(Routing3D);
 
 constexpr ZT_Point kLine[] = {{10, 20}, {50, 20}};
@@ -412,9 +421,7 @@ TEST_P(Routing3D, ForgetsTheListsOfAdvancedWhenEstablishedAtBasic) {
 TEST_P(Routing3D, DrawsAGlowingLineAndDotInLongTermDataAsOutsideIt) {
     for (const Level level : {Level::Advanced, Level::Fallback}) {
         SCOPED_TRACE(NameOf(level));
-        View3D& view = OpenAt(level, /*quibMode=*/false);
-        view.Get(Options::SetOITEnabled)(true);
-        Reestablish(view);
+        View3D& view = OpenWithLists(level);
         ZT_Rendition pen = Pen(view, kRed);
         pen.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
         // Translucent strips before and after: under the whole line and dot, and over their middle.
@@ -458,9 +465,7 @@ TEST_P(Routing3D, DrawsAGlowingLineAndDotInLongTermDataAsOutsideIt) {
 TEST_P(Routing3D, DrawsAGlowingEllipseInLongTermData) {
     for (const Level level : {Level::Advanced, Level::Fallback}) {
         SCOPED_TRACE(NameOf(level));
-        View3D& view = OpenAt(level, /*quibMode=*/false);
-        view.Get(Options::SetOITEnabled)(true);
-        Reestablish(view);
+        View3D& view = OpenWithLists(level);
         ZT_Rendition pen = Pen(view, kRed);
         pen.set_material(ZT_Glow_Material({Rgb(kRed), Rgb(kRed), 3}));
         view.Begin();
