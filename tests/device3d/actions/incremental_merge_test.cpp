@@ -155,12 +155,17 @@ void Merge(View3D& view) {
 
 /// Draws `draw` into the incremental layer and merges the layer when `incrementally`, or plainly otherwise: the two
 /// ways of drawing the same thing that the tests compare.
-void IntoTheLayerIf(View3D& view, bool incrementally, const std::function<void()>& draw) {
-    if (!incrementally)
-        return draw();
+/// Draws `draw` into the incremental layer: drawing incrementally is turned on before it and off after it.
+void IntoTheLayer(View3D& view, const std::function<void()>& draw) {
     view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
     draw();
     view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+}
+
+void IntoTheLayerIf(View3D& view, bool incrementally, const std::function<void()>& draw) {
+    if (!incrementally)
+        return draw();
+    IntoTheLayer(view, draw);
     Merge(view);
 }
 
@@ -176,9 +181,7 @@ Picture DrawnPlainly(View3D& view, uint32_t background, const Kind& kind) {
 /// in the next, the picture before it checked to show none of it; answers the merged picture.
 Picture DrawnIncrementallyAndMerged(View3D& view, uint32_t background, const Kind& kind, bool nextPicture = false) {
     view.Begin(background);
-    view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-    kind.draw(view);
-    view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+    IntoTheLayer(view, [&] { kind.draw(view); });
     if (nextPicture) {
         view.EndAndShow();
         EXPECT_EQ(InkedPixels(view.Read(), background), 0) << "before the merge";
@@ -263,9 +266,8 @@ TEST_P(IncrementalMerge, WhatThePictureHoldsNearerStaysInFront) {
             view->draw(ZT_Actions::Shell3D, camera, strip(4.5f, 12.5f, 1));
             camera.set_color(ZT_RGB32::from_argb(kBlue));
             view->draw(ZT_Actions::Shell3D, camera, strip(12.5f, 20.5f, -1));
-            view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-            view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell());
-            view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+            IntoTheLayer(view,
+                         [&] { view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell()); });
             Merge(view);
             view.EndAndShow();
             const Picture merged = view.Read();
@@ -301,10 +303,10 @@ TEST_P(IncrementalMerge, TheLayerIsMergedAgainInLaterPicturesAndKeepsWhatIsAdded
             ZT_Rendition camera = view.FrontCamera(kBlack, kGreen);
             camera.set_depth_test(true);
             const auto drawIncrementally = [&](uint32_t color, const ZT_Shell& shell) {
-                view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-                camera.set_color(ZT_RGB32::from_argb(color));
-                view->draw(ZT_Actions::Shell3D, camera, shell);
-                view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+                IntoTheLayer(view, [&] {
+                    camera.set_color(ZT_RGB32::from_argb(color));
+                    view->draw(ZT_Actions::Shell3D, camera, shell);
+                });
             };
 
             view.Begin(kBlack);
@@ -346,9 +348,7 @@ int MergedAgainstPlain(View3D& view, const std::function<void()>& draw) {
     const Picture plain = view.Read();
     EXPECT_GT(InkedPixels(plain, kBlack), 0);
     view.Begin(kBlack);
-    view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-    draw();
-    view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+    IntoTheLayer(view, [&] { draw(); });
     Merge(view);
     view.EndAndShow();
     return Differences(plain, view.Read());
@@ -557,7 +557,6 @@ TEST_P(IncrementalMerge, AKeptLayerBringsWhatFollowedItsDepthClearInFrontOfLater
             const std::string label = std::format("{}_{}", NameOf(level), order ? "draw_order" : "no_draw_order");
             SCOPED_TRACE(label);
             PlanesUnderTheFrontCamera shell(view);
-            const auto incrementally = [&](bool on) { view.Get(Options::SetDrawingIncrementally)(&view.Device(), on); };
             const auto nearer = [&] {
                 shell(kBlue, Plane(2.5f, 30.5f, 5.5f, 20.5f, 1));
                 shell(kBlue, Plane(42.5f, 60.5f, 30.5f, 40.5f, 1));
@@ -569,11 +568,11 @@ TEST_P(IncrementalMerge, AKeptLayerBringsWhatFollowedItsDepthClearInFrontOfLater
             };
 
             view.Begin(kBlack);
-            incrementally(true);
-            shell(kRed, Plane(20.5f, 40.5f, 8.5f, 18.5f, 0));
-            view->draw(ZT_Actions::Background, view.ViewOf(view.Bounds(), kBlack));
-            shell(kGreen, Plane(10.5f, 24.5f, 8.5f, 18.5f, -1));
-            incrementally(false);
+            IntoTheLayer(view, [&] {
+                shell(kRed, Plane(20.5f, 40.5f, 8.5f, 18.5f, 0));
+                view->draw(ZT_Actions::Background, view.ViewOf(view.Bounds(), kBlack));
+                shell(kGreen, Plane(10.5f, 24.5f, 8.5f, 18.5f, -1));
+            });
             const Picture first = merged();
             EXPECT_EQ(at(first, 17, 12), kGreen & kRgb);
             EXPECT_EQ(at(first, 35, 12), kRed & kRgb);
@@ -588,22 +587,18 @@ TEST_P(IncrementalMerge, AKeptLayerBringsWhatFollowedItsDepthClearInFrontOfLater
 
             view.Begin(kBlack);
             nearer();
-            incrementally(true);
-            shell(kYellow, Plane(44.5f, 50.5f, 32.5f, 38.5f, -1));
-            incrementally(false);
+            IntoTheLayer(view, [&] { shell(kYellow, Plane(44.5f, 50.5f, 32.5f, 38.5f, -1)); });
             const Picture third = merged();
             EXPECT_EQ(at(third, 17, 12), kGreen & kRgb);
             EXPECT_EQ(at(third, 47, 35), kYellow & kRgb);
 
             view.Begin(kBlack);
             nearer();
-            incrementally(true);
-            view->draw(ZT_Actions::Window, view.ViewOf(view.Bounds(), kBlack));
-            incrementally(false);
-            incrementally(true);
-            shell(kYellow, Plane(44.5f, 50.5f, 32.5f, 38.5f, -1));
-            shell(kGreen, Plane(50.5f, 56.5f, 32.5f, 38.5f, 2));
-            incrementally(false);
+            IntoTheLayer(view, [&] { view->draw(ZT_Actions::Window, view.ViewOf(view.Bounds(), kBlack)); });
+            IntoTheLayer(view, [&] {
+                shell(kYellow, Plane(44.5f, 50.5f, 32.5f, 38.5f, -1));
+                shell(kGreen, Plane(50.5f, 56.5f, 32.5f, 38.5f, 2));
+            });
             const Picture emptied = merged();
             KeepPicture(emptied.Enlarged(4), label + "_emptied");
             EXPECT_EQ(at(emptied, 17, 12), kBlue & kRgb);
@@ -675,12 +670,12 @@ TEST_P(IncrementalMerge, WhatAColourClearTakesOutOfTheLayerIsNotMerged) {
             SCOPED_TRACE(std::format("{}{}", NameOf(level), afterDepthClear ? ", after a depth clear" : ""));
             View3D& view = OpenAt(level, /*quibMode=*/false);
             view.Begin(kBlack);
-            view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-            if (afterDepthClear)
-                view->draw(ZT_Actions::Background, view.ViewOf(view.Bounds(), kBlack));
-            view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, 0xFF00FF00), SquareShell());
-            view->draw(ZT_Actions::Window, view.ViewOf(kPart, kClearColor));
-            view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+            IntoTheLayer(view, [&] {
+                if (afterDepthClear)
+                    view->draw(ZT_Actions::Background, view.ViewOf(view.Bounds(), kBlack));
+                view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, 0xFF00FF00), SquareShell());
+                view->draw(ZT_Actions::Window, view.ViewOf(kPart, kClearColor));
+            });
             Merge(view);
             view.EndAndShow();
             EXPECT_EQ(InkedPixels(view.Read(), kBlack), 0);
@@ -705,16 +700,14 @@ TEST_P(IncrementalMerge, ADepthClearAfterSomethingIsDrawnIntoTheEmptiedLayerStil
             PlanesUnderTheFrontCamera shell(view);
             view.Begin(kBlack);
             shell(kBlue, Plane(2.5f, 30.5f, 5.5f, 20.5f, 1));
-            view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-            view->draw(ZT_Actions::Window, view.ViewOf(view.Bounds(), kBlack));
+            IntoTheLayer(view, [&] { view->draw(ZT_Actions::Window, view.ViewOf(view.Bounds(), kBlack)); });
             // Emptied, the layer is merged again only once incremental drawing starts again.
-            view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
-            view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
-            if (drawn)
-                view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, kYellow), 2, line);
-            view->draw(ZT_Actions::Background, view.ViewOf(view.Bounds(), kBlack));
-            shell(kGreen, Plane(10.5f, 24.5f, 8.5f, 18.5f, -1));
-            view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+            IntoTheLayer(view, [&] {
+                if (drawn)
+                    view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, SolidPen(view, kYellow), 2, line);
+                view->draw(ZT_Actions::Background, view.ViewOf(view.Bounds(), kBlack));
+                shell(kGreen, Plane(10.5f, 24.5f, 8.5f, 18.5f, -1));
+            });
             Merge(view);
             view.EndAndShow();
             const Picture merged = view.Read();
