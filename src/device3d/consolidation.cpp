@@ -9,6 +9,7 @@
 #include "device3d/lights.h"
 #include "device3d/mesh_lists.h"
 #include "device3d/rendition_compare.h"
+#include "device3d/view_bridge.h"
 
 namespace Brivant::Graphics {
 namespace {
@@ -62,26 +63,15 @@ StripCounts CountsOf(const ZT_Segment_Set_Data& data, StripKind kind) {
             .faces = faces};
 }
 
-/// Single-precision elements of a host matrix, as the engine's matrix arithmetic takes them.
-QRN::Objects::ADevMatrix DevMatrix(const ZT_Matrix& matrix) {
-    const ZT_Matrix_Elements<double> elements = matrix.elements();
-    QRN::Objects::ADevMatrix result;
-    for (int row = 0; row < 4; ++row) {
-        for (int column = 0; column < 4; ++column)
-            result.m[row][column] = static_cast<float>(elements[row][column]);
-    }
-    return result;
-}
-
 /// A normal carried by the inverse transpose of the point transform, through its upper 3 x 3 block alone: a normal has
 /// no position, and no w to divide by. The point transform is built with the first matrix's adjoint, its inverse
 /// times its determinant d; points shed d when they divide by w, so normals are scaled back by d here. Without that a
 /// scaled first matrix would shrink them and a mirroring one turn them round.
 struct NormalTransform {
-    NormalTransform(const ZT_Matrix& points, const ZT_Matrix& first) : m(DevMatrix(points)) {
+    NormalTransform(const ZT_Matrix& points, const ZT_Matrix& first) : m(MakeDevMatrix(points.elements())) {
         m.Invert();
         m.Transpose();
-        const auto d = static_cast<float>(Determinant(DevMatrix(first)));
+        const auto d = static_cast<float>(Determinant(MakeDevMatrix(first.elements())));
         for (int row = 0; row < 3; ++row) {
             for (int column = 0; column < 3; ++column)
                 m.m[row][column] *= d;

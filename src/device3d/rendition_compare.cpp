@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "device3d/view_bridge.h"
+
 namespace Brivant::Graphics {
 
 bool IsMatrixMirroring(const ZT_Matrix& matrix) {
@@ -23,13 +25,7 @@ bool CanCarryBetween(const ZT_Matrix& a, const ZT_Matrix& b) {
     if (IsSameMatrix(a, b))
         return true;
     const auto invertible = [](const ZT_Matrix& matrix) {
-        const ZT_Matrix_Elements<double> elements = matrix.elements();
-        QRN::Objects::ADevMatrix single;
-        for (int row = 0; row < 4; ++row) {
-            for (int column = 0; column < 4; ++column)
-                single.m[row][column] = static_cast<float>(elements[row][column]);
-        }
-        const double determinant = Determinant(single);
+        const double determinant = Determinant(MakeDevMatrix(matrix.elements()));
         return std::isfinite(determinant) && determinant != 0;
     };
     return invertible(a) && invertible(b);
