@@ -1312,14 +1312,6 @@ TEST_P(GeometryActions, HideAFaceEntirelyUnderItselfDrawnAgainInAnotherShadingIn
     ASSERT_TRUE(ProgramMisses().empty()) << ProgramMisses().front();
 }
 
-INSTANTIATE_ON_EVERY_SETUP(GeometryActions);
-
-}  // namespace
-}  // namespace Brivant::Graphics::Testing
-
-namespace Brivant::Graphics::Testing {
-namespace {
-
 TEST_P(GeometryActions, DrawAViewThatReachesPastTheWindowAtItsOwnScaleCutAtTheWindow) {
     // Views of 100 x 50 pixels whose camera sees world 0..100 x 0..50, half of each past the window's left or right
     // edge; the half of the world that shows is drawn, filling the view's part of the window.
@@ -1352,6 +1344,8 @@ TEST_P(GeometryActions, DrawAViewThatReachesPastTheWindowAtItsOwnScaleCutAtTheWi
         EXPECT_TRUE(SamePicture(picture, expected));
     }
 }
+
+INSTANTIATE_ON_EVERY_SETUP(GeometryActions);
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
