@@ -1415,6 +1415,47 @@ TEST_P(QrnDraw, TransparentInstancesBlendUnlessDrawnUnblendedTheAlphaTestDiscard
     }));
 }
 
+TEST_P(QrnDraw, ABlendThatKeepsCoverageLeavesInTheAlphaWhatTheDrawsCoverOfEachPixel) {
+    // Red of alpha 0.5 into a target of no colour and no alpha, in four bands of columns:
+    //  0..6   twice, by its alpha over what is there: colour 0.5 + 0.5 x 0.5, alpha likewise 0.75 covered
+    //  6..12  the same by the colour's factors alone: alpha 0.5 x 0.5, then 0.5 x 0.5 + 0.25 x 0.5 = 0.375
+    // 12..18  once over, then once added: colour 1, and the addition covers nothing more than the 0.5
+    // 18..24  once, with the device's blending off: a transparent instance blends over and keeps the coverage, 0.5
+    m_device->Clear({.flags = 1, .color = {0, 0, 0, 0}});
+    const Ref<SolidEffectInstance> red = SolidInstance();
+    ASSERT_TRUE(red);
+    red->Color({1, 0, 0, 0.5f});
+    const auto blend = [&](bool enabled, EBlend destination, bool coverage) {
+        m_device->SetBlendState(MakeRef<ABlendState>(BlendDesc{
+            .enabled = enabled, .source = EBlend::SourceAlpha, .destination = destination, .coverageAlpha = coverage}));
+    };
+    blend(true, EBlend::InverseSourceAlpha, true);
+    DrawRectangle(red, 0, 0, 6, kHeight);
+    DrawRectangle(red, 0, 0, 6, kHeight);
+    DrawRectangle(red, 12, 0, 18, kHeight);
+    blend(true, EBlend::InverseSourceAlpha, false);
+    DrawRectangle(red, 6, 0, 12, kHeight);
+    DrawRectangle(red, 6, 0, 12, kHeight);
+    blend(true, EBlend::One, true);
+    DrawRectangle(red, 12, 0, 18, kHeight);
+    blend(false, EBlend::InverseSourceAlpha, true);
+    DrawRectangle(red, 18, 0, 24, kHeight);
+    m_device->SetBlendState(nullptr);
+
+    const Host::Picture picture = Picture();
+    const struct {
+        int x;
+        int red;
+        int alpha;
+    } bands[] = {{3, 191, 191}, {9, 191, 96}, {15, 255, 128}, {21, 128, 128}};
+    for (const auto& [x, expectedRed, expectedAlpha] : bands) {
+        const uint32_t pixel = picture.At(x, 8);
+        EXPECT_NEAR(int(pixel >> 16 & 0xFF), expectedRed, 1) << x;
+        EXPECT_NEAR(int(pixel >> 24), expectedAlpha, 1) << x;
+        EXPECT_EQ(pixel & 0xFFFF, 0u) << x;
+    }
+}
+
 constexpr std::string_view kWordsSource = R"(
 cbuffer QRN_GroupItem_GlobalParams : register(b0) { float4x4 WorldViewProjection : WorldViewProjection; };
 struct Input {
