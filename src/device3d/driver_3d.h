@@ -796,9 +796,9 @@ private:
     // driver_3d_frame.cpp
     bool RecreateScreenTargets();
     void Present();
-    /// Both answer false when the device has been lost.
-    bool PresentThroughDeviceLayer();
-    bool PresentThroughEngine();
+    /// Both answer false when the device has been lost; a picture not `shown` is only paced.
+    bool PresentThroughDeviceLayer(bool shown);
+    bool PresentThroughEngine(bool shown);
 
     // driver_3d_state.cpp
     /// Draws what is pending before a field of the shared render state changes.
