@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,18 @@ private:
         uint32_t viewsUsed = 0;
         uint32_t samplersUsed = 0;
         uint64_t lastUse = 0;
+        uint64_t generation = 0;  ///< Counts the refills from the start.
+    };
+    /// The tables of the last draw, which a draw of the same program and bindings binds again without writing them.
+    struct BoundTables {
+        const void* program = nullptr;
+        std::size_t page = SIZE_MAX;
+        uint64_t generation = 0;
+        std::vector<SamplerDesc> samplers;
+        /// Each view with its resource, which the record holds, so that no other texture takes its address meanwhile.
+        std::vector<std::pair<SIZE_T, ID3D12Resource*>> views;
+        std::vector<Microsoft::WRL::ComPtr<ID3D12Resource>> held;
+        std::vector<D3D12_GPU_DESCRIPTOR_HANDLE> handles;
     };
 
     ID3D12PipelineState* PipelineFor(const DrawCall& call);
@@ -79,6 +92,7 @@ private:
     std::size_t m_currentPage = SIZE_MAX;
     std::vector<DescriptorPage> m_descriptorPages;
     std::size_t m_currentDescriptorPage = SIZE_MAX;
+    BoundTables m_boundTables;
 };
 
 }  // namespace QRN::Devices
