@@ -319,6 +319,7 @@ bool DrawerD3D12::BindTables(ID3D12GraphicsCommandList& list, const DrawCall& ca
     BoundTables wanted;
     wanted.program = &program;
     for (const ProgramD3D12::Table& table : program.tables) {
+        wanted.layout.emplace_back(table.stage, table.samplers, table.count);
         for (uint32_t slot = 0; slot < table.count; ++slot) {
             if (table.samplers) {
                 const auto bound = std::ranges::find(call.samplers, int32_t(slot),
@@ -333,7 +334,8 @@ bool DrawerD3D12::BindTables(ID3D12GraphicsCommandList& list, const DrawCall& ca
             }
         }
     }
-    if (m_boundTables.program == wanted.program && m_boundTables.page < m_descriptorPages.size() &&
+    if (m_boundTables.program == wanted.program && m_boundTables.layout == wanted.layout &&
+        m_boundTables.page < m_descriptorPages.size() &&
         m_descriptorPages[m_boundTables.page].generation == m_boundTables.generation &&
         m_boundTables.samplers == wanted.samplers && m_boundTables.views == wanted.views) {
         DescriptorPage& again = m_descriptorPages[m_boundTables.page];

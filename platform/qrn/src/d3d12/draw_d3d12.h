@@ -9,8 +9,9 @@
 
 #include <functional>
 #include <map>
-#include <utility>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../backend.h"
@@ -65,7 +66,9 @@ private:
     };
     /// The tables of the last draw, which a draw of the same program and bindings binds again without writing them.
     struct BoundTables {
+        /// The program and the layout of its tables, so that another program made where it lay is not taken for it.
         const void* program = nullptr;
+        std::vector<std::tuple<uint32_t, bool, uint32_t>> layout;
         std::size_t page = SIZE_MAX;
         uint64_t generation = 0;
         std::vector<SamplerDesc> samplers;
