@@ -10,11 +10,13 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <type_traits>
 #include <vector>
 
 #include "base/coordinates.h"
 #include "base/draw_thread_queue.h"
+#include "base/guard_band.h"
 #include "batches/batch_acquisition.h"
 #include "batches/polyline_batch.h"
 #include "batches/usage_waypoint.h"
@@ -544,10 +546,9 @@ LineWeightBuffer* AcquireWideBatch(BatchDriver& driver, bool polyline, bool tran
         AcquireSlotBatch(driver, cache, type, MaterialKind::kLineWeight, transparent, /*ordered=*/true));
 }
 
-}  // namespace
-
+/// Writes a wide polyline whose points the program can place: none of them lies far beyond the window.
 template <class P>
-void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
+void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
                        const ZT_Rendition& rendition, int32_t colorStride) {
     if (count < 2)
         return;
@@ -559,7 +560,7 @@ void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, con
     if (count == 2 && rendition.start_cap() != rendition.end_cap()) {
         const std::array<P, 3> repeated = {points[0], points[0], points[1]};
         const std::array<ZT_RGB32, 3> repeatedColors = {colors[0], colors[0], colors[colorStride]};
-        EnqueueLWPolyline(driver, 3, repeated.data(), colorStride != 0 ? repeatedColors.data() : colors, rendition,
+        WriteWidePolyline(driver, 3, repeated.data(), colorStride != 0 ? repeatedColors.data() : colors, rendition,
                           colorStride);
         return;
     }
@@ -632,6 +633,100 @@ void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, con
     if (closed)
         run.Record(1);
     ReportUsageOnce(g_lwPolylineUsage, driver.Facts());
+}
+
+/// Pixels beyond the window from which the wide-line program's own pull-back of a far end, which it works out in
+/// single precision, moves the end off its line by more than a small part of a pixel; from some 10^10 pixels it loses
+/// the line altogether.
+constexpr double kWideFarReach = 0x1p20;
+
+/// The pieces of a wide line in pixels that lie in the band around the window, each a line of its own: the points
+/// where the line crosses the band's edge are worked out in double precision on the line itself. The band reaches
+/// beyond the window by more than the quad of any segment reaches beyond its ends, so what is drawn at a piece's cut
+/// end, a cap or the start of a join, lies outside the window, and the window shows what the whole line draws there.
+class WidePieces {
+public:
+    template <class P>
+    WidePieces(const GuardBand& band, std::span<const P> points, const ZT_RGB32* colors, int32_t colorStride) {
+        const auto colorOf = [&](size_t i) { return colors[colorStride != 0 ? i : 0]; };
+        size_t previous = points.size();
+        bool previousReachedItsEnd = false;
+        bool startsAtFirstPoint = false;
+        ForEachSegmentInBand(band, points, [&](size_t i, const BandCut& cut) {
+            const std::array<ZT_RGB32, 2> endColors = ColorsAtEnds(cut, colorOf(i), colorOf(i + 1));
+            // A segment goes on from the one before where both keep the point they share.
+            if (!(previous + 1 == i && previousReachedItsEnd && cut.from == 0)) {
+                if (m_starts.empty())
+                    startsAtFirstPoint = i == 0 && cut.from == 0;
+                m_starts.push_back(m_points.size());
+                Append(cut.start, endColors[0]);
+            }
+            Append(cut.end, endColors[1]);
+            previous = i;
+            previousReachedItsEnd = cut.to == 1;
+        });
+        // A closed line whose first point lies in the band goes on through it: its last piece and its first are one.
+        const bool closed = points.size() > 3 && SamePoint(points.front(), points.back());
+        const bool throughFirstPoint = closed && m_starts.size() > 1 && previous + 2 == points.size() &&
+                                       previousReachedItsEnd && startsAtFirstPoint;
+        if (throughFirstPoint) {
+            const size_t second = m_starts[1];
+            m_points.insert(m_points.end(), m_points.begin() + 1, m_points.begin() + second);
+            m_colors.insert(m_colors.end(), m_colors.begin() + 1, m_colors.begin() + second);
+            m_points.erase(m_points.begin(), m_points.begin() + second);
+            m_colors.erase(m_colors.begin(), m_colors.begin() + second);
+            for (size_t& start : m_starts)
+                start -= second;
+            m_starts.erase(m_starts.begin());
+        }
+    }
+
+    /// Calls `draw(count, points, colours)` for each piece, the colours one a point.
+    template <class Draw>
+    void ForEach(const Draw& draw) const {
+        for (size_t k = 0; k < m_starts.size(); ++k) {
+            const size_t end = k + 1 < m_starts.size() ? m_starts[k + 1] : m_points.size();
+            draw(static_cast<uint32_t>(end - m_starts[k]), m_points.data() + m_starts[k],
+                 m_colors.data() + m_starts[k]);
+        }
+    }
+
+private:
+    void Append(const ZT_Point_D& point, const ZT_RGB32& color) {
+        m_points.push_back(point);
+        m_colors.push_back(color);
+    }
+
+    std::vector<ZT_Point_D> m_points;
+    std::vector<ZT_RGB32> m_colors;
+    std::vector<size_t> m_starts;
+};
+
+}  // namespace
+
+template <class P>
+void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
+                       const ZT_Rendition& rendition, int32_t colorStride) {
+    if (count < 2)
+        return;
+    // Lines in pixels with a point far beyond the window are cut to the band around it first; logical coordinates
+    // are the view's to map.
+    if (driver.Facts().projection == ProjectionKind::Pixel && !rendition.integer_coordinates()) {
+        const VertexPlacement place = driver.Placement();
+        const double width = WideLinePixelWidth(DevicePixels(rendition.line_weight(), place));
+        const double margin = GuardBand::kMargin + 2 * (width + 2) * std::max(1.0, double(place.pixelStep));
+        const IntSize device = driver.DeviceSize();
+        const std::span<const P> line(points, count);
+        if (!GuardBand::AroundWindow(device.width, device.height, std::max(margin, kWideFarReach)).HoldsAll(line)) {
+            const WidePieces pieces(GuardBand::AroundWindow(device.width, device.height, margin), line, colors,
+                                    colorStride);
+            pieces.ForEach([&](uint32_t n, const ZT_Point_D* piece, const ZT_RGB32* pieceColors) {
+                WriteWidePolyline(driver, n, piece, pieceColors, rendition, 1);
+            });
+            return;
+        }
+    }
+    WriteWidePolyline(driver, count, points, colors, rendition, colorStride);
 }
 
 #define VX_INSTANTIATE_INSTANCED_LINES(P)                                                                         \

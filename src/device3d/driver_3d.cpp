@@ -63,8 +63,9 @@ VX_Driver::~VX_Driver() {
         (*m_ownedCopies.begin())->DropDedicatedBuffers();
     const bool wasSetUp = bool(m_drawContext);
     recreate_swap_chain(SwapChainRelease::kLevel);
-    // Their effects belong to the engine device, which may go with the process-wide state below.
-    ReleaseDriverStateCaches();
+    // Their effects belong to the engine device, which may go with the process-wide state below. Another view may be
+    // in its picture, with the materials cached on host materials waiting in its batches.
+    ReleaseDriverStateCaches(/*drawPending=*/true);
     // The render texture's record is listed in the process-wide state, which may go below.
     m_currentTexture = nullptr;
     m_renderTexture.reset();
@@ -140,7 +141,7 @@ void VX_Driver::OnDeviceReleasing(void* driver, Devices::AVirtualDevice&) {
     self.m_renderTexture.reset();
     self.m_renderTextureRing.Release();
     // The instances go with their materials; a task still queued for one holds it until it has run.
-    self.ReleaseDriverStateCaches();
+    self.ReleaseDriverStateCaches(/*drawPending=*/false);
     // The point-cloud renderer and attributes are the device's too; a queued draw holds its own references to them.
     self.m_pointClouds.reset();
     // So are the upload textures; a queued region update or draw holds its own.

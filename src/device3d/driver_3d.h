@@ -416,8 +416,9 @@ public:
     /// A new material of the kind, owned by the caller; null for a kind above 27 or one without a class here.
     std::unique_ptr<VX_Material> CreateMaterial(uint32_t kind);
     /// Deletes the slot materials and the fallback material, then the materials of every listed material cache, and
-    /// empties the list.
-    void ReleaseDriverStateCaches();
+    /// empties the list. Other views take the cached materials too: where the device stays, `drawPending` has what
+    /// their batches hold with them drawn first.
+    void ReleaseDriverStateCaches(bool drawPending);
     /// Lets go of a material that is about to be deleted, such as one that a host material's cache made: each shared
     /// batch that draws with it forgets it, so that none is left pointing at it, after drawing what it holds where
     /// `drawPending` says so.

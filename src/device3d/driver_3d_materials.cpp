@@ -108,7 +108,7 @@ void VX_Driver::LetGoOfMaterial(const VX_Material& material, bool drawPending) {
     }
 }
 
-void VX_Driver::ReleaseDriverStateCaches() {
+void VX_Driver::ReleaseDriverStateCaches(bool drawPending) {
     // The batches point at their materials, and the table's cached choices at the batches: both forget them, so that
     // the next acquisition gives each batch the material made anew.
     for (const auto& [key, set] : m_bufferSets.Batches())
@@ -120,8 +120,8 @@ void VX_Driver::ReleaseDriverStateCaches() {
     VX_GlobalCaches& caches = Global().caches;
     const std::lock_guard lock(caches.mutex);
     for (VX_MaterialCache* cache : caches.materialCaches) {
-        // Those of other drivers too, whose batches let go of them undrawn: their device goes, or this driver.
-        cache->DeleteMaterials(false);
+        // Those of other drivers too, and every view's batches let go of them.
+        cache->DeleteMaterials(drawPending);
         cache->Unlist();
     }
     caches.materialCaches.clear();

@@ -49,9 +49,13 @@ void VX_MaterialCache::Register() {
 
 void VX_MaterialCache::DeleteMaterials(bool drawPending) {
     for (std::unique_ptr<VX_Material>& material : m_materials) {
-        // Each was made for the 3D device that asked for it, which deletes them all before it goes.
-        if (material)
-            static_cast<VX_Driver&>(material->Driver()).LetGoOfMaterial(*material, drawPending);
+        // Each was made for the 3D device that asked for it first, which deletes them all before it goes; but every
+        // view of the process that draws the host material in the same units takes it from here, so the batches of
+        // each may hold it.
+        if (material) {
+            for (VX_Driver* driver : VX_Driver::Global().recentDrivers)
+                driver->LetGoOfMaterial(*material, drawPending);
+        }
         material.reset();
     }
 }

@@ -43,8 +43,8 @@ public:
         return 4 * size_t(advancedGroup) + 2 * size_t(perVertexColors) + size_t(premultipliedUV);
     }
 
-    /// Deletes the materials. The batches that draw with one let go of it first (`VX_Driver::LetGoOfMaterial`),
-    /// drawing what they hold with it where `drawPending` says so.
+    /// Deletes the materials. The batches of every 3D device that draw with one let go of it first
+    /// (`VX_Driver::LetGoOfMaterial`), drawing what they hold with it where `drawPending` says so.
     void DeleteMaterials(bool drawPending);
     /// Off the list, without taking the mutex: for the holder of the mutex that empties the list.
     void Unlist() { m_registered = false; }

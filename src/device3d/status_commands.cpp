@@ -70,7 +70,7 @@ void SetShaderFolder(VX_Global& global, const wchar_t* folder) {
         // What is pending is drawn with the materials it was staged for, before they go.
         if (const PendingBufferTable::Mask pending = driver->BufferSets().Pending())
             driver->FlushBatches(pending);
-        driver->ReleaseDriverStateCaches();
+        driver->ReleaseDriverStateCaches(/*drawPending=*/true);
     }
     std::array<QRN::Objects::UString, kReloadedEffects.size()> names{};
     std::ranges::transform(kReloadedEffects, names.begin(), [&](size_t index) { return global.effectNames[index]; });

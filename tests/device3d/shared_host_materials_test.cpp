@@ -1,0 +1,99 @@
+// One host material drawn by two views of a process in the same units: both take the one material that the first
+// made of it, kept on the host material. Whichever lets go of it, the other view's picture is drawn whole.
+#include <zarvo/geometry3d.h>
+#include <zarvo/lighting.h>
+#include <zarvo/material.h>
+#include <zarvo/texture.h>
+
+#include <optional>
+#include <vector>
+
+#include "device_3d_fixture.h"
+#include "support/four_texels.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using SharedHostMaterials = Device3DTest;
+INSTANTIATE_ON_EVERY_SETUP(SharedHostMaterials);
+
+/// A lit, textured square over the middle of the window: small enough to wait in a shared batch until the picture
+/// ends.
+ZT_Shell Square() {
+    ZT_Shell shell(std::vector<ZT_Point>{{10, 10, 0}, {50, 10, 0}, {10, 40, 0}, {50, 40, 0}});
+    shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+    shell.Detach().set_vertex_normals(std::vector<ZT_Vector>(4, {0, 0, 1}));
+    shell.Detach().set_vertex_parameters(std::vector<ZT_Parameter>{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, 1);
+    return shell;
+}
+
+class SharedMaterialScene {
+public:
+    explicit SharedMaterialScene(ZT_Extended_Material material) : m_material(std::move(material)) {}
+
+    void Draw(View3D& view) const {
+        ZT_Rendition rendition = view.FrontCamera(kWindowColor, kWhite);
+        rendition.set_shader(ZT_Shader(ZT_Shader_Kind::Textured, *m_material));
+        rendition.set_light_list(m_light);
+        view->draw(ZT_Actions::Shell3D, rendition, m_shell);
+    }
+    /// The host lets go of its material, which takes the materials made of it with it.
+    void DropMaterial() { m_material.reset(); }
+
+private:
+    ZT_Shell m_shell = Square();
+    ZT_Light_List m_light{{ZT_Light::distant({1, 1, 1}, {0, 0, -1})}};
+    std::optional<ZT_Extended_Material> m_material;
+};
+
+/// The square as the first view draws it alone, kept under `label`.
+Picture FirstPicture(View3D& view, const SharedMaterialScene& scene, const std::string& label) {
+    view.Begin();
+    scene.Draw(view);
+    view.EndAndShow();
+    Picture picture = view.Read();
+    KeepPicture(picture.Enlarged(4), label);
+    EXPECT_NE(picture.At(30, 25), kWindowColor);
+    return picture;
+}
+
+// The second view's square waits in its batch, with the material that the first view made, when the host lets go of
+// the material: it was drawn with a material already deleted (the host's process ended).
+TEST_P(SharedHostMaterials, AreDrawnWhenTheHostLetsGoOfTheMaterialInTheOtherViewsPicture) {
+    View3D& first = Open();
+    View3D& second = Open();
+    SharedMaterialScene scene(ZT_Extended_Material(FourTexels({kRed, kGreen, kBlue, kWhite})));
+    const Picture alone = FirstPicture(first, scene, "first");
+
+    second.Begin();
+    scene.Draw(second);
+    scene.DropMaterial();
+    second.EndAndShow();
+    const Picture picture = second.Read();
+    KeepPicture(picture.Enlarged(4), "second");
+    EXPECT_TRUE(SamePicture(picture, alone));
+}
+
+// The view that made the material goes while the second view's square waits with it; then the second view draws on.
+TEST_P(SharedHostMaterials, AreDrawnWhenTheViewThatMadeTheMaterialGoesInTheOtherViewsPicture) {
+    View3D& first = Open();
+    View3D& second = Open();
+    const SharedMaterialScene scene(ZT_Extended_Material(FourTexels({kRed, kGreen, kBlue, kWhite})));
+    const Picture alone = FirstPicture(first, scene, "first");
+
+    second.Begin();
+    scene.Draw(second);
+    Close(first);
+    second.EndAndShow();
+    EXPECT_TRUE(SamePicture(second.Read(), alone));
+    for (int frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        second.Begin();
+        scene.Draw(second);
+        second.EndAndShow();
+        EXPECT_TRUE(SamePicture(second.Read(), alone));
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
