@@ -437,8 +437,7 @@ void EnqueueInstanceAADashes(BatchDriver& driver, uint32_t count, const std::fun
         return;
     WriteSmoothRun(
         *set, count, false, pointAt, [&color](uint32_t) -> const ZT_RGB32& { return color; },
-        [on](uint32_t i) { return (i % 2 == 0) == on ? SmoothSegment::Ends : SmoothSegment::Gap; },
-        driver.Placement());
+        [on](uint32_t i) { return (i % 2 == 0) == on ? SmoothSegment::Ends : SmoothSegment::Gap; }, driver.Placement());
 }
 
 namespace {

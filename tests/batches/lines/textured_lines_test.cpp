@@ -6,8 +6,8 @@
 
 #include <cmath>
 #include <numbers>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "batches/engine_path_fixture.h"
@@ -299,11 +299,11 @@ TEST_P(TexturedLines, BlendATranslucentLineOnceWhereItTurnsOnAPixelCentreWhichev
             const ZT_Point vertex = Centre(10 + 20 * (cell % 10), 10 + 20 * (cell / 10));
             const double in = from * std::numbers::pi / 4;
             const double out = in + turn * std::numbers::pi / 180;
-            const ZT_Point line[] = {{vertex.x - static_cast<float>(6 * std::cos(in)),
-                                      vertex.y - static_cast<float>(6 * std::sin(in)), 0},
-                                     vertex,
-                                     {vertex.x + static_cast<float>(6 * std::cos(out)),
-                                      vertex.y + static_cast<float>(6 * std::sin(out)), 0}};
+            const ZT_Point line[] = {
+                {vertex.x - static_cast<float>(6 * std::cos(in)), vertex.y - static_cast<float>(6 * std::sin(in)), 0},
+                vertex,
+                {vertex.x + static_cast<float>(6 * std::cos(out)), vertex.y + static_cast<float>(6 * std::sin(out)),
+                 0}};
             Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
             vertices.emplace_back(10 + 20 * (cell % 10), 10 + 20 * (cell / 10));
         }
