@@ -232,11 +232,16 @@ public:
     /// once, and none at all while the section has drawn nothing since.
     void CompositeSectionBeforeEngineDrawing();
     /// Before anything but a distance-field glyph draws into the section or reads it: a run of glyphs that set the
-    /// section aside is drawn, and the section goes on over it.
+    /// section aside is drawn, and the section goes on over it. The scissor test that a run of glyphs switched off
+    /// comes back too, once the run's queued glyphs are drawn without it.
     void ResumeSectionAfterGlyphs() {
         if (m_glyphsPastSection && !m_drawingGlyph)
             ResumeSectionPastGlyphs();
+        if (m_scissorAfterGlyphs && !m_inGlyph)
+            RestoreScissorAfterGlyphs();
     }
+    /// Sets the scissor test back to what it was before a run of glyphs, drawing the run's queued glyphs first.
+    void RestoreScissorAfterGlyphs();
     /// Takes up a section that a run of glyphs set aside, from within a glyph too.
     void ResumeSectionPastGlyphs();
     /// Within the drawing of one primitive whose effect writes nothing into the per-pixel lists (a distance-field
@@ -336,6 +341,9 @@ public:
 
     /// Null stands for a flag that is always false. Answers the previous address.
     const bool* ExchangeDrawOrderFlag(const bool* flag);
+    /// The depth clear that follows an exchange of the draw-order flag, when the engine device exists: after what was
+    /// drawn before it, and a clear of the incremental layer's depth while that is bound.
+    void ClearDepthAfterDrawOrderExchange();
     DriverStats& Stats() { return m_stats; }
 
     // Materials (driver_3d_materials.cpp)
@@ -1128,10 +1136,17 @@ private:
     /// A run of distance-field glyphs has set the section aside: what it drew before them is composited into the
     /// window, whose target the engine has bound, and the glyphs are queued for it. The section is taken up again
     /// only before the next thing that draws into it or reads it, so that a run composites, binds the window and draws
-    /// its glyphs once (with the scissor on, each glyph's own restore of it still draws it).
+    /// its glyphs once.
     bool m_glyphsPastSection = false;
     /// Within the drawing of one distance-field glyph, whose own flushes and view keep its run going.
     bool m_drawingGlyph = false;
+    /// Within the drawing of one distance-field glyph alone (not a glow primitive that goes past a section as glyphs
+    /// do): its flushes and view leave the scissor of its run off.
+    bool m_inGlyph = false;
+    /// Text is not scissored: a run of glyphs switches the scissor test off at its first glyph and leaves it off for
+    /// the glyphs that follow, which are queued together; this holds the value to set back (drawing the run first)
+    /// before anything else is drawn or the scissor is set. Empty while no run has switched it.
+    std::optional<bool> m_scissorAfterGlyphs;
     LogicalProjection m_logicalProjection;
     LineAntiAliasing m_lineAntiAliasing = LineAntiAliasing::Textured;
     bool m_texturedLinesRequested = false;
@@ -1406,7 +1421,8 @@ void VX_Driver::ChangeRenderState(T& field, T value) {
 /// Switches the scissor test off for the length of an action that clears or copies through the engine.
 class VX_Driver::ScissorGuard {
 public:
-    explicit ScissorGuard(VX_Driver& driver) : m_driver(driver), m_scissor(Record().renderState.scissor) {
+    explicit ScissorGuard(VX_Driver& driver)
+        : m_driver(driver), m_scissor((driver.ResumeSectionAfterGlyphs(), Record().renderState.scissor)) {
         if (!driver.ClearsThroughDeviceLayer())
             driver.BindScissorState(false);
     }

@@ -210,6 +210,9 @@ void VX_Driver::ApplyClipScissor(const ZT_Rendition& rendition) {
 }
 
 bool VX_Driver::ApplyScissorBox(const PixelBox& box) {
+    // The scissor set here holds over the one a run of glyphs would have set back: the run is drawn without it first.
+    ResumeSectionAfterGlyphs();
+    m_scissorAfterGlyphs.reset();
     VX_DeviceRecord& record = Record();
     if (m_renderOffscreen || m_shadowMapTarget) {
         ChangeRenderState(record.renderState.scissor, false);
@@ -227,6 +230,11 @@ bool VX_Driver::ApplyScissorBox(const PixelBox& box) {
     return true;
 }
 
+void VX_Driver::RestoreScissorAfterGlyphs() {
+    const bool scissor = *std::exchange(m_scissorAfterGlyphs, std::nullopt);
+    ChangeRenderState(Record().renderState.scissor, scissor);
+}
+
 void VX_Driver::ForgetScissorBox() {
     Record().scissorBox = {};
     m_scissorClipSerial = 0;
@@ -241,6 +249,8 @@ void VX_Driver::BindScissorState(bool scissor) {
     VX_DeviceRecord& record = Record();
     if (!record.engine)
         return;
+    // Whoever sets it outside a glyph sets it after the glyphs of a run, which are drawn without it.
+    ResumeSectionAfterGlyphs();
     ChangeRenderState(record.renderState.scissor, scissor);
     record.engine.PostRasterizerState(record.renderState.AcquireRasterizerState());
 }
@@ -294,6 +304,18 @@ void VX_Driver::BindLayerDrawTargets() {
 void VX_Driver::SyncDrawThread() {
     if (Record().IsDirect3D12())
         GetDrawThreadQueue().MarkPending(DrawThreadScope::Frame);
+}
+
+void VX_Driver::ClearDepthAfterDrawOrderExchange() {
+    const VX_DeviceRecord& record = Record();
+    if (!record.engine)
+        return;
+    // What the host drew before the exchange keeps the depth that it was drawn over: it is drawn before the clear.
+    flush(true);
+    record.engine.PostClearTask(EClear::Depth, {});
+    // The clear reaches the layer's depth alone: what follows comes back in front of the picture, as it would after
+    // the background action's clear.
+    NoteLayerClear(EClear::Depth, PixelBox{0, 0, m_window.deviceSize.width, m_window.deviceSize.height});
 }
 
 void VX_Driver::ClearTargets(ClearFlags flags, const Color& color, uint8_t stencil) {
