@@ -236,11 +236,16 @@ public:
     /// once, and none at all while the section has drawn nothing since.
     void CompositeSectionBeforeEngineDrawing();
     /// Before anything but a distance-field glyph draws into the section or reads it: a run of glyphs that set the
-    /// section aside is drawn, and the section goes on over it.
+    /// section aside is drawn, and the section goes on over it. The scissor test that a run of glyphs switched off
+    /// comes back too, once the run's queued glyphs are drawn without it.
     void ResumeSectionAfterGlyphs() {
         if (m_glyphsPastSection && !m_drawingGlyph)
             ResumeSectionPastGlyphs();
+        if (m_scissorAfterGlyphs && !m_inGlyph)
+            RestoreScissorAfterGlyphs();
     }
+    /// Sets the scissor test back to what it was before a run of glyphs, drawing the run's queued glyphs first.
+    void RestoreScissorAfterGlyphs();
     /// Takes up a section that a run of glyphs set aside, from within a glyph too.
     void ResumeSectionPastGlyphs();
     /// Within the drawing of one primitive whose effect writes nothing into the per-pixel lists (a distance-field
@@ -795,9 +800,9 @@ private:
     // driver_3d_frame.cpp
     bool RecreateScreenTargets();
     void Present();
-    /// Both answer false when the device has been lost.
-    bool PresentThroughDeviceLayer();
-    bool PresentThroughEngine();
+    /// Both answer false when the device has been lost; a picture not `shown` is only paced.
+    bool PresentThroughDeviceLayer(bool shown);
+    bool PresentThroughEngine(bool shown);
 
     // driver_3d_state.cpp
     /// Draws what is pending before a field of the shared render state changes.
@@ -1132,10 +1137,17 @@ private:
     /// A run of distance-field glyphs has set the section aside: what it drew before them is composited into the
     /// window, whose target the engine has bound, and the glyphs are queued for it. The section is taken up again
     /// only before the next thing that draws into it or reads it, so that a run composites, binds the window and draws
-    /// its glyphs once (with the scissor on, each glyph's own restore of it still draws it).
+    /// its glyphs once.
     bool m_glyphsPastSection = false;
     /// Within the drawing of one distance-field glyph, whose own flushes and view keep its run going.
     bool m_drawingGlyph = false;
+    /// Within the drawing of one distance-field glyph alone (not a glow primitive that goes past a section as glyphs
+    /// do): its flushes and view leave the scissor of its run off.
+    bool m_inGlyph = false;
+    /// Text is not scissored: a run of glyphs switches the scissor test off at its first glyph and leaves it off for
+    /// the glyphs that follow, which are queued together; this holds the value to set back (drawing the run first)
+    /// before anything else is drawn or the scissor is set. Empty while no run has switched it.
+    std::optional<bool> m_scissorAfterGlyphs;
     LogicalProjection m_logicalProjection;
     LineAntiAliasing m_lineAntiAliasing = LineAntiAliasing::Textured;
     bool m_texturedLinesRequested = false;
@@ -1410,7 +1422,8 @@ void VX_Driver::ChangeRenderState(T& field, T value) {
 /// Switches the scissor test off for the length of an action that clears or copies through the engine.
 class VX_Driver::ScissorGuard {
 public:
-    explicit ScissorGuard(VX_Driver& driver) : m_driver(driver), m_scissor(Record().renderState.scissor) {
+    explicit ScissorGuard(VX_Driver& driver)
+        : m_driver(driver), m_scissor((driver.ResumeSectionAfterGlyphs(), Record().renderState.scissor)) {
         if (!driver.ClearsThroughDeviceLayer())
             driver.BindScissorState(false);
     }

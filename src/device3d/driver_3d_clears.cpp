@@ -210,6 +210,9 @@ void VX_Driver::ApplyClipScissor(const ZT_Rendition& rendition) {
 }
 
 bool VX_Driver::ApplyScissorBox(const PixelBox& box) {
+    // The scissor set here holds over the one a run of glyphs would have set back: the run is drawn without it first.
+    ResumeSectionAfterGlyphs();
+    m_scissorAfterGlyphs.reset();
     VX_DeviceRecord& record = Record();
     if (m_renderOffscreen || m_shadowMapTarget) {
         ChangeRenderState(record.renderState.scissor, false);
@@ -227,6 +230,11 @@ bool VX_Driver::ApplyScissorBox(const PixelBox& box) {
     return true;
 }
 
+void VX_Driver::RestoreScissorAfterGlyphs() {
+    const bool scissor = *std::exchange(m_scissorAfterGlyphs, std::nullopt);
+    ChangeRenderState(Record().renderState.scissor, scissor);
+}
+
 void VX_Driver::ForgetScissorBox() {
     Record().scissorBox = {};
     m_scissorClipSerial = 0;
@@ -241,6 +249,8 @@ void VX_Driver::BindScissorState(bool scissor) {
     VX_DeviceRecord& record = Record();
     if (!record.engine)
         return;
+    // Whoever sets it outside a glyph sets it after the glyphs of a run, which are drawn without it.
+    ResumeSectionAfterGlyphs();
     ChangeRenderState(record.renderState.scissor, scissor);
     record.engine.PostRasterizerState(record.renderState.AcquireRasterizerState());
 }

@@ -117,7 +117,9 @@ int32_t VX_Driver::StartDeviceHQ() {
 // The window
 
 bool VX_Driver::window_id_changed() {
-    void* window = SelectDrawWindow(device_options().window_id);
+    // A window that the host destroyed counts as none: the view then draws into a dummy view of its own, as one given
+    // no window does, rather than make targets for a window that cannot take them and reset every view.
+    void* window = SelectDrawWindow(LiveWindow(device_options().window_id));
     if (!window)
         window = create_dummy_view();
     // A swap chain stays with the window that it was made for.

@@ -144,21 +144,28 @@ void VX_Driver::update(const ZT_Int_Rectangle& area) {
 }
 
 void VX_Driver::Present() {
-    if (m_flipView)
+    // In a window that the host destroyed the picture is drawn but shows nowhere; the pacing still holds.
+    const bool shown = !WindowIsGone();
+    if (m_flipView && shown)
         m_flipView->PinViewOnBottom();
-    if (!(m_presentableTarget ? PresentThroughDeviceLayer() : PresentThroughEngine()))
+    if (!(m_presentableTarget ? PresentThroughDeviceLayer(shown) : PresentThroughEngine(shown)))
         reset();
 }
 
 /// The device layer paces its own presents.
-bool VX_Driver::PresentThroughDeviceLayer() {
+bool VX_Driver::PresentThroughDeviceLayer(bool shown) {
     Engine::BGDeviceInterface& device = *Record().DeviceLayer();
     DrawThreadQueue& queue = GetDrawThreadQueue();
-    const Engine::BGTexelPosition extent{uint32_t(m_targetSize.width), uint32_t(m_targetSize.height), 1};
-    device.CopyTexture(m_presentableTarget, Engine::kWholeResource, m_colorTarget, Engine::kWholeResource, {}, extent);
-    const Engine::BGDeviceStatus status = device.Present(m_presentableTarget, /*syncInterval=*/0, /*flags=*/0);
-    queue.MarkPending(DrawThreadScope::Transfer);
-    if (status != Engine::BGDeviceStatus::Ok || queue.IsDeviceLost())
+    if (shown) {
+        const Engine::BGTexelPosition extent{uint32_t(m_targetSize.width), uint32_t(m_targetSize.height), 1};
+        device.CopyTexture(m_presentableTarget, Engine::kWholeResource, m_colorTarget, Engine::kWholeResource, {},
+                           extent);
+        const Engine::BGDeviceStatus status = device.Present(m_presentableTarget, /*syncInterval=*/0, /*flags=*/0);
+        queue.MarkPending(DrawThreadScope::Transfer);
+        if (status != Engine::BGDeviceStatus::Ok)
+            return false;
+    }
+    if (queue.IsDeviceLost())
         return false;
 
     if (queue.GetEntryCount(DrawThreadScope::Frame) > kMaxUnsubmittedEngineCalls) {
@@ -169,11 +176,13 @@ bool VX_Driver::PresentThroughDeviceLayer() {
 }
 
 /// Keeps the host's thread from running ahead of the draw thread, and that from running ahead of the GPU.
-bool VX_Driver::PresentThroughEngine() {
+bool VX_Driver::PresentThroughEngine(bool shown) {
     const VX_EngineDeviceHolder& engine = Record().engine;
     DrawThreadQueue& queue = GetDrawThreadQueue();
-    engine.PostCopyToPresentable(m_engineColor, m_enginePresentable);
-    engine.PostPresent(m_enginePresentable);
+    if (shown) {
+        engine.PostCopyToPresentable(m_engineColor, m_enginePresentable);
+        engine.PostPresent(m_enginePresentable);
+    }
     if (queue.IsDeviceLost())
         return false;
 

@@ -343,6 +343,9 @@ bool VX_Driver::BindHostTexture(const ZT_Rendition& rendition) {
 }
 
 void VX_Driver::SetTextureTransform(VX_CachedTexture* record) {
+    // The text batch samples the current texture too: a run of glyphs is drawn before another takes its place.
+    if (record != m_currentTexture)
+        ResumeSectionAfterGlyphs();
     if (record) {
         TextureSampling& current = Global().currentSampling;
         const auto adopt = [&](auto& field, auto value) {

@@ -109,6 +109,8 @@ void VX_Driver_2D::update(const ZT_Int_Rectangle&) {
         return;
 
     flush(true);
+    if (WindowIsGone())
+        return;
     const Engine::BGTexelPosition extent{static_cast<uint32_t>(m_targetSize.width),
                                          static_cast<uint32_t>(m_targetSize.height), 1};
     m_device->CopyTexture(m_presentableTarget, Engine::kWholeResource, m_colorTarget, Engine::kWholeResource, {},

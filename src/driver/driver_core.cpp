@@ -162,6 +162,14 @@ void VX_Driver_Core::OfferRendererOptions() {
     offered.set_window_size({m_window.size.width, m_window.size.height});
 }
 
+void* VX_Driver_Core::LiveWindow(void* window) {
+    return window && IsWindow(static_cast<HWND>(window)) ? window : nullptr;
+}
+
+bool VX_Driver_Core::WindowIsGone() const {
+    return m_windowId && !IsWindow(static_cast<HWND>(m_windowId));
+}
+
 bool VX_Driver_Core::window_id_changed() {
     m_windowId = device_options().window_id;
     if (!m_windowId)

@@ -183,6 +183,13 @@ protected:
     void ReadLineFadingOptions();
     /// Whether the device can draw without a window.
     virtual bool HasWindowlessTarget() const { return false; }
+    /// `window`, or null when it is no longer a window: the host may destroy a view's window and go on using the
+    /// view.
+    static void* LiveWindow(void* window);
+    /// Whether the host destroyed the window that the targets present into. A picture presented there shows nowhere,
+    /// and on some runtimes leaves the device's next drawing, for any view, undone; so such a picture is not
+    /// presented.
+    bool WindowIsGone() const;
 
     /// Whether drawing may go on. Resets the driver when the device has become unusable.
     bool CheckDevice();

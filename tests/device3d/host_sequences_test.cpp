@@ -193,6 +193,24 @@ TEST_P(Sequences3D, AViewEstablishedWhileItsWindowIsMinimisedLeavesEveryViewDraw
     }
 }
 
+// A host may destroy a view's window and go on using the view for a while. What that view draws shows nowhere, but
+// the other views lose nothing: neither the picture that follows one shown there, nor any after the view is
+// established again there and freed.
+TEST_P(Sequences3D, AViewWhoseWindowIsGoneLeavesTheOtherViewsPicturesTheirOwn) {
+    View3D& view = Open();
+    View3D& other = Open();
+    ASSERT_TRUE(Shows(view, kRed));
+    ASSERT_TRUE(Shows(other, kWhite));
+    DestroyWindow(view.Window());
+    EXPECT_TRUE(Shows(view, kGreen));
+    EXPECT_TRUE(Shows(other, kBlue));
+    ASSERT_TRUE(view.Establish());
+    EXPECT_TRUE(Shows(view, kGreen));
+    Close(view);
+    EXPECT_TRUE(Shows(other, kRed));
+    EXPECT_TRUE(Shows(other, kGreen));
+}
+
 using Sequences3DOnDx11 = Device3DTest;
 INSTANTIATE_ON_SETUP(Sequences3DOnDx11, kDx11);
 
@@ -211,6 +229,24 @@ TEST_P(Sequences3DOnDx11, ATwoDimensionalViewEstablishedWhileMinimisedLeavesBoth
     EXPECT_EQ(flat.ReadPicture().Count(kGreen), 5 * 17);
     flat.EndPicture();
     EXPECT_TRUE(Shows(view, kBlue));
+}
+
+// The same for a 2D device whose window is gone, beside a 3D view, shown there before and after its establish.
+TEST_P(Sequences3DOnDx11, ATwoDimensionalViewWhoseWindowIsGoneLeavesTheOtherViewsPictureItsOwn) {
+    View3D& view = Open();
+    View flat(Module(), {.level = Level::Advanced, .nativeDevice = view.Get(Options::GetGPUDevice)()});
+    flat.BeginPicture(kRed);
+    flat.EndPicture();
+    ASSERT_TRUE(Shows(view, kWhite));
+    DestroyWindow(flat.NativeWindow().Handle());
+    flat.BeginPicture(kGreen);
+    EXPECT_EQ(flat.ReadPicture().Count(kGreen), flat.Width() * flat.Height());
+    flat.EndPicture();
+    EXPECT_TRUE(Shows(view, kBlue));
+    ASSERT_NO_THROW(flat.Establish());
+    flat.BeginPicture(kBlue);
+    flat.EndPicture();
+    EXPECT_TRUE(Shows(view, kRed));
 }
 
 }  // namespace

@@ -69,6 +69,10 @@ static const float kSin45 = 0.70710678;
 /// nothing.
 static const float kEndLineTie = 1.0 / 512.0;
 
+/// A quad reaches at least this far beyond its segment and its sides, however little of that the window shows, so that
+/// lines of all but the widest weights keep the quad they always had.
+static const float kLeastQuadReach = 2048.0;
+
 #ifndef LINEAA_ENABLED
 /// Hard edges keep or drop a pixel by its centre, which each segment's quad interpolates with its own last bits. On a
 /// grid of this many steps a pixel, far coarser than those bits, two segments that meet decide on the same point.
@@ -214,6 +218,26 @@ void Place(float4 record, bool logical, out float4 clip, out float2 pixel)
     }
 }
 
+/// How far the screen, with a pixel to spare, lies from the point c: ahead of c along the unit vector u (x), behind it
+/// (y), and from the line through c along u (z); none of them below 0.
+float3 ScreenReach(float2 c, float2 u)
+{
+    const float2 low = float2(-1.0, -1.0) - c;
+    const float2 high = VX_SCREEN_SIZE + 1.0 - c;
+    const float along1 = dot(low, u);
+    const float along2 = dot(float2(high.x, low.y), u);
+    const float along3 = dot(float2(low.x, high.y), u);
+    const float along4 = dot(high, u);
+    const float across1 = abs(u.x * low.y - u.y * low.x);
+    const float across2 = abs(u.x * low.y - u.y * high.x);
+    const float across3 = abs(u.x * high.y - u.y * low.x);
+    const float across4 = abs(u.x * high.y - u.y * high.x);
+    const float ahead = max(max(along1, along2), max(along3, along4));
+    const float behind = -min(min(along1, along2), min(along3, along4));
+    const float across = max(max(across1, across2), max(across3, across4));
+    return max(float3(ahead, behind, across), 0.0);
+}
+
 /// Moves an end that lies far outside the screen along its segment toward the other end, x then y.
 void PullBack(inout float2 end, inout float4 clip, float2 other, float4 otherClip)
 {
@@ -316,8 +340,19 @@ VS_Output VS_VertexColor(VS_Input input)
     if (repeatDot || runEnd)
         behind = -along * (RepeatReach(h) / reach);
 #endif
-    const float2 lengthwise = atEnd ? along : behind;
-    const float2 extrusion = reach * lengthwise + sideReach * side * float2(along.y, -along.x);
+    // A quad that reaches far past the screen, as one of a line weight of millions of pixels does, is cut back to what
+    // the screen can show of it: the rasteriser works the position out across the quad in single precision, whose steps
+    // grow with the quad's reach until they move a pixel's centre across the line of a butt end or a hard edge.
+    float2 lengthwise = reach * (atEnd ? along : behind);
+    float across = sideReach;
+    if (max(reach, sideReach) > kLeastQuadReach)
+    {
+        const float3 screen = ScreenReach(atEnd ? end : start, along) + 1.0;
+        const float shown = max(atEnd ? screen.x : screen.y, kLeastQuadReach);
+        lengthwise *= min(1.0, shown / max(length(lengthwise), 1e-30));
+        across = min(sideReach, max(screen.z, kLeastQuadReach));
+    }
+    const float2 extrusion = lengthwise + across * side * float2(along.y, -along.x);
 
     VS_Output output;
     float4 position = atEnd ? endClip : startClip;
@@ -500,6 +535,13 @@ float JoinValue(uint style, float2 p, float2 e, float2 d, float2 n, float h)
 float BodyValue(float t, float h)
 {
     return t > h + 1.0 ? 0.0 : Edge(t, 2.0 * h);
+}
+
+/// Whether p lies past the end of the next segment, from e to `next`: there the next segment's own end, its cap or its
+/// join, decides, not the join at e, whose disc reaches past a segment shorter than the half width.
+bool PastNextEnd(float2 p, float2 e, float2 next)
+{
+    return dot(p - e, Direction(e, next)) > distance(e, next) + kJoinTie;
 }
 
 /// Whether p lies on the body of the next segment, from e to `next`, within its half width.
@@ -721,10 +763,11 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
         }
         if (onJoin)
             return JoinValue(style, p, s, u, d, h) >= BodyValue(LineDistance(p, d, s), h) - kJoinTie;
-        return distance(p, s) <= h;
+        return distance(p, s) <= h && !PastNextEnd(p, s, e);
 #else
-        // A hard previous segment draws past its end what lies within h of it, whatever the join.
-        return distance(p, s) <= h;
+        // A hard previous segment draws past its end what lies within h of it, whatever the join, short of this
+        // segment's end.
+        return distance(p, s) <= h && !PastNextEnd(p, s, e);
 #endif
     }
     // Before the previous segment's start. The previous segment's free start cap, of the polyline's first segment, is its cap's own shape. Smoothed,
@@ -850,6 +893,10 @@ LayerOutput PS_VertexColor(VS_Output input)
                     if (!InEndAtRepeat(style, p, d, e, s, h))
                         discard;
                 }
+                else if (PastNextEnd(p, e, next))
+                {
+                    discard;
+                }
                 else if (onNext >= -kJoinTie && onNext <= 0.5 * distance(e, next))
                 {
                     // A pixel on the quad's own edge is the next segment's, whether or not the rasteriser gives it
@@ -921,6 +968,12 @@ LayerOutput PS_VertexColor(VS_Output input)
             {
                 discard;
             }
+#ifdef TRANSPARENT_POLYLINE
+            else if (!nearStart && PastNextEnd(p, e, input.neighbours.zw))
+            {
+                discard;
+            }
+#endif
         }
         else if (!OnHardBody(p, s, e, h))
         {

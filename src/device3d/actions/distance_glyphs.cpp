@@ -7,6 +7,7 @@
 // corners, in strip order, take (left, 1 - bottom), (right, 1 - bottom), (left, 1 - top), (right, 1 - top), so that
 // the first two corners lie on the bitmap's first row.
 #include <array>
+#include <exception>
 #include <optional>
 #include <utility>
 
@@ -34,6 +35,11 @@ void VX_Driver::DrawDistanceFieldGlyphs(const ZT_Rendition& rendition, const ZT_
     // The glyph's own flushes and state keep a run of glyphs past the section going. Within a run, what those
     // flushes draw is the run's glyphs queued so far, which go into the window as outside the lists.
     const PastSectionScope pastSectionScope{*this};
+    struct InGlyph {
+        bool& flag;
+        const bool outer = std::exchange(flag, true);
+        ~InGlyph() { flag = outer; }
+    } inGlyph{m_inGlyph};
     // What counts is whether the bitmap has a glyph afterwards, stored now or before.
     const std::optional<FontMapGlyphKey> key = TextFontMapManager::KeyOf(code, bitmap, height, width, stride);
     TextFontMapManager::AddGlyph(key, bitmap, stride, *this);
@@ -53,12 +59,21 @@ void VX_Driver::DrawDistanceFieldGlyphs(const ZT_Rendition& rendition, const ZT_
 
     SyncPrimitiveState(rendition, {.blend = BlendRule::ColorList, .setsShading = false});
 
-    // Text is not scissored: the test goes off for the glyph and comes back after it, each change drawing what is
-    // queued under the other.
+    // Text is not scissored: the test goes off for the glyph, drawing what is queued under it first, and comes back
+    // after it. Within a run of glyphs with nothing else between them it comes back only after the run, before the
+    // next thing that is drawn or sets the scissor, so that the run's glyphs are drawn together; a glyph left by an
+    // exception sets it back at once.
     struct ScissorRestore {
         VX_Driver& driver;
-        const bool scissor = Record().renderState.scissor;
-        ~ScissorRestore() { driver.ChangeRenderState(Record().renderState.scissor, scissor); }
+        const bool scissor = driver.m_scissorAfterGlyphs.value_or(Record().renderState.scissor);
+        const int exceptions = std::uncaught_exceptions();
+        ~ScissorRestore() {
+            driver.m_scissorAfterGlyphs.reset();
+            if (std::uncaught_exceptions() > exceptions)
+                driver.ChangeRenderState(Record().renderState.scissor, scissor);
+            else if (Record().renderState.scissor != scissor)
+                driver.m_scissorAfterGlyphs = scissor;
+        }
     } restore{*this};
     BindScissorState(false);
 

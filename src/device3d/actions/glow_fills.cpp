@@ -53,8 +53,9 @@ std::vector<ZT_Point> ToFloatPoints(int count, const ZT_DCI_Point* points) {
 
 void VX_Driver::DrawEllipse(const ZT_Rendition& rendition, const ZT_DCI_Point& center, const ZT_DCI_Point& radii,
                             double start, double end, double rotation, const ZT_RGB32* color) {
-    // The glow fills have no form that writes into the fragment lists of long-term data either: the host fills them.
-    if (!rendition.IsDrawMode7() || hostState.longTermMode || WritesFragmentLists()) {
+    // The glow fills have no form that writes into the fragment lists of long-term data either: in a section they go
+    // past it, as glow lines do, and the host fills them only where they cannot.
+    if (!rendition.IsDrawMode7() || hostState.longTermMode || !CanDrawGlowHere()) {
         ZD_Standard_Draw_DCI_Ellipse(*this, rendition, center, radii, start, end, rotation, color);
         return;
     }
@@ -168,8 +169,12 @@ void VX_Driver::FillContour(const ZT_Rendition& rendition, const ZT_DCI_Point& c
         return;
     }
     if (count <= kConvexFillPoints) {
-        EmitContourTriangles(*this, center, g, h, static_cast<uint32_t>(count), points, color, colorPair,
-                             Shaders::kGlowKindJoin, GlowFadingLevel());
+        // The larger and clipped fills below are drawn through the host's and the driver's own plain actions, which
+        // find the section as they always do; only these glow triangles go past it.
+        DrawGlowPastSection([&] {
+            EmitContourTriangles(*this, center, g, h, static_cast<uint32_t>(count), points, color, colorPair,
+                                 Shaders::kGlowKindJoin, GlowFadingLevel());
+        });
         return;
     }
     const std::vector<ZT_Point> outline = ToFloatPoints(count, points);

@@ -5,7 +5,10 @@
 #include <zarvo/standard_draw.h>
 
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <format>
+#include <utility>
 #include <vector>
 
 #include "batches/engine_path_fixture.h"
@@ -90,6 +93,48 @@ protected:
         }
     }
 
+    /// Draws a straight line with butt ends on the centres of pixels 40 and 160 of row 50, of two points and of three
+    /// (the middle one at 100), at weights from 300, whose half exceeds the segments' 60 pixels, to the widest, and
+    /// expects the columns from 40 to 160 covered in every row, once, and nothing beyond: a butt end's line through a
+    /// pixel's centre gives the pixel to the body, and no join of a line that does not turn reaches past its ends.
+    /// Smoothed, the column beyond each end takes the butt end's smoothing one pixel off, 1.1 exp(-1 / 0.55125) x 0.8
+    /// of the alpha: 218 of black over white, 237 of half black.
+    void ExpectAStraightLineFilledBetweenItsButtEnds(bool smooth) {
+        constexpr int kFrom = 40, kMiddle = 100, kTo = 160, kY = 50;
+        for (const auto& [weight, alpha] :
+             {std::pair(300, 1.0), std::pair(300, 0.5), std::pair(10000, 1.0), std::pair(1000000, 1.0),
+              std::pair(1000000, 0.5), std::pair(1 << 30, 1.0), std::pair(INT32_MAX, 1.0), std::pair(INT32_MAX, 0.5)}) {
+            const auto over = [alpha](double coverage) { return static_cast<int>(255 * (1 - alpha * coverage) + 0.5); };
+            const int inside = over(1);
+            const int beside = smooth ? over(0.8 * 1.1 * std::exp(-1 / 0.55125)) : 255;
+            for (const bool threePoints : {false, true}) {
+                SCOPED_TRACE(std::format("weight {}, alpha {}, {} points", weight, alpha, threePoints ? 3 : 2));
+                ZT_Rendition pen(Driver());
+                pen.set_color(ZT_RGB32::from_argb(alpha < 1 ? 0x80000000 : 0xFF000000));
+                pen.set_transparency(alpha < 1);
+                pen.set_line_weight(weight);
+                pen.set_anti_aliasing(true);
+                pen.set_line_caps(ZT_Line_Cap::Butt, ZT_Line_Cap::Butt);
+                Begin();
+                std::vector<ZT_Point> line = {Centre(kFrom, kY), Centre(kTo, kY)};
+                if (threePoints)
+                    line.insert(line.begin() + 1, Centre(kMiddle, kY));
+                Driver().DrawPolyline(pen, static_cast<int>(line.size()), line.data(), kStandardDrawDC);
+                const Picture picture = EndReadAndKeep("straight_butt_ends", 2);
+                int wrong = 0;
+                for (int y = 0; y < kHeight; ++y) {
+                    for (int x = 0; x < kWidth; ++x) {
+                        const int expected = x >= kFrom && x <= kTo           ? inside
+                                             : x == kFrom - 1 || x == kTo + 1 ? beside
+                                                                              : 255;
+                        wrong += std::abs(static_cast<int>(picture.AtDevice(x, y) & 0xFF) - expected) > 3;
+                    }
+                }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
+
 private:
     bool m_ordered = true;
 };
@@ -112,6 +157,14 @@ TEST_P(SmoothWideLineLimits, DrawTheWindowsPartOfLinesWhoseEndsLieFarBeyondIt) {
 
 TEST_P(HardWideLineLimits, DrawTheWindowsPartOfLinesWhoseEndsLieFarBeyondIt) {
     ExpectFarEndsDrawnAsNearOnes();
+}
+
+TEST_P(SmoothWideLineLimits, FillAStraightLineBetweenItsButtEndsAtEveryWeight) {
+    ExpectAStraightLineFilledBetweenItsButtEnds(true);
+}
+
+TEST_P(HardWideLineLimits, FillAStraightLineBetweenItsButtEndsAtEveryWeight) {
+    ExpectAStraightLineFilledBetweenItsButtEnds(false);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // windows of one and of two device pixels a unit.
 #include <cmath>
 #include <format>
+#include <limits>
 #include <set>
 #include <string>
 #include <utility>
@@ -88,6 +89,46 @@ TEST_P(DotRows3D, TakeTheFirstPixelsOfTheirOneUnitLineOnTheLinesRow) {
                 Close(view);
             }
         }
+    }
+}
+
+using FarDots3D = Actions3DTest;
+// Direct3D 12 here runs on a software rasteriser that puts a point into 32-bit fixed point with 8 bits of fraction
+// before it drops what lies off the window: a dot 2^24 pixels or more off it lands on its pixel modulo 2^24, on the
+// window's left or top edge for the coordinate limits. A point whose position lies outside the clip volume is dropped
+// by a conformant rasteriser, as Direct3D 11 here does; so this suite shows what the module hands the rasteriser on
+// Direct3D 11 alone (README).
+INSTANTIATE_ON_SETUP(FarDots3D, kDx11);
+
+// Dots of the 2D pipeline far outside the window, at the host's integer limits and past the float's whole numbers, draw
+// nothing, and the dot beside them draws as it would alone.
+TEST_P(FarDots3D, FarOutsideTheWindowDrawNothingThroughTheTwoDimensionalPipeline) {
+    constexpr int32_t kMost = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kLeast = std::numeric_limits<int32_t>::min();
+    // The float nearest is 2^24, which a wrap of the fixed point would put on column 0; 2^24 + 10 on column 10.
+    constexpr int32_t kPastWholeFloats = 16777217;
+    constexpr int32_t kWrapsOntoTheWindow = 16777226;
+    const ZT_DCI_Point outside[] = {{kMost, 40, 0},
+                                    {kLeast, 40, 0},
+                                    {kPastWholeFloats, 40, 0},
+                                    {-kPastWholeFloats, 40, 0},
+                                    {kWrapsOntoTheWindow, 40, 0},
+                                    {60, kMost, 0},
+                                    {60, kLeast, 0},
+                                    {60, kPastWholeFloats, 0}};
+    const ZT_RGB32 red = Rgb(kRed);
+    for (const Level level : {Level::Basic, Level::Medium, Level::Advanced}) {
+        View3D& view = OpenAt(level);
+        for (const ZT_DCI_Point& point : outside) {
+            SCOPED_TRACE(std::format("{}, ({}, {})", NameOf(level), point.x, point.y));
+            view.Begin();
+            view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, Pen(view, kRed), point, &red);
+            view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, Pen(view, kRed), ZT_DCI_Point{30, 20, 0}, &red);
+            view.EndAndShow();
+            // With the draw order on, a dot takes the pixel of its own row.
+            EXPECT_EQ(InkedAt(view.Read()), Pixels({{30, 20}}));
+        }
+        Close(view);
     }
 }
 

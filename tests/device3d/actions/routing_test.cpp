@@ -460,24 +460,44 @@ TEST_P(Routing3D, DrawsAGlowingLineAndDotInLongTermDataAsOutsideIt) {
     }
 }
 
-/// A glowing filled ellipse in long-term data at Advanced and Fallback is drawn on every API: where the data go into
-/// the per-pixel fragment lists (Direct3D 11), which the glow effects do not write, the host fills it.
-TEST_P(Routing3D, DrawsAGlowingEllipseInLongTermData) {
+/// A glowing filled ellipse in long-term data at Advanced and Fallback is drawn with its glow on every API, between
+/// what the section drew before and after it, as outside long-term data: where the section goes into the per-pixel
+/// fragment lists (Direct3D 11), which the glow effects do not write, it goes past them into the window.
+TEST_P(Routing3D, DrawsAGlowingEllipseInLongTermDataAsOutsideIt) {
     for (const Level level : {Level::Advanced, Level::Fallback}) {
         SCOPED_TRACE(NameOf(level));
         View3D& view = OpenWithLists(level);
         ZT_Rendition pen = Pen(view, kRed);
-        pen.set_material(ZT_Glow_Material({Rgb(kRed), Rgb(kRed), 3}));
-        view.Begin();
-        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
-        view->draw(ZT_Actions::EllipseDCI, pen, ZT_DCI_Point{30, 24, 0}, ZT_DCI_Point{15, 10, 0}, 0.0,
-                   2 * std::numbers::pi, 0.0, nullptr);
-        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
-        view.EndAndShow();
-        const Picture picture = view.Read();
-        // Its inside, 10 pixels round the centre across and 6 up and down, is red.
-        for (const auto& [x, y] : {std::pair{30, 24}, {20, 24}, {40, 24}, {30, 18}, {30, 30}})
-            EXPECT_EQ(picture.AtDevice(x, y), kRed) << x << ", " << y;
+        pen.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+        ZT_Rendition under = Pen(view, 0x80FFFF00);
+        under.set_transparency(true);
+        ZT_Rendition over = Pen(view, 0x8000FFFF);
+        over.set_transparency(true);
+        const ZT_Point below[] = {{2.5f, 4.5f}, {60.5f, 4.5f}, {2.5f, 44.5f}, {60.5f, 44.5f}};
+        const ZT_Point above[] = {{24.5f, 2.5f}, {34.5f, 2.5f}, {24.5f, 46.5f}, {34.5f, 46.5f}};
+        const auto draw = [&](bool longTerm) {
+            view.Begin();
+            view.InLongTermDataIf(longTerm, [&] {
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, under, 4, below);
+                view->draw(ZT_Actions::EllipseDCI, pen, ZT_DCI_Point{30, 24, 0}, ZT_DCI_Point{15, 10, 0}, 0.0,
+                           2 * std::numbers::pi, 0.0, nullptr);
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, over, 4, above);
+            });
+            view.EndAndShow();
+            return view.Read();
+        };
+        const Picture outside = draw(false);
+        const Picture inside = draw(true);
+        KeepPicture(inside.Enlarged(4), std::string(NameOf(level)) + "_glow_ellipse_in_long_term_data");
+        EXPECT_TRUE(SamePicture(inside, outside, 2));
+        // The fill grows by the glow's 3 pixels, to 18 across: one pixel past the ellipse itself on either side of
+        // its centre row, the glow lies over the first strip, which the host's plain fill would leave bare.
+        const uint32_t underOnly = inside.AtDevice(6, 24);
+        EXPECT_NE(underOnly, kWindowColor);
+        for (const int x : {14, 46})
+            EXPECT_NE(inside.AtDevice(x, 24), underOnly) << x;
+        // Under the second strip, the fill differs from the two strips alone.
+        EXPECT_NE(inside.AtDevice(30, 24), inside.AtDevice(30, 42));
         Close(view);
     }
 }

@@ -900,5 +900,30 @@ TEST_P(DistanceTextBatch, ARunOfGlyphsInALongTermSectionCompositesTheSectionOnce
     EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
 }
 
+// In a window, where the scissor test is on for what is drawn around text, a run of glyphs switches it off once and is
+// drawn with one draw: three glyphs of ink over host columns 40..63. (That the scissor comes back after text, for the
+// line that follows it, is shown through the host's view above.)
+TEST_P(DistanceTextBatch, ARunOfGlyphsInAWindowIsDrawnWithOneDraw) {
+    BeginWithTextEffect();
+    m_pen.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
+    const std::vector<uint8_t> inside = Columns(8, 8, [](int) { return 255; });
+    Glyph('a', inside, 8, 8, 0, -1, 0, -1);
+    Driver().flush(true);
+    GetDrawThreadQueue().FlushDrawThread();
+    QRN::Diagnostics::LogDraws(true);
+    for (const int x0 : {40, 48, 56})
+        Glyph('a', inside, 8, 8, x0, x0 + 7, 30, 37);
+    Driver().flush(true);
+    GetDrawThreadQueue().FlushDrawThread();
+    const std::vector<QRN::Diagnostics::LogRecord> log = QRN::Diagnostics::DrawLog();
+    QRN::Diagnostics::LogDraws(false);
+    EXPECT_EQ(std::ranges::count(log, QRN::Diagnostics::LogKind::Draw, &QRN::Diagnostics::LogRecord::kind), 1);
+    const Picture picture = EndAndRead();
+    KeepPicture(picture, "run_in_window");
+    for (const int x : {41, 47, 48, 55, 56, 62})
+        EXPECT_EQ(At(picture, x, 33), kInk) << x;
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
