@@ -343,11 +343,18 @@ uint32_t Fit(const InstancedLineBuffer& set, uint32_t points) {
     return InstancedChunkSegments(points, set.Points().Room(), set.VertexRoom());
 }
 
-/// Writes a run of `count` points as smooth segments, from point `pointAt(i)` with `colorAt(i)` to the next, each
-/// drawn when `drawn(i)`; a run that does not fit goes on in the emptied batch from its last point.
-template <class PointAt, class ColorAt, class Drawn>
+/// What a smooth run does with one of its segments.
+enum class SmoothSegment {
+    Gap,     ///< Nothing.
+    Ends,    ///< Draws it, reaching past its far end.
+    GoesOn,  ///< Draws it short of its far end, whose pixel the next segment takes.
+};
+
+/// Writes a run of `count` points as smooth segments, from point `pointAt(i)` with `colorAt(i)` to the next, each as
+/// `kindOf(i)` says; a run that does not fit goes on in the emptied batch from its last point.
+template <class PointAt, class ColorAt, class KindOf>
 void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordinates, PointAt pointAt, ColorAt colorAt,
-                    Drawn drawn, const VertexPlacement& place) {
+                    KindOf kindOf, const VertexPlacement& place) {
     uint32_t point = 0;
     uint32_t remaining = count;
     for (;;) {
@@ -362,9 +369,10 @@ void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordi
         for (uint32_t i = 0; i <= segments; ++i) {
             const uint32_t index = records.Count();
             records.Append(PointRecord(pointAt(point + i), colorAt(point + i), place, integerCoordinates, false));
-            if (i < segments && drawn(point + i)) {
+            const SmoothSegment kind = i < segments ? kindOf(point + i) : SmoothSegment::Gap;
+            if (kind != SmoothSegment::Gap) {
                 set.MarkPending();
-                set.AppendWord(SmoothSegmentWord(index, integerCoordinates));
+                set.AppendWord(SmoothSegmentWord(index, integerCoordinates, kind == SmoothSegment::GoesOn));
             }
         }
         point += segments;
@@ -373,6 +381,21 @@ void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordi
             return;
         set.Driver().FlushBuffers(set, true);
     }
+}
+
+template <class P>
+bool SamePoint(const P& a, const P& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+/// The last segment of a polyline of `count` points (at least 2) that joins two different points; where none does,
+/// its last segment.
+template <class P>
+uint32_t LastMovingSegment(uint32_t count, const P* points) {
+    for (uint32_t i = count - 1; i > 0; --i)
+        if (!SamePoint(points[i - 1], points[i]))
+            return i - 1;
+    return count - 2;
 }
 
 /// The first use in the process of each writer family, for the host's usage report.
@@ -395,10 +418,15 @@ void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* poi
     InstancedLineBuffer* set = AcquireSmoothBatch(driver);
     if (!set)
         return;
+    // Every segment leaves the pixel at its far end to the next, but the last that moves, unless the line closes on
+    // its first point, where the first segment takes that pixel. Segments of no length after it draw nothing.
+    const uint32_t last = LastMovingSegment(count, points);
+    const bool closed = !SamePoint(points[last], points[last + 1]) && SamePoint(points[0], points[count - 1]);
     WriteSmoothRun(
         *set, count, integerCoordinates, [points](uint32_t i) -> const P& { return points[i]; },
         [colors, colorStride](uint32_t i) -> const ZT_RGB32& { return colors[i * colorStride]; },
-        [](uint32_t) { return true; }, driver.Placement());
+        [last, closed](uint32_t i) { return closed || i != last ? SmoothSegment::GoesOn : SmoothSegment::Ends; },
+        driver.Placement());
     ReportUsageOnce(g_instanceAAPolylineUsage, driver.Facts());
 }
 
@@ -409,7 +437,7 @@ void EnqueueInstanceAADashes(BatchDriver& driver, uint32_t count, const std::fun
         return;
     WriteSmoothRun(
         *set, count, false, pointAt, [&color](uint32_t) -> const ZT_RGB32& { return color; },
-        [on](uint32_t i) { return (i % 2 == 0) == on; }, driver.Placement());
+        [on](uint32_t i) { return (i % 2 == 0) == on ? SmoothSegment::Ends : SmoothSegment::Gap; }, driver.Placement());
 }
 
 namespace {
@@ -485,11 +513,6 @@ uint32_t FitWide(LineWeightBuffer& set, uint32_t points, uint32_t minimum) {
     }
     const uint32_t fit = std::min(room, points);
     return fit > 0 ? fit - 1 : 0;
-}
-
-template <class P>
-bool SamePoint(const P& a, const P& b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
 /// The most segments of no length, a point repeated, that a fill gives up to the next at its end.

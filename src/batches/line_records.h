@@ -9,7 +9,8 @@
 //                           integer coordinates
 //                  depth    z x depth scale + draw-order depth (integer mode: z + draw-order depth)
 //                  colour   0xAARRGGBB
-//   smooth word    bits 0-19 first point's index, bit 20 always set, bit 21 integer coordinates
+//   smooth word    bits 0-19 first point's index, bit 20 always set, bit 21 integer coordinates, bit 22 the line
+//                  goes on from the segment's end with the next segment
 //   wide words     style word: bits 0-19 first point's index, 20 start cap, 21 end cap, 22 second segment, 23 logical
 //                  coordinates, 24-27 one cap bit, 28-31 one join bit; then the odd pixel width W. The half width
 //                  h = W / 2 and the smoothing curve g(t, w) of the wide-line program decide the coverage.
@@ -42,10 +43,12 @@ inline constexpr uint32_t kLinePointCapacity = Shaders::kLinePointTextureWidth *
 static_assert(kLinePointCapacity == 32768);
 static_assert(kLinePointCapacity <= Shaders::kSmoothSegmentIndexMask + 1);
 
-constexpr uint32_t SmoothSegmentWord(uint32_t firstPoint, bool integerCoordinates) {
-    return firstPoint + Shaders::kSmoothSegmentBit + (integerCoordinates ? Shaders::kSmoothSegmentIntegerBit : 0);
+constexpr uint32_t SmoothSegmentWord(uint32_t firstPoint, bool integerCoordinates, bool continues = false) {
+    return firstPoint + Shaders::kSmoothSegmentBit + (integerCoordinates ? Shaders::kSmoothSegmentIntegerBit : 0) +
+           (continues ? Shaders::kSmoothSegmentContinuesBit : 0);
 }
 static_assert(SmoothSegmentWord(0, false) == 0x100000 && SmoothSegmentWord(0, true) == 0x300000);
+static_assert(SmoothSegmentWord(3, false, true) == 0x500003);
 
 /// One segment of a wide line in the instance stream.
 struct WideSegmentWords {

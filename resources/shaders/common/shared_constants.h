@@ -73,11 +73,13 @@ VX_SHARED uint kPatternRowTexels = 256;
 /// The 3D device's engine-path lines. Their records live in data textures of four 32-bit words a texel, which the
 /// vertex programs read with loads so that integer coordinates and colour words arrive bit for bit.
 ///
-/// A smooth thin line's segment word: the index of its first point record, a mark that it is a segment, and whether
-/// its points are logical integers.
+/// A smooth thin line's segment word: the index of its first point record, a mark that it is a segment, whether its
+/// points are logical integers, and whether the line goes on from its end with the next segment (which then takes
+/// the pixel at that end, so that a translucent line is blended there once).
 VX_SHARED uint kSmoothSegmentIndexMask = 0xFFFFFu;
 VX_SHARED uint kSmoothSegmentBit = 1u << 20;
 VX_SHARED uint kSmoothSegmentIntegerBit = 1u << 21;
+VX_SHARED uint kSmoothSegmentContinuesBit = 1u << 22;
 /// The point-record texture of smooth thin and wide lines: 256 x 128 texels, one point each.
 VX_SHARED uint kLinePointTextureWidthLog2 = 8;
 VX_SHARED uint kLinePointTextureWidth = 1u << kLinePointTextureWidthLog2;

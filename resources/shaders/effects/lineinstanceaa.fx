@@ -11,7 +11,12 @@
 //
 // A point record is one texel of four 32-bit words, {x, y, depth, colour 0xAARRGGBB}, point i at column i & 255 of
 // row i >> 8. Texels are loaded, never sampled, so that integer coordinates and colour words keep their bits. The
-// instance word holds the first point's index in bits 0-19; bit 21 marks logical integer coordinates.
+// instance word holds the first point's index in bits 0-19; bit 21 marks logical integer coordinates; bit 22 marks a
+// segment that the next segment of its line goes on from.
+//
+// A quad reaches a little past its start, and past its far end only where the line ends there: where it goes on, the
+// quad stops as far short of that end as the next one reaches back, so that the two share an edge and a translucent
+// line is blended once at its points (the pixel whose centre a point is, among them) and not twice.
 
 #if VX_EFFECT_API == 11 && defined(LINKED_LIST_OIT_ENABLE)
 #define VX_FRAGMENT_LISTS 1
@@ -42,11 +47,12 @@ DX10_ALPHA_CODE
 #include "common/smoothing_curve.hlsli"
 
 static const float kHalfWidth = 1.5;        // Pixels to either side of the line, where the curve has fallen to 0.
-static const float kEndExtension = 0.133;   // Beyond each end, in half widths.
+static const float kEndExtension = 0.133;   // Beyond the start and a line's last end; short of an inner end.
 static const float kDotOffset = 0.5 / 1.5;  // Of a dot's sides, in half widths.
 static const float kUnsoftened = 1000.0;  // An offset across that marks a dot, whose alpha stays as it is.
 static const uint kIndexMask = 0xFFFFF;
 static const uint kIntegerBit = 0x200000;
+static const uint kContinuesBit = 0x400000;
 
 #if VX_EFFECT_API == 12
 cbuffer QRN_GroupItem_GlobalParams : register(b3)
@@ -145,6 +151,7 @@ VS_Output VS_VertexColor(VS_Input input)
     float offset = 1.0;
     float4 world;
     bool isDot = false;
+    bool isLogicalDot = false;
     if ((input.segment & kIntegerBit) != 0)
     {
         // Logical integers, carried in the floats' bits; the centre is taken off exactly.
@@ -162,6 +169,7 @@ VS_Output VS_VertexColor(VS_Input input)
             const float2 pixel = floor((screenA + screenB) * 0.5) + 0.5;
             position.xy = (pixel / VX_SCREEN_SIZE * 2.0 - 1.0) * position.w;
             along = float2(1.0, 0.0);
+            isLogicalDot = true;
         }
         world = float4(float2(asint(chosen.xy)), chosen.z, 1.0);
     }
@@ -181,9 +189,17 @@ VS_Output VS_VertexColor(VS_Input input)
         world = mul(float4(chosen.xyz, 1.0), World);
     }
 
+    // A dot keeps its reach at both ends: the segments of a finely divided curve can all be dots, and none of them
+    // leaves its pixel to the next. A segment of no length that the line goes on from draws nothing (its four corners
+    // meet): the next segment takes its point.
+    const bool continues = (input.segment & kContinuesBit) != 0;
+    const bool collapsed = continues && all(asuint(start.xyz) == asuint(end.xyz));
+    const bool pullsIn = continues && !isDot && !isLogicalDot;
     const float side = input.corner.y > 0.0 ? 1.0 : -1.0;
-    const float lengthwise = atEnd ? 1.0 : -1.0;
-    const float2 shift = lengthwise * kEndExtension * along + side * offset * float2(along.y, -along.x);
+    const float lengthwise = atEnd && !pullsIn ? 1.0 : -1.0;
+    float2 shift = lengthwise * kEndExtension * along + side * offset * float2(along.y, -along.x);
+    if (collapsed)
+        shift = float2(0.0, 0.0);
     position.xy += position.w * (kHalfWidth * 2.0 / VX_SCREEN_SIZE) * shift;
     position.z -= position.w * DepthPriority;
 

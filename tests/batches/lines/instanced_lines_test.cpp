@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 #include <vector>
 
@@ -34,12 +35,21 @@ std::vector<uint32_t> Words(const InstancedLineBuffer& set) {
     return {words.begin(), words.end()};
 }
 
-/// 255 x (1 - coverage) over white, the coverage of the thin-line curve `across` pixels from the line:
-/// 0.88 exp(-(max(0, 1.2 |across| - 0.075))^2 / 0.55125), inside the quad of 1.5 pixels to either side.
-int BlackOverWhite(double across) {
+/// The coverage of the thin-line curve `across` pixels from the line: 0.88 exp(-(max(0, 1.2 |across| - 0.075))^2 /
+/// 0.55125), inside the quad of 1.5 pixels to either side.
+double Coverage(double across) {
     const double excess = std::max(0.0, 1.2 * std::abs(across) - 0.075);
-    const double coverage = std::abs(across) < 1.5 ? 0.88 * std::exp(-excess * excess / 0.55125) : 0.0;
-    return static_cast<int>(std::lround(255 * (1 - coverage)));
+    return std::abs(across) < 1.5 ? 0.88 * std::exp(-excess * excess / 0.55125) : 0.0;
+}
+
+/// 255 x (1 - coverage) over white.
+int BlackOverWhite(double across) {
+    return static_cast<int>(std::lround(255 * (1 - Coverage(across))));
+}
+
+/// Black at alpha 128 blended once over white, `across` pixels from the line.
+int HalfBlackOnceOverWhite(double across) {
+    return static_cast<int>(std::lround(255 - 128 * Coverage(across)));
 }
 
 TEST_P(InstancedLines, KeepEachPointOnceAndEachSegmentAsAWordNamingItsFirstPoint) {
@@ -49,7 +59,8 @@ TEST_P(InstancedLines, KeepEachPointOnceAndEachSegmentAsAWordNamingItsFirstPoint
     EnqueueInstanceAAPolyline(Driver(), 5, line, &black, false, 0);
     const InstancedLineBuffer* set = SmoothBatch(Driver());
     ASSERT_NE(set, nullptr);
-    EXPECT_THAT(Words(*set), ElementsAre(0x100000, 0x100001, 0x100002, 0x100003));
+    // Each but the last marks that the line goes on from its end.
+    EXPECT_THAT(Words(*set), ElementsAre(0x500000, 0x500001, 0x500002, 0x100003));
     ASSERT_EQ(set->Points().Count(), 5u);
     // With one colour every record carries it.
     for (const LinePointRecord& record : set->Points().Records())
@@ -63,6 +74,98 @@ TEST_P(InstancedLines, KeepEachPointOnceAndEachSegmentAsAWordNamingItsFirstPoint
     EXPECT_EQ(std::bit_cast<int32_t>(set->Points().Records()[5].x), -1);
     EXPECT_EQ(std::bit_cast<int32_t>(set->Points().Records()[5].y), 20);
     EndAndRead();
+}
+
+TEST_P(InstancedLines, MarkEverySegmentButTheLastThatMovesAsGoingOnUnlessTheLineCloses) {
+    struct Case {
+        const char* name;
+        std::vector<ZT_Point> points;
+        std::vector<uint32_t> words;
+    };
+    const ZT_Point a{10, 10, 0};
+    const ZT_Point b{50, 10, 0};
+    const ZT_Point c{50, 40, 0};
+    const Case cases[] = {
+        {"one segment", {a, b}, {0x100000}},
+        {"closed", {a, b, c, a}, {0x500000, 0x500001, 0x500002}},
+        {"repeated last point", {a, b, c, c}, {0x500000, 0x100001, 0x500002}},
+        {"closed, first point repeated", {a, a, b, c, a}, {0x500000, 0x500001, 0x500002, 0x500003}},
+        {"closed on a repeated last point", {a, b, c, a, a}, {0x500000, 0x500001, 0x500002, 0x500003}},
+        {"a point and nothing else", {a, a, a}, {0x500000, 0x100001}},
+        {"there and back, which closes", {a, b, a}, {0x500000, 0x500001}},
+    };
+    for (const Case& line : cases) {
+        SCOPED_TRACE(line.name);
+        Begin();
+        const ZT_RGB32 black = Rgb(kBlack);
+        EnqueueInstanceAAPolyline(Driver(), static_cast<uint32_t>(line.points.size()), line.points.data(), &black,
+                                  false, 0);
+        const InstancedLineBuffer* set = SmoothBatch(Driver());
+        ASSERT_NE(set, nullptr);
+        // The words of this line, after those that earlier pictures left in the stream.
+        const std::vector<uint32_t> words = Words(*set);
+        ASSERT_GE(words.size(), line.words.size());
+        EXPECT_EQ(std::vector<uint32_t>(words.end() - static_cast<std::ptrdiff_t>(line.words.size()), words.end()),
+                  line.words);
+        EndAndRead();
+    }
+}
+
+TEST_P(InstancedLines, BlendATranslucentLineOnceAtItsPointsAndReachPastItsEndsAsFarAsTheRuleGives) {
+    Begin();
+    ZT_Rendition pen(Driver());
+    pen.set_color(Rgb(kBlack).with_alpha(128));
+    pen.set_transparency(true);
+    pen.set_anti_aliasing(true);
+    // Open and straight, with a point repeated inside it.
+    const ZT_Point straight[] = {Centre(20, 10), Centre(60, 10), Centre(80, 10), Centre(80, 10), Centre(140, 10)};
+    Driver().DrawPolyline(pen, 5, straight, kStandardDrawDC);
+    // One segment whose ends lie 0.1 pixel inside the end pixels' centres: each end reaches 0.2 pixel past them.
+    const ZT_Point single[] = {{19.6f, 23.5f, 0}, {60.4f, 23.5f, 0}};
+    Driver().DrawPolyline(pen, 2, single, kStandardDrawDC);
+    // Closed, turning by 90 and twice by 135 degrees.
+    const ZT_Point closed[] = {Centre(20, 40), Centre(80, 40), Centre(80, 70), Centre(20, 40)};
+    Driver().DrawPolyline(pen, 4, closed, kStandardDrawDC);
+    // Turns of 30 to 150 degrees, coming in along x.
+    struct Turn {
+        int degrees;
+        int x;
+        int y;
+    };
+    const Turn turns[] = {{30, 100, 35}, {60, 145, 35}, {90, 180, 35}, {120, 110, 70}, {150, 160, 70}};
+    for (const Turn& at : turns) {
+        const ZT_Point vertex = Centre(at.x, at.y);
+        const double angle = at.degrees * std::numbers::pi / 180;
+        const ZT_Point turn[] = {{vertex.x - 15, vertex.y, 0},
+                                 vertex,
+                                 {vertex.x + static_cast<float>(15 * std::cos(angle)),
+                                  vertex.y + static_cast<float>(15 * std::sin(angle)), 0}};
+        Driver().DrawPolyline(pen, 3, turn, kStandardDrawDC);
+    }
+    const Picture picture = EndReadAndKeep("translucent", 4);
+    const auto blue = [&picture](int x, int y) { return static_cast<int>(Blue(picture.AtDevice(x, y))); };
+
+    // Along the straight line and its neighbour rows, points among them, one blend; nothing past its ends.
+    for (int x = 20; x <= 140; ++x) {
+        SCOPED_TRACE(x);
+        for (int dy = -1; dy <= 1; ++dy)
+            EXPECT_NEAR(blue(x, 10 + dy), HalfBlackOnceOverWhite(dy), 2) << dy;
+    }
+    EXPECT_EQ(picture.AtDevice(19, 10), kWhite);
+    EXPECT_EQ(picture.AtDevice(141, 10), kWhite);
+    // The single segment covers its end pixels once, and no further.
+    for (const int x : {19, 20, 40, 59, 60})
+        EXPECT_NEAR(blue(x, 24), HalfBlackOnceOverWhite(0), 2) << x;
+    EXPECT_EQ(picture.AtDevice(18, 24), kWhite);
+    EXPECT_EQ(picture.AtDevice(61, 24), kWhite);
+    // Each corner of the closed line, the closing point among them.
+    EXPECT_NEAR(blue(20, 40), HalfBlackOnceOverWhite(0), 2);
+    EXPECT_NEAR(blue(80, 40), HalfBlackOnceOverWhite(0), 2);
+    EXPECT_NEAR(blue(80, 70), HalfBlackOnceOverWhite(0), 2);
+    for (const Turn& at : turns)
+        EXPECT_NEAR(blue(at.x, at.y), HalfBlackOnceOverWhite(0), 2) << at.degrees;
+    // Twice would be 255 (1 - 0.44)^2 = 79 at the centre.
+    EXPECT_EQ(HalfBlackOnceOverWhite(0), 142);
 }
 
 TEST_P(InstancedLines, SmoothAnOpaqueLineAsThe2DDeviceDoes) {
@@ -263,7 +366,7 @@ TEST_P(InstancedLines, GiveEachPointOfASmoothColourListItsOwnColour) {
     const InstancedLineBuffer* set = SmoothBatch(Driver());
     ASSERT_NE(set, nullptr);
     EXPECT_THAT(colorsOf(*set), ElementsAre(kRed, kGreen, kBlue));
-    EXPECT_THAT(Words(*set), ElementsAre(0x100000, 0x100001));
+    EXPECT_THAT(Words(*set), ElementsAre(0x500000, 0x100001));
     // Shaded from point to point, smooth as well: the same writer with a colour each, after the change of shading
     // has drawn what was queued.
     Driver().DrawGouraudPolyline(pen, 2, line, colors, &kStandardDrawDC);

@@ -5,7 +5,9 @@
 #include <zarvo/standard_draw.h>
 
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "batches/engine_path_fixture.h"
@@ -279,6 +281,42 @@ TEST_P(TexturedLines, BlendATranslucentLineOnceAtItsPointsAndItsEnd) {
     for (const int x : {20, 60, 100})
         EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 80) & 0xFF), once, 2) << x;
     EXPECT_NEAR(static_cast<int>(picture.AtDevice(100, 70) & 0xFF), once, 2);
+}
+
+TEST_P(TexturedLines, BlendATranslucentLineOnceWhereItTurnsOnAPixelCentreWhicheverWayItTurns) {
+    Begin();
+    ZT_Rendition pen(Driver());
+    pen.set_color(Rgb(kBlack).with_alpha(128));
+    pen.set_transparency(true);
+    pen.set_anti_aliasing(true);
+    // Coming in from each of eight directions and turning by 45, 90 and 135 degrees to either side, each turn at the
+    // centre of a pixel of its own cell of 20 x 20 pixels.
+    const int turns[] = {-135, -90, -45, 45, 90, 135};
+    std::vector<std::pair<int, int>> vertices;
+    for (int from = 0; from < 8; ++from) {
+        for (const int turn : turns) {
+            const int cell = static_cast<int>(vertices.size());
+            const ZT_Point vertex = Centre(10 + 20 * (cell % 10), 10 + 20 * (cell / 10));
+            const double in = from * std::numbers::pi / 4;
+            const double out = in + turn * std::numbers::pi / 180;
+            const ZT_Point line[] = {
+                {vertex.x - static_cast<float>(6 * std::cos(in)), vertex.y - static_cast<float>(6 * std::sin(in)), 0},
+                vertex,
+                {vertex.x + static_cast<float>(6 * std::cos(out)), vertex.y + static_cast<float>(6 * std::sin(out)),
+                 0}};
+            Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
+            vertices.emplace_back(10 + 20 * (cell % 10), 10 + 20 * (cell / 10));
+        }
+    }
+    const Picture picture = EndReadAndKeep("turns", 4);
+
+    const double coverage = 1 - BlackOverWhite(0) / 255.0;
+    const int once = static_cast<int>(std::lround(255 - 128 * coverage));
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const auto [x, y] = vertices[i];
+        EXPECT_NEAR(static_cast<int>(Blue(picture.AtDevice(x, y))), once, 2)
+            << "from " << 45 * (i / 6) << " degrees, turning by " << turns[i % 6];
+    }
 }
 
 TEST_P(TexturedLines, GiveEachPointOfAColourListItsOwnColour) {

@@ -292,6 +292,7 @@ DrawerD3D12::DescriptorPage* DrawerD3D12::DescriptorRoom(uint32_t views, uint32_
         DescriptorPage& page = m_descriptorPages[index];
         if (m_backend.IsComplete(page.lastUse) && page.lastUse < fence) {
             page.viewsUsed = page.samplersUsed = 0;
+            ++page.generation;
             m_currentDescriptorPage = index;
             return &page;
         }
@@ -313,6 +314,41 @@ bool DrawerD3D12::BindTables(ID3D12GraphicsCommandList& list, const DrawCall& ca
     const auto& program = static_cast<const ProgramD3D12&>(*call.program);
     if (program.tables.empty())
         return true;
+    // What the tables would hold: a draw that binds the same as the one before takes that one's tables again.
+    const SamplerDesc defaultSampler;
+    BoundTables wanted;
+    wanted.program = &program;
+    for (const ProgramD3D12::Table& table : program.tables) {
+        wanted.layout.emplace_back(table.stage, table.samplers, table.count);
+        for (uint32_t slot = 0; slot < table.count; ++slot) {
+            if (table.samplers) {
+                const auto bound = std::ranges::find(call.samplers, int32_t(slot),
+                                                     [&](const SamplerBinding& b) { return b.slots[table.stage]; });
+                wanted.samplers.push_back(bound != call.samplers.end() ? bound->desc : defaultSampler);
+            } else {
+                const auto bound = std::ranges::find(call.textures, int32_t(slot),
+                                                     [&](const TextureBinding& b) { return b.slots[table.stage]; });
+                const bool viewed = bound != call.textures.end() && bound->texture && bound->texture->shaderView;
+                wanted.views.emplace_back(viewed ? reinterpret_cast<SIZE_T>(bound->texture->shaderView) : 0,
+                                          viewed ? static_cast<ID3D12Resource*>(bound->texture->resource) : nullptr);
+            }
+        }
+    }
+    if (m_boundTables.program == wanted.program && m_boundTables.layout == wanted.layout &&
+        m_boundTables.page < m_descriptorPages.size() &&
+        m_descriptorPages[m_boundTables.page].generation == m_boundTables.generation &&
+        m_boundTables.samplers == wanted.samplers && m_boundTables.views == wanted.views) {
+        DescriptorPage& again = m_descriptorPages[m_boundTables.page];
+        again.lastUse = m_backend.CurrentFence();
+        m_commands.Retain(again.views.Get());
+        m_commands.Retain(again.samplers.Get());
+        ID3D12DescriptorHeap* heaps[] = {again.views.Get(), again.samplers.Get()};
+        list.SetDescriptorHeaps(2, heaps);
+        auto rootIndex = static_cast<UINT>(program.rootBuffers.size());
+        for (const D3D12_GPU_DESCRIPTOR_HANDLE& handle : m_boundTables.handles)
+            list.SetGraphicsRootDescriptorTable(rootIndex++, handle);
+        return true;
+    }
     uint32_t views = 0;
     uint32_t samplers = 0;
     for (const ProgramD3D12::Table& table : program.tables)
@@ -320,6 +356,8 @@ bool DrawerD3D12::BindTables(ID3D12GraphicsCommandList& list, const DrawCall& ca
     DescriptorPage* page = DescriptorRoom(views, samplers);
     if (!page)
         return false;
+    wanted.page = static_cast<std::size_t>(page - m_descriptorPages.data());
+    wanted.generation = page->generation;
     page->lastUse = m_backend.CurrentFence();
     m_commands.Retain(page->views.Get());
     m_commands.Retain(page->samplers.Get());
@@ -334,7 +372,6 @@ bool DrawerD3D12::BindTables(ID3D12GraphicsCommandList& list, const DrawCall& ca
     empty.ViewDimension = D3D12_SRV_DIMENSION_TEXTURE2D;
     empty.Shader4ComponentMapping = D3D12_DEFAULT_SHADER_4_COMPONENT_MAPPING;
     empty.Texture2D.MipLevels = 1;
-    const SamplerDesc defaultSampler;
 
     auto rootIndex = static_cast<UINT>(program.rootBuffers.size());
     for (const ProgramD3D12::Table& table : program.tables) {
@@ -365,7 +402,12 @@ bool DrawerD3D12::BindTables(ID3D12GraphicsCommandList& list, const DrawCall& ca
         }
         used += table.count;
         list.SetGraphicsRootDescriptorTable(rootIndex++, gpu);
+        wanted.handles.push_back(gpu);
     }
+    for (const auto& [view, resource] : wanted.views)
+        if (resource)
+            wanted.held.emplace_back(resource);
+    m_boundTables = std::move(wanted);
     return true;
 }
 

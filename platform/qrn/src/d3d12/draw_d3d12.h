@@ -10,6 +10,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "../backend.h"
@@ -60,6 +62,20 @@ private:
         uint32_t viewsUsed = 0;
         uint32_t samplersUsed = 0;
         uint64_t lastUse = 0;
+        uint64_t generation = 0;  ///< Counts the refills from the start.
+    };
+    /// The tables of the last draw, which a draw of the same program and bindings binds again without writing them.
+    struct BoundTables {
+        /// The program and the layout of its tables, so that another program made where it lay is not taken for it.
+        const void* program = nullptr;
+        std::vector<std::tuple<uint32_t, bool, uint32_t>> layout;
+        std::size_t page = SIZE_MAX;
+        uint64_t generation = 0;
+        std::vector<SamplerDesc> samplers;
+        /// Each view with its resource, which the record holds, so that no other texture takes its address meanwhile.
+        std::vector<std::pair<SIZE_T, ID3D12Resource*>> views;
+        std::vector<Microsoft::WRL::ComPtr<ID3D12Resource>> held;
+        std::vector<D3D12_GPU_DESCRIPTOR_HANDLE> handles;
     };
 
     ID3D12PipelineState* PipelineFor(const DrawCall& call);
@@ -79,6 +95,7 @@ private:
     std::size_t m_currentPage = SIZE_MAX;
     std::vector<DescriptorPage> m_descriptorPages;
     std::size_t m_currentDescriptorPage = SIZE_MAX;
+    BoundTables m_boundTables;
 };
 
 }  // namespace QRN::Devices
