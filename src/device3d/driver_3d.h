@@ -345,6 +345,9 @@ public:
 
     /// Null stands for a flag that is always false. Answers the previous address.
     const bool* ExchangeDrawOrderFlag(const bool* flag);
+    /// The depth clear that follows an exchange of the draw-order flag, when the engine device exists: after what was
+    /// drawn before it, and a clear of the incremental layer's depth while that is bound.
+    void ClearDepthAfterDrawOrderExchange();
     DriverStats& Stats() { return m_stats; }
 
     // Materials (driver_3d_materials.cpp)

@@ -306,6 +306,18 @@ void VX_Driver::SyncDrawThread() {
         GetDrawThreadQueue().MarkPending(DrawThreadScope::Frame);
 }
 
+void VX_Driver::ClearDepthAfterDrawOrderExchange() {
+    const VX_DeviceRecord& record = Record();
+    if (!record.engine)
+        return;
+    // What the host drew before the exchange keeps the depth that it was drawn over: it is drawn before the clear.
+    flush(true);
+    record.engine.PostClearTask(EClear::Depth, {});
+    // The clear reaches the layer's depth alone: what follows comes back in front of the picture, as it would after
+    // the background action's clear.
+    NoteLayerClear(EClear::Depth, PixelBox{0, 0, m_window.deviceSize.width, m_window.deviceSize.height});
+}
+
 void VX_Driver::ClearTargets(ClearFlags flags, const Color& color, uint8_t stencil) {
     if (flags.Has(EClear::Stencil))
         Record().clipStamp = 0;

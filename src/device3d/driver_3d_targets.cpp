@@ -432,6 +432,8 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
     record.clipStamp = 0;
 
     record.currentTarget = colorTargets.empty() ? nullptr : colorTargets.front().Get();
+    // The layer is merged over the picture later by what it covers of each pixel.
+    record.renderState.blendCoverageAlpha = IsLayerBound();
     if (!record.currentTarget || record.resourcesReleased || !VX_Global::IsEnabled()) {
         m_window.deviceSize = {};
         return;

@@ -2,7 +2,8 @@
 // instead of its screen targets, and they keep their contents from one picture to the next until the host merges
 // them into a picture (actions/incremental_merge.cpp).
 //
-//   slot 0  the layer's colour, described as the screen's colour target
+//   slot 0  the layer's colour, described as the screen's colour target. Its alpha keeps how much of each pixel the
+//           draws cover (the render states' coverage alpha), so that it holds premultiplied colour for the merge
 //   slot 1  its depth, described as the screen's depth target: only the depth test and writes of the draws into the
 //           layer, as the host sets them (no texture instance)
 //   slot 2  a second colour target of the device's size in which every program drawing into the layer writes each

@@ -48,7 +48,8 @@ ECompare MapCompareMode(int32_t mode) {
 }
 
 uint16_t RenderStateBlock::BlendKey() const {
-    return Field(blend, 0) | Field(sourceBlend, 1, 4) | Field(destinationBlend, 5, 4) | Field(blendFirstTargetOnly, 9);
+    return Field(blend, 0) | Field(sourceBlend, 1, 4) | Field(destinationBlend, 5, 4) | Field(blendFirstTargetOnly, 9) |
+           Field(blendCoverageAlpha, 10);
 }
 
 uint16_t RenderStateBlock::RasterizerKey() const {
@@ -91,7 +92,11 @@ ABlendState* RenderStateBlock::AcquireBlendState() {
     if (stencilWrite)
         return CreateFixedRenderStates().fixedBlend.Get();
     return m_objects.blend.Acquire(BlendKey(), [this] {
-        return Canonical(BlendDesc{blend, sourceBlend, destinationBlend, blendFirstTargetOnly});
+        return Canonical(BlendDesc{.enabled = blend,
+                                   .source = sourceBlend,
+                                   .destination = destinationBlend,
+                                   .firstTargetOnly = blendFirstTargetOnly,
+                                   .coverageAlpha = blendCoverageAlpha});
     });
 }
 

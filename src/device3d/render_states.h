@@ -53,6 +53,9 @@ public:
     Devices::EBlend destinationBlend = Devices::EBlend::InverseSourceAlpha;
     /// Only the first colour target is written: a second one (the incremental layer's depths) keeps what it holds.
     bool blendFirstTargetOnly = false;
+    /// The bound colour target is the incremental layer, which is merged later as premultiplied colour: its alpha
+    /// keeps how much of each pixel the draws cover, not their alpha blended by their own factors.
+    bool blendCoverageAlpha = false;
 
     // Each result is held by the block until `ReleaseRenderStates`. The first three need the engine device.
 

@@ -138,7 +138,7 @@ bool Execute(VX_Global& global, VX_Status command, VX_StatusRequest& request) {
         case VX_Status::ExchangeDrawOrderFlag:
             if (driver) {
                 request.pointer = driver->ExchangeDrawOrderFlag(static_cast<const bool*>(request.pointer));
-                global.device.engine.PostClearTask(Devices::EClear::Depth, {});
+                driver->ClearDepthAfterDrawOrderExchange();
                 request.value = 1;
             }
             return true;

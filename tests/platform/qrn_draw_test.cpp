@@ -1415,6 +1415,52 @@ TEST_P(QrnDraw, TransparentInstancesBlendUnlessDrawnUnblendedTheAlphaTestDiscard
     }));
 }
 
+TEST_P(QrnDraw, ABlendThatKeepsCoverageLeavesInTheAlphaWhatTheDrawsCoverOfEachPixel) {
+    // Red of alpha 0.5 into a target of no colour and no alpha, in bands of four columns:
+    //  0..4   twice, by its alpha over what is there: colour 0.5 + 0.5 x 0.5, alpha likewise 0.75 covered
+    //  4..8   the same by the colour's factors alone: alpha 0.5 x 0.5, then 0.5 x 0.5 + 0.25 x 0.5 = 0.375
+    //  8..12  once over, then once added: colour 1, and the addition covers nothing more than the 0.5
+    // 12..16  once, with the device's blending off: a transparent instance blends over and keeps the coverage, 0.5
+    // 16..20  (0.2, 0.4, 0.6) added by a pass's own blend state, under the device's coverage: it covers nothing
+    m_device->Clear({.flags = 1, .color = {0, 0, 0, 0}});
+    const Ref<SolidEffectInstance> red = SolidInstance();
+    ASSERT_TRUE(red);
+    red->Color({1, 0, 0, 0.5f});
+    const auto blend = [&](bool enabled, EBlend destination, bool coverage) {
+        m_device->SetBlendState(MakeRef<ABlendState>(BlendDesc{
+            .enabled = enabled, .source = EBlend::SourceAlpha, .destination = destination, .coverageAlpha = coverage}));
+    };
+    blend(true, EBlend::InverseSourceAlpha, true);
+    DrawRectangle(red, 0, 0, 4, kHeight);
+    DrawRectangle(red, 0, 0, 4, kHeight);
+    DrawRectangle(red, 8, 0, 12, kHeight);
+    blend(true, EBlend::InverseSourceAlpha, false);
+    DrawRectangle(red, 4, 0, 8, kHeight);
+    DrawRectangle(red, 4, 0, 8, kHeight);
+    blend(true, EBlend::One, true);
+    DrawRectangle(red, 8, 0, 12, kHeight);
+    blend(false, EBlend::InverseSourceAlpha, true);
+    DrawRectangle(red, 12, 0, 16, kHeight);
+    const Ref<IRenderEffect> additive =
+        m_device->Caches().Effects().Acquire(kPassFile.data(), kPassFile.size(), Intern(L"Additive"), nullptr, 0);
+    ASSERT_TRUE(additive);
+    const Ref<EffectInstance> tinted = additive->NewInstance();
+    tinted->Values().AsFloat4(additive->Parameters().IndexOf(Intern(L"Tint")), 0.2f, 0.4f, 0.6f, 1.0f);
+    DrawRectangle(tinted, 16, 0, 20, kHeight);
+    m_device->SetBlendState(nullptr);
+
+    const Host::Picture picture = Picture();
+    const struct {
+        int x;
+        uint32_t color;  ///< 0xAARRGGBB.
+    } bands[] = {{2, 0xBFBF0000}, {6, 0x60BF0000}, {10, 0x80FF0000}, {14, 0x80800000}, {18, 0x00336699}};
+    for (const auto& [x, expected] : bands) {
+        const uint32_t pixel = picture.At(x, 8);
+        for (const int shift : {0, 8, 16, 24})
+            EXPECT_NEAR(int(pixel >> shift & 0xFF), int(expected >> shift & 0xFF), 1) << x << " bits " << shift;
+    }
+}
+
 constexpr std::string_view kWordsSource = R"(
 cbuffer QRN_GroupItem_GlobalParams : register(b0) { float4x4 WorldViewProjection : WorldViewProjection; };
 struct Input {

@@ -359,10 +359,13 @@ void SubmitGeometry(ADrawContext& context, const GeometryDraw& draw) {
         return;
     OutputState output = DeviceAccess::Output(*device);
     // Translucent instances blend over what is drawn, unless the device's own blend state says how, or the device was
-    // told to draw unblended.
+    // told to draw unblended. What the state says of the alpha channel still holds.
     if (const EffectInstance* applied = context.AppliedInstance();
         applied && !output.blend.enabled && !output.unblended && applied->IsTransparent(&context))
-        output.blend = {true, EBlend::SourceAlpha, EBlend::InverseSourceAlpha};
+        output.blend = {.enabled = true,
+                        .source = EBlend::SourceAlpha,
+                        .destination = EBlend::InverseSourceAlpha,
+                        .coverageAlpha = output.blend.coverageAlpha};
     call.output = &output;
 
     const RenderItem* item = context.ActiveItem().Get();

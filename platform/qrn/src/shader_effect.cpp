@@ -477,8 +477,18 @@ void ShaderEffect::BindPassStates() {
         return;
     m_deviceStates = PassStates{device->BlendState(), device->RasterizerState(), device->DepthStencilState(),
                                 device->StencilReference(), device->BlendArgument()};
-    if (own.blend)
-        device->SetBlendState(*own.blend);
+    if (own.blend) {
+        // What the alpha channel keeps is the device's choice too, made for the targets it draws into.
+        Ref<ABlendState> state = *own.blend;
+        const Ref<ABlendState> bound = device->BlendState();
+        const bool coverage = bound && bound->coverageAlpha;
+        if (state && state->coverageAlpha != coverage) {
+            BlendDesc desc = *state;
+            desc.coverageAlpha = coverage;
+            state = device->Caches().RenderStates().Acquire(ABlendState(desc));
+        }
+        device->SetBlendState(state);
+    }
     if (own.depthStencil)
         device->SetDepthStencilState(*own.depthStencil, own.stencilReference);
     if (own.rasterizer) {

@@ -84,11 +84,12 @@ PS_Output PS_VertexColor(VS_Output input)
     ColorBuffer.GetDimensions(size.x, size.y);
     const float2 at = input.position.xy / size;
     const float4 layer = ColorBuffer.Sample(ColorBufferSampler, at);
-    // The layer starts empty and its draws blend into it by their alpha on colour and alpha alike: one draw of
-    // coverage c leaves colour x c and an alpha of c x c. The quad is blended as premultiplied colour, so that a pixel
-    // is merged by what the layer covers of it and a smooth edge comes back as it would have been drawn in the picture;
-    // an edge too faint for the alpha's bytes still adds its colour. Where the layer holds nothing, not even its depth
-    // comes back.
+    // The layer starts empty; its draws blend into its colour by their own factors, and its alpha keeps what they
+    // cover of each pixel (one draw of coverage c leaves colour x c and alpha c, and one over it of coverage d leaves
+    // alpha d + c (1 - d)). So the layer holds premultiplied colour, and the quad is blended as such: a pixel is merged
+    // by what the layer covers of it, and whatever was drawn into the layer comes back as it would have been drawn in
+    // the picture; an edge too faint for the alpha's bytes still adds its colour. Where the layer holds nothing, not
+    // even its depth comes back.
     if (all(layer == 0.0))
         discard;
     const float mergePass = input.opacityAndPass.y;
@@ -97,7 +98,7 @@ PS_Output PS_VertexColor(VS_Output input)
     if ((mergePass > 1.5 && mergePass < 2.5 && drawnAfterClear) || (mergePass > 2.5 && !drawnAfterClear))
         discard;
     const float opacity = input.opacityAndPass.x;
-    const float covered = sqrt(saturate(layer.a));
+    const float covered = saturate(layer.a);
     const float a = input.blendColor.a;
     PS_Output output;
     output.color =

@@ -543,6 +543,50 @@ TEST_P(IncrementalMerge, ALineAfterACameraViewComesBackOverThePictureThatItCross
     }
 }
 
+TEST_P(IncrementalMerge, WhatFollowsAnExchangeOfTheDrawOrderFlagComesBackInFrontAsTheExchangesDepthClearPutsIt) {
+    // The status command that exchanges the draw-order flag clears the depth of what is bound. The picture holds blue
+    // near the camera (z = 1) over columns 2..30. Into the layer: red at z = 0 over columns 20..40, the exchange (to a
+    // flag of the same value, and back after), then green far off (z = -1) over columns 10..24. Drawn plainly, the
+    // green lies over the blue and the red, whose depth the exchange cleared, and the red only beyond the blue.
+    constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+    const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool order : {false, true}) {
+            drawOrder = order;
+            View3D& view = OpenAt(level, /*quibMode=*/false);
+            const std::string label = std::format("{}_{}", NameOf(level), order ? "draw_order" : "no_draw_order");
+            SCOPED_TRACE(label);
+            PlanesUnderTheFrontCamera shell(view);
+            const bool sameFlag = order;
+            const auto exchange = [&](const bool* flag) {
+                VX_StatusRequest request{.pointer = flag};
+                EXPECT_EQ(view.Status(VX_Status::ExchangeDrawOrderFlag, request), 1);
+                return static_cast<const bool*>(request.pointer);
+            };
+            const auto draw = [&](bool incrementally) {
+                view.Begin(kBlack);
+                shell(kBlue, Plane(2.5f, 30.5f, 5.5f, 20.5f, 1));
+                IntoTheLayerIf(view, incrementally, [&] {
+                    shell(kRed, Plane(20.5f, 40.5f, 8.5f, 18.5f, 0));
+                    const bool* host = exchange(&sameFlag);
+                    shell(kGreen, Plane(10.5f, 24.5f, 8.5f, 18.5f, -1));
+                    exchange(host);
+                });
+                view.EndAndShow();
+                return view.Read();
+            };
+            const Picture plain = draw(false);
+            const Picture merged = draw(true);
+            KeepPicture(merged.Enlarged(4), label);
+            EXPECT_EQ(at(plain, 17, 12), kGreen & kRgb);
+            EXPECT_EQ(at(plain, 22, 12), kGreen & kRgb);
+            EXPECT_EQ(at(plain, 27, 12), kBlue & kRgb);
+            EXPECT_EQ(at(plain, 35, 12), kRed & kRgb);
+            EXPECT_EQ(Differences(plain, merged), 0);
+            Close(view);
+        }
+}
+
 TEST_P(IncrementalMerge, AKeptLayerBringsWhatFollowedItsDepthClearInFrontOfLaterPicturesUntilItIsEmptied) {
     // Into the layer: red at z = 0 over columns 20..40, a depth clear, green far off (z = -1) over columns 10..24.
     // Merged into a later picture with blue squares nearer (z = 1) over columns 2..30 and 42..60: the green comes back
@@ -610,8 +654,8 @@ TEST_P(IncrementalMerge, AKeptLayerBringsWhatFollowedItsDepthClearInFrontOfLater
 
 TEST_P(IncrementalMerge, ATranslucentDrawIsMergedAsItIsDrawnOverThePicture) {
     // Half opaque over the picture's blue: a surface, a wide line and a glow of the engine path. The layer holds each
-    // one's colour times its alpha and an alpha of that alpha squared; merged, each must cover the blue by its own
-    // alpha, as a plain draw blends it.
+    // one's colour times its alpha, and that alpha; merged, each must cover the blue by its own alpha, as a plain draw
+    // blends it.
     const ZT_Material glow = ZT_Glow_Material({ZT_RGB32::from_argb(0xB04DA3FF), ZT_RGB32::from_argb(0xFF0000FF), 3});
     const std::pair<const char*, std::function<void(View3D&)>> kinds[] = {
         {"surface",
@@ -657,6 +701,103 @@ TEST_P(IncrementalMerge, ATranslucentDrawIsMergedAsItIsDrawnOverThePicture) {
             EXPECT_LE(LargestChannelDifference(plain, draw(true)), 2);
             Close(view);
         }
+}
+
+/// One channel of `over` blended by `alpha` (0 to 255) over `under`, as bytes.
+int Over(int over, int under, int alpha) {
+    return (over * alpha + under * (255 - alpha) + 127) / 255;
+}
+
+TEST_P(IncrementalMerge, ATranslucentDrawOverWhatTheLayerHoldsIsMergedAsItIsDrawnOverThePicture) {
+    // The picture holds blue far off (z = -2). Into the layer: a red surface over columns 8..40, opaque or of alpha
+    // 0x80, then at z = 1 a green surface of alpha a, a wide line or a glow over columns 20..56. Merged, the green must
+    // cover the red and the blue by its own alpha, as a plain draw blends it: the layer's alpha is what it covers of
+    // each pixel. The host keeps the layer and merges it again into a second picture of grey.
+    constexpr uint32_t kBlue = 0xFF0000FF, kGrey = 0xFF808080;
+    const ZT_Material glow = ZT_Glow_Material({ZT_RGB32::from_argb(0xB04DA3FF), ZT_RGB32::from_argb(0xFF0000FF), 3});
+    const auto surface = [](View3D& view, uint32_t color, const ZT_Shell& plane) {
+        ZT_Rendition camera = view.FrontCamera(kBlack, color);
+        camera.set_transparency(true);
+        camera.set_depth_test(true);
+        view->draw(ZT_Actions::Shell3D, camera, plane);
+    };
+    struct TopDraw {
+        std::string name;
+        uint32_t alpha;
+        std::function<void(View3D&, uint32_t alpha)> draw;
+    };
+    const TopDraw overs[] = {
+        {"surface", 0x40,
+         [&](View3D& view, uint32_t a) { surface(view, a << 24 | 0x00FF00, Plane(20.5f, 56.5f, 15.5f, 40.5f, 1)); }},
+        {"surface", 0x80,
+         [&](View3D& view, uint32_t a) { surface(view, a << 24 | 0x00FF00, Plane(20.5f, 56.5f, 15.5f, 40.5f, 1)); }},
+        {"surface", 0xC0,
+         [&](View3D& view, uint32_t a) { surface(view, a << 24 | 0x00FF00, Plane(20.5f, 56.5f, 15.5f, 40.5f, 1)); }},
+        {"wide line", 0x80,
+         [](View3D& view, uint32_t a) {
+             ZT_Rendition pen = SolidPen(view, a << 24 | 0x00FF00);
+             pen.set_transparency(true);
+             pen.set_line_weight(6);
+             const ZT_Point line[] = {{20, 20}, {56, 20}};
+             view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+         }},
+        {"glow", 0,
+         [&](View3D& view, uint32_t) {
+             ZT_Rendition pen = SolidPen(view, 0xFF00FF00);
+             pen.set_material(glow);
+             const ZT_Point line[] = {{20, 20}, {56, 20}};
+             view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+         }},
+    };
+    const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y); };
+    const auto channel = [](uint32_t color, int shift) { return static_cast<int>(color >> shift & 0xFF); };
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const uint32_t baseAlpha : {0xFFu, 0x80u})
+            for (const TopDraw& over : overs) {
+                drawOrder = false;
+                View3D& view = OpenAt(level, /*quibMode=*/false);
+                const std::string label =
+                    std::format("{}_base_{:02x}_{}_{:02x}", NameOf(level), baseAlpha, over.name, over.alpha);
+                SCOPED_TRACE(label);
+                const auto background = [&](uint32_t color) {
+                    ZT_Rendition camera = view.FrontCamera(kBlack, color);
+                    camera.set_depth_test(true);
+                    view->draw(ZT_Actions::Shell3D, camera, Plane(0.5f, 63.5f, 0.5f, 47.5f, -2));
+                };
+                const auto layer = [&] {
+                    surface(view, baseAlpha << 24 | 0xFF0000, Plane(8.5f, 40.5f, 10.5f, 30.5f, 0));
+                    over.draw(view, over.alpha);
+                };
+                const auto picture = [&](uint32_t color, bool incrementally) {
+                    view.Begin(kBlack);
+                    background(color);
+                    IntoTheLayerIf(view, incrementally, layer);
+                    view.EndAndShow();
+                    return view.Read();
+                };
+                const Picture plain = picture(kBlue, false);
+                const Picture merged = picture(kBlue, true);
+                KeepPicture(merged.Enlarged(4), label);
+                if (over.name == "surface") {
+                    // Red over blue, then green over that, by the maths of the blend.
+                    const int red = Over(0xFF, 0, int(baseAlpha)), blue = Over(0, 0xFF, int(baseAlpha));
+                    const int a = int(over.alpha);
+                    const uint32_t both = at(plain, 30, 20);
+                    EXPECT_NEAR(channel(both, 16), Over(0, red, a), 2);
+                    EXPECT_NEAR(channel(both, 8), Over(0xFF, 0, a), 2);
+                    EXPECT_NEAR(channel(both, 0), Over(0, blue, a), 2);
+                }
+                EXPECT_LE(LargestChannelDifference(plain, merged), 2);
+
+                // The layer kept into the next picture, merged over grey.
+                view.Begin(kBlack);
+                background(kGrey);
+                Merge(view);
+                view.EndAndShow();
+                const Picture again = view.Read();
+                EXPECT_LE(LargestChannelDifference(picture(kGrey, false), again), 2) << "merged into a second picture";
+                Close(view);
+            }
 }
 
 TEST_P(IncrementalMerge, WhatAColourClearTakesOutOfTheLayerIsNotMerged) {

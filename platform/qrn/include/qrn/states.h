@@ -26,6 +26,10 @@ struct BlendDesc {
     EBlend destination = EBlend::Zero;
     /// Only the first colour target takes what the draw writes; the others keep what they hold.
     bool firstTargetOnly = false;
+    /// The alpha channel keeps how much of each pixel is covered, as a layer that is later put over a picture as
+    /// premultiplied colour must: a draw covers by its alpha what was not covered yet, and one that adds to the
+    /// colour covers nothing more. Otherwise the alpha channel blends by the colour's factors.
+    bool coverageAlpha = false;
 
     auto operator<=>(const BlendDesc&) const = default;
 };

@@ -2,19 +2,12 @@
 
 #include <iterator>
 
+#include "../blend_factors.h"
+
 namespace QRN::Devices {
 namespace {
 
 using Microsoft::WRL::ComPtr;
-
-/// The alpha channel's factors may not name a colour.
-D3D11_BLEND AlphaFactor(EBlend factor) {
-    switch (factor) {
-        case EBlend::SourceColor: return D3D11_BLEND_SRC_ALPHA;
-        case EBlend::InverseSourceColor: return D3D11_BLEND_INV_SRC_ALPHA;
-        default: return static_cast<D3D11_BLEND>(factor);
-    }
-}
 
 D3D11_DEPTH_STENCILOP_DESC ToNative(const StencilFace& face) {
     return {static_cast<D3D11_STENCIL_OP>(face.fail), static_cast<D3D11_STENCIL_OP>(face.depthFail),
@@ -24,13 +17,14 @@ D3D11_DEPTH_STENCILOP_DESC ToNative(const StencilFace& face) {
 }  // namespace
 
 ComPtr<ID3D11BlendState> MakeBlendState(ID3D11Device& device, const BlendDesc& desc) {
+    const AlphaFactors alpha = AlphaFactorsOf(desc);
     D3D11_BLEND_DESC nativeDesc{};
     nativeDesc.RenderTarget[0] = {desc.enabled,
                                   static_cast<D3D11_BLEND>(desc.source),
                                   static_cast<D3D11_BLEND>(desc.destination),
                                   D3D11_BLEND_OP_ADD,
-                                  AlphaFactor(desc.source),
-                                  AlphaFactor(desc.destination),
+                                  static_cast<D3D11_BLEND>(alpha.source),
+                                  static_cast<D3D11_BLEND>(alpha.destination),
                                   D3D11_BLEND_OP_ADD,
                                   D3D11_COLOR_WRITE_ENABLE_ALL};
     if (desc.firstTargetOnly) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "../blend_factors.h"
 #include "../native_sampler.h"
 
 namespace QRN::Devices {
@@ -51,21 +52,15 @@ PFN_D3D12_SERIALIZE_ROOT_SIGNATURE SerializeEntryPoint() {
 
 /// `colorTargets` are those that the program writes; the others are kept as they are.
 D3D12_BLEND_DESC ToNative(const BlendDesc& desc, uint32_t colorTargets) {
-    const auto alphaFactor = [](EBlend factor) {
-        switch (factor) {
-            case EBlend::SourceColor: return D3D12_BLEND_SRC_ALPHA;
-            case EBlend::InverseSourceColor: return D3D12_BLEND_INV_SRC_ALPHA;
-            default: return static_cast<D3D12_BLEND>(factor);
-        }
-    };
+    const AlphaFactors alpha = AlphaFactorsOf(desc);
     D3D12_BLEND_DESC native{};
     native.RenderTarget[0] = {desc.enabled,
                               FALSE,
                               static_cast<D3D12_BLEND>(desc.source),
                               static_cast<D3D12_BLEND>(desc.destination),
                               D3D12_BLEND_OP_ADD,
-                              alphaFactor(desc.source),
-                              alphaFactor(desc.destination),
+                              static_cast<D3D12_BLEND>(alpha.source),
+                              static_cast<D3D12_BLEND>(alpha.destination),
                               D3D12_BLEND_OP_ADD,
                               D3D12_LOGIC_OP_NOOP,
                               D3D12_COLOR_WRITE_ENABLE_ALL};
