@@ -635,11 +635,6 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
     ReportUsageOnce(g_lwPolylineUsage, driver.Facts());
 }
 
-/// Pixels beyond the window from which the wide-line program's own pull-back of a far end, which it works out in
-/// single precision, moves the end off its line by more than a small part of a pixel; from some 10^10 pixels it loses
-/// the line altogether.
-constexpr double kWideFarReach = 0x1p20;
-
 /// The pieces of a wide line in pixels that lie in the band around the window, each a line of its own: the points
 /// where the line crosses the band's edge are worked out in double precision on the line itself. The band reaches
 /// beyond the window by more than the quad of any segment reaches beyond its ends, so what is drawn at a piece's cut

@@ -159,6 +159,11 @@ void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* poi
 void EnqueueInstanceAADashes(BatchDriver& driver, uint32_t count, const std::function<ZT_Point_D(uint32_t)>& pointAt,
                              const ZT_RGB32& color, bool on);
 
+/// Pixels beyond the window from which the wide-line program's own single-precision placement of a far end moves it
+/// off its line by more than a small part of a pixel: a wide line with a point farther off is cut to the band around
+/// the window in double precision first, where the driver places its points in pixels.
+inline constexpr double kWideFarReach = 0x1p20;
+
 /// A wide polyline in the rendition's weight, caps and join; each point's record stands beside the records of its
 /// neighbours, so that a closed line or one split over batch fills joins as if whole.
 template <class P>

@@ -151,6 +151,16 @@ void VX_Driver::SyncAndEnqueueEngineLine(LineWriter writer, const ZT_Rendition& 
                                 });
         return;
     }
+    // The wide-line program maps logical points in single precision, which turns a line with a point mapped far
+    // beyond the window, or loses it: such a line is placed in pixels here, where its writer cuts it to the window.
+    if (writer == LineWriter::LineWeight && IsLogicalLine<P>(rendition) &&
+        MapsBeyondGuardBand(count, points, kWideFarReach)) {
+        DrawLogicalLineInPixels(rendition, form, count, points,
+                                [&](const ZT_Rendition& inPixels, int n, const ZT_Point_D* placed) {
+                                    EnqueueEngineLine(LineWriter::LineWeight, inPixels, n, placed, colors, colorStride);
+                                });
+        return;
+    }
     SyncPrimitiveState(rendition, form);
     EnqueueEngineLine(writer, rendition, count, points, colors, colorStride);
 }

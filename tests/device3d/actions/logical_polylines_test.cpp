@@ -7,6 +7,7 @@
 #include <format>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "actions_3d_fixture.h"
 #include "support/aliased_lines.h"
@@ -206,6 +207,37 @@ TEST_P(LogicalPolylines3D, WideLinesCoverTheirMappedRows) {
                 for (int x = 0; x <= kMappedWindow.right; ++x)
                     nearRows += picture.AtDevice(x, row) != kWindowColor ? 1 : 0;
             EXPECT_EQ(InkedPixels(picture), nearRows) << "nothing is inked beyond the edge rows 18 and 22";
+        }
+        Close(view);
+    }
+}
+
+// The wide-line program maps logical points in single precision: a wide line with a point that the view maps
+// millions of pixels beyond the window was turned by it, or lost. With one logical unit a pixel, lines with slopes of
+// one half, and so the same pixels of the window whatever their reach, reaching 2^21 to 2^30 pixels off are drawn as
+// when they reach 400 pixels off: one across the window, one with a join inside between two far segments.
+TEST_P(LogicalPolylines3D, WideLinesMappedFarOffAreDrawnAsNearOnes) {
+    const auto shapes = [](int32_t reach) {
+        return std::vector<std::vector<ZT_DCI_Point>>{
+            {{-reach, 20 - reach / 2, 0}, {reach, 20 + reach / 2, 0}},
+            {{-reach, 30 - (reach + 40) / 2, 0}, {40, 30, 0}, {40, -reach, 0}},
+        };
+    };
+    for (const Level level : {Level::Advanced, Level::Fallback}) {
+        drawOrder = true;
+        View3D& view = OpenMapped(level);
+        const auto drawn = [&](int32_t reach) {
+            return DrawnInLogicalWindow(view, {0, 63, 0, 47}, kMappedWindow, [&] {
+                for (const std::vector<ZT_DCI_Point>& shape : shapes(reach))
+                    view->draw(ZT_Actions::Polyline<ZT_Space::kDCI>, LogicalPen(view, kRed, 5),
+                               static_cast<int>(shape.size()), shape.data());
+            });
+        };
+        const Picture nearby = drawn(400);
+        ASSERT_GT(InkedPixels(nearby), 600) << NameOf(level);
+        for (const int32_t reach : {1 << 21, 1 << 26, 1 << 30}) {
+            SCOPED_TRACE(std::format("{}, ends {} pixels off", NameOf(level), reach));
+            EXPECT_TRUE(SamePicture(drawn(reach), nearby, 2));
         }
         Close(view);
     }
