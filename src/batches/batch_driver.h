@@ -129,8 +129,9 @@ public:
     /// Waits until the device can take new buffers: off Direct3D 12 up to 32 checks 100 ms apart, after which it goes
     /// on regardless (true); on Direct3D 12 one check, since a removed device does not come back.
     virtual bool AwaitDevice() = 0;
-    /// Frees GPU memory, so that a refused buffer may be had at a second try.
-    virtual void ReleaseGPUHeap() = 0;
+    /// Frees GPU memory, so that a refused buffer of a cached geometry's own set may be had at a second try. The
+    /// driver's own copies of geometry stay: the one whose set is being made is among them.
+    virtual void ReleaseGPUHeapForOwnSet() = 0;
     virtual DataTextureFormat DataTextures() const = 0;
 
 protected:

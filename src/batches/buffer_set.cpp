@@ -271,7 +271,7 @@ void VX_Buffers::AcquireDedicatedBuffers() {
     const auto withRetry = [this](auto acquire) {
         auto buffer = acquire();
         if (!buffer) {
-            m_driver.ReleaseGPUHeap();
+            m_driver.ReleaseGPUHeapForOwnSet();
             buffer = acquire();
         }
         return buffer;

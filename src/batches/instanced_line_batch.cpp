@@ -17,6 +17,7 @@
 #include "base/coordinates.h"
 #include "base/draw_thread_queue.h"
 #include "base/guard_band.h"
+#include "base/inline_buffer.h"
 #include "batches/batch_acquisition.h"
 #include "batches/polyline_batch.h"
 #include "batches/usage_waypoint.h"
@@ -706,6 +707,46 @@ private:
     std::vector<size_t> m_starts;
 };
 
+/// Writes a wide polyline with each run of a repeated point as one point, or, where the colour at the run's last
+/// point differs from that at its first, as those two, where that leaves two points or more, and a closed line closed.
+/// A segment of no length adds nothing to the line, but the segments about it see only one point either side of
+/// their own, too few to tell what the others draw about a run of them: written as it stands, a translucent line would
+/// blend some pixels there twice, and a line whose end repeats would end round. About one such segment, which keeps
+/// the change of colour at the point, they draw the line as without it.
+template <class P>
+void WriteWithoutRepeats(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
+                         const ZT_Rendition& rendition, int32_t colorStride) {
+    const auto colorOf = [&](uint32_t i) { return colors[i * colorStride]; };
+    // Of a run of one point from `first`, point i is kept where it starts the run, or ends it with another colour.
+    const auto kept = [&](uint32_t i, uint32_t first) {
+        const bool endsRun = i + 1 == count || !SamePoint(points[i + 1], points[i]);
+        return i == first || (endsRun && !(colorOf(i) == colorOf(first)));
+    };
+    uint32_t keeps = 0;
+    for (uint32_t i = 0, first = 0; i < count; ++i) {
+        if (i > 0 && !SamePoint(points[i], points[i - 1]))
+            first = i;
+        keeps += kept(i, first) ? 1 : 0;
+    }
+    const bool closed = count > 3 && SamePoint(points[0], points[count - 1]);
+    if (keeps == count || keeps < 2 || (closed && keeps <= 3)) {
+        WriteWidePolyline(driver, count, points, colors, rendition, colorStride);
+        return;
+    }
+    InlineBuffer<P> distinct(keeps);
+    InlineBuffer<ZT_RGB32> distinctColors(colorStride != 0 ? keeps : 1);
+    for (uint32_t i = 0, first = 0, k = 0; i < count; ++i) {
+        if (i > 0 && !SamePoint(points[i], points[i - 1]))
+            first = i;
+        if (!kept(i, first))
+            continue;
+        distinct.Data()[k] = points[i];
+        distinctColors.Data()[colorStride != 0 ? k : 0] = colorOf(i);
+        ++k;
+    }
+    WriteWidePolyline(driver, keeps, distinct.Data(), distinctColors.Data(), rendition, colorStride);
+}
+
 }  // namespace
 
 template <class P>
@@ -725,12 +766,12 @@ void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, con
             const WidePieces pieces(GuardBand::AroundWindow(device.width, device.height, margin), line, colors,
                                     colorStride);
             pieces.ForEach([&](uint32_t n, const ZT_Point_D* piece, const ZT_RGB32* pieceColors) {
-                WriteWidePolyline(driver, n, piece, pieceColors, rendition, 1);
+                WriteWithoutRepeats(driver, n, piece, pieceColors, rendition, 1);
             });
             return;
         }
     }
-    WriteWidePolyline(driver, count, points, colors, rendition, colorStride);
+    WriteWithoutRepeats(driver, count, points, colors, rendition, colorStride);
 }
 
 #define VX_INSTANTIATE_INSTANCED_LINES(P)                                                                         \

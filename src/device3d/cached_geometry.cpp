@@ -1,6 +1,7 @@
 #include "device3d/cached_geometry.h"
 
 #include <mutex>
+#include <vector>
 
 #include "device3d/driver_3d.h"
 #include "device3d/global.h"
@@ -133,6 +134,20 @@ void VX_GlobalCaches::ReleaseCachedGeometry() {
     const std::lock_guard lock(mutex);
     while (!cachedGeometry.empty())
         (*cachedGeometry.begin())->Release();
+}
+
+void VX_GlobalCaches::ReleaseGpuCopies(const VX_Driver* keeper) {
+    const std::lock_guard lock(mutex);
+    if (!keeper)
+        return ReleaseCachedGeometry();
+    // Each release takes the copy off the list.
+    std::vector<VX_CachedData*> released;
+    for (VX_CachedData* copy : cachedGeometry) {
+        if (copy->Owner() && copy->Owner() != keeper)
+            released.push_back(copy);
+    }
+    for (VX_CachedData* copy : released)
+        copy->Release();
 }
 
 }  // namespace Brivant::Graphics

@@ -161,8 +161,12 @@ public:
     /// Of the model's format and sample count, at `size`.
     Ref<Devices::ATarget> AcquireTargetLike(const Devices::ATarget& model, IntSize size);
     static void ReleaseTarget(Ref<Devices::ATarget> target);
-    /// Takes the targets from the half of the other drivers that drew least recently, and trims the engine's heap.
-    void ReleaseGPUHeap() override;
+    /// Frees the GPU copies of host geometry (on Direct3D 12 only those of other drivers), takes the targets from the
+    /// half of the other drivers that drew least recently, and trims the engine's heap.
+    void ReleaseGPUHeap();
+    void ReleaseGPUHeapForOwnSet() override { ReleaseGPUHeapKeeping(this); }
+    /// `ReleaseGPUHeap`, with the copies of `keeper` kept, or none.
+    void ReleaseGPUHeapKeeping(const VX_Driver* keeper);
 
     // Drawing state
 

@@ -194,6 +194,11 @@ void VX_Driver::ReleaseTarget(Ref<ATarget> target) {
 }
 
 void VX_Driver::ReleaseGPUHeap() {
+    ReleaseGPUHeapKeeping(Record().IsDirect3D12() ? this : nullptr);
+}
+
+void VX_Driver::ReleaseGPUHeapKeeping(const VX_Driver* keeper) {
+    Global().caches.ReleaseGpuCopies(keeper);
     std::vector<VX_Driver*> others;
     std::ranges::copy_if(Global().recentDrivers, std::back_inserter(others), [this](const VX_Driver* driver) {
         return driver != this && driver->m_engineColor && !driver->m_renderOffscreen;

@@ -55,6 +55,10 @@ struct VX_GlobalCaches {
     void InvalidateImageData();
     /// Takes every GPU copy of host geometry back, as the device goes.
     void ReleaseCachedGeometry();
+    /// Frees the GPU memory of the copies of host geometry when memory is short: without `keeper` every copy, else
+    /// only the copies that another driver owns (those of `keeper` and those without an owner stay). A released copy
+    /// is packed anew at its next draw.
+    void ReleaseGpuCopies(const VX_Driver* keeper);
     /// Takes every host texture's engine texture back, and empties the list: as the device goes, when the cache
     /// refuses a texture, or when the compression switch changes. The drivers' render textures stay with them.
     void ReleaseCachedTextures();

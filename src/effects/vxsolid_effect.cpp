@@ -232,8 +232,13 @@ void VXSolidEffect::BindSpecializedParameters(void*, Devices::ASpecializationEff
         to.AsInt(uniform(uniforms.fragmentBufferSize), static_cast<int32_t>(oit.fragmentBufferSize));
         to.AsInt(uniform(uniforms.frameFlag), static_cast<int32_t>(oit.frameFlag));
         to.AsInt(uniform(uniforms.listRowWidth), static_cast<int32_t>(oit.listRowWidth));
-        if (key & SolidKey::kUseClipRegion)
-            to.AsTexture(uniform(uniforms.clipTexture), from.GetTexture(SolidParameter::kClipTexture));
+        if (key & SolidKey::kUseClipRegion) {
+            Devices::TextureInstance* clip = from.GetTexture(SolidParameter::kClipTexture);
+            to.AsTexture(uniform(uniforms.clipTexture), clip);
+            to.AsSampler(uniform(uniforms.clipSampler), clip ? clip->SamplerState() : nullptr);
+            if (clip)
+                clip->ClearChanged();
+        }
     }
 }
 

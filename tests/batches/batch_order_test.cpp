@@ -84,7 +84,7 @@ public:
     DrawCallHook DrawCallEndHook() const override { return nullptr; }
     void CountDrawCall() override {}
     bool AwaitDevice() override { return true; }
-    void ReleaseGPUHeap() override {}
+    void ReleaseGPUHeapForOwnSet() override {}
     DataTextureFormat DataTextures() const override { return m_real.DataTextures(); }
 
 private:

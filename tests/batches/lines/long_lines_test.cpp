@@ -79,11 +79,21 @@ std::vector<ZT_Point> Serpentine(size_t count, const std::vector<size_t>& middle
     std::vector<ZT_Point> points = {Centre(-40, -20), Centre(-40, -8)};
     size_t index = points.size();  // of the next point in the whole line
     const auto park = [&](const ZT_Point& at, size_t until) {
+        // To and fro between the parking point and one a pixel further out, so that no point repeats the one before
+        // (the wide writer gives a run of one point as one point, which would leave no seam in the parked run), from
+        // the parking point and back to it, so that the segments to and from the run are those of the collapsed line.
+        const float outwards = at.x < 0 ? -1.0f : 1.0f;
+        const size_t first = points.size();
         if (collapsed) {
             points.push_back(at);
         } else {
-            for (; index < until; ++index)
-                points.push_back(at);
+            for (size_t k = 0; index < until; ++index, ++k)
+                points.push_back(k % 2 == 0 ? at : ZT_Point{at.x + outwards, at.y, at.z});
+        }
+        const size_t run = points.size() - first;
+        if (run >= 3 && run % 2 == 0) {
+            points[points.size() - 2] = {at.x + 2 * outwards, at.y, at.z};
+            points.back() = at;
         }
         index = std::max(index, until);
     };
@@ -200,8 +210,7 @@ TEST_P(LongLines, DrawAWidePolylineAcrossEverySeamAsInOneFill) {
 
 /// A wide polyline that repeats a point once or twice about the seam between its first two batch fills, the repeat
 /// ending the first fill or starting the second, shows what the same line in one fill shows, translucent pixels about
-/// a point repeated once blended once: the segment after the repeat sees the segment before it, as inside a fill. The
-/// fill before ends short of such a repeat, so that both lie in the next.
+/// the point blended once.
 TEST_P(LongLines, DrawAWidePolylineRepeatingAPointAboutASeamAsInOneFill) {
     constexpr size_t kCount = kRecords + 40;
     const std::vector<size_t> stretches = Stretches(kCount, Seams(kCount, kWideFirstFill, kWideLaterFill));
@@ -241,9 +250,7 @@ TEST_P(LongLines, DrawAWidePolylineRepeatingAPointAboutASeamAsInOneFill) {
                 EXPECT_TRUE(SamePicture(split, reference, 2));
                 // Ten 8-pixel steps across and ten down or up, 5 pixels wide, on the pixel rows from 13 to 21.
                 EXPECT_GT(InkIn(split, 9, 25), 20 * 8 * 4);
-                // A point repeated twice inside the line still blends a pixel or two twice where the line turns
-                // there, in one fill as across a seam: the segment after the repeats cannot see the one before.
-                if (colour == kTranslucentBlack && repeats == 1) {
+                if (colour == kTranslucentBlack) {
                     EXPECT_EQ(BlendedTwice(split), 0);
                 }
             }

@@ -440,15 +440,10 @@ TEST_P(Shapes3D, DrawsATranslucentWideLineOnceWhereItTurnsBackOverItsStartCap) {
     });
 }
 
-/// A translucent wide line of the engine path with a repeated point, a segment of no length, inside it or at its
-/// start: every pixel it covers is blended once, with each cap and join. The segment after the repeated point leaves
-/// the whole disc of the half width about it to the segments before, on either side of the point, and the body of
-/// the segment that leads to it, whose point it reads two records back; a repeated first point is the start cap, and a
-/// first point repeated twice is the disc about it, which the second segment of no length leaves whole to the first.
-/// Where the line turns toward the side of the segment before the point (the third line), that segment leaves its
-/// smoothed edge near the point to the segment of no length, which leaves to the segment after the point what that
-/// one's body covers. Smoothed, a pixel of the twice-repeated first point's fringe is blended twice (the fifth): that
-/// line is held with hard edges only.
+/// A translucent wide line of the engine path with a point repeated once or more in a row, inside it or at its
+/// start: every pixel it covers is blended once, with each cap and join, where the line turns by 45 degrees, where it
+/// turns toward the side of the segment before the point (the third line and the eighth and ninth), where it turns
+/// back by some 166 degrees (the last two), and where its first or last point repeats.
 TEST_P(Shapes3D, DrawsATranslucentWideLineOnceAboutARepeatedPoint) {
     struct Case {
         std::vector<ZT_Point> line;
@@ -462,6 +457,12 @@ TEST_P(Shapes3D, DrawsATranslucentWideLineOnceAboutARepeatedPoint) {
         {{{40.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}, {10.3f, 60.2f}}, true},
         {{{40.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}, {10.3f, 60.2f}}, true},
         {{{10.3f, 40.2f}, {10.3f, 60.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}}, true},
+        // Repeated twice and three times where the line turns toward the side of the segment before.
+        {{{40.3f, 5.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}}, true},
+        {{{40.3f, 5.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {40.3f, 30.2f}, {10.3f, 40.2f}}, true},
+        // Repeated once and twice where the line turns back by some 166 degrees.
+        {{{10.3f, 30.2f}, {60.3f, 30.2f}, {60.3f, 30.2f}, {10.3f, 42.2f}}, true},
+        {{{10.3f, 30.2f}, {60.3f, 30.2f}, {60.3f, 30.2f}, {60.3f, 30.2f}, {10.3f, 42.2f}}, true},
     };
     ForEachLinePath(80, 70, [&](View3D& view, Level level, int32_t antiAliasing) {
         for (size_t i = 0; i < std::size(cases); ++i) {
@@ -494,9 +495,18 @@ TEST_P(Shapes3D, DrawsAPolylineOfAHundredThousandPointsAsItsVisiblePartAlone) {
     std::vector<ZT_Point> whole = {{-40.3f, 20.2f, 0}};
     whole.insert(whole.end(), zigzag.begin(), zigzag.end());
     whole.push_back({240.3f, 32.2f, 0});
-    std::vector<ZT_Point> parked(kCount / 2 - zigzag.size(), whole.front());
+    // Parked to and fro between a point and one a pixel further out, as a wide line's run of one point is written as
+    // one point.
+    const auto parkedAt = [](const ZT_Point& at, size_t count, float outwards) {
+        std::vector<ZT_Point> points;
+        for (size_t k = 0; k < count; ++k)
+            points.push_back(k % 2 == 0 ? at : ZT_Point{at.x + outwards, at.y, at.z});
+        return points;
+    };
+    std::vector<ZT_Point> parked = parkedAt(whole.front(), kCount / 2 - zigzag.size(), -1);
     parked.insert(parked.end(), zigzag.begin(), zigzag.end());
-    parked.resize(kCount, whole.back());
+    const std::vector<ZT_Point> after = parkedAt(whole.back(), kCount - parked.size(), 1);
+    parked.insert(parked.end(), after.begin(), after.end());
     ForEachLinePath(200, 50, [&](View3D& view, Level level, int32_t antiAliasing) {
         for (const int weight : {0, 4}) {
             for (const uint32_t colour : {0xFFFF0000u, 0x80FF0000u}) {
@@ -522,11 +532,8 @@ TEST_P(Shapes3D, DrawsAPolylineOfAHundredThousandPointsAsItsVisiblePartAlone) {
     });
 }
 
-/// A wide line of the engine path whose first or last point repeats shows what the line without the repeat shows, with
-/// each cap, opaque and translucent, smoothed and with hard edges: the segment of no length at an end draws that end's
-/// cap, leaving along the segment beside it. At the start that segment draws nothing behind the point; at the end,
-/// which it cannot tell from a repeated point inside the line, it draws beyond the point only what the cap and the
-/// disc of a join have in common, whole, and leaves its smoothed edge near the point to the segment of no length.
+/// A wide line of the engine path whose first or last point repeats, once or more, shows what the line without the
+/// repeat shows, with each cap, opaque and translucent, smoothed and with hard edges.
 TEST_P(Shapes3D, DrawsAWideLineWhoseEndPointRepeatsAsTheLineWithoutTheRepeat) {
     const std::vector<ZT_Point> plain = {{20.3f, 30.2f}, {60.3f, 20.2f}, {100.3f, 40.2f}};
     struct Case {
@@ -539,6 +546,11 @@ TEST_P(Shapes3D, DrawsAWideLineWhoseEndPointRepeatsAsTheLineWithoutTheRepeat) {
         {"last", {plain[0], plain[1], plain[2], plain[2]}},
         {"last twice", {plain[0], plain[1], plain[2], plain[2], plain[2]}},
         {"both", {plain[0], plain[0], plain[1], plain[2], plain[2]}},
+        {"first three times", {plain[0], plain[0], plain[0], plain[0], plain[1], plain[2]}},
+        {"last three times", {plain[0], plain[1], plain[2], plain[2], plain[2], plain[2]}},
+        {"both four times",
+         {plain[0], plain[0], plain[0], plain[0], plain[0], plain[1], plain[2], plain[2], plain[2], plain[2],
+          plain[2]}},
     };
     ForEachLinePath(120, 60, [&](View3D& view, Level level, int32_t antiAliasing) {
         for (const uint32_t colour : {0xFFFF0000u, 0x80FF0000u}) {
@@ -563,6 +575,62 @@ TEST_P(Shapes3D, DrawsAWideLineWhoseEndPointRepeatsAsTheLineWithoutTheRepeat) {
                         KeepPicture(repeated, label);
                 }
             }
+        }
+    });
+}
+
+/// A translucent Gouraud wide line of the engine path whose colour changes at a point repeated two or three times in a
+/// row, inside a turn, where it turns back, or at an end, shows what the line with the point given once shows, in the
+/// colours at its ends, with square caps: blended once, and each end its cap. The colours alternate between two reds a
+/// step apart at every point, so that every repeat changes the colour. Where a run's last colour differs from its
+/// first, the one segment of no length left there smooths a pixel or two of the edge near the point by its own
+/// reckoning, up to 32 levels off the line's; a second blend takes a pixel 64 levels down, and a round end in place of
+/// a square one leaves pixels of the cap 128 levels off.
+TEST_P(Shapes3D, DrawsATranslucentGouraudWideLineWhoseColourChangesAtARepeatedPointAsWithThePointOnce) {
+    struct Case {
+        const char* name;
+        std::vector<ZT_Point> line;
+        std::vector<ZT_Point> once;
+    };
+    const ZT_Point a{40.3f, 5.2f}, b{40.3f, 30.2f}, c{10.3f, 40.2f};
+    const ZT_Point start{10.3f, 30.2f}, turn{60.3f, 30.2f}, back{10.3f, 42.2f};
+    const Case cases[] = {
+        {"twice inside a turn", {a, b, b, b, c}, {a, b, c}},
+        {"three times inside a turn", {a, b, b, b, b, c}, {a, b, c}},
+        {"twice where it turns back", {start, turn, turn, turn, back}, {start, turn, back}},
+        {"first three times", {a, a, a, a, b, c}, {a, b, c}},
+        {"last three times", {a, b, c, c, c, c}, {a, b, c}},
+    };
+    // The colour of the first and the last point of each run, as the line drawn once keeps them.
+    const auto coloursOf = [](const std::vector<ZT_Point>& line) {
+        std::vector<ZT_RGB32> colours;
+        for (size_t i = 0; i < line.size(); ++i)
+            colours.push_back(ZT_RGB32::from_argb(i % 2 == 0 ? 0x80FF0000 : 0x80FE0000));
+        return colours;
+    };
+    ForEachLinePath(80, 70, [&](View3D& view, Level level, int32_t antiAliasing) {
+        const auto drawn = [&](const std::vector<ZT_Point>& line) {
+            ZT_Rendition pen = Pen(view, 0x80FF0000);
+            pen.set_line_weight(8);
+            pen.set_line_caps(ZT_Line_Cap::Square, ZT_Line_Cap::Square);
+            pen.set_line_join(ZT_Line_Join::Miter);
+            const std::vector<ZT_RGB32> colours = coloursOf(line);
+            view.Begin(kWhite);
+            ForgetEntries();
+            view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, static_cast<int>(line.size()), line.data(),
+                       colours.data());
+            view.EndAndShow();
+            EXPECT_TRUE(Routines().empty());
+            return view.Read();
+        };
+        for (const Case& c : cases) {
+            const std::string label = std::string(NameOf(level)) + " " + c.name + (antiAliasing ? " smooth" : " hard");
+            SCOPED_TRACE(label);
+            const Picture repeated = drawn(c.line);
+            const ::testing::AssertionResult same = SamePicture(repeated, drawn(c.once), 40);
+            EXPECT_TRUE(same);
+            if (!same)
+                KeepPicture(repeated, label);
         }
     });
 }
