@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <ranges>
 #include <span>
 #include <stdexcept>
@@ -678,6 +679,91 @@ TEST_P(DistanceText, AGlyphCrossesTheScissorThatClipsTheLinesBeforeAndAfterIt) {
     }
     for (const int x : {41, 47, 48, 54})
         EXPECT_EQ(HostPixel(picture, x, 33), kInk) << x;
+}
+
+// Text is not scissored, and what the host draws between a glyph and the next line leaves that line clipped by the
+// window's scissor, as it is after the glyph alone: the pen's window spans host columns 0..47 of the 96, so that the
+// lines before and after the glyph, on host rows 20 and 45, end at column 47.
+TEST_P(DistanceText, WhatFollowsAGlyphLeavesTheScissorOnForTheNextLine) {
+    View3D& view = OpenWithTextEffect();
+    const std::vector<uint32_t> green(size_t(4) * 4, 0xFF00FF00);
+    struct Between {
+        const char* name;
+        std::function<void(View3D&, const ZT_Rendition&)> draw;
+        // A host pixel that it draws, if any shows.
+        std::optional<std::pair<int, int>> drawn;
+    };
+    const std::vector<Between> betweens = {
+        {"an image",
+         [&](View3D& v, const ZT_Rendition& pen) {
+             v->draw(ZT_Actions::Image, pen, ZT_DCI_Point{10, 13, 0}, ZT_DCI_Point{13, 10, 0}, uint32_t(4 * 4),
+                     green.data(), nullptr);
+         },
+         {{11, 11}}},
+        {"a dot",
+         [](View3D& v, const ZT_Rendition& pen) {
+             v->draw(ZT_Actions::Dot<ZT_Space::kDC>, pen, ZT_Point{10.5f, 10.5f, 0}, nullptr);
+         },
+         {{10, 11}}},
+        {"a glow dot",
+         [](View3D& v, const ZT_Rendition& pen) {
+             ZT_Rendition glow = pen;
+             glow.set_material(
+                 ZT_Glow_Material(ZT_Glow{ZT_RGB32::from_argb(0xFF0000FF), ZT_RGB32::from_argb(0xFF00FF00), 2, 0}));
+             v->draw(ZT_Actions::Dot<ZT_Space::kDC>, glow, ZT_Point{10.5f, 10.5f, 0}, nullptr);
+         },
+         {{10, 11}}},
+        {"the window action",
+         [](View3D& v, const ZT_Rendition&) { v->draw(ZT_Actions::Window, v.ViewOf({5, 9, 5, 9}, 0xFF00FF00)); },
+         {{7, 7}}},
+        {"a screen copy",
+         [](View3D& v, const ZT_Rendition&) {
+             v.Get(Options::CopyQuibBackBufferImage)(&v.Device(), ZT_Int_XY{2, 2}, ZT_Int_XY{12, 12});
+         },
+         {}},
+        {"a background",
+         [](View3D& v, const ZT_Rendition& pen) { v.Get(Options::SetQuibBackground)(&v.Device(), pen); },
+         {}},
+    };
+    const auto scissoredPen = [&] {
+        ZT_Rendition pen = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+        pen.set_window_sub_rectangle({0, 47, 0, kHeight - 1});
+        pen.set_color(ZT_RGB32::from_argb(kInk));
+        return pen;
+    };
+    // Their effects are made from the module's own sources before the folder names the text effect's again.
+    const auto setFolder = [&](const wchar_t* folder) {
+        VX_StatusRequest request{.pointer = folder};
+        view.Status(VX_Status::SetShaderFolder, request);
+    };
+    setFolder(nullptr);
+    view.Begin(0xFFFFFFFF);
+    for (const Between& between : betweens)
+        between.draw(view, scissoredPen());
+    view.EndAndShow();
+    setFolder(m_folder.c_str());
+    for (const Between& between : betweens) {
+        SCOPED_TRACE(between.name);
+        view.Begin(0xFFFFFFFF);
+        const ZT_Rendition pen = scissoredPen();
+        const ZT_Point before[] = {{0.5f, 19.5f, 0}, {95.5f, 19.5f, 0}};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, before);
+        Glyph(view, pen, 'a', Columns(16, 8, [](int) { return 255; }), 16, 8, 20, 35, 30, 37);
+        between.draw(view, pen);
+        const ZT_Point after[] = {{0.5f, 44.5f, 0}, {95.5f, 44.5f, 0}};
+        view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, after);
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture, std::string("after_glyph_") + between.name);
+        for (const int y : {20, 45}) {
+            EXPECT_EQ(HostPixel(picture, 30, y), kInk) << y;
+            EXPECT_EQ(HostPixel(picture, 60, y), 0xFFFFFFFFu) << y;
+        }
+        EXPECT_EQ(HostPixel(picture, 25, 33), kInk);
+        if (between.drawn) {
+            EXPECT_NE(HostPixel(picture, between.drawn->first, between.drawn->second), 0xFFFFFFFFu);
+        }
+    }
 }
 
 /// The driver of the test's own process, with the text effect in its shader folder, for what the option alone does

@@ -7,8 +7,8 @@
 #include <zarvo/material.h>
 
 #include <cmath>
-#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include "device3d/geometry3d/geometry_fixture.h"
 #include "effects/phong_effect.h"
@@ -28,7 +28,7 @@ protected:
         return EffectOf(material).ComputeSpecializationKey(dynamic_cast<PhongEffectInstance&>(*material.Instance()));
     }
     /// Gives the draws of the driver's engine path these lights.
-    void Lights(std::initializer_list<Devices::BasicLightValues> lights) {
+    void Lights(const std::vector<Devices::BasicLightValues>& lights) {
         GetDrawThreadQueue().FlushDrawThread();
         auto scheme = MakeRef<Devices::GraphicScheme>();
         for (const Devices::BasicLightValues& values : lights)
@@ -137,6 +137,43 @@ TEST_P(PhongMaterials, PointAndSpotLightsWeakenWithDistanceAndTheConeAndTheAmbie
             EXPECT_TRUE(Near(At(picture, c.x, 25), shade(0.4), shade(0.2), shade(0.6))) << c.x;
         }
     }
+}
+
+TEST_P(PhongMaterials, WithoutLightsASurfaceIsBlackAndOfMoreThanEightTheDistantOnesComeFirst) {
+    VX_Driver::SurfaceValues& surface = Driver().Surface();
+    surface.diffuse = {1, 1, 1};
+    surface.ambient = {1, 1, 1};
+    surface.specular = {0, 0, 0};
+    surface.emissive = {1, 1, 0};  // Which only the basic material adds.
+    surface.glossiness = 2;
+    surface.opacity = 1;
+    normal = {0.0f, 0.0f, -1.0f};
+
+    Lights({});
+    Begin();
+    DrawRectangle(MaterialKind::kPhong, 10, 49, 10, 39);
+    const Picture dark = EndAndRead();
+    EXPECT_THAT(ProgramMisses(), testing::IsEmpty());
+    EXPECT_EQ(At(dark, 30, 25), 0xFF000000u);
+    EXPECT_EQ(At(dark, 60, 25), kWhite);
+
+    // A bright point light straight in front, given first, then eight distant lights of a tenth each, facing the
+    // surface: the programs take eight lights, the distant ones first, so the point light is left out and each
+    // pixel gets 8 x 0.1 of the white diffuse colour.
+    std::vector<Devices::BasicLightValues> lights = {{.kind = Devices::LightKind::kPoint,
+                                                      .color = {1, 1, 1},
+                                                      .position = {30.5f, 25.5f, -4},
+                                                      .attenuation = {1, 0, 0},
+                                                      .range = 100}};
+    for (int i = 0; i < 8; ++i)
+        lights.push_back({.kind = Devices::LightKind::kDistant, .color = {0.1f, 0.1f, 0.1f}, .direction = {0, 0, -1}});
+    Lights(lights);
+    Begin();
+    DrawRectangle(MaterialKind::kPhong, 10, 49, 10, 39);
+    const Picture lit = EndAndRead();
+    KeepPicture(lit, "phong_nine_lights");
+    EXPECT_TRUE(Near(At(lit, 30, 25), 204, 204, 204));
+    EXPECT_TRUE(Near(At(lit, 12, 12), 204, 204, 204));
 }
 
 /// Shells of the host drawn lit at every pixel, through a camera that puts world (x, y) on the centre of pixel (x, y).
