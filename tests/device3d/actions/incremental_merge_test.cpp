@@ -862,7 +862,6 @@ TEST_P(IncrementalMerge, ADepthClearAfterSomethingIsDrawnIntoTheEmptiedLayerStil
         }
 }
 
-
 TEST_P(IncrementalMerge, TranslucentTwoDimensionalDrawsAndMarkersAreMergedAsTheyAreDrawnOverThePicture) {
     // The 2D draws of the engine path and, with the gate open, of the 2D pipeline, half opaque over a lighter picture:
     // the layer's alpha must hold what each covers, so that merged, each covers the picture by its own alpha, as a
