@@ -710,9 +710,10 @@ int Over(int over, int under, int alpha) {
 
 TEST_P(IncrementalMerge, ATranslucentDrawOverWhatTheLayerHoldsIsMergedAsItIsDrawnOverThePicture) {
     // The picture holds blue far off (z = -2). Into the layer: a red surface over columns 8..40, opaque or of alpha
-    // 0x80, then at z = 1 a green surface of alpha a, a wide line or a glow over columns 20..56. Merged, the green must
-    // cover the red and the blue by its own alpha, as a plain draw blends it: the layer's alpha is what it covers of
-    // each pixel. The host keeps the layer and merges it again into a second picture of grey.
+    // 0x80, then at z = 1 a green surface of alpha a, a wide line, a smooth thin line, a strip of triangles or a glow
+    // over columns 20..56 (each through its own batch). Merged, the green must cover the red and the blue by its own
+    // alpha, as a plain draw blends it: the layer's alpha is what it covers of each pixel. The host keeps the layer and
+    // merges it again into a second picture of grey.
     constexpr uint32_t kBlue = 0xFF0000FF, kGrey = 0xFF808080;
     const ZT_Material glow = ZT_Glow_Material({ZT_RGB32::from_argb(0xB04DA3FF), ZT_RGB32::from_argb(0xFF0000FF), 3});
     const auto surface = [](View3D& view, uint32_t color, const ZT_Shell& plane) {
@@ -740,6 +741,21 @@ TEST_P(IncrementalMerge, ATranslucentDrawOverWhatTheLayerHoldsIsMergedAsItIsDraw
              pen.set_line_weight(6);
              const ZT_Point line[] = {{20, 20}, {56, 20}};
              view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+         }},
+        {"smooth line", 0x80,
+         [](View3D& view, uint32_t a) {
+             ZT_Rendition pen = SolidPen(view, a << 24 | 0x00FF00);
+             pen.set_transparency(true);
+             pen.set_anti_aliasing(true);
+             const ZT_Point line[] = {{20, 14}, {56, 27}};
+             view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+         }},
+        {"triangles", 0x80,
+         [](View3D& view, uint32_t a) {
+             ZT_Rendition pen = SolidPen(view, a << 24 | 0x00FF00);
+             pen.set_transparency(true);
+             const ZT_Point strip[] = {{20.5f, 15.5f}, {56.5f, 15.5f}, {20.5f, 40.5f}, {56.5f, 40.5f}};
+             view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
          }},
         {"glow", 0,
          [&](View3D& view, uint32_t) {
@@ -860,6 +876,65 @@ TEST_P(IncrementalMerge, ADepthClearAfterSomethingIsDrawnIntoTheEmptiedLayerStil
             }
             Close(view);
         }
+}
+
+TEST_P(IncrementalMerge, TranslucentTwoDimensionalDrawsAndMarkersAreMergedAsTheyAreDrawnOverThePicture) {
+    // The 2D draws of the engine path and, with the gate open, of the 2D pipeline, half opaque over a lighter picture:
+    // the layer's alpha must hold what each covers, so that merged, each covers the picture by its own alpha, as a
+    // plain draw blends it. Markers opaque and translucent, which no other kind here draws.
+    constexpr uint32_t kLighter = 0xFF304060;
+    const auto translucent = [](View3D& view) {
+        ZT_Rendition pen = SolidPen(view, 0x8000FF00);
+        pen.set_transparency(true);
+        return pen;
+    };
+    const std::pair<const char*, std::function<void(View3D&)>> kinds[] = {
+        {"strip",
+         [&](View3D& view) {
+             const ZT_Point strip[] = {{10.5f, 10.5f}, {45.5f, 10.5f}, {10.5f, 40.5f}, {45.5f, 40.5f}};
+             view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, translucent(view), 4, strip);
+         }},
+        {"strip in whole pixels",
+         [&](View3D& view) {
+             const ZT_DCI_Point strip[] = {{10, 10, 0}, {45, 10, 0}, {10, 40, 0}, {45, 40, 0}};
+             view->draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, translucent(view), 4, strip);
+         }},
+        {"thin line",
+         [&](View3D& view) {
+             const ZT_Point line[] = {{5, 10}, {50, 30}};
+             view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, translucent(view), 2, line);
+         }},
+        {"markers",
+         [&](View3D& view) {
+             const ZT_DCI_Point markers[] = {{20, 20, 0}, {40, 30, 0}};
+             view->draw(ZT_Actions::Polymarker2DI, translucent(view), 2, markers);
+         }},
+        {"opaque markers",
+         [](View3D& view) {
+             const ZT_DCI_Point markers[] = {{20, 20, 0}, {40, 30, 0}};
+             view->draw(ZT_Actions::Polymarker2DI, SolidPen(view, 0xFF00FF00), 2, markers);
+         }},
+    };
+    for (const Level level : {Level::Basic, Level::Advanced})
+        for (const bool gateOpen : {false, true})
+            for (const auto& [name, drawKind] : kinds) {
+                drawOrder = false;
+                View3D& view = OpenAt(level, gateOpen);
+                const std::string label = std::format("{}_{}_{}", NameOf(level), gateOpen ? "gate" : "no_gate", name);
+                SCOPED_TRACE(label);
+                const auto draw = [&](bool incrementally) {
+                    view.Begin(kLighter);
+                    IntoTheLayerIf(view, incrementally, [&] { drawKind(view); });
+                    view.EndAndShow();
+                    return view.Read();
+                };
+                const Picture plain = draw(false);
+                ASSERT_GT(InkedPixels(plain, kLighter), 0);
+                const Picture merged = draw(true);
+                KeepPicture(merged.Enlarged(4), label);
+                EXPECT_LE(LargestChannelDifference(plain, merged), 2);
+                Close(view);
+            }
 }
 
 }  // namespace
