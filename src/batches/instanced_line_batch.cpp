@@ -432,13 +432,18 @@ void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* poi
 }
 
 void EnqueueInstanceAADashes(BatchDriver& driver, uint32_t count, const std::function<ZT_Point_D(uint32_t)>& pointAt,
-                             const ZT_RGB32& color, bool on) {
+                             const ZT_RGB32& color, bool on, bool lastGoesOn) {
     InstancedLineBuffer* set = AcquireSmoothBatch(driver);
     if (!set || count < 2)
         return;
+    const auto kindOf = [on, lastGoesOn, count](uint32_t i) {
+        if ((i % 2 == 0) != on)
+            return SmoothSegment::Gap;
+        return lastGoesOn && i + 2 == count ? SmoothSegment::GoesOn : SmoothSegment::Ends;
+    };
     WriteSmoothRun(
-        *set, count, false, pointAt, [&color](uint32_t) -> const ZT_RGB32& { return color; },
-        [on](uint32_t i) { return (i % 2 == 0) == on ? SmoothSegment::Ends : SmoothSegment::Gap; }, driver.Placement());
+        *set, count, false, pointAt, [&color](uint32_t) -> const ZT_RGB32& { return color; }, kindOf,
+        driver.Placement());
 }
 
 namespace {

@@ -155,9 +155,10 @@ void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* poi
                                bool integerCoordinates, int32_t colorStride);
 
 /// A smooth dash run of `count` points, the i-th at `pointAt(i)`, joined alternately by a dash and a gap, a dash
-/// first when `on`; each point is asked for in order, and once more where a chunk starts again from it.
+/// first when `on`; each point is asked for in order, and once more where a chunk starts again from it. With
+/// `lastGoesOn`, a dash that ends the run goes on from the run's end in another run, which takes the pixel there.
 void EnqueueInstanceAADashes(BatchDriver& driver, uint32_t count, const std::function<ZT_Point_D(uint32_t)>& pointAt,
-                             const ZT_RGB32& color, bool on);
+                             const ZT_RGB32& color, bool on, bool lastGoesOn = false);
 
 /// A wide polyline in the rendition's weight, caps and join; each point's record stands beside the records of its
 /// neighbours, so that a closed line or one split over batch fills joins as if whole.

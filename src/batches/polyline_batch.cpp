@@ -308,7 +308,7 @@ bool HasLeft(const ZT_Point_D& point, const ZT_Vector_D& step, double right, dou
 }  // namespace
 
 void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start, const ZT_Point_D& end,
-                   const ZT_Vector_D& step, const ZT_RGB32& color, double phase, bool smooth) {
+                   const ZT_Vector_D& step, const ZT_RGB32& color, double phase, bool smooth, bool goesOn) {
     const IntSize device = driver.DeviceSize();
     const double right = device.width - 1;
     const double top = device.height - 1;
@@ -355,7 +355,7 @@ void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start,
         if (driver.Facts().texturedSmoothLines)
             EnqueueTexAADashes(driver, points, pointAt, color, on);
         else
-            EnqueueInstanceAADashes(driver, points, pointAt, color, on);
+            EnqueueInstanceAADashes(driver, points, pointAt, color, on, goesOn && endsAtEnd);
         return;
     }
 

@@ -121,8 +121,10 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
 /// A plain dash run along one straight piece of a patterned polyline: `count` points from `start` at
 /// `start` + (`phase` + k) x `step`, the last at `end`, joined alternately by a dash and a gap, a dash first. A run
 /// that lies beyond one edge of the device draws nothing; one far longer than the device starts where it enters it and
-/// stops once it has left it. A `smooth` run goes to the smooth line batch of the driver's kind.
+/// stops once it has left it. A `smooth` run goes to the smooth line batch of the driver's kind; with `goesOn`, a
+/// dash that reaches `end` goes on from there in the next run, and leaves the pixel at `end` to it.
 void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start, const ZT_Point_D& end,
-                   const ZT_Vector_D& step, const ZT_RGB32& color, double phase, bool smooth = false);
+                   const ZT_Vector_D& step, const ZT_RGB32& color, double phase, bool smooth = false,
+                   bool goesOn = false);
 
 }  // namespace Brivant::Graphics

@@ -205,12 +205,20 @@ void VXSolidEffect::BindSpecializedParameters(void*, Devices::ASpecializationEff
         to.AsFloat(BoundIndex(map, Bound::kOpacity), from.GetFloat(SolidParameter::kOpacity));
 
     if (key & SolidKey::kTexture) {
+        // Asked before the texture's own changes are taken with it.
+        const bool textureChanged = changed(SolidParameter::kTexture);
         // The instance's matrix and sampler are set before each draw that samples it.
         BindSampledTexture(
             from, to, map, force,
             {SolidParameter::kTexture, SolidParameter::kTextureAlphaFlag, SolidParameter::kTextureBlendMode},
             {Bound::kTexture, Bound::kTextureSampler, Bound::kTextureTransform, Bound::kTextureFlag,
              Bound::kTextureAlphaFlag, Bound::kTextureDecalFlag});
+        // A texture whose rows arrive red first carries the swap as a named value, for the programs to undo.
+        const Devices::TextureInstance* texture = from.GetTexture(SolidParameter::kTexture);
+        if (textureChanged && BoundIndex(map, Bound::kSwapTextureRB) != -1) {
+            const bool swap = texture && texture->GetAttachment(BoundNames()[Bound::kSwapTextureRB]).value_or(0) != 0;
+            to.AsBool(BoundIndex(map, Bound::kSwapTextureRB), swap);
+        }
     }
 
     const ContextUniformNames& uniforms = ContextUniforms();

@@ -1,5 +1,6 @@
 // What the solid and depth-merge effects copy into the variant that draws: a texture whose sampler changed in place is
-// bound again, and the clip region's texture goes in with its own changes taken.
+// bound again, the clip region's texture goes in with its own changes taken, and a texture's named swap of red and
+// blue reaches the programs.
 #include <gmock/gmock.h>
 #include <qrn/draw_context.h>
 #include <qrn/states.h>
@@ -83,6 +84,34 @@ TEST_P(VariantBinding, TheClipRegionsTextureGoesToTheSolidVariantWithItsChangesT
     EXPECT_EQ(VariantValues(*effect).GetTexture(clipTexture), clip.Get());
     // The texture's own changes are taken with it. The programs read it texel by texel, so its sampler is not theirs.
     EXPECT_FALSE(clip->IsChanged());
+}
+
+/// The Direct3D 12 programs alone undo a swap of red and blue.
+class VariantBinding12 : public VariantBinding {};
+INSTANTIATE_ON_SETUP(VariantBinding12, kDx12, false);
+
+TEST_P(VariantBinding12, ASolidTexturesNamedSwapReachesTheVariant) {
+    std::string text;
+    ASSERT_TRUE(LoadSpecializationSource(L"vxsolid", /*transparency=*/true, text));
+    const auto effect = MakeRef<VXSolidEffect>(*Driver().EngineDevice(), std::move(text));
+    const Ref<Devices::EffectInstance> instance = effect->NewInstance();
+    const auto swapped = MakeRef<Devices::TextureInstance>();
+    swapped->SetAttachment(Intern(L"SwapTextureRB"), 1);
+    const auto plain = MakeRef<Devices::TextureInstance>();
+    const Ref<Devices::ADrawContext> context = Context();
+    const auto swapBound = [&](Devices::TextureInstance* texture) {
+        instance->Values().AsTexture(SolidParameter::kTexture, texture);
+        effect->Update(*context, *instance);
+        EXPECT_TRUE(effect->CurrentVariant() && effect->CurrentVariant()->Effect());
+        // The swap is the tenth name the effect binds.
+        const std::vector<int32_t>& map = effect->CurrentVariant()->IndexMap();
+        const int32_t index = map.size() == 10 ? map[9] : -1;
+        EXPECT_NE(index, -1);
+        return VariantValues(*effect).GetBool(index);
+    };
+    EXPECT_TRUE(swapBound(swapped.Get()));
+    EXPECT_FALSE(swapBound(plain.Get()));
+    EXPECT_TRUE(swapBound(swapped.Get()));
 }
 
 }  // namespace

@@ -87,22 +87,38 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
     const bool underlaid = rendition.underlay() == 1;
     const bool smooth = SmoothDashes(rendition);
     const IntSize device = DeviceSize();
-    ZT_Point_D from = ToDouble(points[0]);
+    const auto lengthOf = [](const ZT_Vector_D& along) { return std::sqrt(along.x * along.x + along.y * along.y); };
+    const auto moves = [](double length) { return length > 0 && std::isfinite(length); };
+    // A smooth piece that another one goes on from leaves the pixel at its end to that one, so that a translucent
+    // line is blended there once: every piece that ends before the last segment that moves, and, where the line
+    // closes on its first point, whose first dash and underlay start there, the last one too.
+    int lastMoving = 0;
+    for (int i = count - 1; i > 0 && lastMoving == 0; --i)
+        if (moves(lengthOf(ToDouble(points[i]) - ToDouble(points[i - 1]))))
+            lastMoving = i;
+    const ZT_Point_D first = ToDouble(points[0]);
+    const ZT_Point_D last = ToDouble(points[lastMoving]);
+    const bool closed = lastMoving > 0 && first.x == last.x && first.y == last.y && first.z == last.z;
+    ZT_Point_D from = first;
     double phase = 0;
     for (int i = 1; i < count; ++i) {
         const ZT_Point_D to = ToDouble(points[i]);
         const ZT_Vector_D along = to - from;
-        const double length = std::sqrt(along.x * along.x + along.y * along.y);
-        if (length > 0 && std::isfinite(length)) {
+        const double length = lengthOf(along);
+        const bool goesOn = smooth && (i < lastMoving || closed);
+        if (moves(length)) {
             // Outside draw order the writers place primitives at a depth of their own, not at the draw-order depth:
             // the lift is handed to them beside it.
             const DepthRestore restore{m_dashDepthLift, m_dashDepthLift};
             if (!m_drawOrder.enabled)
                 m_dashDepthLift += static_cast<float>(m_lineOffset) * kLineOffsetStep;
             if (underlaid)
-                EnqueueDashes(*this, 2, from, to, along, underlay, 0, smooth);
+                EnqueueDashes(*this, 2, from, to, along, underlay, 0, smooth, goesOn);
             const double rest = length - phase;
             if (rest > 0) {
+                // The segment ends inside a dash when what is left of the last period is shorter than a dash.
+                const double intoPeriod = std::fmod(rest, 2 * dash);
+                const double next = intoPeriod >= dash ? 2 * dash - intoPeriod : -intoPeriod;
                 const ZT_Vector_D step = along * (dash / length);
                 ZT_Point_D start = from;
                 double startFraction = phase / dash;
@@ -112,9 +128,8 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
                 if (steps <= kMostDashSteps || ApproachWindow(start, to, startFraction, step, steps, dash,
                                                               device.width - 1.0, device.height - 1.0))
                     EnqueueDashes(*this, static_cast<uint32_t>(SaturateToInt(steps)), start, to, step, color,
-                                  startFraction, smooth);
-                const double intoPeriod = std::fmod(rest, 2 * dash);
-                phase = intoPeriod >= dash ? 2 * dash - intoPeriod : -intoPeriod;
+                                  startFraction, smooth, goesOn && next < 0);
+                phase = next;
             } else {
                 phase = -rest;
             }

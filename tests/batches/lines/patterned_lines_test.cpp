@@ -6,6 +6,8 @@
 
 #include <bit>
 #include <cmath>
+#include <iterator>
+#include <numbers>
 #include <stdexcept>
 #include <vector>
 
@@ -191,10 +193,11 @@ TEST_P(SmoothPatternedLines, WriteEachDashAsASmoothSegmentWithThePhaseCarried) {
     }
     ASSERT_NE(set, nullptr);
     // Along x: points 0, 3, 6, 7 with dashes from the 1st and 3rd; up y from the corner, 1/3 of a step into a dash:
-    // points 0, 2, 5, 8, 10 with dashes from the 1st and the 3rd again.
+    // points 0, 2, 5, 8, 10 with dashes from the 1st and the 3rd again. The dash that the corner cuts is marked as
+    // going on from its end (0x400000), where the next run's first dash takes the corner's pixel.
     const auto words = set->Vertices().Written();
     EXPECT_THAT(std::vector<uint32_t>(words.begin(), words.end()),
-                testing::ElementsAre(0x100000, 0x100002, 0x100004, 0x100006));
+                testing::ElementsAre(0x100000, 0x500002, 0x100004, 0x100006));
     const float x0 = std::bit_cast<float>(set->Points().Records()[0].x);
     const float y0 = std::bit_cast<float>(set->Points().Records()[4].y);
     const auto records = set->Points().Records();
@@ -211,6 +214,57 @@ TEST_P(SmoothPatternedLines, WriteEachDashAsASmoothSegmentWithThePhaseCarried) {
     EXPECT_EQ(picture.AtDevice(24, 50), kWhite);
     EXPECT_LT(picture.AtDevice(27, 56) & 0xFF, 64u);
     EXPECT_EQ(picture.AtDevice(27, 53), kWhite);
+}
+
+/// The coverage of the smooth line's curve on its centre line, 0.88, times 128 / 255 of black blended `times` over
+/// white.
+int HalfBlackOverWhite(int times) {
+    return static_cast<int>(std::lround(255 * std::pow(1 - 0.88 * 128 / 255.0, times)));
+}
+
+// Translucent smooth dashes that a point cuts, at several turns, in a closed line and over a translucent underlay:
+// the dash (and the underlay) goes on from the point in the next segment's run, and the pixel whose centre the point
+// is, is blended by it once, as a smooth polyline's is.
+TEST_P(SmoothPatternedLines, BlendATranslucentDashOnceWhereItTurnsAtAPoint) {
+    Begin();
+    ZT_Rendition pen = SelectionPen(Driver(), 0x80000000);
+    pen.set_transparency(true);
+    pen.set_anti_aliasing(true);
+    // Open: 7 pixels along x to the point, 1 pixel into the second dash, then 10 pixels on at the turn's angle.
+    const int turns[] = {0, 45, 90, 135, -90, -135};
+    for (size_t i = 0; i < std::size(turns); ++i) {
+        const ZT_Point vertex = Centre(20 + 30 * static_cast<int>(i), 25);
+        const double angle = turns[i] * std::numbers::pi / 180;
+        const ZT_Point line[] = {{vertex.x - 7, vertex.y, 0},
+                                 vertex,
+                                 {vertex.x + static_cast<float>(10 * std::cos(angle)),
+                                  vertex.y + static_cast<float>(10 * std::sin(angle)), 0}};
+        Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
+    }
+    // Closed: a square of 11 pixels a side, 44 round, which ends 2 pixels into a dash on the first dash's point.
+    const ZT_Point square[] = {Centre(20, 60), Centre(31, 60), Centre(31, 71), Centre(20, 71), Centre(20, 60)};
+    Driver().DrawPolyline(pen, 5, square, kStandardDrawDC);
+    // Over an underlay of the same colour: a turn inside a dash, and one inside a gap (4 pixels along).
+    ZT_Rendition underlaid = pen;
+    underlaid.set_underlay(1);
+    underlaid.set_color(ZT_RGB32::from_argb(0x80000000), true);
+    const ZT_Point inDash[] = {Centre(73, 60), Centre(80, 60), Centre(80, 75)};
+    Driver().DrawPolyline(underlaid, 3, inDash, kStandardDrawDC);
+    const ZT_Point inGap[] = {Centre(116, 60), Centre(120, 60), Centre(120, 75)};
+    Driver().DrawPolyline(underlaid, 3, inGap, kStandardDrawDC);
+    const Picture picture = EndReadAndKeep("translucent_dash_turns", 4);
+    const auto blue = [&picture](int x, int y) { return static_cast<int>(picture.AtDevice(x, y) & 0xFF); };
+
+    for (size_t i = 0; i < std::size(turns); ++i)
+        EXPECT_NEAR(blue(20 + 30 * static_cast<int>(i), 25), HalfBlackOverWhite(1), 2) << turns[i];
+    // A straight line through its point is blended once across it too.
+    EXPECT_NEAR(blue(20, 24), blue(19, 24), 2);
+    EXPECT_NEAR(blue(20, 26), blue(19, 26), 2);
+    EXPECT_NEAR(blue(20, 60), HalfBlackOverWhite(1), 2);
+    EXPECT_NEAR(blue(80, 60), HalfBlackOverWhite(2), 2);
+    EXPECT_NEAR(blue(120, 60), HalfBlackOverWhite(1), 2);
+    // Twice would be 79.
+    EXPECT_EQ(HalfBlackOverWhite(1), 142);
 }
 
 TEST_P(SmoothPatternedLines, LiftEachDashedSegmentByTheHostsLineOffsetOutsideDrawOrder) {

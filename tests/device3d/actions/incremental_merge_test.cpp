@@ -710,9 +710,10 @@ int Over(int over, int under, int alpha) {
 
 TEST_P(IncrementalMerge, ATranslucentDrawOverWhatTheLayerHoldsIsMergedAsItIsDrawnOverThePicture) {
     // The picture holds blue far off (z = -2). Into the layer: a red surface over columns 8..40, opaque or of alpha
-    // 0x80, then at z = 1 a green surface of alpha a, a wide line or a glow over columns 20..56. Merged, the green must
-    // cover the red and the blue by its own alpha, as a plain draw blends it: the layer's alpha is what it covers of
-    // each pixel. The host keeps the layer and merges it again into a second picture of grey.
+    // 0x80, then at z = 1 a green surface of alpha a, a wide line, a smooth thin line, a strip of triangles or a glow
+    // over columns 20..56 (each through its own batch). Merged, the green must cover the red and the blue by its own
+    // alpha, as a plain draw blends it: the layer's alpha is what it covers of each pixel. The host keeps the layer and
+    // merges it again into a second picture of grey.
     constexpr uint32_t kBlue = 0xFF0000FF, kGrey = 0xFF808080;
     const ZT_Material glow = ZT_Glow_Material({ZT_RGB32::from_argb(0xB04DA3FF), ZT_RGB32::from_argb(0xFF0000FF), 3});
     const auto surface = [](View3D& view, uint32_t color, const ZT_Shell& plane) {
@@ -740,6 +741,21 @@ TEST_P(IncrementalMerge, ATranslucentDrawOverWhatTheLayerHoldsIsMergedAsItIsDraw
              pen.set_line_weight(6);
              const ZT_Point line[] = {{20, 20}, {56, 20}};
              view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+         }},
+        {"smooth line", 0x80,
+         [](View3D& view, uint32_t a) {
+             ZT_Rendition pen = SolidPen(view, a << 24 | 0x00FF00);
+             pen.set_transparency(true);
+             pen.set_anti_aliasing(true);
+             const ZT_Point line[] = {{20, 14}, {56, 27}};
+             view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+         }},
+        {"triangles", 0x80,
+         [](View3D& view, uint32_t a) {
+             ZT_Rendition pen = SolidPen(view, a << 24 | 0x00FF00);
+             pen.set_transparency(true);
+             const ZT_Point strip[] = {{20.5f, 15.5f}, {56.5f, 15.5f}, {20.5f, 40.5f}, {56.5f, 40.5f}};
+             view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
          }},
         {"glow", 0,
          [&](View3D& view, uint32_t) {
