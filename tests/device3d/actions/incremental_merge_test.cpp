@@ -878,5 +878,64 @@ TEST_P(IncrementalMerge, ADepthClearAfterSomethingIsDrawnIntoTheEmptiedLayerStil
         }
 }
 
+TEST_P(IncrementalMerge, TranslucentTwoDimensionalDrawsAndMarkersAreMergedAsTheyAreDrawnOverThePicture) {
+    // The 2D draws of the engine path and, with the gate open, of the 2D pipeline, half opaque over a lighter picture:
+    // the layer's alpha must hold what each covers, so that merged, each covers the picture by its own alpha, as a
+    // plain draw blends it. Markers opaque and translucent, which no other kind here draws.
+    constexpr uint32_t kLighter = 0xFF304060;
+    const auto translucent = [](View3D& view) {
+        ZT_Rendition pen = SolidPen(view, 0x8000FF00);
+        pen.set_transparency(true);
+        return pen;
+    };
+    const std::pair<const char*, std::function<void(View3D&)>> kinds[] = {
+        {"strip",
+         [&](View3D& view) {
+             const ZT_Point strip[] = {{10.5f, 10.5f}, {45.5f, 10.5f}, {10.5f, 40.5f}, {45.5f, 40.5f}};
+             view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, translucent(view), 4, strip);
+         }},
+        {"strip in whole pixels",
+         [&](View3D& view) {
+             const ZT_DCI_Point strip[] = {{10, 10, 0}, {45, 10, 0}, {10, 40, 0}, {45, 40, 0}};
+             view->draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, translucent(view), 4, strip);
+         }},
+        {"thin line",
+         [&](View3D& view) {
+             const ZT_Point line[] = {{5, 10}, {50, 30}};
+             view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, translucent(view), 2, line);
+         }},
+        {"markers",
+         [&](View3D& view) {
+             const ZT_DCI_Point markers[] = {{20, 20, 0}, {40, 30, 0}};
+             view->draw(ZT_Actions::Polymarker2DI, translucent(view), 2, markers);
+         }},
+        {"opaque markers",
+         [](View3D& view) {
+             const ZT_DCI_Point markers[] = {{20, 20, 0}, {40, 30, 0}};
+             view->draw(ZT_Actions::Polymarker2DI, SolidPen(view, 0xFF00FF00), 2, markers);
+         }},
+    };
+    for (const Level level : {Level::Basic, Level::Advanced})
+        for (const bool gateOpen : {false, true})
+            for (const auto& [name, drawKind] : kinds) {
+                drawOrder = false;
+                View3D& view = OpenAt(level, gateOpen);
+                const std::string label = std::format("{}_{}_{}", NameOf(level), gateOpen ? "gate" : "no_gate", name);
+                SCOPED_TRACE(label);
+                const auto draw = [&](bool incrementally) {
+                    view.Begin(kLighter);
+                    IntoTheLayerIf(view, incrementally, [&] { drawKind(view); });
+                    view.EndAndShow();
+                    return view.Read();
+                };
+                const Picture plain = draw(false);
+                ASSERT_GT(InkedPixels(plain, kLighter), 0);
+                const Picture merged = draw(true);
+                KeepPicture(merged.Enlarged(4), label);
+                EXPECT_LE(LargestChannelDifference(plain, merged), 2);
+                Close(view);
+            }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
