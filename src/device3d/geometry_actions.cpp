@@ -402,16 +402,19 @@ bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition)
         if (normals || gooch || zebra)
             SetMaterialValues(rendition);
     }
-    if ((!lit || !normals) && !gooch && !zebra && !shadowPass)
-        SetGlobalStateWord(Devices::ECullMode::None);
-    else
+    const bool culled = (lit && normals) || gooch || zebra || shadowPass;
+    if (culled)
         CullByHandedness(rendition);
+    else
+        SetGlobalStateWord(Devices::ECullMode::None);
 
     VertexOptions options{.gooch = gooch, .zebra = zebra, .renditionMaterial = renditionMaterial};
     options.rendition = &rendition;
     options.intoShadowMap = m_shadowMapTarget != nullptr;
     options.withShadowMap = shadowPass && !options.intoShadowMap;
-    const bool bothSides = !(rendition.single_sided() && normals && !IsRenditionTransparent(rendition));
+    // Each face goes twice, the first time turned away, only where culling keeps one copy of it: unculled, the one
+    // copy shows from either side, and a second would blend a translucent face twice over itself.
+    const bool bothSides = culled && !(rendition.single_sided() && normals && !IsRenditionTransparent(rendition));
     // Flat shading lights a face by its own normal when the set gives one. A set with normals at its vertices alone
     // keeps them: they orient its faces and light them, the programs holding the leading vertex's normal across each
     // face while smooth shading is off.

@@ -104,5 +104,51 @@ TEST_P(GpuHeapRelease, KeepsTheCopyWhoseBuffersAreRefusedAsTheyAreMade) {
     EXPECT_TRUE(HasOwnBuffers(grid));
 }
 
+// The incremental layer's first target refused in the middle of a picture, after the grid was drawn from buffers of
+// its own: the copies that the device allows go at once (on Direct3D 11 the grid's too, whose draw is queued already),
+// and the picture holds the grid, drawn again after the release, and the layer's line merged over it.
+TEST_P(GpuHeapRelease, ALayerTargetRefusedInAPictureFreesTheCopiesAndThePictureStaysWhole) {
+    View3D& first = Open();
+    View3D& second = Open();
+    const ZT_Shell firstGrid = Grid(4);
+    const ZT_Shell secondGrid = Grid(26);
+    Picture alone;
+    Picture secondAlone;
+    for (int frame = 0; frame < 5; ++frame) {
+        alone = Drawn(first, firstGrid);
+        secondAlone = Drawn(second, secondGrid);
+    }
+    ASSERT_TRUE(HasOwnBuffers(firstGrid));
+    ASSERT_TRUE(HasOwnBuffers(secondGrid));
+
+    ZT_Rendition lit = first.FrontCamera(kWindowColor, kGreen);
+    lit.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+    ZT_Rendition pen(first.Device());
+    pen.set_color(ZT_RGB32::from_argb(kBlue));
+    pen.set_line_weight(3);
+    const ZT_Point line[] = {{5, 44}, {60, 44}};
+    first.Begin();
+    first->draw(ZT_Actions::Shell3D, lit, firstGrid);
+    QRN::Diagnostics::SetFaults({.refusedTargets = 1});
+    first.Get(Options::SetDrawingIncrementally)(&first.Device(), true);
+    EXPECT_EQ(QRN::Diagnostics::PendingFaults().refusedTargets, 0u) << "the layer asked for no target";
+    QRN::Diagnostics::SetFaults({});
+    EXPECT_EQ(HasOwnBuffers(firstGrid), GetParam().IsDirect3D12());
+    EXPECT_FALSE(HasOwnBuffers(secondGrid));
+    first->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+    first.Get(Options::SetDrawingIncrementally)(&first.Device(), false);
+    first->draw(ZT_Actions::Shell3D, lit, firstGrid);
+    const float noBlend[4] = {};
+    first.Get(Options::SetIncrementalOpacity)(&first.Device(), 1.0f);
+    first.Get(Options::SetIncrementalBlendColor)(&first.Device(), noBlend);
+    first.Get(Options::DrawIncrementalData)(&first.Device(), first.ViewOf(first.Bounds(), kWindowColor));
+    first.EndAndShow();
+    const Picture picture = first.Read();
+    KeepPicture(picture.Enlarged(4), "layer_refused");
+    EXPECT_EQ(picture.At(30, 47 - 12), kGreen);
+    EXPECT_EQ(picture.AtDevice(30, 44), kBlue);
+    EXPECT_TRUE(SamePicture(Drawn(second, secondGrid), secondAlone));
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

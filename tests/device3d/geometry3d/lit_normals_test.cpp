@@ -182,6 +182,26 @@ TEST_P(LitNormals, DrawEveryFaceFromBothSidesWhereItsNormalsLieInItsPlane) {
     }
 }
 
+TEST_P(LitNormals, BlendATranslucentSurfaceWithoutNormalsOnceUnderLights) {
+    // Without normals the lights do not reach the square, which is drawn unculled: red of alpha 128 over the white
+    // window, blended once, keeps 255 - 128 = 127 of the green and blue; blended twice it would keep 63.
+    for (const bool strip : {false, true}) {
+        for (const ZT_Shading_Mode mode : {ZT_Shading_Mode::Flat, ZT_Shading_Mode::Smooth}) {
+            const std::string name =
+                std::format("{} in shading mode {}", strip ? "strip" : "shell", static_cast<int>(mode));
+            Begin();
+            ZT_Rendition view = LitView(mode, -1, false);
+            view.set_color(ZT_RGB32::from_argb(0x80FF0000));
+            view.set_transparency(true);
+            DrawSquare(view, strip, 20, {});
+            const uint32_t pixel = At(EndAndRead(), 30, 30);
+            EXPECT_EQ(Red(pixel), 255) << name;
+            EXPECT_NEAR(Green(pixel), 127, 2) << name;
+            EXPECT_NEAR(Blue(pixel), 127, 2) << name;
+        }
+    }
+}
+
 TEST_P(LitNormals, ShadeEachFlatFaceByOneOfItsVertexNormals) {
     // A 40 x 40 square, its lower left triangle below the diagonal x + y = 80. A normal tilted to (0, 0.6, 0.8) lights
     // grey to 128 x 0.8; a straight one to 128. A shell's run lights each triangle by the normal at its leading corner:

@@ -7,7 +7,9 @@
 #include <pal/fonts.h>
 #include <qrn/diagnostics.h>
 #include <qrn/object_model.h>
+#include <zarvo/material.h>
 #include <zarvo/shadow_map.h>
+#include <zarvo/texture.h>
 
 #include <algorithm>
 #include <array>
@@ -721,6 +723,31 @@ TEST_P(DistanceText, WhatFollowsAGlyphLeavesTheScissorOnForTheNextLine) {
              v.Get(Options::CopyQuibBackBufferImage)(&v.Device(), ZT_Int_XY{2, 2}, ZT_Int_XY{12, 12});
          },
          {}},
+        {"a textured strip",
+         [&](View3D& v, const ZT_Rendition& pen) {
+             const ZT_Shared_Image image(4, 4, ZT_Raster_Format::RGB32, 0, green.data());
+             ZT_Simple_Image_Texture texture(image);
+             ZT_Rendition imaged = pen;
+             imaged.set_material(ZT_Basic_Textured_Material(texture));
+             const ZT_Point strip[] = {{10, 10}, {14, 10}, {10, 14}, {14, 14}};
+             const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+             v->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1, nullptr,
+                     nullptr);
+         },
+         {{11, 12}}},
+        {"a strip of a texture mapped off",
+         [&](View3D& v, const ZT_Rendition& pen) {
+             const ZT_Shared_Image image(4, 4, ZT_Raster_Format::RGB32, 0, green.data());
+             ZT_Simple_Image_Texture texture(image);
+             texture->mapping.on = false;
+             ZT_Rendition imaged = pen;
+             imaged.set_material(ZT_Basic_Textured_Material(texture));
+             const ZT_Point strip[] = {{10, 10}, {14, 10}, {10, 14}, {14, 14}};
+             const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+             v->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1, nullptr,
+                     nullptr);
+         },
+         {{11, 12}}},
         {"a background",
          [](View3D& v, const ZT_Rendition& pen) { v.Get(Options::SetQuibBackground)(&v.Device(), pen); },
          {}},
@@ -748,7 +775,7 @@ TEST_P(DistanceText, WhatFollowsAGlyphLeavesTheScissorOnForTheNextLine) {
         const ZT_Rendition pen = scissoredPen();
         const ZT_Point before[] = {{0.5f, 19.5f, 0}, {95.5f, 19.5f, 0}};
         view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, before);
-        Glyph(view, pen, 'a', Columns(16, 8, [](int) { return 255; }), 16, 8, 20, 35, 30, 37);
+        Glyph(view, pen, 'a', Columns(16, 8, [](int column) { return column < 8 ? 255 : 0; }), 16, 8, 20, 35, 30, 37);
         between.draw(view, pen);
         const ZT_Point after[] = {{0.5f, 44.5f, 0}, {95.5f, 44.5f, 0}};
         view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, after);
@@ -759,7 +786,9 @@ TEST_P(DistanceText, WhatFollowsAGlyphLeavesTheScissorOnForTheNextLine) {
             EXPECT_EQ(HostPixel(picture, 30, y), kInk) << y;
             EXPECT_EQ(HostPixel(picture, 60, y), 0xFFFFFFFFu) << y;
         }
-        EXPECT_EQ(HostPixel(picture, 25, 33), kInk);
+        // The glyph samples its page: ink over its first half, none over its second.
+        EXPECT_EQ(HostPixel(picture, 22, 33), kInk);
+        EXPECT_EQ(HostPixel(picture, 33, 33), 0xFFFFFFFFu);
         if (between.drawn) {
             EXPECT_NE(HostPixel(picture, between.drawn->first, between.drawn->second), 0xFFFFFFFFu);
         }
