@@ -4,10 +4,13 @@
 #pragma once
 
 #include <qrn/draw_context.h>
+#include <qrn/effects.h>
 
 namespace Brivant::Graphics {
 
 namespace Devices = QRN::Devices;
+
+struct OitState;
 
 /// The uniforms of the effect files that no semantic binds, by the names the sources give them.
 struct ContextUniformNames {
@@ -23,6 +26,14 @@ struct ContextUniformNames {
 
 /// The names, interned once for the process.
 const ContextUniformNames& ContextUniforms();
+
+/// Hands a variant that reads the per-pixel fragment lists their size, the frame's stamp and the row width from `oit`.
+void BindListValues(const OitState& oit, Devices::ParameterSet& variantParameters, Devices::ParameterValues& to);
+
+/// Hands a variant that reads the clip region its texture (none when `clip` is null) and sampler, and takes the
+/// texture's own changes.
+void BindClipRegion(Devices::TextureInstance* clip, Devices::ParameterSet& variantParameters,
+                    Devices::ParameterValues& to);
 
 /// Whether one of the context's clipping planes is on; the programs take the first 16 only.
 bool HasEnabledPlane(const Devices::ADrawContext& context);

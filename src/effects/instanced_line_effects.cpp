@@ -272,17 +272,9 @@ void InstancedLineEffect::BindSpecializedParameters(void*, Devices::ASpecializat
         to.CopyFrom(BoundIndex(map, Bound::kVertexTextureConversion), from, Parameter::kVertexTextureConversion);
 
     if (key & Key::kLinkedListOit) {
-        const OitState& oit = static_cast<InstancedLineEffectInstance&>(source).Oit();
-        to.AsInt(uniform(uniforms.fragmentBufferSize), static_cast<int32_t>(oit.fragmentBufferSize));
-        to.AsInt(uniform(uniforms.frameFlag), static_cast<int32_t>(oit.frameFlag));
-        to.AsInt(uniform(uniforms.listRowWidth), static_cast<int32_t>(oit.listRowWidth));
-        if (key & Key::kUseClipRegion) {
-            Devices::TextureInstance* clip = from.GetTexture(Parameter::kClipTexture);
-            to.AsTexture(uniform(uniforms.clipTexture), clip);
-            to.AsSampler(uniform(uniforms.clipSampler), clip ? clip->SamplerState() : nullptr);
-            if (clip)
-                clip->ClearChanged();
-        }
+        BindListValues(static_cast<InstancedLineEffectInstance&>(source).Oit(), variantParameters, to);
+        if (key & Key::kUseClipRegion)
+            BindClipRegion(from.GetTexture(Parameter::kClipTexture), variantParameters, to);
     }
 }
 

@@ -63,23 +63,15 @@ void PreviewLineEffect::BindListParameters(const Devices::SpecializedEffect& cur
     const uint64_t key = current.Key();
     if (!(key & PreviewLineKey::kLinkedListOit))
         return;
-    const ContextUniformNames& uniforms = ContextUniforms();
     Devices::ParameterSet& parameters = current.Effect()->Parameters();
     Devices::ParameterValues& from = source.Values();
     Devices::ParameterValues& to = variant.Values();
-    const OitState& oit = source.Oit();
-    to.AsInt(parameters.IndexOf(uniforms.fragmentBufferSize), static_cast<int32_t>(oit.fragmentBufferSize));
-    to.AsInt(parameters.IndexOf(uniforms.frameFlag), static_cast<int32_t>(oit.frameFlag));
-    to.AsInt(parameters.IndexOf(uniforms.listRowWidth), static_cast<int32_t>(oit.listRowWidth));
+    BindListValues(source.Oit(), parameters, to);
     if (!(key & PreviewLineKey::kUseClipRegion))
         return;
     Devices::TextureInstance* clip = from.GetTexture(m_clipTexture);
-    if (force || from.IsChanged(m_clipTexture) || (clip && clip->IsChanged())) {
-        to.AsTexture(parameters.IndexOf(uniforms.clipTexture), clip);
-        to.AsSampler(parameters.IndexOf(uniforms.clipSampler), clip ? clip->SamplerState() : nullptr);
-        if (clip)
-            clip->ClearChanged();
-    }
+    if (force || from.IsChanged(m_clipTexture) || (clip && clip->IsChanged()))
+        BindClipRegion(clip, parameters, to);
 }
 
 void VX_PreviewLineMaterial::QueryVertexFlags(const Devices::VertexFormat&) {

@@ -236,17 +236,9 @@ void VXSolidEffect::BindSpecializedParameters(void*, Devices::ASpecializationEff
             to.AsMatrix(uniform(uniforms.logicalMatrix), from.GetMatrix(SolidParameter::kLogicalMatrix));
     }
     if (key & SolidKey::kLinkedListOit) {
-        const OitState& oit = static_cast<VXSolidEffectInstance&>(source).Oit();
-        to.AsInt(uniform(uniforms.fragmentBufferSize), static_cast<int32_t>(oit.fragmentBufferSize));
-        to.AsInt(uniform(uniforms.frameFlag), static_cast<int32_t>(oit.frameFlag));
-        to.AsInt(uniform(uniforms.listRowWidth), static_cast<int32_t>(oit.listRowWidth));
-        if (key & SolidKey::kUseClipRegion) {
-            Devices::TextureInstance* clip = from.GetTexture(SolidParameter::kClipTexture);
-            to.AsTexture(uniform(uniforms.clipTexture), clip);
-            to.AsSampler(uniform(uniforms.clipSampler), clip ? clip->SamplerState() : nullptr);
-            if (clip)
-                clip->ClearChanged();
-        }
+        BindListValues(static_cast<VXSolidEffectInstance&>(source).Oit(), variantParameters, to);
+        if (key & SolidKey::kUseClipRegion)
+            BindClipRegion(from.GetTexture(SolidParameter::kClipTexture), variantParameters, to);
     }
 }
 
