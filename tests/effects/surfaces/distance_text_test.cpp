@@ -689,6 +689,17 @@ TEST_P(DistanceText, AGlyphCrossesTheScissorThatClipsTheLinesBeforeAndAfterIt) {
 TEST_P(DistanceText, WhatFollowsAGlyphLeavesTheScissorOnForTheNextLine) {
     View3D& view = OpenWithTextEffect();
     const std::vector<uint32_t> green(size_t(4) * 4, 0xFF00FF00);
+    // A strip over columns and rows 10..14 that shows the green texture once, or, with its mapping off, not at all.
+    const auto texturedStrip = [&](View3D& v, const ZT_Rendition& pen, bool mapped) {
+        const ZT_Shared_Image image(4, 4, ZT_Raster_Format::RGB32, 0, green.data());
+        ZT_Simple_Image_Texture texture(image);
+        texture->mapping.on = mapped;
+        ZT_Rendition imaged = pen;
+        imaged.set_material(ZT_Basic_Textured_Material(texture));
+        const ZT_Point strip[] = {{10, 10}, {14, 10}, {10, 14}, {14, 14}};
+        const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+        v->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1, nullptr, nullptr);
+    };
     struct Between {
         const char* name;
         std::function<void(View3D&, const ZT_Rendition&)> draw;
@@ -723,30 +734,9 @@ TEST_P(DistanceText, WhatFollowsAGlyphLeavesTheScissorOnForTheNextLine) {
              v.Get(Options::CopyQuibBackBufferImage)(&v.Device(), ZT_Int_XY{2, 2}, ZT_Int_XY{12, 12});
          },
          {}},
-        {"a textured strip",
-         [&](View3D& v, const ZT_Rendition& pen) {
-             const ZT_Shared_Image image(4, 4, ZT_Raster_Format::RGB32, 0, green.data());
-             ZT_Simple_Image_Texture texture(image);
-             ZT_Rendition imaged = pen;
-             imaged.set_material(ZT_Basic_Textured_Material(texture));
-             const ZT_Point strip[] = {{10, 10}, {14, 10}, {10, 14}, {14, 14}};
-             const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
-             v->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1, nullptr,
-                     nullptr);
-         },
-         {{11, 12}}},
+        {"a textured strip", [&](View3D& v, const ZT_Rendition& pen) { texturedStrip(v, pen, true); }, {{11, 12}}},
         {"a strip of a texture mapped off",
-         [&](View3D& v, const ZT_Rendition& pen) {
-             const ZT_Shared_Image image(4, 4, ZT_Raster_Format::RGB32, 0, green.data());
-             ZT_Simple_Image_Texture texture(image);
-             texture->mapping.on = false;
-             ZT_Rendition imaged = pen;
-             imaged.set_material(ZT_Basic_Textured_Material(texture));
-             const ZT_Point strip[] = {{10, 10}, {14, 10}, {10, 14}, {14, 14}};
-             const ZT_Parameter once[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}};
-             v->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, imaged, 4, strip, nullptr, once, 1, nullptr,
-                     nullptr);
-         },
+         [&](View3D& v, const ZT_Rendition& pen) { texturedStrip(v, pen, false); },
          {{11, 12}}},
         {"a background",
          [](View3D& v, const ZT_Rendition& pen) { v.Get(Options::SetQuibBackground)(&v.Device(), pen); },
