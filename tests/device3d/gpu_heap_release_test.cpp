@@ -5,6 +5,7 @@
 #include <zarvo/geometry3d.h>
 #include <zarvo/lighting.h>
 
+#include <utility>
 #include <vector>
 
 #include "device3d/cached_geometry.h"
@@ -47,13 +48,30 @@ bool HasOwnBuffers(const ZT_Shell& shell) {
     return data && static_cast<const VX_CachedData*>(data)->IsDedicated();
 }
 
-Picture Drawn(View3D& view, const ZT_Shell& shell) {
+/// The front camera, which draws in green, lit by one distant light.
+ZT_Rendition LitCamera(View3D& view) {
     ZT_Rendition lit = view.FrontCamera(kWindowColor, kGreen);
     lit.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+    return lit;
+}
+
+Picture Drawn(View3D& view, const ZT_Shell& shell) {
+    const ZT_Rendition lit = LitCamera(view);
     view.Begin();
     view->draw(ZT_Actions::Shell3D, lit, shell);
     view.EndAndShow();
     return view.Read();
+}
+
+/// Each view's last picture of its grid, drawn in turn five times: enough for both copies to take buffers of their own.
+std::pair<Picture, Picture> DrawnFiveTimes(View3D& first, const ZT_Shell& firstGrid, View3D& second,
+                                           const ZT_Shell& secondGrid) {
+    std::pair<Picture, Picture> last;
+    for (int frame = 0; frame < 5; ++frame) {
+        last.first = Drawn(first, firstGrid);
+        last.second = Drawn(second, secondGrid);
+    }
+    return last;
 }
 
 TEST_P(GpuHeapRelease, TakesTheCopiesOfHostGeometryThatTheDeviceAllows) {
@@ -61,11 +79,7 @@ TEST_P(GpuHeapRelease, TakesTheCopiesOfHostGeometryThatTheDeviceAllows) {
     View3D& second = Open();
     const ZT_Shell firstGrid = Grid(4);
     const ZT_Shell secondGrid = Grid(26);
-    Picture alone;
-    for (int frame = 0; frame < 5; ++frame) {
-        alone = Drawn(first, firstGrid);
-        Drawn(second, secondGrid);
-    }
+    const auto [alone, secondAlone] = DrawnFiveTimes(first, firstGrid, second, secondGrid);
     EXPECT_EQ(alone.At(30, 47 - 12), kGreen);
     ASSERT_TRUE(HasOwnBuffers(firstGrid));
     ASSERT_TRUE(HasOwnBuffers(secondGrid));
@@ -112,17 +126,11 @@ TEST_P(GpuHeapRelease, ALayerTargetRefusedInAPictureFreesTheCopiesAndThePictureS
     View3D& second = Open();
     const ZT_Shell firstGrid = Grid(4);
     const ZT_Shell secondGrid = Grid(26);
-    Picture alone;
-    Picture secondAlone;
-    for (int frame = 0; frame < 5; ++frame) {
-        alone = Drawn(first, firstGrid);
-        secondAlone = Drawn(second, secondGrid);
-    }
+    const auto [alone, secondAlone] = DrawnFiveTimes(first, firstGrid, second, secondGrid);
     ASSERT_TRUE(HasOwnBuffers(firstGrid));
     ASSERT_TRUE(HasOwnBuffers(secondGrid));
 
-    ZT_Rendition lit = first.FrontCamera(kWindowColor, kGreen);
-    lit.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0, -1})}));
+    const ZT_Rendition lit = LitCamera(first);
     ZT_Rendition pen(first.Device());
     pen.set_color(ZT_RGB32::from_argb(kBlue));
     pen.set_line_weight(3);

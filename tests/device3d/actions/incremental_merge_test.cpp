@@ -445,6 +445,16 @@ TEST_P(IncrementalMerge, ASurfaceLitInSeveralPassesKeepsItsOwnDepth) {
         }
 }
 
+/// The plain picture of the depth-clear scenes below, along row 12 (y up): the green drawn after the clear over columns
+/// 10..24 lies over the near blue (columns 2..30) and the red (20..40), and the red shows only beyond the blue.
+void ExpectWhatFollowedTheClearInFront(const Picture& plain, uint32_t green, uint32_t blue, uint32_t red) {
+    const auto at = [&plain](int x) { return plain.At(x, 47 - 12) & kRgb; };
+    EXPECT_EQ(at(17), green & kRgb);
+    EXPECT_EQ(at(22), green & kRgb);
+    EXPECT_EQ(at(27), blue & kRgb);
+    EXPECT_EQ(at(35), red & kRgb);
+}
+
 /// A rectangle of the plane z over window pixels x0..x1 and y0..y1 (y up).
 ZT_Shell Plane(float x0, float x1, float y0, float y1, float z) {
     ZT_Shell shell(std::vector<ZT_Point>{{x0, y0, z}, {x1, y0, z}, {x0, y1, z}, {x1, y1, z}});
@@ -505,10 +515,7 @@ TEST_P(IncrementalMerge, WhatFollowsADepthClearOfTheLayerComesBackInFrontAndWhat
                 const Picture plain = draw(false);
                 const Picture merged = draw(true);
                 KeepPicture(merged.Enlarged(4), label);
-                EXPECT_EQ(at(plain, 17, 12), kGreen & kRgb);
-                EXPECT_EQ(at(plain, 22, 12), kGreen & kRgb);
-                EXPECT_EQ(at(plain, 27, 12), kBlue & kRgb);
-                EXPECT_EQ(at(plain, 35, 12), kRed & kRgb);
+                ExpectWhatFollowedTheClearInFront(plain, kGreen, kBlue, kRed);
                 EXPECT_EQ(at(plain, 13, 12), kYellow & kRgb);
                 EXPECT_EQ(at(plain, 47, 35), part ? kBlue & kRgb : kCyan & kRgb);
                 EXPECT_EQ(Differences(plain, merged), 0);
@@ -549,7 +556,6 @@ TEST_P(IncrementalMerge, WhatFollowsAnExchangeOfTheDrawOrderFlagComesBackInFront
     // flag of the same value, and back after), then green far off (z = -1) over columns 10..24. Drawn plainly, the
     // green lies over the blue and the red, whose depth the exchange cleared, and the red only beyond the blue.
     constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
-    const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
     for (const Level level : {Level::Fallback, Level::Advanced})
         for (const bool order : {false, true}) {
             drawOrder = order;
@@ -578,10 +584,7 @@ TEST_P(IncrementalMerge, WhatFollowsAnExchangeOfTheDrawOrderFlagComesBackInFront
             const Picture plain = draw(false);
             const Picture merged = draw(true);
             KeepPicture(merged.Enlarged(4), label);
-            EXPECT_EQ(at(plain, 17, 12), kGreen & kRgb);
-            EXPECT_EQ(at(plain, 22, 12), kGreen & kRgb);
-            EXPECT_EQ(at(plain, 27, 12), kBlue & kRgb);
-            EXPECT_EQ(at(plain, 35, 12), kRed & kRgb);
+            ExpectWhatFollowedTheClearInFront(plain, kGreen, kBlue, kRed);
             EXPECT_EQ(Differences(plain, merged), 0);
             Close(view);
         }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <string_view>
@@ -23,6 +24,38 @@ protected:
         view.Get(Options::SetOITEnabled)(true);
         Reestablish(view);
         return view;
+    }
+
+    /// A view with the lists at `level`, and what `middle` draws there with a glowing pen between two translucent
+    /// strips, `below` under it and `above` over its middle: outside long-term data, then inside it.
+    struct GlowPictures {
+        Picture outside;
+        Picture inside;
+    };
+    GlowPictures DrawGlowBetweenStrips(Level level, const std::array<ZT_Point, 4>& below,
+                                       const std::array<ZT_Point, 4>& above,
+                                       const std::function<void(View3D&, const ZT_Rendition&)>& middle) {
+        View3D& view = OpenWithLists(level);
+        ZT_Rendition pen = Pen(view, kRed);
+        pen.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+        ZT_Rendition under = Pen(view, 0x80FFFF00);
+        under.set_transparency(true);
+        ZT_Rendition over = Pen(view, 0x8000FFFF);
+        over.set_transparency(true);
+        const auto draw = [&](bool longTerm) {
+            view.Begin();
+            view.InLongTermDataIf(longTerm, [&] {
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, under, 4, below.data());
+                middle(view, pen);
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, over, 4, above.data());
+            });
+            view.EndAndShow();
+            return view.Read();
+        };
+        Picture outside = draw(false);
+        Picture inside = draw(true);
+        Close(view);
+        return {std::move(outside), std::move(inside)};
     }
 };
 INSTANTIATE_ON_EVERY_SETUP(Routing3D);
@@ -421,30 +454,15 @@ TEST_P(Routing3D, ForgetsTheListsOfAdvancedWhenEstablishedAtBasic) {
 TEST_P(Routing3D, DrawsAGlowingLineAndDotInLongTermDataAsOutsideIt) {
     for (const Level level : {Level::Advanced, Level::Fallback}) {
         SCOPED_TRACE(NameOf(level));
-        View3D& view = OpenWithLists(level);
-        ZT_Rendition pen = Pen(view, kRed);
-        pen.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
         // Translucent strips before and after: under the whole line and dot, and over their middle.
-        ZT_Rendition under = Pen(view, 0x80FFFF00);
-        under.set_transparency(true);
-        ZT_Rendition over = Pen(view, 0x8000FFFF);
-        over.set_transparency(true);
-        const ZT_Point below[] = {{4.5f, 14.5f}, {56.5f, 14.5f}, {4.5f, 40.5f}, {56.5f, 40.5f}};
-        const ZT_Point above[] = {{24.5f, 10.5f}, {34.5f, 10.5f}, {24.5f, 44.5f}, {34.5f, 44.5f}};
-        const auto draw = [&](bool longTerm) {
-            view.Begin();
-            view.InLongTermDataIf(longTerm, [&] {
-                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, under, 4, below);
-                view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, kLine);
-                const ZT_RGB32 red = Rgb(kRed);
-                view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen, ZT_DCI_Point{30, 35, 0}, &red);
-                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, over, 4, above);
-            });
-            view.EndAndShow();
-            return view.Read();
-        };
-        const Picture outside = draw(false);
-        const Picture inside = draw(true);
+        const auto [outside, inside] =
+            DrawGlowBetweenStrips(level, {{{4.5f, 14.5f}, {56.5f, 14.5f}, {4.5f, 40.5f}, {56.5f, 40.5f}}},
+                                  {{{24.5f, 10.5f}, {34.5f, 10.5f}, {24.5f, 44.5f}, {34.5f, 44.5f}}},
+                                  [](View3D& view, const ZT_Rendition& pen) {
+                                      view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, kLine);
+                                      const ZT_RGB32 red = Rgb(kRed);
+                                      view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, pen, ZT_DCI_Point{30, 35, 0}, &red);
+                                  });
         KeepPicture(inside.Enlarged(4), std::string(NameOf(level)) + "_glow_in_long_term_data");
         EXPECT_TRUE(SamePicture(inside, outside, 2));
         // The glow beside the line, two rows off its core, and round the dot, over the first strip: outside the second
@@ -456,7 +474,6 @@ TEST_P(Routing3D, DrawsAGlowingLineAndDotInLongTermDataAsOutsideIt) {
         // Under the second strip, the glow of the line and of the dot differ from the two strips alone.
         for (const auto& [x, y] : {std::pair{30, 22}, {30, 18}, {28, 35}, {32, 35}})
             EXPECT_NE(inside.AtDevice(x, y), inside.AtDevice(30, 28 + 2)) << x << ", " << y;
-        Close(view);
     }
 }
 
@@ -466,28 +483,13 @@ TEST_P(Routing3D, DrawsAGlowingLineAndDotInLongTermDataAsOutsideIt) {
 TEST_P(Routing3D, DrawsAGlowingEllipseInLongTermDataAsOutsideIt) {
     for (const Level level : {Level::Advanced, Level::Fallback}) {
         SCOPED_TRACE(NameOf(level));
-        View3D& view = OpenWithLists(level);
-        ZT_Rendition pen = Pen(view, kRed);
-        pen.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
-        ZT_Rendition under = Pen(view, 0x80FFFF00);
-        under.set_transparency(true);
-        ZT_Rendition over = Pen(view, 0x8000FFFF);
-        over.set_transparency(true);
-        const ZT_Point below[] = {{2.5f, 4.5f}, {60.5f, 4.5f}, {2.5f, 44.5f}, {60.5f, 44.5f}};
-        const ZT_Point above[] = {{24.5f, 2.5f}, {34.5f, 2.5f}, {24.5f, 46.5f}, {34.5f, 46.5f}};
-        const auto draw = [&](bool longTerm) {
-            view.Begin();
-            view.InLongTermDataIf(longTerm, [&] {
-                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, under, 4, below);
-                view->draw(ZT_Actions::EllipseDCI, pen, ZT_DCI_Point{30, 24, 0}, ZT_DCI_Point{15, 10, 0}, 0.0,
-                           2 * std::numbers::pi, 0.0, nullptr);
-                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, over, 4, above);
-            });
-            view.EndAndShow();
-            return view.Read();
-        };
-        const Picture outside = draw(false);
-        const Picture inside = draw(true);
+        const auto [outside, inside] =
+            DrawGlowBetweenStrips(level, {{{2.5f, 4.5f}, {60.5f, 4.5f}, {2.5f, 44.5f}, {60.5f, 44.5f}}},
+                                  {{{24.5f, 2.5f}, {34.5f, 2.5f}, {24.5f, 46.5f}, {34.5f, 46.5f}}},
+                                  [](View3D& view, const ZT_Rendition& pen) {
+                                      view->draw(ZT_Actions::EllipseDCI, pen, ZT_DCI_Point{30, 24, 0},
+                                                 ZT_DCI_Point{15, 10, 0}, 0.0, 2 * std::numbers::pi, 0.0, nullptr);
+                                  });
         KeepPicture(inside.Enlarged(4), std::string(NameOf(level)) + "_glow_ellipse_in_long_term_data");
         EXPECT_TRUE(SamePicture(inside, outside, 2));
         // The fill grows by the glow's 3 pixels, to 18 across: one pixel past the ellipse itself on either side of
@@ -498,7 +500,6 @@ TEST_P(Routing3D, DrawsAGlowingEllipseInLongTermDataAsOutsideIt) {
             EXPECT_NE(inside.AtDevice(x, 24), underOnly) << x;
         // Under the second strip, the fill differs from the two strips alone.
         EXPECT_NE(inside.AtDevice(30, 24), inside.AtDevice(30, 42));
-        Close(view);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <zarvo/lighting.h>
 #include <zarvo/material.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -27,6 +28,17 @@ protected:
         GetDrawThreadQueue().FlushDrawThread();
         return EffectOf(material).ComputeSpecializationKey(dynamic_cast<PhongEffectInstance&>(*material.Instance()));
     }
+    /// Gives the driver's surface these colours, a specular power of 2 and full opacity.
+    void SurfaceOf(const std::array<float, 3>& diffuse, const std::array<float, 3>& ambient,
+                   const std::array<float, 3>& specular, const std::array<float, 3>& emissive) {
+        VX_Driver::SurfaceValues& surface = Driver().Surface();
+        surface.diffuse = diffuse;
+        surface.ambient = ambient;
+        surface.specular = specular;
+        surface.emissive = emissive;
+        surface.glossiness = 2;
+        surface.opacity = 1;
+    }
     /// Gives the draws of the driver's engine path these lights.
     void Lights(const std::vector<Devices::BasicLightValues>& lights) {
         GetDrawThreadQueue().FlushDrawThread();
@@ -40,13 +52,7 @@ protected:
 INSTANTIATE_ON_EVERY_SETUP(PhongMaterials);
 
 TEST_P(PhongMaterials, ADistantLightShadesDiffuselyAndSpecularlyOverTheAmbientPart) {
-    VX_Driver::SurfaceValues& surface = Driver().Surface();
-    surface.diffuse = {0.5f, 0.25f, 1.0f};
-    surface.ambient = {0.2f, 0.2f, 0.2f};
-    surface.specular = {0.5f, 0.5f, 0.5f};
-    surface.emissive = {1.0f, 0.0f, 0.0f};
-    surface.glossiness = 2;
-    surface.opacity = 1;
+    SurfaceOf({0.5f, 0.25f, 1.0f}, {0.2f, 0.2f, 0.2f}, {0.5f, 0.5f, 0.5f}, {1.0f, 0.0f, 0.0f});
     Light({.kind = Devices::LightKind::kDistant,
            .color = {1, 1, 1},
            .ambientColor = {0.1f, 0.1f, 0.1f},
@@ -79,13 +85,8 @@ TEST_P(PhongMaterials, ADistantLightShadesDiffuselyAndSpecularlyOverTheAmbientPa
 }
 
 TEST_P(PhongMaterials, PointAndSpotLightsWeakenWithDistanceAndTheConeAndTheAmbientLightAddsOnlyItsAmbientPart) {
-    VX_Driver::SurfaceValues& surface = Driver().Surface();
-    surface.diffuse = {0.4f, 0.2f, 0.6f};
-    surface.ambient = {0.2f, 0.2f, 0.2f};
-    surface.specular = {0.2f, 0.2f, 0.2f};
-    surface.emissive = {0, 0, 0};  // Which only the basic material adds.
-    surface.glossiness = 2;
-    surface.opacity = 1;
+    SurfaceOf({0.4f, 0.2f, 0.6f}, {0.2f, 0.2f, 0.2f}, {0.2f, 0.2f, 0.2f},
+              {0, 0, 0});  // Emissive, which only the basic material adds.
     // Both lights hang 4 units in front of the surface (towards the camera), over the centres of the pixels that the
     // picture shows at (30, 25) and (130, 25): (30.5, 25.5) and (130.5, 25.5). The scene's ambient light, as the driver
     // makes it, is a directional light of no direction and no colour; it comes last here, and the engine still puts it
@@ -140,13 +141,7 @@ TEST_P(PhongMaterials, PointAndSpotLightsWeakenWithDistanceAndTheConeAndTheAmbie
 }
 
 TEST_P(PhongMaterials, WithoutLightsASurfaceIsBlackAndOfMoreThanEightTheDistantOnesComeFirst) {
-    VX_Driver::SurfaceValues& surface = Driver().Surface();
-    surface.diffuse = {1, 1, 1};
-    surface.ambient = {1, 1, 1};
-    surface.specular = {0, 0, 0};
-    surface.emissive = {1, 1, 0};  // Which only the basic material adds.
-    surface.glossiness = 2;
-    surface.opacity = 1;
+    SurfaceOf({1, 1, 1}, {1, 1, 1}, {0, 0, 0}, {1, 1, 0});  // Emissive, which only the basic material adds.
     normal = {0.0f, 0.0f, -1.0f};
 
     Lights({});
