@@ -63,23 +63,27 @@ Picture Drawn(View3D& view, const ZT_Shell& shell) {
     return view.Read();
 }
 
-/// Each view's last picture of its grid, drawn in turn five times: enough for both copies to take buffers of their own.
-std::pair<Picture, Picture> DrawnFiveTimes(View3D& first, const ZT_Shell& firstGrid, View3D& second,
-                                           const ZT_Shell& secondGrid) {
-    std::pair<Picture, Picture> last;
+/// Two views, opened in turn, each with a grid of its own, and each view's last picture of its grid, drawn in turn
+/// five times: enough for both copies to take buffers of their own.
+struct TwoGrids {
+    View3D& first;
+    View3D& second;
+    ZT_Shell firstGrid = Grid(4);
+    ZT_Shell secondGrid = Grid(26);
+    Picture firstAlone;
+    Picture secondAlone;
+};
+TwoGrids DrawnFiveTimes(TwoGrids views) {
     for (int frame = 0; frame < 5; ++frame) {
-        last.first = Drawn(first, firstGrid);
-        last.second = Drawn(second, secondGrid);
+        views.firstAlone = Drawn(views.first, views.firstGrid);
+        views.secondAlone = Drawn(views.second, views.secondGrid);
     }
-    return last;
+    return views;
 }
 
 TEST_P(GpuHeapRelease, TakesTheCopiesOfHostGeometryThatTheDeviceAllows) {
-    View3D& first = Open();
-    View3D& second = Open();
-    const ZT_Shell firstGrid = Grid(4);
-    const ZT_Shell secondGrid = Grid(26);
-    const auto [alone, secondAlone] = DrawnFiveTimes(first, firstGrid, second, secondGrid);
+    const auto [first, second, firstGrid, secondGrid, alone, secondAlone] =
+        DrawnFiveTimes({.first = Open(), .second = Open()});
     EXPECT_EQ(alone.At(30, 47 - 12), kGreen);
     ASSERT_TRUE(HasOwnBuffers(firstGrid));
     ASSERT_TRUE(HasOwnBuffers(secondGrid));
@@ -122,11 +126,8 @@ TEST_P(GpuHeapRelease, KeepsTheCopyWhoseBuffersAreRefusedAsTheyAreMade) {
 // its own: the copies that the device allows go at once (on Direct3D 11 the grid's too, whose draw is queued already),
 // and the picture holds the grid, drawn again after the release, and the layer's line merged over it.
 TEST_P(GpuHeapRelease, ALayerTargetRefusedInAPictureFreesTheCopiesAndThePictureStaysWhole) {
-    View3D& first = Open();
-    View3D& second = Open();
-    const ZT_Shell firstGrid = Grid(4);
-    const ZT_Shell secondGrid = Grid(26);
-    const auto [alone, secondAlone] = DrawnFiveTimes(first, firstGrid, second, secondGrid);
+    const auto [first, second, firstGrid, secondGrid, alone, secondAlone] =
+        DrawnFiveTimes({.first = Open(), .second = Open()});
     ASSERT_TRUE(HasOwnBuffers(firstGrid));
     ASSERT_TRUE(HasOwnBuffers(secondGrid));
 

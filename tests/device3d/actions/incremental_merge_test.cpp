@@ -16,7 +16,16 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
-using IncrementalMerge = Actions3DTest;
+class PlanesUnderTheFrontCamera;
+
+class IncrementalMerge : public Actions3DTest {
+protected:
+    /// Runs `body` at Fallback and Advanced, without draw order and with it, each time on a view of its own outside
+    /// Quib mode, with the planes under the front camera and the run's label (level and draw order) traced; then
+    /// closes the view.
+    void ForEachLevelAndDrawOrder(
+        const std::function<void(View3D&, PlanesUnderTheFrontCamera&, const std::string&)>& body);
+};
 INSTANTIATE_ON_EVERY_SETUP(IncrementalMerge);
 
 // The merge writes the layer's colour at the host's opacity, whatever coverage the layer holds at a smooth edge: on
@@ -550,12 +559,8 @@ TEST_P(IncrementalMerge, ALineAfterACameraViewComesBackOverThePictureThatItCross
     }
 }
 
-TEST_P(IncrementalMerge, WhatFollowsAnExchangeOfTheDrawOrderFlagComesBackInFrontAsTheExchangesDepthClearPutsIt) {
-    // The status command that exchanges the draw-order flag clears the depth of what is bound. The picture holds blue
-    // near the camera (z = 1) over columns 2..30. Into the layer: red at z = 0 over columns 20..40, the exchange (to a
-    // flag of the same value, and back after), then green far off (z = -1) over columns 10..24. Drawn plainly, the
-    // green lies over the blue and the red, whose depth the exchange cleared, and the red only beyond the blue.
-    constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+void IncrementalMerge::ForEachLevelAndDrawOrder(
+    const std::function<void(View3D&, PlanesUnderTheFrontCamera&, const std::string&)>& body) {
     for (const Level level : {Level::Fallback, Level::Advanced})
         for (const bool order : {false, true}) {
             drawOrder = order;
@@ -563,31 +568,42 @@ TEST_P(IncrementalMerge, WhatFollowsAnExchangeOfTheDrawOrderFlagComesBackInFront
             const std::string label = std::format("{}_{}", NameOf(level), order ? "draw_order" : "no_draw_order");
             SCOPED_TRACE(label);
             PlanesUnderTheFrontCamera shell(view);
-            const bool sameFlag = order;
-            const auto exchange = [&](const bool* flag) {
-                VX_StatusRequest request{.pointer = flag};
-                EXPECT_EQ(view.Status(VX_Status::ExchangeDrawOrderFlag, request), 1);
-                return static_cast<const bool*>(request.pointer);
-            };
-            const auto draw = [&](bool incrementally) {
-                view.Begin(kBlack);
-                shell(kBlue, Plane(2.5f, 30.5f, 5.5f, 20.5f, 1));
-                IntoTheLayerIf(view, incrementally, [&] {
-                    shell(kRed, Plane(20.5f, 40.5f, 8.5f, 18.5f, 0));
-                    const bool* host = exchange(&sameFlag);
-                    shell(kGreen, Plane(10.5f, 24.5f, 8.5f, 18.5f, -1));
-                    exchange(host);
-                });
-                view.EndAndShow();
-                return view.Read();
-            };
-            const Picture plain = draw(false);
-            const Picture merged = draw(true);
-            KeepPicture(merged.Enlarged(4), label);
-            ExpectWhatFollowedTheClearInFront(plain, kGreen, kBlue, kRed);
-            EXPECT_EQ(Differences(plain, merged), 0);
+            body(view, shell, label);
             Close(view);
         }
+}
+
+TEST_P(IncrementalMerge, WhatFollowsAnExchangeOfTheDrawOrderFlagComesBackInFrontAsTheExchangesDepthClearPutsIt) {
+    // The status command that exchanges the draw-order flag clears the depth of what is bound. The picture holds blue
+    // near the camera (z = 1) over columns 2..30. Into the layer: red at z = 0 over columns 20..40, the exchange (to a
+    // flag of the same value, and back after), then green far off (z = -1) over columns 10..24. Drawn plainly, the
+    // green lies over the blue and the red, whose depth the exchange cleared, and the red only beyond the blue.
+    constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+    ForEachLevelAndDrawOrder([&](View3D& view, PlanesUnderTheFrontCamera& shell, const std::string& label) {
+        const bool sameFlag = drawOrder;
+        const auto exchange = [&](const bool* flag) {
+            VX_StatusRequest request{.pointer = flag};
+            EXPECT_EQ(view.Status(VX_Status::ExchangeDrawOrderFlag, request), 1);
+            return static_cast<const bool*>(request.pointer);
+        };
+        const auto draw = [&](bool incrementally) {
+            view.Begin(kBlack);
+            shell(kBlue, Plane(2.5f, 30.5f, 5.5f, 20.5f, 1));
+            IntoTheLayerIf(view, incrementally, [&] {
+                shell(kRed, Plane(20.5f, 40.5f, 8.5f, 18.5f, 0));
+                const bool* host = exchange(&sameFlag);
+                shell(kGreen, Plane(10.5f, 24.5f, 8.5f, 18.5f, -1));
+                exchange(host);
+            });
+            view.EndAndShow();
+            return view.Read();
+        };
+        const Picture plain = draw(false);
+        const Picture merged = draw(true);
+        KeepPicture(merged.Enlarged(4), label);
+        ExpectWhatFollowedTheClearInFront(plain, kGreen, kBlue, kRed);
+        EXPECT_EQ(Differences(plain, merged), 0);
+    });
 }
 
 TEST_P(IncrementalMerge, AKeptLayerBringsWhatFollowedItsDepthClearInFrontOfLaterPicturesUntilItIsEmptied) {
@@ -597,62 +613,55 @@ TEST_P(IncrementalMerge, AKeptLayerBringsWhatFollowedItsDepthClearInFrontOfLater
     // blue too. Once a clear of the layer's colour has emptied it, what is drawn into it is merged by depth again.
     constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
     const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
-    for (const Level level : {Level::Fallback, Level::Advanced})
-        for (const bool order : {false, true}) {
-            drawOrder = order;
-            View3D& view = OpenAt(level, /*quibMode=*/false);
-            const std::string label = std::format("{}_{}", NameOf(level), order ? "draw_order" : "no_draw_order");
-            SCOPED_TRACE(label);
-            PlanesUnderTheFrontCamera shell(view);
-            const auto nearer = [&] {
-                shell(kBlue, Plane(2.5f, 30.5f, 5.5f, 20.5f, 1));
-                shell(kBlue, Plane(42.5f, 60.5f, 30.5f, 40.5f, 1));
-            };
-            const auto merged = [&] {
-                Merge(view);
-                view.EndAndShow();
-                return view.Read();
-            };
+    ForEachLevelAndDrawOrder([&](View3D& view, PlanesUnderTheFrontCamera& shell, const std::string& label) {
+        const auto nearer = [&] {
+            shell(kBlue, Plane(2.5f, 30.5f, 5.5f, 20.5f, 1));
+            shell(kBlue, Plane(42.5f, 60.5f, 30.5f, 40.5f, 1));
+        };
+        const auto merged = [&] {
+            Merge(view);
+            view.EndAndShow();
+            return view.Read();
+        };
 
-            view.Begin(kBlack);
-            IntoTheLayer(view, [&] {
-                shell(kRed, Plane(20.5f, 40.5f, 8.5f, 18.5f, 0));
-                view->draw(ZT_Actions::Background, view.ViewOf(view.Bounds(), kBlack));
-                shell(kGreen, Plane(10.5f, 24.5f, 8.5f, 18.5f, -1));
-            });
-            const Picture first = merged();
-            EXPECT_EQ(at(first, 17, 12), kGreen & kRgb);
-            EXPECT_EQ(at(first, 35, 12), kRed & kRgb);
+        view.Begin(kBlack);
+        IntoTheLayer(view, [&] {
+            shell(kRed, Plane(20.5f, 40.5f, 8.5f, 18.5f, 0));
+            view->draw(ZT_Actions::Background, view.ViewOf(view.Bounds(), kBlack));
+            shell(kGreen, Plane(10.5f, 24.5f, 8.5f, 18.5f, -1));
+        });
+        const Picture first = merged();
+        EXPECT_EQ(at(first, 17, 12), kGreen & kRgb);
+        EXPECT_EQ(at(first, 35, 12), kRed & kRgb);
 
-            view.Begin(kBlack);
-            nearer();
-            const Picture second = merged();
-            KeepPicture(second.Enlarged(4), label + "_second");
-            EXPECT_EQ(at(second, 17, 12), kGreen & kRgb);
-            EXPECT_EQ(at(second, 27, 12), kBlue & kRgb);
-            EXPECT_EQ(at(second, 35, 12), kRed & kRgb);
+        view.Begin(kBlack);
+        nearer();
+        const Picture second = merged();
+        KeepPicture(second.Enlarged(4), label + "_second");
+        EXPECT_EQ(at(second, 17, 12), kGreen & kRgb);
+        EXPECT_EQ(at(second, 27, 12), kBlue & kRgb);
+        EXPECT_EQ(at(second, 35, 12), kRed & kRgb);
 
-            view.Begin(kBlack);
-            nearer();
-            IntoTheLayer(view, [&] { shell(kYellow, Plane(44.5f, 50.5f, 32.5f, 38.5f, -1)); });
-            const Picture third = merged();
-            EXPECT_EQ(at(third, 17, 12), kGreen & kRgb);
-            EXPECT_EQ(at(third, 47, 35), kYellow & kRgb);
+        view.Begin(kBlack);
+        nearer();
+        IntoTheLayer(view, [&] { shell(kYellow, Plane(44.5f, 50.5f, 32.5f, 38.5f, -1)); });
+        const Picture third = merged();
+        EXPECT_EQ(at(third, 17, 12), kGreen & kRgb);
+        EXPECT_EQ(at(third, 47, 35), kYellow & kRgb);
 
-            view.Begin(kBlack);
-            nearer();
-            IntoTheLayer(view, [&] { view->draw(ZT_Actions::Window, view.ViewOf(view.Bounds(), kBlack)); });
-            IntoTheLayer(view, [&] {
-                shell(kYellow, Plane(44.5f, 50.5f, 32.5f, 38.5f, -1));
-                shell(kGreen, Plane(50.5f, 56.5f, 32.5f, 38.5f, 2));
-            });
-            const Picture emptied = merged();
-            KeepPicture(emptied.Enlarged(4), label + "_emptied");
-            EXPECT_EQ(at(emptied, 17, 12), kBlue & kRgb);
-            EXPECT_EQ(at(emptied, 47, 35), kBlue & kRgb);
-            EXPECT_EQ(at(emptied, 53, 35), kGreen & kRgb) << "what the layer holds nearer";
-            Close(view);
-        }
+        view.Begin(kBlack);
+        nearer();
+        IntoTheLayer(view, [&] { view->draw(ZT_Actions::Window, view.ViewOf(view.Bounds(), kBlack)); });
+        IntoTheLayer(view, [&] {
+            shell(kYellow, Plane(44.5f, 50.5f, 32.5f, 38.5f, -1));
+            shell(kGreen, Plane(50.5f, 56.5f, 32.5f, 38.5f, 2));
+        });
+        const Picture emptied = merged();
+        KeepPicture(emptied.Enlarged(4), label + "_emptied");
+        EXPECT_EQ(at(emptied, 17, 12), kBlue & kRgb);
+        EXPECT_EQ(at(emptied, 47, 35), kBlue & kRgb);
+        EXPECT_EQ(at(emptied, 53, 35), kGreen & kRgb) << "what the layer holds nearer";
+    });
 }
 
 TEST_P(IncrementalMerge, ATranslucentDrawIsMergedAsItIsDrawnOverThePicture) {
