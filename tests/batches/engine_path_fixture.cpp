@@ -87,6 +87,14 @@ void EnginePathTest::Begin() {
     m_driver->UpdateViewMatrices(view);
 }
 
+ZT_Rendition EnginePathTest::TranslucentSmoothPen() {
+    ZT_Rendition pen(Driver());
+    pen.set_color(Rgb(kBlack).with_alpha(128));
+    pen.set_transparency(true);
+    pen.set_anti_aliasing(true);
+    return pen;
+}
+
 Picture EnginePathTest::EndAndRead() {
     ZT_Device_Data& device = *m_driver;
     device.end_picture_all();

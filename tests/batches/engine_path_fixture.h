@@ -67,6 +67,8 @@ protected:
     void TurnSmoothingOn();
     /// Begins a picture, cleared white, in the pixel projection of the whole window.
     void Begin();
+    /// A smoothed pen of black at half opacity, with transparency on: what a pixel blended twice shows darker.
+    ZT_Rendition TranslucentSmoothPen();
     /// Ends the picture and reads it back.
     Picture EndAndRead();
     /// Ends the picture, reads it back, keeps it enlarged `enlarge` times under `label`, and expects that the engine
@@ -87,6 +89,21 @@ private:
     Host::Window m_window{kWidth, kHeight};
     std::unique_ptr<VX_Driver> m_driver;
     std::vector<std::string> m_misses;
+};
+
+/// The host's draw order on, under which the engine path takes wide lines; smoothing on or off, switched first since
+/// setting the device up again forgets the host's draw-order flag.
+class OrderedLines : public EnginePathTest {
+protected:
+    explicit OrderedLines(bool smooth = false) {
+        if (smooth)
+            TurnSmoothingOn();
+        Driver().ExchangeDrawOrderFlag(&m_ordered);
+    }
+    ~OrderedLines() override { Driver().ExchangeDrawOrderFlag(nullptr); }
+
+private:
+    bool m_ordered = true;
 };
 
 }  // namespace Brivant::Graphics::Testing

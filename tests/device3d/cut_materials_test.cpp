@@ -217,10 +217,7 @@ TEST_P(CutMaterials, AClipRegionAndACuttingPlaneCutTogether) {
             view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
         if (mode.incrementally) {
             view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
-            const float noBlend[4] = {};
-            view.Get(Options::SetIncrementalOpacity)(&view.Device(), 1.0f);
-            view.Get(Options::SetIncrementalBlendColor)(&view.Device(), noBlend);
-            view.Get(Options::DrawIncrementalData)(&view.Device(), view.ViewOf(view.Bounds(), kWindow));
+            view.MergeIncrementalData(kWindow);
         }
         view.EndAndShow();
         const Picture picture = view.Read();

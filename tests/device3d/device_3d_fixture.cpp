@@ -89,6 +89,13 @@ void View3D::InLongTermDataIf(bool longTerm, const std::function<void()>& draw) 
     Get(Options::EndDrawQuibLongTermData)(m_device.get());
 }
 
+void View3D::MergeIncrementalData(uint32_t background) {
+    const float noBlend[4] = {};
+    Get(Options::SetIncrementalOpacity)(m_device.get(), 1.0f);
+    Get(Options::SetIncrementalBlendColor)(m_device.get(), noBlend);
+    Get(Options::DrawIncrementalData)(m_device.get(), ViewOf(Bounds(), background));
+}
+
 Picture View3D::Read() {
     return ToPicture(Get(Options::GetCurrentFrameData)(m_device.get()));
 }

@@ -62,6 +62,8 @@ public:
     /// Runs `draw` inside a long-term section over the whole window when `longTerm`, or plainly otherwise: the two
     /// ways of drawing the same thing that a test compares.
     void InLongTermDataIf(bool longTerm, const std::function<void()>& draw);
+    /// Merges the incremental layer over the whole window at full opacity with no blend colour, on `background`.
+    void MergeIncrementalData(uint32_t background);
     Picture Read();
 
     /// Runs a status command and answers its result.

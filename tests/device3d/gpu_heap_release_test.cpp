@@ -147,10 +147,7 @@ TEST_P(GpuHeapRelease, ALayerTargetRefusedInAPictureFreesTheCopiesAndThePictureS
     first->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
     first.Get(Options::SetDrawingIncrementally)(&first.Device(), false);
     first->draw(ZT_Actions::Shell3D, lit, firstGrid);
-    const float noBlend[4] = {};
-    first.Get(Options::SetIncrementalOpacity)(&first.Device(), 1.0f);
-    first.Get(Options::SetIncrementalBlendColor)(&first.Device(), noBlend);
-    first.Get(Options::DrawIncrementalData)(&first.Device(), first.ViewOf(first.Bounds(), kWindowColor));
+    first.MergeIncrementalData(kWindowColor);
     first.EndAndShow();
     const Picture picture = first.Read();
     KeepPicture(picture.Enlarged(4), "layer_refused");

@@ -113,10 +113,7 @@ TEST_P(InstancedLines, MarkEverySegmentButTheLastThatMovesAsGoingOnUnlessTheLine
 
 TEST_P(InstancedLines, BlendATranslucentLineOnceAtItsPointsAndReachPastItsEndsAsFarAsTheRuleGives) {
     Begin();
-    ZT_Rendition pen(Driver());
-    pen.set_color(Rgb(kBlack).with_alpha(128));
-    pen.set_transparency(true);
-    pen.set_anti_aliasing(true);
+    const ZT_Rendition pen = TranslucentSmoothPen();
     // Open and straight, with a point repeated inside it.
     const ZT_Point straight[] = {Centre(20, 10), Centre(60, 10), Centre(80, 10), Centre(80, 10), Centre(140, 10)};
     Driver().DrawPolyline(pen, 5, straight, kStandardDrawDC);

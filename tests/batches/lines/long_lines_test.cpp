@@ -13,13 +13,9 @@ namespace Brivant::Graphics::Testing {
 namespace {
 
 /// With the host's draw order on, under which the engine path takes wide lines, and the driver's smoothing on.
-class LongLines : public EnginePathTest {
+class LongLines : public OrderedLines {
 protected:
-    LongLines() {
-        TurnSmoothingOn();
-        Driver().ExchangeDrawOrderFlag(&m_ordered);
-    }
-    ~LongLines() override { Driver().ExchangeDrawOrderFlag(nullptr); }
+    LongLines() : OrderedLines(/*smooth=*/true) {}
 
     /// Draws and empties the line batches, whose segment words otherwise fill on behind what a picture drew, so that
     /// the next line starts in batches as they are at the start of a frame.
@@ -33,9 +29,6 @@ protected:
         for (VX_Buffers* set : lines)
             Driver().FlushBuffers(*set, false);
     }
-
-private:
-    bool m_ordered = true;
 };
 INSTANTIATE_ON_EVERY_SETUP(LongLines);
 

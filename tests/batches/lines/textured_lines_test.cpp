@@ -261,10 +261,7 @@ TEST_P(TexturedLines, SmoothAnOpaqueLineAcrossItsWidth) {
 // the translucent end's tail, so that a translucent line is blended once at every point as between them.
 TEST_P(TexturedLines, BlendATranslucentLineOnceAtItsPointsAndItsEnd) {
     Begin();
-    ZT_Rendition pen(Driver());
-    pen.set_color(Rgb(kBlack).with_alpha(128));
-    pen.set_transparency(true);
-    pen.set_anti_aliasing(true);
+    const ZT_Rendition pen = TranslucentSmoothPen();
     const ZT_Point straight[] = {Centre(20, 50), Centre(60, 50), Centre(100, 50), Centre(140, 50)};
     Driver().DrawPolyline(pen, 4, straight, kStandardDrawDC);
     // Closed, with a turn at each point.
@@ -285,10 +282,7 @@ TEST_P(TexturedLines, BlendATranslucentLineOnceAtItsPointsAndItsEnd) {
 
 TEST_P(TexturedLines, BlendATranslucentLineOnceWhereItTurnsOnAPixelCentreWhicheverWayItTurns) {
     Begin();
-    ZT_Rendition pen(Driver());
-    pen.set_color(Rgb(kBlack).with_alpha(128));
-    pen.set_transparency(true);
-    pen.set_anti_aliasing(true);
+    const ZT_Rendition pen = TranslucentSmoothPen();
     // Coming in from each of eight directions and turning by 45, 90 and 135 degrees to either side, each turn at the
     // centre of a pixel of its own cell of 20 x 20 pixels.
     const int turns[] = {-135, -90, -45, 45, 90, 135};

@@ -19,14 +19,9 @@ namespace {
 
 /// The host's draw order on, under which the engine path takes wide lines; smoothing on or off, switched first since
 /// setting the device up again forgets the host's draw-order flag.
-class WideLineLimits : public EnginePathTest {
+class WideLineLimits : public OrderedLines {
 protected:
-    explicit WideLineLimits(bool smooth) {
-        if (smooth)
-            TurnSmoothingOn();
-        Driver().ExchangeDrawOrderFlag(&m_ordered);
-    }
-    ~WideLineLimits() override { Driver().ExchangeDrawOrderFlag(nullptr); }
+    explicit WideLineLimits(bool smooth) : OrderedLines(smooth) {}
 
     /// A polyline given in doubles, drawn in floats or in doubles.
     void Draw(const ZT_Rendition& pen, const std::vector<ZT_Point_D>& points, bool inDoubles) {
@@ -134,9 +129,6 @@ protected:
             }
         }
     }
-
-private:
-    bool m_ordered = true;
 };
 
 class SmoothWideLineLimits : public WideLineLimits {

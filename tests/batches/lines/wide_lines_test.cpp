@@ -20,21 +20,6 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-/// The host's draw order on, under which the engine path takes wide lines; smoothing on or off, switched first since
-/// setting the device up again forgets the host's draw-order flag.
-class OrderedLines : public EnginePathTest {
-protected:
-    explicit OrderedLines(bool smooth = false) {
-        if (smooth)
-            TurnSmoothingOn();
-        Driver().ExchangeDrawOrderFlag(&m_ordered);
-    }
-    ~OrderedLines() override { Driver().ExchangeDrawOrderFlag(nullptr); }
-
-private:
-    bool m_ordered = true;
-};
-
 /// Wide lines smoothed at their edges.
 class WideLines : public OrderedLines {
 protected:

@@ -154,14 +154,6 @@ int Differences(const Picture& a, const Picture& b) {
     return count;
 }
 
-/// Merges the layer over the whole window at opacity 1 without a blend colour.
-void Merge(View3D& view) {
-    const float noBlend[4] = {};
-    view.Get(Options::SetIncrementalOpacity)(&view.Device(), 1.0f);
-    view.Get(Options::SetIncrementalBlendColor)(&view.Device(), noBlend);
-    view.Get(Options::DrawIncrementalData)(&view.Device(), view.ViewOf(view.Bounds(), kBlack));
-}
-
 /// Draws `draw` into the incremental layer and merges the layer when `incrementally`, or plainly otherwise: the two
 /// ways of drawing the same thing that the tests compare.
 /// Draws `draw` into the incremental layer: drawing incrementally is turned on before it and off after it.
@@ -175,7 +167,7 @@ void IntoTheLayerIf(View3D& view, bool incrementally, const std::function<void()
     if (!incrementally)
         return draw();
     IntoTheLayer(view, draw);
-    Merge(view);
+    view.MergeIncrementalData(kBlack);
 }
 
 /// `kind` drawn plainly over `background` and shown; answers the picture.
@@ -196,7 +188,7 @@ Picture DrawnIncrementallyAndMerged(View3D& view, uint32_t background, const Kin
         EXPECT_EQ(InkedPixels(view.Read(), background), 0) << "before the merge";
         view.Begin(background);
     }
-    Merge(view);
+    view.MergeIncrementalData(kBlack);
     view.EndAndShow();
     return view.Read();
 }
@@ -277,7 +269,7 @@ TEST_P(IncrementalMerge, WhatThePictureHoldsNearerStaysInFront) {
             view->draw(ZT_Actions::Shell3D, camera, strip(12.5f, 20.5f, -1));
             IntoTheLayer(view,
                          [&] { view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, kGreen), SquareShell()); });
-            Merge(view);
+            view.MergeIncrementalData(kBlack);
             view.EndAndShow();
             const Picture merged = view.Read();
             KeepPicture(merged, std::format("scale_{}_{}", scale, order ? "draw_order" : "no_draw_order"));
@@ -320,7 +312,7 @@ TEST_P(IncrementalMerge, TheLayerIsMergedAgainInLaterPicturesAndKeepsWhatIsAdded
 
             view.Begin(kBlack);
             drawIncrementally(kGreen, square(10.5f, 20.5f, 2.5f, 25.5f, 0));
-            Merge(view);
+            view.MergeIncrementalData(kBlack);
             view.EndAndShow();
             EXPECT_EQ(at(view.Read(), 15, 10), kGreen & kRgb);
 
@@ -329,7 +321,7 @@ TEST_P(IncrementalMerge, TheLayerIsMergedAgainInLaterPicturesAndKeepsWhatIsAdded
             view->draw(ZT_Actions::Shell3D, camera, square(2.5f, 30.5f, 5.5f, 20.5f, -1));
             camera.set_color(ZT_RGB32::from_argb(kBlue));
             view->draw(ZT_Actions::Shell3D, camera, square(2.5f, 14.5f, 5.5f, 20.5f, 1));
-            Merge(view);
+            view.MergeIncrementalData(kBlack);
             view.EndAndShow();
             const Picture second = view.Read();
             KeepPicture(second, std::format("{}_{}_second", NameOf(level), order ? "draw_order" : "no_draw_order"));
@@ -339,7 +331,7 @@ TEST_P(IncrementalMerge, TheLayerIsMergedAgainInLaterPicturesAndKeepsWhatIsAdded
 
             view.Begin(kBlack);
             drawIncrementally(kYellow, square(40.5f, 50.5f, 30.5f, 40.5f, 0));
-            Merge(view);
+            view.MergeIncrementalData(kBlack);
             view.EndAndShow();
             const Picture third = view.Read();
             EXPECT_EQ(at(third, 17, 10), kGreen & kRgb);
@@ -358,7 +350,7 @@ int MergedAgainstPlain(View3D& view, const std::function<void()>& draw) {
     EXPECT_GT(InkedPixels(plain, kBlack), 0);
     view.Begin(kBlack);
     IntoTheLayer(view, [&] { draw(); });
-    Merge(view);
+    view.MergeIncrementalData(kBlack);
     view.EndAndShow();
     return Differences(plain, view.Read());
 }
@@ -619,7 +611,7 @@ TEST_P(IncrementalMerge, AKeptLayerBringsWhatFollowedItsDepthClearInFrontOfLater
             shell(kBlue, Plane(42.5f, 60.5f, 30.5f, 40.5f, 1));
         };
         const auto merged = [&] {
-            Merge(view);
+            view.MergeIncrementalData(kBlack);
             view.EndAndShow();
             return view.Read();
         };
@@ -820,7 +812,7 @@ TEST_P(IncrementalMerge, ATranslucentDrawOverWhatTheLayerHoldsIsMergedAsItIsDraw
                 // The layer kept into the next picture, merged over grey.
                 view.Begin(kBlack);
                 background(kGrey);
-                Merge(view);
+                view.MergeIncrementalData(kBlack);
                 view.EndAndShow();
                 const Picture again = view.Read();
                 EXPECT_LE(LargestChannelDifference(picture(kGrey, false), again), 2) << "merged into a second picture";
@@ -845,7 +837,7 @@ TEST_P(IncrementalMerge, WhatAColourClearTakesOutOfTheLayerIsNotMerged) {
                 view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, 0xFF00FF00), SquareShell());
                 view->draw(ZT_Actions::Window, view.ViewOf(kPart, kClearColor));
             });
-            Merge(view);
+            view.MergeIncrementalData(kBlack);
             view.EndAndShow();
             EXPECT_EQ(InkedPixels(view.Read(), kBlack), 0);
             Close(view);
@@ -877,7 +869,7 @@ TEST_P(IncrementalMerge, ADepthClearAfterSomethingIsDrawnIntoTheEmptiedLayerStil
                 view->draw(ZT_Actions::Background, view.ViewOf(view.Bounds(), kBlack));
                 shell(kGreen, Plane(10.5f, 24.5f, 8.5f, 18.5f, -1));
             });
-            Merge(view);
+            view.MergeIncrementalData(kBlack);
             view.EndAndShow();
             const Picture merged = view.Read();
             KeepPicture(merged.Enlarged(4), label);
