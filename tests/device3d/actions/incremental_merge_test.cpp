@@ -9,6 +9,7 @@
 #include <format>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "actions_3d_fixture.h"
@@ -446,6 +447,15 @@ TEST_P(IncrementalMerge, ASurfaceLitInSeveralPassesKeepsItsOwnDepth) {
         }
 }
 
+/// What `draw` gives drawn plainly and drawn into the layer and merged; the merged picture kept under `label`.
+std::pair<Picture, Picture> PlainAndMerged(const std::function<Picture(bool incrementally)>& draw,
+                                           const std::string& label) {
+    Picture plain = draw(false);
+    Picture merged = draw(true);
+    KeepPicture(merged.Enlarged(4), label);
+    return {std::move(plain), std::move(merged)};
+}
+
 /// The plain picture of the depth-clear scenes below, along row 12 (y up): the green drawn after the clear over columns
 /// 10..24 lies over the near blue (columns 2..30) and the red (20..40), and the red shows only beyond the blue.
 void ExpectWhatFollowedTheClearInFront(const Picture& plain, uint32_t green, uint32_t blue, uint32_t red) {
@@ -513,9 +523,7 @@ TEST_P(IncrementalMerge, WhatFollowsADepthClearOfTheLayerComesBackInFrontAndWhat
                     view.EndAndShow();
                     return view.Read();
                 };
-                const Picture plain = draw(false);
-                const Picture merged = draw(true);
-                KeepPicture(merged.Enlarged(4), label);
+                const auto [plain, merged] = PlainAndMerged(draw, label);
                 ExpectWhatFollowedTheClearInFront(plain, kGreen, kBlue, kRed);
                 EXPECT_EQ(at(plain, 13, 12), kYellow & kRgb);
                 EXPECT_EQ(at(plain, 47, 35), part ? kBlue & kRgb : kCyan & kRgb);
@@ -590,9 +598,7 @@ TEST_P(IncrementalMerge, WhatFollowsAnExchangeOfTheDrawOrderFlagComesBackInFront
             view.EndAndShow();
             return view.Read();
         };
-        const Picture plain = draw(false);
-        const Picture merged = draw(true);
-        KeepPicture(merged.Enlarged(4), label);
+        const auto [plain, merged] = PlainAndMerged(draw, label);
         ExpectWhatFollowedTheClearInFront(plain, kGreen, kBlue, kRed);
         EXPECT_EQ(Differences(plain, merged), 0);
     });
