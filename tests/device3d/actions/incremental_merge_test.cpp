@@ -732,38 +732,41 @@ TEST_P(IncrementalMerge, ATranslucentDrawOverWhatTheLayerHoldsIsMergedAsItIsDraw
         camera.set_depth_test(true);
         view->draw(ZT_Actions::Shell3D, camera, plane);
     };
+    // Green at alpha `a`, translucent: what each draw over the layer's content lays down.
+    const auto translucentGreen = [](View3D& view, uint32_t a) {
+        ZT_Rendition pen = SolidPen(view, a << 24 | 0x00FF00);
+        pen.set_transparency(true);
+        return pen;
+    };
+    const auto greenSurface = [&](View3D& view, uint32_t a) {
+        surface(view, a << 24 | 0x00FF00, Plane(20.5f, 56.5f, 15.5f, 40.5f, 1));
+    };
     struct TopDraw {
         std::string name;
         uint32_t alpha;
         std::function<void(View3D&, uint32_t alpha)> draw;
     };
     const TopDraw overs[] = {
-        {"surface", 0x40,
-         [&](View3D& view, uint32_t a) { surface(view, a << 24 | 0x00FF00, Plane(20.5f, 56.5f, 15.5f, 40.5f, 1)); }},
-        {"surface", 0x80,
-         [&](View3D& view, uint32_t a) { surface(view, a << 24 | 0x00FF00, Plane(20.5f, 56.5f, 15.5f, 40.5f, 1)); }},
-        {"surface", 0xC0,
-         [&](View3D& view, uint32_t a) { surface(view, a << 24 | 0x00FF00, Plane(20.5f, 56.5f, 15.5f, 40.5f, 1)); }},
+        {"surface", 0x40, greenSurface},
+        {"surface", 0x80, greenSurface},
+        {"surface", 0xC0, greenSurface},
         {"wide line", 0x80,
-         [](View3D& view, uint32_t a) {
-             ZT_Rendition pen = SolidPen(view, a << 24 | 0x00FF00);
-             pen.set_transparency(true);
+         [&](View3D& view, uint32_t a) {
+             ZT_Rendition pen = translucentGreen(view, a);
              pen.set_line_weight(6);
              const ZT_Point line[] = {{20, 20}, {56, 20}};
              view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
          }},
         {"smooth line", 0x80,
-         [](View3D& view, uint32_t a) {
-             ZT_Rendition pen = SolidPen(view, a << 24 | 0x00FF00);
-             pen.set_transparency(true);
+         [&](View3D& view, uint32_t a) {
+             ZT_Rendition pen = translucentGreen(view, a);
              pen.set_anti_aliasing(true);
              const ZT_Point line[] = {{20, 14}, {56, 27}};
              view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
          }},
         {"triangles", 0x80,
-         [](View3D& view, uint32_t a) {
-             ZT_Rendition pen = SolidPen(view, a << 24 | 0x00FF00);
-             pen.set_transparency(true);
+         [&](View3D& view, uint32_t a) {
+             ZT_Rendition pen = translucentGreen(view, a);
              const ZT_Point strip[] = {{20.5f, 15.5f}, {56.5f, 15.5f}, {20.5f, 40.5f}, {56.5f, 40.5f}};
              view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, pen, 4, strip);
          }},
