@@ -403,8 +403,7 @@ uint32_t CutCode(const LinePointRecord& previous, const LinePointRecord& vertex,
 /// first segment and segment `closingSegment`, where the whole run lies in one fill.
 template <class PointAt, class ColorAt, class KindOf>
 void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordinates, PointAt pointAt, ColorAt colorAt,
-                    KindOf kindOf, const VertexPlacement& place, uint32_t closingCut = 0,
-                    uint32_t closingSegment = 0) {
+                    KindOf kindOf, const VertexPlacement& place, uint32_t closingCut = 0, uint32_t closingSegment = 0) {
     const auto recordOf = [&](uint32_t i) {
         return PointRecord(pointAt(i), colorAt(i), place, integerCoordinates, false);
     };
@@ -448,9 +447,8 @@ void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordi
                 joins.mitreAtEnd = true;
             } else if (mitres && joins.continues && i + 1 == segments && goesOnAfter && nextDraws) {
                 // The next segment starts the next fill: both carry the cut, where the start's has not taken the code.
-                cutForNext = joins.cutCode == 0 ? CutCode(recordOf(segment), recordOf(segment + 1),
-                                                          recordOf(segment + 2))
-                                                : 0;
+                cutForNext =
+                    joins.cutCode == 0 ? CutCode(recordOf(segment), recordOf(segment + 1), recordOf(segment + 2)) : 0;
                 if (cutForNext != 0) {
                     joins.mitreAtEnd = true;
                     joins.cutCode = cutForNext;

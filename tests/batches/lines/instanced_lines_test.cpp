@@ -95,7 +95,8 @@ TEST_P(InstancedLines, MarkEverySegmentButTheLastThatMovesAsGoingOnUnlessTheLine
         // A square closes with a right angle: its first and last segments carry the cut there, the bisector at 45
         // degrees, as the nearest of 63 directions across a half turn, 16 (45.7 degrees), so code 17 (<< 26); the
         // first segment's for its start (0x2000000).
-        {"closed square, meeting on the mitre where it closes", {a, b, c, d, a},
+        {"closed square, meeting on the mitre where it closes",
+         {a, b, c, d, a},
          {0x47D00000, 0x1D00001, 0x1D00002, 0x45D00003}},
         {"repeated last point", {a, b, c, c}, {0xD00000, 0x1100001, 0x500002}},
         {"closed, first point repeated", {a, a, b, c, a}, {0xD00000, 0x1D00001, 0x1D00002, 0x1500003}},
@@ -316,8 +317,7 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsOnABatchSeamOrWhereItCloses)
         for (int i = 1; i < sides; ++i) {
             const Heading along = Degrees(360.0 * (i - 1) / sides);
             const ZT_Point& last = ring.back();
-            ring.push_back(
-                {last.x + static_cast<float>(20 * along.x), last.y + static_cast<float>(20 * along.y), 0});
+            ring.push_back({last.x + static_cast<float>(20 * along.x), last.y + static_cast<float>(20 * along.y), 0});
         }
         ring.push_back(first);
         EnqueueInstanceAAPolyline(Driver(), static_cast<uint32_t>(ring.size()), ring.data(), &translucent, false, 0);
