@@ -185,12 +185,12 @@ TEST_P(InterleavedState3D, BlendsEachPathsPrimitiveOverTheOthersDrawnBeforeIt) {
                     engine(30);
                     view.EndAndShow();
                     const Picture picture = view.Read();
-                    KeepPicture(picture.Enlarged(6), std::format("{}{}_{}_{:08X}", NameOf(level),
-                                                                 order ? "_draw_order" : "",
-                                                                 engineStrip ? "strip" : "line", color));
-                    EXPECT_THAT(Entries(), testing::Contains(testing::Field(
-                                               &EngineEntry::body,
-                                               engineStrip ? "DrawPolytriangle" : "DrawColorizedPolyline")));
+                    KeepPicture(picture.Enlarged(6),
+                                std::format("{}{}_{}_{:08X}", NameOf(level), order ? "_draw_order" : "",
+                                            engineStrip ? "strip" : "line", color));
+                    EXPECT_THAT(Entries(),
+                                testing::Contains(testing::Field(
+                                    &EngineEntry::body, engineStrip ? "DrawPolytriangle" : "DrawColorizedPolyline")));
                     // The row that each line takes, which may lie either side of its y.
                     for (const int y : {10, 30}) {
                         const bool stripOver = y == 10;
@@ -201,8 +201,8 @@ TEST_P(InterleavedState3D, BlendsEachPathsPrimitiveOverTheOthersDrawnBeforeIt) {
                         ASSERT_NE(row, -1) << y;
                         const uint32_t alone = BlendOver(color, kWhite);
                         EXPECT_LE(ChannelDistance(picture.AtDevice(40, row), alone), 1) << std::hex << row;
-                        const uint32_t expected = stripOver ? BlendOver(kFaintBlue, alone)
-                                                            : BlendOver(color, BlendOver(kFaintBlue, kWhite));
+                        const uint32_t expected =
+                            stripOver ? BlendOver(kFaintBlue, alone) : BlendOver(color, BlendOver(kFaintBlue, kWhite));
                         EXPECT_LE(ChannelDistance(picture.AtDevice(25, row), expected), 2)
                             << std::hex << picture.AtDevice(25, row) << " for " << expected << " in row " << std::dec
                             << row;
