@@ -996,6 +996,7 @@ private:
     void EnterFallbackHQPath() {
         ResumeSectionAfterCameraDrawing();
         SyncFrameState();
+        DrawEngineQueueBeforePipeline();
     }
     template <class P>
     void DispatchPolyline(const ZT_Rendition& rendition, int count, const P* points, const StandardDrawTable<P>& table);

@@ -153,7 +153,7 @@ namespace {
 // primitives alone.
 TEST_P(InterleavedState3D, BlendsEachPathsPrimitiveOverTheOthersDrawnBeforeIt) {
     constexpr uint32_t kFaintBlue = 0x800000FF;
-    for (const Level level : {Level::Advanced, Level::Medium, Level::Basic}) {
+    for (const Level level : {Level::Advanced, Level::Medium, Level::Basic, Level::Fallback}) {
         for (const bool order : {true, false}) {
             for (const bool engineStrip : {false, true}) {
                 for (const uint32_t color : {0x8000FF00u, kGreen}) {
@@ -191,7 +191,8 @@ TEST_P(InterleavedState3D, BlendsEachPathsPrimitiveOverTheOthersDrawnBeforeIt) {
                     EXPECT_THAT(Entries(),
                                 testing::Contains(testing::Field(
                                     &EngineEntry::body, engineStrip ? "DrawPolytriangle" : "DrawColorizedPolyline")));
-                    // The row that each line takes, which may lie either side of its y.
+                    // The row that each of the engine's primitives takes, which for a line may lie either side of its
+                    // y.
                     for (const int y : {10, 30}) {
                         const bool stripOver = y == 10;
                         int row = -1;
