@@ -17,7 +17,6 @@
 #include <cmath>
 #include <functional>
 #include <optional>
-#include <format>
 #include <ranges>
 #include <span>
 #include <stdexcept>
