@@ -5,8 +5,9 @@
 # report (the program reports every fault in Windows code, so that one was in Wine's or Mesa's native code); and in
 # either case only when the program reported no failed test. With BRIVVX_WINE_CRASHES set, a test adds a line to that
 # file for ./dev test: "run NAME" as it starts, then, if it failed, "wine NAME" when it crashed so and "other NAME"
-# otherwise. A run that is killed, as on a timeout, leaves its "run" line alone. A run that reported a failed test
-# fails even when Wine hands back a status of 0.
+# otherwise. A run that is killed, as on a timeout, leaves its "run" line alone; one killed after its main returned 0
+# (Wine's server does that to a process slow to end) has passed. A run that reported a failed test fails even when
+# Wine hands back a status of 0.
 
 # The build runs without Wine, and starts it only for the generators that it needs.
 [[ -n ${WINEPREFIX:-} ]] || exec "$(dirname "$0")/with_wine.sh" "$0" "$@"
@@ -34,8 +35,8 @@ record() {
     test_names "${@:2}" | sed "s/^/$1 /" >>"$BRIVVX_WINE_CRASHES"
 }
 
-export BRIVVX_CRASH_REPORT=/run/crash.$$
-rm -f "$BRIVVX_CRASH_REPORT"
+export BRIVVX_CRASH_REPORT=/run/crash.$$ BRIVVX_EXIT_REPORT=/run/exit.$$
+rm -f "$BRIVVX_CRASH_REPORT" "$BRIVVX_EXIT_REPORT"
 output=/dev/null
 if [[ -n ${BRIVVX_WINE_CRASHES:-} ]]; then
     record run "$@"
@@ -71,6 +72,16 @@ else
     # 4 SIGILL, 5 SIGTRAP, 7 SIGBUS, 8 SIGFPE, 11 SIGSEGV: a fault. A kill or a termination came from outside, as
     # on a timeout, and an abort (134) is also the status of the program's own crash report.
     case $((status - 128)) in
+        9)
+            # Wine's server kills a process still there about half a second after its last thread ended, as its
+            # Unix libraries finish on a loaded machine. A test program whose main had returned 0 has passed.
+            if [[ $(cat "$BRIVVX_EXIT_REPORT" 2>/dev/null) == 0 ]]; then
+                echo "run: the program was killed after its main returned 0, as Wine's server does to a slow end" >&2
+                status=0
+            elif ((status)) && grep -q '^\[  PASSED  \]' "$output" && ! grep -q '^\[  FAILED  \]' "$output"; then
+                echo "run: the program ended with status $status after its tests passed, with no crash report" >&2
+            fi
+            ;;
         4 | 5 | 7 | 8 | 11)
             if grep -q '^\[  PASSED  \]' "$output"; then
                 own=0
@@ -100,5 +111,6 @@ fi
 if ((status)); then
     if ((own)); then record other "$@"; else record wine "$@"; fi
 fi
+rm -f "$BRIVVX_EXIT_REPORT"
 [[ $output == /dev/null ]] || rm -f "$output"
 exit $status

@@ -411,25 +411,24 @@ InstancedLineBuffer* AcquireSmoothBatch(BatchDriver& driver) {
 
 }  // namespace
 
+namespace {
+
+/// Writes a smooth polyline of `count` points (at least 2) into `set` as it stands.
 template <class P>
-void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
-                               bool integerCoordinates, int32_t colorStride) {
-    if (count < 2)
-        return;
-    InstancedLineBuffer* set = AcquireSmoothBatch(driver);
-    if (!set)
-        return;
+void WriteSmoothPolyline(InstancedLineBuffer& set, uint32_t count, const P* points, const ZT_RGB32* colors,
+                         bool integerCoordinates, int32_t colorStride, const VertexPlacement& place) {
     // Every segment leaves the pixel at its far end to the next, but the last that moves, unless the line closes on
     // its first point, where the first segment takes that pixel. Segments of no length after it draw nothing.
     const uint32_t last = LastMovingSegment(count, points);
     const bool closed = !SamePoint(points[last], points[last + 1]) && SamePoint(points[0], points[count - 1]);
     WriteSmoothRun(
-        *set, count, integerCoordinates, [points](uint32_t i) -> const P& { return points[i]; },
+        set, count, integerCoordinates, [points](uint32_t i) -> const P& { return points[i]; },
         [colors, colorStride](uint32_t i) -> const ZT_RGB32& { return colors[i * colorStride]; },
         [last, closed](uint32_t i) { return closed || i != last ? SmoothSegment::GoesOn : SmoothSegment::Ends; },
-        driver.Placement());
-    ReportUsageOnce(g_instanceAAPolylineUsage, driver.Facts());
+        place);
 }
+
+}  // namespace
 
 void EnqueueInstanceAADashes(BatchDriver& driver, uint32_t count, const std::function<ZT_Point_D(uint32_t)>& pointAt,
                              const ZT_RGB32& color, bool on, bool lastGoesOn) {
@@ -777,6 +776,31 @@ void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, con
         }
     }
     WriteWithoutRepeats(driver, count, points, colors, rendition, colorStride);
+}
+
+template <class P>
+void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
+                               bool integerCoordinates, int32_t colorStride) {
+    if (count < 2)
+        return;
+    InstancedLineBuffer* set = AcquireSmoothBatch(driver);
+    if (!set)
+        return;
+    const VertexPlacement place = driver.Placement();
+    // Lines in pixels with a point far beyond the window are cut to the band around it first, each piece a line of
+    // its own; logical coordinates are the view's to map.
+    const std::span<const P> line(points, count);
+    const IntSize device = driver.DeviceSize();
+    if (driver.Facts().projection == ProjectionKind::Pixel && !integerCoordinates &&
+        !GuardBand::AroundWindow(device.width, device.height, kSmoothFarReach).HoldsAll(line)) {
+        const WidePieces pieces(GuardBand::AroundWindow(device.width, device.height), line, colors, colorStride);
+        pieces.ForEach([&](uint32_t n, const ZT_Point_D* piece, const ZT_RGB32* pieceColors) {
+            WriteSmoothPolyline(*set, n, piece, pieceColors, false, 1, place);
+        });
+    } else {
+        WriteSmoothPolyline(*set, count, points, colors, integerCoordinates, colorStride, place);
+    }
+    ReportUsageOnce(g_instanceAAPolylineUsage, driver.Facts());
 }
 
 #define VX_INSTANTIATE_INSTANCED_LINES(P)                                                                         \

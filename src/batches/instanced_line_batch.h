@@ -160,6 +160,11 @@ void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* poi
 void EnqueueInstanceAADashes(BatchDriver& driver, uint32_t count, const std::function<ZT_Point_D(uint32_t)>& pointAt,
                              const ZT_RGB32& color, bool on, bool lastGoesOn = false);
 
+/// Pixels beyond the window from which the smooth-line program, which places a segment's quad and the distance of
+/// its pixels from the line in single precision, may lose a line between far ends: such a line, in pixels, is cut to
+/// the band around the window in double precision first.
+inline constexpr double kSmoothFarReach = 0x1p20;
+
 /// Pixels beyond the window from which the wide-line program's own single-precision placement of a far end moves it
 /// off its line by more than a small part of a pixel: a wide line with a point farther off is cut to the band around
 /// the window in double precision first, where the driver places its points in pixels.

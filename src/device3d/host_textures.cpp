@@ -143,6 +143,18 @@ VX_CachedTexture::VX_CachedTexture(VX_GlobalCaches& caches, VX_Driver* owner)
 VX_CachedTexture::~VX_CachedTexture() {
     Unlist();
     ReleaseEngineTexture(TextureRecordState::None);
+    // Also a record whose texture could not be made may be current somewhere.
+    LeaveEveryDriver();
+}
+
+void VX_CachedTexture::LeaveEveryDriver() const {
+    VX_Global* global = VX_Global::Current();
+    if (!global)
+        return;
+    // The first view to draw a host texture made its record, but every view that draws the texture after it takes
+    // the record from the texture: any of them may be drawing with it, its batches waiting.
+    for (VX_Driver* driver : global->recentDrivers)
+        driver->ForgetTextureRecord(*this);
 }
 
 VX_CachedTexture* VX_CachedTexture::Of(const ZT_Cached_Data* data) {
@@ -178,8 +190,7 @@ void VX_CachedTexture::AdoptInstance(Ref<TextureInstance> instance) {
 void VX_CachedTexture::ReleaseEngineTexture(TextureRecordState keep) {
     if (!m_raster || m_state == keep)
         return;
-    if (VX_Global* global = VX_Global::Current(); global && m_owner && global->IsLiveDriver(m_owner))
-        m_owner->ForgetTextureRecord(*this);
+    LeaveEveryDriver();
     const Ref<ASimpleTexture> raster = std::exchange(m_raster, nullptr);
     // The instance holds the texture too: it goes first, so that the second release finds the texture ours alone.
     m_instance = nullptr;

@@ -47,7 +47,8 @@ enum class TextureRecordState : uint32_t {
 /// The engine texture on one host texture (or the driver's render texture), with its sampling and texture matrix.
 class VX_CachedTexture final : public ZT_Cached_Data {
 public:
-    /// Lists itself in `caches`. `owner` is the driver that made it; its current record may be this one.
+    /// Lists itself in `caches`. `owner` is the driver that made it. The record of a host texture is every view's that
+    /// draws the texture, so any driver's current record may be this one.
     VX_CachedTexture(VX_GlobalCaches& caches, VX_Driver* owner);
     ~VX_CachedTexture() override;
     VX_CachedTexture(const VX_CachedTexture&) = delete;
@@ -64,8 +65,8 @@ public:
     /// A render texture takes the ring's next instance, and its texture, in place of the ones it has; the ring keeps
     /// those for the draws queued with them.
     void AdoptInstance(QRN::Objects::Ref<QRN::Devices::TextureInstance> instance);
-    /// Lets go of the texture unless its state is `keep`: the owner stops drawing with the record first, and a texture
-    /// of this record's own is released a second time to free its memory at once.
+    /// Lets go of the texture unless its state is `keep`: every driver stops drawing with the record first, and a
+    /// texture of this record's own is released a second time to free its memory at once.
     void ReleaseEngineTexture(TextureRecordState keep);
     /// As the device goes, or the cache refuses: the texture is released, unless it is a driver's render texture,
     /// and the record leaves the list until it takes a texture again.
@@ -88,6 +89,8 @@ public:
 
 private:
     void Unlist();
+    /// Every live driver whose current record this is draws what it holds and lets go of it.
+    void LeaveEveryDriver() const;
 
     VX_GlobalCaches& m_caches;
     VX_Driver* m_owner = nullptr;

@@ -135,7 +135,62 @@ Devices::ClearValues ColorClear(float level) {
     return {.flags = static_cast<uint32_t>(Devices::EClear::Color), .color = {level, level, level, level}};
 }
 
+/// Copies `pixels` of one target into the same pixels of another of its size and format; the part beyond them is
+/// left out, and an empty box copies them whole.
+void CopyAlone(Ref<Devices::ATarget> source, Ref<Devices::ATarget> destination, const PixelBox& pixels) {
+    const auto width = static_cast<int32_t>(source->Description().width);
+    const auto height = static_cast<int32_t>(source->Description().height);
+    const PixelBox whole{0, 0, width, height};
+    const PixelBox box = pixels.IsEmpty() ? whole : Intersection(pixels, whole);
+    if (box.IsEmpty())
+        return;
+    VX_Driver::Global().device.engine.Post([=](Devices::AVirtualDevice& engine) {
+        engine.CopyRasterRegion(*source, 0, {box.left, box.top, 0}, {box.right, box.bottom, 1}, *destination, 0,
+                                {box.left, box.top, 0});
+    });
+}
+
 }  // namespace
+
+BoxSplit Split(const PixelBox& box, std::span<const PixelBox> boxes) {
+    if (box.IsEmpty())
+        return {};
+    // Every edge of a box inside `box` cuts it into a grid of cells, each wholly inside the boxes or outside them;
+    // runs of cells alike along a row make one box.
+    std::vector<int32_t> xs = {box.left, box.right};
+    std::vector<int32_t> ys = {box.top, box.bottom};
+    for (const PixelBox& other : boxes) {
+        if (Intersection(box, other).IsEmpty())
+            continue;
+        for (const int32_t x : {other.left, other.right})
+            if (x > box.left && x < box.right)
+                xs.push_back(x);
+        for (const int32_t y : {other.top, other.bottom})
+            if (y > box.top && y < box.bottom)
+                ys.push_back(y);
+    }
+    std::ranges::sort(xs);
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::ranges::sort(ys);
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    const auto inside = [&](int32_t x, int32_t y) {
+        return std::ranges::any_of(boxes, [&](const PixelBox& other) {
+            return x >= other.left && x < other.right && y >= other.top && y < other.bottom;
+        });
+    };
+    BoxSplit split;
+    for (size_t row = 0; row + 1 < ys.size(); ++row) {
+        size_t start = 0;
+        for (size_t column = 1; column < xs.size(); ++column) {
+            const bool in = inside(xs[start], ys[row]);
+            if (column + 1 < xs.size() && inside(xs[column], ys[row]) == in)
+                continue;
+            (in ? split.inside : split.outside).push_back({xs[start], ys[row], xs[column], ys[row + 1]});
+            start = column;
+        }
+    }
+    return split;
+}
 
 void VX_IncrementalTargets::ClearNewTarget(size_t slot) const {
     using Devices::EClear;
@@ -158,9 +213,14 @@ void VX_IncrementalTargets::ClearDepthValues(Devices::Pixel topLeft, Devices::Pi
         ClearAlone(target, ColorClear(kNoDepthValueAfterClear), topLeft, bottomRight);
 }
 
+void VX_IncrementalTargets::CopyDepthValues(size_t from, size_t to, const PixelBox& pixels) const {
+    if (m_targets[from] && m_targets[to])
+        CopyAlone(m_targets[from], m_targets[to], pixels);
+}
+
 std::array<Ref<ATarget>, 2> VX_IncrementalTargets::DrawTargets() const {
     const size_t depthValues =
-        m_depthCleared.IsEmpty() ? IncrementalSlot::kDepthValues : IncrementalSlot::kDepthValuesAfterClear;
+        m_depthCleared.empty() ? IncrementalSlot::kDepthValues : IncrementalSlot::kDepthValuesAfterClear;
     return {m_targets[IncrementalSlot::kColor], m_targets[depthValues]};
 }
 
@@ -182,16 +242,46 @@ bool Contains(const PixelBox& outer, const PixelBox& inner) {
 }  // namespace
 
 bool VX_IncrementalTargets::NoteDepthClear(const PixelBox& pixels) {
+    using IncrementalSlot::kDepthValues;
+    using IncrementalSlot::kDepthValuesAfterClear;
     if (pixels.IsEmpty() || Contains(m_emptied, pixels))
         return false;
-    const bool first = m_depthCleared.IsEmpty();
-    m_depthCleared = Union(m_depthCleared, pixels);
+    const bool first = m_depthCleared.empty();
+    // From now on the layer's draws write their depth values into the second slot, which starts as the first.
+    if (first)
+        CopyDepthValues(kDepthValues, kDepthValuesAfterClear);
+    PixelBox cleared = pixels;
+    if (m_depthCleared.size() >= kMostDepthClears)
+        for (const PixelBox& box : m_depthCleared)
+            cleared = Union(cleared, box);
+    // What the pixels newly covered hold was drawn before any clear of theirs, some of it since the first clear: it
+    // goes back to the first slot, and comes back by its depth; only what is drawn over them from now on comes back
+    // in front of the picture.
+    for (const PixelBox& part : Split(cleared, m_depthCleared).outside) {
+        if (!first)
+            CopyDepthValues(kDepthValuesAfterClear, kDepthValues, part);
+        ClearAlone(m_targets[kDepthValuesAfterClear], ColorClear(kNoDepthValueAfterClear), {part.left, part.top},
+                   {part.right, part.bottom});
+    }
+    if (cleared != pixels) {
+        m_depthCleared = {cleared};
+    } else if (!std::ranges::any_of(m_depthCleared, [&](const PixelBox& box) { return Contains(box, pixels); })) {
+        std::erase_if(m_depthCleared, [&](const PixelBox& box) { return Contains(pixels, box); });
+        m_depthCleared.push_back(pixels);
+    }
     return first;
 }
 
 bool VX_IncrementalTargets::NoteColorClear(const PixelBox& pixels) {
     m_emptied = Union(m_emptied, pixels);
-    return Contains(pixels, m_depthCleared) && !std::exchange(m_depthCleared, PixelBox{}).IsEmpty();
+    if (m_depthCleared.empty() ||
+        !std::ranges::all_of(m_depthCleared, [&](const PixelBox& box) { return Contains(pixels, box); }))
+        return false;
+    m_depthCleared.clear();
+    // Outside what the clears covered, the second slot holds the depth values of the latest draws.
+    CopyDepthValues(IncrementalSlot::kDepthValuesAfterClear, IncrementalSlot::kDepthValues);
+    ClearAlone(m_targets[IncrementalSlot::kDepthValuesAfterClear], ColorClear(kNoDepthValueAfterClear));
+    return true;
 }
 
 // The driver's side

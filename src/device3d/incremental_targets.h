@@ -10,12 +10,14 @@
 //           pixel's depth as one float, the far end 1.0 where nothing was drawn; bound as their second output. It holds
 //           the depth of whatever coloured a pixel last, tested or not and with depth writes on or off, and the merge
 //           takes each pixel's depth from it
-//   slot 3  the same, for what is drawn after a depth clear while the layer is bound, bound in place of slot 2 from the
-//           first such clear until the layer is emptied, and holding 2.0 where nothing was drawn since. In the part
-//           that the depth clears covered, a pixel that holds a depth here was last coloured after a clear: it is
-//           merged in front of the picture, as a plain draw after the clear would be, and with its own depth, while the
-//           rest of the part comes back by the depths of slot 2. A clear of the layer's depth cannot clear the
-//           picture's, which the layer is merged into later, perhaps more than once
+//   slot 3  the same, bound in place of slot 2 from the first depth clear while the layer is bound until the layer is
+//           emptied. That clear copies slot 2 into it whole; each depth clear then gives what it newly covers back to
+//           slot 2 (copied there) and holds 2.0 there until something is drawn. So in the part that the depth clears
+//           covered, a pixel that holds a depth here was last coloured after a clear that covered it: it is merged in
+//           front of the picture, as a plain draw after the clear would be, and with its own depth, while the rest of
+//           the part comes back by the depths of slot 2; outside that part every pixel comes back by its depth here.
+//           A clear of the layer's depth cannot clear the picture's, which the layer is merged into later, perhaps more
+//           than once
 //
 // Only the engine path enters the layer: what the host draws through the 2D pipeline goes to the screen targets.
 #pragma once
@@ -26,6 +28,8 @@
 
 #include <array>
 #include <cstddef>
+#include <span>
+#include <vector>
 
 #include "base/rect.h"
 
@@ -76,6 +80,13 @@ inline constexpr size_t kDepthValuesAfterClear = 3;
 inline constexpr size_t kCount = 4;
 }  // namespace IncrementalSlot
 
+/// The pixels of a box inside and outside a set of boxes, each as boxes that do not overlap one another.
+struct BoxSplit {
+    std::vector<PixelBox> inside;
+    std::vector<PixelBox> outside;
+};
+BoxSplit Split(const PixelBox& box, std::span<const PixelBox> boxes);
+
 class VX_IncrementalTargets final : public VX_TargetContainer<IncrementalSlot::kCount> {
 public:
     explicit VX_IncrementalTargets(VX_Driver& owner);
@@ -95,28 +106,36 @@ public:
         return Instance(IncrementalSlot::kDepthValuesAfterClear);
     }
 
-    /// Takes note of a depth clear of the layer over `pixels` (device pixels, y down); true when the layer's draws are
-    /// to write their depth values to the other slot from now on, so that the caller binds them again. A depth clear
+    /// Takes note of a depth clear of the layer over `pixels` (device pixels, y down), handing the depth values of what
+    /// it newly covers back to slot 2; true when the layer's draws are to write their depth values to the other slot
+    /// from now on, so that the caller binds them again. A depth clear
     /// inside what colour clears have just emptied of the layer, with nothing drawn into it since (the window action
     /// and the background action of a host that leaves drawing incrementally on into its next picture), only begins
     /// the layer afresh over the picture drawn before, by depth.
     bool NoteDepthClear(const PixelBox& pixels);
     /// Takes note of a colour clear of the layer over `pixels`. One that empties all that the depth clears covered
-    /// forgets them: what is drawn next comes back by depth; true when the caller is to bind the draws' targets again.
+    /// forgets them, the depth values going back to slot 2: what is drawn next comes back by depth; true when the
+    /// caller is to bind the draws' targets again.
     bool NoteColorClear(const PixelBox& pixels);
     /// Something is about to be drawn into the layer.
     void NoteDrawn() { m_emptied = {}; }
-    /// The box of the pixels that the depth clears since the layer was emptied covered; empty without one.
-    const PixelBox& DepthClearedBox() const { return m_depthCleared; }
+    /// The boxes of the pixels that the depth clears since the layer was emptied covered; none without one.
+    std::span<const PixelBox> DepthClearedBoxes() const { return m_depthCleared; }
+
+    /// So many depth clears of parts of the layer are kept apart; beyond them, the box that holds them all counts as
+    /// cleared.
+    static constexpr size_t kMostDepthClears = 16;
 
 private:
     bool CreateTarget(size_t slot) override;
     bool CreateTextureInstance(size_t slot) override;
     void ClearNewTarget(size_t slot) const;
+    /// Copies the depth values of `from` over `pixels` into `to`, the whole target when `pixels` is empty.
+    void CopyDepthValues(size_t from, size_t to, const PixelBox& pixels = {}) const;
 
     /// Point sampling, clamped at the edges.
     Ref<Devices::ASamplerState> m_sampler;
-    PixelBox m_depthCleared;
+    std::vector<PixelBox> m_depthCleared;
     /// The box of the colour clears of the layer since something was last drawn into it.
     PixelBox m_emptied;
 };

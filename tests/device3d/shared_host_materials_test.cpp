@@ -1,10 +1,13 @@
 // One host material drawn by two views of a process in the same units: both take the one material that the first
-// made of it, kept on the host material. Whichever lets go of it, the other view's picture is drawn whole.
+// made of it, kept on the host material. Whichever lets go of it, the other view's picture is drawn whole, its
+// texture and all.
+#include <qrn/asset_translation.h>
 #include <zarvo/geometry3d.h>
 #include <zarvo/lighting.h>
 #include <zarvo/material.h>
 #include <zarvo/texture.h>
 
+#include <format>
 #include <optional>
 #include <vector>
 
@@ -14,8 +17,34 @@
 namespace Brivant::Graphics::Testing {
 namespace {
 
-using SharedHostMaterials = Device3DTest;
+using QRN::Sorvane::ExchangeAssetTranslator;
+
+/// The colour of the texture that the material library makes of the host material: 0.2, 0.6 and 1 of 255 stored as
+/// 51, 153 and 255.
+constexpr uint32_t kTextureColor = 0xFF3399FF;
+
+/// The material library translates the host material into a physically based material of white albedo whose base
+/// texture is all `kTextureColor`, so that the square shows the texture's colour where it is drawn with it and white
+/// where the texture is lost.
+class SharedHostMaterials : public Device3DTest {
+protected:
+    SharedHostMaterials() {
+        ExchangeAssetTranslator::TranslateAsTrelmic(QRN::Sorvane::TrelmicTranslation{
+            .albedo = {1, 1, 1, 1}, .proceduralColor = QRN::Devices::Color{0.2f, 0.6f, 1, 1}});
+    }
+    ~SharedHostMaterials() override { ExchangeAssetTranslator::TranslateAsTrelmic(std::nullopt); }
+};
 INSTANTIATE_ON_EVERY_SETUP(SharedHostMaterials);
+
+/// Whether each of the pixel's red, green and blue bytes lies within 1 of the colour's.
+testing::AssertionResult IsTextureColor(uint32_t pixel) {
+    const auto within = [pixel](int shift) {
+        return std::abs(int((pixel >> shift) & 0xFF) - int((kTextureColor >> shift) & 0xFF)) <= 1;
+    };
+    if (within(16) && within(8) && within(0))
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << std::format("{:08X} is not the texture's {:08X}", pixel, kTextureColor);
+}
 
 /// A lit, textured square over the middle of the window: small enough to wait in a shared batch until the picture
 /// ends.
@@ -53,7 +82,11 @@ Picture FirstPicture(View3D& view, const SharedMaterialScene& scene, const std::
     view.EndAndShow();
     Picture picture = view.Read();
     KeepPicture(picture.Enlarged(4), label);
-    EXPECT_NE(picture.At(30, 25), kWindowColor);
+    // Facing a white light, the white albedo shows the texture as it is, over the whole square and only there.
+    EXPECT_TRUE(IsTextureColor(picture.At(30, 25)));
+    EXPECT_TRUE(IsTextureColor(picture.At(12, 20)));
+    EXPECT_TRUE(IsTextureColor(picture.At(48, 30)));
+    EXPECT_EQ(picture.At(55, 25), kWindowColor);
     return picture;
 }
 

@@ -9,11 +9,13 @@ source "$(dirname "$0")/check_cases.sh"
 # The program's folder holds a test program and the module; any PE file lets the tool name lines in them.
 mkdir -p "$WORK/bin" "$WORK/stand-in"
 for file in tests.exe BrivVX16.zvd; do cp /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/kernel32.dll "$WORK/bin/$file"; done
-# The stand-in for wine plays back the case in $CASE: its output, its crash report and its exit status.
+# The stand-in for wine plays back the case in $CASE: its output, its crash report, what its main returned and its
+# exit status.
 cat >"$WORK/stand-in/wine" <<'TEXT'
 #!/bin/bash
 [[ ! -f $CASE/output ]] || cat "$CASE/output"
 [[ ! -f $CASE/report ]] || cp "$CASE/report" "$BRIVVX_CRASH_REPORT"
+[[ ! -f $CASE/main ]] || cp "$CASE/main" "$BRIVVX_EXIT_REPORT"
 exit "$(cat "$CASE/status")"
 TEXT
 chmod +x "$WORK/stand-in/wine"
@@ -90,6 +92,13 @@ $both" none
 check_run segfault-during-the-test 139 other "$started" none
 check_run segfault-with-no-output 139 other "" none
 check_run killed-after-passing 137 other "$passed" none
+# Killed once main had returned, as Wine's server kills a process slow to end: what main returned decides.
+for returned in 0 1; do
+    mkdir -p "$WORK/cases/killed-after-main-returned-$returned"
+    echo "$returned" >"$WORK/cases/killed-after-main-returned-$returned/main"
+done
+check_run killed-after-main-returned-0 137 "" "$passed" none 0
+check_run killed-after-main-returned-1 137 other "$both" none
 check_run terminated-after-passing 143 other "$passed" none
 check_run abort-after-passing 134 other "$passed" none
 check_run failed-assertion 1 other "$assertion" none

@@ -1,8 +1,8 @@
 // The merge of the incremental layer into the picture: one screen quad of the depth-merge material, drawn with the
 // viewport over the whole layer, a depth test that keeps what the picture holds nearer, and no culling. Where the
 // layer's depth was cleared while it was bound, what was drawn there after the clear comes back over the picture, as a
-// plain draw after the clear would: that part takes a quad by depth for what was there before the clear, and one
-// without the depth test for the rest (incremental_targets.h).
+// plain draw after the clear would: each box of that part takes a quad by depth for what was there before the clear,
+// and one without the depth test for the rest (incremental_targets.h).
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -30,18 +30,6 @@ static_assert(sizeof(MergeVertex) == 24);
 /// A colour channel as a byte, as the quad's vertices carry it.
 uint32_t ChannelByte(float value) {
     return static_cast<uint32_t>(std::clamp(value, 0.0f, 1.0f) * 255.99f);
-}
-
-/// What of `box` lies outside `hole`, in up to four boxes: the rows above and below it, and the columns beside it.
-std::vector<PixelBox> Around(const PixelBox& box, const PixelBox& hole) {
-    if (hole.IsEmpty())
-        return {box};
-    std::vector<PixelBox> parts = {{box.left, box.top, box.right, hole.top},
-                                   {box.left, hole.bottom, box.right, box.bottom},
-                                   {box.left, hole.top, hole.left, hole.bottom},
-                                   {hole.right, hole.top, box.right, hole.bottom}};
-    std::erase_if(parts, [](const PixelBox& part) { return part.IsEmpty(); });
-    return parts;
 }
 
 }  // namespace
@@ -133,15 +121,17 @@ void VX_Driver::DrawIncrementalData(const ZT_Int_Rectangle& window) {
     // The quad's colour comes premultiplied by what the layer covers of each pixel (depthmerge.fx).
     const Devices::EBlend sourceBlend = std::exchange(state.sourceBlend, Devices::EBlend::One);
     const Devices::EBlend destinationBlend = std::exchange(state.destinationBlend, Devices::EBlend::InverseSourceAlpha);
-    const PixelBox cleared = Intersection(box, m_incremental->DepthClearedBox());
-    for (const PixelBox& part : Around(box, cleared))
+    // Each pixel once in each pass, so that none is blended twice.
+    const BoxSplit parts = Split(box, m_incremental->DepthClearedBoxes());
+    for (const PixelBox& part : parts.outside)
         EnqueueDepthMergeQuad(color, depth, depthAfterClear, part, DepthMergePass::kByDepth);
-    if (!cleared.IsEmpty())
-        EnqueueDepthMergeQuad(color, depth, depthAfterClear, cleared, DepthMergePass::kBeforeClear);
+    for (const PixelBox& part : parts.inside)
+        EnqueueDepthMergeQuad(color, depth, depthAfterClear, part, DepthMergePass::kBeforeClear);
     flush(true);
-    if (!cleared.IsEmpty()) {
+    if (!parts.inside.empty()) {
         state.depthComparison = Devices::ECompare::Always;
-        EnqueueDepthMergeQuad(color, depth, depthAfterClear, cleared, DepthMergePass::kAfterClear);
+        for (const PixelBox& part : parts.inside)
+            EnqueueDepthMergeQuad(color, depth, depthAfterClear, part, DepthMergePass::kAfterClear);
         flush(true);
     }
     record.engine.PostDrawTask(saved);

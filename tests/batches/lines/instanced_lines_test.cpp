@@ -165,6 +165,51 @@ TEST_P(InstancedLines, BlendATranslucentLineOnceAtItsPointsAndReachPastItsEndsAs
     EXPECT_EQ(HalfBlackOnceOverWhite(0), 142);
 }
 
+// A smooth line in pixels whose ends lie far beyond the window is cut to the band around it before the program, which
+// works in single precision, places it: whatever the ends' distance, the window shows what a line between near ends
+// on the same points draws, each pixel blended once.
+TEST_P(InstancedLines, DrawALineWhoseEndsLieFarBeyondTheWindowAsBetweenNearEnds) {
+    const ZT_Rendition pen = TranslucentSmoothPen();
+    // Through the centres of row 20, and a line that turns at (100, 60) from a slope of 1/2 to one of -1/4.
+    const ZT_Point_D corner{100.5, 59.5, 0};
+    const auto lines = [&](double reach, bool single) {
+        Begin();
+        const ZT_Point_D across[] = {{-reach, 19.5, 0}, {reach, 19.5, 0}};
+        const ZT_Point_D turning[] = {
+            {corner.x - reach, corner.y - reach / 2, 0}, corner, {corner.x + reach, corner.y - reach / 4, 0}};
+        if (single) {
+            const auto toFloat = [](const ZT_Point_D& p) {
+                return ZT_Point{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+            };
+            const ZT_Point acrossF[] = {toFloat(across[0]), toFloat(across[1])};
+            const ZT_Point turningF[] = {toFloat(turning[0]), toFloat(turning[1]), toFloat(turning[2])};
+            Driver().DrawPolyline(pen, 2, acrossF, kStandardDrawDC);
+            Driver().DrawPolyline(pen, 3, turningF, kStandardDrawDC);
+        } else {
+            Driver().DrawPolyline<ZT_Point_D>(pen, 2, across, kStandardDraw2DD);
+            Driver().DrawPolyline<ZT_Point_D>(pen, 3, turning, kStandardDraw2DD);
+        }
+        return EndAndRead();
+    };
+    const Picture nearEnds = lines(400, false);
+    KeepPicture(nearEnds, "near");
+    for (const double reach : {1e7, 1e9, 1e19, 1e30, 3e38, 1e300}) {
+        SCOPED_TRACE(reach);
+        const Picture picture = lines(reach, reach < 1e38);
+        EXPECT_TRUE(SamePicture(picture, nearEnds, 2));
+        // Row 20 is the line's centre all along, blended once, past where the turning line crosses it; row 22 lies
+        // beyond its reach.
+        for (int x = 30; x < kWidth; x += 7) {
+            SCOPED_TRACE(x);
+            EXPECT_NEAR(Blue(picture.AtDevice(x, 20)), HalfBlackOnceOverWhite(0), 2);
+            EXPECT_NEAR(Blue(picture.AtDevice(x, 21)), HalfBlackOnceOverWhite(1), 2);
+            EXPECT_EQ(picture.AtDevice(x, 22), kWhite);
+        }
+    }
+    // The corner of the turning line, blended once.
+    EXPECT_NEAR(Blue(nearEnds.AtDevice(100, 60)), HalfBlackOnceOverWhite(0), 2);
+}
+
 TEST_P(InstancedLines, SmoothAnOpaqueLineAsThe2DDeviceDoes) {
     Begin();
     // An opaque strip first, which draws with blending off and leaves it so.

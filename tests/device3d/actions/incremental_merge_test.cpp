@@ -532,6 +532,42 @@ TEST_P(IncrementalMerge, WhatFollowsADepthClearOfTheLayerComesBackInFrontAndWhat
             }
 }
 
+TEST_P(IncrementalMerge, AfterDepthClearsOfTwoPartsOnlyWhatWasDrawnOverAClearedPixelComesBackInFront) {
+    // The picture holds blue near the camera (z = 1) over columns 2..60. Into the layer, each across columns 4..58:
+    // red at z = 0 (rows 8..12), a depth clear of columns 0..15, cyan far off (z = -1, rows 15..19), a depth clear
+    // of columns 44..63, green as far (rows 25..29). Drawn plainly, the red stays behind the blue; the cyan lies over
+    // it only in the left part, cleared before it; the green in both parts, and behind the blue between them.
+    constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kCyan = 0xFF00FFFF;
+    const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
+    ForEachLevelAndDrawOrder([&](View3D& view, PlanesUnderTheFrontCamera& shell, const std::string& label) {
+        const auto draw = [&](bool incrementally) {
+            view.Begin(kBlack);
+            shell(kBlue, Plane(2.5f, 60.5f, 5.5f, 40.5f, 1));
+            IntoTheLayerIf(view, incrementally, [&] {
+                shell(kRed, Plane(4.5f, 58.5f, 8.5f, 12.5f, 0));
+                view->draw(ZT_Actions::Background, view.ViewOf(ZT_Int_Rectangle{0, 15, 0, 47}, kBlack));
+                shell(kCyan, Plane(4.5f, 58.5f, 15.5f, 19.5f, -1));
+                view->draw(ZT_Actions::Background, view.ViewOf(ZT_Int_Rectangle{44, 63, 0, 47}, kBlack));
+                shell(kGreen, Plane(4.5f, 58.5f, 25.5f, 29.5f, -1));
+            });
+            view.EndAndShow();
+            return view.Read();
+        };
+        const auto [plain, merged] = PlainAndMerged(draw, label + "_two_parts");
+        const struct {
+            int row;
+            uint32_t left, between, right;
+        } rows[] = {{10, kBlue, kBlue, kBlue}, {17, kCyan, kBlue, kBlue}, {27, kGreen, kBlue, kGreen}};
+        for (const auto& [row, left, between, right] : rows) {
+            SCOPED_TRACE(std::format("row {}", row));
+            EXPECT_EQ(at(plain, 8, row), left & kRgb);
+            EXPECT_EQ(at(plain, 30, row), between & kRgb);
+            EXPECT_EQ(at(plain, 50, row), right & kRgb);
+        }
+        EXPECT_EQ(Differences(plain, merged), 0);
+    });
+}
+
 TEST_P(IncrementalMerge, ALineAfterACameraViewComesBackOverThePictureThatItCrosses) {
     // With draw ordering, a 2D line of the engine path after a camera's surfaces begins the view's order again with a
     // clear of the depth: drawn plainly it lies over the picture's blue square where it crosses it.
@@ -944,6 +980,101 @@ TEST_P(IncrementalMerge, TranslucentTwoDimensionalDrawsAndMarkersAreMergedAsThey
                 const Picture plain = draw(false);
                 ASSERT_GT(InkedPixels(plain, kLighter), 0);
                 const Picture merged = draw(true);
+                KeepPicture(merged.Enlarged(4), label);
+                EXPECT_LE(LargestChannelDifference(plain, merged), 2);
+                Close(view);
+            }
+}
+
+TEST_P(IncrementalMerge, ImagesAndTranslucentGeometryAreMergedAsTheyAreDrawnOverThePicture) {
+    // Images, texels and vertex colours that carry their own alpha, and translucent geometry of the 3D kinds, drawn
+    // over a lighter picture: merged in their picture or kept into the next, each covers it as a plain draw does.
+    constexpr uint32_t kLighter = 0xFF304060;
+    constexpr uint32_t kRed = 0xFFFF0000, kHalfGreen = 0x8000FF00;
+    const std::vector<uint32_t> texels = {kRed, kHalfGreen, kRed, kHalfGreen, kHalfGreen, kRed, kHalfGreen, kRed,
+                                          kRed, kHalfGreen, kRed, kHalfGreen, kHalfGreen, kRed, kHalfGreen, kRed};
+    const ZT_Shared_Image image(4, 4, ZT_Raster_Format::RGB32, 0, texels.data());
+    const auto translucentCamera = [](View3D& view) {
+        ZT_Rendition camera = view.FrontCamera(kBlack, 0x8000A000);
+        camera.set_transparency(true);
+        return camera;
+    };
+    const std::pair<const char*, std::function<void(View3D&)>> kinds[] = {
+        {"image row",
+         [&](View3D& view) {
+             view->draw(ZT_Actions::Image, SolidPen(view, kBlack), ZT_DCI_Point{20, 20, 0}, ZT_DCI_Point{35, 20, 0}, 64,
+                        texels.data(), nullptr);
+         }},
+        {"host image",
+         [&](View3D& view) {
+             view->draw(ZT_Actions::ImageDCI, SolidPen(view, kBlack), ZT_DCI_Point{20, 30, 0}, image);
+         }},
+        {"strip of the image's texels",
+         [&](View3D& view) {
+             ZT_Rendition textured = SolidPen(view, 0xFFFFFFFF);
+             textured.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(image)));
+             const ZT_Point quad[] = {{10.5f, 10.5f}, {42.5f, 10.5f}, {10.5f, 42.5f}, {42.5f, 42.5f}};
+             const ZT_Parameter parameters[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+             view->draw(ZT_Actions::TexturedPolytriangle<ZT_Space::kDC>, textured, 4, quad, nullptr, parameters, 2,
+                        nullptr, nullptr);
+         }},
+        {"half-opaque vertex colours",
+         [](View3D& view) {
+             ZT_Shell shell = SquareShell();
+             shell.Detach().set_vertex_colors(std::vector<ZT_RGB32>(4, ZT_RGB32::from_argb(0x8000A0A0)));
+             view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, 0xFF00A000), shell);
+         }},
+        {"strip of a half-opaque pen without transparency",
+         [](View3D& view) {
+             const ZT_Point strip[] = {{10.5f, 10.5f}, {45.5f, 10.5f}, {10.5f, 40.5f}, {45.5f, 40.5f}};
+             view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, SolidPen(view, 0x8000FF00), 4, strip);
+         }},
+        {"shell of a half-opaque colour without transparency",
+         [](View3D& view) { view->draw(ZT_Actions::Shell3D, view.FrontCamera(kBlack, 0x8000A000), SquareShell()); }},
+        {"wide line of a half-opaque pen without transparency",
+         [](View3D& view) {
+             ZT_Rendition pen = SolidPen(view, 0x800000FF);
+             pen.set_line_weight(5);
+             const ZT_Point line[] = {{5, 20}, {50, 20}};
+             view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, line);
+         }},
+        {"translucent shell",
+         [&](View3D& view) { view->draw(ZT_Actions::Shell3D, translucentCamera(view), SquareShell()); }},
+        {"translucent render buffer",
+         [&](View3D& view) {
+             std::vector<float> vertices;
+             for (const ZT_Point& corner : Square())
+                 vertices.insert(vertices.end(), {corner.x, corner.y, corner.z, 0, 0, 1});
+             auto* data = new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, ZT_Render_Buffer_Flag::Normal,
+                                                   vertices, std::vector<uint32_t>{0, 1, 2, 1, 3, 2});
+             data->set_color(ZT_RGB32::from_argb(0x8000A000), true);
+             const ZT_RenderBuffer buffer(data);
+             view.Get(Options::DrawRenderBuffer)(&view.Device(), translucentCamera(view), buffer);
+         }},
+        {"translucent point cloud",
+         [&](View3D& view) {
+             QRN::Devices::IPointCloudModule::Scan scan;
+             for (const float x : {10.0f, 20.0f, 30.0f})
+                 scan.points.push_back({x, 40, 0, 0x8000A000});
+             ZT_Point_Cloud cloud;
+             ZT_Point_Cloud_Data& data = cloud.Detach();
+             data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
+             data.settings.point_size = {3, 1, 16};
+             view.Get(Options::DrawPointCloud)(&view.Device(), translucentCamera(view), cloud, 0);
+         }},
+    };
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced})
+        for (const auto& [name, drawKind] : kinds)
+            for (const bool nextPicture : {false, true}) {
+                drawOrder = false;
+                View3D& view = OpenAt(level, /*quibMode=*/false);
+                const std::string label =
+                    std::format("{}_{}_{}", NameOf(level), name, nextPicture ? "next_picture" : "same_picture");
+                SCOPED_TRACE(label);
+                const Kind kind{name, drawKind};
+                const Picture plain = DrawnPlainly(view, kLighter, kind);
+                ASSERT_GT(InkedPixels(plain, kLighter), 0);
+                const Picture merged = DrawnIncrementallyAndMerged(view, kLighter, kind, nextPicture);
                 KeepPicture(merged.Enlarged(4), label);
                 EXPECT_LE(LargestChannelDifference(plain, merged), 2);
                 Close(view);

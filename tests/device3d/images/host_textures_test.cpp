@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -409,6 +411,43 @@ TEST_P(HostTextures, HostDroppingTheCurrentRecordLeavesTheDriverWithout) {
     EXPECT_EQ(Driver().CurrentTextureRecord(), nullptr);
     EXPECT_EQ(Driver().CurrentTexture(), nullptr);
     EndAndRead();
+}
+
+// The first view to draw a host texture makes its record, and a second view draws with that record too: when the host
+// lets go of the texture, the second view no longer refers to the record, whether the view that made it is still there
+// or not. It drew its batches with the record once freed.
+TEST_P(HostTextures, HostDroppingARecordThatAnotherViewMadeLeavesNoViewWithIt) {
+    for (const bool makerGoes : {false, true}) {
+        SCOPED_TRACE(makerGoes ? "the view that made the record gone" : "both views there");
+        Host::Window window{kWidth, kHeight};
+        auto second = std::make_unique<VX_Driver>(false);
+        ZT_Device_Data& device = *second;
+        const std::string api = GetParam().api.name;
+        device.device_options().window_id = window.Handle();
+        device.set_option("Virtual Device", std::wstring(api.begin(), api.end()));
+        device.current_renderer_options().set_window_size({kWidth, kHeight});
+        device.set_option("Device Size", ZT_Int_XY{kWidth, kHeight});
+        ASSERT_EQ(device.establish_all(), kEstablished);
+
+        std::optional<ZT_Simple_Image_Texture> texture(Gradient(2, 2));
+        Begin();
+        ASSERT_TRUE(Driver().BindHostTexture(WithTexture(*texture)));
+        const VX_CachedTexture* record = RecordOf(*texture);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->Owner(), &Driver());
+        EndAndRead();
+        if (makerGoes)
+            DestroyDriver();
+
+        device.begin_picture_all();
+        ASSERT_TRUE(second->BindHostTexture(WithTexture(*texture)));
+        ASSERT_EQ(second->CurrentTextureRecord(), record);
+        texture.reset();
+        EXPECT_EQ(second->CurrentTextureRecord(), nullptr);
+        EXPECT_EQ(second->CurrentTexture(), nullptr);
+        device.end_picture_all();
+        second.reset();
+    }
 }
 
 /// Each draw shows the texels its texture held when it was drawn: a texture the host gives back while its batch is

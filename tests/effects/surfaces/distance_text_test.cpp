@@ -162,6 +162,56 @@ TEST_P(DistanceText, TheOutlineIsBlendedOverThePixelItCrossesAtAnySize) {
     }
 }
 
+// Glyphs drawn while the host draws incrementally go into the layer, and none into the picture before the merge:
+// merged into their picture or kept into the next, a ramp's smooth outline and a translucent ink cover a darker
+// picture as they do drawn plainly.
+TEST_P(DistanceText, GlyphsDrawnIntoTheIncrementalLayerAreMergedAsTheyAreDrawnOverThePicture) {
+    constexpr uint32_t kPicture = 0xFF304060;
+    const std::vector<uint8_t> ramp = Columns(16, 8, [](int column) { return 120 + 2 * column; });
+    const std::vector<uint8_t> inside = Columns(8, 8, [](int) { return 255; });
+    const auto largestDifference = [](const Picture& a, const Picture& b) {
+        int largest = 0;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x)
+                for (const int shift : {0, 8, 16})
+                    largest = std::max(largest, std::abs(static_cast<int>(a.AtDevice(x, y) >> shift & 0xFF) -
+                                                         static_cast<int>(b.AtDevice(x, y) >> shift & 0xFF)));
+        return largest;
+    };
+    for (const bool nextPicture : {false, true}) {
+        SCOPED_TRACE(nextPicture ? "merged in the next picture" : "merged in its picture");
+        View3D& view = OpenWithTextEffect();
+        const ZT_Rendition pen = view.ViewOf(view.Bounds(), kPicture);
+        const auto glyphs = [&] {
+            Glyph(view, pen, 'a', ramp, 16, 8, 4, 19, 50, 57, 0xFFFFFF00);
+            Glyph(view, pen, 'h', inside, 8, 8, 30, 37, 30, 37, 0x80FF0000);
+        };
+        view.Begin(kPicture);
+        glyphs();
+        view.EndAndShow();
+        const Picture plain = view.Read();
+        // Red at 128 / 255 over the picture.
+        const double kept = 1 - 128.0 / 255;
+        EXPECT_TRUE(ChannelsNear(HostPixel(plain, 33, 33), 128 + 0x30 * kept, 0x40 * kept, 0x60 * kept));
+
+        view.Begin(kPicture);
+        view.Get(Options::SetDrawingIncrementally)(&view.Device(), true);
+        glyphs();
+        view.Get(Options::SetDrawingIncrementally)(&view.Device(), false);
+        if (nextPicture) {
+            view.EndAndShow();
+            EXPECT_EQ(view.Read().Count(kPicture), kWidth * kHeight) << "before the merge";
+            view.Begin(kPicture);
+        }
+        view.MergeIncrementalData(kPicture);
+        view.EndAndShow();
+        const Picture merged = view.Read();
+        KeepPicture(merged.Enlarged(4), nextPicture ? "merged_next_picture" : "merged_same_picture");
+        EXPECT_LE(largestDifference(plain, merged), 2);
+        Close(view);
+    }
+}
+
 // A flat field lies wholly on one side of its outline; with the highlight, a field between 0.3 and the outline is
 // covered by half the ink.
 TEST_P(DistanceText, AFlatFieldIsInsideOrOutsideAndAHighlightedOneHasAHalo) {

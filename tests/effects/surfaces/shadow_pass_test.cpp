@@ -789,6 +789,53 @@ TEST_P(ShadowPass, AShadowDrawnIncrementallyIsMergedAsDarkAsItIsDrawn) {
     EXPECT_EQ(Red(shadowed), Blue(shadowed));
 }
 
+// The shadowed scene drawn into the layer and merged in its picture, with the occluder opaque and half opaque: each
+// comes back as the same scene drawn plainly, the floor's shadow and the occluder blended over it alike.
+TEST_P(ShadowPass, AShadowedSceneMergedFromTheLayerIsTheSceneDrawnPlainly) {
+    VX_Global::Current()->materialFloat = 2;
+    DrawDepthMap();
+    auto& options = Driver().current_options();
+    const auto largestDifference = [](const Picture& a, const Picture& b) {
+        int largest = 0;
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x)
+                for (const int shift : {0, 8, 16})
+                    largest = std::max(largest, std::abs(static_cast<int>(a.At(x, y) >> shift & 0xFF) -
+                                                         static_cast<int>(b.At(x, y) >> shift & 0xFF)));
+        return largest;
+    };
+    for (const bool translucent : {false, true}) {
+        SCOPED_TRACE(translucent ? "half-opaque occluder" : "opaque occluder");
+        ZT_Rendition occluderView = SceneView(translucent ? 0x800000FF : 0xFF0000FF);
+        occluderView.set_transparency(translucent);
+        const Picture plain = DrawShadowedScene(SceneView(kWhite), occluderView);
+
+        ZT_Shadow_Map_Set set{.maps = {m_map}};
+        SetOption("Shadow Map Set", &set);
+        Begin();
+        (*Options::SetDrawingIncrementally.In(options))(&Driver(), true);
+        for (const bool shadows : {false, true}) {
+            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+            Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
+            Driver().draw(ZT_Actions::Shell3D, occluderView, m_occluder);
+        }
+        set.index = ZT_Shadow_Map_Set::kIdle;
+        (*Options::SetDrawingIncrementally.In(options))(&Driver(), false);
+        const float noBlend[4] = {};
+        (*Options::SetIncrementalOpacity.In(options))(&Driver(), 1.0f);
+        (*Options::SetIncrementalBlendColor.In(options))(&Driver(), noBlend);
+        ZT_Rendition whole(Driver());
+        whole.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
+        (*Options::DrawIncrementalData.In(options))(&Driver(), whole);
+        const Picture merged = EndAndRead();
+        SetOption("Shadow Map Set", nullptr);
+        KeepPicture(merged, translucent ? "merged_translucent" : "merged_opaque");
+        EXPECT_LE(largestDifference(plain, merged), 2);
+        // The shadow darkens the floor beside the occluder.
+        EXPECT_LT(Red(At(plain, 70, 45)), Red(At(plain, 150, 45)));
+    }
+}
+
 // The shadow falls on the same pixels when the scene is seen in perspective (the floor lies in the camera's target
 // plane, where a unit is a pixel), and from a map of 256 x 256 texels, larger than the 200 x 100 window, through the
 // same light's camera: texels of half a unit, the floor at (72, 45) looked up in the middle of the shadow.
