@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace Brivant::Graphics {
 
@@ -354,5 +355,72 @@ void ForEachSegmentInBand(const GuardBand& band, std::span<const P> points, Piec
             piece(i, *cut);
     }
 }
+
+template <class P>
+bool SameXYZ(const P& a, const P& b) {
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+/// The pieces of a polyline that lie in a band, each a line of its own with a colour a point: the points where the line
+/// crosses the band's edge are worked out in double precision on the line itself. Where the band reaches beyond the
+/// window by more than a line's drawing reaches beyond its ends, what is drawn at a piece's cut end, a cap or the
+/// start of a join, lies outside the window, and the window shows what the whole line draws there.
+class BandPieces {
+public:
+    template <class P>
+    BandPieces(const GuardBand& band, std::span<const P> points, const ZT_RGB32* colors, int32_t colorStride) {
+        const auto colorOf = [&](size_t i) { return colors[colorStride != 0 ? i : 0]; };
+        size_t previous = points.size();
+        bool previousReachedItsEnd = false;
+        bool startsAtFirstPoint = false;
+        ForEachSegmentInBand(band, points, [&](size_t i, const BandCut& cut) {
+            const std::array<ZT_RGB32, 2> endColors = ColorsAtEnds(cut, colorOf(i), colorOf(i + 1));
+            // A segment goes on from the one before where both keep the point they share.
+            if (!(previous + 1 == i && previousReachedItsEnd && cut.from == 0)) {
+                if (m_starts.empty())
+                    startsAtFirstPoint = i == 0 && cut.from == 0;
+                m_starts.push_back(m_points.size());
+                Append(cut.start, endColors[0]);
+            }
+            Append(cut.end, endColors[1]);
+            previous = i;
+            previousReachedItsEnd = cut.to == 1;
+        });
+        // A closed line whose first point lies in the band goes on through it: its last piece and its first are one.
+        const bool closed = points.size() > 3 && SameXYZ(points.front(), points.back());
+        const bool throughFirstPoint = closed && m_starts.size() > 1 && previous + 2 == points.size() &&
+                                       previousReachedItsEnd && startsAtFirstPoint;
+        if (throughFirstPoint) {
+            const size_t second = m_starts[1];
+            m_points.insert(m_points.end(), m_points.begin() + 1, m_points.begin() + second);
+            m_colors.insert(m_colors.end(), m_colors.begin() + 1, m_colors.begin() + second);
+            m_points.erase(m_points.begin(), m_points.begin() + second);
+            m_colors.erase(m_colors.begin(), m_colors.begin() + second);
+            for (size_t& start : m_starts)
+                start -= second;
+            m_starts.erase(m_starts.begin());
+        }
+    }
+
+    /// Calls `draw(count, points, colours)` for each piece, the colours one a point.
+    template <class Draw>
+    void ForEach(const Draw& draw) const {
+        for (size_t k = 0; k < m_starts.size(); ++k) {
+            const size_t end = k + 1 < m_starts.size() ? m_starts[k + 1] : m_points.size();
+            draw(static_cast<uint32_t>(end - m_starts[k]), m_points.data() + m_starts[k],
+                 m_colors.data() + m_starts[k]);
+        }
+    }
+
+private:
+    void Append(const ZT_Point_D& point, const ZT_RGB32& color) {
+        m_points.push_back(point);
+        m_colors.push_back(color);
+    }
+
+    std::vector<ZT_Point_D> m_points;
+    std::vector<ZT_RGB32> m_colors;
+    std::vector<size_t> m_starts;
+};
 
 }  // namespace Brivant::Graphics

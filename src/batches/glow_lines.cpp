@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "actions2d/strip_order.h"
+#include "base/guard_band.h"
 #include "base/inline_buffer.h"
 
 namespace Brivant::Graphics {
@@ -23,6 +24,10 @@ constexpr double kCornerSine = 0.001;
 constexpr float kShortestBody = 1.25f;
 /// How far around the device rectangle, in weights, a line's pieces may reach.
 constexpr float kClipMarginWeights = 6.0f;
+/// Pixels beyond the window from which the pieces, whose corners are placed in single precision and which the glow
+/// program measures from their first point, may lose a line between far ends: a line with a point farther off is cut
+/// to the band around the window in double precision first.
+constexpr double kGlowFarReach = 0x1p20;
 
 struct Vec2 {
     float x = 0;
@@ -376,6 +381,29 @@ void EmitContourTriangles(BatchDriver& driver, const ZT_DCI_Point& centre, float
     EnqueueGlowStrip(driver, piece, count, strip.Data(), color, fadingLevel);
 }
 
+namespace {
+
+/// Calls `draw(count, points)` for each piece of a line in pixels with a point far beyond the window that lies in the
+/// band around it, and answers true; answers false, drawing nothing, for any other line. The band reaches beyond the
+/// window by more than the clip margin and the glow about a cut end, so nothing drawn at a cut end shows.
+template <class P, class Draw>
+bool DrawnInBand(BatchDriver& driver, const ZT_Rendition& rendition, int count, const P* points, const ZT_RGB32& color,
+                 const Draw& draw) {
+    if (driver.Facts().projection != ProjectionKind::Pixel || rendition.integer_coordinates())
+        return false;
+    const Stroke stroke = MeasureStroke(driver, rendition, color);
+    const double margin = GuardBand::kMargin + kClipMarginWeights * 2.0 * stroke.h + 2.0 * stroke.e;
+    const IntSize device = driver.DeviceSize();
+    const std::span<const P> line(points, static_cast<size_t>(count));
+    if (GuardBand::AroundWindow(device.width, device.height, std::max(margin, kGlowFarReach)).HoldsAll(line))
+        return false;
+    const BandPieces pieces(GuardBand::AroundWindow(device.width, device.height, margin), line, &color, 0);
+    pieces.ForEach([&](uint32_t n, const ZT_Point_D* piece, const ZT_RGB32*) { draw(static_cast<int>(n), piece); });
+    return true;
+}
+
+}  // namespace
+
 template <class P>
 void DrawThickSegments(BatchDriver& driver, const ZT_Rendition& rendition, int count, const P* points,
                        const ZT_RGB32* colors, bool single) {
@@ -384,6 +412,11 @@ void DrawThickSegments(BatchDriver& driver, const ZT_Rendition& rendition, int c
     const int first = FirstDistinct(count, points);
     // Only the first colour is used; a colour list is stepped past the dropped points to find it.
     const ZT_RGB32& color = single ? colors[0] : colors[first];
+    const auto drawPiece = [&](int n, const ZT_Point_D* piece) {
+        DrawThickSegments(driver, rendition, n, piece, &color, true);
+    };
+    if (DrawnInBand(driver, rendition, count, points, color, drawPiece))
+        return;
     const Stroke stroke = MeasureStroke(driver, rendition, color);
     DrawPieces(driver, stroke, count - first, points + first, {});
 }
@@ -392,6 +425,11 @@ template <class P>
 void DrawThickPolyline(BatchDriver& driver, const ZT_Rendition& rendition, int count, const P* points,
                        const ZT_RGB32& color) {
     if (count <= 0)
+        return;
+    const auto drawPiece = [&](int n, const ZT_Point_D* piece) {
+        DrawThickPolyline(driver, rendition, n, piece, color);
+    };
+    if (DrawnInBand(driver, rendition, count, points, color, drawPiece))
         return;
     InlineBuffer<uint16_t> outcodes(static_cast<size_t>(count));
     const float w = std::max(1.0f, driver.LineThickness() * static_cast<float>(rendition.line_weight()));

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <numbers>
 #include <span>
 #include <type_traits>
 #include <vector>
@@ -348,16 +349,68 @@ uint32_t Fit(const InstancedLineBuffer& set, uint32_t points) {
 enum class SmoothSegment {
     Gap,     ///< Nothing.
     Ends,    ///< Draws it, reaching past its far end.
-    GoesOn,  ///< Draws it short of its far end, whose pixel the next segment takes.
+    GoesOn,  ///< Draws it short of its far end, whose pixel the next segment takes, or on the mitre with the next.
 };
 
+/// The mitre that the program keeps: turns of up to 120 degrees (the cosine's least), between segments long enough
+/// not to be dots (pixels), whose inner corners lie inside both by this margin (pixels, for the program's rounding).
+constexpr double kSharpestMitredTurn = -0.5;
+constexpr double kLeastMitredLength = 1.5;
+constexpr double kMitreInnerMargin = 1.0 / 16;
+/// Pixels to either side of a smooth line's centre that its quad covers.
+constexpr double kSmoothHalfWidth = 1.5;
+
+/// The cut code of the point `vertex` between the segments from `previous` and to `next`: 1 + the nearest of the
+/// directions the code can name to the bisector there; 0 where the two do not meet on the mitre, the turn being too
+/// sharp, a segment short enough to be a dot, or an inner corner on the cut beyond either segment's far point.
+uint32_t CutCode(const LinePointRecord& previous, const LinePointRecord& vertex, const LinePointRecord& next) {
+    const auto at = [](const LinePointRecord& record) {
+        return std::array<double, 2>{std::bit_cast<float>(record.x), std::bit_cast<float>(record.y)};
+    };
+    const auto [px, py] = at(previous);
+    const auto [vx, vy] = at(vertex);
+    const auto [nx, ny] = at(next);
+    const double lengthIn = std::hypot(vx - px, vy - py);
+    const double lengthOn = std::hypot(nx - vx, ny - vy);
+    if (!(lengthIn >= kLeastMitredLength) || !(lengthOn >= kLeastMitredLength) || !std::isfinite(lengthIn) ||
+        !std::isfinite(lengthOn))
+        return 0;
+    const double ax = (vx - px) / lengthIn, ay = (vy - py) / lengthIn;
+    const double bx = (nx - vx) / lengthOn, by = (ny - vy) / lengthOn;
+    if (!(ax * bx + ay * by >= kSharpestMitredTurn))
+        return 0;
+    // The bisector runs along the sum of the two normals; a line's direction is taken over a half turn.
+    constexpr uint32_t kDirections = Shaders::kSmoothSegmentCutDirections;
+    constexpr double kStep = std::numbers::pi / kDirections;
+    double angle = std::atan2(-ax - bx, ay + by);
+    if (angle < 0)
+        angle += std::numbers::pi;
+    const uint32_t direction = static_cast<uint32_t>(std::lround(angle / kStep)) % kDirections;
+    const double cx = std::cos(direction * kStep), cy = std::sin(direction * kStep);
+    for (const auto& [dx, dy, length] : {std::array{ax, ay, lengthIn}, std::array{bx, by, lengthOn}}) {
+        const double across = cx * dy - cy * dx;  // the cut along the segment's normal
+        const double back = std::abs((cx * dx + cy * dy) / across) * kSmoothHalfWidth;
+        if (!(back < length - kMitreInnerMargin))
+            return 0;
+    }
+    return direction + 1;
+}
+
 /// Writes a run of `count` points as smooth segments, from point `pointAt(i)` with `colorAt(i)` to the next, each as
-/// `kindOf(i)` says; a run that does not fit goes on in the emptied batch from its last point.
+/// `kindOf(i)` says; a run that does not fit goes on in the emptied batch from its last point. In float mode, each
+/// segment that goes on meets the next on the mitre where the turn allows: through their records where both lie in
+/// one fill, else on the cut line that both carry. `closingCut` is the cut of a closed line's first point, for its
+/// first segment and segment `closingSegment`, where the whole run lies in one fill.
 template <class PointAt, class ColorAt, class KindOf>
 void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordinates, PointAt pointAt, ColorAt colorAt,
-                    KindOf kindOf, const VertexPlacement& place) {
+                    KindOf kindOf, const VertexPlacement& place, uint32_t closingCut = 0, uint32_t closingSegment = 0) {
+    const auto recordOf = [&](uint32_t i) {
+        return PointRecord(pointAt(i), colorAt(i), place, integerCoordinates, false);
+    };
+    const bool mitres = !integerCoordinates;
     uint32_t point = 0;
     uint32_t remaining = count;
+    uint32_t carriedCut = 0;  // given to the end of the last fill's last segment, for the start of this fill's first
     for (;;) {
         uint32_t segments = Fit(set, remaining);
         if (segments == 0) {
@@ -366,20 +419,55 @@ void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordi
             if (segments == 0)
                 return;
         }
+        const bool oneFill = point == 0 && segments + 1 == count;
+        const bool goesOnAfter = remaining - segments > 1;
+        uint32_t cutForNext = 0;
         LinePointTexture& records = set.Points();
         for (uint32_t i = 0; i <= segments; ++i) {
             const uint32_t index = records.Count();
-            records.Append(PointRecord(pointAt(point + i), colorAt(point + i), place, integerCoordinates, false));
-            const SmoothSegment kind = i < segments ? kindOf(point + i) : SmoothSegment::Gap;
-            if (kind != SmoothSegment::Gap) {
-                set.MarkPending();
-                set.AppendWord(SmoothSegmentWord(index, integerCoordinates, kind == SmoothSegment::GoesOn));
+            records.Append(recordOf(point + i));
+            const uint32_t segment = point + i;
+            const SmoothSegment kind = i < segments ? kindOf(segment) : SmoothSegment::Gap;
+            if (kind == SmoothSegment::Gap)
+                continue;
+            SmoothSegmentJoins joins{.continues = kind == SmoothSegment::GoesOn};
+            const bool nextDraws = segment + 2 < count && kindOf(segment + 1) != SmoothSegment::Gap;
+            if (mitres && i == 0 && point > 0 && carriedCut != 0) {
+                joins.mitreAtStart = true;
+                joins.cutCode = carriedCut;
+                joins.cutAtStart = true;
+            } else if (mitres && i > 0 && kindOf(segment - 1) == SmoothSegment::GoesOn) {
+                joins.mitreAtStart = true;
+            } else if (mitres && oneFill && segment == 0 && closingCut != 0) {
+                joins.mitreAtStart = true;
+                joins.cutCode = closingCut;
+                joins.cutAtStart = true;
             }
+            if (mitres && joins.continues && i + 1 < segments && nextDraws) {
+                joins.mitreAtEnd = true;
+            } else if (mitres && joins.continues && i + 1 == segments && goesOnAfter && nextDraws) {
+                // The next segment starts the next fill: both carry the cut, where the start's has not taken the code.
+                cutForNext =
+                    joins.cutCode == 0 ? CutCode(recordOf(segment), recordOf(segment + 1), recordOf(segment + 2)) : 0;
+                if (cutForNext != 0) {
+                    joins.mitreAtEnd = true;
+                    joins.cutCode = cutForNext;
+                    joins.cutAtStart = false;
+                }
+            } else if (mitres && joins.continues && oneFill && segment == closingSegment && closingCut != 0 &&
+                       joins.cutCode == 0) {
+                joins.mitreAtEnd = true;
+                joins.cutCode = closingCut;
+                joins.cutAtStart = false;
+            }
+            set.MarkPending();
+            set.AppendWord(SmoothSegmentWord(index, integerCoordinates, joins));
         }
         point += segments;
         remaining -= segments;
         if (remaining <= 1)
             return;
+        carriedCut = cutForNext;
         set.Driver().FlushBuffers(set, true);
     }
 }
@@ -389,12 +477,19 @@ bool SamePoint(const P& a, const P& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
-/// The last segment of a polyline of `count` points (at least 2) that joins two different points; where none does,
-/// its last segment.
+/// Whether two points of a smooth thin line lie on one spot of the view: its program places a segment by the points'
+/// x and y alone, so that one that moves only in depth has no length there.
+template <class P>
+bool SameSpot(const P& a, const P& b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+/// The last segment of a smooth thin polyline of `count` points (at least 2) that joins two different spots; where
+/// none does, its last segment.
 template <class P>
 uint32_t LastMovingSegment(uint32_t count, const P* points) {
     for (uint32_t i = count - 1; i > 0; --i)
-        if (!SamePoint(points[i - 1], points[i]))
+        if (!SameSpot(points[i - 1], points[i]))
             return i - 1;
     return count - 2;
 }
@@ -420,12 +515,19 @@ void WriteSmoothPolyline(InstancedLineBuffer& set, uint32_t count, const P* poin
     // Every segment leaves the pixel at its far end to the next, but the last that moves, unless the line closes on
     // its first point, where the first segment takes that pixel. Segments of no length after it draw nothing.
     const uint32_t last = LastMovingSegment(count, points);
-    const bool closed = !SamePoint(points[last], points[last + 1]) && SamePoint(points[0], points[count - 1]);
+    const bool closed = !SameSpot(points[last], points[last + 1]) && SameSpot(points[0], points[count - 1]);
+    const auto colorAt = [colors, colorStride](uint32_t i) -> const ZT_RGB32& { return colors[i * colorStride]; };
+    // A closed line whose last segment moves meets its first on the mitre at the point it closes on, where the turn
+    // there allows.
+    uint32_t closingCut = 0;
+    if (closed && !integerCoordinates && last + 2 == count && count > 3) {
+        const auto recordOf = [&](uint32_t i) { return PointRecord(points[i], colorAt(i), place, false, false); };
+        closingCut = CutCode(recordOf(count - 2), recordOf(0), recordOf(1));
+    }
     WriteSmoothRun(
-        set, count, integerCoordinates, [points](uint32_t i) -> const P& { return points[i]; },
-        [colors, colorStride](uint32_t i) -> const ZT_RGB32& { return colors[i * colorStride]; },
-        [last, closed](uint32_t i) { return closed || i != last ? SmoothSegment::GoesOn : SmoothSegment::Ends; },
-        place);
+        set, count, integerCoordinates, [points](uint32_t i) -> const P& { return points[i]; }, colorAt,
+        [last, closed](uint32_t i) { return closed || i != last ? SmoothSegment::GoesOn : SmoothSegment::Ends; }, place,
+        closingCut, last);
 }
 
 }  // namespace
@@ -640,68 +742,6 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
     ReportUsageOnce(g_lwPolylineUsage, driver.Facts());
 }
 
-/// The pieces of a wide line in pixels that lie in the band around the window, each a line of its own: the points
-/// where the line crosses the band's edge are worked out in double precision on the line itself. The band reaches
-/// beyond the window by more than the quad of any segment reaches beyond its ends, so what is drawn at a piece's cut
-/// end, a cap or the start of a join, lies outside the window, and the window shows what the whole line draws there.
-class WidePieces {
-public:
-    template <class P>
-    WidePieces(const GuardBand& band, std::span<const P> points, const ZT_RGB32* colors, int32_t colorStride) {
-        const auto colorOf = [&](size_t i) { return colors[colorStride != 0 ? i : 0]; };
-        size_t previous = points.size();
-        bool previousReachedItsEnd = false;
-        bool startsAtFirstPoint = false;
-        ForEachSegmentInBand(band, points, [&](size_t i, const BandCut& cut) {
-            const std::array<ZT_RGB32, 2> endColors = ColorsAtEnds(cut, colorOf(i), colorOf(i + 1));
-            // A segment goes on from the one before where both keep the point they share.
-            if (!(previous + 1 == i && previousReachedItsEnd && cut.from == 0)) {
-                if (m_starts.empty())
-                    startsAtFirstPoint = i == 0 && cut.from == 0;
-                m_starts.push_back(m_points.size());
-                Append(cut.start, endColors[0]);
-            }
-            Append(cut.end, endColors[1]);
-            previous = i;
-            previousReachedItsEnd = cut.to == 1;
-        });
-        // A closed line whose first point lies in the band goes on through it: its last piece and its first are one.
-        const bool closed = points.size() > 3 && SamePoint(points.front(), points.back());
-        const bool throughFirstPoint = closed && m_starts.size() > 1 && previous + 2 == points.size() &&
-                                       previousReachedItsEnd && startsAtFirstPoint;
-        if (throughFirstPoint) {
-            const size_t second = m_starts[1];
-            m_points.insert(m_points.end(), m_points.begin() + 1, m_points.begin() + second);
-            m_colors.insert(m_colors.end(), m_colors.begin() + 1, m_colors.begin() + second);
-            m_points.erase(m_points.begin(), m_points.begin() + second);
-            m_colors.erase(m_colors.begin(), m_colors.begin() + second);
-            for (size_t& start : m_starts)
-                start -= second;
-            m_starts.erase(m_starts.begin());
-        }
-    }
-
-    /// Calls `draw(count, points, colours)` for each piece, the colours one a point.
-    template <class Draw>
-    void ForEach(const Draw& draw) const {
-        for (size_t k = 0; k < m_starts.size(); ++k) {
-            const size_t end = k + 1 < m_starts.size() ? m_starts[k + 1] : m_points.size();
-            draw(static_cast<uint32_t>(end - m_starts[k]), m_points.data() + m_starts[k],
-                 m_colors.data() + m_starts[k]);
-        }
-    }
-
-private:
-    void Append(const ZT_Point_D& point, const ZT_RGB32& color) {
-        m_points.push_back(point);
-        m_colors.push_back(color);
-    }
-
-    std::vector<ZT_Point_D> m_points;
-    std::vector<ZT_RGB32> m_colors;
-    std::vector<size_t> m_starts;
-};
-
 /// Writes a wide polyline with each run of a repeated point as one point, or, where the colour at the run's last
 /// point differs from that at its first, as those two, where that leaves two points or more, and a closed line closed.
 /// A segment of no length adds nothing to the line, but the segments about it see only one point either side of
@@ -767,7 +807,7 @@ void EnqueueLWPolyline(BatchDriver& driver, uint32_t count, const P* points, con
         const IntSize device = driver.DeviceSize();
         const std::span<const P> line(points, count);
         if (!GuardBand::AroundWindow(device.width, device.height, std::max(margin, kWideFarReach)).HoldsAll(line)) {
-            const WidePieces pieces(GuardBand::AroundWindow(device.width, device.height, margin), line, colors,
+            const BandPieces pieces(GuardBand::AroundWindow(device.width, device.height, margin), line, colors,
                                     colorStride);
             pieces.ForEach([&](uint32_t n, const ZT_Point_D* piece, const ZT_RGB32* pieceColors) {
                 WriteWithoutRepeats(driver, n, piece, pieceColors, rendition, 1);
@@ -793,7 +833,7 @@ void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* poi
     const IntSize device = driver.DeviceSize();
     if (driver.Facts().projection == ProjectionKind::Pixel && !integerCoordinates &&
         !GuardBand::AroundWindow(device.width, device.height, kSmoothFarReach).HoldsAll(line)) {
-        const WidePieces pieces(GuardBand::AroundWindow(device.width, device.height), line, colors, colorStride);
+        const BandPieces pieces(GuardBand::AroundWindow(device.width, device.height), line, colors, colorStride);
         pieces.ForEach([&](uint32_t n, const ZT_Point_D* piece, const ZT_RGB32* pieceColors) {
             WriteSmoothPolyline(*set, n, piece, pieceColors, false, 1, place);
         });

@@ -10,7 +10,11 @@
 //                  depth    z x depth scale + draw-order depth (integer mode: z + draw-order depth)
 //                  colour   0xAARRGGBB
 //   smooth word    bits 0-19 first point's index, bit 20 always set, bit 21 integer coordinates, bit 22 the line
-//                  goes on from the segment's end with the next segment
+//                  goes on from the segment's end with the next segment, bits 23 and 24 it meets the next segment on
+//                  the mitre at its end, the previous one at its start, whose far point is the record after its end
+//                  or before its start, unless bits 26-31 carry a cut code for the end that bit 25 names (set: the
+//                  start): the line through the point on which both meet, where the other lies in another fill or
+//                  closes the line
 //   wide words     style word: bits 0-19 first point's index, 20 start cap, 21 end cap, 22 second segment, 23 logical
 //                  coordinates, 24-27 one cap bit, 28-31 one join bit; then the odd pixel width W. The half width
 //                  h = W / 2 and the smoothing curve g(t, w) of the wide-line program decide the coverage.
@@ -43,12 +47,27 @@ inline constexpr uint32_t kLinePointCapacity = Shaders::kLinePointTextureWidth *
 static_assert(kLinePointCapacity == 32768);
 static_assert(kLinePointCapacity <= Shaders::kSmoothSegmentIndexMask + 1);
 
-constexpr uint32_t SmoothSegmentWord(uint32_t firstPoint, bool integerCoordinates, bool continues = false) {
+/// Where a smooth segment's neighbours lie: whether the line goes on from its end, and which of the neighbouring
+/// segments' far points are in the records beside its own.
+struct SmoothSegmentJoins {
+    bool continues = false;
+    bool mitreAtEnd = false;
+    bool mitreAtStart = false;
+    uint32_t cutCode = 0;  ///< The line on which the mitre at one end lies, where the neighbour is not beside; 0: none.
+    bool cutAtStart = false;
+};
+
+constexpr uint32_t SmoothSegmentWord(uint32_t firstPoint, bool integerCoordinates, SmoothSegmentJoins joins = {}) {
     return firstPoint + Shaders::kSmoothSegmentBit + (integerCoordinates ? Shaders::kSmoothSegmentIntegerBit : 0) +
-           (continues ? Shaders::kSmoothSegmentContinuesBit : 0);
+           (joins.continues ? Shaders::kSmoothSegmentContinuesBit : 0) +
+           (joins.mitreAtEnd ? Shaders::kSmoothSegmentMitreAtEndBit : 0) +
+           (joins.mitreAtStart ? Shaders::kSmoothSegmentMitreAtStartBit : 0) +
+           (joins.cutCode != 0 && joins.cutAtStart ? Shaders::kSmoothSegmentCutAtStartBit : 0) +
+           (joins.cutCode << Shaders::kSmoothSegmentCutShift);
 }
 static_assert(SmoothSegmentWord(0, false) == 0x100000 && SmoothSegmentWord(0, true) == 0x300000);
-static_assert(SmoothSegmentWord(3, false, true) == 0x500003);
+static_assert(SmoothSegmentWord(3, false, {true, true, true}) == 0x1D00003);
+static_assert(SmoothSegmentWord(0, false, {true, true, true, 63, true}) == 0xFFD00000);
 
 /// One segment of a wide line in the instance stream.
 struct WideSegmentWords {

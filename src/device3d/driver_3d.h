@@ -1410,8 +1410,11 @@ private:
     /// On Direct3D 12, the render texture's instances that queued draws may still sample.
     FencedResourceRing m_renderTextureRing;
     QRN::Objects::ADevMatrix m_textureMatrix;
-    /// The sampler of the process's current sampling, made again when that changes.
+    /// The sampler of the process's current sampling, made again when that changes: by this driver or by another one
+    /// of the process, which leaves this one's sampler as it was.
     Ref<Devices::ASamplerState> m_sampler;
+    /// What `m_sampler` was made for.
+    TextureSampling m_samplerSampling;
 };
 
 template <class T>

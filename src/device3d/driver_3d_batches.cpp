@@ -115,8 +115,10 @@ BatchFacts VX_Driver::Facts() const {
             .projection = static_cast<ProjectionKind>(m_projection),
             .drawOrder = m_drawOrder.enabled,
             .orderSuspended = m_translucentHostLine,
-            // Without the lists the batches keep the host's order as they do outside long-term data.
-            .linkedLists = WritesFragmentLists(),
+            // Without the lists the batches keep the host's order as they do outside long-term data. A camera's
+            // surfaces, drawn into the window in place of the section, are drawn as they are without the lists too:
+            // blended as the pen asks, where the lists' unblended draw would lay a translucent surface on opaque.
+            .linkedLists = WritesFragmentLists() && !m_sectionTargetsDisplaced,
             .blend = Record().renderState.blend,
             .smoothShading = Record().renderState.smoothShading,
             .reportsUsage = Configuration().level == ConfigurationLevel::Advanced && hostState.quibMode,

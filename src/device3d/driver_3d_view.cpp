@@ -156,19 +156,23 @@ void VX_Driver::BindSectionTargetsAfterViewChange() {
 }
 
 void VX_Driver::ResumeSectionOverWindowDrawing() {
-    const bool afterCamera = std::exchange(m_sectionTargetsDisplaced, false);
-    if (!CompositesAroundSurfaces())
+    const bool afterCamera = m_sectionTargetsDisplaced;
+    if (!CompositesAroundSurfaces()) {
+        m_sectionTargetsDisplaced = false;
         return;
+    }
     const bool afterGlyphs = std::exchange(m_glyphsPastSection, false);
     if (afterCamera || afterGlyphs || m_windowAheadOfSection) {
-        // What went into the window is drawn there first, a run's queued glyphs as outside the lists; the section
-        // then goes on over it.
+        // What went into the window is drawn there first, a run's queued glyphs and a camera's surfaces as outside
+        // the lists; the section then goes on over it.
         m_glyphPastSection = afterGlyphs;
         ApplyStateChanges(PendingBufferTable::kAll);
         flush(true);
         m_glyphPastSection = false;
+        m_sectionTargetsDisplaced = false;
         ResumeSectionOverWindow();
     }
+    m_sectionTargetsDisplaced = false;
     if (BindsSectionTargets())
         Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), m_colorTarget, nullptr);
 }

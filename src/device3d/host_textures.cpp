@@ -400,11 +400,12 @@ DrawTexture VX_Driver::CurrentDrawTexture() {
     if (!m_currentTexture || !m_currentTexture->Instance())
         return {};
     AVirtualDevice* device = EngineDevice();
-    if (!m_sampler && device) {
-        const TextureSampling& sampling = Global().currentSampling;
+    const TextureSampling& sampling = Global().currentSampling;
+    if ((!m_sampler || m_samplerSampling != sampling) && device) {
         m_sampler = device->Caches().SamplerStates().Acquire(sampling.filter, sampling.u);
         m_sampler->addressV = sampling.v;
         m_sampler->addressW = sampling.w;
+        m_samplerSampling = sampling;
     }
     return {.instance = m_currentTexture->Instance(),
             .matrix = m_textureMatrix,

@@ -3,12 +3,14 @@
 #include <zarvo/geometry3d.h>
 
 #include <format>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/standard_draw_table.h"
 #include "device_3d_fixture.h"
+#include "driver/host_interface.h"
 #include "support/child_process.h"
 
 namespace Brivant::Graphics::Testing {
@@ -456,6 +458,55 @@ TEST_P(Pictures3D, KeptTranslucentStripAndAnOpaqueStripOverlapInTheHostsOrderInL
         EXPECT_TRUE(SamePicture(view.Read(), expected, 2)) << (keptFirst ? "kept strip first" : "opaque strip first");
     }
     retained.ReleaseHandle(handle);
+}
+
+// A long-term section's 3D surfaces are drawn into the window, not into the per-pixel lists, and blend there over what
+// they cover as they do without the lists: half-opaque red as a shell, a triangle strip and a 3D polytriangle over an
+// opaque blue shell and the window. With the lists on, Direct3D 11 drew them unblended, the red laid on opaque.
+TEST_P(Pictures3D, TranslucentSurfacesOfALongTermSectionBlendOverWhatTheyCoverWithTheListsOrWithout) {
+    constexpr uint32_t kTranslucent = 0x80FF0000;
+    // Blue over host pixels 8 to 31 both ways, red over 20 to 43 and nearer the camera.
+    const std::vector<ZT_Point> below = {{7.5f, 7.5f, 0}, {31.5f, 7.5f, 0}, {7.5f, 31.5f, 0}, {31.5f, 31.5f, 0}};
+    const std::vector<ZT_Point> above = {{19.5f, 19.5f, 1}, {43.5f, 19.5f, 1}, {19.5f, 43.5f, 1}, {43.5f, 43.5f, 1}};
+    const auto shell = [](const std::vector<ZT_Point>& corners) {
+        ZT_Shell square(corners);
+        square.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        return square;
+    };
+    enum class Surface { Shell, Strip, Polytriangle };
+    for (const bool lists : {false, true}) {
+        View3D& view = Open();
+        view.Get(Options::SetOITEnabled)(lists);
+        ASSERT_TRUE(view.Establish());
+        for (const Surface surface : {Surface::Shell, Surface::Strip, Surface::Polytriangle}) {
+            const std::string what = std::format("{} with the lists {}",
+                                                 surface == Surface::Shell   ? "shell"
+                                                 : surface == Surface::Strip ? "strip"
+                                                                             : "polytriangle",
+                                                 lists ? "on" : "off");
+            ZT_Rendition red = view.FrontCamera(kWindowColor, kTranslucent);
+            red.set_transparency(true);
+            view.Begin();
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            view->draw(ZT_Actions::Shell3D, view.FrontCamera(kWindowColor, kBlue), shell(below));
+            if (surface == Surface::Shell)
+                view->draw(ZT_Actions::Shell3D, red, shell(above));
+            else if (surface == Surface::Strip)
+                view->draw(ZT_Actions::Tristrip3D, red, ZT_Tristrip(above));
+            else
+                view->draw(ZT_Actions::Polytriangle3D, red, ZT_Point_Set(std::span<const ZT_Point>(above)));
+            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.EndAndShow();
+
+            Picture expected = Expected({8, 31, 8, 31}, kBlue);
+            Fill(expected, {20, 43, 20, 43}, BlendOver(kTranslucent, kWindowColor));
+            Fill(expected, {20, 31, 20, 31}, BlendOver(kTranslucent, kBlue));
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), what);
+            EXPECT_TRUE(SamePicture(picture, expected, 2)) << what;
+        }
+        Close(view);
+    }
 }
 
 // A strip that the retained mode keeps, in logical coordinates that the view maps 2^30 pixels out each way, was handed

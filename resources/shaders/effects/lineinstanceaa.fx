@@ -12,11 +12,19 @@
 // A point record is one texel of four 32-bit words, {x, y, depth, colour 0xAARRGGBB}, point i at column i & 255 of
 // row i >> 8. Texels are loaded, never sampled, so that integer coordinates and colour words keep their bits. The
 // instance word holds the first point's index in bits 0-19; bit 21 marks logical integer coordinates; bit 22 marks a
-// segment that the next segment of its line goes on from.
+// segment that the next segment of its line goes on from; bit 23 says that the segment meets the next one on the mitre
+// at its end, bit 24 the previous one at its start. Such a neighbour's far point is the record after this segment's
+// end, or before its start, unless bits 26-31 hold a cut code: then the end that bit 25 names (set: the start) lies
+// where the neighbour is in another batch fill or closes the line, and the code gives the line both share there.
 //
 // A quad reaches a little past its start, and past its far end only where the line ends there: where it goes on, the
 // quad stops as far short of that end as the next one reaches back, so that the two share an edge and a translucent
-// line is blended once at its points (the pixel whose centre a point is, among them) and not twice.
+// line is blended once at its points (the pixel whose centre a point is, among them) and not twice. Where both
+// segments about a point know the other's far point, and the line turns there by 120 degrees or less, they share the
+// mitre instead: each covers its side of the bisector out to where the two edges of the line meet, so that the inside
+// of the turn is blended once and the outside has no notch. Where the neighbour's record is not at hand, both
+// segments cut their quads on the same line through the point, the bisector as the writer gave it to the nearest of
+// 63 directions across a half turn, which it gives only where the turn and both segments' lengths allow the mitre.
 
 #if VX_EFFECT_API == 11 && defined(LINKED_LIST_OIT_ENABLE)
 #define VX_FRAGMENT_LISTS 1
@@ -53,6 +61,13 @@ static const float kUnsoftened = 1000.0;  // An offset across that marks a dot, 
 static const uint kIndexMask = 0xFFFFF;
 static const uint kIntegerBit = 0x200000;
 static const uint kContinuesBit = 0x400000;
+static const uint kMitreAtEndBit = 0x800000;
+static const uint kMitreAtStartBit = 0x1000000;
+static const uint kCutAtStartBit = 0x2000000;
+static const uint kCutShift = 26;
+static const float kCutStep = 3.14159265358979 / 63.0;  // Radians between the cut lines that a code can name.
+static const float kSharpestMitredTurn = -0.5;  // The cosine of a turn of 120 degrees.
+static const float kLeastMitredLength = 1.5;    // Pixels; a shorter segment can be a dot, which keeps its reach.
 
 #if VX_EFFECT_API == 12
 cbuffer QRN_GroupItem_GlobalParams : register(b3)
@@ -138,6 +153,37 @@ float2 Direction(float2 a, float2 b)
     return length2 > 0.0 ? delta * rsqrt(length2) : float2(1.0, 0.0);
 }
 
+/// The corner on the side +1 of where two segments meeting at `vertex` share their edge, as an offset in half widths
+/// from it: along the bisector, out to where the two sides of the line meet. False where either segment is short
+/// enough to be a dot, the turn is sharper than the mitre is kept for, or the inner corner would lie beyond either segment's far
+/// point. Both segments compute it from the same three points, so that their corners meet exactly.
+bool Mitre(float2 previous, float2 vertex, float2 next, out float2 mitre)
+{
+    mitre = float2(0.0, 0.0);
+    const float2 into = vertex - previous;
+    const float2 onward = next - vertex;
+    const float lengthIn = length(into);
+    const float lengthOn = length(onward);
+    if (!(lengthIn >= kLeastMitredLength) || !(lengthOn >= kLeastMitredLength))
+        return false;
+    const float2 a = into / lengthIn;
+    const float2 b = onward / lengthOn;
+    const float turn = dot(a, b);
+    if (!(turn >= kSharpestMitredTurn))
+        return false;
+    // Perpendiculars of length 1, summed: along the bisector, at 1 / cos(half the turn) from the vertex.
+    mitre = (float2(a.y, -a.x) + float2(b.y, -b.x)) / (1.0 + turn);
+    const float back = abs(dot(mitre, a)) * kHalfWidth;
+    return back < lengthIn && back < lengthOn;
+}
+
+/// The corner on the side +1 of a segment running along `along`, where its edge meets the line `cut` through its
+/// point, as an offset in half widths from the point. The writer keeps `cut` within 62 degrees of the segment's normal.
+float2 CutCorner(float2 cut, float2 along)
+{
+    return cut / dot(cut, float2(along.y, -along.x));
+}
+
 VS_Output VS_VertexColor(VS_Input input)
 {
     const uint first = input.segment & kIndexMask;
@@ -198,6 +244,21 @@ VS_Output VS_VertexColor(VS_Input input)
     const float side = input.corner.y > 0.0 ? 1.0 : -1.0;
     const float lengthwise = atEnd && !pullsIn ? 1.0 : -1.0;
     float2 shift = lengthwise * kEndExtension * along + side * offset * float2(along.y, -along.x);
+    const bool joinsHere = (input.segment & (atEnd ? kMitreAtEndBit : kMitreAtStartBit)) != 0;
+    const uint cutCode = input.segment >> kCutShift;
+    const bool cutHere = cutCode != 0 && ((input.segment & kCutAtStartBit) != 0) != atEnd;
+    if (joinsHere && (input.segment & kIntegerBit) == 0 && !isDot && cutHere)
+    {
+        const float angle = float(cutCode - 1) * kCutStep;
+        shift = side * CutCorner(float2(cos(angle), sin(angle)), along);
+    }
+    else if (joinsHere && (input.segment & kIntegerBit) == 0 && !isDot)
+    {
+        const float4 beyond = PointRecord(atEnd ? first + 2 : first - 1);
+        float2 mitre;
+        if (Mitre(atEnd ? start.xy : beyond.xy, atEnd ? end.xy : start.xy, atEnd ? beyond.xy : end.xy, mitre))
+            shift = side * mitre;
+    }
     if (collapsed)
         shift = float2(0.0, 0.0);
     position.xy += position.w * (kHalfWidth * 2.0 / VX_SCREEN_SIZE) * shift;

@@ -10,6 +10,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,61 @@ TEST_P(GlowLines, FadeAThinLinesGlowOutwardAndRoundItsEnds) {
     EXPECT_NEAR(Gray(picture.AtDevice(47, 50)), beyond, 2);
     EXPECT_EQ(Gray(picture.AtDevice(156, 50)), 0);
     EXPECT_EQ(Gray(picture.AtDevice(44, 50)), 0);
+}
+
+// A glow line in pixels whose ends lie far beyond the window is cut to the band around it before its pieces are
+// built in single precision: whatever the ends' distance, the window shows what a line between near ends on the same
+// points draws, plain or with a colour list.
+TEST_P(GlowLines, DrawALineWhoseEndsLieFarBeyondTheWindowAsBetweenNearEnds) {
+    const ZT_Rendition pen = GlowPen(4);
+    // Through the centres of row 50, and a line that turns at (100, 20) from a slope of 1/2 to one of -1/4.
+    const ZT_Point_D corner{100.5, 19.5, 0};
+    const auto lines = [&](double reach, bool colorList) {
+        Begin();
+        BlackBackground();
+        const ZT_Point_D across[] = {{-reach, 49.5, 0}, {reach, 49.5, 0}};
+        const ZT_Point_D turning[] = {
+            {corner.x - reach, corner.y + reach / 2, 0}, corner, {corner.x + reach, corner.y + reach / 4, 0}};
+        const ZT_RGB32 whites[] = {Rgb(kWhite), Rgb(kWhite), Rgb(kWhite)};
+        const auto draw = [&](int count, const auto* points, const auto& table) {
+            using P = std::remove_cvref_t<decltype(*points)>;
+            if (colorList)
+                Driver().DrawColorizedPolyline<P>(pen, count, points, whites, false, table);
+            else
+                Driver().DrawPolyline<P>(pen, count, points, table);
+        };
+        if (reach < 1e38) {
+            const auto toFloat = [](const ZT_Point_D& p) {
+                return ZT_Point{static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+            };
+            const ZT_Point acrossF[] = {toFloat(across[0]), toFloat(across[1])};
+            const ZT_Point turningF[] = {toFloat(turning[0]), toFloat(turning[1]), toFloat(turning[2])};
+            draw(2, acrossF, kStandardDrawDC);
+            draw(3, turningF, kStandardDrawDC);
+        } else {
+            draw(2, across, kStandardDraw2DD);
+            draw(3, turning, kStandardDraw2DD);
+        }
+        return EndAndRead();
+    };
+    const int beside = static_cast<int>(std::lround(255 * (1 - 1.5 / 4)));
+    for (const bool colorList : {false, true}) {
+        SCOPED_TRACE(colorList ? "colour list" : "plain");
+        const Picture nearEnds = lines(400, colorList);
+        KeepPicture(nearEnds, colorList ? "near_list" : "near");
+        for (const double reach : {1e9, 1e19, 1e30, 1e300}) {
+            SCOPED_TRACE(reach);
+            const Picture picture = lines(reach, colorList);
+            EXPECT_TRUE(SamePicture(picture, nearEnds, 2));
+            // The level line's glow, as the rule of its curve gives it, past where the turning line crosses it.
+            for (int x = 60; x <= 150; x += 9) {
+                SCOPED_TRACE(x);
+                EXPECT_EQ(Gray(picture.AtDevice(x, 50)), 255);
+                EXPECT_NEAR(Gray(picture.AtDevice(x, 47)), beside, 2);
+                EXPECT_EQ(Gray(picture.AtDevice(x, 56)), 0);
+            }
+        }
+    }
 }
 
 TEST_P(GlowLines, AddressEachPiecesRecordAndFillTheRowsInOrder) {

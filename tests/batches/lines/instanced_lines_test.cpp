@@ -8,6 +8,7 @@
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "batches/engine_path_fixture.h"
@@ -59,8 +60,9 @@ TEST_P(InstancedLines, KeepEachPointOnceAndEachSegmentAsAWordNamingItsFirstPoint
     EnqueueInstanceAAPolyline(Driver(), 5, line, &black, false, 0);
     const InstancedLineBuffer* set = SmoothBatch(Driver());
     ASSERT_NE(set, nullptr);
-    // Each but the last marks that the line goes on from its end.
-    EXPECT_THAT(Words(*set), ElementsAre(0x500000, 0x500001, 0x500002, 0x100003));
+    // Each but the last marks that the line goes on from its end (0x400000); each that has a neighbour in the fill
+    // marks it, the next (0x800000) and the previous (0x1000000).
+    EXPECT_THAT(Words(*set), ElementsAre(0xD00000, 0x1D00001, 0x1D00002, 0x1100003));
     ASSERT_EQ(set->Points().Count(), 5u);
     // With one colour every record carries it.
     for (const LinePointRecord& record : set->Points().Records())
@@ -85,14 +87,22 @@ TEST_P(InstancedLines, MarkEverySegmentButTheLastThatMovesAsGoingOnUnlessTheLine
     const ZT_Point a{10, 10, 0};
     const ZT_Point b{50, 10, 0};
     const ZT_Point c{50, 40, 0};
+    const ZT_Point d{10, 40, 0};
     const Case cases[] = {
         {"one segment", {a, b}, {0x100000}},
-        {"closed", {a, b, c, a}, {0x500000, 0x500001, 0x500002}},
-        {"repeated last point", {a, b, c, c}, {0x500000, 0x100001, 0x500002}},
-        {"closed, first point repeated", {a, a, b, c, a}, {0x500000, 0x500001, 0x500002, 0x500003}},
-        {"closed on a repeated last point", {a, b, c, a, a}, {0x500000, 0x500001, 0x500002, 0x500003}},
-        {"a point and nothing else", {a, a, a}, {0x500000, 0x100001}},
-        {"there and back, which closes", {a, b, a}, {0x500000, 0x500001}},
+        // A closed line that turns by more than 120 degrees where it closes keeps the reach of its first segment there.
+        {"closed", {a, b, c, a}, {0xD00000, 0x1D00001, 0x1500002}},
+        // A square closes with a right angle: its first and last segments carry the cut there, the bisector at 45
+        // degrees, as the nearest of 63 directions across a half turn, 16 (45.7 degrees), so code 17 (<< 26); the
+        // first segment's for its start (0x2000000).
+        {"closed square, meeting on the mitre where it closes",
+         {a, b, c, d, a},
+         {0x47D00000, 0x1D00001, 0x1D00002, 0x45D00003}},
+        {"repeated last point", {a, b, c, c}, {0xD00000, 0x1100001, 0x500002}},
+        {"closed, first point repeated", {a, a, b, c, a}, {0xD00000, 0x1D00001, 0x1D00002, 0x1500003}},
+        {"closed on a repeated last point", {a, b, c, a, a}, {0xD00000, 0x1D00001, 0x1D00002, 0x1500003}},
+        {"a point and nothing else", {a, a, a}, {0xD00000, 0x1100001}},
+        {"there and back, which closes", {a, b, a}, {0xD00000, 0x1500001}},
     };
     for (const Case& line : cases) {
         SCOPED_TRACE(line.name);
@@ -163,6 +173,190 @@ TEST_P(InstancedLines, BlendATranslucentLineOnceAtItsPointsAndReachPastItsEndsAs
         EXPECT_NEAR(blue(at.x, at.y), HalfBlackOnceOverWhite(0), 2) << at.degrees;
     // Twice would be 255 (1 - 0.44)^2 = 79 at the centre.
     EXPECT_EQ(HalfBlackOnceOverWhite(0), 142);
+}
+
+/// A unit direction.
+struct Heading {
+    double x = 1;
+    double y = 0;
+};
+
+Heading HeadingOf(const ZT_Point& from, const ZT_Point& to) {
+    const double dx = static_cast<double>(to.x) - from.x;
+    const double dy = static_cast<double>(to.y) - from.y;
+    const double length = std::hypot(dx, dy);
+    return {dx / length, dy / length};
+}
+
+Heading Degrees(double degrees) {
+    const double angle = degrees * std::numbers::pi / 180;
+    return {std::cos(angle), std::sin(angle)};
+}
+
+/// The line through a point on which two quads meet on the mitre: the bisector of the turn from `a` to `b`, along
+/// the sum of their normals, or, with `named`, the nearest to it of the 63 directions across a half turn that a segment
+/// word can carry, as where the two segments lie in different fills or close the line.
+Heading Cut(Heading a, Heading b, bool named) {
+    double angle = std::atan2(-a.x - b.x, a.y + b.y);
+    if (named) {
+        const double step = std::numbers::pi / 63;
+        angle = std::round((angle < 0 ? angle + std::numbers::pi : angle) / step) * step;
+    }
+    return {std::cos(angle), std::sin(angle)};
+}
+
+/// Where a line turns, about the centre of pixel (x, y): coming in along `a`, going on along `b`, the two quads meeting
+/// on `cut`.
+struct Join {
+    int x;
+    int y;
+    ZT_Point vertex;
+    Heading a;
+    Heading b;
+    Heading cut;
+};
+
+/// Each pixel about a join takes, once, the coverage of its distance from the centre line of the segment on whose side
+/// of the cut it lies; on the bisector both give the same.
+void ExpectMitre(const Picture& picture, const Join& join) {
+    // The cut's normal, pointing along the line.
+    Heading normal{join.cut.y, -join.cut.x};
+    if (normal.x * (join.a.x + join.b.x) + normal.y * (join.a.y + join.b.y) < 0)
+        normal = {-normal.x, -normal.y};
+    for (int dy = -4; dy <= 4; ++dy) {
+        for (int dx = -4; dx <= 4; ++dx) {
+            const int x = join.x + dx;
+            const int y = join.y + dy;
+            const double px = x + 0.5 - join.vertex.x;
+            const double py = y - 0.5 - join.vertex.y;
+            const bool before = px * normal.x + py * normal.y < 0;
+            const Heading& along = before ? join.a : join.b;
+            const double across = px * along.y - py * along.x;
+            EXPECT_NEAR(static_cast<int>(Blue(picture.AtDevice(x, y))), HalfBlackOnceOverWhite(across), 2)
+                << dx << ", " << dy;
+        }
+    }
+}
+
+TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsSoThatItsInsideIsBlendedOnceAndItsOutsideIsWhole) {
+    Begin();
+    const ZT_Rendition pen = TranslucentSmoothPen();
+    struct Turn {
+        int degrees;
+        int x;
+        int y;
+    };
+    // Coming in along x and turning, each about a pixel's centre; arms of 15 pixels.
+    const Turn turns[] = {{0, 30, 20}, {30, 80, 20}, {-60, 130, 40}, {90, 30, 60}, {-110, 110, 80}};
+    std::vector<Join> joins;
+    for (const Turn& at : turns) {
+        const ZT_Point vertex = Centre(at.x, at.y);
+        const Heading b = Degrees(at.degrees);
+        const ZT_Point line[] = {{vertex.x - 15, vertex.y, 0},
+                                 vertex,
+                                 {vertex.x + static_cast<float>(15 * b.x), vertex.y + static_cast<float>(15 * b.y), 0}};
+        Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
+        joins.push_back({at.x, at.y, vertex, {1, 0}, b, Cut({1, 0}, b, false)});
+    }
+    const Picture picture = EndReadAndKeep("mitres", 4);
+    for (size_t i = 0; i < joins.size(); ++i) {
+        SCOPED_TRACE(turns[i].degrees);
+        ExpectMitre(picture, joins[i]);
+    }
+}
+
+/// Where a line turns on the point at which one batch fill ends and the next goes on, neither segment has the other's
+/// far point in its records: both carry the cut, and meet on it as in one fill; a turn too sharp for the mitre is
+/// drawn as in one fill too. A closed line meets its first segment on the mitre where it closes.
+TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsOnABatchSeamOrWhereItCloses) {
+    const ZT_RGB32 black = Rgb(kBlack);
+    const ZT_RGB32 translucent = black.with_alpha(128);
+    // Beyond the picture, a line that leaves three point records: the next line's first fill ends on its third point.
+    std::vector<ZT_Point> parked(kLinePointCapacity - 3);
+    for (size_t i = 0; i < parked.size(); ++i)
+        parked[i] = Centre(-40 - static_cast<int>(i % 2), 10);
+    for (const int degrees : {0, 30, 60, 90, -45, 110, 150}) {
+        SCOPED_TRACE(degrees);
+        Begin();
+        EnqueueInstanceAAPolyline(Driver(), static_cast<uint32_t>(parked.size()), parked.data(), &black, false, 0);
+        ASSERT_EQ(SmoothBatch(Driver())->Points().Count(), parked.size());
+        const Heading b = Degrees(degrees);
+        const auto turning = [&](int x, int y) {
+            const ZT_Point vertex = Centre(x, y);
+            return std::vector<ZT_Point>{
+                {vertex.x - 30, vertex.y, 0},
+                {vertex.x - 15, vertex.y, 0},
+                vertex,
+                {vertex.x + static_cast<float>(15 * b.x), vertex.y + static_cast<float>(15 * b.y), 0}};
+        };
+        const std::vector<ZT_Point> split = turning(50, 50);
+        EnqueueInstanceAAPolyline(Driver(), 4, split.data(), &translucent, false, 0);
+        // The second fill holds the point of the turn and the line's last.
+        ASSERT_EQ(SmoothBatch(Driver())->Points().Count(), 2u);
+        const std::vector<ZT_Point> whole = turning(150, 50);
+        EnqueueInstanceAAPolyline(Driver(), 4, whole.data(), &translucent, false, 0);
+        const Picture picture = EndReadAndKeep("seam mitre " + std::to_string(degrees), 4);
+        if (degrees <= 120) {
+            ExpectMitre(picture, {50, 50, split[2], {1, 0}, b, Cut({1, 0}, b, true)});
+            ExpectMitre(picture, {150, 50, whole[2], {1, 0}, b, Cut({1, 0}, b, false)});
+        } else {
+            for (int dy = -4; dy <= 4; ++dy)
+                for (int dx = -4; dx <= 4; ++dx)
+                    EXPECT_NEAR(static_cast<int>(Blue(picture.AtDevice(50 + dx, 50 + dy))),
+                                static_cast<int>(Blue(picture.AtDevice(150 + dx, 50 + dy))), 2)
+                        << dx << ", " << dy;
+        }
+    }
+
+    // Closed: a square, and a hexagon, which turns by 60 degrees, each closing on the centre of a pixel.
+    Begin();
+    std::vector<Join> closings;
+    for (const auto& [sides, x] : {std::pair{4, 40}, std::pair{6, 120}}) {
+        const ZT_Point first = Centre(x, 30);
+        std::vector<ZT_Point> ring{first};
+        for (int i = 1; i < sides; ++i) {
+            const Heading along = Degrees(360.0 * (i - 1) / sides);
+            const ZT_Point& last = ring.back();
+            ring.push_back({last.x + static_cast<float>(20 * along.x), last.y + static_cast<float>(20 * along.y), 0});
+        }
+        ring.push_back(first);
+        EnqueueInstanceAAPolyline(Driver(), static_cast<uint32_t>(ring.size()), ring.data(), &translucent, false, 0);
+        const Heading a = HeadingOf(ring[ring.size() - 2], first);
+        const Heading b = HeadingOf(first, ring[1]);
+        closings.push_back({x, 30, first, a, b, Cut(a, b, true)});
+    }
+    const Picture closed = EndReadAndKeep("closing mitre", 4);
+    for (const Join& join : closings) {
+        SCOPED_TRACE(join.x);
+        ExpectMitre(closed, join);
+    }
+}
+
+/// The last segment of a smooth line that moves only in depth has no length on the picture: the line looks as it does
+/// without it, its last end reaching past its pixel as the rule gives.
+TEST_P(InstancedLines, DrawALineWhoseLastSegmentMovesOnlyInDepthAsWithoutIt) {
+    const ZT_RGB32 translucent = Rgb(kBlack).with_alpha(128);
+    for (const Heading along : {Heading{1, 0}, Heading{0, 1}, Degrees(30)}) {
+        SCOPED_TRACE(std::to_string(along.x) + ", " + std::to_string(along.y));
+        const auto line = [&](int x, bool deeper) {
+            const ZT_Point start = Centre(x, 20);
+            const ZT_Point end{start.x + static_cast<float>(30 * along.x), start.y + static_cast<float>(30 * along.y),
+                               0};
+            std::vector<ZT_Point> points{start, end};
+            if (deeper)
+                points.push_back({end.x, end.y, 0.25f});
+            return points;
+        };
+        Begin();
+        const std::vector<ZT_Point> deeper = line(40, true);
+        EnqueueInstanceAAPolyline(Driver(), 3, deeper.data(), &translucent, false, 0);
+        const std::vector<ZT_Point> flat = line(120, false);
+        EnqueueInstanceAAPolyline(Driver(), 2, flat.data(), &translucent, false, 0);
+        const Picture picture = EndReadAndKeep("depth only", 4);
+        for (int y = 10; y <= 60; ++y)
+            for (int x = 30; x <= 80; ++x)
+                EXPECT_EQ(picture.AtDevice(x, y), picture.AtDevice(x + 80, y)) << x << ", " << y;
+    }
 }
 
 // A smooth line in pixels whose ends lie far beyond the window is cut to the band around it before the program, which
@@ -314,12 +508,11 @@ TEST_P(InstancedLines, SplitALongPolylineWhereThePointRecordsRunOutWithoutASeam)
 
     const Picture picture = EndAndRead();
     KeepPicture(picture.Enlarged(4), "split");
-    for (int x = 10; x <= 190; x += 10) {
+    // Each pixel once, the seam's among them.
+    for (int x = 10; x <= 190; ++x) {
         SCOPED_TRACE(x);
         EXPECT_EQ(picture.AtDevice(x, 50), picture.AtDevice(x, 60));
-        if (x != 100) {
-            EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 50) & 0xFF), BlackOverWhite(0), 2);
-        }
+        EXPECT_NEAR(static_cast<int>(picture.AtDevice(x, 50) & 0xFF), BlackOverWhite(0), 2);
     }
 }
 
@@ -408,7 +601,7 @@ TEST_P(InstancedLines, GiveEachPointOfASmoothColourListItsOwnColour) {
     const InstancedLineBuffer* set = SmoothBatch(Driver());
     ASSERT_NE(set, nullptr);
     EXPECT_THAT(colorsOf(*set), ElementsAre(kRed, kGreen, kBlue));
-    EXPECT_THAT(Words(*set), ElementsAre(0x500000, 0x100001));
+    EXPECT_THAT(Words(*set), ElementsAre(0xD00000, 0x1100001));
     // Shaded from point to point, smooth as well: the same writer with a colour each, after the change of shading
     // has drawn what was queued.
     Driver().DrawGouraudPolyline(pen, 2, line, colors, &kStandardDrawDC);

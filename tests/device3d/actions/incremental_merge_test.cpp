@@ -533,39 +533,52 @@ TEST_P(IncrementalMerge, WhatFollowsADepthClearOfTheLayerComesBackInFrontAndWhat
 }
 
 TEST_P(IncrementalMerge, AfterDepthClearsOfTwoPartsOnlyWhatWasDrawnOverAClearedPixelComesBackInFront) {
-    // The picture holds blue near the camera (z = 1) over columns 2..60. Into the layer, each across columns 4..58:
-    // red at z = 0 (rows 8..12), a depth clear of columns 0..15, cyan far off (z = -1, rows 15..19), a depth clear
-    // of columns 44..63, green as far (rows 25..29). Drawn plainly, the red stays behind the blue; the cyan lies over
-    // it only in the left part, cleared before it; the green in both parts, and behind the blue between them.
+    // The picture holds blue near the camera (z = 1) over columns 2..45. Into the layer, each across columns 4..58:
+    // red at z = 0 (rows 8..12), a depth clear of a first part, cyan far off (z = -1, rows 15..19), a depth clear of
+    // a second part, green as far (rows 25..29). Drawn plainly, the red stays behind the blue; the cyan lies over it
+    // only in the first part, cleared before it; the green in both parts, and behind the blue outside them; beyond
+    // the blue each shows. The parts lie apart (columns 0..15 and 44..63) or overlap (0..31 and 20..63).
     constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kCyan = 0xFF00FFFF;
     const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
-    ForEachLevelAndDrawOrder([&](View3D& view, PlanesUnderTheFrontCamera& shell, const std::string& label) {
-        const auto draw = [&](bool incrementally) {
-            view.Begin(kBlack);
-            shell(kBlue, Plane(2.5f, 60.5f, 5.5f, 40.5f, 1));
-            IntoTheLayerIf(view, incrementally, [&] {
-                shell(kRed, Plane(4.5f, 58.5f, 8.5f, 12.5f, 0));
-                view->draw(ZT_Actions::Background, view.ViewOf(ZT_Int_Rectangle{0, 15, 0, 47}, kBlack));
-                shell(kCyan, Plane(4.5f, 58.5f, 15.5f, 19.5f, -1));
-                view->draw(ZT_Actions::Background, view.ViewOf(ZT_Int_Rectangle{44, 63, 0, 47}, kBlack));
-                shell(kGreen, Plane(4.5f, 58.5f, 25.5f, 29.5f, -1));
-            });
-            view.EndAndShow();
-            return view.Read();
-        };
-        const auto [plain, merged] = PlainAndMerged(draw, label + "_two_parts");
-        const struct {
-            int row;
-            uint32_t left, between, right;
-        } rows[] = {{10, kBlue, kBlue, kBlue}, {17, kCyan, kBlue, kBlue}, {27, kGreen, kBlue, kGreen}};
-        for (const auto& [row, left, between, right] : rows) {
-            SCOPED_TRACE(std::format("row {}", row));
-            EXPECT_EQ(at(plain, 8, row), left & kRgb);
-            EXPECT_EQ(at(plain, 30, row), between & kRgb);
-            EXPECT_EQ(at(plain, 50, row), right & kRgb);
-        }
-        EXPECT_EQ(Differences(plain, merged), 0);
-    });
+    const int columns[] = {8, 26, 36, 50};
+    const struct {
+        const char* name;
+        ZT_Int_Rectangle first, second;
+        uint32_t cyan[4], green[4];
+    } scenes[] = {
+        {"apart", {0, 15, 0, 47}, {44, 63, 0, 47}, {kCyan, kBlue, kBlue, kCyan}, {kGreen, kBlue, kBlue, kGreen}},
+        {"overlapping",
+         {0, 31, 0, 47},
+         {20, 63, 0, 47},
+         {kCyan, kCyan, kBlue, kCyan},
+         {kGreen, kGreen, kGreen, kGreen}},
+    };
+    const uint32_t red[] = {kBlue, kBlue, kBlue, kRed};
+    for (const auto& scene : scenes)
+        ForEachLevelAndDrawOrder([&](View3D& view, PlanesUnderTheFrontCamera& shell, const std::string& label) {
+            SCOPED_TRACE(scene.name);
+            const auto draw = [&](bool incrementally) {
+                view.Begin(kBlack);
+                shell(kBlue, Plane(2.5f, 45.5f, 5.5f, 40.5f, 1));
+                IntoTheLayerIf(view, incrementally, [&] {
+                    shell(kRed, Plane(4.5f, 58.5f, 8.5f, 12.5f, 0));
+                    view->draw(ZT_Actions::Background, view.ViewOf(scene.first, kBlack));
+                    shell(kCyan, Plane(4.5f, 58.5f, 15.5f, 19.5f, -1));
+                    view->draw(ZT_Actions::Background, view.ViewOf(scene.second, kBlack));
+                    shell(kGreen, Plane(4.5f, 58.5f, 25.5f, 29.5f, -1));
+                });
+                view.EndAndShow();
+                return view.Read();
+            };
+            const auto [plain, merged] = PlainAndMerged(draw, std::format("{}_{}", label, scene.name));
+            for (size_t i = 0; i < std::size(columns); ++i) {
+                SCOPED_TRACE(std::format("column {}", columns[i]));
+                EXPECT_EQ(at(plain, columns[i], 10), red[i] & kRgb);
+                EXPECT_EQ(at(plain, columns[i], 17), scene.cyan[i] & kRgb);
+                EXPECT_EQ(at(plain, columns[i], 27), scene.green[i] & kRgb);
+            }
+            EXPECT_EQ(Differences(plain, merged), 0);
+        });
 }
 
 TEST_P(IncrementalMerge, ALineAfterACameraViewComesBackOverThePictureThatItCrosses) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <pal/views.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "device3d/host_interface_3d.h"
@@ -212,6 +213,42 @@ TEST_P(ScaledIncrementalLayer, TheRegionsAreInWindowUnits) {
         EXPECT_EQ(Host::CountDifferences(merged, expected), 0);
         EXPECT_EQ(merged.At(240, 180), kGreen);
     }
+}
+
+// The merge draws each pixel once in each of its passes: the split of a box by the boxes that depth clears covered
+// tiles it, each pixel in one part, inside exactly where one of the boxes holds it.
+TEST(IncrementalLayerSplit, TilesTheBoxAndPutsInsideWhatTheClearedBoxesHold) {
+    const PixelBox box{2, 1, 22, 13};
+    const std::vector<std::vector<PixelBox>> cases = {
+        {},
+        {{5, 4, 9, 8}},
+        {{0, 0, 40, 40}},
+        {{-5, -5, 3, 2}, {20, 10, 30, 30}},
+        {{4, 2, 8, 12}, {14, 2, 18, 12}},
+        {{4, 2, 12, 8}, {8, 5, 16, 11}},
+        {{4, 2, 8, 6}, {8, 6, 12, 10}},
+        {{3, 3, 20, 12}, {6, 5, 9, 7}},
+        {{30, 30, 40, 40}},
+    };
+    for (const std::vector<PixelBox>& boxes : cases) {
+        SCOPED_TRACE(testing::Message() << boxes.size() << " boxes, the first at "
+                                        << (boxes.empty() ? 0 : boxes.front().left));
+        const BoxSplit split = Split(box, boxes);
+        for (int32_t y = box.top - 1; y <= box.bottom; ++y)
+            for (int32_t x = box.left - 1; x <= box.right; ++x) {
+                const auto holds = [&](const PixelBox& part) {
+                    return x >= part.left && x < part.right && y >= part.top && y < part.bottom;
+                };
+                const auto count = [&](const std::vector<PixelBox>& parts) {
+                    return std::ranges::count_if(parts, holds);
+                };
+                const bool inBox = holds(box);
+                const bool cleared = inBox && std::ranges::any_of(boxes, holds);
+                EXPECT_EQ(count(split.inside), cleared ? 1 : 0) << x << ", " << y;
+                EXPECT_EQ(count(split.outside), inBox && !cleared ? 1 : 0) << x << ", " << y;
+            }
+    }
+    EXPECT_TRUE(Split({4, 4, 4, 9}, std::vector<PixelBox>{{0, 0, 9, 9}}).inside.empty());
 }
 
 }  // namespace
