@@ -17,16 +17,22 @@ namespace Brivant::Graphics {
 
 bool ApproachWindow(ZT_Point_D& from, const ZT_Point_D& to, double& startFraction, const ZT_Vector_D& step,
                     double& steps, double dashLength, double maxX, double maxY) {
-    const ZT_Point_D walk = from + step * startFraction;
-    const double ahead = DrawingDevice::DashStepsToWindow(walk, step, maxX, maxY);
-    if (ahead > steps)
-        return false;
+    // A walk that starts far off can only stop short of the window by as much as one rounding there: from a start
+    // some 10^30 pixels off that is still too many steps to count. Each move starts again from where the last one
+    // stopped, some 10^15 times nearer, until what is left can be counted.
+    constexpr int kMostMoves = 32;
+    for (int move = 0; move < kMostMoves && steps > kMostDashSteps; ++move) {
+        const ZT_Point_D walk = from + step * startFraction;
+        const double ahead = DrawingDevice::DashStepsToWindow(walk, step, maxX, maxY);
+        if (ahead > steps)
+            return false;
 
-    // At this distance one rounding moves a point by a few units; the walk stops short by more than that.
-    const double reach = std::max(std::abs(walk.x), std::abs(walk.y));
-    const double slack = std::ceil(8 * reach * std::numeric_limits<double>::epsilon() / dashLength) + 2;
-    const double skipped = 2 * std::floor((ahead - slack) / 2);
-    if (skipped > 0) {
+        // At this distance one rounding moves a point by a few units; the walk stops short by more than that.
+        const double reach = std::max(std::abs(walk.x), std::abs(walk.y));
+        const double slack = std::ceil(8 * reach * std::numeric_limits<double>::epsilon() / dashLength) + 2;
+        const double skipped = 2 * std::floor((ahead - slack) / 2);
+        if (!(skipped > 0))
+            break;
         // Counted again from the new start: the count of the whole walk is itself rounded.
         from = walk + step * skipped;
         startFraction = 0;

@@ -825,6 +825,18 @@ private:
         return true;
     }
     void BringFrameState();
+    /// Draws what the engine path has queued before the 2D pipeline takes a primitive, under draw order: there the
+    /// engine's batches are drawn after the pipeline's records, and only the depths keep the host's order, which they
+    /// keep for opaque primitives alone. A translucent primitive of the pipeline, or a smooth one's edge, drawn over an
+    /// earlier one of the engine path would find nothing beneath it yet, and the engine's fragments drawn after it fail
+    /// the depth test there. Outside draw order the change of the depth test draws the queue then anyway, and the
+    /// per-pixel lists of a long-term section sort their fragments by depth. True when it drew.
+    bool DrawEngineQueueBeforePipeline() {
+        if (!m_drawOrder.enabled || m_bufferSets.Pending() == 0 || IsDrawingLongTermData())
+            return false;
+        flush(false);
+        return true;
+    }
     /// The changes after which the incremental content is drawn again before the next primitive.
     static constexpr DirtyBits kFrameDirty =
         Dirty::TransparencyAllowed | Dirty::TransparencyTargets | Dirty::Targets | Dirty::LongTerm;
@@ -984,6 +996,7 @@ private:
     void EnterFallbackHQPath() {
         ResumeSectionAfterCameraDrawing();
         SyncFrameState();
+        DrawEngineQueueBeforePipeline();
     }
     template <class P>
     void DispatchPolyline(const ZT_Rendition& rendition, int count, const P* points, const StandardDrawTable<P>& table);

@@ -81,12 +81,12 @@ VX_SHARED uint kSmoothSegmentBit = 1u << 20;
 VX_SHARED uint kSmoothSegmentIntegerBit = 1u << 21;
 VX_SHARED uint kSmoothSegmentContinuesBit = 1u << 22;
 /// Where a line turns by 120 degrees or less between two segments that are long enough, their quads meet on the mitre
-/// there: at the segment's end, or its start. Each knows the other's far point, the record after its end or before
-/// its start,
+/// there: at the segment's end, or its start. Each knows the other's far point, the record after its end or before its
+/// start, unless the other lies in another fill or closes the line: then both carry the line through their shared
+/// point on which they meet, as a cut code of 1 + the nearest to the bisector of kSmoothSegmentCutDirections
+/// directions across a half turn, for the segment's start where the cut bit says so.
 VX_SHARED uint kSmoothSegmentMitreAtEndBit = 1u << 23;
 VX_SHARED uint kSmoothSegmentMitreAtStartBit = 1u << 24;
-/// unless the neighbour lies in another fill or closes the line: then both segments carry the line through their shared point on which they meet: a cut code of 1 + the nearest of
-/// kSmoothSegmentCutDirections directions across a half turn to the bisector, for the start where the bit says so.
 VX_SHARED uint kSmoothSegmentCutAtStartBit = 1u << 25;
 VX_SHARED uint kSmoothSegmentCutShift = 26;
 VX_SHARED uint kSmoothSegmentCutDirections = 63;

@@ -155,8 +155,8 @@ float2 Direction(float2 a, float2 b)
 
 /// The corner on the side +1 of where two segments meeting at `vertex` share their edge, as an offset in half widths
 /// from it: along the bisector, out to where the two sides of the line meet. False where either segment is short
-/// enough to be a dot, the turn is sharper than the mitre is kept for, or the inner corner would lie beyond either segment's far
-/// point. Both segments compute it from the same three points, so that their corners meet exactly.
+/// enough to be a dot, the turn is sharper than the mitre is kept for, or the inner corner would lie beyond either
+/// segment's far point. Both segments compute it from the same three points, so that their corners meet exactly.
 bool Mitre(float2 previous, float2 vertex, float2 next, out float2 mitre)
 {
     mitre = float2(0.0, 0.0);

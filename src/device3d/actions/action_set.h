@@ -176,10 +176,11 @@ inline void VX_ActionSet<Level>::PrepareFrame(VX_Driver& driver, const ZT_Rendit
     assert(rendition.clip_serial() == driver.m_clip.serial || driver.m_dirty.Has(Dirty::Clip));
     driver.ResumeSectionAfterCameraDrawing();
     // Before the dirty bits are looked at: a draw-order flag set since the last primitive restarts the depths.
-    const bool broughtFrame = driver.SyncFrameState();
+    bool broughtFrame = driver.SyncFrameState();
+    broughtFrame = driver.DrawEngineQueueBeforePipeline() || broughtFrame;
     // The engine's scissor follows the clip as the 2D pipeline's does, and a new one draws what was queued first. While
     // nothing was brought, a serial that the toggle found new has left its bit raised, so the serial is read again only
-    // under that bit; bringing the frame state may have drawn, and with it taken another clip.
+    // under that bit; bringing the frame state, or the engine's queue, may have drawn, and with it taken another clip.
     if (broughtFrame || driver.m_dirty.Has(Dirty::Clip)) {
         driver.SyncClipState(rendition);
         // A new scissor flushes, which draws the retained buckets; their state step pushes the clip the driver still

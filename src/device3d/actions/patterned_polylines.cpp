@@ -87,7 +87,8 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
     const bool underlaid = rendition.underlay() == 1;
     const bool smooth = SmoothDashes(rendition);
     const IntSize device = DeviceSize();
-    const auto lengthOf = [](const ZT_Vector_D& along) { return std::sqrt(along.x * along.x + along.y * along.y); };
+    // Without overflow for segments longer than some 10^154 pixels.
+    const auto lengthOf = [](const ZT_Vector_D& along) { return std::hypot(along.x, along.y); };
     const auto moves = [](double length) { return length > 0 && std::isfinite(length); };
     // A smooth piece that another one goes on from leaves the pixel at its end to that one, so that a translucent
     // line is blended there once: every piece that ends before the last segment that moves, and, where the line

@@ -159,6 +159,42 @@ TEST_P(PatternedLines, DashALineOfMoreStepsThanAnIntCountsWhereItCrossesTheWindo
     EXPECT_TRUE(SamePicture(picture, expected));
 }
 
+// However far beyond the window the ends lie, up to the largest doubles, a line across it is dashed there: runs of
+// three pixels inked and three not, in whatever phase the far start gives.
+TEST_P(PatternedLines, DashALineAcrossTheWindowWhateverItsEndsDistance) {
+    const ZT_Rendition pen = SelectionPen(Driver(), kBlack);
+    for (const double reach : {1e19, 1e30, 1e100, 1e200, 1e300}) {
+        SCOPED_TRACE(reach);
+        Begin();
+        const std::vector<std::vector<ZT_Point_D>> line = {{{-reach, 39.5, 0}, {reach, 39.5, 0}}};
+        DrawEach(Driver(), pen, line, kStandardDraw2DD);
+        const Picture picture = EndAndRead();
+        // The lengths of the runs of row 40, inked and not, from the left edge of the window.
+        std::vector<int> runs;
+        bool inked = picture.AtDevice(0, 40) != kWhite;
+        int run = 0;
+        int total = 0;
+        for (int x = 0; x < kWidth; ++x) {
+            const bool here = picture.AtDevice(x, 40) != kWhite;
+            total += here ? 1 : 0;
+            if (here != inked) {
+                runs.push_back(run);
+                run = 0;
+                inked = here;
+            }
+            ++run;
+        }
+        ASSERT_GE(runs.size(), 3u);
+        // The first run may be cut by the window's edge; the others are whole. Dash ends that fall on a pixel's edge
+        // leave the rasteriser a tie, which may move a pixel from a gap to a dash or back.
+        for (size_t i = 1; i < runs.size(); ++i)
+            EXPECT_NEAR(runs[i], 3, 1) << i;
+        EXPECT_NEAR(total, kWidth / 2, kWidth / 12);
+        // Nothing beside the row.
+        EXPECT_EQ(picture.Count(kWhite), kWidth * kHeight - total);
+    }
+}
+
 TEST_P(PatternedLines, DrawNothingOfALineOfOnePoint) {
     Begin();
     const ZT_Rendition pen = SelectionPen(Driver(), kBlack);

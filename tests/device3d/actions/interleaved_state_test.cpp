@@ -6,6 +6,7 @@
 #include <zarvo/geometry.h>
 #include <zarvo/material.h>
 
+#include <format>
 #include <functional>
 #include <string>
 #include <vector>
@@ -135,6 +136,84 @@ TEST_P(InterleavedState3D, DrawsEach2DPrimitiveInItsOwnStateWhateverTheEnginePri
             }
         }
     }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+// Primitives of the engine path and of the 2D pipeline drawn over each other, translucent or opaque, keep the host's
+// order: a strip of the pipeline lies over the engine's primitive drawn before it, blended over it, and one of the
+// engine's drawn after the strip over that. The engine's are a line with a colour at each segment, which the engine
+// path takes in Quib mode, and a strip drawn while the host is out of Quib mode. Under draw order the engine path's
+// batches were drawn after the pipeline's records, so that a primitive drawn before a translucent strip failed the
+// depth test beneath it and was lost there. Columns 20 to 29 hold the pipeline's strips, column 40 the engine's
+// primitives alone.
+TEST_P(InterleavedState3D, BlendsEachPathsPrimitiveOverTheOthersDrawnBeforeIt) {
+    constexpr uint32_t kFaintBlue = 0x800000FF;
+    for (const Level level : {Level::Advanced, Level::Medium, Level::Basic, Level::Fallback}) {
+        for (const bool order : {true, false}) {
+            for (const bool engineStrip : {false, true}) {
+                for (const uint32_t color : {0x8000FF00u, kGreen}) {
+                    SCOPED_TRACE(std::format("{}{}, {} {:08X}", NameOf(level), order ? ", draw order" : "",
+                                             engineStrip ? "strip" : "line", color));
+                    drawOrder = order;
+                    View3D& view = OpenAt(level);
+                    view.Begin(kWhite);
+                    const ZT_RGB32 colors[] = {Rgb(color), Rgb(color), Rgb(color)};
+                    const auto engine = [&](float y) {
+                        if (engineStrip) {
+                            view.Get(Options::SetQuibMode)(false, &view.Device());
+                            const ZT_Point points[] = {{22, y - 2, 0}, {22, y + 2, 0}, {44, y - 2, 0}, {44, y + 2, 0}};
+                            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, color), 4, points);
+                            view.Get(Options::SetQuibMode)(true, &view.Device());
+                        } else {
+                            const ZT_Point points[] = {{2, y, 0}, {8, y, 0}, {60, y, 0}};
+                            view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, Pen(view, color), 3, points,
+                                       colors, false);
+                        }
+                    };
+                    const auto strip = [&](float y) {
+                        const ZT_Point points[] = {{20, y - 5, 0}, {20, y + 5, 0}, {30, y - 5, 0}, {30, y + 5, 0}};
+                        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kFaintBlue), 4, points);
+                    };
+                    engine(10);
+                    strip(10);
+                    strip(30);
+                    engine(30);
+                    view.EndAndShow();
+                    const Picture picture = view.Read();
+                    KeepPicture(picture.Enlarged(6),
+                                std::format("{}{}_{}_{:08X}", NameOf(level), order ? "_draw_order" : "",
+                                            engineStrip ? "strip" : "line", color));
+                    EXPECT_THAT(Entries(),
+                                testing::Contains(testing::Field(
+                                    &EngineEntry::body, engineStrip ? "DrawPolytriangle" : "DrawColorizedPolyline")));
+                    // The row that each of the engine's primitives takes, which for a line may lie either side of its
+                    // y.
+                    for (const int y : {10, 30}) {
+                        const bool stripOver = y == 10;
+                        int row = -1;
+                        for (int r = y - 1; r <= y + 1; ++r)
+                            if (picture.AtDevice(40, r) != kWhite)
+                                row = r;
+                        ASSERT_NE(row, -1) << y;
+                        const uint32_t alone = BlendOver(color, kWhite);
+                        EXPECT_LE(ChannelDistance(picture.AtDevice(40, row), alone), 1) << std::hex << row;
+                        const uint32_t expected =
+                            stripOver ? BlendOver(kFaintBlue, alone) : BlendOver(color, BlendOver(kFaintBlue, kWhite));
+                        EXPECT_LE(ChannelDistance(picture.AtDevice(25, row), expected), 2)
+                            << std::hex << picture.AtDevice(25, row) << " for " << expected << " in row " << std::dec
+                            << row;
+                    }
+                    Close(view);
+                }
+            }
+        }
+    }
+    drawOrder = true;
 }
 
 }  // namespace
