@@ -6,7 +6,9 @@
 #include <span>
 #include <type_traits>
 
+#include "base/guard_band.h"
 #include "batches/batch_acquisition.h"
+#include "batches/instanced_line_batch.h"
 #include "batches/line_records.h"
 #include "batches/polyline_batch.h"
 #include "batches/triangle_batch.h"
@@ -192,14 +194,12 @@ void WriteTexAACorners(VX_Buffers& set, float endpointCode, decltype(P::z) z, co
     }
 }
 
+namespace {
+
+/// Writes a textured smooth polyline of `count` points (at least 2) into `set` as it stands.
 template <class P>
-void EnqueueTexAAPolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
-                          int32_t colorStride) {
-    if (count < 2)
-        return;
-    LineAABuffer* set = AcquireTexturedBatch(driver);
-    if (!set)
-        return;
+void WriteTexAAPolyline(BatchDriver& driver, LineAABuffer* set, uint32_t count, const P* points, const ZT_RGB32* colors,
+                        int32_t colorStride) {
     const BatchFacts facts = driver.Facts();
     const VertexPlacement place = driver.Placement();
     const auto colorOf = [&](uint32_t i) -> const ZT_RGB32& { return colors[i * static_cast<uint32_t>(colorStride)]; };
@@ -232,7 +232,32 @@ void EnqueueTexAAPolyline(BatchDriver& driver, uint32_t count, const P* points, 
         else
             WriteTail(*set, last, color, place);
     }
-    ReportUsageOnce(g_texAAPolylineUsage, facts);
+}
+
+}  // namespace
+
+template <class P>
+void EnqueueTexAAPolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
+                          int32_t colorStride) {
+    if (count < 2)
+        return;
+    LineAABuffer* set = AcquireTexturedBatch(driver);
+    if (!set)
+        return;
+    // Lines with a point far beyond the window are cut to the band around it first, each piece a line of its own,
+    // as the instanced smooth lines are.
+    const std::span<const P> line(points, count);
+    const IntSize device = driver.DeviceSize();
+    if (driver.Facts().projection == ProjectionKind::Pixel &&
+        !GuardBand::AroundWindow(device.width, device.height, kSmoothFarReach).HoldsAll(line)) {
+        const BandPieces pieces(GuardBand::AroundWindow(device.width, device.height), line, colors, colorStride);
+        pieces.ForEach([&](uint32_t n, const ZT_Point_D* piece, const ZT_RGB32* pieceColors) {
+            WriteTexAAPolyline(driver, set, n, piece, pieceColors, 1);
+        });
+    } else {
+        WriteTexAAPolyline(driver, set, count, points, colors, colorStride);
+    }
+    ReportUsageOnce(g_texAAPolylineUsage, driver.Facts());
 }
 
 template <class P>

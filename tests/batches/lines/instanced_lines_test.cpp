@@ -357,6 +357,21 @@ TEST_P(InstancedLines, DrawALineWhoseLastSegmentMovesOnlyInDepthAsWithoutIt) {
             for (int x = 30; x <= 80; ++x)
                 EXPECT_EQ(picture.AtDevice(x, y), picture.AtDevice(x + 80, y)) << x << ", " << y;
     }
+    // A square that comes back to its first point at another depth closes there as one that comes back exactly.
+    Begin();
+    for (const int x : {40, 120}) {
+        const ZT_Point first = Centre(x, 20);
+        const ZT_Point ring[] = {first,
+                                 {first.x + 20, first.y, 0},
+                                 {first.x + 20, first.y + 20, 0},
+                                 {first.x, first.y + 20, 0},
+                                 {first.x, first.y, x == 40 ? 0.25f : 0.0f}};
+        EnqueueInstanceAAPolyline(Driver(), 5, ring, &translucent, false, 0);
+    }
+    const Picture rings = EndReadAndKeep("closing in depth", 4);
+    for (int y = 10; y <= 50; ++y)
+        for (int x = 30; x <= 70; ++x)
+            EXPECT_EQ(rings.AtDevice(x, y), rings.AtDevice(x + 80, y)) << x << ", " << y;
 }
 
 // A smooth line in pixels whose ends lie far beyond the window is cut to the band around it before the program, which

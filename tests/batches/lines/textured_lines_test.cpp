@@ -338,6 +338,31 @@ TEST_P(TexturedLines, GiveEachPointOfAColourListItsOwnColour) {
     }
 }
 
+// A textured smooth line in pixels whose ends lie far beyond the window is cut to the band around it before the
+// program, which works in single precision, places it: the window shows what a line between near ends on the same
+// points draws.
+TEST_P(TexturedLines, DrawALineWhoseEndsLieFarBeyondTheWindowAsBetweenNearEnds) {
+    const ZT_Rendition pen = TranslucentSmoothPen();
+    // Through the centres of row 20, and a line that turns at (100, 60) from a slope of 1/2 to one of -1/4.
+    const ZT_Point_D corner{100.5, 59.5, 0};
+    const auto lines = [&](double reach) {
+        Begin();
+        const ZT_Point_D across[] = {{-reach, 19.5, 0}, {reach, 19.5, 0}};
+        const ZT_Point_D turning[] = {
+            {corner.x - reach, corner.y - reach / 2, 0}, corner, {corner.x + reach, corner.y - reach / 4, 0}};
+        Driver().DrawPolyline<ZT_Point_D>(pen, 2, across, kStandardDraw2DD);
+        Driver().DrawPolyline<ZT_Point_D>(pen, 3, turning, kStandardDraw2DD);
+        return EndAndRead();
+    };
+    const Picture nearEnds = lines(400);
+    KeepPicture(nearEnds, "near");
+    EXPECT_NE(nearEnds.AtDevice(150, 20), kWhite);
+    for (const double reach : {1e7, 1e9, 1e19, 1e30, 1e300}) {
+        SCOPED_TRACE(reach);
+        EXPECT_TRUE(SamePicture(lines(reach), nearEnds, 2));
+    }
+}
+
 TEST_P(TexturedLines, SplitALongPolylineWhereTheBatchRunsOutWithoutASeam) {
     Begin();
     LineAABuffer* set = nullptr;

@@ -8,6 +8,7 @@
 
 #include <format>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -214,6 +215,95 @@ TEST_P(InterleavedState3D, BlendsEachPathsPrimitiveOverTheOthersDrawnBeforeIt) {
         }
     }
     drawOrder = true;
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+/// A view of `width` x `height` host pixels at `scale` and `level`: a 3D device with the gate to the 2D pipeline open,
+/// or a 2D device.
+std::unique_ptr<Host::View> OpenView(const Host::DriverModule& module, const ApiSetup& setup, Level level,
+                                     bool device3D, int width, int height, float scale, const bool& drawOrder) {
+    const std::string api = setup.api.name;
+    auto view = std::make_unique<Host::View>(module, Host::ViewSettings{.width = width,
+                                                                        .height = height,
+                                                                        .level = level,
+                                                                        .virtualDevice = {api.begin(), api.end()},
+                                                                        .backingScale = scale,
+                                                                        .device3D = device3D});
+    if (device3D) {
+        view->Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
+        view->Device().set_option("AAType", 1);
+        view->Get(Options::SetQuibMode)(true, &view->Device());
+        view->Establish();
+    }
+    return view;
+}
+
+/// A clipped wide line, a translucent strip and a dashed line, each with a pen of its own, in `view`'s picture.
+void DrawPens(Host::View& view, float x) {
+    ZT_Rendition wide = view.Pen(kBlue);
+    wide.set_line_weight(3);
+    wide.set_clip_rectangle({0, int(x) + 20, 0, 47});
+    const ZT_Point line[] = {{x, 4, 0}, {x + 30, 20, 0}};
+    view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, wide, 2, line);
+    const ZT_Point strip[] = {{x + 2, 24, 0}, {x + 2, 34, 0}, {x + 24, 24, 0}, {x + 24, 34, 0}};
+    view.Draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, view.Pen(kFaintRed), 4, strip);
+    ZT_Rendition dashed = view.Pen(kBlack);
+    dashed.set_line_pattern(ZT_Line_Pattern::Dashed);
+    const ZT_Point dashes[] = {{x, 40, 0}, {x + 28, 44, 0}};
+    view.Draw(ZT_Actions::Polyline<ZT_Space::kDC>, dashed, 2, dashes);
+}
+
+// The 2D pipeline's state is the process's, each view bringing its own into it as it draws: a view's picture drawn
+// while another's is open, between two of that one's primitives, leaves each picture as it is drawn alone, whatever
+// the size, scale, clip and window colour of the other and whichever device each is.
+TEST_P(InterleavedState3D, DrawEachViewsPicturesAsAloneWithAnotherViewsPictureWithinThem) {
+    for (const Level level : {Level::Advanced, Level::Medium, Level::Basic}) {
+        for (const bool inner3D : {true, false}) {
+            SCOPED_TRACE(std::format("{}, within the picture a {} view's", NameOf(level), inner3D ? "3D" : "2D"));
+            const auto outerPicture = [&](Host::View& outer, const std::function<void()>& between) {
+                outer.BeginPicture(kWhite);
+                DrawPens(outer, 2);
+                between();
+                DrawPens(outer, 34);
+                Picture picture = outer.ReadPicture();
+                outer.EndPicture();
+                return picture;
+            };
+            const auto innerPicture = [](Host::View& inner) {
+                inner.BeginPicture(0xFFFFFF00);
+                DrawPens(inner, 10);
+                Picture picture = inner.ReadPicture();
+                inner.EndPicture();
+                return picture;
+            };
+            const auto open = [&](bool outer) {
+                return outer ? OpenView(Module(), GetParam(), level, true, 64, 48, 1, drawOrder)
+                             : OpenView(Module(), GetParam(), level, inner3D, 90, 50, 2, drawOrder);
+            };
+            const Picture outerAlone = outerPicture(*open(true), [] {});
+            const Picture innerAlone = innerPicture(*open(false));
+            KeepPicture(outerAlone.Enlarged(6), std::format("{}_outer", NameOf(level)));
+            // The strips blended once over the window, and the first wide line cut at its clip's column 22.
+            EXPECT_LE(ChannelDistance(outerAlone.AtDevice(13, 29), BlendOver(kFaintRed, kWhite)), 1);
+            EXPECT_LE(ChannelDistance(outerAlone.AtDevice(45, 29), BlendOver(kFaintRed, kWhite)), 1);
+            EXPECT_EQ(outerAlone.AtDevice(18, 12), kBlue);
+            EXPECT_EQ(outerAlone.AtDevice(24, 16), kWhite);
+
+            const std::unique_ptr<Host::View> outer = open(true);
+            const std::unique_ptr<Host::View> inner = open(false);
+            for (int round = 0; round < 2; ++round) {
+                Picture within;
+                EXPECT_TRUE(SamePicture(outerPicture(*outer, [&] { within = innerPicture(*inner); }), outerAlone))
+                    << round;
+                EXPECT_TRUE(SamePicture(within, innerAlone)) << round;
+            }
+        }
+    }
 }
 
 }  // namespace
