@@ -13,8 +13,8 @@ namespace {
 using QRN::Objects::Intern;
 using QRN::Objects::UString;
 
-/// Never defined: the key has no bits.
-constexpr const char* kDepthMergeMacros[] = {"PLACEHOLDER"};
+/// Bit 0: the layer's targets have several samples a pixel.
+constexpr const char* kDepthMergeMacros[] = {"MULTISAMPLED"};
 
 /// The variables of the source that the instance's values are copied into, by their semantics.
 namespace Bound {
@@ -59,6 +59,12 @@ DepthMergeEffect::DepthMergeEffect(Devices::AVirtualDevice& device, std::string 
     Parameters().Add(QRN::Objects::MakeRef<AParameter>(Intern(L"Opacity"), EParameterType::Float));
     Parameters().Add(QRN::Objects::MakeRef<AParameter>(Intern(L"DepthAfterClearBuffer"), EParameterType::Texture));
     InitializeTextureIndexMap();
+}
+
+uint64_t DepthMergeEffect::ComputeSpecializationKey(DepthMergeEffectInstance& instance) const {
+    const Devices::TextureInstance* color = instance.Values().GetTexture(DepthMergeParameter::kColorBuffer);
+    const bool multisampled = color && color->Target() && color->Target()->Description().sampleCount > 1;
+    return multisampled ? 1 : 0;
 }
 
 Ref<Devices::VertexFormat> DepthMergeEffect::RequiredVertexFormat(const Devices::EffectInstance*, const void*) {

@@ -57,7 +57,8 @@ public:
     /// does not compile.
     DepthMergeEffect(Devices::AVirtualDevice& device, std::string source);
 
-    uint64_t ComputeSpecializationKey(DepthMergeEffectInstance&) const override { return 0; }
+    /// Bit 0 when the layer has several samples a pixel: the quad then reads each sample of its own.
+    uint64_t ComputeSpecializationKey(DepthMergeEffectInstance& instance) const override;
     /// The one format of the quad's vertices, whatever the instance.
     Ref<Devices::VertexFormat> RequiredVertexFormat(const Devices::EffectInstance* instance,
                                                     const void* reserved) override;

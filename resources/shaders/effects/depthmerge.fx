@@ -5,8 +5,9 @@
 //
 // The build makes one resource per API from this body (DEPTHMERGEDX10, DEPTHMERGEDX11, DEPTHMERGEDX12), each starting
 // with VX_EFFECT_API. Direct3D 10 and 11 get effect-file text, technique "Main" with variables bound by semantic;
-// Direct3D 12 gets the programs "VS_VertexColor" and "PS_VertexColor" over named constant buffers. It has no
-// variants, and nothing is written in front of it.
+// Direct3D 12 gets the programs "VS_VertexColor" and "PS_VertexColor" over named constant buffers. One variant,
+// MULTISAMPLED, reads a layer of several samples a pixel: the quad then runs for each sample and takes that sample's
+// colour and depths, so that each sample of the picture meets the layer's own, as a plain draw would have left it.
 //
 // A second buffer of depths holds those of what was drawn into the layer after a clear of its depth, and 2.0 where
 // nothing was. The quad's pass says which pixels it takes: 1 every one, by the depth of what coloured it last; 2 those
@@ -29,21 +30,33 @@ cbuffer DepthMerge_StaticParams : register(b4)
     float Opacity : Opacity;
 };
 
+#ifdef MULTISAMPLED
+Texture2DMS<float4> ColorBuffer : ColorBuffer : register(t0);
+Texture2DMS<float4> DepthBuffer : DepthBuffer : register(t1);
+Texture2DMS<float4> DepthAfterClearBuffer : DepthAfterClearBuffer : register(t2);
+#else
 Texture2D ColorBuffer : ColorBuffer : register(t0);
-SamplerState ColorBufferSampler : ColorBufferSampler : register(s0);
 Texture2D DepthBuffer : DepthBuffer : register(t1);
-SamplerState DepthBufferSampler : DepthBufferSampler : register(s1);
 Texture2D DepthAfterClearBuffer : DepthAfterClearBuffer : register(t2);
+#endif
+SamplerState ColorBufferSampler : ColorBufferSampler : register(s0);
+SamplerState DepthBufferSampler : DepthBufferSampler : register(s1);
 SamplerState DepthAfterClearBufferSampler : DepthAfterClearBufferSampler : register(s2);
 #else
 float2 ViewportPixelSize : ViewportPixelSize;
 float4 BlendColor : BlendColor = float4(1.0, 0.0, 0.0, 0.0);
 float Opacity : Opacity = 0.5;
+#ifdef MULTISAMPLED
+Texture2DMS<float4> ColorBuffer : ColorBuffer;
+Texture2DMS<float4> DepthBuffer : DepthBuffer;
+Texture2DMS<float4> DepthAfterClearBuffer : DepthAfterClearBuffer;
+#else
 Texture2D ColorBuffer : ColorBuffer;
-SamplerState ColorBufferSampler : ColorBufferSampler;
 Texture2D DepthBuffer : DepthBuffer;
-SamplerState DepthBufferSampler : DepthBufferSampler;
 Texture2D DepthAfterClearBuffer : DepthAfterClearBuffer;
+#endif
+SamplerState ColorBufferSampler : ColorBufferSampler;
+SamplerState DepthBufferSampler : DepthBufferSampler;
 SamplerState DepthAfterClearBufferSampler : DepthAfterClearBufferSampler;
 #endif
 
@@ -76,14 +89,22 @@ VS_Output VS_VertexColor(VS_Input input)
     return output;
 }
 
+#ifdef MULTISAMPLED
+// Each sample reads its own of the layer, which has the picture's size and sample count.
+#define VX_READ_LAYER(buffer) buffer.Load(int2(input.position.xy), sampleIndex)
+PS_Output PS_VertexColor(VS_Output input, uint sampleIndex : SV_SampleIndex)
+{
+#else
+// Pixel centres divided by the layer's size, which is the viewport's while the quad is drawn: each pixel reads its
+// own texel. The size is the texture's own, which every API gives alike.
+#define VX_READ_LAYER(buffer) buffer.Sample(buffer##Sampler, at)
 PS_Output PS_VertexColor(VS_Output input)
 {
-    // Pixel centres divided by the layer's size, which is the viewport's while the quad is drawn: each pixel reads its
-    // own texel. The size is the texture's own, which every API gives alike.
     float2 size;
     ColorBuffer.GetDimensions(size.x, size.y);
     const float2 at = input.position.xy / size;
-    const float4 layer = ColorBuffer.Sample(ColorBufferSampler, at);
+#endif
+    const float4 layer = VX_READ_LAYER(ColorBuffer);
     // The layer starts empty; its draws blend into its colour by their own factors, and its alpha keeps what they
     // cover of each pixel (one draw of coverage c leaves colour x c and alpha c, and one over it of coverage d leaves
     // alpha d + c (1 - d)). So the layer holds premultiplied colour, and the quad is blended as such: a pixel is merged
@@ -93,7 +114,7 @@ PS_Output PS_VertexColor(VS_Output input)
     if (all(layer == 0.0))
         discard;
     const float mergePass = input.opacityAndPass.y;
-    const float afterClear = DepthAfterClearBuffer.Sample(DepthAfterClearBufferSampler, at).r;
+    const float afterClear = VX_READ_LAYER(DepthAfterClearBuffer).r;
     const bool drawnAfterClear = afterClear <= 1.0;
     if ((mergePass > 1.5 && mergePass < 2.5 && drawnAfterClear) || (mergePass > 2.5 && !drawnAfterClear))
         discard;
@@ -104,7 +125,7 @@ PS_Output PS_VertexColor(VS_Output input)
     output.color =
         float4((layer.rgb * (1.0 - a) + input.blendColor.rgb * (a * covered)) * opacity, opacity * covered);
     // Through a register of its own: Direct3D 11 here dropped a depth that a sample wrote straight into the output.
-    const float before = DepthBuffer.Sample(DepthBufferSampler, at).r;
+    const float before = VX_READ_LAYER(DepthBuffer).r;
     output.depth = min(drawnAfterClear ? afterClear : before, 1.0);
     return output;
 }

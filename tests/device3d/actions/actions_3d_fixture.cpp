@@ -12,6 +12,8 @@ View3D& Actions3DTest::OpenAt(Level level, bool quibMode, float scale) {
         view.SetSize(64, 48, scale);
     view->set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
     view->set_option("AAType", 1);
+    if (fourSamples)
+        view->set_option("Full-Screen AntiAliasing", true);
     view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
     view.Get(Options::SetQuibMode)(quibMode, &view.Device());
     if (!view.Establish())

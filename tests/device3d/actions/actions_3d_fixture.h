@@ -123,6 +123,8 @@ protected:
 
     /// The draw-order byte that the views point "Use Draw Order Z Address" at.
     bool drawOrder = true;
+    /// Whether the views draw with four samples a pixel ("Full-Screen AntiAliasing").
+    bool fourSamples = false;
 
 private:
     std::string SpaceOf(View3D& view, std::string_view point, const void* table);

@@ -213,6 +213,26 @@ TEST_P(IncrementalMerge, EachKindComesBackWhereAPlainDrawPutsIt) {
                     }
 }
 
+TEST_P(IncrementalMerge, EachKindComesBackWhereAPlainDrawPutsItUnderFourSamples) {
+    // The layer then has four samples a pixel, as the picture has: each sample must come back as its own, or the
+    // edges come back by the wrong coverage and the depths of one sample decide for the others.
+    fourSamples = true;
+    for (const Level level : {Level::Fallback, Level::Advanced})
+        for (const bool order : {true, false})
+            for (const Kind& kind : Kinds())
+                for (const bool nextPicture : {false, true}) {
+                    drawOrder = order;
+                    View3D& view = OpenAt(level, /*quibMode=*/false);
+                    SCOPED_TRACE(std::string(NameOf(level)) + (order ? " draw order, " : " no draw order, ") +
+                                 kind.name +
+                                 (nextPicture ? ", merged in the next picture" : ", merged in its picture"));
+                    const Picture plain = DrawnPlainly(view, kBlack, kind);
+                    ASSERT_GT(InkedPixels(plain, kBlack), 0);
+                    EXPECT_EQ(Differences(plain, DrawnIncrementallyAndMerged(view, kBlack, kind, nextPicture)), 0);
+                    Close(view);
+                }
+}
+
 /// The largest difference of one colour channel between two pictures.
 int LargestChannelDifference(const Picture& a, const Picture& b) {
     int largest = 0;
