@@ -870,6 +870,40 @@ TEST_P(ShadowPass, TheShadowFallsAlikeInPerspectiveAndFromAMapLargerThanTheWindo
     }
 }
 
+// The window changed under a map, to twice the pixels a unit: the map drawn before keeps casting the shadow where it
+// fell, and drawn again on the new window it holds the same depths.
+TEST_P(ShadowPass, AMapKeepsItsShadowAndItsDepthsWhenTheWindowChangesUnderIt) {
+    VX_Global::Current()->materialFloat = 2;
+    const double shadowed = 1 - 0.5 / kRoot2;
+    DrawDepthMap();
+    const Picture before = DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF));
+    const uint32_t lit = At(before, 150, 45);
+    ASSERT_GT(Red(lit), 100) << "the floor is lit";
+    EXPECT_NEAR(Red(At(before, 70, 45)), Red(lit) * shadowed, 1.5);
+
+    Host::Window larger{2 * kWidth, 2 * kHeight};
+    Vornhelm::Brivant::PAL::SetBackingScaleFactor(larger.Handle(), 2);
+    Driver().device_options().window_id = larger.Handle();
+    ASSERT_EQ(static_cast<ZT_Device_Data&>(Driver()).establish_all(), kEstablished);
+    // Device pixel (2x, 2y) shows world (x - 0.25, y - 0.25).
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const Picture picture = DrawShadowedScene(SceneView(kWhite), SceneView(0xFF0000FF));
+        KeepPicture(picture, what);
+        const auto at = [&](int x, int y) { return picture.At(2 * x, 2 * kHeight - 1 - 2 * y); };
+        EXPECT_EQ(at(150, 45), lit);
+        EXPECT_NEAR(Red(at(70, 45)), Red(lit) * shadowed, 1.5);
+        EXPECT_EQ(at(30, 45), lit);
+        EXPECT_EQ(at(90, 45), lit);
+    };
+    check("the map of the old window");
+    DrawDepthMap();
+    EXPECT_NEAR(MapTexel(42, 32), MapDepth(42, 0), 1e-5) << "the floor";
+    EXPECT_NEAR(MapTexel(16, 32), MapDepth(16, 2 * kLift / kRoot2), 1e-5) << "the occluder over the floor";
+    EXPECT_EQ(MapTexel(42, 5), 1.0f) << "beyond the floor, the white clear";
+    check("the map drawn again");
+}
+
 /// The same scene on a window of twice the pixels a unit: the map is an image of its own, which the window's scale
 /// does not reach.
 class ScaledShadowPass : public ShadowPass {
