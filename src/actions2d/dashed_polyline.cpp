@@ -57,7 +57,8 @@ public:
 
     void Add(const ZT_Point_D& from, const ZT_Point_D& to) {
         const ZT_Vector_D along = to - from;
-        const double length = std::sqrt(along.x * along.x + along.y * along.y);
+        // Without overflow for segments longer than some 10^154 pixels.
+        const double length = std::hypot(along.x, along.y);
         if (length == 0 || !std::isfinite(length))
             return;
         if (m_rendition.pattern_mode() == ZT_Pattern_Mode::Contrast)

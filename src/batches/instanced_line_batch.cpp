@@ -662,8 +662,9 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
     const VertexPlacement place = driver.Placement();
 
     // A segment carries one cap. A two-point line whose caps differ is written as a polyline whose first point
-    // repeats: the segment of no length there shows the start cap alone, the line's own segment the end cap.
-    if (count == 2 && rendition.start_cap() != rendition.end_cap()) {
+    // repeats: the segment of no length there shows the start cap alone, the line's own segment the end cap. A line
+    // of no length has no side for either cap to face: it is the dot of its start cap.
+    if (count == 2 && rendition.start_cap() != rendition.end_cap() && !SamePoint(points[0], points[1])) {
         const std::array<P, 3> repeated = {points[0], points[0], points[1]};
         const std::array<ZT_RGB32, 3> repeatedColors = {colors[0], colors[0], colors[colorStride]};
         WriteWidePolyline(driver, 3, repeated.data(), colorStride != 0 ? repeatedColors.data() : colors, rendition,
@@ -746,11 +747,20 @@ void WriteWidePolyline(BatchDriver& driver, uint32_t count, const P* points, con
 /// A segment of no length adds nothing to the line, but the segments about it see only one point either side of
 /// their own, too few to tell what the others draw about a run of them: written as it stands, a translucent line would
 /// blend some pixels there twice, and a line whose end repeats would end round. About one such segment, which keeps
-/// the change of colour at the point, they draw the line as without it.
+/// the change of colour at the point, they draw the line as without it. A line of one point given any number of
+/// times is the line of that point given twice, the dot of its caps, in the colours of its first and last points: so
+/// no open line ends in a run of more than one segment of no length, whose segments would have to look past the line's
+/// last record to tell how long the run is.
 template <class P>
 void WriteWithoutRepeats(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
                          const ZT_Rendition& rendition, int32_t colorStride) {
     const auto colorOf = [&](uint32_t i) { return colors[i * colorStride]; };
+    if (count > 2 && std::all_of(points + 1, points + count, [&](const P& p) { return SamePoint(p, points[0]); })) {
+        const std::array<P, 2> dot = {points[0], points[count - 1]};
+        const std::array<ZT_RGB32, 2> dotColors = {colorOf(0), colorOf(count - 1)};
+        WriteWidePolyline(driver, 2, dot.data(), dotColors.data(), rendition, colorStride != 0 ? 1 : 0);
+        return;
+    }
     // Of a run of one point from `first`, point i is kept where it starts the run, or ends it with another colour.
     const auto kept = [&](uint32_t i, uint32_t first) {
         const bool endsRun = i + 1 == count || !SamePoint(points[i + 1], points[i]);

@@ -21,6 +21,13 @@ bool IsOverlayKind(uint32_t materialKind) {
            materialKind == kFaceOverlayMaterial;
 }
 
+/// The instanced smooth lines and the wide lines keep their colours in their point records, not in the vertex format:
+/// their batches are of the ordered class all the same, so that a translucent line that the host draws before another
+/// of another batch is drawn before it, not lost beneath the later one's depths where that one draws next to nothing.
+bool KeepsColorsInPointRecords(uint32_t materialKind) {
+    return materialKind == kLineInstanceAAMaterial || materialKind == kLineWeightMaterial;
+}
+
 size_t EntryOf(PendingBufferTable::Mask bit) {
     return static_cast<size_t>(std::countr_zero(bit));
 }
@@ -41,9 +48,11 @@ PendingBufferTable::Mask PendingBufferTable::RegisterPendingBuffers(std::unique_
     const Mask bit = Mask{1} << (free - m_sets.begin());
     const uint32_t format = set->FormatBits();
     const bool overlay = IsOverlayKind(set->MaterialKind());
+    const bool ordered =
+        (format & (kColorBit | kNormalBit)) == kColorBit || KeepsColorsInPointRecords(set->MaterialKind());
     *free = std::move(set);
 
-    if ((format & (kColorBit | kNormalBit)) == kColorBit)
+    if (ordered)
         m_ordered |= bit;
     if (!overlay && (format & kTextureCoordinateBits))
         m_textured |= bit;

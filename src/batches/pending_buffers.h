@@ -12,10 +12,13 @@
 
 namespace Brivant::Graphics {
 
-/// The kinds of material whose geometry is drawn over the picture, whatever its texture and fading.
+/// The kinds of material that the table treats apart: the glows and the face overlay, whose geometry is drawn over the
+/// picture whatever its texture and fading, and the instanced lines, whose colours lie outside their vertex format.
 enum MaterialKindNumber : uint32_t {
     kLineGlowMaterial = 13,
     kPointGlowMaterial = 14,
+    kLineInstanceAAMaterial = 16,
+    kLineWeightMaterial = 17,
     kFaceOverlayMaterial = 18,
 };
 

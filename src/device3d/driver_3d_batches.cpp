@@ -77,7 +77,8 @@ float VX_Driver::DepthOutsideDrawOrder() {
 }
 
 FragmentFacts VX_Driver::Fragments() const {
-    const bool lists = WritesFragmentLists();
+    // A camera's primitives, drawn into the window in place of the section, write no fragments into the lists.
+    const bool lists = WritesFragmentLists() && !m_sectionTargetsDisplaced;
     FragmentFacts facts{.linkedLists = lists};
     if (lists) {
         // The engine's clip pass draws the region into the section's mask, which then limits the fragments.

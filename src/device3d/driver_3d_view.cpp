@@ -453,7 +453,7 @@ void VX_Driver::DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour
     // The stencil keeps 1 outside the region, and the draws that test it fail there. Where the engine path's
     // long-term data goes to the per-pixel lists, the region is first drawn into the section's mask, which the
     // fragments of what it clips read, with the stencil open.
-    const bool intoMask = Fragments().linkedLists;
+    const bool intoMask = WritesFragmentLists();
     if (!intoMask)
         ClearTargets(Devices::EClear::Stencil, {}, 1);
     SyncDrawThread();

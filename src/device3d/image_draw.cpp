@@ -147,6 +147,9 @@ void VX_Driver::BlitImage(const ZT_Rendition& rendition, const ZT_DCI_Point& sta
     else
         props.uvOffset = ImageSampleOffset(props.uvScale, width, height);
 
+    // A primitive of the 2D pipeline as any other: a run of glyphs or a camera's surfaces that set the section aside
+    // are drawn first, and the section goes on over them before the quad joins it.
+    ResumeSectionAfterCameraDrawing();
     // Inside a transparency section the quad joins the per-pixel lists with what is pending; elsewhere it is drawn on
     // its own, in its place among the primitives around it.
     const bool longTerm = IsLongTermTransparency(*this);

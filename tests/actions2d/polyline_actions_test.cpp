@@ -328,6 +328,12 @@ TEST_P(PolylineActions, AHugeDashedSegmentCostsOneScreenAndKeepsItsPhase) {
             const ZT_Point_D away[] = {{-10, 46}, {1e19, 46}};
             for (const ZT_Point_D* line : {farther, farthest, away})
                 view.Draw(Record::Polyline<ZT_Space::k2DD>, pen, 2, line);
+            // Ends 10^30 pixels off, where one rounding is some 10^15 pixels, and 10^200 off, where the square of
+            // the length overflows: each is dashed across the window too.
+            const ZT_Point_D remote[] = {{-1e30, 3}, {1e30, 3}};
+            const ZT_Point_D vast[] = {{-1e200, 26}, {1e200, 26}};
+            for (const ZT_Point_D* line : {remote, vast})
+                view.Draw(Record::Polyline<ZT_Space::k2DD>, pen, 2, line);
         });
         EXPECT_TRUE(RowIs(picture, 10, "r .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .."));
         EXPECT_TRUE(RowIs(picture, 20, ".. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. r"));
@@ -335,6 +341,8 @@ TEST_P(PolylineActions, AHugeDashedSegmentCostsOneScreenAndKeepsItsPhase) {
         EXPECT_TRUE(RowIs(picture, 36, ". rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. r"));
         EXPECT_TRUE(RowRepeats(picture, 42, " rr .."));
         EXPECT_TRUE(RowIs(picture, 46, ".. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. rr .. r"));
+        EXPECT_TRUE(RowRepeats(picture, 3, " rr .."));
+        EXPECT_TRUE(RowRepeats(picture, 26, " rr .."));
     });
 }
 

@@ -509,6 +509,44 @@ TEST_P(Pictures3D, TranslucentSurfacesOfALongTermSectionBlendOverWhatTheyCoverWi
     }
 }
 
+// So do its 3D lines: half-opaque red polylines and line strips across the blue shell and the window, on rows of
+// pixel centres. With the lists on, Direct3D 11 drew a polyline's fragments into the lists unblended, in pure red.
+TEST_P(Pictures3D, TranslucentLinesOfALongTermSectionBlendOverWhatTheyCrossWithTheListsOrWithout) {
+    constexpr uint32_t kTranslucent = 0x80FF0000;
+    const std::vector<ZT_Point> corners = {{7.5f, 7.5f, 0}, {31.5f, 7.5f, 0}, {7.5f, 31.5f, 0}, {31.5f, 31.5f, 0}};
+    for (const bool lists : {false, true}) {
+        View3D& view = Open();
+        view.Get(Options::SetOITEnabled)(lists);
+        ASSERT_TRUE(view.Establish());
+        for (const bool strip : {false, true}) {
+            const std::string what =
+                std::format("{} with the lists {}", strip ? "line strip" : "polyline", lists ? "on" : "off");
+            ZT_Rendition red = view.FrontCamera(kWindowColor, kTranslucent);
+            red.set_transparency(true);
+            ZT_Shell blue(corners);
+            blue.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+            view.Begin();
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            view->draw(ZT_Actions::Shell3D, view.FrontCamera(kWindowColor, kBlue), blue);
+            const std::vector<ZT_Point> line = {{2, 20, 1}, {60, 20, 1}};
+            if (strip)
+                view->draw(ZT_Actions::Linestrip3D, red, ZT_Linestrip(line));
+            else
+                view->draw(ZT_Actions::Polyline3D, red, ZT_Point_Set(std::span<const ZT_Point>(line)));
+            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), what);
+            const auto at = [&picture](int x, int y) { return picture.At(x, 47 - y); };
+            for (const int x : {10, 20, 30})
+                EXPECT_LE(ChannelDistance(at(x, 20), BlendOver(kTranslucent, kBlue)), 2) << what << " at " << x;
+            for (const int x : {35, 45, 55})
+                EXPECT_LE(ChannelDistance(at(x, 20), BlendOver(kTranslucent, kWindowColor)), 2) << what << " at " << x;
+        }
+        Close(view);
+    }
+}
+
 // A strip that the retained mode keeps, in logical coordinates that the view maps 2^30 pixels out each way, was handed
 // to the rasteriser whole and drawn cut at the window's middle: half of it. At one unit a pixel it covers the whole
 // window, at Medium and at Advanced, in its one colour and shaded between colours at its corners, when it is added and

@@ -386,15 +386,17 @@ VS_Output VS_VertexColor(VS_Input input)
         Place(PointRecord(first + 2), logical, neighbourClip, neighbour);
         output.neighbours.zw = neighbour;
     }
-    // The first of two or more segments of no length at one point, and the last where it ends the polyline, look at
-    // the same record, three on from the first: the point once more where it repeats three times or more, so that
-    // both take the same part (it lies past the polyline where the point repeats twice at its end, and both read it).
-    if (all(start == end))
+    // The first of two or more segments of no length at one point inside the polyline looks three records on: the
+    // point once more where it repeats three times or more. No open polyline ends in a run of two or more of them, nor
+    // starts with one longer than its first point repeated once (its writer sees to that), so a segment at either end
+    // reads nothing past the polyline's own records: the record after its closing point belongs to another line or
+    // to an earlier fill.
+    if (all(start == end) && !capsStart)
     {
         const bool runFirst = (style & FLAG_NO_NEXTSEGMENT) == 0 && all(output.neighbours.zw == start);
-        if (runFirst || (style & FLAG_NO_NEXTSEGMENT) != 0)
+        if (runFirst)
         {
-            Place(PointRecord(first + (runFirst ? 3 : 2)), logical, neighbourClip, neighbour);
+            Place(PointRecord(first + 3), logical, neighbourClip, neighbour);
             output.beforeRepeat.w = all(neighbour == start) ? 1.0 : 0.0;
         }
     }
@@ -623,8 +625,8 @@ float RepeatEdgeValue(float2 p, float2 before, float2 s, float2 next, bool seesN
 ///   segment, three records on, leaves to those before it;
 /// - of three or more, the first, which sees the point before the run alone: the disc, and that edge. Where the first
 ///   point repeats so, the first draws the disc.
-/// `beforeRepeat.w` says that the point repeats three times or more; where it repeats twice at the polyline's end, the
-/// record it is read from lies past the polyline, and the first and the last of the run read the same one.
+/// `beforeRepeat.w` says that the point repeats three times or more; only the first of a run inside the polyline
+/// reads it.
 float DotValue(uint style, float2 p, float4 neighbours, float2 s, float4 beforeRepeat, float h, float jointTie,
                bool translucent)
 {
@@ -635,8 +637,10 @@ float DotValue(uint style, float2 p, float4 neighbours, float2 s, float4 beforeR
     const float2 next = neighbours.zw;
     const bool nextIsPoint = hasNext && all(next == s);
     const bool longRun = beforeRepeat.w > 0.0;
+    // A polyline's first segment of no length comes here only where the next has no length too, the start of a line
+    // of one point, which its writer gives as two points: it draws nothing.
     if (!hasPrevious)
-        return nextIsPoint && longRun && distance(p, s) <= h ? 1.0 : -1.0;
+        return -1.0;
     if (any(before != s))
     {
         if (nextIsPoint && !longRun)
@@ -673,10 +677,6 @@ float DotValue(uint style, float2 p, float4 neighbours, float2 s, float4 beforeR
         return distance(p, s) <= h ? 1.0 : -1.0;
     if (beforeRepeat.z > 0.0 && any(beforeRepeat.xy != s))
     {
-        // Where the record past the polyline's end repeats the point, the first of the two took the disc: the cap
-        // beyond it is this one's.
-        if (longRun)
-            return distance(p, s) <= h ? -1.0 : BeyondRepeatValue(style, p, beforeRepeat.xy, s, true, h, jointTie);
         const float edge = RepeatEdgeValue(p, beforeRepeat.xy, s, next, hasNext, h, jointTie);
         if (edge >= 0.0)
             return edge;

@@ -4,8 +4,11 @@
 
 #include <zarvo/standard_draw.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <format>
+#include <functional>
 #include <iterator>
 #include <stdexcept>
 #include <vector>
@@ -276,5 +279,157 @@ TEST_P(WideLines, SplitALongPolylineWithItsNeighboursOnBothSidesOfTheSeam) {
     EndAndRead();
 }
 
+/// Red of alpha 128 over white, blended once: green and blue 127, or down to 114 at the 1.1 peak of the smoothing's
+/// start; blended twice they are 63.
+bool BlendedTwice(uint32_t pixel) {
+    return std::min(Green(pixel), Blue(pixel)) < 100;
+}
+
+/// A translucent wide polyline of one point given three times or more is the dot of its caps, as the line of that
+/// point given twice is, blended once, whether or not the next line in the batch starts at that point: it looks at
+/// no record past its own. Where its caps differ, a line of no length has no side for either to face: it is the dot of
+/// its start cap.
+void ExpectALineOfOnePointDrawnAsItsDot(const std::function<void()>& begin, const std::function<Picture()>& end,
+                                        VX_Driver& driver) {
+    const ZT_Point p = Centre(60, 50);
+    // A line that starts at the point, to the right, with a butt cap: it covers nothing left of pixel 59.
+    const std::vector<ZT_Point> follower = {p, Centre(100, 50), Centre(120, 70)};
+    struct Case {
+        ZT_Line_Cap start, end;
+        size_t times;
+    };
+    const Case cases[] = {{ZT_Line_Cap::Round, ZT_Line_Cap::Round, 3},
+                          {ZT_Line_Cap::Square, ZT_Line_Cap::Square, 3},
+                          {ZT_Line_Cap::Round, ZT_Line_Cap::Round, 4},
+                          {ZT_Line_Cap::Square, ZT_Line_Cap::Square, 5},
+                          {ZT_Line_Cap::Round, ZT_Line_Cap::Square, 2}};
+    for (const Case& c : cases) {
+        for (const bool followed : {false, true}) {
+            SCOPED_TRACE(std::format("caps {} {}, {} times, {}", static_cast<int>(c.start), static_cast<int>(c.end),
+                                     c.times, followed ? "followed" : "alone"));
+            const auto drawn = [&](const std::vector<ZT_Point>& line, ZT_Line_Cap start, ZT_Line_Cap last) {
+                ZT_Rendition pen(driver);
+                pen.set_color(ZT_RGB32::from_argb(0x80FF0000));
+                pen.set_transparency(true);
+                pen.set_line_weight(8);
+                pen.set_anti_aliasing(true);
+                pen.set_line_caps(start, last);
+                ZT_Rendition next = pen;
+                next.set_color(ZT_RGB32::from_argb(0x800000FF));
+                next.set_line_caps(ZT_Line_Cap::Butt, ZT_Line_Cap::Butt);
+                begin();
+                driver.DrawPolyline(pen, static_cast<int>(line.size()), line.data(), kStandardDrawDC);
+                if (followed)
+                    driver.DrawPolyline(next, static_cast<int>(follower.size()), follower.data(), kStandardDrawDC);
+                return end();
+            };
+            const Picture dot = drawn({p, p}, c.start, c.start);
+            const Picture repeated = drawn(std::vector<ZT_Point>(c.times, p), c.start, c.end);
+            int inked = 0, twice = 0, differing = 0;
+            for (int y = 30; y < 70; ++y) {
+                for (int x = 40; x < 59; ++x) {
+                    const uint32_t pixel = repeated.AtDevice(x, y);
+                    inked += Green(pixel) < 250;
+                    twice += BlendedTwice(pixel);
+                    const uint32_t expected = dot.AtDevice(x, y);
+                    differing += std::abs(Green(pixel) - Green(expected)) > 2 || Red(pixel) != Red(expected);
+                }
+            }
+            // At least the pixel centres left of column 59 within h = 4.5 of the dot's centre, in the columns 2, 3
+            // and 4 pixels off it: 9 + 7 + 5.
+            EXPECT_GE(inked, 21);
+            EXPECT_EQ(twice, 0);
+            EXPECT_EQ(differing, 0);
+            if (differing != 0 || twice != 0)
+                KeepPicture(repeated, followed ? "followed" : "alone");
+        }
+    }
+}
+
+TEST_P(WideLines, DrawALineOfOnePointGivenThreeTimesOrMoreAsItsDot) {
+    ExpectALineOfOnePointDrawnAsItsDot([this] { Begin(); }, [this] { return EndAndRead(); }, Driver());
+}
+
+TEST_P(HardWideLines, DrawALineOfOnePointGivenThreeTimesOrMoreAsItsDot) {
+    ExpectALineOfOnePointDrawnAsItsDot([this] { Begin(); }, [this] { return EndAndRead(); }, Driver());
+}
+
+/// A red line of alpha 128 with round caps, 4 pixels from the start of a blue wide polyline of alpha 128.
+struct EarlierLine {
+    const char* name;
+    int weight;
+    std::vector<ZT_Point> line;
+};
+
+/// Each of `lines`, drawn translucent before a translucent blue wide polyline with butt caps, whose batch is made after
+/// the first line's, is drawn beneath it, whole: where the blue line leaves the white, though its quad reaches there,
+/// the red stays as drawn alone, and where both draw, the blue is blended over the red: each channel c of the red alone
+/// becomes c (1 - a) + a b, with a the blue's alpha there, 1 - r / 255 from its red channel r over white, and b its own
+/// channel.
+void ExpectEarlierLinesDrawnBeneathALaterWideOne(const std::vector<EarlierLine>& lines,
+                                                 const std::function<void()>& begin,
+                                                 const std::function<Picture()>& end, VX_Driver& driver) {
+    const std::vector<ZT_Point> blue = {Centre(61, 50), Centre(100, 50), Centre(120, 70)};
+    for (const EarlierLine& c : lines) {
+        SCOPED_TRACE(c.name);
+        const auto pen = [&](uint32_t colour, int weight, ZT_Line_Cap cap) {
+            ZT_Rendition rendition(driver);
+            rendition.set_color(ZT_RGB32::from_argb(colour));
+            rendition.set_transparency(true);
+            rendition.set_line_weight(weight);
+            rendition.set_anti_aliasing(true);
+            rendition.set_line_caps(cap, cap);
+            return rendition;
+        };
+        const auto drawn = [&](bool red, bool later) {
+            begin();
+            if (red)
+                driver.DrawPolyline(pen(0x80FF0000, c.weight, ZT_Line_Cap::Round), static_cast<int>(c.line.size()),
+                                    c.line.data(), kStandardDrawDC);
+            if (later)
+                driver.DrawPolyline(pen(0x800000FF, 8, ZT_Line_Cap::Butt), static_cast<int>(blue.size()), blue.data(),
+                                    kStandardDrawDC);
+            return end();
+        };
+        // Both first, so that the blue line's batch is made after the red one's.
+        const Picture both = drawn(true, true);
+        const Picture redAlone = drawn(true, false);
+        const Picture blueAlone = drawn(false, true);
+        int wrong = 0, beneath = 0;
+        for (int y = 0; y < both.Height(); ++y) {
+            for (int x = 0; x < both.Width(); ++x) {
+                const uint32_t under = redAlone.AtDevice(x, y);
+                const uint32_t over = blueAlone.AtDevice(x, y);
+                const double a = 1 - Red(over) / 255.0;
+                const auto blend = [a](int below, int own) { return below * (1 - a) + a * own; };
+                const uint32_t pixel = both.AtDevice(x, y);
+                const bool right = std::abs(Red(pixel) - blend(Red(under), 0)) <= 3 &&
+                                   std::abs(Green(pixel) - blend(Green(under), 0)) <= 3 &&
+                                   std::abs(Blue(pixel) - blend(Blue(under), 255)) <= 3;
+                if (!right && wrong++ < 4)
+                    ADD_FAILURE() << x << ", " << y << ": " << std::hex << pixel << " over " << under;
+                beneath += Green(under) < 200 && Red(over) < 200;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        // The red line's end and the blue line's start lie over each other.
+        EXPECT_GT(beneath, 0);
+        if (wrong != 0)
+            KeepPicture(both, c.name);
+    }
+}
+
+TEST_P(WideLines, DrawAThinSmoothLineBeneathALaterWidePolylineOfANewBatch) {
+    ExpectEarlierLinesDrawnBeneathALaterWideOne(
+        {{"thin", 1, {Centre(40, 30), Centre(62, 52)}},
+         {"wide polyline", 8, {Centre(20, 50), Centre(40, 30), Centre(60, 50)}}},
+        [this] { Begin(); }, [this] { return EndAndRead(); }, Driver());
+}
+
+TEST_P(WideLines, DrawAWideTwoPointLineBeneathALaterWidePolylineOfANewBatch) {
+    ExpectEarlierLinesDrawnBeneathALaterWideOne(
+        {{"wide", 8, {Centre(40, 30), Centre(60, 50)}}, {"dot", 8, {Centre(60, 50), Centre(60, 50)}}},
+        [this] { Begin(); }, [this] { return EndAndRead(); }, Driver());
+}
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -835,6 +835,52 @@ TEST_P(DistanceText, WhatFollowsAGlyphLeavesTheScissorOnForTheNextLine) {
     }
 }
 
+// In Quib mode with the draw-order byte set, at Advanced, an image in a long-term section goes to the 2D pipeline's
+// textured quad. A run of glyphs before it has set the section aside on Direct3D 11: the run is drawn and the section
+// taken up again before the quad joins the section, so that both the glyph and the image show.
+TEST_P(DistanceText, AnImageAfterARunOfGlyphsInAQuibSectionShowsTheRunAndTheImage) {
+    View3D& view = Create();
+    view.SetSize(kWidth, kHeight);
+    static const bool drawOrder = true;
+    view->set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
+    view->set_option("AAType", 1);
+    view.Get(Options::SetConfigLevel)(static_cast<int32_t>(Level::Advanced));
+    view.Get(Options::SetQuibMode)(true, &view.Device());
+    ASSERT_TRUE(view.Establish());
+    ZT_Rendition pen = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+    pen.set_color(ZT_RGB32::from_argb(kInk));
+    const std::vector<uint32_t> green(size_t(4) * 4, 0xFF00FF00);
+    // Host pixels 10..13 in both directions.
+    const auto image = [&] {
+        view->draw(ZT_Actions::Image, pen, ZT_DCI_Point{10, 13, 0}, ZT_DCI_Point{13, 10, 0}, uint32_t(4 * 4),
+                   green.data(), nullptr);
+    };
+    // The image's effects are made from the module's own sources before the folder names the text effect's.
+    view.Begin(0xFFFFFFFF);
+    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+    image();
+    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    view.EndAndShow();
+    const std::wstring folder = Host::InstallTextEffect();
+    ASSERT_FALSE(folder.empty());
+    VX_StatusRequest request{.pointer = folder.c_str()};
+    view.Status(VX_Status::SetShaderFolder, request);
+
+    view.Begin(0xFFFFFFFF);
+    view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+    // Ink over the glyph's first half, host columns 20..27 of rows 30..37.
+    Glyph(view, pen, 'a', Columns(16, 8, [](int column) { return column < 8 ? 255 : 0; }), 16, 8, 20, 35, 30, 37);
+    image();
+    view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture, "image_after_glyph");
+    EXPECT_EQ(HostPixel(picture, 22, 33), kInk);
+    EXPECT_EQ(HostPixel(picture, 33, 33), 0xFFFFFFFFu);
+    EXPECT_EQ(HostPixel(picture, 11, 11), 0xFF00FF00u);
+    EXPECT_EQ(HostPixel(picture, 15, 11), 0xFFFFFFFFu);
+}
+
 /// The driver of the test's own process, with the text effect in its shader folder, for what the option alone does
 /// not reach.
 class DistanceTextBatch : public SurfaceTest {
