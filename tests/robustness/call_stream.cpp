@@ -715,6 +715,7 @@ const CallKind kCallKinds[] = {
          const ZT_Int_XY lower{values.Integer(-2, c.view.Width()), values.Integer(-2, c.view.Height())};
          const ZT_Int_XY upper{values.Integer(-2, c.view.Width()), values.Integer(-2, c.view.Height())};
          if (!c.stream.PaintsKeptRegions()) {
+             c.stream.NoteKeptForNextSection();
              c.view.Get(Options::CopyQuibBackBufferImage)(&c.view.Device(), lower, upper);
              return;
          }
@@ -899,6 +900,7 @@ void CallStream::RedrawKeptContent(View& view) {
     CallValues values(random, m_hostility);
     CallContext context{*this, view, values, m_patterns, DrawUpPen(view, values)};
     m_inLongTermData = true;
+    NoteSectionBegun();
     view.BeginLongTermData();
     RedrawRetained(context);
     view.EndLongTermData();
@@ -993,6 +995,7 @@ void DrawLongTermData(CallContext& context) {
         return;
     context.stream.PaintRegionsKeptForNextSection(context.view);
     context.stream.SetInLongTermData(true);
+    context.stream.NoteSectionBegun();
     context.view.BeginLongTermData();
     const int count = CallsInLongTermData(context.Random());
     RedrawRetained(context);

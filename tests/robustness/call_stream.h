@@ -321,6 +321,14 @@ public:
     /// draws that with its fallback from then on, so that an ordinary frame no longer looks as it did before.
     void NoteRedrawNeeded() { m_redrawNeeded = true; }
     bool RedrawNeeded() const { return m_redrawNeeded; }
+    /// The call being made keeps a region of the window, or copies the long-term image, for the next long-term
+    /// section ("CopyQuibBackBufferImage", "BeginCopyQuibLongTermImage"): the driver begins that section without
+    /// clearing its targets, in whichever picture it comes, so that it starts from what they hold.
+    void NoteKeptForNextSection() { m_keptForNextSection = true; }
+    /// A long-term section begins, and takes what was kept for it; what its own calls keep waits for the next one.
+    void NoteSectionBegun() { m_keptForNextSection = false; }
+    /// Whether what was so kept still waits for its section, which the stream's calls have not begun since.
+    bool KeepsForNextSection() const { return m_keptForNextSection; }
 
 private:
     ZT_Rendition DrawUpPen(Host::View& view, CallValues& values);
@@ -340,6 +348,7 @@ private:
     std::vector<RetainedEntry> m_retained;
     int64_t m_drawsByHandle = 0;
     bool m_redrawNeeded = false;
+    bool m_keptForNextSection = false;
     std::function<bool(int64_t)> m_keep;
     bool m_trace = false;
     std::string m_traceName;

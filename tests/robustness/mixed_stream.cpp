@@ -341,6 +341,7 @@ void MixedStream::DrawForeign(size_t index) {
     const ZT_Rendition pen = host.Pen(static_cast<uint32_t>(m_random.Next()) | 0xFF000000);
     if (RetainModeInterface* retained = RetainedOf(host)) {
         view.stream->SetInLongTermData(true);
+        view.stream->NoteSectionBegun();
         host.BeginLongTermData();
         const int draws = m_random.Between(1, 4);
         for (int i = 0; i < draws; ++i) {

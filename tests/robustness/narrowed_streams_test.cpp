@@ -77,6 +77,13 @@ const NarrowedSeed kNarrowedSeeds[] = {
      .calls = "53",
      .shadowsAndLayer = true,
      .nullAndStaleHandles = true},
+    // At Fallback, a long-term section, and then a region kept for the next section in long-term mode, with no section
+    // after it in the seed: the ordinary frame's own section began over the kept region, a column of the seed's
+    // picture, as the driver is asked to. The host now takes what it kept before the ordinary frame.
+    {"left the ordinary frame drawn over a region kept for a section that never came", kDx11, true, 244064, "69,71",
+     false, "", 0, true, true},
+    {"left the ordinary frame drawn over a region kept for a section that never came", kDx12, true, 244064, "69,71",
+     false, "", 0, true, true},
 };
 
 /// Seeds of the mixed stream of 2D and 3D views: a table of their own, since each plays several views.

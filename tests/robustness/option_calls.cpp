@@ -186,6 +186,7 @@ void CallInLongTermMode(CallContext& context) {
 
 void CallCopyingLongTermImage(CallContext& context) {
     context.stream.NoteTargetsCleared();
+    context.stream.NoteKeptForNextSection();
     Bracket(context, Options::BeginCopyQuibLongTermImage, Options::EndCopyQuibLongTermImage);
 }
 

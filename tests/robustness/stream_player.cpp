@@ -57,6 +57,8 @@ constexpr DWORD kCrashReportStatus = 134;
 constexpr DWORD kAbortStatus = 3;
 
 constexpr Level kLevels[] = {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced};
+/// The window colour of the picture in which the host takes what a seed kept for its next section: opaque black.
+constexpr uint32_t kSpendingWindowColor = 0xFF000000;
 
 std::string Slurp(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -718,6 +720,7 @@ private:
     /// Each view of the mixed stream alive draws the ordinary frame, which must equal the reference of its kind.
     void CheckEveryView(MixedStream& stream) {
         for (MixedView& view : stream.Views()) {
+            SpendWhatWasKept(*view.view, *view.stream);
             m_references = m_kindReferences.at(view.device3D);
             CheckOrdinaryFrame(*view.view, view.stream->CurrentLevel(),
                                std::format("{} view {}", view.device3D ? "3D" : "2D", view.number));
@@ -813,6 +816,7 @@ private:
                     view.Resize(kOrdinaryWidth, kOrdinaryHeight);
                     DrawReferences(view);
                 }
+                SpendWhatWasKept(view, stream);
                 CheckOrdinaryFrame(view, stream.CurrentLevel());
             } else {
                 const Replay replay{.streamSeed = seed,
@@ -1122,6 +1126,20 @@ private:
             WriteRaw(replay.path(static_cast<int>(frame), PlayedKind::CrowdedInLongTermData), crowded[frame],
                      Level::Basic);
         }
+    }
+
+    /// What a hostile seed kept for a long-term section that it never began is the host's still: it begins its next
+    /// section over it, as the driver is asked to. The ordinary frame would be that section, and show what the seed
+    /// kept; so the host takes it first with a picture of one empty section, in the ordinary settings.
+    void SpendWhatWasKept(Host::View& view, const CallStream& stream) {
+        if (!stream.KeepsForNextSection())
+            return;
+        RestoreSettings(view);
+        view.Resize(kOrdinaryWidth, kOrdinaryHeight);
+        view.BeginPicture(kSpendingWindowColor);
+        view.BeginLongTermData();
+        view.EndLongTermData();
+        EndAndRead(view);
     }
 
     /// `which` names the view among several.
