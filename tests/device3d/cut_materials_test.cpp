@@ -317,5 +317,65 @@ TEST_P(CutMaterials, APlaneOfAPictureNestedInATwoDimensionalViewsLeavesThatViewU
     EXPECT_EQ(At(picture3D, 40, 14), kWindow);
 }
 
+// Planes taken on and off between pictures and between shells of one picture: each shell is cut by its own
+// rendition's planes alone, whether the set comes back, is replaced by one of six planes, or leaves.
+TEST_P(CutMaterials, PlanesTakenOnAndOffBetweenPicturesAndShellsCutOnlyTheShellsThatCarryThem) {
+    View3D& view = Open();
+    const auto rectangle = [](float bottom, float top) {
+        ZT_Shell shell(std::vector<ZT_Point>{{0, bottom, 0}, {64, bottom, 0}, {0, top, 0}, {64, top, 0}});
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        return shell;
+    };
+    const ZT_Shell lower = rectangle(0, 24);
+    const ZT_Shell upper = rectangle(24, 48);
+    constexpr uint32_t kSurface = 0xFFC08040;
+    // x below 32.
+    const ZT_Cutting_Plane_Set half({{.a = 1, .b = 0, .c = 0, .d = -32}});
+    // x from 12 to 32 and y from 8 to 36.
+    const ZT_Cutting_Plane_Set six({{.a = 1, .b = 0, .c = 0, .d = -32},
+                                    {.a = -1, .b = 0, .c = 0, .d = 12},
+                                    {.a = 0, .b = -1, .c = 0, .d = 8},
+                                    {.a = 0, .b = 1, .c = 0, .d = -36},
+                                    {.a = 0, .b = 1, .c = 0, .d = -40},
+                                    {.a = -1, .b = 0, .c = 0, .d = 4}});
+    enum class Cut { None, Half, Six };
+    const auto kept = [](Cut cut, int x, int y) {
+        switch (cut) {
+            case Cut::None: return true;
+            case Cut::Half: return x < 32;
+            case Cut::Six: return x >= 12 && x < 32 && y >= 8 && y <= 36;
+        }
+        return false;
+    };
+    const struct {
+        Cut lower, upper;
+    } pictures[] = {{Cut::Half, Cut::Half}, {Cut::None, Cut::None}, {Cut::Half, Cut::Half}, {Cut::Six, Cut::Six},
+                    {Cut::Half, Cut::None}, {Cut::None, Cut::Half}, {Cut::Half, Cut::Six},  {Cut::None, Cut::None}};
+    for (const Level level : kLevels) {
+        view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+        ASSERT_TRUE(view.Establish());
+        for (size_t i = 0; i < std::size(pictures); ++i) {
+            SCOPED_TRACE(std::format("{}, picture {}", NameOf(level), i));
+            view.Begin(kWindow);
+            for (const auto& [shell, cut] : {std::pair{&lower, pictures[i].lower}, {&upper, pictures[i].upper}}) {
+                ZT_Rendition rendition = view.FrontCamera(kWindow, kSurface);
+                if (cut == Cut::Half)
+                    rendition.set_cutting_planes(half);
+                else if (cut == Cut::Six)
+                    rendition.set_cutting_planes(six);
+                view->draw(ZT_Actions::Shell3D, rendition, *shell);
+            }
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), std::format("{} on and off {}", NameOf(level), i));
+            for (const int y : {5, 20, 30, 38, 44}) {
+                const Cut cut = y < 24 ? pictures[i].lower : pictures[i].upper;
+                for (const int x : {2, 10, 20, 30, 34, 50, 62})
+                    EXPECT_EQ(At(picture, x, y), kept(cut, x, y) ? kSurface : kWindow) << "at " << x << ", " << y;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -835,6 +835,83 @@ TEST_P(DistanceText, WhatFollowsAGlyphLeavesTheScissorOnForTheNextLine) {
     }
 }
 
+// Text is not scissored at any level, and the lines after it are, whichever path draws them: the engine path, or
+// in Quib mode with the draw-order byte set the 2D pipeline, in and outside a long-term section. The pen stops at host
+// column 47 of the 96; the line after the glyph, on host row 45, ends there.
+TEST_P(DistanceText, AtEveryLevelTheLineAfterAGlyphIsClippedAndTheGlyphIsNot) {
+    struct Setup {
+        Level level;
+        bool quib;
+        View3D* view;
+    };
+    std::vector<Setup> setups;
+    const ZT_Point after[] = {{0.5f, 44.5f, 0}, {95.5f, 44.5f, 0}};
+    const auto penOf = [](View3D& view) {
+        ZT_Rendition pen = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+        pen.set_window_sub_rectangle({0, 47, 0, kHeight - 1});
+        pen.set_clip_rectangle({0, 47, 0, kHeight - 1});
+        pen.set_color(ZT_RGB32::from_argb(kInk));
+        return pen;
+    };
+    // Every view draws its lines, in a section too, before the process's shader folder names the text effect: the
+    // effects of lines are made from the module's own sources only then.
+    for (const Level level : kLevels) {
+        for (const bool quib : {false, true}) {
+            View3D& view = Create();
+            view.SetSize(kWidth, kHeight);
+            static const bool drawOrder = true;
+            if (quib) {
+                view->set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
+                view->set_option("AAType", 1);
+                view.Get(Options::SetQuibMode)(true, &view.Device());
+            }
+            view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+            ASSERT_TRUE(view.Establish());
+            view.Begin(0xFFFFFFFF);
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, penOf(view), 2, after);
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, penOf(view), 2, after);
+            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.EndAndShow();
+            setups.push_back({level, quib, &view});
+        }
+    }
+    const std::wstring folder = Host::InstallTextEffect();
+    ASSERT_FALSE(folder.empty());
+    VX_StatusRequest request{.pointer = folder.c_str()};
+    setups.front().view->Status(VX_Status::SetShaderFolder, request);
+    for (const Setup& setup : setups) {
+        View3D& view = *setup.view;
+        const ZT_Rendition pen = penOf(view);
+        for (const bool section : {false, true}) {
+            const std::string name =
+                std::string(NameOf(setup.level)) + (setup.quib ? "_quib" : "") + (section ? "_section" : "");
+            SCOPED_TRACE(name);
+            view.Begin(0xFFFFFFFF);
+            if (section)
+                view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            // Ink over host columns 40..55 of rows 30..37, across the pen's edge.
+            Glyph(view, pen, 'a', Columns(16, 8, [](int) { return 255; }), 16, 8, 40, 55, 30, 37);
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 2, after);
+            if (section)
+                view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture, "line_after_glyph_" + name);
+            for (const int x : {41, 47, 48, 54})
+                EXPECT_EQ(HostPixel(picture, x, 33), kInk) << x;
+            // The 2D pipeline's smoothed line lies on the row or its neighbour, as its own placement has it.
+            const auto inked = [&](int x) {
+                return std::ranges::count_if(std::array{44, 45, 46},
+                                             [&](int y) { return HostPixel(picture, x, y) != 0xFFFFFFFFu; });
+            };
+            EXPECT_GT(inked(30), 0);
+            for (const int x : {48, 60, 95})
+                EXPECT_EQ(inked(x), 0) << x;
+        }
+    }
+}
+
 // In Quib mode with the draw-order byte set, at Advanced, an image in a long-term section goes to the 2D pipeline's
 // textured quad. A run of glyphs before it has set the section aside on Direct3D 11: the run is drawn and the section
 // taken up again before the quad joins the section, so that both the glyph and the image show.
