@@ -770,5 +770,55 @@ TEST_P(Pictures3D, LongTermStripInANarrowWindowRectangleBlendsWhereItIsDrawn) {
     }
 }
 
+// A part of the window cleared of its colour, of its depth or of both over a near shell, and a far shell drawn after
+// it over the whole window: the far shell shows only where the depth was cleared, and the part keeps the window's
+// colour only where nothing was drawn over it after its colour was cleared. At every level, in Quib mode and out of it.
+TEST_P(Pictures3D, APartClearedOfItsColourItsDepthOrBothLetsAFarShellThroughWhereTheDepthWasCleared) {
+    const auto square = [](float z) {
+        ZT_Shell shell(std::vector<ZT_Point>{{0, 0, z}, {64, 0, z}, {0, 48, z}, {64, 48, z}});
+        shell.Detach().set_polygons(std::vector<int32_t>{4}, std::vector<int32_t>{0, 1, 2, 3});
+        return shell;
+    };
+    // The camera looks down from z 10; the shells test and write the depths.
+    const ZT_Shell nearShell = square(2);
+    const ZT_Shell farShell = square(-2);
+    const struct {
+        const char* what;
+        bool color, depth;
+    } clears[] = {{"colour", true, false}, {"depth", false, true}, {"both", true, true}};
+    View3D& view = Open();
+    const auto tested = [&](uint32_t color) {
+        ZT_Rendition rendition = view.FrontCamera(kWindowColor, color);
+        rendition.set_depth_test(true);
+        return rendition;
+    };
+    for (const Level level : kLevels) {
+        SetLevel(view, level);
+        for (const bool quibMode : {false, true}) {
+            view.Get(Options::SetQuibMode)(quibMode, &view.Device());
+            for (const auto& clear : clears) {
+                SCOPED_TRACE(std::format("{}, Quib mode {}, {}", NameOf(level), quibMode, clear.what));
+                view.Begin();
+                view->draw(ZT_Actions::Shell3D, tested(kRed), nearShell);
+                const ZT_Rendition part = view.ViewOf(kPart, kBlue);
+                if (clear.color)
+                    view->draw(ZT_Actions::Window, part);
+                if (clear.depth)
+                    view->draw(ZT_Actions::Background, part);
+                view->draw(ZT_Actions::Shell3D, tested(kGreen), farShell);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture.Enlarged(4), std::format("{} {} {}", NameOf(level), quibMode, clear.what));
+                const auto at = [&](int x, int y) { return picture.At(x, 47 - y); };
+                const uint32_t inside = clear.depth ? kGreen : clear.color ? kBlue : kRed;
+                for (const auto& [x, y] : {std::pair{10, 5}, {29, 14}, {20, 10}})
+                    EXPECT_EQ(at(x, y), inside) << "inside, at " << x << ", " << y;
+                for (const auto& [x, y] : {std::pair{9, 10}, {30, 10}, {20, 4}, {20, 15}, {50, 40}})
+                    EXPECT_EQ(at(x, y), kRed) << "outside, at " << x << ", " << y;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
