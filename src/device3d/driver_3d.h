@@ -147,6 +147,10 @@ public:
     /// layer's pixels in `box` the quad merges.
     void EnqueueDepthMergeQuad(Devices::TextureInstance* color, Devices::TextureInstance* depth,
                                Devices::TextureInstance* depthAfterClear, const PixelBox& box, float pass);
+    /// Draws the layer's depth values since its first depth clear over `box` into its first slot, sample by sample:
+    /// the copy that the engine makes of part of a target only while it has one sample a pixel. Binds the layer's
+    /// draw targets again.
+    void CopyLayerDepthValuesBySamples(const PixelBox& box);
     /// Null until incremental drawing or a clear of the layer first needs it.
     const VX_IncrementalTargets* IncrementalTargets() const { return m_incremental.get(); }
     /// The layer has been bound since it was last emptied: it may hold something to merge.

@@ -258,7 +258,9 @@ bool VX_IncrementalTargets::NoteDepthClear(const PixelBox& pixels) {
     // goes back to the first slot, and comes back by its depth; only what is drawn over them from now on comes back
     // in front of the picture.
     for (const PixelBox& part : Split(cleared, m_depthCleared).outside) {
-        if (!first)
+        if (!first && m_targets[kDepthValues]->Description().sampleCount > 1)
+            Owner().CopyLayerDepthValuesBySamples(part);
+        else if (!first)
             CopyDepthValues(kDepthValuesAfterClear, kDepthValues, part);
         ClearAlone(m_targets[kDepthValuesAfterClear], ColorClear(kNoDepthValueAfterClear), {part.left, part.top},
                    {part.right, part.bottom});

@@ -36,6 +36,9 @@ inline constexpr float kByDepth = 1.0f;
 inline constexpr float kBeforeClear = 2.0f;
 /// The pixels drawn after the clear, whatever the picture's depth there, and with their own depth.
 inline constexpr float kAfterClear = 3.0f;
+/// No merge: the depth values after the clear, as they are, drawn into the first buffer of depths where the engine
+/// cannot copy them (a target of several samples a pixel is copied only whole).
+inline constexpr float kCopyDepthValues = 4.0f;
 }  // namespace DepthMergePass
 
 /// Always transparent: the merged layer is blended at its opacity.

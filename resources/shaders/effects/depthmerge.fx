@@ -13,6 +13,7 @@
 // nothing was. The quad's pass says which pixels it takes: 1 every one, by the depth of what coloured it last; 2 those
 // with nothing drawn after the clear, by their earlier depth; 3 those drawn after the clear, with their own depth (the
 // device draws that quad without the depth test, so that they come back over the picture, as they were drawn).
+// Pass 4 is no merge: it writes the second buffer's depth values as they are, into the first.
 //
 // Vertex, 24 bytes: the corner already in clip space (three floats), the blend colour as four bytes in the order
 // blue, green, red, alpha, then the opacity and the pass.
@@ -104,6 +105,15 @@ PS_Output PS_VertexColor(VS_Output input)
     ColorBuffer.GetDimensions(size.x, size.y);
     const float2 at = input.position.xy / size;
 #endif
+    const float mergePass = input.opacityAndPass.y;
+    if (mergePass > 3.5) {
+        // A copy of the depth values drawn since the first clear, sample by sample, into the first buffer of depths:
+        // the engine copies part of a target of several samples a pixel by no other means.
+        PS_Output copy;
+        copy.color = VX_READ_LAYER(DepthAfterClearBuffer);
+        copy.depth = 0.0;
+        return copy;
+    }
     const float4 layer = VX_READ_LAYER(ColorBuffer);
     // The layer starts empty; its draws blend into its colour by their own factors, and its alpha keeps what they
     // cover of each pixel (one draw of coverage c leaves colour x c and alpha c, and one over it of coverage d leaves
@@ -113,7 +123,6 @@ PS_Output PS_VertexColor(VS_Output input)
     // even its depth comes back.
     if (all(layer == 0.0))
         discard;
-    const float mergePass = input.opacityAndPass.y;
     const float afterClear = VX_READ_LAYER(DepthAfterClearBuffer).r;
     const bool drawnAfterClear = afterClear <= 1.0;
     if ((mergePass > 1.5 && mergePass < 2.5 && drawnAfterClear) || (mergePass > 2.5 && !drawnAfterClear))

@@ -141,4 +141,39 @@ void VX_Driver::DrawIncrementalData(const ZT_Int_Rectangle& window) {
     state.destinationBlend = destinationBlend;
 }
 
+void VX_Driver::CopyLayerDepthValuesBySamples(const PixelBox& box) {
+    VX_DeviceRecord& record = Record();
+    Devices::TextureInstance* color = m_incremental->Instance(IncrementalSlot::kColor);
+    Devices::TextureInstance* depth = m_incremental->DepthValues();
+    Devices::TextureInstance* depthAfterClear = m_incremental->DepthValuesAfterClear();
+    if (!record.engine || !color || !depth || !depthAfterClear)
+        return;
+    flush(true);
+    const Ref<Devices::ATarget>& first = m_incremental->Target(IncrementalSlot::kDepthValues);
+    DrawToTarget({&first, 1}, nullptr, /*keepContents=*/true);
+    RenderStateBlock& state = record.renderState;
+    const bool depthTest = state.depthTest;
+    ChangeRenderState(state.depthTest, false);
+    const auto drawOrder = m_drawOrder;
+    m_drawOrder.offsetX = 0;
+    m_drawOrder.offsetY = 0;
+    m_drawOrder.depth = 0;
+    const Devices::SurfaceDesc& size = first->Description();
+    const Rect4f saved = record.engine.CurrentViewport();
+    record.engine.PostDrawTask(Rect4f{0, 0, static_cast<float>(size.width), static_cast<float>(size.height)});
+    const Devices::ECullMode cullMode = std::exchange(state.cullMode, Devices::ECullMode::None);
+    // The values replace what the slot held.
+    const Devices::EBlend sourceBlend = std::exchange(state.sourceBlend, Devices::EBlend::One);
+    const Devices::EBlend destinationBlend = std::exchange(state.destinationBlend, Devices::EBlend::Zero);
+    EnqueueDepthMergeQuad(color, depth, depthAfterClear, box, DepthMergePass::kCopyDepthValues);
+    flush(true);
+    record.engine.PostDrawTask(saved);
+    state.cullMode = cullMode;
+    state.sourceBlend = sourceBlend;
+    state.destinationBlend = destinationBlend;
+    m_drawOrder = drawOrder;
+    ChangeRenderState(state.depthTest, depthTest);
+    BindLayerDrawTargets();
+}
+
 }  // namespace Brivant::Graphics

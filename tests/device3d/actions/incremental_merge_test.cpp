@@ -574,31 +574,37 @@ TEST_P(IncrementalMerge, AfterDepthClearsOfTwoPartsOnlyWhatWasDrawnOverAClearedP
          {kGreen, kGreen, kGreen, kGreen}},
     };
     const uint32_t red[] = {kBlue, kBlue, kBlue, kRed};
-    for (const auto& scene : scenes)
-        ForEachLevelAndDrawOrder([&](View3D& view, PlanesUnderTheFrontCamera& shell, const std::string& label) {
-            SCOPED_TRACE(scene.name);
-            const auto draw = [&](bool incrementally) {
-                view.Begin(kBlack);
-                shell(kBlue, Plane(2.5f, 45.5f, 5.5f, 40.5f, 1));
-                IntoTheLayerIf(view, incrementally, [&] {
-                    shell(kRed, Plane(4.5f, 58.5f, 8.5f, 12.5f, 0));
-                    view->draw(ZT_Actions::Background, view.ViewOf(scene.first, kBlack));
-                    shell(kCyan, Plane(4.5f, 58.5f, 15.5f, 19.5f, -1));
-                    view->draw(ZT_Actions::Background, view.ViewOf(scene.second, kBlack));
-                    shell(kGreen, Plane(4.5f, 58.5f, 25.5f, 29.5f, -1));
-                });
-                view.EndAndShow();
-                return view.Read();
-            };
-            const auto [plain, merged] = PlainAndMerged(draw, std::format("{}_{}", label, scene.name));
-            for (size_t i = 0; i < std::size(columns); ++i) {
-                SCOPED_TRACE(std::format("column {}", columns[i]));
-                EXPECT_EQ(at(plain, columns[i], 10), red[i] & kRgb);
-                EXPECT_EQ(at(plain, columns[i], 17), scene.cyan[i] & kRgb);
-                EXPECT_EQ(at(plain, columns[i], 27), scene.green[i] & kRgb);
-            }
-            EXPECT_EQ(Differences(plain, merged), 0);
-        });
+    // Under four samples a pixel (on Direct3D 11) the engine copies no part of the layer's targets: the depth values
+    // go back to the first slot by a draw.
+    for (const bool samples : {false, true})
+        for (const auto& scene : scenes) {
+            fourSamples = samples;
+            SCOPED_TRACE(samples ? "four samples" : "one sample");
+            ForEachLevelAndDrawOrder([&](View3D& view, PlanesUnderTheFrontCamera& shell, const std::string& label) {
+                SCOPED_TRACE(scene.name);
+                const auto draw = [&](bool incrementally) {
+                    view.Begin(kBlack);
+                    shell(kBlue, Plane(2.5f, 45.5f, 5.5f, 40.5f, 1));
+                    IntoTheLayerIf(view, incrementally, [&] {
+                        shell(kRed, Plane(4.5f, 58.5f, 8.5f, 12.5f, 0));
+                        view->draw(ZT_Actions::Background, view.ViewOf(scene.first, kBlack));
+                        shell(kCyan, Plane(4.5f, 58.5f, 15.5f, 19.5f, -1));
+                        view->draw(ZT_Actions::Background, view.ViewOf(scene.second, kBlack));
+                        shell(kGreen, Plane(4.5f, 58.5f, 25.5f, 29.5f, -1));
+                    });
+                    view.EndAndShow();
+                    return view.Read();
+                };
+                const auto [plain, merged] = PlainAndMerged(draw, std::format("{}_{}", label, scene.name));
+                for (size_t i = 0; i < std::size(columns); ++i) {
+                    SCOPED_TRACE(std::format("column {}", columns[i]));
+                    EXPECT_EQ(at(plain, columns[i], 10), red[i] & kRgb);
+                    EXPECT_EQ(at(plain, columns[i], 17), scene.cyan[i] & kRgb);
+                    EXPECT_EQ(at(plain, columns[i], 27), scene.green[i] & kRgb);
+                }
+                EXPECT_EQ(Differences(plain, merged), 0);
+            });
+        }
 }
 
 TEST_P(IncrementalMerge, ALineAfterACameraViewComesBackOverThePictureThatItCrosses) {
