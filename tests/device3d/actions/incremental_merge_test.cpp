@@ -686,55 +686,60 @@ TEST_P(IncrementalMerge, AKeptLayerBringsWhatFollowedItsDepthClearInFrontOfLater
     // blue too. Once a clear of the layer's colour has emptied it, what is drawn into it is merged by depth again.
     constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
     const auto at = [](const Picture& picture, int x, int y) { return picture.At(x, 47 - y) & kRgb; };
-    ForEachLevelAndDrawOrder([&](View3D& view, PlanesUnderTheFrontCamera& shell, const std::string& label) {
-        const auto nearer = [&] {
-            shell(kBlue, Plane(2.5f, 30.5f, 5.5f, 20.5f, 1));
-            shell(kBlue, Plane(42.5f, 60.5f, 30.5f, 40.5f, 1));
-        };
-        const auto merged = [&] {
-            view.MergeIncrementalData(kBlack);
-            view.EndAndShow();
-            return view.Read();
-        };
+    // Kept over pictures under four samples a pixel too (on Direct3D 11), each sample merged as its own.
+    for (const bool samples : {false, true}) {
+        fourSamples = samples;
+        SCOPED_TRACE(samples ? "four samples" : "one sample");
+        ForEachLevelAndDrawOrder([&](View3D& view, PlanesUnderTheFrontCamera& shell, const std::string& label) {
+            const auto nearer = [&] {
+                shell(kBlue, Plane(2.5f, 30.5f, 5.5f, 20.5f, 1));
+                shell(kBlue, Plane(42.5f, 60.5f, 30.5f, 40.5f, 1));
+            };
+            const auto merged = [&] {
+                view.MergeIncrementalData(kBlack);
+                view.EndAndShow();
+                return view.Read();
+            };
 
-        view.Begin(kBlack);
-        IntoTheLayer(view, [&] {
-            shell(kRed, Plane(20.5f, 40.5f, 8.5f, 18.5f, 0));
-            view->draw(ZT_Actions::Background, view.ViewOf(view.Bounds(), kBlack));
-            shell(kGreen, Plane(10.5f, 24.5f, 8.5f, 18.5f, -1));
+            view.Begin(kBlack);
+            IntoTheLayer(view, [&] {
+                shell(kRed, Plane(20.5f, 40.5f, 8.5f, 18.5f, 0));
+                view->draw(ZT_Actions::Background, view.ViewOf(view.Bounds(), kBlack));
+                shell(kGreen, Plane(10.5f, 24.5f, 8.5f, 18.5f, -1));
+            });
+            const Picture first = merged();
+            EXPECT_EQ(at(first, 17, 12), kGreen & kRgb);
+            EXPECT_EQ(at(first, 35, 12), kRed & kRgb);
+
+            view.Begin(kBlack);
+            nearer();
+            const Picture second = merged();
+            KeepPicture(second.Enlarged(4), label + "_second");
+            EXPECT_EQ(at(second, 17, 12), kGreen & kRgb);
+            EXPECT_EQ(at(second, 27, 12), kBlue & kRgb);
+            EXPECT_EQ(at(second, 35, 12), kRed & kRgb);
+
+            view.Begin(kBlack);
+            nearer();
+            IntoTheLayer(view, [&] { shell(kYellow, Plane(44.5f, 50.5f, 32.5f, 38.5f, -1)); });
+            const Picture third = merged();
+            EXPECT_EQ(at(third, 17, 12), kGreen & kRgb);
+            EXPECT_EQ(at(third, 47, 35), kYellow & kRgb);
+
+            view.Begin(kBlack);
+            nearer();
+            IntoTheLayer(view, [&] { view->draw(ZT_Actions::Window, view.ViewOf(view.Bounds(), kBlack)); });
+            IntoTheLayer(view, [&] {
+                shell(kYellow, Plane(44.5f, 50.5f, 32.5f, 38.5f, -1));
+                shell(kGreen, Plane(50.5f, 56.5f, 32.5f, 38.5f, 2));
+            });
+            const Picture emptied = merged();
+            KeepPicture(emptied.Enlarged(4), label + "_emptied");
+            EXPECT_EQ(at(emptied, 17, 12), kBlue & kRgb);
+            EXPECT_EQ(at(emptied, 47, 35), kBlue & kRgb);
+            EXPECT_EQ(at(emptied, 53, 35), kGreen & kRgb) << "what the layer holds nearer";
         });
-        const Picture first = merged();
-        EXPECT_EQ(at(first, 17, 12), kGreen & kRgb);
-        EXPECT_EQ(at(first, 35, 12), kRed & kRgb);
-
-        view.Begin(kBlack);
-        nearer();
-        const Picture second = merged();
-        KeepPicture(second.Enlarged(4), label + "_second");
-        EXPECT_EQ(at(second, 17, 12), kGreen & kRgb);
-        EXPECT_EQ(at(second, 27, 12), kBlue & kRgb);
-        EXPECT_EQ(at(second, 35, 12), kRed & kRgb);
-
-        view.Begin(kBlack);
-        nearer();
-        IntoTheLayer(view, [&] { shell(kYellow, Plane(44.5f, 50.5f, 32.5f, 38.5f, -1)); });
-        const Picture third = merged();
-        EXPECT_EQ(at(third, 17, 12), kGreen & kRgb);
-        EXPECT_EQ(at(third, 47, 35), kYellow & kRgb);
-
-        view.Begin(kBlack);
-        nearer();
-        IntoTheLayer(view, [&] { view->draw(ZT_Actions::Window, view.ViewOf(view.Bounds(), kBlack)); });
-        IntoTheLayer(view, [&] {
-            shell(kYellow, Plane(44.5f, 50.5f, 32.5f, 38.5f, -1));
-            shell(kGreen, Plane(50.5f, 56.5f, 32.5f, 38.5f, 2));
-        });
-        const Picture emptied = merged();
-        KeepPicture(emptied.Enlarged(4), label + "_emptied");
-        EXPECT_EQ(at(emptied, 17, 12), kBlue & kRgb);
-        EXPECT_EQ(at(emptied, 47, 35), kBlue & kRgb);
-        EXPECT_EQ(at(emptied, 53, 35), kGreen & kRgb) << "what the layer holds nearer";
-    });
+    }
 }
 
 TEST_P(IncrementalMerge, ATranslucentDrawIsMergedAsItIsDrawnOverThePicture) {
