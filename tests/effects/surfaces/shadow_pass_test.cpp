@@ -904,6 +904,42 @@ TEST_P(ShadowPass, AMapKeepsItsShadowAndItsDepthsWhenTheWindowChangesUnderIt) {
     check("the map drawn again");
 }
 
+// An occluder cut by a plane at x 50, in the light's view and in the scene's: only the half that is kept casts a
+// shadow, and where the cut half would lie the floor shows, lit.
+TEST_P(ShadowPass, AnOccluderCutByAPlaneCastsTheShadowOfWhatIsKeptAlone) {
+    constexpr double kBias = 2;
+    VX_Global::Current()->materialFloat = float(kBias);
+    const ZT_Cutting_Plane_Set cut({{.a = 1, .b = 0, .c = 0, .d = -50}});
+    ZT_Rendition light = LightView();
+    const ZT_Shell* occluders[] = {&m_occluder};
+    {
+        // The floor uncut, the occluder cut.
+        SetOption("Render Shadow Map Target", &m_map);
+        Driver().begin_picture_all();
+        Driver().draw(ZT_Actions::Window, light);
+        Driver().draw(ZT_Actions::Background, light);
+        Driver().draw(ZT_Actions::Shell3D, light, m_floor);
+        light.set_cutting_planes(cut);
+        Driver().draw(ZT_Actions::Shell3D, light, m_occluder);
+        Driver().end_picture_all();
+        SetOption("Render Shadow Map Target", nullptr);
+    }
+    ZT_Shadow_Map_Set set{.maps = {m_map}};
+    ZT_Rendition occluderView = SceneView(0xFF0000FF);
+    occluderView.set_cutting_planes(cut);
+    const Picture picture = DrawShadowedScene(set, SceneView(kWhite), occluderView, m_floor, occluders);
+    KeepPicture(picture, "cut occluder");
+
+    const uint32_t lit = At(picture, 150, 45);
+    ASSERT_GT(Red(lit), 100) << "the floor is lit";
+    // The kept half, x 40 to 50, shadows the floor from about x 58 to 68 (its edge pushed back by the bias); the
+    // cut half would have shadowed it on to about x 78.
+    EXPECT_NEAR(Red(At(picture, 63, 45)), Red(lit) * (1 - 0.5 / kRoot2), 1.5) << "the kept half's shadow";
+    EXPECT_EQ(At(picture, 74, 45), lit) << "where the cut half's shadow would fall";
+    EXPECT_EQ(At(picture, 55, 45), lit) << "where the cut half would lie";
+    EXPECT_EQ(Red(At(picture, 45, 45)), 0) << "the kept half";
+}
+
 /// The same scene on a window of twice the pixels a unit: the map is an image of its own, which the window's scale
 /// does not reach.
 class ScaledShadowPass : public ShadowPass {
