@@ -32,6 +32,37 @@ uint32_t ChannelByte(float value) {
     return static_cast<uint32_t>(std::clamp(value, 0.0f, 1.0f) * 255.99f);
 }
 
+/// A merge pass's state for as long as it lives: the viewport over the whole of `target`, no culling and the blend
+/// `source`, `destination`. The viewport, culling and blend that were set come back when it ends.
+class MergePassState {
+public:
+    MergePassState(VX_DeviceRecord& record, const Devices::SurfaceDesc& target, Devices::EBlend source,
+                   Devices::EBlend destination)
+        : m_record(record), m_viewport(record.engine.CurrentViewport()) {
+        RenderStateBlock& state = record.renderState;
+        record.engine.PostDrawTask(Rect4f{0, 0, static_cast<float>(target.width), static_cast<float>(target.height)});
+        m_cullMode = std::exchange(state.cullMode, Devices::ECullMode::None);
+        m_sourceBlend = std::exchange(state.sourceBlend, source);
+        m_destinationBlend = std::exchange(state.destinationBlend, destination);
+    }
+    ~MergePassState() {
+        RenderStateBlock& state = m_record.renderState;
+        m_record.engine.PostDrawTask(m_viewport);
+        state.cullMode = m_cullMode;
+        state.sourceBlend = m_sourceBlend;
+        state.destinationBlend = m_destinationBlend;
+    }
+    MergePassState(const MergePassState&) = delete;
+    MergePassState& operator=(const MergePassState&) = delete;
+
+private:
+    VX_DeviceRecord& m_record;
+    Rect4f m_viewport;
+    Devices::ECullMode m_cullMode{};
+    Devices::EBlend m_sourceBlend{};
+    Devices::EBlend m_destinationBlend{};
+};
+
 }  // namespace
 
 void VX_Driver::EnqueueDepthMergeQuad(Devices::TextureInstance* color, Devices::TextureInstance* depth,
@@ -113,32 +144,26 @@ void VX_Driver::DrawIncrementalData(const ZT_Int_Rectangle& window) {
     // The rectangle is in window units: at the backing scale, in device pixels.
     const PixelBox box = m_window.ScaleIntRect(m_window.ToTarget(window));
     const Devices::SurfaceDesc& layer = m_incremental->Target(IncrementalSlot::kColor)->Description();
-    const Rect4f saved = record.engine.CurrentViewport();
-    record.engine.PostDrawTask(Rect4f{0, 0, static_cast<float>(layer.width), static_cast<float>(layer.height)});
-
-    const Devices::ECompare comparison = std::exchange(state.depthComparison, Devices::ECompare::Less);
-    const Devices::ECullMode cullMode = std::exchange(state.cullMode, Devices::ECullMode::None);
-    // The quad's colour comes premultiplied by what the layer covers of each pixel (depthmerge.fx).
-    const Devices::EBlend sourceBlend = std::exchange(state.sourceBlend, Devices::EBlend::One);
-    const Devices::EBlend destinationBlend = std::exchange(state.destinationBlend, Devices::EBlend::InverseSourceAlpha);
-    // Each pixel once in each pass, so that none is blended twice.
-    const BoxSplit parts = Split(box, m_incremental->DepthClearedBoxes());
-    for (const PixelBox& part : parts.outside)
-        EnqueueDepthMergeQuad(color, depth, depthAfterClear, part, DepthMergePass::kByDepth);
-    for (const PixelBox& part : parts.inside)
-        EnqueueDepthMergeQuad(color, depth, depthAfterClear, part, DepthMergePass::kBeforeClear);
-    flush(true);
-    if (!parts.inside.empty()) {
-        state.depthComparison = Devices::ECompare::Always;
+    Devices::ECompare comparison{};
+    {
+        // The quad's colour comes premultiplied by what the layer covers of each pixel (depthmerge.fx).
+        const MergePassState pass(record, layer, Devices::EBlend::One, Devices::EBlend::InverseSourceAlpha);
+        comparison = std::exchange(state.depthComparison, Devices::ECompare::Less);
+        // Each pixel once in each pass, so that none is blended twice.
+        const BoxSplit parts = Split(box, m_incremental->DepthClearedBoxes());
+        for (const PixelBox& part : parts.outside)
+            EnqueueDepthMergeQuad(color, depth, depthAfterClear, part, DepthMergePass::kByDepth);
         for (const PixelBox& part : parts.inside)
-            EnqueueDepthMergeQuad(color, depth, depthAfterClear, part, DepthMergePass::kAfterClear);
+            EnqueueDepthMergeQuad(color, depth, depthAfterClear, part, DepthMergePass::kBeforeClear);
         flush(true);
+        if (!parts.inside.empty()) {
+            state.depthComparison = Devices::ECompare::Always;
+            for (const PixelBox& part : parts.inside)
+                EnqueueDepthMergeQuad(color, depth, depthAfterClear, part, DepthMergePass::kAfterClear);
+            flush(true);
+        }
     }
-    record.engine.PostDrawTask(saved);
     state.depthComparison = comparison;
-    state.cullMode = cullMode;
-    state.sourceBlend = sourceBlend;
-    state.destinationBlend = destinationBlend;
 }
 
 void VX_Driver::CopyLayerDepthValuesBySamples(const PixelBox& box) {
@@ -158,19 +183,12 @@ void VX_Driver::CopyLayerDepthValuesBySamples(const PixelBox& box) {
     m_drawOrder.offsetX = 0;
     m_drawOrder.offsetY = 0;
     m_drawOrder.depth = 0;
-    const Devices::SurfaceDesc& size = first->Description();
-    const Rect4f saved = record.engine.CurrentViewport();
-    record.engine.PostDrawTask(Rect4f{0, 0, static_cast<float>(size.width), static_cast<float>(size.height)});
-    const Devices::ECullMode cullMode = std::exchange(state.cullMode, Devices::ECullMode::None);
-    // The values replace what the slot held.
-    const Devices::EBlend sourceBlend = std::exchange(state.sourceBlend, Devices::EBlend::One);
-    const Devices::EBlend destinationBlend = std::exchange(state.destinationBlend, Devices::EBlend::Zero);
-    EnqueueDepthMergeQuad(color, depth, depthAfterClear, box, DepthMergePass::kCopyDepthValues);
-    flush(true);
-    record.engine.PostDrawTask(saved);
-    state.cullMode = cullMode;
-    state.sourceBlend = sourceBlend;
-    state.destinationBlend = destinationBlend;
+    {
+        // The values replace what the slot held.
+        const MergePassState pass(record, first->Description(), Devices::EBlend::One, Devices::EBlend::Zero);
+        EnqueueDepthMergeQuad(color, depth, depthAfterClear, box, DepthMergePass::kCopyDepthValues);
+        flush(true);
+    }
     m_drawOrder = drawOrder;
     ChangeRenderState(state.depthTest, depthTest);
     BindLayerDrawTargets();

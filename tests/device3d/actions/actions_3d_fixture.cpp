@@ -192,4 +192,42 @@ int PixelsApartFrom(const Picture& picture, const std::function<uint32_t(int x, 
     return apart;
 }
 
+std::unique_ptr<Host::View> OpenGatedView(const Host::DriverModule& module, const ApiSetup& setup, Level level,
+                                          bool device3D, int width, int height, float scale, const bool& drawOrder) {
+    const std::string api = setup.api.name;
+    auto view = std::make_unique<Host::View>(module, Host::ViewSettings{.width = width,
+                                                                        .height = height,
+                                                                        .level = level,
+                                                                        .virtualDevice = {api.begin(), api.end()},
+                                                                        .backingScale = scale,
+                                                                        .device3D = device3D});
+    if (device3D) {
+        // The gate to the 2D pipeline open, and its lines smoothed, as the 2D device draws them.
+        view->Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
+        view->Device().set_option("AAType", 1);
+        view->Get(Options::SetQuibMode)(true, &view->Device());
+        view->Establish();
+    }
+    return view;
+}
+
+Picture PictureOnEither(Host::View& view, bool device3D, uint32_t paper, const PictureSection& section,
+                        const std::function<void()>& draw) {
+    view.BeginPicture(paper);
+    if (section.logicalWindow)
+        view.Get(Options::SetLogicalBound)(&view.Device(), section.logicalWindow->first, section.logicalWindow->second);
+    if (section.longTerm)
+        view.BeginLongTermData();
+    draw();
+    if (section.longTerm)
+        view.EndLongTermData();
+    if (!device3D) {
+        Picture picture = view.ReadPicture();
+        view.EndPicture();
+        return picture;
+    }
+    view.EndPicture();
+    return ToPicture(view.Get(Options::GetCurrentFrameData)(&view.Device()));
+}
+
 }  // namespace Brivant::Graphics::Testing

@@ -5,9 +5,11 @@
 #include <zarvo/standard_draw.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../device_3d_fixture.h"
@@ -137,6 +139,28 @@ private:
             m_routines.emplace_back(name);
     }};
 };
+
+/// The draw-order byte that `OpenGatedView` points "Use Draw Order Z Address" at unless told otherwise: set, for as
+/// long as the process runs.
+inline constexpr bool kDrawOrderSet = true;
+
+/// A view of `width` x `height` host pixels at `level` and `scale`: a 3D device with the gate to the 2D pipeline open
+/// (Quib mode, smoothed lines, and the draw-order byte at `drawOrder`, which must outlive the view), or a 2D device.
+std::unique_ptr<Host::View> OpenGatedView(const Host::DriverModule& module, const ApiSetup& setup, Level level,
+                                          bool device3D, int width, int height, float scale,
+                                          const bool& drawOrder = kDrawOrderSet);
+
+/// What a picture of `PictureOnEither` is drawn in besides the picture itself.
+struct PictureSection {
+    bool longTerm = false;  ///< Between a begin and an end of long-term data.
+    /// The logical window and the rectangle it is shown on, set at the start of the picture.
+    std::optional<std::pair<ZT_Int_Rectangle, ZT_Int_Rectangle>> logicalWindow;
+};
+
+/// A picture of what `draw` draws on `view` over `paper`, in `section`: read back from a 2D device, or taken from a 3D
+/// device's current frame once the picture ends.
+Picture PictureOnEither(Host::View& view, bool device3D, uint32_t paper, const PictureSection& section,
+                        const std::function<void()>& draw);
 
 /// Counts the pixels of `picture` that differ from `background`.
 int InkedPixels(const Picture& picture, uint32_t background = kWindowColor);

@@ -46,21 +46,7 @@ constexpr ZT_Int_Rectangle kMappedWindow{0, 160, 0, 120};
 /// A 160 x 120 view at Advanced, through the 3D device or the 2D device.
 std::unique_ptr<Host::View> OpenView(const Host::DriverModule& module, const ApiSetup& setup, bool device3D,
                                      const Variant& variant) {
-    const std::string api = setup.api.name;
-    auto view = std::make_unique<Host::View>(module, Host::ViewSettings{.width = 160,
-                                                                        .height = 120,
-                                                                        .level = Level::Advanced,
-                                                                        .virtualDevice = {api.begin(), api.end()},
-                                                                        .backingScale = variant.scale,
-                                                                        .device3D = device3D});
-    static const bool drawOrder = true;
-    if (device3D) {
-        // The gate to the 2D pipeline open, and its lines smoothed, as the 2D device draws them.
-        view->Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
-        view->Device().set_option("AAType", 1);
-        view->Get(Options::SetQuibMode)(true, &view->Device());
-        view->Establish();
-    }
+    auto view = OpenGatedView(module, setup, Level::Advanced, device3D, 160, 120, variant.scale);
     // The driver keeps the logical window only while the retained mode is on.
     if (variant.logical)
         view->Get(Options::Enable2DRetainMode)(true);
@@ -69,21 +55,10 @@ std::unique_ptr<Host::View> OpenView(const Host::DriverModule& module, const Api
 
 /// One picture of `draw`.
 Picture DrawnOn(Host::View& view, bool device3D, const Variant& variant, const std::function<void(Host::View&)>& draw) {
-    view.BeginPicture(kPaper);
+    PictureSection section{.longTerm = variant.longTerm};
     if (variant.logical)
-        view.Get(Options::SetLogicalBound)(&view.Device(), kLogicalWindow, kMappedWindow);
-    if (variant.longTerm)
-        view.BeginLongTermData();
-    draw(view);
-    if (variant.longTerm)
-        view.EndLongTermData();
-    if (!device3D) {
-        Picture picture = view.ReadPicture();
-        view.EndPicture();
-        return picture;
-    }
-    view.EndPicture();
-    return ToPicture(view.Get(Options::GetCurrentFrameData)(&view.Device()));
+        section.logicalWindow.emplace(kLogicalWindow, kMappedWindow);
+    return PictureOnEither(view, device3D, kPaper, section, [&] { draw(view); });
 }
 
 TEST_P(AdvancedArcs3D, AreDrawnAsThe2DDeviceDrawsThem) {

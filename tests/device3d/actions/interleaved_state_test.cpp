@@ -223,26 +223,6 @@ TEST_P(InterleavedState3D, BlendsEachPathsPrimitiveOverTheOthersDrawnBeforeIt) {
 namespace Brivant::Graphics::Testing {
 namespace {
 
-/// A view of `width` x `height` host pixels at `scale` and `level`: a 3D device with the gate to the 2D pipeline open,
-/// or a 2D device.
-std::unique_ptr<Host::View> OpenView(const Host::DriverModule& module, const ApiSetup& setup, Level level,
-                                     bool device3D, int width, int height, float scale, const bool& drawOrder) {
-    const std::string api = setup.api.name;
-    auto view = std::make_unique<Host::View>(module, Host::ViewSettings{.width = width,
-                                                                        .height = height,
-                                                                        .level = level,
-                                                                        .virtualDevice = {api.begin(), api.end()},
-                                                                        .backingScale = scale,
-                                                                        .device3D = device3D});
-    if (device3D) {
-        view->Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
-        view->Device().set_option("AAType", 1);
-        view->Get(Options::SetQuibMode)(true, &view->Device());
-        view->Establish();
-    }
-    return view;
-}
-
 /// A clipped wide line, a translucent strip and a dashed line, each with a pen of its own, in `view`'s picture.
 void DrawPens(Host::View& view, float x) {
     ZT_Rendition wide = view.Pen(kBlue);
@@ -282,8 +262,8 @@ TEST_P(InterleavedState3D, DrawEachViewsPicturesAsAloneWithAnotherViewsPictureWi
                 return picture;
             };
             const auto open = [&](bool outer) {
-                return outer ? OpenView(Module(), GetParam(), level, true, 64, 48, 1, drawOrder)
-                             : OpenView(Module(), GetParam(), level, inner3D, 90, 50, 2, drawOrder);
+                return outer ? OpenGatedView(Module(), GetParam(), level, true, 64, 48, 1, drawOrder)
+                             : OpenGatedView(Module(), GetParam(), level, inner3D, 90, 50, 2, drawOrder);
             };
             const Picture outerAlone = outerPicture(*open(true), [] {});
             const Picture innerAlone = innerPicture(*open(false));

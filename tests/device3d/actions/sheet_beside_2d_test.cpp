@@ -5,7 +5,6 @@
 
 #include <format>
 #include <memory>
-#include <string>
 
 #include "actions_3d_fixture.h"
 
@@ -22,26 +21,6 @@ struct Variant {
     bool longTerm;
     float scale;
 };
-
-/// A 160 x 120 view at Advanced, through the 3D device or the 2D device.
-std::unique_ptr<Host::View> OpenView(const Host::DriverModule& module, const ApiSetup& setup, bool device3D,
-                                     float scale) {
-    const std::string api = setup.api.name;
-    auto view = std::make_unique<Host::View>(module, Host::ViewSettings{.width = 160,
-                                                                        .height = 120,
-                                                                        .level = Level::Advanced,
-                                                                        .virtualDevice = {api.begin(), api.end()},
-                                                                        .backingScale = scale,
-                                                                        .device3D = device3D});
-    static const bool drawOrder = true;
-    if (device3D) {
-        view->Device().set_option("Use Draw Order Z Address", static_cast<const void*>(&drawOrder));
-        view->Device().set_option("AAType", 1);
-        view->Get(Options::SetQuibMode)(true, &view->Device());
-        view->Establish();
-    }
-    return view;
-}
 
 /// Lines of every weight, a dash pattern, a clip rectangle and a clip region, translucent strips that share edges,
 /// shading, and lines and strips that leave the window, through the float, integer and double records.
@@ -94,31 +73,17 @@ void DrawSheet(Host::View& view) {
     view.Draw(ZT_Actions::Polytriangle<ZT_Space::k2DD>, view.Pen(0x80FF8000), 4, doubleStrip);
 }
 
-/// One picture of the sheet.
-Picture DrawnOn(Host::View& view, bool device3D, const Variant& variant) {
-    view.BeginPicture(kPaper);
-    if (variant.longTerm)
-        view.BeginLongTermData();
-    DrawSheet(view);
-    if (variant.longTerm)
-        view.EndLongTermData();
-    if (!device3D) {
-        Picture picture = view.ReadPicture();
-        view.EndPicture();
-        return picture;
-    }
-    view.EndPicture();
-    return ToPicture(view.Get(Options::GetCurrentFrameData)(&view.Device()));
-}
-
 TEST_P(Sheet3D, IsDrawnAsThe2DDeviceDrawsIt) {
     for (const Variant& variant :
          {Variant{"plain", false, 1}, Variant{"long-term", true, 1}, Variant{"twice the pixels", false, 2}}) {
         SCOPED_TRACE(variant.name);
-        const std::unique_ptr<Host::View> view3D = OpenView(Module(), GetParam(), true, variant.scale);
-        const std::unique_ptr<Host::View> view2D = OpenView(Module(), GetParam(), false, variant.scale);
-        const Picture picture = DrawnOn(*view3D, true, variant);
-        const Picture expected = DrawnOn(*view2D, false, variant);
+        const std::unique_ptr<Host::View> view3D =
+            OpenGatedView(Module(), GetParam(), Level::Advanced, true, 160, 120, variant.scale);
+        const std::unique_ptr<Host::View> view2D =
+            OpenGatedView(Module(), GetParam(), Level::Advanced, false, 160, 120, variant.scale);
+        const PictureSection section{.longTerm = variant.longTerm};
+        const Picture picture = PictureOnEither(*view3D, true, kPaper, section, [&] { DrawSheet(*view3D); });
+        const Picture expected = PictureOnEither(*view2D, false, kPaper, section, [&] { DrawSheet(*view2D); });
         KeepPicture(expected, std::format("{}.2D", variant.name));
         // The translucent strips blended once over the paper where they meet, at (80, 70).
         const int scale = int(variant.scale);

@@ -163,6 +163,30 @@ protected:
         return DrawShadowedScene(set, floorView, occluderView, m_floor, std::span(occluders, m_second ? 2 : 1));
     }
 
+    /// Into the incremental layer of the picture begun: the floor and `occluderView`'s occluder, then again with the
+    /// map of `set` active; the layer is left unmerged.
+    void DrawSceneIncrementally(ZT_Shadow_Map_Set& set, const ZT_Rendition& occluderView) {
+        auto& options = Driver().current_options();
+        (*Options::SetDrawingIncrementally.In(options))(&Driver(), true);
+        for (const bool shadows : {false, true}) {
+            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
+            Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
+            Driver().draw(ZT_Actions::Shell3D, occluderView, m_occluder);
+        }
+        set.index = ZT_Shadow_Map_Set::kIdle;
+        (*Options::SetDrawingIncrementally.In(options))(&Driver(), false);
+    }
+    /// Merges the whole incremental layer into the picture begun, at full opacity and with no blend colour.
+    void MergeWholeLayer() {
+        auto& options = Driver().current_options();
+        const float noBlend[4] = {};
+        (*Options::SetIncrementalOpacity.In(options))(&Driver(), 1.0f);
+        (*Options::SetIncrementalBlendColor.In(options))(&Driver(), noBlend);
+        ZT_Rendition whole(Driver());
+        whole.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
+        (*Options::DrawIncrementalData.In(options))(&Driver(), whole);
+    }
+
     /// Pointers to each of `shells`, for the scenes above.
     static std::vector<const ZT_Shell*> Each(std::span<const ZT_Shell> shells) {
         std::vector<const ZT_Shell*> each;
@@ -755,27 +779,14 @@ TEST_P(ShadowPass, ATranslucentLineOfThePictureIsBlendedOnceAcrossItsShadowingPa
 TEST_P(ShadowPass, AShadowDrawnIncrementallyIsMergedAsDarkAsItIsDrawn) {
     VX_Global::Current()->materialFloat = 2;
     DrawDepthMap();
-    auto& options = Driver().current_options();
     ZT_Shadow_Map_Set set{.maps = {m_map}};
     SetOption("Shadow Map Set", &set);
     Begin();
-    (*Options::SetDrawingIncrementally.In(options))(&Driver(), true);
-    for (const bool shadows : {false, true}) {
-        set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
-        Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
-        Driver().draw(ZT_Actions::Shell3D, SceneView(0xFF0000FF), m_occluder);
-    }
-    set.index = ZT_Shadow_Map_Set::kIdle;
-    (*Options::SetDrawingIncrementally.In(options))(&Driver(), false);
+    DrawSceneIncrementally(set, SceneView(0xFF0000FF));
     EndAndRead();
 
     Begin();
-    const float noBlend[4] = {};
-    (*Options::SetIncrementalOpacity.In(options))(&Driver(), 1.0f);
-    (*Options::SetIncrementalBlendColor.In(options))(&Driver(), noBlend);
-    ZT_Rendition whole(Driver());
-    whole.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
-    (*Options::DrawIncrementalData.In(options))(&Driver(), whole);
+    MergeWholeLayer();
     const Picture picture = EndAndRead();
     SetOption("Shadow Map Set", nullptr);
     KeepPicture(picture, "merged");
@@ -794,7 +805,6 @@ TEST_P(ShadowPass, AShadowDrawnIncrementallyIsMergedAsDarkAsItIsDrawn) {
 TEST_P(ShadowPass, AShadowedSceneMergedFromTheLayerIsTheSceneDrawnPlainly) {
     VX_Global::Current()->materialFloat = 2;
     DrawDepthMap();
-    auto& options = Driver().current_options();
     const auto largestDifference = [](const Picture& a, const Picture& b) {
         int largest = 0;
         for (int y = 0; y < a.Height(); ++y)
@@ -813,20 +823,8 @@ TEST_P(ShadowPass, AShadowedSceneMergedFromTheLayerIsTheSceneDrawnPlainly) {
         ZT_Shadow_Map_Set set{.maps = {m_map}};
         SetOption("Shadow Map Set", &set);
         Begin();
-        (*Options::SetDrawingIncrementally.In(options))(&Driver(), true);
-        for (const bool shadows : {false, true}) {
-            set.index = shadows ? 0 : ZT_Shadow_Map_Set::kIdle;
-            Driver().draw(ZT_Actions::Shell3D, SceneView(kWhite), m_floor);
-            Driver().draw(ZT_Actions::Shell3D, occluderView, m_occluder);
-        }
-        set.index = ZT_Shadow_Map_Set::kIdle;
-        (*Options::SetDrawingIncrementally.In(options))(&Driver(), false);
-        const float noBlend[4] = {};
-        (*Options::SetIncrementalOpacity.In(options))(&Driver(), 1.0f);
-        (*Options::SetIncrementalBlendColor.In(options))(&Driver(), noBlend);
-        ZT_Rendition whole(Driver());
-        whole.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
-        (*Options::DrawIncrementalData.In(options))(&Driver(), whole);
+        DrawSceneIncrementally(set, occluderView);
+        MergeWholeLayer();
         const Picture merged = EndAndRead();
         SetOption("Shadow Map Set", nullptr);
         KeepPicture(merged, translucent ? "merged_translucent" : "merged_opaque");
