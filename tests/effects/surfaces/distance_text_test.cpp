@@ -169,15 +169,6 @@ TEST_P(DistanceText, GlyphsDrawnIntoTheIncrementalLayerAreMergedAsTheyAreDrawnOv
     constexpr uint32_t kPicture = 0xFF304060;
     const std::vector<uint8_t> ramp = Columns(16, 8, [](int column) { return 120 + 2 * column; });
     const std::vector<uint8_t> inside = Columns(8, 8, [](int) { return 255; });
-    const auto largestDifference = [](const Picture& a, const Picture& b) {
-        int largest = 0;
-        for (int y = 0; y < a.Height(); ++y)
-            for (int x = 0; x < a.Width(); ++x)
-                for (const int shift : {0, 8, 16})
-                    largest = std::max(largest, std::abs(static_cast<int>(a.AtDevice(x, y) >> shift & 0xFF) -
-                                                         static_cast<int>(b.AtDevice(x, y) >> shift & 0xFF)));
-        return largest;
-    };
     for (const bool nextPicture : {false, true}) {
         SCOPED_TRACE(nextPicture ? "merged in the next picture" : "merged in its picture");
         View3D& view = OpenWithTextEffect();
@@ -207,7 +198,7 @@ TEST_P(DistanceText, GlyphsDrawnIntoTheIncrementalLayerAreMergedAsTheyAreDrawnOv
         view.EndAndShow();
         const Picture merged = view.Read();
         KeepPicture(merged.Enlarged(4), nextPicture ? "merged_next_picture" : "merged_same_picture");
-        EXPECT_LE(largestDifference(plain, merged), 2);
+        EXPECT_LE(LargestChannelDistance(plain, merged), 2);
         Close(view);
     }
 }

@@ -805,15 +805,6 @@ TEST_P(ShadowPass, AShadowDrawnIncrementallyIsMergedAsDarkAsItIsDrawn) {
 TEST_P(ShadowPass, AShadowedSceneMergedFromTheLayerIsTheSceneDrawnPlainly) {
     VX_Global::Current()->materialFloat = 2;
     DrawDepthMap();
-    const auto largestDifference = [](const Picture& a, const Picture& b) {
-        int largest = 0;
-        for (int y = 0; y < a.Height(); ++y)
-            for (int x = 0; x < a.Width(); ++x)
-                for (const int shift : {0, 8, 16})
-                    largest = std::max(largest, std::abs(static_cast<int>(a.At(x, y) >> shift & 0xFF) -
-                                                         static_cast<int>(b.At(x, y) >> shift & 0xFF)));
-        return largest;
-    };
     for (const bool translucent : {false, true}) {
         SCOPED_TRACE(translucent ? "half-opaque occluder" : "opaque occluder");
         ZT_Rendition occluderView = SceneView(translucent ? 0x800000FF : 0xFF0000FF);
@@ -828,7 +819,7 @@ TEST_P(ShadowPass, AShadowedSceneMergedFromTheLayerIsTheSceneDrawnPlainly) {
         const Picture merged = EndAndRead();
         SetOption("Shadow Map Set", nullptr);
         KeepPicture(merged, translucent ? "merged_translucent" : "merged_opaque");
-        EXPECT_LE(largestDifference(plain, merged), 2);
+        EXPECT_LE(LargestChannelDistance(plain, merged), 2);
         // The shadow darkens the floor beside the occluder.
         EXPECT_LT(Red(At(plain, 70, 45)), Red(At(plain, 150, 45)));
     }

@@ -8,6 +8,7 @@
 #include <zarvo/rendition.h>
 #include <zarvo/texture.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include "base/draw_thread_queue.h"
 #include "batches/batch_acquisition.h"
 #include "batches/engine_path_fixture.h"
+#include "support/colors.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -58,6 +60,15 @@ inline testing::AssertionResult ChannelsNear(uint32_t pixel, double r, double g,
     if (std::abs(Red(pixel) - r) <= 1 && std::abs(Green(pixel) - g) <= 1 && std::abs(Blue(pixel) - b) <= 1)
         return testing::AssertionSuccess();
     return testing::AssertionFailure() << std::hex << pixel << std::dec << " is not " << r << ", " << g << ", " << b;
+}
+
+/// The largest difference in a colour channel between a pixel of `a` and the same pixel of `b`, a picture as large.
+inline int LargestChannelDistance(const Picture& a, const Picture& b) {
+    int largest = 0;
+    for (int y = 0; y < a.Height(); ++y)
+        for (int x = 0; x < a.Width(); ++x)
+            largest = std::max(largest, ChannelDistance(a.At(x, y), b.At(x, y)));
+    return largest;
 }
 
 class SurfaceTest : public EnginePathTest {
