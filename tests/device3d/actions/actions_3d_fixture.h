@@ -150,6 +150,15 @@ std::unique_ptr<Host::View> OpenGatedView(const Host::DriverModule& module, cons
                                           bool device3D, int width, int height, float scale,
                                           const bool& drawOrder = kDrawOrderSet);
 
+/// One way of drawing a picture on both devices to compare them: plain, in a long-term section, on a device of more
+/// pixels, or in the host's logical units.
+struct PictureVariant {
+    const char* name;
+    bool longTerm;
+    float scale;
+    bool logical = false;
+};
+
 /// What a picture of `PictureOnEither` is drawn in besides the picture itself.
 struct PictureSection {
     bool longTerm = false;  ///< Between a begin and an end of long-term data.

@@ -32,20 +32,13 @@ struct ArcCase {
     bool integerPoints = false;  ///< Through the DCI record, in place of the DC one.
 };
 
-struct Variant {
-    const char* name;
-    bool longTerm;
-    float scale;
-    bool logical = false;  ///< In the host's logical units, ten to a pixel, through the DCI record.
-};
-
-/// Ten logical units to a pixel over the whole view.
+/// Ten logical units to a pixel over the whole view, for the logical variant, which draws through the DCI record.
 constexpr ZT_Int_Rectangle kLogicalWindow{0, 1600, 0, 1200};
 constexpr ZT_Int_Rectangle kMappedWindow{0, 160, 0, 120};
 
 /// A 160 x 120 view at Advanced, through the 3D device or the 2D device.
 std::unique_ptr<Host::View> OpenView(const Host::DriverModule& module, const ApiSetup& setup, bool device3D,
-                                     const Variant& variant) {
+                                     const PictureVariant& variant) {
     auto view = OpenGatedView(module, setup, Level::Advanced, device3D, 160, 120, variant.scale);
     // The driver keeps the logical window only while the retained mode is on.
     if (variant.logical)
@@ -54,7 +47,8 @@ std::unique_ptr<Host::View> OpenView(const Host::DriverModule& module, const Api
 }
 
 /// One picture of `draw`.
-Picture DrawnOn(Host::View& view, bool device3D, const Variant& variant, const std::function<void(Host::View&)>& draw) {
+Picture DrawnOn(Host::View& view, bool device3D, const PictureVariant& variant,
+                const std::function<void(Host::View&)>& draw) {
     PictureSection section{.longTerm = variant.longTerm};
     if (variant.logical)
         section.logicalWindow.emplace(kLogicalWindow, kMappedWindow);
@@ -132,9 +126,9 @@ TEST_P(AdvancedArcs3D, AreDrawnAsThe2DDeviceDrawsThem) {
              pen.set_line_weight(5);
          }},
     };
-    const Variant variants[] = {
+    const PictureVariant variants[] = {
         {"plain", false, 1}, {"long-term", true, 1}, {"twice the pixels", false, 2}, {"logical", false, 1, true}};
-    for (const Variant& variant : variants) {
+    for (const PictureVariant& variant : variants) {
         const std::unique_ptr<Host::View> view3D = OpenView(Module(), GetParam(), true, variant);
         const std::unique_ptr<Host::View> view2D = OpenView(Module(), GetParam(), false, variant);
         for (const ArcCase& arc : cases) {

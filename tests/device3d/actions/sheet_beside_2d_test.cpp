@@ -16,12 +16,6 @@ INSTANTIATE_ON_EVERY_SETUP(Sheet3D);
 
 constexpr uint32_t kPaper = 0xFFFFFFFF;
 
-struct Variant {
-    const char* name;
-    bool longTerm;
-    float scale;
-};
-
 /// Lines of every weight, a dash pattern, a clip rectangle and a clip region, translucent strips that share edges,
 /// shading, and lines and strips that leave the window, through the float, integer and double records.
 void DrawSheet(Host::View& view) {
@@ -74,8 +68,8 @@ void DrawSheet(Host::View& view) {
 }
 
 TEST_P(Sheet3D, IsDrawnAsThe2DDeviceDrawsIt) {
-    for (const Variant& variant :
-         {Variant{"plain", false, 1}, Variant{"long-term", true, 1}, Variant{"twice the pixels", false, 2}}) {
+    for (const PictureVariant& variant : {PictureVariant{"plain", false, 1}, PictureVariant{"long-term", true, 1},
+                                          PictureVariant{"twice the pixels", false, 2}}) {
         SCOPED_TRACE(variant.name);
         const std::unique_ptr<Host::View> view3D =
             OpenGatedView(Module(), GetParam(), Level::Advanced, true, 160, 120, variant.scale);
