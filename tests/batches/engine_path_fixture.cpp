@@ -60,11 +60,7 @@ void EnginePathTest::MakeDriver() {
     SetModuleInstance(m_module.Handle());
 
     ZT_Device_Data& device = *m_driver;
-    const std::string api = GetParam().api.name;
-    device.device_options().window_id = m_window.Handle();
-    device.set_option("Virtual Device", std::wstring(api.begin(), api.end()));
-    device.current_renderer_options().set_window_size({kWidth, kHeight});
-    device.set_option("Device Size", ZT_Int_XY{kWidth, kHeight});
+    AimAtWindow(device, m_window.Handle(), GetParam().api.name, kWidth, kHeight);
     if (device.establish_all() != kEstablished)
         throw std::runtime_error("The 3D device could not be established");
 }

@@ -19,6 +19,7 @@
 
 #include "base/draw_thread_queue.h"
 #include "base/module_instance.h"
+#include "device3d/device_3d_fixture.h"
 #include "device3d/driver_3d.h"
 #include "device3d/host_interface_3d.h"
 #include "device3d/view_bridge.h"
@@ -55,12 +56,8 @@ protected:
             m_drivers.emplace_back(std::make_unique<Host::Window>(int(width * scale), int(height * scale)),
                                    std::make_unique<VX_Driver>(m_drivers.empty()));
         PAL::SetBackingScaleFactor(window->Handle(), scale);
-        driver->device_options().window_id = window->Handle();
-        const std::string api = GetParam().api;
-        driver->set_option("Virtual Device", std::wstring(api.begin(), api.end()));
+        AimAtWindow(*driver, window->Handle(), GetParam().api, width, height);
         driver->set_option("Render Offscreen", offscreen);
-        driver->current_renderer_options().set_window_size({width, height});
-        driver->set_option("Device Size", ZT_Int_XY{width, height});
         EXPECT_EQ(driver->establish_all(), kEstablished);
         return *driver;
     }

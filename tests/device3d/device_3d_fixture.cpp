@@ -25,6 +25,13 @@ std::vector<ApiSetup> EverySetup() {
     return setups;
 }
 
+void AimAtWindow(ZT_Device_Data& device, HWND window, const std::string& api, int width, int height) {
+    device.device_options().window_id = window;
+    device.set_option("Virtual Device", std::wstring(api.begin(), api.end()));
+    device.current_renderer_options().set_window_size({width, height});
+    device.set_option("Device Size", ZT_Int_XY{width, height});
+}
+
 View3D::View3D(const Host::DriverModule& module, const std::string& api) : m_device(module.Create3DDevice()) {
     m_device->device_options().window_id = m_window.Handle();
     m_device->set_option("Virtual Device", std::wstring(api.begin(), api.end()));

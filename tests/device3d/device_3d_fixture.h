@@ -77,6 +77,10 @@ private:
 
 Picture ToPicture(const QRN::Devices::FrameData* frame);
 
+/// Points a driver made in the test's process at `window`, on `api`, at `width` by `height` pixels, ready for its
+/// establish.
+void AimAtWindow(ZT_Device_Data& device, HWND window, const std::string& api, int width, int height);
+
 /// The module is loaded on first use, so that a test can set the environment before it reads it.
 class Device3DTest : public ::testing::TestWithParam<ApiSetup> {
 protected:

@@ -13,6 +13,7 @@
 
 #include "base/draw_thread_queue.h"
 #include "base/module_instance.h"
+#include "device3d/device_3d_fixture.h"
 #include "device3d/driver_3d.h"
 #include "device3d/light_pool.h"
 #include "device3d/lights.h"
@@ -271,11 +272,7 @@ protected:
     VX_Driver& Open() {
         auto& [window, driver] = m_drivers.emplace_back(std::make_unique<Host::Window>(32, 32),
                                                         std::make_unique<VX_Driver>(m_drivers.empty()));
-        driver->device_options().window_id = window->Handle();
-        const std::string api = GetParam();
-        driver->set_option("Virtual Device", std::wstring(api.begin(), api.end()));
-        driver->current_renderer_options().set_window_size({32, 32});
-        driver->set_option("Device Size", ZT_Int_XY{32, 32});
+        AimAtWindow(*driver, window->Handle(), GetParam(), 32, 32);
         EXPECT_EQ(driver->establish_all(), kEstablished);
         return *driver;
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/module_instance.h"
+#include "device3d/device_3d_fixture.h"
 #include "device3d/driver_3d.h"
 #include "device3d/host_interface_3d.h"
 #include "host/loaded_module.h"
@@ -50,11 +51,7 @@ protected:
         driver = std::make_unique<VX_Driver>(true);
         // The process-wide state took the test program's own image, which has none of the module's effect texts.
         SetModuleInstance(m_resources.Handle());
-        driver->device_options().window_id = m_window.Handle();
-        const std::string api = GetParam().api;
-        driver->set_option("Virtual Device", std::wstring(api.begin(), api.end()));
-        driver->current_renderer_options().set_window_size({kWidth, kHeight});
-        driver->set_option("Device Size", ZT_Int_XY{kWidth, kHeight});
+        AimAtWindow(*driver, m_window.Handle(), GetParam().api, kWidth, kHeight);
         EXPECT_EQ(driver->establish_all(), kEstablished);
         return *driver;
     }

@@ -422,11 +422,7 @@ TEST_P(HostTextures, HostDroppingARecordThatAnotherViewMadeLeavesNoViewWithIt) {
         Host::Window window{kWidth, kHeight};
         auto second = std::make_unique<VX_Driver>(false);
         ZT_Device_Data& device = *second;
-        const std::string api = GetParam().api.name;
-        device.device_options().window_id = window.Handle();
-        device.set_option("Virtual Device", std::wstring(api.begin(), api.end()));
-        device.current_renderer_options().set_window_size({kWidth, kHeight});
-        device.set_option("Device Size", ZT_Int_XY{kWidth, kHeight});
+        AimAtWindow(device, window.Handle(), GetParam().api.name, kWidth, kHeight);
         ASSERT_EQ(device.establish_all(), kEstablished);
 
         std::optional<ZT_Simple_Image_Texture> texture(Gradient(2, 2));
