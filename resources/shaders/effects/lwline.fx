@@ -16,7 +16,8 @@
 // times 0.8 for w of 1 or less.
 //
 // With TRANSPARENT_POLYLINE (batches of polylines of three points or more) a segment also reads the points before
-// and after it, so that a translucent line blends once where its segments overlap and its joins take their shape.
+// and after it, so that a line blends once where its segments overlap and its joins take their shape: a translucent
+// line, and with smoothing any line, whose edge pixels blend whatever its alpha.
 
 #if VX_EFFECT_API == 11 && defined(LINKED_LIST_OIT_ENABLE)
 #define VX_FRAGMENT_LISTS 1
@@ -612,8 +613,9 @@ bool InEndAtRepeat(uint style, float2 p, float2 u, float2 c, float2 other, float
 
 /// Beyond the end of the segment from `before` to a repeated point s: what the segment of no length there draws of
 /// what that segment leaves, as a factor of the alpha, negative where it draws nothing. Of the end cap where the line
-/// `ends` at s, else of the disc of h about s.
-float BeyondRepeatValue(uint style, float2 p, float2 before, float2 s, bool ends, float h, float jointTie)
+/// `ends` at s, else of the disc of h about s, where the line goes on to `next` (s itself where it cannot see that far).
+float BeyondRepeatValue(uint style, float2 p, float2 before, float2 s, float2 next, bool ends, float h,
+                        float jointTie)
 {
     const float2 u = Direction(before, s);
     if (dot(p - s, u) <= jointTie || InEndAtRepeat(style, p, u, s, before, h))
@@ -626,12 +628,32 @@ float BeyondRepeatValue(uint style, float2 p, float2 before, float2 s, bool ends
         return InHardCap(style, p, u, s, before, h) ? 1.0 : -1.0;
 #endif
     }
+#ifdef LINEAA_ENABLED
+    // The segment after the point leaves the whole disc to the segments before it, and draws nothing behind its
+    // start. There the line without the repeat gives a pixel along that segment the more of its join and of that
+    // segment's body, and one on the outer side of the turn its join, both smoothed at the edge.
+    if (any(next != s))
+    {
+        const float2 n = Direction(s, next);
+        const float join = JoinValue(style, p, s, u, n, h);
+        if (dot(p - s, n) < -kJoinTie)
+            return join;
+        if (distance(p, s) > h)
+            return -1.0;
+        if (!PastNextEnd(p, s, next))
+        {
+            const float body = BodyValue(LineDistance(p, n, s), h);
+            return max(JoinWithin(join, body), body);
+        }
+        return 1.0;
+    }
+#endif
     return distance(p, s) <= h ? 1.0 : -1.0;
 }
 
 /// Before the end of the segment from `before` to a repeated point s: its smoothed edge within RepeatReach of s, on
-/// its second half, which it leaves to the segment of no length there, but where the segment after the point, from s to `next`, covers
-/// the pixel with its body and draws it itself.
+/// its second half, which it leaves to the segment of no length there, but where the segment after the point, from s
+/// to `next`, lies nearer to the pixel and draws it itself.
 float RepeatEdgeValue(float2 p, float2 before, float2 s, float2 next, bool seesNext, float h, float jointTie)
 {
 #ifdef LINEAA_ENABLED
@@ -640,8 +662,19 @@ float RepeatEdgeValue(float2 p, float2 before, float2 s, float2 next, bool seesN
     if (dot(p - s, u) > jointTie || dot(p - before, u) < 0.5 * distance(before, s) || t <= h + kJoinTie ||
         t > h + 1.0 || distance(p, s) > RepeatReach(h))
         return -1.0;
-    if (seesNext && OnNextBody(p, s, next, h))
-        return -1.0;
+    // Where the segment after the point lies over this edge, the nearer of the two edges smooths the pixel, and the
+    // segment after the point draws what lies nearer to its own centre line.
+    if (seesNext)
+    {
+        const float2 n = Direction(s, next);
+        if (dot(p - s, n) >= -kJoinTie && !PastNextEnd(p, s, next))
+        {
+            const float tNext = LineDistance(p, n, s);
+            if (t > max(h, tNext) + kJoinTie)
+                return -1.0;
+            return Edge(min(t, tNext), 2.0 * h);
+        }
+    }
     return Edge(t, 2.0 * h);
 #else
     return -1.0;
@@ -681,7 +714,7 @@ float DotValue(uint style, float2 p, float4 neighbours, float2 s, float4 beforeR
         const float edge = RepeatEdgeValue(p, before, s, next, hasNext && !nextIsPoint, h, jointTie);
         if (edge >= 0.0)
             return edge;
-        return BeyondRepeatValue(style, p, before, s, !hasNext, h, jointTie);
+        return BeyondRepeatValue(style, p, before, s, next, !hasNext, h, jointTie);
     }
     if (nextIsPoint)
         return -1.0;
@@ -713,7 +746,7 @@ float DotValue(uint style, float2 p, float4 neighbours, float2 s, float4 beforeR
         const float edge = RepeatEdgeValue(p, beforeRepeat.xy, s, next, hasNext, h, jointTie);
         if (edge >= 0.0)
             return edge;
-        return BeyondRepeatValue(style, p, beforeRepeat.xy, s, !hasNext, h, jointTie);
+        return BeyondRepeatValue(style, p, beforeRepeat.xy, s, next, !hasNext, h, jointTie);
     }
     return -1.0;
 }
@@ -758,7 +791,10 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
             if (dot(p - beforeRepeat.xy, v) >= -kJoinTie && dot(p - s, v) <= kJoinTie)
             {
 #ifdef LINEAA_ENABLED
-                return LineDistance(p, v, s) <= h + kJoinTie;
+                const float t = LineDistance(p, v, s);
+                if (PastNextEnd(p, s, e))
+                    return t <= h + kJoinTie;
+                return t <= max(h, LineDistance(p, Direction(s, e), s)) + kJoinTie;
 #else
                 return OnHardBody(p, beforeRepeat.xy, s, h);
 #endif
