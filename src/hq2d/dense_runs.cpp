@@ -85,7 +85,7 @@ public:
 
 private:
     Vec m_start;
-    Vec m_low, m_high;     ///< Unit directions; the allowed ones lie counterclockwise from the first to the second.
+    Vec m_low, m_high;  ///< Unit directions; the allowed ones lie counterclockwise from the first to the second.
     bool m_bounded = false;
     double m_reach = 0;  ///< The distance of the farthest point of the run from its start.
 };

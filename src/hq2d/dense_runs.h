@@ -31,7 +31,6 @@ inline constexpr double kDenseRunTolerance = 0.125;
 /// nothing), and otherwise the points kept, held in `kept`. Points that a coordinate beyond the doubles' range or a
 /// NaN makes unmeasurable are drawn as the host gave them.
 template <class Point>
-std::span<const Point> WithoutDenseRuns(std::span<const Point> points, const PixelAxes& axes,
-                                        std::vector<Point>& kept);
+std::span<const Point> WithoutDenseRuns(std::span<const Point> points, const PixelAxes& axes, std::vector<Point>& kept);
 
 }  // namespace Brivant::Graphics::HQ2D

@@ -89,8 +89,8 @@ TEST_P(DenseLines3D, AreDrawnAsTheSameLineOfTwoPoints) {
         for (const DensePen& pen : kPens) {
             const auto draw = [&](const std::vector<ZT_Point>& points) {
                 return PictureOnEither(*view, true, kPaper, {}, [&] {
-                    view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, PenOf(*view, pen),
-                               static_cast<int>(points.size()), points.data());
+                    view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, PenOf(*view, pen), static_cast<int>(points.size()),
+                               points.data());
                 });
             };
             const Picture expected = draw(LevelLine(2));
@@ -134,8 +134,8 @@ TEST_P(DenseLines3D, DrawAFinelyTessellatedCircleAsItsCircle) {
                         const double low = std::min(Blended(pen.color, shift, most), Blended(pen.color, shift, least));
                         const double high = std::max(Blended(pen.color, shift, most), Blended(pen.color, shift, least));
                         if ((channel < low - 2 || channel > high + 2) && ++apart <= 4)
-                            ADD_FAILURE() << std::format("({}, {}) {:08x} at {:.2f} from the circle", x, y, pixel,
-                                                         distance);
+                            ADD_FAILURE()
+                                << std::format("({}, {}) {:08x} at {:.2f} from the circle", x, y, pixel, distance);
                     }
                 }
             }
