@@ -83,6 +83,9 @@ public:
             m_high = high;
     }
 
+    /// Whether every point of the run lies within the tolerance of its start.
+    bool WithinToleranceOfStart() const { return m_reach <= kDenseRunTolerance; }
+
 private:
     Vec m_start;
     Vec m_low, m_high;  ///< Unit directions; the allowed ones lie counterclockwise from the first to the second.
@@ -93,15 +96,14 @@ private:
 }  // namespace
 
 template <class Point>
-std::span<const Point> WithoutDenseRuns(std::span<const Point> points, const PixelAxes& axes,
-                                        std::vector<Point>& kept) {
+std::span<const Point> WithoutDenseRuns(std::span<const Point> points, const PixelAxes& axes, KeptPoints<Point>& kept) {
     if (points.size() < 3)
         return points;
 
     bool dropping = false;
     const auto keep = [&](size_t index) {
         if (dropping)
-            kept.push_back(points[index]);
+            kept.Push(points[index]);
     };
 
     Vec previous = InPixels(points[0], axes);
@@ -121,7 +123,8 @@ std::span<const Point> WithoutDenseRuns(std::span<const Point> points, const Pix
         const bool dense = previousLength < kDenseSegment || length < kDenseSegment;
         if (i - 1 != start && dense && run.ReachesTo(point)) {
             if (!dropping) {
-                kept.assign(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(i - 1));
+                for (const Point& point : points.first(i - 1))
+                    kept.Push(point);
                 dropping = true;
             }
         } else if (i - 1 != start) {
@@ -134,14 +137,15 @@ std::span<const Point> WithoutDenseRuns(std::span<const Point> points, const Pix
         previousLength = length;
     }
     keep(points.size() - 1);
-    return dropping ? std::span<const Point>(kept) : points;
+    if (!dropping || (start == 0 && run.WithinToleranceOfStart()))
+        return points;
+    return kept.Span();
 }
 
 template std::span<const ZT_DCI_Point> WithoutDenseRuns(std::span<const ZT_DCI_Point>, const PixelAxes&,
-                                                        std::vector<ZT_DCI_Point>&);
-template std::span<const ZT_Point> WithoutDenseRuns(std::span<const ZT_Point>, const PixelAxes&,
-                                                    std::vector<ZT_Point>&);
+                                                        KeptPoints<ZT_DCI_Point>&);
+template std::span<const ZT_Point> WithoutDenseRuns(std::span<const ZT_Point>, const PixelAxes&, KeptPoints<ZT_Point>&);
 template std::span<const ZT_Point_D> WithoutDenseRuns(std::span<const ZT_Point_D>, const PixelAxes&,
-                                                      std::vector<ZT_Point_D>&);
+                                                      KeptPoints<ZT_Point_D>&);
 
 }  // namespace Brivant::Graphics::HQ2D

@@ -9,6 +9,8 @@
 // the points kept at the run's ends. Points that turn a line back, or that bend it by more than that distance, stay.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <span>
 #include <vector>
 
@@ -26,11 +28,33 @@ inline constexpr double kDenseSegment = 1;
 /// moves a smooth edge by about as much as the rounding of a channel.
 inline constexpr double kDenseRunTolerance = 0.125;
 
-/// `points` less the points of their dense runs that the segment between the run's kept ends draws in their place.
-/// The first and the last point always stay. Answers `points` itself when none is left out (and then allocates
-/// nothing), and otherwise the points kept, held in `kept`. Points that a coordinate beyond the doubles' range or a
-/// NaN makes unmeasurable are drawn as the host gave them.
+/// The points of a polyline that stay: inline up to 64, on the heap beyond.
 template <class Point>
-std::span<const Point> WithoutDenseRuns(std::span<const Point> points, const PixelAxes& axes, std::vector<Point>& kept);
+class KeptPoints {
+public:
+    void Push(const Point& point) {
+        if (m_spill.empty() && m_count < m_inline.size()) {
+            m_inline[m_count++] = point;
+            return;
+        }
+        if (m_spill.empty())
+            m_spill.assign(m_inline.begin(), m_inline.end());
+        m_spill.push_back(point);
+        ++m_count;
+    }
+    std::span<const Point> Span() const { return {m_spill.empty() ? m_inline.data() : m_spill.data(), m_count}; }
+
+private:
+    std::array<Point, 64> m_inline{};
+    std::vector<Point> m_spill;
+    size_t m_count = 0;
+};
+
+/// `points` less the points of their dense runs that the segment between the run's kept ends draws in their place.
+/// The first and the last point always stay. Answers `points` itself when none is left out, and otherwise the points
+/// kept, held in `kept`. Points that a coordinate beyond the doubles' range or a NaN makes unmeasurable, and a line
+/// whose points all lie within the tolerance of its first, are drawn as the host gave them.
+template <class Point>
+std::span<const Point> WithoutDenseRuns(std::span<const Point> points, const PixelAxes& axes, KeptPoints<Point>& kept);
 
 }  // namespace Brivant::Graphics::HQ2D

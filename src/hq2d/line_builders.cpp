@@ -137,6 +137,16 @@ void BuildSolidPolyline(HQBuildContext& context, const ZT_Rendition& rendition, 
     }
 }
 
+/// Kept out of line with its room for the points that stay, as the line-typed polylines are.
+template <class Point>
+[[gnu::noinline]] void BuildPolylineOfManyPoints(HQBuildContext& context, const ZT_Rendition& rendition, int count,
+                                                 const Point* points, float depth) {
+    KeptPoints<Point> kept;
+    const std::span<const Point> drawn =
+        WithoutDenseRuns(std::span(points, static_cast<size_t>(count)), PixelAxesOf(context, rendition), kept);
+    BuildSolidPolyline(context, rendition, static_cast<int>(drawn.size()), drawn.data(), depth);
+}
+
 }  // namespace
 
 template <class Point>
@@ -148,14 +158,10 @@ void HQBuildPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int
         BuildLineTypedPolyline(context, rendition, count, points, depth, table);
         return;
     }
-    if (count < 3) {
+    if (count < 3)
         BuildSolidPolyline(context, rendition, count, points, depth);
-        return;
-    }
-    std::vector<Point> kept;
-    const std::span<const Point> drawn =
-        WithoutDenseRuns(std::span(points, static_cast<size_t>(count)), PixelAxesOf(context, rendition), kept);
-    BuildSolidPolyline(context, rendition, static_cast<int>(drawn.size()), drawn.data(), depth);
+    else
+        BuildPolylineOfManyPoints(context, rendition, count, points, depth);
 }
 
 template <class Point>

@@ -18,7 +18,7 @@ using HQ2D::PixelAxes;
 /// The points that stay, as text "x,y x,y ...", or "as given" when the call answered its own points.
 template <class Point>
 std::string Kept(const std::vector<Point>& points, const PixelAxes& axes = {}) {
-    std::vector<Point> kept;
+    HQ2D::KeptPoints<Point> kept;
     const std::span<const Point> drawn = HQ2D::WithoutDenseRuns(std::span<const Point>(points), axes, kept);
     if (drawn.data() == points.data())
         return drawn.size() == points.size() ? "as given" : "shortened in place";
@@ -64,6 +64,9 @@ TEST(DenseRuns, LeaveOutThePointsThatTheirRunsSegmentDraws) {
          Joined(Joined(Joined(Even(5, 0, 0, 1, 0), Even(5, 1, 0, 1, 1)), Even(5, 1, 1, 0, 1)), Even(5, 0, 1, 0, 0)),
          "0,0 1,0 1,1 0,1 0,0"},
         {"two points", {{0, 0, 0}, {0.1f, 0, 0}}, "as given"},
+        // A line of one point and its repeats is the host's to draw as it is.
+        {"a point repeated", std::vector<ZT_Point>(65, ZT_Point{7, 7, 0}), "as given"},
+        {"a speck", {{0, 0, 0}, {0.05f, 0, 0}, {0.05f, 0.05f, 0}, {0, 0, 0}}, "as given"},
         {"a NaN among the points",
          {{0, 0, 0}, {0.25f, 0, 0}, {0.5f, 0, 0}, {std::nanf(""), 0, 0}, {1, 0, 0}},
          "as given"},
@@ -82,7 +85,7 @@ TEST(DenseRuns, KeepACurveWithinAnEighthOfAPixel) {
         const double angle = 2 * std::numbers::pi * (i % 4096) / 4096;
         circle.push_back({kRadius * std::cos(angle), kRadius * std::sin(angle), 0});
     }
-    std::vector<ZT_Point_D> kept;
+    HQ2D::KeptPoints<ZT_Point_D> kept;
     const auto drawn = HQ2D::WithoutDenseRuns(std::span<const ZT_Point_D>(circle), {}, kept);
     const double chord = 2 * std::sqrt(2 * kRadius * HQ2D::kDenseRunTolerance);
     EXPECT_NEAR(static_cast<double>(drawn.size()), 2 * std::numbers::pi * kRadius / chord, 3);
