@@ -417,8 +417,8 @@ TEST_F(StandardDraw, AHugelyWideLineShowsItsRoundJoinWhereItCrossesTheWindow) {
 // Weight 5 lines whose ends lie far beyond the 64 x 64 window, against the same lines between ends 400 pixels off: a
 // level line at y = 32, a line of slope 0.1 through the origin, and one that turns a right angle at (32, 40) in the
 // window and leaves it downwards. A segment's corners, laid from ends so far off, round onto those ends, and the
-// window must show the line all the same, each pixel as often. In floats (the 2D routine) and in doubles (2DD) as far as each
-// holds; a coloured line keeps its colours, a Gouraud one shows its blend's middle.
+// window must show the line all the same, each pixel as often. In floats (the 2D routine) and in doubles (2DD) as far
+// as each holds; a coloured line keeps its colours, a Gouraud one shows its blend's middle.
 TEST_F(StandardDraw, AWideLineBetweenEndsFarBeyondTheWindowIsDrawnAsBetweenNearEnds) {
     struct Shape {
         const char* name;
@@ -430,7 +430,8 @@ TEST_F(StandardDraw, AWideLineBetweenEndsFarBeyondTheWindowIsDrawnAsBetweenNearE
     const Shape shapes[] = {
         {"level", [](double r) { return std::vector<ZT_Point_D>{{-r, 32, 0}, {r, 32, 0}}; }, 0xFF800080},
         {"slope 0.1", [](double r) { return std::vector<ZT_Point_D>{{-r, -r / 10, 0}, {r, r / 10, 0}}; }, 0xFF800080},
-        {"turning", [](double r) { return std::vector<ZT_Point_D>{{-r, 40, 0}, {32, 40, 0}, {32, -r, 0}}; }, 0xFF0000FF},
+        {"turning", [](double r) { return std::vector<ZT_Point_D>{{-r, 40, 0}, {32, 40, 0}, {32, -r, 0}}; },
+         0xFF0000FF},
     };
     enum class Kind { Plain, ColorList, Gouraud };
     const ZT_RGB32 colors[] = {kRed, kBlue, kRed};
@@ -446,7 +447,8 @@ TEST_F(StandardDraw, AWideLineBetweenEndsFarBeyondTheWindowIsDrawnAsBetweenNearE
                 case Kind::Plain: return renderer.draw(ZT_Actions::Polyline<S>, rendition, count, points);
                 case Kind::ColorList:
                     return renderer.draw(ZT_Actions::ColorizedPolyline<S>, rendition, count, points, colors, false);
-                case Kind::Gouraud: return renderer.draw(ZT_Actions::GouraudPolyline<S>, rendition, count, points, colors);
+                case Kind::Gouraud:
+                    return renderer.draw(ZT_Actions::GouraudPolyline<S>, rendition, count, points, colors);
             }
         };
         if (inFloats) {
@@ -473,8 +475,8 @@ TEST_F(StandardDraw, AWideLineBetweenEndsFarBeyondTheWindowIsDrawnAsBetweenNearE
                 for (const double reach : {1e9, 1e19, 1e30, 3e38, 1e300}) {
                     if (inFloats && reach > 3.4e38)
                         continue;
-                    SCOPED_TRACE(testing::Message() << shape.name << (inFloats ? " in floats" : " in doubles") << " from "
-                                                    << reach << ", kind " << static_cast<int>(kind));
+                    SCOPED_TRACE(testing::Message() << shape.name << (inFloats ? " in floats" : " in doubles")
+                                                    << " from " << reach << ", kind " << static_cast<int>(kind));
                     const auto [farLine, farHits] = draw(kind, inFloats, shape.points(reach));
                     ASSERT_EQ(farHits, nearHits) << "the same pixels, as often";
                     for (const auto& [pixel, color] : farLine) {

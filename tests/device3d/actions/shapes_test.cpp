@@ -388,7 +388,8 @@ TEST_P(Shapes3D, DrawsAWideHostLineBetweenEndsFarBeyondTheViewAsBetweenNearEnds)
                     covered += nearLine.AtDevice(x, y) != kWhite;
             ASSERT_GT(covered, 150) << shape.name;
             for (const float reach : {1e19f, 1e30f, 3.4e38f}) {
-                const std::string label = std::format("{} kind {} from {:g}", shape.name, static_cast<int>(kind), reach);
+                const std::string label =
+                    std::format("{} kind {} from {:g}", shape.name, static_cast<int>(kind), reach);
                 SCOPED_TRACE(label);
                 const Picture farLine = drawn(kind, shape.points(reach));
                 if (kind != Kind::Shaded) {
