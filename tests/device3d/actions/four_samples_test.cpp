@@ -25,8 +25,12 @@ struct Corner {
     double x, y;
 };
 
-/// How many of `samples` around (x, y) lie inside the triangle; none when one lies so near an edge that the
-/// rasteriser's rule for a sample on an edge would decide it.
+/// Nearer than this to an edge, in pixels, a sample may fall on either side: the rasterisers snap corners to a
+/// 256th of a pixel, and the engine path's projection rounds in single precision.
+constexpr double kUndecided = 1.0 / 64;
+
+/// How many of `samples` around (x, y) lie inside the triangle; none when one lies so near an edge that rounding
+/// would decide it.
 template <size_t N>
 std::optional<int> SamplesInside(const std::array<Corner, 3>& triangle, const std::array<SampleOffset, N>& samples,
                                  double x, double y) {
@@ -39,8 +43,9 @@ std::optional<int> SamplesInside(const std::array<Corner, 3>& triangle, const st
         for (size_t i = 0; i < 3; ++i) {
             const Corner& a = triangle[i];
             const Corner& b = triangle[(i + 1) % 3];
-            const double side = (b.x - a.x) * (sy - a.y) - (b.y - a.y) * (sx - a.x);
-            if (std::abs(side) < 1e-3)
+            // Signed distance from the edge, in pixels.
+            const double side = ((b.x - a.x) * (sy - a.y) - (b.y - a.y) * (sx - a.x)) / std::hypot(b.x - a.x, b.y - a.y);
+            if (std::abs(side) < kUndecided)
                 return std::nullopt;
             positive += side > 0;
         }
@@ -111,8 +116,9 @@ TEST_P(FourSamples3D, ASlantedFillCoversEachPixelByTheShareOfItsSamplesInsideOnE
             }
             EXPECT_EQ(wrong, 0) << "of " << checked << " pixels";
             EXPECT_GT(checked, picture.Width() * picture.Height() * 9 / 10);
-            if (four)
+            if (four) {
                 EXPECT_GT(between, 60) << "pixels partly covered";
+            }
             Close(view);
         }
     }
