@@ -612,7 +612,11 @@ TEST_P(Pictures3DOnDx11, A2DDeviceDrawsBesideItOnTheSameDevice) {
     EXPECT_TRUE(SamePicture(RenderPart(view, kPart, kGreen), Expected(kPart, kGreen)));
 }
 
+// The engine's presentable target takes one sample a pixel and is given the resolved picture; when it is refused even
+// after memory was freed, the views go on with one sample. On Direct3D 12 that is its way without the device layer's
+// swap chain, which this test takes.
 TEST_P(Pictures3D, MultisampledTargetsResolveAndGiveWayWhenRefused) {
+    SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
     View3D& view = Create();
     view->set_option("Full-Screen AntiAliasing", true);
     ASSERT_TRUE(view.Establish());
