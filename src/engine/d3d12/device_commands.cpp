@@ -45,8 +45,7 @@ UINT SampleCountOf(const GIResourceD3D12& resource) {
 
 /// A multisampled picture goes into a single-sampled target, such as a swap chain's buffer, as the mean of each
 /// pixel's samples: the runtime copies only between equal counts.
-void RecordResolve(GIDeviceD3D12& device, GIAutoPtrT<GIResourceD3D12> destination,
-                   GIAutoPtrT<GIResourceD3D12> source) {
+void RecordResolve(GIDeviceD3D12& device, GIAutoPtrT<GIResourceD3D12> destination, GIAutoPtrT<GIResourceD3D12> source) {
     device.Record([destination, source](GICommandListD3D12& list) {
         list.TransitionResource(*source, D3D12_RESOURCE_STATE_RESOLVE_SOURCE);
         list.TransitionResource(*destination, D3D12_RESOURCE_STATE_RESOLVE_DEST);

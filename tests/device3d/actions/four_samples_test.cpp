@@ -44,7 +44,8 @@ std::optional<int> SamplesInside(const std::array<Corner, 3>& triangle, const st
             const Corner& a = triangle[i];
             const Corner& b = triangle[(i + 1) % 3];
             // Signed distance from the edge, in pixels.
-            const double side = ((b.x - a.x) * (sy - a.y) - (b.y - a.y) * (sx - a.x)) / std::hypot(b.x - a.x, b.y - a.y);
+            const double side =
+                ((b.x - a.x) * (sy - a.y) - (b.y - a.y) * (sx - a.x)) / std::hypot(b.x - a.x, b.y - a.y);
             if (std::abs(side) < kUndecided)
                 return std::nullopt;
             positive += side > 0;
@@ -90,8 +91,7 @@ TEST_P(FourSamples3D, ASlantedFillCoversEachPixelByTheShareOfItsSamplesInsideOnE
                          (four ? ", four samples" : ", one sample"));
             View3D& view = OpenAt(way.level, way.quibMode);
             EXPECT_TRUE(view.Option("Card Supports AntiAliasing").as_bool());
-            const Picture picture =
-                Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kRed), 3, corners);
+            const Picture picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kRed), 3, corners);
             EXPECT_EQ(Entries().empty(), way.quibMode);
 
             int checked = 0;
