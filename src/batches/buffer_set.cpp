@@ -448,7 +448,9 @@ bool VX_Buffers::UploadVertices(const ZT_RenderBuffer_Data* source) {
 }
 
 bool VX_Buffers::UploadIndices(const ZT_RenderBuffer_Data* source) {
-    if (m_primitive == Devices::PrimitiveKind::kPointList || !m_indexBuffer)
+    // Point batches have no indices; a set with an index buffer of points is a render buffer's own copy, whose indices
+    // pick the points it draws.
+    if (!m_indexBuffer)
         return false;
     Devices::AIndexBuffer& buffer = *m_indexBuffer;
     if (source) {

@@ -240,5 +240,50 @@ TEST_P(RenderBufferTriangles, GoochShadedTakeTheirTonesAndAWhiteHighlightOnlyWhe
     }
 }
 
+// Lights beyond one pass are drawn in further passes that add to the first: ten lights of a tenth of 0.25 at the
+// vertices, whose passes hold eight each, and two of half of it per pixel, whose passes hold one each, light a
+// buffer as the one light of 0.25 above does, at its first draw and from its own copy at the second. Each pass rounds
+// its share, so two passes may land a step further from the sum than one.
+TEST_P(RenderBufferTriangles, LightsBeyondOnePassAddUpAsOneLightOfTheirSum) {
+    const auto expected = [&](uint32_t diffuse) {
+        uint32_t color = 0xFF000000;
+        for (const int shift : {0, 8, 16}) {
+            const float channel = static_cast<float>((diffuse >> shift) & 0xFF) / 255;
+            color |= static_cast<uint32_t>(std::lround(255 * std::min(1.0f, 0.25f * channel + 0.25f))) << shift;
+        }
+        return color;
+    };
+    for (const bool perPixel : {false, true}) {
+        for (const bool colored : {true, false}) {
+            const int count = perPixel ? 2 : 10;
+            const float each = 0.25f / float(count);
+            const std::string label = std::format("{} lights {}, {}", count, perPixel ? "per pixel" : "at the vertices",
+                                                  colored ? "vertex colours" : "no colours");
+            SCOPED_TRACE(label);
+            View3D& view = Open();
+            ASSERT_TRUE(view.Establish());
+            ZT_Device_Data* device = &view.Device();
+            ZT_Rendition lit = view.FrontCamera(kWindow, kRenditionColor);
+            std::vector<ZT_Light> lights(size_t(count), ZT_Light::distant({each, each, each}, {0, 0, -1}));
+            lit.set_light_list(ZT_Light_List(lights));
+            if (perPixel)
+                lit.set_shading_mode(ZT_Shading_Mode::PerPixel);
+            const ZT_RenderBuffer buffer = Square(24, colored);
+            for (int draw = 0; draw < 2; ++draw) {
+                view.Begin(kWindow);
+                ASSERT_TRUE(view.Get(Options::DrawRenderBuffer)(device, lit, buffer));
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture, std::format("{}, draw {}", label, draw + 1));
+                const uint32_t want = expected(colored ? kVertexColor : 0xFFFFFFFF);
+                for (const auto& [x, y] : {std::pair{32, 24}, std::pair{25, 17}, std::pair{39, 31}})
+                    EXPECT_LE(ChannelDistance(At(picture, x, y), want), 2)
+                        << std::format("draw {}: {:08X} for {:08X} at {}, {}", draw, At(picture, x, y), want, x, y);
+            }
+            Close(view);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -158,5 +158,37 @@ TEST_P(GlowDots3D, OfOnePixelOrLessFillTheirWindowPixelInThePointsColourAtEveryS
     }
 }
 
+// A wider glow of w pixels is a square of 2w - 1 window pixels about the point's pixel, that pixel in the point's
+// colour and the rest in the glow's, on a window of one or two device pixels a unit: the quad reaches w - 1/2 pixels
+// from the centre of the point's pixel, which its half size of w + 1/2 less a pixel gives.
+TEST_P(GlowDots3D, WiderGlowsAreSquaresOfTwiceTheirWidthLessAPixelAtEveryScale) {
+    for (const int scale : {1, 2}) {
+        for (const uint32_t width : {3u, 5u}) {
+            SCOPED_TRACE(std::format("{} device pixels a unit, glow of {}", scale, width));
+            drawOrder = true;
+            View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false, float(scale));
+            ZT_Rendition glow = Pen(view, kRed);
+            glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), width, 0}));
+            view.Begin();
+            view->draw(ZT_Actions::Dot<ZT_Space::kDC>, glow, ZT_Point{20.5f, 20.5f, 0}, nullptr);
+            view->draw(ZT_Actions::Dot<ZT_Space::kDCI>, glow, ZT_DCI_Point{45, 25, 0}, nullptr);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture, std::format("scale{}_width{}", scale, width));
+            const int reach = int(width) - 1;
+            EXPECT_EQ(MisplacedDevicePixels(picture, scale,
+                                            [&](int x, int y) {
+                                                for (const auto& [cx, cy] : {std::pair{20, 20}, std::pair{45, 25}}) {
+                                                    if (std::abs(x - cx) <= reach && std::abs(y - cy) <= reach)
+                                                        return x == cx && y == cy ? kRed : kBlue;
+                                                }
+                                                return kWindowColor;
+                                            }),
+                      0);
+            Close(view);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

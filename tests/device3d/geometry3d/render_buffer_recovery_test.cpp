@@ -1,0 +1,147 @@
+// Render buffers of every kind where memory runs short: drawn through the shared batch of their material when their own
+// copy gets no GPU buffers, and from copies of their own once it does; and drawn as before after the engine has given
+// its resources up and taken them back.
+#include <gtest/gtest.h>
+#include <qrn/diagnostics.h>
+
+#include <bit>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "device3d/cached_geometry.h"
+#include "device3d/driver_3d.h"
+#include "device3d/host_interface_3d.h"
+#include "own_driver_fixture.h"
+#include "support/driver_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+constexpr uint32_t kRed = 0xFFFF0000;
+constexpr uint32_t kBlue = 0xFF0000FF;
+
+class RenderBufferRecovery : public OwnDriverTest {
+protected:
+    RenderBufferRecovery() { Open(); }
+    ~RenderBufferRecovery() override { QRN::Diagnostics::SetFaults({}); }
+
+    ZT_Rendition BlueView() const {
+        ZT_Rendition view = PixelView();
+        view.set_color(ZT_RGB32::from_argb(kBlue));
+        return view;
+    }
+
+    /// Draws `buffers` in one picture; with `refuse`, the engine refuses each its first two buffers, as a device short
+    /// of memory does before the driver frees some and after.
+    bool DrawAll(const ZT_Rendition& view, const std::vector<ZT_RenderBuffer>& buffers, bool refuse) {
+        BeginPicture(view);
+        bool drawn = true;
+        for (const ZT_RenderBuffer& buffer : buffers) {
+            if (refuse)
+                QRN::Diagnostics::SetFaults({.refusedBuffers = 2});
+            drawn = (*Options::DrawRenderBuffer.In(driver->current_options()))(driver.get(), view, buffer) && drawn;
+            QRN::Diagnostics::SetFaults({});
+        }
+        EndPicture();
+        return drawn;
+    }
+
+    static const VX_CachedData* CopyOf(const ZT_RenderBuffer& buffer) {
+        return dynamic_cast<const VX_CachedData*>(buffer->cached_data());
+    }
+
+    static std::vector<float> Vertices(uint32_t flags, const std::vector<std::pair<float, float>>& corners) {
+        std::vector<float> vertices;
+        for (const auto& [x, y] : corners) {
+            vertices.insert(vertices.end(), {x, y, 0});
+            if ((flags & ZT_Render_Buffer_Flag::Normal) != 0)
+                vertices.insert(vertices.end(), {0, 0, 1});
+            if ((flags & ZT_Render_Buffer_Flag::Color) != 0)
+                vertices.push_back(std::bit_cast<float>(kRed));
+        }
+        return vertices;
+    }
+
+    /// Red points at x 10 and 20 of row 5, unindexed, and at 30 and 40 by 16-bit indices; a red line along row 10 from
+    /// x 10 to 30, and two along row 14 from 10 to 50 by 32-bit indices; triangles from (x0, 20), (x0 + 16, 20),
+    /// (x0, 36): red at x0 4 unindexed and at 24 by 16-bit indices, and in the rendition's blue at 44.
+    std::vector<ZT_RenderBuffer> EveryKind() {
+        std::vector<ZT_RenderBuffer> buffers;
+        const uint32_t c = ZT_Render_Buffer_Flag::Color;
+        const uint32_t n = ZT_Render_Buffer_Flag::Normal;
+        buffers.emplace_back(
+            new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, c, Vertices(c, {{10, 5}, {20, 5}})));
+        buffers.emplace_back(new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, c | n,
+                                                      Vertices(c | n, {{30, 5}, {99, 99}, {40, 5}}),
+                                                      std::vector<uint16_t>{0, 2}));
+        buffers.emplace_back(
+            new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Lines, c, Vertices(c, {{10, 10}, {30, 10}})));
+        buffers.emplace_back(new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Lines, c,
+                                                      Vertices(c, {{10, 14}, {30, 14}, {50, 14}}),
+                                                      std::vector<uint32_t>{0, 1, 1, 2}));
+        const auto triangle = [&](float x0) {
+            return std::vector<std::pair<float, float>>{{x0, 20}, {x0 + 16, 20}, {x0, 36}};
+        };
+        buffers.emplace_back(
+            new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, c | n, Vertices(c | n, triangle(4))));
+        buffers.emplace_back(new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, c | n,
+                                                      Vertices(c | n, triangle(24)), std::vector<uint16_t>{0, 1, 2}));
+        buffers.emplace_back(new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, n, Vertices(n, triangle(44)),
+                                                      std::vector<uint32_t>{0, 1, 2}));
+        for (ZT_RenderBuffer& buffer : buffers)
+            buffer.Detach().set_no_culling(true);
+        return buffers;
+    }
+
+    static void ExpectEveryKind(const Host::Picture& picture) {
+        for (const int x : {10, 20, 30, 40})
+            EXPECT_EQ(picture.AtDevice(x, 5), kRed) << "point " << x;
+        EXPECT_EQ(picture.AtDevice(25, 5), kBlack);
+        for (const int x : {12, 28})
+            EXPECT_EQ(picture.AtDevice(x, 10), kRed) << "line " << x;
+        for (const int x : {12, 28, 32, 48})
+            EXPECT_EQ(picture.AtDevice(x, 14), kRed) << "line " << x;
+        EXPECT_EQ(picture.AtDevice(7, 23), kRed);
+        EXPECT_EQ(picture.AtDevice(27, 23), kRed);
+        EXPECT_EQ(picture.AtDevice(47, 23), kBlue);
+        EXPECT_EQ(picture.AtDevice(18, 34), kBlack);
+    }
+};
+
+TEST_P(RenderBufferRecovery, RefusedBuffersOfTheirOwnTheyAreDrawnThroughTheSharedBatchAndFromTheirOwnOnceGranted) {
+    const ZT_Rendition view = BlueView();
+    // Others of the same kinds first, so that the shared batches have their buffers before any is refused.
+    ASSERT_TRUE(DrawAll(view, EveryKind(), false));
+    const std::vector<ZT_RenderBuffer> buffers = EveryKind();
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused their own buffers" : "drawn again");
+        ASSERT_TRUE(DrawAll(view, buffers, refused));
+        const Host::Picture picture = Read();
+        KeepPicture(picture, refused ? "refused" : "again");
+        ExpectEveryKind(picture);
+        for (const ZT_RenderBuffer& buffer : buffers)
+            EXPECT_EQ(CopyOf(buffer) && CopyOf(buffer)->IsDedicated(), !refused);
+    }
+}
+
+TEST_P(RenderBufferRecovery, AfterTheEngineReleasesItsResourcesTheyAreDrawnAsBefore) {
+    const ZT_Rendition view = BlueView();
+    const std::vector<ZT_RenderBuffer> buffers = EveryKind();
+    ASSERT_TRUE(DrawAll(view, buffers, false));
+    ExpectEveryKind(Read());
+    driver->EngineDevice()->ReleaseResources();
+    driver->EngineDevice()->RestoreResources();
+    for (const char* draw : {"first", "second"}) {
+        SCOPED_TRACE(draw);
+        ASSERT_TRUE(DrawAll(view, buffers, false));
+        const Host::Picture after = Read();
+        KeepPicture(after, std::string("after the release, ") + draw);
+        ExpectEveryKind(after);
+    }
+}
+
+INSTANTIATE_ON_OWN_DRIVER_SETUPS(RenderBufferRecovery);
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
