@@ -496,8 +496,8 @@ void ExpectARunDrawnAsItsTwoPointLine(const std::function<void()>& begin, const 
                     const uint32_t pixel = run.AtDevice(x, y);
                     const uint32_t expected = straight.AtDevice(x, y);
                     const bool alike = std::abs(Red(pixel) - Red(expected)) <= 2 &&
-                                      std::abs(Green(pixel) - Green(expected)) <= 2 &&
-                                      std::abs(Blue(pixel) - Blue(expected)) <= 2;
+                                       std::abs(Green(pixel) - Green(expected)) <= 2 &&
+                                       std::abs(Blue(pixel) - Blue(expected)) <= 2;
                     if (!alike && differing++ < 4)
                         ADD_FAILURE() << x << ", " << y << ": " << std::hex << pixel << " where " << expected;
                 }
@@ -550,8 +550,8 @@ TEST_P(WideLines, SmoothEachPixelOfACurveOrShallowTurnByItsDistanceFromTheLine) 
     for (auto& [arc, count] : {std::pair{&arcs[0], 64}, std::pair{&arcs[1], 512}}) {
         for (int i = 0; i < count; ++i) {
             const double angle = (30 + 120.0 * i / (count - 1)) * std::numbers::pi / 180;
-            arc->push_back({static_cast<float>(100.3 + 60 * std::cos(angle)),
-                            static_cast<float>(85.2 - 60 * std::sin(angle)), 0});
+            arc->push_back(
+                {static_cast<float>(100.3 + 60 * std::cos(angle)), static_cast<float>(85.2 - 60 * std::sin(angle)), 0});
         }
     }
     const std::vector<ZT_Point> turn = {{10.5f, 40.25f, 0}, {80.5f, 41.75f, 0}, {150.5f, 40.25f, 0}};
