@@ -262,8 +262,6 @@ bool VX_Driver::CreatePresentableTarget() {
     ReleaseSwapChain();
     if (!m_windowId)
         return false;
-    if (Record().IsDirect3D12())
-        Global().sampleCount = 1;  // All that the device layer can draw into and copy from there.
 
     if (UsesDeviceLayerSwapChain()) {
         m_presentableTarget = CreateTargetWithRetry(Engine::BGTargetDesc({
@@ -440,8 +438,12 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
     }
 
     if (m_drawingLongTermData && Configuration().UsesLinkedListTransparency()) {
+        // The section's targets have one sample a pixel, and Direct3D 11 binds no target at all beside targets of
+        // another count: a multisampled one is left out.
         const auto wrap = [&](size_t index) {
-            return WrapColorTarget(*record.DeviceLayer(), index < colorTargets.size() ? colorTargets[index] : nullptr);
+            const bool fits = index < colorTargets.size() && colorTargets[index] &&
+                              colorTargets[index]->Description().sampleCount <= 1;
+            return WrapColorTarget(*record.DeviceLayer(), fits ? colorTargets[index] : nullptr);
         };
         Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), wrap(0), wrap(1));
     } else {
