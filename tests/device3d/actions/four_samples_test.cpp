@@ -6,6 +6,8 @@
 #include <string>
 
 #include "actions_3d_fixture.h"
+#include "scenes/scenes.h"
+#include "scenes/sheet.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -155,6 +157,31 @@ TEST_P(FourSamples3D, AnEnginePathSectionOfThePerPixelListsDrawsAsAtOneSample) {
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// The retained scene at Advanced keeps all but its dashed green line on the GPU; the line, drawn at once in the
+// scene's long-term section after the 2D pipeline's passes, is there at four samples as at one.
+TEST_P(FourSamples3D, TheRetainedScenesLineDrawnAtOnceIsThereAtFourSamplesAsAtOne) {
+    const Demo::Scene& scene = *Demo::FindScene("retained");
+    Host::View view(Module(), {.width = Demo::kSceneWidth,
+                               .height = Demo::kSceneHeight,
+                               .level = Level::Advanced,
+                               .virtualDevice = GetParam().IsDirect3D12() ? L"Dx12" : L"Dx11",
+                               .device3D = true});
+    scene.prepare(view);
+    int green[2] = {};
+    for (const bool four : {false, true}) {
+        view.Device().set_option("Full-Screen AntiAliasing", four);
+        view.Establish();
+        Demo::BeginAndDraw(scene, view);
+        const Picture shown = view.ReadPicture();
+        view.EndPicture();
+        for (int y = 0; y < shown.Height(); ++y)
+            for (int x = 0; x < shown.Width(); ++x)
+                green[four] += ChannelDistance(shown.At(x, y), Demo::kGreen) <= 16;
+    }
+    EXPECT_GT(green[0], 1000);
+    EXPECT_GT(green[1], green[0] / 2) << "of " << green[0] << " at one sample";
 }
 
 }  // namespace
