@@ -344,8 +344,9 @@ TEST_P(Shapes3D, DrawsATranslucentWideHostLineOnceWithItsJoinAndCaps) {
 /// line at y = 24, one of slope 0.1 through the origin and one that turns a right angle at (32, 30) in the view and
 /// leaves it downwards, of weight 5. Drawn opaque with hard edges, translucent and smoothed, with a colour for each
 /// segment and shaded from red to blue (and back to red), each must show what the near one shows; the shaded ones show
-/// their blend's middle, or blue beside the turn, where both segments end in blue. Before, the slope's strips filled
-/// a wedge beside it, and the coloured and shaded lines drew nothing or a line elsewhere.
+/// their blend's middle, or blue beside the turn, where both segments end in blue; dashed ones dashes along the near
+/// solid line. Before, the slope's strips filled a wedge beside it, the coloured and shaded lines drew nothing or a
+/// line elsewhere, and the dashed ones nothing.
 TEST_P(Shapes3D, DrawsAWideHostLineBetweenEndsFarBeyondTheViewAsBetweenNearEnds) {
     struct Shape {
         const char* name;
@@ -357,7 +358,7 @@ TEST_P(Shapes3D, DrawsAWideHostLineBetweenEndsFarBeyondTheViewAsBetweenNearEnds)
         {"slope", [](float r) { return std::vector<ZT_Point>{{-r, -r / 10}, {r, r / 10}}; }, 0xFF800080},
         {"turning", [](float r) { return std::vector<ZT_Point>{{-r, 30}, {32, 30}, {32, -r}}; }, 0xFF0000FF},
     };
-    enum class Kind { Opaque, TranslucentSmooth, ColourList, Shaded };
+    enum class Kind { Opaque, TranslucentSmooth, ColourList, Shaded, Dashed };
     const ZT_RGB32 colours[] = {ZT_RGB32::from_argb(0xFFFF0000), ZT_RGB32::from_argb(0xFF0000FF),
                                 ZT_RGB32::from_argb(0xFFFF0000)};
     drawOrder = false;
@@ -366,6 +367,8 @@ TEST_P(Shapes3D, DrawsAWideHostLineBetweenEndsFarBeyondTheViewAsBetweenNearEnds)
         ZT_Rendition pen = Pen(view, kind == Kind::TranslucentSmooth ? 0x80008000 : 0xFF008000);
         pen.set_line_weight(5);
         pen.set_anti_aliasing(kind == Kind::TranslucentSmooth);
+        if (kind == Kind::Dashed)
+            pen.set_line_pattern(ZT_Line_Pattern::Dashed);
         view.Begin(kWhite);
         ForgetEntries();
         const int count = static_cast<int>(line.size());
@@ -379,9 +382,10 @@ TEST_P(Shapes3D, DrawsAWideHostLineBetweenEndsFarBeyondTheViewAsBetweenNearEnds)
         EXPECT_FALSE(Routines().empty()) << "drawn by the host's routine";
         return view.Read();
     };
-    for (const Kind kind : {Kind::Opaque, Kind::TranslucentSmooth, Kind::ColourList, Kind::Shaded}) {
+    for (const Kind kind : {Kind::Opaque, Kind::TranslucentSmooth, Kind::ColourList, Kind::Shaded, Kind::Dashed}) {
         for (const Shape& shape : shapes) {
-            const Picture nearLine = drawn(kind, shape.points(400));
+            // The solid line, for the dashed one.
+            const Picture nearLine = drawn(kind == Kind::Dashed ? Kind::Opaque : kind, shape.points(400));
             int covered = 0;
             for (int y = 0; y < nearLine.Height(); ++y)
                 for (int x = 0; x < nearLine.Width(); ++x)
@@ -392,6 +396,24 @@ TEST_P(Shapes3D, DrawsAWideHostLineBetweenEndsFarBeyondTheViewAsBetweenNearEnds)
                     std::format("{} kind {} from {:g}", shape.name, static_cast<int>(kind), reach);
                 SCOPED_TRACE(label);
                 const Picture farLine = drawn(kind, shape.points(reach));
+                if (kind == Kind::Dashed) {
+                    // Where a dash lies along a line so long cannot be known: the dashes of 8 and gaps of 4 must lie
+                    // on the line and cover some two thirds of it.
+                    int inked = 0;
+                    int off = 0;
+                    for (int y = 0; y < farLine.Height(); ++y)
+                        for (int x = 0; x < farLine.Width(); ++x) {
+                            const bool ink = farLine.AtDevice(x, y) != kWhite;
+                            inked += ink;
+                            off += ink && nearLine.AtDevice(x, y) == kWhite;
+                        }
+                    EXPECT_EQ(off, 0);
+                    EXPECT_GT(inked, covered / 2);
+                    EXPECT_LT(inked, covered * 4 / 5);
+                    if (off != 0 || inked <= covered / 2 || inked >= covered * 4 / 5)
+                        KeepPicture(farLine, "far_host_line " + label);
+                    continue;
+                }
                 if (kind != Kind::Shaded) {
                     const ::testing::AssertionResult same = SamePicture(farLine, nearLine, 2);
                     EXPECT_TRUE(same);
