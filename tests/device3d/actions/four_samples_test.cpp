@@ -160,7 +160,8 @@ TEST_P(FourSamples3D, AnEnginePathSectionOfThePerPixelListsDrawsAsAtOneSample) {
 }
 
 // The retained scene at Advanced keeps all but its dashed green line on the GPU; the line, drawn at once in the
-// scene's long-term section after the 2D pipeline's passes, is there at four samples as at one.
+// scene's long-term section after the 2D pipeline's passes, is there at four samples as at one, and so is a mark
+// drawn into the window before the half-opaque box over it, which the section takes in by a copy of that part.
 TEST_P(FourSamples3D, TheRetainedScenesLineDrawnAtOnceIsThereAtFourSamplesAsAtOne) {
     const Demo::Scene& scene = *Demo::FindScene("retained");
     Host::View view(Module(), {.width = Demo::kSceneWidth,
@@ -179,6 +180,9 @@ TEST_P(FourSamples3D, TheRetainedScenesLineDrawnAtOnceIsThereAtFourSamplesAsAtOn
         for (int y = 0; y < shown.Height(); ++y)
             for (int x = 0; x < shown.Width(); ++x)
                 green[four] += ChannelDistance(shown.At(x, y), Demo::kGreen) <= 16;
+        // The mark at (4900, 1000) lies half under the box, which blends its blue over it at 90 of 255.
+        EXPECT_LE(ChannelDistance(shown.At(490, 597), Blend(Demo::kBlue, Demo::kInk, 90 / 255.0)), 2)
+            << std::hex << shown.At(490, 597) << (four ? " at four samples" : " at one sample");
     }
     EXPECT_GT(green[0], 1000);
     EXPECT_GT(green[1], green[0] / 2) << "of " << green[0] << " at one sample";
