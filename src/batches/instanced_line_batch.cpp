@@ -360,23 +360,16 @@ constexpr double kMitreInnerMargin = 1.0 / 16;
 /// Pixels to either side of a smooth line's centre that its quad covers.
 constexpr double kSmoothHalfWidth = 1.5;
 
-/// The cut code of the point `vertex` between the segments from `previous` and to `next`: 1 + the nearest of the
-/// directions the code can name to the bisector there; 0 where the two do not meet on the mitre, the turn being too
-/// sharp, a segment short enough to be a dot, or an inner corner on the cut beyond either segment's far point.
-uint32_t CutCode(const LinePointRecord& previous, const LinePointRecord& vertex, const LinePointRecord& next) {
-    const auto at = [](const LinePointRecord& record) {
-        return std::array<double, 2>{std::bit_cast<float>(record.x), std::bit_cast<float>(record.y)};
-    };
-    const auto [px, py] = at(previous);
-    const auto [vx, vy] = at(vertex);
-    const auto [nx, ny] = at(next);
-    const double lengthIn = std::hypot(vx - px, vy - py);
-    const double lengthOn = std::hypot(nx - vx, ny - vy);
+}  // namespace
+
+uint32_t SmoothCutCode(const ZT_Point_D& previous, const ZT_Point_D& vertex, const ZT_Point_D& next) {
+    const double lengthIn = std::hypot(vertex.x - previous.x, vertex.y - previous.y);
+    const double lengthOn = std::hypot(next.x - vertex.x, next.y - vertex.y);
     if (!(lengthIn >= kLeastMitredLength) || !(lengthOn >= kLeastMitredLength) || !std::isfinite(lengthIn) ||
         !std::isfinite(lengthOn))
         return 0;
-    const double ax = (vx - px) / lengthIn, ay = (vy - py) / lengthIn;
-    const double bx = (nx - vx) / lengthOn, by = (ny - vy) / lengthOn;
+    const double ax = (vertex.x - previous.x) / lengthIn, ay = (vertex.y - previous.y) / lengthIn;
+    const double bx = (next.x - vertex.x) / lengthOn, by = (next.y - vertex.y) / lengthOn;
     if (!(ax * bx + ay * by >= kSharpestMitredTurn))
         return 0;
     // The bisector runs along the sum of the two normals; a line's direction is taken over a half turn.
@@ -396,14 +389,25 @@ uint32_t CutCode(const LinePointRecord& previous, const LinePointRecord& vertex,
     return direction + 1;
 }
 
+namespace {
+
+/// The cut code of a point of a smooth run, from the records about it.
+uint32_t CutCode(const LinePointRecord& previous, const LinePointRecord& vertex, const LinePointRecord& next) {
+    const auto at = [](const LinePointRecord& record) {
+        return ZT_Point_D{std::bit_cast<float>(record.x), std::bit_cast<float>(record.y), 0};
+    };
+    return SmoothCutCode(at(previous), at(vertex), at(next));
+}
+
 /// Writes a run of `count` points as smooth segments, from point `pointAt(i)` with `colorAt(i)` to the next, each as
 /// `kindOf(i)` says; a run that does not fit goes on in the emptied batch from its last point. In float mode, each
 /// segment that goes on meets the next on the mitre where the turn allows: through their records where both lie in
-/// one fill, else on the cut line that both carry. `closingCut` is the cut of a closed line's first point, for its
-/// first segment and segment `closingSegment`, where the whole run lies in one fill.
+/// one fill, else on the cut line that both carry. `cuts` gives the cut of the run's first point, for its first
+/// segment, and of the end of segment `cuts.endSegment`, where the neighbours there are in other runs or close the
+/// line.
 template <class PointAt, class ColorAt, class KindOf>
 void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordinates, PointAt pointAt, ColorAt colorAt,
-                    KindOf kindOf, const VertexPlacement& place, uint32_t closingCut = 0, uint32_t closingSegment = 0) {
+                    KindOf kindOf, const VertexPlacement& place, SmoothRunCuts cuts = {}) {
     const auto recordOf = [&](uint32_t i) {
         return PointRecord(pointAt(i), colorAt(i), place, integerCoordinates, false);
     };
@@ -419,7 +423,6 @@ void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordi
             if (segments == 0)
                 return;
         }
-        const bool oneFill = point == 0 && segments + 1 == count;
         const bool goesOnAfter = remaining - segments > 1;
         uint32_t cutForNext = 0;
         LinePointTexture& records = set.Points();
@@ -434,31 +437,25 @@ void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordi
             const bool nextDraws = segment + 2 < count && kindOf(segment + 1) != SmoothSegment::Gap;
             if (mitres && i == 0 && point > 0 && carriedCut != 0) {
                 joins.mitreAtStart = true;
-                joins.cutCode = carriedCut;
-                joins.cutAtStart = true;
+                joins.startCut = carriedCut;
             } else if (mitres && i > 0 && kindOf(segment - 1) == SmoothSegment::GoesOn) {
                 joins.mitreAtStart = true;
-            } else if (mitres && oneFill && segment == 0 && closingCut != 0) {
+            } else if (mitres && segment == 0 && cuts.start != 0) {
                 joins.mitreAtStart = true;
-                joins.cutCode = closingCut;
-                joins.cutAtStart = true;
+                joins.startCut = cuts.start;
             }
             if (mitres && joins.continues && i + 1 < segments && nextDraws) {
                 joins.mitreAtEnd = true;
             } else if (mitres && joins.continues && i + 1 == segments && goesOnAfter && nextDraws) {
-                // The next segment starts the next fill: both carry the cut, where the start's has not taken the code.
-                cutForNext =
-                    joins.cutCode == 0 ? CutCode(recordOf(segment), recordOf(segment + 1), recordOf(segment + 2)) : 0;
+                // The next segment starts the next fill: both carry the cut.
+                cutForNext = CutCode(recordOf(segment), recordOf(segment + 1), recordOf(segment + 2));
                 if (cutForNext != 0) {
                     joins.mitreAtEnd = true;
-                    joins.cutCode = cutForNext;
-                    joins.cutAtStart = false;
+                    joins.endCut = cutForNext;
                 }
-            } else if (mitres && joins.continues && oneFill && segment == closingSegment && closingCut != 0 &&
-                       joins.cutCode == 0) {
+            } else if (mitres && joins.continues && segment == cuts.endSegment && cuts.end != 0) {
                 joins.mitreAtEnd = true;
-                joins.cutCode = closingCut;
-                joins.cutAtStart = false;
+                joins.endCut = cuts.end;
             }
             set.MarkPending();
             set.AppendWord(SmoothSegmentWord(index, integerCoordinates, joins));
@@ -519,32 +516,33 @@ void WriteSmoothPolyline(InstancedLineBuffer& set, uint32_t count, const P* poin
     const auto colorAt = [colors, colorStride](uint32_t i) -> const ZT_RGB32& { return colors[i * colorStride]; };
     // A closed line whose last segment moves meets its first on the mitre at the point it closes on, where the turn
     // there allows.
-    uint32_t closingCut = 0;
+    SmoothRunCuts cuts{.endSegment = last};
     if (closed && !integerCoordinates && last + 2 == count && count > 3) {
         const auto recordOf = [&](uint32_t i) { return PointRecord(points[i], colorAt(i), place, false, false); };
-        closingCut = CutCode(recordOf(count - 2), recordOf(0), recordOf(1));
+        cuts.start = cuts.end = CutCode(recordOf(count - 2), recordOf(0), recordOf(1));
     }
     WriteSmoothRun(
         set, count, integerCoordinates, [points](uint32_t i) -> const P& { return points[i]; }, colorAt,
         [last, closed](uint32_t i) { return closed || i != last ? SmoothSegment::GoesOn : SmoothSegment::Ends; }, place,
-        closingCut, last);
+        cuts);
 }
 
 }  // namespace
 
 void EnqueueInstanceAADashes(BatchDriver& driver, uint32_t count, const std::function<ZT_Point_D(uint32_t)>& pointAt,
-                             const ZT_RGB32& color, bool on, bool lastGoesOn) {
+                             const ZT_RGB32& color, bool on, const SmoothDashJoins& joins) {
     InstancedLineBuffer* set = AcquireSmoothBatch(driver);
     if (!set || count < 2)
         return;
+    const bool lastGoesOn = joins.lastGoesOn;
     const auto kindOf = [on, lastGoesOn, count](uint32_t i) {
         if ((i % 2 == 0) != on)
             return SmoothSegment::Gap;
         return lastGoesOn && i + 2 == count ? SmoothSegment::GoesOn : SmoothSegment::Ends;
     };
-    WriteSmoothRun(
-        *set, count, false, pointAt, [&color](uint32_t) -> const ZT_RGB32& { return color; }, kindOf,
-        driver.Placement());
+    WriteSmoothRun(*set, count, false, pointAt, [&color](uint32_t) -> const ZT_RGB32& { return color; }, kindOf,
+                   driver.Placement(),
+                   {.start = joins.firstCut, .end = lastGoesOn ? joins.lastCut : 0, .endSegment = count - 2});
 }
 
 namespace {

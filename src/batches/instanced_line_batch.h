@@ -154,11 +154,35 @@ template <class P>
 void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
                                bool integerCoordinates, int32_t colorStride);
 
+/// The cut code of the point `vertex` of a smooth line in pixels, between the segments from `previous` and to `next`:
+/// 1 + the nearest to the bisector there of the directions across a half turn that a segment word can name; 0 where
+/// the two do not meet on the mitre, the turn being sharper than 120 degrees, a segment shorter than a pixel and a half
+/// (it could be a dot), or an inner corner on the cut beyond either segment's far point.
+uint32_t SmoothCutCode(const ZT_Point_D& previous, const ZT_Point_D& vertex, const ZT_Point_D& next);
+
+/// Where a smooth run's first and last segments meet the pieces of other runs on the mitre: the cut code of its
+/// first point, given to its first segment, and of its last point, given to its last segment where the run goes on
+/// there (0: none).
+struct SmoothRunCuts {
+    uint32_t start = 0;
+    uint32_t end = 0;
+    uint32_t endSegment = 0;
+};
+
+/// How a smooth dash run joins the pieces of the runs before and after it. With `lastGoesOn`, a dash that ends the run
+/// goes on from the run's end in another run, which takes the pixel there; `firstCut` and `lastCut` are the cut codes
+/// (`SmoothCutCode`) on which the run's first dash, where it starts at the run's first point, and a last dash that
+/// goes on, meet the neighbouring pieces, which carry the same codes.
+struct SmoothDashJoins {
+    bool lastGoesOn = false;
+    uint32_t firstCut = 0;
+    uint32_t lastCut = 0;
+};
+
 /// A smooth dash run of `count` points, the i-th at `pointAt(i)`, joined alternately by a dash and a gap, a dash
-/// first when `on`; each point is asked for in order, and once more where a chunk starts again from it. With
-/// `lastGoesOn`, a dash that ends the run goes on from the run's end in another run, which takes the pixel there.
+/// first when `on`; each point is asked for in order, and once more where a chunk starts again from it.
 void EnqueueInstanceAADashes(BatchDriver& driver, uint32_t count, const std::function<ZT_Point_D(uint32_t)>& pointAt,
-                             const ZT_RGB32& color, bool on, bool lastGoesOn = false);
+                             const ZT_RGB32& color, bool on, const SmoothDashJoins& joins = {});
 
 /// Pixels beyond the window from which the smooth-line program, which places a segment's quad and the distance of
 /// its pixels from the line in single precision, may lose a line between far ends: such a line, in pixels, is cut to

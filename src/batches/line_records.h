@@ -42,7 +42,7 @@ struct LinePointRecord {
 };
 static_assert(sizeof(LinePointRecord) == 16);
 
-/// Points one batch of smooth or wide lines can hold: the whole point texture, whose indices fit the words' 20 bits.
+/// Points one batch of smooth or wide lines can hold: the whole point texture, whose indices fit the words' index bits.
 inline constexpr uint32_t kLinePointCapacity = Shaders::kLinePointTextureWidth * Shaders::kLinePointTextureHeight;
 static_assert(kLinePointCapacity == 32768);
 static_assert(kLinePointCapacity <= Shaders::kSmoothSegmentIndexMask + 1);
@@ -53,21 +53,23 @@ struct SmoothSegmentJoins {
     bool continues = false;
     bool mitreAtEnd = false;
     bool mitreAtStart = false;
-    uint32_t cutCode = 0;  ///< The line on which the mitre at one end lies, where the neighbour is not beside; 0: none.
-    bool cutAtStart = false;
+    uint32_t endCut = 0;  ///< The line on which the mitre at the end lies, where the neighbour is not beside; 0: none.
+    uint32_t startCut = 0;  ///< The same at the start.
 };
 
 constexpr uint32_t SmoothSegmentWord(uint32_t firstPoint, bool integerCoordinates, SmoothSegmentJoins joins = {}) {
-    return firstPoint + Shaders::kSmoothSegmentBit + (integerCoordinates ? Shaders::kSmoothSegmentIntegerBit : 0) +
-           (joins.continues ? Shaders::kSmoothSegmentContinuesBit : 0) +
-           (joins.mitreAtEnd ? Shaders::kSmoothSegmentMitreAtEndBit : 0) +
-           (joins.mitreAtStart ? Shaders::kSmoothSegmentMitreAtStartBit : 0) +
-           (joins.cutCode != 0 && joins.cutAtStart ? Shaders::kSmoothSegmentCutAtStartBit : 0) +
-           (joins.cutCode << Shaders::kSmoothSegmentCutShift);
+    using namespace Shaders;
+    return firstPoint + kSmoothSegmentBit + (integerCoordinates ? kSmoothSegmentIntegerBit : 0) +
+           (joins.continues ? kSmoothSegmentContinuesBit : 0) + (joins.mitreAtEnd ? kSmoothSegmentMitreAtEndBit : 0) +
+           (joins.mitreAtStart ? kSmoothSegmentMitreAtStartBit : 0) + (joins.endCut << kSmoothSegmentEndCutShift) +
+           ((joins.startCut & kSmoothSegmentStartCutLowMask) << kSmoothSegmentStartCutLowShift) +
+           ((joins.startCut & ~kSmoothSegmentStartCutLowMask) != 0 ? kSmoothSegmentStartCutHighBit : 0);
 }
 static_assert(SmoothSegmentWord(0, false) == 0x100000 && SmoothSegmentWord(0, true) == 0x300000);
 static_assert(SmoothSegmentWord(3, false, {true, true, true}) == 0x1D00003);
-static_assert(SmoothSegmentWord(0, false, {true, true, true, 63, true}) == 0xFFD00000);
+static_assert(SmoothSegmentWord(0, false, {true, true, true, 63, 0}) == 0xFDD00000);
+static_assert(SmoothSegmentWord(0x7FFF, false, {true, true, true, 0, 63}) == 0x03DFFFFF);
+static_assert(Shaders::kSmoothSegmentCutDirections < 64, "a cut code takes six bits");
 
 /// One segment of a wide line in the instance stream.
 struct WideSegmentWords {

@@ -308,7 +308,8 @@ bool HasLeft(const ZT_Point_D& point, const ZT_Vector_D& step, double right, dou
 }  // namespace
 
 void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start, const ZT_Point_D& end,
-                   const ZT_Vector_D& step, const ZT_RGB32& color, double phase, bool smooth, bool goesOn) {
+                   const ZT_Vector_D& step, const ZT_RGB32& color, double phase, bool smooth, bool goesOn,
+                   uint32_t startCut, uint32_t endCut) {
     const IntSize device = driver.DeviceSize();
     const double right = device.width - 1;
     const double top = device.height - 1;
@@ -322,6 +323,7 @@ void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start,
         return;
     // Before the phase point the run starts at the piece's own start.
     const ZT_Point_D first = phase < 0 ? start : position;
+    const bool startsAtStart = first.x == start.x && first.y == start.y;
 
     // Where each point of the run lies, walked one step at a time; a clipped run ends at the first step past the
     // window, whose point closes the segment in progress.
@@ -355,7 +357,10 @@ void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start,
         if (driver.Facts().texturedSmoothLines)
             EnqueueTexAADashes(driver, points, pointAt, color, on);
         else
-            EnqueueInstanceAADashes(driver, points, pointAt, color, on, goesOn && endsAtEnd);
+            EnqueueInstanceAADashes(driver, points, pointAt, color, on,
+                                    {.lastGoesOn = goesOn && endsAtEnd,
+                                     .firstCut = startsAtStart ? startCut : 0,
+                                     .lastCut = endsAtEnd ? endCut : 0});
         return;
     }
 

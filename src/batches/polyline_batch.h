@@ -122,9 +122,11 @@ void EnqueuePolyline(BatchDriver& driver, uint32_t count, const P* points, const
 /// `start` + (`phase` + k) x `step`, the last at `end`, joined alternately by a dash and a gap, a dash first. A run
 /// that lies beyond one edge of the device draws nothing; one far longer than the device starts where it enters it and
 /// stops once it has left it. A `smooth` run goes to the smooth line batch of the driver's kind; with `goesOn`, a
-/// dash that reaches `end` goes on from there in the next run, and leaves the pixel at `end` to it.
+/// dash that reaches `end` goes on from there in the next run, and leaves the pixel at `end` to it. On the instanced
+/// smooth lines, a first dash that starts at `start` meets the piece before it on the cut `startCut`, and a dash that
+/// goes on from `end` meets the next piece on `endCut` (cut codes; 0: none), as those pieces do.
 void EnqueueDashes(BatchDriver& driver, uint32_t count, const ZT_Point_D& start, const ZT_Point_D& end,
                    const ZT_Vector_D& step, const ZT_RGB32& color, double phase, bool smooth = false,
-                   bool goesOn = false);
+                   bool goesOn = false, uint32_t startCut = 0, uint32_t endCut = 0);
 
 }  // namespace Brivant::Graphics

@@ -220,8 +220,7 @@ void VX_DeviceRecord::ReadCapabilities() {
     ours.vertexSamplers = caps.MaxSamplers(EShaderStage::Vertex);
 
     ours.noTiling = caps.SupportsBorderAddressing();
-    // The device layer's Direct3D 12 pipelines, and its copy into a swap chain, take one sample a pixel.
-    ours.fourSamples = !IsDirect3D12() && caps.SupportsSampleCount(4);
+    ours.fourSamples = caps.SupportsSampleCount(4);
     ours.screenFormatSupported = caps.SupportsFormat(kScreenFormat, ERasterUsage::Target);
     ours.pixelShader3 = caps.ShaderVersion(EShaderStage::Pixel) >= 3.0f;
     ours.vertexShader3 = caps.ShaderVersion(EShaderStage::Vertex) >= 3.0f;

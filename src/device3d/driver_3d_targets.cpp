@@ -262,8 +262,6 @@ bool VX_Driver::CreatePresentableTarget() {
     ReleaseSwapChain();
     if (!m_windowId)
         return false;
-    if (Record().IsDirect3D12())
-        Global().sampleCount = 1;  // All that the device layer can draw into and copy from there.
 
     if (UsesDeviceLayerSwapChain()) {
         m_presentableTarget = CreateTargetWithRetry(Engine::BGTargetDesc({

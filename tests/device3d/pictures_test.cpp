@@ -612,7 +612,11 @@ TEST_P(Pictures3DOnDx11, A2DDeviceDrawsBesideItOnTheSameDevice) {
     EXPECT_TRUE(SamePicture(RenderPart(view, kPart, kGreen), Expected(kPart, kGreen)));
 }
 
-TEST_P(Pictures3DOnDx11, MultisampledTargetsResolveAndGiveWayWhenRefused) {
+// The engine's presentable target takes one sample a pixel and is given the resolved picture; when it is refused even
+// after memory was freed, the views go on with one sample. On Direct3D 12 that is its way without the device layer's
+// swap chain, which this test takes.
+TEST_P(Pictures3D, MultisampledTargetsResolveAndGiveWayWhenRefused) {
+    SetEnvironment(L"SWAPBUFFERCOUNT", L"0");
     View3D& view = Create();
     view->set_option("Full-Screen AntiAliasing", true);
     ASSERT_TRUE(view.Establish());
@@ -657,7 +661,7 @@ std::string Profile(const Picture& picture, int x, int y, int dx, int dy, int co
 // samples on either side of the edge, so both pixels take half the colour. A strip whose corners are whole covers
 // whole pixels, the same ones at both counts, with no half-covered edge. Half a pixel more in the projection would
 // centre the lines on one row and leave each edge of such strips half covered in turn.
-TEST_P(Pictures3DOnDx11, AtFourSamplesThinLinesOnPixelEdgesCoverBothSidesByHalfAndStripsStayWhole) {
+TEST_P(Pictures3D, AtFourSamplesThinLinesOnPixelEdgesCoverBothSidesByHalfAndStripsStayWhole) {
     const struct {
         const char* what;
         int x, y, dx, dy, count;
@@ -700,7 +704,7 @@ TEST_P(Pictures3DOnDx11, AtFourSamplesThinLinesOnPixelEdgesCoverBothSidesByHalfA
 // been reused; with freed memory filled, these pictures lose them every time unless the new chain is touched at once.
 TEST(ReplacedSwapChains, TheFirstPicturesAfterANewSizeOrSampleCountAreWhole) {
     for (const std::string_view test : {"Pictures3D.FollowsTheSizeTheScaleAndTheViewport/Dx11",
-                                        "Pictures3DOnDx11.MultisampledTargetsResolveAndGiveWayWhenRefused/Dx11",
+                                        "Pictures3D.MultisampledTargetsResolveAndGiveWayWhenRefused/Dx11",
                                         "Life3D.ShortMemoryTakesTargetsFromTheDriversThatDrewLeastRecently/Dx11"}) {
         SCOPED_TRACE(test);
         EXPECT_EQ(RunWithFreedMemoryFilled(L"--gtest_filter=" + std::wstring(test.begin(), test.end())), 0u);

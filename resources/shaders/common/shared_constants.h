@@ -75,20 +75,24 @@ VX_SHARED uint kPatternRowTexels = 256;
 ///
 /// A smooth thin line's segment word: the index of its first point record, a mark that it is a segment, whether its
 /// points are logical integers, and whether the line goes on from its end with the next segment (which then takes
-/// the pixel at that end, so that a translucent line is blended there once).
-VX_SHARED uint kSmoothSegmentIndexMask = 0xFFFFFu;
+/// the pixel at that end, so that a translucent line is blended there once). A batch holds 32,768 point records, so
+/// the index takes no more than the low 15 bits of its field.
+VX_SHARED uint kSmoothSegmentIndexMask = 0x7FFFu;
 VX_SHARED uint kSmoothSegmentBit = 1u << 20;
 VX_SHARED uint kSmoothSegmentIntegerBit = 1u << 21;
 VX_SHARED uint kSmoothSegmentContinuesBit = 1u << 22;
 /// Where a line turns by 120 degrees or less between two segments that are long enough, their quads meet on the mitre
 /// there: at the segment's end, or its start. Each knows the other's far point, the record after its end or before its
-/// start, unless the other lies in another fill or closes the line: then both carry the line through their shared
-/// point on which they meet, as a cut code of 1 + the nearest to the bisector of kSmoothSegmentCutDirections
-/// directions across a half turn, for the segment's start where the cut bit says so.
+/// start, unless the other's records lie elsewhere (in another fill, at a closed line's other end, in the run of the
+/// next dash or underlay piece): then both carry the line through their shared point on which they meet, as a cut
+/// code of 1 + the nearest to the bisector of kSmoothSegmentCutDirections directions across a half turn. The end's
+/// code is the word's top six bits; the start's has its low five bits above the index and its sixth at bit 25.
 VX_SHARED uint kSmoothSegmentMitreAtEndBit = 1u << 23;
 VX_SHARED uint kSmoothSegmentMitreAtStartBit = 1u << 24;
-VX_SHARED uint kSmoothSegmentCutAtStartBit = 1u << 25;
-VX_SHARED uint kSmoothSegmentCutShift = 26;
+VX_SHARED uint kSmoothSegmentEndCutShift = 26;
+VX_SHARED uint kSmoothSegmentStartCutLowShift = 15;
+VX_SHARED uint kSmoothSegmentStartCutLowMask = 0x1Fu;
+VX_SHARED uint kSmoothSegmentStartCutHighBit = 1u << 25;
 VX_SHARED uint kSmoothSegmentCutDirections = 63;
 /// The point-record texture of smooth thin and wide lines: 256 x 128 texels, one point each.
 VX_SHARED uint kLinePointTextureWidthLog2 = 8;

@@ -11,11 +11,13 @@
 //
 // A point record is one texel of four 32-bit words, {x, y, depth, colour 0xAARRGGBB}, point i at column i & 255 of
 // row i >> 8. Texels are loaded, never sampled, so that integer coordinates and colour words keep their bits. The
-// instance word holds the first point's index in bits 0-19; bit 21 marks logical integer coordinates; bit 22 marks a
-// segment that the next segment of its line goes on from; bit 23 says that the segment meets the next one on the mitre
-// at its end, bit 24 the previous one at its start. Such a neighbour's far point is the record after this segment's
-// end, or before its start, unless bits 26-31 hold a cut code: then the end that bit 25 names (set: the start) lies
-// where the neighbour is in another batch fill or closes the line, and the code gives the line both share there.
+// instance word holds the first point's index in bits 0-14 (a batch holds 32,768 points); bit 21 marks logical
+// integer coordinates; bit 22 marks a segment that the next segment of its line goes on from; bit 23 says that the
+// segment meets the next one on the mitre at its end, bit 24 the previous one at its start. Such a neighbour's far
+// point is the record after this segment's end, or before its start, unless that end has a cut code (the end's in
+// bits 26-31, the start's in bits 15-19 with its sixth bit at 25): then the neighbour's records lie elsewhere (in
+// another batch fill, at a closed line's other end, in the next dash's or underlay's run), and the code gives the line
+// both share there.
 //
 // A quad reaches a little past its start, and past its far end only where the line ends there: where it goes on, the
 // quad stops as far short of that end as the next one reaches back, so that the two share an edge and a translucent
@@ -58,13 +60,15 @@ static const float kHalfWidth = 1.5;        // Pixels to either side of the line
 static const float kEndExtension = 0.133;   // Beyond the start and a line's last end; short of an inner end.
 static const float kDotOffset = 0.5 / 1.5;  // Of a dot's sides, in half widths.
 static const float kUnsoftened = 1000.0;  // An offset across that marks a dot, whose alpha stays as it is.
-static const uint kIndexMask = 0xFFFFF;
+static const uint kIndexMask = 0x7FFF;
 static const uint kIntegerBit = 0x200000;
 static const uint kContinuesBit = 0x400000;
 static const uint kMitreAtEndBit = 0x800000;
 static const uint kMitreAtStartBit = 0x1000000;
-static const uint kCutAtStartBit = 0x2000000;
-static const uint kCutShift = 26;
+static const uint kEndCutShift = 26;
+static const uint kStartCutLowShift = 15;
+static const uint kStartCutLowMask = 0x1F;
+static const uint kStartCutHighBit = 0x2000000;
 static const float kCutStep = 3.14159265358979 / 63.0;  // Radians between the cut lines that a code can name.
 static const float kSharpestMitredTurn = -0.5;  // The cosine of a turn of 120 degrees.
 static const float kLeastMitredLength = 1.5;    // Pixels; a shorter segment can be a dot, which keeps its reach.
@@ -245,9 +249,10 @@ VS_Output VS_VertexColor(VS_Input input)
     const float lengthwise = atEnd && !pullsIn ? 1.0 : -1.0;
     float2 shift = lengthwise * kEndExtension * along + side * offset * float2(along.y, -along.x);
     const bool joinsHere = (input.segment & (atEnd ? kMitreAtEndBit : kMitreAtStartBit)) != 0;
-    const uint cutCode = input.segment >> kCutShift;
-    const bool cutHere = cutCode != 0 && ((input.segment & kCutAtStartBit) != 0) != atEnd;
-    if (joinsHere && (input.segment & kIntegerBit) == 0 && !isDot && cutHere)
+    const uint startCut = ((input.segment >> kStartCutLowShift) & kStartCutLowMask) +
+                          ((input.segment & kStartCutHighBit) != 0 ? kStartCutLowMask + 1 : 0);
+    const uint cutCode = atEnd ? input.segment >> kEndCutShift : startCut;
+    if (joinsHere && (input.segment & kIntegerBit) == 0 && !isDot && cutCode != 0)
     {
         const float angle = float(cutCode - 1) * kCutStep;
         shift = side * CutCorner(float2(cos(angle), sin(angle)), along);

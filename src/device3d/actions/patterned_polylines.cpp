@@ -14,6 +14,7 @@
 
 #include "actions2d/dashed_polyline.h"
 #include "base/coordinates.h"
+#include "batches/instanced_line_batch.h"
 #include "batches/polyline_batch.h"
 #include "device3d/driver_3d.h"
 #include "hq2d/line_type_split.h"
@@ -27,6 +28,41 @@ constexpr float kLineOffsetStep = std::bit_cast<float>(0x35800001u);
 template <class P>
 ZT_Point_D ToDouble(const P& point) {
     return {static_cast<double>(point.x), static_cast<double>(point.y), static_cast<double>(point.z)};
+}
+
+/// One segment of a patterned polyline, in pixels; its length counts x and y alone.
+struct DashStretch {
+    ZT_Point_D from;
+    ZT_Point_D to;
+    double length = 0;
+};
+
+/// The phase with which the segment after one of `length`, entered with `phase`, starts: the segment ends inside a
+/// dash when what is left of the last period is shorter than a dash. A segment wholly inside a gap only shortens it.
+double DashPhaseAfter(double phase, double length, double dash) {
+    const double rest = length - phase;
+    if (!(rest > 0))
+        return -rest;
+    const double intoPeriod = std::fmod(rest, 2 * dash);
+    return intoPeriod >= dash ? 2 * dash - intoPeriod : -intoPeriod;
+}
+
+/// The cut on which the smooth underlays of two segments that follow each other meet: each is one piece.
+uint32_t UnderlayCut(const DashStretch& in, const DashStretch& on) {
+    return SmoothCutCode(in.from, in.to, on.to);
+}
+
+/// The cut on which the smooth dash that segment `in` ends inside (`phaseOut` below 0: that far into the dash) goes on
+/// into segment `on`, which it enters with phase `phaseIn`; 0 where the segment ends in a gap. Each dash piece is as
+/// long as its part of the dash, or its segment where that is shorter.
+uint32_t DashCut(const DashStretch& in, double phaseOut, const DashStretch& on, double phaseIn, double dash) {
+    if (!(phaseOut < 0))
+        return 0;
+    const double lengthIn = std::min(in.length, -phaseOut);
+    const double lengthOn = std::min(on.length, dash + std::min(phaseIn, 0.0));
+    const ZT_Vector_D backward = (in.from - in.to) * (lengthIn / in.length);
+    const ZT_Vector_D onward = (on.to - on.from) * (lengthOn / on.length);
+    return SmoothCutCode(in.to + backward, in.to, on.from + onward);
 }
 
 /// Puts the dash's depth lift back when a segment is done, also when a writer throws.
@@ -92,34 +128,77 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
     const auto moves = [](double length) { return length > 0 && std::isfinite(length); };
     // A smooth piece that another one goes on from leaves the pixel at its end to that one, so that a translucent
     // line is blended there once: every piece that ends before the last segment that moves, and, where the line
-    // closes on its first point, whose first dash and underlay start there, the last one too.
+    // closes on its first point, whose first dash and underlay start there, the last one too. Closing is decided on x
+    // and y, as the writers place the pieces: a line that comes back to its first spot at another depth closes too.
+    const auto stretchTo = [points, &lengthOf](int i) {
+        const ZT_Point_D from = ToDouble(points[i - 1]);
+        const ZT_Point_D to = ToDouble(points[i]);
+        return DashStretch{from, to, lengthOf(to - from)};
+    };
+    int firstMoving = 0;
     int lastMoving = 0;
-    for (int i = count - 1; i > 0 && lastMoving == 0; --i)
-        if (moves(lengthOf(ToDouble(points[i]) - ToDouble(points[i - 1]))))
+    for (int i = 1; i < count; ++i) {
+        if (moves(stretchTo(i).length)) {
+            firstMoving = firstMoving == 0 ? i : firstMoving;
             lastMoving = i;
+        }
+    }
     const ZT_Point_D first = ToDouble(points[0]);
     const ZT_Point_D last = ToDouble(points[lastMoving]);
-    const bool closed = lastMoving > 0 && first.x == last.x && first.y == last.y && first.z == last.z;
-    ZT_Point_D from = first;
+    const bool closed = lastMoving > 0 && first.x == last.x && first.y == last.y;
+    // The next segment that moves after segment `i`, or where the line closes the first one; 0: none.
+    const auto nextMoving = [&](int i) {
+        for (int k = i + 1; k < count; ++k)
+            if (moves(stretchTo(k).length))
+                return k;
+        return closed ? firstMoving : 0;
+    };
+    // A closed line's first dash and underlay meet its last ones where it closes: they need the phase at its end.
+    double closingPhase = 0;
+    if (smooth && closed) {
+        for (int i = 1; i < count; ++i) {
+            const double length = stretchTo(i).length;
+            if (moves(length))
+                closingPhase = DashPhaseAfter(closingPhase, length, dash);
+        }
+    }
+
     double phase = 0;
+    // The cuts on which this segment's first underlay and dash meet the previous segment's last ones.
+    uint32_t underlayStartCut = 0;
+    uint32_t dashStartCut = 0;
+    if (smooth && closed && lastMoving != firstMoving) {
+        underlayStartCut = underlaid ? UnderlayCut(stretchTo(lastMoving), stretchTo(firstMoving)) : 0;
+        dashStartCut = DashCut(stretchTo(lastMoving), closingPhase, stretchTo(firstMoving), 0, dash);
+    }
     for (int i = 1; i < count; ++i) {
-        const ZT_Point_D to = ToDouble(points[i]);
+        const DashStretch stretch = stretchTo(i);
+        const ZT_Point_D& from = stretch.from;
+        const ZT_Point_D& to = stretch.to;
         const ZT_Vector_D along = to - from;
-        const double length = lengthOf(along);
+        const double length = stretch.length;
         const bool goesOn = smooth && (i < lastMoving || closed);
         if (moves(length)) {
+            // Where the line goes on, this segment's last underlay and dash meet the next segment's first ones.
+            const double next = DashPhaseAfter(phase, length, dash);
+            const int onward = goesOn ? nextMoving(i) : 0;
+            uint32_t underlayEndCut = 0;
+            uint32_t dashEndCut = 0;
+            if (onward != 0 && onward != i) {
+                // Where the line closes, its first segment starts with the phase 0.
+                const double onwardPhase = onward == firstMoving ? 0 : next;
+                underlayEndCut = underlaid ? UnderlayCut(stretch, stretchTo(onward)) : 0;
+                dashEndCut = DashCut(stretch, next, stretchTo(onward), onwardPhase, dash);
+            }
             // Outside draw order the writers place primitives at a depth of their own, not at the draw-order depth:
             // the lift is handed to them beside it.
             const DepthRestore restore{m_dashDepthLift, m_dashDepthLift};
             if (!m_drawOrder.enabled)
                 m_dashDepthLift += static_cast<float>(m_lineOffset) * kLineOffsetStep;
             if (underlaid)
-                EnqueueDashes(*this, 2, from, to, along, underlay, 0, smooth, goesOn);
+                EnqueueDashes(*this, 2, from, to, along, underlay, 0, smooth, goesOn, underlayStartCut, underlayEndCut);
             const double rest = length - phase;
             if (rest > 0) {
-                // The segment ends inside a dash when what is left of the last period is shorter than a dash.
-                const double intoPeriod = std::fmod(rest, 2 * dash);
-                const double next = intoPeriod >= dash ? 2 * dash - intoPeriod : -intoPeriod;
                 const ZT_Vector_D step = along * (dash / length);
                 ZT_Point_D start = from;
                 double startFraction = phase / dash;
@@ -127,15 +206,18 @@ void VX_Driver::DrawPatternedPolyline(const ZT_Rendition& rendition, int count, 
                 // A walk of more points than a count holds would stop long before a window that it reaches: it starts
                 // again a little before the window, in the same phase.
                 if (steps <= kMostDashSteps || ApproachWindow(start, to, startFraction, step, steps, dash,
-                                                              device.width - 1.0, device.height - 1.0))
+                                                              device.width - 1.0, device.height - 1.0)) {
+                    // A walk that starts again before the window no longer starts at the point.
+                    const bool fromThePoint = start.x == from.x && start.y == from.y;
                     EnqueueDashes(*this, static_cast<uint32_t>(SaturateToInt(steps)), start, to, step, color,
-                                  startFraction, smooth, goesOn && next < 0);
-                phase = next;
-            } else {
-                phase = -rest;
+                                  startFraction, smooth, goesOn && next < 0, fromThePoint ? dashStartCut : 0,
+                                  dashEndCut);
+                }
             }
+            phase = next;
+            underlayStartCut = underlayEndCut;
+            dashStartCut = dashEndCut;
         }
-        from = to;
     }
 }
 

@@ -36,6 +36,26 @@ void RecordWholeCopy(GIDeviceD3D12& device, GIAutoPtrT<GIResourceD3D12> destinat
     });
 }
 
+/// A target knows its own: a swap chain's resource changes on the recording thread.
+UINT SampleCountOf(const GIResourceD3D12& resource) {
+    if (const auto* target = dynamic_cast<const GITargetD3D12*>(&resource))
+        return target->SampleCount();
+    return resource.GetResource() ? resource.GetResource()->GetDesc().SampleDesc.Count : 1;
+}
+
+/// A multisampled picture goes into a single-sampled target, such as a swap chain's buffer, as the mean of each
+/// pixel's samples: the runtime copies only between equal counts.
+void RecordResolve(GIDeviceD3D12& device, GIAutoPtrT<GIResourceD3D12> destination, GIAutoPtrT<GIResourceD3D12> source) {
+    device.Record([destination, source](GICommandListD3D12& list) {
+        list.TransitionResource(*source, D3D12_RESOURCE_STATE_RESOLVE_SOURCE);
+        list.TransitionResource(*destination, D3D12_RESOURCE_STATE_RESOLVE_DEST);
+        list.FlushBarriers();
+        // The device layer makes its textures and targets, and a swap chain its buffers, in typed formats.
+        ID3D12Resource* to = destination->GetResource();
+        list->ResolveSubresource(to, 0, source->GetResource(), 0, to->GetDesc().Format);
+    });
+}
+
 }  // namespace
 
 void BGDeviceImpl_D3D12::ClearTarget(BGTarget* target, const BGColor& color) {
@@ -152,17 +172,22 @@ void BGDeviceImpl_D3D12::SetTargets(std::span<BGTarget* const> targets, BGZBuffe
     std::array<GIAutoPtrT<GITargetD3D12>, kMaxRenderTargets> colors;
     std::array<DXGI_FORMAT, kMaxRenderTargets> formats = {};
     UINT count = 0;
+    UINT sampleCount = 0;
     for (UINT slot = 0; slot < std::min<size_t>(targets.size(), kMaxRenderTargets); ++slot) {
         colors[slot] = Hold<GITargetD3D12>(targets[slot]);
         if (colors[slot]) {
             formats[slot] = colors[slot]->Format();
             count = slot + 1;
+            sampleCount = sampleCount ? sampleCount : colors[slot]->SampleCount();
         }
     }
     const auto depth = Hold<GITargetD3D12>(zBuffer);
+    if (depth && !sampleCount)
+        sampleCount = depth->SampleCount();
     const bool hasGap = std::ranges::count(std::span(formats).first(count), DXGI_FORMAT_UNKNOWN) != 0;
     const D3D12_CPU_DESCRIPTOR_HANDLE nullView = hasGap ? m_backend->NullRenderView() : D3D12_CPU_DESCRIPTOR_HANDLE{};
-    m_pipelineDesc.SetTargetFormats(std::span(formats).first(count), depth ? depth->Format() : DXGI_FORMAT_UNKNOWN);
+    m_pipelineDesc.SetTargetFormats(std::span(formats).first(count), depth ? depth->Format() : DXGI_FORMAT_UNKNOWN,
+                                    sampleCount);
 
     m_backend->Record([colors = std::move(colors), count, depth, nullView](GICommandListD3D12& list) {
         std::array<D3D12_CPU_DESCRIPTOR_HANDLE, kMaxRenderTargets> views = {};
@@ -265,7 +290,19 @@ bool BGDeviceImpl_D3D12::CopyTexture(BGDeviceResource* destination, uint32_t des
     if (&to->Holder() == &from->Holder())
         return true;
 
-    if (destinationSubresource == kWholeResource && sourceSubresource == kWholeResource) {
+    const bool whole = destinationSubresource == kWholeResource && sourceSubresource == kWholeResource;
+    const UINT toSamples = SampleCountOf(*to);
+    const UINT fromSamples = SampleCountOf(*from);
+    // Here a copy that the runtime refuses costs the whole command list: a multisampled resource is copied only whole,
+    // into one of its own count or resolved into a single-sampled one.
+    if (toSamples > 1 || fromSamples > 1) {
+        if (!whole || (toSamples != fromSamples && toSamples != 1))
+            return false;
+        if (toSamples == 1)
+            RecordResolve(*m_backend, to, from);
+        else
+            RecordWholeCopy(*m_backend, to, from);
+    } else if (whole) {
         RecordWholeCopy(*m_backend, to, from);
     } else if (sourceMin.x < sourceMax.x && sourceMin.y < sourceMax.y && sourceMin.z < sourceMax.z) {
         m_backend->Record([=](GICommandListD3D12& list) {

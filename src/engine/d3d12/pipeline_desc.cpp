@@ -97,11 +97,13 @@ void GIPipelineDescD3D12::SetDepthState(const GIDepthStateD3D12* state) {
     m_desc.DepthStencilState = state ? state->Native() : ToD3DDepthStencilDesc<D3D12_DEPTH_STENCIL_DESC>(kDefaultDepth);
 }
 
-void GIPipelineDescD3D12::SetTargetFormats(std::span<const DXGI_FORMAT> formats, DXGI_FORMAT depthFormat) {
+void GIPipelineDescD3D12::SetTargetFormats(std::span<const DXGI_FORMAT> formats, DXGI_FORMAT depthFormat,
+                                           UINT sampleCount) {
     std::ranges::fill(m_desc.RTVFormats, DXGI_FORMAT_UNKNOWN);
     std::ranges::copy(formats, m_desc.RTVFormats);
     m_desc.NumRenderTargets = static_cast<UINT>(formats.size());
     m_desc.DSVFormat = depthFormat;
+    m_desc.SampleDesc.Count = std::max(sampleCount, 1u);
 }
 
 GIPipelineDescD3D12::Key GIPipelineDescD3D12::MakeKey() const {
@@ -119,7 +121,7 @@ GIPipelineDescD3D12::Key GIPipelineDescD3D12::MakeKey() const {
         PackBytes(depth.StencilEnable, depth.StencilReadMask, depth.StencilWriteMask, depth.DepthEnable,
                   depth.DepthWriteMask, depth.DepthFunc),
         Pack(depth.FrontFace) << 32 | Pack(depth.BackFace),
-        PackBytes(m_desc.PrimitiveTopologyType, m_desc.NumRenderTargets, m_desc.DSVFormat),
+        PackBytes(m_desc.PrimitiveTopologyType, m_desc.NumRenderTargets, m_desc.DSVFormat, m_desc.SampleDesc.Count),
         PackBytes(formats[0], formats[1], formats[2], formats[3], formats[4], formats[5], formats[6], formats[7]),
         PackBytes(raster.FillMode, raster.CullMode, raster.FrontCounterClockwise, raster.DepthClipEnable,
                   raster.MultisampleEnable, raster.AntialiasedLineEnable),

@@ -39,8 +39,9 @@ public:
     void SetBlendState(const GIBlendStateD3D12* state, uint32_t sampleMask);
     void SetRasterState(const GIRasterStateD3D12* state);
     void SetDepthState(const GIDepthStateD3D12* state);
-    /// At most eight normalised formats, and `DXGI_FORMAT_UNKNOWN` for no depth target.
-    void SetTargetFormats(std::span<const DXGI_FORMAT> formats, DXGI_FORMAT depthFormat);
+    /// At most eight normalised formats, and `DXGI_FORMAT_UNKNOWN` for no depth target; `sampleCount` is the
+    /// targets' own, which a pipeline must match.
+    void SetTargetFormats(std::span<const DXGI_FORMAT> formats, DXGI_FORMAT depthFormat, UINT sampleCount = 1);
 
     Key MakeKey() const;
     /// Ready for the runtime: without a depth target there is no depth or stencil test, as on Direct3D 11.

@@ -39,7 +39,8 @@ uint64_t ByteSizeOf(const BGTargetFields& target) {
 GITargetD3D12::GITargetD3D12(ID3D12Resource* resource, D3D12_RESOURCE_STATES state, D3D12_CPU_DESCRIPTOR_HANDLE view)
     : GIResourceD3D12(resource, state),
       m_view(view),
-      m_format(resource ? NormalizeTargetFormat(resource->GetDesc().Format) : DXGI_FORMAT_UNKNOWN) {}
+      m_format(resource ? NormalizeTargetFormat(resource->GetDesc().Format) : DXGI_FORMAT_UNKNOWN),
+      m_sampleCount(resource ? resource->GetDesc().SampleDesc.Count : 1) {}
 
 GIAutoPtrT<GIRenderTargetD3D12> GIRenderTargetD3D12::Create(GIDeviceD3D12& device, const BGTargetFields& desc) {
     const DXGI_FORMAT format = ToDXGIFormat(desc.format);

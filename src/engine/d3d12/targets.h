@@ -17,12 +17,15 @@ public:
     D3D12_CPU_DESCRIPTOR_HANDLE View() const { return m_view; }
     /// As a pipeline lists it.
     DXGI_FORMAT Format() const { return m_format; }
+    /// A pipeline that draws into the target takes the same count. A swap chain's buffers have one sample.
+    UINT SampleCount() const { return m_sampleCount; }
 
 protected:
     GITargetD3D12(ID3D12Resource* resource, D3D12_RESOURCE_STATES state, D3D12_CPU_DESCRIPTOR_HANDLE view);
 
     D3D12_CPU_DESCRIPTOR_HANDLE m_view;
     DXGI_FORMAT m_format;
+    UINT m_sampleCount;
     /// The run behind `m_view` when this target made it; null for a view that the caller keeps.
     GIDescriptorsD3D12 m_viewDescriptors;
 };

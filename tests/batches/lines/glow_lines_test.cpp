@@ -579,6 +579,49 @@ public:
     bool drawOrder = false;
 };
 
+// A call of more glowing markers than their batch holds goes on in the emptied batch: two and a half batches of
+// points, most of them on one pixel, and two hundred on pixels of their own about each place where the batch fills and
+// at the end, each of which shows its core.
+TEST_P(SharpGlow, DrawEveryGlowPointOfACallThatFillsTheirBatchTwiceOver) {
+    VX_Driver& driver = Driver();
+    // Long-term mode keeps markers off the 2D pipeline, on the engine body.
+    driver.hostState.longTermMode = true;
+    Begin();
+    ZT_Rendition pen = GlowPen(0, 1);
+    pen.set_color(Rgb(kRed));
+    // One point first makes the batch, whose capacity places the rest.
+    const ZT_DCI_Point one{5, 5, 0};
+    driver.DrawPolymarker(pen, 1, &one);
+    uint32_t capacity = 0;
+    for (const auto& [key, set] : driver.BufferSets().Batches())
+        if (set->MaterialKind() == MaterialKind::kPointGlow)
+            capacity = static_cast<const VX_Buffers*>(set)->VertexCapacity();
+    ASSERT_GT(capacity, 0u);
+    const uint32_t count = capacity * 5 / 2 + 100;
+    std::vector<ZT_DCI_Point> points(count, ZT_DCI_Point{10, 10, 0});
+    std::vector<std::pair<int, int>> distinct;
+    const auto mark = [&](uint32_t first, int row) {
+        for (uint32_t j = 0; j < 200 && first + j < count; ++j) {
+            const int x = 20 + int(j % 50) * 3;
+            const int y = row + int(j / 50) * 3;
+            points[first + j] = {x, y, 0};
+            distinct.emplace_back(x, y);
+        }
+    };
+    mark(capacity - 101, 20);
+    mark(2 * capacity - 101, 40);
+    mark(count - 200, 60);
+    driver.DrawPolymarker(pen, int(count), points.data());
+    driver.hostState.longTermMode = false;
+    const Picture picture = EndAndRead();
+    KeepPicture(picture.Enlarged(2), "glow points over three batches");
+    // Without draw order the pixel projection may lift a point of whole coordinates by a row.
+    int missing = 0;
+    for (const auto& [x, y] : distinct)
+        missing += picture.AtDevice(x, y + 1) != kRed && picture.AtDevice(x, y) != kRed;
+    EXPECT_EQ(missing, 0) << "capacity " << capacity;
+}
+
 TEST(GlowDrawStates, BlendTheirBatchAtItsOwnFadingLevelOutsideDrawOrderWithoutTheEdgesLeadAndPutAllBack) {
     struct Case {
         bool drawOrder;

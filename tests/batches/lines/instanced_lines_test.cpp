@@ -93,11 +93,11 @@ TEST_P(InstancedLines, MarkEverySegmentButTheLastThatMovesAsGoingOnUnlessTheLine
         // A closed line that turns by more than 120 degrees where it closes keeps the reach of its first segment there.
         {"closed", {a, b, c, a}, {0xD00000, 0x1D00001, 0x1500002}},
         // A square closes with a right angle: its first and last segments carry the cut there, the bisector at 45
-        // degrees, as the nearest of 63 directions across a half turn, 16 (45.7 degrees), so code 17 (<< 26); the
-        // first segment's for its start (0x2000000).
+        // degrees, as the nearest of 63 directions across a half turn, 16 (45.7 degrees), so code 17: the last
+        // segment's for its end (<< 26), the first segment's for its start (<< 15, its sixth bit clear).
         {"closed square, meeting on the mitre where it closes",
          {a, b, c, d, a},
-         {0x47D00000, 0x1D00001, 0x1D00002, 0x45D00003}},
+         {0x1D88000, 0x1D00001, 0x1D00002, 0x45D00003}},
         {"repeated last point", {a, b, c, c}, {0xD00000, 0x1100001, 0x500002}},
         {"closed, first point repeated", {a, a, b, c, a}, {0xD00000, 0x1D00001, 0x1D00002, 0x1500003}},
         {"closed on a repeated last point", {a, b, c, a, a}, {0xD00000, 0x1D00001, 0x1D00002, 0x1500003}},
@@ -217,8 +217,9 @@ struct Join {
 };
 
 /// Each pixel about a join takes, once, the coverage of its distance from the centre line of the segment on whose side
-/// of the cut it lies; on the bisector both give the same.
-void ExpectMitre(const Picture& picture, const Join& join) {
+/// of the cut it lies; on the bisector both give the same. Pixels more than `reach` pixels along their segment from the
+/// point, where a short piece may have ended, are not looked at.
+void ExpectMitre(const Picture& picture, const Join& join, double reach = 1e9) {
     // The cut's normal, pointing along the line.
     Heading normal{join.cut.y, -join.cut.x};
     if (normal.x * (join.a.x + join.b.x) + normal.y * (join.a.y + join.b.y) < 0)
@@ -232,6 +233,8 @@ void ExpectMitre(const Picture& picture, const Join& join) {
             const bool before = px * normal.x + py * normal.y < 0;
             const Heading& along = before ? join.a : join.b;
             const double across = px * along.y - py * along.x;
+            if (std::abs(px * along.x + py * along.y) > reach)
+                continue;
             EXPECT_NEAR(static_cast<int>(Blue(picture.AtDevice(x, y))), HalfBlackOnceOverWhite(across), 2)
                 << dx << ", " << dy;
         }
@@ -329,6 +332,54 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsOnABatchSeamOrWhereItCloses)
     for (const Join& join : closings) {
         SCOPED_TRACE(join.x);
         ExpectMitre(closed, join);
+    }
+}
+
+/// A patterned pen of translucent black dashes, over a translucent black underlay with `underlay`.
+ZT_Rendition TranslucentDashPen(VX_Driver& driver, uint32_t dashes, bool underlay) {
+    ZT_Rendition pen(driver);
+    pen.set_line_pattern(ZT_Line_Pattern::Selection);
+    pen.set_transparency(true);
+    pen.set_anti_aliasing(true);
+    pen.set_color(ZT_RGB32::from_argb(dashes));
+    pen.set_underlay(underlay ? 1 : 0);
+    pen.set_color(ZT_RGB32::from_argb(0x80000000), true);
+    return pen;
+}
+
+/// A dash that a point cuts, and a patterned line's underlay, lie in runs of their own on either side of the point:
+/// where the line turns there by 120 degrees or less, the pieces about the point carry the cut and meet on it as a
+/// polyline's segments do. Dashes of 6 pixels (a DPI scale of 2, set before the process's first dashed line): the
+/// line comes in along x for 15 pixels, 3 into its second dash, which goes on for 3 pixels after the turn.
+TEST_P(InstancedLines, MeetOnTheMitreWhereADashOrAPatternedLinesUnderlayTurns) {
+    Driver().set_option("Dpi_Scale", 2.0f);
+    if (Driver().establish_all() != kEstablished)
+        throw std::runtime_error("The 3D device could not be established again");
+    const int degrees[] = {0, 30, 60, 90, -45, 110};
+    for (const bool underlay : {false, true}) {
+        SCOPED_TRACE(underlay ? "underlay" : "dashes");
+        Begin();
+        // The underlay alone, under dashes that blend nothing.
+        const ZT_Rendition pen = TranslucentDashPen(Driver(), underlay ? 0x00000000 : 0x80000000, underlay);
+        std::vector<Join> joins;
+        for (size_t i = 0; i < std::size(degrees); ++i) {
+            const int x = 20 + 32 * static_cast<int>(i);
+            const int y = degrees[i] < 0 ? 70 : 30;
+            const ZT_Point vertex = Centre(x, y);
+            const Heading b = Degrees(degrees[i]);
+            const ZT_Point line[] = {
+                {vertex.x - 15, vertex.y, 0},
+                vertex,
+                {vertex.x + static_cast<float>(15 * b.x), vertex.y + static_cast<float>(15 * b.y), 0}};
+            Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
+            joins.push_back({x, y, vertex, {1, 0}, b, Cut({1, 0}, b, true)});
+        }
+        const Picture picture = EndReadAndKeep(underlay ? "underlay mitres" : "dash mitres", 4);
+        for (size_t i = 0; i < joins.size(); ++i) {
+            SCOPED_TRACE(degrees[i]);
+            // The dash's pieces are 3 pixels long on either side of the point.
+            ExpectMitre(picture, joins[i], underlay ? 1e9 : 2.0);
+        }
     }
 }
 

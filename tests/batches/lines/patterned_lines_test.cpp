@@ -303,6 +303,46 @@ TEST_P(SmoothPatternedLines, BlendATranslucentDashOnceWhereItTurnsAtAPoint) {
     EXPECT_EQ(HalfBlackOverWhite(1), 142);
 }
 
+// A translucent smooth dashed square, alone and over an underlay, that comes back to its first point at another depth
+// closes there as one that comes back exactly: its last dash and underlay leave the pixel of the point to the first
+// ones, which is blended once by each. It starts in the middle of its bottom side, so that the line runs straight
+// through that point, and its 44 pixels round end 2 pixels into a dash.
+TEST_P(SmoothPatternedLines, CloseALineThatComesBackToItsFirstPointAtAnotherDepth) {
+    Begin();
+    ZT_Rendition pen = SelectionPen(Driver(), 0x80000000);
+    pen.set_transparency(true);
+    pen.set_anti_aliasing(true);
+    ZT_Rendition underlaid = pen;
+    underlaid.set_underlay(1);
+    underlaid.set_color(ZT_RGB32::from_argb(0x80000000), true);
+    struct Square {
+        const ZT_Rendition* pen;
+        int x;
+        int y;
+        float lastDepth;
+    };
+    const Square squares[] = {
+        {&pen, 26, 30, 0.25f}, {&pen, 66, 30, 0.0f}, {&underlaid, 26, 70, 0.25f}, {&underlaid, 66, 70, 0.0f}};
+    for (const Square& square : squares) {
+        const ZT_Point first = Centre(square.x, square.y);
+        const ZT_Point ring[] = {first,
+                                 {first.x + 5, first.y, 0},
+                                 {first.x + 5, first.y + 11, 0},
+                                 {first.x - 6, first.y + 11, 0},
+                                 {first.x - 6, first.y, 0},
+                                 {first.x, first.y, square.lastDepth}};
+        Driver().DrawPolyline(*square.pen, 6, ring, kStandardDrawDC);
+    }
+    const Picture picture = EndReadAndKeep("dashes_closing_in_depth", 4);
+    const auto blue = [&picture](int x, int y) { return static_cast<int>(picture.AtDevice(x, y) & 0xFF); };
+    EXPECT_NEAR(blue(26, 30), HalfBlackOverWhite(1), 2);
+    EXPECT_NEAR(blue(26, 70), HalfBlackOverWhite(2), 2);
+    for (const int y0 : {30, 70})
+        for (int y = y0 - 3; y <= y0 + 3; ++y)
+            for (int x = 23; x <= 29; ++x)
+                EXPECT_EQ(picture.AtDevice(x, y), picture.AtDevice(x + 40, y)) << x << ", " << y;
+}
+
 TEST_P(SmoothPatternedLines, LiftEachDashedSegmentByTheHostsLineOffsetOutsideDrawOrder) {
     Begin();
     (*Options::LineOffset.In(Driver().current_options()))(&Driver(), 1000);

@@ -1,0 +1,128 @@
+// "Full-Screen AntiAliasing" on every API: with four samples a pixel, a fill's slanted edges cover each pixel by the
+// share of its samples that lie inside, on the engine path and through the 2D pipeline alike.
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "actions_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+class FourSamples3D : public Actions3DTest {};
+INSTANTIATE_ON_EVERY_SETUP(FourSamples3D);
+
+/// A sample's place in its pixel, in sixteenths of a pixel from the centre, x to the right and y down the target's
+/// rows: the standard pattern of four samples, which both APIs give a target that asks for no other.
+struct SampleOffset {
+    int x, y;
+};
+constexpr std::array<SampleOffset, 4> kFourSamples = {{{-2, -6}, {6, -2}, {-6, 2}, {2, 6}}};
+constexpr std::array<SampleOffset, 1> kOneSample = {{{0, 0}}};
+
+struct Corner {
+    double x, y;
+};
+
+/// Nearer than this to an edge, in pixels, a sample may fall on either side: the rasterisers snap corners to a
+/// 256th of a pixel, and the engine path's projection rounds in single precision.
+constexpr double kUndecided = 1.0 / 64;
+
+/// How many of `samples` around (x, y) lie inside the triangle; none when one lies so near an edge that rounding
+/// would decide it.
+template <size_t N>
+std::optional<int> SamplesInside(const std::array<Corner, 3>& triangle, const std::array<SampleOffset, N>& samples,
+                                 double x, double y) {
+    int inside = 0;
+    for (const SampleOffset& offset : samples) {
+        // The host's rows go up, the target's down.
+        const double sx = x + offset.x / 16.0;
+        const double sy = y - offset.y / 16.0;
+        int positive = 0;
+        for (size_t i = 0; i < 3; ++i) {
+            const Corner& a = triangle[i];
+            const Corner& b = triangle[(i + 1) % 3];
+            // Signed distance from the edge, in pixels.
+            const double side =
+                ((b.x - a.x) * (sy - a.y) - (b.y - a.y) * (sx - a.x)) / std::hypot(b.x - a.x, b.y - a.y);
+            if (std::abs(side) < kUndecided)
+                return std::nullopt;
+            positive += side > 0;
+        }
+        inside += positive == 0 || positive == 3;
+    }
+    return inside;
+}
+
+/// `ink` over `paper` by `share`, channel by channel, as a resolve averages the samples.
+uint32_t Blend(uint32_t ink, uint32_t paper, double share) {
+    uint32_t pixel = 0xFF000000;
+    for (const int shift : {0, 8, 16}) {
+        const double from = (paper >> shift) & 0xFF;
+        const double to = (ink >> shift) & 0xFF;
+        pixel |= uint32_t(std::lround(from + (to - from) * share)) << shift;
+    }
+    return pixel;
+}
+
+// A red triangle with three slanted edges over the window colour, at one sample and at four: each pixel is the share
+// of its samples inside the triangle, where a pixel's centre is (x + centre, y + centre) in the host's device
+// coordinates on its path. At four samples the edges' pixels take the steps between, so a device that kept one
+// sample fails as surely as one that blended wrongly.
+TEST_P(FourSamples3D, ASlantedFillCoversEachPixelByTheShareOfItsSamplesInsideOnEveryPath) {
+    struct Way {
+        Level level;
+        bool quibMode;
+        double centre;
+    };
+    const Way ways[] = {{Level::Fallback, false, 0.5},
+                        {Level::Advanced, false, 0.5},
+                        {Level::Basic, true, 0},
+                        {Level::Advanced, true, 0}};
+    const ZT_Point corners[] = {{8.3f, 6.1f}, {55.7f, 14.9f}, {20.2f, 40.6f}};
+    const std::array<Corner, 3> triangle = {
+        {{corners[0].x, corners[0].y}, {corners[1].x, corners[1].y}, {corners[2].x, corners[2].y}}};
+
+    for (const bool four : {false, true}) {
+        fourSamples = four;
+        for (const Way way : ways) {
+            SCOPED_TRACE(std::string(NameOf(way.level)) + (way.quibMode ? ", 2D pipeline" : ", engine path") +
+                         (four ? ", four samples" : ", one sample"));
+            View3D& view = OpenAt(way.level, way.quibMode);
+            EXPECT_TRUE(view.Option("Card Supports AntiAliasing").as_bool());
+            const Picture picture = Drawn(view, ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kRed), 3, corners);
+            EXPECT_EQ(Entries().empty(), way.quibMode);
+
+            int checked = 0;
+            int between = 0;
+            int wrong = 0;
+            for (int y = 0; y < picture.Height(); ++y) {
+                for (int x = 0; x < picture.Width(); ++x) {
+                    const double cx = x + way.centre;
+                    const double cy = y + way.centre;
+                    const std::optional<int> inside = four ? SamplesInside(triangle, kFourSamples, cx, cy)
+                                                           : SamplesInside(triangle, kOneSample, cx, cy);
+                    if (!inside)
+                        continue;
+                    const double share = four ? *inside / 4.0 : *inside;
+                    ++checked;
+                    between += share > 0 && share < 1;
+                    const uint32_t expected = Blend(kRed, kWindowColor, share);
+                    if (ChannelDistance(picture.AtDevice(x, y), expected) > 2 && ++wrong <= 4)
+                        ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << picture.AtDevice(x, y)
+                                      << " where " << *inside << " samples lie inside: " << expected;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << "of " << checked << " pixels";
+            EXPECT_GT(checked, picture.Width() * picture.Height() * 9 / 10);
+            if (four) {
+                EXPECT_GT(between, 60) << "pixels partly covered";
+            }
+            Close(view);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
