@@ -107,6 +107,10 @@ TEST_P(SurfaceMaterials, EachBandOfAPictureIsDrawnAsItIsAloneAtEveryLevel) {
         return ZT_Light_List({ZT_Light::ambient({0.2f, 0.2f, 0.2f}), ZT_Light::distant({0.5, 0.5, 0.5}, {0, 0, -1}),
                               ZT_Light::point({0.5, 0.5, 0.5}, {32, bottom + 1.5, 6})});
     };
+    const auto bright = [](int bottom) {
+        return ZT_Light_List({ZT_Light::ambient({0.2f, 0.2f, 0.2f}), ZT_Light::distant({1, 1, 1}, {0, 0, -1}),
+                              ZT_Light::point({1, 1, 1}, {32, bottom + 1.5, 6})});
+    };
     const auto spot = [](int bottom) {
         return ZT_Light_List(
             {ZT_Light::spot({1, 1, 1}, {32, bottom + 1.5, 20}, {0, 0, -1}, std::acos(0.99), std::acos(0.97))});
@@ -166,6 +170,12 @@ TEST_P(SurfaceMaterials, EachBandOfAPictureIsDrawnAsItIsAloneAtEveryLevel) {
         // Half of 0.8 x the diffuse colour over the window's 32.
         {"translucent at the vertices", lit(distant, kSmooth, glass), {}, across(97.6, 77.2, 56.8)},
         {"translucent at every pixel", lit(distant, kPerPixel, glass), {}, across(97.6, 77.2, 56.8)},
+        // Under the point light the lights' sum saturates red and green, (255, 255, 229.5), and half of that lies
+        // over the window's 32: the lights are summed before the blend, not blended one by one.
+        {"translucent at every pixel by three bright lights",
+         lit(bright, kPerPixel, glass),
+         {},
+         {{32, 1, 143.5, 143.5, 130.75}}},
         // A translucent material lets the window through whatever its colours come from: the pen's, or the
         // vertices' with their alpha weakened by the opacity.
         {"translucent unlit", unlit(glass), {}, across(112, 80, 48)},
