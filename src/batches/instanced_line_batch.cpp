@@ -352,9 +352,14 @@ enum class SmoothSegment {
     GoesOn,  ///< Draws it short of its far end, whose pixel the next segment takes, or on the mitre with the next.
 };
 
-/// The mitre that the program keeps: turns of up to 120 degrees (the cosine's least), between segments long enough
+/// The mitre that the program keeps: turns of up to 170 degrees (the cosine's least), between segments long enough
 /// not to be dots (pixels), whose inner corners lie inside both by this margin (pixels, for the program's rounding).
-constexpr double kSharpestMitredTurn = -0.5;
+/// Past 120 degrees, where the cut lies more than 60 degrees off a segment's normal (the sine's least), the outside of
+/// the turn is rounded: both segments must find the cut on the same side of that bound, by a margin for the program's
+/// rounding.
+constexpr double kSharpestJoinedTurn = -0.98480775301220802;
+constexpr double kSharpestMitredCutSine = 0.86602540378443865;
+constexpr double kRoundedBoundMargin = 1e-3;
 constexpr double kLeastMitredLength = 1.5;
 constexpr double kMitreInnerMargin = 1.0 / 16;
 /// Pixels to either side of a smooth line's centre that its quad covers.
@@ -370,7 +375,7 @@ uint32_t SmoothCutCode(const ZT_Point_D& previous, const ZT_Point_D& vertex, con
         return 0;
     const double ax = (vertex.x - previous.x) / lengthIn, ay = (vertex.y - previous.y) / lengthIn;
     const double bx = (next.x - vertex.x) / lengthOn, by = (next.y - vertex.y) / lengthOn;
-    if (!(ax * bx + ay * by >= kSharpestMitredTurn))
+    if (!(ax * bx + ay * by >= kSharpestJoinedTurn))
         return 0;
     // The bisector runs along the sum of the two normals; a line's direction is taken over a half turn.
     constexpr uint32_t kDirections = Shaders::kSmoothSegmentCutDirections;
@@ -380,13 +385,17 @@ uint32_t SmoothCutCode(const ZT_Point_D& previous, const ZT_Point_D& vertex, con
         angle += std::numbers::pi;
     const uint32_t direction = static_cast<uint32_t>(std::lround(angle / kStep)) % kDirections;
     const double cx = std::cos(direction * kStep), cy = std::sin(direction * kStep);
+    std::array<bool, 2> rounded{};
+    size_t side = 0;
     for (const auto& [dx, dy, length] : {std::array{ax, ay, lengthIn}, std::array{bx, by, lengthOn}}) {
         const double across = cx * dy - cy * dx;  // the cut along the segment's normal
-        const double back = std::abs((cx * dx + cy * dy) / across) * kSmoothHalfWidth;
-        if (!(back < length - kMitreInnerMargin))
+        const double lengthwise = std::abs(cx * dx + cy * dy);
+        const double back = lengthwise / std::abs(across) * kSmoothHalfWidth;
+        if (!(back < length - kMitreInnerMargin) || std::abs(lengthwise - kSharpestMitredCutSine) < kRoundedBoundMargin)
             return 0;
+        rounded[side++] = lengthwise > kSharpestMitredCutSine;
     }
-    return direction + 1;
+    return rounded[0] == rounded[1] ? direction + 1 : 0;
 }
 
 namespace {

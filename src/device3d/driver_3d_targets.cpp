@@ -438,8 +438,12 @@ void VX_Driver::DrawToTarget(std::span<const Ref<ATarget>> colorTargets, const R
     }
 
     if (m_drawingLongTermData && Configuration().UsesLinkedListTransparency()) {
+        // The section's targets have one sample a pixel, and Direct3D 11 binds no target at all beside targets of
+        // another count: a multisampled one is left out.
         const auto wrap = [&](size_t index) {
-            return WrapColorTarget(*record.DeviceLayer(), index < colorTargets.size() ? colorTargets[index] : nullptr);
+            const bool fits = index < colorTargets.size() && colorTargets[index] &&
+                              colorTargets[index]->Description().sampleCount <= 1;
+            return WrapColorTarget(*record.DeviceLayer(), fits ? colorTargets[index] : nullptr);
         };
         Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), wrap(0), wrap(1));
     } else {

@@ -1,10 +1,13 @@
 // The builders of polylines and arcs.
+#include <array>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "base/coordinates.h"
 #include "hq2d/basic_builders.h"
 #include "hq2d/builders.h"
+#include "hq2d/dense_runs.h"
 #include "hq2d/line_type_split.h"
 #include "hq2d/renderer.h"
 #include "hq2d/styles.h"
@@ -108,16 +111,21 @@ template <class Point>
     }
 }
 
-}  // namespace
+/// How the rendition's coordinates become pixels: logical integers through the view's mapping, the rest as they are.
+PixelAxes PixelAxesOf(HQBuildContext& context, const ZT_Rendition& rendition) {
+    if (!rendition.integer_coordinates())
+        return {};
+    const HQContext::PlainValues& values = context.Renderers().Context().values;
+    const double halfWidth = values.screenSize[0] / 2.0, halfHeight = values.screenSize[1] / 2.0;
+    const std::array<float, 16>& m = values.logicalMatrix;
+    return {m[0] * halfWidth, m[1] * halfWidth, m[4] * halfHeight, m[5] * halfHeight};
+}
 
+/// A solid line, once its dense runs are gone.
 template <class Point>
-void HQBuildPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count, const Point* points,
-                     float depth, const StandardDrawTable<Point>& table) {
-    HQRendererSet& set = PrepareLineRenderers(context);
-
-    if (rendition.line_type_set()) {
-        BuildLineTypedPolyline(context, rendition, count, points, depth, table);
-    } else if (IsDot(count, points)) {
+void BuildSolidPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count, const Point* points,
+                        float depth) {
+    if (IsDot(count, points)) {
         SubmitDot(context, rendition, points, nullptr, depth);
     } else if (count == 2 && rendition.line_weight() <= 1 && !context.highlighting) {
         HQBuildLineSegment(context, rendition, points, DrawingColor(rendition), depth);
@@ -125,8 +133,35 @@ void HQBuildPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int
         HQMakeLineStyle(context, rendition, depth, IsClosed(count, points), context.lineStyle);
         const bool wide = context.lineStyle.flags.IsWide();
         context.SwitchPrimitiveKind(wide ? HQPrimitiveKind::WidePolyline : HQPrimitiveKind::ThinPolyline);
-        HQSubmitPolyline(set, count, points, context.lineStyle);
+        HQSubmitPolyline(context.Renderers(), count, points, context.lineStyle);
     }
+}
+
+/// Kept out of line with its room for the points that stay, as the line-typed polylines are.
+template <class Point>
+[[gnu::noinline]] void BuildPolylineOfManyPoints(HQBuildContext& context, const ZT_Rendition& rendition, int count,
+                                                 const Point* points, float depth) {
+    KeptPoints<Point> kept;
+    const std::span<const Point> drawn =
+        WithoutDenseRuns(std::span(points, static_cast<size_t>(count)), PixelAxesOf(context, rendition), kept);
+    BuildSolidPolyline(context, rendition, static_cast<int>(drawn.size()), drawn.data(), depth);
+}
+
+}  // namespace
+
+template <class Point>
+void HQBuildPolyline(HQBuildContext& context, const ZT_Rendition& rendition, int count, const Point* points,
+                     float depth, const StandardDrawTable<Point>& table) {
+    PrepareLineRenderers(context);
+
+    if (rendition.line_type_set()) {
+        BuildLineTypedPolyline(context, rendition, count, points, depth, table);
+        return;
+    }
+    if (count < 3)
+        BuildSolidPolyline(context, rendition, count, points, depth);
+    else
+        BuildPolylineOfManyPoints(context, rendition, count, points, depth);
 }
 
 template <class Point>

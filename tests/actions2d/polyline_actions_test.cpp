@@ -1,6 +1,8 @@
 #include <array>
 #include <format>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "action_fixture.h"
 #include "hq2d/renderer_set.h"
@@ -47,6 +49,32 @@ TEST_P(PolylineActions, PlainLinesStayOnTheGpu) {
         EXPECT_THAT(HostRoutines(), IsEmpty());
         EXPECT_LE(Host::ColorDistance(gouraud.AtDevice(7, 30), 0xFF008080), 16);
         EXPECT_TRUE(RowIs(gouraud, 20, "........... b ."));
+    });
+}
+
+// Many points a fraction of a pixel apart along a level line draw the line of its two ends: each segment of a line is
+// a quad that blends its own coverage, and a pixel under many short segments' quads took that coverage many times.
+TEST_P(PolylineActions, DenseRunsOfPointsAreDrawnAsTheLineOfTheirEnds) {
+    Open({.width = 160, .height = 80});
+    AtEveryLevel([&](Level) {
+        ZT_Rendition wide = Pen(0x800000FF);
+        wide.set_line_weight(4);
+        ZT_Rendition glowing = Pen(0xFF00A000);
+        glowing.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+        const std::pair<const char*, ZT_Rendition> pens[] = {
+            {"thin", Pen(kRed)}, {"translucent", Pen(0x800000FF)}, {"wide", wide}, {"glowing", glowing}};
+        for (const auto& [name, pen] : pens) {
+            const ZT_Point ends[] = {{10.5f, 40.25f, 0}, {150.5f, 40.25f, 0}};
+            const Picture expected = Drawn(Record::Polyline<ZT_Space::kDC>, pen, 2, ends);
+            for (const int count : {561, 100'000}) {
+                SCOPED_TRACE(std::format("{}, {} points", name, count));
+                std::vector<ZT_Point> points;
+                for (int i = 0; i < count; ++i)
+                    points.push_back({static_cast<float>(10.5 + 140.0 * i / (count - 1)), 40.25f, 0});
+                EXPECT_TRUE(
+                    SamePicture(Drawn(Record::Polyline<ZT_Space::kDC>, pen, count, points.data()), expected, 2));
+            }
+        }
     });
 }
 

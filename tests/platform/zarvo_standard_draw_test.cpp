@@ -414,6 +414,82 @@ TEST_F(StandardDraw, AHugelyWideLineShowsItsRoundJoinWhereItCrossesTheWindow) {
         ASSERT_EQ(count, 1) << pixel.first << ", " << pixel.second;
 }
 
+// Weight 5 lines whose ends lie far beyond the 64 x 64 window, against the same lines between ends 400 pixels off: a
+// level line at y = 32, a line of slope 0.1 through the origin, and one that turns a right angle at (32, 40) in the
+// window and leaves it downwards. A segment's corners, laid from ends so far off, round onto those ends, and the
+// window must show the line all the same, each pixel as often. In floats (the 2D routine) and in doubles (2DD) as far
+// as each holds; a coloured line keeps its colours, a Gouraud one shows its blend's middle.
+TEST_F(StandardDraw, AWideLineBetweenEndsFarBeyondTheWindowIsDrawnAsBetweenNearEnds) {
+    struct Shape {
+        const char* name;
+        std::function<std::vector<ZT_Point_D>(double)> points;
+        /// What a Gouraud line from red to blue (and back to red) shows between far ends: the blend's middle along
+        /// a line that crosses the window halfway; blue beside the turn, which lies at both segments' blue ends.
+        uint32_t gouraud;
+    };
+    const Shape shapes[] = {
+        {"level", [](double r) { return std::vector<ZT_Point_D>{{-r, 32, 0}, {r, 32, 0}}; }, 0xFF800080},
+        {"slope 0.1", [](double r) { return std::vector<ZT_Point_D>{{-r, -r / 10, 0}, {r, r / 10, 0}}; }, 0xFF800080},
+        {"turning", [](double r) { return std::vector<ZT_Point_D>{{-r, 40, 0}, {32, 40, 0}, {32, -r, 0}}; },
+         0xFF0000FF},
+    };
+    enum class Kind { Plain, ColorList, Gouraud };
+    const ZT_RGB32 colors[] = {kRed, kBlue, kRed};
+    rendition.set_line_weight(5);
+    rendition.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Square);
+
+    const auto draw = [&](Kind kind, bool inFloats, const std::vector<ZT_Point_D>& line) {
+        renderer.pixels.clear();
+        renderer.hits.clear();
+        const int count = static_cast<int>(line.size());
+        const auto send = [&]<ZT_Space S>(const auto* points) {
+            switch (kind) {
+                case Kind::Plain: return renderer.draw(ZT_Actions::Polyline<S>, rendition, count, points);
+                case Kind::ColorList:
+                    return renderer.draw(ZT_Actions::ColorizedPolyline<S>, rendition, count, points, colors, false);
+                case Kind::Gouraud:
+                    return renderer.draw(ZT_Actions::GouraudPolyline<S>, rendition, count, points, colors);
+            }
+        };
+        if (inFloats) {
+            std::vector<ZT_Point> floats;
+            for (const ZT_Point_D& p : line)
+                floats.push_back({static_cast<float>(p.x), static_cast<float>(p.y), 0});
+            send.template operator()<k2D>(floats.data());
+        } else {
+            send.template operator()<k2DD>(line.data());
+        }
+        return std::pair(renderer.pixels, renderer.hits);
+    };
+
+    for (const Kind kind : {Kind::Plain, Kind::ColorList, Kind::Gouraud}) {
+        for (const Shape& shape : shapes) {
+            for (const bool inFloats : {true, false}) {
+                const auto [nearLine, nearHits] = draw(kind, inFloats, shape.points(400));
+                ASSERT_GT(nearLine.size(), 250u) << shape.name;
+                // Each segment of a coloured line is a run of its own, and where two meet at a turn they overlap.
+                if (kind == Kind::Plain || std::string(shape.name) != "turning") {
+                    for (const auto& [pixel, hits] : nearHits)
+                        ASSERT_EQ(hits, 1) << pixel.first << ", " << pixel.second;
+                }
+                for (const double reach : {1e9, 1e19, 1e30, 3e38, 1e300}) {
+                    if (inFloats && reach > 3.4e38)
+                        continue;
+                    SCOPED_TRACE(testing::Message() << shape.name << (inFloats ? " in floats" : " in doubles")
+                                                    << " from " << reach << ", kind " << static_cast<int>(kind));
+                    const auto [farLine, farHits] = draw(kind, inFloats, shape.points(reach));
+                    ASSERT_EQ(farHits, nearHits) << "the same pixels, as often";
+                    for (const auto& [pixel, color] : farLine) {
+                        const uint32_t expected = kind == Kind::Gouraud ? shape.gouraud : nearLine.at(pixel);
+                        EXPECT_LE(Host::ColorDistance(color, expected), kind == Kind::Gouraud ? kRowBlendTolerance : 0)
+                            << pixel.first << ", " << pixel.second;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(StandardDraw, WideColouredLinesComeBackAsStrips) {
     // Weight 3 about y = 5: rows 4 to 6. Colour i belongs to the segment that starts at point i; the list has one
     // colour a point, and the last is not drawn.

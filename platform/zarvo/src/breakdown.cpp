@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace zarvo {
 namespace {
@@ -156,6 +157,65 @@ Canvas Canvas::fine(const ZT_Rendition& rendition) const {
         case ZT_Space::kDCI: return {m_renderer, ZT_Space::kDC};
         default: return *this;
     }
+}
+
+namespace {
+
+/// Pixels along x and y together beyond which a segment is halved before it is cut: a fraction along a segment rounds
+/// to some 10^-16 of its length, which at this length is below a millionth of a pixel. Cut whole, a segment between
+/// ends 10^19 pixels off would be cut thousands of pixels from where it crosses the box's edge, and off its own line.
+constexpr double kLongestCut = 0x1p32;
+
+}  // namespace
+
+std::optional<Box_Piece> piece_in_box(const Box& box, const ZT_Point_D& a, const ZT_Point_D& b) {
+    const bool finite = std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z) && std::isfinite(b.x) &&
+                        std::isfinite(b.y) && std::isfinite(b.z);
+    if (!finite)
+        return std::nullopt;
+    const bool beyond_one_side = (a.x < box.left && b.x < box.left) || (a.x > box.right && b.x > box.right) ||
+                                 (a.y < box.bottom && b.y < box.bottom) || (a.y > box.top && b.y > box.top);
+    if (beyond_one_side)
+        return std::nullopt;
+
+    if (std::abs(b.x - a.x) + std::abs(b.y - a.y) > kLongestCut) {
+        // Halved coordinate by coordinate, which no finite coordinates overflow. The box is convex, so the pieces of
+        // both halves meet at the middle.
+        const ZT_Point_D middle{0.5 * a.x + 0.5 * b.x, 0.5 * a.y + 0.5 * b.y, 0.5 * a.z + 0.5 * b.z};
+        const std::optional<Box_Piece> first = piece_in_box(box, a, middle);
+        const std::optional<Box_Piece> second = piece_in_box(box, middle, b);
+        if (first && second)
+            return Box_Piece{first->start, second->end, 0.5 * first->from, 0.5 + 0.5 * second->to};
+        if (first)
+            return Box_Piece{first->start, first->end, 0.5 * first->from, 0.5 * first->to};
+        if (second)
+            return Box_Piece{second->start, second->end, 0.5 + 0.5 * second->from, 0.5 + 0.5 * second->to};
+        return std::nullopt;
+    }
+
+    // Liang and Barsky's cut: each edge as (p, q), the segment crossing it inwards where p < 0, a lying inside it by q.
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    double from = 0;
+    double to = 1;
+    const std::pair<double, double> edges[] = {
+        {-dx, a.x - box.left}, {dx, box.right - a.x}, {-dy, a.y - box.bottom}, {dy, box.top - a.y}};
+    for (const auto& [p, q] : edges) {
+        if (p == 0) {
+            if (q < 0)
+                return std::nullopt;
+            continue;
+        }
+        if (p < 0)
+            from = std::max(from, q / p);
+        else
+            to = std::min(to, q / p);
+    }
+    // A segment that only touches the box has no piece in it; one of no length in the box is a piece of its own.
+    if (!(from < to))
+        return std::nullopt;
+    const auto at = [&](double t) { return ZT_Point_D{a.x + t * dx, a.y + t * dy, a.z + t * (b.z - a.z)}; };
+    return Box_Piece{from == 0 ? a : at(from), to == 1 ? b : at(to), from, to};
 }
 
 ZT_RGB32 lerp(ZT_RGB32 a, ZT_RGB32 b, double t) {

@@ -50,6 +50,25 @@ private:
     ZT_Space m_space;
 };
 
+/// The part of a segment from a to b that lies in a box, and where its ends lie along the segment (0 at a, 1 at b).
+struct Box_Piece {
+    ZT_Point_D start;
+    ZT_Point_D end;
+    double from = 0;
+    double to = 1;
+};
+
+/// The part of the segment from a to b in `box`, edges included, or none when it misses the box or has a coordinate
+/// that is not a finite number. The cut ends are placed on the segment within a millionth of a pixel, however far off
+/// its ends lie: a segment between ends 10^19 pixels off is drawn near the window as between near ends. An end in the
+/// box is kept as it is, with its fraction exactly 0 or 1.
+std::optional<Box_Piece> piece_in_box(const Box& box, const ZT_Point_D& a, const ZT_Point_D& b);
+
+/// The box grown by `margin` on every side.
+inline Box grown(const Box& box, double margin) {
+    return {box.left - margin, box.right + margin, box.bottom - margin, box.top + margin};
+}
+
 inline ZT_Point_D lerp(const ZT_Point_D& a, const ZT_Point_D& b, double t) {
     return {std::lerp(a.x, b.x, t), std::lerp(a.y, b.y, t), std::lerp(a.z, b.z, t)};
 }

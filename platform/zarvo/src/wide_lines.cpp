@@ -43,8 +43,11 @@ struct Direction {
 };
 
 Direction direction(const ZT_Point_D& from, const ZT_Point_D& to) {
-    const double length = planar_distance(from, to);
-    return {(to.x - from.x) / length, (to.y - from.y) / length};
+    // Halved first, which leaves the direction as it is and lets no two finite points overflow.
+    const double dx = 0.5 * to.x - 0.5 * from.x;
+    const double dy = 0.5 * to.y - 0.5 * from.y;
+    const double length = std::hypot(dx, dy);
+    return {dx / length, dy / length};
 }
 
 using Outline = std::vector<ZT_Point_D>;
@@ -277,8 +280,17 @@ void lay_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points po
     constexpr double kNearWindow = 2;
     const std::optional<Box> box = canvas.visible_box(rendition, kNearWindow);
 
+    // Each segment is laid from its piece in a band around the box, cut in double precision, and a cap or a join only
+    // where its point lies in the band. Laid from ends far off, a segment's corners would round onto its ends, and the
+    // clip of that sliver to the box would fill a wedge beside the line. Nothing beyond the band reaches the box: a
+    // rectangle reaches h from its segment, a cap h times the square root of 2, a mitre less than h / cos 85 degrees.
+    const std::optional<Box> band = box ? std::optional(grown(*box, h / kMinMitreCosine + 1)) : std::nullopt;
+    const auto in_band = [&band](const ZT_Point_D& p) {
+        return !band || (p.x >= band->left && p.x <= band->right && p.y >= band->bottom && p.y <= band->top);
+    };
+
     std::vector<Outline> pieces;
-    if (run.size() == 1) {
+    if (run.size() == 1 && in_band(run[0])) {
         // A line from a point to itself has its caps alone, facing along x.
         pieces.push_back(
             capped_segment(run[0], run[0], {}, start ? &start_cap : nullptr, end ? &end_cap : nullptr, h, box));
@@ -287,11 +299,17 @@ void lay_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points po
         const Direction u = direction(run[i], run[i + 1]);
         const bool first = i == 0;
         const bool last = i + 2 == run.size();
-        pieces.push_back(capped_segment(run[i], run[i + 1], u, first && start ? &start_cap : nullptr,
-                                        last && end ? &end_cap : nullptr, h, box));
-        if (!last)
+        const std::optional<Box_Piece> cut =
+            band ? piece_in_box(*band, run[i], run[i + 1]) : Box_Piece{run[i], run[i + 1]};
+        if (cut) {
+            // A cut end lies outside the band, where its cap cannot be seen.
+            pieces.push_back(capped_segment(cut->start, cut->end, u,
+                                            first && start && cut->from == 0 ? &start_cap : nullptr,
+                                            last && end && cut->to == 1 ? &end_cap : nullptr, h, box));
+        }
+        if (!last && in_band(run[i + 1]))
             pieces.push_back(join(rendition.line_join(), run[i + 1], u, direction(run[i + 1], run[i + 2]), h, box));
-        else if (closed)
+        else if (last && closed && in_band(run[0]))
             pieces.push_back(join(rendition.line_join(), run[0], u, direction(run[0], run[1]), h, box));
     }
 

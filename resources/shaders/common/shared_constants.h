@@ -81,7 +81,7 @@ VX_SHARED uint kSmoothSegmentIndexMask = 0x7FFFu;
 VX_SHARED uint kSmoothSegmentBit = 1u << 20;
 VX_SHARED uint kSmoothSegmentIntegerBit = 1u << 21;
 VX_SHARED uint kSmoothSegmentContinuesBit = 1u << 22;
-/// Where a line turns by 120 degrees or less between two segments that are long enough, their quads meet on the mitre
+/// Where a line turns by 170 degrees or less between two segments that are long enough, their quads meet on the mitre
 /// there: at the segment's end, or its start. Each knows the other's far point, the record after its end or before its
 /// start, unless the other's records lie elsewhere (in another fill, at a closed line's other end, in the run of the
 /// next dash or underlay piece): then both carry the line through their shared point on which they meet, as a cut

@@ -22,11 +22,13 @@
 // A quad reaches a little past its start, and past its far end only where the line ends there: where it goes on, the
 // quad stops as far short of that end as the next one reaches back, so that the two share an edge and a translucent
 // line is blended once at its points (the pixel whose centre a point is, among them) and not twice. Where both
-// segments about a point know the other's far point, and the line turns there by 120 degrees or less, they share the
+// segments about a point know the other's far point, and the line turns there by 170 degrees or less, they share the
 // mitre instead: each covers its side of the bisector out to where the two edges of the line meet, so that the inside
-// of the turn is blended once and the outside has no notch. Where the neighbour's record is not at hand, both
-// segments cut their quads on the same line through the point, the bisector as the writer gave it to the nearest of
-// 63 directions across a half turn, which it gives only where the turn and both segments' lengths allow the mitre.
+// of the turn is blended once and the outside has no notch. Where the turn is sharper than 120 degrees, that corner
+// reaches far beyond the line's width, and the pixels of the quad past the point take their distance from the point
+// instead, as a round join. Where the neighbour's record is not at hand, both segments cut their quads on the same
+// line through the point, the bisector as the writer gave it to the nearest of 63 directions across a half turn,
+// which it gives only where the turn and both segments' lengths allow the mitre.
 
 #if VX_EFFECT_API == 11 && defined(LINKED_LIST_OIT_ENABLE)
 #define VX_FRAGMENT_LISTS 1
@@ -71,6 +73,9 @@ static const uint kStartCutLowMask = 0x1F;
 static const uint kStartCutHighBit = 0x2000000;
 static const float kCutStep = 3.14159265358979 / 63.0;  // Radians between the cut lines that a code can name.
 static const float kSharpestMitredTurn = -0.5;  // The cosine of a turn of 120 degrees.
+static const float kSharpestJoinedTurn = -0.98480775;  // Of 170 degrees; sharper than 120, the outside is rounded.
+static const float kSharpestMitredCutSine = 0.8660254;  // Of 60 degrees, between a cut and the segment's normal.
+static const float kNotPast = -1.0e4;  // Pixels past an end that is not rounded: none of the quad is.
 static const float kLeastMitredLength = 1.5;    // Pixels; a shorter segment can be a dot, which keeps its reach.
 
 #if VX_EFFECT_API == 12
@@ -133,6 +138,7 @@ struct VS_Output
     float4 position : SV_Position;
     VX_COLOR_INTERPOLATION float4 color : COLOR0;
     float across : TEXCOORD0;  // Pixels from the centre line; kUnsoftened for a dot.
+    float2 past : TEXCOORD1;   // Pixels past a rounded end along the segment (x: its end, y: its start); kNotPast.
 #ifdef CLIPPING
     float4 clip0 : SV_ClipDistance0;
     float4 clip1 : SV_ClipDistance1;
@@ -161,9 +167,11 @@ float2 Direction(float2 a, float2 b)
 /// from it: along the bisector, out to where the two sides of the line meet. False where either segment is short
 /// enough to be a dot, the turn is sharper than the mitre is kept for, or the inner corner would lie beyond either
 /// segment's far point. Both segments compute it from the same three points, so that their corners meet exactly.
-bool Mitre(float2 previous, float2 vertex, float2 next, out float2 mitre)
+/// `rounded`: the turn is sharper than 120 degrees, and the outside of the turn is drawn as its round join.
+bool Mitre(float2 previous, float2 vertex, float2 next, out float2 mitre, out bool rounded)
 {
     mitre = float2(0.0, 0.0);
+    rounded = false;
     const float2 into = vertex - previous;
     const float2 onward = next - vertex;
     const float lengthIn = length(into);
@@ -173,8 +181,9 @@ bool Mitre(float2 previous, float2 vertex, float2 next, out float2 mitre)
     const float2 a = into / lengthIn;
     const float2 b = onward / lengthOn;
     const float turn = dot(a, b);
-    if (!(turn >= kSharpestMitredTurn))
+    if (!(turn >= kSharpestJoinedTurn))
         return false;
+    rounded = turn < kSharpestMitredTurn;
     // Perpendiculars of length 1, summed: along the bisector, at 1 / cos(half the turn) from the vertex.
     mitre = (float2(a.y, -a.x) + float2(b.y, -b.x)) / (1.0 + turn);
     const float back = abs(dot(mitre, a)) * kHalfWidth;
@@ -182,10 +191,39 @@ bool Mitre(float2 previous, float2 vertex, float2 next, out float2 mitre)
 }
 
 /// The corner on the side +1 of a segment running along `along`, where its edge meets the line `cut` through its
-/// point, as an offset in half widths from the point. The writer keeps `cut` within 62 degrees of the segment's normal.
+/// point, as an offset in half widths from the point. The writer keeps `cut` within 85 degrees of the segment's normal.
 float2 CutCorner(float2 cut, float2 along)
 {
     return cut / dot(cut, float2(along.y, -along.x));
+}
+
+uint StartCut(uint segment)
+{
+    return ((segment >> kStartCutLowShift) & kStartCutLowMask) +
+           ((segment & kStartCutHighBit) != 0 ? kStartCutLowMask + 1 : 0);
+}
+
+/// Whether the segment from `start` to `end` meets its neighbour on the mitre at its end (`atEnd`) or its start, and
+/// the corner there on the side +1, in half widths from that end's point; `rounded` where the turn there is sharper
+/// than 120 degrees. The writer keeps a cut code off the bounds of that, so that both segments agree.
+bool Join(uint segment, uint first, bool atEnd, float2 start, float2 end, float2 along, out float2 corner,
+          out bool rounded)
+{
+    corner = float2(0.0, 0.0);
+    rounded = false;
+    if ((segment & (atEnd ? kMitreAtEndBit : kMitreAtStartBit)) == 0)
+        return false;
+    const uint cutCode = atEnd ? segment >> kEndCutShift : StartCut(segment);
+    if (cutCode != 0)
+    {
+        const float angle = float(cutCode - 1) * kCutStep;
+        const float2 cut = float2(cos(angle), sin(angle));
+        corner = CutCorner(cut, along);
+        rounded = abs(dot(cut, along)) > kSharpestMitredCutSine;
+        return true;
+    }
+    const float2 beyond = PointRecord(atEnd ? first + 2 : first - 1).xy;
+    return Mitre(atEnd ? start : beyond, atEnd ? end : start, atEnd ? beyond : end, corner, rounded);
 }
 
 VS_Output VS_VertexColor(VS_Input input)
@@ -248,30 +286,31 @@ VS_Output VS_VertexColor(VS_Input input)
     const float side = input.corner.y > 0.0 ? 1.0 : -1.0;
     const float lengthwise = atEnd && !pullsIn ? 1.0 : -1.0;
     float2 shift = lengthwise * kEndExtension * along + side * offset * float2(along.y, -along.x);
-    const bool joinsHere = (input.segment & (atEnd ? kMitreAtEndBit : kMitreAtStartBit)) != 0;
-    const uint startCut = ((input.segment >> kStartCutLowShift) & kStartCutLowMask) +
-                          ((input.segment & kStartCutHighBit) != 0 ? kStartCutLowMask + 1 : 0);
-    const uint cutCode = atEnd ? input.segment >> kEndCutShift : startCut;
-    if (joinsHere && (input.segment & kIntegerBit) == 0 && !isDot && cutCode != 0)
-    {
-        const float angle = float(cutCode - 1) * kCutStep;
-        shift = side * CutCorner(float2(cos(angle), sin(angle)), along);
-    }
-    else if (joinsHere && (input.segment & kIntegerBit) == 0 && !isDot)
-    {
-        const float4 beyond = PointRecord(atEnd ? first + 2 : first - 1);
-        float2 mitre;
-        if (Mitre(atEnd ? start.xy : beyond.xy, atEnd ? end.xy : start.xy, atEnd ? beyond.xy : end.xy, mitre))
-            shift = side * mitre;
-    }
+    // Both ends' joins, for this corner's place and for the distance past a rounded end that the quad carries.
+    const bool mayJoin = (input.segment & kIntegerBit) == 0 && !isDot;
+    float2 endCorner;
+    float2 startCorner;
+    bool endRounded;
+    bool startRounded;
+    const bool joinsEnd = Join(input.segment, first, true, start.xy, end.xy, along, endCorner, endRounded) && mayJoin;
+    const bool joinsStart =
+        Join(input.segment, first, false, start.xy, end.xy, along, startCorner, startRounded) && mayJoin;
+    if (atEnd ? joinsEnd : joinsStart)
+        shift = side * (atEnd ? endCorner : startCorner);
     if (collapsed)
         shift = float2(0.0, 0.0);
+    // The corner's place along the segment past each end, in pixels, where that end is rounded.
+    const float lengthwisePixels = dot(shift, along) * kHalfWidth;
+    const float2 past = float2(dot(chosen.xy - end.xy, along) + lengthwisePixels,
+                               dot(start.xy - chosen.xy, along) - lengthwisePixels);
     position.xy += position.w * (kHalfWidth * 2.0 / VX_SCREEN_SIZE) * shift;
     position.z -= position.w * DepthPriority;
 
     VS_Output output;
     output.position = position;
     output.across = isDot ? kUnsoftened : side * kHalfWidth;
+    output.past = float2(joinsEnd && endRounded && !collapsed ? past.x : kNotPast,
+                         joinsStart && startRounded && !collapsed ? past.y : kNotPast);
     float4 color = UnpackColor(asuint(chosen.w));
     color.a *= Opacity;
     output.color = saturate(color);
@@ -288,7 +327,17 @@ LayerOutput PS_VertexColor(VS_Output input)
 #endif
 {
     float4 color = input.color;
-    if (abs(input.across) < kUnsoftened)
+    // Past a rounded end, the distance from the point: the pixels of the outside of a sharp turn that the mitre's
+    // long corner reaches beyond the line's width are not the line's.
+    const float past = max(max(input.past.x, input.past.y), 0.0);
+    if (abs(input.across) < kUnsoftened && past > 0.0)
+    {
+        const float distance = length(float2(past, input.across));
+        if (distance >= kHalfWidth)
+            discard;
+        color.a *= ThinLineCoverage(distance);
+    }
+    else if (abs(input.across) < kUnsoftened)
         color.a *= ThinLineCoverage(input.across);
     if (alphaTest(color.a))
         discard;

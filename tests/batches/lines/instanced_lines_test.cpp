@@ -90,8 +90,9 @@ TEST_P(InstancedLines, MarkEverySegmentButTheLastThatMovesAsGoingOnUnlessTheLine
     const ZT_Point d{10, 40, 0};
     const Case cases[] = {
         {"one segment", {a, b}, {0x100000}},
-        // A closed line that turns by more than 120 degrees where it closes keeps the reach of its first segment there.
-        {"closed", {a, b, c, a}, {0xD00000, 0x1D00001, 0x1500002}},
+        // A closed line that turns by 143 degrees where it closes meets there on the cut too: the bisector at 18.4
+        // degrees, the nearest direction 6 (17.1 degrees), so code 7.
+        {"closed", {a, b, c, a}, {0x1D38000, 0x1D00001, 0x1DD00002}},
         // A square closes with a right angle: its first and last segments carry the cut there, the bisector at 45
         // degrees, as the nearest of 63 directions across a half turn, 16 (45.7 degrees), so code 17: the last
         // segment's for its end (<< 26), the first segment's for its start (<< 15, its sixth bit clear).
@@ -217,8 +218,10 @@ struct Join {
 };
 
 /// Each pixel about a join takes, once, the coverage of its distance from the centre line of the segment on whose side
-/// of the cut it lies; on the bisector both give the same. Pixels more than `reach` pixels along their segment from the
-/// point, where a short piece may have ended, are not looked at.
+/// of the cut it lies; on the bisector both give the same. Where the line turns by more than 120 degrees, a pixel past
+/// the point along its segment takes its distance from the point instead (a round join: the mitre's corner would reach
+/// far outside). Pixels more than `reach` pixels along their segment from the point, where a short piece may have
+/// ended, are not looked at.
 void ExpectMitre(const Picture& picture, const Join& join, double reach = 1e9) {
     // The cut's normal, pointing along the line.
     Heading normal{join.cut.y, -join.cut.x};
@@ -232,9 +235,13 @@ void ExpectMitre(const Picture& picture, const Join& join, double reach = 1e9) {
             const double py = y - 0.5 - join.vertex.y;
             const bool before = px * normal.x + py * normal.y < 0;
             const Heading& along = before ? join.a : join.b;
-            const double across = px * along.y - py * along.x;
-            if (std::abs(px * along.x + py * along.y) > reach)
+            double across = px * along.y - py * along.x;
+            const double lengthwise = px * along.x + py * along.y;
+            if (std::abs(lengthwise) > reach)
                 continue;
+            const double past = before ? lengthwise : -lengthwise;
+            if (join.a.x * join.b.x + join.a.y * join.b.y < -0.5 && past > 0)
+                across = std::hypot(across, past);
             EXPECT_NEAR(static_cast<int>(Blue(picture.AtDevice(x, y))), HalfBlackOnceOverWhite(across), 2)
                 << dx << ", " << dy;
         }
@@ -249,8 +256,9 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsSoThatItsInsideIsBlendedOnce
         int x;
         int y;
     };
-    // Coming in along x and turning, each about a pixel's centre; arms of 15 pixels.
-    const Turn turns[] = {{0, 30, 20}, {30, 80, 20}, {-60, 130, 40}, {90, 30, 60}, {-110, 110, 80}};
+    // Coming in along x and turning, each about a pixel's centre; arms of 15 pixels. Past 120 degrees, rounded outside.
+    const Turn turns[] = {{0, 30, 20},     {30, 80, 20},   {-60, 130, 40}, {90, 30, 60},
+                          {-110, 110, 80}, {150, 170, 20}, {-140, 60, 85}};
     std::vector<Join> joins;
     for (const Turn& at : turns) {
         const ZT_Point vertex = Centre(at.x, at.y);
@@ -269,8 +277,8 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsSoThatItsInsideIsBlendedOnce
 }
 
 /// Where a line turns on the point at which one batch fill ends and the next goes on, neither segment has the other's
-/// far point in its records: both carry the cut, and meet on it as in one fill; a turn too sharp for the mitre is
-/// drawn as in one fill too. A closed line meets its first segment on the mitre where it closes.
+/// far point in its records: both carry the cut, and meet on it as in one fill, the outside of a turn sharper than 120
+/// degrees rounded as there. A closed line meets its first segment on the mitre where it closes.
 TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsOnABatchSeamOrWhereItCloses) {
     const ZT_RGB32 black = Rgb(kBlack);
     const ZT_RGB32 translucent = black.with_alpha(128);
@@ -278,7 +286,7 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsOnABatchSeamOrWhereItCloses)
     std::vector<ZT_Point> parked(kLinePointCapacity - 3);
     for (size_t i = 0; i < parked.size(); ++i)
         parked[i] = Centre(-40 - static_cast<int>(i % 2), 10);
-    for (const int degrees : {0, 30, 60, 90, -45, 110, 150}) {
+    for (const int degrees : {0, 30, 60, 90, -45, 110, 150, -165}) {
         SCOPED_TRACE(degrees);
         Begin();
         EnqueueInstanceAAPolyline(Driver(), static_cast<uint32_t>(parked.size()), parked.data(), &black, false, 0);
@@ -299,16 +307,8 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsOnABatchSeamOrWhereItCloses)
         const std::vector<ZT_Point> whole = turning(150, 50);
         EnqueueInstanceAAPolyline(Driver(), 4, whole.data(), &translucent, false, 0);
         const Picture picture = EndReadAndKeep("seam mitre " + std::to_string(degrees), 4);
-        if (degrees <= 120) {
-            ExpectMitre(picture, {50, 50, split[2], {1, 0}, b, Cut({1, 0}, b, true)});
-            ExpectMitre(picture, {150, 50, whole[2], {1, 0}, b, Cut({1, 0}, b, false)});
-        } else {
-            for (int dy = -4; dy <= 4; ++dy)
-                for (int dx = -4; dx <= 4; ++dx)
-                    EXPECT_NEAR(static_cast<int>(Blue(picture.AtDevice(50 + dx, 50 + dy))),
-                                static_cast<int>(Blue(picture.AtDevice(150 + dx, 50 + dy))), 2)
-                        << dx << ", " << dy;
-        }
+        ExpectMitre(picture, {50, 50, split[2], {1, 0}, b, Cut({1, 0}, b, true)});
+        ExpectMitre(picture, {150, 50, whole[2], {1, 0}, b, Cut({1, 0}, b, false)});
     }
 
     // Closed: a square, and a hexagon, which turns by 60 degrees, each closing on the centre of a pixel.

@@ -124,5 +124,38 @@ TEST_P(FourSamples3D, ASlantedFillCoversEachPixelByTheShareOfItsSamplesInsideOnE
     }
 }
 
+// In a long-term section with the per-pixel lists (Advanced, outside Quib mode: the engine path), a red strip and a
+// half-opaque blue strip over part of it. Their corners are whole, so on the engine path, where a pixel's centre is a
+// half, they cover whole pixels at four samples as at one: 600 pixels of red, 200 of them under the blue.
+TEST_P(FourSamples3D, AnEnginePathSectionOfThePerPixelListsDrawsAsAtOneSample) {
+    fourSamples = true;
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+    view.Begin();
+    view.InLongTermDataIf(true, [&] {
+        const ZT_DCI_Point red[] = {{10, 10}, {10, 30}, {40, 10}, {40, 30}};
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, Pen(view, kRed), 4, red);
+        const ZT_DCI_Point blue[] = {{30, 5}, {30, 35}, {50, 5}, {50, 35}};
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDCI>, Pen(view, 0x800000FF), 4, blue);
+    });
+    view.EndAndShow();
+    EXPECT_FALSE(Entries().empty()) << "the engine path was not taken";
+
+    const Picture picture = view.Read();
+    const uint32_t overRed = Blend(0xFF0000FF, kRed, 128 / 255.0);
+    const uint32_t overWindow = Blend(0xFF0000FF, kWindowColor, 128 / 255.0);
+    int wrong = 0;
+    for (int y = 0; y < picture.Height(); ++y) {
+        for (int x = 0; x < picture.Width(); ++x) {
+            const bool inRed = x >= 10 && x < 40 && y >= 10 && y < 30;
+            const bool inBlue = x >= 30 && x < 50 && y >= 5 && y < 35;
+            const uint32_t expected = inBlue ? (inRed ? overRed : overWindow) : inRed ? kRed : kWindowColor;
+            if (ChannelDistance(picture.AtDevice(x, y), expected) > 2 && ++wrong <= 4)
+                ADD_FAILURE() << "(" << x << ", " << y << ") " << std::hex << picture.AtDevice(x, y) << " where "
+                              << expected;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

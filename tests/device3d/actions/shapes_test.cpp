@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <format>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -335,6 +336,84 @@ TEST_P(Shapes3D, DrawsATranslucentWideHostLineOnceWithItsJoinAndCaps) {
         EXPECT_EQ(blendedOnce(30, 34), c.capped[0]) << "the end";
         EXPECT_EQ(blendedOnce(36, 36), c.capped[1]);
         EXPECT_EQ(blendedOnce(38, 38), c.capped[2]);
+    }
+}
+
+/// Wide lines that the host's routines draw (Advanced, Quib mode off, draw order off), whose float ends lie from 10^19
+/// pixels to the largest float beyond the 64 x 48 view, against the same lines between ends 400 pixels off: a level
+/// line at y = 24, one of slope 0.1 through the origin and one that turns a right angle at (32, 30) in the view and
+/// leaves it downwards, of weight 5. Drawn opaque with hard edges, translucent and smoothed, with a colour for each
+/// segment and shaded from red to blue (and back to red), each must show what the near one shows; the shaded ones show
+/// their blend's middle, or blue beside the turn, where both segments end in blue. Before, the slope's strips filled
+/// a wedge beside it, and the coloured and shaded lines drew nothing or a line elsewhere.
+TEST_P(Shapes3D, DrawsAWideHostLineBetweenEndsFarBeyondTheViewAsBetweenNearEnds) {
+    struct Shape {
+        const char* name;
+        std::function<std::vector<ZT_Point>(float)> points;
+        uint32_t shadedMiddle;
+    };
+    const Shape shapes[] = {
+        {"level", [](float r) { return std::vector<ZT_Point>{{-r, 24}, {r, 24}}; }, 0xFF800080},
+        {"slope", [](float r) { return std::vector<ZT_Point>{{-r, -r / 10}, {r, r / 10}}; }, 0xFF800080},
+        {"turning", [](float r) { return std::vector<ZT_Point>{{-r, 30}, {32, 30}, {32, -r}}; }, 0xFF0000FF},
+    };
+    enum class Kind { Opaque, TranslucentSmooth, ColourList, Shaded };
+    const ZT_RGB32 colours[] = {ZT_RGB32::from_argb(0xFFFF0000), ZT_RGB32::from_argb(0xFF0000FF),
+                                ZT_RGB32::from_argb(0xFFFF0000)};
+    drawOrder = false;
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+    const auto drawn = [&](Kind kind, const std::vector<ZT_Point>& line) {
+        ZT_Rendition pen = Pen(view, kind == Kind::TranslucentSmooth ? 0x80008000 : 0xFF008000);
+        pen.set_line_weight(5);
+        pen.set_anti_aliasing(kind == Kind::TranslucentSmooth);
+        view.Begin(kWhite);
+        ForgetEntries();
+        const int count = static_cast<int>(line.size());
+        if (kind == Kind::ColourList)
+            view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, count, line.data(), colours, false);
+        else if (kind == Kind::Shaded)
+            view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, count, line.data(), colours);
+        else
+            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, count, line.data());
+        view.EndAndShow();
+        EXPECT_FALSE(Routines().empty()) << "drawn by the host's routine";
+        return view.Read();
+    };
+    for (const Kind kind : {Kind::Opaque, Kind::TranslucentSmooth, Kind::ColourList, Kind::Shaded}) {
+        for (const Shape& shape : shapes) {
+            const Picture nearLine = drawn(kind, shape.points(400));
+            int covered = 0;
+            for (int y = 0; y < nearLine.Height(); ++y)
+                for (int x = 0; x < nearLine.Width(); ++x)
+                    covered += nearLine.AtDevice(x, y) != kWhite;
+            ASSERT_GT(covered, 150) << shape.name;
+            for (const float reach : {1e19f, 1e30f, 3.4e38f}) {
+                const std::string label =
+                    std::format("{} kind {} from {:g}", shape.name, static_cast<int>(kind), reach);
+                SCOPED_TRACE(label);
+                const Picture farLine = drawn(kind, shape.points(reach));
+                if (kind != Kind::Shaded) {
+                    const ::testing::AssertionResult same = SamePicture(farLine, nearLine, 2);
+                    EXPECT_TRUE(same);
+                    if (!same)
+                        KeepPicture(farLine, "far_host_line " + label);
+                    continue;
+                }
+                int faults = 0;
+                for (int y = 0; y < farLine.Height(); ++y) {
+                    for (int x = 0; x < farLine.Width(); ++x) {
+                        const uint32_t pixel = farLine.AtDevice(x, y);
+                        const bool wanted = nearLine.AtDevice(x, y) != kWhite;
+                        if (wanted ? Host::ColorDistance(pixel, shape.shadedMiddle) > 4 : pixel != kWhite) {
+                            if (faults++ < 4)
+                                ADD_FAILURE() << x << ", " << y << ": " << std::hex << pixel;
+                        }
+                    }
+                }
+                if (faults != 0)
+                    KeepPicture(farLine, "far_host_line " + label);
+            }
+        }
     }
 }
 
