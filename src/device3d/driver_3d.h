@@ -296,6 +296,11 @@ public:
     }
     /// The section's targets and lists are what the engine path draws into, and it may bind them again.
     bool BindsSectionTargets() const { return WritesFragmentLists() && CompositesAroundSurfaces(); }
+    /// The window's target, bound beside a section's targets, which have one sample a pixel; none when it has more,
+    /// since Direct3D 11 binds no target at all beside targets of another count. Nothing draws into it there.
+    Engine::BGTarget* WindowTargetBesideSection() const {
+        return m_engineColor && m_engineColor->Description().sampleCount > 1 ? nullptr : m_colorTarget.Get();
+    }
     /// Before a 2D primitive of the 2D pipeline or the retained mode: after a camera's surfaces drawn into the
     /// window, the section's targets and lists are bound again over them, and the next camera view is applied anew;
     /// after the engine path's primitives drawn into the window on Direct3D 12, the section goes on over them.

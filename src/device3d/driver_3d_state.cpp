@@ -52,7 +52,7 @@ void VX_Driver::flush(bool submit) {
     FlushHQ();
     FlushGroups(HQ2D::kAllRenderers);
     if (rebindLists)
-        Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), m_colorTarget, nullptr);
+        Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), WindowTargetBesideSection(), nullptr);
     if (rebindLayer)
         PostViewChangeToEngine();
     if (m_hq2dAvailable && Global().IsHQ2DUsable())

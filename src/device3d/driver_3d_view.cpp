@@ -174,7 +174,7 @@ void VX_Driver::ResumeSectionOverWindowDrawing() {
     }
     m_sectionTargetsDisplaced = false;
     if (BindsSectionTargets())
-        Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), m_colorTarget, nullptr);
+        Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), WindowTargetBesideSection(), nullptr);
 }
 
 void VX_Driver::ResumeSectionPastGlyphs() {
@@ -497,7 +497,7 @@ void VX_Driver::DrawEngineStencilClip(const ZT_Rendition& view, const ZT_Contour
         // The pass leaves other targets bound than the section's. What the region clips in the section is cut by the
         // mask that the pass drew (the lists' effects clip by it), since the section's depth buffer holds no stencil
         // of the region.
-        Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), m_colorTarget, nullptr);
+        Global().TransparencyManager()->BindScreenTargetsWithOIT(Serial(), WindowTargetBesideSection(), nullptr);
     }
     SetAlphaTestEnabled(alphaTest);
     BindScissorState(scissor);

@@ -138,6 +138,40 @@ TEST_F(StandardDraw, ALongPatternedLineCostsWhatShowsAndKeepsItsPhase) {
     EXPECT_LT(routines.size(), 20u);
 }
 
+// Between ends 10^19 pixels off and more, distances along a line round to thousands of pixels, so where a dash lies
+// along it cannot be known; the window must still show the pattern along the line, dash and gap of their lengths.
+TEST_F(StandardDraw, APatternedLineBetweenEndsFarBeyondTheWindowIsDashedAlongIt) {
+    rendition.set_custom_line_pattern({2, 3});
+    for (const double reach : {1e19, 1e30, 3e38, 1e300}) {
+        for (const bool inFloats : {true, false}) {
+            if (inFloats && reach > 3.4e38)
+                continue;
+            SCOPED_TRACE(testing::Message() << reach << (inFloats ? " in floats" : " in doubles"));
+            renderer.pixels.clear();
+            routines.clear();
+            if (inFloats) {
+                const ZT_Point points[] = {{static_cast<float>(-reach), 1, 0}, {static_cast<float>(reach), 1, 0}};
+                renderer.draw(ZT_Actions::Polyline<k2D>, rendition, 2, points);
+            } else {
+                const ZT_Point_D points[] = {{-reach, 1, 0}, {reach, 1, 0}};
+                renderer.draw(ZT_Actions::Polyline<k2DD>, rendition, 2, points);
+            }
+            // A dash of 2 pixels is 3 dots, a gap of 3 leaves 2 pixels: "www.." from some place on.
+            const std::string row = Row(1, 64);
+            bool dashed = false;
+            for (size_t phase = 0; phase < 5; ++phase) {
+                std::string pattern;
+                for (size_t x = 0; x < 64; ++x)
+                    pattern += (x + phase) % 5 < 3 ? 'w' : '.';
+                dashed = dashed || row == pattern;
+            }
+            EXPECT_TRUE(dashed) << row;
+            EXPECT_EQ(Row(0, 64) + Row(2, 64), std::string(128, '.'));
+            EXPECT_LT(routines.size(), 40u) << "what shows costs what it shows";
+        }
+    }
+}
+
 // Where the host has said where logical points land, it patterns only what comes near the window, from the line's first
 // point all the same: a line of logical points ten million units long (two million repeats of its pattern, which would
 // otherwise be drawn solid) costs what shows of it, and its dashes keep their places. With a hundred logical units to a

@@ -7,6 +7,7 @@
 #include <array>
 #include <functional>
 #include <numeric>
+#include <ranges>
 
 namespace zarvo {
 namespace {
@@ -183,6 +184,38 @@ std::vector<double> pattern_entries(const ZT_Rendition& rendition) {
     }
 }
 
+/// Pixels beyond which a segment's distances along the line no longer place a dash: at 2^32 they round to a
+/// millionth of a pixel, at 10^19 to thousands of pixels.
+constexpr double kLongestPatterned = 0x1p32;
+
+/// Where a segment of a line is longer than that, the runs of the line that show near the window, cut by their points
+/// and each patterned from its own start: the dashes keep their lengths and lie on the line, though their phase along
+/// it cannot be known. None where every segment is shorter, or the host has not said where logical points land.
+std::optional<std::vector<std::vector<ZT_Point_D>>> far_runs(const Canvas& canvas, const ZT_Rendition& rendition,
+                                                             Points points) {
+    const bool long_segment = std::ranges::any_of(std::views::iota(size_t{1}, points.size()), [&](size_t i) {
+        return !(planar_distance(points[i - 1], points[i]) <= kLongestPatterned);
+    });
+    const double margin = std::max(rendition.line_weight(), 1) + 2.0 * (rendition.glow().width + 1.0);
+    const std::optional<Box> box = canvas.visible_box(rendition, margin);
+    if (!long_segment || !box)
+        return std::nullopt;
+    std::vector<std::vector<ZT_Point_D>> runs;
+    bool goes_on = false;
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const std::optional<Box_Piece> piece = piece_in_box(*box, points[i], points[i + 1]);
+        if (!piece) {
+            goes_on = false;
+            continue;
+        }
+        if (!goes_on || piece->from > 0)
+            runs.push_back({piece->start});
+        runs.back().push_back(piece->end);
+        goes_on = piece->to == 1;
+    }
+    return runs;
+}
+
 /// Calls `paint` for every stretch that shows in the drawing colour, having drawn what the gaps show.
 void for_each_drawn_stretch(const Canvas& canvas, const ZT_Rendition& rendition, const Path& path,
                             const Stretch_Sink& paint) {
@@ -353,6 +386,15 @@ void draw_polyline(const Canvas& canvas, const ZT_Rendition& rendition, Points p
     if (rendition.line_pattern() > 0 || rendition.line_type_set()) {
         ZT_Rendition plain = rendition;
         plain.use_plain_form();
+        // Line types are laid by distance along the whole line, and keep to it.
+        if (const auto runs = rendition.line_type_set() ? std::nullopt : far_runs(canvas, rendition, points)) {
+            for (const std::vector<ZT_Point_D>& run : *runs) {
+                const Path shown(run);
+                for_each_drawn_stretch(canvas, rendition, shown,
+                                       [&](Stretch stretch) { canvas.polyline(plain, shown.slice(stretch)); });
+            }
+            return;
+        }
         for_each_drawn_stretch(canvas, rendition, path, [&](Stretch run) { canvas.polyline(plain, path.slice(run)); });
         return;
     }

@@ -291,24 +291,42 @@ bool BGDeviceImpl_D3D12::CopyTexture(BGDeviceResource* destination, uint32_t des
         return true;
 
     const bool whole = destinationSubresource == kWholeResource && sourceSubresource == kWholeResource;
+    const bool hasBox = sourceMin.x < sourceMax.x && sourceMin.y < sourceMax.y && sourceMin.z < sourceMax.z;
     const UINT toSamples = SampleCountOf(*to);
     const UINT fromSamples = SampleCountOf(*from);
-    // Here a copy that the runtime refuses costs the whole command list: a multisampled resource is copied only whole,
-    // into one of its own count or resolved into a single-sampled one.
+    GIAutoPtrT<GIResourceD3D12> boxSource = from;
+    // Here a copy that the runtime refuses costs the whole command list: a multisampled resource is copied only whole
+    // into one of its own count, or resolved into a single-sampled one; a part of it goes through a resolved copy.
     if (toSamples > 1 || fromSamples > 1) {
-        if (!whole || (toSamples != fromSamples && toSamples != 1))
+        if (toSamples != fromSamples && toSamples != 1)
             return false;
-        if (toSamples == 1)
-            RecordResolve(*m_backend, to, from);
-        else
-            RecordWholeCopy(*m_backend, to, from);
-    } else if (whole) {
+        if (whole) {
+            if (toSamples == 1)
+                RecordResolve(*m_backend, to, from);
+            else
+                RecordWholeCopy(*m_backend, to, from);
+            return true;
+        }
+        if (toSamples != 1 || sourceSubresource != 0 || !hasBox)
+            return false;
+        const D3D12_RESOURCE_DESC sourceDesc = from->GetResource()->GetDesc();
+        BGTextureFields resolved;
+        resolved.format = FromDXGIFormat(sourceDesc.Format);
+        resolved.width = static_cast<uint32_t>(sourceDesc.Width);
+        resolved.height = sourceDesc.Height;
+        resolved.depth = 1;
+        boxSource = GITextureD3D12::Create(*m_backend, resolved, {});
+        if (!boxSource)
+            return false;
+        RecordResolve(*m_backend, boxSource, from);
+    }
+    if (whole) {
         RecordWholeCopy(*m_backend, to, from);
-    } else if (sourceMin.x < sourceMax.x && sourceMin.y < sourceMax.y && sourceMin.z < sourceMax.z) {
+    } else if (hasBox) {
         m_backend->Record([=](GICommandListD3D12& list) {
-            PrepareCopy(list, *to, *from);
+            PrepareCopy(list, *to, *boxSource);
             const D3D12_TEXTURE_COPY_LOCATION toLocation = CopyLocation(to->GetResource(), destinationSubresource);
-            const D3D12_TEXTURE_COPY_LOCATION fromLocation = CopyLocation(from->GetResource(), sourceSubresource);
+            const D3D12_TEXTURE_COPY_LOCATION fromLocation = CopyLocation(boxSource->GetResource(), sourceSubresource);
             const D3D12_BOX box = {sourceMin.x, sourceMin.y, sourceMin.z, sourceMax.x, sourceMax.y, sourceMax.z};
             list->CopyTextureRegion(&toLocation, destinationPosition.x, destinationPosition.y, destinationPosition.z,
                                     &fromLocation, &box);

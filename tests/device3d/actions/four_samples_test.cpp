@@ -6,6 +6,8 @@
 #include <string>
 
 #include "actions_3d_fixture.h"
+#include "scenes/scenes.h"
+#include "scenes/sheet.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -155,6 +157,35 @@ TEST_P(FourSamples3D, AnEnginePathSectionOfThePerPixelListsDrawsAsAtOneSample) {
         }
     }
     EXPECT_EQ(wrong, 0);
+}
+
+// The retained scene at Advanced keeps all but its dashed green line on the GPU; the line, drawn at once in the
+// scene's long-term section after the 2D pipeline's passes, is there at four samples as at one, and so is a mark
+// drawn into the window before the half-opaque box over it, which the section takes in by a copy of that part.
+TEST_P(FourSamples3D, TheRetainedScenesLineDrawnAtOnceIsThereAtFourSamplesAsAtOne) {
+    const Demo::Scene& scene = *Demo::FindScene("retained");
+    Host::View view(Module(), {.width = Demo::kSceneWidth,
+                               .height = Demo::kSceneHeight,
+                               .level = Level::Advanced,
+                               .virtualDevice = GetParam().IsDirect3D12() ? L"Dx12" : L"Dx11",
+                               .device3D = true});
+    scene.prepare(view);
+    int green[2] = {};
+    for (const bool four : {false, true}) {
+        view.Device().set_option("Full-Screen AntiAliasing", four);
+        view.Establish();
+        Demo::BeginAndDraw(scene, view);
+        const Picture shown = view.ReadPicture();
+        view.EndPicture();
+        for (int y = 0; y < shown.Height(); ++y)
+            for (int x = 0; x < shown.Width(); ++x)
+                green[four] += ChannelDistance(shown.At(x, y), Demo::kGreen) <= 16;
+        // The mark at (4900, 1000) lies half under the box, which blends its blue over it at 90 of 255.
+        EXPECT_LE(ChannelDistance(shown.At(490, 597), Blend(Demo::kBlue, Demo::kInk, 90 / 255.0)), 2)
+            << std::hex << shown.At(490, 597) << (four ? " at four samples" : " at one sample");
+    }
+    EXPECT_GT(green[0], 1000);
+    EXPECT_GT(green[1], green[0] / 2) << "of " << green[0] << " at one sample";
 }
 
 }  // namespace

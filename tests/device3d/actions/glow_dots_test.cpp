@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <format>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -188,6 +189,49 @@ TEST_P(GlowDots3D, WiderGlowsAreSquaresOfTwiceTheirWidthLessAPixelAtEveryScale) 
             Close(view);
         }
     }
+}
+
+// Glow points of eight widths in one frame, frame after frame, each the square of its own width: every new size takes
+// a quad of its own while the draws of the sizes before it may still be queued, more sizes than the quads that take
+// turns on Direct3D 12.
+TEST_P(GlowDots3D, OfEightWidthsInOneFrameEachKeepTheirOwnSquareFrameAfterFrame) {
+    drawOrder = true;
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
+    // Width w is a square of 2w - 1: side by side without overlap, on two rows.
+    std::vector<std::tuple<uint32_t, int, int>> places;
+    int x = 1;
+    int y = 8;
+    for (uint32_t width = 1; width <= 8; ++width) {
+        const int half = int(width) - 1;
+        if (x + 2 * half + 1 > 63) {
+            x = 1;
+            y = 30;
+        }
+        places.emplace_back(width, x + half, y);
+        x += 2 * half + 2;
+    }
+    for (int frame = 0; frame < 3; ++frame) {
+        view.Begin();
+        for (const auto& [width, cx, cy] : places) {
+            ZT_Rendition glow = Pen(view, kRed);
+            glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kGreen), width, 0}));
+            view->draw(ZT_Actions::Dot<ZT_Space::kDC>, glow, ZT_Point{float(cx) + 0.5f, float(cy) + 0.5f, 0}, nullptr);
+        }
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture, std::format("eight widths, frame {}", frame + 1));
+        EXPECT_EQ(MisplacedDevicePixels(picture, 1,
+                                        [&](int px, int py) {
+                                            for (const auto& [width, cx, cy] : places) {
+                                                const int reach = int(width) - 1;
+                                                if (std::abs(px - cx) <= reach && std::abs(py - cy) <= reach)
+                                                    return px == cx && py == cy ? kRed : kBlue;
+                                            }
+                                            return kWindowColor;
+                                        }),
+                  0);
+    }
+    Close(view);
 }
 
 }  // namespace

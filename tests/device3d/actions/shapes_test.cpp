@@ -344,8 +344,9 @@ TEST_P(Shapes3D, DrawsATranslucentWideHostLineOnceWithItsJoinAndCaps) {
 /// line at y = 24, one of slope 0.1 through the origin and one that turns a right angle at (32, 30) in the view and
 /// leaves it downwards, of weight 5. Drawn opaque with hard edges, translucent and smoothed, with a colour for each
 /// segment and shaded from red to blue (and back to red), each must show what the near one shows; the shaded ones show
-/// their blend's middle, or blue beside the turn, where both segments end in blue. Before, the slope's strips filled
-/// a wedge beside it, and the coloured and shaded lines drew nothing or a line elsewhere.
+/// their blend's middle, or blue beside the turn, where both segments end in blue; dashed ones dashes along the near
+/// solid line. Before, the slope's strips filled a wedge beside it, the coloured and shaded lines drew nothing or a
+/// line elsewhere, and the dashed ones nothing.
 TEST_P(Shapes3D, DrawsAWideHostLineBetweenEndsFarBeyondTheViewAsBetweenNearEnds) {
     struct Shape {
         const char* name;
@@ -357,7 +358,7 @@ TEST_P(Shapes3D, DrawsAWideHostLineBetweenEndsFarBeyondTheViewAsBetweenNearEnds)
         {"slope", [](float r) { return std::vector<ZT_Point>{{-r, -r / 10}, {r, r / 10}}; }, 0xFF800080},
         {"turning", [](float r) { return std::vector<ZT_Point>{{-r, 30}, {32, 30}, {32, -r}}; }, 0xFF0000FF},
     };
-    enum class Kind { Opaque, TranslucentSmooth, ColourList, Shaded };
+    enum class Kind { Opaque, TranslucentSmooth, ColourList, Shaded, Dashed };
     const ZT_RGB32 colours[] = {ZT_RGB32::from_argb(0xFFFF0000), ZT_RGB32::from_argb(0xFF0000FF),
                                 ZT_RGB32::from_argb(0xFFFF0000)};
     drawOrder = false;
@@ -366,6 +367,8 @@ TEST_P(Shapes3D, DrawsAWideHostLineBetweenEndsFarBeyondTheViewAsBetweenNearEnds)
         ZT_Rendition pen = Pen(view, kind == Kind::TranslucentSmooth ? 0x80008000 : 0xFF008000);
         pen.set_line_weight(5);
         pen.set_anti_aliasing(kind == Kind::TranslucentSmooth);
+        if (kind == Kind::Dashed)
+            pen.set_line_pattern(ZT_Line_Pattern::Dashed);
         view.Begin(kWhite);
         ForgetEntries();
         const int count = static_cast<int>(line.size());
@@ -379,9 +382,10 @@ TEST_P(Shapes3D, DrawsAWideHostLineBetweenEndsFarBeyondTheViewAsBetweenNearEnds)
         EXPECT_FALSE(Routines().empty()) << "drawn by the host's routine";
         return view.Read();
     };
-    for (const Kind kind : {Kind::Opaque, Kind::TranslucentSmooth, Kind::ColourList, Kind::Shaded}) {
+    for (const Kind kind : {Kind::Opaque, Kind::TranslucentSmooth, Kind::ColourList, Kind::Shaded, Kind::Dashed}) {
         for (const Shape& shape : shapes) {
-            const Picture nearLine = drawn(kind, shape.points(400));
+            // The solid line, for the dashed one.
+            const Picture nearLine = drawn(kind == Kind::Dashed ? Kind::Opaque : kind, shape.points(400));
             int covered = 0;
             for (int y = 0; y < nearLine.Height(); ++y)
                 for (int x = 0; x < nearLine.Width(); ++x)
@@ -392,6 +396,24 @@ TEST_P(Shapes3D, DrawsAWideHostLineBetweenEndsFarBeyondTheViewAsBetweenNearEnds)
                     std::format("{} kind {} from {:g}", shape.name, static_cast<int>(kind), reach);
                 SCOPED_TRACE(label);
                 const Picture farLine = drawn(kind, shape.points(reach));
+                if (kind == Kind::Dashed) {
+                    // Where a dash lies along a line so long cannot be known: the dashes of 8 and gaps of 4 must lie
+                    // on the line and cover some two thirds of it.
+                    int inked = 0;
+                    int off = 0;
+                    for (int y = 0; y < farLine.Height(); ++y)
+                        for (int x = 0; x < farLine.Width(); ++x) {
+                            const bool ink = farLine.AtDevice(x, y) != kWhite;
+                            inked += ink;
+                            off += ink && nearLine.AtDevice(x, y) == kWhite;
+                        }
+                    EXPECT_EQ(off, 0);
+                    EXPECT_GT(inked, covered / 2);
+                    EXPECT_LT(inked, covered * 4 / 5);
+                    if (off != 0 || inked <= covered / 2 || inked >= covered * 4 / 5)
+                        KeepPicture(farLine, "far_host_line " + label);
+                    continue;
+                }
                 if (kind != Kind::Shaded) {
                     const ::testing::AssertionResult same = SamePicture(farLine, nearLine, 2);
                     EXPECT_TRUE(same);
@@ -658,13 +680,13 @@ TEST_P(Shapes3D, DrawsAWideLineWhoseEndPointRepeatsAsTheLineWithoutTheRepeat) {
     });
 }
 
-/// A translucent Gouraud wide line of the engine path whose colour changes at a point repeated two or three times in a
-/// row, inside a turn, where it turns back, or at an end, shows what the line with the point given once shows, in the
-/// colours at its ends, with square caps: blended once, and each end its cap. The colours alternate between two reds a
-/// step apart at every point, so that every repeat changes the colour. Where a run's last colour differs from its
-/// first, the one segment of no length left there smooths a pixel or two of the edge near the point by its own
-/// reckoning, up to 32 levels off the line's; a second blend takes a pixel 64 levels down, and a round end in place of
-/// a square one leaves pixels of the cap 128 levels off.
+/// A translucent Gouraud wide line of the engine path whose colour changes at a point given twice or more in a row,
+/// inside a turn, where it turns back, or at an end, shows what the line with the point given once shows, in the
+/// colours at its ends, with square caps: blended once, each end its cap, and the edge beside the point smoothed as the
+/// line's join and the next segment smooth it. The colours alternate between two reds a step apart at every point, so
+/// that every repeat changes the colour: a channel differs by a level or two at most. A pixel of the edge given the
+/// disc's whole alpha takes it 8 levels or more off, a second blend 64 levels down, and a round end in place of a
+/// square one leaves pixels of the cap 128 levels off.
 TEST_P(Shapes3D, DrawsATranslucentGouraudWideLineWhoseColourChangesAtARepeatedPointAsWithThePointOnce) {
     struct Case {
         const char* name;
@@ -674,6 +696,7 @@ TEST_P(Shapes3D, DrawsATranslucentGouraudWideLineWhoseColourChangesAtARepeatedPo
     const ZT_Point a{40.3f, 5.2f}, b{40.3f, 30.2f}, c{10.3f, 40.2f};
     const ZT_Point start{10.3f, 30.2f}, turn{60.3f, 30.2f}, back{10.3f, 42.2f};
     const Case cases[] = {
+        {"given twice inside a turn", {a, b, b, c}, {a, b, c}},
         {"twice inside a turn", {a, b, b, b, c}, {a, b, c}},
         {"three times inside a turn", {a, b, b, b, b, c}, {a, b, c}},
         {"twice where it turns back", {start, turn, turn, turn, back}, {start, turn, back}},
@@ -706,7 +729,7 @@ TEST_P(Shapes3D, DrawsATranslucentGouraudWideLineWhoseColourChangesAtARepeatedPo
             const std::string label = std::string(NameOf(level)) + " " + c.name + (antiAliasing ? " smooth" : " hard");
             SCOPED_TRACE(label);
             const Picture repeated = drawn(c.line);
-            const ::testing::AssertionResult same = SamePicture(repeated, drawn(c.once), 40);
+            const ::testing::AssertionResult same = SamePicture(repeated, drawn(c.once), 3);
             EXPECT_TRUE(same);
             if (!same)
                 KeepPicture(repeated, label);

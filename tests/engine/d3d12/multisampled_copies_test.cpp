@@ -1,6 +1,8 @@
 // A multisampled target of the engine, wrapped by the device layer as the 3D device wraps its screen target: its
-// whole copy into a single-sampled resource, such as the swap chain's buffer, is a resolve, and it is copied no other
-// way, since a copy that the runtime refuses would cost the whole command list.
+// copy into a single-sampled resource, such as the swap chain's buffer, is a resolve, of a part through a resolved
+// copy; a part copied into it is refused, since a copy that the runtime refuses would cost the whole command list.
+#include <vector>
+
 #include "d3d12_fixture.h"
 #include "engine/d3d12/native.h"
 
@@ -46,7 +48,7 @@ protected:
 // A red box over blue whose right edge runs through the centres of column 4, so that two of the four samples of
 // each of its pixels lie inside: resolved, column 4 is the mean of red and blue. A copy of one sample would give it
 // either colour.
-TEST_F(MultisampledCopies, AWholeCopyIntoASingleSampledTextureResolvesAndAPartOfOneIsRefused) {
+TEST_F(MultisampledCopies, ACopyIntoASingleSampledTextureResolvesWholeOrInPart) {
     Scene scene(m_device);
     scene.Use(BGSlot::Target(0), m_target);
     scene.pass.Bind(BGSlot::ZBuffer(), nullptr);
@@ -63,10 +65,21 @@ TEST_F(MultisampledCopies, AWholeCopyIntoASingleSampledTextureResolvesAndAPartOf
         }
     }
 
-    // Nothing is recorded for a refused copy, and the device goes on.
-    EXPECT_FALSE(m_device->CopyTexture(texture, 0, m_target, 0, {0, 0, 0}, {2, 2, 1}, {0, 0, 0}));
-    EXPECT_FALSE(m_device->CopyTexture(m_target, 0, texture, 0, {0, 0, 0}, {2, 2, 1}, {0, 0, 0}));
-    EXPECT_EQ(ReadPixels(texture, kSide, kSide).At(0, 0), kRed);
+    // A part goes through a resolved copy: columns 3 to 5 of the box, put at column 0 of a green texture. A part
+    // copied into the multisampled target is refused, and recorded as nothing.
+    // Green is the same word in either byte order.
+    const std::vector<uint32_t> greens(kSide * kSide, kGreen);
+    const void* const levels[] = {greens.data()};
+    const auto green = MakeTexture({.width = kSide, .height = kSide, .rowPitch = 4 * kSide}, levels);
+    ASSERT_TRUE(m_device->CopyTexture(green, 0, m_target, 0, {3, 0, 0}, {6, kSide, 1}, {0, 0, 0}));
+    EXPECT_FALSE(m_device->CopyTexture(m_target, 0, green, 0, {0, 0, 0}, {2, 2, 1}, {0, 0, 0}));
+    const Picture part = ReadPixels(green, kSide, kSide);
+    for (int y = 0; y < int(kSide); ++y) {
+        for (int x = 0; x < int(kSide); ++x) {
+            const uint32_t expected = x == 0 ? kRed : x == 1 ? 0xFF800080 : x == 2 ? kBlue : kGreen;
+            EXPECT_THAT(part.At(x, y), IsWithinOneOf(expected)) << x << ", " << y;
+        }
+    }
     EXPECT_EQ(Backend().Native().GetDeviceRemovedReason(), S_OK);
 }
 
