@@ -238,6 +238,7 @@ VS_Output VS_VertexColor(VS_Input input)
     float2 along;
     float offset = 1.0;
     float4 world;
+    float screenLength = 0.0;  // Pixels between the segment's ends on the target.
     bool isDot = false;
     bool isLogicalDot = false;
     if ((input.segment & kIntegerBit) != 0)
@@ -249,6 +250,7 @@ VS_Output VS_VertexColor(VS_Input input)
         const float2 screenA = (a.xy * 0.5 + 0.5) * VX_SCREEN_SIZE;
         const float2 screenB = (b.xy * 0.5 + 0.5) * VX_SCREEN_SIZE;
         const float2 apart = abs(screenB - screenA);
+        screenLength = length(screenB - screenA);
         position = atEnd ? b : a;
         along = Direction(screenA, screenB);
         if (apart.x < 1.0 && apart.y < 1.0)
@@ -265,6 +267,9 @@ VS_Output VS_VertexColor(VS_Input input)
     {
         position = mul(float4(chosen.xyz, 1.0), WorldViewProjection);
         along = Direction(start.xy, end.xy);
+        const float4 startClip = mul(float4(start.xyz, 1.0), WorldViewProjection);
+        const float4 endClip = mul(float4(end.xyz, 1.0), WorldViewProjection);
+        screenLength = length((endClip.xy / endClip.w - startClip.xy / startClip.w) * 0.5 * VX_SCREEN_SIZE);
 #ifdef DRAW_ORDER_Z
         const float4 a = mul(float4(start.xyz, 1.0), WorldViewProjection);
         const float4 b = mul(float4(end.xyz, 1.0), WorldViewProjection);
@@ -299,10 +304,11 @@ VS_Output VS_VertexColor(VS_Input input)
         shift = side * (atEnd ? endCorner : startCorner);
     if (collapsed)
         shift = float2(0.0, 0.0);
-    // The corner's place along the segment past each end, in pixels, where that end is rounded.
+    // The corner's place along the segment past each end, in the target's pixels, where that end is rounded: the
+    // corners lie the shift's half widths from their points there, whatever the points' units.
     const float lengthwisePixels = dot(shift, along) * kHalfWidth;
-    const float2 past = float2(dot(chosen.xy - end.xy, along) + lengthwisePixels,
-                               dot(start.xy - chosen.xy, along) - lengthwisePixels);
+    const float2 past = float2((atEnd ? 0.0 : -screenLength) + lengthwisePixels,
+                               (atEnd ? -screenLength : 0.0) - lengthwisePixels);
     position.xy += position.w * (kHalfWidth * 2.0 / VX_SCREEN_SIZE) * shift;
     position.z -= position.w * DepthPriority;
 

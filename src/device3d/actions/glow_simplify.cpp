@@ -6,12 +6,21 @@
 // on itself. Where it turns back, the dot product of the two steps measures, as an area too, how far the next point
 // lies behind this one; beyond the threshold the point stays, whatever its bend.
 //
+// The bend area of three points is the distance of the middle one from the line of the other two times the length of
+// that line, so beside a long step it drops points that lie near their line. But beside a short step it drops points
+// far from the line drawn in their place: a curve of many short steps, each bending its line by a tiny area, lost
+// every point but a few, and a circle of a few thousand points glowed as a crooked polygon. So a point beside a step
+// shorter than a pixel also stays where dropping it would leave it, or a point dropped before it since the anchor,
+// farther than a fifth of the threshold, as a distance, from the segment between the anchor and the next point: an
+// eighth of a pixel at weight 1, about as near as the area keeps a curve of steps of a few pixels.
+//
 // Integer points are logical coordinates that may use all 32 bits: their differences take 33 bits and their products
 // 66, so they are formed in 64 and 128 bits, where no sum of them can overflow.
 #include <cmath>
 #include <limits>
 #include <type_traits>
 
+#include "base/straight_run.h"
 #include "device3d/driver_3d.h"
 
 namespace Brivant::Graphics {
@@ -19,6 +28,10 @@ namespace {
 
 /// The threshold is this share of the line weight, and never less than this share of one pixel.
 constexpr float kGlowBendShare = 0.625f;
+/// The threshold over this is how far a point beside a short step may lie from the segment drawn in its place.
+constexpr double kRunToleranceShare = 5;
+/// A step shorter than this, in the points' units, is short.
+constexpr double kShortStep = 1;
 
 template <class P>
 struct BendArithmetic {
@@ -31,6 +44,11 @@ struct BendArithmetic<ZT_DCI_Point> {
     using Difference = int64_t;
     using Product = __int128;
 };
+
+template <class P>
+Plane::Vec InPlane(const P& point) {
+    return {static_cast<double>(point.x), static_cast<double>(point.y)};
+}
 
 template <class P>
 void CopyPoint(P& to, const P& from) {
@@ -75,6 +93,8 @@ uint32_t VX_Driver::SimplifyGlowPolyline(GlowSimplification<P>& line) {
     line.count -= 1;
     const int32_t last = line.count;
     const auto threshold = static_cast<Product>(line.threshold);
+    const double tolerance = static_cast<double>(line.threshold) / kRunToleranceShare;
+    StraightRun run(InPlane(*anchor), tolerance);  // The points dropped since the anchor.
     for (int32_t i = 1; i < last; ++i) {
         const P& point = line.input[i];
         const P& next = line.input[i + 1];
@@ -90,12 +110,19 @@ uint32_t VX_Driver::SimplifyGlowPolyline(GlowSimplification<P>& line) {
         // it by more than the threshold, measured as an area as the bend is.
         const Product along = product(ax, bx) + product(ay, by);
         const bool turnsBack = along < 0;
-        const bool stays = area > threshold ||
+        const bool bends = area > threshold ||
                            (turnsBack && (OnOneLine(*anchor, point, next, area, ax, ay, bx, by) || -along > threshold));
-        if (stays) {
+        StraightRun withPoint = run;
+        withPoint.Take(InPlane(point));
+        const bool shortStep = (InPlane(point) - InPlane(line.input[i - 1])).Length() < kShortStep ||
+                               (InPlane(next) - InPlane(point)).Length() < kShortStep;
+        if (bends || (shortStep && !withPoint.ReachesTo(InPlane(next)))) {
             CopyPoint(line.output[line.kept], point);
             line.kept += 1;
             anchor = &point;
+            run = StraightRun(InPlane(point), tolerance);
+        } else {
+            run = withPoint;
         }
     }
     CopyPoint(line.output[line.kept], line.input[last]);

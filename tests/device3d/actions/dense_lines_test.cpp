@@ -1,7 +1,8 @@
-// Lines of many short segments through the 3D device's way to the 2D pipeline (Fallback and Advanced, in Quib mode
-// with the draw-order byte set): a host that cuts a straight line into pieces a fraction of a pixel long, or hands a
-// curve tessellated far finer than its pixels, gets the line that the same path of fewer points draws, not one that
-// every short segment has covered again.
+// Lines of many short segments through the 3D device: a host that cuts a straight line into pieces a fraction of a
+// pixel long, or hands a curve tessellated far finer than its pixels, gets the line that the same path of fewer points
+// draws. Through the way to the 2D pipeline (Fallback and Advanced, in Quib mode with the draw-order byte set) not one
+// that every short segment has covered again; through the engine path's glow not the crooked polygon that its
+// thinning made of the curve.
 #include <algorithm>
 #include <cmath>
 #include <format>
@@ -141,6 +142,35 @@ TEST_P(DenseLines3D, DrawAFinelyTessellatedCircleAsItsCircle) {
             }
             EXPECT_EQ(apart, 0);
         }
+    }
+}
+
+/// The engine path thins a glowing line of 32 points or more before it builds its geometry: a circle of 4,096 points
+/// glows as the same circle of 128, within the rounding of the glow's edge at a few pixels.
+TEST_P(DenseLines3D, GlowOnTheEnginePathAsTheSameCurveOfFewerPoints) {
+    for (const Level level : {Level::Fallback, Level::Advanced}) {
+        SCOPED_TRACE(NameOf(level));
+        // Quib mode off takes a glowing line to the engine path.
+        View3D& view = OpenAt(level, /*quibMode=*/false);
+        view.SetSize(kWidth, kHeight);
+        Reestablish(view);
+        ZT_Rendition pen = Pen(view, kPens[3].color);
+        pen.set_material(ZT_Glow_Material({Rgb(0xB04DA3FF), Rgb(kBlue), 3}));
+        const auto fine = Circle(4096), coarse = Circle(128);
+        const Picture picture = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, int(fine.size()), fine.data());
+        const Picture expected =
+            Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, int(coarse.size()), coarse.data());
+        ASSERT_GT(InkedPixels(expected), 1000);
+        int apart = 0;
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const int distance = ChannelDistance(picture.AtDevice(x, y), expected.AtDevice(x, y));
+                EXPECT_LE(distance, 64) << x << ", " << y;
+                apart += distance > 24 ? 1 : 0;
+            }
+        }
+        EXPECT_LE(apart, 8);
+        Close(view);
     }
 }
 

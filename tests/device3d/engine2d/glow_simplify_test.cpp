@@ -1,6 +1,7 @@
 // The thinning of glow lines: which points it keeps, for each point type, and that integer extremes do not overflow.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -120,6 +121,39 @@ TEST(GlowSimplification, MeasureFromTheLastKeptPointAndKeepEveryReversal) {
                 testing::ElementsAre(0, 20, 30));
 
     EXPECT_EQ(Simplify<ZT_Point>({{0, 0, 0}, {5, 5, 0}}, 0.625f).size(), 2u);
+}
+
+// Beside steps shorter than a pixel every bend area is tiny, however far the points drift from the line drawn in
+// their place: a circle of 4,096 points of radius 30 kept 7 of them, a crooked heptagon. Each point left out lies
+// within a fifth of the threshold of the segment between the points kept about it, as a circle of 128 points does
+// under the area alone.
+TEST(GlowSimplification, KeepACurveOfShortStepsNearItsPath) {
+    constexpr double kRadius = 30;
+    for (const int count : {4096, 128}) {
+        std::vector<ZT_Point_D> circle;
+        for (int i = 0; i <= count; ++i) {
+            const double angle = 2 * 3.14159265358979323846 * (i % count) / count;
+            circle.push_back({40 + kRadius * std::cos(angle), 40 + kRadius * std::sin(angle), 0});
+        }
+        const double threshold = VX_Driver::GlowThreshold<ZT_Point_D>(1);
+        const std::vector<ZT_Point_D> kept = Simplify(circle, threshold);
+        size_t next = 1;
+        double farthest = 0;
+        for (size_t i = 1; i < circle.size(); ++i) {
+            if (circle[i] == kept[next]) {
+                ++next;
+                continue;
+            }
+            const ZT_Point_D& a = kept[next - 1];
+            const ZT_Point_D& b = kept[next];
+            farthest =
+                std::max(farthest, std::abs((b.x - a.x) * (circle[i].y - a.y) - (b.y - a.y) * (circle[i].x - a.x)) /
+                                       std::hypot(b.x - a.x, b.y - a.y));
+        }
+        EXPECT_EQ(next, kept.size()) << count;
+        EXPECT_LE(farthest, threshold / 5 + 1e-9) << count;
+        EXPECT_GT(kept.size(), 20u) << count;
+    }
 }
 
 TEST(GlowSimplification, FormIntegerBendsWithoutOverflowAtTheLimitsOfLogicalCoordinates) {

@@ -1,0 +1,95 @@
+// A straight run of a line's points: whether a segment from its first point can stand for all of them.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace Brivant::Graphics {
+namespace Plane {
+
+/// A point or a step in the plane.
+struct Vec {
+    double x = 0, y = 0;
+
+    Vec operator-(const Vec& other) const { return {x - other.x, y - other.y}; }
+    Vec operator+(const Vec& other) const { return {x + other.x, y + other.y}; }
+    double Length() const { return std::hypot(x, y); }
+    bool IsFinite() const { return std::isfinite(x) && std::isfinite(y); }
+};
+
+inline double Cross(const Vec& a, const Vec& b) {
+    return a.x * b.y - a.y * b.x;
+}
+
+inline double Dot(const Vec& a, const Vec& b) {
+    return a.x * b.x + a.y * b.y;
+}
+
+/// `unit` turned by the angle whose sine and cosine are given, counterclockwise for a positive sine.
+inline Vec Turned(const Vec& unit, double sine, double cosine) {
+    return {unit.x * cosine - unit.y * sine, unit.x * sine + unit.y * cosine};
+}
+
+}  // namespace Plane
+
+/// One run of a line's points: the point kept at its start, and the directions from there that keep every point of
+/// the run so far within `tolerance` of the segment to its end. While every point lies within the tolerance of the
+/// start, any direction does.
+class StraightRun {
+public:
+    using Vec = Plane::Vec;
+
+    StraightRun(const Vec& start, double tolerance) : m_start(start), m_tolerance(tolerance) {}
+
+    /// Whether a segment from the start to `end` draws every point of the run so far within the tolerance. A point
+    /// behind the farthest one so far turns the line back, and a segment to it would cut that end off.
+    bool ReachesTo(const Vec& end) const {
+        const Vec offset = end - m_start;
+        const double distance = offset.Length();
+        if (distance < m_reach - m_tolerance)
+            return false;
+        if (distance <= m_tolerance)
+            return m_reach <= m_tolerance;
+        if (!m_bounded)
+            return true;
+        return Cross(m_low, offset) >= 0 && Cross(offset, m_high) >= 0 && Dot(offset, m_low + m_high) > 0;
+    }
+
+    /// Takes `end` into the run: a later end must lie in a direction that keeps this point within the tolerance too.
+    void Take(const Vec& end) {
+        const Vec offset = end - m_start;
+        const double distance = offset.Length();
+        m_reach = std::max(m_reach, distance);
+        if (distance <= m_tolerance)
+            return;
+
+        // The directions within the tolerance of this point lie within an angle whose sine is tolerance / distance.
+        const Vec unit{offset.x / distance, offset.y / distance};
+        const double sine = m_tolerance / distance;
+        const double cosine = std::sqrt(1 - sine * sine);
+        const Vec low = Turned(unit, -sine, cosine);
+        const Vec high = Turned(unit, sine, cosine);
+        if (!m_bounded) {
+            m_low = low;
+            m_high = high;
+            m_bounded = true;
+            return;
+        }
+        if (Cross(m_low, low) > 0)
+            m_low = low;
+        if (Cross(high, m_high) > 0)
+            m_high = high;
+    }
+
+    /// Whether every point of the run lies within the tolerance of its start.
+    bool WithinToleranceOfStart() const { return m_reach <= m_tolerance; }
+
+private:
+    Vec m_start;
+    double m_tolerance = 0;
+    Vec m_low, m_high;  ///< Unit directions; the allowed ones lie counterclockwise from the first to the second.
+    bool m_bounded = false;
+    double m_reach = 0;  ///< The distance of the farthest point of the run from its start.
+};
+
+}  // namespace Brivant::Graphics
