@@ -201,8 +201,14 @@ VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& o
 
     const bool constantColor = (layout & LayoutCode::kConstantColor) != 0;
     const ZT_Rendition& rendition = *options.rendition;
-    const std::optional<uint32_t> extraKey =
-        constantColor ? std::optional(rendition.color().argb()) : std::optional<uint32_t>();
+    // A translucent material weakens the colours packed, the pen's and the vertices' alike; a copy of other colours,
+    // or of another opacity, is stale.
+    const uint8_t opacity = options.ShadowPass() ? ZT_RGB32::kOpaque : SurfaceOpacity(rendition);
+    std::optional<uint32_t> extraKey;
+    if (constantColor)
+        extraKey = WithOpacity(rendition.color(), opacity).argb();
+    else if (options.vertexColors || options.faceColors)
+        extraKey = opacity;
     const uint64_t key = MakeCacheKey(material->Kind(), material->VertexFlags(), BatchType::Triangles);
 
     // A list made natural renews the stamp, so it is made before the copy is tested.
@@ -243,6 +249,7 @@ VX_Buffers* VX_Driver::BuildCachedSurface(const Set& set, const VertexOptions& o
     // The rendition's colour is also what a corner takes whose colours are too few for it to be given one.
     if (!options.ShadowPass())
         state.constantColor = rendition.color();
+    state.opacity = opacity;
     if (options.vertexColors) {
         state.vertexColors = OrNull(data.vertex_colors());
         state.attributes |= VertexPackState<VX_Buffers>::kColors;
@@ -452,8 +459,12 @@ bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition)
     if (!SurfaceMaterial(options))
         return shadowPass;
     SetGlobalToggle((lit && rendition.shading_mode() != ZT_Shading_Mode::Flat) || options.vertexColors);
+    // Each further light pass adds its light over the first, clamped alone. Over an opaque surface that comes to the
+    // clamped sum; a translucent one would show each pass's share clamped apart, too bright where one saturates, so
+    // at every pixel it takes as many lights a pass as the vertices do.
+    const bool translucent = IsRenditionTransparent(rendition) || options.vertexColors || options.faceColors;
     if (normals)
-        UpdateLights(rendition, options.perPixelLighting ? kLightsPerPixelPass : kLightsPerPass);
+        UpdateLights(rendition, options.perPixelLighting && !translucent ? kLightsPerPixelPass : kLightsPerPass);
     // A surface without lights leaves the light passes as they are.
     if (normals && lit)
         SelectLightPass(0);

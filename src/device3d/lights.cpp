@@ -1,6 +1,7 @@
 #include "device3d/lights.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -149,6 +150,25 @@ bool IsRenditionTransparent(const ZT_Rendition& rendition) {
         }
     }
     return rendition.color().a < ZT_RGB32::kOpaque;
+}
+
+uint8_t SurfaceOpacity(const ZT_Rendition& rendition) {
+    const ZT_Surface& surface = rendition.surface();
+    if (!surface)
+        return ZT_RGB32::kOpaque;
+    float opacity = 1;
+    switch (surface->kind) {
+        case ZT_Surface_Kind::Standard:
+        case ZT_Surface_Kind::Reflective: opacity = surface->opacity; break;
+        case ZT_Surface_Kind::Textured:
+            if (!surface->texture)
+                opacity = surface->opacity;
+            break;
+        default: break;
+    }
+    if (!(opacity < 1))
+        return ZT_RGB32::kOpaque;
+    return static_cast<uint8_t>(std::lround(std::max(opacity, 0.0f) * ZT_RGB32::kOpaque));
 }
 
 VX_Driver::SurfaceValues VX_Driver::MaterialValuesOf(const ZT_Rendition& rendition) {

@@ -75,4 +75,9 @@ private:
 /// it has none. A NaN differs from every value.
 bool IsRenditionTransparent(const ZT_Rendition& rendition);
 
+/// The alpha, 0 to 255, by which a rendition's surface material weakens the colours of its vertices and its pen: its
+/// opacity where the material gives one, else 255, which leaves them as they are. A texture's own alpha governs a
+/// textured material. An opacity below 0 counts as 0; a NaN as 1.
+uint8_t SurfaceOpacity(const ZT_Rendition& rendition);
+
 }  // namespace Brivant::Graphics

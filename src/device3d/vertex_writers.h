@@ -60,6 +60,13 @@ using VertexWriter = void (*)(VertexPackState<Target>& state, uint32_t index);
 
 /// The record of one packing call. The arrays are borrowed from the host geometry, or from a temporary of the caller,
 /// and only read.
+/// `color` with its alpha scaled by `opacity`, 255 keeping it, rounded to the nearest step.
+constexpr ZT_RGB32 WithOpacity(ZT_RGB32 color, uint8_t opacity) {
+    if (opacity == ZT_RGB32::kOpaque)
+        return color;
+    return color.with_alpha(static_cast<uint8_t>((color.a * opacity + ZT_RGB32::kOpaque / 2) / ZT_RGB32::kOpaque));
+}
+
 template <class Target>
 struct VertexPackState {
     /// Bits of `attributes`.
@@ -78,6 +85,8 @@ struct VertexPackState {
     /// The list the packer walks; for polygon lists, the point of every corner.
     const int32_t* connectivity = nullptr;
     ZT_RGB32 constantColor = {};  ///< Opaque black.
+    /// Scales the alpha of every colour written, the constant one too: a translucent material's opacity.
+    uint8_t opacity = ZT_RGB32::kOpaque;
     bool bothSides = false;       ///< Every triangle twice, the first copy facing the other way.
     bool computeNormals = false;  ///< No normals are given, yet the layout or the orientation test needs one.
     ZT_Vector constantNormal = {0, 0, 1};
@@ -261,7 +270,7 @@ void WriteVertex(VertexPackState<Target>& state, uint32_t index) {
             color = state.segmentColors[state.currentSegment];
         else if constexpr (Shape.color == AttributeSource::PerFace)
             color = state.faceColors[state.currentFace];
-        words.Put(color.argb());
+        words.Put(WithOpacity(color, state.opacity).argb());
     }
 
     if constexpr (Shape.textured)

@@ -17,6 +17,14 @@ EffectSourceDesc GoochSource() {
 
 }  // namespace
 
+bool GoochEffectInstance::IsTransparent(const Devices::ADrawContext*, const Devices::Color*) const {
+    return true;
+}
+
+Ref<Devices::EffectInstance> GoochEffectInstance::Clone() const {
+    return Ref<Devices::EffectInstance>(new GoochEffectInstance(*this));
+}
+
 GoochEffect::GoochEffect(Devices::AVirtualDevice& device)
     : SingleLegacyEffect(device, GoochSource(),
                          {LegacyParameter(L"LightDirection", Devices::EParameterType::Float3),

@@ -22,6 +22,14 @@ inline constexpr int32_t kShininess = 5;
 class GoochEffectInstance final : public Devices::EffectInstance {
 public:
     using EffectInstance::EffectInstance;
+    GoochEffectInstance(const GoochEffectInstance&) = default;
+
+    /// Always: the tones keep the alpha of the vertex colours, which a translucent surface lowers. An opaque one
+    /// blends with an alpha of 1, which leaves the target as an unblended draw would.
+    bool IsTransparent(const Devices::ADrawContext* context = nullptr,
+                       const Devices::Color* color = nullptr) const override;
+    using EffectInstance::IsTransparent;
+    Ref<Devices::EffectInstance> Clone() const override;
 };
 
 class GoochEffect final : public SingleLegacyEffect {

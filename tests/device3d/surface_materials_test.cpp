@@ -107,6 +107,10 @@ TEST_P(SurfaceMaterials, EachBandOfAPictureIsDrawnAsItIsAloneAtEveryLevel) {
         return ZT_Light_List({ZT_Light::ambient({0.2f, 0.2f, 0.2f}), ZT_Light::distant({0.5, 0.5, 0.5}, {0, 0, -1}),
                               ZT_Light::point({0.5, 0.5, 0.5}, {32, bottom + 1.5, 6})});
     };
+    const auto bright = [](int bottom) {
+        return ZT_Light_List({ZT_Light::ambient({0.2f, 0.2f, 0.2f}), ZT_Light::distant({1, 1, 1}, {0, 0, -1}),
+                              ZT_Light::point({1, 1, 1}, {32, bottom + 1.5, 6})});
+    };
     const auto spot = [](int bottom) {
         return ZT_Light_List(
             {ZT_Light::spot({1, 1, 1}, {32, bottom + 1.5, 20}, {0, 0, -1}, std::acos(0.99), std::acos(0.97))});
@@ -166,6 +170,18 @@ TEST_P(SurfaceMaterials, EachBandOfAPictureIsDrawnAsItIsAloneAtEveryLevel) {
         // Half of 0.8 x the diffuse colour over the window's 32.
         {"translucent at the vertices", lit(distant, kSmooth, glass), {}, across(97.6, 77.2, 56.8)},
         {"translucent at every pixel", lit(distant, kPerPixel, glass), {}, across(97.6, 77.2, 56.8)},
+        // Under the point light the lights' sum saturates red and green, (255, 255, 229.5), and half of that lies
+        // over the window's 32: the lights are summed before the blend, not blended one by one.
+        {"translucent at every pixel by three bright lights",
+         lit(bright, kPerPixel, glass),
+         {},
+         {{32, 1, 143.5, 143.5, 130.75}}},
+        // A translucent material lets the window through whatever its colours come from: the pen's, or the
+        // vertices' with their alpha weakened by the opacity.
+        {"translucent unlit", unlit(glass), {}, across(112, 80, 48)},
+        {"vertex colours translucent unlit", unlit(glass), green, across(16, 143.5, 16)},
+        {"vertex colours translucent at the vertices", lit(distant, kSmooth, glass), green, across(16, 118, 16)},
+        {"vertex colours translucent at every pixel", lit(distant, kPerPixel, glass), green, across(16, 118, 16)},
         {"vertex colours unlit", none, green, across(0, 255, 0)},
         {"vertex colours lit at the vertices", lit(distant, kSmooth, plain), green, lit08(0, 1, 0)},
         {"vertex colours lit at every pixel", lit(distant, kPerPixel, plain), green, lit08(0, 1, 0)},
@@ -238,6 +254,69 @@ TEST_P(SurfaceMaterials, EachBandOfAPictureIsDrawnAsItIsAloneAtEveryLevel) {
             EXPECT_TRUE(picture(first, std::min(bands.size(), first + kBandsAPicture)) ==
                         together[first / kBandsAPicture])
                 << "picture " << first / kBandsAPicture;
+    }
+}
+
+// Gooch tones keep the alpha of their colours: a translucent vertex colour, or a translucent material over vertex
+// colours or the pen's, blends the tones of the same shell drawn opaque over the window by that alpha.
+TEST_P(SurfaceMaterials, GoochTonesBlendByTheirColoursAlpha) {
+    View3D& view = Open();
+    ASSERT_TRUE(view.Establish());
+    ZT_Surface_Values plain;
+    plain.ambient = {0.5f, 0.5f, 0.5f, 1};
+    plain.diffuse = {0.8f, 0.6f, 0.4f, 1};
+    ZT_Surface_Values glass = plain;
+    glass.opacity = 0.5f;
+    const std::vector<ZT_RGB32> green(4, ZT_RGB32::from_argb(0xFF00FF00));
+    const std::vector<ZT_RGB32> halfGreen(4, ZT_RGB32::from_argb(0x8000FF00));
+    struct GoochBand {
+        const char* what;
+        const ZT_Surface_Values* surface;
+        const std::vector<ZT_RGB32>* colors;
+        int opaqueTwin;  ///< The band of the same tones drawn opaque, or -1 for an opaque band.
+    };
+    const std::vector<ZT_RGB32> penOnly;
+    const GoochBand bands[] = {
+        {"vertex colours", &plain, &green, -1},
+        {"translucent vertex colours", &plain, &halfGreen, 0},
+        {"vertex colours under a translucent material", &glass, &green, 0},
+        {"the pen", &plain, &penOnly, -1},
+        {"the pen under a translucent material", &glass, &penOnly, 3},
+    };
+
+    std::vector<ZT_Shell> shells;
+    view.Begin(kWindow);
+    for (int i = 0; i < int(std::size(bands)); ++i) {
+        ZT_Rendition rendition = view.FrontCamera(kWindow, kPen);
+        rendition.set_light_list(ZT_Light_List({ZT_Light::distant({1, 1, 1}, {0, 0.6, -0.8})}));
+        rendition.set_surface(ZT_Surface(*bands[i].surface));
+        rendition.set_shader(ZT_Shader(ZT_Shader_Kind::Gooch));
+        shells.push_back(BandShell(BottomOf(i), *bands[i].colors));
+        view->draw(ZT_Actions::Shell3D, rendition, shells.back());
+    }
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture.Enlarged(4), "gooch");
+
+    // Every alpha here is 128 of 255: the vertices' own, or 255 weakened by an opacity of 0.5.
+    constexpr double kAlpha = 128.0 / 255;
+    for (int i = 0; i < int(std::size(bands)); ++i) {
+        SCOPED_TRACE(bands[i].what);
+        const int bottom = BottomOf(i);
+        if (bands[i].opaqueTwin < 0) {
+            EXPECT_NE(At(picture, 32, bottom + 1), kWindow) << "drawn";
+            continue;
+        }
+        const int twin = BottomOf(bands[i].opaqueTwin);
+        for (int row = 0; row < 4; ++row)
+            for (int x = 8; x < 57; x += 16) {
+                const uint32_t opaque = At(picture, x, twin + row);
+                const auto blended = [&](int shift) {
+                    return kAlpha * ((opaque >> shift) & 0xFF) + (1 - kAlpha) * ((kWindow >> shift) & 0xFF);
+                };
+                EXPECT_TRUE(Shows(At(picture, x, bottom + row), {x, row, blended(16), blended(8), blended(0)}))
+                    << "over " << std::hex << opaque;
+            }
     }
 }
 

@@ -557,6 +557,29 @@ float JoinValue(uint style, float2 p, float2 e, float2 d, float2 n, float h)
     return 0.0;
 }
 
+#ifndef LINEAA_ENABLED
+/// Of the hard join at E between the direction d and the next segment's n: whether p lies in it, on the outer side of
+/// the turn, as JoinValue's shapes without their smoothing.
+bool InHardJoin(uint style, float2 p, float2 e, float2 d, float2 n, float h)
+{
+    const float2 turn = n - d;
+    if ((style & FLAG_JOINT_ROUND) || dot(turn, turn) < 1e-12)
+        return distance(p, e) <= h;
+    const float2 m = normalize(turn);
+    if (style & FLAG_JOINT_MITER)
+        return max(LineDistance(p, n, e), LineDistance(p, d, e)) <= h;
+    if (style & FLAG_JOINT_BEVEL)
+        return abs(dot(p - e, m)) <= h * abs(dot(float2(d.y, -d.x), m));
+    if (style & FLAG_JOINT_DIAMOND)
+    {
+        const float2 c1 = normalize(NormalAwayFrom(d, m) - m);
+        const float2 c2 = normalize(NormalAwayFrom(n, m) - m);
+        return max(dot(p - e, c1), dot(p - e, c2)) <= h * -dot(m, c1);
+    }
+    return false;
+}
+#endif
+
 #ifdef TRANSPARENT_POLYLINE
 /// What a segment's body gives a pixel t pixels from its centre line: nothing beyond its smoothed edge.
 float BodyValue(float t, float h)
@@ -647,6 +670,10 @@ float BeyondRepeatValue(uint style, float2 p, float2 before, float2 s, float2 ne
         }
         return 1.0;
     }
+#else
+    // On the outer side of the turn the line without the repeat has its join's own shape.
+    if (any(next != s) && dot(p - s, Direction(s, next)) < 0.0)
+        return InHardJoin(style, p, s, u, Direction(s, next), h) ? 1.0 : -1.0;
 #endif
     return distance(p, s) <= h ? 1.0 : -1.0;
 }
@@ -1056,6 +1083,17 @@ LayerOutput PS_VertexColor(VS_Output input)
             {
                 if (!InEndAtRepeat(style, p, d, e, s, h))
                     discard;
+            }
+            // On the outer side of a turn, past this segment's end and before the next one's start, this segment
+            // draws the join in its own shape; the next segment draws nothing there.
+            else if (!nearStart && any(s != e) && dot(p - e, Direction(e, input.neighbours.zw)) < 0.0)
+            {
+                if (!InHardJoin(style, p, e, d, Direction(e, input.neighbours.zw), h))
+                    discard;
+            }
+            else if (nearStart && any(s != e) && !afterDot && dot(p - s, Direction(input.neighbours.xy, s)) > 0.0)
+            {
+                discard;
             }
 #endif
             else if (distance(p, nearStart ? s : e) > h || (nearStart && afterDot))

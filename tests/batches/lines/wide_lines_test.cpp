@@ -10,6 +10,7 @@
 #include <format>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <numbers>
 #include <stdexcept>
 #include <vector>
@@ -617,5 +618,59 @@ TEST_P(WideLines, SmoothEachPixelOfACurveOrShallowTurnByItsDistanceFromTheLine) 
         }
     }
 }
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+TEST_P(HardWideLines, GiveTheOuterSideOfATurnItsJoinsShape) {
+    // Weight 20 (W = 21, h = 10.5), a right angle at a pixel centre E. On the outer side of the turn, past the first
+    // segment's end line and before the second one's start line, lie the pixels at i and j whole pixels from E along
+    // and beside both segments, i, j >= 1: a miter keeps those with i, j <= h, a round join those with
+    // i^2 + j^2 <= h^2, a bevel those with i + j <= h. Everywhere else the three lines are alike, so the pictures
+    // differ by those counts; a translucent one is blended once.
+    const auto kept = [](ZT_Line_Join join) {
+        int count = 0;
+        for (int i = 1; i <= 11; ++i) {
+            for (int j = 1; j <= 11; ++j) {
+                const double h = 10.5;
+                count += join == ZT_Line_Join::Miter   ? i <= h && j <= h
+                         : join == ZT_Line_Join::Round ? i * i + j * j <= h * h
+                                                       : i + j <= h;
+            }
+        }
+        return count;
+    };
+    for (const uint32_t alpha : {0xFFu, 0x80u}) {
+        std::map<ZT_Line_Join, int> inked;
+        for (const ZT_Line_Join join : {ZT_Line_Join::Miter, ZT_Line_Join::Round, ZT_Line_Join::Bevel}) {
+            SCOPED_TRACE(std::format("join {}, alpha {}", static_cast<int>(join), alpha));
+            Begin();
+            ZT_Rendition pen = Pen(Driver(), 20);
+            pen.set_color(ZT_RGB32::from_argb(alpha << 24));
+            pen.set_transparency(alpha != 0xFF);
+            pen.set_line_join(join);
+            const ZT_Point line[] = {Centre(20, 50), Centre(100, 50), Centre(100, 95)};
+            Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
+            const Picture picture = EndAndRead();
+            for (int y = 0; y < picture.Height(); ++y) {
+                for (int x = 0; x < picture.Width(); ++x) {
+                    const uint32_t pixel = picture.AtDevice(x, y);
+                    inked[join] += (pixel & 0xFFFFFF) != 0xFFFFFF;
+                    if (alpha != 0xFF && (pixel & 0xFFFFFF) != 0xFFFFFF) {
+                        EXPECT_NEAR(Green(pixel), 127, 2) << x << ", " << y;
+                    }
+                }
+            }
+        }
+        SCOPED_TRACE(std::format("alpha {}", alpha));
+        EXPECT_EQ(inked[ZT_Line_Join::Miter] - inked[ZT_Line_Join::Round],
+                  kept(ZT_Line_Join::Miter) - kept(ZT_Line_Join::Round));
+        EXPECT_EQ(inked[ZT_Line_Join::Round] - inked[ZT_Line_Join::Bevel],
+                  kept(ZT_Line_Join::Round) - kept(ZT_Line_Join::Bevel));
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

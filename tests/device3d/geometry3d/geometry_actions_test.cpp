@@ -206,6 +206,41 @@ TEST_P(GeometryActions, RebuildACopyWhoseGeometryOrColourChanged) {
     EXPECT_EQ(At(picture, 43, 43), 0xFF0000FFu);
 }
 
+// A copy in buffers of its own holds its colours with the alpha that the material's opacity gave them: a material
+// turned translucent makes it anew, in the pen's colour and in the strip's own alike, and so does one turned opaque.
+TEST_P(GeometryActions, RebuildADedicatedCopyWhoseMaterialsOpacityChanged) {
+    ZT_Surface_Values glass;
+    glass.opacity = 0.5f;
+    for (const bool vertexColors : {false, true}) {
+        SCOPED_TRACE(vertexColors ? "vertex colours" : "the pen's colour");
+        ZT_Tristrip strip = LongStrip(602);
+        if (vertexColors)
+            strip.Detach().set_vertex_colors(std::vector<ZT_RGB32>(602, ZT_RGB32::from_argb(0xFF00FF00)));
+        ZT_Rendition view = CameraView(0xFF00FF00);
+        Begin();
+        for (int draw = 1; draw <= 4; ++draw)
+            Driver().draw(ZT_Actions::Tristrip3D, view, strip);
+        ASSERT_TRUE(CopyOn(*strip)->IsDedicated());
+        EXPECT_EQ(At(EndAndRead(), 100, 45), 0xFF00FF00u);
+
+        // Half of 255 over white: green stays whole, red and blue take half the window's.
+        view.set_surface(ZT_Surface(glass));
+        Begin();
+        Driver().draw(ZT_Actions::Tristrip3D, view, strip);
+        EXPECT_EQ(CopyOn(*strip)->UseCount(), 1u);
+        const uint32_t half = At(EndAndRead(), 100, 45);
+        EXPECT_EQ((half >> 8) & 0xFF, 0xFFu) << std::hex << half;
+        EXPECT_NEAR(double((half >> 16) & 0xFF), 127.5, 1) << std::hex << half;
+        EXPECT_NEAR(double(half & 0xFF), 127.5, 1) << std::hex << half;
+
+        view.set_surface(ZT_Surface());
+        Begin();
+        Driver().draw(ZT_Actions::Tristrip3D, view, strip);
+        EXPECT_EQ(CopyOn(*strip)->UseCount(), 1u);
+        EXPECT_EQ(At(EndAndRead(), 100, 45), 0xFF00FF00u);
+    }
+}
+
 TEST_P(GeometryActions, DrawEveryLightPassOfALitShellAddingEachAfterTheFirst) {
     Begin();
     ZT_Shell shell = SquareRun();

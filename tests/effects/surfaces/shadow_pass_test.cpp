@@ -292,6 +292,37 @@ TEST_P(ShadowPass, AMapsDistantLightDarkensTheFloorByItsShareWhereTheOccluderHid
     EXPECT_EQ(Red(occluder), 0);
 }
 
+// A translucent occluder writes its depths into the map as an opaque one does, and so casts the whole shadow; in the
+// scene it lets the lit floor under it through, and its own shadowing pass, which finds it lit, leaves it as it is.
+TEST_P(ShadowPass, ATranslucentOccluderCastsTheWholeShadowAndShowsTheLitFloorThrough) {
+    constexpr double kBias = 2;
+    VX_Global::Current()->materialFloat = float(kBias);
+    ZT_Surface_Values glass;
+    glass.ambient = {0, 0, 0, 1};
+    glass.diffuse = {0, 0, 1, 1};
+    glass.specular = {0, 0, 0, 1};
+    glass.opacity = 0.5f;
+    ZT_Rendition lightView = LightView();
+    lightView.set_surface(ZT_Surface(glass));
+    const ZT_Shell* occluders[] = {&m_occluder};
+    DrawDepthMap(m_map, lightView, m_floor, occluders);
+    ZT_Rendition occluderView = SceneView(kWhite);
+    occluderView.set_surface(ZT_Surface(glass));
+    const Picture picture = DrawShadowedScene(SceneView(kWhite), occluderView);
+    KeepPicture(picture, "translucent occluder");
+
+    // As in the opaque scene: the middle of the shadow keeps m = 1 + (0.5 - 1) / root 2 of the lit floor.
+    const uint32_t lit = At(picture, 150, 45);
+    ASSERT_GT(Red(lit), 100) << "the floor is lit";
+    const uint32_t shadow = At(picture, 70, 45);
+    EXPECT_NEAR(Red(shadow), Red(lit) * (1 - 0.5 / kRoot2), 1.5) << std::hex << shadow;
+    // Half the occluder's lit blue, which is the lit floor's, over the lit floor.
+    const uint32_t occluder = At(picture, 50, 45);
+    EXPECT_NEAR(Red(occluder), Red(lit) / 2.0, 1.5) << std::hex << occluder;
+    EXPECT_NEAR(Green(occluder), Green(lit) / 2.0, 1.5) << std::hex << occluder;
+    EXPECT_NEAR(Blue(occluder), Blue(lit), 1.5) << std::hex << occluder;
+}
+
 TEST_P(ShadowPass, InDrawOrderASurfaceKeepsTheDepthsThatEarlierSurfacesOfItsCameraWrote) {
     // In Quib mode with the draw-order byte set the host's 2D primitives lie in the order drawn, while its surfaces
     // are still tested against each other by depth. A blue cover 30 units up, which the map does not hold, hides
