@@ -37,7 +37,7 @@ uint32_t BlendedOver(uint32_t under, uint32_t over) {
 // or blend with the wrong thing below it.
 TEST_P(StripStateOrder3D, OverlappingStripsOfEveryColourKindBlendInTheHostsOrder) {
     const Rectangle rectangles[] = {
-        {4, 4, 40, 40, 0xFFFF0000, StripKind::Plain},      {20, 10, 56, 30, 0x800000FF, StripKind::Gouraud},
+        {4, 4, 40, 40, 0xFFFF0000, StripKind::Plain},       {20, 10, 56, 30, 0x800000FF, StripKind::Gouraud},
         {30, 20, 50, 44, 0xFF00FF00, StripKind::OneColour}, {0, 0, 10, 20, 0x80FF0000, StripKind::Plain},
         {8, 30, 26, 46, 0x8000FF00, StripKind::ColourList}, {2, 2, 60, 6, 0xFF0000FF, StripKind::Gouraud},
         {44, 0, 60, 48, 0x80000000, StripKind::OneColour},  {12, 14, 16, 44, 0xFFFFFF00, StripKind::ColourList}};
