@@ -24,6 +24,18 @@ INSTANTIATE_ON_EVERY_SETUP(RenderBufferTriangles);
 constexpr uint32_t kWindow = 0xFF202020;
 constexpr uint32_t kRenditionColor = 0xFF806040;
 constexpr uint32_t kVertexColor = 0xFF3366CC;
+constexpr float kLight = 0.25f;
+
+/// The colour that a grey light of `kLight` from the viewer gives a surface facing it whose diffuse colour is
+/// `diffuse`, with a white specular colour of shininess 1: each channel c becomes kLight c + kLight.
+uint32_t LitByTheLight(uint32_t diffuse) {
+    uint32_t color = 0xFF000000;
+    for (const int shift : {0, 8, 16}) {
+        const float channel = static_cast<float>((diffuse >> shift) & 0xFF) / 255;
+        color |= static_cast<uint32_t>(std::lround(255 * std::min(1.0f, kLight * channel + kLight))) << shift;
+    }
+    return color;
+}
 
 /// A square from `x0` to x0 + 16 on rows 16 to 32, as two indexed triangles facing the viewer, each vertex with the
 /// normal (0, 0, 1) and, with `colored`, the colour word `color`.
@@ -151,15 +163,6 @@ TEST_P(RenderBufferTriangles, UnlitShowTheirOwnColoursWhateverWasLitBefore) {
 // diffuse colour 0.25 c + 0.25 (the highlight's half vector is the normal): the same at the vertices (the smooth
 // shading of the basic material), per pixel, and in the lit family that the buffer's shading flag asks for.
 TEST_P(RenderBufferTriangles, LitByTheRenditionsLightAtTheVerticesAndPerPixel) {
-    constexpr float kLight = 0.25f;
-    const auto expected = [&](uint32_t diffuse) {
-        uint32_t color = 0xFF000000;
-        for (const int shift : {0, 8, 16}) {
-            const float channel = static_cast<float>((diffuse >> shift) & 0xFF) / 255;
-            color |= static_cast<uint32_t>(std::lround(255 * std::min(1.0f, kLight * channel + kLight))) << shift;
-        }
-        return color;
-    };
     enum class Shading { Vertices, FlaggedBuffer, PerPixel };
     for (const Shading shading : {Shading::Vertices, Shading::FlaggedBuffer, Shading::PerPixel}) {
         for (const bool colored : {true, false}) {
@@ -184,7 +187,7 @@ TEST_P(RenderBufferTriangles, LitByTheRenditionsLightAtTheVerticesAndPerPixel) {
             view.EndAndShow();
             const Picture picture = view.Read();
             KeepPicture(picture, "lit triangles " + label);
-            const uint32_t want = expected(colored ? kVertexColor : 0xFFFFFFFF);
+            const uint32_t want = LitByTheLight(colored ? kVertexColor : 0xFFFFFFFF);
             for (const auto& [x, y] : {std::pair{32, 24}, std::pair{25, 17}, std::pair{39, 31}})
                 EXPECT_LE(ChannelDistance(At(picture, x, y), want), 1)
                     << std::format("{:08X} for {:08X} at {}, {}", At(picture, x, y), want, x, y);
@@ -245,18 +248,10 @@ TEST_P(RenderBufferTriangles, GoochShadedTakeTheirTonesAndAWhiteHighlightOnlyWhe
 // buffer as the one light of 0.25 above does, at its first draw and from its own copy at the second. Each pass rounds
 // its share, so two passes may land a step further from the sum than one.
 TEST_P(RenderBufferTriangles, LightsBeyondOnePassAddUpAsOneLightOfTheirSum) {
-    const auto expected = [&](uint32_t diffuse) {
-        uint32_t color = 0xFF000000;
-        for (const int shift : {0, 8, 16}) {
-            const float channel = static_cast<float>((diffuse >> shift) & 0xFF) / 255;
-            color |= static_cast<uint32_t>(std::lround(255 * std::min(1.0f, 0.25f * channel + 0.25f))) << shift;
-        }
-        return color;
-    };
     for (const bool perPixel : {false, true}) {
         for (const bool colored : {true, false}) {
             const int count = perPixel ? 2 : 10;
-            const float each = 0.25f / float(count);
+            const float each = kLight / float(count);
             const std::string label = std::format("{} lights {}, {}", count, perPixel ? "per pixel" : "at the vertices",
                                                   colored ? "vertex colours" : "no colours");
             SCOPED_TRACE(label);
@@ -275,7 +270,7 @@ TEST_P(RenderBufferTriangles, LightsBeyondOnePassAddUpAsOneLightOfTheirSum) {
                 view.EndAndShow();
                 const Picture picture = view.Read();
                 KeepPicture(picture, std::format("{}, draw {}", label, draw + 1));
-                const uint32_t want = expected(colored ? kVertexColor : 0xFFFFFFFF);
+                const uint32_t want = LitByTheLight(colored ? kVertexColor : 0xFFFFFFFF);
                 for (const auto& [x, y] : {std::pair{32, 24}, std::pair{25, 17}, std::pair{39, 31}})
                     EXPECT_LE(ChannelDistance(At(picture, x, y), want), 2)
                         << std::format("draw {}: {:08X} for {:08X} at {}, {}", draw, At(picture, x, y), want, x, y);
