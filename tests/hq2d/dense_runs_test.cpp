@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/left_out_points.h"
+
 namespace Brivant::Graphics::Testing {
 namespace {
 
@@ -92,19 +94,9 @@ TEST(DenseRuns, KeepACurveWithinAnEighthOfAPixel) {
     EXPECT_EQ(drawn.front(), circle.front());
     EXPECT_EQ(drawn.back(), circle.back());
     // Every point left out lies within the tolerance of the chord drawn in its place.
-    size_t next = 1;
-    for (size_t i = 1; i < circle.size(); ++i) {
-        if (circle[i] == drawn[next]) {
-            ++next;
-            continue;
-        }
-        const ZT_Point_D& a = drawn[next - 1];
-        const ZT_Point_D& b = drawn[next];
-        const double off = std::abs((b.x - a.x) * (circle[i].y - a.y) - (b.y - a.y) * (circle[i].x - a.x)) /
-                           std::hypot(b.x - a.x, b.y - a.y);
-        EXPECT_LE(off, HQ2D::kDenseRunTolerance + 1e-9) << "point " << i;
-    }
-    EXPECT_EQ(next, drawn.size());
+    const LeftOutPoints leftOut = MeasureLeftOut(circle, drawn);
+    EXPECT_LE(leftOut.farthest, HQ2D::kDenseRunTolerance + 1e-9);
+    EXPECT_EQ(leftOut.matched, drawn.size());
 }
 
 // Logical integers are measured in the pixels that the view maps them to.

@@ -1,13 +1,13 @@
 // The thinning of glow lines: which points it keeps, for each point type, and that integer extremes do not overflow.
 #include <gmock/gmock.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 #include "device3d/driver_3d.h"
+#include "support/left_out_points.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
@@ -137,21 +137,9 @@ TEST(GlowSimplification, KeepACurveOfShortStepsNearItsPath) {
         }
         const double threshold = VX_Driver::GlowThreshold<ZT_Point_D>(1);
         const std::vector<ZT_Point_D> kept = Simplify(circle, threshold);
-        size_t next = 1;
-        double farthest = 0;
-        for (size_t i = 1; i < circle.size(); ++i) {
-            if (circle[i] == kept[next]) {
-                ++next;
-                continue;
-            }
-            const ZT_Point_D& a = kept[next - 1];
-            const ZT_Point_D& b = kept[next];
-            farthest =
-                std::max(farthest, std::abs((b.x - a.x) * (circle[i].y - a.y) - (b.y - a.y) * (circle[i].x - a.x)) /
-                                       std::hypot(b.x - a.x, b.y - a.y));
-        }
-        EXPECT_EQ(next, kept.size()) << count;
-        EXPECT_LE(farthest, threshold / 5 + 1e-9) << count;
+        const LeftOutPoints leftOut = MeasureLeftOut(circle, kept);
+        EXPECT_EQ(leftOut.matched, kept.size()) << count;
+        EXPECT_LE(leftOut.farthest, threshold / 5 + 1e-9) << count;
         EXPECT_GT(kept.size(), 20u) << count;
     }
 }
