@@ -37,6 +37,15 @@ uint32_t LitByTheLight(uint32_t diffuse) {
     return color;
 }
 
+/// The front view in the rendition's colour, lit by `lights` per pixel or at the vertices.
+ZT_Rendition LitFront(View3D& view, const std::vector<ZT_Light>& lights, bool perPixel) {
+    ZT_Rendition lit = view.FrontCamera(kWindow, kRenditionColor);
+    lit.set_light_list(ZT_Light_List(lights));
+    if (perPixel)
+        lit.set_shading_mode(ZT_Shading_Mode::PerPixel);
+    return lit;
+}
+
 /// A square from `x0` to x0 + 16 on rows 16 to 32, as two indexed triangles facing the viewer, each vertex with the
 /// normal (0, 0, 1) and, with `colored`, the colour word `color`.
 ZT_RenderBuffer Square(float x0, bool colored, uint32_t color = kVertexColor) {
@@ -175,10 +184,8 @@ TEST_P(RenderBufferTriangles, LitByTheRenditionsLightAtTheVerticesAndPerPixel) {
             View3D& view = Open();
             ASSERT_TRUE(view.Establish());
             ZT_Device_Data* device = &view.Device();
-            ZT_Rendition lit = view.FrontCamera(kWindow, kRenditionColor);
-            lit.set_light_list(ZT_Light_List({ZT_Light::distant({kLight, kLight, kLight}, {0, 0, -1})}));
-            if (shading == Shading::PerPixel)
-                lit.set_shading_mode(ZT_Shading_Mode::PerPixel);
+            const ZT_Rendition lit =
+                LitFront(view, {ZT_Light::distant({kLight, kLight, kLight}, {0, 0, -1})}, shading == Shading::PerPixel);
             ZT_RenderBuffer buffer = Square(24, colored);
             if (shading == Shading::FlaggedBuffer)
                 buffer.Detach().set_shading(true);
@@ -258,11 +265,9 @@ TEST_P(RenderBufferTriangles, LightsBeyondOnePassAddUpAsOneLightOfTheirSum) {
             View3D& view = Open();
             ASSERT_TRUE(view.Establish());
             ZT_Device_Data* device = &view.Device();
-            ZT_Rendition lit = view.FrontCamera(kWindow, kRenditionColor);
-            std::vector<ZT_Light> lights(size_t(count), ZT_Light::distant({each, each, each}, {0, 0, -1}));
-            lit.set_light_list(ZT_Light_List(lights));
-            if (perPixel)
-                lit.set_shading_mode(ZT_Shading_Mode::PerPixel);
+            const ZT_Rendition lit =
+                LitFront(view, std::vector<ZT_Light>(size_t(count), ZT_Light::distant({each, each, each}, {0, 0, -1})),
+                         perPixel);
             const ZT_RenderBuffer buffer = Square(24, colored);
             for (int draw = 0; draw < 2; ++draw) {
                 view.Begin(kWindow);
