@@ -24,6 +24,27 @@ INSTANTIATE_ON_EVERY_SETUP(RenderBufferTriangles);
 constexpr uint32_t kWindow = 0xFF202020;
 constexpr uint32_t kRenditionColor = 0xFF806040;
 constexpr uint32_t kVertexColor = 0xFF3366CC;
+constexpr float kLight = 0.25f;
+
+/// The colour that a grey light of `kLight` from the viewer gives a surface facing it whose diffuse colour is
+/// `diffuse`, with a white specular colour of shininess 1: each channel c becomes kLight c + kLight.
+uint32_t LitByTheLight(uint32_t diffuse) {
+    uint32_t color = 0xFF000000;
+    for (const int shift : {0, 8, 16}) {
+        const float channel = static_cast<float>((diffuse >> shift) & 0xFF) / 255;
+        color |= static_cast<uint32_t>(std::lround(255 * std::min(1.0f, kLight * channel + kLight))) << shift;
+    }
+    return color;
+}
+
+/// The front view in the rendition's colour, lit by `lights` per pixel or at the vertices.
+ZT_Rendition LitFront(View3D& view, const std::vector<ZT_Light>& lights, bool perPixel) {
+    ZT_Rendition lit = view.FrontCamera(kWindow, kRenditionColor);
+    lit.set_light_list(ZT_Light_List(lights));
+    if (perPixel)
+        lit.set_shading_mode(ZT_Shading_Mode::PerPixel);
+    return lit;
+}
 
 /// A square from `x0` to x0 + 16 on rows 16 to 32, as two indexed triangles facing the viewer, each vertex with the
 /// normal (0, 0, 1) and, with `colored`, the colour word `color`.
@@ -151,15 +172,6 @@ TEST_P(RenderBufferTriangles, UnlitShowTheirOwnColoursWhateverWasLitBefore) {
 // diffuse colour 0.25 c + 0.25 (the highlight's half vector is the normal): the same at the vertices (the smooth
 // shading of the basic material), per pixel, and in the lit family that the buffer's shading flag asks for.
 TEST_P(RenderBufferTriangles, LitByTheRenditionsLightAtTheVerticesAndPerPixel) {
-    constexpr float kLight = 0.25f;
-    const auto expected = [&](uint32_t diffuse) {
-        uint32_t color = 0xFF000000;
-        for (const int shift : {0, 8, 16}) {
-            const float channel = static_cast<float>((diffuse >> shift) & 0xFF) / 255;
-            color |= static_cast<uint32_t>(std::lround(255 * std::min(1.0f, kLight * channel + kLight))) << shift;
-        }
-        return color;
-    };
     enum class Shading { Vertices, FlaggedBuffer, PerPixel };
     for (const Shading shading : {Shading::Vertices, Shading::FlaggedBuffer, Shading::PerPixel}) {
         for (const bool colored : {true, false}) {
@@ -172,10 +184,8 @@ TEST_P(RenderBufferTriangles, LitByTheRenditionsLightAtTheVerticesAndPerPixel) {
             View3D& view = Open();
             ASSERT_TRUE(view.Establish());
             ZT_Device_Data* device = &view.Device();
-            ZT_Rendition lit = view.FrontCamera(kWindow, kRenditionColor);
-            lit.set_light_list(ZT_Light_List({ZT_Light::distant({kLight, kLight, kLight}, {0, 0, -1})}));
-            if (shading == Shading::PerPixel)
-                lit.set_shading_mode(ZT_Shading_Mode::PerPixel);
+            const ZT_Rendition lit =
+                LitFront(view, {ZT_Light::distant({kLight, kLight, kLight}, {0, 0, -1})}, shading == Shading::PerPixel);
             ZT_RenderBuffer buffer = Square(24, colored);
             if (shading == Shading::FlaggedBuffer)
                 buffer.Detach().set_shading(true);
@@ -184,7 +194,7 @@ TEST_P(RenderBufferTriangles, LitByTheRenditionsLightAtTheVerticesAndPerPixel) {
             view.EndAndShow();
             const Picture picture = view.Read();
             KeepPicture(picture, "lit triangles " + label);
-            const uint32_t want = expected(colored ? kVertexColor : 0xFFFFFFFF);
+            const uint32_t want = LitByTheLight(colored ? kVertexColor : 0xFFFFFFFF);
             for (const auto& [x, y] : {std::pair{32, 24}, std::pair{25, 17}, std::pair{39, 31}})
                 EXPECT_LE(ChannelDistance(At(picture, x, y), want), 1)
                     << std::format("{:08X} for {:08X} at {}, {}", At(picture, x, y), want, x, y);
@@ -245,29 +255,19 @@ TEST_P(RenderBufferTriangles, GoochShadedTakeTheirTonesAndAWhiteHighlightOnlyWhe
 // buffer as the one light of 0.25 above does, at its first draw and from its own copy at the second. Each pass rounds
 // its share, so two passes may land a step further from the sum than one.
 TEST_P(RenderBufferTriangles, LightsBeyondOnePassAddUpAsOneLightOfTheirSum) {
-    const auto expected = [&](uint32_t diffuse) {
-        uint32_t color = 0xFF000000;
-        for (const int shift : {0, 8, 16}) {
-            const float channel = static_cast<float>((diffuse >> shift) & 0xFF) / 255;
-            color |= static_cast<uint32_t>(std::lround(255 * std::min(1.0f, 0.25f * channel + 0.25f))) << shift;
-        }
-        return color;
-    };
     for (const bool perPixel : {false, true}) {
         for (const bool colored : {true, false}) {
             const int count = perPixel ? 2 : 10;
-            const float each = 0.25f / float(count);
+            const float each = kLight / float(count);
             const std::string label = std::format("{} lights {}, {}", count, perPixel ? "per pixel" : "at the vertices",
                                                   colored ? "vertex colours" : "no colours");
             SCOPED_TRACE(label);
             View3D& view = Open();
             ASSERT_TRUE(view.Establish());
             ZT_Device_Data* device = &view.Device();
-            ZT_Rendition lit = view.FrontCamera(kWindow, kRenditionColor);
-            std::vector<ZT_Light> lights(size_t(count), ZT_Light::distant({each, each, each}, {0, 0, -1}));
-            lit.set_light_list(ZT_Light_List(lights));
-            if (perPixel)
-                lit.set_shading_mode(ZT_Shading_Mode::PerPixel);
+            const ZT_Rendition lit =
+                LitFront(view, std::vector<ZT_Light>(size_t(count), ZT_Light::distant({each, each, each}, {0, 0, -1})),
+                         perPixel);
             const ZT_RenderBuffer buffer = Square(24, colored);
             for (int draw = 0; draw < 2; ++draw) {
                 view.Begin(kWindow);
@@ -275,7 +275,7 @@ TEST_P(RenderBufferTriangles, LightsBeyondOnePassAddUpAsOneLightOfTheirSum) {
                 view.EndAndShow();
                 const Picture picture = view.Read();
                 KeepPicture(picture, std::format("{}, draw {}", label, draw + 1));
-                const uint32_t want = expected(colored ? kVertexColor : 0xFFFFFFFF);
+                const uint32_t want = LitByTheLight(colored ? kVertexColor : 0xFFFFFFFF);
                 for (const auto& [x, y] : {std::pair{32, 24}, std::pair{25, 17}, std::pair{39, 31}})
                     EXPECT_LE(ChannelDistance(At(picture, x, y), want), 2)
                         << std::format("draw {}: {:08X} for {:08X} at {}, {}", draw, At(picture, x, y), want, x, y);

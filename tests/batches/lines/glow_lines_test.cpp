@@ -209,6 +209,16 @@ protected:
         pen.set_material(ZT_Glow_Material({Rgb(kBlue), Rgb(kRed), width}));
         return pen;
     }
+
+    /// Begins a picture in long-term mode, which keeps markers off the 2D pipeline, on the engine body; answers a red
+    /// pen of one pixel whose glow is `width`.
+    ZT_Rendition BeginMarkers(uint32_t width) {
+        Driver().hostState.longTermMode = true;
+        Begin();
+        ZT_Rendition pen = GlowPen(width, 1);
+        pen.set_color(Rgb(kRed));
+        return pen;
+    }
 };
 INSTANTIATE_ON_EVERY_SETUP(SharpGlow);
 
@@ -336,11 +346,7 @@ TEST_P(SharpGlow, PaintAGlowPointsCoreAndItsGlowAndNothingElse) {
 /// otherwise, each centred on its own marker.
 TEST_P(SharpGlow, PaintEachGlowingMarkerAsTheGlowPointOfADot) {
     VX_Driver& driver = Driver();
-    // Long-term mode keeps markers off the 2D pipeline, on the engine body.
-    driver.hostState.longTermMode = true;
-    Begin();
-    ZT_Rendition pen = GlowPen(2, 1);
-    pen.set_color(Rgb(kRed));
+    ZT_Rendition pen = BeginMarkers(2);
     constexpr int kMarkerRow = 30;
     constexpr int kDotRow = 70;
     const auto row = [](int x0, int y) {
@@ -584,11 +590,7 @@ public:
 // at the end, each of which shows its core.
 TEST_P(SharpGlow, DrawEveryGlowPointOfACallThatFillsTheirBatchTwiceOver) {
     VX_Driver& driver = Driver();
-    // Long-term mode keeps markers off the 2D pipeline, on the engine body.
-    driver.hostState.longTermMode = true;
-    Begin();
-    ZT_Rendition pen = GlowPen(0, 1);
-    pen.set_color(Rgb(kRed));
+    ZT_Rendition pen = BeginMarkers(0);
     // One point first makes the batch, whose capacity places the rest.
     const ZT_DCI_Point one{5, 5, 0};
     driver.DrawPolymarker(pen, 1, &one);

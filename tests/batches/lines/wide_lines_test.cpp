@@ -452,7 +452,8 @@ ZT_RGB32 ShadeAt(double x, uint32_t alpha) {
 
 /// A line of many collinear points draws as the same line of its two ends does, within 2 levels of each channel:
 /// opaque (green, weight 5) and translucent (half navy, weight 4), of one colour and shaded from point to point, with
-/// segments 4, 1 and a quarter of a pixel long. Where two segments meet, only one of them draws each pixel.
+/// segments 4, 1 and a quarter of a pixel long, and of 100,000 points, over several batch fills. Where two segments
+/// meet, only one of them draws each pixel.
 void ExpectARunDrawnAsItsTwoPointLine(const std::function<void()>& begin, const std::function<Picture()>& end,
                                       VX_Driver& driver) {
     struct Case {
@@ -488,7 +489,7 @@ void ExpectARunDrawnAsItsTwoPointLine(const std::function<void()>& begin, const 
             return end();
         };
         const Picture straight = drawn(LevelRun(2));
-        for (const size_t count : {36, 141, 561}) {
+        for (const size_t count : {36, 141, 561, 100000}) {
             SCOPED_TRACE(std::format("{}, {} points", c.name, count));
             const Picture run = drawn(LevelRun(count));
             int differing = 0;

@@ -2,7 +2,6 @@
 // the picture is the one they make outside it, at their first draw and from their own copies at the second.
 #include <zarvo/geometry3d.h>
 
-#include <bit>
 #include <format>
 #include <optional>
 #include <string>
@@ -10,24 +9,13 @@
 #include <vector>
 
 #include "actions_3d_fixture.h"
+#include "support/render_buffer_vertices.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000;
 constexpr uint32_t kWindow = 0xFF202020;
-
-std::vector<float> Vertices(uint32_t flags, const std::vector<std::pair<float, float>>& corners, uint32_t color) {
-    std::vector<float> vertices;
-    for (const auto& [x, y] : corners) {
-        vertices.insert(vertices.end(), {x, y, 0});
-        if ((flags & ZT_Render_Buffer_Flag::Normal) != 0)
-            vertices.insert(vertices.end(), {0, 0, 1});
-        if ((flags & ZT_Render_Buffer_Flag::Color) != 0)
-            vertices.push_back(std::bit_cast<float>(color));
-    }
-    return vertices;
-}
 
 /// Points in their colour words and in a constant colour by 16-bit indices, lines by 32-bit indices, an opaque
 /// triangle in its colour words and one in the rendition's colour, and a half-translucent one over the latter's corner.
@@ -36,24 +24,24 @@ std::vector<ZT_RenderBuffer> EveryKind() {
     const uint32_t c = ZT_Render_Buffer_Flag::Color;
     const uint32_t n = ZT_Render_Buffer_Flag::Normal;
     buffers.emplace_back(
-        new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, c, Vertices(c, {{10, 5}, {20, 5}}, kRed)));
-    buffers.emplace_back(new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, 0, Vertices(0, {{30, 5}, {40, 5}}, 0),
-                                                  std::vector<uint16_t>{0, 1}));
+        new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Points, c, RenderBufferVertices(c, {{10, 5}, {20, 5}}, kRed)));
+    buffers.emplace_back(new ZT_RenderBuffer_Data(
+        ZT_Render_Buffer_Kind::Points, 0, RenderBufferVertices(0, {{30, 5}, {40, 5}}, 0), std::vector<uint16_t>{0, 1}));
     buffers.back().Detach().set_color(ZT_RGB32::from_argb(0xFF00FF00), true);
     buffers.emplace_back(new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Lines, c,
-                                                  Vertices(c, {{10, 10}, {30, 10}, {50, 12}}, 0xFF00FFFF),
+                                                  RenderBufferVertices(c, {{10, 10}, {30, 10}, {50, 12}}, 0xFF00FFFF),
                                                   std::vector<uint32_t>{0, 1, 1, 2}));
     const auto triangle = [&](float x0) {
         return std::vector<std::pair<float, float>>{{x0, 20}, {x0 + 16, 20}, {x0, 36}};
     };
     buffers.emplace_back(new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, c | n,
-                                                  Vertices(c | n, triangle(4), 0xFFFF00FF),
+                                                  RenderBufferVertices(c | n, triangle(4), 0xFFFF00FF),
                                                   std::vector<uint16_t>{0, 1, 2}));
-    buffers.emplace_back(new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, n, Vertices(n, triangle(24), 0),
-                                                  std::vector<uint32_t>{0, 1, 2}));
+    buffers.emplace_back(new ZT_RenderBuffer_Data(
+        ZT_Render_Buffer_Kind::Triangles, n, RenderBufferVertices(n, triangle(24), 0), std::vector<uint32_t>{0, 1, 2}));
     // Translucent vertex colours over the second triangle's corner.
     buffers.emplace_back(new ZT_RenderBuffer_Data(ZT_Render_Buffer_Kind::Triangles, c | n,
-                                                  Vertices(c | n, triangle(30), 0x800000FF),
+                                                  RenderBufferVertices(c | n, triangle(30), 0x800000FF),
                                                   std::vector<uint32_t>{0, 1, 2}));
     for (ZT_RenderBuffer& buffer : buffers)
         buffer.Detach().set_no_culling(true);

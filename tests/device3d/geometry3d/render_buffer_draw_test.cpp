@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <qrn/diagnostics.h>
 
-#include <algorithm>
 #include <bit>
 #include <initializer_list>
 #include <memory>
@@ -11,42 +10,20 @@
 #include <string_view>
 #include <vector>
 
-#include "base/draw_thread_queue.h"
 #include "device3d/cached_geometry.h"
 #include "device3d/driver_3d.h"
 #include "device3d/host_interface_3d.h"
-#include "own_driver_fixture.h"
+#include "render_buffer_fixture.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
 
-namespace Diagnostics = QRN::Diagnostics;
-
 constexpr uint32_t kGreen = 0xFF00FF00;
 constexpr uint32_t kRed = 0xFFFF0000;
 
-class RenderBufferDraws : public OwnDriverTest {
+class RenderBufferDraws : public RenderBufferTest {
 protected:
-    RenderBufferDraws() { Open(); }
-
-    /// Draws one picture of the buffer; `maps` receives how often the draw mapped an engine buffer.
-    bool Draw(const ZT_Rendition& view, const ZT_RenderBuffer& buffer, int* maps = nullptr) {
-        BeginPicture(view);
-        driver->flush(true);
-        GetDrawThreadQueue().FlushDrawThread();
-        Diagnostics::LogDraws(true);
-        const bool drawn = (*Options::DrawRenderBuffer.In(driver->current_options()))(driver.get(), view, buffer);
-        driver->flush(true);
-        GetDrawThreadQueue().FlushDrawThread();
-        const std::vector<Diagnostics::LogRecord> log = Diagnostics::DrawLog();
-        Diagnostics::LogDraws(false);
-        if (maps)
-            *maps = static_cast<int>(std::ranges::count(log, Diagnostics::LogKind::Map, &Diagnostics::LogRecord::kind));
-        EndPicture();
-        return drawn;
-    }
-
     /// Draws `buffers` in that order in one picture under `view`; answers whether the driver drew every one.
     bool DrawInOnePicture(const ZT_Rendition& view, std::initializer_list<const ZT_RenderBuffer*> buffers) {
         BeginPicture(view);
@@ -73,10 +50,6 @@ protected:
                                               std::vector<uint32_t>{0, 1, 2});
         data->set_no_culling(true);
         return data;
-    }
-
-    static const VX_CachedData* CopyOf(const ZT_RenderBuffer& buffer) {
-        return dynamic_cast<const VX_CachedData*>(buffer->cached_data());
     }
 };
 

@@ -4,28 +4,23 @@
 #include <gtest/gtest.h>
 #include <qrn/diagnostics.h>
 
-#include <algorithm>
-#include <bit>
 #include <format>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/draw_thread_queue.h"
 #include "device3d/cached_geometry.h"
 #include "device3d/driver_3d.h"
 #include "device3d/host_interface_3d.h"
-#include "own_driver_fixture.h"
+#include "render_buffer_fixture.h"
 #include "support/driver_fixture.h"
+#include "support/render_buffer_vertices.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
 
-namespace Diagnostics = QRN::Diagnostics;
-
 constexpr uint32_t kRed = 0xFFFF0000;
 constexpr uint32_t kGreen = 0xFF00FF00;
-constexpr uint32_t kBlue = 0xFF0000FF;
 
 enum class Indices { None, Bits16, Bits32 };
 
@@ -37,33 +32,8 @@ const char* NameOf(Indices indices) {
     }
 }
 
-class RenderBufferLayouts : public OwnDriverTest {
+class RenderBufferLayouts : public RenderBufferTest {
 protected:
-    RenderBufferLayouts() { Open(); }
-
-    /// The pixel view, whose colour a buffer without colours of its own takes.
-    ZT_Rendition BlueView() const {
-        ZT_Rendition view = PixelView();
-        view.set_color(ZT_RGB32::from_argb(kBlue));
-        return view;
-    }
-
-    /// Draws one picture of the buffer; `maps` receives how often the draw mapped an engine buffer.
-    bool Draw(const ZT_Rendition& view, const ZT_RenderBuffer& buffer, int& maps) {
-        BeginPicture(view);
-        driver->flush(true);
-        GetDrawThreadQueue().FlushDrawThread();
-        Diagnostics::LogDraws(true);
-        const bool drawn = (*Options::DrawRenderBuffer.In(driver->current_options()))(driver.get(), view, buffer);
-        driver->flush(true);
-        GetDrawThreadQueue().FlushDrawThread();
-        const std::vector<Diagnostics::LogRecord> log = Diagnostics::DrawLog();
-        Diagnostics::LogDraws(false);
-        maps = static_cast<int>(std::ranges::count(log, Diagnostics::LogKind::Map, &Diagnostics::LogRecord::kind));
-        EndPicture();
-        return drawn;
-    }
-
     /// Draws the buffer in two pictures, and checks each with `check`: the second draws the copy that the first made,
     /// as it is, without mapping a buffer again.
     template <class Check>
@@ -71,7 +41,7 @@ protected:
         for (const bool second : {false, true}) {
             SCOPED_TRACE(second ? "second draw" : "first draw");
             int maps = -1;
-            ASSERT_TRUE(Draw(view, buffer, maps));
+            ASSERT_TRUE(Draw(view, buffer, &maps));
             const Host::Picture picture = Read();
             KeepPicture(picture, label + (second ? " second" : " first"));
             check(picture);
@@ -89,14 +59,7 @@ protected:
     /// where `flags` ask for them, and the indices 0, 1, ... of the vertices in order unless `indices` is None.
     static ZT_RenderBuffer_Data* Buffer(ZT_Render_Buffer_Kind kind, uint32_t flags, Indices indices,
                                         const std::vector<std::pair<float, float>>& corners) {
-        std::vector<float> vertices;
-        for (const auto& [x, y] : corners) {
-            vertices.insert(vertices.end(), {x, y, 0});
-            if ((flags & ZT_Render_Buffer_Flag::Normal) != 0)
-                vertices.insert(vertices.end(), {0, 0, 1});
-            if ((flags & ZT_Render_Buffer_Flag::Color) != 0)
-                vertices.push_back(std::bit_cast<float>(kRed));
-        }
+        std::vector<float> vertices = RenderBufferVertices(flags, corners, kRed);
         std::vector<uint32_t> order;
         for (uint32_t index = 0; index < corners.size(); ++index)
             order.push_back(index);
@@ -107,10 +70,6 @@ protected:
                                                 std::vector<uint16_t>(order.begin(), order.end()));
             default: return new ZT_RenderBuffer_Data(kind, flags, std::move(vertices), order);
         }
-    }
-
-    static const VX_CachedData* CopyOf(const ZT_RenderBuffer& buffer) {
-        return dynamic_cast<const VX_CachedData*>(buffer->cached_data());
     }
 };
 

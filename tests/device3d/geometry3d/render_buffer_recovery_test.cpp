@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <qrn/diagnostics.h>
 
-#include <bit>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,25 +11,18 @@
 #include "device3d/cached_geometry.h"
 #include "device3d/driver_3d.h"
 #include "device3d/host_interface_3d.h"
-#include "own_driver_fixture.h"
+#include "render_buffer_fixture.h"
 #include "support/driver_fixture.h"
+#include "support/render_buffer_vertices.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
 
 constexpr uint32_t kRed = 0xFFFF0000;
-constexpr uint32_t kBlue = 0xFF0000FF;
 
-class RenderBufferRecovery : public OwnDriverTest {
+class RenderBufferRecovery : public RenderBufferTest {
 protected:
-    RenderBufferRecovery() { Open(); }
     ~RenderBufferRecovery() override { QRN::Diagnostics::SetFaults({}); }
-
-    ZT_Rendition BlueView() const {
-        ZT_Rendition view = PixelView();
-        view.set_color(ZT_RGB32::from_argb(kBlue));
-        return view;
-    }
 
     /// Draws `buffers` in one picture; with `refuse`, the engine refuses each its first two buffers, as a device short
     /// of memory does before the driver frees some and after.
@@ -47,20 +39,9 @@ protected:
         return drawn;
     }
 
-    static const VX_CachedData* CopyOf(const ZT_RenderBuffer& buffer) {
-        return dynamic_cast<const VX_CachedData*>(buffer->cached_data());
-    }
-
+    /// The words of red vertices at `corners`.
     static std::vector<float> Vertices(uint32_t flags, const std::vector<std::pair<float, float>>& corners) {
-        std::vector<float> vertices;
-        for (const auto& [x, y] : corners) {
-            vertices.insert(vertices.end(), {x, y, 0});
-            if ((flags & ZT_Render_Buffer_Flag::Normal) != 0)
-                vertices.insert(vertices.end(), {0, 0, 1});
-            if ((flags & ZT_Render_Buffer_Flag::Color) != 0)
-                vertices.push_back(std::bit_cast<float>(kRed));
-        }
-        return vertices;
+        return RenderBufferVertices(flags, corners, kRed);
     }
 
     /// Red points at x 10 and 20 of row 5, unindexed, and at 30 and 40 by 16-bit indices; a red line along row 10 from
