@@ -93,11 +93,15 @@ void VX_Driver_Core::RestoreKeptRegions() {
         // is drawn into the window itself during the section stays; the window holds the kept copy from here on.
         Engine::BGDeviceInterface& device = Global().Renderers().Device();
         const PixelBox resolved = ResolvedPixels(screen);
+        bool copied = true;
         for (const PixelBox& kept : m_keptRegions) {
             const PixelBox box = Intersection(kept, resolved);
-            CopyBox(device, m_colorTarget, {box.left, box.top}, screen.colorTarget->Target(), box);
+            copied &= CopyBox(device, m_colorTarget, {box.left, box.top}, screen.colorTarget->Target(), box);
         }
         OrderDeviceLayerWork();
+        // A window of more samples than the section's targets takes no copy of them on every API; it is drawn there.
+        if (!copied)
+            Global().TransparencyManager()->RestoreCopiedImages(Serial(), m_colorTarget, m_depthTarget);
     }
 }
 

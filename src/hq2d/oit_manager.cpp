@@ -255,9 +255,20 @@ void HQLinkedListOITManager::PublishListState(ScreenKey key) {
 }
 
 void HQLinkedListOITManager::ResolveScreen(ScreenKey key, BGTarget* screenTarget, BGZBuffer* zBuffer) {
+    DrawBlendPass(key, screenTarget, zBuffer, /*copiedImagesOnly=*/false);
+    m_frameStamp = (m_frameStamp + 1) % kFrameStampCount;
+    m_headersOverdue |= m_frameStamp == kClearingFrameStamp;
+}
+
+void HQLinkedListOITManager::RestoreCopiedImages(ScreenKey key, BGTarget* screenTarget, BGZBuffer* zBuffer) {
+    DrawBlendPass(key, screenTarget, zBuffer, /*copiedImagesOnly=*/true);
+}
+
+void HQLinkedListOITManager::DrawBlendPass(ScreenKey key, BGTarget* screenTarget, BGZBuffer* zBuffer,
+                                           bool copiedImagesOnly) {
     const _ScreenTargets& screen = GetScreenTargets(key);
     m_context->PrepareFrame(*m_table);
-    UpdateBlendConstants(screen);
+    UpdateBlendConstants(screen, copiedImagesOnly);
     BindResolveResources(screen);
     HQRenderer::SupplyResource("ScreenTarget"_name, screenTarget, *m_table);
     HQRenderer::SupplyResource("ScreenZBuffer"_name, zBuffer, *m_table);
@@ -266,18 +277,16 @@ void HQLinkedListOITManager::ResolveScreen(ScreenKey key, BGTarget* screenTarget
     constexpr std::array<BGTarget*, 4> kNoTargets{};
     constexpr std::array<BGRWBuffer*, 4> kNoBuffers{};
     m_device->SetTargets(kNoTargets, nullptr, kNoBuffers);
-
-    m_frameStamp = (m_frameStamp + 1) % kFrameStampCount;
-    m_headersOverdue |= m_frameStamp == kClearingFrameStamp;
 }
 
-void HQLinkedListOITManager::UpdateBlendConstants(const _ScreenTargets& screen) const {
+void HQLinkedListOITManager::UpdateBlendConstants(const _ScreenTargets& screen, bool copiedImagesOnly) const {
     if (auto* blend = m_table->Get<BGConstantBuffer>("OITBlendConst"_name)) {
         const Rect4f& box = screen.dirtyBox;
         blend->Set("gClipBox"_name, std::array{box.minX, box.maxX, box.minY, box.maxY});
         blend->Set("gLineFadingLevel"_name, m_lineFading.level);
         blend->Set("gFadingFunctionType"_name, m_lineFading.functionType);
         blend->Set("gFadingPower"_name, m_lineFading.power);
+        blend->Set("gCopiedImagesOnly"_name, int32_t(copiedImagesOnly));
     }
     if (auto* lists = m_table->Get<BGConstantBuffer>("OITConstants"_name)) {
         lists->Set("gFrameFlag"_name, m_frameStamp);

@@ -138,6 +138,9 @@ public:
     void PublishListState(ScreenKey key);
     /// Composites the section's dirty box into `screenTarget`, leaves nothing bound, and advances the stamp.
     void ResolveScreen(ScreenKey key, Engine::BGTarget* screenTarget, Engine::BGZBuffer* zBuffer);
+    /// Draws the images copied into the section's dirty box back into `screenTarget`, and nothing else: for a screen
+    /// of another sample count, which takes them only by drawing. Leaves nothing bound.
+    void RestoreCopiedImages(ScreenKey key, Engine::BGTarget* screenTarget, Engine::BGZBuffer* zBuffer);
 
     /// Lets go of everything, the device included.
     void ReleaseAll();
@@ -159,7 +162,9 @@ private:
     Engine::GIAutoPtrT<Engine::BGRWBuffer> CreateRWBuffer(uint32_t elementCount, uint32_t wordsPerElement) const;
     SharedTargets CreateSharedTargets(uint32_t width, uint32_t height, Engine::BGPixelFormat colorFormat,
                                       Engine::BGPixelFormat zBufferFormat) const;
-    void UpdateBlendConstants(const _ScreenTargets& screen) const;
+    void DrawBlendPass(ScreenKey key, Engine::BGTarget* screenTarget, Engine::BGZBuffer* zBuffer,
+                       bool copiedImagesOnly);
+    void UpdateBlendConstants(const _ScreenTargets& screen, bool copiedImagesOnly) const;
     void BindResolveResources(const _ScreenTargets& screen) const;
 
     Engine::GIAutoPtrT<Engine::BGDeviceInterface> m_device;

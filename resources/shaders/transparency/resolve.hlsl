@@ -17,6 +17,7 @@ float4 gClipBox;       // The section's dirty box: min x, max x, min y, max y, i
 int gLineFadingLevel;  // Each time this many fragments pile up, those behind the nearest fade by gFadingPower.
 int gFadingFunctionType;
 float gFadingPower;
+int gCopiedImagesOnly;  // Puts only the copied images back into the screen, as where they cannot be copied there.
 
 Texture2D<float4> gBackTex;
 Texture2D<float> gDepthTex;
@@ -114,6 +115,12 @@ float4 PixelMain(float4 position : SV_Position) : SV_Target0
     uint2 pixel = uint2(position.xy);
     float4 back = gBackTex.Load(int3(pixel, 0));
     float backDepth = gDepthTex.Load(int3(pixel, 0));
+    if (gCopiedImagesOnly != 0)
+    {
+        if (backDepth >= 0.0)
+            discard;
+        return back;
+    }
 
     uint first = FirstFragment(pixel);
     if (first == OIT_MAX_FRAG_OFFSET)

@@ -94,7 +94,8 @@ void HQLinkedListOITRenderer::CreateResources(Table& table) {
     table.Register<BGConstBufferDesc>("OITBlendConst"_name, {.constants = {{"gClipBox"_name, GIType::kFloat4},
                                                                            {"gLineFadingLevel"_name, GIType::kInt},
                                                                            {"gFadingFunctionType"_name, GIType::kInt},
-                                                                           {"gFadingPower"_name, GIType::kFloat}}});
+                                                                           {"gFadingPower"_name, GIType::kFloat},
+                                                                           {"gCopiedImagesOnly"_name, GIType::kInt}}});
     RegisterTexture("OITBackColorTex"_name, table);
     RegisterTexture("OITBackDepthTex"_name, table);
 }

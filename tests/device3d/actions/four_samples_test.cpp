@@ -188,5 +188,40 @@ TEST_P(FourSamples3D, TheRetainedScenesLineDrawnAtOnceIsThereAtFourSamplesAsAtOn
     EXPECT_GT(green[1], green[0] / 2) << "of " << green[0] << " at one sample";
 }
 
+// A region kept while a section is open is taken from the window as the section is composited, and the next section
+// brings it back into the window: at four samples as at one.
+TEST_P(FourSamples3D, ARegionKeptInASectionComesBackInTheNextSection) {
+    const ZT_Point strip[] = {{-0.5f, -0.5f}, {31.5f, -0.5f}, {-0.5f, 7.5f}, {31.5f, 7.5f}};
+    for (const bool four : {false, true}) {
+        SCOPED_TRACE(four ? "four samples" : "one sample");
+        fourSamples = four;
+        View3D& view = OpenAt(Level::Advanced);
+        view.Get(Options::SetOITEnabled)(true);
+        Reestablish(view);
+        view.Begin();
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kRed), 4, strip);
+        view.Get(Options::CopyQuibBackBufferImage)(&view.Device(), ZT_Int_XY{8, 0}, ZT_Int_XY{23, 7});
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture first = view.Read();
+        EXPECT_EQ(first.AtDevice(16, 4), kRed);
+
+        view.Begin();
+        view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+        view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+        view.EndAndShow();
+        const Picture next = view.Read();
+        KeepPicture(next.Enlarged(4), std::string("kept_next_section_") + (four ? "four" : "one"));
+        int wrong = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 8; x < 24; ++x)
+                wrong += next.AtDevice(x, y) != kRed;
+        EXPECT_EQ(wrong, 0);
+        EXPECT_EQ(next.AtDevice(2, 4), kWindowColor);
+        Close(view);
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -1,6 +1,8 @@
 // Wide lines of the 3D device's engine path in a window with a backing scale of 2: a line weight counts the window's
 // pixels, so the line is twice as many device pixels wide, as it is through the 2D pipeline and the host.
+#include <cmath>
 #include <format>
+#include <numbers>
 
 #include "actions_3d_fixture.h"
 
@@ -33,6 +35,43 @@ TEST_P(ScaledLines3D, AreTheirWeightInTheWindowsPixelsWide) {
         EXPECT_LE(rows, 7);
         Close(view);
     }
+}
+
+// A smooth line that turns sharply is rounded outside the turn by how far its pixels lie past the point on the
+// target: at a backing scale of 2 its points are window pixels, half as many as the target's, so the line draws as
+// the one through the doubled points does at a scale of 1, whole up to the turn.
+TEST_P(ScaledLines3D, TurnSmoothLinesSharplyAsThroughTheirDevicePixels) {
+    const auto turning = [](float scale) {
+        // About the centre of device pixel (80, 40), 15 window pixels in along x and out at 150 or -140 degrees.
+        const ZT_Point vertex{80.5f / scale, 40.5f / scale, 0};
+        std::vector<ZT_Point> points{{vertex.x - 30 / scale, vertex.y, 0}, vertex};
+        for (const double degrees : {150.0, -140.0}) {
+            const double angle = degrees * std::numbers::pi / 180;
+            const ZT_Point& from = points.back();
+            points.push_back({from.x + static_cast<float>(30 / scale * std::cos(angle)),
+                              from.y + static_cast<float>(30 / scale * std::sin(angle)), 0});
+        }
+        return points;
+    };
+    const auto drawn = [&](float scale) {
+        View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false, scale);
+        if (scale == 1) {
+            view.SetSize(128, 96);
+            Reestablish(view);
+        }
+        ZT_Rendition pen = Pen(view, 0x80000000);
+        pen.set_anti_aliasing(true);
+        const std::vector<ZT_Point> points = turning(scale);
+        const Picture picture =
+            Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen, static_cast<uint32_t>(points.size()), points.data());
+        KeepPicture(picture, std::format("sharp smooth turns at scale {}", scale));
+        Close(view);
+        return picture;
+    };
+    const Picture doubled = drawn(1);
+    const Picture scaled = drawn(2);
+    ASSERT_EQ(scaled.Width(), doubled.Width());
+    EXPECT_TRUE(SamePicture(scaled, doubled, 2));
 }
 
 }  // namespace
