@@ -55,6 +55,12 @@ protected:
     /// Takes effect at the next establish.
     void SetGeometryFlags(View3D& view, int32_t flags);
     void Reestablish(View3D& view) { ASSERT_TRUE(view.Establish()); }
+    /// Turns the per-pixel lists of long-term sections on: they take effect at an establish, so the view is
+    /// established again.
+    void TurnOnLists(View3D& view) {
+        view.Get(Options::SetOITEnabled)(true);
+        Reestablish(view);
+    }
 
     static VX_Driver& DriverOf(View3D& view) { return static_cast<VX_Driver&>(view.Device()); }
     static ZT_Rendition Pen(View3D& view, uint32_t color);

@@ -196,8 +196,7 @@ TEST_P(FourSamples3D, ARegionKeptInASectionComesBackInTheNextSection) {
         SCOPED_TRACE(four ? "four samples" : "one sample");
         fourSamples = four;
         View3D& view = OpenAt(Level::Advanced);
-        view.Get(Options::SetOITEnabled)(true);
-        Reestablish(view);
+        TurnOnLists(view);
         view.Begin();
         view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
         view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kRed), 4, strip);

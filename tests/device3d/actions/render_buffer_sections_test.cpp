@@ -64,8 +64,7 @@ TEST_P(RenderBufferSections, AreDrawnInLongTermDataWithOrWithoutTheListsAsOutsid
         SCOPED_TRACE(mode.what);
         View3D& view = OpenAt(Level::Advanced, /*quibMode=*/true);
         if (mode.lists) {
-            view.Get(Options::SetOITEnabled)(true);
-            Reestablish(view);
+            TurnOnLists(view);
         }
         ZT_Rendition rendition = view.FrontCamera(kWindow, 0xFF806040);
         rendition.set_transparency(true);

@@ -21,8 +21,7 @@ protected:
     /// A view at `level` outside Quib mode with the per-pixel lists on, into which long-term data go on Direct3D 11.
     View3D& OpenWithLists(Level level) {
         View3D& view = OpenAt(level, /*quibMode=*/false);
-        view.Get(Options::SetOITEnabled)(true);
-        Reestablish(view);
+        TurnOnLists(view);
         return view;
     }
 
@@ -428,8 +427,7 @@ TEST_P(Routing3D, TakesTheSoundWayWithDegenerateArguments) {
 /// primitive, so long-term data stays off the 2D pipeline there.
 TEST_P(Routing3D, ForgetsTheListsOfAdvancedWhenEstablishedAtBasic) {
     View3D& view = OpenAt(Level::Advanced);
-    view.Get(Options::SetOITEnabled)(true);
-    Reestablish(view);
+    TurnOnLists(view);
     VX_Driver& driver = DriverOf(view);
     view.Begin();
     view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());

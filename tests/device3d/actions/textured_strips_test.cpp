@@ -85,8 +85,7 @@ TEST_P(TexturedStrips3D, DrawsOnlyItsOwnBatchInsideALongTermSection) {
         const std::string name = fill == Fill::Stipple ? "stippled" : fill == Fill::Image ? "image" : "one_color";
         SCOPED_TRACE(name);
         View3D& view = OpenAt(Level::Advanced);
-        view.Get(Options::SetOITEnabled)(true);
-        Reestablish(view);
+        TurnOnLists(view);
         VX_Driver& driver = DriverOf(view);
         // The line is drawn in the strip's own rendition, which changes no state and so flushes nothing by itself.
         ZT_Rendition filled = Pen(view, fill == Fill::Stipple ? kRed : kBlack);
@@ -155,8 +154,7 @@ TEST_P(TexturedStrips3D, DrawsARefusedStripInALongTermSectionOnlyOnTheEnginePath
     for (const Setup setup :
          {Setup{Level::Advanced, false}, Setup{Level::Fallback, false}, Setup{Level::Medium, true}}) {
         View3D& view = OpenAt(setup.level, setup.quibMode);
-        view.Get(Options::SetOITEnabled)(true);
-        Reestablish(view);
+        TurnOnLists(view);
         ZT_Rendition imaged = Pen(view, kBlack);
         imaged.set_material(ZT_Basic_Textured_Material(ZT_Simple_Image_Texture(green)));
         ZT_Rendition stippled = Pen(view, kRed);
@@ -231,8 +229,7 @@ TEST_P(TexturedStrips3D, KeepsTheStripsOfALongTermSectionAroundARegionKeptInIt) 
     for (const Level level : {Level::Advanced, Level::Fallback}) {
         SCOPED_TRACE(NameOf(level));
         View3D& view = OpenAt(level);
-        view.Get(Options::SetOITEnabled)(true);
-        Reestablish(view);
+        TurnOnLists(view);
         view.Begin();
         view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
         view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kRed), 4, before);
@@ -520,8 +517,7 @@ TEST_P(TexturedStrips3D, KeepsOnThe2DPipelineAStripWhoseTextureTheEnginePathRefu
 /// 2 x 2 image, white column then black, over 32 x 32 pixels: pixel x samples texel position (x + 0.5) / 16 - 0.5.
 TEST_P(TexturedStrips3D, InADirect3D12LongTermSectionShowsAStripAtTheNearestTexelAndNothingPastItsImage) {
     View3D& view = OpenAt(Level::Advanced, /*quibMode=*/true);
-    view.Get(Options::SetOITEnabled)(true);
-    Reestablish(view);
+    TurnOnLists(view);
     const bool asAsked = !GetParam().IsDirect3D12();
     const auto drawInSection = [&](const ZT_Texture& texture, std::span<const ZT_Point> strip,
                                    std::span<const ZT_Parameter> parameters, const std::string& name) {

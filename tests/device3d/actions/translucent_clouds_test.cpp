@@ -32,8 +32,7 @@ TEST_P(TranslucentClouds, BlendAsTheirSettingsSayInEverySection) {
         SCOPED_TRACE(mode.what);
         View3D& view = OpenAt(Level::Advanced, /*quibMode=*/true);
         if (mode.lists) {
-            view.Get(Options::SetOITEnabled)(true);
-            Reestablish(view);
+            TurnOnLists(view);
         }
         QRN::Devices::IPointCloudModule::Scan scan;
         for (const float x : {10.0f, 20.0f, 30.0f})

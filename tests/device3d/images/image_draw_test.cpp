@@ -384,8 +384,7 @@ TEST_P(ImageDraw3D, AOneColorImageInLongTermDataTakesItsFirstPixel) {
     for (const int scale : {1, 2}) {
         SCOPED_TRACE(scale);
         View3D& view = OpenAt(Level::Advanced, /*quibMode=*/true, float(scale));
-        view.Get(Options::SetOITEnabled)(true);
-        Reestablish(view);
+        TurnOnLists(view);
         view.Begin();
         view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
         view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), ZT_DCI_Point{10, 20, 0}, image);

@@ -182,8 +182,7 @@ TEST_P(ScreenCopies3D, ARegionDrawnBackWhileCopyingTheLongTermImageLiesUnderTheN
     for (const bool quibMode : kBothPaths) {
         SCOPED_TRACE(PathName(quibMode));
         View3D& view = OpenAt(Level::Advanced, quibMode);
-        view.Get(Options::SetOITEnabled)(true);
-        Reestablish(view);
+        TurnOnLists(view);
         view.Begin();
         DrawBox(view, Pen(view, kRed), {10, 30, 15, 35});
         DrawBox(view, Pen(view, kGreen), {25, 50, 25, 45});
@@ -236,8 +235,7 @@ TEST_P(ScreenCopies3D, ACopyOfTheLongTermImageThatKeepsNothingLeavesTheNextSecti
             std::vector<Picture> pictures;
             for (const bool copy : {false, true}) {
                 View3D& view = OpenAt(level, quibMode);
-                view.Get(Options::SetOITEnabled)(true);
-                Reestablish(view);
+                TurnOnLists(view);
                 view.Begin();
                 view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
                 if (copy) {
