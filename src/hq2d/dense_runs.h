@@ -28,10 +28,12 @@ inline constexpr double kDenseSegment = 1;
 /// moves a smooth edge by about as much as the rounding of a channel.
 inline constexpr double kDenseRunTolerance = 0.125;
 
-/// The points of a polyline that stay: inline up to 64, on the heap beyond.
+/// The points of a polyline that stay: inline up to `kInline`, on the heap beyond.
 template <class Point>
 class KeptPoints {
 public:
+    static constexpr size_t kInline = 64;
+
     void Push(const Point& point) {
         if (m_spill.empty() && m_count < m_inline.size()) {
             m_inline[m_count++] = point;
@@ -45,7 +47,7 @@ public:
     std::span<const Point> Span() const { return {m_spill.empty() ? m_inline.data() : m_spill.data(), m_count}; }
 
 private:
-    std::array<Point, 64> m_inline{};
+    std::array<Point, kInline> m_inline{};
     std::vector<Point> m_spill;
     size_t m_count = 0;
 };
