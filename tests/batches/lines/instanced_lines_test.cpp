@@ -585,8 +585,8 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineOfLogicalIntegersTurns) {
         int y;
     };
     // Coming in along x for 30 units (15 pixels) and turning by as much on the logical axes; past 120 degrees, rounded.
-    const Turn turns[] = {{0, 61, 141}, {30, 161, 141}, {90, 261, 61}, {-60, 61, 81}, {-110, 181, 101},
-                          {150, 341, 141}};
+    const Turn turns[] = {{0, 61, 141},  {30, 161, 141},   {90, 261, 61},
+                          {-60, 61, 81}, {-110, 181, 101}, {150, 341, 141}};
     std::vector<Join> joins;
     for (const Turn& at : turns) {
         const Heading b = Degrees(at.degrees);
