@@ -305,6 +305,7 @@ TEST_P(RenderBufferTriangles, TranslucentMaterialsLetTheWindowThroughWhateverThe
         std::vector<ZT_Light> lights;
         bool perPixel;
         std::array<double, 3> opaque;  ///< What the surface shows drawn opaque.
+        bool flagged = false;          ///< The buffer's shading flag asks for the lit family.
     } cases[] = {
         {"unlit, the rendition's colour", false, {}, false, {128, 96, 64}},
         {"unlit, vertex colours", true, {}, false, {51, 102, 204}},
@@ -312,6 +313,8 @@ TEST_P(RenderBufferTriangles, TranslucentMaterialsLetTheWindowThroughWhateverThe
         {"lit at the vertices, vertex colours", true, {quarter}, false, litQuarter(kVertexColor)},
         {"per pixel", false, {quarter}, true, litQuarter(0xFFFFFFFF)},
         {"per pixel, vertex colours", true, {quarter}, true, litQuarter(kVertexColor)},
+        {"the shading flag", false, {quarter}, false, litQuarter(0xFFFFFFFF), true},
+        {"the shading flag, vertex colours", true, {quarter}, false, litQuarter(kVertexColor), true},
         {"per pixel, two whole lights", false, {whole, whole}, true, {255, 255, 255}},
         {"per pixel, two whole lights, vertex colours", true, {whole, whole}, true, {255, 255, 255}},
     };
@@ -324,7 +327,8 @@ TEST_P(RenderBufferTriangles, TranslucentMaterialsLetTheWindowThroughWhateverThe
         ASSERT_TRUE(view.Establish());
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
-            const ZT_RenderBuffer buffer = Square(24, c.colored);
+            ZT_RenderBuffer buffer = Square(24, c.colored);
+            buffer.Detach().set_shading(c.flagged);
             for (const char* draw : {"first", "from its copy", "opaque"}) {
                 const bool translucent = draw[0] != 'o';
                 ZT_Rendition rendition = LitFront(view, c.lights, c.perPixel);
