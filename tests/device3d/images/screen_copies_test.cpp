@@ -85,18 +85,25 @@ TEST_P(ScreenCopies3D, ASavedRegionComesBackWhereItWasTaken) {
             EXPECT_EQ(saved->width(), 1);
             EXPECT_FALSE(saved->has(ZT_Image_Flag::WholeDevice));
 
-            view.Begin();
-            DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
-            view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {20, 40, 0}, saved);
-            view.EndAndShow();
-            const Picture restored = view.Read();
-            // Host columns 20..39 and rows 20..40 are target rows 7..27 of the 48.
-            const RegionMatch match = MatchRegion(restored, original, {20, 7, 40, 28}, scale, kBlue);
-            const auto device = [scale](int edge) { return static_cast<int>(static_cast<float>(edge) * scale); };
-            const int inside = (device(40) - device(20)) * (device(28) - device(7));
-            EXPECT_EQ(match.inside, inside);
-            EXPECT_EQ(match.outside, device(64) * device(48) - inside);
-            KeepPicture(restored, PathName(quibMode) + "_x" + std::to_string(scale));
+            // Drawn back clipped to the region as well: the clip's size in window pixels holds all its device pixels.
+            for (const bool clipped : {false, true}) {
+                SCOPED_TRACE(clipped);
+                view.Begin();
+                DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+                ZT_Rendition pen = Pen(view, kBlack);
+                if (clipped)
+                    pen.set_clip_rectangle({20, 39, 20, 40});
+                view->draw(ZT_Actions::ImageDCI, pen, {20, 40, 0}, saved);
+                view.EndAndShow();
+                const Picture restored = view.Read();
+                // Host columns 20..39 and rows 20..40 are target rows 7..27 of the 48.
+                const RegionMatch match = MatchRegion(restored, original, {20, 7, 40, 28}, scale, kBlue);
+                const auto device = [scale](int edge) { return static_cast<int>(static_cast<float>(edge) * scale); };
+                const int inside = (device(40) - device(20)) * (device(28) - device(7));
+                EXPECT_EQ(match.inside, inside);
+                EXPECT_EQ(match.outside, device(64) * device(48) - inside);
+                KeepPicture(restored, PathName(quibMode) + "_x" + std::to_string(scale) + (clipped ? "_clipped" : ""));
+            }
             Close(view);
         }
     }
