@@ -96,18 +96,24 @@ RegionCopy WindowGeometry::RestoreRegion(const ZT_DCI_Point& position, IntSize s
     destination.bottom = SaturateToInt(double(destination.top) + height);
     destination = ClampRectToDevice(destination);
 
-    PixelBox source = destination;
     if (!wholeDevice) {
         destination.left = std::max(destination.left, origin.x);
         destination.top = std::max(destination.top, origin.y);
-        source = {SaturateToInt(double(destination.left) - nearCorner.x),
-                  SaturateToInt(double(destination.top) - nearCorner.y),
-                  SaturateToInt(double(destination.right) - nearCorner.x),
-                  SaturateToInt(double(destination.bottom) - nearCorner.y)};
     }
     destination = ScaleIntRect(destination);
+    PixelBox source = destination;
+    if (!wholeDevice) {
+        // The surface's first device pixel is the one of the region's near corner, as the read-back counted it: the
+        // offsets are taken between device pixels, since at a backing scale that is not whole the window pixels'
+        // distance times the scale can fall a pixel short of theirs.
+        const PixelBox first = ScaleIntRect({nearCorner.x, nearCorner.y, 0, 0});
+        source = {SaturateToInt(double(destination.left) - first.left),
+                  SaturateToInt(double(destination.top) - first.top),
+                  SaturateToInt(double(destination.right) - first.left),
+                  SaturateToInt(double(destination.bottom) - first.top)};
+    }
     const IntPoint corner{destination.left, destination.top};
-    return {FitCopy(ScaleIntRect(source), savedSize, corner, targetSize), corner};
+    return {FitCopy(source, savedSize, corner, targetSize), corner};
 }
 
 Rect4f WindowGeometry::Viewport() const {

@@ -409,9 +409,9 @@ uint32_t CutCode(const LinePointRecord& previous, const LinePointRecord& vertex,
 }
 
 /// Writes a run of `count` points as smooth segments, from point `pointAt(i)` with `colorAt(i)` to the next, each as
-/// `kindOf(i)` says; a run that does not fit goes on in the emptied batch from its last point. In float mode, each
-/// segment that goes on meets the next on the mitre where the turn allows: through their records where both lie in
-/// one fill, else on the cut line that both carry. `cuts` gives the cut of the run's first point, for its first
+/// `kindOf(i)` says; a run that does not fit goes on in the emptied batch from its last point. Each segment that
+/// goes on meets the next on the mitre where the turn allows: through their records where both lie in one fill, else,
+/// in float mode, on the cut line that both carry. `cuts` gives the cut of the run's first point, for its first
 /// segment, and of the end of segment `cuts.endSegment`, where the neighbours there are in other runs or close the
 /// line.
 template <class PointAt, class ColorAt, class KindOf>
@@ -420,7 +420,9 @@ void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordi
     const auto recordOf = [&](uint32_t i) {
         return PointRecord(pointAt(i), colorAt(i), place, integerCoordinates, false);
     };
-    const bool mitres = !integerCoordinates;
+    // A cut code names a direction in pixels, which the writer knows only for points in pixels: logical integers
+    // meet on the mitre only where both segments' records lie in one fill.
+    const bool namesCuts = !integerCoordinates;
     uint32_t point = 0;
     uint32_t remaining = count;
     uint32_t carriedCut = 0;  // given to the end of the last fill's last segment, for the start of this fill's first
@@ -444,25 +446,25 @@ void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordi
                 continue;
             SmoothSegmentJoins joins{.continues = kind == SmoothSegment::GoesOn};
             const bool nextDraws = segment + 2 < count && kindOf(segment + 1) != SmoothSegment::Gap;
-            if (mitres && i == 0 && point > 0 && carriedCut != 0) {
+            if (namesCuts && i == 0 && point > 0 && carriedCut != 0) {
                 joins.mitreAtStart = true;
                 joins.startCut = carriedCut;
-            } else if (mitres && i > 0 && kindOf(segment - 1) == SmoothSegment::GoesOn) {
+            } else if (i > 0 && kindOf(segment - 1) == SmoothSegment::GoesOn) {
                 joins.mitreAtStart = true;
-            } else if (mitres && segment == 0 && cuts.start != 0) {
+            } else if (namesCuts && segment == 0 && cuts.start != 0) {
                 joins.mitreAtStart = true;
                 joins.startCut = cuts.start;
             }
-            if (mitres && joins.continues && i + 1 < segments && nextDraws) {
+            if (joins.continues && i + 1 < segments && nextDraws) {
                 joins.mitreAtEnd = true;
-            } else if (mitres && joins.continues && i + 1 == segments && goesOnAfter && nextDraws) {
+            } else if (namesCuts && joins.continues && i + 1 == segments && goesOnAfter && nextDraws) {
                 // The next segment starts the next fill: both carry the cut.
                 cutForNext = CutCode(recordOf(segment), recordOf(segment + 1), recordOf(segment + 2));
                 if (cutForNext != 0) {
                     joins.mitreAtEnd = true;
                     joins.endCut = cutForNext;
                 }
-            } else if (mitres && joins.continues && segment == cuts.endSegment && cuts.end != 0) {
+            } else if (namesCuts && joins.continues && segment == cuts.endSegment && cuts.end != 0) {
                 joins.mitreAtEnd = true;
                 joins.endCut = cuts.end;
             }

@@ -1,13 +1,98 @@
 #include "batches/textured_edge_batch.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
+#include <vector>
 
+#include "base/guard_band.h"
 #include "batches/batch_acquisition.h"
 #include "batches/line_records.h"
 #include "batches/polyline_batch.h"
 #include "effects/textured_edge_effect.h"
 
 namespace Brivant::Graphics {
+
+namespace {
+
+/// The effect widens each segment in single precision from its ends: where an end lies further from the window than
+/// this, the band of a line crossing it loses its width, and the line is not drawn.
+constexpr double kEdgeFarReach = 0x1p20;
+/// How far beyond the window such a line is cut: near enough for single precision, far enough that the square ends
+/// of the cut pieces lie well outside the window.
+constexpr double kEdgeCutMargin = 0x1p16;
+
+/// Writes one piece of `count` points, point i at `pointAt(i)` in `colorAt(i)` with its index `indexAt(i)` along the
+/// whole line of `lineCount` points; `sign` is -1 for the wide stroke. Each point is asked for in order, and once
+/// more where a piece that does not fit goes on in the emptied batch.
+template <class PointAt, class ColorAt, class IndexAt>
+void WriteEdgePiece(BatchDriver& driver, VX_Buffers& set, const VertexPlacement& place, uint32_t count,
+                    uint32_t lineCount, float sign, PointAt pointAt, ColorAt colorAt, IndexAt indexAt) {
+    const auto vertex = [&](uint32_t i, uint32_t pointsCounted) {
+        WritePointVertex(set, place, pointAt(i), colorAt(i), false);
+        set.AppendFloat(static_cast<float>(indexAt(i)));
+        set.AppendFloat(sign * static_cast<float>(pointsCounted));
+    };
+    // A segment takes one vertex and four indices; the piece's last point one more vertex.
+    const auto lacksRoom = [&set] { return set.VertexRoom() < 2 || set.IndexRoom() < 4; };
+    if (lacksRoom())
+        driver.FlushBuffers(set, true);
+    uint32_t first = 0;
+    for (;;) {
+        const uint32_t remaining = count - first;
+        const uint32_t segments = TexturedEdgeSegments(remaining, set.VertexRoom(), set.IndexRoom());
+        const uint32_t base = set.NextVertexIndex();
+        for (uint32_t i = 0; i < segments; ++i) {
+            vertex(first + i, lineCount);
+            set.AppendIndex(i > 0 ? base + i - 1 : base);
+            set.AppendIndex(base + i);
+            set.AppendIndex(base + i + 1);
+            set.AppendIndex(std::min(base + i + 2, base + segments));
+        }
+        vertex(first + segments, remaining - segments);
+        first += segments;
+        if (count - first <= 1 || segments == 0)
+            return;
+        driver.FlushBuffers(set, true);
+        if (lacksRoom())
+            driver.FlushBuffers(set, true);
+    }
+}
+
+/// One piece of a far-reaching line that lies in the band around the window, with each point's index along the whole
+/// line: a cut end between points i and i + 1 lies at i and the part of the segment before it.
+struct EdgePiece {
+    std::vector<ZT_Point_D> points;
+    std::vector<ZT_RGB32> colors;
+    std::vector<double> indices;
+};
+
+template <class P>
+std::vector<EdgePiece> EdgePieces(const GuardBand& band, std::span<const P> line, const ZT_RGB32* colors,
+                                  int32_t colorStride) {
+    const auto colorOf = [&](size_t i) { return colors[colorStride != 0 ? i : 0]; };
+    std::vector<EdgePiece> pieces;
+    size_t previous = line.size();
+    bool previousReachedItsEnd = false;
+    ForEachSegmentInBand(band, line, [&](size_t i, const BandCut& cut) {
+        const std::array<ZT_RGB32, 2> endColors = ColorsAtEnds(cut, colorOf(i), colorOf(i + 1));
+        // A segment goes on from the one before where both keep the point they share.
+        if (!(previous + 1 == i && previousReachedItsEnd && cut.from == 0)) {
+            pieces.emplace_back();
+            pieces.back().points.push_back(cut.start);
+            pieces.back().colors.push_back(endColors[0]);
+            pieces.back().indices.push_back(static_cast<double>(i) + cut.from);
+        }
+        pieces.back().points.push_back(cut.end);
+        pieces.back().colors.push_back(endColors[1]);
+        pieces.back().indices.push_back(static_cast<double>(i) + cut.to);
+        previous = i;
+        previousReachedItsEnd = cut.to == 1;
+    });
+    return pieces;
+}
+
+}  // namespace
 
 template <class P>
 void EnqueueTexturedEdgePolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
@@ -25,35 +110,26 @@ void EnqueueTexturedEdgePolyline(BatchDriver& driver, uint32_t count, const P* p
         return;
     const VertexPlacement place = driver.Placement();
     const float sign = wide ? -1.0f : 1.0f;
-    const auto vertex = [&](uint32_t i, uint32_t pointsCounted) {
-        WritePointVertex(*set, place, points[i], colors[i * static_cast<uint32_t>(colorStride)], false);
-        set->AppendFloat(static_cast<float>(i));
-        set->AppendFloat(sign * static_cast<float>(pointsCounted));
-    };
-    // A segment takes one vertex and four indices; the piece's last point one more vertex.
-    const auto lacksRoom = [set] { return set->VertexRoom() < 2 || set->IndexRoom() < 4; };
-    if (lacksRoom())
-        driver.FlushBuffers(*set, true);
-    uint32_t first = 0;
-    for (;;) {
-        const uint32_t remaining = count - first;
-        const uint32_t segments = TexturedEdgeSegments(remaining, set->VertexRoom(), set->IndexRoom());
-        const uint32_t base = set->NextVertexIndex();
-        for (uint32_t i = 0; i < segments; ++i) {
-            vertex(first + i, count);
-            set->AppendIndex(i > 0 ? base + i - 1 : base);
-            set->AppendIndex(base + i);
-            set->AppendIndex(base + i + 1);
-            set->AppendIndex(std::min(base + i + 2, base + segments));
-        }
-        vertex(first + segments, remaining - segments);
-        first += segments;
-        if (count - first <= 1 || segments == 0)
-            return;
-        driver.FlushBuffers(*set, true);
-        if (lacksRoom())
-            driver.FlushBuffers(*set, true);
+
+    // A line that reaches far beyond the window is cut to the band around it, each piece a line of its own whose
+    // points keep their places along the whole line, and so the stroke.
+    const std::span<const P> line(points, count);
+    const IntSize device = driver.DeviceSize();
+    if (driver.Facts().projection == ProjectionKind::Pixel &&
+        !GuardBand::AroundWindow(device.width, device.height, kEdgeFarReach).HoldsAll(line)) {
+        const GuardBand band = GuardBand::AroundWindow(device.width, device.height, kEdgeCutMargin);
+        for (const EdgePiece& piece : EdgePieces(band, line, colors, colorStride))
+            WriteEdgePiece(
+                driver, *set, place, static_cast<uint32_t>(piece.points.size()), count, sign,
+                [&](uint32_t i) -> const ZT_Point_D& { return piece.points[i]; },
+                [&](uint32_t i) -> const ZT_RGB32& { return piece.colors[i]; },
+                [&](uint32_t i) { return piece.indices[i]; });
+        return;
     }
+    WriteEdgePiece(
+        driver, *set, place, count, count, sign, [&](uint32_t i) -> const P& { return points[i]; },
+        [&](uint32_t i) -> const ZT_RGB32& { return colors[i * static_cast<uint32_t>(colorStride)]; },
+        [](uint32_t i) { return static_cast<double>(i); });
 }
 
 template void EnqueueTexturedEdgePolyline<ZT_DCI_Point>(BatchDriver&, uint32_t, const ZT_DCI_Point*, const ZT_RGB32*,

@@ -1,14 +1,97 @@
 #include "batches/wiggle_batch.h"
 
+#include <array>
 #include <cmath>
+#include <span>
 #include <type_traits>
+#include <vector>
 
+#include "base/guard_band.h"
 #include "batches/batch_acquisition.h"
 #include "batches/line_records.h"
 #include "batches/polyline_batch.h"
 #include "effects/wiggle_effect.h"
 
 namespace Brivant::Graphics {
+
+namespace {
+
+/// The effect places each pixel of the band in single precision from the segment's ends: where an end lies further
+/// from the window than this, a line crossing it comes out in dashes, or not at all.
+constexpr double kWiggleFarReach = 0x1p20;
+/// How far beyond the window such a line is cut: near enough for single precision, and far enough that the wave,
+/// which swells from each segment's ends to its middle, keeps its full height inside the window.
+constexpr double kWiggleCutMargin = 0x1p16;
+
+/// Writes one run of `count` points, point i at `pointAt(i)` in `colorAt(i)` and `distanceAt(i)` along the whole
+/// polyline; each is asked for in order, and once more where a chunk starts again from it.
+template <class PointAt, class ColorAt, class DistanceAt>
+void WriteWiggleRun(VX_Buffers& set, const VertexPlacement& place, uint32_t count, PointAt pointAt, ColorAt colorAt,
+                    DistanceAt distanceAt) {
+    const auto vertex = [&](uint32_t i) {
+        const auto& point = pointAt(i);
+        using Wide = std::conditional_t<std::is_same_v<decltype(point.x), double>, double, float>;
+        const WiggleVertex record{
+            .x = static_cast<float>(static_cast<Wide>(point.x) + static_cast<Wide>(place.offsetX)),
+            .y = static_cast<float>(static_cast<Wide>(point.y) + static_cast<Wide>(place.offsetY)),
+            .depth = static_cast<float>(static_cast<Wide>(point.z) * static_cast<Wide>(place.depthScale) +
+                                        static_cast<Wide>(place.drawOrderDepth)),
+            .color = colorAt(i).argb(),
+            .distance = static_cast<float>(distanceAt(i)),
+            .drawOrderZ = place.drawOrderDepth};
+        set.MarkPending();
+        set.AppendFloat(record.x);
+        set.AppendFloat(record.y);
+        set.AppendFloat(record.depth);
+        set.AppendWord(record.color);
+        set.AppendFloat(record.distance);
+        set.AppendFloat(record.drawOrderZ);
+    };
+    WriteLineRun(set, count, vertex, [](uint32_t) { return true; });
+}
+
+/// One piece of a far-reaching line that lies in the band around the window, with each point's distance along the
+/// whole line.
+struct WigglePiece {
+    std::vector<ZT_Point_D> points;
+    std::vector<ZT_RGB32> colors;
+    std::vector<double> distances;
+};
+
+/// The pieces of `line` in `band`; the distance of each cut end is its distance along the whole line.
+template <class P>
+std::vector<WigglePiece> WigglePieces(const GuardBand& band, std::span<const P> line, const ZT_RGB32* colors,
+                                      int32_t colorStride) {
+    const auto colorOf = [&](size_t i) { return colors[colorStride != 0 ? i : 0]; };
+    std::vector<WigglePiece> pieces;
+    size_t walked = 0;
+    double distance = 0;
+    size_t previous = line.size();
+    bool previousReachedItsEnd = false;
+    ForEachSegmentInBand(band, line, [&](size_t i, const BandCut& cut) {
+        for (; walked < i; ++walked)
+            distance += std::hypot(static_cast<double>(line[walked + 1].x) - static_cast<double>(line[walked].x),
+                                   static_cast<double>(line[walked + 1].y) - static_cast<double>(line[walked].y));
+        const double length = std::hypot(static_cast<double>(line[i + 1].x) - static_cast<double>(line[i].x),
+                                         static_cast<double>(line[i + 1].y) - static_cast<double>(line[i].y));
+        const std::array<ZT_RGB32, 2> endColors = ColorsAtEnds(cut, colorOf(i), colorOf(i + 1));
+        // A segment goes on from the one before where both keep the point they share.
+        if (!(previous + 1 == i && previousReachedItsEnd && cut.from == 0)) {
+            pieces.emplace_back();
+            pieces.back().points.push_back(cut.start);
+            pieces.back().colors.push_back(endColors[0]);
+            pieces.back().distances.push_back(distance + cut.from * length);
+        }
+        pieces.back().points.push_back(cut.end);
+        pieces.back().colors.push_back(endColors[1]);
+        pieces.back().distances.push_back(distance + cut.to * length);
+        previous = i;
+        previousReachedItsEnd = cut.to == 1;
+    });
+    return pieces;
+}
+
+}  // namespace
 
 template <class P>
 void EnqueueWigglePolyline(BatchDriver& driver, uint32_t count, const P* points, const ZT_RGB32* colors,
@@ -21,35 +104,38 @@ void EnqueueWigglePolyline(BatchDriver& driver, uint32_t count, const P* points,
     if (!set)
         return;
     const VertexPlacement place = driver.Placement();
-    using Wide = std::conditional_t<std::is_same_v<decltype(points->x), double>, double, float>;
 
+    // A line that reaches far beyond the window is cut to the band around it, each piece a line of its own that
+    // keeps its distance along the whole line, and so its wave.
+    const std::span<const P> line(points, count);
+    const IntSize device = driver.DeviceSize();
+    if (driver.Facts().projection == ProjectionKind::Pixel &&
+        !GuardBand::AroundWindow(device.width, device.height, kWiggleFarReach).HoldsAll(line)) {
+        const GuardBand band = GuardBand::AroundWindow(device.width, device.height, kWiggleCutMargin);
+        for (const WigglePiece& piece : WigglePieces(band, line, colors, colorStride))
+            WriteWiggleRun(
+                *set, place, static_cast<uint32_t>(piece.points.size()),
+                [&](uint32_t i) -> const ZT_Point_D& { return piece.points[i]; },
+                [&](uint32_t i) -> const ZT_RGB32& { return piece.colors[i]; },
+                [&](uint32_t i) { return piece.distances[i]; });
+        return;
+    }
+
+    using Wide = std::conditional_t<std::is_same_v<decltype(points->x), double>, double, float>;
     // The chunks ask for each point in order, the point where one starts again twice: the distance walks with them.
     uint32_t walked = 0;
     Wide distance = 0;
-    const auto vertex = [&](uint32_t i) {
-        for (; walked < i; ++walked) {
-            const Wide dx = static_cast<Wide>(points[walked + 1].x) - static_cast<Wide>(points[walked].x);
-            const Wide dy = static_cast<Wide>(points[walked + 1].y) - static_cast<Wide>(points[walked].y);
-            distance += std::sqrt(dx * dx + dy * dy);
-        }
-        const P& point = points[i];
-        const WiggleVertex record{
-            .x = static_cast<float>(static_cast<Wide>(point.x) + static_cast<Wide>(place.offsetX)),
-            .y = static_cast<float>(static_cast<Wide>(point.y) + static_cast<Wide>(place.offsetY)),
-            .depth = static_cast<float>(static_cast<Wide>(point.z) * static_cast<Wide>(place.depthScale) +
-                                        static_cast<Wide>(place.drawOrderDepth)),
-            .color = colors[i * static_cast<uint32_t>(colorStride)].argb(),
-            .distance = static_cast<float>(distance),
-            .drawOrderZ = place.drawOrderDepth};
-        set->MarkPending();
-        set->AppendFloat(record.x);
-        set->AppendFloat(record.y);
-        set->AppendFloat(record.depth);
-        set->AppendWord(record.color);
-        set->AppendFloat(record.distance);
-        set->AppendFloat(record.drawOrderZ);
-    };
-    WriteLineRun(*set, count, vertex, [](uint32_t) { return true; });
+    WriteWiggleRun(
+        *set, place, count, [&](uint32_t i) -> const P& { return points[i]; },
+        [&](uint32_t i) -> const ZT_RGB32& { return colors[i * static_cast<uint32_t>(colorStride)]; },
+        [&](uint32_t i) {
+            for (; walked < i; ++walked) {
+                const Wide dx = static_cast<Wide>(points[walked + 1].x) - static_cast<Wide>(points[walked].x);
+                const Wide dy = static_cast<Wide>(points[walked + 1].y) - static_cast<Wide>(points[walked].y);
+                distance += std::sqrt(dx * dx + dy * dy);
+            }
+            return distance;
+        });
 }
 
 // The preview materials' batch, beside the batch it makes

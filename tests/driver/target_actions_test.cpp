@@ -155,16 +155,23 @@ TEST_P(TargetActions, ASavedRegionComesBackWhereItWasTaken) {
             saved = Read(view, {20, 40}, {39, 20}, ZT_Raster_Format::DynamicColor);
         });
         ASSERT_TRUE(saved);
-        const Picture restored = Render([&](View& view) {
-            DrawBox(view, {0, 63, 0, 47}, kBlue);
-            view.Draw(ZT_Actions::ImageDCI, view.Pen(kRed), {20, 40}, saved);
-        });
-        // Host columns 20..39 and rows 20..40 are target rows 7..27 of the 48.
-        const RegionMatch match = MatchRegion(restored, original, {20, 7, 40, 28}, scale, kBlue);
-        const auto device = [scale](int edge) { return static_cast<int>(static_cast<float>(edge) * scale); };
-        const int inside = (device(40) - device(20)) * (device(28) - device(7));
-        EXPECT_EQ(match.inside, inside);
-        EXPECT_EQ(match.outside, device(64) * device(48) - inside);
+        // Drawn back clipped to the region as well: the clip's size in window pixels holds all its device pixels.
+        for (const bool clipped : {false, true}) {
+            SCOPED_TRACE(clipped);
+            const Picture restored = Render([&](View& view) {
+                DrawBox(view, {0, 63, 0, 47}, kBlue);
+                ZT_Rendition pen = view.Pen(kRed);
+                if (clipped)
+                    pen.set_clip_rectangle({20, 39, 20, 40});
+                view.Draw(ZT_Actions::ImageDCI, pen, {20, 40}, saved);
+            });
+            // Host columns 20..39 and rows 20..40 are target rows 7..27 of the 48.
+            const RegionMatch match = MatchRegion(restored, original, {20, 7, 40, 28}, scale, kBlue);
+            const auto device = [scale](int edge) { return static_cast<int>(static_cast<float>(edge) * scale); };
+            const int inside = (device(40) - device(20)) * (device(28) - device(7));
+            EXPECT_EQ(match.inside, inside);
+            EXPECT_EQ(match.outside, device(64) * device(48) - inside);
+        }
     }
 
     // A region that starts left of the window comes back at its place, as far as it is visible.

@@ -9,6 +9,7 @@
 #include <zarvo/standard_draw.h>
 
 #include <algorithm>
+#include <format>
 #include <functional>
 #include <limits>
 #include <map>
@@ -501,11 +502,8 @@ TEST_F(StandardDraw, AWideLineBetweenEndsFarBeyondTheWindowIsDrawnAsBetweenNearE
             for (const bool inFloats : {true, false}) {
                 const auto [nearLine, nearHits] = draw(kind, inFloats, shape.points(400));
                 ASSERT_GT(nearLine.size(), 250u) << shape.name;
-                // Each segment of a coloured line is a run of its own, and where two meet at a turn they overlap.
-                if (kind == Kind::Plain || std::string(shape.name) != "turning") {
-                    for (const auto& [pixel, hits] : nearHits)
-                        ASSERT_EQ(hits, 1) << pixel.first << ", " << pixel.second;
-                }
+                for (const auto& [pixel, hits] : nearHits)
+                    ASSERT_EQ(hits, 1) << pixel.first << ", " << pixel.second;
                 for (const double reach : {1e9, 1e19, 1e30, 3e38, 1e300}) {
                     if (inFloats && reach > 3.4e38)
                         continue;
@@ -519,6 +517,89 @@ TEST_F(StandardDraw, AWideLineBetweenEndsFarBeyondTheWindowIsDrawnAsBetweenNearE
                             << pixel.first << ", " << pixel.second;
                     }
                 }
+            }
+        }
+    }
+}
+
+// Coloured and Gouraud wide lines join their segments as a plain line does, and paint each pixel once, by one
+// segment: the same pixels, each once, as the plain line of the same points. The right angle is that of the joins
+// above (weight 20 from (5, 30) to (30, 30), up to (30, 60)): the segments overlap on [20, 30] x [30, 40] and the join
+// fills [30, 40] x [20, 30]; the bisector x + y = 60 parts them, the first segment's below it. The zigzag turns more
+// sharply than its weight, the square ends where it began, and the last line turns straight back on itself. The
+// points lie a little off the pixel grid, so that no pixel's centre falls on an edge, where either side may take it.
+TEST_F(StandardDraw, AWideColouredLineJoinsItsSegmentsAsAPlainOneAndPaintsEachPixelOnce) {
+    struct Shape {
+        const char* name;
+        int weight;
+        std::vector<ZT_Point> points;
+    };
+    const Shape shapes[] = {
+        {"right angle", 20, {{5, 30}, {30, 30}, {30, 60}}},
+        {"zigzag", 9, {{10, 10}, {14, 30}, {18, 10}, {22, 30}, {23, 31}, {40, 12}, {12, 12}}},
+        {"closed square", 6, {{10, 10}, {40, 10}, {40, 40}, {10, 40}, {10, 10}}},
+        {"straight back", 8, {{10, 20}, {50, 20}, {30, 20}}},
+    };
+    const ZT_RGB32 colors[] = {kRed, kBlue, kRed, kBlue, kRed, kBlue, kRed};
+    rendition.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Square);
+
+    const auto draw = [&](auto&& send) {
+        renderer.pixels.clear();
+        renderer.hits.clear();
+        send();
+        return renderer.hits;
+    };
+    // The pixels painted other than once, or not where the plain line paints: none.
+    const auto departures = [](const std::map<std::pair<int, int>, int>& hits,
+                               const std::map<std::pair<int, int>, int>& plain) {
+        std::string seen;
+        for (const auto& [pixel, count] : hits) {
+            if (count != 1 || !plain.contains(pixel))
+                seen += std::format("({}, {}) x{} ", pixel.first, pixel.second, count);
+        }
+        for (const auto& [pixel, count] : plain) {
+            if (!hits.contains(pixel))
+                seen += std::format("({}, {}) x0 ", pixel.first, pixel.second);
+        }
+        return seen;
+    };
+    for (const ZT_Line_Join join :
+         {ZT_Line_Join::Miter, ZT_Line_Join::Bevel, ZT_Line_Join::Round, ZT_Line_Join::Diamond}) {
+        rendition.set_line_join(join);
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(testing::Message() << shape.name << ", join " << static_cast<int>(join));
+            rendition.set_line_weight(shape.weight);
+            std::vector<ZT_Point> points;
+            for (const ZT_Point& p : shape.points)
+                points.push_back({p.x + 0.37f, p.y + 0.29f, 0});
+            const int count = static_cast<int>(points.size());
+            const auto plain = draw([&] { renderer.draw(ZT_Actions::Polyline<k2D>, rendition, count, points.data()); });
+            ASSERT_GT(plain.size(), 300u);
+            const auto colorList = draw([&] {
+                renderer.draw(ZT_Actions::ColorizedPolyline<k2D>, rendition, count, points.data(), colors, false);
+            });
+            EXPECT_EQ(departures(colorList, plain), "") << "the colour list: the same pixels, each once";
+            if (std::string(shape.name) == "right angle") {
+                EXPECT_EQ(At(20, 25), kRed.argb()) << "the first body";
+                EXPECT_EQ(At(35, 45), kBlue.argb()) << "the second body";
+                EXPECT_EQ(At(22, 34), kRed.argb()) << "the overlap below the bisector";
+                EXPECT_EQ(At(28, 38), kBlue.argb()) << "the overlap above it";
+                EXPECT_EQ(At(33, 25), kRed.argb()) << "the join below it";
+                if (join != ZT_Line_Join::Bevel) {
+                    EXPECT_EQ(At(38, 29), kBlue.argb()) << "the join above it";
+                }
+            }
+            const auto gouraud =
+                draw([&] { renderer.draw(ZT_Actions::GouraudPolyline<k2D>, rendition, count, points.data(), colors); });
+            EXPECT_EQ(departures(gouraud, plain), "") << "the Gouraud line: the same pixels, each once";
+            if (std::string(shape.name) == "right angle") {
+                // Red to blue from x = 5.37 to 30.37, blue to red from y = 30.29 to 60.29; the join is the turn's blue.
+                const auto blend = [](double t) {
+                    return 0xFF000000u | uint32_t(std::lround(255 * (1 - t))) << 16 | uint32_t(std::lround(255 * t));
+                };
+                EXPECT_LE(Host::ColorDistance(At(22, 34), blend(16.63 / 25)), 2 * kRowBlendTolerance);
+                EXPECT_LE(Host::ColorDistance(At(28, 38), blend(1 - 7.71 / 30)), 2 * kRowBlendTolerance);
+                EXPECT_LE(Host::ColorDistance(At(33, 25), kBlue.argb()), kRowBlendTolerance);
             }
         }
     }

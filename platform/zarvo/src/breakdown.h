@@ -6,6 +6,7 @@
 #include <zarvo/rendition.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -97,25 +98,13 @@ void draw_gouraud_polyline(const Canvas& canvas, const ZT_Rendition& rendition, 
 /// is joined there instead.
 void draw_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points points, bool capped_start,
                    bool capped_end);
-/// A blend along a wide line: `first` where a point lies `from` along `direction` (a unit vector) from `origin`, `last`
-/// at `to`, and in between in proportion; before and beyond them the colour of the nearer end.
-struct Shade {
-    ZT_Point_D origin;
-    ZT_Vector_D direction;
-    double from = 0;
-    double to = 0;
-    ZT_RGB32 first;
-    ZT_RGB32 last;
-
-    double along(const ZT_Point_D& p) const { return (p.x - origin.x) * direction.x + (p.y - origin.y) * direction.y; }
-    ZT_RGB32 at(const ZT_Point_D& p) const {
-        return lerp(first, last, to > from ? std::clamp((along(p) - from) / (to - from), 0.0, 1.0) : 0.0);
-    }
-};
-/// The same run blended by `shade`, as Gouraud strips: a piece is cut where the blend starts and ends, so that its
-/// corners' colours blend across it as the line does, and what lies before and beyond is of one colour.
+/// The colours of segment i of a polyline, from its first point to its second.
+using Segment_Colors = std::function<std::pair<ZT_RGB32, ZT_RGB32>(size_t)>;
+/// The same run with its segments in their colours: each blends from the first of `colors_of(i)` to the second along
+/// it, as Gouraud strips where the two differ. Each point of the outline is still painted once, by one segment: where
+/// two overlap at a turn, the bisector of the turn parts them, and a join takes the colours of the segments beside it.
 void draw_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points points, bool capped_start,
-                   bool capped_end, const Shade& shade);
+                   bool capped_end, const Segment_Colors& colors_of);
 void draw_marker(const Canvas& canvas, const ZT_Rendition& rendition, const ZT_Point_D& center);
 
 // Faces.

@@ -276,57 +276,15 @@ void draw_thin_run(const Canvas& canvas, const ZT_Rendition& rendition, Points p
         draw_thin_segment(canvas, rendition, segment, density);
 }
 
-using Colors_Of = std::function<std::pair<ZT_RGB32, ZT_RGB32>(size_t)>;
-
-/// A wide line without pattern or line types, a segment at a time, as the blended segments below: each is cut to where
-/// it can be seen by its points, not by distances along the line, which between ends 10^19 pixels off round to
-/// thousands of pixels and would cut it off its own line. A cut end, and an end where the segment before or after
-/// shows nothing, is capped as the start or end of a visible stretch is; no cap there reaches the window.
-void draw_solid_wide_in_colors(const Canvas& canvas, const ZT_Rendition& rendition, Points points,
-                               const Colors_Of& colors_of) {
-    ZT_Rendition plain = rendition;
-    plain.use_plain_form();
-    const double margin = std::max(rendition.line_weight(), 1) + 2.0 * (rendition.glow().width + 1.0);
-    const std::optional<Box> box = canvas.visible_box(rendition, margin);
-    std::vector<std::optional<Box_Piece>> pieces;
-    pieces.reserve(points.size() - 1);
-    for (size_t i = 0; i + 1 < points.size(); ++i)
-        pieces.push_back(box ? piece_in_box(*box, points[i], points[i + 1]) : Box_Piece{points[i], points[i + 1]});
-
-    for (size_t i = 0; i < pieces.size(); ++i) {
-        if (!pieces[i])
-            continue;
-        const Box_Piece& piece = *pieces[i];
-        const auto [first, second] = colors_of(i);
-        const ZT_Point_D& start = points[i];
-        const ZT_Point_D& end = points[i + 1];
-        // Halved first, which leaves the direction as it is and lets no two finite points overflow.
-        const ZT_Vector_D half{0.5 * end.x - 0.5 * start.x, 0.5 * end.y - 0.5 * start.y, 0};
-        const double half_length = std::hypot(half.x, half.y);
-        const Shade shade{.origin = piece.start,
-                          .direction = half_length > 0 ? half * (1 / half_length) : ZT_Vector_D{1, 0, 0},
-                          .from = 0,
-                          .to = planar_distance(piece.start, piece.end),
-                          .first = lerp(first, second, piece.from),
-                          .last = lerp(first, second, piece.to)};
-        plain.set_color(shade.first);
-        const bool capped_start = piece.from > 0 || i == 0 || !pieces[i - 1] || pieces[i - 1]->to < 1;
-        const bool capped_end = piece.to < 1 || i + 1 == pieces.size() || !pieces[i + 1] || pieces[i + 1]->from > 0;
-        const ZT_Point_D run[] = {piece.start, piece.end};
-        // A segment of one colour is a strip of it.
-        if (first == second)
-            draw_wide_run(canvas, plain, run, capped_start, capped_end);
-        else
-            draw_wide_run(canvas, plain, run, capped_start, capped_end, shade);
-    }
-}
-
 /// Draws segment i blending from the first to the second colour of `colors_of(i)`. A thin line goes back in pieces,
 /// each a plain polyline of one colour. A wide one goes back as strips, since a driver may hand a wide one-colour
-/// polyline back to the coloured routine, which would then never end: what shows of each segment as one run whose
-/// corners take the colour of where they lie along it, so that a blend costs the driver a strip or two rather than one
-/// for every colour it passes through.
-void draw_in_colors(const Canvas& canvas, const ZT_Rendition& rendition, Points points, const Colors_Of& colors_of) {
+/// polyline back to the coloured routine, which would then never end: each visible stretch as one run, joined at its
+/// turns, whose corners take the colour of where they lie along the line, so that a blend costs the driver a strip or
+/// two a segment rather than one for every colour it passes through. A wide line without pattern or line types is
+/// that one run, which cuts each segment to where it can be seen by its points, not by distances along the line:
+/// between ends 10^19 pixels off those round to thousands of pixels, and would cut it off its own line.
+void draw_in_colors(const Canvas& canvas, const ZT_Rendition& rendition, Points points,
+                    const Segment_Colors& colors_of) {
     const Path path(points);
     if (!path.is_drawable())
         return;
@@ -334,42 +292,32 @@ void draw_in_colors(const Canvas& canvas, const ZT_Rendition& rendition, Points 
     plain.use_plain_form();
     const bool wide = rendition.line_weight() > 1;
     if (wide && rendition.line_pattern() <= 0 && !rendition.line_type_set())
-        return draw_solid_wide_in_colors(canvas, rendition, points, colors_of);
+        return draw_wide_run(canvas, plain, points, true, true, colors_of);
 
     for_each_drawn_stretch(canvas, rendition, path, [&](Stretch run) {
-        size_t i = path.segment_at(run.from);
-        do {
+        const size_t first_segment = path.segment_at(run.from);
+        const auto color_at = [&](size_t i, double distance) {
             const Stretch segment = path.segment(i);
             const double length = segment.to - segment.from;
             const auto [first, second] = colors_of(i);
-            const auto color_at = [&](double distance) {
-                return lerp(first, second, length > 0 ? (distance - segment.from) / length : 0);
-            };
-
+            return lerp(first, second, length > 0 ? (distance - segment.from) / length : 0);
+        };
+        if (wide) {
+            // Segment k of the slice is the part of segment first_segment + k that the stretch takes.
+            return draw_wide_run(canvas, plain, path.slice(run), true, true, [&](size_t k) {
+                const Stretch segment = path.segment(first_segment + k);
+                return std::pair(color_at(first_segment + k, std::max(run.from, segment.from)),
+                                 color_at(first_segment + k, std::min(run.to, segment.to)));
+            });
+        }
+        size_t i = first_segment;
+        do {
+            const Stretch segment = path.segment(i);
             const Stretch part{std::max(run.from, segment.from), std::min(run.to, segment.to)};
-            if (wide) {
-                const ZT_Point_D& start = path.point(i);
-                const ZT_Point_D& end = path.point(i + 1);
-                const Shade shade{.origin = start,
-                                  .direction = length > 0 ? (end - start) * (1 / length) : ZT_Vector_D{1, 0, 0},
-                                  .from = part.from - segment.from,
-                                  .to = part.to - segment.from,
-                                  .first = color_at(part.from),
-                                  .last = color_at(part.to)};
-                plain.set_color(shade.first);
-                const bool capped_start = part.from == run.from;
-                const bool capped_end = part.to == run.to;
-                // A segment of one colour is a strip of it.
-                if (first == second)
-                    draw_wide_run(canvas, plain, path.slice(part), capped_start, capped_end);
-                else
-                    draw_wide_run(canvas, plain, path.slice(part), capped_start, capped_end, shade);
-                continue;
-            }
-            const int steps = blend_steps(color_at(part.from), color_at(part.to), part.to - part.from);
+            const int steps = blend_steps(color_at(i, part.from), color_at(i, part.to), part.to - part.from);
             const auto distance_at = [&](double step) { return std::lerp(part.from, part.to, step / steps); };
             for (int step = 0; step < steps; ++step) {
-                plain.set_color(color_at(distance_at(step + 0.5)));
+                plain.set_color(color_at(i, distance_at(step + 0.5)));
                 canvas.polyline(plain, path.slice(Stretch{distance_at(step), distance_at(step + 1)}));
             }
         } while (++i < path.segment_count() && path.segment(i).from < run.to);

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <numbers>
 
 #include "breakdown.h"
@@ -29,6 +30,22 @@ namespace {
 
 /// A mitre is bevelled where its half angle's cosine falls to this, at a turn of 170 degrees.
 constexpr double kMinMitreCosine = 0.0871557444;
+
+/// A blend along a wide line: `first` where a point lies `from` along `direction` (a unit vector) from `origin`, `last`
+/// at `to`, and in between in proportion; before and beyond them the colour of the nearer end.
+struct Shade {
+    ZT_Point_D origin;
+    ZT_Vector_D direction;
+    double from = 0;
+    double to = 0;
+    ZT_RGB32 first;
+    ZT_RGB32 last;
+
+    double along(const ZT_Point_D& p) const { return (p.x - origin.x) * direction.x + (p.y - origin.y) * direction.y; }
+    ZT_RGB32 at(const ZT_Point_D& p) const {
+        return lerp(first, last, to > from ? std::clamp((along(p) - from) / (to - from), 0.0, 1.0) : 0.0);
+    }
+};
 
 struct Direction {
     double x = 1;
@@ -190,8 +207,12 @@ void draw_shaded_convex(const Canvas& canvas, const ZT_Rendition& rendition, con
                         const Shade& shade) {
     const auto before = [&](const ZT_Point_D& p) { return shade.from - shade.along(p); };
     const auto beyond = [&](const ZT_Point_D& p) { return shade.along(p) - shade.to; };
-    const auto across = [&](const ZT_Point_D& p) { return std::min(-before(p), -beyond(p)); };
-    for (const Outline& piece : {cut(outline, before), cut(outline, across), cut(outline, beyond)}) {
+    const auto after_start = [&](const ZT_Point_D& p) { return -before(p); };
+    const auto short_of_end = [&](const ZT_Point_D& p) { return -beyond(p); };
+    // Across the blend in two cuts, one a side: an edge may cross both, and the lesser of the two distances does not
+    // change in proportion along it.
+    for (const Outline& piece :
+         {cut(outline, before), cut(cut(outline, after_start), short_of_end), cut(outline, beyond)}) {
         // A cut along an edge leaves the corners on it, which cover nothing.
         double twice_area = 0;
         for (size_t i = 0; i < piece.size(); ++i) {
@@ -218,12 +239,21 @@ void draw_convex(const Canvas& canvas, const ZT_Rendition& rendition, const Outl
     draw_piece(canvas, rendition, strip, shade);
 }
 
-/// The distinct points of a run, in order: a segment of no length has no direction.
-std::vector<ZT_Point_D> distinct_points(Points points) {
-    std::vector<ZT_Point_D> distinct;
-    for (const ZT_Point_D& point : points) {
-        if (distinct.empty() || point.x != distinct.back().x || point.y != distinct.back().y)
-            distinct.push_back(point);
+/// The distinct points of a run, in order, each with the index of the point it was given as: a segment of no length
+/// has no direction.
+struct Distinct_Points {
+    std::vector<ZT_Point_D> points;
+    std::vector<size_t> given;
+};
+
+Distinct_Points distinct_points(Points points) {
+    Distinct_Points distinct;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const ZT_Point_D& point = points[i];
+        if (distinct.points.empty() || point.x != distinct.points.back().x || point.y != distinct.points.back().y) {
+            distinct.points.push_back(point);
+            distinct.given.push_back(i);
+        }
     }
     return distinct;
 }
@@ -232,39 +262,220 @@ std::vector<ZT_Point_D> distinct_points(Points points) {
 /// that crosses itself at every segment.
 constexpr size_t kMostOverlapsUnited = 1000;
 
-/// The union of `pieces` as trapezoids; a lone piece as the strip it is.
-void unite(const Canvas& canvas, const ZT_Rendition& rendition, std::span<const Outline> pieces, const Shade* shade) {
-    if (pieces.size() == 1) {
-        if (shade)
-            return draw_shaded_convex(canvas, rendition, pieces.front(), *shade);
-        return draw_convex(canvas, rendition, pieces.front(), nullptr);
+/// The bounds of some outlines.
+Box bounds_of(std::span<const Outline> outlines) {
+    Box bounds{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+               std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (const Outline& outline : outlines) {
+        for (const ZT_Point_D& p : outline)
+            bounds = {std::min(bounds.left, p.x), std::max(bounds.right, p.x), std::min(bounds.bottom, p.y),
+                      std::max(bounds.top, p.y)};
     }
+    return bounds;
+}
+
+bool overlap(const Box& a, const Box& b) {
+    return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
+}
+
+std::vector<ZT_Point> in_floats(const Outline& outline) {
+    std::vector<ZT_Point> contour;
+    contour.reserve(outline.size());
+    for (const ZT_Point_D& p : outline)
+        contour.push_back({static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
+    return contour;
+}
+
+/// A trapezoid's corners as a strip, as the outline they bound.
+Outline trapezoid(std::span<const Corner> corners) {
+    Outline outline;
+    for (const size_t i :
+         corners.size() == 4 ? std::initializer_list<size_t>{0, 1, 3, 2} : std::initializer_list<size_t>{0, 1, 2})
+        outline.push_back(ZD_Widen(corners[i].point));
+    return outline;
+}
+
+/// The union of `pieces` as trapezoids; a lone piece as the strip it is.
+void unite(const Canvas& canvas, const ZT_Rendition& rendition, std::span<const Outline> pieces) {
+    if (pieces.size() == 1)
+        return draw_convex(canvas, rendition, pieces.front(), nullptr);
     std::vector<std::vector<ZT_Point>> contours;
     contours.reserve(pieces.size());
-    for (const Outline& piece : pieces) {
-        std::vector<ZT_Point>& contour = contours.emplace_back();
-        for (const ZT_Point_D& p : piece)
-            contour.push_back({static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)});
-    }
+    for (const Outline& piece : pieces)
+        contours.push_back(in_floats(piece));
     const std::vector<std::span<const ZT_Point>> outlines(contours.begin(), contours.end());
     tessellate_union(outlines, [&](std::span<const Corner> corners) {
         std::array<ZT_Point_D, 4> strip;
         for (size_t i = 0; i < corners.size(); ++i)
             strip[i] = ZD_Widen(corners[i].point);
-        draw_piece(canvas, rendition, std::span(strip).first(corners.size()), shade);
+        draw_piece(canvas, rendition, std::span(strip).first(corners.size()), nullptr);
     });
 }
 
-}  // namespace
+/// Where a line turns from one segment into the next, the line through the turn that parts what the two cover where
+/// they overlap: the bisector of the turn, which runs through both the outer and the inner corner of the overlap.
+/// Across the line where it goes straight on; along it where it turns straight back.
+struct Parting {
+    ZT_Point_D at;
+    Direction toward_next;
 
-namespace {
+    double side(const ZT_Point_D& p) const { return (p.x - at.x) * toward_next.x + (p.y - at.y) * toward_next.y; }
+};
+
+Parting parting(const ZT_Point_D& s, Direction ua, Direction ub) {
+    const double x = ua.x + ub.x;
+    const double y = ua.y + ub.y;
+    const double length = std::hypot(x, y);
+    return {s, length > 1e-9 ? Direction{x / length, y / length} : ua.left()};
+}
+
+/// One segment of a wide line as laid: its rectangle with the caps that it carries, the join at its end, and where
+/// it meets the next segment.
+struct Laid_Segment {
+    Outline body;
+    Outline end_join;
+    std::optional<Parting> end_parting;
+    size_t given = 0;  ///< The index of the segment in the points given.
+    Box_Piece piece;   ///< Its piece in the band around the window, or all of it.
+    Direction direction;
+};
+
+/// How many segments before a segment are asked whether they cover a pixel of it first: far more than overlap at any
+/// turn, and few enough that each one's cover and parting keeps a bit of its own.
+constexpr size_t kSegmentsLookedBack = 12;
+
+/// A wide line whose segments each have their colours: each point of its outline is painted once, by one segment.
+/// Where two segments overlap, at the inner corner of a turn or over a join, a pixel is the first segment's where it
+/// lies on that side of their parting and the next's where it lies beyond; a pixel is the earliest segment's that
+/// covers it and does not give it to the next.
+void paint_segments(const Canvas& canvas, const ZT_Rendition& rendition, std::span<const Laid_Segment> segments,
+                    bool closed, const Segment_Colors& colors_of) {
+    const size_t count = segments.size();
+    const auto previous = [&](size_t k) -> std::optional<size_t> {
+        if (k > 0)
+            return k - 1;
+        return closed && count > 1 ? std::optional(count - 1) : std::nullopt;
+    };
+    const auto next = [&](size_t k) -> std::optional<size_t> {
+        if (k + 1 < count)
+            return k + 1;
+        return closed && count > 1 ? std::optional(size_t{0}) : std::nullopt;
+    };
+    // What each segment covers: its body, and the joins at both its ends, which the partings share out.
+    std::vector<std::vector<Outline>> covers(count);
+    std::vector<Box> bounds(count);
+    for (size_t k = 0; k < count; ++k) {
+        std::vector<Outline>& cover = covers[k];
+        if (const auto before = previous(k); before && segments[*before].end_join.size() >= 3)
+            cover.push_back(segments[*before].end_join);
+        if (segments[k].body.size() >= 3)
+            cover.push_back(segments[k].body);
+        if (segments[k].end_join.size() >= 3 && next(k))
+            cover.push_back(segments[k].end_join);
+        bounds[k] = bounds_of(cover);
+    }
+    // Beyond each parting, as far as any cover reaches: the same outline wherever it is asked for, so that the
+    // segments on both sides of it part along one edge.
+    Box reach{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (const Box& b : bounds)
+        reach = {std::min(reach.left, b.left), std::max(reach.right, b.right), std::min(reach.bottom, b.bottom),
+                 std::max(reach.top, b.top)};
+    std::vector<std::vector<ZT_Point>> beyond_partings(count);
+    if (reach.left <= reach.right) {
+        const double span = std::hypot(reach.right - reach.left, reach.top - reach.bottom) + 1;
+        for (size_t k = 0; k < count; ++k) {
+            if (const std::optional<Parting>& at = segments[k].end_parting) {
+                const Direction n = at->toward_next;
+                const Direction along = n.left();
+                beyond_partings[k] =
+                    in_floats({at->at + along.times(-span), at->at + along.times(-span) + n.times(span),
+                               at->at + along.times(span) + n.times(span), at->at + along.times(span)});
+            }
+        }
+    }
+
+    for (size_t k = 0; k < count; ++k) {
+        if (covers[k].empty())
+            continue;
+        const Laid_Segment& segment = segments[k];
+        const auto [first, second] = colors_of(segment.given);
+        ZT_Rendition painted = rendition;
+        const ZT_RGB32 start_color = lerp(first, second, segment.piece.from);
+        painted.set_color(start_color);
+        const Shade shade{.origin = segment.piece.start,
+                          .direction = segment.direction.times(1),
+                          .from = 0,
+                          .to = planar_distance(segment.piece.start, segment.piece.end),
+                          .first = start_color,
+                          .last = lerp(first, second, segment.piece.to)};
+        const bool blended = first != second;
+        const auto paint = [&](const Outline& outline) {
+            if (blended)
+                return draw_shaded_convex(canvas, painted, outline, shade);
+            draw_convex(canvas, painted, outline, nullptr);
+        };
+
+        // The segments that may cover a pixel of this one, in order: those before it, it, and the next.
+        std::vector<size_t> window;
+        const size_t back = std::min(kSegmentsLookedBack, closed ? count - std::min(count, size_t{2}) : k);
+        for (size_t d = back; d >= 1; --d) {
+            const size_t j = (k + count - d) % count;
+            if (!covers[j].empty() && overlap(bounds[j], bounds[k]))
+                window.push_back(j);
+        }
+        window.push_back(k);
+        if (const auto after = next(k); after && !covers[*after].empty() && overlap(bounds[*after], bounds[k]))
+            window.push_back(*after);
+
+        if (window.size() == 1 && covers[k].size() == 1) {
+            paint(covers[k].front());
+            continue;
+        }
+
+        // Contours of region i cover what window[i] covers; those of region window.size() + i lie beyond the parting
+        // of window[i] and the segment after it.
+        std::vector<std::vector<ZT_Point>> contours;
+        std::vector<uint32_t> regions;
+        for (size_t i = 0; i < window.size(); ++i) {
+            for (const Outline& outline : covers[window[i]]) {
+                contours.push_back(in_floats(outline));
+                regions.push_back(1u << i);
+            }
+        }
+        for (size_t i = 0; i + 1 < window.size(); ++i) {
+            if (!beyond_partings[window[i]].empty()) {
+                contours.push_back(beyond_partings[window[i]]);
+                regions.push_back(1u << (window.size() + i));
+            }
+        }
+        const std::vector<std::span<const ZT_Point>> outlines(contours.begin(), contours.end());
+        const auto owned = [&](uint32_t bits) {
+            for (size_t i = 0; i < window.size(); ++i) {
+                if ((bits & (1u << i)) == 0)
+                    continue;
+                const bool gives_to_next = i + 1 < window.size() && window[i + 1] == next(window[i]) &&
+                                           (bits & (1u << (i + 1))) != 0 && (bits & (1u << (window.size() + i))) != 0;
+                if (!gives_to_next)
+                    return window[i] == k;
+            }
+            return false;
+        };
+        std::vector<Outline> owned_pieces;
+        tessellate(outlines, regions, owned,
+                   [&](std::span<const Corner> corners) { owned_pieces.push_back(trapezoid(corners)); });
+        for (const Outline& piece : owned_pieces)
+            paint(piece);
+    }
+}
 
 void lay_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points points, bool capped_start,
-                  bool capped_end, const Shade* shade) {
+                  bool capped_end, const Segment_Colors* colors_of) {
     const double h = rendition.line_weight() / 2.0;
     const ZT_Line_Cap start_cap = rendition.start_cap();
     const ZT_Line_Cap end_cap = rendition.end_cap();
-    std::vector<ZT_Point_D> run = distinct_points(points);
+    const Distinct_Points distinct = distinct_points(points);
+    const std::vector<ZT_Point_D>& run = distinct.points;
     if (run.empty())
         return;
 
@@ -288,51 +499,62 @@ void lay_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points po
     const auto in_band = [&band](const ZT_Point_D& p) {
         return !band || (p.x >= band->left && p.x <= band->right && p.y >= band->bottom && p.y <= band->top);
     };
+    const auto clip = [&box](Outline outline) {
+        if (box)
+            outline = clipped(std::move(outline), box->left, box->right, box->bottom, box->top);
+        return outline.size() < 3 ? Outline{} : outline;
+    };
 
-    std::vector<Outline> pieces;
+    std::vector<Laid_Segment> segments;
     if (run.size() == 1 && in_band(run[0])) {
         // A line from a point to itself has its caps alone, facing along x.
-        pieces.push_back(
-            capped_segment(run[0], run[0], {}, start ? &start_cap : nullptr, end ? &end_cap : nullptr, h, box));
+        segments.push_back({.body = clip(capped_segment(run[0], run[0], {}, start ? &start_cap : nullptr,
+                                                        end ? &end_cap : nullptr, h, box)),
+                            .given = 0,
+                            .piece = {run[0], run[0]}});
     }
     for (size_t i = 0; i + 1 < run.size(); ++i) {
+        Laid_Segment& segment = segments.emplace_back();
         const Direction u = direction(run[i], run[i + 1]);
         const bool first = i == 0;
         const bool last = i + 2 == run.size();
+        segment.direction = u;
+        segment.given = distinct.given[i + 1] - 1;
         const std::optional<Box_Piece> cut =
             band ? piece_in_box(*band, run[i], run[i + 1]) : Box_Piece{run[i], run[i + 1]};
+        segment.piece = cut.value_or(Box_Piece{run[i], run[i + 1]});
         if (cut) {
             // A cut end lies outside the band, where its cap cannot be seen.
-            pieces.push_back(capped_segment(cut->start, cut->end, u,
-                                            first && start && cut->from == 0 ? &start_cap : nullptr,
-                                            last && end && cut->to == 1 ? &end_cap : nullptr, h, box));
+            segment.body =
+                clip(capped_segment(cut->start, cut->end, u, first && start && cut->from == 0 ? &start_cap : nullptr,
+                                    last && end && cut->to == 1 ? &end_cap : nullptr, h, box));
         }
-        if (!last && in_band(run[i + 1]))
-            pieces.push_back(join(rendition.line_join(), run[i + 1], u, direction(run[i + 1], run[i + 2]), h, box));
-        else if (last && closed && in_band(run[0]))
-            pieces.push_back(join(rendition.line_join(), run[0], u, direction(run[0], run[1]), h, box));
+        const ZT_Point_D* turn = !last ? &run[i + 1] : closed ? &run[0] : nullptr;
+        if (turn && in_band(*turn)) {
+            const Direction v = direction(*turn, !last ? run[i + 2] : run[1]);
+            segment.end_join = clip(join(rendition.line_join(), *turn, u, v, h, box));
+            segment.end_parting = parting(*turn, u, v);
+        }
     }
-
-    if (box) {
-        for (Outline& piece : pieces)
-            piece = clipped(std::move(piece), box->left, box->right, box->bottom, box->top);
-    }
-    std::erase_if(pieces, [](const Outline& piece) { return piece.size() < 3; });
 
     const Canvas fine = canvas.fine(rendition);
+    if (colors_of)
+        return paint_segments(fine, rendition, segments, closed, *colors_of);
+
+    std::vector<Outline> pieces;
+    for (Laid_Segment& segment : segments) {
+        for (Outline* piece : {&segment.body, &segment.end_join}) {
+            if (piece->size() >= 3)
+                pieces.push_back(std::move(*piece));
+        }
+    }
 
     // The union costs about as much as its pieces cross one another, which a line that crosses itself everywhere
     // makes quadratic: the pieces are united in runs whose pieces' bounds overlap at most `kMostOverlapsUnited` times,
     // and only where two runs overlap is a pixel covered twice.
     std::vector<Box> bounds;
-    for (const Outline& piece : pieces) {
-        const auto [left, right] = std::ranges::minmax(piece, {}, &ZT_Point_D::x);
-        const auto [bottom, top] = std::ranges::minmax(piece, {}, &ZT_Point_D::y);
-        bounds.push_back({left.x, right.x, bottom.y, top.y});
-    }
-    const auto overlap = [](const Box& a, const Box& b) {
-        return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
-    };
+    for (const Outline& piece : pieces)
+        bounds.push_back(bounds_of(std::span(&piece, 1)));
     for (size_t first = 0; first < pieces.size();) {
         size_t last = first + 1;
         for (size_t overlaps = 0; last < pieces.size(); ++last) {
@@ -341,7 +563,7 @@ void lay_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points po
             if (overlaps > kMostOverlapsUnited)
                 break;
         }
-        unite(fine, rendition, std::span(pieces).subspan(first, last - first), shade);
+        unite(fine, rendition, std::span(pieces).subspan(first, last - first));
         first = last;
     }
 }
@@ -354,8 +576,8 @@ void draw_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points p
 }
 
 void draw_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points points, bool capped_start,
-                   bool capped_end, const Shade& shade) {
-    lay_wide_run(canvas, rendition, points, capped_start, capped_end, &shade);
+                   bool capped_end, const Segment_Colors& colors_of) {
+    lay_wide_run(canvas, rendition, points, capped_start, capped_end, &colors_of);
 }
 
 }  // namespace zarvo

@@ -28,7 +28,8 @@
 // reaches far beyond the line's width, and the pixels of the quad past the point take their distance from the point
 // instead, as a round join. Where the neighbour's record is not at hand, both segments cut their quads on the same
 // line through the point, the bisector as the writer gave it to the nearest of 63 directions across a half turn,
-// which it gives only where the turn and both segments' lengths allow the mitre.
+// which it gives only where the turn and both segments' lengths allow the mitre, and only to points in pixels.
+// Logical integers take their mitre in the target's pixels through the logical matrix.
 
 #if VX_EFFECT_API == 11 && defined(LINKED_LIST_OIT_ENABLE)
 #define VX_FRAGMENT_LISTS 1
@@ -203,9 +204,22 @@ uint StartCut(uint segment)
            ((segment & kStartCutHighBit) != 0 ? kStartCutLowMask + 1 : 0);
 }
 
-/// Whether the segment from `start` to `end` meets its neighbour on the mitre at its end (`atEnd`) or its start, and
-/// the corner there on the side +1, in half widths from that end's point; `rounded` where the turn there is sharper
-/// than 120 degrees. The writer keeps a cut code off the bounds of that, so that both segments agree.
+/// Where a point record lies for the mitre, in the space in which the quad is widened: a record in pixels as it
+/// stands; logical integers in the target's pixels through the logical matrix, at depth 0, so that every corner of the
+/// two segments about a point finds the same three places whatever the depths of their ends.
+float2 MitrePlace(float4 record, bool logical)
+{
+    if (!logical)
+        return record.xy;
+    const float2 centre = float2(gLogicalCenterX, gLogicalCenterY);
+    const float4 mapped = mul(float4(float2(asint(record.xy)) - centre, 0.0, 1.0), gLCSMatrix);
+    return (mapped.xy * 0.5 + 0.5) * VX_SCREEN_SIZE;
+}
+
+/// Whether the segment from `start` to `end` (its places, `MitrePlace`) meets its neighbour on the mitre at its end
+/// (`atEnd`) or its start, and the corner there on the side +1, in half widths from that end's point; `rounded` where
+/// the turn there is sharper than 120 degrees. The writer keeps a cut code off the bounds of that, so that both
+/// segments agree; it gives none to logical integers, whose neighbours are always in the records beside.
 bool Join(uint segment, uint first, bool atEnd, float2 start, float2 end, float2 along, out float2 corner,
           out bool rounded)
 {
@@ -222,7 +236,7 @@ bool Join(uint segment, uint first, bool atEnd, float2 start, float2 end, float2
         rounded = abs(dot(cut, along)) > kSharpestMitredCutSine;
         return true;
     }
-    const float2 beyond = PointRecord(atEnd ? first + 2 : first - 1).xy;
+    const float2 beyond = MitrePlace(PointRecord(atEnd ? first + 2 : first - 1), (segment & kIntegerBit) != 0);
     return Mitre(atEnd ? start : beyond, atEnd ? end : start, atEnd ? beyond : end, corner, rounded);
 }
 
@@ -292,14 +306,18 @@ VS_Output VS_VertexColor(VS_Input input)
     const float lengthwise = atEnd && !pullsIn ? 1.0 : -1.0;
     float2 shift = lengthwise * kEndExtension * along + side * offset * float2(along.y, -along.x);
     // Both ends' joins, for this corner's place and for the distance past a rounded end that the quad carries.
-    const bool mayJoin = (input.segment & kIntegerBit) == 0 && !isDot;
+    const bool mayJoin = !isDot;
+    const bool logical = (input.segment & kIntegerBit) != 0;
+    const float2 startPlace = MitrePlace(start, logical);
+    const float2 endPlace = MitrePlace(end, logical);
     float2 endCorner;
     float2 startCorner;
     bool endRounded;
     bool startRounded;
-    const bool joinsEnd = Join(input.segment, first, true, start.xy, end.xy, along, endCorner, endRounded) && mayJoin;
+    const bool joinsEnd =
+        Join(input.segment, first, true, startPlace, endPlace, along, endCorner, endRounded) && mayJoin;
     const bool joinsStart =
-        Join(input.segment, first, false, start.xy, end.xy, along, startCorner, startRounded) && mayJoin;
+        Join(input.segment, first, false, startPlace, endPlace, along, startCorner, startRounded) && mayJoin;
     if (atEnd ? joinsEnd : joinsStart)
         shift = side * (atEnd ? endCorner : startCorner);
     if (collapsed)

@@ -7,7 +7,8 @@
 // USE_CLIP_REGION, DRAW_CLIP_REGION.
 //
 // Vertex, 24 bytes: POSITION x, y, z; COLOR the host's packed colour; TEXCOORD0 the point's index along the polyline
-// and the polyline's point count, negative for a wide line, both read from a segment's first point.
+// and the polyline's point count, negative for a wide line, the count read from a segment's first point. The index of
+// a point where the module cut a line lies between those of the points beside it.
 //
 // Band. Each primitive is the segment from v[1] to v[2], with the points before and after it (the end point itself
 // where there is none). An end whose neighbour lies apart (0.001 or more) meets the neighbour's band edge to edge:
@@ -17,7 +18,7 @@
 //
 // Image. Across the band it runs from 0 on the left of travel, as seen on the screen, to 1 on the right, so that it
 // lies upright whatever the projection's handedness; along it over the whole polyline, from index / (|count| - 1) at
-// a segment's start to (index + 1) / (|count| - 1) at its end.
+// a segment's start to the end's index / (|count| - 1) at its end, which is the start's index + 1 but at a cut.
 
 #include "common/layer_depth.hlsli"
 #include "common/preview_fragment.hlsli"
@@ -128,7 +129,7 @@ void GS_TexturedEdge(lineadj GS_Input v[4], inout TriangleStream<PS_Input> band)
     const float width = Width + wide * kWideExtra;
     const float span = max(abs(count) - 1.0, 1.0);
     const float u0 = v[1].place.x / span;
-    const float u1 = (v[1].place.x + 1.0) / span;
+    const float u1 = v[2].place.x / span;
     const float2 start = EndOffset(left, leftBefore, joinedBefore, width);
     const float2 end = EndOffset(left, leftAfter, joinedAfter, width);
     band.Append(BandCorner(v[1], start, float2(u0, 0.0), wide));

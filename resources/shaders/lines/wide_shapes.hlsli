@@ -52,10 +52,12 @@ bool CapOwns(Segment segment, bool atEnd, float2 pixel, float weight)
     return !InBand(segment, pixel, BandHalfWidth(weight)) && (PastMidpoint(segment, pixel) >= 0.0) == atEnd;
 }
 
-/// A join yields half a pixel less than the whole band, so a few pixels of the soft edge are blended twice.
+/// A join yields the whole of both bands, whose every pixel a body draws: where it took the outer half pixel of their
+/// soft edge as well, that strip was blended twice at every corner, and a translucent curve of short segments
+/// showed a dark fleck at each of its points.
 bool JoinOwns(Segment previous, Segment segment, float2 pixel, float weight)
 {
-    float halfWidth = BandHalfWidth(weight) - 0.5;
+    float halfWidth = BandHalfWidth(weight);
     return !InBand(previous, pixel, halfWidth) && !InBand(segment, pixel, halfWidth) &&
            PastMidpoint(previous, pixel) >= 0.0 && PastMidpoint(segment, pixel) <= 0.0;
 }

@@ -186,7 +186,9 @@ void VX_Driver::FillContour(const ZT_Rendition& rendition, const ZT_DCI_Point& c
 
 void VX_Driver::DrawContourPolygon(int count, const ZT_Point* points, void* context) {
     const auto& fill = *static_cast<const ContourFillContext*>(context);
-    ZD_Standard_Draw_2D_Polygon(*fill.driver, *fill.rendition, count, points, fill.color);
+    // The host's polygon routine reads a colour for every outline point: hand it the fill's colour at each.
+    const std::vector<ZT_RGB32> colors(static_cast<size_t>(std::max(count, 0)), *fill.color);
+    ZD_Standard_Draw_2D_Polygon(*fill.driver, *fill.rendition, count, points, colors.data());
 }
 
 void VX_Driver::DrawContourTriangle(const ZT_Point& a, const ZT_Point& b, const ZT_Point& c, void* context) {

@@ -55,16 +55,16 @@ uint32_t WriteSegmentIndices(RecordStream<HQSegmentRecord>& stream, uint32_t pri
     return first;
 }
 
-void WriteWideLineIndices(std::span<uint32_t> entries, uint32_t firstSegment, bool closed) {
+void WriteWideLineIndices(std::span<uint32_t> entries, uint32_t firstSegment, bool closed, WideLineEnds ends) {
     const size_t segmentCount = entries.size() / 2;
     for (uint32_t i = 0; i < segmentCount; ++i) {
         entries[2 * i] = (firstSegment + i) | HQWideLineIndex::kJoin;
         entries[2 * i + 1] = firstSegment + i;
     }
-    if (!closed) {
+    if (!closed && ends.startCap)
         entries.front() = firstSegment | HQWideLineIndex::kCap;
+    if (!closed && ends.endCap)
         entries.back() = EndCapEntry(firstSegment, segmentCount) | HQWideLineIndex::kCap;
-    }
 }
 
 uint32_t LineStreams::WriteSegments(uint32_t firstVertex, size_t vertexCount, const HQLineStyle& style,

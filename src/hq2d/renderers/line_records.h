@@ -30,11 +30,21 @@ constexpr size_t WideLineIndexCount(size_t segmentCount, bool closed) {
     return 2 * segmentCount + (closed ? 0 : 1);
 }
 
-/// Fills the `WideLineIndexCount` entries of one piece of a wide line, in the order they lie along it.
-void WriteWideLineIndices(std::span<uint32_t> entries, uint32_t firstSegment, bool closed);
+/// The caps of an open piece of a wide line. Where a full batch cuts the line, the piece has none: before the cut
+/// the last body is drawn without one, and after it the first body begins with the join at the cut.
+struct WideLineEnds {
+    bool startCap = true;
+    bool endCap = true;
+};
 
-inline void WriteWideLineIndices(IndexStream& stream, uint32_t firstSegment, size_t segmentCount, bool closed) {
-    WriteWideLineIndices(stream.Append(WideLineIndexCount(segmentCount, closed)), firstSegment, closed);
+/// Fills the entries of one piece of a wide line, in the order they lie along it: `WideLineIndexCount` of them, one
+/// fewer without the end cap.
+void WriteWideLineIndices(std::span<uint32_t> entries, uint32_t firstSegment, bool closed, WideLineEnds ends = {});
+
+inline void WriteWideLineIndices(IndexStream& stream, uint32_t firstSegment, size_t segmentCount, bool closed,
+                                 WideLineEnds ends = {}) {
+    const size_t count = WideLineIndexCount(segmentCount, closed) - (closed || ends.endCap ? 0 : 1);
+    WriteWideLineIndices(stream.Append(count), firstSegment, closed, ends);
 }
 
 /// The entry of a piece's end cap, less the bit that makes it a cap. The only segment of a piece has both caps.

@@ -554,6 +554,63 @@ TEST_P(InstancedLines, SmoothALineOfLogicalIntegersAndKeepItsRedWord) {
     }
 }
 
+/// A smooth polyline of logical integers turns on the mitre as one in pixels does, where both segments lie in one
+/// fill: the program maps the neighbour's record through the logical matrix as it maps the segment's own.
+TEST_P(InstancedLines, MeetOnTheMitreWhereALineOfLogicalIntegersTurns) {
+    Begin();
+    // Two units a pixel, as in retained mode.
+    (*Options::Enable2DRetainMode.In(Driver().current_options()))(true);
+    Driver().get_device_viewport({0, 2 * kWidth, 0, 2 * kHeight}, {0, kWidth, 0, kHeight});
+    ZT_Rendition view(Driver());
+    view.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
+    view.set_integer_coordinates(true);
+    Driver().UpdateViewMatrices(view);
+    ZT_Rendition pen = TranslucentSmoothPen();
+    pen.set_integer_coordinates(true);
+    // Where a logical point lies in the fixture's host coordinates (y upward; pixel (x, y) has its centre at (x + 0.5,
+    // y - 0.5)), through the driver's matrix, which takes logical units less the centre to clip space for row vectors.
+    const LogicalMapping2D mapping = Driver().LogicalCoordinates();
+    const auto host = [&mapping](const ZT_DCI_Point& point) {
+        const double x = point.x - mapping.centerX;
+        const double y = point.y - mapping.centerY;
+        const auto& m = mapping.matrix.m;
+        const double clipX = x * m[0][0] + y * m[1][0] + m[3][0];
+        const double clipY = x * m[0][1] + y * m[1][1] + m[3][1];
+        return ZT_Point{static_cast<float>((clipX * 0.5 + 0.5) * kWidth),
+                        static_cast<float>((clipY * 0.5 + 0.5) * kHeight - 1), 0};
+    };
+    struct Turn {
+        int degrees;
+        int x;  ///< The vertex, in logical units.
+        int y;
+    };
+    // Coming in along x for 30 units (15 pixels) and turning by as much on the logical axes; past 120 degrees, rounded.
+    const Turn turns[] = {{0, 61, 141},  {30, 161, 141},   {90, 261, 61},
+                          {-60, 61, 81}, {-110, 181, 101}, {150, 341, 141}};
+    std::vector<Join> joins;
+    for (const Turn& at : turns) {
+        const Heading b = Degrees(at.degrees);
+        const ZT_DCI_Point line[] = {{at.x - 30, at.y, 0},
+                                     {at.x, at.y, 0},
+                                     {at.x + static_cast<int32_t>(std::lround(30 * b.x)),
+                                      at.y + static_cast<int32_t>(std::lround(30 * b.y)), 0}};
+        Driver().DrawPolyline(pen, 3, line, kStandardDrawDCI);
+        const ZT_Point vertex = host(line[1]);
+        const Heading a = HeadingOf(host(line[0]), vertex);
+        const Heading onward = HeadingOf(vertex, host(line[2]));
+        const int x = static_cast<int>(std::floor(vertex.x));
+        const int y = static_cast<int>(std::floor(vertex.y)) + 1;
+        ASSERT_FLOAT_EQ(vertex.x, x + 0.5f) << "the vertex lies on a pixel's centre";
+        ASSERT_FLOAT_EQ(vertex.y, y - 0.5f);
+        joins.push_back({x, y, vertex, a, onward, Cut(a, onward, false)});
+    }
+    const Picture picture = EndReadAndKeep("logical mitres", 4);
+    for (size_t i = 0; i < joins.size(); ++i) {
+        SCOPED_TRACE(turns[i].degrees);
+        ExpectMitre(picture, joins[i]);
+    }
+}
+
 TEST_P(InstancedLines, SplitALongPolylineWhereThePointRecordsRunOutWithoutASeam) {
     Begin();
     // 40,000 points: the first fill takes 32,767 segments, which end at the 32,768th point, (100, 50); the next fill

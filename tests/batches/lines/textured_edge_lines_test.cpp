@@ -387,6 +387,36 @@ TEST_P(TexturedEdgeLines, EndSquareAndOverlapWhereTheTurnIsSharp) {
     EXPECT_GT(twice, 0);
 }
 
+// A line whose ends lie far beyond the window, as a host's zoomed-in view gives, is drawn across it with its band and
+// its stroke: here a diagonal whose ends lie 10^8 units off, in the middle of its one segment, u about 0.5.
+TEST_P(TexturedEdgeLines, LayTheStrokeOfALineWhoseEndsLieFarBeyondTheWindow) {
+    const Stroke stroke(kStrokeDefaultImage);
+    const ZT_Point a{-1e8f + 100, -1e8f + 50, 0};
+    const ZT_Point b{1e8f + 100, 1e8f + 50, 0};
+    Begin();
+    const ZT_Point line[] = {a, b};
+    Driver().DrawPolyline(Pen(), 2, line, kStandardDrawDC);
+    const Picture picture = EndReadAndKeep("far", 4);
+    const double length = std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+    const double dx = (double(b.x) - a.x) / length;
+    const double dy = (double(b.y) - a.y) / length;
+    int dark = 0;
+    for (int x = 0; x < kWidth; ++x) {
+        for (int row = 0; row < kHeight; ++row) {
+            const ZT_Point centre = Centre(x, row);
+            const double along = (double(centre.x) - a.x) * dx + (double(centre.y) - a.y) * dy;
+            const double across = (double(centre.x) - a.x) * -dy + (double(centre.y) - a.y) * dx;
+            const std::optional<double> red =
+                std::abs(across) < kTexturedEdgeWidth
+                    ? stroke.Sample(along / length, (kTexturedEdgeWidth - across) / (2 * kTexturedEdgeWidth))
+                    : std::nullopt;
+            EXPECT_NEAR(Red(picture.AtDevice(x, row)), red.value_or(255), kTextureBlend) << x << ", " << row;
+            dark += red.value_or(255) < 128;
+        }
+    }
+    EXPECT_GT(dark, kHeight);
+}
+
 // In the host's long-term data the stroke goes through the per-pixel lists' variant: its opaque texels straight to the
 // target, its translucent ones through the lists, to the same picture.
 TEST_P(TexturedEdgeLines, DrawInLongTermDataThroughTheListsVariant) {

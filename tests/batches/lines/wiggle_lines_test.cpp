@@ -134,6 +134,31 @@ TEST_P(WiggleLines, DisplaceALongSegmentByTheWaveAndLeaveAShortOneStraight) {
     }
 }
 
+// A line whose ends lie far beyond the window, as a host's zoomed-in view gives, crosses the window whole: in each
+// column its horizontal band keeps the one row within half a pixel of the wave. Its pieces keep their distance along
+// the whole line, from which the wave runs: a point at x lies x + 10^7 along it.
+TEST_P(WiggleLines, DrawALineWhoseEndsLieFarBeyondTheWindowWhole) {
+    Begin();
+    ZT_Rendition pen(Driver());
+    pen.set_color(Rgb(kRed));
+    const ZT_Point line[] = {{-1e7f, 49.5f, 0}, {1e7f, 49.5f, 0}};
+    Driver().DrawPolyline(pen, 2, line, kStandardDrawDC);
+    const VX_Buffers* set = WiggleBatch(Driver());
+    ASSERT_NE(set, nullptr);
+    const std::vector<WiggleVertex> vertices = Vertices(*set);
+    ASSERT_FALSE(vertices.empty());
+    const VertexPlacement place = Driver().Placement();
+    for (const WiggleVertex& vertex : vertices)
+        EXPECT_EQ(vertex.distance, vertex.x - place.offsetX + 1e7f) << vertex.x;
+    const Picture picture = EndReadAndKeep("far", 4);
+    for (int x = 0; x < kWidth; ++x) {
+        int rows = 0;
+        for (int y = 0; y < kHeight; ++y)
+            rows += picture.AtDevice(x, y) == kRed ? 1 : 0;
+        EXPECT_EQ(rows, 1) << "column " << x;
+    }
+}
+
 // In the host's long-term data the wiggle's pixels go through the per-pixel lists' variant, an opaque colour straight
 // to the target.
 TEST_P(WiggleLines, DrawInLongTermDataThroughTheListsVariant) {

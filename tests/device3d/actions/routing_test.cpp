@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <format>
 #include <functional>
 #include <numbers>
 #include <string>
@@ -498,6 +499,68 @@ TEST_P(Routing3D, DrawsAGlowingEllipseInLongTermDataAsOutsideIt) {
             EXPECT_NE(inside.AtDevice(x, 24), underOnly) << x;
         // Under the second strip, the fill differs from the two strips alone.
         EXPECT_NE(inside.AtDevice(30, 24), inside.AtDevice(30, 42));
+    }
+}
+
+/// A translucent wide line that turns, in long-term data, is drawn as outside it, and blends each pixel once, by each
+/// way the 3D device draws one: the lineweight writer (Advanced, draw order on), the host's routines (draw order off)
+/// and the engine path at Fallback; one colour and shaded, with hard and smoothed edges. Where the section goes into
+/// the per-pixel lists (Direct3D 11), the lists take what the line's pieces blend.
+TEST_P(Routing3D, DrawsATranslucentWideLineInLongTermDataAsOutsideIt) {
+    struct Way {
+        const char* name;
+        Level level;
+        bool drawOrder;
+    };
+    const Way ways[] = {
+        {"writer", Level::Advanced, true}, {"host", Level::Advanced, false}, {"engine path", Level::Fallback, true}};
+    const ZT_Point line[] = {{8.3f, 10.2f}, {34.3f, 10.2f}, {34.3f, 40.2f}, {50.3f, 20.2f}, {56.3f, 40.2f}};
+    const ZT_RGB32 colours[] = {Rgb(0x80FF0000), Rgb(0x800000FF), Rgb(0x80FF0000), Rgb(0x800000FF), Rgb(0x80FF0000)};
+    for (const Way& way : ways) {
+        for (const bool smooth : {false, true}) {
+            for (const bool shaded : {false, true}) {
+                const std::string label =
+                    std::format("{}{}{}", way.name, smooth ? ", smoothed" : "", shaded ? ", shaded" : "");
+                SCOPED_TRACE(label);
+                drawOrder = way.drawOrder;
+                View3D& view = OpenAt(way.level, /*quibMode=*/false);
+                view->set_option("AAType", smooth ? 1 : 0);
+                TurnOnLists(view);
+                ZT_Rendition pen = Pen(view, 0x80FF0000);
+                pen.set_line_weight(9);
+                pen.set_anti_aliasing(smooth);
+                const auto draw = [&](bool longTerm) {
+                    view.Begin(kWhite);
+                    view.InLongTermDataIf(longTerm, [&] {
+                        if (shaded)
+                            view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, 5, line, colours);
+                        else
+                            view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 5, line);
+                    });
+                    view.EndAndShow();
+                    return view.Read();
+                };
+                const Picture outside = draw(false);
+                const Picture inside = draw(true);
+                EXPECT_TRUE(SamePicture(inside, outside, 2));
+                // Red or blue of alpha 128 over white once leaves green at 127; a second blend brings it to 63. (A
+                // smoothed edge that meets another segment's body may take a little more.)
+                int covered = 0;
+                int twice = 0;
+                for (int y = 0; y < inside.Height(); ++y) {
+                    for (int x = 0; x < inside.Width(); ++x) {
+                        const uint32_t pixel = inside.AtDevice(x, y);
+                        covered += pixel != kWhite;
+                        twice += pixel != kWhite && Host::Green(pixel) < 100;
+                    }
+                }
+                EXPECT_GT(covered, 600);
+                EXPECT_EQ(twice, 0);
+                if (twice != 0 || !smooth)
+                    KeepPicture(inside.Enlarged(4), "wide line in long-term data, " + label);
+                Close(view);
+            }
+        }
     }
 }
 

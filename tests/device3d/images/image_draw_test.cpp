@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -189,6 +190,38 @@ TEST_P(ImageDraw3D, BlendsATranslucentImageOnceOverWhatLiesBelow) {
     }
 }
 
+/// Under an opaque pen every pixel of an image is drawn in its colour, whatever its alpha, on every way and at every
+/// level, also where the engine path blends for the smoothing under the host's draw order: pixels of alpha 0 and 128
+/// show as the opaque pixels beside them do.
+TEST_P(ImageDraw3D, AnOpaquePenDrawsEveryPixelInItsColourWhateverItsAlpha) {
+    constexpr uint32_t kAlphas[] = {0xFF, 0x00, 0x80};
+    const auto colorAt = [](int column, int row) { return uint32_t(0x402010 + 0x200810 * column + 0x081020 * row); };
+    std::vector<uint32_t> pixels;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            pixels.push_back(kAlphas[(column + row) % 3] << 24 | colorAt(column, row));
+    const auto expected = [&](int x, int y) {
+        const bool inside = x >= 10 && x <= 13 && y >= 28 && y <= 30;
+        return inside ? 0xFF000000 | colorAt(x - 10, 30 - y) : kWindowColor;
+    };
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+        for (const ImageWay way : kImageWays) {
+            SCOPED_TRACE(std::string(NameOf(level)) + (way.quibMode ? ", 2D pipeline" : ", engine path") +
+                         (way.order ? ", ordered" : ""));
+            drawOrder = way.order;
+            View3D& view = OpenAt(level, way.quibMode);
+            ZT_Shared_Image image(4, 3, ZT_Raster_Format::RGB32, 0, pixels.data());
+            image->set_flag(ZT_Image_Flag::Cacheable);
+            const Picture own = Drawn(view, ZT_Actions::ImageDCI, Pen(view, kBlack), {10, 30, 0}, image);
+            EXPECT_EQ(PixelsApartFrom(own, expected), 0) << "its own texture";
+            const Picture uploaded = Drawn(view, ZT_Actions::Image, Pen(view, kBlack), {10, 30, 0}, {13, 28, 0}, 4 * 4,
+                                           pixels.data(), nullptr);
+            EXPECT_EQ(PixelsApartFrom(uploaded, expected), 0) << "uploaded";
+            Close(view);
+        }
+    }
+}
+
 /// The engine path, which the image takes with the host's Quib mode off, at every level.
 TEST_P(ImageDraw3D, DrawsEveryTexelOfARowImageOnItsPixelOnTheEnginePath) {
     const TestImage image(64, 2,
@@ -303,6 +336,120 @@ TEST_P(ImageDraw3D, RoutesTheHostsImagesByTheirTextureAndTheirPlace) {
         Drawn(view, ZT_Actions::Image2DI, clipped, kCorner, image);
         EXPECT_EQ(std::ranges::count(Routines(), "ZD_Standard_Draw_2DI_Image"), quibMode ? 0 : 1);
         Close(view);
+    }
+}
+
+/// Pixels of an image of its own: each of the `seed`'s images differs from the others in every pixel.
+uint32_t SeededColor(int seed, int column, int row) {
+    return uint32_t((seed * 37 + column * 20) & 0xFF) << 16 | uint32_t((seed * 11 + row * 30) & 0xFF) << 8 |
+           uint32_t((seed * 53 + 7) & 0xFF);
+}
+
+/// Writes `pixels` into the rows of the host image that holds its own copy, and drops the image's cached data, as the
+/// host does when it changes an image.
+void ChangeHostImage(const ZT_Shared_Image& image, const TestImage& pixels) {
+    for (int row = 0; row < pixels.height; ++row)
+        std::memcpy(image->writable_row(row).data(), &pixels.pixels[size_t(row) * size_t(pixels.width)],
+                    pixels.Stride());
+    image->invalidate_cached_data();
+}
+
+/// An image that wants a texture of its own shows the pixels that it holds when it is drawn: changed by the host
+/// between two draws of one picture, each draw shows the pixels of its time, and the next picture the newest. Of many
+/// such images, more than one submission's worth of new textures, each drawn again in a later picture shows its own.
+TEST_P(ImageDraw3D, AnImagesOwnTextureFollowsItsPixelsAndEachOfManyKeepsItsOwn) {
+    const auto seeded = [](int seed, int width, int height) {
+        return TestImage(width, height, [seed](int column, int row) { return SeededColor(seed, column, row); });
+    };
+    struct Way {
+        Level level;
+        bool quibMode;
+    };
+    for (const Way way :
+         {Way{Level::Basic, true}, Way{Level::Medium, true}, Way{Level::Advanced, true}, Way{Level::Advanced, false}}) {
+        SCOPED_TRACE(std::string(NameOf(way.level)) + (way.quibMode ? ", 2D pipeline" : ", engine path"));
+        View3D& view = OpenAt(way.level, way.quibMode);
+        const TestImage first = seeded(1, 6, 4), second = seeded(2, 6, 4), third = seeded(3, 6, 4);
+        const ZT_Shared_Image image = HostImage(first, true);
+        view.Begin();
+        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), ZT_DCI_Point{10, 30, 0}, image);
+        ChangeHostImage(image, second);
+        view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), ZT_DCI_Point{30, 30, 0}, image);
+        view.EndAndShow();
+        const Picture changed = view.Read();
+        EXPECT_EQ(MismatchedTexels(changed, first, {10, 30, 0}), 0);
+        EXPECT_EQ(MismatchedTexels(changed, second, {30, 30, 0}), 0);
+        EXPECT_EQ(InkedPixels(changed), 2 * 6 * 4);
+        ChangeHostImage(image, third);
+        EXPECT_EQ(MismatchedTexels(Drawn(view, ZT_Actions::ImageDCI, Pen(view, kBlack), {10, 30, 0}, image), third,
+                                   {10, 30, 0}),
+                  0);
+
+        // 400 images of 128 x 96 hold 19 MiB.
+        constexpr int kImages = 400;
+        std::vector<TestImage> pixels;
+        std::vector<ZT_Shared_Image> images;
+        for (int i = 0; i < kImages; ++i) {
+            pixels.push_back(seeded(i, 128, 96));
+            images.push_back(HostImage(pixels.back(), true));
+        }
+        view.Begin();
+        for (int i = 0; i < kImages; ++i)
+            view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), ZT_DCI_Point{i % 7, 47 - i % 5, 0}, images[size_t(i)]);
+        view.EndAndShow();
+        constexpr int kLast = kImages - 1;
+        EXPECT_EQ(MismatchedTexels(view.Read(), pixels[kLast], {kLast % 7, 47 - kLast % 5, 0}), 0);
+        for (const int again : {0, 150, kLast - 1}) {
+            SCOPED_TRACE(again);
+            const Picture picture =
+                Drawn(view, ZT_Actions::ImageDCI, Pen(view, kBlack), {0, 47, 0}, images[size_t(again)]);
+            EXPECT_EQ(MismatchedTexels(picture, pixels[size_t(again)], {0, 47, 0}), 0);
+        }
+        Close(view);
+    }
+}
+
+/// In a long-term section, with the per-pixel lists and without them, images of their own textures and of none, drawn
+/// one after another with nothing between them to draw what is pending, each show their own pixels.
+TEST_P(ImageDraw3D, ImagesOneAfterAnotherInALongTermSectionEachShowTheirOwnPixels) {
+    const auto seeded = [](int seed, int width, int height) {
+        return TestImage(width, height, [seed](int column, int row) { return SeededColor(seed, column, row); });
+    };
+    const TestImage first = seeded(4, 6, 4), second = seeded(5, 5, 7), third = seeded(6, 8, 3);
+    struct Way {
+        Level level;
+        bool quibMode;
+    };
+    for (const Way way :
+         {Way{Level::Basic, true}, Way{Level::Medium, true}, Way{Level::Advanced, true}, Way{Level::Advanced, false}}) {
+        for (const bool lists : {false, true}) {
+            SCOPED_TRACE(std::string(NameOf(way.level)) + (way.quibMode ? ", 2D pipeline" : ", engine path") +
+                         (lists ? ", lists" : ""));
+            View3D& view = OpenAt(way.level, way.quibMode);
+            if (lists)
+                TurnOnLists(view);
+            const ZT_Shared_Image own = HostImage(first, true), other = HostImage(second, true);
+            const ZT_Shared_Image none = HostImage(third, false);
+            view.Begin();
+            view.Get(Options::BeginDrawQuibLongTermData)(&view.Device(), view.Bounds());
+            view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), ZT_DCI_Point{5, 40, 0}, own);
+            view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), ZT_DCI_Point{20, 40, 0}, other);
+            view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), ZT_DCI_Point{35, 40, 0}, none);
+            view->draw(ZT_Actions::Image2DI, Pen(view, kBlack), ZT_DCI_Point{5, 20, 0}, none);
+            view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), ZT_DCI_Point{20, 20, 0}, own);
+            view.Get(Options::EndDrawQuibLongTermData)(&view.Device());
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            EXPECT_EQ(MismatchedTexels(picture, first, {5, 40, 0}), 0);
+            EXPECT_EQ(MismatchedTexels(picture, second, {20, 40, 0}), 0);
+            EXPECT_EQ(MismatchedTexels(picture, third, {35, 40, 0}), 0);
+            EXPECT_EQ(MismatchedTexels(picture, third, {5, 20, 0}), 0);
+            EXPECT_EQ(MismatchedTexels(picture, first, {20, 20, 0}), 0);
+            EXPECT_EQ(InkedPixels(picture), 2 * 6 * 4 + 5 * 7 + 2 * 8 * 3);
+            KeepPicture(picture, std::string("long_term_") + NameOf(way.level) + (way.quibMode ? "" : "_engine") +
+                                     (lists ? "_lists" : ""));
+            Close(view);
+        }
     }
 }
 

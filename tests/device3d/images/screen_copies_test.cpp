@@ -85,18 +85,25 @@ TEST_P(ScreenCopies3D, ASavedRegionComesBackWhereItWasTaken) {
             EXPECT_EQ(saved->width(), 1);
             EXPECT_FALSE(saved->has(ZT_Image_Flag::WholeDevice));
 
-            view.Begin();
-            DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
-            view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {20, 40, 0}, saved);
-            view.EndAndShow();
-            const Picture restored = view.Read();
-            // Host columns 20..39 and rows 20..40 are target rows 7..27 of the 48.
-            const RegionMatch match = MatchRegion(restored, original, {20, 7, 40, 28}, scale, kBlue);
-            const auto device = [scale](int edge) { return static_cast<int>(static_cast<float>(edge) * scale); };
-            const int inside = (device(40) - device(20)) * (device(28) - device(7));
-            EXPECT_EQ(match.inside, inside);
-            EXPECT_EQ(match.outside, device(64) * device(48) - inside);
-            KeepPicture(restored, PathName(quibMode) + "_x" + std::to_string(scale));
+            // Drawn back clipped to the region as well: the clip's size in window pixels holds all its device pixels.
+            for (const bool clipped : {false, true}) {
+                SCOPED_TRACE(clipped);
+                view.Begin();
+                DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+                ZT_Rendition pen = Pen(view, kBlack);
+                if (clipped)
+                    pen.set_clip_rectangle({20, 39, 20, 40});
+                view->draw(ZT_Actions::ImageDCI, pen, {20, 40, 0}, saved);
+                view.EndAndShow();
+                const Picture restored = view.Read();
+                // Host columns 20..39 and rows 20..40 are target rows 7..27 of the 48.
+                const RegionMatch match = MatchRegion(restored, original, {20, 7, 40, 28}, scale, kBlue);
+                const auto device = [scale](int edge) { return static_cast<int>(static_cast<float>(edge) * scale); };
+                const int inside = (device(40) - device(20)) * (device(28) - device(7));
+                EXPECT_EQ(match.inside, inside);
+                EXPECT_EQ(match.outside, device(64) * device(48) - inside);
+                KeepPicture(restored, PathName(quibMode) + "_x" + std::to_string(scale) + (clipped ? "_clipped" : ""));
+            }
             Close(view);
         }
     }
@@ -508,6 +515,44 @@ TEST_P(ScreenCopies3D, APixelReadBackHoldsEveryDevicePixelOfItsRegionAtAnyScale)
         for (size_t i = 0; i < std::size(kRegions); ++i)
             ExpectReadBackHoldsItsRegion(images[i], picture, kRegions[i].a, kRegions[i].b, scale);
         Close(view);
+    }
+}
+
+/// With four samples a pixel, a region read into memory holds the resolved pixels of the picture, and the image target
+/// brings the whole picture back as it was, at backing scales 1 and 2, on the 2D pipeline and on the engine path.
+TEST_P(ScreenCopies3D, PixelsReadBackAndThePictureComeBackAtFourSamples) {
+    fourSamples = true;
+    for (const float scale : {1.0f, 2.0f}) {
+        for (const bool quibMode : kBothPaths) {
+            SCOPED_TRACE(PathName(quibMode) + " at scale " + std::to_string(scale));
+            View3D& view = OpenAt(Level::Advanced, quibMode, scale);
+            view.Begin();
+            DrawBox(view, Pen(view, kRed), {10, 30, 15, 35});
+            // A slanted edge, whose pixels the samples share between green and the window.
+            const ZT_Point slanted[] = {{25, 25}, {50, 25}, {25, 45}};
+            view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kGreen), 3, slanted);
+            // Rows from the top: the host rows 20 to 40 of the window.
+            const ZT_Shared_Image pixels =
+                Read(view, Pen(view, kBlack), {20, 7, 0}, {39, 27, 0}, ZT_Raster_Format::RGB32);
+            ZT_Shared_Image target;
+            view->draw(ZT_Actions::CreateImageTarget, target);
+            view.EndAndShow();
+            const Picture original = view.Read();
+            // Not one colour or two: the edge's pixels were resolved.
+            EXPECT_GT(std::ranges::count_if(
+                          original.Pixels(),
+                          [](uint32_t pixel) { return pixel != kWindowColor && pixel != kRed && pixel != kGreen; }),
+                      0);
+            ExpectReadBackHoldsItsRegion(pixels, original, {20, 7, 0}, {39, 27, 0}, scale);
+            ASSERT_TRUE(target);
+
+            view.Begin();
+            DrawBox(view, Pen(view, kBlue), {-1, 64, -1, 48});
+            view->draw(ZT_Actions::ImageDCI, Pen(view, kBlack), {0, 0, 0}, target);
+            view.EndAndShow();
+            EXPECT_TRUE(SamePicture(view.Read(), original));
+            Close(view);
+        }
     }
 }
 

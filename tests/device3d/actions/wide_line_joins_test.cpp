@@ -1,0 +1,72 @@
+// Where two segments of a wide line meet, their shapes share the pixels out: a translucent line is blended once at
+// its corners, on both devices, which share the 2D pipeline. A curve of short segments has a corner every pixel and
+// a half, and showed a darker fleck in its soft edge at each.
+#include <algorithm>
+#include <cmath>
+#include <format>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "actions_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using WideLineJoins3D = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(WideLineJoins3D);
+
+constexpr uint32_t kPaper = 0xFFFFFFFF;
+constexpr int kSize = 80;
+
+/// A closed circle of 128 segments, each about 1.5 pixels long, around the middle of the view.
+std::vector<ZT_Point> Circle() {
+    constexpr int kCount = 128;
+    std::vector<ZT_Point> points;
+    for (int i = 0; i <= kCount; ++i) {
+        const double angle = 2 * std::numbers::pi * (i % kCount) / kCount;
+        points.push_back(
+            {static_cast<float>(40 + 30.3 * std::cos(angle)), static_cast<float>(40 + 30.3 * std::sin(angle)), 0});
+    }
+    return points;
+}
+
+TEST_P(WideLineJoins3D, ATranslucentCurveOfShortSegmentsIsBlendedOnceAtEachCorner) {
+    // Half of the paper's green and blue is what one blend of the line's colour leaves where it covers a pixel wholly;
+    // two blends of a soft edge over each other leave less.
+    constexpr uint32_t kColor = 0x80FF0000;
+    constexpr int kOnce = 0xFF - 0x80;
+    for (const bool device3D : {true, false}) {
+        const std::unique_ptr<Host::View> view =
+            OpenGatedView(Module(), GetParam(), Level::Advanced, device3D, kSize, kSize, 1);
+        for (const ZT_Line_Join join : {ZT_Line_Join::Round, ZT_Line_Join::Miter, ZT_Line_Join::Bevel}) {
+            for (const int weight : {2, 3, 4, 6}) {
+                SCOPED_TRACE(std::format("{} device, join {}, weight {}", device3D ? "3D" : "2D", int(join), weight));
+                ZT_Rendition pen = view->Pen(kColor);
+                pen.set_line_weight(weight);
+                pen.set_line_join(join);
+                const auto points = Circle();
+                const Picture picture = PictureOnEither(*view, device3D, kPaper, {}, [&] {
+                    view->Draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, static_cast<int>(points.size()),
+                               points.data());
+                });
+                int core = 0, darker = 0;
+                for (int y = 0; y < kSize; ++y) {
+                    for (int x = 0; x < kSize; ++x) {
+                        const uint32_t pixel = picture.AtDevice(x, y);
+                        const int least = std::min(Host::Green(pixel), Host::Blue(pixel));
+                        core += least <= kOnce + 2 ? 1 : 0;
+                        if (least < kOnce - 2 && ++darker <= 4)
+                            ADD_FAILURE() << std::format("({}, {}) is {:08x}", x, y, pixel);
+                    }
+                }
+                // The whole ring of the stroke's core is covered.
+                EXPECT_GT(core, static_cast<int>(2 * std::numbers::pi * 30 * (weight - 1)));
+                EXPECT_EQ(darker, 0);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
