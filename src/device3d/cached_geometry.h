@@ -44,6 +44,12 @@ struct VertexOptions {
     bool ShadowPass() const { return intoShadowMap || withShadowMap; }
 };
 
+/// Lights to a pass for a surface drawn with `options`: one at every pixel over an opaque surface, as many as the
+/// vertices take otherwise. Each further pass adds its light over the first, clamped alone: over an opaque surface
+/// that comes to the clamped sum, while a translucent one (by its material or its colours) would show each pass's
+/// share clamped apart, too bright where one saturates.
+uint32_t LightsPerPass(const VertexOptions& options);
+
 /// Bits of a vertex layout code. The low bits say where normals and colours come from, the high ones that the
 /// geometry is packed twice or textured.
 namespace LayoutCode {

@@ -160,6 +160,14 @@ void VX_Driver::CullByHandedness(const ZT_Rendition& rendition) {
 
 // Shells and triangle strips
 
+uint32_t LightsPerPass(const VertexOptions& options) {
+    if (!options.perPixelLighting)
+        return kLightsPerPass;
+    const bool translucent =
+        (options.rendition && IsRenditionTransparent(*options.rendition)) || options.vertexColors || options.faceColors;
+    return translucent ? kLightsPerPass : kLightsPerPixelPass;
+}
+
 VX_Buffers* VX_Driver::SharedBatch(VX_Material& material, BatchType type) {
     BufferSet* cache = nullptr;
     return AcquireBatch(*this, cache, type, &material, false, false);
@@ -459,12 +467,8 @@ bool VX_Driver::DrawCachedSurface(const Set& set, const ZT_Rendition& rendition)
     if (!SurfaceMaterial(options))
         return shadowPass;
     SetGlobalToggle((lit && rendition.shading_mode() != ZT_Shading_Mode::Flat) || options.vertexColors);
-    // Each further light pass adds its light over the first, clamped alone. Over an opaque surface that comes to the
-    // clamped sum; a translucent one would show each pass's share clamped apart, too bright where one saturates, so
-    // at every pixel it takes as many lights a pass as the vertices do.
-    const bool translucent = IsRenditionTransparent(rendition) || options.vertexColors || options.faceColors;
     if (normals)
-        UpdateLights(rendition, options.perPixelLighting && !translucent ? kLightsPerPixelPass : kLightsPerPass);
+        UpdateLights(rendition, LightsPerPass(options));
     // A surface without lights leaves the light passes as they are.
     if (normals && lit)
         SelectLightPass(0);

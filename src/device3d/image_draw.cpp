@@ -88,9 +88,21 @@ uint32_t UploadSide(uint32_t side) {
     return static_cast<uint32_t>(std::max(kSmallestUploadSide, std::bit_ceil(uint64_t{side})));
 }
 
+/// Whether any of the pixels is less than opaque.
+bool HasTranslucentPixels(const HostPixels& pixels) {
+    for (uint32_t row = 0; row < pixels.height; ++row) {
+        const std::byte* bytes = pixels.rows + size_t{row} * pixels.rowPitch;
+        for (uint32_t column = 0; column < pixels.width; ++column) {
+            if (bytes[size_t{column} * kTexelBytes + 3] != std::byte{0xFF})
+                return true;
+        }
+    }
+    return false;
+}
+
 /// What goes into a texture of `textureWidth` x `textureHeight` texels: the host's rows as they are, or packed texels
 /// when they must be resampled to fit a texture smaller than the image, exchanged to red first for a device that
-/// takes its textures so, or copied for the draw thread.
+/// takes its textures so, copied for the draw thread, or made opaque when they are blended under an opaque pen.
 struct TextureUpload {
     HostPixels source;
     std::vector<Texel> texels;
@@ -104,19 +116,23 @@ struct TextureUpload {
         return texels.empty() ? source.ByteCount() : size_t{RowPitch()} * (Height() - 1) + Width() * kTexelBytes;
     }
 
-    TextureUpload(const HostPixels& pixels, uint32_t textureWidth, uint32_t textureHeight, EFormat format, bool copy)
+    TextureUpload(const HostPixels& pixels, uint32_t textureWidth, uint32_t textureHeight, EFormat format, bool copy,
+                  bool opaque)
         : source(pixels), m_width(pixels.width), m_height(pixels.height) {
+        const bool makeOpaque = opaque && HasTranslucentPixels(pixels);
         if (textureWidth < pixels.width || textureHeight < pixels.height) {
             m_width = std::min(pixels.width, textureWidth);
             m_height = std::min(pixels.height, textureHeight);
             texels = ResampleBilinearRGBA(PackedTexels(pixels), pixels.width, pixels.height, pixels.width, m_width,
                                           m_height);
-        } else if (copy || format != EFormat::B8G8R8A8) {
+        } else if (copy || makeOpaque || format != EFormat::B8G8R8A8) {
             texels = PackedTexels(pixels);
         }
-        if (format != EFormat::B8G8R8A8) {
-            for (Texel& texel : texels)
+        for (Texel& texel : texels) {
+            if (format != EFormat::B8G8R8A8)
                 std::swap(texel.b, texel.r);
+            if (opaque)
+                texel.a = 0xFF;
         }
     }
 
@@ -213,8 +229,11 @@ void VX_Driver::DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Poi
         return;
 
     const bool threaded = GetDrawThreadQueue().IsRunning();
-    auto upload =
-        std::make_shared<TextureUpload>(host, texture->Width(), texture->Height(), format, direct3D12 && threaded);
+    // An opaque pen draws every pixel in its colour, as the 2D pipeline and the image's dots do; where the quad is
+    // blended all the same, for its smoothed neighbours under the host's draw order, its texels are made opaque.
+    const bool blendedOpaque = !rendition.transparency() && antiAliasing && *m_hostFlags.drawOrder;
+    auto upload = std::make_shared<TextureUpload>(host, texture->Width(), texture->Height(), format,
+                                                  direct3D12 && threaded, blendedOpaque);
     // The quad spreads over just the image's share of the texture, so that each device pixel, at any backing scale,
     // samples the texel of the window pixel, or of the logical unit's cell, that holds it. Its samples are kept a small
     // share of a texel inside the image, as the 2D pipeline's are: where an edge of the quad lies on a row or column of

@@ -221,6 +221,9 @@ VX_Driver::SurfaceValues VX_Driver::MaterialValuesOf(const ZT_Rendition& renditi
             }
             break;
         case ZT_Surface_Kind::Reflective:
+            // As translucent lit as unlit: the material's opacity is what counts the surface translucent.
+            values.opacity = material.opacity;
+            [[fallthrough]];
         case ZT_Surface_Kind::Procedural:
             values.parameters = material.parameters;
             values.mirrorSign = rendition.handedness() == 1 ? -1.0f : 1.0f;

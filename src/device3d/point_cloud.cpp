@@ -334,9 +334,9 @@ bool VX_Driver::DrawPointCloud(const ZT_Point_Cloud& cloud, const ZT_Rendition& 
     if (!cloud || rendition.cutting_planes().count() > kMaxPointCloudPlanes)
         return false;
     Apply3DState(rendition, /*dropTexture=*/true);
-    const bool perPixel = rendition.shading_mode() == ZT_Shading_Mode::PerPixel && *m_hostFlags.phong &&
-                          !rendition.light_list().lights().empty();
-    UpdateLights(rendition, perPixel ? kLightsPerPixelPass : kLightsPerPass);
+    // The module is handed the first light pass alone, and shades each point by every light of it at once: a pass of
+    // one light, as lighting at every pixel takes for a surface, would leave the cloud the first light alone.
+    UpdateLights(rendition, kLightsPerPass);
     return RenderPointCloud(cloud, rendition, flags);
 }
 

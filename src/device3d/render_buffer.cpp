@@ -7,6 +7,7 @@
 #include "batches/buffer_set.h"
 #include "device3d/cached_geometry.h"
 #include "device3d/driver_3d.h"
+#include "device3d/lights.h"
 
 namespace Brivant::Graphics {
 
@@ -159,7 +160,7 @@ bool VX_Driver::DrawRenderBuffer(const ZT_RenderBuffer& buffer, const ZT_Renditi
     options.vertexColors = colored;
     options.perPixelLighting = rendition.shading_mode() == ZT_Shading_Mode::PerPixel && *m_hostFlags.phong && lit;
     SetGlobalToggle((lit && rendition.shading_mode() != ZT_Shading_Mode::Flat) || colored);
-    UpdateLights(rendition, options.perPixelLighting ? kLightsPerPixelPass : kLightsPerPass);
+    UpdateLights(rendition, LightsPerPass(options));
     if (lit)
         SelectLightPass(0);
 
@@ -185,7 +186,11 @@ VX_Buffers* VX_Driver::CacheRenderBuffer(const ZT_RenderBuffer& buffer, const Ve
     uint16_t layout = 0;
     uint32_t slot = 0;
     RenderBufferColors colors{rendition.color().argb()};
+    std::optional<uint32_t> extraKey;
     if (data.kind() == ZT_Render_Buffer_Kind::Triangles) {
+        // A translucent material weakens the colours of a surface, the vertices' and the rendition's alike; a copy
+        // of another opacity is stale.
+        colors.opacity = IsDrawingShadowMap() ? ZT_RGB32::kOpaque : SurfaceOpacity(rendition);
         layout = ComputeVertexLayoutCode(options, 0);
         const bool textured = (layout & LayoutCode::kTextured2) != 0;
         const bool colored = options.vertexColors || options.faceColors;
@@ -218,9 +223,10 @@ VX_Buffers* VX_Driver::CacheRenderBuffer(const ZT_RenderBuffer& buffer, const Ve
 
     const BatchType type = BatchTypeOf(data.kind());
     const uint64_t key = MakeCacheKey(material->Kind(), material->VertexFlags(), type);
-    const std::optional<uint32_t> extraKey = (layout & LayoutCode::kConstantColor) != 0
-                                                 ? std::optional(rendition.color().argb())
-                                                 : std::optional<uint32_t>();
+    if ((layout & LayoutCode::kConstantColor) != 0)
+        extraKey = WithOpacity(rendition.color(), colors.opacity).argb();
+    else if (options.vertexColors || options.faceColors)
+        extraKey = colors.opacity;
     VX_CachedData& copy = VX_CachedData::Validate(data, Global().caches, *this, data.serial(), layout, key, extraKey);
     if (built)
         *built = &copy;
@@ -241,7 +247,8 @@ VX_Buffers* VX_Driver::CacheRenderBuffer(const ZT_RenderBuffer& buffer, const Ve
                       LimitedPrimitives(data) <= limits.maxPrimitiveCount;
     if (fits && !IsDrawingShadowMap()) {
         // Vertices the set takes as they are go straight from the host's arrays; others are converted into it.
-        const bool raw = RenderBufferLayoutMatches(batch->FormatBits(), data.flags());
+        const bool raw = RenderBufferLayoutMatches(batch->FormatBits(), data.flags()) &&
+                         (colors.opacity == ZT_RGB32::kOpaque || (data.flags() & ZT_Render_Buffer_Flag::Color) == 0);
         const ZT_RenderBuffer_Data* source = raw ? &data : nullptr;
         auto set = std::make_unique<VX_Buffers>(*batch, static_cast<uint32_t>(std::max(data.index_count(), 0)),
                                                 data.vertex_count(), source);

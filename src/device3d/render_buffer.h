@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <span>
 
+#include "device3d/vertex_writers.h"
+
 namespace Brivant::Graphics {
 
 /// Vertices of one primitive of the kind; 0 for a kind that is not drawn.
@@ -50,10 +52,12 @@ concept RenderBufferBatch = requires(T& batch, const T& constBatch, uint32_t wor
     batch.Driver().FlushBuffers(batch, true);
 };
 
-/// The colour words that a vertex without one of its own takes.
+/// The colour words that a vertex without one of its own takes, and the opacity that weakens every colour word written.
 struct RenderBufferColors {
     /// The buffer's constant colour when it has one, else the rendition's, as ZT_RGB32 bits.
     uint32_t fallback = 0xFFFFFFFF;
+    /// Scales the alpha of the vertices' colours and of the fallback: a translucent material's opacity.
+    uint8_t opacity = ZT_RGB32::kOpaque;
 };
 
 /// The words of one render-buffer vertex of `sourceFlags` laid out as the batch's format takes them: word for word when
@@ -71,8 +75,10 @@ void AppendRenderBufferVertex(Target& batch, std::span<const float> vertex, uint
         for (int i = 0; i < 3; ++i)
             batch.AppendWord(sourceNormal ? std::bit_cast<uint32_t>(vertex[3 + i]) : 0u);
     }
-    if ((format & FormatBit::kColor) != 0)
-        batch.AppendWord(sourceColor ? std::bit_cast<uint32_t>(vertex[sourceNormal ? 6 : 3]) : colors.fallback);
+    if ((format & FormatBit::kColor) != 0) {
+        const uint32_t word = sourceColor ? std::bit_cast<uint32_t>(vertex[sourceNormal ? 6 : 3]) : colors.fallback;
+        batch.AppendWord(WithOpacity(ZT_RGB32::from_argb(word), colors.opacity).argb());
+    }
 }
 
 /// Whether a set of `formatBits` takes render-buffer vertices of `sourceFlags` word for word: the same components, in

@@ -5,6 +5,7 @@
 #include <zarvo/material.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -282,6 +283,115 @@ TEST_P(RenderBufferTriangles, LightsBeyondOnePassAddUpAsOneLightOfTheirSum) {
             }
             Close(view);
         }
+    }
+}
+
+// A translucent material lets the window through a buffer whatever its colours come from: the rendition's or its
+// vertices', unlit, lit at the vertices and per pixel. Half of each colour lies over half of the window's 32; a grey
+// light of 0.25 from the viewer gives each channel c of a white or vertex-coloured surface 0.25 c + 0.25. Two lights
+// of 1 saturate every channel, and the sum is blended, not each light's share by itself. Each buffer is drawn at its
+// first draw and from its own copy, then under an opaque material, which makes the copy anew: at every level.
+TEST_P(RenderBufferTriangles, TranslucentMaterialsLetTheWindowThroughWhateverTheColoursAndLights) {
+    const ZT_Light quarter = ZT_Light::distant({kLight, kLight, kLight}, {0, 0, -1});
+    const ZT_Light whole = ZT_Light::distant({1, 1, 1}, {0, 0, -1});
+    // The colour that 0.25 of light gives a surface of diffuse colour `diffuse`, before any blend.
+    const auto litQuarter = [&](uint32_t diffuse) {
+        const auto channel = [&](int shift) { return 255 * (kLight * ((diffuse >> shift) & 0xFF) / 255 + kLight); };
+        return std::array<double, 3>{channel(16), channel(8), channel(0)};
+    };
+    const struct {
+        const char* what;
+        bool colored;
+        std::vector<ZT_Light> lights;
+        bool perPixel;
+        std::array<double, 3> opaque;  ///< What the surface shows drawn opaque.
+        bool flagged = false;          ///< The buffer's shading flag asks for the lit family.
+    } cases[] = {
+        {"unlit, the rendition's colour", false, {}, false, {128, 96, 64}},
+        {"unlit, vertex colours", true, {}, false, {51, 102, 204}},
+        {"lit at the vertices", false, {quarter}, false, litQuarter(0xFFFFFFFF)},
+        {"lit at the vertices, vertex colours", true, {quarter}, false, litQuarter(kVertexColor)},
+        {"per pixel", false, {quarter}, true, litQuarter(0xFFFFFFFF)},
+        {"per pixel, vertex colours", true, {quarter}, true, litQuarter(kVertexColor)},
+        {"the shading flag", false, {quarter}, false, litQuarter(0xFFFFFFFF), true},
+        {"the shading flag, vertex colours", true, {quarter}, false, litQuarter(kVertexColor), true},
+        {"per pixel, two whole lights", false, {whole, whole}, true, {255, 255, 255}},
+        {"per pixel, two whole lights, vertex colours", true, {whole, whole}, true, {255, 255, 255}},
+    };
+    ZT_Surface_Values glass;
+    glass.opacity = 0.5f;
+    View3D& view = Open();
+    for (const Level level : kLevels) {
+        SCOPED_TRACE(NameOf(level));
+        view.Get(Options::SetConfigLevel)(static_cast<int32_t>(level));
+        ASSERT_TRUE(view.Establish());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            ZT_RenderBuffer buffer = Square(24, c.colored);
+            buffer.Detach().set_shading(c.flagged);
+            for (const char* draw : {"first", "from its copy", "opaque"}) {
+                const bool translucent = draw[0] != 'o';
+                ZT_Rendition rendition = LitFront(view, c.lights, c.perPixel);
+                rendition.set_surface(ZT_Surface(translucent ? glass : ZT_Surface_Values{}));
+                view.Begin(kWindow);
+                ASSERT_TRUE(view.Get(Options::DrawRenderBuffer)(&view.Device(), rendition, buffer));
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture, std::format("{} {}, {}", draw, c.what, NameOf(level)));
+                const auto shown = [&](int channel) {
+                    return std::lround(translucent ? c.opaque[channel] / 2 + 16 : c.opaque[channel]);
+                };
+                const uint32_t want = Opaque(shown(0), shown(1), shown(2));
+                for (const auto& [x, y] : {std::pair{32, 24}, std::pair{25, 17}, std::pair{39, 31}})
+                    EXPECT_LE(ChannelDistance(At(picture, x, y), want), 1)
+                        << std::format("{}: {:08X} for {:08X} at {}, {}", draw, At(picture, x, y), want, x, y);
+                EXPECT_EQ(At(picture, 20, 24), kWindow);
+            }
+        }
+    }
+}
+
+// Gooch tones keep the alpha of their colours: translucent vertex colours, or a translucent material over vertex
+// colours or the rendition's, blend the tones of the same buffer drawn opaque over the window by that alpha, 128 of
+// 255 here.
+TEST_P(RenderBufferTriangles, GoochTonesBlendByTheirColoursAlpha) {
+    ZT_Surface_Values glass;
+    glass.opacity = 0.5f;
+    const struct {
+        const char* what;
+        bool colored;
+        uint32_t color;  ///< Of the vertices.
+        bool glass;
+    } cases[] = {
+        {"translucent vertex colours", true, 0x8000FF00, false},
+        {"vertex colours under a translucent material", true, 0xFF00FF00, true},
+        {"the rendition's colour under a translucent material", false, 0, true},
+    };
+    View3D& view = Open();
+    ASSERT_TRUE(view.Establish());
+    const auto draw = [&](bool colored, uint32_t color, bool translucent, const std::string& label) {
+        ZT_Rendition gooch = view.FrontCamera(kWindow, 0xFF0000FF);
+        gooch.set_shader(ZT_Shader(ZT_Shader_Kind::Gooch));
+        if (translucent)
+            gooch.set_surface(ZT_Surface(glass));
+        view.Begin(kWindow);
+        EXPECT_TRUE(view.Get(Options::DrawRenderBuffer)(&view.Device(), gooch, Square(24, colored, color)));
+        view.EndAndShow();
+        const Picture picture = view.Read();
+        KeepPicture(picture, "Gooch " + label);
+        return At(picture, 32, 24);
+    };
+    constexpr double kAlpha = 128.0 / 255;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint32_t opaque = draw(c.colored, c.color | 0xFF000000, false, std::string(c.what) + ", opaque");
+        EXPECT_NE(opaque, kWindow);
+        const auto blended = [&](int shift) {
+            return std::lround(kAlpha * ((opaque >> shift) & 0xFF) + (1 - kAlpha) * ((kWindow >> shift) & 0xFF));
+        };
+        const uint32_t want = Opaque(blended(16), blended(8), blended(0));
+        const uint32_t shown = draw(c.colored, c.color, c.glass, c.what);
+        EXPECT_LE(ChannelDistance(shown, want), 1) << std::format("{:08X} for {:08X} over {:08X}", shown, want, opaque);
     }
 }
 

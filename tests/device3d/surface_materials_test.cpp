@@ -96,6 +96,11 @@ TEST_P(SurfaceMaterials, EachBandOfAPictureIsDrawnAsItIsAloneAtEveryLevel) {
     other.diffuse = {0.2f, 0.5f, 0.9f, 1};
     ZT_Surface_Values glass = plain;
     glass.opacity = 0.5f;
+    // A mirroring material lit in the pen's colour, as the engine's lit material has it.
+    ZT_Surface_Values mirror = plain;
+    mirror.kind = ZT_Surface_Kind::Reflective;
+    ZT_Surface_Values glassMirror = mirror;
+    glassMirror.opacity = 0.5f;
     ZT_Surface_Values warmTexture = plain;
     warmTexture.texture = warm;
     ZT_Surface_Values coldTexture = plain;
@@ -210,6 +215,11 @@ TEST_P(SurfaceMaterials, EachBandOfAPictureIsDrawnAsItIsAloneAtEveryLevel) {
          texels({{{0, 0, 0}, {204, 204, 204}, {0, 204, 204}, {204, 0, 204}}})},
         {"untextured after textures", lit(distant, kPerPixel, plain), {}, lit08(0.8, 0.6, 0.4)},
         {"unlit after textures", none, {}, across(192, 128, 64)},
+        // 0.8 of the pen's colour; translucent, half of it over the window's 32.
+        {"reflective at the vertices", lit(distant, kSmooth, mirror), {}, across(153.6, 102.4, 51.2)},
+        {"reflective translucent unlit", unlit(glassMirror), {}, across(112, 80, 48)},
+        {"reflective translucent at the vertices", lit(distant, kSmooth, glassMirror), {}, across(92.8, 67.2, 41.6)},
+        {"reflective translucent at every pixel", lit(distant, kPerPixel, glassMirror), {}, across(92.8, 67.2, 41.6)},
     };
 
     // Draws bands `first` up to `end` of the list in one picture.

@@ -364,7 +364,7 @@ TEST(SurfaceValues, FollowTheSurfaceMaterialsKind) {
          0.5f,
          0.25f,
          {1, 2, 3, 4}},
-        {ZT_Surface_Kind::Reflective, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, 1, half, 0, {1, 2, 3, 4}},
+        {ZT_Surface_Kind::Reflective, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, 1, 0.5f, 0, {1, 2, 3, 4}},
         {ZT_Surface_Kind::Procedural, {0, 0, 0}, {1, 0, 0}, {0, 0, 0}, 1, half, 0, {1, 2, 3, 4}},
     };
     for (const Case& expected : cases) {

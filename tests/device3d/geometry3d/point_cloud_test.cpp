@@ -390,8 +390,8 @@ TEST_P(PointClouds, TheModuleShadesByTheRenditionsOwnLightsOnly) {
     EXPECT_THAT(LightsHandedUnder({lit, PixelView()}), testing::ElementsAre(3u, 0u));
 }
 
-// The module is handed one light pass, the first: eight lights of ten, and in the per-pixel shading mode, whose passes
-// hold one light each, the first light alone.
+// The module is handed one light pass, the first: eight lights of ten. It shades each point by all the lights it is
+// handed at once, so in the per-pixel shading mode too a pass holds eight lights, not one.
 TEST_P(PointClouds, TheModuleIsHandedTheLightsOfTheFirstLightPassAlone) {
     Open();
     std::vector<ZT_Light> ten;
@@ -402,7 +402,7 @@ TEST_P(PointClouds, TheModuleIsHandedTheLightsOfTheFirstLightPassAlone) {
     ZT_Rendition perPixel = PixelView();
     perPixel.set_shading_mode(ZT_Shading_Mode::PerPixel);
     perPixel.set_light_list(ZT_Light_List({ten[0], ten[1], ten[2]}));
-    EXPECT_THAT(LightsHandedUnder({many, perPixel}), testing::ElementsAre(8u, 1u));
+    EXPECT_THAT(LightsHandedUnder({many, perPixel}), testing::ElementsAre(8u, 3u));
 }
 
 TEST_P(PointClouds, ALitCloudIsShadedByTheLightsThatItsPointsFace) {
@@ -431,6 +431,7 @@ TEST_P(PointClouds, ALitCloudIsShadedByTheLightsThatItsPointsFace) {
         const ZT_Matrix* modelling;
         std::vector<ZT_Light> lights;
         std::array<uint32_t, 4> expected;  ///< At x = 10, 20, 30 and 40.
+        ZT_Shading_Mode shading = ZT_Shading_Mode::Smooth;
     };
     const Case cases[] = {
         {"facing the light",
@@ -452,6 +453,14 @@ TEST_P(PointClouds, ALitCloudIsShadedByTheLightsThatItsPointsFace) {
          &identity,
          {ZT_Light::ambient({0.2, 0.2, 0.2}), fromViewer},
          {kGreen, 0xFF003300, kGreen, kGreen}},
+        // The shading mode of every pixel lights the points by the same lights, all of them, not the first alone.
+        {"with an ambient light, per pixel",
+         ZT_Point_Cloud_Option::Lighting,
+         &identity,
+         &identity,
+         {ZT_Light::ambient({0.2, 0.2, 0.2}), fromViewer},
+         {kGreen, 0xFF003300, kGreen, kGreen},
+         ZT_Shading_Mode::PerPixel},
         {"sheared by the settings",
          ZT_Point_Cloud_Option::Lighting,
          &shear,
@@ -475,6 +484,7 @@ TEST_P(PointClouds, ALitCloudIsShadedByTheLightsThatItsPointsFace) {
         data.settings.transform = *c.transform;
         ZT_Rendition view = PixelView();
         view.set_light_list(ZT_Light_List(c.lights));
+        view.set_shading_mode(c.shading);
         view.set_modelling_matrix(*c.modelling);
         ASSERT_EQ(Draw(view, cloud, 0), 1u);
         const Host::Picture picture = Read();

@@ -106,6 +106,7 @@ TEST(RenderBuffers, VerticesTakeTheBatchsLayout) {
         std::span<const float> source;
         uint32_t flags;
         std::vector<uint32_t> words;
+        uint8_t opacity = 255;  ///< Of the material.
     } cases[] = {
         // The same layout: word for word.
         {FormatBit::kPosition | FormatBit::kNormal | FormatBit::kColor,
@@ -126,10 +127,17 @@ TEST(RenderBuffers, VerticesTakeTheBatchsLayout) {
          bare,
          0,
          {Word(1), Word(2), Word(3), 0, 0, 0, kFallback}},
+        // A translucent material halves the alpha of a vertex's own colour and of the fallback, converted or not.
+        {FormatBit::kPosition | FormatBit::kNormal | FormatBit::kColor,
+         vertex,
+         Flag::Normal | Flag::Color,
+         {Word(1), Word(2), Word(3), Word(0.5f), Word(0.25f), Word(0.125f), 0x80FF0000},
+         128},
+        {FormatBit::kPosition | FormatBit::kColor, bare, 0, {Word(1), Word(2), Word(3), 0x80123456}, 128},
     };
     for (const auto& c : cases) {
         FakeBatch batch(c.format, static_cast<uint32_t>(c.words.size()), 8, 8);
-        AppendRenderBufferVertex(batch, c.source, c.flags, {kFallback});
+        AppendRenderBufferVertex(batch, c.source, c.flags, {kFallback, c.opacity});
         EXPECT_THAT(batch.words, ElementsAreArray(c.words)) << c.format << " " << c.flags;
     }
 }

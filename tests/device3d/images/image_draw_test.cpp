@@ -190,6 +190,38 @@ TEST_P(ImageDraw3D, BlendsATranslucentImageOnceOverWhatLiesBelow) {
     }
 }
 
+/// Under an opaque pen every pixel of an image is drawn in its colour, whatever its alpha, on every way and at every
+/// level, also where the engine path blends for the smoothing under the host's draw order: pixels of alpha 0 and 128
+/// show as the opaque pixels beside them do.
+TEST_P(ImageDraw3D, AnOpaquePenDrawsEveryPixelInItsColourWhateverItsAlpha) {
+    constexpr uint32_t kAlphas[] = {0xFF, 0x00, 0x80};
+    const auto colorAt = [](int column, int row) { return uint32_t(0x402010 + 0x200810 * column + 0x081020 * row); };
+    std::vector<uint32_t> pixels;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 4; ++column)
+            pixels.push_back(kAlphas[(column + row) % 3] << 24 | colorAt(column, row));
+    const auto expected = [&](int x, int y) {
+        const bool inside = x >= 10 && x <= 13 && y >= 28 && y <= 30;
+        return inside ? 0xFF000000 | colorAt(x - 10, 30 - y) : kWindowColor;
+    };
+    for (const Level level : {Level::Fallback, Level::Basic, Level::Medium, Level::Advanced}) {
+        for (const ImageWay way : kImageWays) {
+            SCOPED_TRACE(std::string(NameOf(level)) + (way.quibMode ? ", 2D pipeline" : ", engine path") +
+                         (way.order ? ", ordered" : ""));
+            drawOrder = way.order;
+            View3D& view = OpenAt(level, way.quibMode);
+            ZT_Shared_Image image(4, 3, ZT_Raster_Format::RGB32, 0, pixels.data());
+            image->set_flag(ZT_Image_Flag::Cacheable);
+            const Picture own = Drawn(view, ZT_Actions::ImageDCI, Pen(view, kBlack), {10, 30, 0}, image);
+            EXPECT_EQ(PixelsApartFrom(own, expected), 0) << "its own texture";
+            const Picture uploaded = Drawn(view, ZT_Actions::Image, Pen(view, kBlack), {10, 30, 0}, {13, 28, 0}, 4 * 4,
+                                           pixels.data(), nullptr);
+            EXPECT_EQ(PixelsApartFrom(uploaded, expected), 0) << "uploaded";
+            Close(view);
+        }
+    }
+}
+
 /// The engine path, which the image takes with the host's Quib mode off, at every level.
 TEST_P(ImageDraw3D, DrawsEveryTexelOfARowImageOnItsPixelOnTheEnginePath) {
     const TestImage image(64, 2,

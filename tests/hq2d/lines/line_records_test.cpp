@@ -47,5 +47,18 @@ TEST(LineRecords, WideLinesListCapsBodiesAndJoinsInOrder) {
     EXPECT_EQ(entries(3, true), (Words{0x20005, 5, 0x20006, 6, 0x20007, 7}));
 }
 
+// Where a full batch cuts a wide line, the piece after the cut begins with the join there, and the piece before it
+// ends with its last body.
+TEST(LineRecords, AWideLineCutByAFullBatchHasNoCapAtTheCut) {
+    const auto entries = [](size_t segments, WideLineEnds ends) {
+        Words words(WideLineIndexCount(segments, false) - (ends.endCap ? 0 : 1));
+        WriteWideLineIndices(words, 5, false, ends);
+        return words;
+    };
+    EXPECT_EQ(entries(2, {.startCap = false}), (Words{0x20005, 5, 0x20006, 6, 0x10006}));
+    EXPECT_EQ(entries(2, {.endCap = false}), (Words{0x10005, 5, 0x20006, 6}));
+    EXPECT_EQ(entries(1, {.startCap = false, .endCap = false}), (Words{0x20005, 5}));
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
