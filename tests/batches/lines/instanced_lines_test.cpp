@@ -24,6 +24,16 @@ using testing::ElementsAre;
 class InstancedLines : public EnginePathTest {
 protected:
     InstancedLines() { TurnSmoothingOn(); }
+
+    /// Logical coordinates as retained mode maps them: two units a pixel, so that odd ones fall on pixel centres.
+    void UseLogicalIntegers() {
+        (*Options::Enable2DRetainMode.In(Driver().current_options()))(true);
+        Driver().get_device_viewport({0, 2 * kWidth, 0, 2 * kHeight}, {0, kWidth, 0, kHeight});
+        ZT_Rendition view(Driver());
+        view.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
+        view.set_integer_coordinates(true);
+        Driver().UpdateViewMatrices(view);
+    }
 };
 INSTANTIATE_ON_EVERY_SETUP(InstancedLines);
 
@@ -645,14 +655,7 @@ TEST_P(InstancedLines, KeepAColourWordThatIsANanPatternAsFloatBits) {
 
 TEST_P(InstancedLines, SmoothALineOfLogicalIntegersAndKeepItsRedWord) {
     Begin();
-    // Logical coordinates are mapped in retained mode: two units a pixel, so that odd ones fall on pixel centres.
-    (*Options::Enable2DRetainMode.In(Driver().current_options()))(true);
-    Driver().get_device_viewport({0, 2 * kWidth, 0, 2 * kHeight}, {0, kWidth, 0, kHeight});
-    ZT_Rendition view(Driver());
-    view.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
-    view.set_integer_coordinates(true);
-    Driver().UpdateViewMatrices(view);
-
+    UseLogicalIntegers();
     ZT_Rendition pen(Driver());
     pen.set_color(Rgb(kRed));
     pen.set_anti_aliasing(true);
@@ -687,13 +690,7 @@ TEST_P(InstancedLines, SmoothALineOfLogicalIntegersAndKeepItsRedWord) {
 /// fill: the program maps the neighbour's record through the logical matrix as it maps the segment's own.
 TEST_P(InstancedLines, MeetOnTheMitreWhereALineOfLogicalIntegersTurns) {
     Begin();
-    // Two units a pixel, as in retained mode.
-    (*Options::Enable2DRetainMode.In(Driver().current_options()))(true);
-    Driver().get_device_viewport({0, 2 * kWidth, 0, 2 * kHeight}, {0, kWidth, 0, kHeight});
-    ZT_Rendition view(Driver());
-    view.set_window_rectangle({0, kWidth - 1, 0, kHeight - 1});
-    view.set_integer_coordinates(true);
-    Driver().UpdateViewMatrices(view);
+    UseLogicalIntegers();
     ZT_Rendition pen = TranslucentSmoothPen();
     pen.set_integer_coordinates(true);
     // Where a logical point lies in the fixture's host coordinates (y upward; pixel (x, y) has its centre at (x + 0.5,

@@ -6,7 +6,6 @@
 // expected pictures are the stroke images as the module holds them, sampled where the band's maths puts each pixel.
 #include <gmock/gmock.h>
 
-#include <objbase.h>
 #include <zarvo/standard_draw.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "device3d/host_interface_3d.h"
 #include "effects/resource_image_loader.h"
 #include "effects/textured_edge_effect.h"
+#include "support/com_on_this_thread.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
@@ -31,19 +31,6 @@ namespace {
 using testing::ElementsAre;
 
 constexpr int kTextureBlend = 2;
-
-/// The stroke images are decoded on the thread that makes the material, which must have COM.
-class ComOnThisThread {
-public:
-    ComOnThisThread() : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComOnThisThread() {
-        if (SUCCEEDED(m_result))
-            CoUninitialize();
-    }
-
-private:
-    HRESULT m_result;
-};
 
 /// A stroke image as the module holds it, read as the sampler reads it: bilinear, clamped at the edges.
 class Stroke {

@@ -1,7 +1,6 @@
 // The 3D device's own looks of a thin line through the module, at Fallback where every line takes the engine path:
 // textured smooth lines on every API, and the two preview effects, the textured edge and the wiggle, on Direct3D 11,
 // the only API that lets the host choose them. A host draws them under a clip region and in each of its point types.
-#include <objbase.h>
 #include <zarvo/contour_set.h>
 
 #include <format>
@@ -9,25 +8,11 @@
 #include <string>
 
 #include "actions_3d_fixture.h"
+#include "support/com_on_this_thread.h"
 #include "support/driver_fixture.h"
 
 namespace Brivant::Graphics::Testing {
 namespace {
-
-/// The stroke images of the textured edge are decoded on the thread that makes its material, which must have COM.
-class ComOnThisThread {
-public:
-    ComOnThisThread() : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
-    ~ComOnThisThread() {
-        if (SUCCEEDED(m_result))
-            CoUninitialize();
-    }
-    ComOnThisThread(const ComOnThisThread&) = delete;
-    ComOnThisThread& operator=(const ComOnThisThread&) = delete;
-
-private:
-    HRESULT m_result;
-};
 
 constexpr int kWidth = 200;
 constexpr int kHeight = 120;
