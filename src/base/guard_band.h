@@ -356,6 +356,41 @@ void ForEachSegmentInBand(const GuardBand& band, std::span<const P> points, Piec
     }
 }
 
+/// A piece of a polyline that lies in a band, each point with its place along the whole line, so that what an effect
+/// lays along the line (a wave, a stroke image) goes on across a cut end as it does on the whole line.
+struct PieceAlong {
+    std::vector<ZT_Point_D> points;
+    std::vector<ZT_RGB32> colors;
+    std::vector<double> along;
+};
+
+/// The pieces of `points` in `band`, a colour a point; `along(i, t)` is the place at fraction t of the segment from
+/// point i, asked for with i in order.
+template <class P, class Along>
+std::vector<PieceAlong> BandPiecesAlong(const GuardBand& band, std::span<const P> points, const ZT_RGB32* colors,
+                                        int32_t colorStride, Along along) {
+    const auto colorOf = [&](size_t i) { return colors[colorStride != 0 ? i : 0]; };
+    std::vector<PieceAlong> pieces;
+    size_t previous = points.size();
+    bool previousReachedItsEnd = false;
+    ForEachSegmentInBand(band, points, [&](size_t i, const BandCut& cut) {
+        const std::array<ZT_RGB32, 2> endColors = ColorsAtEnds(cut, colorOf(i), colorOf(i + 1));
+        // A segment goes on from the one before where both keep the point they share.
+        if (!(previous + 1 == i && previousReachedItsEnd && cut.from == 0)) {
+            pieces.emplace_back();
+            pieces.back().points.push_back(cut.start);
+            pieces.back().colors.push_back(endColors[0]);
+            pieces.back().along.push_back(along(i, cut.from));
+        }
+        pieces.back().points.push_back(cut.end);
+        pieces.back().colors.push_back(endColors[1]);
+        pieces.back().along.push_back(along(i, cut.to));
+        previous = i;
+        previousReachedItsEnd = cut.to == 1;
+    });
+    return pieces;
+}
+
 template <class P>
 bool SameXYZ(const P& a, const P& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;

@@ -1,7 +1,6 @@
 #include "batches/textured_edge_batch.h"
 
 #include <algorithm>
-#include <array>
 #include <span>
 #include <vector>
 
@@ -59,39 +58,6 @@ void WriteEdgePiece(BatchDriver& driver, VX_Buffers& set, const VertexPlacement&
     }
 }
 
-/// One piece of a far-reaching line that lies in the band around the window, with each point's index along the whole
-/// line: a cut end between points i and i + 1 lies at i and the part of the segment before it.
-struct EdgePiece {
-    std::vector<ZT_Point_D> points;
-    std::vector<ZT_RGB32> colors;
-    std::vector<double> indices;
-};
-
-template <class P>
-std::vector<EdgePiece> EdgePieces(const GuardBand& band, std::span<const P> line, const ZT_RGB32* colors,
-                                  int32_t colorStride) {
-    const auto colorOf = [&](size_t i) { return colors[colorStride != 0 ? i : 0]; };
-    std::vector<EdgePiece> pieces;
-    size_t previous = line.size();
-    bool previousReachedItsEnd = false;
-    ForEachSegmentInBand(band, line, [&](size_t i, const BandCut& cut) {
-        const std::array<ZT_RGB32, 2> endColors = ColorsAtEnds(cut, colorOf(i), colorOf(i + 1));
-        // A segment goes on from the one before where both keep the point they share.
-        if (!(previous + 1 == i && previousReachedItsEnd && cut.from == 0)) {
-            pieces.emplace_back();
-            pieces.back().points.push_back(cut.start);
-            pieces.back().colors.push_back(endColors[0]);
-            pieces.back().indices.push_back(static_cast<double>(i) + cut.from);
-        }
-        pieces.back().points.push_back(cut.end);
-        pieces.back().colors.push_back(endColors[1]);
-        pieces.back().indices.push_back(static_cast<double>(i) + cut.to);
-        previous = i;
-        previousReachedItsEnd = cut.to == 1;
-    });
-    return pieces;
-}
-
 }  // namespace
 
 template <class P>
@@ -118,12 +84,14 @@ void EnqueueTexturedEdgePolyline(BatchDriver& driver, uint32_t count, const P* p
     if (driver.Facts().projection == ProjectionKind::Pixel &&
         !GuardBand::AroundWindow(device.width, device.height, kEdgeFarReach).HoldsAll(line)) {
         const GuardBand band = GuardBand::AroundWindow(device.width, device.height, kEdgeCutMargin);
-        for (const EdgePiece& piece : EdgePieces(band, line, colors, colorStride))
+        // A cut end between points i and i + 1 lies at i and the part of the segment before it.
+        const auto index = [](size_t i, double t) { return static_cast<double>(i) + t; };
+        for (const PieceAlong& piece : BandPiecesAlong(band, line, colors, colorStride, index))
             WriteEdgePiece(
                 driver, *set, place, static_cast<uint32_t>(piece.points.size()), count, sign,
                 [&](uint32_t i) -> const ZT_Point_D& { return piece.points[i]; },
                 [&](uint32_t i) -> const ZT_RGB32& { return piece.colors[i]; },
-                [&](uint32_t i) { return piece.indices[i]; });
+                [&](uint32_t i) { return piece.along[i]; });
         return;
     }
     WriteEdgePiece(

@@ -1,6 +1,5 @@
 #include "batches/wiggle_batch.h"
 
-#include <array>
 #include <cmath>
 #include <span>
 #include <type_traits>
@@ -50,47 +49,6 @@ void WriteWiggleRun(VX_Buffers& set, const VertexPlacement& place, uint32_t coun
     WriteLineRun(set, count, vertex, [](uint32_t) { return true; });
 }
 
-/// One piece of a far-reaching line that lies in the band around the window, with each point's distance along the
-/// whole line.
-struct WigglePiece {
-    std::vector<ZT_Point_D> points;
-    std::vector<ZT_RGB32> colors;
-    std::vector<double> distances;
-};
-
-/// The pieces of `line` in `band`; the distance of each cut end is its distance along the whole line.
-template <class P>
-std::vector<WigglePiece> WigglePieces(const GuardBand& band, std::span<const P> line, const ZT_RGB32* colors,
-                                      int32_t colorStride) {
-    const auto colorOf = [&](size_t i) { return colors[colorStride != 0 ? i : 0]; };
-    std::vector<WigglePiece> pieces;
-    size_t walked = 0;
-    double distance = 0;
-    size_t previous = line.size();
-    bool previousReachedItsEnd = false;
-    ForEachSegmentInBand(band, line, [&](size_t i, const BandCut& cut) {
-        for (; walked < i; ++walked)
-            distance += std::hypot(static_cast<double>(line[walked + 1].x) - static_cast<double>(line[walked].x),
-                                   static_cast<double>(line[walked + 1].y) - static_cast<double>(line[walked].y));
-        const double length = std::hypot(static_cast<double>(line[i + 1].x) - static_cast<double>(line[i].x),
-                                         static_cast<double>(line[i + 1].y) - static_cast<double>(line[i].y));
-        const std::array<ZT_RGB32, 2> endColors = ColorsAtEnds(cut, colorOf(i), colorOf(i + 1));
-        // A segment goes on from the one before where both keep the point they share.
-        if (!(previous + 1 == i && previousReachedItsEnd && cut.from == 0)) {
-            pieces.emplace_back();
-            pieces.back().points.push_back(cut.start);
-            pieces.back().colors.push_back(endColors[0]);
-            pieces.back().distances.push_back(distance + cut.from * length);
-        }
-        pieces.back().points.push_back(cut.end);
-        pieces.back().colors.push_back(endColors[1]);
-        pieces.back().distances.push_back(distance + cut.to * length);
-        previous = i;
-        previousReachedItsEnd = cut.to == 1;
-    });
-    return pieces;
-}
-
 }  // namespace
 
 template <class P>
@@ -112,12 +70,23 @@ void EnqueueWigglePolyline(BatchDriver& driver, uint32_t count, const P* points,
     if (driver.Facts().projection == ProjectionKind::Pixel &&
         !GuardBand::AroundWindow(device.width, device.height, kWiggleFarReach).HoldsAll(line)) {
         const GuardBand band = GuardBand::AroundWindow(device.width, device.height, kWiggleCutMargin);
-        for (const WigglePiece& piece : WigglePieces(band, line, colors, colorStride))
+        // The distance of each cut end is its distance along the whole line, walked in order with the segments.
+        size_t walked = 0;
+        double distance = 0;
+        const auto distanceAt = [&](size_t i, double t) {
+            for (; walked < i; ++walked)
+                distance += std::hypot(static_cast<double>(line[walked + 1].x) - static_cast<double>(line[walked].x),
+                                       static_cast<double>(line[walked + 1].y) - static_cast<double>(line[walked].y));
+            const double length = std::hypot(static_cast<double>(line[i + 1].x) - static_cast<double>(line[i].x),
+                                             static_cast<double>(line[i + 1].y) - static_cast<double>(line[i].y));
+            return distance + t * length;
+        };
+        for (const PieceAlong& piece : BandPiecesAlong(band, line, colors, colorStride, distanceAt))
             WriteWiggleRun(
                 *set, place, static_cast<uint32_t>(piece.points.size()),
                 [&](uint32_t i) -> const ZT_Point_D& { return piece.points[i]; },
                 [&](uint32_t i) -> const ZT_RGB32& { return piece.colors[i]; },
-                [&](uint32_t i) { return piece.distances[i]; });
+                [&](uint32_t i) { return piece.along[i]; });
         return;
     }
 
