@@ -352,8 +352,10 @@ enum class SmoothSegment {
     GoesOn,  ///< Draws it short of its far end, whose pixel the next segment takes, or on the mitre with the next.
 };
 
-/// The mitre that the program keeps: turns of up to 170 degrees (the cosine's least), between segments long enough
-/// not to be dots (pixels), whose inner corners lie inside both by this margin (pixels, for the program's rounding).
+/// The mitre that the program keeps: turns of up to 170 degrees (the cosine's least), between segments of this length
+/// or more (pixels), whose inner corners lie inside both by this margin (pixels, for the program's rounding); with a
+/// shorter one (which in pixels is a dot only in a variant that these lines never take), where the inner corner lies
+/// within the nearer half of both by the margin, so that it cannot pass the corner at either segment's other end.
 /// Past 120 degrees, where the cut lies more than 60 degrees off a segment's normal (the sine's least), the outside of
 /// the turn is rounded: both segments must find the cut on the same side of that bound, by a margin for the program's
 /// rounding.
@@ -370,9 +372,9 @@ constexpr double kSmoothHalfWidth = 1.5;
 uint32_t SmoothCutCode(const ZT_Point_D& previous, const ZT_Point_D& vertex, const ZT_Point_D& next) {
     const double lengthIn = std::hypot(vertex.x - previous.x, vertex.y - previous.y);
     const double lengthOn = std::hypot(next.x - vertex.x, next.y - vertex.y);
-    if (!(lengthIn >= kLeastMitredLength) || !(lengthOn >= kLeastMitredLength) || !std::isfinite(lengthIn) ||
-        !std::isfinite(lengthOn))
+    if (!(lengthIn > 0) || !(lengthOn > 0) || !std::isfinite(lengthIn) || !std::isfinite(lengthOn))
         return 0;
+    const double share = std::min(lengthIn, lengthOn) >= kLeastMitredLength ? 1.0 : 0.5;
     const double ax = (vertex.x - previous.x) / lengthIn, ay = (vertex.y - previous.y) / lengthIn;
     const double bx = (next.x - vertex.x) / lengthOn, by = (next.y - vertex.y) / lengthOn;
     if (!(ax * bx + ay * by >= kSharpestJoinedTurn))
@@ -391,7 +393,8 @@ uint32_t SmoothCutCode(const ZT_Point_D& previous, const ZT_Point_D& vertex, con
         const double across = cx * dy - cy * dx;  // the cut along the segment's normal
         const double lengthwise = std::abs(cx * dx + cy * dy);
         const double back = lengthwise / std::abs(across) * kSmoothHalfWidth;
-        if (!(back < length - kMitreInnerMargin) || std::abs(lengthwise - kSharpestMitredCutSine) < kRoundedBoundMargin)
+        if (!(back < share * length - kMitreInnerMargin) ||
+            std::abs(lengthwise - kSharpestMitredCutSine) < kRoundedBoundMargin)
             return 0;
         rounded[side++] = lengthwise > kSharpestMitredCutSine;
     }

@@ -157,8 +157,8 @@ void EnqueueInstanceAAPolyline(BatchDriver& driver, uint32_t count, const P* poi
 /// The cut code of the point `vertex` of a smooth line in pixels, between the segments from `previous` and to `next`:
 /// 1 + the nearest to the bisector there of the directions across a half turn that a segment word can name; 0 where
 /// the two do not meet on the mitre, the turn being sharper than 170 degrees, or so near 120 that the two segments
-/// could differ on rounding its outside, a segment shorter than a pixel and a half (it could be a dot), or an inner
-/// corner on the cut beyond either segment's far point.
+/// could differ on rounding its outside, or an inner corner on the cut beyond either segment's far point, or, where
+/// either is shorter than a pixel and a half, beyond the nearer half of either.
 uint32_t SmoothCutCode(const ZT_Point_D& previous, const ZT_Point_D& vertex, const ZT_Point_D& next);
 
 /// Where a smooth run's first and last segments meet the pieces of other runs on the mitre: the cut code of its

@@ -102,7 +102,7 @@ bool HasTranslucentPixels(const HostPixels& pixels) {
 
 /// What goes into a texture of `textureWidth` x `textureHeight` texels: the host's rows as they are, or packed texels
 /// when they must be resampled to fit a texture smaller than the image, exchanged to red first for a device that
-/// takes its textures so, copied for the draw thread, or made opaque for a pen that is.
+/// takes its textures so, copied for the draw thread, or made opaque when they are blended under an opaque pen.
 struct TextureUpload {
     HostPixels source;
     std::vector<Texel> texels;
@@ -119,8 +119,6 @@ struct TextureUpload {
     TextureUpload(const HostPixels& pixels, uint32_t textureWidth, uint32_t textureHeight, EFormat format, bool copy,
                   bool opaque)
         : source(pixels), m_width(pixels.width), m_height(pixels.height) {
-        // An opaque pen draws every pixel in its colour, as the 2D pipeline and the image's dots do, also where the
-        // quad is blended for its smoothed neighbours: a pixel's alpha then says nothing.
         const bool makeOpaque = opaque && HasTranslucentPixels(pixels);
         if (textureWidth < pixels.width || textureHeight < pixels.height) {
             m_width = std::min(pixels.width, textureWidth);
@@ -231,8 +229,11 @@ void VX_Driver::DrawImageTexture(const ZT_Rendition& rendition, const ZT_DCI_Poi
         return;
 
     const bool threaded = GetDrawThreadQueue().IsRunning();
+    // An opaque pen draws every pixel in its colour, as the 2D pipeline and the image's dots do; where the quad is
+    // blended all the same, for its smoothed neighbours under the host's draw order, its texels are made opaque.
+    const bool blendedOpaque = !rendition.transparency() && antiAliasing && *m_hostFlags.drawOrder;
     auto upload = std::make_shared<TextureUpload>(host, texture->Width(), texture->Height(), format,
-                                                  direct3D12 && threaded, !rendition.transparency());
+                                                  direct3D12 && threaded, blendedOpaque);
     // The quad spreads over just the image's share of the texture, so that each device pixel, at any backing scale,
     // samples the texel of the window pixel, or of the logical unit's cell, that holds it. Its samples are kept a small
     // share of a texel inside the image, as the 2D pipeline's are: where an edge of the quad lies on a row or column of
@@ -408,6 +409,9 @@ void VX_Driver::DrawDCIImage(const ZT_Rendition& rendition, const ZT_DCI_Point& 
     if (!image || IsDrawingShadowMap() || !EngineDevice())
         return;
     const bool placeholder = IsPlaceholder(image->format());
+    // A screen copy comes back over the strips that an open consolidation gathered since it was taken.
+    if (image->format() == ZT_Raster_Format::StaticDepth || image->format() == ZT_Raster_Format::DynamicColor)
+        m_consolidation.Flush();
     if (!IsLongTermTransparency(*this))
         flush(/*submit=*/placeholder);
     // Screen copies come back through their own routines.

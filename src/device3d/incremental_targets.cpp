@@ -293,6 +293,9 @@ void VX_Driver::SetDrawingIncrementally(bool on) {
     if (on == m_drawsIncrementally)
         return;
     const std::lock_guard lock(Global().frameMutex);
+    // Strips gathered by an open consolidation belong to the target they were drawn for: drawn later, those gathered
+    // for the layer would land in the picture and be lost from the layer, and those of the picture in the layer.
+    m_consolidation.Flush();
     m_drawsIncrementally = on;
     if (!on)
         return;
@@ -311,6 +314,8 @@ void VX_Driver::SetDrawingIncrementally(bool on) {
 
 void VX_Driver::ClearIncrementalRegion(const ZT_Rendition& rendition, const ZT_Int_Rectangle& rectangle) {
     const std::lock_guard lock(Global().frameMutex);
+    // Strips gathered for the layer before the clear are cleared with it, not drawn over it afterwards.
+    m_consolidation.Flush();
     if (!m_incremental)
         m_incremental = std::make_unique<VX_IncrementalTargets>(*this);
     if (!m_incremental->EnsureAll())

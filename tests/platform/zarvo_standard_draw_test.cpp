@@ -526,7 +526,8 @@ TEST_F(StandardDraw, AWideLineBetweenEndsFarBeyondTheWindowIsDrawnAsBetweenNearE
 // segment: the same pixels, each once, as the plain line of the same points. The right angle is that of the joins
 // above (weight 20 from (5, 30) to (30, 30), up to (30, 60)): the segments overlap on [20, 30] x [30, 40] and the join
 // fills [30, 40] x [20, 30]; the bisector x + y = 60 parts them, the first segment's below it. The zigzag turns more
-// sharply than its weight, the square ends where it began, and the last line turns straight back on itself. The
+// sharply than its weight (a coloured line that crosses itself far from a turn blends twice where it crosses, as two
+// lines would), the square ends where it began, and the last line turns straight back on itself. The
 // points lie a little off the pixel grid, so that no pixel's centre falls on an edge, where either side may take it.
 TEST_F(StandardDraw, AWideColouredLineJoinsItsSegmentsAsAPlainOneAndPaintsEachPixelOnce) {
     struct Shape {
@@ -536,7 +537,7 @@ TEST_F(StandardDraw, AWideColouredLineJoinsItsSegmentsAsAPlainOneAndPaintsEachPi
     };
     const Shape shapes[] = {
         {"right angle", 20, {{5, 30}, {30, 30}, {30, 60}}},
-        {"zigzag", 9, {{10, 10}, {14, 30}, {18, 10}, {22, 30}, {23, 31}, {40, 12}, {12, 12}}},
+        {"zigzag", 9, {{10, 10}, {14, 30}, {18, 10}, {22, 30}, {23, 31}, {40, 12}}},
         {"closed square", 6, {{10, 10}, {40, 10}, {40, 40}, {10, 40}, {10, 10}}},
         {"straight back", 8, {{10, 20}, {50, 20}, {30, 20}}},
     };

@@ -340,9 +340,11 @@ struct Laid_Segment {
     Direction direction;
 };
 
-/// How many segments before a segment are asked whether they cover a pixel of it first: far more than overlap at any
-/// turn, and few enough that each one's cover and parting keeps a bit of its own.
-constexpr size_t kSegmentsLookedBack = 12;
+/// How many segments before a segment are asked whether they cover a pixel of it first: those that overlap it at a
+/// sharp turn through a segment shorter than the weight. Each one asked makes the segment's tessellation dearer, and a
+/// line of segments far shorter than its weight asks them all; a line that crosses itself farther back blends twice
+/// where it crosses.
+constexpr size_t kSegmentsLookedBack = 3;
 
 /// A wide line whose segments each have their colours: each point of its outline is painted once, by one segment.
 /// Where two segments overlap, at the inner corner of a turn or over a join, a pixel is the first segment's where it
@@ -374,25 +376,23 @@ void paint_segments(const Canvas& canvas, const ZT_Rendition& rendition, std::sp
             cover.push_back(segments[k].end_join);
         bounds[k] = bounds_of(cover);
     }
-    // Beyond each parting, as far as any cover reaches: the same outline wherever it is asked for, so that the
-    // segments on both sides of it part along one edge.
-    Box reach{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-              std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-    for (const Box& b : bounds)
-        reach = {std::min(reach.left, b.left), std::max(reach.right, b.right), std::min(reach.bottom, b.bottom),
-                 std::max(reach.top, b.top)};
+    // Beyond each parting, as far as the two segments beside it reach, which alone ask on which side of it a pixel
+    // lies: the same outline wherever it is asked for, so that the two part along one edge.
     std::vector<std::vector<ZT_Point>> beyond_partings(count);
-    if (reach.left <= reach.right) {
-        const double span = std::hypot(reach.right - reach.left, reach.top - reach.bottom) + 1;
-        for (size_t k = 0; k < count; ++k) {
-            if (const std::optional<Parting>& at = segments[k].end_parting) {
-                const Direction n = at->toward_next;
-                const Direction along = n.left();
-                beyond_partings[k] =
-                    in_floats({at->at + along.times(-span), at->at + along.times(-span) + n.times(span),
-                               at->at + along.times(span) + n.times(span), at->at + along.times(span)});
-            }
-        }
+    for (size_t k = 0; k < count; ++k) {
+        const std::optional<Parting>& at = segments[k].end_parting;
+        const std::optional<size_t> after = next(k);
+        if (!at || !after || covers[k].empty() || covers[*after].empty())
+            continue;
+        const Box& a = bounds[k];
+        const Box& b = bounds[*after];
+        const double span = std::hypot(std::max(a.right, b.right) - std::min(a.left, b.left),
+                                       std::max(a.top, b.top) - std::min(a.bottom, b.bottom)) +
+                            1;
+        const Direction n = at->toward_next;
+        const Direction along = n.left();
+        beyond_partings[k] = in_floats({at->at + along.times(-span), at->at + along.times(-span) + n.times(span),
+                                        at->at + along.times(span) + n.times(span), at->at + along.times(span)});
     }
 
     for (size_t k = 0; k < count; ++k) {

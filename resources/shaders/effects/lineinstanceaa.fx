@@ -22,14 +22,15 @@
 // A quad reaches a little past its start, and past its far end only where the line ends there: where it goes on, the
 // quad stops as far short of that end as the next one reaches back, so that the two share an edge and a translucent
 // line is blended once at its points (the pixel whose centre a point is, among them) and not twice. Where both
-// segments about a point know the other's far point, and the line turns there by 170 degrees or less, they share the
-// mitre instead: each covers its side of the bisector out to where the two edges of the line meet, so that the inside
-// of the turn is blended once and the outside has no notch. Where the turn is sharper than 120 degrees, that corner
-// reaches far beyond the line's width, and the pixels of the quad past the point take their distance from the point
-// instead, as a round join. Where the neighbour's record is not at hand, both segments cut their quads on the same
-// line through the point, the bisector as the writer gave it to the nearest of 63 directions across a half turn,
-// which it gives only where the turn and both segments' lengths allow the mitre, and only to points in pixels.
-// Logical integers take their mitre in the target's pixels through the logical matrix.
+// segments about a point know the other's far point, and the line turns there by 178 degrees or less, they share the
+// mitre instead (where its inner corner lies inside both, see Mitre): each covers its side of the bisector out to
+// where the two edges of the line meet, so that the inside of the turn is blended once and the outside has no notch.
+// Where the turn is sharper than 120 degrees, that corner reaches far beyond the line's width, and the pixels of the
+// quad past the point take their distance from the point instead, as a round join. Where the neighbour's record is
+// not at hand, both segments cut their quads on the same line through the point, the bisector as the writer gave it
+// to the nearest of 63 directions across a half turn, which it gives only where the turn and both segments' lengths
+// allow the mitre, and only to points in pixels. Logical integers take their mitre in the target's pixels through the
+// logical matrix.
 
 #if VX_EFFECT_API == 11 && defined(LINKED_LIST_OIT_ENABLE)
 #define VX_FRAGMENT_LISTS 1
@@ -75,9 +76,15 @@ static const uint kStartCutHighBit = 0x2000000;
 static const float kCutStep = 3.14159265358979 / 63.0;  // Radians between the cut lines that a code can name.
 static const float kSharpestMitredTurn = -0.5;  // The cosine of a turn of 120 degrees.
 static const float kSharpestJoinedTurn = -0.98480775;  // Of 170 degrees; sharper than 120, the outside is rounded.
+static const float kSharpestHalvedTurn = -0.99939083;  // Of 178 degrees, where each inner corner keeps to a half.
 static const float kSharpestMitredCutSine = 0.8660254;  // Of 60 degrees, between a cut and the segment's normal.
 static const float kNotPast = -1.0e4;  // Pixels past an end that is not rounded: none of the quad is.
 static const float kLeastMitredLength = 1.5;    // Pixels; a shorter segment can be a dot, which keeps its reach.
+#ifdef DRAW_ORDER_Z
+static const bool kPixelDots = true;  // A segment in pixels whose ends fall in one pixel is a dot.
+#else
+static const bool kPixelDots = false;
+#endif
 
 #if VX_EFFECT_API == 12
 cbuffer QRN_GroupItem_GlobalParams : register(b3)
@@ -165,11 +172,13 @@ float2 Direction(float2 a, float2 b)
 }
 
 /// The corner on the side +1 of where two segments meeting at `vertex` share their edge, as an offset in half widths
-/// from it: along the bisector, out to where the two sides of the line meet. False where either segment is short
-/// enough to be a dot, the turn is sharper than the mitre is kept for, or the inner corner would lie beyond either
-/// segment's far point. Both segments compute it from the same three points, so that their corners meet exactly.
-/// `rounded`: the turn is sharper than 120 degrees, and the outside of the turn is drawn as its round join.
-bool Mitre(float2 previous, float2 vertex, float2 next, out float2 mitre, out bool rounded)
+/// from it: along the bisector, out to where the two sides of the line meet. Both segments compute it from the same
+/// three points, so that their corners meet exactly. Segments of a pixel and a half or more turning by up to 170
+/// degrees take it where the inner corner lies inside both. A shorter segment, where it cannot be a dot (`dots`: it
+/// can, and keeps its reach), and a turn of up to 178 degrees take it where the inner corner lies within the nearer
+/// half of both, so that it cannot pass the corner at the segment's other end. `rounded`: the turn is sharper than
+/// 120 degrees, and the outside of the turn is drawn as its round join.
+bool Mitre(float2 previous, float2 vertex, float2 next, bool dots, out float2 mitre, out bool rounded)
 {
     mitre = float2(0.0, 0.0);
     rounded = false;
@@ -177,18 +186,20 @@ bool Mitre(float2 previous, float2 vertex, float2 next, out float2 mitre, out bo
     const float2 onward = next - vertex;
     const float lengthIn = length(into);
     const float lengthOn = length(onward);
-    if (!(lengthIn >= kLeastMitredLength) || !(lengthOn >= kLeastMitredLength))
+    const float shorter = min(lengthIn, lengthOn);
+    if (!(shorter > 0.0) || (dots && !(shorter >= kLeastMitredLength)))
         return false;
     const float2 a = into / lengthIn;
     const float2 b = onward / lengthOn;
     const float turn = dot(a, b);
-    if (!(turn >= kSharpestJoinedTurn))
+    if (!(turn >= kSharpestHalvedTurn))
         return false;
     rounded = turn < kSharpestMitredTurn;
     // Perpendiculars of length 1, summed: along the bisector, at 1 / cos(half the turn) from the vertex.
     mitre = (float2(a.y, -a.x) + float2(b.y, -b.x)) / (1.0 + turn);
     const float back = abs(dot(mitre, a)) * kHalfWidth;
-    return back < lengthIn && back < lengthOn;
+    const bool halved = !(shorter >= kLeastMitredLength) || turn < kSharpestJoinedTurn;
+    return back < (halved ? 0.5 * shorter : shorter);
 }
 
 /// The corner on the side +1 of a segment running along `along`, where its edge meets the line `cut` through its
@@ -236,8 +247,10 @@ bool Join(uint segment, uint first, bool atEnd, float2 start, float2 end, float2
         rounded = abs(dot(cut, along)) > kSharpestMitredCutSine;
         return true;
     }
-    const float2 beyond = MitrePlace(PointRecord(atEnd ? first + 2 : first - 1), (segment & kIntegerBit) != 0);
-    return Mitre(atEnd ? start : beyond, atEnd ? end : start, atEnd ? beyond : end, corner, rounded);
+    const bool logical = (segment & kIntegerBit) != 0;
+    const float2 beyond = MitrePlace(PointRecord(atEnd ? first + 2 : first - 1), logical);
+    return Mitre(atEnd ? start : beyond, atEnd ? end : start, atEnd ? beyond : end, logical || kPixelDots, corner,
+                 rounded);
 }
 
 VS_Output VS_VertexColor(VS_Input input)

@@ -16,7 +16,8 @@
 // times 0.8 for w of 1 or less.
 //
 // With TRANSPARENT_POLYLINE (batches of polylines of three points or more) a segment also reads the points before
-// and after it, so that a translucent line blends once where its segments overlap and its joins take their shape.
+// and after it, so that a line blends once where its segments overlap and its joins take their shape: a translucent
+// line, and with smoothing any line, whose edge pixels blend whatever its alpha.
 
 #if VX_EFFECT_API == 11 && defined(LINKED_LIST_OIT_ENABLE)
 #define VX_FRAGMENT_LISTS 1
@@ -93,8 +94,21 @@ float RepeatReach(float h)
 }
 
 /// Where a join and the next segment's body give a pixel the same, as along the diagonal of a right-angled miter, the
-/// two segments work the values out in slightly different ways: within this margin the join draws the pixel.
+/// two segments work the values out in slightly different ways: within this margin the next segment draws the pixel.
 static const float kJoinTie = 1.0 / 512.0;
+
+/// Whether the segments about a point settle which of them draws each pixel that both reach, so that it is blended
+/// once: always where the edges are smoothed, since an edge pixel is blended whatever the line's alpha, and an opaque
+/// line's edge drawn twice is darker; with hard edges for a translucent line, as an opaque pixel drawn twice shows
+/// as once.
+bool DrawnOnce(float alpha)
+{
+#ifdef LINEAA_ENABLED
+    return true;
+#else
+    return alpha < 0.99;
+#endif
+}
 #endif
 
 // The two smooth segments at a joint also place a pixel by their own interpolations of it, which differ in the last
@@ -168,7 +182,13 @@ struct VS_Output
 {
     float4 position : SV_Position;
     VX_COLOR_INTERPOLATION float4 color : COLOR0;
-    float2 pixel : TEXCOORD0;  // In the space of the points below, pixels.
+#ifndef NO_COLOR_INTERPOLATION
+    // The colours of S and E: a segment shaded from point to point takes its colour from where a pixel lies along it,
+    // not from the quad, whose corners reach past its ends.
+    nointerpolation float4 startColor : COLOR1;
+    nointerpolation float4 endColor : COLOR2;
+#endif
+    float2 pixel : TEXCOORD0;  // In the target's pixels, as Place gives them.
     nointerpolation float4 ends : TEXCOORD1;       // S, E.
     nointerpolation float4 neighbours : TEXCOORD2;  // The point before S and the one after E.
     nointerpolation float halfWidth : TEXCOORD3;    // h.
@@ -202,7 +222,21 @@ float2 Direction(float2 a, float2 b)
     return length2 > 0.0 ? delta * rsqrt(length2) : float2(1.0, 0.0);
 }
 
-/// A point record's clip position, and its place in pixels.
+/// Where the matrix that places float records puts one of their units, on the grid of 1/256 pixel: the target's pixels
+/// to a unit along x and y, and where the origin falls. A float record's coordinates are the window's, several device
+/// pixels each where the window has a backing scale above 1, and its place must be in the target's pixels, the space
+/// of the quad's extrusion, of the width and of the smoothing: points at the window's scale would put each segment's
+/// quad at another place than its neighbour's. Worked out from the matrix, not from each clip position, so that a
+/// window of one pixel to a unit keeps the records' coordinates exact, however far off an end lies.
+float4 FloatRecordGrid()
+{
+    const float2 half = 0.5 * VX_SCREEN_SIZE;
+    const float2 scale = float2(WorldViewProjection[0][0], WorldViewProjection[1][1]) * half;
+    const float2 origin = (float2(WorldViewProjection[3][0], WorldViewProjection[3][1]) + 1.0) * half;
+    return round(float4(scale, origin) * 256.0) / 256.0;
+}
+
+/// A point record's clip position, and its place in the target's pixels.
 void Place(float4 record, bool logical, out float4 clip, out float2 pixel)
 {
     if (logical)
@@ -214,7 +248,8 @@ void Place(float4 record, bool logical, out float4 clip, out float2 pixel)
     else
     {
         clip = mul(float4(record.xyz, 1.0), WorldViewProjection);
-        pixel = record.xy;
+        const float4 grid = FloatRecordGrid();
+        pixel = record.xy * grid.xy + grid.zw;
     }
 }
 
@@ -405,6 +440,11 @@ VS_Output VS_VertexColor(VS_Input input)
     float4 color = UnpackColor(asuint(chosen.w));
     color.a *= Opacity;
     output.color = saturate(color);
+#ifndef NO_COLOR_INTERPOLATION
+    const float4 opacity = float4(1.0, 1.0, 1.0, Opacity);
+    output.startColor = saturate(UnpackColor(asuint(startRecord.w)) * opacity);
+    output.endColor = saturate(UnpackColor(asuint(endRecord.w)) * opacity);
+#endif
 #ifdef CLIPPING
     const float4 world = logical ? float4(float2(asint(chosen.xy)), chosen.z, 1.0)
                                  : mul(float4(chosen.xyz, 1.0), World);
@@ -532,11 +572,43 @@ float JoinValue(uint style, float2 p, float2 e, float2 d, float2 n, float h)
     return 0.0;
 }
 
+#ifndef LINEAA_ENABLED
+/// Of the hard join at E between the direction d and the next segment's n: whether p lies in it, on the outer side of
+/// the turn, as JoinValue's shapes without their smoothing.
+bool InHardJoin(uint style, float2 p, float2 e, float2 d, float2 n, float h)
+{
+    const float2 turn = n - d;
+    if ((style & FLAG_JOINT_ROUND) || dot(turn, turn) < 1e-12)
+        return distance(p, e) <= h;
+    const float2 m = normalize(turn);
+    if (style & FLAG_JOINT_MITER)
+        return max(LineDistance(p, n, e), LineDistance(p, d, e)) <= h;
+    if (style & FLAG_JOINT_BEVEL)
+        return abs(dot(p - e, m)) <= h * abs(dot(float2(d.y, -d.x), m));
+    if (style & FLAG_JOINT_DIAMOND)
+    {
+        const float2 c1 = normalize(NormalAwayFrom(d, m) - m);
+        const float2 c2 = normalize(NormalAwayFrom(n, m) - m);
+        return max(dot(p - e, c1), dot(p - e, c2)) <= h * -dot(m, c1);
+    }
+    return false;
+}
+#endif
+
 #ifdef TRANSPARENT_POLYLINE
 /// What a segment's body gives a pixel t pixels from its centre line: nothing beyond its smoothed edge.
 float BodyValue(float t, float h)
 {
     return t > h + 1.0 ? 0.0 : Edge(t, 2.0 * h);
+}
+
+/// Of the join at a point, what it gives a pixel to which the next segment's body gives `body`: the join's own value,
+/// but no more than the body where that covers the pixel whole. The smoothing rises past 1 just inside an edge, and
+/// where the join's edge lies inside the next segment, as it does wherever the line runs on nearly straight, that
+/// rise is no edge of the line's.
+float JoinWithin(float join, float body)
+{
+    return body >= 1.0 ? min(join, body) : join;
 }
 
 /// Whether p lies past the end of the next segment, from e to `next`: there the next segment's own end, its cap or its
@@ -579,8 +651,9 @@ bool InEndAtRepeat(uint style, float2 p, float2 u, float2 c, float2 other, float
 
 /// Beyond the end of the segment from `before` to a repeated point s: what the segment of no length there draws of
 /// what that segment leaves, as a factor of the alpha, negative where it draws nothing. Of the end cap where the line
-/// `ends` at s, else of the disc of h about s.
-float BeyondRepeatValue(uint style, float2 p, float2 before, float2 s, bool ends, float h, float jointTie)
+/// `ends` at s, else of the disc of h about s, where the line goes on to `next` (s itself where it cannot see that far).
+float BeyondRepeatValue(uint style, float2 p, float2 before, float2 s, float2 next, bool ends, float h,
+                        float jointTie)
 {
     const float2 u = Direction(before, s);
     if (dot(p - s, u) <= jointTie || InEndAtRepeat(style, p, u, s, before, h))
@@ -593,12 +666,36 @@ float BeyondRepeatValue(uint style, float2 p, float2 before, float2 s, bool ends
         return InHardCap(style, p, u, s, before, h) ? 1.0 : -1.0;
 #endif
     }
+#ifdef LINEAA_ENABLED
+    // The segment after the point leaves the whole disc to the segments before it, and draws nothing behind its
+    // start. There the line without the repeat gives a pixel along that segment the more of its join and of that
+    // segment's body, and one on the outer side of the turn its join, both smoothed at the edge.
+    if (any(next != s))
+    {
+        const float2 n = Direction(s, next);
+        const float join = JoinValue(style, p, s, u, n, h);
+        if (dot(p - s, n) < -kJoinTie)
+            return join;
+        if (distance(p, s) > h)
+            return -1.0;
+        if (!PastNextEnd(p, s, next))
+        {
+            const float body = BodyValue(LineDistance(p, n, s), h);
+            return max(JoinWithin(join, body), body);
+        }
+        return 1.0;
+    }
+#else
+    // On the outer side of the turn the line without the repeat has its join's own shape.
+    if (any(next != s) && dot(p - s, Direction(s, next)) < 0.0)
+        return InHardJoin(style, p, s, u, Direction(s, next), h) ? 1.0 : -1.0;
+#endif
     return distance(p, s) <= h ? 1.0 : -1.0;
 }
 
 /// Before the end of the segment from `before` to a repeated point s: its smoothed edge within RepeatReach of s, on
-/// its second half, which it leaves to the segment of no length there, but where the segment after the point, from s to `next`, covers
-/// the pixel with its body and draws it itself.
+/// its second half, which it leaves to the segment of no length there, but where the segment after the point, from s
+/// to `next`, lies nearer to the pixel and draws it itself.
 float RepeatEdgeValue(float2 p, float2 before, float2 s, float2 next, bool seesNext, float h, float jointTie)
 {
 #ifdef LINEAA_ENABLED
@@ -607,8 +704,19 @@ float RepeatEdgeValue(float2 p, float2 before, float2 s, float2 next, bool seesN
     if (dot(p - s, u) > jointTie || dot(p - before, u) < 0.5 * distance(before, s) || t <= h + kJoinTie ||
         t > h + 1.0 || distance(p, s) > RepeatReach(h))
         return -1.0;
-    if (seesNext && OnNextBody(p, s, next, h))
-        return -1.0;
+    // Where the segment after the point lies over this edge, the nearer of the two edges smooths the pixel, and the
+    // segment after the point draws what lies nearer to its own centre line.
+    if (seesNext)
+    {
+        const float2 n = Direction(s, next);
+        if (dot(p - s, n) >= -kJoinTie && !PastNextEnd(p, s, next))
+        {
+            const float tNext = LineDistance(p, n, s);
+            if (t > max(h, tNext) + kJoinTie)
+                return -1.0;
+            return Edge(min(t, tNext), 2.0 * h);
+        }
+    }
     return Edge(t, 2.0 * h);
 #else
     return -1.0;
@@ -648,7 +756,7 @@ float DotValue(uint style, float2 p, float4 neighbours, float2 s, float4 beforeR
         const float edge = RepeatEdgeValue(p, before, s, next, hasNext && !nextIsPoint, h, jointTie);
         if (edge >= 0.0)
             return edge;
-        return BeyondRepeatValue(style, p, before, s, !hasNext, h, jointTie);
+        return BeyondRepeatValue(style, p, before, s, next, !hasNext, h, jointTie);
     }
     if (nextIsPoint)
         return -1.0;
@@ -680,7 +788,7 @@ float DotValue(uint style, float2 p, float4 neighbours, float2 s, float4 beforeR
         const float edge = RepeatEdgeValue(p, beforeRepeat.xy, s, next, hasNext, h, jointTie);
         if (edge >= 0.0)
             return edge;
-        return BeyondRepeatValue(style, p, beforeRepeat.xy, s, !hasNext, h, jointTie);
+        return BeyondRepeatValue(style, p, beforeRepeat.xy, s, next, !hasNext, h, jointTie);
     }
     return -1.0;
 }
@@ -725,7 +833,10 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
             if (dot(p - beforeRepeat.xy, v) >= -kJoinTie && dot(p - s, v) <= kJoinTie)
             {
 #ifdef LINEAA_ENABLED
-                return LineDistance(p, v, s) <= h + kJoinTie;
+                const float t = LineDistance(p, v, s);
+                if (PastNextEnd(p, s, e))
+                    return t <= h + kJoinTie;
+                return t <= max(h, LineDistance(p, Direction(s, e), s)) + kJoinTie;
 #else
                 return OnHardBody(p, beforeRepeat.xy, s, h);
 #endif
@@ -736,7 +847,12 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
     if (fromStart >= bodyStart && pastEnd <= bodyEnd)
     {
 #ifdef LINEAA_ENABLED
-        return LineDistance(p, u, before) <= h + kJoinTie;
+        // Of the pixels that both segments cover, the previous one's are those within h of its centre line and those
+        // nearer to it than to this segment's.
+        const float t = LineDistance(p, u, before);
+        if (PastNextEnd(p, s, e))
+            return t <= h + kJoinTie;
+        return t <= max(h, LineDistance(p, Direction(s, e), s)) + kJoinTie;
 #else
         return OnHardBody(p, before, s, h);
 #endif
@@ -746,7 +862,8 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
 #ifdef LINEAA_ENABLED
         const float2 d = Direction(s, e);
         const float onThis = dot(p - s, d);
-        const bool onJoin = onThis >= -kJoinTie && onThis <= 0.5 * distance(s, e);
+        const bool onJoin = onThis >= -kJoinTie && !PastNextEnd(p, s, e);
+        const float body = BodyValue(LineDistance(p, d, s), h);
         // Past its end the previous segment draws only within its quad, short of the quad's edge: what lies beyond
         // is this segment's alone, and on its join this segment draws it as the join would, where this segment's
         // quad reaches it well inside its own edge. A pixel on both edges is the previous segment's.
@@ -757,12 +874,13 @@ bool OnPrevious(float2 p, float2 before, float2 s, float2 e, uint style, float h
                 return false;
             if (LineDistance(p, d, s) < edge)
             {
-                handed = JoinValue(style, p, s, u, d, h);
+                handed = JoinWithin(JoinValue(style, p, s, u, d, h), body);
                 return false;
             }
         }
+        // Along this segment the join draws only what it gives more than this segment's body.
         if (onJoin)
-            return JoinValue(style, p, s, u, d, h) >= BodyValue(LineDistance(p, d, s), h) - kJoinTie;
+            return JoinWithin(JoinValue(style, p, s, u, d, h), body) > body + kJoinTie;
         return distance(p, s) <= h && !PastNextEnd(p, s, e);
 #else
         // A hard previous segment draws past its end what lies within h of it, whatever the join, short of this
@@ -805,6 +923,12 @@ LayerOutput PS_VertexColor(VS_Output input)
     const float2 e = input.ends.zw;
     const float h = input.halfWidth;
     const uint style = input.style;
+#ifndef NO_COLOR_INTERPOLATION
+    // Along the segment its colour runs from S's to E's, and stays S's before it and E's past it, at its caps and
+    // joins. A segment of no length keeps the colour across its quad, which lies along its neighbour.
+    if (any(s != e))
+        color = lerp(input.startColor, input.endColor, saturate(dot(p - s, e - s) / dot(e - s, e - s)));
+#endif
     const bool hasPrevious = (style & FLAG_NO_PRESEGMENT) == 0;
     const bool hasNext = (style & FLAG_NO_NEXTSEGMENT) == 0;
 #ifdef TRANSPARENT_POLYLINE
@@ -841,7 +965,7 @@ LayerOutput PS_VertexColor(VS_Output input)
     if (repeatDot)
     {
         const float value =
-            DotValue(style, p, input.neighbours, s, input.beforeRepeat, h, jointTie, color.a < 0.99);
+            DotValue(style, p, input.neighbours, s, input.beforeRepeat, h, jointTie, DrawnOnce(color.a));
         if (value < 0.0)
             discard;
         color.a *= value;
@@ -851,7 +975,7 @@ LayerOutput PS_VertexColor(VS_Output input)
     {
 #ifdef TRANSPARENT_POLYLINE
         float handed = 0.0;
-        if (hasPrevious && color.a < 0.99 &&
+        if (hasPrevious && DrawnOnce(color.a) &&
             OnPrevious(p, input.neighbours.xy, s, e, style, h, input.beforeRepeat, handed))
             discard;
         const float alpha = color.a;
@@ -865,7 +989,7 @@ LayerOutput PS_VertexColor(VS_Output input)
 #ifdef TRANSPARENT_POLYLINE
                 // Where the line turns back over its start, the next segment's body draws what it gives more than the
                 // cap does.
-                if (nearStart && hasNext && color.a < 0.99)
+                if (nearStart && hasNext)
                 {
                     const float2 next = input.neighbours.zw;
                     const float2 n = Direction(e, next);
@@ -897,22 +1021,24 @@ LayerOutput PS_VertexColor(VS_Output input)
                 {
                     discard;
                 }
-                else if (onNext >= -kJoinTie && onNext <= 0.5 * distance(e, next))
+                else
                 {
-                    // A pixel on the quad's own edge is the next segment's, whether or not the rasteriser gives it
-                    // to this quad, unless it lies on the next segment's quad's edge as well.
-                    const float edge = h + 1.0 - kJoinTie;
-                    if (color.a < 0.99 && (pe > edge || LineDistance(p, d, s) > edge) && LineDistance(p, n, e) < edge)
-                        discard;
-                    const float join = JoinValue(style, p, e, d, n, h);
-                    // Where the next segment's body gives a translucent line more, the pixel is left to it.
-                    if (color.a < 0.99 && BodyValue(LineDistance(p, n, e), h) > join + kJoinTie)
-                        discard;
+                    float join = JoinValue(style, p, e, d, n, h);
+                    // Before the next segment's start, on the outer side of the turn, the join alone covers the
+                    // pixel; along the next segment the join draws only what it gives more than that segment's body.
+                    if (onNext >= -kJoinTie)
+                    {
+                        // A pixel on the quad's own edge is the next segment's, whether or not the rasteriser gives
+                        // it to this quad, unless it lies on the next segment's quad's edge as well.
+                        const float edge = h + 1.0 - kJoinTie;
+                        if ((pe > edge || LineDistance(p, d, s) > edge) && LineDistance(p, n, e) < edge)
+                            discard;
+                        const float body = BodyValue(LineDistance(p, n, e), h);
+                        join = JoinWithin(join, body);
+                        if (join <= body + kJoinTie)
+                            discard;
+                    }
                     color.a *= join;
-                }
-                else if (distance(p, e) > h)
-                {
-                    discard;
                 }
 #else
                 if (distance(p, e) > h)
@@ -929,10 +1055,20 @@ LayerOutput PS_VertexColor(VS_Output input)
             // Near a repeated end point the smoothed edge is the segment of no length's there.
             if (beforeDot && t > h + kJoinTie && distance(p, e) <= RepeatReach(h) && ps >= 0.5 * distance(s, e))
                 discard;
-            if (hasNext && OnNextBody(p, e, input.neighbours.zw, h))
+            const float2 next = input.neighbours.zw;
+            const float2 n = Direction(e, next);
+            const float onNext = dot(p - e, n);
+            if (hasNext && onNext >= -kJoinTie && !PastNextEnd(p, e, next))
             {
-                if (t > h + kJoinTie)
+                // Where the next segment lies over this one, as on the inner side of a turn or on the line across a
+                // joint, this segment draws its body within h of its centre line and what lies nearer to that line
+                // than to the next one's, the next segment the rest: the nearer of the two edges smooths the pixel.
+                const float tNext = LineDistance(p, n, e);
+                if (t > max(h, tNext) + kJoinTie)
                     discard;
+                const float nearer = min(t, tNext);
+                if (nearer >= h - 0.5)
+                    color.a *= Edge(nearer, 2.0 * h);
             }
             else if (t >= h - 0.5)
             {
@@ -962,6 +1098,17 @@ LayerOutput PS_VertexColor(VS_Output input)
             {
                 if (!InEndAtRepeat(style, p, d, e, s, h))
                     discard;
+            }
+            // On the outer side of a turn, past this segment's end and before the next one's start, this segment
+            // draws the join in its own shape; the next segment draws nothing there.
+            else if (!nearStart && any(s != e) && dot(p - e, Direction(e, input.neighbours.zw)) < 0.0)
+            {
+                if (!InHardJoin(style, p, e, d, Direction(e, input.neighbours.zw), h))
+                    discard;
+            }
+            else if (nearStart && any(s != e) && !afterDot && dot(p - s, Direction(input.neighbours.xy, s)) > 0.0)
+            {
+                discard;
             }
 #endif
             else if (distance(p, nearStart ? s : e) > h || (nearStart && afterDot))

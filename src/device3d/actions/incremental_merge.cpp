@@ -127,6 +127,8 @@ void VX_Driver::DrawIncrementalData(const ZT_Int_Rectangle& window) {
     if (!color || !depth || !depthAfterClear)
         return;
 
+    // What an open consolidation gathered for the layer is merged with the rest of it.
+    m_consolidation.Flush();
     flush(true);
     // Into the picture, never into the layer that the quad samples, even while drawing incrementally goes on: the next
     // engine-path primitive binds the layer again.

@@ -222,13 +222,14 @@ struct Join {
 /// the point along its segment takes its distance from the point instead (a round join: the mitre's corner would reach
 /// far outside). Pixels more than `reach` pixels along their segment from the point, where a short piece may have
 /// ended, are not looked at.
-void ExpectMitre(const Picture& picture, const Join& join, double reach = 1e9) {
+/// `span`: how many pixels to either side of the point's column are looked at.
+void ExpectMitre(const Picture& picture, const Join& join, double reach = 1e9, int span = 4) {
     // The cut's normal, pointing along the line.
     Heading normal{join.cut.y, -join.cut.x};
     if (normal.x * (join.a.x + join.b.x) + normal.y * (join.a.y + join.b.y) < 0)
         normal = {-normal.x, -normal.y};
     for (int dy = -4; dy <= 4; ++dy) {
-        for (int dx = -4; dx <= 4; ++dx) {
+        for (int dx = -span; dx <= span; ++dx) {
             const int x = join.x + dx;
             const int y = join.y + dy;
             const double px = x + 0.5 - join.vertex.x;
@@ -273,6 +274,107 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsSoThatItsInsideIsBlendedOnce
     for (size_t i = 0; i < joins.size(); ++i) {
         SCOPED_TRACE(turns[i].degrees);
         ExpectMitre(picture, joins[i]);
+    }
+}
+
+/// A line turning by more than 170 degrees meets on the mitre where both segments are long enough for the inner corner
+/// to lie within their nearer halves (21 pixels back at 172 degrees, 43 at 176): the two arms, which overlap for some
+/// 20 pixels, are blended once, each pixel as the nearer arm gives it, and the outside of the turn is round.
+TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsBackAlongItselfBetweenLongSegments) {
+    Begin();
+    const ZT_Rendition pen = TranslucentSmoothPen();
+    std::vector<Join> joins;
+    for (const auto& [degrees, y] : {std::pair{172, 30}, std::pair{-176, 75}}) {
+        const ZT_Point vertex = Centre(150, y);
+        const Heading b = Degrees(degrees);
+        const ZT_Point line[] = {{vertex.x - 90, vertex.y, 0},
+                                 vertex,
+                                 {vertex.x + static_cast<float>(90 * b.x), vertex.y + static_cast<float>(90 * b.y), 0}};
+        Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
+        joins.push_back({150, y, vertex, {1, 0}, b, Cut({1, 0}, b, false)});
+    }
+    const Picture picture = EndReadAndKeep("hairpins", 4);
+    for (const Join& join : joins) {
+        SCOPED_TRACE(join.y);
+        ExpectMitre(picture, join, 1e9, 24);
+    }
+}
+
+/// Segments shorter than a pixel and a half meet on the mitre too where the inner corner lies within the nearer half
+/// of both (so that it cannot pass the corner at a segment's other end): each pixel about the line takes, once, the
+/// coverage of its distance from the segment between whose two cuts it lies.
+TEST_P(InstancedLines, MeetOnTheMitreBetweenShortSegmentsWhereTheInnerCornerKeepsToTheirNearerHalves) {
+    struct Case {
+        const char* name;
+        std::vector<ZT_Point> line;
+        int x;  ///< The pixel about which the picture is looked at.
+        int y;
+    };
+    const auto step = [](const ZT_Point& from, double length, double degrees) {
+        const Heading along = Degrees(degrees);
+        return ZT_Point{from.x + static_cast<float>(length * along.x), from.y + static_cast<float>(length * along.y),
+                        0};
+    };
+    std::vector<Case> cases;
+    {
+        // A segment of 1.4 pixels between two turns of 35 degrees the same way: inner corners 0.47 pixel back.
+        const ZT_Point vertex = Centre(40, 50);
+        const ZT_Point second = step(vertex, 1.4, 35);
+        cases.push_back(
+            {"short between two turns", {step(vertex, -15, 0), vertex, second, step(second, 15, 70)}, 40, 50});
+    }
+    {
+        // A zigzag: 1.3 pixels at 25 degrees between two segments along x.
+        const ZT_Point vertex = Centre(90, 50);
+        const ZT_Point second = step(vertex, 1.3, 25);
+        cases.push_back({"zigzag", {step(vertex, -15, 0), vertex, second, step(second, 15, 0)}, 90, 50});
+    }
+    {
+        // A quarter of a circle of 10 pixels in 15 segments of 1.05 pixels, turning by 6 degrees at each point.
+        const ZT_Point centre = Centre(150, 40);
+        std::vector<ZT_Point> arc;
+        for (int i = 0; i <= 15; ++i)
+            arc.push_back(step(centre, 10, 6.0 * i));
+        const ZT_Point middle = step(centre, 10, 45);
+        cases.push_back({"finely divided arc", arc, static_cast<int>(std::floor(middle.x)),
+                         static_cast<int>(std::floor(middle.y)) + 1});
+    }
+    Begin();
+    const ZT_Rendition pen = TranslucentSmoothPen();
+    for (const Case& line : cases)
+        Driver().DrawPolyline(pen, static_cast<int32_t>(line.line.size()), line.line.data(), kStandardDrawDC);
+    const Picture picture = EndReadAndKeep("short mitres", 4);
+    for (const Case& line : cases) {
+        SCOPED_TRACE(line.name);
+        const std::vector<ZT_Point>& points = line.line;
+        for (int dy = -4; dy <= 4; ++dy) {
+            for (int dx = -4; dx <= 4; ++dx) {
+                const double px = line.x + dx + 0.5;
+                const double py = line.y + dy - 0.5;
+                // The first segment before whose far point's cut the pixel lies (along the sum of the directions
+                // there); the last where it lies beyond every cut.
+                size_t owner = points.size() - 2;
+                for (size_t i = 1; i + 1 < points.size(); ++i) {
+                    const Heading a = HeadingOf(points[i - 1], points[i]);
+                    const Heading b = HeadingOf(points[i], points[i + 1]);
+                    if ((px - points[i].x) * (a.x + b.x) + (py - points[i].y) * (a.y + b.y) < 0) {
+                        owner = i - 1;
+                        break;
+                    }
+                }
+                const Heading along = HeadingOf(points[owner], points[owner + 1]);
+                const double fromStart = (px - points[owner].x) * along.x + (py - points[owner].y) * along.y;
+                const double length =
+                    std::hypot(points[owner + 1].x - points[owner].x, points[owner + 1].y - points[owner].y);
+                // Not near the line's own ends.
+                if ((owner == 0 && fromStart < 1) || (owner + 2 == points.size() && fromStart > length - 1))
+                    continue;
+                const double across = (px - points[owner].x) * along.y - (py - points[owner].y) * along.x;
+                EXPECT_NEAR(static_cast<int>(Blue(picture.AtDevice(line.x + dx, line.y + dy))),
+                            HalfBlackOnceOverWhite(across), 2)
+                    << dx << ", " << dy;
+            }
+        }
     }
 }
 
@@ -380,6 +482,33 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereADashOrAPatternedLinesUnderlayTurns) {
             // The dash's pieces are 3 pixels long on either side of the point.
             ExpectMitre(picture, joins[i], underlay ? 1e9 : 2.0);
         }
+    }
+}
+
+/// The dashes of 3 pixels (a DPI scale of 1) turn with little of the dash on either side of the point: where the turn
+/// is gentle enough for the inner corner to lie within the nearer half of both pieces, they meet on the mitre too. The
+/// line comes in along x for 13.2 pixels, 1.2 into its third dash, which goes on for 1.8 pixels after the turn.
+TEST_P(InstancedLines, MeetOnTheMitreWhereAShortDashTurnsGently) {
+    Begin();
+    const ZT_Rendition pen = TranslucentDashPen(Driver(), 0x80000000, false);
+    const int degrees[] = {0, 20, 35, -30};
+    std::vector<Join> joins;
+    for (size_t i = 0; i < std::size(degrees); ++i) {
+        const int x = 30 + 45 * static_cast<int>(i);
+        const int y = degrees[i] < 0 ? 70 : 30;
+        const ZT_Point vertex = Centre(x, y);
+        const Heading b = Degrees(degrees[i]);
+        const ZT_Point line[] = {{vertex.x - 13.2f, vertex.y, 0},
+                                 vertex,
+                                 {vertex.x + static_cast<float>(10 * b.x), vertex.y + static_cast<float>(10 * b.y), 0}};
+        Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
+        joins.push_back({x, y, vertex, {1, 0}, b, Cut({1, 0}, b, true)});
+    }
+    const Picture picture = EndReadAndKeep("short dash mitres", 4);
+    for (size_t i = 0; i < joins.size(); ++i) {
+        SCOPED_TRACE(degrees[i]);
+        // The dash's pieces are 1.2 and 1.8 pixels long on either side of the point.
+        ExpectMitre(picture, joins[i], 1.0);
     }
 }
 

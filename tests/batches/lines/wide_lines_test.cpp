@@ -10,6 +10,8 @@
 #include <format>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <numbers>
 #include <stdexcept>
 #include <vector>
 
@@ -431,5 +433,245 @@ TEST_P(WideLines, DrawAWideTwoPointLineBeneathALaterWidePolylineOfANewBatch) {
         {{"wide", 8, {Centre(40, 30), Centre(60, 50)}}, {"dot", 8, {Centre(60, 50), Centre(60, 50)}}},
         [this] { Begin(); }, [this] { return EndAndRead(); }, Driver());
 }
+
+/// `count` points evenly along the level line from (10.5, 40.25) to (150.5, 40.25), as a host hands on a straight
+/// stretch of a curve cut into short segments.
+std::vector<ZT_Point> LevelRun(size_t count) {
+    std::vector<ZT_Point> points(count);
+    for (size_t i = 0; i < count; ++i)
+        points[i] = {static_cast<float>(10.5 + 140.0 * static_cast<double>(i) / static_cast<double>(count - 1)), 40.25f,
+                     0};
+    return points;
+}
+
+/// The colour at x of a shade from green at x = 10.5 to blue at x = 150.5, of alpha `alpha`.
+ZT_RGB32 ShadeAt(double x, uint32_t alpha) {
+    const int blue = static_cast<int>(std::lround(255 * (x - 10.5) / 140));
+    return ZT_RGB32::from_argb(alpha << 24 | static_cast<uint32_t>(255 - blue) << 8 | static_cast<uint32_t>(blue));
+}
+
+/// A line of many collinear points draws as the same line of its two ends does, within 2 levels of each channel:
+/// opaque (green, weight 5) and translucent (half navy, weight 4), of one colour and shaded from point to point, with
+/// segments 4, 1 and a quarter of a pixel long, and of 100,000 points, over several batch fills. Where two segments
+/// meet, only one of them draws each pixel.
+void ExpectARunDrawnAsItsTwoPointLine(const std::function<void()>& begin, const std::function<Picture()>& end,
+                                      VX_Driver& driver) {
+    struct Case {
+        const char* name;
+        uint32_t argb;
+        int weight;
+        bool shaded;
+    };
+    const Case cases[] = {{"opaque", 0xFF00FF00, 5, false},
+                          {"translucent", 0x80000080, 4, false},
+                          {"shaded", 0xFF00FF00, 5, true},
+                          {"translucent shaded", 0x80000080, 4, true}};
+    for (const Case& c : cases) {
+        ZT_Rendition pen(driver);
+        pen.set_color(ZT_RGB32::from_argb(c.argb));
+        pen.set_transparency((c.argb >> 24) != 0xFF);
+        pen.set_line_weight(c.weight);
+        pen.set_anti_aliasing(true);
+        pen.set_line_join(ZT_Line_Join::Round);
+        const auto drawn = [&](const std::vector<ZT_Point>& points) {
+            begin();
+            if (c.shaded) {
+                std::vector<ZT_RGB32> colours;
+                for (const ZT_Point& point : points)
+                    colours.push_back(ShadeAt(point.x, c.argb >> 24));
+                driver.DrawGouraudPolyline(pen, static_cast<int>(points.size()), points.data(), colours.data(),
+                                           &kStandardDrawDC);
+            } else {
+                driver.DrawPolyline(pen, static_cast<int>(points.size()), points.data(), kStandardDrawDC);
+            }
+            EXPECT_TRUE(WideBatch(driver, BatchType::LineWeightPolylines) != nullptr ||
+                        WideBatch(driver, BatchType::LineWeightSegments) != nullptr);
+            return end();
+        };
+        const Picture straight = drawn(LevelRun(2));
+        for (const size_t count : {36, 141, 561, 100000}) {
+            SCOPED_TRACE(std::format("{}, {} points", c.name, count));
+            const Picture run = drawn(LevelRun(count));
+            int differing = 0;
+            for (int y = 0; y < run.Height(); ++y) {
+                for (int x = 0; x < run.Width(); ++x) {
+                    const uint32_t pixel = run.AtDevice(x, y);
+                    const uint32_t expected = straight.AtDevice(x, y);
+                    const bool alike = std::abs(Red(pixel) - Red(expected)) <= 2 &&
+                                       std::abs(Green(pixel) - Green(expected)) <= 2 &&
+                                       std::abs(Blue(pixel) - Blue(expected)) <= 2;
+                    if (!alike && differing++ < 4)
+                        ADD_FAILURE() << x << ", " << y << ": " << std::hex << pixel << " where " << expected;
+                }
+            }
+            EXPECT_EQ(differing, 0);
+            if (differing != 0)
+                KeepPicture(run.Enlarged(4), std::format("run_{}", count));
+        }
+    }
+}
+
+TEST_P(WideLines, DrawARunOfCollinearPointsAsItsTwoPointLine) {
+    ExpectARunDrawnAsItsTwoPointLine([this] { Begin(); }, [this] { return EndAndRead(); }, Driver());
+}
+
+TEST_P(HardWideLines, DrawARunOfCollinearPointsAsItsTwoPointLine) {
+    ExpectARunDrawnAsItsTwoPointLine([this] { Begin(); }, [this] { return EndAndRead(); }, Driver());
+}
+
+/// The smoothing of a wide line at t pixels from its centre line, W pixels wide (h = W / 2), before the line's alpha
+/// scales it: 1 below h - 0.5, then 1.1 exp(-(t - h + 0.5)^2 / 0.55125). A segment's quad ends h + 1 from its line, so
+/// beyond that the smoothing is nothing, but for the tail of a round cap, which may reach the quad's corners.
+double Smoothing(double t, double width) {
+    const double h = width / 2;
+    if (t < h - 0.5)
+        return 1;
+    const double excess = t - h + 0.5;
+    return 1.1 * std::exp(-excess * excess / 0.55125);
+}
+
+/// The distance of (x, y) from the polyline through `points`.
+double DistanceFromLine(double x, double y, const std::vector<ZT_Point>& points) {
+    double nearest = 1e30;
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const double ax = points[i].x, ay = points[i].y;
+        const double dx = points[i + 1].x - ax, dy = points[i + 1].y - ay;
+        const double length2 = dx * dx + dy * dy;
+        const double along = length2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / length2, 0.0, 1.0) : 0.0;
+        nearest = std::min(nearest, std::hypot(x - ax - along * dx, y - ay - along * dy));
+    }
+    return nearest;
+}
+
+TEST_P(WideLines, SmoothEachPixelOfACurveOrShallowTurnByItsDistanceFromTheLine) {
+    // With round caps and joins a wide line is every point within h of its polyline, and its smoothing the kernel at
+    // a pixel's distance from the polyline: black of alpha a gives each channel 255 (1 - min(1, a x the kernel)),
+    // within 2. So a tessellated arc, whose segments barely turn, is as even along its edge as a straight line, and a
+    // shallow turn keeps the softest pixel of its outer edge and its inner edge's smoothing.
+    std::vector<ZT_Point> arcs[2];
+    for (auto& [arc, count] : {std::pair{&arcs[0], 64}, std::pair{&arcs[1], 512}}) {
+        for (int i = 0; i < count; ++i) {
+            const double angle = (30 + 120.0 * i / (count - 1)) * std::numbers::pi / 180;
+            arc->push_back(
+                {static_cast<float>(100.3 + 60 * std::cos(angle)), static_cast<float>(85.2 - 60 * std::sin(angle)), 0});
+        }
+    }
+    const std::vector<ZT_Point> turn = {{10.5f, 40.25f, 0}, {80.5f, 41.75f, 0}, {150.5f, 40.25f, 0}};
+    const std::vector<ZT_Point> level = LevelRun(141);
+    struct Case {
+        const char* name;
+        const std::vector<ZT_Point>& points;
+        int weight;
+    };
+    const Case cases[] = {{"arc of 64 points", arcs[0], 5},
+                          {"arc of 512 points", arcs[1], 5},
+                          {"shallow turn", turn, 4},
+                          {"level run of 141 points", level, 5}};
+    for (const Case& c : cases) {
+        for (const uint32_t alpha : {0xFFu, 0x80u}) {
+            SCOPED_TRACE(std::format("{}, alpha {}", c.name, alpha));
+            Begin();
+            ZT_Rendition pen(Driver());
+            pen.set_color(ZT_RGB32::from_argb(alpha << 24));
+            pen.set_transparency(alpha != 0xFF);
+            pen.set_line_weight(c.weight);
+            pen.set_anti_aliasing(true);
+            pen.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Round);
+            pen.set_line_join(ZT_Line_Join::Round);
+            Driver().DrawPolyline(pen, static_cast<int>(c.points.size()), c.points.data(), kStandardDrawDC);
+            ASSERT_NE(WideBatch(Driver(), BatchType::LineWeightPolylines), nullptr);
+            const Picture picture = EndAndRead();
+            const double width = c.weight % 2 == 0 ? c.weight + 1 : c.weight;
+            const double a = alpha / 255.0;
+            // Pixel (x, y) has its centre at host (x + 0.5, y - 0.5), but for the whole rows or columns by which
+            // the host's draw order places the engine path's lines: the offset that fits best.
+            int fewest = INT32_MAX;
+            std::string first;
+            for (int oy = -1; oy <= 1; ++oy) {
+                for (int ox = -1; ox <= 1; ++ox) {
+                    int wrong = 0;
+                    std::string seen;
+                    for (int y = 0; y < picture.Height(); ++y) {
+                        for (int x = 0; x < picture.Width(); ++x) {
+                            const double t = DistanceFromLine(x + 0.5 + ox, y - 0.5 + oy, c.points);
+                            const int expected =
+                                static_cast<int>(std::lround(255 * (1 - std::min(1.0, a * Smoothing(t, width)))));
+                            // Of at most 5 levels beyond the quad's reach.
+                            const int least = expected - 2, most = t > width / 2 + 1 ? 255 : expected + 2;
+                            const uint32_t pixel = picture.AtDevice(x, y);
+                            const auto outside = [&](int channel) { return channel < least || channel > most; };
+                            if (outside(Red(pixel)) || outside(Green(pixel)) || outside(Blue(pixel))) {
+                                if (wrong++ < 4)
+                                    seen += std::format(" ({}, {}) {:06x} where {}, {:.3f} off;", x, y,
+                                                        pixel & 0xFFFFFF, expected, t);
+                            }
+                        }
+                    }
+                    if (wrong < fewest) {
+                        fewest = wrong;
+                        first = seen;
+                    }
+                }
+            }
+            EXPECT_EQ(fewest, 0) << first;
+            if (fewest != 0)
+                KeepPicture(picture.Enlarged(4), "by_distance");
+        }
+    }
+}
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+TEST_P(HardWideLines, GiveTheOuterSideOfATurnItsJoinsShape) {
+    // Weight 20 (W = 21, h = 10.5), a right angle at a pixel centre E. On the outer side of the turn, past the first
+    // segment's end line and before the second one's start line, lie the pixels at i and j whole pixels from E along
+    // and beside both segments, i, j >= 1: a miter keeps those with i, j <= h, a round join those with
+    // i^2 + j^2 <= h^2, a bevel those with i + j <= h. Everywhere else the three lines are alike, so the pictures
+    // differ by those counts; a translucent one is blended once.
+    const auto kept = [](ZT_Line_Join join) {
+        int count = 0;
+        for (int i = 1; i <= 11; ++i) {
+            for (int j = 1; j <= 11; ++j) {
+                const double h = 10.5;
+                count += join == ZT_Line_Join::Miter   ? i <= h && j <= h
+                         : join == ZT_Line_Join::Round ? i * i + j * j <= h * h
+                                                       : i + j <= h;
+            }
+        }
+        return count;
+    };
+    for (const uint32_t alpha : {0xFFu, 0x80u}) {
+        std::map<ZT_Line_Join, int> inked;
+        for (const ZT_Line_Join join : {ZT_Line_Join::Miter, ZT_Line_Join::Round, ZT_Line_Join::Bevel}) {
+            SCOPED_TRACE(std::format("join {}, alpha {}", static_cast<int>(join), alpha));
+            Begin();
+            ZT_Rendition pen = Pen(Driver(), 20);
+            pen.set_color(ZT_RGB32::from_argb(alpha << 24));
+            pen.set_transparency(alpha != 0xFF);
+            pen.set_line_join(join);
+            const ZT_Point line[] = {Centre(20, 50), Centre(100, 50), Centre(100, 95)};
+            Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
+            const Picture picture = EndAndRead();
+            for (int y = 0; y < picture.Height(); ++y) {
+                for (int x = 0; x < picture.Width(); ++x) {
+                    const uint32_t pixel = picture.AtDevice(x, y);
+                    inked[join] += (pixel & 0xFFFFFF) != 0xFFFFFF;
+                    if (alpha != 0xFF && (pixel & 0xFFFFFF) != 0xFFFFFF) {
+                        EXPECT_NEAR(Green(pixel), 127, 2) << x << ", " << y;
+                    }
+                }
+            }
+        }
+        SCOPED_TRACE(std::format("alpha {}", alpha));
+        EXPECT_EQ(inked[ZT_Line_Join::Miter] - inked[ZT_Line_Join::Round],
+                  kept(ZT_Line_Join::Miter) - kept(ZT_Line_Join::Round));
+        EXPECT_EQ(inked[ZT_Line_Join::Round] - inked[ZT_Line_Join::Bevel],
+                  kept(ZT_Line_Join::Round) - kept(ZT_Line_Join::Bevel));
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing

@@ -741,13 +741,13 @@ TEST_P(Shapes3D, DrawsAWideLineWhoseEndPointRepeatsAsTheLineWithoutTheRepeat) {
     });
 }
 
-/// A translucent Gouraud wide line of the engine path whose colour changes at a point repeated two or three times in a
-/// row, inside a turn, where it turns back, or at an end, shows what the line with the point given once shows, in the
-/// colours at its ends, with square caps: blended once, and each end its cap. The colours alternate between two reds a
-/// step apart at every point, so that every repeat changes the colour. Where a run's last colour differs from its
-/// first, the one segment of no length left there smooths a pixel or two of the edge near the point by its own
-/// reckoning, up to 32 levels off the line's; a second blend takes a pixel 64 levels down, and a round end in place of
-/// a square one leaves pixels of the cap 128 levels off.
+/// A translucent Gouraud wide line of the engine path whose colour changes at a point given twice or more in a row,
+/// inside a turn, where it turns back, or at an end, shows what the line with the point given once shows, in the
+/// colours at its ends, with square caps: blended once, each end its cap, and the edge beside the point smoothed as the
+/// line's join and the next segment smooth it. The colours alternate between two reds a step apart at every point, so
+/// that every repeat changes the colour: a channel differs by a level or two at most. A pixel of the edge given the
+/// disc's whole alpha takes it 8 levels or more off, a second blend 64 levels down, and a round end in place of a
+/// square one leaves pixels of the cap 128 levels off.
 TEST_P(Shapes3D, DrawsATranslucentGouraudWideLineWhoseColourChangesAtARepeatedPointAsWithThePointOnce) {
     struct Case {
         const char* name;
@@ -757,6 +757,7 @@ TEST_P(Shapes3D, DrawsATranslucentGouraudWideLineWhoseColourChangesAtARepeatedPo
     const ZT_Point a{40.3f, 5.2f}, b{40.3f, 30.2f}, c{10.3f, 40.2f};
     const ZT_Point start{10.3f, 30.2f}, turn{60.3f, 30.2f}, back{10.3f, 42.2f};
     const Case cases[] = {
+        {"given twice inside a turn", {a, b, b, c}, {a, b, c}},
         {"twice inside a turn", {a, b, b, b, c}, {a, b, c}},
         {"three times inside a turn", {a, b, b, b, b, c}, {a, b, c}},
         {"twice where it turns back", {start, turn, turn, turn, back}, {start, turn, back}},
@@ -789,7 +790,7 @@ TEST_P(Shapes3D, DrawsATranslucentGouraudWideLineWhoseColourChangesAtARepeatedPo
             const std::string label = std::string(NameOf(level)) + " " + c.name + (antiAliasing ? " smooth" : " hard");
             SCOPED_TRACE(label);
             const Picture repeated = drawn(c.line);
-            const ::testing::AssertionResult same = SamePicture(repeated, drawn(c.once), 40);
+            const ::testing::AssertionResult same = SamePicture(repeated, drawn(c.once), 3);
             EXPECT_TRUE(same);
             if (!same)
                 KeepPicture(repeated, label);

@@ -3,9 +3,11 @@
 // the window.
 #include <verascan/point_cloud.h>
 #include <zarvo/geometry3d.h>
+#include <zarvo/lighting.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "actions_3d_fixture.h"
 
@@ -67,6 +69,54 @@ TEST_P(TranslucentClouds, BlendAsTheirSettingsSayInEverySection) {
         else
             EXPECT_TRUE(SamePicture(picture, *plain, 2));
         Close(view);
+    }
+}
+
+// A translucent lit cloud is shaded by the sum of all its lights, clamped, before its opacity lays it over the window,
+// in the per-pixel shading mode as at the vertices. Grey points of 128 facing the viewer: an ambient light of 0.25 and
+// a distant one of 0.5 straight on give 96, two distant ones of 1 saturate at 255; at opacity 0.5 over 0x404040 that
+// is 80 and 159.5 in each channel.
+TEST_P(TranslucentClouds, ALitOneIsShadedByAllItsLightsBeforeItsOpacityBlendsIt) {
+    const ZT_Light whole = ZT_Light::distant({1, 1, 1}, {0, 0, -1});
+    const struct {
+        const char* what;
+        std::vector<ZT_Light> lights;
+        double shown;
+    } cases[] = {
+        {"ambient and distant",
+         {ZT_Light::ambient({0.25, 0.25, 0.25}), ZT_Light::distant({0.5, 0.5, 0.5}, {0, 0, -1})},
+         80},
+        {"two whole lights", {whole, whole}, 159.5},
+    };
+    View3D& view = OpenAt(Level::Advanced, /*quibMode=*/true);
+    QRN::Devices::IPointCloudModule::Scan scan;
+    for (const float x : {10.0f, 20.0f, 30.0f})
+        scan.points.push_back({x, 20, 0, 0xFF808080, 0, 0, 0, 1});
+    ZT_Point_Cloud cloud;
+    ZT_Point_Cloud_Data& data = cloud.Detach();
+    data.scans = {QRN::Devices::Testing::RegisterScan(scan), 0};
+    data.settings.point_size = {3, 1, 16};
+    data.settings.transparency = 0.5f;
+    data.settings.option_flags = ZT_Point_Cloud_Option::Lighting;
+    for (const auto& c : cases) {
+        for (const ZT_Shading_Mode mode : {ZT_Shading_Mode::Smooth, ZT_Shading_Mode::PerPixel}) {
+            const std::string label =
+                std::string(c.what) + (mode == ZT_Shading_Mode::PerPixel ? ", per pixel" : ", at the vertices");
+            SCOPED_TRACE(label);
+            ZT_Rendition camera = view.FrontCamera(0xFF404040, 0xFF00A000);
+            camera.set_light_list(ZT_Light_List(c.lights));
+            camera.set_shading_mode(mode);
+            view.Begin(0xFF404040);
+            EXPECT_EQ(view.Get(Options::DrawPointCloud)(&view.Device(), camera, cloud, 0), 1u);
+            view.EndAndShow();
+            const Picture picture = view.Read();
+            KeepPicture(picture.Enlarged(4), "lit translucent cloud " + label);
+            for (const int x : {10, 20, 30}) {
+                const uint32_t pixel = picture.At(x, 47 - 20);
+                for (const int shift : {0, 8, 16})
+                    EXPECT_NEAR(double((pixel >> shift) & 0xFF), c.shown, 1) << std::hex << pixel << " at " << x;
+            }
+        }
     }
 }
 
