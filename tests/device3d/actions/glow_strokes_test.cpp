@@ -29,15 +29,14 @@ std::vector<int> LitRun(const Picture& picture, int column) {
 // A white line of weight 1 glowing white 3 pixels wide, smoothed, over black. Its core reaches 1.5 window pixels from
 // the line, and the glow fades from there to nothing at 4.5 (the width, the pixel that smoothing adds and the half
 // weight): 255 x (1 - (r - 1.5) / 3) at r window pixels from the line. The line lies on the centre of a row of window
-// pixels; at a backing scale of 2 the device rows' centres lie a quarter of a window pixel to either side of it and then
-// every half pixel, so the same fade takes twice as many device rows.
+// pixels; at a backing scale of 2 the device rows' centres lie a quarter of a window pixel to either side of it and
+// then every half pixel, so the same fade takes twice as many device rows.
 TEST_P(Glow3D, LinesFadeOverTheWindowsPixelsAtEveryBackingScale) {
     const auto shade = [](double r) { return r <= 1.5 ? 255.0 : 255.0 * (1 - (r - 1.5) / 3); };
     for (const Level level : {Level::Fallback, Level::Medium, Level::Advanced}) {
         for (const int scale : {1, 2}) {
             for (const bool order : {false, true}) {
-                const std::string label =
-                    std::format("{}_scale{}{}", NameOf(level), scale, order ? "_draw_order" : "");
+                const std::string label = std::format("{}_scale{}{}", NameOf(level), scale, order ? "_draw_order" : "");
                 SCOPED_TRACE(label);
                 drawOrder = order;
                 View3D& view = OpenAt(level, /*quibMode=*/false, float(scale));
