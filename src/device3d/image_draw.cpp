@@ -409,6 +409,9 @@ void VX_Driver::DrawDCIImage(const ZT_Rendition& rendition, const ZT_DCI_Point& 
     if (!image || IsDrawingShadowMap() || !EngineDevice())
         return;
     const bool placeholder = IsPlaceholder(image->format());
+    // A screen copy comes back over the strips that an open consolidation gathered since it was taken.
+    if (image->format() == ZT_Raster_Format::StaticDepth || image->format() == ZT_Raster_Format::DynamicColor)
+        m_consolidation.Flush();
     if (!IsLongTermTransparency(*this))
         flush(/*submit=*/placeholder);
     // Screen copies come back through their own routines.

@@ -155,6 +155,9 @@ auto VX_Driver::OutsideDeviceFrame(Copy copy) -> decltype(copy()) {
 void VX_Driver::CreateImageTarget(ZT_Shared_Image& image) {
     if (!EngineDevice())
         return;
+    // The copy holds the strips that an open consolidation gathered so far, and what is drawn until it comes back
+    // is drawn before it does, so that the picture brought back takes that away.
+    m_consolidation.Flush();
     flush(true);
     const std::lock_guard lock(Global().frameMutex);
     const Ref<ATarget> current = CurrentEngineTarget();
@@ -231,6 +234,8 @@ void VX_Driver::ReadColorImage(const ZT_DCI_Point& a, const ZT_DCI_Point& b, ZT_
         return;
     }
 
+    // The copy holds the strips that an open consolidation gathered so far.
+    m_consolidation.Flush();
     flush(true);
     const std::lock_guard lock(Global().frameMutex);
     const Ref<ATarget> current = CurrentEngineTarget();

@@ -86,5 +86,46 @@ TEST_P(ConsolidatedLayer, DrawsEachStripIntoThePictureOrTheLayerItWasGivenFor) {
     }
 }
 
+TEST_P(ConsolidatedLayer, DrawsWhatIsGatheredBeforeAScreenCopyIsTakenAndBeforeItComesBack) {
+    // A square before the copy is in it; one drawn after it, until the copy comes back, is covered by it. The copy is
+    // the whole picture kept by an image target, or a region read back and drawn back.
+    for (const Level level : {Level::Fallback, Level::Advanced}) {
+        for (const bool wholePicture : {true, false}) {
+            for (const bool consolidated : {false, true}) {
+                SCOPED_TRACE(std::string(NameOf(level)) + (wholePicture ? ", image target" : ", region") +
+                             (consolidated ? ", consolidated" : ", one by one"));
+                View3D& view = OpenAt(level, /*quibMode=*/false);
+                ZT_Device_Data* device = &view.Device();
+                const ZT_Rendition camera = view.FrontCamera(kBlack, 0xFF00FF00);
+                ZT_Rendition pen(view.Device());
+                pen.set_color(ZT_RGB32::from_argb(kBlack));
+                ZT_Shared_Image saved;
+                view.Begin(kBlack);
+                if (consolidated)
+                    view.Get(Options::BeginConsolidation)(device);
+                view->draw(ZT_Actions::Tristrip3D, camera, Square(5.5f, 5.5f));
+                if (wholePicture)
+                    view->draw(ZT_Actions::CreateImageTarget, saved);
+                else
+                    view->draw(ZT_Actions::ReadColorImageDCI, pen, ZT_DCI_Point{0, 30, 0}, ZT_DCI_Point{40, 0, 0},
+                               ZT_Raster_Format::DynamicColor, saved);
+                ASSERT_TRUE(saved);
+                view->draw(ZT_Actions::Tristrip3D, camera, Square(25.5f, 5.5f));
+                view->draw(ZT_Actions::ImageDCI, pen, wholePicture ? ZT_DCI_Point{0, 0, 0} : ZT_DCI_Point{0, 30, 0},
+                           saved);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                if (consolidated)
+                    view.Get(Options::EndConsolidation)(device);
+                KeepPicture(picture, std::string(NameOf(level)) + (wholePicture ? "_image_target" : "_region") +
+                                         (consolidated ? "_consolidated" : ""));
+                EXPECT_EQ(SquareAt(picture, 5), kGreen);
+                EXPECT_EQ(SquareAt(picture, 25), 0u) << "drawn over the copy that came back after it";
+                Close(view);
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
