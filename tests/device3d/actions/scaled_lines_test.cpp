@@ -76,6 +76,17 @@ TEST_P(ScaledLines3D, TurnSmoothLinesSharplyAsThroughTheirDevicePixels) {
     EXPECT_TRUE(SamePicture(scaled, doubled, 2));
 }
 
+/// `points` after enough points below the view that the first batch fill ends on the fourth of them: there the writer
+/// gives both segments about that point the cut of their mitre, which it works out from the points alone.
+std::vector<ZT_Point> SeamedBefore(const std::vector<ZT_Point>& points) {
+    constexpr size_t kFill = 32768;
+    std::vector<ZT_Point> line;
+    for (size_t i = 0; i + 4 < kFill; ++i)
+        line.push_back({-200.3f - static_cast<float>(i % 2), -100.4f, 0});
+    line.insert(line.end(), points.begin(), points.end());
+    return line;
+}
+
 // Smooth lines meet on the mitre where their segments are long enough in the target's pixels: at a backing scale of 2
 // a segment of the window's pixels is twice as long on the target, so a line that turns back by 172 degrees between
 // arms of 40 window pixels, and a shallow zigzag of 1.3 window pixels a segment, draw as the lines through the doubled
@@ -96,6 +107,7 @@ TEST_P(ScaledLines3D, MeetSmoothSegmentsOnTheMitreAsThroughTheirDevicePixels) {
           {100.3f, 40.4f, 0},
           {static_cast<float>(100.3 - 80 * std::cos(back)), static_cast<float>(40.4 + 80 * std::sin(back)), 0}}},
         {"shallow zigzag", zigzag},
+        {"shallow zigzag across a full batch's cut", SeamedBefore(zigzag)},
     };
     for (const Case& c : cases) {
         for (const uint32_t color : {0x80000000u, 0xFF000000u}) {
