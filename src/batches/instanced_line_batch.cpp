@@ -403,10 +403,13 @@ uint32_t SmoothCutCode(const ZT_Point_D& previous, const ZT_Point_D& vertex, con
 
 namespace {
 
-/// The cut code of a point of a smooth run, from the records about it.
-uint32_t CutCode(const LinePointRecord& previous, const LinePointRecord& vertex, const LinePointRecord& next) {
-    const auto at = [](const LinePointRecord& record) {
-        return ZT_Point_D{std::bit_cast<float>(record.x), std::bit_cast<float>(record.y), 0};
+/// The cut code of a point of a smooth run, from the records about it, which are in the window's units: the cut's
+/// bounds are in device pixels, `place.pixelStep` of those units each.
+uint32_t CutCode(const LinePointRecord& previous, const LinePointRecord& vertex, const LinePointRecord& next,
+                 const VertexPlacement& place) {
+    const double pixels = place.pixelStep > 0 ? 1.0 / double(place.pixelStep) : 1.0;
+    const auto at = [pixels](const LinePointRecord& record) {
+        return ZT_Point_D{std::bit_cast<float>(record.x) * pixels, std::bit_cast<float>(record.y) * pixels, 0};
     };
     return SmoothCutCode(at(previous), at(vertex), at(next));
 }
@@ -462,7 +465,7 @@ void WriteSmoothRun(InstancedLineBuffer& set, uint32_t count, bool integerCoordi
                 joins.mitreAtEnd = true;
             } else if (namesCuts && joins.continues && i + 1 == segments && goesOnAfter && nextDraws) {
                 // The next segment starts the next fill: both carry the cut.
-                cutForNext = CutCode(recordOf(segment), recordOf(segment + 1), recordOf(segment + 2));
+                cutForNext = CutCode(recordOf(segment), recordOf(segment + 1), recordOf(segment + 2), place);
                 if (cutForNext != 0) {
                     joins.mitreAtEnd = true;
                     joins.endCut = cutForNext;
@@ -533,7 +536,7 @@ void WriteSmoothPolyline(InstancedLineBuffer& set, uint32_t count, const P* poin
     SmoothRunCuts cuts{.endSegment = last};
     if (closed && !integerCoordinates && last + 2 == count && count > 3) {
         const auto recordOf = [&](uint32_t i) { return PointRecord(points[i], colorAt(i), place, false, false); };
-        cuts.start = cuts.end = CutCode(recordOf(count - 2), recordOf(0), recordOf(1));
+        cuts.start = cuts.end = CutCode(recordOf(count - 2), recordOf(0), recordOf(1), place);
     }
     WriteSmoothRun(
         set, count, integerCoordinates, [points](uint32_t i) -> const P& { return points[i]; }, colorAt,

@@ -527,7 +527,8 @@ TEST_F(StandardDraw, AWideLineBetweenEndsFarBeyondTheWindowIsDrawnAsBetweenNearE
 // above (weight 20 from (5, 30) to (30, 30), up to (30, 60)): the segments overlap on [20, 30] x [30, 40] and the join
 // fills [30, 40] x [20, 30]; the bisector x + y = 60 parts them, the first segment's below it. The zigzag turns more
 // sharply than its weight (a coloured line that crosses itself far from a turn blends twice where it crosses, as two
-// lines would), the square ends where it began, and the last line turns straight back on itself. The
+// lines would), the square ends where it began, a line turns straight back on itself, and an arc is cut into segments
+// far shorter than its weight. The
 // points lie a little off the pixel grid, so that no pixel's centre falls on an edge, where either side may take it.
 TEST_F(StandardDraw, AWideColouredLineJoinsItsSegmentsAsAPlainOneAndPaintsEachPixelOnce) {
     struct Shape {
@@ -540,8 +541,11 @@ TEST_F(StandardDraw, AWideColouredLineJoinsItsSegmentsAsAPlainOneAndPaintsEachPi
         {"zigzag", 9, {{10, 10}, {14, 30}, {18, 10}, {22, 30}, {23, 31}, {40, 12}}},
         {"closed square", 6, {{10, 10}, {40, 10}, {40, 40}, {10, 40}, {10, 10}}},
         {"straight back", 8, {{10, 20}, {50, 20}, {30, 20}}},
+        {"arc of short segments", 9, {}},
     };
-    const ZT_RGB32 colors[] = {kRed, kBlue, kRed, kBlue, kRed, kBlue, kRed};
+    std::vector<ZT_RGB32> colors;
+    for (int i = 0; i < 64; ++i)
+        colors.push_back(i % 2 == 0 ? kRed : kBlue);
     rendition.set_line_caps(ZT_Line_Cap::Round, ZT_Line_Cap::Square);
 
     const auto draw = [&](auto&& send) {
@@ -573,11 +577,15 @@ TEST_F(StandardDraw, AWideColouredLineJoinsItsSegmentsAsAPlainOneAndPaintsEachPi
             std::vector<ZT_Point> points;
             for (const ZT_Point& p : shape.points)
                 points.push_back({p.x + 0.37f, p.y + 0.29f, 0});
+            // Segments of a pixel, far shorter than the weight, round a radius far wider than half of it.
+            for (int i = 0; shape.points.empty() && i <= 60; ++i)
+                points.push_back({32.37f + 20 * std::cos(i / 20.0f), 8.29f + 20 * std::sin(i / 20.0f), 0});
             const int count = static_cast<int>(points.size());
             const auto plain = draw([&] { renderer.draw(ZT_Actions::Polyline<k2D>, rendition, count, points.data()); });
             ASSERT_GT(plain.size(), 300u);
             const auto colorList = draw([&] {
-                renderer.draw(ZT_Actions::ColorizedPolyline<k2D>, rendition, count, points.data(), colors, false);
+                renderer.draw(ZT_Actions::ColorizedPolyline<k2D>, rendition, count, points.data(), colors.data(),
+                              false);
             });
             EXPECT_EQ(departures(colorList, plain), "") << "the colour list: the same pixels, each once";
             if (std::string(shape.name) == "right angle") {
@@ -590,8 +598,9 @@ TEST_F(StandardDraw, AWideColouredLineJoinsItsSegmentsAsAPlainOneAndPaintsEachPi
                     EXPECT_EQ(At(38, 29), kBlue.argb()) << "the join above it";
                 }
             }
-            const auto gouraud =
-                draw([&] { renderer.draw(ZT_Actions::GouraudPolyline<k2D>, rendition, count, points.data(), colors); });
+            const auto gouraud = draw([&] {
+                renderer.draw(ZT_Actions::GouraudPolyline<k2D>, rendition, count, points.data(), colors.data());
+            });
             EXPECT_EQ(departures(gouraud, plain), "") << "the Gouraud line: the same pixels, each once";
             if (std::string(shape.name) == "right angle") {
                 // Red to blue from x = 5.37 to 30.37, blue to red from y = 30.29 to 60.29; the join is the turn's blue.

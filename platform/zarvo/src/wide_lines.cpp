@@ -329,6 +329,29 @@ Parting parting(const ZT_Point_D& s, Direction ua, Direction ub) {
     return {s, length > 1e-9 ? Direction{x / length, y / length} : ua.left()};
 }
 
+/// Whether two partings cross inside `box`; parallel ones never do.
+bool meet_within(const Parting& a, const Parting& b, const Box& box) {
+    const Direction u = a.toward_next.left();
+    const Direction v = b.toward_next.left();
+    const double denominator = u.cross(v);
+    if (std::abs(denominator) < 1e-12)
+        return false;
+    const double t = ((b.at.x - a.at.x) * v.y - (b.at.y - a.at.y) * v.x) / denominator;
+    const ZT_Point_D at = a.at + u.times(t);
+    return at.x >= box.left && at.x <= box.right && at.y >= box.bottom && at.y <= box.top;
+}
+
+/// Twice the area of a convex outline, in square pixels.
+double twice_area(const Outline& outline) {
+    double area = 0;
+    for (size_t i = 0; i < outline.size(); ++i) {
+        const ZT_Point_D& a = outline[i];
+        const ZT_Point_D& b = outline[(i + 1) % outline.size()];
+        area += a.x * b.y - b.x * a.y;
+    }
+    return std::abs(area);
+}
+
 /// One segment of a wide line as laid: its rectangle with the caps that it carries, the join at its end, and where
 /// it meets the next segment.
 struct Laid_Segment {
@@ -338,6 +361,7 @@ struct Laid_Segment {
     size_t given = 0;  ///< The index of the segment in the points given.
     Box_Piece piece;   ///< Its piece in the band around the window, or all of it.
     Direction direction;
+    double length = 0;  ///< Of all of it, in pixels.
 };
 
 /// How many segments before a segment are asked whether they cover a pixel of it first: those that overlap it at a
@@ -395,6 +419,20 @@ void paint_segments(const Canvas& canvas, const ZT_Rendition& rendition, std::sp
                                         at->at + along.times(span) + n.times(span), at->at + along.times(span)});
     }
 
+    // Whether the parting where segment j turns into the next shares out all that the two overlap there: the inner
+    // corner of the turn lies h tan(turn / 2) along each from the turn, within both, so that what the one covers
+    // beyond the parting the other covers too.
+    const double h = rendition.line_weight() / 2.0;
+    const auto parts_alone = [&](size_t j) {
+        const std::optional<size_t> after = next(j);
+        if (!after || !segments[j].end_parting)
+            return true;
+        const Direction& u = segments[j].direction;
+        const Direction& v = segments[*after].direction;
+        const double reach = h * std::abs(u.cross(v)) / std::max(1 + u.dot(v), 0.0);
+        return reach <= std::min(segments[j].length, segments[*after].length);
+    };
+
     for (size_t k = 0; k < count; ++k) {
         if (covers[k].empty())
             continue;
@@ -430,6 +468,29 @@ void paint_segments(const Canvas& canvas, const ZT_Rendition& rendition, std::sp
 
         if (window.size() == 1 && covers[k].size() == 1) {
             paint(covers[k].front());
+            continue;
+        }
+
+        // Where the partings at the segment's two ends do not meet within its reach, the partings of the line fan
+        // out across it, and each segment paints what lies between its own two: the pieces are cut, not tessellated.
+        // A line of segments far shorter than its weight, round a curve wider than its weight, costs what a segment
+        // a strip would.
+        const std::optional<size_t> before = previous(k);
+        const Parting* start = before && !covers[*before].empty() && segments[*before].end_parting
+                                   ? &*segments[*before].end_parting
+                                   : nullptr;
+        const Parting* end = next(k) && segment.end_parting ? &*segment.end_parting : nullptr;
+        if ((!before || parts_alone(*before)) && (!next(k) || parts_alone(k)) &&
+            (!start || !end || !meet_within(*start, *end, grown(bounds[k], 1)))) {
+            for (const Outline& piece : covers[k]) {
+                Outline kept = piece;
+                if (start)
+                    kept = cut(kept, [start](const ZT_Point_D& p) { return start->side(p); });
+                if (end)
+                    kept = cut(kept, [end](const ZT_Point_D& p) { return -end->side(p); });
+                if (kept.size() >= 3 && twice_area(kept) > kNoArea)
+                    paint(kept);
+            }
             continue;
         }
 
@@ -519,6 +580,7 @@ void lay_wide_run(const Canvas& canvas, const ZT_Rendition& rendition, Points po
         const bool first = i == 0;
         const bool last = i + 2 == run.size();
         segment.direction = u;
+        segment.length = std::hypot(0.5 * run[i + 1].x - 0.5 * run[i].x, 0.5 * run[i + 1].y - 0.5 * run[i].y) * 2;
         segment.given = distinct.given[i + 1] - 1;
         const std::optional<Box_Piece> cut =
             band ? piece_in_box(*band, run[i], run[i + 1]) : Box_Piece{run[i], run[i + 1]};

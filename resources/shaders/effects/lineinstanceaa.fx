@@ -215,13 +215,26 @@ uint StartCut(uint segment)
            ((segment & kStartCutHighBit) != 0 ? kStartCutLowMask + 1 : 0);
 }
 
-/// Where a point record lies for the mitre, in the space in which the quad is widened: a record in pixels as it
-/// stands; logical integers in the target's pixels through the logical matrix, at depth 0, so that every corner of the
-/// two segments about a point finds the same three places whatever the depths of their ends.
+/// How many of the target's pixels one unit of a float record spans, on the grid of 1/256 pixel. The records'
+/// coordinates are the window's, several device pixels each where the window has a backing scale above 1, while the
+/// mitre's reach and the lengths that bound it are in the target's pixels: in window units a turn at a backing scale
+/// of 2 found its segments half as long as they are, and kept the overlap inside where the same line in device pixels
+/// meets on the mitre. One factor along both axes, so that the mitre keeps the directions in which the quad is widened.
+float FloatRecordPixels()
+{
+    const float2 half = 0.5 * VX_SCREEN_SIZE;
+    const float2 alongX = float2(WorldViewProjection[0][0], WorldViewProjection[0][1]) * half;
+    const float2 alongY = float2(WorldViewProjection[1][0], WorldViewProjection[1][1]) * half;
+    return round(sqrt(abs(alongX.x * alongY.y - alongX.y * alongY.x)) * 256.0) / 256.0;
+}
+
+/// Where a point record lies for the mitre, in the space in which the quad is widened: a record in pixels scaled to the
+/// target's pixels; logical integers in the target's pixels through the logical matrix, at depth 0, so that every
+/// corner of the two segments about a point finds the same three places whatever the depths of their ends.
 float2 MitrePlace(float4 record, bool logical)
 {
     if (!logical)
-        return record.xy;
+        return record.xy * FloatRecordPixels();
     const float2 centre = float2(gLogicalCenterX, gLogicalCenterY);
     const float4 mapped = mul(float4(float2(asint(record.xy)) - centre, 0.0, 1.0), gLCSMatrix);
     return (mapped.xy * 0.5 + 0.5) * VX_SCREEN_SIZE;

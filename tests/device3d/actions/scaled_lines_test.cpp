@@ -3,6 +3,8 @@
 #include <cmath>
 #include <format>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "actions_3d_fixture.h"
 
@@ -72,6 +74,70 @@ TEST_P(ScaledLines3D, TurnSmoothLinesSharplyAsThroughTheirDevicePixels) {
     const Picture scaled = drawn(2);
     ASSERT_EQ(scaled.Width(), doubled.Width());
     EXPECT_TRUE(SamePicture(scaled, doubled, 2));
+}
+
+/// `points` after enough points below the view that the first batch fill ends on the fourth of them: there the writer
+/// gives both segments about that point the cut of their mitre, which it works out from the points alone.
+std::vector<ZT_Point> SeamedBefore(const std::vector<ZT_Point>& points) {
+    constexpr size_t kFill = 32768;
+    std::vector<ZT_Point> line;
+    for (size_t i = 0; i + 4 < kFill; ++i)
+        line.push_back({-200.3f - static_cast<float>(i % 2), -100.4f, 0});
+    line.insert(line.end(), points.begin(), points.end());
+    return line;
+}
+
+// Smooth lines meet on the mitre where their segments are long enough in the target's pixels: at a backing scale of 2
+// a segment of the window's pixels is twice as long on the target, so a line that turns back by 172 degrees between
+// arms of 40 window pixels, and a shallow zigzag of 1.3 window pixels a segment, draw as the lines through the doubled
+// points do at a scale of 1, where each meets on the mitre and is blended once. Measured in window units, the turn
+// found its segments too short for the mitre, and blended the hairpin's overlapping arms twice.
+TEST_P(ScaledLines3D, MeetSmoothSegmentsOnTheMitreAsThroughTheirDevicePixels) {
+    struct Case {
+        const char* name;
+        std::vector<ZT_Point> points;  ///< In device pixels of a 128 x 96 target.
+    };
+    std::vector<ZT_Point> zigzag;
+    for (int i = 0; i <= 30; ++i)
+        zigzag.push_back({20.3f + 2.6f * static_cast<float>(i), 50.4f + (i % 2 == 1 ? 1.3f : 0.0f), 0});
+    const double back = 8 * std::numbers::pi / 180;
+    const Case cases[] = {
+        {"turning back by 172 degrees",
+         {{20.3f, 40.4f, 0},
+          {100.3f, 40.4f, 0},
+          {static_cast<float>(100.3 - 80 * std::cos(back)), static_cast<float>(40.4 + 80 * std::sin(back)), 0}}},
+        {"shallow zigzag", zigzag},
+        {"shallow zigzag across a full batch's cut", SeamedBefore(zigzag)},
+    };
+    for (const Case& c : cases) {
+        for (const uint32_t color : {0x80000000u, 0xFF000000u}) {
+            const std::string label = std::format("{}, colour {:08x}", c.name, color);
+            SCOPED_TRACE(label);
+            const auto drawn = [&](float scale) {
+                View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false, scale);
+                if (scale == 1) {
+                    view.SetSize(128, 96);
+                    Reestablish(view);
+                }
+                ZT_Rendition pen = Pen(view, color);
+                pen.set_anti_aliasing(true);
+                std::vector<ZT_Point> points;
+                for (const ZT_Point& point : c.points)
+                    points.push_back({point.x / scale, point.y / scale, 0});
+                const Picture picture = Drawn(view, ZT_Actions::Polyline<ZT_Space::kDC>, pen,
+                                              static_cast<uint32_t>(points.size()), points.data());
+                Close(view);
+                return picture;
+            };
+            const Picture doubled = drawn(1);
+            const Picture scaled = drawn(2);
+            ASSERT_EQ(scaled.Width(), doubled.Width());
+            const ::testing::AssertionResult same = SamePicture(scaled, doubled, 2);
+            EXPECT_TRUE(same);
+            if (!same)
+                KeepPicture(scaled, label + " at scale 2");
+        }
+    }
 }
 
 }  // namespace

@@ -447,55 +447,70 @@ TEST_P(Shapes3D, DrawsAWideHostLineBetweenEndsFarBeyondTheViewAsBetweenNearEnds)
 /// overlap blended twice.
 TEST_P(Shapes3D, DrawsAWideHostColouredLineJoinedAndBlendedOnceAtItsTurn) {
     enum class Kind { ColourList, Shaded };
+    struct Shape {
+        const char* name;
+        int weight;
+        std::vector<ZT_Point> points;
+    };
+    // The right angle above, and a zigzag of weight 8 that turns by some 150 degrees at each point.
+    const Shape shapes[] = {{"right angle", 12, {{8, 10}, {34, 10}, {34, 40}}},
+                            {"zigzag", 8, {{8, 10}, {20, 30}, {24, 10}, {28, 30}, {40, 10}}}};
     const ZT_RGB32 colours[] = {ZT_RGB32::from_argb(0x80FF0000), ZT_RGB32::from_argb(0x800000FF),
+                                ZT_RGB32::from_argb(0x80FF0000), ZT_RGB32::from_argb(0x800000FF),
                                 ZT_RGB32::from_argb(0x80FF0000)};
-    const ZT_Point line[] = {{8, 10}, {34, 10}, {34, 40}};
     drawOrder = false;
     View3D& view = OpenAt(Level::Advanced, /*quibMode=*/false);
-    for (const ZT_Line_Join join : {ZT_Line_Join::Miter, ZT_Line_Join::Round, ZT_Line_Join::Bevel}) {
-        const auto drawn = [&](std::optional<Kind> kind) {
-            ZT_Rendition pen = Pen(view, kind ? 0x80008000 : 0xFF008000);
-            pen.set_line_weight(12);
-            pen.set_line_join(join);
-            view.Begin(kWhite);
-            ForgetEntries();
-            if (kind == Kind::ColourList)
-                view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, 3, line, colours, false);
-            else if (kind == Kind::Shaded)
-                view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, 3, line, colours);
-            else
-                view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, 3, line);
-            view.EndAndShow();
-            EXPECT_FALSE(Routines().empty()) << "drawn by the host's routine";
-            return view.Read();
-        };
-        const Picture plain = drawn(std::nullopt);
-        for (const Kind kind : {Kind::ColourList, Kind::Shaded}) {
-            const std::string label = std::format("join {} kind {}", static_cast<int>(join), static_cast<int>(kind));
-            SCOPED_TRACE(label);
-            const Picture picture = drawn(kind);
-            int covered = 0;
-            int faults = 0;
-            for (int y = 0; y < picture.Height(); ++y) {
-                for (int x = 0; x < picture.Width(); ++x) {
-                    const uint32_t pixel = picture.AtDevice(x, y);
-                    const bool wanted = plain.AtDevice(x, y) != kWhite;
-                    covered += wanted;
-                    const bool once = std::abs(Host::Green(pixel) - 127) <= 2 &&
-                                      Host::Red(pixel) + Host::Blue(pixel) >= 255 + 127 - 4;
-                    if (wanted ? !once : pixel != kWhite) {
-                        if (faults++ < 4)
-                            ADD_FAILURE() << x << ", " << y << ": " << std::hex << pixel;
+    for (const Shape& shape : shapes) {
+        const int count = static_cast<int>(shape.points.size());
+        const ZT_Point* line = shape.points.data();
+        for (const ZT_Line_Join join : {ZT_Line_Join::Miter, ZT_Line_Join::Round, ZT_Line_Join::Bevel}) {
+            const auto drawn = [&](std::optional<Kind> kind) {
+                ZT_Rendition pen = Pen(view, kind ? 0x80008000 : 0xFF008000);
+                pen.set_line_weight(shape.weight);
+                pen.set_line_join(join);
+                view.Begin(kWhite);
+                ForgetEntries();
+                if (kind == Kind::ColourList)
+                    view->draw(ZT_Actions::ColorizedPolyline<ZT_Space::kDC>, pen, count, line, colours, false);
+                else if (kind == Kind::Shaded)
+                    view->draw(ZT_Actions::GouraudPolyline<ZT_Space::kDC>, pen, count, line, colours);
+                else
+                    view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, pen, count, line);
+                view.EndAndShow();
+                EXPECT_FALSE(Routines().empty()) << "drawn by the host's routine";
+                return view.Read();
+            };
+            const Picture plain = drawn(std::nullopt);
+            for (const Kind kind : {Kind::ColourList, Kind::Shaded}) {
+                const std::string label =
+                    std::format("{} join {} kind {}", shape.name, static_cast<int>(join), static_cast<int>(kind));
+                SCOPED_TRACE(label);
+                const Picture picture = drawn(kind);
+                int covered = 0;
+                int faults = 0;
+                for (int y = 0; y < picture.Height(); ++y) {
+                    for (int x = 0; x < picture.Width(); ++x) {
+                        const uint32_t pixel = picture.AtDevice(x, y);
+                        const bool wanted = plain.AtDevice(x, y) != kWhite;
+                        covered += wanted;
+                        const bool once = std::abs(Host::Green(pixel) - 127) <= 2 &&
+                                          Host::Red(pixel) + Host::Blue(pixel) >= 255 + 127 - 4;
+                        if (wanted ? !once : pixel != kWhite) {
+                            if (faults++ < 4)
+                                ADD_FAILURE() << x << ", " << y << ": " << std::hex << pixel;
+                        }
                     }
                 }
+                if (std::string(shape.name) == "right angle") {
+                    // The bodies cover 26 x 12 and 12 x 30 pixels, 6 x 6 of them both; a mitre adds 6 x 6.
+                    EXPECT_GE(covered, 26 * 12 + 12 * 30 - 6 * 6);
+                    if (join == ZT_Line_Join::Miter) {
+                        EXPECT_EQ(covered, 26 * 12 + 12 * 30);
+                    }
+                }
+                if (faults != 0 || join == ZT_Line_Join::Round)
+                    KeepPicture(picture.Enlarged(4), "wide_host_coloured_line " + label);
             }
-            // The bodies cover 26 x 12 and 12 x 30 pixels, 6 x 6 of them both; a mitre adds 6 x 6.
-            EXPECT_GE(covered, 26 * 12 + 12 * 30 - 6 * 6);
-            if (join == ZT_Line_Join::Miter) {
-                EXPECT_EQ(covered, 26 * 12 + 12 * 30);
-            }
-            if (faults != 0 || join == ZT_Line_Join::Round)
-                KeepPicture(picture.Enlarged(4), "wide_host_coloured_line " + label);
         }
     }
 }

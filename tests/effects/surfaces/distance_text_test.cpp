@@ -58,12 +58,12 @@ uint32_t InkOverWhite(double coverage) {
 
 class DistanceText : public Device3DTest {
 protected:
-    /// A view of the test's size whose shader folder holds the text effect. A picture with a line is drawn first, so
-    /// that the effects of its clears and lines are made from the module's own sources before the folder names one
-    /// that holds only the text effect.
-    View3D& OpenWithTextEffect() {
+    /// A view of the test's size, `scale` device pixels a window pixel each way, whose shader folder holds the text
+    /// effect. A picture with a line is drawn first, so that the effects of its clears and lines are made from the
+    /// module's own sources before the folder names one that holds only the text effect.
+    View3D& OpenWithTextEffect(float scale = 1) {
         View3D& view = Create();
-        view.SetSize(kWidth, kHeight);
+        view.SetSize(kWidth, kHeight, scale);
         if (!view.Establish())
             throw std::runtime_error("The 3D device could not be established");
         view.Begin();
@@ -308,6 +308,53 @@ TEST_P(DistanceText, EachTypefacesGlyphOfACodeIsDrawnFromItsOwnBitmap) {
     view.EndAndShow();
     SCOPED_TRACE("next picture, in the other order");
     expectEachOwnBitmap(view.Read());
+}
+
+// At a backing scale of 2 a glyph covers two device pixels each way for each window pixel of its corners, and a glyph
+// whose corners turn a quarter lies turned: an 8 x 8 glyph inside its outline over host columns 10..17 and rows
+// 30..37 covers device columns 20..35 and rows 60..75 (rows counted upward, as the host's), no more; a glyph whose
+// bitmap is inside its outline over its first four columns, with its first row along x = 80 and its columns going up
+// from y = 40 to 48, inks host columns 72..79 over host rows 41..44 alone, device rows 82..89. Each outline lies on a
+// device pixel's edge: the device pixels along it sample the field a quarter texel inside, 0.75, and their 2 x 2
+// neighbours 1, so they are ink. A corner pixel samples 0.75 x 0.75 with a change of 0.1875 each way, a coverage of
+// 0.0625 / 0.375 + 0.5 = 2/3.
+TEST_P(DistanceText, AtABackingScaleOfTwoAGlyphCoversItsDevicePixelsAndTurnsWithItsCorners) {
+    View3D& view = OpenWithTextEffect(2);
+    view.Begin(0xFFFFFFFF);
+    const ZT_Rendition pen = view.ViewOf(view.Bounds(), 0xFFFFFFFF);
+    const std::vector<uint8_t> inside = Columns(8, 8, [](int) { return 255; });
+    Glyph(view, pen, 'i', inside, 8, 8, 10, 17, 30, 37);
+    const std::vector<uint8_t> halves = Columns(8, 8, [](int column) { return column < 4 ? 255 : 0; });
+    const std::array<ZT_DCI_Point, 4> turned = {{{80, 40, 0}, {80, 48, 0}, {72, 40, 0}, {72, 48, 0}}};
+    const ZT_RGB32 ink = ZT_RGB32::from_argb(kInk);
+    view.Get(Options::DistanceTransformGlyph)(view.Device(), pen, turned.data(), &ink, 8, 8, 8, 't', halves.data());
+    view.EndAndShow();
+    const Picture picture = view.Read();
+    KeepPicture(picture, "scale_two");
+    ASSERT_EQ(picture.Width(), 2 * kWidth);
+
+    const struct {
+        const char* name;
+        int x0, x1, y0, y1;  ///< The inked device pixels.
+    } kGlyphs[] = {{"upright", 20, 35, 60, 75}, {"turned", 144, 159, 82, 89}};
+    for (const auto& glyph : kGlyphs) {
+        SCOPED_TRACE(glyph.name);
+        for (int y = glyph.y0 - 1; y <= glyph.y1 + 1; ++y)
+            for (int x = glyph.x0 - 1; x <= glyph.x1 + 1; ++x) {
+                const bool inked = x >= glyph.x0 && x <= glyph.x1 && y >= glyph.y0 && y <= glyph.y1;
+                const bool corner = (x == glyph.x0 || x == glyph.x1) && (y == glyph.y0 || y == glyph.y1);
+                const uint32_t actual = HostPixel(picture, x, y);
+                if (corner) {
+                    const uint32_t expected = InkOverWhite(2.0 / 3);
+                    EXPECT_TRUE(ChannelsNear(actual, Red(expected), Green(expected), Blue(expected))) << x << ", " << y;
+                } else {
+                    EXPECT_EQ(actual, inked ? kInk : 0xFFFFFFFFu) << x << ", " << y;
+                }
+            }
+    }
+    // The turned glyph's other half, outside its outline, shows the paper up to its last row.
+    for (int y = 90; y <= 97; ++y)
+        EXPECT_EQ(HostPixel(picture, 150, y), 0xFFFFFFFFu) << y;
 }
 
 // In a long-term section, which Direct3D 11 draws into per-pixel lists that the text effect cannot write, a glyph lies

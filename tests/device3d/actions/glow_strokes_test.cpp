@@ -1,0 +1,132 @@
+// Glowing lines and glow fills of the 3D device's engine path, drawn through the host's actions: a glow's width counts
+// the window's pixels at every backing scale, and a glow fill keeps the host's place among translucent strips.
+#include <zarvo/material.h>
+
+#include <cmath>
+#include <format>
+#include <string>
+#include <vector>
+
+#include "actions_3d_fixture.h"
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+using Glow3D = Actions3DTest;
+INSTANTIATE_ON_EVERY_SETUP(Glow3D);
+
+/// The red channel of the device rows of `column` that are not black, top to bottom.
+std::vector<int> LitRun(const Picture& picture, int column) {
+    std::vector<int> run;
+    for (int y = 0; y < picture.Height(); ++y) {
+        const int red = static_cast<int>((picture.At(column, y) >> 16) & 0xFF);
+        if (red != 0)
+            run.push_back(red);
+    }
+    return run;
+}
+
+// A white line of weight 1 glowing white 3 pixels wide, smoothed, over black. Its core reaches 1.5 window pixels from
+// the line, and the glow fades from there to nothing at 4.5 (the width, the pixel that smoothing adds and the half
+// weight): 255 x (1 - (r - 1.5) / 3) at r window pixels from the line. The line lies on the centre of a row of window
+// pixels; at a backing scale of 2 the device rows' centres lie a quarter of a window pixel to either side of it and
+// then every half pixel, so the same fade takes twice as many device rows.
+TEST_P(Glow3D, LinesFadeOverTheWindowsPixelsAtEveryBackingScale) {
+    const auto shade = [](double r) { return r <= 1.5 ? 255.0 : 255.0 * (1 - (r - 1.5) / 3); };
+    for (const Level level : {Level::Fallback, Level::Medium, Level::Advanced}) {
+        for (const int scale : {1, 2}) {
+            for (const bool order : {false, true}) {
+                const std::string label = std::format("{}_scale{}{}", NameOf(level), scale, order ? "_draw_order" : "");
+                SCOPED_TRACE(label);
+                drawOrder = order;
+                View3D& view = OpenAt(level, /*quibMode=*/false, float(scale));
+                view.Begin();
+                // Beyond the window on every side, which the projection may move by a row.
+                const ZT_Point all[] = {{-2, -2, 0}, {66, -2, 0}, {-2, 50, 0}, {66, 50, 0}};
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, Pen(view, kBlack), 4, all);
+                ZT_Rendition glow = Pen(view, kWhite);
+                glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kWhite), Rgb(kWhite), 3, 0}));
+                const ZT_Point line[] = {{-30, 20.5f, 0}, {100, 20.5f, 0}};
+                view->draw(ZT_Actions::Polyline<ZT_Space::kDC>, glow, 2, line);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture.Enlarged(4 / scale), label);
+
+                // The distances of the device rows' centres from the line, from the farthest lit one above it to the
+                // farthest below.
+                std::vector<double> distances;
+                const double first = scale == 1 ? 0.0 : 0.25;
+                for (double r = first; r < 4.5; r += 1.0 / scale)
+                    distances.push_back(r);
+                std::vector<double> expected(distances.rbegin(), distances.rend());
+                expected.insert(expected.end(), distances.begin() + (scale == 1 ? 1 : 0), distances.end());
+                for (double& r : expected)
+                    r = shade(r);
+                for (const int x : {0, 30, 63}) {
+                    SCOPED_TRACE(x);
+                    const std::vector<int> run = LitRun(picture, x * scale);
+                    ASSERT_EQ(run.size(), expected.size());
+                    for (size_t i = 0; i < run.size(); ++i)
+                        EXPECT_NEAR(run[i], expected[i], 2) << "row " << i << " of the run";
+                }
+                Close(view);
+            }
+        }
+    }
+}
+
+// A glow fill lies over the translucent strip drawn before it and under the one drawn after it, each blended once, at
+// every level with a glow program, in and out of Quib mode and draw order: red, then the translucent green fill of the
+// glow, then blue, over white.
+TEST_P(Glow3D, FillsKeepTheirPlaceAmongTranslucentStrips) {
+    constexpr uint32_t kRedHalf = 0x80FF0000, kFillHalf = 0x8000FF00, kBlueHalf = 0x800000FF;
+    const uint32_t red = BlendOver(kRedHalf, kWhite);
+    const uint32_t redFill = BlendOver(kFillHalf, red);
+    const struct {
+        int x, y;
+        uint32_t color;
+    } kSamples[] = {
+        {8, 8, red},
+        {18, 34, redFill},
+        {30, 20, BlendOver(kBlueHalf, redFill)},
+        {45, 20, BlendOver(kBlueHalf, BlendOver(kFillHalf, kWhite))},
+        {45, 40, BlendOver(kFillHalf, kWhite)},
+        {30, 10, BlendOver(kBlueHalf, red)},
+    };
+    for (const Level level : {Level::Fallback, Level::Medium, Level::Advanced}) {
+        for (const bool quibMode : {false, true}) {
+            for (const bool order : {false, true}) {
+                const std::string label =
+                    std::format("{}{}{}", NameOf(level), quibMode ? "_quib" : "", order ? "_draw_order" : "");
+                SCOPED_TRACE(label);
+                drawOrder = order;
+                View3D& view = OpenAt(level, quibMode);
+                view.Begin(kWhite);
+                const auto translucent = [&view](uint32_t color) {
+                    ZT_Rendition pen = Pen(view, color);
+                    pen.set_transparency(true);
+                    return pen;
+                };
+                ZT_Rendition glow = Pen(view, kGreen);
+                glow.set_material(ZT_Glow_Material(ZT_Glow{Rgb(kBlue), Rgb(kFillHalf), 2, 0}));
+                const ZT_Point under[] = {{4, 4, 0}, {40, 4, 0}, {4, 40, 0}, {40, 40, 0}};
+                const ZT_Point fill[] = {{14, 14, 0}, {50, 14, 0}, {14, 44, 0}, {50, 44, 0}};
+                const ZT_Point over[] = {{24, 8, 0}, {60, 8, 0}, {24, 30, 0}, {60, 30, 0}};
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, translucent(kRedHalf), 4, under);
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, glow, 4, fill);
+                view->draw(ZT_Actions::Polytriangle<ZT_Space::kDC>, translucent(kBlueHalf), 4, over);
+                view.EndAndShow();
+                const Picture picture = view.Read();
+                KeepPicture(picture.Enlarged(4), label);
+                for (const auto& sample : kSamples)
+                    EXPECT_LE(ChannelDistance(picture.At(sample.x, picture.Height() - 1 - sample.y), sample.color), 2)
+                        << std::format("at ({}, {}): {:08X}", sample.x, sample.y,
+                                       picture.At(sample.x, picture.Height() - 1 - sample.y));
+                Close(view);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
