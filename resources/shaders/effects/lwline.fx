@@ -379,6 +379,22 @@ VS_Output VS_VertexColor(VS_Input input)
     // the screen can show of it: the rasteriser works the position out across the quad in single precision, whose steps
     // grow with the quad's reach until they move a pixel's centre across the line of a butt end or a hard edge.
     float2 lengthwise = reach * (atEnd ? along : behind);
+#ifdef TRANSPARENT_POLYLINE
+    // A mitre's tip at a turn sharper than a right angle lies farther past the end than the half width: the quad reaches
+    // it, to h tan(a / 2) for a turn of a, but no farther than for a turn of 170 degrees.
+    if (atEnd && (style & FLAG_JOINT_MITER) != 0 && (style & FLAG_NO_NEXTSEGMENT) == 0 && any(start != end))
+    {
+        float4 nextClip;
+        float2 next;
+        Place(PointRecord(first + 2), logical, nextClip, next);
+        const float turn = dot(along, Direction(end, next));
+        if (any(next != end) && turn < 0.0)
+        {
+            const float tip = h * min(sqrt((1.0 - turn) / max(1.0 + turn, 1e-6)), 11.4300523);
+            lengthwise = along * max(reach, tip + (reach - h));
+        }
+    }
+#endif
     float across = sideReach;
     if (max(reach, sideReach) > kLeastQuadReach)
     {

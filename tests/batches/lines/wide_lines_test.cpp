@@ -675,3 +675,44 @@ TEST_P(HardWideLines, GiveTheOuterSideOfATurnItsJoinsShape) {
 
 }  // namespace
 }  // namespace Brivant::Graphics::Testing
+
+namespace Brivant::Graphics::Testing {
+namespace {
+
+/// A mitred turn of 150 degrees at weight 8 (W = 9, h = 4.5) from (20, 50) to E = (90, 50), then back up and to the
+/// left: the mitre's tip lies where the two outer edges meet, h / sin(15 degrees) = 17.4 pixels from E along the outer
+/// bisector, far beyond the half width past E. The pixel at 60% of the way to the tip lies 1.9 pixels inside the
+/// spike's edges, and must be inked; the one at 130% lies outside the line.
+void ExpectASharpMitresTipDrawn(const std::function<void()>& begin, const std::function<Picture()>& end,
+                                VX_Driver& driver) {
+    const double angle = 150 * std::numbers::pi / 180;
+    const double dx = 1, dy = 0, nx = std::cos(angle), ny = std::sin(angle);
+    const double bx = dx - nx, by = dy - ny, b = std::hypot(bx, by);
+    const double reach = 4.5 / std::abs(dx * by - dy * bx) * b;  // from E to the tip, along the bisector
+    const ZT_Point e = Centre(90, 50);
+    const ZT_Point line[] = {
+        Centre(20, 50), e, {static_cast<float>(e.x + 40 * nx), static_cast<float>(e.y + 40 * ny), 0}};
+    const auto pixelAt = [&](const Picture& picture, double fraction) {
+        const double x = e.x + bx / b * reach * fraction, y = e.y + by / b * reach * fraction;
+        return picture.AtDevice(static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y + 1)));
+    };
+    begin();
+    ZT_Rendition pen = Pen(driver, 8);
+    pen.set_line_join(ZT_Line_Join::Miter);
+    driver.DrawPolyline(pen, 3, line, kStandardDrawDC);
+    ASSERT_NE(WideBatch(driver, BatchType::LineWeightPolylines), nullptr);
+    const Picture picture = end();
+    EXPECT_LT(Green(pixelAt(picture, 0.6)), 64) << std::hex << pixelAt(picture, 0.6);
+    EXPECT_EQ(pixelAt(picture, 1.3) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST_P(WideLines, DrawTheTipOfASharpMitre) {
+    ExpectASharpMitresTipDrawn([this] { Begin(); }, [this] { return EndAndRead(); }, Driver());
+}
+
+TEST_P(HardWideLines, DrawTheTipOfASharpMitre) {
+    ExpectASharpMitresTipDrawn([this] { Begin(); }, [this] { return EndAndRead(); }, Driver());
+}
+
+}  // namespace
+}  // namespace Brivant::Graphics::Testing
