@@ -227,6 +227,17 @@ struct Join {
     Heading cut;
 };
 
+/// Draws a line that comes in along x for `in` pixels to the centre of pixel (x, y) and leaves it along `b` for `out`,
+/// and gives the join it makes there; `named` as for `Cut`.
+Join DrawTurn(VX_Driver& driver, const ZT_Rendition& pen, int x, int y, Heading b, float in, float out, bool named) {
+    const ZT_Point vertex = Centre(x, y);
+    const ZT_Point line[] = {{vertex.x - in, vertex.y, 0},
+                             vertex,
+                             {vertex.x + static_cast<float>(out * b.x), vertex.y + static_cast<float>(out * b.y), 0}};
+    driver.DrawPolyline(pen, 3, line, kStandardDrawDC);
+    return {x, y, vertex, {1, 0}, b, Cut({1, 0}, b, named)};
+}
+
 /// Each pixel about a join takes, once, the coverage of its distance from the centre line of the segment on whose side
 /// of the cut it lies; on the bisector both give the same. Where the line turns by more than 120 degrees, a pixel past
 /// the point along its segment takes its distance from the point instead (a round join: the mitre's corner would reach
@@ -272,13 +283,7 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsSoThatItsInsideIsBlendedOnce
                           {-110, 110, 80}, {150, 170, 20}, {-140, 60, 85}};
     std::vector<Join> joins;
     for (const Turn& at : turns) {
-        const ZT_Point vertex = Centre(at.x, at.y);
-        const Heading b = Degrees(at.degrees);
-        const ZT_Point line[] = {{vertex.x - 15, vertex.y, 0},
-                                 vertex,
-                                 {vertex.x + static_cast<float>(15 * b.x), vertex.y + static_cast<float>(15 * b.y), 0}};
-        Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
-        joins.push_back({at.x, at.y, vertex, {1, 0}, b, Cut({1, 0}, b, false)});
+        joins.push_back(DrawTurn(Driver(), pen, at.x, at.y, Degrees(at.degrees), 15, 15, false));
     }
     const Picture picture = EndReadAndKeep("mitres", 4);
     for (size_t i = 0; i < joins.size(); ++i) {
@@ -295,13 +300,7 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereALineTurnsBackAlongItselfBetweenLongSe
     const ZT_Rendition pen = TranslucentSmoothPen();
     std::vector<Join> joins;
     for (const auto& [degrees, y] : {std::pair{172, 30}, std::pair{-176, 75}}) {
-        const ZT_Point vertex = Centre(150, y);
-        const Heading b = Degrees(degrees);
-        const ZT_Point line[] = {{vertex.x - 90, vertex.y, 0},
-                                 vertex,
-                                 {vertex.x + static_cast<float>(90 * b.x), vertex.y + static_cast<float>(90 * b.y), 0}};
-        Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
-        joins.push_back({150, y, vertex, {1, 0}, b, Cut({1, 0}, b, false)});
+        joins.push_back(DrawTurn(Driver(), pen, 150, y, Degrees(degrees), 90, 90, false));
     }
     const Picture picture = EndReadAndKeep("hairpins", 4);
     for (const Join& join : joins) {
@@ -476,15 +475,7 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereADashOrAPatternedLinesUnderlayTurns) {
         std::vector<Join> joins;
         for (size_t i = 0; i < std::size(degrees); ++i) {
             const int x = 20 + 32 * static_cast<int>(i);
-            const int y = degrees[i] < 0 ? 70 : 30;
-            const ZT_Point vertex = Centre(x, y);
-            const Heading b = Degrees(degrees[i]);
-            const ZT_Point line[] = {
-                {vertex.x - 15, vertex.y, 0},
-                vertex,
-                {vertex.x + static_cast<float>(15 * b.x), vertex.y + static_cast<float>(15 * b.y), 0}};
-            Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
-            joins.push_back({x, y, vertex, {1, 0}, b, Cut({1, 0}, b, true)});
+            joins.push_back(DrawTurn(Driver(), pen, x, degrees[i] < 0 ? 70 : 30, Degrees(degrees[i]), 15, 15, true));
         }
         const Picture picture = EndReadAndKeep(underlay ? "underlay mitres" : "dash mitres", 4);
         for (size_t i = 0; i < joins.size(); ++i) {
@@ -505,14 +496,7 @@ TEST_P(InstancedLines, MeetOnTheMitreWhereAShortDashTurnsGently) {
     std::vector<Join> joins;
     for (size_t i = 0; i < std::size(degrees); ++i) {
         const int x = 30 + 45 * static_cast<int>(i);
-        const int y = degrees[i] < 0 ? 70 : 30;
-        const ZT_Point vertex = Centre(x, y);
-        const Heading b = Degrees(degrees[i]);
-        const ZT_Point line[] = {{vertex.x - 13.2f, vertex.y, 0},
-                                 vertex,
-                                 {vertex.x + static_cast<float>(10 * b.x), vertex.y + static_cast<float>(10 * b.y), 0}};
-        Driver().DrawPolyline(pen, 3, line, kStandardDrawDC);
-        joins.push_back({x, y, vertex, {1, 0}, b, Cut({1, 0}, b, true)});
+        joins.push_back(DrawTurn(Driver(), pen, x, degrees[i] < 0 ? 70 : 30, Degrees(degrees[i]), 13.2f, 10, true));
     }
     const Picture picture = EndReadAndKeep("short dash mitres", 4);
     for (size_t i = 0; i < joins.size(); ++i) {
