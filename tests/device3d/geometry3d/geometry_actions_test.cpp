@@ -132,8 +132,8 @@ TEST_P(GeometryActions, GiveAStripTooLargeForAnEmptyBatchBuffersOfItsOwnAndDrawT
     }
 }
 
-/// `count` points: a square at 20..40 from the first four and one at 40..60 from the last four. Those between repeat the
-/// corner that both share, so the triangles between have no area.
+/// `count` points: a square at 20..40 from the first four and one at 40..60 from the last four. Those between repeat
+/// the corner that both share, so the triangles between have no area.
 std::vector<ZT_Point> TwoSquaresApart(int count) {
     std::vector<ZT_Point> points = SquareAt(20, 20, 20);
     points.resize(static_cast<size_t>(count - 4), ZT_Point{40, 40, 0});
