@@ -152,8 +152,9 @@ TEST_P(ScaledLines3D, MeetSmoothSegmentsOnTheMitreAsThroughTheirDevicePixels) {
 // The underlay of a smooth dashed line is one smooth piece a segment, which meets the next on the mitre as a smooth
 // line's segments do, by their length in the target's pixels: at a backing scale of 2 the underlays of the hairpin
 // and of the shallow zigzag, and of a line that closes on a turn between short segments, under clear dashes, draw as
-// the ones through the doubled points at a scale of 1. Measured in window units, segments of 1.3 were too short for
-// the mitre, and the turns between them lost pixels.
+// the ones through the doubled points at a scale of 1. Measured in window units, segments shorter than a pixel and a
+// half (the zigzag's are 1.45 long, the closing ones 1.3) were too short for the mitre, and the turns between them
+// lost pixels.
 TEST_P(ScaledLines3D, MeetSmoothUnderlaysOnTheMitreAsThroughTheirDevicePixels) {
     std::vector<ZT_Point> zigzag;
     for (int i = 0; i <= 30; ++i)
