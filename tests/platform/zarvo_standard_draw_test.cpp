@@ -528,8 +528,11 @@ TEST_F(StandardDraw, AWideLineBetweenEndsFarBeyondTheWindowIsDrawnAsBetweenNearE
 // fills [30, 40] x [20, 30]; the bisector x + y = 60 parts them, the first segment's below it. The zigzag turns more
 // sharply than its weight (a coloured line that crosses itself far from a turn blends twice where it crosses, as two
 // lines would), the square ends where it began, a line turns straight back on itself, and an arc is cut into segments
-// far shorter than its weight. The
-// points lie a little off the pixel grid, so that no pixel's centre falls on an edge, where either side may take it.
+// far shorter than its weight. Two lines turn sharply into and out of a segment of 1.4 pixels, whose neighbours overlap
+// beyond it, and a line comes back across its first segment three segments on after two sharp turns, its last
+// segment turning gently: where a segment's neighbours reach across it, or an earlier segment crosses it, its pieces
+// are not the ones between its own two partings. The points lie a little off the pixel grid, so that no pixel's centre
+// falls on an edge, where either side may take it.
 TEST_F(StandardDraw, AWideColouredLineJoinsItsSegmentsAsAPlainOneAndPaintsEachPixelOnce) {
     struct Shape {
         const char* name;
@@ -542,6 +545,10 @@ TEST_F(StandardDraw, AWideColouredLineJoinsItsSegmentsAsAPlainOneAndPaintsEachPi
         {"closed square", 6, {{10, 10}, {40, 10}, {40, 40}, {10, 40}, {10, 10}}},
         {"straight back", 8, {{10, 20}, {50, 20}, {30, 20}}},
         {"arc of short segments", 9, {}},
+        {"sharp turns through short segments",
+         8,
+         {{8, 10}, {20, 30}, {21, 31}, {24, 10}, {28, 30}, {29, 29}, {40, 10}}},
+        {"crossing three segments on", 10, {{10, 10}, {40, 10}, {41, 12}, {10, 14}, {40, 30}}},
     };
     std::vector<ZT_RGB32> colors;
     for (int i = 0; i < 64; ++i)

@@ -432,6 +432,40 @@ void paint_segments(const Canvas& canvas, const ZT_Rendition& rendition, std::sp
         const double reach = h * std::abs(u.cross(v)) / std::max(1 + u.dot(v), 0.0);
         return reach <= std::min(segments[j].length, segments[*after].length);
     };
+    // The parting where the line turns into segment k, where there is one.
+    const auto start_of = [&](size_t k) -> const Parting* {
+        const std::optional<size_t> before = previous(k);
+        return before && !covers[*before].empty() && segments[*before].end_parting ? &*segments[*before].end_parting
+                                                                                   : nullptr;
+    };
+    const auto end_of = [&](size_t k) -> const Parting* {
+        return next(k) && segments[k].end_parting ? &*segments[k].end_parting : nullptr;
+    };
+    // Whether a segment's two partings share out all it overlaps with its neighbours and do not meet within its
+    // reach: the partings of the line fan out across it, and it may paint what lies between its own two.
+    std::vector<char> fans(count);
+    for (size_t k = 0; k < count; ++k) {
+        const std::optional<size_t> before = previous(k);
+        const Parting* start = start_of(k);
+        const Parting* end = end_of(k);
+        fans[k] = (!before || parts_alone(*before)) && (!next(k) || parts_alone(k)) &&
+                  (!start || !end || !meet_within(*start, *end, grown(bounds[k], 1)));
+    }
+    // Whether what lies before the parting at the end of an earlier segment j, and what lies beyond the parting at
+    // the start of segment k, are apart wherever the two reach: the two partings do not cross there, and each turn
+    // lies on the other's side of the other parting, as they do along a line that does not turn back on itself.
+    const auto apart = [&](size_t j, size_t k) {
+        const Parting* before = end_of(j);
+        const Parting* after = start_of(k);
+        if (!before || !after)
+            return false;
+        const Box& a = bounds[j];
+        const Box& b = bounds[k];
+        const Box reach = grown({std::min(a.left, b.left), std::max(a.right, b.right), std::min(a.bottom, b.bottom),
+                                 std::max(a.top, b.top)},
+                                1);
+        return !meet_within(*before, *after, reach) && before->side(after->at) > 0 && after->side(before->at) < 0;
+    };
 
     for (size_t k = 0; k < count; ++k) {
         if (covers[k].empty())
@@ -471,17 +505,18 @@ void paint_segments(const Canvas& canvas, const ZT_Rendition& rendition, std::sp
             continue;
         }
 
-        // Where the partings at the segment's two ends do not meet within its reach, the partings of the line fan
-        // out across it, and each segment paints what lies between its own two: the pieces are cut, not tessellated.
-        // A line of segments far shorter than its weight, round a curve wider than its weight, costs what a segment
-        // a strip would.
+        // Where the partings of the line fan out across the segment and across those before it that reach it, each
+        // paints what lies between its own two: the pieces are cut, not tessellated. A line of segments far shorter
+        // than its weight, round a curve wider than its weight, costs what a segment a strip would. Where an earlier
+        // segment of the window is tessellated, or reaches this one from beyond the parting before it, it may own a
+        // pixel of this one, which only the tessellation asks.
         const std::optional<size_t> before = previous(k);
-        const Parting* start = before && !covers[*before].empty() && segments[*before].end_parting
-                                   ? &*segments[*before].end_parting
-                                   : nullptr;
-        const Parting* end = next(k) && segment.end_parting ? &*segment.end_parting : nullptr;
-        if ((!before || parts_alone(*before)) && (!next(k) || parts_alone(k)) &&
-            (!start || !end || !meet_within(*start, *end, grown(bounds[k], 1)))) {
+        const bool cut_alone = fans[k] && std::ranges::all_of(window, [&](size_t j) {
+                                   return j == k || j == next(k) || (fans[j] && (j == before || apart(j, k)));
+                               });
+        if (cut_alone) {
+            const Parting* start = start_of(k);
+            const Parting* end = end_of(k);
             for (const Outline& piece : covers[k]) {
                 Outline kept = piece;
                 if (start)
